@@ -1,0 +1,101 @@
+#include "core/base_view_model.h"
+
+#include <QMetaObject>
+
+namespace core {
+
+namespace {
+BaseViewModel::ErrorFormatter &formatter()
+{
+    static BaseViewModel::ErrorFormatter instance = &errorText;
+    return instance;
+}
+} // namespace
+
+BaseViewModel::BaseViewModel(QObject *parent) : QObject(parent) {}
+
+BaseViewModel::~BaseViewModel()
+{
+    _alive.kill();
+}
+
+void BaseViewModel::setErrorFormatter(ErrorFormatter newFormatter)
+{
+    formatter() = newFormatter ? newFormatter : &errorText;
+}
+
+void BaseViewModel::setBusyFor(const QString &key, bool value)
+{
+    const bool was = _busyKeys.contains(key);
+    if (was == value)
+        return;
+    if (value)
+        _busyKeys.insert(key);
+    else
+        _busyKeys.remove(key);
+    notifyListeners();
+}
+
+void BaseViewModel::setErrorFor(const QString &key, std::exception_ptr error)
+{
+    if (!error) {
+        clearErrorFor(key);
+        return;
+    }
+    _errors.insert(key, error);
+    _errorTexts.insert(key, formatter()(error));
+    notifyListeners();
+}
+
+void BaseViewModel::clearErrorFor(const QString &key)
+{
+    if (_errors.remove(key) > 0) {
+        _errorTexts.remove(key);
+        notifyListeners();
+    }
+}
+
+Task<> BaseViewModel::runBusy(QString key, Task<> work, Rethrow rethrow)
+{
+    const auto guard = aliveGuard();
+    clearErrorFor(key);
+    setBusyFor(key, true);
+    std::exception_ptr failure;
+    try {
+        co_await std::move(work);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!guard)
+        co_return;
+    if (failure)
+        setErrorFor(key, failure);
+    setBusyFor(key, false);
+    if (failure && rethrow == Rethrow::Yes)
+        std::rethrow_exception(failure);
+}
+
+void BaseViewModel::notifyListeners()
+{
+    if (_disposed || _notifyPending)
+        return;
+    _notifyPending = true;
+    QMetaObject::invokeMethod(this, &BaseViewModel::emitChanged, Qt::QueuedConnection);
+}
+
+void BaseViewModel::emitChanged()
+{
+    _notifyPending = false;
+    if (!_disposed)
+        emit changed();
+}
+
+void BaseViewModel::dispose()
+{
+    if (_disposed)
+        return;
+    _disposed = true;
+    _alive.kill();
+}
+
+} // namespace core

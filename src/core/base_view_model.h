@@ -1,0 +1,75 @@
+#pragma once
+
+#include "app_export.h"
+#include "core/async.h"
+
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <exception>
+
+namespace core {
+
+// State holder behind every screen: busy flags and errors under named keys, a
+// change notification coalesced to one per event-loop turn, and an alive guard
+// for the coroutines it runs.
+class APP_EXPORT BaseViewModel : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Rethrow { No, Yes };
+
+    explicit BaseViewModel(QObject *parent = nullptr);
+    ~BaseViewModel() override;
+
+    // The model's own key, used when no key is named.
+    static QString modelKey() { return QStringLiteral("__model__"); }
+
+    bool isBusy() const { return busy(modelKey()); }
+    bool busy(const QString &key) const { return _busyKeys.contains(key); }
+    bool anyBusy() const { return !_busyKeys.isEmpty(); }
+    void setBusy(bool value) { setBusyFor(modelKey(), value); }
+    void setBusyFor(const QString &key, bool value);
+
+    bool hasError() const { return hasErrorFor(modelKey()); }
+    bool hasErrorFor(const QString &key) const { return _errors.contains(key); }
+    QString errorFor(const QString &key) const { return _errorTexts.value(key); }
+    std::exception_ptr exceptionFor(const QString &key) const { return _errors.value(key); }
+    void setErrorFor(const QString &key, std::exception_ptr error);
+    void clearErrorFor(const QString &key);
+
+    // Runs `work` with `key` busy. A failure is recorded as that key's error;
+    // it is rethrown only when the caller asks for it.
+    Task<> runBusy(QString key, Task<> work, Rethrow rethrow = Rethrow::No);
+
+    // Coalesced: many calls in one event-loop turn give one `changed` signal.
+    void notifyListeners();
+
+    bool isDisposed() const { return _disposed; }
+    // Stops notifications and marks every running coroutine's guard dead.
+    virtual void dispose();
+
+    AliveToken::Guard aliveGuard() const { return _alive.guard(); }
+
+    // How the error texts are made; the HTTP layer replaces it with its user texts.
+    using ErrorFormatter = QString (*)(const std::exception_ptr &);
+    static void setErrorFormatter(ErrorFormatter formatter);
+
+signals:
+    void changed();
+
+private:
+    void emitChanged();
+
+    QSet<QString> _busyKeys;
+    QHash<QString, std::exception_ptr> _errors;
+    QHash<QString, QString> _errorTexts;
+    bool _notifyPending = false;
+    bool _disposed = false;
+    AliveToken _alive;
+};
+
+} // namespace core

@@ -1,0 +1,82 @@
+#pragma once
+
+// Test-only helpers that wait for a coroutine in a local event loop. Product
+// code never does this.
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QTest>
+
+#include <QCoro/QCoroTask>
+
+#include <exception>
+#include <optional>
+#include <stdexcept>
+
+namespace testing_support {
+
+template<typename T>
+struct Outcome {
+    bool done = false;
+    std::optional<T> value;
+    std::exception_ptr error;
+};
+
+template<>
+struct Outcome<void> {
+    bool done = false;
+    std::exception_ptr error;
+};
+
+template<typename T>
+QCoro::Task<> capture(QCoro::Task<T> task, Outcome<T> *out)
+{
+    try {
+        if constexpr (std::is_void_v<T>)
+            co_await std::move(task);
+        else
+            out->value.emplace(co_await std::move(task));
+    } catch (...) {
+        out->error = std::current_exception();
+    }
+    out->done = true;
+}
+
+// Processes events until `done()` holds or `timeoutMs` passes; false on time-out.
+template<typename Pred>
+bool spinUntil(Pred done, int timeoutMs = 10000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+// Runs the task to its end; rethrows its exception. Fails (throws) after the time-out.
+template<typename T>
+T runSync(QCoro::Task<T> task, int timeoutMs = 10000)
+{
+    auto out = std::make_shared<Outcome<T>>();
+    capture(std::move(task), out.get());
+    if (!spinUntil([&] { return out->done; }, timeoutMs))
+        throw std::runtime_error("runSync: the task did not finish in time");
+    if (out->error)
+        std::rethrow_exception(out->error);
+    if constexpr (!std::is_void_v<T>)
+        return std::move(*out->value);
+}
+
+// Starts a task and lets the test look at it while it is still running.
+template<typename T>
+std::shared_ptr<Outcome<T>> start(QCoro::Task<T> task)
+{
+    auto out = std::make_shared<Outcome<T>>();
+    capture(std::move(task), out.get());
+    return out;
+}
+
+} // namespace testing_support
