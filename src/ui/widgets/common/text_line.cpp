@@ -70,6 +70,16 @@ QString TextLine::displayText() const
     return shown;
 }
 
+namespace {
+
+// QTextLayout breaks lines only at the Unicode line separator.
+QString forLayout(QString text)
+{
+    return text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+}
+
+} // namespace
+
 void TextLine::invalidate()
 {
     _layout.reset();
@@ -161,7 +171,7 @@ const TextLine::Layout &TextLine::layoutFor(double width) const
     _layout = std::make_unique<Layout>();
     Layout &l = *_layout;
     l.width = width;
-    const QString shown = displayText();
+    const QString shown = forLayout(displayText());
     l.text.setText(shown);
     l.text.setFont(_style.font());
     QTextOption option;
@@ -225,7 +235,7 @@ double TextLine::naturalWidth() const
 {
     if (_naturalWidth >= 0)
         return _naturalWidth;
-    QTextLayout probe(displayText(), _style.font());
+    QTextLayout probe(forLayout(displayText()), _style.font());
     QList<QTextLayout::FormatRange> formats;
     int start = int((_upperCase ? _text.toUpper() : _text).size());
     for (const Run &run : _runs) {
@@ -241,11 +251,13 @@ double TextLine::naturalWidth() const
     option.setWrapMode(QTextOption::NoWrap);
     probe.setTextOption(option);
     probe.beginLayout();
-    QTextLine line = probe.createLine();
     double natural = 0;
-    if (line.isValid()) {
+    while (true) {
+        QTextLine line = probe.createLine();
+        if (!line.isValid())
+            break;
         line.setLineWidth(1e6);
-        natural = line.naturalTextWidth();
+        natural = qMax(natural, line.naturalTextWidth());
     }
     probe.endLayout();
     _naturalWidth = natural;
