@@ -56,7 +56,7 @@ TextLine::TextLine(const QString &text, const AppTextStyle &style, ThemeColor co
 {
     static std::once_flag once;
     std::call_once(once, [] { QAccessible::installFactory(textLineFactory); });
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    applySizePolicy();
     setAttribute(Qt::WA_TransparentForMouseEvents, false);
 }
 
@@ -79,6 +79,18 @@ QString forLayout(QString text)
 }
 
 } // namespace
+
+void TextLine::applySizePolicy()
+{
+    // A wrapping paragraph must be allowed to grow to the height its width
+    // needs: layouts cap height-for-width items at their maximum height.
+    QSizePolicy policy = sizePolicy();
+    if (_elide && _maxLines == 1)
+        policy.setHorizontalPolicy(QSizePolicy::Ignored);
+    policy.setVerticalPolicy(_maxLines == 1 ? QSizePolicy::Fixed : QSizePolicy::Preferred);
+    policy.setHeightForWidth(_maxLines != 1);
+    setSizePolicy(policy);
+}
 
 void TextLine::invalidate()
 {
@@ -117,7 +129,7 @@ void TextLine::setMaxLines(int maxLines)
     if (maxLines == _maxLines)
         return;
     _maxLines = qMax(0, maxLines);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    applySizePolicy();
     invalidate();
 }
 
@@ -126,8 +138,7 @@ void TextLine::setElide(bool elide)
     if (elide == _elide)
         return;
     _elide = elide;
-    if (_elide && _maxLines == 1)
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    applySizePolicy();
     invalidate();
 }
 
