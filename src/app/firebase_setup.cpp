@@ -57,8 +57,7 @@ core::Scheduler &scheduler()
     if (core::locator().isRegistered<core::Scheduler>())
         return core::locator().get<core::Scheduler>();
     // A caller with a time-out before the services exist (nothing in start-up does).
-    static core::QtScheduler fallback;
-    return fallback;
+    return core::defaultScheduler();
 }
 
 // The first of two outcomes for one caller: the shared result or its time-out.
