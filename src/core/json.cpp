@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -45,49 +46,35 @@ const QRegularExpression &zoneSuffixPattern()
     return pattern;
 }
 
-struct IsoParts {
-    QDate date;
-    std::optional<QTime> time;
-    std::optional<int> offsetSeconds; // set when a zone designator was written
-};
-
-std::optional<IsoParts> parseIsoParts(const QString &text)
+// Nesting depth of the text, counting brackets outside strings; stops
+// counting once past `limit`.
+int nestingDepth(const QByteArray &bytes, int limit)
 {
-    const QRegularExpressionMatch m = isoDateTimePattern().match(text);
-    if (!m.hasMatch())
-        return std::nullopt;
-    IsoParts parts;
-    parts.date = QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    if (!parts.date.isValid())
-        return std::nullopt;
-    if (m.hasCaptured(4)) {
-        const int hours = m.captured(4).toInt();
-        const int minutes = m.hasCaptured(5) ? m.captured(5).toInt() : 0;
-        const int seconds = m.hasCaptured(6) ? m.captured(6).toInt() : 0;
-        int millis = 0;
-        if (m.hasCaptured(7)) {
-            // Finer fractions (the server sends up to seven digits) are cut to milliseconds.
-            const QString fraction = m.captured(7).left(3).leftJustified(3, QLatin1Char('0'));
-            millis = fraction.toInt();
+    int depth = 0;
+    int deepest = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : bytes) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
         }
-        const QTime time(hours, minutes, seconds, millis);
-        if (!time.isValid())
-            return std::nullopt;
-        parts.time = time;
-    }
-    if (m.hasCaptured(8)) {
-        if (m.hasCaptured(9)) {
-            const int hours = m.captured(10).toInt();
-            const int minutes = m.hasCaptured(11) ? m.captured(11).toInt() : 0;
-            if (hours > 23 || minutes > 59)
-                return std::nullopt;
-            const int sign = m.captured(9) == QLatin1String("-") ? -1 : 1;
-            parts.offsetSeconds = sign * (hours * 3600 + minutes * 60);
-        } else {
-            parts.offsetSeconds = 0;
+        if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+            if (deepest > limit)
+                break;
+        } else if (c == ']' || c == '}') {
+            --depth;
         }
     }
-    return parts;
+    return deepest;
 }
 
 InstantParser &instantParserSlot()
@@ -108,6 +95,8 @@ void requireString(const Json &value, const QString &path, const QString &expect
 
 std::optional<Json> parseJson(const QByteArray &bytes)
 {
+    if (nestingDepth(bytes, kMaxJsonDepth) > kMaxJsonDepth)
+        return std::nullopt;
     try {
         Json parsed = Json::parse(bytes.cbegin(), bytes.cend(), nullptr, /*allow_exceptions=*/false);
         if (parsed.is_discarded())
@@ -230,6 +219,42 @@ QString formatTimeOfDay(const QTime &time)
     return QString::asprintf("%02d:%02d", time.hour(), time.minute());
 }
 
+std::optional<IsoDateTime> parseIsoDateTime(const QString &text)
+{
+    const QRegularExpressionMatch m = isoDateTimePattern().match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    IsoDateTime parts;
+    parts.date = QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    if (!parts.date.isValid())
+        return std::nullopt;
+    if (m.hasCaptured(4)) {
+        parts.hasTime = true;
+        parts.hour = m.captured(4).toInt();
+        parts.minute = m.hasCaptured(5) ? m.captured(5).toInt() : 0;
+        parts.second = m.hasCaptured(6) ? m.captured(6).toInt() : 0;
+        if (m.hasCaptured(7)) {
+            // The server sends up to seven fraction digits; finer than a microsecond is cut.
+            parts.microsecond = m.captured(7).left(6).leftJustified(6, QLatin1Char('0')).toInt();
+        }
+        if (parts.hour > 23 || parts.minute > 59 || parts.second > 59)
+            return std::nullopt;
+    }
+    if (m.hasCaptured(8)) {
+        if (m.hasCaptured(9)) {
+            const int hours = m.captured(10).toInt();
+            const int minutes = m.hasCaptured(11) ? m.captured(11).toInt() : 0;
+            if (hours > 23 || minutes > 59)
+                return std::nullopt;
+            const int sign = m.captured(9) == QLatin1String("-") ? -1 : 1;
+            parts.offsetSeconds = sign * (hours * 3600 + minutes * 60);
+        } else {
+            parts.offsetSeconds = 0;
+        }
+    }
+    return parts;
+}
+
 std::optional<QDateTime> parseIsoInstant(const QString &text)
 {
     if (text.isEmpty())
@@ -237,16 +262,17 @@ std::optional<QDateTime> parseIsoInstant(const QString &text)
     QString withZone = text;
     if (!text.endsWith(QLatin1Char('Z')) && !zoneSuffixPattern().match(text).hasMatch())
         withZone += QLatin1Char('Z');
-    const std::optional<IsoParts> parts = parseIsoParts(withZone);
-    if (!parts || !parts->time || !parts->offsetSeconds)
+    const std::optional<IsoDateTime> parts = parseIsoDateTime(withZone);
+    if (!parts || !parts->hasTime || !parts->offsetSeconds)
         return std::nullopt;
-    const QDateTime wall(parts->date, *parts->time, Qt::UTC);
+    const QTime time(parts->hour, parts->minute, parts->second, parts->microsecond / 1000);
+    const QDateTime wall(parts->date, time, Qt::UTC);
     return wall.addSecs(-*parts->offsetSeconds);
 }
 
 std::optional<QDate> parseIsoDate(const QString &text)
 {
-    const std::optional<IsoParts> parts = parseIsoParts(text);
+    const std::optional<IsoDateTime> parts = parseIsoDateTime(text);
     if (!parts)
         return std::nullopt;
     return parts->date;
@@ -585,6 +611,16 @@ JsonWriter &JsonWriter::put(std::string_view key, const QStringList &values)
     return set(key, std::move(array));
 }
 
+JsonWriter &JsonWriter::put(std::string_view key, const QDateTime &instant)
+{
+    return putInstant(key, instant);
+}
+
+JsonWriter &JsonWriter::put(std::string_view key, const QTime &time)
+{
+    return putTime(key, time);
+}
+
 JsonWriter &JsonWriter::putNull(std::string_view key)
 {
     return set(key, Json(nullptr));
@@ -612,6 +648,13 @@ JsonWriter &JsonWriter::putDate(std::string_view key, const QDate &date)
 JsonWriter &JsonWriter::putDate(std::string_view key, const std::optional<QDate> &date)
 {
     return date ? putDate(key, *date) : putNull(key);
+}
+
+JsonWriter &JsonWriter::putDateIfPresent(std::string_view key, const std::optional<QDate> &date)
+{
+    if (date && date->isValid())
+        put(key, formatDate(*date));
+    return *this;
 }
 
 JsonWriter &JsonWriter::putRecordDate(std::string_view key, const QDate &date)

@@ -36,8 +36,14 @@ namespace core {
 
 using Json = nlohmann::ordered_json;
 
+// Deepest nesting of arrays and objects parseJson accepts. Copying, dumping
+// or walking a tree recurses once per level, so a hostile body nested
+// thousands deep must not get that far.
+inline constexpr int kMaxJsonDepth = 512;
+
 // Parses a whole body. Malformed JSON, invalid UTF-8 inside strings, trailing
-// garbage and empty input all give nullopt; nothing is thrown.
+// garbage, empty input and nesting deeper than kMaxJsonDepth all give
+// nullopt; nothing is thrown.
 APP_EXPORT std::optional<Json> parseJson(const QByteArray &bytes);
 
 // Compact text of a value (no spaces), UTF-8.
@@ -95,14 +101,29 @@ APP_EXPORT QString formatRecordDate(const QDate &date);
 // "09:05": a time of day, 24-hour, two digits each.
 APP_EXPORT QString formatTimeOfDay(const QTime &time);
 
+// The fields of an ISO-8601 text in the grammar of the server's timestamps:
+// a date (four to six digit year with optional sign, month, day, hyphens
+// optional), then optionally "T" or a space and a time (hours, optional
+// minutes, optional seconds, optional fraction after "." or ","), then
+// optionally — only after a time — "Z"/"z" or an offset ±HH[[:]MM], with an
+// optional space before it. ASCII digits only; out-of-range fields (month 13,
+// 31 April, 24:00, second 60) are refused.
+struct IsoDateTime {
+    QDate date;
+    bool hasTime = false;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    int microsecond = 0;               // the fraction cut to six digits
+    std::optional<int> offsetSeconds;  // set when a zone was written ("Z" = 0)
+};
+APP_EXPORT std::optional<IsoDateTime> parseIsoDateTime(const QString &text);
+
 // An ISO-8601 date-time as the server sends it, as a UTC instant. Unless the
 // text ends in "Z" or in an offset (sign, two digits, optional colon, two
 // digits), "Z" is appended first, because the server's zone-less timestamps
-// are UTC. Grammar: a date (four to six digit year with optional sign, month,
-// day, hyphens optional), "T" or a space, hours, optional minutes, optional
-// seconds, optional fraction after "." or "," (kept to milliseconds), then
-// "Z"/"z" or an offset ±HH[[:]MM] with an optional space before it. ASCII
-// digits only; out-of-range fields (month 13, 24:00, 31 April) are rejected.
+// are UTC. The text must then be a date-time of parseIsoDateTime with a zone
+// (a date alone is refused); the fraction is kept to milliseconds.
 APP_EXPORT std::optional<QDateTime> parseIsoInstant(const QString &text);
 // A calendar date from an ISO-8601 date ("2025-03-10") or date-time (with or
 // without zone): its year, month and day as written.
@@ -162,6 +183,8 @@ class APP_EXPORT JsonReader
 public:
     // Throws JsonTypeError when `object` is not a JSON object.
     explicit JsonReader(const Json &object, QString path = {});
+    // A reader over a temporary would dangle at the end of the statement.
+    explicit JsonReader(const Json &&object, QString path = {}) = delete;
 
     const Json &json() const { return *_object; }
     const QString &path() const { return _path; }
@@ -351,6 +374,12 @@ public:
     JsonWriter &put(std::string_view key, const Json &value);
     JsonWriter &put(std::string_view key, const JsonWriter &nested);
     JsonWriter &put(std::string_view key, const QStringList &values);
+    // An instant, as putInstant.
+    JsonWriter &put(std::string_view key, const QDateTime &instant);
+    // A time of day, as putTime.
+    JsonWriter &put(std::string_view key, const QTime &time);
+    // A date has two written forms: choose putDate or putRecordDate.
+    JsonWriter &put(std::string_view key, const QDate &date) = delete;
 
     // Records write every key: an absent value is written as null.
     template <class T>
@@ -376,6 +405,8 @@ public:
     // "2025-03-10"; an invalid or absent date writes null.
     JsonWriter &putDate(std::string_view key, const QDate &date);
     JsonWriter &putDate(std::string_view key, const std::optional<QDate> &date);
+    // Request bodies: "2025-03-10", or nothing when absent.
+    JsonWriter &putDateIfPresent(std::string_view key, const std::optional<QDate> &date);
     // "2025-03-10T00:00:00.000", the form records write their dates in.
     JsonWriter &putRecordDate(std::string_view key, const QDate &date);
     JsonWriter &putRecordDate(std::string_view key, const std::optional<QDate> &date);

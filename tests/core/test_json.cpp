@@ -108,6 +108,28 @@ private slots:
         QCOMPARE(core::parseJson(text).has_value(), valid);
     }
 
+    void parseJsonRefusesDeepNesting_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("valid");
+        const auto nested = [](int depth) {
+            return QByteArray(depth, '[') + QByteArray(depth, ']');
+        };
+        QTest::newRow("at the limit") << nested(core::kMaxJsonDepth) << true;
+        QTest::newRow("one past") << nested(core::kMaxJsonDepth + 1) << false;
+        QTest::newRow("far past") << nested(200000) << false;
+        QTest::newRow("objects") << QByteArray("{\"a\":").repeated(core::kMaxJsonDepth + 1) + "1"
+                                        + QByteArray(core::kMaxJsonDepth + 1, '}')
+                                 << false;
+        QTest::newRow("brackets inside strings") << "[\"" + QByteArray(2000, '[') + "\\\"\"]" << true;
+    }
+    void parseJsonRefusesDeepNesting()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, valid);
+        QCOMPARE(core::parseJson(text).has_value(), valid);
+    }
+
     void wrongKindFailsWithPathAndExpectedKind_data()
     {
         QTest::addColumn<QString>("accessor");
@@ -363,7 +385,8 @@ private slots:
         }
         QVERIFY_THROWS_EXCEPTION(JsonTypeError, core::readJsonObjectList(parsed("{}"), readSlot));
         QVERIFY_THROWS_EXCEPTION(JsonTypeError, core::readJsonObject(parsed("[]"), readSlot));
-        QVERIFY_THROWS_EXCEPTION(JsonTypeError, Rd(parsed(R"("texto")")));
+        const Json text = parsed(R"("texto")");
+        QVERIFY_THROWS_EXCEPTION(JsonTypeError, Rd{text});
         QCOMPARE(core::readJsonStringList(parsed(R"(["a","b"])")), (QStringList{"a", "b"}));
         const Slot slot = core::readJsonObject(parsed(R"({"id":"z","startDate":"2025-03-10T13:00:00.250Z"})"),
                                                readSlot);
@@ -405,6 +428,18 @@ private slots:
                             R"("hitos":["uno","dos"],"practice":{"name":"Consultorio"},"professional":null,)"
                             R"("ids":[10,20],"seriesId":"s-1"})"));
         QVERIFY(!w.contains("patientNote"));
+        QVERIFY(w.contains("patientName"));
+
+        // Instants and times of day have one written form each, so plain put() takes them.
+        Wr body;
+        body.put("newStartUtc", utc(2025, 3, 10, 13, 0))
+            .put("fin", std::optional<QDateTime>())
+            .putIfPresent("desde", std::optional<QTime>(QTime(8, 30)))
+            .putIfPresent("hasta", std::optional<QTime>())
+            .putDateIfPresent("enTerapiaDesde", QDate(2024, 5, 1))
+            .putDateIfPresent("alta", std::nullopt);
+        QCOMPARE(body.dump(), QByteArray(R"({"newStartUtc":"2025-03-10T13:00:00.000Z","fin":null,)"
+                                         R"("desde":"08:30","enTerapiaDesde":"2024-05-01"})"));
         QVERIFY(w.contains("patientName"));
     }
 
@@ -473,6 +508,26 @@ private slots:
             QCOMPARE(*parsedInstant, instant);
             QCOMPARE(parsedInstant->timeSpec(), Qt::UTC);
         }
+    }
+
+    void isoFieldsKeepMicrosecondsAndTheWrittenZone()
+    {
+        const auto parts = core::parseIsoDateTime("2025-03-10T13:05:09.1234567 -03:30");
+        QVERIFY(parts.has_value());
+        QCOMPARE(parts->date, QDate(2025, 3, 10));
+        QVERIFY(parts->hasTime);
+        QCOMPARE(parts->hour, 13);
+        QCOMPARE(parts->minute, 5);
+        QCOMPARE(parts->second, 9);
+        QCOMPARE(parts->microsecond, 123456);
+        QCOMPARE(parts->offsetSeconds, std::optional<int>(-(3 * 3600 + 30 * 60)));
+
+        const auto dateOnly = core::parseIsoDateTime("+002025-03-10");
+        QVERIFY(dateOnly.has_value());
+        QCOMPARE(dateOnly->date, QDate(2025, 3, 10));
+        QVERIFY(!dateOnly->hasTime);
+        QCOMPARE(dateOnly->offsetSeconds, std::nullopt);
+        QVERIFY(!core::parseIsoDateTime("2025-03-10T13:00:60").has_value());
     }
 
     void datesParseFromDatesAndDateTimes_data()
