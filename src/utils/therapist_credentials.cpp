@@ -1,10 +1,10 @@
 #include "utils/therapist_credentials.h"
 
+#include "ui/common/clinic_time.h"
 #include "utils/uruguay_credentials.h"
 
 #include <QLocale>
 #include <QRegularExpression>
-#include <QTimeZone>
 
 namespace utils {
 
@@ -13,7 +13,8 @@ TherapistCountry TherapistCredentials::detectFromPlatform()
     const QLocale system = QLocale::system();
     QStringList candidates{system.name()};
     candidates += system.uiLanguages();
-    return detectFrom(candidates, QString::fromUtf8(QTimeZone::systemTimeZoneId()));
+    // The device zone comes through the same seam as the clinic clock, so a test can pin it.
+    return detectFrom(candidates, QString::fromUtf8(ClinicTime::deviceZone().id()));
 }
 
 TherapistCountry TherapistCredentials::detectFrom(const QStringList &localeNames, const QString &timeZoneName)
