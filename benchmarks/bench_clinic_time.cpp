@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <string>
 
-using Json = nlohmann::ordered_json;
+using core::Json;
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "core/instant.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -23,6 +24,8 @@ public:
     CalendarDay(QDate date) : _date(date) {}
     CalendarDay(const core::CivilDateTime &value) : _date(value.date()) {}
     CalendarDay(core::Instant instant) : _date(instant.utcFields().date()) {}
+    // The date as the value itself carries it (a UTC QDateTime gives its UTC date).
+    CalendarDay(const QDateTime &value) : _date(value.date()) {}
 
     QDate date() const { return _date; }
 

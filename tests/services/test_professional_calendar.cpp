@@ -32,6 +32,7 @@ private slots:
         const Instant instant = Instant::fromUtcFields(CivilDateTime(QDate(2025, 3, 10), 2, 30));
         QCOMPARE(pc::dateOnly(instant), QDate(2025, 3, 10));
         QCOMPARE(pc::dateOnly(QDate(2025, 3, 10)), QDate(2025, 3, 10));
+        QCOMPARE(pc::dateOnly(instant.toQDateTimeUtc()), QDate(2025, 3, 10));
     }
 
     void isSameDay()

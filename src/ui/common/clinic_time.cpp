@@ -339,6 +339,8 @@ void ClinicTime::ensureInitialized()
     }
     s.locationId = QString::fromLatin1(defaultTimeZoneId);
     s.initialized = true;
+    // Records read their instants with the same grammar as everything else.
+    core::setInstantParser(&ClinicTime::tryParseUtcDateTime);
 }
 
 void ClinicTime::setTimeZoneId(const QString &zoneId)
@@ -395,6 +397,14 @@ std::optional<Instant> ClinicTime::tryParseUtc(const QString &text)
     return instantOf(*fields);
 }
 
+std::optional<QDateTime> ClinicTime::tryParseUtcDateTime(const QString &text)
+{
+    const auto instant = tryParseUtc(text);
+    if (!instant)
+        return std::nullopt;
+    return instant->toQDateTimeUtc();
+}
+
 Instant ClinicTime::parseUtc(const QString &text)
 {
     if (const auto instant = tryParseUtc(text))
@@ -404,18 +414,18 @@ Instant ClinicTime::parseUtc(const QString &text)
 
 // ---- Normalising ----------------------------------------------------------------
 
-nlohmann::ordered_json ClinicTime::normalizeJsonTimestamps(nlohmann::ordered_json value,
+core::Json ClinicTime::normalizeJsonTimestamps(core::Json value,
                                                            std::optional<std::string_view> key)
 {
     normalizeJsonTimestampsInPlace(value, key);
     return value;
 }
 
-void ClinicTime::normalizeJsonTimestampsInPlace(nlohmann::ordered_json &value, std::optional<std::string_view> key)
+void ClinicTime::normalizeJsonTimestampsInPlace(core::Json &value, std::optional<std::string_view> key)
 {
     // An explicit stack: a deeply nested body must not exhaust the call stack.
     struct Pending {
-        nlohmann::ordered_json *node;
+        core::Json *node;
         bool leaveTextAlone;
     };
     std::vector<Pending> pending;
@@ -423,23 +433,23 @@ void ClinicTime::normalizeJsonTimestampsInPlace(nlohmann::ordered_json &value, s
     while (!pending.empty()) {
         const Pending current = pending.back();
         pending.pop_back();
-        nlohmann::ordered_json &node = *current.node;
+        core::Json &node = *current.node;
         switch (node.type()) {
-        case nlohmann::ordered_json::value_t::object:
-            for (auto &[entryKey, entryValue] : node.get_ref<nlohmann::ordered_json::object_t &>()) {
+        case core::Json::value_t::object:
+            for (auto &[entryKey, entryValue] : node.get_ref<core::Json::object_t &>()) {
                 if (entryValue.is_structured())
                     pending.push_back({&entryValue, false});
                 else if (entryValue.is_string() && !isLeftAloneKey(entryKey))
                     pending.push_back({&entryValue, false});
             }
             break;
-        case nlohmann::ordered_json::value_t::array:
-            for (auto &item : node.get_ref<nlohmann::ordered_json::array_t &>()) {
+        case core::Json::value_t::array:
+            for (auto &item : node.get_ref<core::Json::array_t &>()) {
                 if (item.is_structured() || item.is_string())
                     pending.push_back({&item, false});
             }
             break;
-        case nlohmann::ordered_json::value_t::string: {
+        case core::Json::value_t::string: {
             if (current.leaveTextAlone)
                 break;
             auto &text = node.get_ref<std::string &>();
@@ -486,6 +496,11 @@ CivilDateTime ClinicTime::wall(Instant instant)
     return fieldsIn(state().location, instant);
 }
 
+CivilDateTime ClinicTime::wall(const QDateTime &instant)
+{
+    return wall(Instant::fromQDateTime(instant));
+}
+
 CivilDateTime ClinicTime::now()
 {
     return wall(nowUtc());
@@ -512,6 +527,11 @@ CivilDateTime ClinicTime::deviceLocal(const CivilDateTime &deviceWall)
     return deviceLocal(instantFromDeviceLocal(deviceWall));
 }
 
+CivilDateTime ClinicTime::deviceLocal(const QDateTime &instant)
+{
+    return deviceLocal(Instant::fromQDateTime(instant));
+}
+
 Instant ClinicTime::instantFromDeviceLocal(const CivilDateTime &deviceWall)
 {
     return instantIn(deviceZone(), deviceWall);
@@ -525,6 +545,11 @@ CivilDateTime ClinicTime::show(Instant instant)
 CivilDateTime ClinicTime::show(const CivilDateTime &value)
 {
     return preferDeviceLocal().value() ? deviceLocal(value) : wall(value);
+}
+
+CivilDateTime ClinicTime::show(const QDateTime &instant)
+{
+    return show(Instant::fromQDateTime(instant));
 }
 
 core::BoolNotifier &ClinicTime::preferDeviceLocal()
@@ -602,6 +627,7 @@ void ClinicTime::resetForTests()
     s.locationId.clear();
     s.clock = nullptr;
     s.deviceZone = nullptr;
+    core::setInstantParser({});
     if (s.preferDeviceLocal)
         s.preferDeviceLocal->setValue(false);
 }

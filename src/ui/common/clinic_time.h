@@ -3,11 +3,11 @@
 #include "app_export.h"
 #include "core/civil_date_time.h"
 #include "core/instant.h"
+#include "core/json.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QTimeZone>
-
-#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <optional>
@@ -53,20 +53,25 @@ public:
     static std::optional<core::Instant> tryParseUtc(const QString &text);
     // As tryParseUtc, throwing core::FormatError("Invalid UTC timestamp", text).
     static core::Instant parseUtc(const QString &text);
+    // As tryParseUtc, to the millisecond, for records that hold instants as
+    // QDateTime (UTC). ensureInitialized makes it the JSON readers' instant parser.
+    static std::optional<QDateTime> tryParseUtcDateTime(const QString &text);
 
     // Gives server timestamps that lack a zone their "Z": a text that is exactly
     // a date and time to the second (with an optional fraction) gains "Z",
     // except under the keys "localDate" and "date"; list items carry no key.
     // Everything else is kept as it was, keys in their order.
-    static nlohmann::ordered_json normalizeJsonTimestamps(nlohmann::ordered_json value,
+    static core::Json normalizeJsonTimestamps(core::Json value,
                                                           std::optional<std::string_view> key = std::nullopt);
     // The same walk over a body the caller owns, without copying it.
-    static void normalizeJsonTimestampsInPlace(nlohmann::ordered_json &value,
+    static void normalizeJsonTimestampsInPlace(core::Json &value,
                                                std::optional<std::string_view> key = std::nullopt);
 
     // The clinic wall clock of an instant; a wall value is already one.
     static core::CivilDateTime wall(core::Instant instant);
     static core::CivilDateTime wall(const core::CivilDateTime &wallValue) { return wallValue; }
+    // A QDateTime always names an instant, whatever its time spec.
+    static core::CivilDateTime wall(const QDateTime &instant);
     // The clinic wall clock now.
     static core::CivilDateTime now();
     // The current instant from the application clock.
@@ -81,10 +86,12 @@ public:
     // zone first, so it comes back unchanged unless it fell into a gap.
     static core::CivilDateTime deviceLocal(core::Instant instant);
     static core::CivilDateTime deviceLocal(const core::CivilDateTime &deviceWall);
+    static core::CivilDateTime deviceLocal(const QDateTime &instant);
     static core::Instant instantFromDeviceLocal(const core::CivilDateTime &deviceWall);
     // deviceLocal or wall, by the therapist's choice.
     static core::CivilDateTime show(core::Instant instant);
     static core::CivilDateTime show(const core::CivilDateTime &value);
+    static core::CivilDateTime show(const QDateTime &instant);
 
     // The therapist's choice to see the computer's own times; false at every
     // start, never stored.

@@ -32,6 +32,11 @@ QString clockTime(Instant instant)
     return clockTime(ClinicTime::wall(instant));
 }
 
+QString clockTime(const QDateTime &instant)
+{
+    return clockTime(ClinicTime::wall(instant));
+}
+
 QString clockTime(const CivilDateTime &clinicWall)
 {
     return twoDigits(clinicWall.hour()) + QLatin1Char(':') + twoDigits(clinicWall.minute());
@@ -84,6 +89,11 @@ QString todayOrShortDate(Instant instant)
     return todayOrShortDate(ClinicTime::wall(instant));
 }
 
+QString todayOrShortDate(const QDateTime &instant)
+{
+    return todayOrShortDate(ClinicTime::wall(instant));
+}
+
 QString todayOrShortDate(const CivilDateTime &clinicWall)
 {
     if (clinicWall.date() == clinicToday())
@@ -92,6 +102,11 @@ QString todayOrShortDate(const CivilDateTime &clinicWall)
 }
 
 QString chatDayLabel(Instant instant)
+{
+    return chatDayLabel(ClinicTime::wall(instant));
+}
+
+QString chatDayLabel(const QDateTime &instant)
 {
     return chatDayLabel(ClinicTime::wall(instant));
 }
@@ -113,6 +128,11 @@ QString chatDayLabel(const CivilDateTime &clinicWall)
 }
 
 QString chatWhen(Instant instant)
+{
+    return chatWhen(ClinicTime::wall(instant));
+}
+
+QString chatWhen(const QDateTime &instant)
 {
     return chatWhen(ClinicTime::wall(instant));
 }
@@ -149,7 +169,17 @@ bool isSameLocalDay(const CivilDateTime &a, Instant b)
     return a.date() == ClinicTime::wall(b).date();
 }
 
+bool isSameLocalDay(const QDateTime &a, const QDateTime &b)
+{
+    return ClinicTime::wall(a).date() == ClinicTime::wall(b).date();
+}
+
 QString formatChatLastSeen(Instant instant)
+{
+    return formatChatLastSeen(ClinicTime::wall(instant));
+}
+
+QString formatChatLastSeen(const QDateTime &instant)
 {
     return formatChatLastSeen(ClinicTime::wall(instant));
 }

@@ -11,7 +11,7 @@
 
 using core::CivilDateTime;
 using core::Instant;
-using Json = nlohmann::ordered_json;
+using core::Json;
 using namespace std::chrono_literals;
 
 namespace {
@@ -170,6 +170,22 @@ private slots:
         QCOMPARE(ClinicTime::parseUtc(text).toIsoString(), written);
     }
 
+    void jsonReadersUseTheSameReader()
+    {
+        // Year 0 (1 BC) is a valid ISO year that the plain QDate-based reader refuses.
+        const QString yearZero = QStringLiteral("0000-03-01T12:00:00");
+        QVERIFY(!core::parseInstant(yearZero).has_value());
+        ClinicTime::ensureInitialized();
+        const std::optional<QDateTime> read = core::parseInstant(yearZero);
+        QVERIFY(read.has_value());
+        QCOMPARE(Instant::fromQDateTime(*read), ClinicTime::parseUtc(yearZero));
+        const std::optional<QDateTime> offset = core::parseInstant(QStringLiteral("2025-03-10T10:00:00.123456-03:00"));
+        QVERIFY(offset.has_value());
+        QCOMPARE(*offset, QDateTime(QDate(2025, 3, 10), QTime(13, 0, 0, 123), QTimeZone::utc()));
+        ClinicTime::resetForTests();
+        QVERIFY(!core::parseInstant(yearZero).has_value());
+    }
+
     // ---- the clinic zone ----
 
     void zoneStartsAtMontevideo()
@@ -268,6 +284,18 @@ private slots:
         QCOMPARE(ClinicTime::wall(instant).toIsoString(), expected.toIsoString());
         // A wall value is already on the clinic's clock.
         QCOMPARE(ClinicTime::wall(ClinicTime::wall(instant)), expected);
+    }
+
+    void qDateTimeValuesAreInstants()
+    {
+        const QDateTime utcValue(QDate(2025, 3, 10), QTime(2, 30), QTimeZone::utc());
+        const QDateTime sameInstantInMadrid = utcValue.toTimeZone(QTimeZone("Europe/Madrid"));
+        QCOMPARE(ClinicTime::wall(utcValue), civil(2025, 3, 9, 23, 30));
+        QCOMPARE(ClinicTime::wall(sameInstantInMadrid), civil(2025, 3, 9, 23, 30));
+        QCOMPARE(ClinicTime::deviceLocal(utcValue), civil(2025, 3, 10, 8));
+        QCOMPARE(ClinicTime::show(utcValue), civil(2025, 3, 9, 23, 30));
+        QCOMPARE(*ClinicTime::tryParseUtcDateTime(QStringLiteral("2025-03-10T02:30:00")), utcValue);
+        QVERIFY(!ClinicTime::tryParseUtcDateTime(QStringLiteral("2025-03-10")).has_value());
     }
 
     void historicalMontevideoSummerTime()

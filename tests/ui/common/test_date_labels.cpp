@@ -141,6 +141,7 @@ private slots:
         ClinicTime::setTimeZoneId(zone);
         QCOMPARE(date_labels::clockTime(instant), expected);
         QCOMPARE(date_labels::clockTime(ClinicTime::wall(instant)), expected);
+        QCOMPARE(date_labels::clockTime(instant.toQDateTimeUtc()), expected);
     }
 
     void todayOrShortDate()
@@ -151,6 +152,7 @@ private slots:
         QCOMPARE(date_labels::todayOrShortDate(utc(2025, 3, 1, 2, 30)), QStringLiteral("Vie 28 feb"));
         QCOMPARE(date_labels::chatDayLabel(utc(2025, 3, 1, 2, 30)), QStringLiteral("Ayer"));
         QCOMPARE(date_labels::todayOrShortDate(utc(2025, 3, 1, 3, 0)), QStringLiteral("Hoy"));
+        QCOMPARE(date_labels::todayOrShortDate(utc(2025, 3, 1, 2, 30).toQDateTimeUtc()), QStringLiteral("Vie 28 feb"));
         QCOMPARE(date_labels::todayOrShortDate(civil(2025, 3, 2, 9)), QStringLiteral("Dom 2 mar"));
         QCOMPARE(date_labels::todayOrShortDate(civil(2025, 3, 1, 23, 59)), QStringLiteral("Hoy"));
     }
@@ -181,6 +183,7 @@ private slots:
         setClinicNow(QStringLiteral("America/Montevideo"), now);
         QCOMPARE(date_labels::chatDayLabel(message), expected);
         QCOMPARE(date_labels::chatDayLabel(ClinicTime::instantFromWall(message)), expected);
+        QCOMPARE(date_labels::chatDayLabel(ClinicTime::instantFromWall(message).toQDateTimeUtc()), expected);
     }
 
     void chatWhen_data()
@@ -207,6 +210,7 @@ private slots:
         setClinicNow(QStringLiteral("America/Montevideo"), now);
         QCOMPARE(date_labels::chatWhen(message), expected);
         QCOMPARE(date_labels::chatWhen(ClinicTime::instantFromWall(message)), expected);
+        QCOMPARE(date_labels::chatWhen(ClinicTime::instantFromWall(message).toQDateTimeUtc()), expected);
     }
 
     void formatChatLastSeen_data()
@@ -241,6 +245,7 @@ private slots:
         setClinicNow(zone, now);
         QCOMPARE(date_labels::formatChatLastSeen(seen), expected);
         QCOMPARE(date_labels::formatChatLastSeen(ClinicTime::instantFromWall(seen)), expected);
+        QCOMPARE(date_labels::formatChatLastSeen(ClinicTime::instantFromWall(seen).toQDateTimeUtc()), expected);
     }
 
     void daysCountOnTheCalendarAcrossDaylightSaving()
@@ -263,8 +268,10 @@ private slots:
         QVERIFY(date_labels::isSameLocalDay(utc(2025, 3, 10, 2), civil(2025, 3, 9, 0)));
         QVERIFY(date_labels::isSameLocalDay(civil(2025, 3, 9, 23, 59), utc(2025, 3, 10, 2)));
         QVERIFY(!date_labels::isSameLocalDay(civil(2025, 3, 9), civil(2025, 3, 10)));
+        QVERIFY(date_labels::isSameLocalDay(utc(2025, 3, 10, 2).toQDateTimeUtc(), utc(2025, 3, 9, 12).toQDateTimeUtc()));
         ClinicTime::setTimeZoneId(QStringLiteral("UTC"));
         QVERIFY(!date_labels::isSameLocalDay(utc(2025, 3, 10, 2), utc(2025, 3, 9, 12)));
+        QVERIFY(!date_labels::isSameLocalDay(utc(2025, 3, 10, 2).toQDateTimeUtc(), utc(2025, 3, 9, 12).toQDateTimeUtc()));
     }
 };
 
