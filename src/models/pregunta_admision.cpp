@@ -65,7 +65,7 @@ QString PreguntaAdmision::toString() const
         .field("id", _f.id)
         .field("pregunta", _f.pregunta)
         .field("descripcion", _f.descripcion)
-        .field("tipo", _f.tipo)
+        .field("tipo", tipoPreguntaText(_f.tipo))
         .field("obligatoria", _f.obligatoria)
         .field("opciones", _f.opciones)
         .field("minimo", _f.minimo)

@@ -32,6 +32,18 @@ ProfessionalDto ProfessionalDto::fromJson(const core::JsonReader &r)
     return ProfessionalDto(std::move(f));
 }
 
+ProfessionalDto ProfessionalDto::fromPublicJson(const core::JsonReader &reader)
+{
+    core::Json completed = reader.json();
+    if (!reader.containsKey("id"))
+        completed["id"] = core::jsonScalarText(reader.value("professionalId")).toStdString();
+    if (!reader.containsKey("localId"))
+        completed["localId"] = "";
+    if (!reader.containsKey("name"))
+        completed["name"] = "";
+    return fromJson(core::JsonReader(completed, reader.path()));
+}
+
 core::Json ProfessionalDto::toJson() const
 {
     core::JsonWriter w;

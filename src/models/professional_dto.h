@@ -46,6 +46,11 @@ public:
     // value has the wrong JSON kind.
     static ProfessionalDto fromJson(const core::Json &json);
     static ProfessionalDto fromJson(const core::JsonReader &reader);
+    // The therapist of a public intake link or of the patient portal, whose
+    // object may lack the keys every other reply carries: a missing `id`
+    // becomes the text of `professionalId` (or ""), a missing `localId` and
+    // `name` become "". A key that is present keeps its value, even null.
+    static ProfessionalDto fromPublicJson(const core::JsonReader &reader);
     core::Json toJson() const;
 
     const QString &id() const { return _f.id; }

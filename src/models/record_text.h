@@ -23,8 +23,8 @@ concept PrintableRecord = requires(const T &record) {
 // The text form of a record for logs of our own and test failures:
 // "TimeSlotDto(fromDate: 2025-03-10T13:00:00.000Z, toDate: …, status: 0,
 // professionalId: null)". Absent values print as "null", texts unquoted,
-// lists as "[a, b]", enumerations by their own text form, nested records by
-// theirs.
+// lists as "[a, b]", nested records by their own text form. Enumerations
+// are handed in as their text form ("TipoPregunta.fecha").
 class APP_EXPORT RecordText
 {
 public:
@@ -52,14 +52,6 @@ public:
     static QString show(T value)
     {
         return QString::number(value);
-    }
-
-    // Enumerations print through the toString next to them ("TipoPregunta.fecha").
-    template <class E>
-        requires std::is_enum_v<E>
-    static QString show(E value)
-    {
-        return toString(value);
     }
 
     template <PrintableRecord R>

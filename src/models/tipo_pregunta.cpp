@@ -13,7 +13,7 @@ const QList<TipoPregunta> &allTiposPregunta()
     return all;
 }
 
-QString label(TipoPregunta tipo)
+QString tipoPreguntaLabel(TipoPregunta tipo)
 {
     switch (tipo) {
     case TipoPregunta::textoCorto:
@@ -56,7 +56,7 @@ QString pistaRespuesta(TipoPregunta tipo)
     return {};
 }
 
-QString toString(TipoPregunta tipo)
+QString tipoPreguntaText(TipoPregunta tipo)
 {
     static const char *const names[] = {
         "textoCorto", "parrafo", "opcionUnica", "casillas", "lista", "fecha", "numero", "escala",

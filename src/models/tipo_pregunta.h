@@ -27,12 +27,12 @@ enum class TipoPregunta {
 APP_EXPORT const QList<TipoPregunta> &allTiposPregunta();
 
 // "Texto corto", "Párrafo", …: the name the form builder shows.
-APP_EXPORT QString label(TipoPregunta tipo);
+APP_EXPORT QString tipoPreguntaLabel(TipoPregunta tipo);
 // The placeholder of the answer field ("Respuesta corta", "dd/mm/aaaa", …),
 // empty for the choice and scale types.
 APP_EXPORT QString pistaRespuesta(TipoPregunta tipo);
-// "TipoPregunta.textoCorto".
-APP_EXPORT QString toString(TipoPregunta tipo);
+// "TipoPregunta.textoCorto", the text form in records' text forms.
+APP_EXPORT QString tipoPreguntaText(TipoPregunta tipo);
 
 APP_EXPORT int toJsonValue(TipoPregunta tipo);
 
