@@ -1,5 +1,7 @@
 #include "ui/common/note_markdown.h"
 
+#include "ui/common/valid_text.h"
+
 #include <md4c.h>
 
 #include <QRegularExpression>
@@ -770,12 +772,12 @@ QString collapseNewlines(const QString &text, int keep)
 
 bool _formato(const QString &text)
 {
-    return formatoPattern().match(text).hasMatch();
+    return formatoPattern().match(withValidSurrogates(text)).hasMatch();
 }
 
 NoteDelta markdownToDelta(const QString &markdown)
 {
-    QString text = markdown;
+    QString text = withValidSurrogates(markdown);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     if (text.isEmpty())
         return NoteDelta();
@@ -850,7 +852,7 @@ QString deltaToMarkdown(const NoteDelta &delta)
         }
     }
 
-    QString markdown = collapseNewlines(out, 2).trimmed();
+    QString markdown = collapseNewlines(withValidSurrogates(out), 2).trimmed();
     if (_formato(markdown))
         return markdown;
     return collapseNewlines(markdown, 1);
@@ -863,7 +865,7 @@ QString markdownPlano(const QString &markdown)
     static const QRegularExpression italic(QStringLiteral(R"(\*(.+?)\*)"));
     static const QRegularExpression listPrefix(QStringLiteral(R"(^[ \t]*(?:-|\*|[0-9]+\.)[ \t]+)"),
                                                QRegularExpression::MultilineOption);
-    QString text = markdown;
+    QString text = withValidSurrogates(markdown);
     text.replace(image, QStringLiteral(" "));
     text.replace(bold, QStringLiteral("\\1"));
     text.replace(italic, QStringLiteral("\\1"));

@@ -1,5 +1,7 @@
 #include "ui/common/reasoning_text.h"
 
+#include "ui/common/valid_text.h"
+
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
@@ -39,7 +41,7 @@ const QSet<QString> &palabrasVacias()
 
 QSet<QString> palabrasClave(const QString &texto)
 {
-    QString normalizado = texto.toLower();
+    QString normalizado = withValidSurrogates(texto).toLower();
     normalizado.replace(puntuacion(), QStringLiteral(" "));
     normalizado.replace(espacios(), QStringLiteral(" "));
     normalizado = normalizado.trimmed();

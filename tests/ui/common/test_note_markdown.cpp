@@ -381,6 +381,19 @@ private slots:
         QCOMPARE(ui::deltaToMarkdown(reloaded), QStringLiteral("Foto\n\n![](nota-imagen:1)\n\ndel dibujo"));
     }
 
+    // An unpaired surrogate (a broken paste) must not stop the formatting
+    // rules from working; it is saved as U+FFFD.
+    void unpairedSurrogatesDoNotDisableTheRules()
+    {
+        const QString lone = QString(QChar(0xD800));
+        QVERIFY(_formato(QStringLiteral("**a** ") + lone));
+        QCOMPARE(ui::deltaToMarkdown(doc({para({plain("Uno" + lone)}), para({plain("Dos")})})),
+                 QStringLiteral("Uno\uFFFD\nDos"));
+        QCOMPARE(ui::markdownToDelta(QStringLiteral("**a**\n") + lone),
+                 doc({para({bold("a")}), para({plain("\uFFFD")})}));
+        QCOMPARE(ui::markdownPlano(QStringLiteral("- **a** ") + lone), QStringLiteral("a \uFFFD"));
+    }
+
     // Italic applied in an otherwise unformatted section is saved as "_x_";
     // reopening the section must show italics again, not underscores.
     void italicsInAnUnformattedSectionSurviveSaving()
