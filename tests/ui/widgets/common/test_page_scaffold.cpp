@@ -171,6 +171,43 @@ private slots:
         QCOMPARE(screen.column()->layout()->indexOf(keep), 1);
     }
 
+    void bottomBarAndNavigationStackUnderTheContent()
+    {
+        auto *bar = new StickyBottomBar({{new AppButton(QStringLiteral("Guardar"), [] {})}, 16});
+        QWidget *navigation = block(64);
+        AppScreen::Params params;
+        params.children = {block(40)};
+        params.bottomBar = bar;
+        params.bottomNavigation = navigation;
+        AppScreen screen(params);
+        screen.resize(400, 700);
+        screen.show();
+        QCoreApplication::processEvents();
+        QCOMPARE(navigation->geometry().bottom() + 1, 700);
+        QCOMPARE(bar->geometry().bottom() + 1, navigation->y());
+        QCOMPARE(screen.contentArea()->geometry().bottom() + 1, bar->y());
+    }
+
+    void drawerOpensOverAScrimAndClosesFromIt()
+    {
+        QWidget *drawer = block(10);
+        AppScreen::Params params;
+        params.children = {block(40)};
+        params.drawer = drawer;
+        AppScreen screen(params);
+        screen.resize(400, 700);
+        screen.show();
+        QVERIFY(!screen.isDrawerOpen());
+        screen.openDrawer();
+        QVERIFY(screen.isDrawerOpen());
+        QCOMPARE(drawer->width(), 304);
+        auto *scrim = screen.findChild<QWidget *>(QStringLiteral("app-screen-drawer-scrim"));
+        QVERIFY(scrim && scrim->isVisible());
+        QTest::mouseClick(scrim, Qt::LeftButton, {}, QPoint(380, 300));
+        QVERIFY(!screen.isDrawerOpen());
+        QVERIFY(!scrim->isVisible());
+    }
+
     void titleBarHeights()
     {
         CollapsingTitleBar bar({QStringLiteral("Pacientes")});
