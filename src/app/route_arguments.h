@@ -6,6 +6,7 @@
 #include "models/reservation_dto.h"
 
 #include <QMetaType>
+#include <QVariant>
 #include <QString>
 
 #include <concepts>
@@ -511,6 +512,17 @@ private:
 };
 
 #undef HALVORA_ARGUMENTS_COMMON
+
+// The argument object a route was opened with, when it is of class
+// `Arguments`; nullptr otherwise. Works for the two classes without a default
+// object too, which QVariant::value cannot produce.
+template<class Arguments>
+const Arguments *routeArgumentsIn(const QVariant &arguments)
+{
+    if (arguments.metaType() != QMetaType::fromType<Arguments>())
+        return nullptr;
+    return static_cast<const Arguments *>(arguments.constData());
+}
 
 Q_DECLARE_METATYPE(StartupViewArguments)
 Q_DECLARE_METATYPE(TodayViewArguments)
