@@ -56,7 +56,9 @@ public:
     Task<T> result() const
     {
         auto state = _state;
-        co_await Waiter{state};
+        // A named awaiter: GCC 12 destroys a braced temporary inside co_await twice.
+        Waiter waiter{state};
+        co_await waiter;
         if (state->error)
             std::rethrow_exception(state->error);
         co_return *state->value;
@@ -110,7 +112,9 @@ public:
     Task<> result() const
     {
         auto state = _state;
-        co_await Waiter{state};
+        // A named awaiter: GCC 12 destroys a braced temporary inside co_await twice.
+        Waiter waiter{state};
+        co_await waiter;
         if (state->error)
             std::rethrow_exception(state->error);
     }
