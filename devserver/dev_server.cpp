@@ -1,1 +1,271 @@
-// The stand-in back-end grows here.
+#include "dev_server.h"
+
+#include "dev_routes.h"
+
+#include <QAbstractHttpServer>
+#include <QDateTime>
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QTcpServer>
+
+#include <cstdio>
+#include <exception>
+
+namespace {
+
+QByteArray methodName(QHttpServerRequest::Method method)
+{
+    switch (method) {
+    case QHttpServerRequest::Method::Get: return "GET";
+    case QHttpServerRequest::Method::Put: return "PUT";
+    case QHttpServerRequest::Method::Delete: return "DELETE";
+    case QHttpServerRequest::Method::Post: return "POST";
+    case QHttpServerRequest::Method::Head: return "HEAD";
+    case QHttpServerRequest::Method::Options: return "OPTIONS";
+    case QHttpServerRequest::Method::Patch: return "PATCH";
+    case QHttpServerRequest::Method::Connect: return "CONNECT";
+    case QHttpServerRequest::Method::Trace: return "TRACE";
+    default: return "UNKNOWN";
+    }
+}
+
+DevRequest toDevRequest(const QHttpServerRequest &incoming)
+{
+    DevRequest request;
+    request.method = methodName(incoming.method());
+    const QUrl url = incoming.url();
+    request.path = url.path(QUrl::FullyEncoded).toUtf8();
+    request.rawQuery = url.query(QUrl::FullyEncoded).toUtf8();
+    request.headers = incoming.headers();
+    request.body = incoming.body();
+    if (request.isForm())
+        request.form = DevRequest::decodeForm(request.body);
+    else if (request.isJson() && !request.body.isEmpty()) {
+        auto parsed = nlohmann::ordered_json::parse(request.body.toStdString(), nullptr, false);
+        if (!parsed.is_discarded())
+            request.json = std::move(parsed);
+    }
+    return request;
+}
+
+// "/api/app/x/" -> {"api", "app", "x", ""}: a trailing slash is a segment of its own,
+// so "/x/" and "/x" stay different paths, as on the real service.
+QList<QByteArray> pathSegments(const QByteArray &path)
+{
+    QList<QByteArray> segments = path.split('/');
+    if (!segments.isEmpty() && segments.first().isEmpty())
+        segments.removeFirst();
+    return segments;
+}
+
+bool isParameter(const QString &segment)
+{
+    return segment.size() > 2 && segment.startsWith(QLatin1Char('{')) && segment.endsWith(QLatin1Char('}'));
+}
+
+bool matches(const QStringList &pattern, const QList<QByteArray> &segments, QHash<QString, QString> *params)
+{
+    if (pattern.size() != segments.size())
+        return false;
+    QHash<QString, QString> found;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QString decoded = QUrl::fromPercentEncoding(segments[i]);
+        if (isParameter(pattern[i])) {
+            if (decoded.isEmpty())
+                return false;
+            found.insert(pattern[i].mid(1, pattern[i].size() - 2), decoded);
+        } else if (pattern[i] != decoded) {
+            return false;
+        }
+    }
+    *params = std::move(found);
+    return true;
+}
+
+QString bearerToken(const DevRequest &request)
+{
+    const QByteArray authorization = request.header("Authorization").trimmed();
+    const qsizetype space = authorization.indexOf(' ');
+    if (space < 0 || authorization.left(space).compare("bearer", Qt::CaseInsensitive) != 0)
+        return {};
+    return QString::fromLatin1(authorization.mid(space + 1).trimmed());
+}
+
+} // namespace
+
+// The socket side: Qt HttpServer parses the requests, DevServer routes them.
+class DevServer::Front final : public QAbstractHttpServer
+{
+public:
+    explicit Front(DevServer &owner) : _owner(owner) {}
+
+protected:
+    bool handleRequest(const QHttpServerRequest &incoming, QTcpSocket *socket) override
+    {
+        DevRequest request = toDevRequest(incoming);
+        const DevReply reply = _owner.dispatch(request);
+
+        QHttpServerResponder responder = makeResponder(incoming, socket);
+        responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(reply.status));
+        for (const auto &[name, value] : reply.headers)
+            responder.writeHeader(name, value);
+        responder.writeHeader("Content-Length", QByteArray::number(reply.body.size()));
+        responder.writeBody(reply.body);
+        return true;
+    }
+
+    void missingHandler(const QHttpServerRequest &, QTcpSocket *) override
+    {
+        // handleRequest() answers every request itself, unknown routes included.
+    }
+
+private:
+    DevServer &_owner;
+};
+
+DevServer::DevServer(QObject *parent)
+    : QObject(parent), _front(std::make_unique<Front>(*this)),
+      _nowUtcMs([] { return QDateTime::currentMSecsSinceEpoch(); })
+{
+    registerAllRoutes(*this);
+}
+
+DevServer::~DevServer() = default;
+
+quint16 DevServer::listen(quint16 port)
+{
+    // Loopback only: the stand-in holds demo credentials and must not be reachable
+    // from the network, nor make the system firewall ask.
+    _port = _front->listen(QHostAddress::LocalHost, port);
+    return _port;
+}
+
+QUrl DevServer::baseUrl() const
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(_port));
+}
+
+QList<QHostAddress> DevServer::listeningAddresses() const
+{
+    QList<QHostAddress> addresses;
+    for (const QTcpServer *server : _front->servers()) {
+        if (server->isListening())
+            addresses.append(server->serverAddress());
+    }
+    return addresses;
+}
+
+void DevServer::route(const QByteArray &method, const QString &pattern, Handler handler)
+{
+    Q_ASSERT(pattern.startsWith(QLatin1Char('/')));
+    QStringList segments = pattern.split(QLatin1Char('/'));
+    segments.removeFirst();
+    _routes.append({method.toUpper(), segments, std::move(handler)});
+}
+
+void DevServer::routeWithBearer(const QByteArray &method, const QString &pattern, BearerHandler handler)
+{
+    route(method, pattern, [this, handler = std::move(handler)](const DevRequest &request) {
+        const BearerCheck check = checkBearer(request);
+        if (!check.user)
+            return check.refusal;
+        return handler(request, *check.user);
+    });
+}
+
+DevServer::BearerCheck DevServer::checkBearer(const DevRequest &request) const
+{
+    const DevTokens::AccessCheck access = _tokens.checkAccessToken(bearerToken(request), nowUtcMs());
+    switch (access.state) {
+    case DevTokens::AccessState::Missing:
+        return {std::nullopt, DevReply::invalidToken(QStringLiteral("The access token is missing."))};
+    case DevTokens::AccessState::Unknown:
+        return {std::nullopt, DevReply::invalidToken(QStringLiteral("The access token is not valid."))};
+    case DevTokens::AccessState::Revoked:
+        return {std::nullopt, DevReply::invalidToken(QStringLiteral("The access token was revoked."))};
+    case DevTokens::AccessState::Expired:
+        return {std::nullopt, DevReply::invalidToken(QStringLiteral("The access token expired."))};
+    case DevTokens::AccessState::Valid:
+        break;
+    }
+    std::optional<DevUser> user = _store.userById(access.grant.userId);
+    if (!user)
+        return {std::nullopt, DevReply::invalidToken(QStringLiteral("The account no longer exists."))};
+    return {std::move(user), {}};
+}
+
+void DevServer::setClock(std::function<qint64()> nowUtcMs)
+{
+    _nowUtcMs = std::move(nowUtcMs);
+}
+
+QList<DevRequest> DevServer::requestsTo(const QByteArray &path) const
+{
+    QList<DevRequest> found;
+    for (const DevRequest &request : _requests) {
+        if (request.path == path)
+            found.append(request);
+    }
+    return found;
+}
+
+void DevServer::setRequestLogLimit(int limit)
+{
+    _requestLogLimit = qMax(0, limit);
+    if (_requests.size() > _requestLogLimit)
+        _requests.remove(0, _requests.size() - _requestLogLimit);
+}
+
+void DevServer::record(const DevRequest &request)
+{
+    if (_requestLogLimit == 0)
+        return;
+    if (_requests.size() >= _requestLogLimit)
+        _requests.removeFirst();
+    _requests.append(request);
+}
+
+DevReply DevServer::dispatch(DevRequest &request)
+{
+    record(request);
+
+    const QList<QByteArray> segments = pathSegments(request.path);
+    QByteArrayList allowed;
+    const Route *chosen = nullptr;
+    for (const Route &candidate : _routes) {
+        QHash<QString, QString> params;
+        if (!matches(candidate.segments, segments, &params))
+            continue;
+        if (candidate.method != request.method) {
+            if (!allowed.contains(candidate.method))
+                allowed.append(candidate.method);
+            continue;
+        }
+        chosen = &candidate;
+        request.pathParams = std::move(params);
+        break;
+    }
+
+    DevReply reply;
+    if (chosen) {
+        try {
+            reply = chosen->handler(request);
+        } catch (const std::exception &error) {
+            std::fprintf(stderr, "devserver: %s %s failed: %s\n", request.method.constData(),
+                         request.path.constData(), error.what());
+            reply = DevReply::error(500, QStringLiteral("Se produjo un error interno en el servidor."));
+        }
+    } else if (!allowed.isEmpty()) {
+        reply = DevReply::empty(405);
+        reply.withHeader("Allow", allowed.join(", "));
+    } else {
+        reply = DevReply::empty(404);
+    }
+
+    if (_accessLog) {
+        std::fprintf(stderr, "%s %s %d\n", request.method.constData(), request.path.constData(), reply.status);
+        std::fflush(stderr);
+    }
+    emit requestHandled();
+    return reply;
+}

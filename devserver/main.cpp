@@ -1,7 +1,49 @@
+// `devserver`: the stand-in back-end as a program, for running the application
+// against it on this machine.
+#include "dev_server.h"
+
+#include <QCommandLineParser>
 #include <QCoreApplication>
+
+#include <cstdio>
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    return 0;
+    QCoreApplication::setApplicationName(QStringLiteral("devserver"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Local stand-in for the Halvora back-end, listening on 127.0.0.1 only.\n"
+        "Prints \"listening on http://127.0.0.1:PORT/\" as its first line, then serves until stopped.\n"
+        "Demo accounts and their password: see devserver/README.md."));
+    parser.addHelpOption();
+    const QCommandLineOption portOption(QStringLiteral("port"),
+                                        QStringLiteral("Port to listen on; 0 or absent picks a free one."),
+                                        QStringLiteral("N"), QStringLiteral("0"));
+    const QCommandLineOption logOption(QStringLiteral("log-requests"),
+                                       QStringLiteral("Write the method, path and status of each request to stderr."));
+    parser.addOption(portOption);
+    parser.addOption(logOption);
+    parser.process(app);
+
+    bool portIsNumber = false;
+    const uint port = parser.value(portOption).toUInt(&portIsNumber);
+    if (!portIsNumber || port > 65535) {
+        std::fprintf(stderr, "devserver: --port needs a number from 0 to 65535\n");
+        return 2;
+    }
+
+    DevServer server;
+    // A long session of uploads would otherwise keep every request body in memory.
+    server.setRequestLogLimit(100);
+    server.setAccessLog(parser.isSet(logOption));
+    if (server.listen(static_cast<quint16>(port)) == 0) {
+        std::fprintf(stderr, "devserver: cannot listen on 127.0.0.1:%u\n", port);
+        return 1;
+    }
+
+    std::printf("listening on %s\n", server.baseUrl().toString().toUtf8().constData());
+    std::fflush(stdout);
+    return app.exec();
 }

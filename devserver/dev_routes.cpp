@@ -1,0 +1,7 @@
+#include "dev_routes.h"
+
+void registerAllRoutes(DevServer &server)
+{
+    registerTokenRoutes(server);
+    registerAccountRoutes(server);
+}

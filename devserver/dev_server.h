@@ -1,0 +1,109 @@
+#pragma once
+
+#include "dev_reply.h"
+#include "dev_request.h"
+#include "dev_store.h"
+#include "dev_tokens.h"
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+// The local stand-in for the back-end service: the token endpoint, the REST
+// families and (later) the hubs, over Qt HttpServer on 127.0.0.1 only. Tests run
+// it in-process on a free port; the `devserver` program runs it for `run`.
+//
+// Route families live in one file each (token_routes.cpp, account_routes.cpp, ...)
+// and are registered from registerAllRoutes() in dev_routes.cpp.
+class DevServer : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Handler = std::function<DevReply(const DevRequest &)>;
+    // Called only for requests with a valid bearer token, with the account it belongs to.
+    using BearerHandler = std::function<DevReply(const DevRequest &, const DevUser &)>;
+
+    explicit DevServer(QObject *parent = nullptr);
+    ~DevServer() override;
+
+    // Listens on 127.0.0.1 (never on other interfaces); 0 picks a free port.
+    // Gives the port, or 0 when it could not listen.
+    quint16 listen(quint16 port = 0);
+    quint16 port() const { return _port; }
+    // "http://127.0.0.1:PORT/"
+    QUrl baseUrl() const;
+    QList<QHostAddress> listeningAddresses() const;
+
+    // Routes. `pattern` is an absolute path whose "{name}" segments match any one
+    // non-empty segment and reach the handler percent-decoded in `pathParams`.
+    void route(const QByteArray &method, const QString &pattern, Handler handler);
+    void routeWithBearer(const QByteArray &method, const QString &pattern, BearerHandler handler);
+
+    // The account behind the request's bearer token, or the 401 reply to send.
+    struct BearerCheck
+    {
+        std::optional<DevUser> user;
+        DevReply refusal;
+    };
+    BearerCheck checkBearer(const DevRequest &request) const;
+
+    DevStore &store() { return _store; }
+    DevTokens &tokens() { return _tokens; }
+
+    // The server's clock (milliseconds since the epoch, UTC). Tests that run the
+    // application on virtual time hand in the same time here.
+    void setClock(std::function<qint64()> nowUtcMs);
+    qint64 nowUtcMs() const { return _nowUtcMs(); }
+
+    // Test switches.
+    void setTokenLifetimeSeconds(int seconds) { _tokens.setAccessLifetimeSeconds(seconds); }
+    int tokenLifetimeSeconds() const { return _tokens.accessLifetimeSeconds(); }
+    void revokeRefreshTokens() { _tokens.revokeRefreshTokens(); }
+    void revokeAccessTokens() { _tokens.revokeAccessTokens(); }
+
+    // Every request received, oldest first (at most the log limit; older ones drop).
+    QList<DevRequest> requests() const { return _requests; }
+    // The recorded requests whose path (as sent) equals `path`.
+    QList<DevRequest> requestsTo(const QByteArray &path) const;
+    void clearRequests() { _requests.clear(); }
+    void setRequestLogLimit(int limit);
+
+    // Writes "METHOD /path STATUS" to stderr for each request (never the query,
+    // headers or body). Off by default.
+    void setAccessLog(bool on) { _accessLog = on; }
+
+signals:
+    // After a request was recorded and answered.
+    void requestHandled();
+
+private:
+    class Front;
+    struct Route
+    {
+        QByteArray method;
+        QStringList segments;
+        Handler handler;
+    };
+
+    DevReply dispatch(DevRequest &request);
+    void record(const DevRequest &request);
+
+    std::unique_ptr<Front> _front;
+    quint16 _port = 0;
+    QList<Route> _routes;
+    DevStore _store;
+    DevTokens _tokens;
+    std::function<qint64()> _nowUtcMs;
+    QList<DevRequest> _requests;
+    int _requestLogLimit = 1000;
+    bool _accessLog = false;
+};

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test. Exits non-zero on any failure.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+"$root/scripts/install-deps.sh" --tests
+"$root/scripts/build.sh"
+build_dir="${HALVORA_BUILD_DIR:-$root/build}"
+export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
+ctest --test-dir "$build_dir" -j "$(nproc)" --output-on-failure --timeout 300
+if [ -x "$root/fuzz/run_fuzzers.sh" ]; then
+  "$root/fuzz/run_fuzzers.sh"
+fi

@@ -1,0 +1,448 @@
+#pragma once
+
+#include "app_export.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTime>
+
+#include <nlohmann/json.hpp>
+
+#include <concepts>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+// Strict reading and ordered writing of the JSON the server exchanges with us.
+//
+// Reading: only JsonReader touches wire objects. A key that is missing and a
+// key that holds null both mean "absent"; a present value of the wrong JSON
+// kind throws JsonTypeError and fails the whole read, so no half-filled
+// appointment, patient or session ever reaches a screen. Never call
+// Json::get<int>() or Json::value() on wire data: the first takes `true` as 1
+// and is undefined for out-of-range reals, the second throws on null.
+//
+// Writing: JsonWriter keeps insertion order, which is the order of the keys on
+// the wire. Strings cross as UTF-8 from QString only, so dump() cannot meet
+// invalid UTF-8.
+namespace core {
+
+using Json = nlohmann::ordered_json;
+
+// Deepest nesting of arrays and objects parseJson accepts. Copying, dumping
+// or walking a tree recurses once per level, so a hostile body nested
+// thousands deep must not get that far.
+inline constexpr int kMaxJsonDepth = 512;
+
+// Parses a whole body. Malformed JSON, invalid UTF-8 inside strings, trailing
+// garbage, empty input and nesting deeper than kMaxJsonDepth all give
+// nullopt; nothing is thrown.
+APP_EXPORT std::optional<Json> parseJson(const QByteArray &bytes);
+
+// Compact text of a value (no spaces), UTF-8.
+APP_EXPORT QByteArray dumpJson(const Json &value);
+
+// A value read from the server was missing where it is required, or of another
+// JSON kind than expected. The message names the path of the key
+// ("items[3].startDate") and the expected kind; it never quotes the value, so
+// it may be logged without leaking note or message contents.
+class APP_EXPORT JsonTypeError : public std::runtime_error
+{
+public:
+    JsonTypeError(const QString &path, const QString &expected, const QString &found);
+
+    // A required value that is missing or null.
+    static JsonTypeError missing(const QString &path, const QString &expected);
+    // A present value of another kind (or out of range).
+    static JsonTypeError wrongKind(const QString &path, const QString &expected, const Json &found);
+
+    // Empty for the top-level value.
+    const QString &path() const { return _path; }
+    const QString &expected() const { return _expected; }
+
+private:
+    QString _path;
+    QString _expected;
+};
+
+// A string that should hold a date, a time of day or an instant but does not
+// parse as one.
+class APP_EXPORT JsonFormatError : public JsonTypeError
+{
+public:
+    JsonFormatError(const QString &path, const QString &expected);
+};
+
+// "an object", "a string", "null", ... for messages.
+APP_EXPORT QString jsonKindName(const Json &value);
+
+// The text form of a scalar where an id may arrive as a number: strings as
+// they are, integral numbers without ".0" (42.0 gives "42"), other numbers in
+// their shortest form, booleans as "true"/"false", null (and containers) as "".
+APP_EXPORT QString jsonScalarText(const Json &value);
+
+// ---- Dates, times of day and instants -------------------------------------
+
+// "2025-03-10T13:00:00.000Z": the instant in UTC, milliseconds always.
+// An invalid QDateTime gives an empty string.
+APP_EXPORT QString formatInstant(const QDateTime &instant);
+// "2025-03-10": a calendar date as request bodies and queries carry it.
+APP_EXPORT QString formatDate(const QDate &date);
+// "2025-03-10T00:00:00.000": a calendar date as the records write it back
+// (extended form with milliseconds, no zone). parseIsoDate reads it again.
+APP_EXPORT QString formatRecordDate(const QDate &date);
+// "09:05": a time of day, 24-hour, two digits each.
+APP_EXPORT QString formatTimeOfDay(const QTime &time);
+
+// The fields of an ISO-8601 text in the grammar of the server's timestamps:
+// a date (four to six digit year with optional sign, month, day, hyphens
+// optional), then optionally "T" or a space and a time (hours, optional
+// minutes, optional seconds, optional fraction after "." or ","), then
+// optionally — only after a time — "Z"/"z" or an offset ±HH[[:]MM], with an
+// optional space before it. ASCII digits only; out-of-range fields (month 13,
+// 31 April, 24:00, second 60) are refused.
+struct IsoDateTime {
+    QDate date;
+    bool hasTime = false;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    int microsecond = 0;               // the fraction cut to six digits
+    std::optional<int> offsetSeconds;  // set when a zone was written ("Z" = 0)
+};
+APP_EXPORT std::optional<IsoDateTime> parseIsoDateTime(const QString &text);
+
+// An ISO-8601 date-time as the server sends it, as a UTC instant. Unless the
+// text ends in "Z" or in an offset (sign, two digits, optional colon, two
+// digits), "Z" is appended first, because the server's zone-less timestamps
+// are UTC. The text must then be a date-time of parseIsoDateTime with a zone
+// (a date alone is refused); the fraction is kept to milliseconds.
+APP_EXPORT std::optional<QDateTime> parseIsoInstant(const QString &text);
+// A calendar date from an ISO-8601 date ("2025-03-10") or date-time (with or
+// without zone): its year, month and day as written.
+APP_EXPORT std::optional<QDate> parseIsoDate(const QString &text);
+// A time of day "HH:MM" (surrounding blanks ignored), hours 00-23, minutes
+// 00-59; "9:05" and "09:05:00" are refused.
+APP_EXPORT std::optional<QTime> parseTimeOfDay(const QString &text);
+
+// Instant parsing used by JsonReader. The clinic's time service installs its
+// own parser at start-up; an empty function restores parseIsoInstant.
+using InstantParser = std::function<std::optional<QDateTime>(const QString &)>;
+APP_EXPORT void setInstantParser(InstantParser parser);
+APP_EXPORT std::optional<QDateTime> parseInstant(const QString &text);
+
+// ---- Reading ---------------------------------------------------------------
+
+// Conversions of one present, non-null value. Each throws JsonTypeError
+// (JsonFormatError for unparsable texts) naming `path`.
+// - QString: a JSON string.
+// - bool: a JSON boolean (numbers are not booleans).
+// - qint64 / int: a JSON number truncated toward zero (3.7 -> 3, -3.7 -> -3);
+//   booleans are not numbers; non-finite values and values outside the
+//   range of the type fail.
+// - double: any JSON number.
+// - QDate: a string read by parseIsoDate; QTime: by parseTimeOfDay;
+//   QDateTime: an instant read by parseInstant (UTC).
+// - QStringList: an array whose every element is a string.
+// - Json: any value, unchecked.
+APP_EXPORT void readJsonValue(const Json &value, const QString &path, QString &out);
+APP_EXPORT void readJsonValue(const Json &value, const QString &path, bool &out);
+APP_EXPORT void readJsonValue(const Json &value, const QString &path, qint64 &out);
+APP_EXPORT void readJsonValue(const Json &value, const QString &path, int &out);
+APP_EXPORT void readJsonValue(const Json &value, const QString &path, double &out);
+APP_EXPORT void readJsonValue(const Json &value, const QString &path, QDate &out);
+APP_EXPORT void readJsonValue(const Json &value, const QString &path, QTime &out);
+APP_EXPORT void readJsonValue(const Json &value, const QString &path, QDateTime &out);
+APP_EXPORT void readJsonValue(const Json &value, const QString &path, QStringList &out);
+APP_EXPORT void readJsonValue(const Json &value, const QString &path, Json &out);
+
+// What a list does with an element that is not a JSON object.
+enum class OnBadItem {
+    Fail, // the whole read fails (the rule for records)
+    Skip, // the element is left out; an object element that fails to read still fails
+};
+
+APP_EXPORT QString jsonItemPath(const QString &listPath, qsizetype index);
+
+class JsonReader;
+
+template <class F>
+using JsonItemResult = std::decay_t<std::invoke_result_t<F &, const JsonReader &>>;
+
+// A strict reader over one JSON object. It borrows the object: keep the
+// parsed Json alive while readers over it are in use. Copying is cheap.
+class APP_EXPORT JsonReader
+{
+public:
+    // Throws JsonTypeError when `object` is not a JSON object.
+    explicit JsonReader(const Json &object, QString path = {});
+    // A reader over a temporary would dangle at the end of the statement.
+    explicit JsonReader(const Json &&object, QString path = {}) = delete;
+
+    const Json &json() const { return *_object; }
+    const QString &path() const { return _path; }
+    // "items[3].startDate" for key "startDate" of the reader at "items[3]".
+    QString keyPath(std::string_view key) const;
+
+    // Present with a value other than null.
+    bool has(std::string_view key) const;
+    // Present at all, even holding null.
+    bool containsKey(std::string_view key) const;
+    // The raw value; a null value when the key is missing.
+    const Json &value(std::string_view key) const;
+
+    // Required: missing or null throws JsonTypeError. T is any type
+    // readJsonValue accepts.
+    template <class T>
+    T req(std::string_view key) const
+    {
+        const Json &v = value(key);
+        if (v.is_null())
+            throw JsonTypeError::missing(keyPath(key), expectedName<T>());
+        T out{};
+        readJsonValue(v, keyPath(key), out);
+        return out;
+    }
+
+    // Optional: missing or null gives nullopt; a value of another kind throws.
+    template <class T>
+    std::optional<T> opt(std::string_view key) const
+    {
+        const Json &v = value(key);
+        if (v.is_null())
+            return std::nullopt;
+        T out{};
+        readJsonValue(v, keyPath(key), out);
+        return out;
+    }
+
+    QString str(std::string_view key, const QString &def = {}) const;
+    qint64 reqInt(std::string_view key) const;
+    qint64 optInt(std::string_view key, qint64 def) const;
+    double reqReal(std::string_view key) const;
+    double optReal(std::string_view key, double def) const;
+    bool reqBool(std::string_view key) const;
+    bool optBool(std::string_view key, bool def = false) const;
+
+    QDateTime reqInstant(std::string_view key) const;
+    std::optional<QDateTime> optInstant(std::string_view key) const;
+    QDate reqDate(std::string_view key) const;
+    std::optional<QDate> optDate(std::string_view key) const;
+    QTime reqTime(std::string_view key) const;
+    std::optional<QTime> optTime(std::string_view key) const;
+
+    // A nested object: required, or nullopt when missing or null.
+    JsonReader obj(std::string_view key) const;
+    std::optional<JsonReader> optObj(std::string_view key) const;
+
+    // A list of records: each element must be an object and is handed to
+    // `itemReader` as a reader at "key[i]". Missing or null gives an empty
+    // list; any other non-array value throws.
+    template <class F>
+    QList<JsonItemResult<F>> list(std::string_view key, F &&itemReader,
+                                  OnBadItem onBadItem = OnBadItem::Fail) const;
+    // The same, but a missing or null list throws (a page's items).
+    template <class F>
+    QList<JsonItemResult<F>> reqList(std::string_view key, F &&itemReader,
+                                     OnBadItem onBadItem = OnBadItem::Fail) const;
+
+    // Lists of scalars; missing or null gives an empty list, every element
+    // must be of the kind (null elements included).
+    QStringList stringList(std::string_view key) const;
+    QList<qint64> intList(std::string_view key) const;
+
+    template <class T>
+    static QString expectedName()
+    {
+        if constexpr (std::is_same_v<T, QString>)
+            return QStringLiteral("a string");
+        else if constexpr (std::is_same_v<T, bool>)
+            return QStringLiteral("a boolean");
+        else if constexpr (std::is_integral_v<T>)
+            return QStringLiteral("an integer number");
+        else if constexpr (std::is_floating_point_v<T>)
+            return QStringLiteral("a number");
+        else if constexpr (std::is_same_v<T, QDate>)
+            return QStringLiteral("an ISO-8601 date");
+        else if constexpr (std::is_same_v<T, QTime>)
+            return QStringLiteral("a time of day HH:MM");
+        else if constexpr (std::is_same_v<T, QDateTime>)
+            return QStringLiteral("an ISO-8601 instant");
+        else if constexpr (std::is_same_v<T, QStringList>)
+            return QStringLiteral("an array of strings");
+        else if constexpr (std::is_same_v<T, JsonReader>)
+            return QStringLiteral("an object");
+        else
+            return QStringLiteral("a value");
+    }
+
+private:
+    const Json *_object;
+    QString _path;
+};
+
+using Rd = JsonReader;
+
+// Reads a top-level object: throws JsonTypeError when `value` is not one.
+template <class F>
+JsonItemResult<F> readJsonObject(const Json &value, F &&reader)
+{
+    return std::invoke(reader, JsonReader(value));
+}
+
+// Reads an array of objects found at `path` (empty for a top-level array):
+// elements at "path[i]". Throws when `array` is not an array.
+template <class F>
+QList<JsonItemResult<F>> readJsonObjectList(const Json &array, F &&itemReader,
+                                            OnBadItem onBadItem = OnBadItem::Fail,
+                                            const QString &path = {})
+{
+    using T = JsonItemResult<F>;
+    if (!array.is_array())
+        throw JsonTypeError::wrongKind(path, QStringLiteral("an array of objects"), array);
+    QList<T> out;
+    out.reserve(qsizetype(array.size()));
+    qsizetype index = 0;
+    for (const Json &item : array) {
+        const QString itemPath = jsonItemPath(path, index++);
+        if (!item.is_object()) {
+            if (onBadItem == OnBadItem::Skip)
+                continue;
+            throw JsonTypeError::wrongKind(itemPath, QStringLiteral("an object"), item);
+        }
+        out.append(std::invoke(itemReader, JsonReader(item, itemPath)));
+    }
+    return out;
+}
+
+// A top-level array of strings.
+APP_EXPORT QStringList readJsonStringList(const Json &array, const QString &path = {});
+
+template <class F>
+QList<JsonItemResult<F>> JsonReader::list(std::string_view key, F &&itemReader, OnBadItem onBadItem) const
+{
+    const Json &v = value(key);
+    if (v.is_null())
+        return {};
+    return readJsonObjectList(v, std::forward<F>(itemReader), onBadItem, keyPath(key));
+}
+
+template <class F>
+QList<JsonItemResult<F>> JsonReader::reqList(std::string_view key, F &&itemReader, OnBadItem onBadItem) const
+{
+    const Json &v = value(key);
+    if (v.is_null())
+        throw JsonTypeError::missing(keyPath(key), QStringLiteral("an array of objects"));
+    return readJsonObjectList(v, std::forward<F>(itemReader), onBadItem, keyPath(key));
+}
+
+// ---- Writing ---------------------------------------------------------------
+
+// An ordered JSON object under construction. Putting a key twice replaces the
+// value at the key's first position.
+class APP_EXPORT JsonWriter
+{
+public:
+    JsonWriter();
+
+    JsonWriter &put(std::string_view key, const QString &value);
+    // UTF-8 text, for literals.
+    JsonWriter &put(std::string_view key, const char *utf8);
+    JsonWriter &put(std::string_view key, bool value);
+    // Integers are written as JSON integers ("3"), never "3.0".
+    template <class T>
+        requires(std::integral<T> && !std::same_as<T, bool>)
+    JsonWriter &put(std::string_view key, T value)
+    {
+        return set(key, Json(static_cast<qint64>(value)));
+    }
+    // Reals (money) are written as JSON reals: 0 prints "0.0", 12.5 "12.5".
+    // NaN and infinities print as null.
+    template <class T>
+        requires std::floating_point<T>
+    JsonWriter &put(std::string_view key, T value)
+    {
+        return set(key, Json(static_cast<double>(value)));
+    }
+    JsonWriter &put(std::string_view key, const Json &value);
+    JsonWriter &put(std::string_view key, const JsonWriter &nested);
+    JsonWriter &put(std::string_view key, const QStringList &values);
+    // An instant, as putInstant.
+    JsonWriter &put(std::string_view key, const QDateTime &instant);
+    // A time of day, as putTime.
+    JsonWriter &put(std::string_view key, const QTime &time);
+    // A date has two written forms: choose putDate or putRecordDate.
+    JsonWriter &put(std::string_view key, const QDate &date) = delete;
+
+    // Records write every key: an absent value is written as null.
+    template <class T>
+    JsonWriter &put(std::string_view key, const std::optional<T> &value)
+    {
+        if (value)
+            return put(key, *value);
+        return putNull(key);
+    }
+    // Request bodies leave an absent value out.
+    template <class T>
+    JsonWriter &putIfPresent(std::string_view key, const std::optional<T> &value)
+    {
+        if (value)
+            put(key, *value);
+        return *this;
+    }
+    JsonWriter &putNull(std::string_view key);
+
+    // "…T13:00:00.000Z"; an invalid or absent instant writes null.
+    JsonWriter &putInstant(std::string_view key, const QDateTime &instant);
+    JsonWriter &putInstant(std::string_view key, const std::optional<QDateTime> &instant);
+    // "2025-03-10"; an invalid or absent date writes null.
+    JsonWriter &putDate(std::string_view key, const QDate &date);
+    JsonWriter &putDate(std::string_view key, const std::optional<QDate> &date);
+    // Request bodies: "2025-03-10", or nothing when absent.
+    JsonWriter &putDateIfPresent(std::string_view key, const std::optional<QDate> &date);
+    // "2025-03-10T00:00:00.000", the form records write their dates in.
+    JsonWriter &putRecordDate(std::string_view key, const QDate &date);
+    JsonWriter &putRecordDate(std::string_view key, const std::optional<QDate> &date);
+    // "09:05"; an invalid or absent time writes null.
+    JsonWriter &putTime(std::string_view key, const QTime &time);
+    JsonWriter &putTime(std::string_view key, const std::optional<QTime> &time);
+
+    // An array built from `items`, each turned into a Json or a JsonWriter by `toJson`.
+    template <class Range, class F>
+    JsonWriter &putList(std::string_view key, const Range &items, F &&toJson)
+    {
+        Json array = Json::array();
+        for (const auto &item : items) {
+            decltype(auto) element = std::invoke(toJson, item);
+            using E = std::decay_t<decltype(element)>;
+            if constexpr (std::is_same_v<E, JsonWriter>)
+                array.push_back(element.json());
+            else if constexpr (std::is_same_v<E, QString>)
+                array.push_back(element.toStdString());
+            else
+                array.push_back(Json(element));
+        }
+        return set(key, std::move(array));
+    }
+
+    bool contains(std::string_view key) const;
+    Json json() const { return _object; }
+    // Compact UTF-8 text.
+    QByteArray dump() const;
+
+private:
+    JsonWriter &set(std::string_view key, Json value);
+
+    Json _object;
+};
+
+using Wr = JsonWriter;
+
+} // namespace core

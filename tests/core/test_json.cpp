@@ -1,0 +1,636 @@
+#include "core/json.h"
+
+#include <QTest>
+#include <QTimeZone>
+
+#include <limits>
+
+using core::Json;
+using core::JsonFormatError;
+using core::JsonTypeError;
+using core::OnBadItem;
+using core::Rd;
+using core::Wr;
+
+namespace {
+
+Json parsed(const QByteArray &text)
+{
+    const std::optional<Json> value = core::parseJson(text);
+    if (!value)
+        qFatal("test JSON does not parse: %s", text.constData());
+    return *value;
+}
+
+// Runs one reader accessor on key "v" so one table can cover them all.
+void readWith(const QString &accessor, const Rd &rd)
+{
+    if (accessor == "req<QString>")
+        rd.req<QString>("v");
+    else if (accessor == "str")
+        rd.str("v", "x");
+    else if (accessor == "reqInt")
+        rd.reqInt("v");
+    else if (accessor == "optInt")
+        rd.optInt("v", 1);
+    else if (accessor == "req<int>")
+        rd.req<int>("v");
+    else if (accessor == "reqReal")
+        rd.reqReal("v");
+    else if (accessor == "optReal")
+        rd.optReal("v", 0.0);
+    else if (accessor == "reqBool")
+        rd.reqBool("v");
+    else if (accessor == "optBool")
+        rd.optBool("v", true);
+    else if (accessor == "reqInstant")
+        rd.reqInstant("v");
+    else if (accessor == "optDate")
+        rd.optDate("v");
+    else if (accessor == "optTime")
+        rd.optTime("v");
+    else if (accessor == "obj")
+        rd.obj("v");
+    else if (accessor == "optObj")
+        rd.optObj("v");
+    else if (accessor == "list")
+        rd.list("v", [](const Rd &item) { return item.reqInt("n"); });
+    else if (accessor == "stringList")
+        rd.stringList("v");
+    else if (accessor == "intList")
+        rd.intList("v");
+    else
+        qFatal("unknown accessor %s", qPrintable(accessor));
+}
+
+struct Slot {
+    QString id;
+    QDateTime start;
+    qint64 status;
+    bool operator==(const Slot &) const = default;
+};
+
+Slot readSlot(const Rd &rd)
+{
+    return Slot{rd.req<QString>("id"), rd.reqInstant("startDate"), rd.optInt("status", 0)};
+}
+
+QDateTime utc(int y, int mo, int d, int h, int mi, int s = 0, int ms = 0)
+{
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), Qt::UTC);
+}
+
+} // namespace
+
+class TestJson : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void parseJsonNeverThrows_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("object") << QByteArray(R"({"a":1})") << true;
+        QTest::newRow("top-level text") << QByteArray(R"("hola")") << true;
+        QTest::newRow("empty") << QByteArray() << false;
+        QTest::newRow("blanks") << QByteArray(" \n ") << false;
+        QTest::newRow("truncated") << QByteArray(R"({"a":)") << false;
+        QTest::newRow("trailing garbage") << QByteArray(R"({"a":1} x)") << false;
+        QTest::newRow("comment") << QByteArray("{/* c */\"a\":1}") << false;
+        QTest::newRow("invalid utf-8 in string") << QByteArray("{\"a\":\"\xC3\x28\"}") << false;
+        QTest::newRow("NaN literal") << QByteArray(R"({"a":NaN})") << false;
+    }
+    void parseJsonNeverThrows()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, valid);
+        QCOMPARE(core::parseJson(text).has_value(), valid);
+    }
+
+    void parseJsonRefusesDeepNesting_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("valid");
+        const auto nested = [](int depth) {
+            return QByteArray(depth, '[') + QByteArray(depth, ']');
+        };
+        QTest::newRow("at the limit") << nested(core::kMaxJsonDepth) << true;
+        QTest::newRow("one past") << nested(core::kMaxJsonDepth + 1) << false;
+        QTest::newRow("far past") << nested(200000) << false;
+        QTest::newRow("objects") << QByteArray("{\"a\":").repeated(core::kMaxJsonDepth + 1) + "1"
+                                        + QByteArray(core::kMaxJsonDepth + 1, '}')
+                                 << false;
+        QTest::newRow("brackets inside strings") << "[\"" + QByteArray(2000, '[') + "\\\"\"]" << true;
+    }
+    void parseJsonRefusesDeepNesting()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, valid);
+        QCOMPARE(core::parseJson(text).has_value(), valid);
+    }
+
+    void wrongKindFailsWithPathAndExpectedKind_data()
+    {
+        QTest::addColumn<QString>("accessor");
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("expected");
+        const auto row = [](const char *accessor, const char *value, const char *path, const char *expected) {
+            QTest::addRow("%s %s", accessor, value) << QString(accessor) << QByteArray(value) << QString(path)
+                                                    << QString(expected);
+        };
+        row("req<QString>", "5", "items[3].v", "a string");
+        row("req<QString>", "true", "items[3].v", "a string");
+        row("str", "[]", "items[3].v", "a string");
+        row("str", "{}", "items[3].v", "a string");
+        row("reqInt", R"("3")", "items[3].v", "an integer number");
+        row("reqInt", "true", "items[3].v", "an integer number");
+        row("optInt", "false", "items[3].v", "an integer number");
+        row("optInt", "[1]", "items[3].v", "an integer number");
+        row("req<int>", "3000000000", "items[3].v", "an integer number");
+        row("reqReal", R"("1.5")", "items[3].v", "a number");
+        row("optReal", "false", "items[3].v", "a number");
+        row("reqBool", "1", "items[3].v", "a boolean");
+        row("optBool", R"("true")", "items[3].v", "a boolean");
+        row("reqInstant", "1741611600", "items[3].v", "an ISO-8601 instant");
+        row("reqInstant", R"("ayer")", "items[3].v", "an ISO-8601 instant");
+        row("optDate", "20250310", "items[3].v", "an ISO-8601 date");
+        row("optDate", R"("10/03/2025")", "items[3].v", "an ISO-8601 date");
+        row("optTime", "905", "items[3].v", "a time of day");
+        row("optTime", R"("9:05")", "items[3].v", "a time of day");
+        row("obj", "[]", "items[3].v", "an object");
+        row("optObj", R"("x")", "items[3].v", "an object");
+        row("list", "{}", "items[3].v", "an array of objects");
+        row("list", "[{}]", "items[3].v[0].n", "an integer number");
+        row("list", "[3]", "items[3].v[0]", "an object");
+        row("stringList", R"("a")", "items[3].v", "an array of strings");
+        row("stringList", R"(["a",null])", "items[3].v[1]", "a string");
+        row("intList", "[1,true]", "items[3].v[1]", "an integer number");
+    }
+    void wrongKindFailsWithPathAndExpectedKind()
+    {
+        QFETCH(QString, accessor);
+        QFETCH(QByteArray, value);
+        QFETCH(QString, path);
+        QFETCH(QString, expected);
+        const Json object = parsed("{\"v\":" + value + "}");
+        const Rd rd(object, "items[3]");
+        try {
+            readWith(accessor, rd);
+            QFAIL("the read should have failed");
+        } catch (const JsonTypeError &error) {
+            QCOMPARE(error.path(), path);
+            QVERIFY2(error.expected().startsWith(expected), qPrintable(error.expected()));
+            const QString message = QString::fromUtf8(error.what());
+            QVERIFY2(message.contains('"' + path + '"'), error.what());
+            QVERIFY2(message.contains(expected), error.what());
+        }
+    }
+
+    void unparsableTextIsAFormatErrorThatDoesNotQuoteTheValue()
+    {
+        const Json object = parsed(R"({"cuando":"nota privada del paciente"})");
+        try {
+            Rd(object).reqInstant("cuando");
+            QFAIL("the read should have failed");
+        } catch (const JsonFormatError &error) {
+            QCOMPARE(error.path(), QString("cuando"));
+            QVERIFY(!QString::fromUtf8(error.what()).contains("privada"));
+        }
+        // A number where a text is required is a kind error, not a format error.
+        const Json number = parsed(R"({"cuando":5})");
+        bool formatError = false;
+        try {
+            Rd(number).reqInstant("cuando");
+        } catch (const JsonFormatError &) {
+            formatError = true;
+        } catch (const JsonTypeError &) {
+        }
+        QVERIFY(!formatError);
+    }
+
+    void nullAndMissingAreBothAbsent_data()
+    {
+        QTest::addColumn<QByteArray>("object");
+        QTest::addColumn<bool>("keyPresent");
+        QTest::newRow("missing") << QByteArray("{}") << false;
+        QTest::newRow("null") << QByteArray(R"({"v":null})") << true;
+    }
+    void nullAndMissingAreBothAbsent()
+    {
+        QFETCH(QByteArray, object);
+        QFETCH(bool, keyPresent);
+        const Json json = parsed(object);
+        const Rd rd(json);
+        QCOMPARE(rd.containsKey("v"), keyPresent);
+        QVERIFY(!rd.has("v"));
+        QVERIFY(rd.value("v").is_null());
+        QCOMPARE(rd.opt<QString>("v"), std::nullopt);
+        QCOMPARE(rd.opt<qint64>("v"), std::nullopt);
+        QCOMPARE(rd.opt<double>("v"), std::nullopt);
+        QCOMPARE(rd.optInstant("v"), std::nullopt);
+        QCOMPARE(rd.optDate("v"), std::nullopt);
+        QVERIFY(!rd.optObj("v").has_value());
+        QCOMPARE(rd.str("v", "def"), QString("def"));
+        QCOMPARE(rd.optInt("v", 30), qint64(30));
+        QCOMPARE(rd.optReal("v", 2.5), 2.5);
+        QCOMPARE(rd.optBool("v", true), true);
+        QCOMPARE(rd.optBool("v"), false);
+        QVERIFY(rd.list("v", [](const Rd &) { return 0; }).isEmpty());
+        QVERIFY(rd.stringList("v").isEmpty());
+        QVERIFY(rd.intList("v").isEmpty());
+        const auto requiredFails = [&](auto read) {
+            try {
+                read();
+            } catch (const JsonTypeError &error) {
+                return error.path() == "v" && QString::fromUtf8(error.what()).contains("missing or null");
+            }
+            return false;
+        };
+        QVERIFY(requiredFails([&] { rd.req<QString>("v"); }));
+        QVERIFY(requiredFails([&] { rd.reqInt("v"); }));
+        QVERIFY(requiredFails([&] { rd.reqReal("v"); }));
+        QVERIFY(requiredFails([&] { rd.reqBool("v"); }));
+        QVERIFY(requiredFails([&] { rd.reqInstant("v"); }));
+        QVERIFY(requiredFails([&] { rd.reqDate("v"); }));
+        QVERIFY(requiredFails([&] { rd.obj("v"); }));
+        QVERIFY(requiredFails([&] { rd.reqList("v", [](const Rd &) { return 0; }); }));
+    }
+
+    void presentValuesBeatDefaults()
+    {
+        const Json json = parsed(R"({"bookingWindowDays":0,"isActive":false,"slug":"","precio":4500})");
+        const Rd rd(json);
+        QCOMPARE(rd.optInt("bookingWindowDays", 30), qint64(0));
+        QCOMPARE(rd.optBool("isActive", true), false);
+        QCOMPARE(rd.str("slug", "x"), QString(""));
+        QCOMPARE(rd.optReal("precio", 0.0), 4500.0);
+    }
+
+    void integersTruncateTowardZero_data()
+    {
+        QTest::addColumn<QByteArray>("number");
+        QTest::addColumn<bool>("readable");
+        QTest::addColumn<qint64>("value");
+        QTest::newRow("3.7") << QByteArray("3.7") << true << qint64(3);
+        QTest::newRow("-3.7") << QByteArray("-3.7") << true << qint64(-3);
+        QTest::newRow("2.9") << QByteArray("2.9") << true << qint64(2);
+        QTest::newRow("-0.5") << QByteArray("-0.5") << true << qint64(0);
+        QTest::newRow("7.0") << QByteArray("7.0") << true << qint64(7);
+        QTest::newRow("1e3") << QByteArray("1e3") << true << qint64(1000);
+        QTest::newRow("int64 max") << QByteArray("9223372036854775807") << true
+                                   << std::numeric_limits<qint64>::max();
+        QTest::newRow("int64 min") << QByteArray("-9223372036854775808") << true
+                                   << std::numeric_limits<qint64>::min();
+        QTest::newRow("2^53+1 exact") << QByteArray("9007199254740993") << true << qint64(9007199254740993LL);
+        QTest::newRow("int64 max + 1") << QByteArray("9223372036854775808") << false << qint64(0);
+        QTest::newRow("1e19") << QByteArray("1e19") << false << qint64(0);
+        QTest::newRow("-1e19") << QByteArray("-1e19") << false << qint64(0);
+        QTest::newRow("1e300") << QByteArray("1e300") << false << qint64(0);
+        QTest::newRow("true") << QByteArray("true") << false << qint64(0);
+        QTest::newRow("false") << QByteArray("false") << false << qint64(0);
+        QTest::newRow("text") << QByteArray(R"("3")") << false << qint64(0);
+    }
+    void integersTruncateTowardZero()
+    {
+        QFETCH(QByteArray, number);
+        QFETCH(bool, readable);
+        QFETCH(qint64, value);
+        const Json json = parsed("{\"n\":" + number + "}");
+        const Rd rd(json);
+        if (readable) {
+            QCOMPARE(rd.reqInt("n"), value);
+            QCOMPARE(rd.optInt("n", -1), value);
+        } else {
+            QVERIFY_THROWS_EXCEPTION(JsonTypeError, rd.reqInt("n"));
+            QVERIFY_THROWS_EXCEPTION(JsonTypeError, rd.optInt("n", -1));
+        }
+    }
+
+    void nonFiniteAndNarrowIntegersFail()
+    {
+        Json json = Json::object();
+        json["inf"] = std::numeric_limits<double>::infinity();
+        json["nan"] = std::numeric_limits<double>::quiet_NaN();
+        json["big"] = 3000000000LL;
+        json["ok"] = -2147483648LL;
+        const Rd rd(json);
+        QVERIFY_THROWS_EXCEPTION(JsonTypeError, rd.reqInt("inf"));
+        QVERIFY_THROWS_EXCEPTION(JsonTypeError, rd.reqInt("nan"));
+        QCOMPARE(rd.reqInt("big"), qint64(3000000000LL));
+        QVERIFY_THROWS_EXCEPTION(JsonTypeError, rd.req<int>("big"));
+        QCOMPARE(rd.req<int>("ok"), std::numeric_limits<int>::min());
+    }
+
+    void realsAcceptAnyNumberButNotBooleans()
+    {
+        const Json json = parsed(R"({"entero":4500,"real":12.5,"booleano":true})");
+        const Rd rd(json);
+        QCOMPARE(rd.reqReal("entero"), 4500.0);
+        QCOMPARE(rd.reqReal("real"), 12.5);
+        QVERIFY_THROWS_EXCEPTION(JsonTypeError, rd.reqReal("booleano"));
+    }
+
+    void nestedErrorsCarryTheFullPath_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("item kind") << QByteArray(R"({"items":[{"id":"a","startDate":"2025-03-10T13:00:00Z"},7]})")
+                                   << "page.items[1]";
+        QTest::newRow("item key") << QByteArray(R"({"items":[{"id":"a","startDate":"2025-03-10T13:00:00Z"},)"
+                                                R"({"id":"b","startDate":5}]})")
+                                  << "page.items[1].startDate";
+        QTest::newRow("item missing id") << QByteArray(R"({"items":[{"startDate":"2025-03-10T13:00:00Z"}]})")
+                                         << "page.items[0].id";
+        QTest::newRow("items not a list") << QByteArray(R"({"items":"none"})") << "page.items";
+        QTest::newRow("items missing") << QByteArray(R"({})") << "page.items";
+    }
+    void nestedErrorsCarryTheFullPath()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, path);
+        const Json root = parsed("{\"page\":" + body + "}");
+        try {
+            Rd(root).obj("page").reqList("items", readSlot);
+            QFAIL("the page should not read");
+        } catch (const JsonTypeError &error) {
+            QCOMPARE(error.path(), path);
+        }
+    }
+
+    void listsKeepOrderAndSkipOnlyNonObjects()
+    {
+        const Json root = parsed(R"({"items":[{"id":"b","startDate":"2025-03-10T13:00:00","status":2.9},"x",)"
+                                 R"(null,{"id":"a","startDate":"2025-03-10T10:00:00-03:00"}]})");
+        const Rd rd(root);
+        const QList<Slot> read = rd.list("items", readSlot, OnBadItem::Skip);
+        const QList<Slot> expected{{"b", utc(2025, 3, 10, 13, 0), 2}, {"a", utc(2025, 3, 10, 13, 0), 0}};
+        QCOMPARE(read, expected);
+        QVERIFY_THROWS_EXCEPTION(JsonTypeError, rd.list("items", readSlot));
+
+        // Skipping is about the kind of the element: an object that fails still fails.
+        const Json bad = parsed(R"({"items":["x",{"startDate":"2025-03-10T13:00:00Z"}]})");
+        QVERIFY_THROWS_EXCEPTION(JsonTypeError, Rd(bad).list("items", readSlot, OnBadItem::Skip));
+    }
+
+    void topLevelArraysAndObjects()
+    {
+        const Json array = parsed(R"([{"id":"a","startDate":"2025-03-10T13:00:00Z"},{"id":"b"}])");
+        try {
+            core::readJsonObjectList(array, readSlot);
+            QFAIL("the second slot has no start");
+        } catch (const JsonTypeError &error) {
+            QCOMPARE(error.path(), QString("[1].startDate"));
+        }
+        QVERIFY_THROWS_EXCEPTION(JsonTypeError, core::readJsonObjectList(parsed("{}"), readSlot));
+        QVERIFY_THROWS_EXCEPTION(JsonTypeError, core::readJsonObject(parsed("[]"), readSlot));
+        const Json text = parsed(R"("texto")");
+        QVERIFY_THROWS_EXCEPTION(JsonTypeError, Rd{text});
+        QCOMPARE(core::readJsonStringList(parsed(R"(["a","b"])")), (QStringList{"a", "b"}));
+        const Slot slot = core::readJsonObject(parsed(R"({"id":"z","startDate":"2025-03-10T13:00:00.250Z"})"),
+                                               readSlot);
+        QCOMPARE(slot.start, utc(2025, 3, 10, 13, 0, 0, 250));
+    }
+
+    void writerKeepsKeyOrderAndWritesAbsentAsNull()
+    {
+        Wr nested;
+        nested.put("name", QString("Consultorio"));
+        Wr w;
+        w.put("id", QString("r-1"))
+            .put("localId", std::optional<QString>(QString()))
+            .put("patientName", std::optional<QString>())
+            .putIfPresent("patientNote", std::optional<QString>())
+            .putIfPresent("statusMessage", std::optional<QString>("ok"))
+            .put("status", 2)
+            .put("number", qint64(12345678901LL))
+            .put("price", 0.0)
+            .put("depositAmount", 12.5)
+            .put("isManual", false)
+            .putInstant("startDate", utc(2025, 3, 10, 13, 0, 5, 7))
+            .putInstant("endDate", std::optional<QDateTime>())
+            .putRecordDate("localDate", QDate(2025, 3, 10))
+            .putDate("desde", QDate(2025, 3, 1))
+            .putTime("localStart", QTime(9, 5))
+            .put("hitos", QStringList{"uno", "dos"})
+            .put("practice", nested)
+            .putNull("professional")
+            .putList("ids", QList<int>{1, 2}, [](int n) { return Json(n * 10); })
+            .put("seriesId", "s-1");
+        // Putting a key again replaces the value at its first position.
+        w.put("status", 4);
+        QCOMPARE(w.dump(),
+                 QByteArray(R"({"id":"r-1","localId":"","patientName":null,"statusMessage":"ok","status":4,)"
+                            R"("number":12345678901,"price":0.0,"depositAmount":12.5,"isManual":false,)"
+                            R"("startDate":"2025-03-10T13:00:05.007Z","endDate":null,)"
+                            R"("localDate":"2025-03-10T00:00:00.000","desde":"2025-03-01","localStart":"09:05",)"
+                            R"("hitos":["uno","dos"],"practice":{"name":"Consultorio"},"professional":null,)"
+                            R"("ids":[10,20],"seriesId":"s-1"})"));
+        QVERIFY(!w.contains("patientNote"));
+        QVERIFY(w.contains("patientName"));
+
+        // Instants and times of day have one written form each, so plain put() takes them.
+        Wr body;
+        body.put("newStartUtc", utc(2025, 3, 10, 13, 0))
+            .put("fin", std::optional<QDateTime>())
+            .putIfPresent("desde", std::optional<QTime>(QTime(8, 30)))
+            .putIfPresent("hasta", std::optional<QTime>())
+            .putDateIfPresent("enTerapiaDesde", QDate(2024, 5, 1))
+            .putDateIfPresent("alta", std::nullopt);
+        QCOMPARE(body.dump(), QByteArray(R"({"newStartUtc":"2025-03-10T13:00:00.000Z","fin":null,)"
+                                         R"("desde":"08:30","enTerapiaDesde":"2024-05-01"})"));
+        QVERIFY(w.contains("patientName"));
+    }
+
+    void realsAndIntegersPrintDistinctly_data()
+    {
+        QTest::addColumn<double>("real");
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("zero") << 0.0 << QByteArray("0.0");
+        QTest::newRow("whole") << 4500.0 << QByteArray("4500.0");
+        QTest::newRow("fraction") << 12.5 << QByteArray("12.5");
+        QTest::newRow("negative") << -0.75 << QByteArray("-0.75");
+        QTest::newRow("nan") << std::numeric_limits<double>::quiet_NaN() << QByteArray("null");
+    }
+    void realsAndIntegersPrintDistinctly()
+    {
+        QFETCH(double, real);
+        QFETCH(QByteArray, text);
+        QCOMPARE(Wr().put("v", real).dump(), "{\"v\":" + text + "}");
+        QCOMPARE(Wr().put("v", 3).put("w", float(1.5)).dump(), QByteArray(R"({"v":3,"w":1.5})"));
+    }
+
+    void utf8RoundTrip()
+    {
+        const QString text = QString::fromUtf8("ñ á ü “ ” … «» — − 😀 \" \\ \n");
+        const QByteArray dumped = Wr().put("nota", text).dump();
+        // Non-ASCII crosses as raw UTF-8, not as \u escapes.
+        QVERIFY(dumped.contains("\xC3\xB1 \xC3\xA1 \xC3\xBC \xE2\x80\x9C \xE2\x80\x9D \xE2\x80\xA6"));
+        const Json back = parsed(dumped);
+        QCOMPARE(Rd(back).req<QString>("nota"), text);
+        QCOMPARE(core::jsonScalarText(back["nota"]), text);
+    }
+
+    void instantsParseAsUtc_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDateTime>("instant"); // invalid = refused
+        QTest::newRow("zone-less is UTC") << "2025-03-10T13:00:00" << utc(2025, 3, 10, 13, 0);
+        QTest::newRow("Z") << "2025-03-10T13:00:00Z" << utc(2025, 3, 10, 13, 0);
+        QTest::newRow("offset") << "2025-03-10T10:00:00-03:00" << utc(2025, 3, 10, 13, 0);
+        QTest::newRow("offset no colon") << "2025-03-10T14:00:00+0100" << utc(2025, 3, 10, 13, 0);
+        QTest::newRow("offset after space") << "2025-03-10 14:00:00 +01:00" << utc(2025, 3, 10, 13, 0);
+        QTest::newRow("no seconds") << "2025-03-10T13:00" << utc(2025, 3, 10, 13, 0);
+        QTest::newRow("hours only") << "2025-03-10T13Z" << utc(2025, 3, 10, 13, 0);
+        QTest::newRow("seven fraction digits") << "2025-03-10T13:00:00.1234567Z" << utc(2025, 3, 10, 13, 0, 0, 123);
+        QTest::newRow("comma fraction") << "2025-03-10T13:00:00,5Z" << utc(2025, 3, 10, 13, 0, 0, 500);
+        QTest::newRow("basic form") << "20250310T130000Z" << utc(2025, 3, 10, 13, 0);
+        QTest::newRow("day change by offset") << "2025-03-10T23:30:00-03:00" << utc(2025, 3, 11, 2, 30);
+        QTest::newRow("date alone") << "2025-03-10" << QDateTime();
+        QTest::newRow("lower-case z") << "2025-03-10T13:00:00z" << QDateTime();
+        QTest::newRow("offset hours only") << "2025-03-10T13:00:00+03" << QDateTime();
+        QTest::newRow("empty") << "" << QDateTime();
+        QTest::newRow("trailing text") << "2025-03-10T10:00:00 llamar" << QDateTime();
+        QTest::newRow("month 13") << "2025-13-10T10:00:00Z" << QDateTime();
+        QTest::newRow("31 April") << "2025-04-31T10:00:00Z" << QDateTime();
+        QTest::newRow("24:00") << "2025-03-10T24:00:00Z" << QDateTime();
+        QTest::newRow("non-ASCII digits") << QString::fromUtf8("٢٠٢٥-03-10T10:00:00Z") << QDateTime();
+        QTest::newRow("trailing newline") << "2025-03-10T13:00:00Z\n" << QDateTime();
+    }
+    void instantsParseAsUtc()
+    {
+        QFETCH(QString, text);
+        QFETCH(QDateTime, instant);
+        const std::optional<QDateTime> parsedInstant = core::parseIsoInstant(text);
+        QCOMPARE(parsedInstant.has_value(), instant.isValid());
+        if (instant.isValid()) {
+            QCOMPARE(*parsedInstant, instant);
+            QCOMPARE(parsedInstant->timeSpec(), Qt::UTC);
+        }
+    }
+
+    void isoFieldsKeepMicrosecondsAndTheWrittenZone()
+    {
+        const auto parts = core::parseIsoDateTime("2025-03-10T13:05:09.1234567 -03:30");
+        QVERIFY(parts.has_value());
+        QCOMPARE(parts->date, QDate(2025, 3, 10));
+        QVERIFY(parts->hasTime);
+        QCOMPARE(parts->hour, 13);
+        QCOMPARE(parts->minute, 5);
+        QCOMPARE(parts->second, 9);
+        QCOMPARE(parts->microsecond, 123456);
+        QCOMPARE(parts->offsetSeconds, std::optional<int>(-(3 * 3600 + 30 * 60)));
+
+        const auto dateOnly = core::parseIsoDateTime("+002025-03-10");
+        QVERIFY(dateOnly.has_value());
+        QCOMPARE(dateOnly->date, QDate(2025, 3, 10));
+        QVERIFY(!dateOnly->hasTime);
+        QCOMPARE(dateOnly->offsetSeconds, std::nullopt);
+        QVERIFY(!core::parseIsoDateTime("2025-03-10T13:00:60").has_value());
+    }
+
+    void datesParseFromDatesAndDateTimes_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDate>("date"); // invalid = refused
+        QTest::newRow("date") << "2025-03-10" << QDate(2025, 3, 10);
+        QTest::newRow("zone-less date-time") << "2025-03-10T13:00:00" << QDate(2025, 3, 10);
+        QTest::newRow("late UTC date-time keeps its day") << "2025-03-10T23:30:00Z" << QDate(2025, 3, 10);
+        QTest::newRow("record form") << core::formatRecordDate(QDate(2024, 2, 29)) << QDate(2024, 2, 29);
+        QTest::newRow("basic form") << "20250310" << QDate(2025, 3, 10);
+        QTest::newRow("day-first") << "10/03/2025" << QDate();
+        QTest::newRow("29 February 2025") << "2025-02-29" << QDate();
+        QTest::newRow("zone without time") << "2025-03-10Z" << QDate();
+        QTest::newRow("empty") << "" << QDate();
+    }
+    void datesParseFromDatesAndDateTimes()
+    {
+        QFETCH(QString, text);
+        QFETCH(QDate, date);
+        const std::optional<QDate> result = core::parseIsoDate(text);
+        QCOMPARE(result.has_value(), date.isValid());
+        if (date.isValid())
+            QCOMPARE(*result, date);
+    }
+
+    void timesOfDayAreTwoDigitHoursAndMinutes_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QTime>("time"); // invalid = refused
+        QTest::newRow("09:05") << "09:05" << QTime(9, 5);
+        QTest::newRow("23:59") << "23:59" << QTime(23, 59);
+        QTest::newRow("00:00") << "00:00" << QTime(0, 0);
+        QTest::newRow("blanks around") << " 18:30 " << QTime(18, 30);
+        QTest::newRow("one-digit hour") << "9:05" << QTime();
+        QTest::newRow("seconds") << "09:05:00" << QTime();
+        QTest::newRow("24:00") << "24:00" << QTime();
+        QTest::newRow("minute 60") << "10:60" << QTime();
+        QTest::newRow("no colon") << "0905" << QTime();
+    }
+    void timesOfDayAreTwoDigitHoursAndMinutes()
+    {
+        QFETCH(QString, text);
+        QFETCH(QTime, time);
+        const std::optional<QTime> result = core::parseTimeOfDay(text);
+        QCOMPARE(result.has_value(), time.isValid());
+        if (time.isValid()) {
+            QCOMPARE(*result, time);
+            QCOMPARE(core::formatTimeOfDay(*result), text.trimmed());
+        }
+    }
+
+    void writtenValuesReadBack()
+    {
+        const QDateTime local(QDate(2025, 3, 10), QTime(10, 0, 0, 42), QTimeZone("America/Montevideo"));
+        QCOMPARE(core::formatInstant(local), QString("2025-03-10T13:00:00.042Z"));
+        QCOMPARE(core::formatInstant(QDateTime()), QString());
+        QCOMPARE(core::formatDate(QDate(987, 1, 2)), QString("0987-01-02"));
+
+        const Json json = Wr()
+                              .putInstant("cuando", local)
+                              .putRecordDate("localDate", QDate(2025, 12, 31))
+                              .putDate("desde", QDate(2025, 1, 1))
+                              .putTime("inicio", QTime(7, 0))
+                              .json();
+        const Rd rd(json);
+        QCOMPARE(rd.reqInstant("cuando"), local.toUTC());
+        QCOMPARE(rd.reqDate("localDate"), QDate(2025, 12, 31));
+        QCOMPARE(rd.reqDate("desde"), QDate(2025, 1, 1));
+        QCOMPARE(rd.reqTime("inicio"), QTime(7, 0));
+    }
+
+    void instantParserCanBeReplaced()
+    {
+        const Json json = parsed(R"({"t":"2025-03-10 13:00"})");
+        QCOMPARE(Rd(json).reqInstant("t"), utc(2025, 3, 10, 13, 0));
+        core::setInstantParser([](const QString &) { return std::optional<QDateTime>(); });
+        QVERIFY_THROWS_EXCEPTION(JsonFormatError, Rd(json).reqInstant("t"));
+        core::setInstantParser({});
+        QCOMPARE(Rd(json).reqInstant("t"), utc(2025, 3, 10, 13, 0));
+    }
+
+    void scalarTextOfIds_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("string") << QByteArray(R"("p-1")") << "p-1";
+        QTest::newRow("integer") << QByteArray("42") << "42";
+        QTest::newRow("integral real") << QByteArray("42.0") << "42";
+        QTest::newRow("negative") << QByteArray("-7") << "-7";
+        QTest::newRow("fraction") << QByteArray("12.5") << "12.5";
+        QTest::newRow("huge unsigned") << QByteArray("18446744073709551615") << "18446744073709551615";
+        QTest::newRow("boolean") << QByteArray("true") << "true";
+        QTest::newRow("null") << QByteArray("null") << "";
+        QTest::newRow("object") << QByteArray("{}") << "";
+    }
+    void scalarTextOfIds()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(QString, text);
+        QCOMPARE(core::jsonScalarText(parsed(value)), text);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestJson)
+#include "test_json.moc"
