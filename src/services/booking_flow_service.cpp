@@ -1,6 +1,7 @@
 #include "services/booking_flow_service.h"
 
 #include "core/clock.h"
+#include "core/service_locator.h"
 #include "services/booking_api_service.h"
 
 #include <QDateTime>
@@ -112,9 +113,13 @@ QString untilFirstSpace(const QString &text)
 
 } // namespace
 
-BookingFlowService::BookingFlowService(const core::Clock &clock) : _clock(clock)
+BookingFlowService::BookingFlowService() = default;
+
+BookingFlowService::BookingFlowService(const core::Clock &clock) : _clock(&clock)
 {
 }
+
+BookingFlowService::~BookingFlowService() = default;
 
 bool BookingFlowService::uriCarriesIntakeTarget(const QUrl &uri)
 {
@@ -250,7 +255,8 @@ void BookingFlowService::ensurePrototypeChatSeeded()
 {
     if (!chatMessages.isEmpty())
         return;
-    const QDateTime now = QDateTime::fromMSecsSinceEpoch(_clock.nowUtcMs()).toLocalTime();
+    const core::Clock &clock = _clock ? *_clock : core::locator().get<core::Clock>();
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(clock.nowUtcMs()).toLocalTime();
     chatMessages.append(models::ClientChatMessage(
         QStringLiteral("Hola ") + patientFirstName()
             + QStringLiteral(", gracias por completar el formulario. Cuando elijas un horario te confirmo por acá."),

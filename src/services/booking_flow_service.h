@@ -33,7 +33,10 @@ class Clock;
 class APP_EXPORT BookingFlowService
 {
 public:
+    // Reads nothing at creation; the chat's times come from the locator's clock.
+    BookingFlowService();
     explicit BookingFlowService(const core::Clock &clock);
+    virtual ~BookingFlowService();
 
     // ---- State (the intake and portal screens read and write it directly)
     std::optional<models::ProfessionalDto> professional;
@@ -66,7 +69,7 @@ public:
     // keeps its value. A slug "app" is stored as empty. Never fails.
     core::Task<> captureInitialUri(QUrl uri);
     // Forgets everything of the signed-in user but the modality.
-    void clearSessionState();
+    virtual void clearSessionState();
     // A non-empty form id or slug is held.
     bool hasIntakeTarget() const;
     // Loads the patient's portal and takes the therapist, form, name, intake
@@ -88,5 +91,5 @@ private:
     core::Task<> _fallbackIntakeContext(BookingApiService *api);
     std::optional<QString> slugOrNone() const;
 
-    const core::Clock &_clock;
+    const core::Clock *_clock = nullptr;
 };

@@ -18,9 +18,9 @@ public:
     // registered device token, if any. Failures are logged, never raised.
     virtual core::Task<> unregisterDevice() = 0;
     // Opens the chat thread a notification asked for before the first screen
-    // was chosen; does nothing when none did.
-    virtual void consumePendingChatNavigation() = 0;
+    // was chosen; does nothing when none did (never, on Windows).
+    virtual void consumePendingChatNavigation();
     // The session whose notification opened the application, once; absent
-    // afterwards and when no notification did.
-    virtual std::optional<QString> takeInitialSesionId() = 0;
+    // afterwards and when no notification did (always, on Windows).
+    virtual std::optional<QString> takeInitialSesionId();
 };
