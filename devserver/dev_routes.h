@@ -6,5 +6,7 @@ class DevServer;
 // a line here and a line in registerAllRoutes().
 void registerTokenRoutes(DevServer &server);
 void registerAccountRoutes(DevServer &server);
+void registerAccountSetupRoutes(DevServer &server);
+void registerPublicBookingRoutes(DevServer &server);
 
 void registerAllRoutes(DevServer &server);
