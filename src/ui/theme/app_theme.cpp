@@ -106,6 +106,11 @@ QString AppTheme::buildStyleSheet(const AppPalette &p)
                  .arg(css(p.danger));
     sheet += QStringLiteral("QLineEdit:disabled, QPlainTextEdit:disabled, QTextEdit:disabled { color: %1; }\n")
                  .arg(css(p.textMuted));
+    // Editors inside an InputFrame draw no decoration of their own.
+    sheet += QStringLiteral("QLineEdit[bare=\"true\"], QPlainTextEdit[bare=\"true\"], QTextEdit[bare=\"true\"], "
+                            "QLineEdit[bare=\"true\"]:focus, QPlainTextEdit[bare=\"true\"]:focus, "
+                            "QTextEdit[bare=\"true\"]:focus { border: none; background: transparent; padding: 0px; "
+                            "border-radius: 0px; }\n");
     sheet += QStringLiteral("QToolTip { background: %1; color: %2; border: none; padding: 4px 8px; }\n")
                  .arg(css(p.text), css(p.surface));
     return sheet;
