@@ -60,7 +60,12 @@ bool LayoutHost::event(QEvent *event)
 {
     switch (event->type()) {
     case QEvent::Show:
-        refresh();
+        // A page is shown a moment before the shell hears of its route; the
+        // first choice waits for that, so the wrong layout is never built.
+        if (_decided)
+            refresh();
+        else
+            QMetaObject::invokeMethod(this, &LayoutHost::refresh, Qt::QueuedConnection);
         break;
     case QEvent::Resize:
     case QEvent::ParentChange:

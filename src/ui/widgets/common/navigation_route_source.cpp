@@ -6,7 +6,7 @@ NavigationRouteSource::NavigationRouteSource(core::NavigationService *navigation
     : ShellRouteSource(parent), _navigation(navigation)
 {
     if (_navigation)
-        connect(_navigation, &core::NavigationService::routeEvent, this, &NavigationRouteSource::scheduleChanged);
+        connect(_navigation, &core::NavigationService::routeEvent, this, &ShellRouteSource::changed);
 }
 
 QString NavigationRouteSource::current() const
@@ -27,20 +27,6 @@ int NavigationRouteSource::popupCount() const
 core::Task<bool> NavigationRouteSource::confirmLeave()
 {
     co_return true;
-}
-
-void NavigationRouteSource::scheduleChanged()
-{
-    if (_notifyPending)
-        return;
-    _notifyPending = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            _notifyPending = false;
-            emit changed();
-        },
-        Qt::QueuedConnection);
 }
 
 #include "moc_navigation_route_source.cpp"

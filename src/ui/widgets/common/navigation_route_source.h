@@ -9,10 +9,9 @@ namespace core {
 class NavigationService;
 }
 
-// Route tracking read straight from the navigation service's route events.
-// Many events of one step (a cleared stack: one push and a removal per page)
-// reach the shell as one change, on the next turn of the event loop. It keeps
-// no leave guards of its own: leaving is always allowed.
+// Route tracking read straight from the navigation service's route events,
+// each passed on at once (the service's stack is already final when it
+// reports). It keeps no leave guards of its own: leaving is always allowed.
 class APP_EXPORT NavigationRouteSource : public ShellRouteSource
 {
     Q_OBJECT
@@ -26,8 +25,5 @@ public:
     core::Task<bool> confirmLeave() override;
 
 private:
-    void scheduleChanged();
-
     QPointer<core::NavigationService> _navigation;
-    bool _notifyPending = false;
 };
