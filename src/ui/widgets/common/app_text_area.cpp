@@ -72,7 +72,7 @@ AppTextArea::AppTextArea(Params params, QWidget *parent)
     _footnote->setObjectName(QStringLiteral("app-text-area-footnote"));
     column->addWidget(_footnote);
 
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 
     const QString initial = _params.controller ? _params.controller->text() : _params.initialValue;
     _updating = true;

@@ -13,7 +13,7 @@ SectionHeader::SectionHeader(Params params, QWidget *parent) : QWidget(parent)
     _title = new TextLine(QString(), AppTextStyles::displayMd(), PaletteRole::text, this);
     _title->setObjectName(QStringLiteral("section-header-title"));
     _title->setHeading(true);
-    _title->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    _title->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     row->addWidget(_title, 1);
     _chip = new StatusChip({}, this);
     row->addWidget(_chip, 0, Qt::AlignVCenter);
@@ -21,7 +21,7 @@ SectionHeader::SectionHeader(Params params, QWidget *parent) : QWidget(parent)
     _trailing->setObjectName(QStringLiteral("section-header-trailing"));
     _trailing->setMaxLines(1);
     row->addWidget(_trailing, 0, Qt::AlignVCenter);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     setParams(std::move(params));
 }
 

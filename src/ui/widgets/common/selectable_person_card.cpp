@@ -48,7 +48,7 @@ SelectablePersonCard::SelectablePersonCard(Params params, QWidget *parent)
     // The round mark is painted by the card in this place.
     row->addSpacing(int(kMark));
 
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     applyParams();
 }
 

@@ -56,7 +56,7 @@ TextLine::TextLine(const QString &text, const AppTextStyle &style, ThemeColor co
 {
     static std::once_flag once;
     std::call_once(once, [] { QAccessible::installFactory(textLineFactory); });
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    applySizePolicy();
     setAttribute(Qt::WA_TransparentForMouseEvents, false);
 }
 
@@ -68,6 +68,28 @@ QString TextLine::displayText() const
     for (const Run &run : _runs)
         shown += run.text;
     return shown;
+}
+
+namespace {
+
+// QTextLayout breaks lines only at the Unicode line separator.
+QString forLayout(QString text)
+{
+    return text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+}
+
+} // namespace
+
+void TextLine::applySizePolicy()
+{
+    // A wrapping paragraph must be allowed to grow to the height its width
+    // needs: layouts cap height-for-width items at their maximum height.
+    QSizePolicy policy = sizePolicy();
+    if (_elide && _maxLines == 1)
+        policy.setHorizontalPolicy(QSizePolicy::Ignored);
+    policy.setVerticalPolicy(_maxLines == 1 ? QSizePolicy::Fixed : QSizePolicy::Preferred);
+    policy.setHeightForWidth(_maxLines != 1);
+    setSizePolicy(policy);
 }
 
 void TextLine::invalidate()
@@ -107,7 +129,7 @@ void TextLine::setMaxLines(int maxLines)
     if (maxLines == _maxLines)
         return;
     _maxLines = qMax(0, maxLines);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    applySizePolicy();
     invalidate();
 }
 
@@ -116,8 +138,7 @@ void TextLine::setElide(bool elide)
     if (elide == _elide)
         return;
     _elide = elide;
-    if (_elide && _maxLines == 1)
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    applySizePolicy();
     invalidate();
 }
 
@@ -161,7 +182,7 @@ const TextLine::Layout &TextLine::layoutFor(double width) const
     _layout = std::make_unique<Layout>();
     Layout &l = *_layout;
     l.width = width;
-    const QString shown = displayText();
+    const QString shown = forLayout(displayText());
     l.text.setText(shown);
     l.text.setFont(_style.font());
     QTextOption option;
@@ -225,7 +246,7 @@ double TextLine::naturalWidth() const
 {
     if (_naturalWidth >= 0)
         return _naturalWidth;
-    QTextLayout probe(displayText(), _style.font());
+    QTextLayout probe(forLayout(displayText()), _style.font());
     QList<QTextLayout::FormatRange> formats;
     int start = int((_upperCase ? _text.toUpper() : _text).size());
     for (const Run &run : _runs) {
@@ -241,11 +262,13 @@ double TextLine::naturalWidth() const
     option.setWrapMode(QTextOption::NoWrap);
     probe.setTextOption(option);
     probe.beginLayout();
-    QTextLine line = probe.createLine();
     double natural = 0;
-    if (line.isValid()) {
+    while (true) {
+        QTextLine line = probe.createLine();
+        if (!line.isValid())
+            break;
         line.setLineWidth(1e6);
-        natural = line.naturalTextWidth();
+        natural = qMax(natural, line.naturalTextWidth());
     }
     probe.endLayout();
     _naturalWidth = natural;

@@ -86,6 +86,7 @@ private:
     struct Layout;
     const Layout &layoutFor(double width) const;
     void invalidate();
+    void applySizePolicy();
     double lineHeight() const;
 
     QString _text;
