@@ -11,6 +11,7 @@
 #include "platform/qt_window_manager.h"
 #include "platform/system_device_zone.h"
 #include "services/crash_reporting_service.h"
+#include "services/desktop_dialog_service.h"
 #include "services/desktop_window_service.h"
 
 core::Task<> setupLocator()
@@ -32,6 +33,7 @@ core::Task<> setupLocator()
     locator.registerLazySingleton<core::SnackbarService>(
         [] { return new core::SnackbarService(core::locator().get<core::Scheduler>()); });
     locator.registerLazySingleton<CrashReportingService>([] { return new CrashReportingService; });
+    locator.registerLazySingleton<DesktopDialogService>([] { return new DesktopDialogService; });
     locator.registerLazySingleton<DesktopWindowService>([] { return new DesktopWindowService; });
     co_return;
 }

@@ -10,6 +10,7 @@
 #include "platform/device_zone.h"
 #include "platform/window_manager.h"
 #include "services/crash_reporting_service.h"
+#include "services/desktop_dialog_service.h"
 #include "services/desktop_window_service.h"
 #include "support/run_sync.h"
 
@@ -42,7 +43,8 @@ private slots:
         QCOMPARE(names, (QStringList{
                             "core::Clock", "core::Scheduler", "platform::DeviceZone", "core::AppLifecycle", "WindowManager",
                             "core::BottomSheetService", "core::DialogService", "core::NavigationService",
-                            "core::SnackbarService", "CrashReportingService", "DesktopWindowService",
+                            "core::SnackbarService", "CrashReportingService", "DesktopDialogService",
+                            "DesktopWindowService",
                         }));
         // Registering creates nothing.
         QVERIFY(core::locator().creationOrder().empty());
@@ -61,6 +63,7 @@ private slots:
         QVERIFY(sameInstanceEveryTime<core::NavigationService>());
         QVERIFY(sameInstanceEveryTime<core::SnackbarService>());
         QVERIFY(sameInstanceEveryTime<CrashReportingService>());
+        QVERIFY(sameInstanceEveryTime<DesktopDialogService>());
         QVERIFY(sameInstanceEveryTime<DesktopWindowService>());
     }
 
