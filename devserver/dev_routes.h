@@ -6,5 +6,6 @@ class DevServer;
 // a line here and a line in registerAllRoutes().
 void registerTokenRoutes(DevServer &server);
 void registerAccountRoutes(DevServer &server);
+void registerSsoRoutes(DevServer &server);
 
 void registerAllRoutes(DevServer &server);

@@ -1,0 +1,3 @@
+#include "services/booking_flow_service.h"
+
+BookingFlowService::~BookingFlowService() = default;

@@ -1,0 +1,3 @@
+#include "services/push_notification_service.h"
+
+PushNotificationService::~PushNotificationService() = default;

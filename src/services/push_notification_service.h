@@ -1,0 +1,16 @@
+#pragma once
+
+#include "app_export.h"
+#include "core/async.h"
+
+// Push notifications of the signed-in user. Sign-out asks it to forget the
+// device; it is looked up only when the locator has it.
+class APP_EXPORT PushNotificationService
+{
+public:
+    virtual ~PushNotificationService();
+
+    // Stops push registration and asks the service to forget the last
+    // registered device token, if any. Failures are logged, never raised.
+    virtual core::Task<> unregisterDevice() = 0;
+};
