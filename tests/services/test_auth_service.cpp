@@ -405,7 +405,8 @@ private slots:
             // The token client now has limits of its own: a stalled refresh ends
             // as a receive time-out instead of holding every request.
             QVERIFY(spinUntil([&] { return s.server.heldCount() == 1; }));
-            QCoreApplication::processEvents();
+            // The refresh went out: its receive limit is the next timer due.
+            QVERIFY(spinUntil([&] { return s.time.nextDue() == s.time.now() + ApiService::receiveTimeoutMs; }));
             s.time.advance(ApiService::receiveTimeoutMs);
         }
         QVERIFY(spinUntil([&] { return ensured->done && request->done; }));
