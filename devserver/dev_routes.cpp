@@ -6,4 +6,5 @@ void registerAllRoutes(DevServer &server)
     registerAccountRoutes(server);
     registerAccountSetupRoutes(server);
     registerPublicBookingRoutes(server);
+    registerSsoRoutes(server);
 }

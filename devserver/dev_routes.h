@@ -8,5 +8,6 @@ void registerTokenRoutes(DevServer &server);
 void registerAccountRoutes(DevServer &server);
 void registerAccountSetupRoutes(DevServer &server);
 void registerPublicBookingRoutes(DevServer &server);
+void registerSsoRoutes(DevServer &server);
 
 void registerAllRoutes(DevServer &server);

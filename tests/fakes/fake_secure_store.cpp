@@ -1,0 +1,41 @@
+#include "fakes/fake_secure_store.h"
+
+#include "core/promise.h"
+
+core::Task<> FakeSecureStore::enter(Op op, QString entry)
+{
+    log.append(entry);
+    if (latencyMs > 0 && _scheduler)
+        co_await _scheduler->sleep(latencyMs);
+    if (hanging.contains(op)) {
+        core::VoidPromise never;
+        co_await never.wait();
+    }
+    if (failing.contains(op) && failuresLeft != 0) {
+        if (failuresLeft > 0)
+            --failuresLeft;
+        throw platform::SecureStoreError("The keychain is locked");
+    }
+}
+
+core::Task<std::optional<QString>> FakeSecureStore::read(QString key)
+{
+    co_await enter(Op::read, QStringLiteral("read ") + key);
+    if (!values.contains(key))
+        co_return std::nullopt;
+    co_return values.value(key);
+}
+
+core::Task<> FakeSecureStore::write(QString key, QString value)
+{
+    co_await enter(Op::write, QStringLiteral("write ") + key);
+    if (maxValueBytes >= 0 && value.toUtf8().size() > maxValueBytes)
+        throw platform::SecureStoreError("Credential size exceeds maximum size of 2560");
+    values.insert(key, value);
+}
+
+core::Task<> FakeSecureStore::remove(QString key)
+{
+    co_await enter(Op::remove, QStringLiteral("remove ") + key);
+    values.remove(key);
+}
