@@ -689,3 +689,54 @@ core::Task<> AuthService::logout()
     if (clearFailure)
         std::rethrow_exception(clearFailure);
 }
+
+// ---- Outside identity providers ---------------------------------------------------------
+
+std::optional<QString> AuthService::signInProvider() const
+{
+    FirebaseAuth *firebase = firebaseAuth();
+    const std::optional<FirebaseUser> user = firebase ? firebase->currentUser() : std::nullopt;
+    if (!user)
+        return std::nullopt;
+    if (user->providerIds.contains(QStringLiteral("apple.com")))
+        return QStringLiteral("apple.com");
+    if (user->providerIds.isEmpty())
+        return std::nullopt;
+    return user->providerIds.first();
+}
+
+// ---- Proof of the session's owner -------------------------------------------------------
+
+core::Task<> AuthService::confirmSessionPassword(QString password)
+{
+    co_await _initFuture.result();
+    const std::optional<QString> email = sessionEmail();
+    const std::optional<QString> subject = userId();
+    if (!email || !subject)
+        throw AuthFlowError(QStringLiteral("No se pudo comprobar la cuenta de esta sesión."));
+    core::HttpParams form{
+        {QStringLiteral("client_id"), QString::fromLatin1(kClientId)},
+        {QStringLiteral("grant_type"), QStringLiteral("password")},
+        {QStringLiteral("username"), *email},
+        {QStringLiteral("password"), password},
+        {QStringLiteral("scope"), QString::fromLatin1(kPasswordScope)},
+        {QStringLiteral("client_platform"), QStringLiteral("mobile")},
+    };
+    core::HttpRequestBody body = core::HttpForm{std::move(form)};
+    const HttpResponse reply = co_await _api.tokenClient().post(QStringLiteral("connect/token"), std::move(body));
+    co_await adoptPairOfSameAccount(textAt(reply.body, "access_token"), textAt(reply.body, "refresh_token"),
+                                    *subject);
+}
+
+core::Task<> AuthService::adoptPairOfSameAccount(std::optional<QString> access, std::optional<QString> refresh,
+                                                 QString subject)
+{
+    if (!access || !refresh)
+        throw AuthFlowError(QStringLiteral("El inicio de sesión no devolvió tokens."));
+    const std::optional<AccessTokenClaims> claims = AccessTokenClaims::read(*access);
+    const std::optional<QString> issuedFor = claims ? claims->text("sub") : std::nullopt;
+    // Another account's pair is never adopted: the locked session stays as it was.
+    if (issuedFor != subject)
+        throw AuthFlowError(QStringLiteral("Esa cuenta no es la de esta sesión."));
+    co_await setTokens(*access, *refresh);
+}

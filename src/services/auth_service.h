@@ -111,6 +111,18 @@ public:
     core::Task<> logout();
     core::Task<> _signOutFirebase();
 
+    // ---- Outside identity providers
+    // "apple.com" when any provider of the signed-in Firebase user is Apple,
+    // else the first provider's id; nothing without a Firebase user.
+    std::optional<QString> signInProvider() const;
+
+    // ---- Proof that the session is still this person's (the privacy cover of
+    // a computer without an authenticator)
+    // Checks the password with a password grant for the session's e-mail; the
+    // new pair is adopted only when it belongs to the session's account.
+    // Fails with the refusal (HTTP) or a finished text.
+    core::Task<> confirmSessionPassword(QString password);
+
     bool _isAccessTokenExpiringSoon() const;
     static bool _isExpiredAccessToken(const core::HttpFailure &failure);
 
@@ -127,6 +139,8 @@ private:
     core::Task<core::HttpRequest> _onRequest(core::HttpRequest request);
     core::Task<std::optional<core::HttpResponse>> _onError(core::HttpFailure failure);
     core::Task<> completeServiceSignIn(QString path, core::HttpParams form);
+    core::Task<> adoptPairOfSameAccount(std::optional<QString> access, std::optional<QString> refresh,
+                                        QString subject);
     core::Task<> identifySessionReplayUser();
     core::Task<> removeStoredToken(QString key);
 

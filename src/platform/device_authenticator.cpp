@@ -1,0 +1,7 @@
+#include "platform/device_authenticator.h"
+
+namespace platform {
+
+DeviceAuthenticator::~DeviceAuthenticator() = default;
+
+} // namespace platform

@@ -1,0 +1,3 @@
+#include "services/privacy_session.h"
+
+PrivacySession::~PrivacySession() = default;

@@ -1,0 +1,53 @@
+#pragma once
+
+// The session service against an in-process stand-in back-end over loopback,
+// on virtual time, with the token pair in a fake store. For tests of the
+// sign-in flows, the privacy lock's proofs and the screens that sign in.
+
+#include "dev_server.h"
+#include "fakes/fake_scheduler.h"
+#include "fakes/fake_secure_store.h"
+#include "platform/network_transport.h"
+#include "services/api_service.h"
+#include "services/auth_service.h"
+#include "support/run_sync.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <stdexcept>
+
+namespace testing_support {
+
+struct AuthBackend {
+    AuthBackend()
+    {
+        if (server.listen() == 0)
+            throw std::runtime_error("the stand-in back-end could not listen");
+        server.setClock([this] { return time.nowUtcMs(); });
+        api = std::make_unique<ApiService>(server.baseUrl(), transport, time, time);
+        AuthService::Dependencies deps;
+        deps.api = api.get();
+        deps.storage = &storage;
+        deps.scheduler = &time;
+        deps.clock = &time;
+        deps.clearStackAndShow = [this](const QString &path) { shown.append(path); };
+        auth = std::make_unique<AuthService>(deps);
+    }
+
+    void signIn(const char *email, const char *password = devdemo::password)
+    {
+        runSync(auth->loginWithPassword(QString::fromLatin1(email), QString::fromLatin1(password)));
+    }
+
+    FakeScheduler time;
+    DevServer server;
+    platform::NetworkTransport transport{time};
+    std::unique_ptr<ApiService> api;
+    FakeSecureStore storage{&time};
+    QStringList shown;
+    std::unique_ptr<AuthService> auth;
+};
+
+} // namespace testing_support
