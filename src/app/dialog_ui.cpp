@@ -4,6 +4,7 @@
 #include "core/service_locator.h"
 #include "ui/dialogs/dialog_type.h"
 #include "ui/dialogs/info_alert_dialog.h"
+#include "ui/dialogs/install_app_dialog.h"
 #include "ui/dialogs/placeholder_dialog.h"
 
 namespace {
@@ -29,7 +30,10 @@ void setupDialogUi()
     builders.insert(int(DialogType::transcriptExcerpt), placeholder(DialogType::transcriptExcerpt));
     builders.insert(int(DialogType::startSession), placeholder(DialogType::startSession));
     builders.insert(int(DialogType::transcriptQuotePicker), placeholder(DialogType::transcriptQuotePicker));
-    builders.insert(int(DialogType::installApp), placeholder(DialogType::installApp));
+    builders.insert(int(DialogType::installApp),
+                    [](const core::DialogRequest &request, core::DialogCompleter completer) -> QWidget * {
+                        return new InstallAppDialog(request, std::move(completer));
+                    });
     builders.insert(int(DialogType::consentWarning), placeholder(DialogType::consentWarning));
     builders.insert(int(DialogType::inviteLinkInfo), placeholder(DialogType::inviteLinkInfo));
     builders.insert(int(DialogType::uploadingChunks), placeholder(DialogType::uploadingChunks));

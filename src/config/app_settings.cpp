@@ -48,11 +48,16 @@ AppSettings AppSettings::defaults()
     settings.publicWebSiteUrl = QStringLiteral("https://halvora.app");
     settings.appStoreUrlArgentina = QStringLiteral("https://apps.apple.com/ar/app/halvora/id6740000000");
     settings.appStoreUrlUruguay = QStringLiteral("https://apps.apple.com/uy/app/halvora/id6740000000");
+    settings.googlePlayUrl = QStringLiteral("https://play.google.com/store/apps/details?id=app.halvora");
     // The Firebase web options come with the deployment (HALVORA_FIREBASE_*);
     // until all six are given Firebase stays off and sign-in through it is
     // unavailable.
     settings.googleWindowsClientId = QStringLiteral(HALVORA_GOOGLE_WINDOWS_CLIENT_ID);
     settings.googleWindowsClientSecret = QStringLiteral(HALVORA_GOOGLE_WINDOWS_CLIENT_SECRET);
+    settings.googleAuthorizationEndpoint = QStringLiteral("https://accounts.google.com/o/oauth2/v2/auth");
+    settings.googleTokenEndpoint = QStringLiteral("https://oauth2.googleapis.com/token");
+    settings.firebaseAuthBaseUrl = QStringLiteral("https://identitytoolkit.googleapis.com/v1/");
+    settings.firebaseSecureTokenBaseUrl = QStringLiteral("https://securetoken.googleapis.com/v1/");
     settings.whatsAppSupportNumber = QStringLiteral("59892000000");
     return settings;
 }
@@ -66,6 +71,7 @@ AppSettings AppSettings::fromEnvironment()
     override(settings.publicWebSiteUrl, "HALVORA_PUBLIC_WEB_SITE_URL");
     override(settings.appStoreUrlArgentina, "HALVORA_APP_STORE_URL_AR");
     override(settings.appStoreUrlUruguay, "HALVORA_APP_STORE_URL_UY");
+    override(settings.googlePlayUrl, "HALVORA_GOOGLE_PLAY_URL");
     override(settings.firebase.apiKey, "HALVORA_FIREBASE_API_KEY");
     override(settings.firebase.appId, "HALVORA_FIREBASE_APP_ID");
     override(settings.firebase.messagingSenderId, "HALVORA_FIREBASE_MESSAGING_SENDER_ID");
@@ -74,6 +80,12 @@ AppSettings AppSettings::fromEnvironment()
     override(settings.firebase.storageBucket, "HALVORA_FIREBASE_STORAGE_BUCKET");
     override(settings.googleWindowsClientId, "HALVORA_GOOGLE_WINDOWS_CLIENT_ID");
     override(settings.googleWindowsClientSecret, "HALVORA_GOOGLE_WINDOWS_CLIENT_SECRET");
+    override(settings.googleAuthorizationEndpoint, "HALVORA_GOOGLE_AUTHORIZATION_ENDPOINT");
+    override(settings.googleTokenEndpoint, "HALVORA_GOOGLE_TOKEN_ENDPOINT");
+    override(settings.firebaseAuthBaseUrl, "HALVORA_FIREBASE_AUTH_BASE_URL");
+    settings.firebaseAuthBaseUrl = withTrailingSlash(settings.firebaseAuthBaseUrl);
+    override(settings.firebaseSecureTokenBaseUrl, "HALVORA_FIREBASE_SECURE_TOKEN_BASE_URL");
+    settings.firebaseSecureTokenBaseUrl = withTrailingSlash(settings.firebaseSecureTokenBaseUrl);
     override(settings.whatsAppSupportNumber, "HALVORA_WHATSAPP_SUPPORT_NUMBER");
     return settings;
 }

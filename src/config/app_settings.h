@@ -22,12 +22,21 @@ struct APP_EXPORT AppSettings {
     // Store pages of the mobile application.
     QString appStoreUrlArgentina;
     QString appStoreUrlUruguay;
+    // Store page of the mobile application on Google Play.
+    QString googlePlayUrl;
     // Web options of the production Firebase project.
     FirebaseOptions firebase;
     // Desktop Google sign-in client. Both are build settings; the secret is
     // never logged.
     QString googleWindowsClientId;
     QString googleWindowsClientSecret;
+    // Google's published OAuth 2.0 endpoints (tests point them at the stand-in).
+    QString googleAuthorizationEndpoint;
+    QString googleTokenEndpoint;
+    // Roots of Firebase Authentication's REST API and of its token service,
+    // each ending in "/".
+    QString firebaseAuthBaseUrl;
+    QString firebaseSecureTokenBaseUrl;
     // Support line for therapist activation, international form without "+".
     QString whatsAppSupportNumber;
 
