@@ -7,4 +7,5 @@ void registerAllRoutes(DevServer &server)
     registerAccountSetupRoutes(server);
     registerPublicBookingRoutes(server);
     registerSsoRoutes(server);
+    registerIdentityRoutes(server);
 }

@@ -9,5 +9,6 @@ void registerAccountRoutes(DevServer &server);
 void registerAccountSetupRoutes(DevServer &server);
 void registerPublicBookingRoutes(DevServer &server);
 void registerSsoRoutes(DevServer &server);
+void registerIdentityRoutes(DevServer &server);
 
 void registerAllRoutes(DevServer &server);

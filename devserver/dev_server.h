@@ -2,6 +2,7 @@
 
 #include "dev_faults.h"
 #include "dev_firebase_identities.h"
+#include "dev_identity_providers.h"
 #include "dev_reply.h"
 #include "dev_request.h"
 #include "dev_store.h"
@@ -62,6 +63,8 @@ public:
     DevTokens &tokens() { return _tokens; }
     // Firebase ID tokens accepted by the identity exchange.
     DevFirebaseIdentities &firebaseIdentities() { return _firebaseIdentities; }
+    // Google, Apple and Firebase Authentication as the stand-in plays them.
+    DevIdentityProviders &identityProviders() { return _identityProviders; }
     // Scripted troubles per path (rate limits, expired tokens, unanswered requests).
     DevFaults &faults() { return _faults; }
     // Requests held unanswered by faults().hold(); dropping them closes their connections.
@@ -112,6 +115,7 @@ private:
     DevStore _store;
     DevTokens _tokens;
     DevFirebaseIdentities _firebaseIdentities;
+    DevIdentityProviders _identityProviders;
     DevFaults _faults;
     std::function<qint64()> _nowUtcMs;
     QList<DevRequest> _requests;

@@ -56,5 +56,12 @@ core::Task<IdentityProofResult> AuthPrivacySession::provePassword(QString passwo
 
 core::Task<IdentityProofResult> AuthPrivacySession::proveWithProvider()
 {
-    co_return IdentityProofResult::refused(QStringLiteral("No se pudo comprobar la cuenta de esta sesión."));
+    AuthService *auth = &_auth;
+    bool confirmed = false;
+    try {
+        confirmed = co_await auth->confirmSessionWithProvider();
+    } catch (...) {
+        co_return IdentityProofResult::refused(ApiService::messageFrom(std::current_exception()));
+    }
+    co_return confirmed ? IdentityProofResult::success() : IdentityProofResult::cancel();
 }

@@ -5,9 +5,11 @@
 #include "core/clock.h"
 #include "core/http_failure.h"
 #include "core/http_request.h"
+#include "core/http_transport.h"
 #include "core/scheduler.h"
 #include "models/user_profile_dto.h"
 #include "platform/secure_store.h"
+#include "services/apple_web_handoff.h"
 
 #include <QString>
 
@@ -18,6 +20,12 @@
 
 class ApiService;
 class AuthInterceptor;
+class WindowsGoogleAuthService;
+
+namespace platform {
+class SecureRandom;
+class WebAuthSession;
+}
 
 // The service refused a therapist's sign-in from this client; the sign-in
 // screen answers with the install-app dialog.
@@ -70,6 +78,17 @@ public:
         const core::Clock *clock = nullptr;
         // Clears the navigation stack and shows a route.
         std::function<void(const QString &path)> clearStackAndShow;
+
+        // The outside identity providers' collaborators; each left empty is
+        // taken from the locator (or made) when first needed.
+        // The plain wire of Google's token endpoint.
+        core::Transport *plainTransport = nullptr;
+        platform::SecureRandom *random = nullptr;
+        platform::WebAuthSession *webAuth = nullptr;
+        // Opens an address in the external browser.
+        std::function<bool(const QUrl &)> openUrl;
+        // Brings the main window to the front.
+        std::function<void()> bringToFront;
     };
 
     // Product: reads ApiService and the navigation service from the locator and
@@ -115,6 +134,15 @@ public:
     // "apple.com" when any provider of the signed-in Firebase user is Apple,
     // else the first provider's id; nothing without a Firebase user.
     std::optional<QString> signInProvider() const;
+    // True when signed in, false when the person cancelled.
+    core::Task<bool> signInWithGoogle();
+    core::Task<bool> signInWithApple();
+    // True when the account was deleted and the session ended, false when the
+    // Apple re-authentication was cancelled.
+    core::Task<bool> deleteAccount();
+    core::Task<AppleWebHandoff> _completeAppleBrowserSignIn();
+    static bool _isAuthCanceled(const QString &firebaseErrorCode);
+    static QString _appleErrorMessage(const QString &firebaseErrorCode, const QString &message);
 
     // ---- Proof that the session is still this person's (the privacy cover of
     // a computer without an authenticator)
@@ -122,6 +150,10 @@ public:
     // new pair is adopted only when it belongs to the session's account.
     // Fails with the refusal (HTTP) or a finished text.
     core::Task<> confirmSessionPassword(QString password);
+    // Runs the account's provider sign-in again (Google or Apple); it must
+    // yield the session's account, whose pair is then renewed. False when the
+    // person cancelled.
+    core::Task<bool> confirmSessionWithProvider();
 
     bool _isAccessTokenExpiringSoon() const;
     static bool _isExpiredAccessToken(const core::HttpFailure &failure);
@@ -139,6 +171,12 @@ private:
     core::Task<core::HttpRequest> _onRequest(core::HttpRequest request);
     core::Task<std::optional<core::HttpResponse>> _onError(core::HttpFailure failure);
     core::Task<> completeServiceSignIn(QString path, core::HttpParams form);
+    WindowsGoogleAuthService &googleAuth();
+    platform::SecureRandom &random();
+    platform::WebAuthSession &webAuth();
+    core::Task<> _signInWithAppleCredential(AppleWebHandoff handoff);
+    core::Task<> _applyAppleName(std::optional<QString> userJson);
+    static core::HttpParams firebaseExchangeForm(const QString &idToken);
     core::Task<> adoptPairOfSameAccount(std::optional<QString> access, std::optional<QString> refresh,
                                         QString subject);
     core::Task<> identifySessionReplayUser();
@@ -150,6 +188,10 @@ private:
     core::Scheduler &_scheduler;
     const core::Clock &_clock;
     std::function<void(const QString &)> _clearStackAndShow;
+    Dependencies _providers;
+    std::unique_ptr<core::Transport> _ownedPlainTransport;
+    std::unique_ptr<platform::SecureRandom> _ownedRandom;
+    std::unique_ptr<WindowsGoogleAuthService> _googleAuth;
 
     std::optional<QString> _accessToken;
     std::optional<QString> _refreshToken;

@@ -15,13 +15,16 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 #include <memory>
 #include <stdexcept>
 
 namespace testing_support {
 
 struct AuthBackend {
-    AuthBackend()
+    // `configure` may fill the providers' collaborators before the session is made.
+    explicit AuthBackend(std::function<void(AuthService::Dependencies &)> configure = {})
     {
         if (server.listen() == 0)
             throw std::runtime_error("the stand-in back-end could not listen");
@@ -33,6 +36,8 @@ struct AuthBackend {
         deps.scheduler = &time;
         deps.clock = &time;
         deps.clearStackAndShow = [this](const QString &path) { shown.append(path); };
+        if (configure)
+            configure(deps);
         auth = std::make_unique<AuthService>(deps);
     }
 
