@@ -32,8 +32,7 @@ public:
         Subscription() = default;
         Subscription(std::weak_ptr<BroadcastStream> stream, std::shared_ptr<Slot> slot)
             : _stream(std::move(stream)), _slot(std::move(slot))
-        {
-        }
+        {}
         Subscription(Subscription &&other) noexcept = default;
         Subscription &operator=(Subscription &&other) noexcept
         {

@@ -3,8 +3,8 @@
 namespace {
 QString textOf(MicStallSource source, const QString &reason, int attempt)
 {
-    return QStringLiteral("MicStallError(MicStallSource.") + micStallSourceName(source) + QStringLiteral(", ") + reason +
-           QStringLiteral(", attempt ") + QString::number(attempt) + QLatin1Char(')');
+    return QStringLiteral("MicStallError(MicStallSource.") + micStallSourceName(source) + QStringLiteral(", ") +
+        reason + QStringLiteral(", attempt ") + QString::number(attempt) + QLatin1Char(')');
 }
 } // namespace
 
@@ -24,8 +24,7 @@ MicStallError::MicStallError(MicStallSource source, QString reason, int attempt)
       _source(source),
       _reason(std::move(reason)),
       _attempt(attempt)
-{
-}
+{}
 
 QString MicStallError::toString() const
 {

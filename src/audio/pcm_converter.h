@@ -35,7 +35,7 @@ private:
     int _outChannels;
     std::size_t _bytesPerSample;
     std::size_t _frameBytes;
-    double _step;       // input samples per output sample
+    double _step; // input samples per output sample
     bool _passThrough;
     std::vector<std::uint8_t> _carry;
     // Moving average over about one output period when the rate drops.

@@ -15,8 +15,7 @@ std::exception_ptr stateError(const char *text)
 
 PcmStreamGuard::PcmStreamGuard(Inputs inputs, core::Scheduler &scheduler, const core::Clock &clock, QObject *parent)
     : QObject(parent), _inputs(std::move(inputs)), _scheduler(scheduler), _clock(clock)
-{
-}
+{}
 
 PcmStreamGuard::~PcmStreamGuard()
 {
@@ -37,8 +36,8 @@ core::Task<> PcmStreamGuard::start()
     _startedAt = _clock.monotonicMs();
     setHealth(CaptureHealth::starting);
     if (_inputs.recorderStates) {
-        _recorderSubscription = _inputs.recorderStates->listen([this](const RecorderState &state) { onRecorderState(state); },
-                                                               [](std::exception_ptr) {});
+        _recorderSubscription = _inputs.recorderStates->listen(
+            [this](const RecorderState &state) { onRecorderState(state); }, [](std::exception_ptr) {});
     }
     _watchdog = _scheduler.every(kWatchdogTickMs, [this] { tick(); });
     const int generation = ++_generation;
@@ -55,7 +54,7 @@ core::Task<> PcmStreamGuard::start()
         co_await recover(QStringLiteral("open"), openError);
     } catch (...) {
         qCDebug(lcPcmGuard).noquote() << QStringLiteral("Mic capture recovery failed: ") +
-                                             core::errorText(std::current_exception());
+                core::errorText(std::current_exception());
     }
 }
 
@@ -246,11 +245,12 @@ void PcmStreamGuard::report(const MicStallError &incident)
     try {
         if (!_inputs.recordError)
             throw std::logic_error("no crash sink was given");
-        _inputs.recordError(text, QStringLiteral("PcmStreamGuard.recover (") + micStallSourceName(_inputs.source) +
-                                      QStringLiteral(" capture)"));
+        _inputs.recordError(text,
+                            QStringLiteral("PcmStreamGuard.recover (") + micStallSourceName(_inputs.source) +
+                                QStringLiteral(" capture)"));
     } catch (...) {
         qCDebug(lcPcmGuard).noquote() << QStringLiteral("Crash sink unavailable for a capture incident: ") +
-                                             core::errorText(std::current_exception());
+                core::errorText(std::current_exception());
     }
 }
 

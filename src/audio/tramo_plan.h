@@ -49,7 +49,8 @@ public:
     // One live cutting pass with 60-second windows: every window whose trailing
     // overlap has been recorded (`elapsedMs`), or, while a file plays as if live
     // (`fileEndMs`), every window left once the file has reached its end.
-    static LivePass liveCut(int nextIndex, std::int64_t elapsedMs, std::optional<std::int64_t> fileEndMs = std::nullopt);
+    static LivePass liveCut(int nextIndex, std::int64_t elapsedMs,
+                            std::optional<std::int64_t> fileEndMs = std::nullopt);
 
     // The windows still owed when a recording ends with the final length `endMs`.
     static std::vector<TramoWindow> remainder(int nextIndex, std::int64_t endMs, std::int64_t nominalMs = kNominalMs);

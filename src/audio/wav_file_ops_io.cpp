@@ -132,7 +132,8 @@ std::vector<std::uint8_t> readPcmRange(const std::filesystem::path &path, const 
 {
     const std::int64_t frame = info.frameSize();
     const std::int64_t dataEnd = info.dataOffset + info.dataLength;
-    const std::int64_t startByte = info.dataOffset + (std::max<std::int64_t>(startMs, 0) * info.sampleRate / 1000) * frame;
+    const std::int64_t startByte =
+        info.dataOffset + (std::max<std::int64_t>(startMs, 0) * info.sampleRate / 1000) * frame;
     const std::int64_t endByte =
         std::min(dataEnd, info.dataOffset + (std::max<std::int64_t>(endMs, 0) * info.sampleRate / 1000) * frame);
     if (startByte >= endByte)

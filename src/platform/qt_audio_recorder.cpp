@@ -93,9 +93,8 @@ core::Task<std::shared_ptr<PcmStream>> QtAudioRecorder::startStream(RecordConfig
     _stream = PcmStream::create();
     _sink = std::make_unique<Sink>(this);
     _source = std::make_unique<QAudioSource>(device, format);
-    connect(_source.get(), &QAudioSource::stateChanged, this, [states = _states](QAudio::State state) {
-        states->add(stateOf(state));
-    });
+    connect(_source.get(), &QAudioSource::stateChanged, this,
+            [states = _states](QAudio::State state) { states->add(stateOf(state)); });
     _source->start(_sink.get());
     if (_source->error() != QAudio::NoError) {
         const int error = int(_source->error());

@@ -118,8 +118,8 @@ core::Task<> AudioCaptureService::closeSource()
         else if (_microphone)
             co_await _microphone->stop();
     } catch (...) {
-        qCDebug(lcAudioCapture).noquote() << QStringLiteral("WindowsCallAudio stop: ") +
-                                                 core::errorText(std::current_exception());
+        qCDebug(lcAudioCapture).noquote()
+            << QStringLiteral("WindowsCallAudio stop: ") + core::errorText(std::current_exception());
     }
 }
 

@@ -30,12 +30,12 @@ public:
     static constexpr int kSessionMaxAttempts = 2;
 
     struct Collaborators {
-        CallAudioChannel *hostChannel = nullptr;  // not owned; none: microphone only
-        std::unique_ptr<Recorder> microphone;     // owned; used when there is no host channel
+        CallAudioChannel *hostChannel = nullptr; // not owned; none: microphone only
+        std::unique_ptr<Recorder> microphone; // owned; used when there is no host channel
         core::Scheduler *scheduler = nullptr;
         const core::Clock *clock = nullptr;
-        WakeLock *wakeLock = nullptr;             // not owned; may be none
-        PcmStreamGuard::RecordError recordError;  // the crash sink
+        WakeLock *wakeLock = nullptr; // not owned; may be none
+        PcmStreamGuard::RecordError recordError; // the crash sink
     };
 
     explicit AudioCaptureService(Collaborators collaborators, QObject *parent = nullptr);

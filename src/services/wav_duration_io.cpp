@@ -17,7 +17,7 @@ std::optional<std::chrono::milliseconds> readWavDuration(const std::filesystem::
         if (std::memcmp(header, "RIFF", 4) != 0 || std::memcmp(header + 8, "WAVE", 4) != 0)
             return std::nullopt;
         const std::uint32_t byteRate = std::uint32_t(header[28]) | (std::uint32_t(header[29]) << 8) |
-                                       (std::uint32_t(header[30]) << 16) | (std::uint32_t(header[31]) << 24);
+            (std::uint32_t(header[30]) << 16) | (std::uint32_t(header[31]) << 24);
         std::error_code error;
         const auto length = std::filesystem::file_size(path, error);
         if (error || byteRate == 0 || length <= 44)

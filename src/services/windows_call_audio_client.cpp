@@ -9,8 +9,7 @@ Q_LOGGING_CATEGORY(lcCallAudio, "halvora.audio.host")
 
 WindowsCallAudioClient::WindowsCallAudioClient(CallAudioChannel &channel, core::Scheduler &scheduler)
     : _channel(channel), _scheduler(scheduler)
-{
-}
+{}
 
 WindowsCallAudioClient::~WindowsCallAudioClient()
 {
@@ -42,7 +41,7 @@ core::Task<> WindowsCallAudioClient::stop()
                                     kStopTimeoutMs, "WindowsCallAudioClient stop");
     } catch (...) {
         qCDebug(lcCallAudio).noquote() << QStringLiteral("WindowsCallAudioClient stop: ") +
-                                              core::errorText(std::current_exception());
+                core::errorText(std::current_exception());
     }
     cancelSubscription();
     if (auto controller = std::exchange(_controller, nullptr))

@@ -146,7 +146,8 @@ private slots:
         rig.start();
         rig.at(3000); // attempt 1, reopened at 3.3 s
         rig.at(7000); // 3.7 s without audio since the reopen: attempt 2
-        QCOMPARE(rig.incidents, (QStringList{incident("session", "firstBuffer", 1), incident("session", "restart", 2)}));
+        QCOMPARE(rig.incidents,
+                 (QStringList{incident("session", "firstBuffer", 1), incident("session", "restart", 2)}));
         QCOMPARE(rig.failedCalls, 0);
         rig.at(11000);
         QCOMPARE(rig.guard->health(), CaptureHealth::failed);
@@ -187,7 +188,8 @@ private slots:
         rig.start();
         rig.at(3000);
         rig.at(7000);
-        QCOMPARE(rig.incidents, (QStringList{incident("dictado", "firstBuffer", 1), incident("dictado", "restart", 1)}));
+        QCOMPARE(rig.incidents,
+                 (QStringList{incident("dictado", "firstBuffer", 1), incident("dictado", "restart", 1)}));
         QCOMPARE(rig.guard->health(), CaptureHealth::failed);
         QCOMPARE(rig.failedCalls, 1);
     }
@@ -238,11 +240,11 @@ private slots:
         QTest::addColumn<int>("failingOpens");
         QTest::addColumn<QStringList>("expectedIncidents");
         QTest::addColumn<bool>("failed");
-        QTest::newRow("one refused open, then audio")
-            << 1 << QStringList{incident("session", "open", 1)} << false;
+        QTest::newRow("one refused open, then audio") << 1 << QStringList{incident("session", "open", 1)} << false;
         QTest::newRow("every open refused")
             << 5
-            << QStringList{incident("session", "open", 1), incident("session", "open", 2), incident("session", "open", 2)}
+            << QStringList{incident("session", "open", 1), incident("session", "open", 2),
+                           incident("session", "open", 2)}
             << true;
     }
     void openFailuresRecoverOrFail()

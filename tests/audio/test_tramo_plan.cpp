@@ -41,9 +41,12 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::addColumn<int>("nextAfter");
 
-        QTest::newRow("live: window 0 still open at 64.999 s") << "live" << 0 << qint64(64'999) << qint64(-1) << "" << 0;
-        QTest::newRow("live: first window closes at 65 s") << "live" << 0 << qint64(65'000) << qint64(-1) << "0:0-65000" << 1;
-        QTest::newRow("live: middle window at 125 s") << "live" << 1 << qint64(125'000) << qint64(-1) << "1:55000-125000" << 2;
+        QTest::newRow("live: window 0 still open at 64.999 s")
+            << "live" << 0 << qint64(64'999) << qint64(-1) << "" << 0;
+        QTest::newRow("live: first window closes at 65 s")
+            << "live" << 0 << qint64(65'000) << qint64(-1) << "0:0-65000" << 1;
+        QTest::newRow("live: middle window at 125 s")
+            << "live" << 1 << qint64(125'000) << qint64(-1) << "1:55000-125000" << 2;
         QTest::newRow("live: a late pass cuts every closed window")
             << "live" << 0 << qint64(185'000) << qint64(-1) << "0:0-65000;1:55000-125000;2:115000-185000" << 3;
         QTest::newRow("file: window 0 at 65 s of a 100 s file")
@@ -56,14 +59,17 @@ private slots:
             << "live" << 0 << qint64(20'000'000) << qint64(-1) << range(0, 240, 60'000, 20'000'000) << 241;
         QTest::newRow("live: a pass past 240 still cuts one window")
             << "live" << 241 << qint64(20'000'000) << qint64(-1) << range(241, 241, 60'000, 20'000'000) << 242;
-        QTest::newRow("remainder: index 2 over 150 s") << "remainder" << 2 << qint64(150'000) << qint64(-1) << "2:115000-150000" << 3;
-        QTest::newRow("remainder: nothing owed at exactly 120 s") << "remainder" << 2 << qint64(120'000) << qint64(-1) << "" << 2;
+        QTest::newRow("remainder: index 2 over 150 s")
+            << "remainder" << 2 << qint64(150'000) << qint64(-1) << "2:115000-150000" << 3;
+        QTest::newRow("remainder: nothing owed at exactly 120 s")
+            << "remainder" << 2 << qint64(120'000) << qint64(-1) << "" << 2;
         QTest::newRow("remainder: live recording ended at 124 s after window 0")
             << "remainder" << 1 << qint64(124'000) << qint64(-1) << "1:55000-124000;2:115000-124000" << 3;
         QTest::newRow("remainder: a recording shorter than the overlap")
             << "remainder" << 0 << qint64(3'000) << qint64(-1) << "0:0-3000" << 1;
         QTest::newRow("immediate: 1500 s file in three 600 s windows")
-            << "immediate" << 0 << qint64(1'500'000) << qint64(-1) << "0:0-605000;1:595000-1205000;2:1195000-1500000" << 3;
+            << "immediate" << 0 << qint64(1'500'000) << qint64(-1) << "0:0-605000;1:595000-1205000;2:1195000-1500000"
+            << 3;
         QTest::newRow("immediate: exactly 600 s is one window")
             << "immediate" << 0 << qint64(600'000) << qint64(-1) << "0:0-600000" << 1;
     }
@@ -79,12 +85,14 @@ private slots:
         std::vector<TramoWindow> cut;
         int next = nextIndex;
         if (kind == QLatin1String("live")) {
-            const auto pass = TramoPlan::liveCut(nextIndex, at, fileEnd >= 0 ? std::optional<qint64>(fileEnd) : std::nullopt);
+            const auto pass =
+                TramoPlan::liveCut(nextIndex, at, fileEnd >= 0 ? std::optional<qint64>(fileEnd) : std::nullopt);
             cut = pass.windows;
             next = pass.nextIndex;
             QCOMPARE(pass.lengthBoundMs, fileEnd >= 0 ? fileEnd : at);
         } else {
-            const qint64 nominal = kind == QLatin1String("immediate") ? TramoPlan::kImmediateNominalMs : TramoPlan::kNominalMs;
+            const qint64 nominal =
+                kind == QLatin1String("immediate") ? TramoPlan::kImmediateNominalMs : TramoPlan::kNominalMs;
             cut = TramoPlan::remainder(nextIndex, at, nominal);
             if (!cut.empty())
                 next = cut.back().indice + 1;

@@ -44,7 +44,8 @@ private slots:
         };
         QTest::newRow("empty") << QByteArray() << 0.0 << false;
         QTest::newRow("one byte") << QByteArray(1, '\x7f') << 0.0 << false;
-        QTest::newRow("three bytes use one sample") << (bytes(samples(1, -16384)) + QByteArray(1, '\x7f')) << 0.5 << true;
+        QTest::newRow("three bytes use one sample")
+            << (bytes(samples(1, -16384)) + QByteArray(1, '\x7f')) << 0.5 << true;
         QTest::newRow("all 328: just above the threshold") << bytes(samples(500, 328)) << 328.0 / 32768.0 << true;
         QTest::newRow("all 327: just below") << bytes(samples(500, 327)) << 327.0 / 32768.0 << false;
         QTest::newRow("full scale negative") << bytes(samples(10, -32768)) << 1.0 << true;

@@ -34,7 +34,7 @@ QByteArray chunk(const char *id, const QByteArray &body, qint64 declaredSize = -
 QByteArray fmtBody(quint16 format, quint16 channels, quint32 rate, quint16 bits, int extra = 0)
 {
     QByteArray b = le16(format) + le16(channels) + le32(rate) + le32(rate * channels * bits / 8) +
-                   le16(quint16(channels * bits / 8)) + le16(bits);
+        le16(quint16(channels * bits / 8)) + le16(bits);
     return b + QByteArray(extra, '\0');
 }
 
@@ -81,16 +81,14 @@ private slots:
     void parse_data()
     {
         QTest::addColumn<QByteArray>("file");
-        QTest::addColumn<QString>("error");   // empty: parses
+        QTest::addColumn<QString>("error"); // empty: parses
         QTest::addColumn<QList<qint64>>("info"); // rate, channels, dataOffset, dataLength, durationMs
 
         const QByteArray pcm = rampData(1600, 1); // 100 ms at 16 kHz
-        QTest::newRow("canonical 16 kHz mono")
-            << riff(chunk("fmt ", fmtBody(1, 1, 16000, 16)) + chunk("data", pcm)) << QString()
-            << QList<qint64>{16000, 1, 44, 3200, 100};
-        QTest::newRow("fmt body of 18 bytes")
-            << riff(chunk("fmt ", fmtBody(1, 1, 16000, 16, 2)) + chunk("data", pcm)) << QString()
-            << QList<qint64>{16000, 1, 46, 3200, 100};
+        QTest::newRow("canonical 16 kHz mono") << riff(chunk("fmt ", fmtBody(1, 1, 16000, 16)) + chunk("data", pcm))
+                                               << QString() << QList<qint64>{16000, 1, 44, 3200, 100};
+        QTest::newRow("fmt body of 18 bytes") << riff(chunk("fmt ", fmtBody(1, 1, 16000, 16, 2)) + chunk("data", pcm))
+                                              << QString() << QList<qint64>{16000, 1, 46, 3200, 100};
         QTest::newRow("fmt body of 14 bytes")
             << riff(chunk("fmt ", fmtBody(1, 1, 16000, 16).left(14)) + chunk("data", pcm))
             << QStringLiteral("El encabezado fmt del WAV está incompleto.") << QList<qint64>{};
@@ -103,9 +101,9 @@ private slots:
         QTest::newRow("data declares more than the file holds")
             << riff(chunk("fmt ", fmtBody(1, 1, 16000, 16)) + chunk("data", pcm.left(501), 100000, false)) << QString()
             << QList<qint64>{16000, 1, 44, 501, 15};
-        QTest::newRow("stereo 44.1 kHz")
-            << riff(chunk("fmt ", fmtBody(1, 2, 44100, 16)) + chunk("data", rampData(44100, 2))) << QString()
-            << QList<qint64>{44100, 2, 44, 176400, 1000};
+        QTest::newRow("stereo 44.1 kHz") << riff(chunk("fmt ", fmtBody(1, 2, 44100, 16)) +
+                                                 chunk("data", rampData(44100, 2)))
+                                         << QString() << QList<qint64>{44100, 2, 44, 176400, 1000};
         QTest::newRow("fmt after data is still found")
             << riff(chunk("data", pcm) + chunk("fmt ", fmtBody(1, 1, 16000, 16))) << QString()
             << QList<qint64>{16000, 1, 20, 3200, 100};
@@ -119,7 +117,8 @@ private slots:
                                << QStringLiteral("El WAV debe ser PCM de 16 bits. Recibido formato 3, 32 bits.")
                                << QList<qint64>{};
         QTest::newRow("extensible") << riff(chunk("fmt ", fmtBody(0xFFFE, 2, 48000, 16, 24)) + chunk("data", pcm))
-                                    << QStringLiteral("El WAV debe ser PCM de 16 bits. Recibido formato 65534, 16 bits.")
+                                    << QStringLiteral(
+                                           "El WAV debe ser PCM de 16 bits. Recibido formato 65534, 16 bits.")
                                     << QList<qint64>{};
         QTest::newRow("0 channels") << riff(chunk("fmt ", fmtBody(1, 0, 16000, 16)) + chunk("data", pcm))
                                     << QStringLiteral("El WAV declara 0 canales o una frecuencia de 0 Hz.")
@@ -127,23 +126,23 @@ private slots:
         QTest::newRow("zero rate") << riff(chunk("fmt ", fmtBody(1, 1, 0, 16)) + chunk("data", pcm))
                                    << QStringLiteral("El WAV declara 0 canales o una frecuencia de 0 Hz.")
                                    << QList<qint64>{};
-        QTest::newRow("RIFF but not WAVE") << riff(chunk("fmt ", fmtBody(1, 1, 16000, 16)), "AVI ")
-                                           << QStringLiteral("Solo se aceptan archivos WAV (RIFF/WAVE).")
-                                           << QList<qint64>{};
+        QTest::newRow("RIFF but not WAVE")
+            << riff(chunk("fmt ", fmtBody(1, 1, 16000, 16)), "AVI ")
+            << QStringLiteral("Solo se aceptan archivos WAV (RIFF/WAVE).") << QList<qint64>{};
         QTest::newRow("not RIFF") << QByteArray("ID3\x03 not audio at all")
                                   << QStringLiteral("Solo se aceptan archivos WAV (RIFF/WAVE).") << QList<qint64>{};
-        QTest::newRow("shorter than 12 bytes") << QByteArray("RIFF\x10\0\0\0WA", 10)
-                                               << QStringLiteral("El archivo WAV es demasiado corto.")
-                                               << QList<qint64>{};
-        QTest::newRow("fmt without data") << riff(chunk("fmt ", fmtBody(1, 1, 16000, 16)))
-                                          << QStringLiteral("El WAV no tiene un bloque de audio válido.")
-                                          << QList<qint64>{};
-        QTest::newRow("data without fmt") << riff(chunk("data", pcm))
-                                          << QStringLiteral("El WAV no tiene un bloque de audio válido.")
-                                          << QList<qint64>{};
-        QTest::newRow("chunk header cut off") << riff(chunk("fmt ", fmtBody(1, 1, 16000, 16)) + QByteArray("dat"))
-                                              << QStringLiteral("El WAV no tiene un bloque de audio válido.")
-                                              << QList<qint64>{};
+        QTest::newRow("shorter than 12 bytes")
+            << QByteArray("RIFF\x10\0\0\0WA", 10) << QStringLiteral("El archivo WAV es demasiado corto.")
+            << QList<qint64>{};
+        QTest::newRow("fmt without data")
+            << riff(chunk("fmt ", fmtBody(1, 1, 16000, 16)))
+            << QStringLiteral("El WAV no tiene un bloque de audio válido.") << QList<qint64>{};
+        QTest::newRow("data without fmt")
+            << riff(chunk("data", pcm)) << QStringLiteral("El WAV no tiene un bloque de audio válido.")
+            << QList<qint64>{};
+        QTest::newRow("chunk header cut off")
+            << riff(chunk("fmt ", fmtBody(1, 1, 16000, 16)) + QByteArray("dat"))
+            << QStringLiteral("El WAV no tiene un bloque de audio válido.") << QList<qint64>{};
     }
     void parse()
     {
@@ -208,8 +207,8 @@ private slots:
         QFETCH(int, firstFrame);
         QFETCH(int, frames);
         const QByteArray data = rampData(44100, 2);
-        const auto path = write(riff(chunk("fmt ", fmtBody(1, 2, 44100, 16)) + chunk("data", data) +
-                                     chunk("LIST", QByteArray(16, 'x'))));
+        const auto path = write(
+            riff(chunk("fmt ", fmtBody(1, 2, 44100, 16)) + chunk("data", data) + chunk("LIST", QByteArray(16, 'x'))));
         const WavInfo info = parseFile(path);
         const auto bytes = readPcmRange(path, info, startMs, endMs);
         QCOMPARE(qsizetype(bytes.size()), qsizetype(frames) * 4);

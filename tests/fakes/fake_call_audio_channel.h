@@ -34,9 +34,9 @@ public:
     QStringList methods() const;
 
     // Scripted answers.
-    QSet<QString> unknownMethods;         // answered "not implemented"
-    QMap<QString, int> failNext;          // method -> how many calls throw
-    QMap<QString, qint64> answerDelayMs;  // method -> virtual delay before answering
+    QSet<QString> unknownMethods; // answered "not implemented"
+    QMap<QString, int> failNext; // method -> how many calls throw
+    QMap<QString, qint64> answerDelayMs; // method -> virtual delay before answering
 
     bool listening() const { return _listening; }
     bool capturing() const { return _capturing; }

@@ -27,7 +27,7 @@ public:
     bool isOpen() const { return _stream != nullptr; }
 
     bool permission = true;
-    int failOpens = 0;           // the next n opens throw RecorderError
+    int failOpens = 0; // the next n opens throw RecorderError
     int starts = 0;
     int stops = 0;
     int pauses = 0;

@@ -17,7 +17,9 @@ QByteArray block(char value = 5)
 
 QString incident(const char *reason, int attempt)
 {
-    return QStringLiteral("MicStallError(MicStallSource.session, %1, attempt %2)").arg(QLatin1String(reason)).arg(attempt);
+    return QStringLiteral("MicStallError(MicStallSource.session, %1, attempt %2)")
+        .arg(QLatin1String(reason))
+        .arg(attempt);
 }
 
 // The service over the host's channel (or, with `microphoneOnly`, over a fake
@@ -186,11 +188,12 @@ private slots:
         rig.stream(500);
         rig.host.answerDelayMs.insert(QStringLiteral("stop"), 60000);
         bool stopped = false;
-        core::spawn([](AudioCaptureService *service, bool *done) -> core::Task<> {
-            co_await service->stop();
-            *done = true;
-        }(rig.service.get(), &stopped),
-                    "test.stop");
+        core::spawn(
+            [](AudioCaptureService *service, bool *done) -> core::Task<> {
+                co_await service->stop();
+                *done = true;
+            }(rig.service.get(), &stopped),
+            "test.stop");
         rig.at(2499);
         QVERIFY(!stopped);
         rig.at(2500);
@@ -253,10 +256,11 @@ private:
     static bool testing_support_ensure(Rig &rig)
     {
         bool answer = false;
-        core::spawn([](AudioCaptureService *service, bool *out) -> core::Task<> {
-            *out = co_await service->ensurePermission();
-        }(rig.service.get(), &answer),
-                    "test.permission");
+        core::spawn(
+            [](AudioCaptureService *service, bool *out) -> core::Task<> {
+                *out = co_await service->ensurePermission();
+            }(rig.service.get(), &answer),
+            "test.permission");
         rig.time.runDue();
         return answer;
     }
