@@ -55,16 +55,20 @@ public:
 
     Task<T> result() const
     {
-        auto state = _state;
-        co_await Waiter{state};
+        const std::shared_ptr<State> state = _state;
+        co_await Waiter{state.get()};
         if (state->error)
             std::rethrow_exception(state->error);
-        co_return *state->value;
+        // A copy on purpose: QCoro 0.8 moves from an lvalue given to co_return,
+        // which would empty the result for the other awaiters.
+        co_return T(*state->value);
     }
 
 private:
+    // A plain pointer on purpose: GCC 12 may destroy a co_await operand twice
+    // when it does not suspend, so the awaiter must own nothing.
     struct Waiter {
-        std::shared_ptr<State> state;
+        State *state;
         bool await_ready() const noexcept { return state->settled; }
         void await_suspend(std::coroutine_handle<> h) { state->waiters.push_back(h); }
         void await_resume() const noexcept {}
@@ -109,15 +113,17 @@ public:
 
     Task<> result() const
     {
-        auto state = _state;
-        co_await Waiter{state};
+        const std::shared_ptr<State> state = _state;
+        co_await Waiter{state.get()};
         if (state->error)
             std::rethrow_exception(state->error);
     }
 
 private:
+    // A plain pointer on purpose: GCC 12 may destroy a co_await operand twice
+    // when it does not suspend, so the awaiter must own nothing.
     struct Waiter {
-        std::shared_ptr<State> state;
+        State *state;
         bool await_ready() const noexcept { return state->settled; }
         void await_suspend(std::coroutine_handle<> h) { state->waiters.push_back(h); }
         void await_resume() const noexcept {}

@@ -55,4 +55,10 @@ TimerHandle QtScheduler::every(qint64 ms, std::function<void()> fn)
     return TimerHandle(std::make_unique<QtTimerImpl>(ms, true, std::move(fn)));
 }
 
+Scheduler &defaultScheduler()
+{
+    static QtScheduler scheduler;
+    return scheduler;
+}
+
 } // namespace core

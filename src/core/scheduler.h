@@ -66,4 +66,7 @@ public:
     TimerHandle every(qint64 ms, std::function<void()> fn) override;
 };
 
+// The process-wide scheduler on real time, for services built without one.
+APP_EXPORT Scheduler &defaultScheduler();
+
 } // namespace core

@@ -1,13 +1,16 @@
 #pragma once
 
+// Test-only: collects every log line written while it exists, so tests can
+// check the application's fixed log texts.
+
+#include <QMessageLogContext>
 #include <QString>
 #include <QStringList>
-#include <QtGlobal>
+
+#include <algorithm>
 
 namespace testing_support {
 
-// Collects every log line written while it exists, so tests can read the
-// application's fixed log texts. Lines still reach the previous handler.
 class LogCapture
 {
 public:
@@ -25,14 +28,13 @@ public:
     LogCapture &operator=(const LogCapture &) = delete;
 
     const QStringList &lines() const { return _lines; }
-    bool contains(const QString &fragment) const
-    {
-        for (const QString &line : _lines)
-            if (line.contains(fragment))
-                return true;
-        return false;
-    }
     void clear() { _lines.clear(); }
+
+    int countStartingWith(const QString &prefix) const
+    {
+        return int(std::count_if(_lines.begin(), _lines.end(), [&](const QString &line) { return line.startsWith(prefix); }));
+    }
+    bool contains(const QString &line) const { return _lines.contains(line); }
 
 private:
     static LogCapture *&current()
@@ -40,17 +42,17 @@ private:
         static LogCapture *instance = nullptr;
         return instance;
     }
+
     static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
     {
-        if (LogCapture *self = current()) {
-            self->_lines << message;
-            if (self->_previous)
-                self->_previous(type, context, message);
-        }
+        if (LogCapture *capture = current())
+            capture->_lines << message;
+        if (type == QtFatalMsg && current() && current()->_previous)
+            current()->_previous(type, context, message);
     }
 
-    QStringList _lines;
     QtMessageHandler _previous = nullptr;
+    QStringList _lines;
 };
 
 } // namespace testing_support

@@ -70,12 +70,19 @@ T runSync(QCoro::Task<T> task, int timeoutMs = 10000)
         return std::move(*out->value);
 }
 
-// Starts a task and lets the test look at it while it is still running.
+template<typename T>
+QCoro::Task<> captureShared(QCoro::Task<T> task, std::shared_ptr<Outcome<T>> out)
+{
+    co_await capture(std::move(task), out.get());
+}
+
+// Starts a task and lets the test look at it while it is still running. The
+// outcome stays alive while the task runs, even when the test has moved on.
 template<typename T>
 std::shared_ptr<Outcome<T>> start(QCoro::Task<T> task)
 {
     auto out = std::make_shared<Outcome<T>>();
-    capture(std::move(task), out.get());
+    captureShared(std::move(task), out);
     return out;
 }
 

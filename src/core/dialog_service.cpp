@@ -1,0 +1,168 @@
+#include "core/dialog_service.h"
+
+#include "core/completion.h"
+#include "core/overlay_host.h"
+
+#include <QDebug>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+namespace core {
+
+namespace {
+constexpr int kBasicDialogWidth = 420;
+
+// The plain dialog behind showDialog: a title, a description and one or two
+// buttons. Colours come from the application palette so it follows dark mode.
+class BasicDialog final : public QFrame
+{
+public:
+    BasicDialog(const DialogRequest &request, DialogCompleter completer)
+    {
+        setObjectName(QStringLiteral("dialog-basic-content"));
+        setAttribute(Qt::WA_StyledBackground);
+        setStyleSheet(QStringLiteral(
+            "#dialog-basic-content { background: palette(base); border-radius: 12px; }"
+            "#dialog-title { font-size: 18px; font-weight: 700; color: palette(text); }"
+            "#dialog-description { font-size: 14px; color: palette(text); }"
+            "#dialog-main { background: palette(highlight); color: palette(highlighted-text); border: none;"
+            " border-radius: 8px; padding: 8px 16px; font-weight: 600; }"
+            "#dialog-secondary { background: transparent; color: palette(text); border: none; padding: 8px 16px; }"));
+
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(24, 24, 24, 20);
+        layout->setSpacing(12);
+
+        auto *title = new QLabel(request.title, this);
+        title->setObjectName(QStringLiteral("dialog-title"));
+        title->setWordWrap(true);
+        title->setVisible(!request.title.isEmpty());
+        layout->addWidget(title);
+
+        auto *description = new QLabel(request.description, this);
+        description->setObjectName(QStringLiteral("dialog-description"));
+        description->setWordWrap(true);
+        description->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        description->setVisible(!request.description.isEmpty());
+        layout->addWidget(description);
+
+        auto *buttons = new QHBoxLayout;
+        buttons->setSpacing(8);
+        buttons->addStretch();
+        if (!request.secondaryButtonTitle.isEmpty()) {
+            auto *secondary = new QPushButton(request.secondaryButtonTitle, this);
+            secondary->setObjectName(QStringLiteral("dialog-secondary"));
+            connect(secondary, &QPushButton::clicked, this,
+                    [completer, data = request.data] { completer(DialogResponse{false, data}); });
+            buttons->addWidget(secondary);
+        }
+        const QString mainTitle = request.mainButtonTitle.isEmpty() ? QStringLiteral("Aceptar") : request.mainButtonTitle;
+        auto *main = new QPushButton(mainTitle, this);
+        main->setObjectName(QStringLiteral("dialog-main"));
+        main->setDefault(true);
+        connect(main, &QPushButton::clicked, this,
+                [completer, data = request.data] { completer(DialogResponse{true, data}); });
+        buttons->addWidget(main);
+        layout->addSpacing(8);
+        layout->addLayout(buttons);
+    }
+
+    QSize sizeHint() const override
+    {
+        return QSize(kBasicDialogWidth, heightForWidth(kBasicDialogWidth));
+    }
+};
+
+std::optional<DialogResponse> toResponse(const std::optional<QVariant> &value)
+{
+    if (!value || !value->canConvert<DialogResponse>())
+        return std::nullopt;
+    return value->value<DialogResponse>();
+}
+} // namespace
+
+DialogService::DialogService(OverlayHost *host) : _host(host)
+{
+}
+
+void DialogService::attach(OverlayHost *host)
+{
+    _host = host;
+}
+
+void DialogService::registerCustomDialogBuilders(QHash<int, DialogBuilder> builders)
+{
+    for (auto it = builders.begin(); it != builders.end(); ++it)
+        _builders.insert(it.key(), it.value());
+}
+
+bool DialogService::hasBuilder(int type) const
+{
+    return _builders.contains(type);
+}
+
+Task<std::optional<DialogResponse>> DialogService::showCustomDialog(int type, DialogRequest request)
+{
+    const DialogBuilder builder = _builders.value(type);
+    if (!builder)
+        throw std::invalid_argument(("No dialog is registered for type " + std::to_string(type)));
+    co_return co_await present(QString::number(type), request.barrierDismissible, builder, request);
+}
+
+Task<std::optional<DialogResponse>> DialogService::showDialog(DialogRequest request)
+{
+    const DialogBuilder builder = [](const DialogRequest &dialogRequest, DialogCompleter completer) -> QWidget * {
+        return new BasicDialog(dialogRequest, std::move(completer));
+    };
+    co_return co_await present(QStringLiteral("basic"), request.barrierDismissible, builder, request);
+}
+
+Task<std::optional<DialogResponse>> DialogService::present(QString name, bool dismissible, DialogBuilder builder,
+                                                           DialogRequest request)
+{
+    if (!_host) {
+        qWarning().noquote() << "DialogService: no window to show dialog" << name << "in";
+        co_return std::nullopt;
+    }
+    // The completer may be called before the overlay exists (while building),
+    // after it closed, or twice; the host accepts only the first close.
+    struct Link {
+        QPointer<OverlayHost> host;
+        int id = -1;
+        std::optional<DialogResponse> early;
+    };
+    auto link = std::make_shared<Link>();
+    link->host = _host;
+    const DialogCompleter completer = [link](const DialogResponse &response) {
+        if (link->id < 0) {
+            if (!link->early)
+                link->early = response;
+        } else if (link->host) {
+            link->host->close(link->id, QVariant::fromValue(response));
+        }
+    };
+    QWidget *content = builder(request, completer);
+    if (!content) {
+        qWarning().noquote() << "DialogService: the builder of dialog" << name << "built nothing";
+        co_return std::nullopt;
+    }
+
+    OverlayOptions options;
+    options.routeName = QStringLiteral("dialog:") + name;
+    options.frameName = QStringLiteral("dialog-") + name;
+    options.placement = OverlayPlacement::Center;
+    options.dismissible = dismissible;
+    Completion<std::optional<QVariant>> closed;
+    link->id = _host->open(content, options,
+                           [closed](const std::optional<QVariant> &value) mutable { closed.complete(value); });
+    if (link->early)
+        _host->close(link->id, QVariant::fromValue(*link->early));
+    co_return toResponse(co_await closed.result());
+}
+
+} // namespace core

@@ -1,0 +1,274 @@
+#include "core/navigation_service.h"
+
+#include "core/motion.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QStackedWidget>
+#include <QVariantAnimation>
+
+namespace core {
+
+namespace {
+constexpr int kFadeMs = 300;
+
+// Fades a freshly opened page in. The opacity effect lives only while the
+// fade runs: effects on a whole page slow every later repaint.
+void fadeIn(QWidget *page)
+{
+    const int duration = Motion::duration(kFadeMs);
+    if (duration <= 0)
+        return;
+    auto *effect = new QGraphicsOpacityEffect(page);
+    effect->setOpacity(0.0);
+    page->setGraphicsEffect(effect);
+    auto *animation = new QVariantAnimation(page);
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    animation->setDuration(duration);
+    QObject::connect(animation, &QVariantAnimation::valueChanged, effect,
+                     [effect](const QVariant &value) { effect->setOpacity(value.toDouble()); });
+    QObject::connect(animation, &QVariantAnimation::finished, page, [page] { page->setGraphicsEffect(nullptr); });
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+} // namespace
+
+UnknownRouteError::UnknownRouteError(const QString &path)
+    : std::runtime_error(("Unknown route: " + path).toStdString()), _path(path)
+{
+}
+
+NavigatorMissingError::NavigatorMissingError()
+    : std::logic_error("The navigator is not attached yet; nothing can be shown")
+{
+}
+
+NavigationService::NavigationService(QObject *parent) : QObject(parent)
+{
+    qRegisterMetaType<core::RouteEventKind>();
+}
+
+NavigationService::~NavigationService()
+{
+    // Whoever still waits for a page hears that it is gone.
+    for (auto &page : _pages)
+        page.result.complete(QVariant());
+}
+
+void NavigationService::setPageFactory(PageFactory factory)
+{
+    _factory = std::move(factory);
+}
+
+void NavigationService::attach(QStackedWidget *navigator)
+{
+    _navigator = navigator;
+}
+
+void NavigationService::setFadeRoutes(QSet<QString> routes)
+{
+    _fadeRoutes = std::move(routes);
+}
+
+Task<QVariant> NavigationService::navigateTo(QString path, QVariant arguments)
+{
+    requireNavigator();
+    if (!_pages.isEmpty() && currentRoute() == path)
+        co_return QVariant();
+    const Completion<QVariant> result = pushPage(path, buildPage(path, arguments));
+    co_return co_await result.result();
+}
+
+Task<QVariant> NavigationService::replaceWith(QString path, QVariant arguments)
+{
+    requireNavigator();
+    if (!_pages.isEmpty() && currentRoute() == path)
+        co_return QVariant();
+    QWidget *widget = buildPage(path, arguments);
+    if (_pages.isEmpty()) {
+        const Completion<QVariant> result = pushPage(path, widget);
+        co_return co_await result.result();
+    }
+    Page old = _pages.takeLast();
+    Page page{path, widget, {}};
+    const Completion<QVariant> result = page.result;
+    _pages.append(page);
+    showPage(widget, path);
+    emit routeEvent(RouteEventKind::Replace, path, false, old.path);
+    discardPage(old);
+    co_return co_await result.result();
+}
+
+bool NavigationService::back(QVariant result)
+{
+    if (closeTopPopup(result))
+        return true;
+    return popTopPage(result);
+}
+
+void NavigationService::clearStackAndShow(QString path, QVariant arguments)
+{
+    requireNavigator();
+    QWidget *widget = buildPage(path, arguments);
+    const QString below = topRouteName();
+    const QList<Popup> popups = std::exchange(_popups, {});
+    const QList<Page> pages = std::exchange(_pages, {});
+
+    // The new page arrives first, then every earlier route leaves from the top down.
+    _pages.append(Page{path, widget, {}});
+    showPage(widget, path);
+    emit routeEvent(RouteEventKind::Push, path, false, below);
+    for (qsizetype i = popups.size() - 1; i >= 0; --i) {
+        const QString below = i > 0 ? popups[i - 1].name : (pages.isEmpty() ? QString() : pages.last().path);
+        emit routeEvent(RouteEventKind::Remove, popups[i].name, true, below);
+        // Already unregistered, so the popup's own popPopup call finds nothing.
+        popups[i].close(QVariant());
+    }
+    for (qsizetype i = pages.size() - 1; i >= 0; --i) {
+        emit routeEvent(RouteEventKind::Remove, pages[i].path, false, i > 0 ? pages[i - 1].path : QString());
+        discardPage(pages[i]);
+    }
+}
+
+void NavigationService::popUntil(RoutePredicate predicate)
+{
+    while (!predicate(topRouteName())) {
+        if (!closeTopPopup(QVariant()) && !popTopPage(QVariant()))
+            return;
+    }
+}
+
+QString NavigationService::currentRoute() const
+{
+    return _pages.isEmpty() ? QString() : _pages.last().path;
+}
+
+QString NavigationService::previousRoute() const
+{
+    return _pages.size() < 2 ? QString() : _pages[_pages.size() - 2].path;
+}
+
+bool NavigationService::canGoBack() const
+{
+    return _pages.size() > 1;
+}
+
+QStringList NavigationService::pageStack() const
+{
+    QStringList paths;
+    for (const auto &page : _pages)
+        paths.append(page.path);
+    return paths;
+}
+
+QWidget *NavigationService::currentPage() const
+{
+    return _pages.isEmpty() ? nullptr : _pages.last().widget.data();
+}
+
+int NavigationService::pushPopup(const QString &name, std::function<void()> closeFromBack)
+{
+    return pushPopup(name, [closeFromBack = std::move(closeFromBack)](const QVariant &) {
+        if (closeFromBack)
+            closeFromBack();
+    });
+}
+
+int NavigationService::pushPopup(const QString &name, std::function<void(const QVariant &)> closeFromBack)
+{
+    const QString below = topRouteName();
+    const int id = _nextPopupId++;
+    _popups.append(Popup{id, name, std::move(closeFromBack)});
+    emit routeEvent(RouteEventKind::Push, name, true, below);
+    return id;
+}
+
+void NavigationService::popPopup(int id)
+{
+    for (qsizetype i = 0; i < _popups.size(); ++i) {
+        if (_popups[i].id != id)
+            continue;
+        const QString name = _popups[i].name;
+        _popups.removeAt(i);
+        emit routeEvent(RouteEventKind::Pop, name, true, topRouteName());
+        return;
+    }
+}
+
+void NavigationService::requireNavigator() const
+{
+    if (!_navigator)
+        throw NavigatorMissingError();
+}
+
+QWidget *NavigationService::buildPage(const QString &path, const QVariant &arguments) const
+{
+    QWidget *widget = _factory ? _factory(path, arguments) : nullptr;
+    if (!widget)
+        throw UnknownRouteError(path);
+    return widget;
+}
+
+Completion<QVariant> NavigationService::pushPage(const QString &path, QWidget *widget)
+{
+    const QString below = topRouteName();
+    Page page{path, widget, {}};
+    _pages.append(page);
+    showPage(widget, path);
+    emit routeEvent(RouteEventKind::Push, path, false, below);
+    return page.result;
+}
+
+void NavigationService::showPage(QWidget *widget, const QString &path)
+{
+    _navigator->addWidget(widget);
+    _navigator->setCurrentWidget(widget);
+    if (_fadeRoutes.contains(path))
+        fadeIn(widget);
+}
+
+void NavigationService::discardPage(Page page)
+{
+    if (page.widget) {
+        if (_navigator)
+            _navigator->removeWidget(page.widget);
+        page.widget->hide();
+        page.widget->deleteLater();
+    }
+    page.result.complete(QVariant());
+}
+
+bool NavigationService::closeTopPopup(const QVariant &result)
+{
+    if (_popups.isEmpty())
+        return false;
+    const Popup popup = _popups.last();
+    if (popup.close)
+        popup.close(result);
+    // A popup that did not unregister itself is taken off all the same, so
+    // back() can never get stuck on it.
+    popPopup(popup.id);
+    return true;
+}
+
+bool NavigationService::popTopPage(const QVariant &result)
+{
+    if (_pages.size() < 2)
+        return false;
+    Page top = _pages.takeLast();
+    if (_navigator && _pages.last().widget)
+        _navigator->setCurrentWidget(_pages.last().widget);
+    emit routeEvent(RouteEventKind::Pop, top.path, false, currentRoute());
+    // The closing value goes first; discardPage's invalid value is then ignored.
+    top.result.complete(result);
+    discardPage(top);
+    return true;
+}
+
+QString NavigationService::topRouteName() const
+{
+    return _popups.isEmpty() ? currentRoute() : _popups.last().name;
+}
+
+} // namespace core
+
+#include "moc_navigation_service.cpp"

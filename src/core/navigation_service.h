@@ -1,0 +1,125 @@
+#pragma once
+
+#include "app_export.h"
+#include "core/async.h"
+#include "core/completion.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <stdexcept>
+
+class QStackedWidget;
+class QWidget;
+
+namespace core {
+
+// A navigation to a path the route table does not know.
+class APP_EXPORT UnknownRouteError : public std::runtime_error
+{
+public:
+    explicit UnknownRouteError(const QString &path);
+    QString path() const { return _path; }
+
+private:
+    QString _path;
+};
+
+// A navigation before the main window has put its page area in place.
+class APP_EXPORT NavigatorMissingError : public std::logic_error
+{
+public:
+    NavigatorMissingError();
+};
+
+enum class RouteEventKind { Push, Pop, Remove, Replace };
+
+// The page stack of the main window, plus the popups (dialogs, sheets, side
+// panels) that open above it. Every page is named by the path it was opened
+// with; route tracking and the sidebar sections compare these names.
+class APP_EXPORT NavigationService : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Builds the page of a route; nullptr for a path it does not know.
+    using PageFactory = std::function<QWidget *(const QString &path, const QVariant &arguments)>;
+    using RoutePredicate = std::function<bool(const QString &route)>;
+
+    explicit NavigationService(QObject *parent = nullptr);
+    ~NavigationService() override;
+
+    void setPageFactory(PageFactory factory);
+    void attach(QStackedWidget *navigator);
+    // Pages of these routes fade in when they are opened.
+    void setFadeRoutes(QSet<QString> routes);
+
+    // Opens the page and completes with the value it closes with (`back(value)`),
+    // or an invalid value when it leaves another way. Opening the page that is
+    // already on top (popups aside) does nothing and completes at once.
+    Task<QVariant> navigateTo(QString path, QVariant arguments = {});
+    // Puts the page in place of the top page, under the same duplicate rule.
+    Task<QVariant> replaceWith(QString path, QVariant arguments = {});
+    // Closes the top popup if one is open, otherwise the top page (never the
+    // last one). False when there was nothing to close.
+    bool back(QVariant result = {});
+    // Removes every page and popup and shows the route alone.
+    void clearStackAndShow(QString path, QVariant arguments = {});
+    // Closes popups and pages from the top until `predicate` accepts the top route.
+    void popUntil(RoutePredicate predicate);
+
+    QString currentRoute() const;
+    QString previousRoute() const;
+    bool canGoBack() const;
+    QStringList pageStack() const;
+    QWidget *currentPage() const;
+
+    // Popups announce themselves so that back() closes them first and route
+    // tracking can count them. `closeFromBack` must close the popup; the popup
+    // then calls popPopup. The second form receives the value given to back().
+    int pushPopup(const QString &name, std::function<void()> closeFromBack);
+    int pushPopup(const QString &name, std::function<void(const QVariant &)> closeFromBack);
+    void popPopup(int id);
+    int popupCount() const { return int(_popups.size()); }
+
+signals:
+    void routeEvent(core::RouteEventKind kind, const QString &route, bool isPopup, const QString &previousRoute);
+
+private:
+    struct Page {
+        QString path;
+        QPointer<QWidget> widget;
+        Completion<QVariant> result;
+    };
+    struct Popup {
+        int id;
+        QString name;
+        std::function<void(const QVariant &)> close;
+    };
+
+    void requireNavigator() const;
+    QWidget *buildPage(const QString &path, const QVariant &arguments) const;
+    Completion<QVariant> pushPage(const QString &path, QWidget *widget);
+    void showPage(QWidget *widget, const QString &path);
+    void discardPage(Page page);
+    bool closeTopPopup(const QVariant &result);
+    bool popTopPage(const QVariant &result);
+    QString topRouteName() const;
+
+    PageFactory _factory;
+    QPointer<QStackedWidget> _navigator;
+    QSet<QString> _fadeRoutes;
+    QList<Page> _pages;
+    QList<Popup> _popups;
+    int _nextPopupId = 1;
+};
+
+} // namespace core
+
+Q_DECLARE_METATYPE(core::RouteEventKind)

@@ -1,0 +1,518 @@
+#include "core/overlay_host.h"
+
+#include "core/completion.h"
+#include "core/motion.h"
+#include "core/navigation_service.h"
+
+#include <QApplication>
+#include <QEasingCurve>
+#include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScopedValueRollback>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace core {
+
+namespace {
+constexpr int kDialogMs = 180;
+constexpr int kPanelMs = 220;
+constexpr int kSheetMs = 250;
+constexpr int kDialogMargin = 48;
+constexpr double kDialogMaxHeight = 0.90;
+constexpr double kSheetMaxHeight = 0.88;
+constexpr double kDialogStartScale = 0.97;
+
+// The dimmed layer under an overlay. It swallows clicks meant for the page
+// below; a click on it dismisses the overlay when that overlay allows it.
+class OverlayScrim final : public QWidget
+{
+public:
+    OverlayScrim(QWidget *parent, QColor color) : QWidget(parent), _color(color) {}
+
+    std::function<void()> onClick;
+
+    void setProgress(double progress)
+    {
+        _progress = progress;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QColor color = _color;
+        color.setAlphaF(float(_color.alphaF() * _progress));
+        QPainter(this).fillRect(rect(), color);
+    }
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        event->accept();
+        if (onClick)
+            onClick();
+    }
+
+private:
+    QColor _color;
+    double _progress = 1.0;
+};
+
+// Holds an overlay's content. Esc asks the host to dismiss it, and Tab cycles
+// through the content only, so the keyboard cannot wander to the page below.
+class OverlayFrame final : public QWidget
+{
+public:
+    OverlayFrame(QWidget *parent, QWidget *content) : QWidget(parent)
+    {
+        setFocusPolicy(Qt::ClickFocus);
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        layout->addWidget(content);
+    }
+
+    std::function<void()> onEscape;
+
+    // The widget the content asked to be focused, or the first one Tab reaches.
+    void focusFirst()
+    {
+        QWidget *preferred = focusWidget();
+        if (preferred && preferred != this && isAncestorOf(preferred)) {
+            preferred->setFocus(Qt::PopupFocusReason);
+            return;
+        }
+        const QList<QWidget *> chain = tabChain();
+        if (chain.isEmpty())
+            setFocus(Qt::PopupFocusReason);
+        else
+            chain.first()->setFocus(Qt::PopupFocusReason);
+    }
+
+protected:
+    bool focusNextPrevChild(bool next) override
+    {
+        const QList<QWidget *> chain = tabChain();
+        if (chain.isEmpty())
+            return true;
+        const qsizetype count = chain.size();
+        const qsizetype current = chain.indexOf(QApplication::focusWidget());
+        qsizetype target = 0;
+        if (current < 0)
+            target = next ? 0 : count - 1;
+        else
+            target = (current + (next ? 1 : count - 1)) % count;
+        chain[target]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+            event->accept();
+            if (onEscape)
+                onEscape();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
+
+private:
+    QList<QWidget *> tabChain() const
+    {
+        QList<QWidget *> chain;
+        for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+            if (isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)
+                && !chain.contains(w))
+                chain.append(w);
+        }
+        return chain;
+    }
+};
+
+int baseDuration(OverlayPlacement placement)
+{
+    switch (placement) {
+    case OverlayPlacement::Center:
+        return kDialogMs;
+    case OverlayPlacement::Right:
+        return kPanelMs;
+    case OverlayPlacement::Bottom:
+        return kSheetMs;
+    }
+    return kDialogMs;
+}
+} // namespace
+
+struct OverlayHost::Overlay {
+    int id = 0;
+    OverlayOptions options;
+    QPointer<OverlayScrim> scrim;
+    QPointer<OverlayFrame> frame;
+    OverlayCloseHandler onClosed;
+    QPointer<QWidget> previousFocus;
+    QPointer<QVariantAnimation> animation;
+    int popupId = -1;
+    bool closing = false;
+    double progress = 0.0;
+};
+
+OverlayHost::OverlayHost(QWidget *parent, NavigationService *navigation) : QWidget(parent), _navigation(navigation)
+{
+    setObjectName(QStringLiteral("overlay-host"));
+    if (parent) {
+        setGeometry(parent->rect());
+        parent->installEventFilter(this);
+    }
+    hide();
+}
+
+OverlayHost::~OverlayHost()
+{
+    // Nobody waits for ever on an overlay that goes away with the window.
+    const auto overlays = _overlays;
+    for (const auto &overlay : overlays) {
+        if (overlay->closing)
+            continue;
+        overlay->closing = true;
+        if (overlay->animation)
+            overlay->animation->disconnect(this);
+        if (_navigation && overlay->popupId >= 0)
+            _navigation->popPopup(overlay->popupId);
+        if (auto handler = std::move(overlay->onClosed))
+            handler(std::nullopt);
+    }
+}
+
+void OverlayHost::setNavigation(NavigationService *navigation)
+{
+    _navigation = navigation;
+}
+
+void OverlayHost::setScrimColor(const QColor &color)
+{
+    _scrimColor = color;
+}
+
+int OverlayHost::open(QWidget *content, OverlayOptions options, OverlayCloseHandler onClosed)
+{
+    auto overlay = std::make_shared<Overlay>();
+    const int id = _nextId++;
+    overlay->id = id;
+    overlay->options = std::move(options);
+    overlay->onClosed = std::move(onClosed);
+    overlay->previousFocus = QApplication::focusWidget();
+
+    auto *scrim = new OverlayScrim(this, _scrimColor);
+    scrim->setObjectName(QStringLiteral("overlay-scrim"));
+    scrim->setGeometry(rect());
+    scrim->onClick = [this, id] { dismiss(id); };
+    if (overlay->options.dismissible)
+        scrim->setAccessibleName(QStringLiteral("Descartar"));
+    auto *frame = new OverlayFrame(this, content);
+    frame->setObjectName(overlay->options.frameName);
+    frame->onEscape = [this, id] { dismiss(id); };
+    overlay->scrim = scrim;
+    overlay->frame = frame;
+    _overlays.append(overlay);
+
+    updateInputRegion();
+    scrim->show();
+    frame->show();
+    scrim->raise();
+    frame->raise();
+    for (const auto &item : std::as_const(_floating))
+        if (item)
+            item->raise();
+    applyProgress(*overlay, 0.0);
+    animate(*overlay, true);
+    frame->focusFirst();
+
+    if (_navigation && !overlay->options.routeName.isEmpty()) {
+        overlay->popupId = _navigation->pushPopup(overlay->options.routeName, [this, id](const QVariant &value) {
+            close(id, value.isValid() ? std::optional<QVariant>(value) : std::nullopt);
+        });
+    }
+    return id;
+}
+
+Task<std::optional<QVariant>> OverlayHost::present(QWidget *content, OverlayOptions options)
+{
+    Completion<std::optional<QVariant>> closed;
+    open(content, std::move(options),
+         [closed](const std::optional<QVariant> &value) mutable { closed.complete(value); });
+    co_return co_await closed.result();
+}
+
+bool OverlayHost::close(int id, std::optional<QVariant> value)
+{
+    // Held here so it outlives the handler, which may open or close other overlays.
+    const std::shared_ptr<Overlay> overlay = find(id);
+    if (!overlay || overlay->closing)
+        return false;
+    overlay->closing = true;
+    if (_navigation && overlay->popupId >= 0)
+        _navigation->popPopup(overlay->popupId);
+    const bool hadFocus = overlay->frame && overlay->frame->isAncestorOf(QApplication::focusWidget());
+    if (overlay->frame)
+        overlay->frame->setAttribute(Qt::WA_TransparentForMouseEvents);
+    animate(*overlay, false);
+    if (hadFocus) {
+        if (overlay->previousFocus)
+            overlay->previousFocus->setFocus(Qt::PopupFocusReason);
+        else if (QWidget *focused = QApplication::focusWidget())
+            focused->clearFocus();
+    }
+    if (auto handler = std::move(overlay->onClosed))
+        handler(value);
+    return true;
+}
+
+bool OverlayHost::closeTop()
+{
+    for (qsizetype i = _overlays.size() - 1; i >= 0; --i)
+        if (!_overlays[i]->closing)
+            return close(_overlays[i]->id);
+    return false;
+}
+
+bool OverlayHost::isOpen(int id) const
+{
+    const auto overlay = find(id);
+    return overlay && !overlay->closing;
+}
+
+int OverlayHost::openCount() const
+{
+    int count = 0;
+    for (const auto &overlay : _overlays)
+        if (!overlay->closing)
+            ++count;
+    return count;
+}
+
+QWidget *OverlayHost::frame(int id) const
+{
+    const auto overlay = find(id);
+    return overlay && !overlay->closing ? overlay->frame.data() : nullptr;
+}
+
+void OverlayHost::addFloating(QWidget *item)
+{
+    item->setParent(this);
+    item->installEventFilter(this);
+    _floating.append(item);
+    connect(item, &QObject::destroyed, this,
+            [this] { QMetaObject::invokeMethod(this, &OverlayHost::updateInputRegion, Qt::QueuedConnection); });
+    item->raise();
+    updateInputRegion();
+}
+
+bool OverlayHost::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize) {
+        setGeometry(parentWidget()->rect());
+    } else if (watched != parentWidget()) {
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::Move:
+        case QEvent::Resize:
+            updateInputRegion();
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void OverlayHost::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    for (const auto &overlay : std::as_const(_overlays)) {
+        if (overlay->scrim)
+            overlay->scrim->setGeometry(rect());
+        applyProgress(*overlay, overlay->progress);
+    }
+    updateInputRegion();
+}
+
+bool OverlayHost::event(QEvent *event)
+{
+    // Content that changes its size (a dialog that grows a line) asks for a new layout here.
+    if (event->type() == QEvent::LayoutRequest) {
+        for (const auto &overlay : std::as_const(_overlays))
+            applyProgress(*overlay, overlay->progress);
+    }
+    return QWidget::event(event);
+}
+
+std::shared_ptr<OverlayHost::Overlay> OverlayHost::find(int id) const
+{
+    for (const auto &overlay : _overlays)
+        if (overlay->id == id)
+            return overlay;
+    return nullptr;
+}
+
+QRect OverlayHost::targetRect(const Overlay &overlay) const
+{
+    const int width = this->width();
+    const int height = this->height();
+    QWidget *frame = overlay.frame;
+    if (!frame)
+        return {};
+    switch (overlay.options.placement) {
+    case OverlayPlacement::Center: {
+        const int maxWidth = std::max(0, width - kDialogMargin);
+        const int maxHeight = int(height * kDialogMaxHeight);
+        const QSize hint = frame->sizeHint();
+        const int w = std::min(hint.width(), maxWidth);
+        const int h = std::min(frame->hasHeightForWidth() ? frame->heightForWidth(w) : hint.height(), maxHeight);
+        return QRect((width - w) / 2, (height - h) / 2, w, h);
+    }
+    case OverlayPlacement::Right: {
+        const int w = std::min(overlay.options.panelWidth, width);
+        return QRect(width - w, 0, w, height);
+    }
+    case OverlayPlacement::Bottom: {
+        const int maxHeight = int(height * kSheetMaxHeight);
+        const int wanted = frame->hasHeightForWidth() ? frame->heightForWidth(width) : frame->sizeHint().height();
+        const int h = std::min(wanted, maxHeight);
+        return QRect(0, height - h, width, h);
+    }
+    }
+    return {};
+}
+
+void OverlayHost::applyProgress(Overlay &overlay, double progress)
+{
+    overlay.progress = progress;
+    if (overlay.scrim)
+        overlay.scrim->setProgress(progress);
+    if (!overlay.frame)
+        return;
+    const QRect target = targetRect(overlay);
+    switch (overlay.options.placement) {
+    case OverlayPlacement::Center: {
+        const double scale = kDialogStartScale + (1.0 - kDialogStartScale) * progress;
+        QRect scaled(QPoint(0, 0), (QSizeF(target.size()) * scale).toSize());
+        scaled.moveCenter(target.center());
+        overlay.frame->setGeometry(progress >= 1.0 ? target : scaled);
+        if (auto *effect = qobject_cast<QGraphicsOpacityEffect *>(overlay.frame->graphicsEffect()))
+            effect->setOpacity(progress);
+        break;
+    }
+    case OverlayPlacement::Right:
+        overlay.frame->setGeometry(target.translated(int((1.0 - progress) * target.width()), 0));
+        break;
+    case OverlayPlacement::Bottom:
+        overlay.frame->setGeometry(target.translated(0, int((1.0 - progress) * target.height())));
+        break;
+    }
+}
+
+void OverlayHost::animate(Overlay &overlay, bool entering)
+{
+    if (overlay.animation) {
+        overlay.animation->disconnect(this);
+        overlay.animation->stop();
+    }
+    const double from = overlay.progress;
+    const double to = entering ? 1.0 : 0.0;
+    const int duration = Motion::duration(int(baseDuration(overlay.options.placement) * std::abs(to - from)));
+    const int id = overlay.id;
+    if (duration <= 0) {
+        if (overlay.frame)
+            overlay.frame->setGraphicsEffect(nullptr);
+        applyProgress(overlay, to);
+        if (!entering)
+            finishClose(id);
+        return;
+    }
+    // Fading the dialog needs an opacity effect; it stays only while the fade runs.
+    if (overlay.options.placement == OverlayPlacement::Center && overlay.frame
+        && !overlay.frame->graphicsEffect())
+        overlay.frame->setGraphicsEffect(new QGraphicsOpacityEffect(overlay.frame));
+
+    auto *animation = new QVariantAnimation(this);
+    animation->setStartValue(from);
+    animation->setEndValue(to);
+    animation->setDuration(duration);
+    animation->setEasingCurve(entering ? QEasingCurve::OutCubic : QEasingCurve::InCubic);
+    connect(animation, &QVariantAnimation::valueChanged, this, [this, id](const QVariant &value) {
+        if (const auto target = find(id))
+            applyProgress(*target, value.toDouble());
+    });
+    connect(animation, &QVariantAnimation::finished, this, [this, id, entering] {
+        const auto target = find(id);
+        if (!target)
+            return;
+        if (target->frame)
+            target->frame->setGraphicsEffect(nullptr);
+        if (!entering)
+            finishClose(id);
+    });
+    overlay.animation = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void OverlayHost::finishClose(int id)
+{
+    for (qsizetype i = 0; i < _overlays.size(); ++i) {
+        if (_overlays[i]->id != id)
+            continue;
+        const auto overlay = _overlays.takeAt(i);
+        for (QWidget *widget : {static_cast<QWidget *>(overlay->scrim.data()), static_cast<QWidget *>(overlay->frame.data())}) {
+            if (widget) {
+                widget->hide();
+                widget->deleteLater();
+            }
+        }
+        break;
+    }
+    updateInputRegion();
+}
+
+void OverlayHost::dismiss(int id)
+{
+    const auto overlay = find(id);
+    if (overlay && overlay->options.dismissible)
+        close(id, std::nullopt);
+}
+
+void OverlayHost::updateInputRegion()
+{
+    // Showing or hiding the host reports back through the floating items' events.
+    if (_updatingRegion)
+        return;
+    const QScopedValueRollback<bool> guard(_updatingRegion, true);
+
+    // While a modal overlay is shown the whole page area is blocked; with only
+    // floating items (a snackbar) the host takes clicks on them and nowhere else.
+    QRegion floatingRegion;
+    for (const auto &item : std::as_const(_floating))
+        if (item && !item->isHidden())
+            floatingRegion += item->geometry();
+    _floating.removeAll(nullptr);
+    const bool modal = !_overlays.isEmpty();
+    if (modal)
+        clearMask();
+    else if (!floatingRegion.isEmpty())
+        setMask(floatingRegion);
+    const bool needed = modal || !floatingRegion.isEmpty();
+    if (needed && isHidden()) {
+        if (parentWidget())
+            setGeometry(parentWidget()->rect());
+        show();
+    } else if (!needed && !isHidden()) {
+        hide();
+    }
+    if (needed)
+        raise();
+}
+
+} // namespace core
+
+#include "moc_overlay_host.cpp"

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "app_export.h"
+#include "core/async.h"
+
+#include <QColor>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace core {
+
+class NavigationService;
+
+enum class OverlayPlacement {
+    Center, // a dialog: centred, at most window - 48 wide and 90 % high
+    Right,  // a side panel: full height against the right edge
+    Bottom, // a sheet: full width against the bottom edge, at most 88 % high
+};
+
+struct OverlayOptions {
+    // The popup route announced to the navigation ("dialog:3"); empty: none.
+    QString routeName;
+    // objectName of the frame that holds the content ("dialog-3").
+    QString frameName;
+    OverlayPlacement placement = OverlayPlacement::Center;
+    // Esc and a click on the scrim close the overlay without a value.
+    bool dismissible = false;
+    // Right: the panel's width, never wider than the window.
+    int panelWidth = 520;
+};
+
+// Receives the value an overlay was closed with; nullopt when it was dismissed.
+using OverlayCloseHandler = std::function<void(const std::optional<QVariant> &)>;
+
+// The layer above the page area where dialogs, sheets, side panels and the
+// snackbar live. It covers its parent, stays out of the way while nothing is
+// open, and owns the modal mechanics every overlay shares: the scrim, the
+// entry and exit animations, Esc, the focus kept inside the top overlay, the
+// popup route, and a result that is given exactly once.
+class APP_EXPORT OverlayHost : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit OverlayHost(QWidget *parent = nullptr, NavigationService *navigation = nullptr);
+    ~OverlayHost() override;
+
+    // Where overlays announce themselves as popup routes (so back() closes them).
+    void setNavigation(NavigationService *navigation);
+    void setScrimColor(const QColor &color);
+    QColor scrimColor() const { return _scrimColor; }
+
+    // Shows `content` (the host takes it) above everything open, over a scrim.
+    // `onClosed` runs exactly once, with the value given to close(), or nullopt
+    // when the overlay is dismissed. Returns the overlay's id.
+    int open(QWidget *content, OverlayOptions options, OverlayCloseHandler onClosed = {});
+    // The same, awaited.
+    Task<std::optional<QVariant>> present(QWidget *content, OverlayOptions options);
+    // Closes the overlay with `value`. False when it is not open any more.
+    bool close(int id, std::optional<QVariant> value = std::nullopt);
+    // Closes the top overlay without a value. False when none is open.
+    bool closeTop();
+
+    bool isOpen(int id) const;
+    int openCount() const;
+    // The frame around an open overlay's content, or nullptr.
+    QWidget *frame(int id) const;
+
+    // A non-modal item, such as the snackbar: a child of the host that takes
+    // clicks while the page around it stays usable.
+    void addFloating(QWidget *item);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    bool event(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    struct Overlay;
+
+    std::shared_ptr<Overlay> find(int id) const;
+    QRect targetRect(const Overlay &overlay) const;
+    void applyProgress(Overlay &overlay, double progress);
+    void animate(Overlay &overlay, bool entering);
+    void finishClose(int id);
+    void dismiss(int id);
+    void updateInputRegion();
+
+    QPointer<NavigationService> _navigation;
+    QColor _scrimColor{0x0E, 0x15, 0x13, 122};
+    QList<std::shared_ptr<Overlay>> _overlays;
+    QList<QPointer<QWidget>> _floating;
+    int _nextId = 1;
+    bool _updatingRegion = false;
+};
+
+} // namespace core

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "app_export.h"
+#include "core/scheduler.h"
+
+#include <QColor>
+#include <QEasingCurve>
+#include <QObject>
+#include <QRect>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace core {
+
+class OverlayHost;
+
+// How every snackbar of the application looks; start-up sets the one style.
+struct SnackbarStyle {
+    QColor textColor = Qt::white;
+    QColor background = QColor(0x30, 0x30, 0x30);
+    int margin = 16;
+    int radius = 0;
+    int titleSize = 16;
+    int titleWeight = 800;
+    int messageSize = 14;
+    int messageWeight = 300;
+    bool floating = true;
+    Qt::Edge position = Qt::BottomEdge;
+    int displayMs = 3000;
+    int animationMs = 1000;
+    QEasingCurve curve = QEasingCurve::OutCirc;
+};
+
+// Short notices at the edge of the page area ("Mensaje copiado"). One at a
+// time: a new one replaces the one shown. It leaves after its display time,
+// measured on the Scheduler, or when swiped away.
+class APP_EXPORT SnackbarService : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit SnackbarService(Scheduler &scheduler = defaultScheduler(), QObject *parent = nullptr);
+    ~SnackbarService() override;
+
+    void attach(OverlayHost *host);
+    void setStyle(SnackbarStyle style);
+    SnackbarStyle style() const { return _style; }
+
+    void showSnackbar(QString message, QString title = {}, std::optional<int> durationMs = {},
+                      QString buttonTitle = {}, std::function<void()> onButton = {});
+    // The message on screen; empty when none is shown.
+    QString currentMessage() const;
+    void hideSnackbar();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QRect restingRect(QWidget *bar) const;
+    void place(QWidget *bar, double progress);
+    void slide(QWidget *bar, bool entering);
+
+    Scheduler &_scheduler;
+    SnackbarStyle _style;
+    QPointer<OverlayHost> _host;
+    QPointer<QWidget> _bar;
+    // The previous bar while it slides out.
+    QPointer<QWidget> _leaving;
+    QString _message;
+    TimerHandle _hideTimer;
+};
+
+} // namespace core

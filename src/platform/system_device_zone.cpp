@@ -1,0 +1,10 @@
+#include "platform/system_device_zone.h"
+
+namespace platform {
+
+QTimeZone SystemDeviceZone::zone() const
+{
+    return QTimeZone::systemTimeZone();
+}
+
+} // namespace platform

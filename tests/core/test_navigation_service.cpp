@@ -1,0 +1,298 @@
+#include "core/navigation_service.h"
+
+#include "support/run_sync.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QTest>
+#include <QVariantAnimation>
+
+using core::NavigationService;
+using core::RouteEventKind;
+using testing_support::runSync;
+using testing_support::start;
+
+namespace {
+const QStringList kKnownRoutes = {"/home", "/a", "/b", "/c", "/login", "/today-view"};
+
+QString kindName(RouteEventKind kind)
+{
+    switch (kind) {
+    case RouteEventKind::Push:
+        return "push";
+    case RouteEventKind::Pop:
+        return "pop";
+    case RouteEventKind::Remove:
+        return "remove";
+    case RouteEventKind::Replace:
+        return "replace";
+    }
+    return {};
+}
+
+void flushDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+} // namespace
+
+class TestNavigationService : public QObject
+{
+    Q_OBJECT
+
+    QStackedWidget *_stack = nullptr;
+    NavigationService *_nav = nullptr;
+    QStringList _events;
+
+    // Every page is a bare widget named after its route, holding its arguments.
+    void makeService(bool attach = true)
+    {
+        _stack = new QStackedWidget;
+        _nav = new NavigationService;
+        _nav->setPageFactory([](const QString &path, const QVariant &arguments) -> QWidget * {
+            if (!kKnownRoutes.contains(path))
+                return nullptr;
+            auto *page = new QWidget;
+            page->setObjectName(path);
+            page->setProperty("arguments", arguments);
+            return page;
+        });
+        if (attach)
+            _nav->attach(_stack);
+        connect(_nav, &NavigationService::routeEvent, this,
+                [this](RouteEventKind kind, const QString &route, bool isPopup, const QString &previous) {
+                    _events << QStringLiteral("%1 %2%3 <- %4")
+                                   .arg(kindName(kind), route, isPopup ? " (popup)" : "", previous);
+                });
+    }
+
+private slots:
+    void init()
+    {
+        _events.clear();
+        makeService();
+    }
+
+    void cleanup()
+    {
+        delete _nav;
+        delete _stack;
+        flushDeletes();
+    }
+
+    void pushCompletesWithTheValueThePageClosesWith()
+    {
+        _nav->clearStackAndShow("/home");
+        auto result = start(_nav->navigateTo("/a", 7));
+        QVERIFY(!result->done);
+        QCOMPARE(_nav->currentRoute(), QString("/a"));
+        QCOMPARE(_nav->previousRoute(), QString("/home"));
+        QVERIFY(_nav->canGoBack());
+        QCOMPARE(_stack->currentWidget(), _nav->currentPage());
+        QCOMPARE(_nav->currentPage()->property("arguments").toInt(), 7);
+        QPointer<QWidget> page = _nav->currentPage();
+
+        QVERIFY(_nav->back(QString("saved")));
+        QVERIFY(testing_support::spinUntil([&] { return result->done; }));
+        QCOMPARE(result->value->toString(), QString("saved"));
+        QCOMPARE(_nav->pageStack(), QStringList{"/home"});
+        QVERIFY(!_nav->canGoBack());
+        QCOMPARE(_stack->currentWidget()->objectName(), QString("/home"));
+        flushDeletes();
+        QVERIFY(page.isNull());
+    }
+
+    void openingTheTopPageAgainDoesNothing()
+    {
+        _nav->clearStackAndShow("/home");
+        auto first = start(_nav->navigateTo("/a"));
+        _events.clear();
+
+        auto again = start(_nav->navigateTo("/a"));
+        auto replaced = start(_nav->replaceWith("/a"));
+        QVERIFY(again->done);
+        QVERIFY(replaced->done);
+        QVERIFY(!again->value->isValid());
+        QVERIFY(!replaced->value->isValid());
+        QVERIFY(!first->done);
+        QCOMPARE(_nav->pageStack(), (QStringList{"/home", "/a"}));
+        QCOMPARE(_stack->count(), 2);
+        QVERIFY(_events.isEmpty());
+    }
+
+    void popupsDoNotCountForTheDuplicateCheck()
+    {
+        _nav->clearStackAndShow("/home");
+        // A popup that happens to carry a page's name does not stop that page from opening...
+        _nav->pushPopup("/a", [] {});
+        auto opened = start(_nav->navigateTo("/a"));
+        QVERIFY(!opened->done);
+        QCOMPARE(_nav->currentRoute(), QString("/a"));
+        // ...and a popup over the page does not hide that the page is on top.
+        _nav->pushPopup("dialog:1", [] {});
+        auto again = start(_nav->navigateTo("/a"));
+        QVERIFY(again->done);
+        QCOMPARE(_nav->pageStack(), (QStringList{"/home", "/a"}));
+    }
+
+    void replaceTakesThePlaceOfTheTopPage()
+    {
+        _nav->clearStackAndShow("/home");
+        auto first = start(_nav->navigateTo("/a"));
+        QPointer<QWidget> oldPage = _nav->currentPage();
+        _events.clear();
+
+        auto second = start(_nav->replaceWith("/b", "x"));
+        QVERIFY(testing_support::spinUntil([&] { return first->done; }));
+        QVERIFY(!first->value->isValid());
+        QVERIFY(!second->done);
+        QCOMPARE(_nav->pageStack(), (QStringList{"/home", "/b"}));
+        QCOMPARE(_stack->currentWidget()->objectName(), QString("/b"));
+        QCOMPARE(_events, QStringList{"replace /b <- /a"});
+        flushDeletes();
+        QVERIFY(oldPage.isNull());
+
+        _nav->back(true);
+        QVERIFY(testing_support::spinUntil([&] { return second->done; }));
+        QCOMPARE(second->value->toBool(), true);
+    }
+
+    void backClosesTheTopPopupBeforeAnyPage()
+    {
+        _nav->clearStackAndShow("/home");
+        auto page = start(_nav->navigateTo("/a"));
+        QStringList closed;
+        int wellBehaved = 0;
+        wellBehaved = _nav->pushPopup("dialog:1", [&] {
+            closed << "dialog:1";
+            _nav->popPopup(wellBehaved);
+        });
+        // This one never unregisters itself; back() must not get stuck on it.
+        _nav->pushPopup("sheet:1", [&](const QVariant &value) { closed << "sheet:1=" + value.toString(); });
+
+        QVERIFY(_nav->back("v"));
+        QCOMPARE(closed, QStringList{"sheet:1=v"});
+        QCOMPARE(_nav->popupCount(), 1);
+        QVERIFY(_nav->back());
+        QCOMPARE(closed, (QStringList{"sheet:1=v", "dialog:1"}));
+        QCOMPARE(_nav->popupCount(), 0);
+        QCOMPARE(_nav->pageStack(), (QStringList{"/home", "/a"}));
+        QVERIFY(!page->done);
+
+        QVERIFY(_nav->back());
+        QCOMPARE(_nav->pageStack(), QStringList{"/home"});
+        QVERIFY(!_nav->back());
+        QCOMPARE(_nav->pageStack(), QStringList{"/home"});
+    }
+
+    void clearStackAndShowEndsEveryWaitingPage()
+    {
+        _nav->clearStackAndShow("/home");
+        auto a = start(_nav->navigateTo("/a"));
+        auto b = start(_nav->navigateTo("/b"));
+        bool popupClosed = false;
+        _nav->pushPopup("dialog:2", [&] { popupClosed = true; });
+        QPointer<QWidget> pageA = _stack->widget(1);
+        _events.clear();
+
+        _nav->clearStackAndShow("/login");
+        QVERIFY(testing_support::spinUntil([&] { return a->done && b->done; }));
+        QVERIFY(!a->value->isValid());
+        QVERIFY(!b->value->isValid());
+        QVERIFY(popupClosed);
+        QCOMPARE(_nav->popupCount(), 0);
+        QCOMPARE(_nav->pageStack(), QStringList{"/login"});
+        QCOMPARE(_events, (QStringList{"push /login <- dialog:2", "remove dialog:2 (popup) <- /b", "remove /b <- /a",
+                                       "remove /a <- /home", "remove /home <- "}));
+        flushDeletes();
+        QVERIFY(pageA.isNull());
+        QCOMPARE(_stack->count(), 1);
+    }
+
+    void popUntilStopsAtTheFirstAcceptedRoute()
+    {
+        _nav->clearStackAndShow("/home");
+        auto a = start(_nav->navigateTo("/a"));
+        auto b = start(_nav->navigateTo("/b"));
+        auto c = start(_nav->navigateTo("/c"));
+        bool popupClosed = false;
+        _nav->pushPopup("dialog:3", [&] { popupClosed = true; });
+
+        _nav->popUntil([](const QString &route) { return route == "/a"; });
+        QVERIFY(popupClosed);
+        QCOMPARE(_nav->pageStack(), (QStringList{"/home", "/a"}));
+        QVERIFY(testing_support::spinUntil([&] { return b->done && c->done; }));
+        QVERIFY(!a->done);
+
+        // Never below the first page, even when nothing matches.
+        _nav->popUntil([](const QString &) { return false; });
+        QCOMPARE(_nav->pageStack(), QStringList{"/home"});
+    }
+
+    void routeEventsFollowPagesAndPopupsInOrder()
+    {
+        _nav->clearStackAndShow("/home");
+        auto a = start(_nav->navigateTo("/a"));
+        const int dialog = _nav->pushPopup("dialog:1", [] {});
+        const int sheet = _nav->pushPopup("sheet:4", [] {});
+        _nav->popPopup(sheet);
+        _nav->popPopup(dialog);
+        _nav->popPopup(dialog); // already gone: nothing more
+        auto b = start(_nav->replaceWith("/b"));
+        _nav->back();
+        QCOMPARE(_events, (QStringList{"push /home <- ", "push /a <- /home", "push dialog:1 (popup) <- /a",
+                                       "push sheet:4 (popup) <- dialog:1", "pop sheet:4 (popup) <- dialog:1",
+                                       "pop dialog:1 (popup) <- /a", "replace /b <- /a", "pop /b <- /home"}));
+    }
+
+    void unknownRouteAndMissingNavigatorFail()
+    {
+        cleanup();
+        _events.clear();
+        makeService(false);
+        QVERIFY_THROWS_EXCEPTION(core::NavigatorMissingError, runSync(_nav->navigateTo("/a")));
+        QVERIFY_THROWS_EXCEPTION(core::NavigatorMissingError, runSync(_nav->replaceWith("/a")));
+        QVERIFY_THROWS_EXCEPTION(core::NavigatorMissingError, _nav->clearStackAndShow("/home"));
+
+        _nav->attach(_stack);
+        _nav->clearStackAndShow("/home");
+        _events.clear();
+        try {
+            runSync(_nav->navigateTo("/nowhere-view"));
+            QFAIL("an unknown route opened");
+        } catch (const core::UnknownRouteError &error) {
+            QCOMPARE(error.path(), QString("/nowhere-view"));
+            QVERIFY(QString::fromUtf8(error.what()).contains("/nowhere-view"));
+        }
+        QVERIFY_THROWS_EXCEPTION(core::UnknownRouteError, _nav->clearStackAndShow("/nowhere-view"));
+        QCOMPARE(_nav->pageStack(), QStringList{"/home"});
+        QVERIFY(_events.isEmpty());
+    }
+
+    void fadeRoutesFadeInOnlyWhenAnimationsAreOn()
+    {
+        _nav->setFadeRoutes({"/today-view"});
+        _nav->clearStackAndShow("/home");
+        auto today = start(_nav->navigateTo("/today-view"));
+        QVERIFY(!_nav->currentPage()->graphicsEffect());
+
+        qputenv("HALVORA_NO_ANIMATIONS", "0");
+        _nav->back();
+        auto again = start(_nav->navigateTo("/today-view"));
+        auto other = start(_nav->navigateTo("/a"));
+        qputenv("HALVORA_NO_ANIMATIONS", "1");
+        QWidget *fading = _stack->widget(1);
+        QVERIFY(qobject_cast<QGraphicsOpacityEffect *>(fading->graphicsEffect()));
+        QVERIFY(!_nav->currentPage()->graphicsEffect());
+
+        auto *animation = fading->findChild<QVariantAnimation *>();
+        QVERIFY(animation);
+        QCOMPARE(animation->duration(), 300);
+        animation->setCurrentTime(animation->duration());
+        QVERIFY(!fading->graphicsEffect());
+    }
+};
+
+QTEST_MAIN(TestNavigationService)
+#include "test_navigation_service.moc"
