@@ -1,5 +1,6 @@
 #include "audio/wav_audio.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -60,14 +61,21 @@ double WavAudio::rms(std::span<const std::uint8_t> pcm)
     if (pcm.size() < 2)
         return 0.0;
     const std::size_t n = pcm.size() / 2;
-    double sum = 0.0;
+    // Squares summed as exact integers (a 70 s tramo stays far below 2^63) and
+    // scaled once: the same value as summing (sample / 32768)^2, and fast
+    // enough to test every tramo of a long session.
+    std::int64_t sum = 0;
     const std::uint8_t *p = pcm.data();
-    for (std::size_t i = 0; i < n; ++i, p += 2) {
-        const auto sample = std::int16_t(std::uint16_t(p[0]) | (std::uint16_t(p[1]) << 8));
-        const double v = double(sample) / 32768.0;
-        sum += v * v;
+    for (std::size_t i = 0; i < n; ++i) {
+        std::int16_t sample;
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(&sample, p + 2 * i, 2);
+        } else {
+            sample = std::int16_t(std::uint16_t(p[2 * i]) | (std::uint16_t(p[2 * i + 1]) << 8));
+        }
+        sum += std::int32_t(sample) * std::int32_t(sample);
     }
-    return std::sqrt(sum / double(n));
+    return std::sqrt(double(sum) / double(n)) / 32768.0;
 }
 
 bool WavAudio::tieneVoz(std::span<const std::uint8_t> pcm)

@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -78,12 +77,6 @@ void DurableFile::replace(const QString &from, const QString &to)
         const int error = errno;
         throw FileError(error == ENOENT ? FileError::Kind::pathNotFound : FileError::Kind::other, to,
                         QString::fromLocal8Bit(std::strerror(error)));
-    }
-    // Make the new directory entry itself durable.
-    const int folder = ::open(QFile::encodeName(QFileInfo(to).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
     }
 #endif
 }

@@ -1,9 +1,12 @@
 #include "services/audio_capture_service.h"
 
 #include "audio/session_pcm_format.h"
+#include "core/service_locator.h"
 #include "platform/call_audio_channel.h"
+#include "platform/qt_audio_recorder.h"
 #include "platform/recorder.h"
 #include "platform/wake_lock.h"
+#include "services/crash_reporting_service.h"
 
 #include <QLoggingCategory>
 
@@ -27,9 +30,30 @@ AudioCaptureService::AudioCaptureService(Collaborators collaborators, QObject *p
     inputs.recorderStates = (!_client && _microphone) ? _microphone->states() : nullptr;
     inputs.maxAttempts = kSessionMaxAttempts;
     inputs.source = MicStallSource::session;
-    inputs.recordError = std::move(collaborators.recordError);
+    inputs.recordError = collaborators.recordError ? std::move(collaborators.recordError) : crashReportingSink();
     _guard = std::make_unique<PcmStreamGuard>(std::move(inputs), _scheduler, *collaborators.clock);
     connect(_guard.get(), &PcmStreamGuard::healthChanged, this, &AudioCaptureService::healthChanged);
+}
+
+AudioCaptureService *AudioCaptureService::fromLocator()
+{
+    core::ServiceLocator &locator = core::locator();
+    Collaborators c;
+    c.hostChannel = locator.isRegistered<CallAudioChannel>() ? &locator.get<CallAudioChannel>() : nullptr;
+    c.microphone = std::make_unique<QtAudioRecorder>();
+    c.scheduler = &locator.get<core::Scheduler>();
+    c.clock = &locator.get<core::Clock>();
+    c.wakeLock = locator.isRegistered<WakeLock>() ? &locator.get<WakeLock>() : nullptr;
+    return new AudioCaptureService(std::move(c));
+}
+
+PcmStreamGuard::RecordError AudioCaptureService::crashReportingSink()
+{
+    return [](const QString &error, const QString &stack) {
+        // Throws when no crash reporter is registered; the guard logs that and goes on.
+        CrashReportingService &crashReporting = core::locator().get<CrashReportingService>();
+        core::spawn(crashReporting.recordError(error, stack), "CrashReportingService.recordError");
+    };
 }
 
 AudioCaptureService::~AudioCaptureService()

@@ -31,14 +31,19 @@ public:
 
     struct Collaborators {
         CallAudioChannel *hostChannel = nullptr; // not owned; none: microphone only
-        std::unique_ptr<Recorder> microphone; // owned; used when there is no host channel
+        std::unique_ptr<Recorder> microphone;    // owned; used when there is no host channel
         core::Scheduler *scheduler = nullptr;
         const core::Clock *clock = nullptr;
-        WakeLock *wakeLock = nullptr; // not owned; may be none
-        PcmStreamGuard::RecordError recordError; // the crash sink
+        WakeLock *wakeLock = nullptr;            // not owned; may be none
+        PcmStreamGuard::RecordError recordError; // the crash sink; none: CrashReportingService
     };
 
     explicit AudioCaptureService(Collaborators collaborators, QObject *parent = nullptr);
+    // The application's capture: the host channel, scheduler, clock and wake
+    // lock registered in the service locator, and a microphone recorder of its own.
+    static AudioCaptureService *fromLocator();
+    // Hands capture incidents to the registered CrashReportingService.
+    static PcmStreamGuard::RecordError crashReportingSink();
     ~AudioCaptureService() override;
 
     core::Task<> start();

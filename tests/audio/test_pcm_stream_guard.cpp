@@ -348,7 +348,7 @@ private slots:
         rig.at(3300);
         QCOMPARE(rig.mic.starts, 2);
         QVERIFY(log.contains(incident("session", "firstBuffer", 1)));
-        QVERIFY(log.contains(QStringLiteral("sink offline")));
+        QVERIFY(log.contains(QStringLiteral("Crash sink unavailable for a capture incident: sink offline")));
         rig.at(11000);
         QVERIFY(log.contains(QStringLiteral("Mic capture failed after no pcm")));
     }

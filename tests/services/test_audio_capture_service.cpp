@@ -2,7 +2,9 @@
 #include "fakes/fake_recorder.h"
 #include "fakes/fake_scheduler.h"
 #include "fakes/fake_wake_lock.h"
+#include "core/service_locator.h"
 #include "services/audio_capture_service.h"
+#include "services/crash_reporting_service.h"
 #include "services/windows_call_audio_client.h"
 #include "support/log_capture.h"
 
@@ -199,7 +201,8 @@ private slots:
         rig.at(2500);
         QVERIFY(stopped);
         QVERIFY(!rig.host.listening());
-        QVERIFY(log.contains(QStringLiteral("WindowsCallAudioClient stop: ")));
+        QVERIFY(log.contains(
+            QStringLiteral("WindowsCallAudioClient stop: WindowsCallAudioClient stop timed out after 2000 ms")));
     }
 
     void permission()
@@ -252,7 +255,49 @@ private slots:
         QCOMPARE(message, QStringLiteral("WindowsCallAudioClient no iniciado"));
     }
 
+    void fromTheLocatorIncidentsReachTheCrashReporter_data()
+    {
+        QTest::addColumn<bool>("crashReporterRegistered");
+        QTest::newRow("crash reporter registered") << true;
+        QTest::newRow("no crash reporter") << false;
+    }
+    void fromTheLocatorIncidentsReachTheCrashReporter()
+    {
+        QFETCH(bool, crashReporterRegistered);
+        testing_support::LogCapture log;
+        auto &locator = core::locator();
+        locator.reset();
+        auto *time = new FakeScheduler;
+        auto *host = new FakeCallAudioChannel(time);
+        locator.replace<core::Scheduler>(time);
+        locator.replace<core::Clock>(new ClockOf(*time));
+        locator.replace<CallAudioChannel>(host);
+        if (crashReporterRegistered)
+            locator.replace<CrashReportingService>(new CrashReportingService);
+        std::unique_ptr<AudioCaptureService> service(AudioCaptureService::fromLocator());
+        core::spawn(service->start(), "test.start");
+        time->advance(3000);
+        QCOMPARE(host->methods().mid(0, 3), (QStringList{"stop", "start", "stop"}));
+        const QString incidentLine = incident("firstBuffer", 1);
+        if (crashReporterRegistered) {
+            QCOMPARE(log.countStartingWith(QStringLiteral("Unhandled error: ") + incidentLine + QLatin1Char('\n')), 1);
+        } else {
+            QCOMPARE(log.countStartingWith(QStringLiteral("Crash sink unavailable for a capture incident: ")), 1);
+            QVERIFY(log.contains(incidentLine));
+        }
+        service.reset();
+        locator.reset();
+    }
+
 private:
+    // The fake scheduler's clock, registered apart (the locator owns each entry).
+    struct ClockOf final : core::Clock {
+        explicit ClockOf(FakeScheduler &time) : time(time) {}
+        qint64 nowUtcMicros() const override { return time.nowUtcMicros(); }
+        qint64 monotonicMs() const override { return time.monotonicMs(); }
+        FakeScheduler &time;
+    };
+
     static bool testing_support_ensure(Rig &rig)
     {
         bool answer = false;
