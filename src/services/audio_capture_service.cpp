@@ -40,6 +40,8 @@ AudioCaptureService *AudioCaptureService::fromLocator()
     core::ServiceLocator &locator = core::locator();
     Collaborators c;
     c.hostChannel = locator.isRegistered<CallAudioChannel>() ? &locator.get<CallAudioChannel>() : nullptr;
+    if (!c.hostChannel)
+        qCInfo(lcAudioCapture) << "No host audio channel: sessions record the microphone alone";
     c.microphone = std::make_unique<QtAudioRecorder>();
     c.scheduler = &locator.get<core::Scheduler>();
     c.clock = &locator.get<core::Clock>();

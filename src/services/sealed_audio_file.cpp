@@ -222,9 +222,12 @@ void SealedAudioFile::append(const AudioKey &key, const QString &path, QByteArra
     if (!file.open(QIODevice::ReadWrite))
         DurableFile::fail(path, file.errorString());
     const qint64 size = file.size();
+    const auto id = keyIdOf(key);
+    const QByteArray keyId(reinterpret_cast<const char *>(id.data()), qsizetype(id.size()));
 
-    if (state.sealedSize != size || state.header.isEmpty()) {
+    if (state.sealedSize != size || state.header.isEmpty() || state.keyId != keyId) {
         state = AppendState();
+        state.keyId = keyId;
         if (size < kHeaderSize) {
             // New, or a first write cut short before its header was complete.
             state.header = makeHeader(key, kKindRecording);

@@ -57,6 +57,7 @@ public:
     // the file's size is not the one it expects.
     struct AppendState {
         qint64 sealedSize = -1;
+        QByteArray keyId; // of the key the state was built with
         QByteArray header;
         qint64 fullRecords = 0;
         QByteArray tail; // audio of the last, partly filled record

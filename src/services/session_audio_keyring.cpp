@@ -64,7 +64,13 @@ core::Task<AudioKey> SessionAudioKeyring::key()
 
 core::Task<> SessionAudioKeyring::load()
 {
-    SecureStore *store = _secureStore ? _secureStore() : nullptr;
+    SecureStore *store = nullptr;
+    try {
+        store = _secureStore ? _secureStore() : nullptr;
+    } catch (...) {
+        qCWarning(lcAudioKey).noquote() << QStringLiteral("Secure storage unavailable: ") +
+                core::errorText(std::current_exception());
+    }
     if (!store) {
         qCWarning(lcAudioKey) << "No secure storage: session audio is sealed with a key kept for this run only";
         _key = SealedAudioFile::generateKey();

@@ -486,8 +486,15 @@ private slots:
         rig.keys.failReads = true;
         rig.reopen();
         QVERIFY(throws<SealedAudioError>(rig.store->readRecording(id, 0, 10)));
-        runSync(rig.store->appendPcm(QStringLiteral("s-1"), noise(10, 1)));
+        // Nor is old audio extended under the wrong key.
+        QVERIFY(throws<SealedAudioError>(rig.store->appendPcm(id, noise(10, 1))));
+        rig.begin(QStringLiteral("s-2"));
+        runSync(rig.store->appendPcm(QStringLiteral("s-2"), noise(10, 1)));
+        QCOMPARE(runSync(rig.store->readRecording(QStringLiteral("s-2"), 0, 10)), noise(10, 1));
         QCOMPARE(rig.keys.values.value(kKeyName), storedKey);
+        rig.keys.failReads = false;
+        rig.reopen();
+        QCOMPARE(runSync(rig.store->readRecording(id, 0, audio.size())), audio);
     }
 
     void crashBeforeTheManifestReplaceKeepsTheOldManifest()
