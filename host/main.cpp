@@ -11,6 +11,7 @@
 #include <QMainWindow>
 #include <QScreen>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>

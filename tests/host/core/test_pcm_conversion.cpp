@@ -1,6 +1,7 @@
 #include "host/core/pcm_conversion.h"
 #include "support/core_check.h"
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -97,23 +98,25 @@ CORE_TEST(resamples48kHzLoopbackPacketsTo16kHz)
     }
 }
 
-CORE_TEST(resamples44_1kHzPacketsTo16kHzByLinearInterpolation)
+CORE_TEST(resamples44_1kHzLoopbackPacketsTo16kHzByLinearInterpolation)
 {
-    std::vector<float> in(441);
-    for (std::size_t i = 0; i < in.size(); ++i)
-        in[i] = float(i) / 441.0f;
+    const EndpointFormat stereoFloat{true, 2, 44100, 32};
+    std::vector<float> monoValues;
+    const std::vector<float> converted = mono(rampPacket(441, monoValues), 441, stereoFloat);
+    CHECK(converted == monoValues);
     std::vector<float> out;
-    resamplePacket(in.data(), in.size(), 44100, out);
+    resamplePacket(converted.data(), converted.size(), 44100, out);
     REQUIRE(out.size() == 160);
-    CHECK_EQ(out[0], in[0]);
-    // Sample 1 lies 2.75625 frames in: three quarters of the way (and a bit)
-    // from frame 2 to frame 3.
-    const double position = 1.0 / (16000.0 / 44100.0);
-    const float expected = in[2] + (in[3] - in[2]) * float(position - 2.0);
-    CHECK_EQ(out[1], expected);
-    // The last sample interpolates inside the packet, never past its end.
-    CHECK(out[159] <= in[440]);
-    CHECK(out[159] > in[437]);
+    CHECK_EQ(out[0], monoValues[0]);
+    // Sample i lies i * 2.75625 frames in; on the ramp (frame f is f / 4000
+    // in mono) straight-line interpolation lands on that position's value.
+    for (std::size_t i = 1; i < out.size(); ++i) {
+        corecheck::Row row("sample " + std::to_string(i));
+        const double position = double(i) * 44100.0 / 16000.0;
+        CHECK(std::fabs(double(out[i]) - position / 4000.0) < 1e-6);
+    }
+    // Never past the packet's end.
+    CHECK(std::size_t(159 / (16000.0 / 44100.0)) + 1 < 441);
 }
 
 CORE_TEST(keepsPacketCountsOfEveryRate)
