@@ -145,14 +145,14 @@ SessionStorageError::SessionStorageError()
 }
 
 namespace {
-AuthService::Dependencies productDependencies(std::unique_ptr<platform::SecureStore> &owned)
+AuthService::Dependencies productDependencies(std::unique_ptr<SecureStore> &owned)
 {
     AuthService::Dependencies deps;
     deps.api = &core::locator().get<ApiService>();
     core::NavigationService *navigation = &core::locator().get<core::NavigationService>();
     deps.clearStackAndShow = [navigation](const QString &path) { navigation->clearStackAndShow(path); };
-    if (core::locator().isRegistered<platform::SecureStore>()) {
-        deps.storage = &core::locator().get<platform::SecureStore>();
+    if (core::locator().isRegistered<SecureStore>()) {
+        deps.storage = &core::locator().get<SecureStore>();
     } else {
         owned = std::make_unique<platform::ChunkedSecureStore>(std::make_unique<platform::KeychainSecureStore>());
         deps.storage = owned.get();
