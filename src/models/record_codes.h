@@ -10,7 +10,8 @@
 // types keeps such a value unchanged (an enumeration with a fixed underlying
 // type holds any int), so it reads, compares and writes back as it came. Ask
 // the predicates below rather than comparing with a single name: several codes
-// share a meaning (2 and 4 are both confirmed appointments).
+// share a meaning (2 and 4 are both confirmed appointments). Text forms of the
+// records print a code as its wire integer.
 namespace models {
 
 // The wire integer of a code.
@@ -19,6 +20,21 @@ template <class E>
 constexpr int codeOf(E value)
 {
     return static_cast<int>(value);
+}
+
+template <class E>
+    requires std::is_enum_v<E>
+constexpr std::optional<int> codeOf(const std::optional<E> &value)
+{
+    return value ? std::optional<int>(codeOf(*value)) : std::nullopt;
+}
+
+// The code of a wire integer, kept whether or not it has a name.
+template <class E>
+    requires std::is_enum_v<E>
+constexpr std::optional<E> codeFrom(const std::optional<int> &value)
+{
+    return value ? std::optional<E>(static_cast<E>(*value)) : std::nullopt;
 }
 
 // ---- Appointments -----------------------------------------------------------
