@@ -4,4 +4,5 @@ void registerAllRoutes(DevServer &server)
 {
     registerTokenRoutes(server);
     registerAccountRoutes(server);
+    registerNotesHub(server);
 }
