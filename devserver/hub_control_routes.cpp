@@ -49,7 +49,10 @@ void registerHubControlRoutes(DevServer &server, const QString &name, DevHub &hu
             hub.sendRawFrame(id, QString::fromUtf8(request.body));
         return DevReply::empty(204);
     });
-    control(server, name, "ping", [&hub](const DevRequest &) {
+    // A ping now; with ?intervalMs=N, pings every N ms from now on (0 stops them).
+    control(server, name, "ping", [&hub](const DevRequest &request) {
+        if (const auto interval = request.queryValue(QStringLiteral("intervalMs")))
+            hub.setPingIntervalMs(interval->toInt());
         hub.pingAll();
         return DevReply::empty(204);
     });
