@@ -219,8 +219,105 @@ QString formatTimeOfDay(const QTime &time)
     return QString::asprintf("%02d:%02d", time.hour(), time.minute());
 }
 
+namespace {
+
+// Reads `count` ASCII digits at `at`; -1 when any is missing.
+int digitsAt(const QString &text, qsizetype at, int count)
+{
+    if (at + count > text.size())
+        return -1;
+    int value = 0;
+    for (int i = 0; i < count; ++i) {
+        const char16_t c = text.at(at + i).unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+bool charAt(const QString &text, qsizetype at, char16_t expected)
+{
+    return at < text.size() && text.at(at).unicode() == expected;
+}
+
+enum class CommonForm { No, Yes };
+
+// The shapes nearly every timestamp of the server has ("2025-03-10",
+// "2025-03-10T13:00:00", "2025-03-10T13:00:00.1234567Z",
+// "2025-03-10T10:00:00-03:00"), read without the regular expression: a page
+// of appointments holds thousands. Anything else answers No and goes through
+// the full grammar, which reads these shapes to the same fields.
+CommonForm scanCommonForm(const QString &text, std::optional<IsoDateTime> &result)
+{
+    const int year = digitsAt(text, 0, 4);
+    const int month = digitsAt(text, 5, 2);
+    const int day = digitsAt(text, 8, 2);
+    if (year < 0 || month < 0 || day < 0 || !charAt(text, 4, u'-') || !charAt(text, 7, u'-'))
+        return CommonForm::No;
+    IsoDateTime parts;
+    qsizetype at = 10;
+    if (at < text.size()) {
+        const int hour = digitsAt(text, 11, 2);
+        const int minute = digitsAt(text, 14, 2);
+        const int second = digitsAt(text, 17, 2);
+        if (!charAt(text, 10, u'T') || hour < 0 || minute < 0 || second < 0 || !charAt(text, 13, u':')
+            || !charAt(text, 16, u':'))
+            return CommonForm::No;
+        parts.hasTime = true;
+        parts.hour = hour;
+        parts.minute = minute;
+        parts.second = second;
+        at = 19;
+        if (charAt(text, at, u'.')) {
+            const qsizetype first = ++at;
+            int micro = 0;
+            while (at < text.size() && text.at(at).unicode() >= u'0' && text.at(at).unicode() <= u'9') {
+                // The server sends up to seven fraction digits; finer than a microsecond is cut.
+                if (at - first < 6)
+                    micro = micro * 10 + (text.at(at).unicode() - u'0');
+                ++at;
+            }
+            if (at == first)
+                return CommonForm::No;
+            for (qsizetype n = at - first; n < 6; ++n)
+                micro *= 10;
+            parts.microsecond = micro;
+        }
+        if (charAt(text, at, u'Z')) {
+            parts.offsetSeconds = 0;
+            ++at;
+        } else if (charAt(text, at, u'+') || charAt(text, at, u'-')) {
+            const int hours = digitsAt(text, at + 1, 2);
+            const int minutes = digitsAt(text, at + 4, 2);
+            if (hours < 0 || minutes < 0 || !charAt(text, at + 3, u':'))
+                return CommonForm::No;
+            if (hours > 23 || minutes > 59) {
+                result = std::nullopt;
+                return at + 6 == text.size() ? CommonForm::Yes : CommonForm::No;
+            }
+            const int sign = charAt(text, at, u'-') ? -1 : 1;
+            parts.offsetSeconds = sign * (hours * 3600 + minutes * 60);
+            at += 6;
+        }
+        if (at != text.size())
+            return CommonForm::No;
+    }
+    parts.date = QDate(year, month, day);
+    if (!parts.date.isValid() || parts.hour > 23 || parts.minute > 59 || parts.second > 59)
+        result = std::nullopt;
+    else
+        result = parts;
+    return CommonForm::Yes;
+}
+
+} // namespace
+
 std::optional<IsoDateTime> parseIsoDateTime(const QString &text)
 {
+    std::optional<IsoDateTime> common;
+    if (scanCommonForm(text, common) == CommonForm::Yes)
+        return common;
     const QRegularExpressionMatch m = isoDateTimePattern().match(text);
     if (!m.hasMatch())
         return std::nullopt;
@@ -404,6 +501,78 @@ void readJsonValue(const Json &value, const QString &, Json &out)
     out = value;
 }
 
+bool tryReadJsonValue(const Json &value, QString &out)
+{
+    if (!value.is_string())
+        return false;
+    out = fromJsonString(value);
+    return true;
+}
+
+bool tryReadJsonValue(const Json &value, bool &out)
+{
+    if (!value.is_boolean())
+        return false;
+    out = value.get<bool>();
+    return true;
+}
+
+bool tryReadJsonValue(const Json &value, qint64 &out)
+{
+    // Reals (truncated) and out-of-range values take the full conversion.
+    if (value.is_number_unsigned()) {
+        const std::uint64_t u = value.get<std::uint64_t>();
+        if (u > std::uint64_t(std::numeric_limits<qint64>::max()))
+            return false;
+        out = qint64(u);
+        return true;
+    }
+    if (!value.is_number_integer())
+        return false;
+    out = value.get<std::int64_t>();
+    return true;
+}
+
+bool tryReadJsonValue(const Json &value, int &out)
+{
+    qint64 wide = 0;
+    if (!tryReadJsonValue(value, wide) || wide < std::numeric_limits<int>::min()
+        || wide > std::numeric_limits<int>::max())
+        return false;
+    out = int(wide);
+    return true;
+}
+
+bool tryReadJsonValue(const Json &value, double &out)
+{
+    if (!value.is_number())
+        return false;
+    out = value.get<double>();
+    return true;
+}
+
+bool tryReadJsonValue(const Json &value, QDate &out)
+{
+    if (!value.is_string())
+        return false;
+    const std::optional<QDate> date = parseIsoDate(fromJsonString(value));
+    if (!date)
+        return false;
+    out = *date;
+    return true;
+}
+
+bool tryReadJsonValue(const Json &value, QDateTime &out)
+{
+    if (!value.is_string())
+        return false;
+    const std::optional<QDateTime> instant = parseInstant(fromJsonString(value));
+    if (!instant || !instant->isValid())
+        return false;
+    out = instant->toUTC();
+    return true;
+}
+
 QString jsonItemPath(const QString &listPath, qsizetype index)
 {
     return listPath + QLatin1Char('[') + QString::number(index) + QLatin1Char(']');
@@ -418,7 +587,9 @@ QStringList readJsonStringList(const Json &array, const QString &path)
     qsizetype index = 0;
     for (const Json &item : array) {
         QString text;
-        readJsonValue(item, jsonItemPath(path, index++), text);
+        if (!tryReadJsonValue(item, text))
+            readJsonValue(item, jsonItemPath(path, index), text);
+        ++index;
         out.append(std::move(text));
     }
     return out;

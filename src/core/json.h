@@ -163,6 +163,24 @@ APP_EXPORT void readJsonValue(const Json &value, const QString &path, QDateTime 
 APP_EXPORT void readJsonValue(const Json &value, const QString &path, QStringList &out);
 APP_EXPORT void readJsonValue(const Json &value, const QString &path, Json &out);
 
+// The same conversions for a value that reads cleanly, without a path: false
+// when the value is of another kind, out of range or unparsable (or of a type
+// without a quick form), and the caller then goes through readJsonValue, which
+// names the path in its error. Building a path for every key of every record
+// of a page would cost more than reading the page.
+APP_EXPORT bool tryReadJsonValue(const Json &value, QString &out);
+APP_EXPORT bool tryReadJsonValue(const Json &value, bool &out);
+APP_EXPORT bool tryReadJsonValue(const Json &value, qint64 &out);
+APP_EXPORT bool tryReadJsonValue(const Json &value, int &out);
+APP_EXPORT bool tryReadJsonValue(const Json &value, double &out);
+APP_EXPORT bool tryReadJsonValue(const Json &value, QDate &out);
+APP_EXPORT bool tryReadJsonValue(const Json &value, QDateTime &out);
+template <class T>
+bool tryReadJsonValue(const Json &, T &)
+{
+    return false;
+}
+
 // What a list does with an element that is not a JSON object.
 enum class OnBadItem {
     Fail, // the whole read fails (the rule for records)
@@ -207,7 +225,8 @@ public:
         if (v.is_null())
             throw JsonTypeError::missing(keyPath(key), expectedName<T>());
         T out{};
-        readJsonValue(v, keyPath(key), out);
+        if (!tryReadJsonValue(v, out))
+            readJsonValue(v, keyPath(key), out);
         return out;
     }
 
@@ -219,7 +238,8 @@ public:
         if (v.is_null())
             return std::nullopt;
         T out{};
-        readJsonValue(v, keyPath(key), out);
+        if (!tryReadJsonValue(v, out))
+            readJsonValue(v, keyPath(key), out);
         return out;
     }
 

@@ -98,4 +98,12 @@ std::vector<QString> ServiceLocator::creationOrder() const
     return names;
 }
 
+std::vector<QString> ServiceLocator::registrationOrder() const
+{
+    std::vector<QString> names;
+    for (const auto &key : _registrationOrder)
+        names.push_back(_entries.at(key).name);
+    return names;
+}
+
 } // namespace core

@@ -97,6 +97,8 @@ public:
 
     // Names of the types created so far, in creation order.
     std::vector<QString> creationOrder() const;
+    // Names of the registered types, in registration order.
+    std::vector<QString> registrationOrder() const;
     int registrationCount() const { return int(_registrationOrder.size()); }
 
 private:

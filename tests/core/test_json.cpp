@@ -497,6 +497,12 @@ private slots:
         QTest::newRow("24:00") << "2025-03-10T24:00:00Z" << QDateTime();
         QTest::newRow("non-ASCII digits") << QString::fromUtf8("٢٠٢٥-03-10T10:00:00Z") << QDateTime();
         QTest::newRow("trailing newline") << "2025-03-10T13:00:00Z\n" << QDateTime();
+        QTest::newRow("offset +14:00") << "2025-03-11T03:00:00+14:00" << utc(2025, 3, 10, 13, 0);
+        QTest::newRow("offset hour 24") << "2025-03-10T13:00:00+24:00" << QDateTime();
+        QTest::newRow("offset minute 60") << "2025-03-10T13:00:00-03:60" << QDateTime();
+        QTest::newRow("point without fraction") << "2025-03-10T13:00:00.Z" << QDateTime();
+        QTest::newRow("second 60") << "2025-03-10T13:00:60Z" << QDateTime();
+        QTest::newRow("29 February 2025") << "2025-02-29T13:00:00Z" << QDateTime();
     }
     void instantsParseAsUtc()
     {
@@ -528,6 +534,35 @@ private slots:
         QVERIFY(!dateOnly->hasTime);
         QCOMPARE(dateOnly->offsetSeconds, std::nullopt);
         QVERIFY(!core::parseIsoDateTime("2025-03-10T13:00:60").has_value());
+    }
+
+    void theUsualShapesReadLikeTheFullGrammar_data()
+    {
+        // Each pair: a text in the shape the server almost always sends, and
+        // the same moment in a spelling only the full grammar reads.
+        QTest::addColumn<QString>("usual");
+        QTest::addColumn<QString>("other");
+        QTest::newRow("offset and fraction") << "2025-03-10T13:05:09.1234567-03:30" << "2025-03-10T13:05:09,1234567 -03:30";
+        QTest::newRow("Z") << "2025-03-10T13:05:09Z" << "2025-03-10T13:05:09 Z";
+        QTest::newRow("short fraction") << "2025-03-10T13:05:09.5" << "2025-03-10T13:05:09,5";
+        QTest::newRow("no zone") << "2025-03-10T13:05:09" << "20250310T130509";
+        QTest::newRow("date") << "2025-03-10" << "20250310";
+        QTest::newRow("positive offset") << "2025-03-10T13:05:09+05:45" << "2025-03-10T13:05:09+0545";
+    }
+    void theUsualShapesReadLikeTheFullGrammar()
+    {
+        QFETCH(QString, usual);
+        QFETCH(QString, other);
+        const auto a = core::parseIsoDateTime(usual);
+        const auto b = core::parseIsoDateTime(other);
+        QVERIFY(a.has_value() && b.has_value());
+        QCOMPARE(a->date, b->date);
+        QCOMPARE(a->hasTime, b->hasTime);
+        QCOMPARE(a->hour, b->hour);
+        QCOMPARE(a->minute, b->minute);
+        QCOMPARE(a->second, b->second);
+        QCOMPARE(a->microsecond, b->microsecond);
+        QCOMPARE(a->offsetSeconds, b->offsetSeconds);
     }
 
     void datesParseFromDatesAndDateTimes_data()

@@ -1,0 +1,69 @@
+#include "startup_probe.h"
+
+#include "core/clock.h"
+#include "core/service_locator.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFile>
+#include <QMainWindow>
+#include <QWidget>
+
+#include <cstdio>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#include <psapi.h>
+#endif
+
+namespace {
+qint64 residentKilobytes()
+{
+#if defined(Q_OS_LINUX)
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+#elif defined(Q_OS_WIN)
+    PROCESS_MEMORY_COUNTERS counters{};
+    if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters)))
+        return -1;
+    return qint64(counters.WorkingSetSize / 1024);
+#else
+    return -1;
+#endif
+}
+} // namespace
+
+StartupProbe::StartupProbe(QMainWindow &window) : _window(window)
+{
+    if (qEnvironmentVariable("HALVORA_BENCH_STARTUP") == QLatin1String("1"))
+        QCoreApplication::instance()->installEventFilter(this);
+}
+
+bool StartupProbe::eventFilter(QObject *watched, QEvent *event)
+{
+    if (!_painted && event->type() == QEvent::Paint && watched->isWidgetType()
+        && static_cast<QWidget *>(watched)->window() == &_window) {
+        _painted = true;
+        QCoreApplication::instance()->removeEventFilter(this);
+        // Report after this paint has been delivered, i.e. once the frame is done.
+        QMetaObject::invokeMethod(this, &StartupProbe::frameDone, Qt::QueuedConnection);
+    }
+    return false;
+}
+
+void StartupProbe::frameDone()
+{
+    std::printf("first-frame-epoch-ms %lld\n", static_cast<long long>(core::locator().get<core::Clock>().nowUtcMs()));
+    std::fflush(stdout);
+    _idleTimer = core::locator().get<core::Scheduler>().once(1000, [] {
+        std::printf("idle-rss-kb %lld\n", static_cast<long long>(residentKilobytes()));
+        std::fflush(stdout);
+        QCoreApplication::quit();
+    });
+}

@@ -1,0 +1,92 @@
+#include "app/app_entry.h"
+
+#include "app/application.h"
+#include "app/flavor.h"
+#include "app/log_rocket.h"
+#include "app/main_app.h"
+#include "core/app_lifecycle.h"
+#include "core/service_locator.h"
+#include "platform/main_window.h"
+#include "services/crash_reporting_service.h"
+
+#include <QCoreApplication>
+#include <QLoggingCategory>
+#include <QMainWindow>
+
+Q_LOGGING_CATEGORY(lcEntry, "halvora.startup")
+
+namespace {
+
+void recordUnhandledError(const QString &error, const QString &stack)
+{
+    if (!core::locator().isRegistered<CrashReportingService>()) {
+        qCWarning(lcEntry).noquote() << QStringLiteral("Unhandled error: ") + error + QLatin1Char('\n') + stack;
+        return;
+    }
+    core::spawn(core::locator().get<CrashReportingService>().recordError(error, stack, true),
+                "CrashReportingService.recordError");
+}
+
+void recordFrameworkError(const QString &details)
+{
+    if (!core::locator().isRegistered<CrashReportingService>()) {
+        qCWarning(lcEntry).noquote() << details;
+        return;
+    }
+    core::spawn(core::locator().get<CrashReportingService>().recordFrameworkError(details),
+                "CrashReportingService.recordFrameworkError");
+}
+
+core::Task<> startProgram(QPointer<QMainWindow> window, std::function<void()> showWindow)
+{
+    // Named, not a temporary of the co_await expression: GCC 12 destroys a
+    // lambda converted to std::function there twice.
+    std::function<core::Task<>()> body = [window, showWindow] {
+        return programBody(window, bootstrapSteps(), showWindow);
+    };
+    try {
+        co_await startLogRocket(std::move(body));
+    } catch (...) {
+        // Nothing was shown and nothing can be: leave rather than linger as
+        // an invisible process.
+        qCCritical(lcEntry).noquote() << QStringLiteral("Start-up failed: ")
+                                              + core::errorText(std::current_exception());
+        QCoreApplication::exit(1);
+    }
+}
+
+} // namespace
+
+void installErrorHooks()
+{
+    Application::setErrorHandlers(&recordUnhandledError, &recordFrameworkError);
+    core::setUnhandledErrorSink(
+        [](const QString &where, const QString &error) { recordUnhandledError(error, QStringLiteral("in ") + where); });
+}
+
+core::Task<> programBody(QPointer<QMainWindow> window, QList<BootstrapStep> steps, std::function<void()> showWindow)
+{
+    co_await runBootstrap(std::move(steps));
+    core::locator().get<CrashReportingService>();
+    installErrorHooks();
+    if (!window)
+        co_return;
+
+    core::locator().get<core::AppLifecycle>().watch(window);
+    auto *root = new MainApp;
+    window->setWindowTitle(F::title());
+    window->setCentralWidget(wrapLogRocket(root));
+    if (showWindow)
+        showWindow();
+}
+
+void startHalvora(QMainWindow &window, std::function<void()> showWindow)
+{
+    setMainWindow(&window);
+    QPointer<QMainWindow> target(&window);
+    // Start inside the event loop, so a failed start-up can end it.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [target, showWindow] { core::spawn(startProgram(target, showWindow), "startHalvora"); },
+        Qt::QueuedConnection);
+}

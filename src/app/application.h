@@ -1,0 +1,36 @@
+#pragma once
+
+#include "app_export.h"
+
+#include <QApplication>
+#include <QString>
+
+#include <functional>
+
+// The application object. Once start-up has installed the error handlers, an
+// exception thrown while an event is delivered is caught here, reported, and
+// the event counts as handled, so the application keeps running: a failure
+// while painting or laying out a widget goes to the framework handler, every
+// other one to the unhandled-error handler. Before that, exceptions take
+// Qt's default path.
+class APP_EXPORT Application : public QApplication
+{
+    Q_OBJECT
+
+public:
+    using UnhandledErrorHandler = std::function<void(const QString &error, const QString &stack)>;
+    using FrameworkErrorHandler = std::function<void(const QString &details)>;
+
+    Application(int &argc, char **argv);
+
+    bool notify(QObject *receiver, QEvent *event) override;
+
+    static void setErrorHandlers(UnhandledErrorHandler unhandled, FrameworkErrorHandler framework);
+    static bool errorHandlersInstalled();
+    // Tests only.
+    static void clearErrorHandlersForTests();
+
+    // The handling of a caught exception, also usable where no Application
+    // object exists (tests).
+    static void reportEventError(QObject *receiver, QEvent *event, const std::exception_ptr &error);
+};

@@ -1,0 +1,137 @@
+#include "app/bootstrap.h"
+
+#include "app/bottom_sheet_ui.h"
+#include "app/dialog_ui.h"
+#include "app/firebase_setup.h"
+#include "app/flavor.h"
+#include "app/license_registry.h"
+#include "app/setup_locator.h"
+#include "core/service_locator.h"
+#include "core/snackbar_service.h"
+#include "services/crash_reporting_service.h"
+#include "services/desktop_window_service.h"
+#include "ui/common/clinic_time.h"
+#include "ui/theme/app_fonts.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcBootstrap, "halvora.startup")
+
+namespace {
+
+// The licences page shows the two text fonts' licences, Figtree first; their
+// texts are read from the resources only when the page asks.
+core::Task<> registerFontLicenses()
+{
+    LicenseRegistry::addLicense([] {
+        QList<LicenseEntry> entries;
+        for (const auto &[family, text] : AppFonts::licenseEntries())
+            entries << LicenseEntry{{family}, text};
+        return entries;
+    });
+    co_return;
+}
+
+core::Task<> setProductionFlavor()
+{
+    F::setAppFlavor(Flavor::prod);
+    co_return;
+}
+
+// Start-up goes on whether Firebase came up or not; sign-in asks again later.
+core::Task<> initializeFirebase()
+{
+    co_await ensureFirebaseInitialized();
+}
+
+// Agenda times are shown in the clinic's zone from the first screen on.
+core::Task<> initializeClinicTime()
+{
+    ClinicTime::ensureInitialized();
+    co_return;
+}
+
+core::Task<> registerServices()
+{
+    co_await setupLocator();
+}
+
+core::Task<> initializeWindow()
+{
+    co_await core::locator().get<DesktopWindowService>().init();
+}
+
+core::Task<> initializeCrashReporting()
+{
+    co_await core::locator().get<CrashReportingService>().initialize();
+}
+
+core::Task<> setSnackbarStyle()
+{
+    core::SnackbarStyle style;
+    style.textColor = Qt::white;
+    style.background = QColor::fromRgba(0xFF303030);
+    style.margin = 16;
+    style.radius = 0;
+    style.titleSize = 16;
+    style.titleWeight = 800;
+    style.messageSize = 14;
+    style.messageWeight = 300;
+    style.floating = true;
+    style.position = Qt::BottomEdge;
+    style.displayMs = 3000;
+    style.animationMs = 1000;
+    style.curve = QEasingCurve(QEasingCurve::OutCirc);
+    core::locator().get<core::SnackbarService>().setStyle(style);
+    co_return;
+}
+
+core::Task<> setupDialogs()
+{
+    setupDialogUi();
+    setupBottomSheetUi();
+    co_return;
+}
+
+// Missing fonts fall back to the system's; never a reason not to start.
+core::Task<> awaitFonts()
+{
+    QString failure;
+    try {
+        failure = AppFonts::loadAll().join(QStringLiteral("; "));
+    } catch (...) {
+        failure = core::errorText(std::current_exception());
+    }
+    if (!failure.isEmpty())
+        qCDebug(lcBootstrap).noquote() << QStringLiteral("Waiting for pending fonts skipped: ") + failure;
+    co_return;
+}
+
+} // namespace
+
+QList<BootstrapStep> bootstrapSteps()
+{
+    return {
+        {"registerFontLicenses", &registerFontLicenses},
+        {"setProductionFlavor", &setProductionFlavor},
+        {"initializeFirebase", &initializeFirebase},
+        {"initializeClinicTime", &initializeClinicTime},
+        {"setupLocator", &registerServices},
+        {"initializeWindow", &initializeWindow},
+        {"initializeCrashReporting", &initializeCrashReporting},
+        {"setSnackbarStyle", &setSnackbarStyle},
+        {"setupDialogs", &setupDialogs},
+        {"awaitFonts", &awaitFonts},
+    };
+}
+
+core::Task<> runBootstrap(QList<BootstrapStep> steps)
+{
+    for (const BootstrapStep &step : steps)
+        co_await step.run();
+}
+
+core::Task<> bootstrap()
+{
+    co_await runBootstrap(bootstrapSteps());
+}

@@ -1,0 +1,51 @@
+#include "app/main_app.h"
+
+#include "app/flavor.h"
+#include "core/bottom_sheet_service.h"
+#include "core/dialog_service.h"
+#include "core/navigation_service.h"
+#include "core/overlay_host.h"
+#include "core/service_locator.h"
+#include "core/snackbar_service.h"
+
+#include <QLabel>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+MainApp::MainApp(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("main-app"));
+    setWindowTitle(F::title());
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    _navigator = new QStackedWidget(this);
+    _navigator->setObjectName(QStringLiteral("navigator"));
+    layout->addWidget(_navigator);
+
+    auto &navigation = core::locator().get<core::NavigationService>();
+    _overlayHost = new core::OverlayHost(this, &navigation);
+    _overlayHost->setObjectName(QStringLiteral("overlay-host"));
+
+    navigation.setPageFactory(&MainApp::buildPage);
+    navigation.attach(_navigator);
+    core::locator().get<core::DialogService>().attach(_overlayHost);
+    core::locator().get<core::BottomSheetService>().attach(_overlayHost);
+    core::locator().get<core::SnackbarService>().attach(_overlayHost);
+
+    navigation.clearStackAndShow(initialRoute());
+}
+
+QWidget *MainApp::buildPage(const QString &path, const QVariant &arguments)
+{
+    Q_UNUSED(arguments);
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("placeholder-page"));
+    auto *layout = new QVBoxLayout(page);
+    auto *label = new QLabel(path, page);
+    label->setObjectName(QStringLiteral("placeholder-page-path"));
+    label->setAlignment(Qt::AlignCenter);
+    layout->addWidget(label);
+    return page;
+}

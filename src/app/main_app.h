@@ -1,0 +1,37 @@
+#pragma once
+
+#include "app_export.h"
+
+#include <QString>
+#include <QVariant>
+#include <QWidget>
+
+class QStackedWidget;
+
+namespace core {
+class OverlayHost;
+}
+
+// The root of the application inside the main window: the page area (the
+// navigator every route is shown in) with the overlay layer above it, where
+// dialogs, sheets and the snackbar appear. Opens the start-up screen.
+class APP_EXPORT MainApp : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static QString initialRoute() { return QStringLiteral("/startup-view"); }
+
+    explicit MainApp(QWidget *parent = nullptr);
+
+    QStackedWidget *navigator() const { return _navigator; }
+    core::OverlayHost *overlayHost() const { return _overlayHost; }
+
+    // The page of a route. Until the screens are in place every route shows a
+    // plain page with its path.
+    static QWidget *buildPage(const QString &path, const QVariant &arguments);
+
+private:
+    QStackedWidget *_navigator;
+    core::OverlayHost *_overlayHost;
+};

@@ -1,0 +1,37 @@
+#include "app/setup_locator.h"
+
+#include "core/app_lifecycle.h"
+#include "core/bottom_sheet_service.h"
+#include "core/clock.h"
+#include "core/dialog_service.h"
+#include "core/navigation_service.h"
+#include "core/scheduler.h"
+#include "core/service_locator.h"
+#include "core/snackbar_service.h"
+#include "platform/qt_window_manager.h"
+#include "platform/system_device_zone.h"
+#include "services/crash_reporting_service.h"
+#include "services/desktop_window_service.h"
+
+core::Task<> setupLocator()
+{
+    core::ServiceLocator &locator = core::locator();
+
+    // Platform layers: what the services below read time, timers, the
+    // computer's zone, the application's lifecycle and the window from.
+    locator.registerLazySingleton<core::Clock>([] { return new core::SystemClock; });
+    locator.registerLazySingleton<core::Scheduler>([] { return new core::QtScheduler; });
+    locator.registerLazySingleton<platform::DeviceZone>([] { return new platform::SystemDeviceZone; });
+    locator.registerLazySingleton<core::AppLifecycle>([] { return new core::AppLifecycle; });
+    locator.registerLazySingleton<WindowManager>([] { return new QtWindowManager; });
+
+    // Services, in the order of the application's service table.
+    locator.registerLazySingleton<core::BottomSheetService>([] { return new core::BottomSheetService; });
+    locator.registerLazySingleton<core::DialogService>([] { return new core::DialogService; });
+    locator.registerLazySingleton<core::NavigationService>([] { return new core::NavigationService; });
+    locator.registerLazySingleton<core::SnackbarService>(
+        [] { return new core::SnackbarService(core::locator().get<core::Scheduler>()); });
+    locator.registerLazySingleton<CrashReportingService>([] { return new CrashReportingService; });
+    locator.registerLazySingleton<DesktopWindowService>([] { return new DesktopWindowService; });
+    co_return;
+}

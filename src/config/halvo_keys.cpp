@@ -1,0 +1,6 @@
+#include "config/halvo_keys.h"
+
+QString HalvoKeys::noteEdit(const QVariant &id)
+{
+    return QStringLiteral("note-edit-") + id.toString();
+}

@@ -1,0 +1,128 @@
+#include "platform/qt_window_manager.h"
+
+#include "platform/main_window.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
+
+#include <stdexcept>
+
+void QtWindowManager::ensureInitialized()
+{
+    if (_window)
+        return;
+    _window = mainWindow();
+    if (!_window)
+        throw std::logic_error("The window manager has no main window to control");
+}
+
+QWidget &QtWindowManager::window() const
+{
+    if (!_window)
+        throw std::logic_error("The window manager is not initialised");
+    return *_window;
+}
+
+bool QtWindowManager::isMaximized() const
+{
+    return window().isMaximized();
+}
+
+void QtWindowManager::maximize()
+{
+    window().showMaximized();
+}
+
+void QtWindowManager::unmaximize()
+{
+    window().showNormal();
+}
+
+QRect QtWindowManager::bounds() const
+{
+    return window().normalGeometry();
+}
+
+void QtWindowManager::setBounds(const QRect &bounds)
+{
+    window().setGeometry(bounds);
+}
+
+void QtWindowManager::setSize(const QSize &size)
+{
+    window().resize(size);
+}
+
+void QtWindowManager::setPosition(const QPoint &topLeft)
+{
+    window().move(topLeft);
+}
+
+QSize QtWindowManager::minimumSize() const
+{
+    return window().minimumSize();
+}
+
+void QtWindowManager::setMinimumSize(const QSize &size)
+{
+    window().setMinimumSize(size);
+}
+
+void QtWindowManager::setFlagKeepingVisible(Qt::WindowType flag, bool on)
+{
+    QWidget &target = window();
+    if (bool(target.windowFlags() & flag) == on)
+        return;
+    const bool wasVisible = target.isVisible();
+    // Changing a flag recreates the native window and hides it.
+    target.setWindowFlag(flag, on);
+    if (wasVisible)
+        target.show();
+}
+
+void QtWindowManager::setTitleBarHidden(bool hidden)
+{
+    setFlagKeepingVisible(Qt::FramelessWindowHint, hidden);
+}
+
+void QtWindowManager::setAlwaysOnTop(bool onTop)
+{
+    setFlagKeepingVisible(Qt::WindowStaysOnTopHint, onTop);
+}
+
+void QtWindowManager::show()
+{
+    QWidget &target = window();
+    if (target.isMinimized())
+        target.setWindowState(target.windowState() & ~Qt::WindowMinimized);
+    target.show();
+}
+
+void QtWindowManager::focus()
+{
+    QWidget &target = window();
+    target.raise();
+    target.activateWindow();
+}
+
+void QtWindowManager::startDragging()
+{
+    if (QWindow *handle = window().windowHandle())
+        handle->startSystemMove();
+}
+
+QList<ScreenArea> QtWindowManager::screens() const
+{
+    QList<ScreenArea> areas;
+    const QScreen *primary = QGuiApplication::primaryScreen();
+    for (const QScreen *screen : QGuiApplication::screens())
+        areas << ScreenArea{screen->geometry(), screen->availableGeometry(), screen == primary};
+    return areas;
+}
+
+QPoint QtWindowManager::cursorPosition() const
+{
+    return QCursor::pos();
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "app_export.h"
+#include "platform/window_manager.h"
+
+#include <QPointer>
+#include <QWidget>
+
+// The window manager on the Qt main window recorded by the entry.
+class APP_EXPORT QtWindowManager final : public WindowManager
+{
+public:
+    void ensureInitialized() override;
+
+    bool isMaximized() const override;
+    void maximize() override;
+    void unmaximize() override;
+
+    QRect bounds() const override;
+    void setBounds(const QRect &bounds) override;
+    void setSize(const QSize &size) override;
+    void setPosition(const QPoint &topLeft) override;
+
+    QSize minimumSize() const override;
+    void setMinimumSize(const QSize &size) override;
+
+    void setTitleBarHidden(bool hidden) override;
+    void setAlwaysOnTop(bool onTop) override;
+
+    void show() override;
+    void focus() override;
+    void startDragging() override;
+
+    QList<ScreenArea> screens() const override;
+    QPoint cursorPosition() const override;
+
+private:
+    QWidget &window() const;
+    void setFlagKeepingVisible(Qt::WindowType flag, bool on);
+
+    QPointer<QWidget> _window;
+};
