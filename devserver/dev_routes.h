@@ -10,6 +10,7 @@ class DevHub;
 void registerTokenRoutes(DevServer &server);
 void registerAccountRoutes(DevServer &server);
 void registerNotesHub(DevServer &server);
+void registerSessionRoutes(DevServer &server);
 
 // "/dev/hubs/<name>/..." test controls of one hub (hub_control_routes.cpp).
 void registerHubControlRoutes(DevServer &server, const QString &name, DevHub &hub);

@@ -2,6 +2,7 @@
 
 #include "dev_reply.h"
 #include "dev_request.h"
+#include "dev_sessions.h"
 #include "dev_store.h"
 #include "dev_tokens.h"
 
@@ -65,6 +66,8 @@ public:
     DevHub *hub(const QString &path) const;
 
     DevStore &store() { return _store; }
+    // Recorded sessions, tramos, transcripts and notes.
+    DevSessions &sessions() { return _sessions; }
     DevTokens &tokens() { return _tokens; }
 
     // The server's clock (milliseconds since the epoch, UTC). Tests that run the
@@ -113,6 +116,7 @@ private:
     QList<Route> _routes;
     std::map<QString, std::unique_ptr<DevHub>> _hubs;
     DevStore _store;
+    DevSessions _sessions;
     DevTokens _tokens;
     std::function<qint64()> _nowUtcMs;
     QList<DevRequest> _requests;

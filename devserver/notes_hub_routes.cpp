@@ -3,6 +3,7 @@
 #include "dev_hub.h"
 #include "dev_routes.h"
 #include "dev_server.h"
+#include "dev_store.h"
 #include "notes_hub.h"
 
 namespace devnotes {
@@ -145,13 +146,21 @@ QList<QPair<QString, Json>> generationSequence(const QString &sesionId, const Js
 void scriptNoteGeneration(DevServer &server, const QString &sesionId)
 {
     DevHub &hub = notesHub(server);
-    for (const auto &[target, arguments] : generationSequence(sesionId, sampleNote(sesionId)))
+    const Json nota = sampleNote(sesionId);
+    // Polls of the note see what the hub announces.
+    server.sessions().setNota(sesionId, nota, QString::fromLatin1(devdemo::therapistId));
+    for (const auto &[target, arguments] : generationSequence(sesionId, nota))
         hub.sendToGroup(sessionGroup(sesionId), target, arguments);
 }
 
 void scriptNoteFailure(DevServer &server, const QString &sesionId, const QString &mensaje)
 {
     DevHub &hub = notesHub(server);
+    Json nota = sampleNote(sesionId);
+    nota["estado"] = 5;
+    nota["error"] = mensaje.toStdString();
+    nota["contenido"] = nullptr;
+    server.sessions().setNota(sesionId, nota, QString::fromLatin1(devdemo::therapistId));
     hub.sendToGroup(sessionGroup(sesionId), QStringLiteral("EstadoNota"), Json::array({sesionId.toStdString(), 5}));
     hub.sendToGroup(sessionGroup(sesionId), QStringLiteral("NotaError"),
                     Json::array({sesionId.toStdString(), mensaje.toStdString()}));
