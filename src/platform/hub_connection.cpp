@@ -528,7 +528,9 @@ core::Task<> HubConnection::reconnectLoop(quint64 epoch, QString error)
     const auto alive = _alive.guard();
     const QList<qint64> delays = _options.reconnectDelaysMs;
     QString lastError = error;
+    int attempt = 0;
     for (const qint64 delay : delays) {
+        ++attempt;
         co_await _scheduler.sleep(delay);
         if (!alive || epoch != _epoch || _state != HubConnectionState::Reconnecting)
             co_return;
@@ -539,6 +541,9 @@ core::Task<> HubConnection::reconnectLoop(quint64 epoch, QString error)
                 co_return;
             lastError = failure.message();
             qCDebug(lcHub).noquote() << "hub reconnect attempt failed:" << lastError;
+            emit reconnectAttemptFailed(attempt, lastError);
+            if (!alive || epoch != _epoch || _state != HubConnectionState::Reconnecting)
+                co_return;
             continue;
         }
         if (!alive || epoch != _epoch)

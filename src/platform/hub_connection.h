@@ -104,6 +104,9 @@ signals:
     // The connection was lost; automatic reconnection begins.
     void reconnecting(const QString &error);
     void reconnected(const QString &connectionId);
+    // One automatic reconnect attempt failed; the next waits its delay (or
+    // the connection closes when none is left).
+    void reconnectAttemptFailed(int attempt, const QString &error);
     // The connection ended for good: `error` is empty after stop().
     void closed(const QString &error);
 
