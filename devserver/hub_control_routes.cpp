@@ -56,6 +56,26 @@ void registerHubControlRoutes(DevServer &server, const QString &name, DevHub &hu
         hub.pingAll();
         return DevReply::empty(204);
     });
+    // A burst of note-progress messages for throughput measurements:
+    // ?count=N&bytes=B&group=G sends N "NotaParcial" messages to group G (to
+    // everyone without it), each carrying one section whose body is B bytes.
+    control(server, name, "burst", [&hub](const DevRequest &request) {
+        const int count = qBound(0, request.queryValue(QStringLiteral("count")).value_or(QStringLiteral("1")).toInt(), 1000000);
+        const int bytes = qBound(0, request.queryValue(QStringLiteral("bytes")).value_or(QStringLiteral("1024")).toInt(), 1 << 20);
+        const std::optional<QString> group = request.queryValue(QStringLiteral("group"));
+        Json section = Json::object();
+        section["codigo"] = "S";
+        section["titulo"] = "Progreso";
+        section["cuerpo"] = std::string(std::size_t(bytes), 'x');
+        for (int i = 0; i < count; ++i) {
+            const Json arguments = Json::array({std::to_string(i), Json::array({section})});
+            if (group)
+                hub.sendToGroup(*group, QStringLiteral("NotaParcial"), arguments);
+            else
+                hub.sendToAll(QStringLiteral("NotaParcial"), arguments);
+        }
+        return DevReply::empty(204);
+    });
     // {"target": "...", "arguments": [...], "group": "..." (optional)}
     control(server, name, "send", [&hub](const DevRequest &request) {
         if (!request.json || !request.json->is_object() || !(*request.json).contains("target")
