@@ -4,4 +4,6 @@ void registerAllRoutes(DevServer &server)
 {
     registerTokenRoutes(server);
     registerAccountRoutes(server);
+    registerSessionRoutes(server);
+    registerNotesHub(server);
 }
