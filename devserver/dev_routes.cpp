@@ -5,4 +5,6 @@ void registerAllRoutes(DevServer &server)
     registerTokenRoutes(server);
     registerAccountRoutes(server);
     registerSsoRoutes(server);
+    registerSessionRoutes(server);
+    registerNotesHub(server);
 }
