@@ -8,4 +8,6 @@ void registerAllRoutes(DevServer &server)
     registerPublicBookingRoutes(server);
     registerSsoRoutes(server);
     registerIdentityRoutes(server);
+    registerSessionRoutes(server);
+    registerNotesHub(server);
 }

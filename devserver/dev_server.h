@@ -5,6 +5,7 @@
 #include "dev_identity_providers.h"
 #include "dev_reply.h"
 #include "dev_request.h"
+#include "dev_sessions.h"
 #include "dev_store.h"
 #include "dev_tokens.h"
 
@@ -17,8 +18,11 @@
 #include <QUrl>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+
+class DevHub;
 
 // The local stand-in for the back-end service: the token endpoint, the REST
 // families and (later) the hubs, over Qt HttpServer on 127.0.0.1 only. Tests run
@@ -59,7 +63,14 @@ public:
     };
     BearerCheck checkBearer(const DevRequest &request) const;
 
+    // Real-time hubs on the same port: "<path>/negotiate" and the WebSocket at
+    // `path`. addHub creates the hub once; hub() gives it, or null.
+    DevHub &addHub(const QString &path);
+    DevHub *hub(const QString &path) const;
+
     DevStore &store() { return _store; }
+    // Recorded sessions, tramos, transcripts and notes.
+    DevSessions &sessions() { return _sessions; }
     DevTokens &tokens() { return _tokens; }
     // Firebase ID tokens accepted by the identity exchange.
     DevFirebaseIdentities &firebaseIdentities() { return _firebaseIdentities; }
@@ -108,11 +119,16 @@ private:
 
     DevReply dispatch(DevRequest &request);
     void record(const DevRequest &request);
+    // A WebSocket upgrade request: nothing when a hub takes it, else the refusal.
+    std::optional<DevReply> upgrade(DevRequest &request);
+    void adoptWebSockets();
 
     std::unique_ptr<Front> _front;
     quint16 _port = 0;
     QList<Route> _routes;
+    std::map<QString, std::unique_ptr<DevHub>> _hubs;
     DevStore _store;
+    DevSessions _sessions;
     DevTokens _tokens;
     DevFirebaseIdentities _firebaseIdentities;
     DevIdentityProviders _identityProviders;

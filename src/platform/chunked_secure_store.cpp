@@ -26,7 +26,7 @@ QStringList split(const QString &value, int chunkBytes)
 
 } // namespace
 
-ChunkedSecureStore::ChunkedSecureStore(std::unique_ptr<SecureStore> backend, int chunkBytes)
+ChunkedSecureStore::ChunkedSecureStore(std::unique_ptr<::SecureStore> backend, int chunkBytes)
     : _backend(std::move(backend)), _chunkBytes(chunkBytes)
 {
 }
@@ -52,7 +52,7 @@ core::Task<int> ChunkedSecureStore::storedChunkCount(QString key)
     std::optional<QString> head;
     try {
         head = co_await _backend->read(key);
-    } catch (const SecureStoreError &) {
+    } catch (...) {
         // An unreadable head: the parts it may have announced are unknown.
         co_return 0;
     }

@@ -2,6 +2,7 @@
 
 #include "app_export.h"
 #include "platform/secure_store.h"
+#include "platform/secure_store_error.h"
 
 #include <memory>
 
@@ -13,12 +14,12 @@ namespace platform {
 // "key#0", "key#1", ... with "key" holding "chunked:1:<count>"; a missing part
 // makes the value unreadable (never a truncated token); a shorter write removes
 // parts it no longer needs.
-class APP_EXPORT ChunkedSecureStore final : public SecureStore
+class APP_EXPORT ChunkedSecureStore final : public ::SecureStore
 {
 public:
     static constexpr int defaultChunkBytes = 2000;
 
-    explicit ChunkedSecureStore(std::unique_ptr<SecureStore> backend, int chunkBytes = defaultChunkBytes);
+    explicit ChunkedSecureStore(std::unique_ptr<::SecureStore> backend, int chunkBytes = defaultChunkBytes);
 
     core::Task<std::optional<QString>> read(QString key) override;
     core::Task<> write(QString key, QString value) override;
@@ -31,7 +32,7 @@ public:
 private:
     core::Task<int> storedChunkCount(QString key);
 
-    std::unique_ptr<SecureStore> _backend;
+    std::unique_ptr<::SecureStore> _backend;
     int _chunkBytes;
 };
 

@@ -2,13 +2,14 @@
 
 #include "app_export.h"
 #include "platform/secure_store.h"
+#include "platform/secure_store_error.h"
 
 namespace platform {
 
 // Secure storage through QtKeychain jobs under one service name. The insecure
 // fallback (a plain settings file) is always off. Jobs are owned here until they
 // finish, even when the caller stopped waiting for them.
-class APP_EXPORT KeychainSecureStore final : public SecureStore
+class APP_EXPORT KeychainSecureStore final : public ::SecureStore
 {
 public:
     explicit KeychainSecureStore(QString service = QStringLiteral("Halvora"));

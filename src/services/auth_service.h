@@ -73,7 +73,7 @@ public:
 
     struct Dependencies {
         ApiService *api = nullptr;
-        platform::SecureStore *storage = nullptr;
+        SecureStore *storage = nullptr;
         core::Scheduler *scheduler = nullptr;
         const core::Clock *clock = nullptr;
         // Clears the navigation stack and shows a route.
@@ -160,6 +160,13 @@ public:
 
 private:
     friend class AuthInterceptor;
+    struct ProductParts {
+        Dependencies dependencies;
+        std::unique_ptr<SecureStore> ownedStorage;
+    };
+    static ProductParts productParts();
+    explicit AuthService(ProductParts parts);
+
     enum class _RefreshOutcome { success, invalidGrant, transientFailure };
 
     void installInterceptor();
@@ -182,9 +189,9 @@ private:
     core::Task<> identifySessionReplayUser();
     core::Task<> removeStoredToken(QString key);
 
-    std::unique_ptr<platform::SecureStore> _ownedStorage;
+    std::unique_ptr<SecureStore> _ownedStorage;
     ApiService &_api;
-    platform::SecureStore &_storage;
+    SecureStore &_storage;
     core::Scheduler &_scheduler;
     const core::Clock &_clock;
     std::function<void(const QString &)> _clearStackAndShow;

@@ -1,6 +1,25 @@
 #include "fakes/fake_secure_store.h"
 
 #include "core/promise.h"
+#include "platform/secure_store_error.h"
+
+#include <stdexcept>
+
+struct HeldRead {
+    FakeSecureStore *store;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle) { store->_heldReads.push_back(handle); }
+    void await_resume() const noexcept {}
+};
+
+void FakeSecureStore::releaseReads()
+{
+    holdReads = false;
+    auto held = std::move(_heldReads);
+    _heldReads.clear();
+    for (auto handle : held)
+        handle.resume();
+}
 
 core::Task<> FakeSecureStore::enter(Op op, QString entry)
 {
@@ -20,7 +39,14 @@ core::Task<> FakeSecureStore::enter(Op op, QString entry)
 
 core::Task<std::optional<QString>> FakeSecureStore::read(QString key)
 {
+    ++reads;
     co_await enter(Op::read, QStringLiteral("read ") + key);
+    if (holdReads) {
+        HeldRead held{this};
+        co_await held;
+    }
+    if (failReads)
+        throw std::runtime_error("secure storage unavailable");
     if (!values.contains(key))
         co_return std::nullopt;
     co_return values.value(key);
@@ -28,7 +54,10 @@ core::Task<std::optional<QString>> FakeSecureStore::read(QString key)
 
 core::Task<> FakeSecureStore::write(QString key, QString value)
 {
+    ++writes;
     co_await enter(Op::write, QStringLiteral("write ") + key);
+    if (failWrites)
+        throw std::runtime_error("secure storage refused the write");
     if (maxValueBytes >= 0 && value.toUtf8().size() > maxValueBytes)
         throw platform::SecureStoreError("Credential size exceeds maximum size of 2560");
     values.insert(key, value);

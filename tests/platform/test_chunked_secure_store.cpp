@@ -10,7 +10,7 @@ using testing_support::runSync;
 namespace {
 struct Store {
     FakeSecureStore *keychain = new FakeSecureStore;
-    ChunkedSecureStore store{std::unique_ptr<platform::SecureStore>(keychain)};
+    ChunkedSecureStore store{std::unique_ptr<SecureStore>(keychain)};
     Store() { keychain->maxValueBytes = 2560; } // Windows Credential Manager's limit
 };
 
