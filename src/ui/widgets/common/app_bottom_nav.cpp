@@ -24,6 +24,9 @@ constexpr int kIconBlockWidth = 56;
 constexpr int kIconBlockHeight = 30;
 constexpr double kIconSize = 22;
 constexpr int kLabelGap = 2;
+// The items reach this far into the bar's top padding, so a badge raised above
+// the icon is not cut off.
+constexpr int kBadgeRoom = 8;
 
 AppTextStyle labelStyle()
 {
@@ -65,7 +68,7 @@ public:
 
     QSize sizeHint() const override
     {
-        return QSize(kIconBlockWidth, int(kIconBlockHeight + kLabelGap + labelStyle().lineHeight()));
+        return QSize(kIconBlockWidth, int(kBadgeRoom + kIconBlockHeight + kLabelGap + labelStyle().lineHeight()));
     }
 
 protected:
@@ -80,7 +83,7 @@ protected:
 
         const QColor content = _selected ? palette.primary : palette.textMuted;
         const double contentHeight = kIconBlockHeight + kLabelGap + labelStyle().lineHeight();
-        const double top = (height() - contentHeight) / 2;
+        const double top = kBadgeRoom + (height() - kBadgeRoom - contentHeight) / 2;
         const QRectF block((width() - kIconBlockWidth) / 2.0, top, kIconBlockWidth, kIconBlockHeight);
         if (_selected) {
             QPainterPath pill;
@@ -95,7 +98,7 @@ protected:
             const double textWidth = TextLine::advance(_badge, style);
             const double badgeHeight = 16;
             const double badgeWidth = qMax(badgeHeight, textWidth + 8);
-            const QRectF badge(icon.right() + 4 - badgeHeight / 2, icon.top() - 4 - badgeHeight / 2, badgeWidth, badgeHeight);
+            const QRectF badge(icon.right() - badgeHeight / 2 + 4, icon.top() - badgeHeight / 2 - 4, badgeWidth, badgeHeight);
             QPainterPath shape;
             shape.addRoundedRect(badge, badgeHeight / 2, badgeHeight / 2);
             painter.fillPath(shape, palette.danger);
@@ -218,9 +221,9 @@ void AppBottomNav::updateCollapsed()
         layout()->setContentsMargins(0, 0, 0, 0);
         setFixedHeight(0);
     } else {
-        layout()->setContentsMargins(8, 10, 8, qMax(_bottomInset, 10));
+        layout()->setContentsMargins(8, 10 - kBadgeRoom, 8, qMax(_bottomInset, 10));
         const int itemHeight = _items.isEmpty() ? 0 : _items.first()->sizeHint().height();
-        setFixedHeight(10 + itemHeight + qMax(_bottomInset, 10));
+        setFixedHeight(10 - kBadgeRoom + itemHeight + qMax(_bottomInset, 10));
     }
     update();
 }

@@ -619,6 +619,8 @@ void DesktopShell::build(QWidget *page, ShellRouteSource *routes)
     }
     groupsLayout->addStretch(1);
     scroll->setWidget(groups);
+    // The scroll area paints its content by default; the sidebar shows through.
+    groups->setAutoFillBackground(false);
     column->addWidget(scroll, 1);
 
     _parts->credits = new CreditsCard(select(DesktopSection::creditos), _sidebar);

@@ -112,10 +112,14 @@ private slots:
     void theBottomPaddingFollowsTheSystemInset()
     {
         AppBottomNav bar({AppTab::today, {}}, nullptr);
-        QCOMPARE(bar.layout()->contentsMargins(), QMargins(8, 10, 8, 10));
+        // 10 above the icons (the items reach into it to leave room for badges).
+        TapSurface *today = bar.tabItem(AppTab::today);
+        QCOMPARE(bar.layout()->contentsMargins().bottom(), 10);
+        QCOMPARE(bar.height(), 10 + 48 + 10);
         bar.setBottomInset(34);
-        QCOMPARE(bar.layout()->contentsMargins(), QMargins(8, 10, 8, 34));
+        QCOMPARE(bar.layout()->contentsMargins().bottom(), 34);
         QCOMPARE(bar.height(), 10 + 48 + 34);
+        QCOMPARE(bar.layout()->contentsMargins().top() + today->sizeHint().height(), 10 + 48);
     }
 };
 
