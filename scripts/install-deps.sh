@@ -8,10 +8,13 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-websockets-dev qt6-multimedia-dev qt6-svg-dev qt6-httpserver-dev
   qt6-translations-l10n libgl-dev
   qcoro-qt6-dev qtkeychain-qt6-dev nlohmann-json3-dev libmd4c-dev libmd4c-html0-dev libsodium-dev
-  libbenchmark-dev tzdata
+  libbenchmark-dev tzdata libpulse-dev
 )
 if [ "${1:-}" = "--tests" ]; then
   packages+=(clang libclang-rt-14-dev)
+  # The host's Windows glue, cross-compiled and run under Wine (about 40 s to
+  # install, under a minute to build and run).
+  packages+=(g++-mingw-w64-x86-64-posix wine wine64)
 fi
 
 missing=()
