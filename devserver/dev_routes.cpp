@@ -6,4 +6,6 @@ void registerAllRoutes(DevServer &server)
     registerAccountRoutes(server);
     registerAccountSetupRoutes(server);
     registerPublicBookingRoutes(server);
+    registerSessionRoutes(server);
+    registerNotesHub(server);
 }

@@ -1,54 +1,117 @@
 #include "app/app_entry.h"
 #include "app/application.h"
-#include "app/window_placement.h"
 #include "core/service_locator.h"
-#include "startup_probe.h"
+#include "host/core/window_geometry.h"
+#include "host/host_services.h"
+#include "host/instance_guard.h"
+#include "host/startup_probe.h"
+#include "host/windows_title_bar.h"
 
 #include <QGuiApplication>
 #include <QMainWindow>
 #include <QScreen>
 
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#ifdef Q_OS_WIN
+#include "host/win/com_apartment.h"
+#include "host/win/command_line.h"
+#include "host/win/monitor.h"
+#include "host/win/parent_console.h"
+#include "host/win/single_instance.h"
+#endif
+
 namespace {
 
-// Centred on the primary display's work area, in logical pixels.
-void placeOnPrimaryScreen(QMainWindow &window)
+// The primary monitor's work area in physical pixels and its DPI.
+std::optional<std::pair<hostcore::PixelRect, double>> primaryWorkArea()
 {
+#ifdef Q_OS_WIN
+    if (const auto area = hostwin::primaryMonitorArea())
+        return std::make_pair(area->workArea, area->dpi);
+#endif
     const QScreen *screen = QGuiApplication::primaryScreen();
     if (!screen)
-        return;
+        return std::nullopt;
     const qreal ratio = screen->devicePixelRatio();
     const QRect available = screen->availableGeometry();
-    const QRect physical(qRound(available.x() * ratio), qRound(available.y() * ratio), qRound(available.width() * ratio),
-                         qRound(available.height() * ratio));
-    const WindowPlacement placement = placeWindow(physical, 96.0 * ratio);
+    const hostcore::PixelRect physical{qRound(available.left() * ratio), qRound(available.top() * ratio),
+                                       qRound((available.x() + available.width()) * ratio),
+                                       qRound((available.y() + available.height()) * ratio)};
+    return std::make_pair(physical, 96.0 * ratio);
+}
+
+// Centred on the primary monitor's work area, in logical pixels.
+void placeOnPrimaryScreen(QMainWindow &window)
+{
+    const auto area = primaryWorkArea();
+    if (!area)
+        return;
+    const hostcore::WindowPlacement placement = hostcore::placeWindow(area->first, area->second);
     window.move(placement.x, placement.y);
     window.resize(placement.width, placement.height);
+}
+
+std::vector<std::string> programArguments(int argc, char **argv)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(argc)
+    Q_UNUSED(argv)
+    return hostwin::commandLineArguments();
+#else
+    return std::vector<std::string>(argv + std::min(argc, 1), argv + argc);
+#endif
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+#ifdef Q_OS_WIN
+    // Decided before anything else exists; the handle is held until exit.
+    hostwin::InstanceMutex instanceMutex;
+    const hostcore::InstanceLock lock = instanceMutex.acquire();
+    if (lock == hostcore::InstanceLock::failed)
+        return 1;
+    if (lock == hostcore::InstanceLock::acquired)
+        hostwin::attachParentConsole();
+    const hostwin::ComApartment com(hostwin::ComApartment::Kind::singleThreaded);
+#else
+    const hostcore::InstanceLock lock = hostcore::InstanceLock::notUsed;
+#endif
+    const std::vector<std::string> arguments = programArguments(argc, argv);
+
     QCoreApplication::setOrganizationName(QStringLiteral("Halvora"));
     QCoreApplication::setOrganizationDomain(QStringLiteral("halvora.app"));
     QCoreApplication::setApplicationName(QStringLiteral("Halvora"));
     QCoreApplication::setApplicationVersion(QStringLiteral(HALVORA_VERSION));
     Application application(argc, argv);
 
+    InstanceGuard instance(lock);
+    const hostcore::StartOutcome outcome = instance.decide(arguments);
+    if (outcome.decision != hostcore::StartDecision::run)
+        return outcome.exitCode();
+
+    registerHostServices();
     int exitCode = 0;
     {
         QMainWindow window;
         window.setObjectName(QStringLiteral("halvora-main-window"));
         window.setWindowTitle(QStringLiteral("Halvora"));
-        window.setMinimumSize(kMainWindowMinimumSize);
+        window.setMinimumSize(hostcore::kMinimumLogicalSize.width, hostcore::kMinimumLogicalSize.height);
         placeOnPrimaryScreen(window);
+        instance.setWindow(&window);
+        const WindowsTitleBar titleBar(window);
 
         StartupProbe probe(window);
         startHalvora(window, [&window] { window.show(); });
         exitCode = application.exec();
     }
-    // Services may still hold timers and connections: they go while the
-    // application object exists.
+    // Services may still hold timers, connections and a capture run: they go
+    // while the application object exists.
     core::locator().destroyInstances();
     return exitCode;
 }

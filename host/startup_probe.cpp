@@ -1,4 +1,4 @@
-#include "startup_probe.h"
+#include "host/startup_probe.h"
 
 #include "core/clock.h"
 #include "core/service_locator.h"

@@ -8,10 +8,18 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-websockets-dev qt6-multimedia-dev qt6-svg-dev qt6-httpserver-dev
   qt6-translations-l10n libgl-dev
   qcoro-qt6-dev qtkeychain-qt6-dev nlohmann-json3-dev libmd4c-dev libmd4c-html0-dev libsodium-dev
-  libbenchmark-dev tzdata
+  libbenchmark-dev tzdata libpulse-dev
 )
 if [ "${1:-}" = "--tests" ]; then
   packages+=(clang libclang-rt-14-dev)
+  # The host's Windows glue, cross-compiled and run under Wine (about 40 s to
+  # install, under a minute to build and run).
+  packages+=(g++-mingw-w64-x86-64-posix wine wine64)
+  # The hub conformance test runs the official SignalR client on Node.js. A
+  # Node.js from another source (which brings its own npm) is used as it is.
+  if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
+    packages+=(nodejs npm)
+  fi
 fi
 
 missing=()

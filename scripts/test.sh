@@ -7,6 +7,11 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build_dir="${HALVORA_BUILD_DIR:-$root/build}"
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
 ctest --test-dir "$build_dir" -j "$(nproc)" --output-on-failure --timeout 300
+# The host's Windows glue and its core's tests, cross-compiled with mingw-w64
+# and run under Wine; skipped where the cross compiler is not installed.
+if command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1; then
+  "$root/host/win/cross-build.sh" "$build_dir-mingw"
+fi
 if [ -x "$root/fuzz/run_fuzzers.sh" ]; then
   "$root/fuzz/run_fuzzers.sh"
 fi

@@ -9,9 +9,12 @@
 #include "core/service_locator.h"
 #include "core/snackbar_service.h"
 #include "platform/qt_window_manager.h"
+#include "platform/system_wake_lock.h"
 #include "platform/system_device_zone.h"
+#include "services/audio_capture_service.h"
 #include "services/crash_reporting_service.h"
 #include "services/desktop_window_service.h"
+#include "services/session_audio_store.h"
 
 core::Task<> setupLocator()
 {
@@ -24,6 +27,7 @@ core::Task<> setupLocator()
     locator.registerLazySingleton<platform::DeviceZone>([] { return new platform::SystemDeviceZone; });
     locator.registerLazySingleton<core::AppLifecycle>([] { return new core::AppLifecycle; });
     locator.registerLazySingleton<WindowManager>([] { return new QtWindowManager; });
+    locator.registerLazySingleton<WakeLock>([] { return new SystemWakeLock; });
 
     // Services, in the order of the application's service table.
     locator.registerLazySingleton<core::BottomSheetService>([] { return new core::BottomSheetService; });
@@ -31,6 +35,8 @@ core::Task<> setupLocator()
     locator.registerLazySingleton<core::NavigationService>([] { return new core::NavigationService; });
     locator.registerLazySingleton<core::SnackbarService>(
         [] { return new core::SnackbarService(core::locator().get<core::Scheduler>()); });
+    locator.registerLazySingleton<SessionAudioStore>([] { return new SessionAudioStore; });
+    locator.registerLazySingleton<AudioCaptureService>([] { return AudioCaptureService::fromLocator(); });
     locator.registerLazySingleton<CrashReportingService>([] { return new CrashReportingService; });
     locator.registerLazySingleton<DesktopWindowService>([] { return new DesktopWindowService; });
     co_return;

@@ -8,24 +8,6 @@ namespace core {
 
 namespace {
 
-QByteArray encodeComponent(const QString &text)
-{
-    return QUrl::toPercentEncoding(text);
-}
-
-QByteArray encodeParams(const HttpParams &params)
-{
-    QByteArray out;
-    for (const auto &[name, value] : params) {
-        if (!out.isEmpty())
-            out += '&';
-        out += encodeComponent(name);
-        out += '=';
-        out += encodeComponent(value);
-    }
-    return out;
-}
-
 bool isJsonContentType(const QByteArray &contentType)
 {
     const QByteArray type = contentType.split(';').first().trimmed().toLower();
@@ -37,24 +19,6 @@ bool isTextContentType(const QByteArray &contentType)
     const QByteArray type = contentType.split(';').first().trimmed().toLower();
     return type.isEmpty() || type.startsWith("text/") || type == "application/x-www-form-urlencoded"
         || type.endsWith("+xml") || type == "application/xml" || type == "application/javascript";
-}
-
-// Paths arrive with their ids already encoded; only bytes that cannot stand in
-// a URL path at all (spaces, non-ASCII, quotes) are encoded here.
-QByteArray encodeLoosePath(const QString &path)
-{
-    static const QByteArray keep("/!$&'()*+,;=:@%?~-._");
-    QByteArray out;
-    for (char c : path.toUtf8()) {
-        const auto b = static_cast<unsigned char>(c);
-        if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || keep.contains(c)) {
-            out += c;
-        } else {
-            out += '%';
-            out += QByteArray::number(b, 16).toUpper().rightJustified(2, '0');
-        }
-    }
-    return out;
 }
 
 QString pathForLog(const QUrl &url)
@@ -78,19 +42,7 @@ void HttpClient::addInterceptor(std::unique_ptr<HttpInterceptor> interceptor)
 
 QUrl HttpClient::urlFor(const HttpRequest &request) const
 {
-    QByteArray url = _options.baseUrl.toEncoded();
-    if (!url.endsWith('/'))
-        url += '/';
-    QString path = request.path;
-    if (path.startsWith(QLatin1Char('/')))
-        path.remove(0, 1);
-    url += encodeLoosePath(path);
-    const QByteArray query = encodeParams(request.query);
-    if (!query.isEmpty()) {
-        url += url.contains('?') ? '&' : '?';
-        url += query;
-    }
-    return QUrl::fromEncoded(url, QUrl::StrictMode);
+    return UrlHelpers::join(_options.baseUrl, request.path, request.query);
 }
 
 HttpRequest HttpClient::prepared(HttpRequest request) const
@@ -115,9 +67,9 @@ TransportRequest HttpClient::toTransport(const HttpRequest &request) const
     out.url = urlFor(request);
     out.headers = request.headers;
     if (const auto *json = std::get_if<Json>(&request.body))
-        out.body = QByteArray::fromStdString(json->dump());
+        out.body = dumpJson(*json);
     else if (const auto *form = std::get_if<HttpForm>(&request.body))
-        out.body = encodeParams(form->fields);
+        out.body = UrlHelpers::encodeForm(form->fields);
     else if (const auto *raw = std::get_if<HttpRawBody>(&request.body))
         out.body = raw->bytes;
     else if (const auto *multipart = std::get_if<HttpMultipart>(&request.body))
@@ -146,9 +98,8 @@ HttpResponse HttpClient::decode(const TransportReply &reply, bool *unreadableJso
         return response;
     const QByteArray contentType = reply.headers.value("Content-Type");
     if (isJsonContentType(contentType)) {
-        try {
-            response.body = Json::parse(reply.body.constData(), reply.body.constData() + reply.body.size());
-        } catch (const Json::exception &) {
+        response.body = parseJson(reply.body);
+        if (!response.body) {
             // A body that claims to be JSON but is not stays readable as text.
             response.body = Json(QString::fromUtf8(reply.body).toStdString());
             if (unreadableJson)

@@ -3,8 +3,8 @@
 #include "app_export.h"
 #include "core/http_cancel_token.h"
 #include "core/http_headers.h"
-
-#include <nlohmann/json.hpp>
+#include "core/json.h"
+#include "core/url_helpers.h"
 
 #include <QByteArray>
 #include <QList>
@@ -18,11 +18,9 @@
 
 namespace core {
 
-using Json = nlohmann::ordered_json;
-
 // Ordered name/value pairs: query parameters and form fields keep the order the
 // caller gave them.
-using HttpParams = QList<QPair<QString, QString>>;
+using HttpParams = UrlPairs;
 
 // Per-phase limits in milliseconds; 0 means no limit.
 struct HttpTimeouts {

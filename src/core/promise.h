@@ -52,18 +52,20 @@ public:
 
     Task<T> wait() const
     {
-        auto state = _state;
+        const std::shared_ptr<State> state = _state;
         // A named awaiter: GCC 12 destroys a braced temporary inside co_await twice.
-        Waiter waiter{state};
+        Waiter waiter{state.get()};
         co_await waiter;
         if (state->error)
             std::rethrow_exception(state->error);
-        co_return *state->value;
+        // A copy on purpose: QCoro 0.8 moves from an lvalue given to co_return,
+        // which would empty the result for the other waiters.
+        co_return T(*state->value);
     }
 
 private:
     struct Waiter {
-        std::shared_ptr<State> state;
+        State *state;
         bool await_ready() const noexcept { return state->settled; }
         void await_suspend(std::coroutine_handle<> h) { state->waiters.push_back(h); }
         void await_resume() const noexcept {}

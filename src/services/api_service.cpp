@@ -1,10 +1,11 @@
 #include "services/api_service.h"
 
+#include "config/app_settings.h"
 #include "core/app_time.h"
 #include "core/stable_hash.h"
 #include "platform/network_transport.h"
+#include "ui/common/clinic_time.h"
 
-#include <QLoggingCategory>
 
 namespace {
 
@@ -18,12 +19,6 @@ using core::Json;
 
 const QString kRetryCountExtra = QStringLiteral("rateRetries");
 
-QUrl apiBaseUrlSetting()
-{
-    const QByteArray configured = qgetenv("HALVORA_API_BASE_URL");
-    return QUrl(configured.isEmpty() ? QStringLiteral("https://api.halvora.app/") : QString::fromUtf8(configured));
-}
-
 // Successful bodies reach the API services with every zone-less date-time read
 // as UTC; failed bodies are left as the server wrote them.
 class UtcTimestampNormalizer final : public core::HttpInterceptor
@@ -32,12 +27,9 @@ public:
     core::Task<HttpResponseStep> onResponse(HttpResponse response, HttpRequest) override
     {
         if (response.body)
-            response.body = normalize(std::move(*response.body));
+            ClinicTime::normalizeJsonTimestampsInPlace(*response.body);
         co_return HttpResponseStep::next(std::move(response));
     }
-
-private:
-    static Json normalize(Json body) { return body; }
 };
 
 // A user who hits the service's rate limit waits a little and the request goes
@@ -94,7 +86,7 @@ ApiService::ApiService()
       _scheduler(core::appScheduler()),
       _clock(core::appClock())
 {
-    build(apiBaseUrlSetting());
+    build(QUrl(AppSettings::current().apiBaseUrl));
 }
 
 ApiService::ApiService(QUrl baseUrl, core::Transport &transport, core::Scheduler &scheduler, const core::Clock &clock)

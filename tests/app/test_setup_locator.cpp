@@ -41,8 +41,9 @@ private slots:
         const QStringList names(order.begin(), order.end());
         QCOMPARE(names, (QStringList{
                             "core::Clock", "core::Scheduler", "platform::DeviceZone", "core::AppLifecycle", "WindowManager",
-                            "core::BottomSheetService", "core::DialogService", "core::NavigationService",
-                            "core::SnackbarService", "CrashReportingService", "DesktopWindowService",
+                            "WakeLock", "core::BottomSheetService", "core::DialogService", "core::NavigationService",
+                            "core::SnackbarService", "SessionAudioStore", "AudioCaptureService",
+                            "CrashReportingService", "DesktopWindowService",
                         }));
         // Registering creates nothing.
         QVERIFY(core::locator().creationOrder().empty());

@@ -224,6 +224,31 @@ private slots:
                  QStringLiteral("El inicio de sesión no devolvió tokens."));
     }
 
+    void successfulBodiesGetUtcTimestampsAndFailedBodiesStayAsSent()
+    {
+        Fixture f;
+        const Json sent{{"startUtc", "2026-03-02T13:00:00"},
+                        {"localDate", "2026-03-02T10:00:00"},
+                        {"items", Json::array({"2026-03-02T13:00:00.5", "2026-03-02T13:00:00-03:00"})}};
+        f.wire.enqueue(FakeTransport::Reply::json(200, sent));
+        f.wire.enqueue(FakeTransport::Reply::json(200, sent));
+        f.wire.enqueue(FakeTransport::Reply::json(400, sent));
+
+        for (HttpClient *client : {&f.api.client(), &f.api.tokenClient()}) {
+            const Json body = *runSync(client->get(QStringLiteral("x"))).body;
+            QCOMPARE(body["startUtc"].get<std::string>(), std::string("2026-03-02T13:00:00Z"));
+            QCOMPARE(body["localDate"].get<std::string>(), std::string("2026-03-02T10:00:00"));
+            QCOMPARE(body["items"][0].get<std::string>(), std::string("2026-03-02T13:00:00.5Z"));
+            QCOMPARE(body["items"][1].get<std::string>(), std::string("2026-03-02T13:00:00-03:00"));
+        }
+        try {
+            runSync(f.api.client().get(QStringLiteral("x")));
+            QFAIL("a 400 must fail");
+        } catch (const HttpFailure &failure) {
+            QVERIFY(*failure.response()->body == sent);
+        }
+    }
+
     void isUserRateLimitedNeedsAResponse()
     {
         QVERIFY(!ApiService::_isUserRateLimited(HttpFailure(HttpFailureKind::connectionError)));

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "app_export.h"
+#include "core/async.h"
+
+#include <QString>
+
+#include <optional>
+
+// Secrets kept by the operating system (Windows Credential Manager, the Secret
+// Service on Linux), never in a file of ours. A read that fails throws; a key
+// that was never written reads as none.
+class APP_EXPORT SecureStore
+{
+public:
+    virtual ~SecureStore() = default;
+    virtual core::Task<std::optional<QString>> read(QString key) = 0;
+    virtual core::Task<> write(QString key, QString value) = 0;
+    virtual core::Task<> remove(QString key) = 0;
+};

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "app_export.h"
+#include "ui/theme/app_icon.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class CircleIconButton;
+class TextLine;
+
+// A simple top bar: a round icon button (usually "Volver"), then an element
+// taking the remaining width, then a trailing element or a short upper-case
+// eyebrow.
+class APP_EXPORT AppTopBar : public QWidget
+{
+    Q_OBJECT
+
+public:
+    struct Params {
+        std::function<void()> onLeading;
+        AppIcon leadingIcon;
+        QString leadingLabel;
+        QString eyebrow;
+        // The bar takes ownership of both.
+        QWidget *trailing = nullptr;
+        QWidget *middle = nullptr;
+    };
+
+    explicit AppTopBar(Params params, QWidget *parent = nullptr);
+
+    void setParams(Params params);
+    const Params &params() const { return _params; }
+    CircleIconButton *leadingButton() const { return _leading; }
+    TextLine *eyebrowLine() const { return _eyebrow; }
+
+private:
+    Params _params;
+    CircleIconButton *_leading;
+    QWidget *_middleSlot;
+    TextLine *_eyebrow;
+    QPointer<QWidget> _middle;
+    QPointer<QWidget> _trailing;
+};

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "app_export.h"
+#include "ui/theme/app_icon.h"
+#include "ui/widgets/common/tap_surface.h"
+
+#include <functional>
+#include <optional>
+
+// A round 48 x 48 icon button on `surface` with a hairline border; in its top
+// right corner a count pill ("99+" from 100) or, without a count, a dot.
+class APP_EXPORT CircleIconButton : public TapSurface
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kDiameter = 48;
+
+    struct Params {
+        AppIcon icon;
+        // Accessibility label.
+        QString label;
+        std::function<void()> onTap;
+        bool dot = false;
+        std::optional<int> count;
+    };
+
+    explicit CircleIconButton(Params params, QWidget *parent = nullptr);
+
+    void setParams(Params params);
+    const Params &params() const { return _params; }
+    void setCount(std::optional<int> count);
+    void setDot(bool dot);
+    void setOnTap(std::function<void()> onTap);
+
+    // What the corner shows: the count text ("1" … "99", "99+"), or empty.
+    QString badgeText() const;
+    bool showsDot() const;
+    // Where the badge is drawn, in widget coordinates (empty when none).
+    QRectF badgeRect() const;
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void applyParams();
+
+    Params _params;
+};

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "app_export.h"
+#include "ui/theme/app_icon.h"
+#include "ui/widgets/common/status_chip_tone.h"
+
+#include <QWidget>
+
+// A small upper-case label on a tinted rounded box, for states such as
+// "PENDIENTE" or "CONFIRMADO". Not interactive.
+class APP_EXPORT StatusChip : public QWidget
+{
+    Q_OBJECT
+
+public:
+    struct Params {
+        QString label;
+        AppIcon icon;
+        StatusChipTone tone = StatusChipTone::neutral;
+    };
+
+    explicit StatusChip(Params params, QWidget *parent = nullptr);
+
+    void setParams(Params params);
+    const Params &params() const { return _params; }
+    void setLabel(const QString &label);
+    void setTone(StatusChipTone tone);
+    // The text as shown (upper case).
+    QString shownText() const;
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    Params _params;
+};

@@ -1,0 +1,244 @@
+#include "ui/widgets/common/tap_surface.h"
+
+#include "ui/theme/app_palette.h"
+
+#include <QAccessibleWidget>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+
+#include <mutex>
+
+namespace {
+
+class TapSurfaceAccessible final : public QAccessibleWidget
+{
+public:
+    explicit TapSurfaceAccessible(TapSurface *surface) : QAccessibleWidget(surface) {}
+
+    TapSurface *surface() const { return static_cast<TapSurface *>(widget()); }
+
+    QAccessible::Role role() const override { return surface()->accessibleRole(); }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        if (surface()->looksDisabled()) {
+            s.disabled = true;
+            s.focusable = false;
+        }
+        if (const auto checked = surface()->accessibleChecked()) {
+            s.checkable = true;
+            s.checked = *checked;
+        }
+        return s;
+    }
+
+    QStringList actionNames() const override
+    {
+        return surface()->hasAction() ? QStringList{pressAction()} : QStringList{};
+    }
+
+    void doAction(const QString &name) override
+    {
+        if (name == pressAction())
+            surface()->tap();
+    }
+
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+};
+
+QAccessibleInterface *tapSurfaceFactory(const QString &, QObject *object)
+{
+    if (auto *surface = qobject_cast<TapSurface *>(object))
+        return new TapSurfaceAccessible(surface);
+    return nullptr;
+}
+
+} // namespace
+
+TapSurface::TapSurface(WithoutAction withoutAction, QWidget *parent) : QWidget(parent), _withoutAction(withoutAction)
+{
+    static std::once_flag once;
+    std::call_once(once, [] { QAccessible::installFactory(tapSurfaceFactory); });
+    setAttribute(Qt::WA_Hover);
+    refreshInteraction();
+}
+
+TapSurface::~TapSurface() = default;
+
+void TapSurface::setAction(std::function<void()> action)
+{
+    const bool had = bool(_action);
+    _action = std::move(action);
+    if (had != bool(_action)) {
+        refreshInteraction();
+        update();
+    }
+}
+
+void TapSurface::setDisabledOpacity(double opacity)
+{
+    _disabledOpacity = opacity;
+    update();
+}
+
+void TapSurface::refreshInteraction()
+{
+    if (_action) {
+        setFocusPolicy(Qt::StrongFocus);
+        setCursor(Qt::PointingHandCursor);
+    } else {
+        setFocusPolicy(Qt::NoFocus);
+        unsetCursor();
+        _pressed = false;
+    }
+}
+
+bool TapSurface::tap()
+{
+    if (!_action)
+        return false;
+    // The action may close the page this element lives on.
+    QPointer<TapSurface> self(this);
+    const std::function<void()> action = _action;
+    action();
+    if (self)
+        emit tapped();
+    return true;
+}
+
+void TapSurface::setAccessibleRole(QAccessible::Role role)
+{
+    _role = role;
+}
+
+QAccessible::Role TapSurface::accessibleRole() const
+{
+    if (_role)
+        return *_role;
+    return _withoutAction == WithoutAction::inert && !_action ? QAccessible::Grouping : QAccessible::Button;
+}
+
+void TapSurface::setAccessibleChecked(std::optional<bool> checked)
+{
+    if (checked == _checked)
+        return;
+    _checked = checked;
+    if (checked && QAccessible::isActive()) {
+        QAccessible::State changed;
+        changed.checked = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+bool TapSurface::hitTest(const QPoint &pos) const
+{
+    return rect().contains(pos);
+}
+
+void TapSurface::paintStateLayer(QPainter &painter, const QPainterPath &shape, const QColor &content) const
+{
+    if (!_action || (!_hovered && !_pressed))
+        return;
+    QColor veil = content;
+    veil.setAlphaF(float(content.alphaF() * (_pressed ? 0.12 : 0.08)));
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(shape, veil);
+    painter.restore();
+}
+
+void TapSurface::paintFocusRing(QPainter &painter, const QPainterPath &shape) const
+{
+    if (!_keyboardFocus || !hasFocus() || !_action)
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(AppPalette::current().primary, 2));
+    painter.drawPath(shape);
+    painter.restore();
+}
+
+void TapSurface::mousePressEvent(QMouseEvent *event)
+{
+    if (!_action || event->button() != Qt::LeftButton || !hitTest(event->position().toPoint())) {
+        event->ignore();
+        return;
+    }
+    _pressed = true;
+    event->accept();
+    update();
+}
+
+void TapSurface::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!(event->buttons() & Qt::LeftButton) || !_action) {
+        event->ignore();
+        return;
+    }
+    const bool inside = hitTest(event->position().toPoint());
+    if (inside != _pressed) {
+        _pressed = inside;
+        update();
+    }
+}
+
+void TapSurface::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || !_action) {
+        event->ignore();
+        return;
+    }
+    const bool wasPressed = _pressed;
+    _pressed = false;
+    update();
+    if (wasPressed && hitTest(event->position().toPoint()))
+        tap();
+}
+
+void TapSurface::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    if (_action && !event->isAutoRepeat()
+        && (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        event->accept();
+        tap();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TapSurface::enterEvent(QEnterEvent *event)
+{
+    _hovered = true;
+    update();
+    QWidget::enterEvent(event);
+}
+
+void TapSurface::leaveEvent(QEvent *event)
+{
+    _hovered = false;
+    update();
+    QWidget::leaveEvent(event);
+}
+
+void TapSurface::focusInEvent(QFocusEvent *event)
+{
+    _keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void TapSurface::focusOutEvent(QFocusEvent *event)
+{
+    _keyboardFocus = false;
+    update();
+    QWidget::focusOutEvent(event);
+}
+
+#include "moc_tap_surface.cpp"

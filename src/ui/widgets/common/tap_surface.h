@@ -1,0 +1,89 @@
+#pragma once
+
+#include "app_export.h"
+
+#include <QAccessible>
+#include <QColor>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QPainterPath;
+
+// The base of every element that reacts to a click: it calls its action on a
+// click released inside it (or Space/Enter with keyboard focus), shows hover
+// and press feedback clipped to the element's shape, a focus ring for keyboard
+// focus, and speaks to assistive technology as a button.
+//
+// An element without an action is either disabled (buttons: drawn faded,
+// ignoring clicks and keys, out of the focus chain) or inert (cards and
+// banners whose tap is optional: drawn normally, simply not clickable).
+class APP_EXPORT TapSurface : public QWidget
+{
+    Q_OBJECT
+
+public:
+    enum class WithoutAction { disabled, inert };
+
+    static constexpr double kDisabledOpacity = 0.5;
+
+    explicit TapSurface(WithoutAction withoutAction, QWidget *parent = nullptr);
+    ~TapSurface() override;
+
+    void setAction(std::function<void()> action);
+    bool hasAction() const { return bool(_action); }
+    // Drawn faded and ignoring input because the action is missing.
+    bool looksDisabled() const { return !_action && _withoutAction == WithoutAction::disabled; }
+    void setDisabledOpacity(double opacity);
+    double disabledOpacity() const { return _disabledOpacity; }
+    // What the element's painting is multiplied by: 1, or the disabled opacity.
+    double paintOpacity() const { return looksDisabled() ? _disabledOpacity : 1.0; }
+
+    bool isHovered() const { return _hovered; }
+    bool isPressed() const { return _pressed; }
+
+    // Calls the action as a click would; false when there is none.
+    bool tap();
+
+    // Accessibility: the role while the element has an action (a button by
+    // default), and the selected/checked state of toggles and choices.
+    void setAccessibleRole(QAccessible::Role role);
+    QAccessible::Role accessibleRole() const;
+    void setAccessibleChecked(std::optional<bool> checked);
+    std::optional<bool> accessibleChecked() const { return _checked; }
+
+signals:
+    void tapped();
+
+protected:
+    // Whether a press at `pos` belongs to the element (its whole rectangle by
+    // default, margins included).
+    virtual bool hitTest(const QPoint &pos) const;
+
+    // Hover (8 %) and press (12 %) veils of the content colour over `shape`.
+    void paintStateLayer(QPainter &painter, const QPainterPath &shape, const QColor &content) const;
+    // Two-pixel ring in `primary` around `shape` while focused from the keyboard.
+    void paintFocusRing(QPainter &painter, const QPainterPath &shape) const;
+
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    void refreshInteraction();
+
+    std::function<void()> _action;
+    WithoutAction _withoutAction;
+    double _disabledOpacity = kDisabledOpacity;
+    bool _hovered = false;
+    bool _pressed = false;
+    bool _keyboardFocus = false;
+    std::optional<QAccessible::Role> _role;
+    std::optional<bool> _checked;
+};

@@ -1,0 +1,389 @@
+#include "ui/widgets/common/text_line.h"
+
+#include "ui/theme/app_palette.h"
+#include "ui/theme/app_text_styles.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextLayout>
+
+#include <cmath>
+#include <mutex>
+
+namespace {
+
+class TextLineAccessible final : public QAccessibleWidget
+{
+public:
+    explicit TextLineAccessible(TextLine *line)
+        : QAccessibleWidget(line, line->isHeading() ? QAccessible::Heading : QAccessible::StaticText)
+    {
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        const auto *line = static_cast<const TextLine *>(widget());
+        if (t == QAccessible::Name)
+            return line->accessibleName().isEmpty() ? line->displayText() : line->accessibleName();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface *textLineFactory(const QString &, QObject *object)
+{
+    if (auto *line = qobject_cast<TextLine *>(object))
+        return new TextLineAccessible(line);
+    return nullptr;
+}
+
+} // namespace
+
+struct TextLine::Layout {
+    double width = -1;
+    QTextLayout text;
+    int shownLines = 0;
+    bool elided = false;
+    QString elidedLast; // replaces the last shown line when elided
+    QList<QColor> runColours; // the run colours the formats were made with
+};
+
+TextLine::TextLine(QWidget *parent) : TextLine(QString(), AppTextStyles::body(), PaletteRole::text, parent) {}
+
+TextLine::TextLine(const QString &text, const AppTextStyle &style, ThemeColor color, QWidget *parent)
+    : QWidget(parent), _text(text), _style(style), _color(color)
+{
+    static std::once_flag once;
+    std::call_once(once, [] { QAccessible::installFactory(textLineFactory); });
+    applySizePolicy();
+    setAttribute(Qt::WA_TransparentForMouseEvents, false);
+}
+
+TextLine::~TextLine() = default;
+
+QString TextLine::displayText() const
+{
+    QString shown = _upperCase ? _text.toUpper() : _text;
+    for (const Run &run : _runs)
+        shown += run.text;
+    return shown;
+}
+
+namespace {
+
+// QTextLayout breaks lines only at the Unicode line separator.
+QString forLayout(QString text)
+{
+    return text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+}
+
+} // namespace
+
+void TextLine::applySizePolicy()
+{
+    // A wrapping paragraph must be allowed to grow to the height its width
+    // needs: layouts cap height-for-width items at their maximum height.
+    QSizePolicy policy = sizePolicy();
+    if (_elide && _maxLines == 1)
+        policy.setHorizontalPolicy(QSizePolicy::Ignored);
+    policy.setVerticalPolicy(_maxLines == 1 ? QSizePolicy::Fixed : QSizePolicy::Preferred);
+    policy.setHeightForWidth(_maxLines != 1);
+    setSizePolicy(policy);
+}
+
+void TextLine::invalidate()
+{
+    _layout.reset();
+    _naturalWidth = -1;
+    updateGeometry();
+    update();
+}
+
+void TextLine::setText(const QString &text)
+{
+    if (text == _text)
+        return;
+    _text = text;
+    invalidate();
+}
+
+void TextLine::setStyle(const AppTextStyle &style)
+{
+    if (style == _style)
+        return;
+    _style = style;
+    invalidate();
+}
+
+void TextLine::setColor(ThemeColor color)
+{
+    if (color == _color)
+        return;
+    _color = color;
+    update();
+}
+
+void TextLine::setMaxLines(int maxLines)
+{
+    if (maxLines == _maxLines)
+        return;
+    _maxLines = qMax(0, maxLines);
+    applySizePolicy();
+    invalidate();
+}
+
+void TextLine::setElide(bool elide)
+{
+    if (elide == _elide)
+        return;
+    _elide = elide;
+    applySizePolicy();
+    invalidate();
+}
+
+void TextLine::setUpperCase(bool upperCase)
+{
+    if (upperCase == _upperCase)
+        return;
+    _upperCase = upperCase;
+    invalidate();
+}
+
+void TextLine::setAlignment(Qt::Alignment alignment)
+{
+    _alignment = alignment;
+    invalidate();
+}
+
+void TextLine::setRuns(QList<Run> runs)
+{
+    _runs = std::move(runs);
+    invalidate();
+}
+
+void TextLine::setHeading(bool heading)
+{
+    _heading = heading;
+}
+
+double TextLine::lineHeight() const
+{
+    double height = _style.lineHeight();
+    for (const Run &run : _runs)
+        height = qMax(height, run.style.lineHeight());
+    return height;
+}
+
+const TextLine::Layout &TextLine::layoutFor(double width) const
+{
+    if (_layout && qFuzzyCompare(_layout->width + 1, width + 1))
+        return *_layout;
+    _layout = std::make_unique<Layout>();
+    Layout &l = *_layout;
+    l.width = width;
+    const QString shown = forLayout(displayText());
+    l.text.setText(shown);
+    l.text.setFont(_style.font());
+    QTextOption option;
+    option.setWrapMode(_maxLines == 1 ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setAlignment(_alignment);
+    l.text.setTextOption(option);
+
+    QList<QTextLayout::FormatRange> formats;
+    int start = int((_upperCase ? _text.toUpper() : _text).size());
+    for (const Run &run : _runs) {
+        QTextLayout::FormatRange range;
+        range.start = start;
+        range.length = int(run.text.size());
+        range.format.setFont(run.style.font());
+        const QColor colour = run.color.resolve();
+        range.format.setForeground(colour);
+        l.runColours << colour;
+        formats << range;
+        start += range.length;
+    }
+    l.text.setFormats(formats);
+
+    const double available = width > 0 ? width : 1e6;
+    l.text.beginLayout();
+    int count = 0;
+    while (true) {
+        QTextLine line = l.text.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(available);
+        ++count;
+    }
+    l.text.endLayout();
+
+    l.shownLines = _maxLines > 0 ? qMin(count, _maxLines) : count;
+    l.elided = false;
+    if (_elide && l.shownLines > 0) {
+        const QTextLine last = l.text.lineAt(l.shownLines - 1);
+        const bool cut = count > l.shownLines || last.naturalTextWidth() > available + 0.5;
+        if (cut) {
+            const QString rest = shown.mid(last.textStart());
+            QFontMetricsF metrics(_style.font());
+            l.elidedLast = metrics.elidedText(rest.simplified(), Qt::ElideRight, available);
+            l.elided = true;
+        }
+    }
+    return l;
+}
+
+int TextLine::lineCount(double width) const
+{
+    return qMax(1, layoutFor(width).shownLines);
+}
+
+bool TextLine::isElided() const
+{
+    return layoutFor(width()).elided;
+}
+
+double TextLine::naturalWidth() const
+{
+    if (_naturalWidth >= 0)
+        return _naturalWidth;
+    QTextLayout probe(forLayout(displayText()), _style.font());
+    QList<QTextLayout::FormatRange> formats;
+    int start = int((_upperCase ? _text.toUpper() : _text).size());
+    for (const Run &run : _runs) {
+        QTextLayout::FormatRange range;
+        range.start = start;
+        range.length = int(run.text.size());
+        range.format.setFont(run.style.font());
+        formats << range;
+        start += range.length;
+    }
+    probe.setFormats(formats);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    probe.setTextOption(option);
+    probe.beginLayout();
+    double natural = 0;
+    while (true) {
+        QTextLine line = probe.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(1e6);
+        natural = qMax(natural, line.naturalTextWidth());
+    }
+    probe.endLayout();
+    _naturalWidth = natural;
+    return natural;
+}
+
+QList<QRectF> TextLine::lineRects() const
+{
+    QList<QRectF> rects;
+    const Layout &l = layoutFor(width());
+    const double lh = lineHeight();
+    for (int i = 0; i < l.shownLines; ++i) {
+        const QTextLine line = l.text.lineAt(i);
+        double w = qMin(double(width()), line.naturalTextWidth());
+        double x = 0;
+        if (_alignment & Qt::AlignRight)
+            x = width() - w;
+        else if (_alignment & Qt::AlignHCenter)
+            x = (width() - w) / 2;
+        rects << QRectF(x, i * lh, w, lh);
+    }
+    return rects;
+}
+
+double TextLine::advance(const QString &text, const AppTextStyle &style)
+{
+    return QFontMetricsF(style.font()).horizontalAdvance(text);
+}
+
+void TextLine::paintLine(QPainter &painter, const QPointF &topLeft, const QString &text, const AppTextStyle &style,
+                         const QColor &color)
+{
+    const QFont font = style.font();
+    const QFontMetricsF metrics(font);
+    const double ascent = metrics.ascent();
+    const double descent = metrics.descent();
+    const double lh = style.lineHeight();
+    const double baseline = ascent + descent > 0 ? lh * ascent / (ascent + descent) : ascent;
+    painter.save();
+    painter.setFont(font);
+    painter.setPen(color);
+    painter.drawText(QPointF(topLeft.x(), topLeft.y() + baseline), text);
+    painter.restore();
+}
+
+QSize TextLine::sizeHint() const
+{
+    return QSize(int(std::ceil(naturalWidth())), int(std::ceil(lineHeight())));
+}
+
+QSize TextLine::minimumSizeHint() const
+{
+    if (_maxLines == 1 && !_elide)
+        return sizeHint();
+    return QSize(0, int(std::ceil(lineHeight())));
+}
+
+bool TextLine::hasHeightForWidth() const
+{
+    return _maxLines != 1;
+}
+
+int TextLine::heightForWidth(int width) const
+{
+    return int(std::ceil(lineCount(width) * lineHeight()));
+}
+
+void TextLine::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    _layout.reset();
+}
+
+void TextLine::paintEvent(QPaintEvent *)
+{
+    if (_layout && !_runs.isEmpty()) {
+        // Run colours live in the layout's formats: a theme switch rebuilds it.
+        QList<QColor> now;
+        for (const Run &run : _runs)
+            now << run.color.resolve();
+        if (now != _layout->runColours)
+            _layout.reset();
+    }
+    const Layout &l = layoutFor(width());
+    if (l.shownLines == 0)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const QColor color = _color.resolve();
+    const double lh = lineHeight();
+
+    // The line box is the style's line height; the extra leading is shared
+    // in proportion to ascent and descent.
+    painter.setPen(color);
+    for (int i = 0; i < l.shownLines; ++i) {
+        QTextLine line = l.text.lineAt(i);
+        const double ascent = line.ascent();
+        const double descent = line.descent();
+        const double baseline = i * lh + (ascent + descent > 0 ? lh * ascent / (ascent + descent) : ascent);
+        if (l.elided && i == l.shownLines - 1) {
+            painter.setFont(_style.font());
+            painter.setPen(color);
+            QFontMetricsF metrics(_style.font());
+            double x = 0;
+            const double w = metrics.horizontalAdvance(l.elidedLast);
+            if (_alignment & Qt::AlignRight)
+                x = width() - w;
+            else if (_alignment & Qt::AlignHCenter)
+                x = (width() - w) / 2;
+            painter.drawText(QPointF(x, baseline), l.elidedLast);
+            continue;
+        }
+        line.setPosition(QPointF(line.position().x(), baseline - ascent));
+        line.draw(&painter, QPointF(0, 0));
+    }
+}
+
+#include "moc_text_line.cpp"

@@ -1,0 +1,108 @@
+#include "support/widget_render.h"
+#include "ui/theme/app_fonts.h"
+#include "ui/theme/app_palette.h"
+#include "ui/theme/app_text_styles.h"
+#include "ui/widgets/common/text_line.h"
+
+#include <QAccessible>
+#include <QTest>
+
+using testing_support::RenderHost;
+
+class TestTextLine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QCOMPARE(AppFonts::loadAll(), QStringList());
+        AppPalette::setCurrent(AppPalette::light());
+    }
+
+    void everyLineTakesTheStyleLineHeight_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::newRow("1") << 1;
+        QTest::newRow("3") << 3;
+    }
+
+    void everyLineTakesTheStyleLineHeight()
+    {
+        QFETCH(int, lines);
+        QStringList parts;
+        for (int i = 0; i < lines; ++i)
+            parts << QStringLiteral("Línea %1").arg(i + 1);
+        TextLine line(parts.join(QLatin1Char('\n')), AppTextStyles::bodyLg());
+        QCOMPARE(line.heightForWidth(400), 27 * lines);
+        QCOMPARE(line.lineCount(400), lines);
+    }
+
+    void wrapsAndLimitsWithEllipsis()
+    {
+        auto *line = new TextLine(QStringLiteral("Una nota clínica bastante larga que no entra en una sola línea de texto"),
+                                  AppTextStyles::body());
+        line->setMaxLines(2);
+        line->setElide(true);
+        RenderHost host(line, Qt::white, 0);
+        host.resize(120, 100);
+        QCoreApplication::processEvents();
+        QCOMPARE(line->lineCount(120), 2);
+        QVERIFY(line->isElided());
+        QCOMPARE(line->heightForWidth(120), 44);
+        QCOMPARE(line->lineRects().size(), 2);
+        QCOMPARE(line->lineRects()[1].top(), 22.0);
+    }
+
+    void oneLineNeverWraps()
+    {
+        TextLine line(QStringLiteral("Texto que no se corta en dos"), AppTextStyles::meta());
+        line.setMaxLines(1);
+        QVERIFY(!line.hasHeightForWidth());
+        QCOMPARE(line.lineCount(20), 1);
+        QCOMPARE(line.sizeHint().height(), 20);
+    }
+
+    void upperCaseAndRuns()
+    {
+        TextLine line(QStringLiteral("resumen"), AppTextStyles::overline(), PaletteRole::ai);
+        line.setUpperCase(true);
+        line.setRuns({TextLine::Run{QStringLiteral(" de la sesión"), AppTextStyles::titleSm(), PaletteRole::ai}});
+        QCOMPARE(line.displayText(), QStringLiteral("RESUMEN de la sesión"));
+        // The taller run sets the line height.
+        QCOMPARE(line.heightForWidth(600), 22);
+    }
+
+    void paintsInThePaletteColourOfNow()
+    {
+        auto *line = new TextLine(QStringLiteral("████"), AppTextStyles::displayLg(), PaletteRole::primary);
+        RenderHost host(line, Qt::white, 0);
+        auto hasColour = [&](const QColor &colour) {
+            const QImage image = host.grab();
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (testing_support::near(image.pixelColor(x, y), colour, 1))
+                        return true;
+            return false;
+        };
+        QVERIFY(hasColour(AppPalette::light().primary));
+        AppPalette::setCurrent(AppPalette::dark());
+        line->update();
+        QVERIFY(hasColour(AppPalette::dark().primary));
+        AppPalette::setCurrent(AppPalette::light());
+    }
+
+    void headingForAssistiveTechnology()
+    {
+        TextLine line(QStringLiteral("Próximas sesiones"), AppTextStyles::displayMd());
+        QCOMPARE(QAccessible::queryAccessibleInterface(&line)->role(), QAccessible::StaticText);
+        TextLine heading(QStringLiteral("Próximas sesiones"), AppTextStyles::displayMd());
+        heading.setHeading(true);
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&heading);
+        QCOMPARE(accessible->role(), QAccessible::Heading);
+        QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Próximas sesiones"));
+    }
+};
+
+QTEST_MAIN(TestTextLine)
+#include "test_text_line.moc"
