@@ -4,4 +4,8 @@ void registerAllRoutes(DevServer &server)
 {
     registerTokenRoutes(server);
     registerAccountRoutes(server);
+    registerAccountSetupRoutes(server);
+    registerPublicBookingRoutes(server);
+    registerSessionRoutes(server);
+    registerNotesHub(server);
 }

@@ -1,10 +1,20 @@
 #pragma once
 
+#include <QString>
+
 class DevServer;
+class DevHub;
 
 // One function per route family, each in its own file. A new family adds its file,
 // a line here and a line in registerAllRoutes().
 void registerTokenRoutes(DevServer &server);
 void registerAccountRoutes(DevServer &server);
+void registerAccountSetupRoutes(DevServer &server);
+void registerPublicBookingRoutes(DevServer &server);
+void registerNotesHub(DevServer &server);
+void registerSessionRoutes(DevServer &server);
+
+// "/dev/hubs/<name>/..." test controls of one hub (hub_control_routes.cpp).
+void registerHubControlRoutes(DevServer &server, const QString &name, DevHub &hub);
 
 void registerAllRoutes(DevServer &server);

@@ -1,5 +1,6 @@
 #include "dev_server.h"
 
+#include "dev_hub.h"
 #include "dev_routes.h"
 
 #include <QAbstractHttpServer>
@@ -7,6 +8,7 @@
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QTcpServer>
+#include <QWebSocket>
 
 #include <cstdio>
 #include <exception>
@@ -97,12 +99,23 @@ QString bearerToken(const DevRequest &request)
 class DevServer::Front final : public QAbstractHttpServer
 {
 public:
-    explicit Front(DevServer &owner) : _owner(owner) {}
+    explicit Front(DevServer &owner) : _owner(owner)
+    {
+        // Qt hands an upgraded socket over only while this signal has a receiver.
+        connect(this, &QAbstractHttpServer::newWebSocketConnection, this, [this] { _owner.adoptWebSockets(); });
+    }
 
 protected:
     bool handleRequest(const QHttpServerRequest &incoming, QTcpSocket *socket) override
     {
         DevRequest request = toDevRequest(incoming);
+        if (request.header("Upgrade").compare("websocket", Qt::CaseInsensitive) == 0) {
+            // Accepting means writing nothing and answering true: Qt then
+            // passes the socket to its WebSocket server. A refusal answers
+            // false, and missingHandler() writes it before Qt closes the socket.
+            _refusal = _owner.upgrade(request);
+            return !_refusal.has_value();
+        }
         const DevReply reply = _owner.dispatch(request);
 
         QHttpServerResponder responder = makeResponder(incoming, socket);
@@ -114,13 +127,24 @@ protected:
         return true;
     }
 
-    void missingHandler(const QHttpServerRequest &, QTcpSocket *) override
+    void missingHandler(const QHttpServerRequest &incoming, QTcpSocket *socket) override
     {
-        // handleRequest() answers every request itself, unknown routes included.
+        // handleRequest() answers every request itself, unknown routes included;
+        // only a refused WebSocket upgrade ends here.
+        if (!_refusal)
+            return;
+        const DevReply reply = *std::exchange(_refusal, std::nullopt);
+        QHttpServerResponder responder = makeResponder(incoming, socket);
+        responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(reply.status));
+        for (const auto &[name, value] : reply.headers)
+            responder.writeHeader(name, value);
+        responder.writeHeader("Content-Length", QByteArray::number(reply.body.size()));
+        responder.writeBody(reply.body);
     }
 
 private:
     DevServer &_owner;
+    std::optional<DevReply> _refusal;
 };
 
 DevServer::DevServer(QObject *parent)
@@ -130,7 +154,11 @@ DevServer::DevServer(QObject *parent)
     registerAllRoutes(*this);
 }
 
-DevServer::~DevServer() = default;
+DevServer::~DevServer()
+{
+    // Hubs own sockets that the front's WebSocket server still knows.
+    _hubs.clear();
+}
 
 quint16 DevServer::listen(quint16 port)
 {
@@ -268,4 +296,58 @@ DevReply DevServer::dispatch(DevRequest &request)
     }
     emit requestHandled();
     return reply;
+}
+
+// ---- Hubs ---------------------------------------------------------------------------
+
+DevHub &DevServer::addHub(const QString &path)
+{
+    auto it = _hubs.find(path);
+    if (it != _hubs.end())
+        return *it->second;
+    auto hub = std::make_unique<DevHub>(*this, path);
+    DevHub &added = *hub;
+    _hubs.emplace(path, std::move(hub));
+    routeWithBearer("POST", path + QStringLiteral("/negotiate"),
+                    [&added](const DevRequest &request, const DevUser &user) { return added.negotiate(request, user); });
+    return added;
+}
+
+DevHub *DevServer::hub(const QString &path) const
+{
+    const auto it = _hubs.find(path);
+    return it == _hubs.end() ? nullptr : it->second.get();
+}
+
+std::optional<DevReply> DevServer::upgrade(DevRequest &request)
+{
+    record(request);
+    std::optional<DevReply> refusal;
+    const DevHub *target = hub(QUrl::fromPercentEncoding(request.path));
+    if (!target)
+        refusal = DevReply::empty(404);
+    else
+        refusal = target->refuseUpgrade(request);
+    if (_accessLog) {
+        std::fprintf(stderr, "%s %s %d\n", request.method.constData(), request.path.constData(),
+                     refusal ? refusal->status : 101);
+        std::fflush(stderr);
+    }
+    emit requestHandled();
+    return refusal;
+}
+
+void DevServer::adoptWebSockets()
+{
+    while (_front->hasPendingWebSocketConnections()) {
+        std::unique_ptr<QWebSocket> socket = _front->nextPendingWebSocketConnection();
+        if (!socket)
+            break;
+        DevHub *target = hub(socket->requestUrl().path());
+        if (!target) {
+            socket->abort();
+            continue;
+        }
+        target->adopt(std::move(socket));
+    }
 }

@@ -2,6 +2,7 @@
 
 #include "dev_reply.h"
 #include "dev_request.h"
+#include "dev_sessions.h"
 #include "dev_store.h"
 #include "dev_tokens.h"
 
@@ -14,8 +15,11 @@
 #include <QUrl>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+
+class DevHub;
 
 // The local stand-in for the back-end service: the token endpoint, the REST
 // families and (later) the hubs, over Qt HttpServer on 127.0.0.1 only. Tests run
@@ -56,7 +60,14 @@ public:
     };
     BearerCheck checkBearer(const DevRequest &request) const;
 
+    // Real-time hubs on the same port: "<path>/negotiate" and the WebSocket at
+    // `path`. addHub creates the hub once; hub() gives it, or null.
+    DevHub &addHub(const QString &path);
+    DevHub *hub(const QString &path) const;
+
     DevStore &store() { return _store; }
+    // Recorded sessions, tramos, transcripts and notes.
+    DevSessions &sessions() { return _sessions; }
     DevTokens &tokens() { return _tokens; }
 
     // The server's clock (milliseconds since the epoch, UTC). Tests that run the
@@ -96,11 +107,16 @@ private:
 
     DevReply dispatch(DevRequest &request);
     void record(const DevRequest &request);
+    // A WebSocket upgrade request: nothing when a hub takes it, else the refusal.
+    std::optional<DevReply> upgrade(DevRequest &request);
+    void adoptWebSockets();
 
     std::unique_ptr<Front> _front;
     quint16 _port = 0;
     QList<Route> _routes;
+    std::map<QString, std::unique_ptr<DevHub>> _hubs;
     DevStore _store;
+    DevSessions _sessions;
     DevTokens _tokens;
     std::function<qint64()> _nowUtcMs;
     QList<DevRequest> _requests;

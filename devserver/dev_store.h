@@ -20,6 +20,18 @@ inline constexpr char patientId[] = "5f1c2a7e-0d4b-4c1e-9a57-3e8b6d2f2001";
 inline constexpr char patientEmail[] = "paciente@halvora.app";
 inline constexpr char patientUserName[] = "martin.pereira";
 
+// One account for every way the first screen after sign-in can go (same password).
+inline constexpr char reviewTherapistEmail[] = "revision@halvora.app";     // therapist, application in review
+inline constexpr char rejectedTherapistEmail[] = "rechazada@halvora.app";  // therapist, application rejected
+inline constexpr char newAccountEmail[] = "nueva@halvora.app";             // patient by default, role not chosen yet
+inline constexpr char unassignedPatientEmail[] = "sin.terapeuta@halvora.app"; // patient without a therapist
+inline constexpr char pendingIntakePatientEmail[] = "pendiente@halvora.app";  // patient whose intake is not sent
+
+// The demo therapist's public page and intake form.
+inline constexpr char professionalId[] = "7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3b4001";
+inline constexpr char professionalSlug[] = "lucia-fernandez";
+inline constexpr char intakeFormId[] = "7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3b5001";
+
 inline constexpr char therapistRole[] = "terapeuta";
 inline constexpr char patientRole[] = "paciente";
 } // namespace devdemo
@@ -35,6 +47,56 @@ struct DevUser
     QString password;
     QString phoneNumber;
     QStringList roles;
+    // The therapist application: "" (none), "pending", "approved" or "rejected".
+    QString reviewStatus;
+    // A new account starts as a patient's but has not said yet whether it is
+    // one or a professional.
+    bool needsRoleChoice = false;
+};
+
+// A therapist's public profile as booking links show it.
+struct DevProfessional
+{
+    QString id;
+    QString userId;
+    QString practiceId;
+    QString slug;
+    QString name;
+    QString timeZoneId;
+    QString specialty;
+    // The intake form of the therapist's public link.
+    QString intakeFormId;
+};
+
+// An intake form of a therapist: its questions as texts (free-text answers).
+struct DevIntakeForm
+{
+    QString id;
+    QString professionalId;
+    QString nombre;
+    QString descripcion;
+    QStringList preguntas;
+};
+
+// A patient's place in a practice: the therapist and whether the intake was sent.
+struct DevPatientCare
+{
+    QString patientUserId;
+    QString professionalId;
+    bool intakeCompleted = false;
+};
+
+// An appointment as the patient portal lists it.
+struct DevPortalAppointment
+{
+    QString id;
+    QString patientUserId;
+    QString professionalId;
+    qint64 startUtcMs = 0;
+    int minutes = 50;
+    int status = 2; // confirmed
+    int modality = 0;
+    int number = 1;
 };
 
 // The stand-in back-end's data, in memory. Every table starts seeded with the demo
@@ -61,8 +123,26 @@ public:
 
     static QString newId();
 
+    // The patient side: therapists' public pages, intake forms, patients' care and appointments.
+    QList<DevProfessional> professionals() const { return _professionals; }
+    std::optional<DevProfessional> professionalById(const QString &id) const;
+    std::optional<DevProfessional> professionalBySlug(const QString &slug) const;
+    DevProfessional addProfessional(DevProfessional professional);
+    std::optional<DevIntakeForm> intakeFormById(const QString &id) const;
+    DevIntakeForm addIntakeForm(DevIntakeForm form);
+    std::optional<DevPatientCare> careOf(const QString &patientUserId) const;
+    // Replaces the patient's care (one therapist per patient).
+    void setCare(const DevPatientCare &care);
+    QList<DevPortalAppointment> appointmentsOf(const QString &patientUserId) const;
+    DevPortalAppointment addAppointment(DevPortalAppointment appointment);
+
 private:
     void seedDemoData();
+    void seedPatientSide();
 
     QList<DevUser> _users;
+    QList<DevProfessional> _professionals;
+    QList<DevIntakeForm> _intakeForms;
+    QList<DevPatientCare> _care;
+    QList<DevPortalAppointment> _appointments;
 };

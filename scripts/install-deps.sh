@@ -15,6 +15,11 @@ if [ "${1:-}" = "--tests" ]; then
   # The host's Windows glue, cross-compiled and run under Wine (about 40 s to
   # install, under a minute to build and run).
   packages+=(g++-mingw-w64-x86-64-posix wine wine64)
+  # The hub conformance test runs the official SignalR client on Node.js. A
+  # Node.js from another source (which brings its own npm) is used as it is.
+  if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
+    packages+=(nodejs npm)
+  fi
 fi
 
 missing=()

@@ -2,9 +2,15 @@
 
 #include "core/bottom_sheet_service.h"
 #include "core/service_locator.h"
+#include "ui/bottom_sheets/bottom_sheet_type.h"
+#include "ui/bottom_sheets/notice_sheet.h"
 
 void setupBottomSheetUi()
 {
     QHash<int, core::SheetBuilder> builders;
+    builders.insert(int(BottomSheetType::notice),
+                    [](const core::SheetRequest &request, core::SheetCompleter completer) -> QWidget * {
+                        return new NoticeSheet(request, std::move(completer));
+                    });
     core::locator().get<core::BottomSheetService>().registerCustomSheetBuilders(builders);
 }

@@ -2,9 +2,38 @@
 
 #include "core/dialog_service.h"
 #include "core/service_locator.h"
+#include "ui/dialogs/dialog_type.h"
+#include "ui/dialogs/info_alert_dialog.h"
+#include "ui/dialogs/placeholder_dialog.h"
+
+namespace {
+
+// A dialog whose content is not built yet names its type until it is.
+core::DialogBuilder placeholder(DialogType type)
+{
+    return [type](const core::DialogRequest &request, core::DialogCompleter completer) -> QWidget * {
+        return new PlaceholderDialog(toString(type), request, std::move(completer));
+    };
+}
+
+} // namespace
 
 void setupDialogUi()
 {
     QHash<int, core::DialogBuilder> builders;
+    builders.insert(int(DialogType::infoAlert),
+                    [](const core::DialogRequest &request, core::DialogCompleter completer) -> QWidget * {
+                        return new InfoAlertDialog(request, std::move(completer));
+                    });
+    builders.insert(int(DialogType::patientName), placeholder(DialogType::patientName));
+    builders.insert(int(DialogType::transcriptExcerpt), placeholder(DialogType::transcriptExcerpt));
+    builders.insert(int(DialogType::startSession), placeholder(DialogType::startSession));
+    builders.insert(int(DialogType::transcriptQuotePicker), placeholder(DialogType::transcriptQuotePicker));
+    builders.insert(int(DialogType::installApp), placeholder(DialogType::installApp));
+    builders.insert(int(DialogType::consentWarning), placeholder(DialogType::consentWarning));
+    builders.insert(int(DialogType::inviteLinkInfo), placeholder(DialogType::inviteLinkInfo));
+    builders.insert(int(DialogType::uploadingChunks), placeholder(DialogType::uploadingChunks));
+    builders.insert(int(DialogType::cancelSeries), placeholder(DialogType::cancelSeries));
+    builders.insert(int(DialogType::searchPalette), placeholder(DialogType::searchPalette));
     core::locator().get<core::DialogService>().registerCustomDialogBuilders(builders);
 }

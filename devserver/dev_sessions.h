@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+
+// One tramo as the stand-in received it (the audio itself is not kept).
+struct DevTramo
+{
+    int indice = 0;
+    qint64 audioInicioMs = 0;
+    qint64 audioFinMs = 0;
+    bool tieneVoz = false;
+    int tramoSegundos = 0;
+    QByteArray sha256;
+    qsizetype audioBytes = 0;
+    QString fileName;
+    int estado = 1; // 1 processing, 2 transcribed
+};
+
+// A recorded session of the stand-in back-end, with its tramos, transcript and note.
+struct DevSesion
+{
+    QString id;
+    QString terapeutaId;
+    std::optional<QString> reservationId;
+    std::optional<QString> pacienteId;
+    QString pacienteNombre;
+    std::optional<QString> titulo;
+    std::optional<QString> resumen;
+    QStringList hitos;
+    bool esPrueba = false;
+    bool esArchivo = false;
+    int estadoTranscripcion = 0;
+    qint64 creadaMs = 0;
+    std::optional<qint64> iniciadaMs;
+    std::optional<qint64> finalizadaMs;
+    std::optional<int> duracionGrabadaSeg;
+    std::optional<int> totalTramos;
+    std::optional<int> numeroSesion;
+    bool cerradaAutomaticamente = false;
+    bool avisoCierreVisto = false;
+    QMap<int, DevTramo> tramos;
+    // A scripted transcript (TranscripcionDto form); otherwise one is built
+    // from the tramos.
+    std::optional<nlohmann::ordered_json> transcripcion;
+    // The note (NotaClinicaDto form) and its earlier versions.
+    std::optional<nlohmann::ordered_json> nota;
+    QList<nlohmann::ordered_json> versiones;
+};
+
+// The sessions, transcripts and notes of the stand-in back-end, in memory.
+// Lookups hand out pointers that stay valid until the next add or remove.
+class DevSessions
+{
+public:
+    using Json = nlohmann::ordered_json;
+
+    // Adds a session; an empty id is filled with a new one.
+    DevSesion &add(DevSesion sesion);
+    DevSesion *find(const QString &id);
+    const DevSesion *find(const QString &id) const;
+    bool remove(const QString &id);
+    QList<DevSesion> all() const { return _sesiones; }
+    void clear() { _sesiones.clear(); }
+
+    // Puts a note on a session, creating the session (for `terapeutaId`) when
+    // there is none, so hub scripts and polls see the same note.
+    void setNota(const QString &sesionId, const Json &nota, const QString &terapeutaId);
+
+    // The segment plan iniciar-grabacion answers.
+    int tramoSegundos = 60;
+    int solapamientoSegundos = 5;
+    // When set, tramo uploads answer this status (with the tramo's record).
+    std::optional<int> forcedTramoStatus;
+
+    // Wire forms. Times are written as the back-end writes them: UTC without
+    // a zone suffix (the application's normaliser appends the "Z").
+    static QString wireTime(qint64 utcMs);
+    static Json sesionJson(const DevSesion &sesion);
+    static Json tramoJson(const DevTramo &tramo);
+    static Json transcripcionJson(const DevSesion &sesion);
+
+private:
+    QList<DevSesion> _sesiones;
+};

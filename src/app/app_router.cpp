@@ -1,0 +1,164 @@
+#include "app/app_router.h"
+
+#include "app/route_arguments.h"
+#include "core/navigation_service.h"
+#include "ui/widgets/common/placeholder_page.h"
+
+#include <QWidget>
+
+namespace {
+
+QString describeFound(const QString &found)
+{
+    return found.isEmpty() ? QStringLiteral("none was given") : QStringLiteral("got ") + found;
+}
+
+QWidget *placeholderScreen(const QString &path, const QVariant &arguments)
+{
+    return new PlaceholderPage(path, arguments);
+}
+
+template<class Arguments>
+concept HasDefaults = requires { Arguments::defaults(); };
+
+} // namespace
+
+RouteArgumentsError::RouteArgumentsError(const QString &path, const QString &expectedClass, const QString &foundClass)
+    : std::invalid_argument(QStringLiteral("The route %1 expects %2, but %3")
+                                .arg(path, expectedClass, describeFound(foundClass))
+                                .toStdString()),
+      _path(path),
+      _expectedClass(expectedClass),
+      _foundClass(foundClass)
+{
+}
+
+template<class Arguments>
+void AppRouter::add(const char *screen, PageKind page, ScreenBuilder build)
+{
+    Entry entry;
+    entry.definition.screen = QString::fromLatin1(screen);
+    entry.definition.path = pathForScreen(entry.definition.screen);
+    entry.definition.page = page;
+    entry.definition.argumentsClass = QString::fromLatin1(Arguments::className);
+    entry.argumentsType = QMetaType::fromType<Arguments>();
+    if constexpr (HasDefaults<Arguments>)
+        entry.defaults = QVariant::fromValue(Arguments::defaults());
+    entry.definition.argumentsRequired = !entry.defaults.isValid();
+    // Until a screen is built, its route shows its path.
+    entry.build = build ? std::move(build) : ScreenBuilder(&placeholderScreen);
+    _routes.append(entry.definition);
+    _entries.append(std::move(entry));
+}
+
+AppRouter::AppRouter()
+{
+    using P = PageKind;
+    add<StartupViewArguments>("StartupView", P::standard);
+    add<TodayViewArguments>("TodayView", P::fade);
+    add<SessionPrepViewArguments>("SessionPrepView", P::standard);
+    add<SessionRecordingViewArguments>("SessionRecordingView", P::standard);
+    add<SessionNoteViewArguments>("SessionNoteView", P::standard);
+    add<PatientsViewArguments>("PatientsView", P::fade);
+    add<PatientDetailViewArguments>("PatientDetailView", P::fade);
+    add<AskAiViewArguments>("AskAiView", P::standard);
+    add<TransferPatientViewArguments>("TransferPatientView", P::standard);
+    add<IntakeWelcomeViewArguments>("IntakeWelcomeView", P::standard);
+    add<IntakeFormViewArguments>("IntakeFormView", P::standard);
+    add<IntakeScheduleViewArguments>("IntakeScheduleView", P::standard);
+    add<IntakeSentViewArguments>("IntakeSentView", P::standard);
+    add<BookingRequestViewArguments>("BookingRequestView", P::standard);
+    add<ReferPatientViewArguments>("ReferPatientView", P::standard);
+    add<AgendaViewArguments>("AgendaView", P::fade);
+    add<LoginViewArguments>("LoginView", P::standard);
+    add<MoreViewArguments>("MoreView", P::standard);
+    add<GeneralSettingsViewArguments>("GeneralSettingsView", P::standard);
+    add<IdiomaViewArguments>("IdiomaView", P::standard);
+    add<PlantillasNotaViewArguments>("PlantillasNotaView", P::standard);
+    add<PlantillaNotaEditorViewArguments>("PlantillaNotaEditorView", P::standard);
+    add<MarcosTerapeuticosViewArguments>("MarcosTerapeuticosView", P::standard);
+    add<MarcoTerapeuticoEditorViewArguments>("MarcoTerapeuticoEditorView", P::standard);
+    add<ConfiguracionesViewArguments>("ConfiguracionesView", P::standard);
+    add<MercadoPagoViewArguments>("MercadoPagoView", P::standard);
+    add<MiSuscripcionViewArguments>("MiSuscripcionView", P::standard);
+    add<FormulariosAdmisionViewArguments>("FormulariosAdmisionView", P::standard);
+    add<FormularioAdmisionEditorViewArguments>("FormularioAdmisionEditorView", P::standard);
+    add<DisponibilidadViewArguments>("DisponibilidadView", P::standard);
+    add<EditarDiaViewArguments>("EditarDiaView", P::standard);
+    add<DiasLibresViewArguments>("DiasLibresView", P::standard);
+    add<BloqueosViewArguments>("BloqueosView", P::standard);
+    add<TurnoDetalleViewArguments>("TurnoDetalleView", P::standard);
+    add<NotificacionesViewArguments>("NotificacionesView", P::standard);
+    add<NoMolestarViewArguments>("NoMolestarView", P::standard);
+    add<NoMolestarDiaViewArguments>("NoMolestarDiaView", P::standard);
+    add<ClientPendingIntakeViewArguments>("ClientPendingIntakeView", P::standard);
+    add<RoleChooserViewArguments>("RoleChooserView", P::standard);
+    add<WaitingTherapistViewArguments>("WaitingTherapistView", P::standard);
+    add<ProfessionalApplyViewArguments>("ProfessionalApplyView", P::standard);
+    add<InReviewViewArguments>("InReviewView", P::standard);
+    add<ClientChatViewArguments>("ClientChatView", P::standard);
+    add<ClientHomeViewArguments>("ClientHomeView", P::standard);
+    add<ChatViewArguments>("ChatView", P::standard);
+    add<ChatThreadViewArguments>("ChatThreadView", P::standard);
+    add<NuevoPacienteViewArguments>("NuevoPacienteView", P::standard);
+    add<TurnoManualViewArguments>("TurnoManualView", P::standard);
+    add<NuevoPacienteListoViewArguments>("NuevoPacienteListoView", P::standard);
+    add<NotaGeneralViewArguments>("NotaGeneralView", P::standard);
+    add<ComunidadViewArguments>("ComunidadView", P::fade);
+    add<ClientSessionsViewArguments>("ClientSessionsView", P::standard);
+    add<PendingUploadsViewArguments>("PendingUploadsView", P::standard);
+    add<InvitarColegasViewArguments>("InvitarColegasView", P::standard);
+}
+
+QString AppRouter::pathForScreen(QStringView screenClass)
+{
+    QString path = QStringLiteral("/");
+    for (qsizetype i = 0; i < screenClass.size(); ++i) {
+        const QChar c = screenClass[i];
+        if (c.isUpper() && i > 0)
+            path += QLatin1Char('-');
+        path += c.toLower();
+    }
+    return path;
+}
+
+QSet<QString> AppRouter::fadeRoutes() const
+{
+    QSet<QString> paths;
+    for (const auto &route : _routes)
+        if (route.page == PageKind::fade)
+            paths.insert(route.path);
+    return paths;
+}
+
+QWidget *AppRouter::generate(const QString &name, const QVariant &arguments) const
+{
+    // The page keeps the name it was opened with; the route is found by the
+    // name's path alone.
+    qsizetype end = 0;
+    while (end < name.size() && name[end] != QLatin1Char('?') && name[end] != QLatin1Char('#'))
+        ++end;
+    const QString path = name.left(end);
+    for (const auto &entry : _entries) {
+        if (entry.definition.path != path)
+            continue;
+        QVariant resolved = arguments;
+        if (!arguments.isValid()) {
+            if (!entry.defaults.isValid())
+                throw RouteArgumentsError(path, entry.definition.argumentsClass, {});
+            resolved = entry.defaults;
+        } else if (arguments.metaType() != entry.argumentsType) {
+            throw RouteArgumentsError(path, entry.definition.argumentsClass,
+                                      QString::fromLatin1(arguments.metaType().name()));
+        }
+        return entry.build(path, resolved);
+    }
+    return nullptr;
+}
+
+void AppRouter::installOn(core::NavigationService &navigation) const
+{
+    navigation.setPageFactory(
+        [router = *this](const QString &path, const QVariant &arguments) { return router.generate(path, arguments); });
+    navigation.setFadeRoutes(fadeRoutes());
+}

@@ -1,0 +1,39 @@
+#include "core/http_failure.h"
+
+namespace core {
+
+QString httpFailureKindName(HttpFailureKind kind)
+{
+    switch (kind) {
+    case HttpFailureKind::connectionTimeout:
+        return QStringLiteral("connectionTimeout");
+    case HttpFailureKind::sendTimeout:
+        return QStringLiteral("sendTimeout");
+    case HttpFailureKind::receiveTimeout:
+        return QStringLiteral("receiveTimeout");
+    case HttpFailureKind::badResponse:
+        return QStringLiteral("badResponse");
+    case HttpFailureKind::cancel:
+        return QStringLiteral("cancel");
+    case HttpFailureKind::connectionError:
+        return QStringLiteral("connectionError");
+    case HttpFailureKind::unknown:
+        return QStringLiteral("unknown");
+    }
+    return QStringLiteral("unknown");
+}
+
+HttpFailure::HttpFailure(HttpFailureKind kind, QString message, std::optional<HttpResponse> response,
+                         QString underlyingError)
+    : _kind(kind), _message(std::move(message)), _response(std::move(response)),
+      _underlyingError(std::move(underlyingError))
+{
+    QString text = QStringLiteral("HttpFailure [") + kindName() + QStringLiteral("]");
+    if (!_message.trimmed().isEmpty())
+        text += QStringLiteral(": ") + _message.trimmed();
+    else if (!_underlyingError.trimmed().isEmpty())
+        text += QStringLiteral(": ") + _underlyingError.trimmed();
+    _what = text.toStdString();
+}
+
+} // namespace core

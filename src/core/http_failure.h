@@ -1,0 +1,62 @@
+#pragma once
+
+#include "app_export.h"
+#include "core/http_request.h"
+#include "core/http_response.h"
+
+#include <QString>
+
+#include <exception>
+#include <optional>
+#include <string>
+
+namespace core {
+
+// How a request failed. The names reach user texts ("No se pudo completar la
+// solicitud. (receiveTimeout)") and decide what counts as being offline.
+enum class HttpFailureKind {
+    connectionTimeout,
+    sendTimeout,
+    receiveTimeout,
+    badResponse,
+    cancel,
+    connectionError,
+    unknown,
+};
+
+APP_EXPORT QString httpFailureKindName(HttpFailureKind kind);
+
+// The failure of a request of our HTTP client: its kind, the response when the
+// server answered, a message, the text of an underlying error, and the request
+// as it was sent (so an interceptor can re-send it).
+class APP_EXPORT HttpFailure : public std::exception
+{
+public:
+    HttpFailure(HttpFailureKind kind, QString message = {}, std::optional<HttpResponse> response = std::nullopt,
+                QString underlyingError = {});
+
+    HttpFailureKind kind() const { return _kind; }
+    QString kindName() const { return httpFailureKindName(_kind); }
+    const QString &message() const { return _message; }
+    const std::optional<HttpResponse> &response() const { return _response; }
+    // The text form of the error beneath this failure, empty when there is none.
+    const QString &underlyingError() const { return _underlyingError; }
+    bool hasUnderlyingError() const { return !_underlyingError.isEmpty(); }
+
+    const HttpRequest &request() const { return _request; }
+    void setRequest(HttpRequest request) { _request = std::move(request); }
+
+    // "HttpFailure [<kind>]: <message>". Carries neither headers nor bodies, so it
+    // is safe for the debug log.
+    const char *what() const noexcept override { return _what.c_str(); }
+
+private:
+    HttpFailureKind _kind;
+    QString _message;
+    std::optional<HttpResponse> _response;
+    QString _underlyingError;
+    HttpRequest _request;
+    std::string _what;
+};
+
+} // namespace core

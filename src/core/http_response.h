@@ -1,0 +1,26 @@
+#pragma once
+
+#include "core/http_headers.h"
+#include "core/http_request.h"
+
+#include <QUrl>
+
+#include <optional>
+
+namespace core {
+
+// A response as the callers see it. `body` is the decoded body: parsed JSON for
+// JSON content types, a JSON string for text, nothing for an empty or binary
+// body. `rawBody` keeps the bytes as received.
+struct HttpResponse {
+    int status = 0;
+    HttpHeaders headers;
+    std::optional<Json> body;
+    QByteArray rawBody;
+    QUrl url;
+
+    bool hasBody() const { return body.has_value() && !body->is_null(); }
+    bool bodyIsObject() const { return body.has_value() && body->is_object(); }
+};
+
+} // namespace core

@@ -1,0 +1,179 @@
+#include "platform/network_transport.h"
+
+#include "core/promise.h"
+#include "core/http_failure.h"
+#include "core/http_phase_timer.h"
+#include "platform/no_cookie_jar.h"
+
+#include <QFile>
+#include <QHttpMultiPart>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+namespace platform {
+
+using core::HttpFailure;
+using core::HttpFailureKind;
+
+namespace {
+
+struct DeleteLater {
+    void operator()(QObject *object) const
+    {
+        if (object)
+            object->deleteLater();
+    }
+};
+
+// Our own descriptions: Qt's error strings may carry the full URL with its query.
+HttpFailure networkFailure(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+        return HttpFailure(HttpFailureKind::connectionError, QStringLiteral("The connection was refused."));
+    case QNetworkReply::RemoteHostClosedError:
+        return HttpFailure(HttpFailureKind::connectionError, QStringLiteral("The server closed the connection."));
+    case QNetworkReply::HostNotFoundError:
+        return HttpFailure(HttpFailureKind::connectionError, QStringLiteral("The server's host name was not found."));
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::BackgroundRequestNotAllowedError:
+        return HttpFailure(HttpFailureKind::connectionError, QStringLiteral("The network is not available."));
+    case QNetworkReply::TimeoutError:
+        return HttpFailure(HttpFailureKind::connectionError, QStringLiteral("The connection timed out."));
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+        return HttpFailure(HttpFailureKind::connectionError, QStringLiteral("The proxy could not be reached."));
+    case QNetworkReply::SslHandshakeFailedError:
+        return HttpFailure(HttpFailureKind::unknown, QStringLiteral("The secure connection could not be established."));
+    case QNetworkReply::OperationCanceledError:
+        return HttpFailure(HttpFailureKind::cancel, QStringLiteral("The request was cancelled."));
+    default:
+        return HttpFailure(HttpFailureKind::unknown,
+                           QStringLiteral("The request failed (network error %1).").arg(int(error)));
+    }
+}
+
+HttpFailure timeoutFailure(HttpFailureKind kind, const core::HttpTimeouts &limits)
+{
+    switch (kind) {
+    case HttpFailureKind::connectionTimeout:
+        return HttpFailure(kind, QStringLiteral("The connection took longer than %1 ms and was aborted.").arg(limits.connectMs));
+    case HttpFailureKind::sendTimeout:
+        return HttpFailure(kind, QStringLiteral("Sending the request took longer than %1 ms and was aborted.").arg(limits.sendMs));
+    default:
+        return HttpFailure(kind,
+                           QStringLiteral("Receiving the response took longer than %1 ms and was aborted.").arg(limits.receiveMs));
+    }
+}
+
+QHttpMultiPart *buildMultipart(const core::HttpMultipart &spec)
+{
+    auto *multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    for (const auto &part : spec.parts) {
+        QHttpPart httpPart;
+        QString disposition = QStringLiteral("form-data; name=\"%1\"").arg(part.name);
+        if (!part.fileName.isEmpty())
+            disposition += QStringLiteral("; filename=\"%1\"").arg(part.fileName);
+        httpPart.setHeader(QNetworkRequest::ContentDispositionHeader, disposition);
+        if (!part.contentType.isEmpty())
+            httpPart.setHeader(QNetworkRequest::ContentTypeHeader, part.contentType);
+        if (!part.filePath.isEmpty()) {
+            auto *file = new QFile(part.filePath, multi);
+            if (!file->open(QIODevice::ReadOnly)) {
+                delete multi;
+                throw HttpFailure(HttpFailureKind::unknown, QStringLiteral("A file of the request could not be read."));
+            }
+            httpPart.setBodyDevice(file);
+        } else {
+            httpPart.setBody(part.data);
+        }
+        multi->append(httpPart);
+    }
+    return multi;
+}
+
+} // namespace
+
+NetworkTransport::NetworkTransport(core::Scheduler &scheduler)
+    : _scheduler(scheduler), _manager(std::make_unique<QNetworkAccessManager>())
+{
+    _manager->setCookieJar(new NoCookieJar(_manager.get()));
+    _manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+}
+
+NetworkTransport::~NetworkTransport() = default;
+
+core::Task<core::TransportReply> NetworkTransport::send(core::TransportRequest request)
+{
+    if (request.cancelToken && request.cancelToken->isCancelled())
+        throw HttpFailure(HttpFailureKind::cancel, QStringLiteral("The request was cancelled."));
+
+    QNetworkRequest wire(request.url);
+    wire.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    for (const auto &[name, value] : request.headers.entries())
+        wire.setRawHeader(name, value);
+
+    QNetworkReply *raw = nullptr;
+    if (request.multipart) {
+        QHttpMultiPart *multi = buildMultipart(*request.multipart);
+        raw = _manager->sendCustomRequest(wire, request.method, multi);
+        multi->setParent(raw);
+    } else if (!request.body.isEmpty() || request.method == "POST" || request.method == "PUT"
+               || request.method == "PATCH") {
+        raw = _manager->sendCustomRequest(wire, request.method, request.body);
+    } else {
+        raw = _manager->sendCustomRequest(wire, request.method);
+    }
+    std::unique_ptr<QNetworkReply, DeleteLater> reply(raw);
+
+    core::VoidPromise finished;
+    bool cancelled = false;
+    core::HttpPhaseTimer phases(_scheduler, request.timeouts, [raw](HttpFailureKind) { raw->abort(); });
+
+    QObject::connect(raw, &QNetworkReply::uploadProgress, raw,
+                     [&phases](qint64 sent, qint64 total) { phases.uploadProgress(sent, total); });
+    QObject::connect(raw, &QNetworkReply::requestSent, raw, [&phases] { phases.requestSent(); });
+    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [&phases] { phases.responseActivity(); });
+    QObject::connect(raw, &QNetworkReply::downloadProgress, raw, [&phases](qint64, qint64) { phases.responseActivity(); });
+    QObject::connect(raw, &QNetworkReply::finished, raw, [finished]() mutable { finished.resolve(); });
+
+    int cancelListener = -1;
+    if (request.cancelToken) {
+        cancelListener = request.cancelToken->onCancel([raw, &cancelled] {
+            cancelled = true;
+            raw->abort();
+        });
+    }
+
+    phases.start(request.multipart.has_value() || !request.body.isEmpty());
+    if (raw->isFinished())
+        finished.resolve();
+    co_await finished.wait();
+
+    phases.finish();
+    QObject::disconnect(raw, nullptr, nullptr, nullptr);
+    if (request.cancelToken && cancelListener >= 0)
+        request.cancelToken->removeListener(cancelListener);
+
+    if (auto expired = phases.expired())
+        throw timeoutFailure(*expired, request.timeouts);
+    if (cancelled)
+        throw HttpFailure(HttpFailureKind::cancel, QStringLiteral("The request was cancelled."));
+
+    const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid())
+        throw networkFailure(raw->error());
+
+    core::TransportReply out;
+    out.status = status.toInt();
+    for (const auto &[name, value] : raw->rawHeaderPairs())
+        out.headers.add(name, value);
+    out.body = raw->readAll();
+    out.url = raw->url();
+    co_return out;
+}
+
+} // namespace platform

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "app_export.h"
+#include "core/http_transport.h"
+#include "core/scheduler.h"
+
+#include <QNetworkAccessManager>
+
+#include <memory>
+
+namespace platform {
+
+// The product wire: one QNetworkAccessManager on the UI thread, redirects never
+// followed, no cookies, per-phase time-outs on the scheduler.
+class APP_EXPORT NetworkTransport final : public core::Transport
+{
+public:
+    explicit NetworkTransport(core::Scheduler &scheduler);
+    ~NetworkTransport() override;
+
+    core::Task<core::TransportReply> send(core::TransportRequest request) override;
+
+    QNetworkAccessManager &manager() { return *_manager; }
+
+private:
+    core::Scheduler &_scheduler;
+    std::unique_ptr<QNetworkAccessManager> _manager;
+};
+
+} // namespace platform

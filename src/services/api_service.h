@@ -1,0 +1,71 @@
+#pragma once
+
+#include "app_export.h"
+#include "core/clock.h"
+#include "core/http_client.h"
+#include "core/http_failure.h"
+#include "core/http_transport.h"
+#include "core/scheduler.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <exception>
+#include <memory>
+
+// The one HTTP frame between the application and its back-end: `client`, on
+// which every API service issues its requests (the session adds its bearer
+// handling to it), and `tokenClient`, a bare client for the token endpoint and
+// the Apple hand-off that must never carry or trigger the session's handling.
+// Both share one network manager, the fixed headers, the timestamp normaliser
+// and the rate-limit retry.
+class APP_EXPORT ApiService
+{
+public:
+    static constexpr qint64 rateLimitRetryBase = 1100;
+    static constexpr qint64 rateLimitRetryStep = 400;
+    static constexpr int rateLimitJitterRange = 350;
+    static constexpr int rateLimitMaxRetries = 3;
+    static constexpr qint64 connectTimeoutMs = 20'000;
+    static constexpr qint64 receiveTimeoutMs = 60'000;
+    static constexpr int messageDetailLimit = 180;
+
+    // Product: the API base URL setting, one network manager, the app's scheduler and clock.
+    ApiService();
+    // Tests: a scripted or loopback wire and virtual time.
+    ApiService(QUrl baseUrl, core::Transport &transport, core::Scheduler &scheduler, const core::Clock &clock);
+    ~ApiService();
+    ApiService(const ApiService &) = delete;
+    ApiService &operator=(const ApiService &) = delete;
+
+    core::HttpClient &client() { return *_client; }
+    core::HttpClient &tokenClient() { return *_tokenClient; }
+    core::Scheduler &scheduler() { return _scheduler; }
+    const core::Clock &clock() const { return _clock; }
+
+    // The user text for a failed request (dialogs titled "No se pudo completar",
+    // snackbars beginning "No se pudo").
+    static QString messageFrom(const core::HttpFailure &failure);
+    // The same for any error: an HTTP failure by the rules above, anything else
+    // by its own text.
+    static QString messageFrom(const std::exception_ptr &error);
+
+    // 429, or a 302 whose location carries "httpStatusCode=429".
+    static bool _isUserRateLimited(const core::HttpFailure &failure);
+    // j of the retry wait: the same for every request to one path, 0 to 349.
+    static int rateLimitJitter(const QString &uriPath);
+    // The wait before rate-limit re-send number n + 1 (n re-sends done so far).
+    static qint64 rateLimitDelayMs(int retriesSoFar, const QString &uriPath);
+
+private:
+    void build(const QUrl &baseUrl);
+    void _attachUtcTimestampNormalizer(core::HttpClient &client);
+    void _attachRateLimitRetry(core::HttpClient &client);
+
+    std::unique_ptr<core::Transport> _ownedTransport;
+    core::Transport &_transport;
+    core::Scheduler &_scheduler;
+    const core::Clock &_clock;
+    std::unique_ptr<core::HttpClient> _client;
+    std::unique_ptr<core::HttpClient> _tokenClient;
+};

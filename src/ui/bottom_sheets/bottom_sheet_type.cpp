@@ -1,0 +1,10 @@
+#include "ui/bottom_sheets/bottom_sheet_type.h"
+
+QString toString(BottomSheetType type)
+{
+    switch (type) {
+    case BottomSheetType::notice:
+        return QStringLiteral("BottomSheetType.notice");
+    }
+    return QStringLiteral("BottomSheetType.%1").arg(int(type));
+}

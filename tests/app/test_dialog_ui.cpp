@@ -1,0 +1,192 @@
+#include "app/bottom_sheet_ui.h"
+#include "app/dialog_ui.h"
+#include "core/bottom_sheet_service.h"
+#include "core/dialog_service.h"
+#include "core/service_locator.h"
+#include "ui/bottom_sheets/bottom_sheet_type.h"
+#include "ui/dialogs/dialog_type.h"
+#include "ui/dialogs/info_alert_dialog.h"
+
+#include "support/overlay_window.h"
+#include "support/run_sync.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+using testing_support::OverlayWindow;
+using testing_support::spinUntil;
+using testing_support::start;
+
+namespace {
+const QList<std::pair<DialogType, const char *>> kDialogTypes = {
+    {DialogType::infoAlert, "DialogType.infoAlert"},
+    {DialogType::patientName, "DialogType.patientName"},
+    {DialogType::transcriptExcerpt, "DialogType.transcriptExcerpt"},
+    {DialogType::startSession, "DialogType.startSession"},
+    {DialogType::transcriptQuotePicker, "DialogType.transcriptQuotePicker"},
+    {DialogType::installApp, "DialogType.installApp"},
+    {DialogType::consentWarning, "DialogType.consentWarning"},
+    {DialogType::inviteLinkInfo, "DialogType.inviteLinkInfo"},
+    {DialogType::uploadingChunks, "DialogType.uploadingChunks"},
+    {DialogType::cancelSeries, "DialogType.cancelSeries"},
+    {DialogType::searchPalette, "DialogType.searchPalette"},
+};
+
+QString longText(int paragraphs)
+{
+    QStringList lines;
+    for (int i = 1; i <= paragraphs; ++i)
+        lines << QStringLiteral("Respuesta %1: dormir mal desde hace semanas, sobre todo antes de los exámenes.").arg(i);
+    return lines.join(QStringLiteral("\n\n"));
+}
+
+template<class T>
+T *inFrame(const QString &frame, const QString &name)
+{
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (QWidget *f = top->findChild<QWidget *>(frame))
+            return f->findChild<T *>(name);
+    return nullptr;
+}
+} // namespace
+
+class TestDialogUi : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<OverlayWindow> _window;
+
+private slots:
+    void init()
+    {
+        _window = std::make_unique<OverlayWindow>(QSize(600, 800));
+        core::locator().reset();
+        core::locator().replace<core::DialogService>(new core::DialogService(_window->host));
+        core::locator().replace<core::BottomSheetService>(new core::BottomSheetService(_window->host));
+    }
+
+    void cleanup()
+    {
+        _window.reset();
+        core::locator().reset();
+    }
+
+    void theElevenDialogsAreRegisteredByTypeBesideEarlierOnes()
+    {
+        auto &dialogs = core::locator().get<core::DialogService>();
+        const core::DialogBuilder earlier = [](const core::DialogRequest &, core::DialogCompleter) -> QWidget * {
+            return nullptr;
+        };
+        dialogs.registerCustomDialogBuilders({{99, earlier}});
+        setupDialogUi();
+        for (const auto &[type, name] : kDialogTypes) {
+            QVERIFY2(dialogs.hasBuilder(int(type)), name);
+            QCOMPARE(toString(type), QString::fromLatin1(name));
+        }
+        QVERIFY(dialogs.hasBuilder(99));
+        QVERIFY(!dialogs.hasBuilder(int(DialogType::searchPalette) + 1));
+
+        setupBottomSheetUi();
+        QVERIFY(core::locator().get<core::BottomSheetService>().hasBuilder(int(BottomSheetType::notice)));
+        QCOMPARE(toString(BottomSheetType::notice), QStringLiteral("BottomSheetType.notice"));
+    }
+
+    void theInfoAlertAnswersConfirmedFromItsButton()
+    {
+        setupDialogUi();
+        core::DialogRequest request;
+        request.title = QStringLiteral("Nota lista");
+        request.description = QStringLiteral("La nota de la sesión ya está disponible.");
+        auto answer = start(core::locator().get<core::DialogService>().showCustomDialog(int(DialogType::infoAlert), request));
+        const QString frame = QStringLiteral("dialog-%1").arg(int(DialogType::infoAlert));
+        QCOMPARE(inFrame<QLabel>(frame, "info-alert-title")->text(), request.title);
+        QCOMPARE(inFrame<QLabel>(frame, "info-alert-description")->text(), request.description);
+        QCOMPARE(inFrame<QLabel>(frame, "info-alert-badge")->size(), QSize(60, 60));
+        auto *button = inFrame<QPushButton>(frame, "info-alert-confirm");
+        QCOMPARE(button->text(), QStringLiteral("Entendido"));
+        QCOMPARE(button->height(), 50);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(spinUntil([&] { return answer->done; }));
+        QVERIFY(answer->value->has_value());
+        QCOMPARE((*answer->value)->confirmed, true);
+    }
+
+    void theInfoAlertCutsItsDescriptionAtTheEighthLine()
+    {
+        core::DialogRequest request;
+        request.title = QStringLiteral("Aviso");
+        request.description = longText(12);
+        InfoAlertDialog dialog(request, [](const core::DialogResponse &) {});
+        dialog.resize(dialog.sizeHint());
+        dialog.show();
+        auto *description = dialog.findChild<QLabel *>("info-alert-description");
+        const int lineSpacing = QFontMetrics(description->font()).lineSpacing();
+        QVERIFY(description->heightForWidth(description->width()) > 8 * lineSpacing);
+        QCOMPARE(description->height(), 8 * lineSpacing);
+    }
+
+    void aDialogNotBuiltYetNamesItsTypeAndClosesUnconfirmed()
+    {
+        setupDialogUi();
+        for (const DialogType type : {DialogType::startSession, DialogType::searchPalette}) {
+            auto answer = start(core::locator().get<core::DialogService>().showCustomDialog(int(type), {}));
+            const QString frame = QStringLiteral("dialog-%1").arg(int(type));
+            QCOMPARE(inFrame<QLabel>(frame, "placeholder-dialog-type")->text(), toString(type));
+            QTest::mouseClick(inFrame<QPushButton>(frame, "placeholder-dialog-close"), Qt::LeftButton);
+            QVERIFY(spinUntil([&] { return answer->done; }));
+            QVERIFY(answer->value->has_value());
+            QCOMPARE((*answer->value)->confirmed, false);
+        }
+    }
+
+    void aLongNoticeScrollsWithinSeventyPercentAndClosesConfirmed()
+    {
+        setupBottomSheetUi();
+        core::SheetRequest request;
+        request.title = QStringLiteral("Formulario inicial");
+        request.description = longText(40);
+        auto answer = start(core::locator().get<core::BottomSheetService>().showCustomSheet(int(BottomSheetType::notice), request));
+        const QString frameName = QStringLiteral("sheet-%1").arg(int(BottomSheetType::notice));
+        QWidget *frame = _window->window->findChild<QWidget *>(frameName);
+        QVERIFY(frame);
+        QVERIFY(frame->height() <= int(_window->window->height() * 0.70));
+        QVERIFY(frame->height() >= int(_window->window->height() * 0.70) - 1);
+
+        auto *title = frame->findChild<QLabel *>("notice-sheet-title");
+        auto *close = frame->findChild<QPushButton *>("notice-sheet-close");
+        auto *scroll = frame->findChild<QScrollArea *>("notice-sheet-scroll");
+        QCOMPARE(title->text(), request.title);
+        QCOMPARE(close->text(), QStringLiteral("Cerrar"));
+        // Title and "Cerrar" stay in view; the description scrolls.
+        QVERIFY(frame->rect().contains(close->geometry()));
+        QVERIFY(title->geometry().top() >= 0);
+        QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
+
+        QTest::mouseClick(close, Qt::LeftButton);
+        QVERIFY(spinUntil([&] { return answer->done; }));
+        QVERIFY(answer->value->has_value());
+        QCOMPARE((*answer->value)->confirmed, true);
+    }
+
+    void aShortNoticeWithoutTitleTakesOnlyTheRoomItNeeds()
+    {
+        setupBottomSheetUi();
+        core::SheetRequest request;
+        request.description = QStringLiteral("Sin respuestas");
+        auto answer = start(core::locator().get<core::BottomSheetService>().showCustomSheet(int(BottomSheetType::notice), request));
+        QWidget *frame = _window->window->findChild<QWidget *>(QStringLiteral("sheet-%1").arg(int(BottomSheetType::notice)));
+        QVERIFY(frame);
+        QVERIFY(frame->height() < _window->window->height() / 2);
+        QCOMPARE(frame->findChild<QLabel *>("notice-sheet-title")->text(), QString());
+        QCOMPARE(frame->findChild<QLabel *>("notice-sheet-description")->text(), request.description);
+        QVERIFY(_window->navigation.back());
+        QVERIFY(spinUntil([&] { return answer->done; }));
+        QVERIFY(!answer->value->has_value());
+    }
+};
+
+QTEST_MAIN(TestDialogUi)
+#include "test_dialog_ui.moc"

@@ -1,0 +1,212 @@
+#include "core/http_client.h"
+#include "fakes/fake_scheduler.h"
+#include "platform/network_transport.h"
+#include "support/run_sync.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+using namespace core;
+using testing_support::runSync;
+using testing_support::spinUntil;
+using testing_support::start;
+
+namespace {
+
+// A loopback peer that keeps every accepted socket and what it received, and
+// answers only when told to.
+class RawPeer : public QObject
+{
+public:
+    RawPeer()
+    {
+        QVERIFY(_server.listen(QHostAddress::LocalHost, 0));
+        connect(&_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = _server.nextPendingConnection()) {
+                _sockets.append(socket);
+                _received.append(QByteArray());
+                const int index = int(_sockets.size()) - 1;
+                if (!_readData)
+                    continue;
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket, index] {
+                    _received[index] += socket->readAll();
+                    if (_answer.isEmpty() || !_received[index].contains("\r\n\r\n"))
+                        return;
+                    socket->write(_answer);
+                    socket->flush();
+                });
+            }
+        });
+    }
+
+    void setReadData(bool read) { _readData = read; }
+    void setAnswer(QByteArray answer) { _answer = std::move(answer); }
+    quint16 port() const { return _server.serverPort(); }
+    int connections() const { return int(_sockets.size()); }
+    QByteArray received(int i) const { return _received.value(i); }
+    QTcpSocket *socket(int i) const { return _sockets.value(i); }
+
+private:
+    QTcpServer _server;
+    QList<QTcpSocket *> _sockets;
+    QList<QByteArray> _received;
+    QByteArray _answer;
+    bool _readData = true;
+};
+
+TransportRequest requestTo(const QString &url, HttpTimeouts limits = {20000, 0, 60000})
+{
+    TransportRequest request;
+    request.method = "GET";
+    request.url = QUrl(url);
+    request.timeouts = limits;
+    return request;
+}
+
+HttpFailureKind kindOf(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const HttpFailure &failure) {
+        return failure.kind();
+    }
+}
+
+} // namespace
+
+class TestNetworkTransport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void aClosedPortIsAConnectionError()
+    {
+        quint16 closedPort = 0;
+        {
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+            closedPort = probe.serverPort();
+        }
+        FakeScheduler time;
+        platform::NetworkTransport transport(time);
+        auto outcome = start(transport.send(requestTo(QStringLiteral("http://127.0.0.1:%1/x").arg(closedPort))));
+        QVERIFY(spinUntil([&] { return outcome->done; }));
+        QCOMPARE(kindOf(outcome->error), HttpFailureKind::connectionError);
+    }
+
+    void aServerThatReadsButNeverAnswersIsAReceiveTimeout()
+    {
+        RawPeer peer;
+        FakeScheduler time;
+        platform::NetworkTransport transport(time);
+        auto outcome = start(transport.send(requestTo(QStringLiteral("http://127.0.0.1:%1/x").arg(peer.port()))));
+        QVERIFY(spinUntil([&] { return peer.received(0).contains("\r\n\r\n"); }));
+        QCoreApplication::processEvents();
+        time.advance(59'999);
+        QVERIFY(!outcome->done);
+        time.advance(1);
+        QVERIFY(spinUntil([&] { return outcome->done; }));
+        QCOMPARE(kindOf(outcome->error), HttpFailureKind::receiveTimeout);
+    }
+
+    void aSecureHandshakeThatNeverCompletesIsAConnectionTimeout()
+    {
+        RawPeer peer;
+        FakeScheduler time;
+        platform::NetworkTransport transport(time);
+        auto outcome = start(transport.send(requestTo(QStringLiteral("https://127.0.0.1:%1/x").arg(peer.port()))));
+        // The client hello arrives, the peer stays silent: the request never goes out.
+        QVERIFY(spinUntil([&] { return !peer.received(0).isEmpty(); }));
+        time.advance(20'000);
+        QVERIFY(spinUntil([&] { return outcome->done; }));
+        QCOMPARE(kindOf(outcome->error), HttpFailureKind::connectionTimeout);
+    }
+
+    void anUploadThePeerNeverReadsIsASendTimeout()
+    {
+        RawPeer peer;
+        peer.setReadData(false);
+        FakeScheduler time;
+        platform::NetworkTransport transport(time);
+        TransportRequest request = requestTo(QStringLiteral("http://127.0.0.1:%1/tramo").arg(peer.port()),
+                                             HttpTimeouts{20000, 90000, 90000});
+        request.method = "POST";
+        request.body = QByteArray(64 * 1024 * 1024, 'a');
+        auto outcome = start(transport.send(request));
+        QVERIFY(spinUntil([&] { return peer.connections() == 1; }));
+        // Let the socket buffers fill until the upload stalls.
+        for (int i = 0; i < 200; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        time.advance(90'000);
+        QVERIFY(spinUntil([&] { return outcome->done; }));
+        QCOMPARE(kindOf(outcome->error), HttpFailureKind::sendTimeout);
+    }
+
+    void aCancelledRequestFailsAsCancel()
+    {
+        RawPeer peer;
+        FakeScheduler time;
+        platform::NetworkTransport transport(time);
+        TransportRequest request = requestTo(QStringLiteral("http://127.0.0.1:%1/x").arg(peer.port()));
+        request.cancelToken = HttpCancelToken::create();
+        auto outcome = start(transport.send(request));
+        QVERIFY(spinUntil([&] { return peer.connections() == 1; }));
+        request.cancelToken->cancel();
+        QVERIFY(spinUntil([&] { return outcome->done; }));
+        QCOMPARE(kindOf(outcome->error), HttpFailureKind::cancel);
+    }
+
+    void redirectsAreReturnedNotFollowedAndCookiesAreNeverKept()
+    {
+        RawPeer peer;
+        peer.setAnswer("HTTP/1.1 302 Found\r\nLocation: /throttled?httpStatusCode=429\r\n"
+                       "Set-Cookie: sid=abc; Path=/\r\nContent-Length: 0\r\n\r\n");
+        FakeScheduler time;
+        platform::NetworkTransport transport(time);
+        const QString url = QStringLiteral("http://127.0.0.1:%1/x").arg(peer.port());
+        TransportReply first = runSync(transport.send(requestTo(url)));
+        QCOMPARE(first.status, 302);
+        QCOMPARE(first.headers.value("location"), QByteArray("/throttled?httpStatusCode=429"));
+        runSync(transport.send(requestTo(url)));
+        QByteArray all;
+        for (int i = 0; i < peer.connections(); ++i)
+            all += peer.received(i);
+        QCOMPARE(all.count("GET /x "), 2);
+        QVERIFY(!all.contains("/throttled"));
+        QVERIFY(!all.toLower().contains("cookie:"));
+    }
+
+    void headersGoOnTheWireInTheGivenOrder()
+    {
+        RawPeer peer;
+        peer.setAnswer("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}");
+        FakeScheduler time;
+        platform::NetworkTransport transport(time);
+        HttpClient client(HttpClient::Options{QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(peer.port())),
+                                              "application/json", HttpTimeouts{20000, 0, 60000},
+                                              HttpHeaders{{"Accept-Language", "es"}, {"X-Client-Platform", "mobile"},
+                                                          {"ngrok-skip-browser-warning", "true"}}},
+                          transport, time);
+        HttpRequest request;
+        request.method = "POST";
+        request.path = QStringLiteral("/api/app/x");
+        request.body = Json{{"a", 1}};
+        request.headers.set("Authorization", "Bearer t");
+        const HttpResponse response = runSync(client.send(request));
+        QVERIFY(response.body->is_object());
+        const QByteArray wire = peer.received(0);
+        const QList<QByteArray> order{"Accept-Language: es", "X-Client-Platform: mobile",
+                                      "ngrok-skip-browser-warning: true", "Content-Type: application/json",
+                                      "Authorization: Bearer t"};
+        qsizetype last = -1;
+        for (const QByteArray &line : order) {
+            const qsizetype at = wire.indexOf(line);
+            QVERIFY2(at > last, line.constData());
+            last = at;
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestNetworkTransport)
+#include "test_network_transport.moc"
