@@ -19,8 +19,8 @@ Json textOrNull(const QString &text)
     return text.toStdString();
 }
 
-// An account that has neither role nor a therapist application still has to
-// say how it will use the application.
+// A new account is a patient's until it says how it will use the
+// application; a therapist never has to choose.
 Json status(const DevUser &user)
 {
     const bool isPatient = hasRole(user, devdemo::patientRole);
@@ -29,7 +29,7 @@ Json status(const DevUser &user)
     body["accountKind"] = isTherapist ? "therapist" : (isPatient ? "patient" : "none");
     body["isPatient"] = isPatient;
     body["isTherapist"] = isTherapist;
-    body["needsRoleChoice"] = !isPatient && !isTherapist && user.reviewStatus.isEmpty();
+    body["needsRoleChoice"] = user.needsRoleChoice && !isTherapist;
     body["reviewStatus"] = textOrNull(user.reviewStatus);
     body["isInReview"] = user.reviewStatus == QLatin1String("pending");
     body["isRejected"] = user.reviewStatus == QLatin1String("rejected");
@@ -38,10 +38,10 @@ Json status(const DevUser &user)
 
 DevReply choosePatient(DevServer &server, DevUser user)
 {
-    if (!hasRole(user, devdemo::patientRole)) {
+    if (!hasRole(user, devdemo::patientRole))
         user.roles.append(QString::fromLatin1(devdemo::patientRole));
-        server.store().updateUser(user);
-    }
+    user.needsRoleChoice = false;
+    server.store().updateUser(user);
     return DevReply::json(status(user));
 }
 
@@ -75,6 +75,7 @@ DevReply applyAsTherapist(DevServer &server, const DevRequest &request, DevUser 
     if (!hasRole(user, devdemo::therapistRole))
         user.roles.append(QString::fromLatin1(devdemo::therapistRole));
     user.reviewStatus = QStringLiteral("pending");
+    user.needsRoleChoice = false;
     user.phoneNumber = QString::fromStdString(body["phoneNumber"].get<std::string>());
     server.store().updateUser(user);
 

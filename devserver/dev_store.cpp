@@ -51,7 +51,7 @@ void DevStore::seedPatientSide()
     const QString therapistRole = QString::fromLatin1(devdemo::therapistRole);
     const QString patientRole = QString::fromLatin1(devdemo::patientRole);
     const auto account = [this](const char *email, const QString &name, const QString &surname, QStringList roles,
-                                const QString &reviewStatus) {
+                                const QString &reviewStatus, bool needsRoleChoice = false) {
         DevUser user;
         user.email = QString::fromLatin1(email);
         user.userName = user.email.section(QLatin1Char('@'), 0, 0);
@@ -60,13 +60,15 @@ void DevStore::seedPatientSide()
         user.password = QString::fromLatin1(devdemo::password);
         user.roles = std::move(roles);
         user.reviewStatus = reviewStatus;
+        user.needsRoleChoice = needsRoleChoice;
         return addUser(user);
     };
     account(devdemo::reviewTherapistEmail, QStringLiteral("Sofía"), QStringLiteral("Álvarez"), {therapistRole},
             QStringLiteral("pending"));
     account(devdemo::rejectedTherapistEmail, QStringLiteral("Diego"), QStringLiteral("Suárez"), {therapistRole},
             QStringLiteral("rejected"));
-    account(devdemo::newAccountEmail, QStringLiteral("Valentina"), QStringLiteral("Rodríguez"), {}, {});
+    account(devdemo::newAccountEmail, QStringLiteral("Valentina"), QStringLiteral("Rodríguez"), {patientRole}, {},
+            true);
     account(devdemo::unassignedPatientEmail, QStringLiteral("Joaquín"), QStringLiteral("Silva"), {patientRole}, {});
     const DevUser pending =
         account(devdemo::pendingIntakePatientEmail, QStringLiteral("Camila"), QStringLiteral("Núñez"), {patientRole}, {});

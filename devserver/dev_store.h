@@ -23,7 +23,7 @@ inline constexpr char patientUserName[] = "martin.pereira";
 // One account for every way the first screen after sign-in can go (same password).
 inline constexpr char reviewTherapistEmail[] = "revision@halvora.app";     // therapist, application in review
 inline constexpr char rejectedTherapistEmail[] = "rechazada@halvora.app";  // therapist, application rejected
-inline constexpr char newAccountEmail[] = "nueva@halvora.app";             // no role chosen yet
+inline constexpr char newAccountEmail[] = "nueva@halvora.app";             // patient by default, role not chosen yet
 inline constexpr char unassignedPatientEmail[] = "sin.terapeuta@halvora.app"; // patient without a therapist
 inline constexpr char pendingIntakePatientEmail[] = "pendiente@halvora.app";  // patient whose intake is not sent
 
@@ -49,6 +49,9 @@ struct DevUser
     QStringList roles;
     // The therapist application: "" (none), "pending", "approved" or "rejected".
     QString reviewStatus;
+    // A new account starts as a patient's but has not said yet whether it is
+    // one or a professional.
+    bool needsRoleChoice = false;
 };
 
 // A therapist's public profile as booking links show it.

@@ -194,7 +194,6 @@ private slots:
         _navigation = std::make_unique<core::NavigationService>();
         _navigation->attach(_stack.get());
         AppRouter().installOn(*_navigation);
-        _navigation->clearStackAndShow(Routes::startupView);
         _navigation->clearStackAndShow(Routes::moreView);
     }
 

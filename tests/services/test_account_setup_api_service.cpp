@@ -24,7 +24,7 @@ private slots:
         QTest::newRow("therapist") << devdemo::therapistEmail << true << false << false << false;
         QTest::newRow("therapist in review") << devdemo::reviewTherapistEmail << true << false << false << false;
         QTest::newRow("therapist rejected") << devdemo::rejectedTherapistEmail << true << true << false << false;
-        QTest::newRow("new account") << devdemo::newAccountEmail << false << false << false << true;
+        QTest::newRow("new account") << devdemo::newAccountEmail << false << false << true << true;
         QTest::newRow("patient") << devdemo::patientEmail << false << false << true << false;
     }
 

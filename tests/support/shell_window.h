@@ -3,14 +3,17 @@
 // The application's root in miniature for tests of the desktop shell: the
 // navigator inside a DesktopShell, the overlay host over the shell's page
 // area, the dialog service on it, fake neighbouring services and virtual time.
-// Every page is a widget named after its route with a text field, and each
-// page's width class is written down when it is built.
+// Every page is a widget named after its route with a text field. The shell
+// reads the routes either through a source whose leave guards answer as the
+// test says, or through the application's own route tracking.
 
 #include "core/dialog_service.h"
 #include "core/navigation_service.h"
 #include "core/overlay_host.h"
 #include "fakes/fake_scheduler.h"
 #include "fakes/fake_shell_services.h"
+#include "services/current_route_service.h"
+#include "ui/widgets/common/current_route_source.h"
 #include "ui/widgets/common/desktop_shell.h"
 #include "ui/widgets/common/desktop_shell_scope.h"
 #include "ui/widgets/common/navigation_route_source.h"
@@ -41,7 +44,9 @@ public:
 };
 
 struct ShellWindow {
-    explicit ShellWindow(int width = 1200, int height = 800, bool patient = false)
+    enum class Routes { guarded, tracked };
+
+    explicit ShellWindow(int width = 1200, int height = 800, bool patient = false, Routes kind = Routes::guarded)
     {
         services.profile = ShellProfile{QStringLiteral("María José"), QStringLiteral("Pérez"), {}};
         services.credits = ShellCredits{12.5, 7, 10};
@@ -58,7 +63,15 @@ struct ShellWindow {
         });
         auto *navigator = new QStackedWidget;
         navigator->setObjectName(QStringLiteral("navigator"));
-        routes = std::make_unique<GuardedRouteSource>(&navigation);
+        if (kind == Routes::tracked) {
+            tracking = std::make_unique<CurrentRouteService>();
+            tracking->observe(navigation);
+            routes = std::make_unique<CurrentRouteSource>(tracking.get());
+        } else {
+            auto source = std::make_unique<GuardedRouteSource>(&navigation);
+            guarded = source.get();
+            routes = std::move(source);
+        }
         shell = std::make_unique<DesktopShell>(
             navigator, DesktopShellModel::Dependencies{routes.get(), &navigation, &dialogs, &services, &clock});
         host = new core::OverlayHost(shell->content(), &navigation);
@@ -97,7 +110,10 @@ struct ShellWindow {
     FakeShellServices services;
     core::NavigationService navigation;
     core::DialogService dialogs;
-    std::unique_ptr<GuardedRouteSource> routes;
+    std::unique_ptr<CurrentRouteService> tracking;
+    std::unique_ptr<ShellRouteSource> routes;
+    // The guarded source, when the window uses it.
+    GuardedRouteSource *guarded = nullptr;
     std::unique_ptr<DesktopShell> shell;
     core::OverlayHost *host = nullptr;
 };

@@ -61,6 +61,8 @@ DesktopDialogFrame::DesktopDialogFrame(Params params, QWidget *parent) : QWidget
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _scroll->viewport()->setAutoFillBackground(false);
     _scroll->setWidget(_body);
+    // The scroll area paints its content by default; the card shows through.
+    _body->setAutoFillBackground(false);
     column->addWidget(_scroll, 1);
 
     if (!params.actions.isEmpty() || params.footnote) {

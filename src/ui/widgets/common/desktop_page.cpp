@@ -77,6 +77,8 @@ DesktopPage::DesktopPage(Params params, QWidget *parent) : QWidget(parent), _par
         _scroll->viewport()->setAutoFillBackground(false);
         _inset->setAutoFillBackground(false);
         _scroll->setWidget(_inset);
+        // The scroll area paints its content by default; the page shows through.
+        _inset->setAutoFillBackground(false);
         outer->addWidget(_scroll);
     } else {
         _inset->setParent(this);

@@ -105,25 +105,26 @@ int DesktopPageHeader::preferredWidth() const
 
 int DesktopPageHeader::titleBlockWidth(int width) const
 {
-    const int leading = _leading ? _leading->sizeHint().width() + kLeadingGap : 0;
+    const int leading = _leading ? widthOf(_leading) + kLeadingGap : 0;
     const int natural = leading + _texts->sizeHint().width();
     return qMin(width, qMax(kTitleMinWidth, natural));
 }
 
 int DesktopPageHeader::titleBlockHeight(int blockWidth) const
 {
-    const int leading = _leading ? _leading->sizeHint().width() + kLeadingGap : 0;
+    const int leading = _leading ? widthOf(_leading) + kLeadingGap : 0;
     const int texts = heightOf(_texts, qMax(0, blockWidth - leading));
-    return qMax(texts, _leading ? heightOf(_leading, _leading->sizeHint().width()) : 0);
+    return qMax(texts, _leading ? heightOf(_leading, widthOf(_leading)) : 0);
 }
 
 void DesktopPageHeader::placeTitleBlock(const QRect &rect) const
 {
     int x = rect.x();
     if (_leading) {
-        const QSize hint = _leading->sizeHint();
-        place(_leading, QRect(x, rect.y() + (rect.height() - hint.height()) / 2, hint.width(), hint.height()));
-        x += hint.width() + kLeadingGap;
+        const int leadingWidth = widthOf(_leading);
+        const int leadingHeight = heightOf(_leading, leadingWidth);
+        place(_leading, QRect(x, rect.y() + (rect.height() - leadingHeight) / 2, leadingWidth, leadingHeight));
+        x += leadingWidth + kLeadingGap;
     }
     const int textWidth = qMax(0, rect.right() + 1 - x);
     const int textHeight = heightOf(_texts, textWidth);

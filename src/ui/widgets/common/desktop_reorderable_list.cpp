@@ -81,7 +81,7 @@ int DesktopReorderableList::preferredWidth() const
     int width = 0;
     for (const auto &item : _items)
         if (item)
-            width = qMax(width, item->sizeHint().width());
+            width = qMax(width, widthOf(item));
     return width;
 }
 

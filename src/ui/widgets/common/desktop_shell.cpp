@@ -10,7 +10,9 @@
 #include "ui/theme/window_size_context.h"
 #include "ui/widgets/common/app_avatar.h"
 #include "ui/widgets/common/app_button.h"
+#include "services/current_route_service.h"
 #include "ui/widgets/common/brand_mark.h"
+#include "ui/widgets/common/current_route_source.h"
 #include "ui/widgets/common/desktop_shell_scope.h"
 #include "ui/widgets/common/icon_glyph.h"
 #include "ui/widgets/common/key_hint.h"
@@ -490,8 +492,12 @@ DesktopShellModel::Dependencies locatorDependencies(QObject *owner)
     DesktopShellModel::Dependencies dependencies;
     auto *navigation = locator.isRegistered<core::NavigationService>() ? &locator.get<core::NavigationService>() : nullptr;
     dependencies.navigation = navigation;
-    dependencies.routes = locator.isRegistered<ShellRouteSource>() ? &locator.get<ShellRouteSource>()
-                                                                   : new NavigationRouteSource(navigation, owner);
+    // The application's route tracking when it is in place (it also knows the
+    // editors' leave guards), else the navigation's own route events.
+    if (locator.isRegistered<CurrentRouteService>())
+        dependencies.routes = new CurrentRouteSource(&locator.get<CurrentRouteService>(), owner);
+    else
+        dependencies.routes = new NavigationRouteSource(navigation, owner);
     dependencies.dialogs = locator.isRegistered<core::DialogService>() ? &locator.get<core::DialogService>() : nullptr;
     dependencies.services = locator.isRegistered<ShellServices>() ? &locator.get<ShellServices>() : nullptr;
     if (locator.isRegistered<core::Clock>()) {
@@ -619,6 +625,8 @@ void DesktopShell::build(QWidget *page, ShellRouteSource *routes)
     }
     groupsLayout->addStretch(1);
     scroll->setWidget(groups);
+    // The scroll area paints its content by default; the sidebar shows through.
+    groups->setAutoFillBackground(false);
     column->addWidget(scroll, 1);
 
     _parts->credits = new CreditsCard(select(DesktopSection::creditos), _sidebar);

@@ -2,6 +2,7 @@
 
 #include "app_export.h"
 #include "core/base_view_model.h"
+#include "ui/dialogs/dialog_type.h"
 #include "ui/widgets/common/desktop_section.h"
 
 #include <QPointer>
@@ -30,7 +31,7 @@ class APP_EXPORT DesktopShellModel : public core::BaseViewModel
 
 public:
     // The dialog type under which the patient search palette is registered.
-    static constexpr int kSearchPaletteDialogType = 10;
+    static constexpr int kSearchPaletteDialogType = int(DialogType::searchPalette);
     // Credits are asked again only when the last request is older than this.
     static constexpr qint64 kCreditsRefreshMicros = 60'000'000;
 

@@ -52,6 +52,8 @@ DesktopSidePanel::DesktopSidePanel(Params params, QWidget *parent) : QWidget(par
         scroll->viewport()->setAutoFillBackground(false);
         body->setAutoFillBackground(false);
         scroll->setWidget(body);
+        // The scroll area paints its content by default; the panel shows through.
+        body->setAutoFillBackground(false);
         column->addWidget(scroll, 1);
     } else {
         body->setParent(this);

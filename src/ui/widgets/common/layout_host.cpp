@@ -3,8 +3,16 @@
 #include "ui/theme/window_size_context.h"
 #include "ui/widgets/common/desktop_shell_scope.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QStackedLayout>
+
+namespace {
+
+// Asks a host to make its first choice, after the other work of the moment.
+const QEvent::Type kDecideEvent = QEvent::Type(QEvent::registerEventType());
+
+} // namespace
 
 LayoutHost::LayoutHost(Factory compact, Factory desktop, Rule rule, QWidget *parent)
     : QWidget(parent), _compactFactory(std::move(compact)), _desktopFactory(std::move(desktop)), _rule(rule)
@@ -30,8 +38,14 @@ void LayoutHost::watchScope()
     if (_watchedScope)
         disconnect(_watchedScope, nullptr, this, nullptr);
     _watchedScope = scope;
-    if (scope)
-        connect(scope, &DesktopShellScope::hasSidebarChanged, this, &LayoutHost::refresh);
+    if (scope) {
+        // A page that is not on screen (below another, or on its way out)
+        // chooses again when it is shown.
+        connect(scope, &DesktopShellScope::hasSidebarChanged, this, [this] {
+            if (isVisible())
+                refresh();
+        });
+    }
 }
 
 void LayoutHost::refresh()
@@ -62,10 +76,12 @@ bool LayoutHost::event(QEvent *event)
     case QEvent::Show:
         // A page is shown a moment before the shell hears of its route; the
         // first choice waits for that, so the wrong layout is never built.
+        // Low priority: it runs after the route tracking's own (coalesced)
+        // notice of the new page, whenever that was posted.
         if (_decided)
             refresh();
         else
-            QMetaObject::invokeMethod(this, &LayoutHost::refresh, Qt::QueuedConnection);
+            QCoreApplication::postEvent(this, new QEvent(kDecideEvent), Qt::LowEventPriority);
         break;
     case QEvent::Resize:
     case QEvent::ParentChange:
@@ -74,6 +90,10 @@ bool LayoutHost::event(QEvent *event)
             refresh();
         break;
     default:
+        if (event->type() == kDecideEvent) {
+            refresh();
+            return true;
+        }
         break;
     }
     return QWidget::event(event);

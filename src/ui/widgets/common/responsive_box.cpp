@@ -36,6 +36,14 @@ int ResponsiveBox::heightOf(const QWidget *child, int width)
     return qBound(minimum, height, qMax(minimum, child->maximumHeight()));
 }
 
+int ResponsiveBox::widthOf(const QWidget *child)
+{
+    if (!child || child->isHidden())
+        return 0;
+    const int minimum = qMax(child->minimumWidth(), 0);
+    return qBound(minimum, qMax(child->sizeHint().width(), 0), qMax(minimum, child->maximumWidth()));
+}
+
 void ResponsiveBox::place(QWidget *child, const QRect &rect)
 {
     if (child && !child->isHidden() && child->geometry() != rect)

@@ -24,6 +24,8 @@ public:
 
     // The height a child wants at `width` (0 for hidden children).
     static int heightOf(const QWidget *child, int width);
+    // The width a child wants on its own, within its minimum and maximum.
+    static int widthOf(const QWidget *child);
 
 protected:
     // Places the children for `width` (only when `apply`) and returns the

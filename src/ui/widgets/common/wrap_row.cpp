@@ -35,7 +35,7 @@ int WrapRow::naturalWidth() const
     int width = 0;
     const QList<QWidget *> shown = items();
     for (qsizetype i = 0; i < shown.size(); ++i)
-        width += shown[i]->sizeHint().width() + (i > 0 ? _spacing : 0);
+        width += widthOf(shown[i]) + (i > 0 ? _spacing : 0);
     return width;
 }
 
@@ -44,7 +44,7 @@ int WrapRow::runCountAt(int width) const
     int runs = 0;
     int x = 0;
     for (QWidget *item : items()) {
-        const int w = qMin(item->sizeHint().width(), width);
+        const int w = qMin(widthOf(item), width);
         if (runs == 0 || x + _spacing + w > width) {
             ++runs;
             x = w;
@@ -72,7 +72,7 @@ int WrapRow::arrange(int width, bool apply) const
         QList<Placed> run;
         int x = 0;
         while (i < shown.size()) {
-            const int w = qMin(shown[i]->sizeHint().width(), width);
+            const int w = qMin(widthOf(shown[i]), width);
             if (!run.isEmpty() && x + _spacing + w > width)
                 break;
             if (!run.isEmpty())

@@ -19,6 +19,11 @@ using testing_support::start;
 
 namespace {
 
+core::Task<bool> refuse()
+{
+    co_return false;
+}
+
 QString shownText(const QWidget *widget)
 {
     if (auto *line = qobject_cast<const TextLine *>(widget))
@@ -167,6 +172,57 @@ private slots:
         QCOMPARE(compactBuilt, 1);
     }
 
+    void onTheApplicationsRouteTrackingTheShellAndItsPagesAgree()
+    {
+        ShellWindow ui(1200, 800, false, ShellWindow::Routes::tracked);
+        int compactBuilt = 0;
+        int desktopBuilt = 0;
+        ui.navigation.setPageFactory([&](const QString &path, const QVariant &) -> QWidget * {
+            auto *host = new LayoutHost([&compactBuilt] { ++compactBuilt; return new QWidget; },
+                                        [&desktopBuilt] { ++desktopBuilt; return new QWidget; });
+            host->setObjectName(path);
+            return host;
+        });
+        ui.show(QStringLiteral("/login-view"));
+        QCOMPARE(compactBuilt, 1);
+        // The tracking tells the shell a turn later; the page still starts in
+        // its desktop layout, and only that one is built.
+        ui.show(QStringLiteral("/agenda-view"));
+        QVERIFY(ui.shell->sidebarShown());
+        QCOMPARE(desktopBuilt, 1);
+        QCOMPARE(compactBuilt, 1);
+        QVERIFY(qobject_cast<LayoutHost *>(ui.page())->showsDesktop());
+
+        // An editor with unsaved changes keeps the therapist on it.
+        start(ui.navigation.navigateTo(QStringLiteral("/turno-detalle-view")));
+        ShellWindow::settle();
+        int asked = 0;
+        const auto remove = ui.tracking->addLeaveGuard([&asked]() -> core::Task<bool> {
+            ++asked;
+            return refuse();
+        });
+        click(ui, QStringLiteral("desktop-nav-chat"));
+        QVERIFY(spinUntil([&] { return asked == 1; }));
+        ShellWindow::settle();
+        QCOMPARE(ui.navigation.pageStack(), (QStringList{"/agenda-view", "/turno-detalle-view"}));
+        remove();
+        click(ui, QStringLiteral("desktop-nav-chat"));
+        QVERIFY(spinUntil([&] { return ui.navigation.currentRoute() == QStringLiteral("/chat-view"); }));
+        QCOMPARE(asked, 1);
+
+        // A dialog counts as a popup: the scrim comes, Ctrl+K waits.
+        auto dialog = start(ui.dialogs.showDialog(
+            core::DialogRequest{QStringLiteral("Aviso"), {}, QStringLiteral("Entendido"), {}, {}, true, 0, {}}));
+        ShellWindow::settle();
+        QVERIFY(ui.shell->model()->hasPopupOnTop());
+        QVERIFY(ui.find(QStringLiteral("desktop-sidebar-scrim"))->isVisible());
+        QVERIFY(!ui.shell->model()->onKey(Qt::Key_K, Qt::ControlModifier, true));
+        ui.navigation.back();
+        QVERIFY(spinUntil([&] { return dialog->done; }));
+        ShellWindow::settle();
+        QVERIFY(!ui.find(QStringLiteral("desktop-sidebar-scrim"))->isVisible());
+    }
+
     void badgesShowCountsAndCapAtNinetyNine()
     {
         ShellWindow ui(1200);
@@ -236,11 +292,11 @@ private slots:
         ShellWindow::settle();
         click(ui, QStringLiteral("desktop-nav-agenda"));
         QVERIFY(spinUntil([&] { return ui.navigation.pageStack() == QStringList{"/agenda-view"}; }));
-        QCOMPARE(ui.routes->asked, 1);
+        QCOMPARE(ui.guarded->asked, 1);
 
         // Alone on its root: nothing to do, no guard asked.
         click(ui, QStringLiteral("desktop-nav-agenda"));
-        QCOMPARE(ui.routes->asked, 1);
+        QCOMPARE(ui.guarded->asked, 1);
 
         click(ui, QStringLiteral("desktop-nav-chat"));
         QVERIFY(spinUntil([&] { return ui.navigation.currentRoute() == QStringLiteral("/chat-view"); }));
@@ -256,9 +312,9 @@ private slots:
         ui.show(QStringLiteral("/formularios-admision-view"));
         start(ui.navigation.navigateTo(QStringLiteral("/formulario-admision-editor-view")));
         ShellWindow::settle();
-        ui.routes->mayLeave = false;
+        ui.guarded->mayLeave = false;
         click(ui, QStringLiteral("desktop-nav-hoy"));
-        QCOMPARE(ui.routes->asked, 1);
+        QCOMPARE(ui.guarded->asked, 1);
         QCOMPARE(ui.navigation.pageStack(),
                  (QStringList{"/formularios-admision-view", "/formulario-admision-editor-view"}));
     }
