@@ -8,4 +8,5 @@ void registerAllRoutes(DevServer &server)
     registerPublicBookingRoutes(server);
     registerSessionRoutes(server);
     registerNotesHub(server);
+    registerSsoRoutes(server);
 }

@@ -16,5 +16,6 @@ void registerSessionRoutes(DevServer &server);
 
 // "/dev/hubs/<name>/..." test controls of one hub (hub_control_routes.cpp).
 void registerHubControlRoutes(DevServer &server, const QString &name, DevHub &hub);
+void registerSsoRoutes(DevServer &server);
 
 void registerAllRoutes(DevServer &server);

@@ -12,6 +12,8 @@
 
 #include <cstdio>
 #include <exception>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -116,6 +118,13 @@ protected:
             _refusal = _owner.upgrade(request);
             return !_refusal.has_value();
         }
+        if (_owner._faults.takeHold(request.path)) {
+            // Received, never answered: the client's own time-out has to end it.
+            _owner.record(request);
+            _held.push_back(std::make_unique<QHttpServerResponder>(makeResponder(incoming, socket)));
+            emit _owner.requestHandled();
+            return true;
+        }
         const DevReply reply = _owner.dispatch(request);
 
         QHttpServerResponder responder = makeResponder(incoming, socket);
@@ -141,6 +150,9 @@ protected:
         responder.writeHeader("Content-Length", QByteArray::number(reply.body.size()));
         responder.writeBody(reply.body);
     }
+
+public:
+    std::vector<std::unique_ptr<QHttpServerResponder>> _held;
 
 private:
     DevServer &_owner;
@@ -253,6 +265,20 @@ void DevServer::record(const DevRequest &request)
     _requests.append(request);
 }
 
+int DevServer::heldCount() const
+{
+    return int(_front->_held.size());
+}
+
+void DevServer::dropHeld()
+{
+    for (const auto &responder : _front->_held) {
+        if (QTcpSocket *socket = responder->socket())
+            socket->abort();
+    }
+    _front->_held.clear();
+}
+
 DevReply DevServer::dispatch(DevRequest &request)
 {
     record(request);
@@ -275,7 +301,9 @@ DevReply DevServer::dispatch(DevRequest &request)
     }
 
     DevReply reply;
-    if (chosen) {
+    if (std::optional<DevReply> scripted = _faults.takeAnswer(request.path)) {
+        reply = std::move(*scripted);
+    } else if (chosen) {
         try {
             reply = chosen->handler(request);
         } catch (const std::exception &error) {

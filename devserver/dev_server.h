@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dev_faults.h"
+#include "dev_firebase_identities.h"
 #include "dev_reply.h"
 #include "dev_request.h"
 #include "dev_sessions.h"
@@ -69,6 +71,13 @@ public:
     // Recorded sessions, tramos, transcripts and notes.
     DevSessions &sessions() { return _sessions; }
     DevTokens &tokens() { return _tokens; }
+    // Firebase ID tokens accepted by the identity exchange.
+    DevFirebaseIdentities &firebaseIdentities() { return _firebaseIdentities; }
+    // Scripted troubles per path (rate limits, expired tokens, unanswered requests).
+    DevFaults &faults() { return _faults; }
+    // Requests held unanswered by faults().hold(); dropping them closes their connections.
+    int heldCount() const;
+    void dropHeld();
 
     // The server's clock (milliseconds since the epoch, UTC). Tests that run the
     // application on virtual time hand in the same time here.
@@ -118,6 +127,8 @@ private:
     DevStore _store;
     DevSessions _sessions;
     DevTokens _tokens;
+    DevFirebaseIdentities _firebaseIdentities;
+    DevFaults _faults;
     std::function<qint64()> _nowUtcMs;
     QList<DevRequest> _requests;
     int _requestLogLimit = 1000;

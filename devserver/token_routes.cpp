@@ -47,6 +47,12 @@ DevReply passwordGrant(DevServer &server, const DevRequest &request)
                                         QStringLiteral("The specified 'scope' parameter is not valid."));
     }
 
+    // The identity exchange's filler is no password: a client that sends it here
+    // confused the two endpoints.
+    if (*password == DevFirebaseIdentities::exchangePlaceholder())
+        return DevReply::oauthError(QStringLiteral("invalid_grant"),
+                                    QStringLiteral("Usuario o contraseña incorrectos."));
+
     // Passwords are compared exactly; the same text for an unknown account and a
     // wrong password, so sign-in does not reveal which e-mails exist.
     const std::optional<DevUser> user = server.store().userBySignInName(userName);

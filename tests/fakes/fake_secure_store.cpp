@@ -1,5 +1,8 @@
 #include "fakes/fake_secure_store.h"
 
+#include "core/promise.h"
+#include "platform/secure_store_error.h"
+
 #include <stdexcept>
 
 struct HeldRead {
@@ -18,9 +21,26 @@ void FakeSecureStore::releaseReads()
         handle.resume();
 }
 
+core::Task<> FakeSecureStore::enter(Op op, QString entry)
+{
+    log.append(entry);
+    if (latencyMs > 0 && _scheduler)
+        co_await _scheduler->sleep(latencyMs);
+    if (hanging.contains(op)) {
+        core::VoidPromise never;
+        co_await never.wait();
+    }
+    if (failing.contains(op) && failuresLeft != 0) {
+        if (failuresLeft > 0)
+            --failuresLeft;
+        throw platform::SecureStoreError("The keychain is locked");
+    }
+}
+
 core::Task<std::optional<QString>> FakeSecureStore::read(QString key)
 {
     ++reads;
+    co_await enter(Op::read, QStringLiteral("read ") + key);
     if (holdReads) {
         HeldRead held{this};
         co_await held;
@@ -35,14 +55,16 @@ core::Task<std::optional<QString>> FakeSecureStore::read(QString key)
 core::Task<> FakeSecureStore::write(QString key, QString value)
 {
     ++writes;
+    co_await enter(Op::write, QStringLiteral("write ") + key);
     if (failWrites)
         throw std::runtime_error("secure storage refused the write");
+    if (maxValueBytes >= 0 && value.toUtf8().size() > maxValueBytes)
+        throw platform::SecureStoreError("Credential size exceeds maximum size of 2560");
     values.insert(key, value);
-    co_return;
 }
 
 core::Task<> FakeSecureStore::remove(QString key)
 {
+    co_await enter(Op::remove, QStringLiteral("remove ") + key);
     values.remove(key);
-    co_return;
 }

@@ -102,7 +102,8 @@ private slots:
         platform::NetworkTransport transport(time);
         auto outcome = start(transport.send(requestTo(QStringLiteral("http://127.0.0.1:%1/x").arg(peer.port()))));
         QVERIFY(spinUntil([&] { return peer.received(0).contains("\r\n\r\n"); }));
-        QCoreApplication::processEvents();
+        // The request is out once the receive limit replaced the connect limit.
+        QVERIFY(spinUntil([&] { return time.nextDue() == 60'000; }));
         time.advance(59'999);
         QVERIFY(!outcome->done);
         time.advance(1);
@@ -135,9 +136,9 @@ private slots:
         request.body = QByteArray(64 * 1024 * 1024, 'a');
         auto outcome = start(transport.send(request));
         QVERIFY(spinUntil([&] { return peer.connections() == 1; }));
-        // Let the socket buffers fill until the upload stalls.
-        for (int i = 0; i < 200; ++i)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        // The body is going out: the send limit is the next timer due. Then the
+        // socket buffers fill and the upload stalls.
+        QVERIFY(spinUntil([&] { return time.nextDue() == 90'000; }));
         time.advance(90'000);
         QVERIFY(spinUntil([&] { return outcome->done; }));
         QCOMPARE(kindOf(outcome->error), HttpFailureKind::sendTimeout);

@@ -1,4 +1,6 @@
 #include "core/stable_hash.h"
+#include "dev_server.h"
+#include "platform/network_transport.h"
 #include "fakes/fake_scheduler.h"
 #include "fakes/fake_transport.h"
 #include "services/api_service.h"
@@ -247,6 +249,61 @@ private slots:
         } catch (const HttpFailure &failure) {
             QVERIFY(*failure.response()->body == sent);
         }
+    }
+
+    void overLoopbackThrottledRequestsAreResentAndTheLastRefusalReachesTheCaller()
+    {
+        DevServer server;
+        server.listen();
+        FakeScheduler time;
+        platform::NetworkTransport transport(time);
+        ApiService api(server.baseUrl(), transport, time, time);
+        const QByteArray path = "/api/app/agenda";
+        server.faults().throttle(path, 4);
+
+        auto call = start(api.client().get(QStringLiteral("api/app/agenda")));
+        for (int retries = 0; retries < 3; ++retries) {
+            // The client has read the 429 once its retry wait is the next timer due.
+            const qint64 wait = ApiService::rateLimitDelayMs(retries, QString::fromLatin1(path));
+            QVERIFY(spinUntil([&] { return time.nextDue() == time.now() + wait; }));
+            QCOMPARE(server.requestsTo(path).size(), retries + 1);
+            time.advance(wait);
+        }
+        QVERIFY(spinUntil([&] { return call->done; }));
+        QCOMPARE(server.requestsTo(path).size(), 4);
+        try {
+            std::rethrow_exception(call->error);
+        } catch (const HttpFailure &failure) {
+            QCOMPARE(failure.response()->status, 429);
+            QCOMPARE(ApiService::messageFrom(failure),
+                     QStringLiteral("Demasiadas solicitudes. Esperá un momento y volvé a intentar."));
+        }
+    }
+
+    void overLoopbackAThrottlingRedirectIsResentOnTheTokenClient()
+    {
+        DevServer server;
+        server.listen();
+        FakeScheduler time;
+        platform::NetworkTransport transport(time);
+        ApiService api(server.baseUrl(), transport, time, time);
+        server.faults().throttleByRedirect("/connect/token", 1);
+        const HttpParams fields{{QStringLiteral("client_id"), QStringLiteral("Mivano_App")},
+                                {QStringLiteral("grant_type"), QStringLiteral("password")},
+                                {QStringLiteral("username"), QString::fromLatin1(devdemo::therapistEmail)},
+                                {QStringLiteral("password"), QString::fromLatin1(devdemo::password)},
+                                {QStringLiteral("scope"), QStringLiteral("openid offline_access")}};
+        auto call = start(api.tokenClient().post(QStringLiteral("connect/token"), HttpForm{fields}));
+        const qint64 wait = ApiService::rateLimitDelayMs(0, QStringLiteral("/connect/token"));
+        QVERIFY(spinUntil([&] { return time.nextDue() == time.now() + wait; }));
+        time.advance(wait);
+        QVERIFY(spinUntil([&] { return call->done; }));
+        QVERIFY(!call->error);
+        QCOMPARE(call->value->status, 200);
+        QVERIFY(call->value->body->contains("refresh_token"));
+        QCOMPARE(server.requestsTo("/connect/token").size(), 2);
+        QCOMPARE(server.requestsTo("/connect/token").last().formValue(QStringLiteral("password")),
+                 std::optional<QString>(QString::fromLatin1(devdemo::password)));
     }
 
     void isUserRateLimitedNeedsAResponse()

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "dev_reply.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+
+#include <optional>
+
+// Test switches of the stand-in back-end: troubles a real service shows now and
+// then (rate limits, a throttling redirect, an expired token, a refused refresh,
+// a request that never gets an answer), armed per path for a number of requests.
+// A scripted answer replaces the route's own; the request is recorded as usual.
+class DevFaults
+{
+public:
+    // The next `times` requests to `path` (as sent, without query) get `reply`.
+    void answerNext(const QByteArray &path, const DevReply &reply, int times = 1);
+    // 429 with the service's error envelope.
+    void throttle(const QByteArray &path, int times = 1);
+    // A 302 to the service's error page carrying "httpStatusCode=429".
+    void throttleByRedirect(const QByteArray &path, int times = 1);
+    // 401 with the challenge Bearer error="invalid_token".
+    void rejectTokenOnce(const QByteArray &path, int times = 1);
+    // The token endpoint refuses the next refresh or sign-in with invalid_grant.
+    void refuseGrant(const QString &description, int times = 1);
+    // The next `times` requests to `path` are received and recorded but never answered.
+    void hold(const QByteArray &path, int times = 1);
+    void clear();
+
+    // Used by the server for each request.
+    std::optional<DevReply> takeAnswer(const QByteArray &path);
+    bool takeHold(const QByteArray &path);
+
+private:
+    QHash<QByteArray, QList<DevReply>> _answers;
+    QHash<QByteArray, int> _holds;
+};

@@ -1,0 +1,3 @@
+#include "firebase/firebase_auth.h"
+
+FirebaseAuth::~FirebaseAuth() = default;

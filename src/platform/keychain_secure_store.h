@@ -1,0 +1,25 @@
+#pragma once
+
+#include "app_export.h"
+#include "platform/secure_store.h"
+#include "platform/secure_store_error.h"
+
+namespace platform {
+
+// Secure storage through QtKeychain jobs under one service name. The insecure
+// fallback (a plain settings file) is always off. Jobs are owned here until they
+// finish, even when the caller stopped waiting for them.
+class APP_EXPORT KeychainSecureStore final : public ::SecureStore
+{
+public:
+    explicit KeychainSecureStore(QString service = QStringLiteral("Halvora"));
+
+    core::Task<std::optional<QString>> read(QString key) override;
+    core::Task<> write(QString key, QString value) override;
+    core::Task<> remove(QString key) override;
+
+private:
+    QString _service;
+};
+
+} // namespace platform

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "app_export.h"
+
+#include <stdexcept>
+
+namespace platform {
+
+// A failure of the platform's secure storage. The text comes from the platform
+// and never holds the stored value.
+class APP_EXPORT SecureStoreError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+} // namespace platform
