@@ -7,6 +7,9 @@
 #include "core/overlay_host.h"
 #include "core/service_locator.h"
 #include "core/snackbar_service.h"
+#include "services/desktop_dialog_service.h"
+#include "ui/widgets/common/desktop_shell.h"
+#include "ui/widgets/common/desktop_shell_scope.h"
 
 #include <QLabel>
 #include <QStackedWidget>
@@ -20,12 +23,15 @@ MainApp::MainApp(QWidget *parent) : QWidget(parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    _navigator = new QStackedWidget(this);
+    _navigator = new QStackedWidget;
     _navigator->setObjectName(QStringLiteral("navigator"));
-    layout->addWidget(_navigator);
+    // Every page is shown inside the desktop shell; dialogs, sheets and side
+    // panels cover the page area beside its sidebar.
+    _shell = new DesktopShell(_navigator, this);
+    layout->addWidget(_shell);
 
     auto &navigation = core::locator().get<core::NavigationService>();
-    _overlayHost = new core::OverlayHost(this, &navigation);
+    _overlayHost = new core::OverlayHost(_shell->content(), &navigation);
     _overlayHost->setObjectName(QStringLiteral("overlay-host"));
 
     navigation.setPageFactory(&MainApp::buildPage);
@@ -33,6 +39,8 @@ MainApp::MainApp(QWidget *parent) : QWidget(parent)
     core::locator().get<core::DialogService>().attach(_overlayHost);
     core::locator().get<core::BottomSheetService>().attach(_overlayHost);
     core::locator().get<core::SnackbarService>().attach(_overlayHost);
+    if (core::locator().isRegistered<DesktopDialogService>())
+        core::locator().get<DesktopDialogService>().attach(_overlayHost, &navigation);
 
     navigation.clearStackAndShow(initialRoute());
 }

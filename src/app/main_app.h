@@ -6,6 +6,7 @@
 #include <QVariant>
 #include <QWidget>
 
+class DesktopShell;
 class QStackedWidget;
 
 namespace core {
@@ -26,6 +27,7 @@ public:
 
     QStackedWidget *navigator() const { return _navigator; }
     core::OverlayHost *overlayHost() const { return _overlayHost; }
+    DesktopShell *shell() const { return _shell; }
 
     // The page of a route. Until the screens are in place every route shows a
     // plain page with its path.
@@ -33,5 +35,6 @@ public:
 
 private:
     QStackedWidget *_navigator;
+    DesktopShell *_shell;
     core::OverlayHost *_overlayHost;
 };

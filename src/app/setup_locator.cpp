@@ -13,6 +13,7 @@
 #include "platform/system_device_zone.h"
 #include "services/audio_capture_service.h"
 #include "services/crash_reporting_service.h"
+#include "services/desktop_dialog_service.h"
 #include "services/desktop_window_service.h"
 #include "services/session_audio_store.h"
 
@@ -38,6 +39,7 @@ core::Task<> setupLocator()
     locator.registerLazySingleton<SessionAudioStore>([] { return new SessionAudioStore; });
     locator.registerLazySingleton<AudioCaptureService>([] { return AudioCaptureService::fromLocator(); });
     locator.registerLazySingleton<CrashReportingService>([] { return new CrashReportingService; });
+    locator.registerLazySingleton<DesktopDialogService>([] { return new DesktopDialogService; });
     locator.registerLazySingleton<DesktopWindowService>([] { return new DesktopWindowService; });
     co_return;
 }

@@ -10,6 +10,7 @@
 #include "platform/device_zone.h"
 #include "platform/window_manager.h"
 #include "services/crash_reporting_service.h"
+#include "services/desktop_dialog_service.h"
 #include "services/desktop_window_service.h"
 #include "support/run_sync.h"
 
@@ -43,7 +44,7 @@ private slots:
                             "core::Clock", "core::Scheduler", "platform::DeviceZone", "core::AppLifecycle", "WindowManager",
                             "WakeLock", "core::BottomSheetService", "core::DialogService", "core::NavigationService",
                             "core::SnackbarService", "SessionAudioStore", "AudioCaptureService",
-                            "CrashReportingService", "DesktopWindowService",
+                            "CrashReportingService", "DesktopDialogService", "DesktopWindowService",
                         }));
         // Registering creates nothing.
         QVERIFY(core::locator().creationOrder().empty());
@@ -62,6 +63,7 @@ private slots:
         QVERIFY(sameInstanceEveryTime<core::NavigationService>());
         QVERIFY(sameInstanceEveryTime<core::SnackbarService>());
         QVERIFY(sameInstanceEveryTime<CrashReportingService>());
+        QVERIFY(sameInstanceEveryTime<DesktopDialogService>());
         QVERIFY(sameInstanceEveryTime<DesktopWindowService>());
     }
 

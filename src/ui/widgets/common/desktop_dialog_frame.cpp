@@ -1,0 +1,132 @@
+#include "ui/widgets/common/desktop_dialog_frame.h"
+
+#include "core/navigation_service.h"
+#include "core/service_locator.h"
+#include "ui/theme/app_palette.h"
+#include "ui/widgets/common/desktop_surface_footer.h"
+#include "ui/widgets/common/desktop_surface_header.h"
+#include "ui/widgets/common/responsive_box.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+// Closes whatever is on top of the navigator: the overlay this frame is in.
+void closeTopRoute()
+{
+    if (core::locator().isRegistered<core::NavigationService>())
+        core::locator().get<core::NavigationService>().back();
+}
+
+class Divider final : public QWidget
+{
+public:
+    explicit Divider(QWidget *parent) : QWidget(parent) { setFixedHeight(1); }
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), AppPalette::current().border); }
+};
+
+} // namespace
+
+DesktopDialogFrame::DesktopDialogFrame(Params params, QWidget *parent) : QWidget(parent), _params(params)
+{
+    setObjectName(QStringLiteral("desktop-dialog-frame"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    _header = new DesktopSurfaceHeader(
+        {params.title, params.subtitle, params.eyebrow, params.onClose ? params.onClose : std::function<void()>(&closeTopRoute)},
+        this);
+    column->addWidget(_header);
+    column->addWidget(new Divider(this));
+
+    _body = new QWidget;
+    _body->setObjectName(QStringLiteral("desktop-surface-body"));
+    _body->setAutoFillBackground(false);
+    auto *bodyLayout = new QVBoxLayout(_body);
+    bodyLayout->setContentsMargins(params.bodyPadding);
+    bodyLayout->setSpacing(0);
+    if (params.body)
+        bodyLayout->addWidget(params.body);
+    bodyLayout->addStretch(1);
+    _scroll = new QScrollArea(this);
+    _scroll->setFrameShape(QFrame::NoFrame);
+    _scroll->setWidgetResizable(true);
+    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _scroll->viewport()->setAutoFillBackground(false);
+    _scroll->setWidget(_body);
+    // The scroll area paints its content by default; the card shows through.
+    _body->setAutoFillBackground(false);
+    column->addWidget(_scroll, 1);
+
+    if (!params.actions.isEmpty() || params.footnote) {
+        _footer = new DesktopSurfaceFooter({params.footnote, params.actions}, this);
+        _footer->setBottomRadius(kRadius);
+        column->addWidget(_footer);
+    }
+    _params.body = nullptr;
+    _params.footnote = nullptr;
+    _params.actions.clear();
+}
+
+int DesktopDialogFrame::widthIn(double wanted, const QSize &window)
+{
+    const int limit = window.isValid() ? qMax(0, window.width() - kWindowMargin) : int(std::lround(wanted));
+    return qMin(int(std::lround(wanted)), limit);
+}
+
+int DesktopDialogFrame::maxHeightIn(const QSize &window)
+{
+    return window.isValid() ? int(window.height() * kMaxHeightShare) : QWIDGETSIZE_MAX;
+}
+
+QSize DesktopDialogFrame::windowSize() const
+{
+    // The area the dialog is shown over (the page area inside the shell).
+    for (const QWidget *w = parentWidget(); w; w = w->parentWidget())
+        if (w->isWindow() || w->objectName() == QLatin1String("overlay-host"))
+            return w->size();
+    return {};
+}
+
+int DesktopDialogFrame::contentHeight(int width) const
+{
+    int height = _header->heightForWidth(width);
+    if (height < 0)
+        height = _header->sizeHint().height();
+    height += 1;
+    const QMargins padding = _params.bodyPadding;
+    const QWidget *body = _body->layout()->count() > 1 ? _body->layout()->itemAt(0)->widget() : nullptr;
+    height += padding.top() + padding.bottom() + ResponsiveBox::heightOf(body, width - padding.left() - padding.right());
+    if (_footer)
+        height += _footer->sizeHint().height();
+    return height;
+}
+
+int DesktopDialogFrame::heightForWidth(int width) const
+{
+    return qMin(contentHeight(width), maxHeightIn(windowSize()));
+}
+
+QSize DesktopDialogFrame::sizeHint() const
+{
+    const int width = widthIn(_params.width, windowSize());
+    return QSize(width, heightForWidth(width));
+}
+
+void DesktopDialogFrame::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(rect().toRectF(), kRadius, kRadius);
+    painter.fillPath(shape, AppPalette::current().surface);
+}
+
+#include "moc_desktop_dialog_frame.cpp"

@@ -1,0 +1,130 @@
+#include "ui/widgets/common/desktop_page.h"
+
+#include "ui/theme/app_palette.h"
+#include "ui/widgets/common/responsive_box.h"
+
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+// Holds the content column: full width, or capped and centred at the top.
+class CappedColumn final : public ResponsiveBox
+{
+public:
+    CappedColumn(QWidget *column, std::optional<double> maxWidth, QWidget *parent)
+        : ResponsiveBox(parent), _column(column), _maxWidth(maxWidth)
+    {
+        column->setParent(this);
+    }
+
+protected:
+    int arrange(int width, bool apply) const override
+    {
+        const int columnWidth = _maxWidth ? qMin(width, int(std::lround(*_maxWidth))) : width;
+        const int height = heightOf(_column, columnWidth);
+        if (apply)
+            place(_column, QRect((width - columnWidth) / 2, 0, columnWidth, qMax(height, this->height())));
+        return height;
+    }
+    int preferredWidth() const override
+    {
+        const int natural = _column ? _column->sizeHint().width() : 0;
+        return _maxWidth ? qMin(natural, int(std::lround(*_maxWidth))) : natural;
+    }
+
+private:
+    QPointer<QWidget> _column;
+    std::optional<double> _maxWidth;
+};
+
+} // namespace
+
+DesktopPage::DesktopPage(Params params, QWidget *parent) : QWidget(parent), _params(params)
+{
+    setObjectName(QStringLiteral("desktop-page"));
+    _column = new QWidget;
+    _column->setObjectName(QStringLiteral("desktop-page-column"));
+    _columnLayout = new QVBoxLayout(_column);
+    _columnLayout->setContentsMargins(0, 0, 0, 0);
+    _columnLayout->setSpacing(int(std::lround(params.spacing)));
+    if (params.header)
+        _columnLayout->addWidget(params.header);
+    for (QWidget *child : std::as_const(params.children))
+        _columnLayout->addWidget(child);
+    if (!params.scrollable)
+        _columnLayout->addStretch(1);
+    _params.header = nullptr;
+    _params.children.clear();
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    _inset = new QWidget;
+    auto *insetLayout = new QVBoxLayout(_inset);
+    insetLayout->setSpacing(0);
+    insetLayout->addWidget(new CappedColumn(_column, params.maxWidth, _inset));
+    if (params.scrollable) {
+        insetLayout->addStretch(1);
+        _scroll = new QScrollArea(this);
+        _scroll->setObjectName(QStringLiteral("desktop-page-scroll"));
+        _scroll->setFrameShape(QFrame::NoFrame);
+        _scroll->setWidgetResizable(true);
+        _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        _scroll->viewport()->setAutoFillBackground(false);
+        _inset->setAutoFillBackground(false);
+        _scroll->setWidget(_inset);
+        // The scroll area paints its content by default; the page shows through.
+        _inset->setAutoFillBackground(false);
+        outer->addWidget(_scroll);
+    } else {
+        _inset->setParent(this);
+        outer->addWidget(_inset);
+    }
+    applyInsets();
+}
+
+QMargins DesktopPage::paddingFor(double width)
+{
+    const int side = width >= kWideFrom ? 40 : 24;
+    return QMargins(side, 28, side, 48);
+}
+
+QMargins DesktopPage::insets() const
+{
+    QMargins margins = paddingFor(width());
+    if (!_params.scrollable)
+        margins.setBottom(margins.top());
+    return margins;
+}
+
+void DesktopPage::addChild(QWidget *child)
+{
+    if (!_params.scrollable)
+        _columnLayout->insertWidget(_columnLayout->count() - 1, child);
+    else
+        _columnLayout->addWidget(child);
+}
+
+void DesktopPage::applyInsets()
+{
+    const QMargins margins = insets();
+    if (_inset->layout()->contentsMargins() != margins)
+        _inset->layout()->setContentsMargins(margins);
+}
+
+void DesktopPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    applyInsets();
+}
+
+void DesktopPage::paintEvent(QPaintEvent *)
+{
+    QPainter(this).fillRect(rect(), AppPalette::current().background);
+}
+
+#include "moc_desktop_page.cpp"

@@ -1,0 +1,102 @@
+#include "ui/widgets/common/layout_host.h"
+
+#include "ui/theme/window_size_context.h"
+#include "ui/widgets/common/desktop_shell_scope.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QStackedLayout>
+
+namespace {
+
+// Asks a host to make its first choice, after the other work of the moment.
+const QEvent::Type kDecideEvent = QEvent::Type(QEvent::registerEventType());
+
+} // namespace
+
+LayoutHost::LayoutHost(Factory compact, Factory desktop, Rule rule, QWidget *parent)
+    : QWidget(parent), _compactFactory(std::move(compact)), _desktopFactory(std::move(desktop)), _rule(rule)
+{
+    _stack = new QStackedLayout(this);
+    _stack->setContentsMargins(0, 0, 0, 0);
+}
+
+bool LayoutHost::wantsDesktop() const
+{
+    if (_rule == Rule::shellSidebar)
+        return DesktopShellScope::hasSidebarOf(this);
+    return WindowSizeContext::isExpandedOrLarger(this);
+}
+
+void LayoutHost::watchScope()
+{
+    if (_rule != Rule::shellSidebar)
+        return;
+    DesktopShellScope *scope = DesktopShellScope::of(this);
+    if (scope == _watchedScope)
+        return;
+    if (_watchedScope)
+        disconnect(_watchedScope, nullptr, this, nullptr);
+    _watchedScope = scope;
+    if (scope) {
+        // A page that is not on screen (below another, or on its way out)
+        // chooses again when it is shown.
+        connect(scope, &DesktopShellScope::hasSidebarChanged, this, [this] {
+            if (isVisible())
+                refresh();
+        });
+    }
+}
+
+void LayoutHost::refresh()
+{
+    watchScope();
+    const bool desktop = wantsDesktop();
+    if (_decided && desktop == _showsDesktop)
+        return;
+    QPointer<QWidget> &view = desktop ? _desktop : _compact;
+    if (!view) {
+        const Factory &factory = desktop ? _desktopFactory : _compactFactory;
+        view = factory ? factory() : nullptr;
+        if (!view)
+            view = new QWidget;
+        _stack->addWidget(view);
+    }
+    const bool changed = _decided;
+    _decided = true;
+    _showsDesktop = desktop;
+    _stack->setCurrentWidget(view);
+    if (changed)
+        emit layoutChanged(desktop);
+}
+
+bool LayoutHost::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Show:
+        // A page is shown a moment before the shell hears of its route; the
+        // first choice waits for that, so the wrong layout is never built.
+        // Low priority: it runs after the route tracking's own (coalesced)
+        // notice of the new page, whenever that was posted.
+        if (_decided)
+            refresh();
+        else
+            QCoreApplication::postEvent(this, new QEvent(kDecideEvent), Qt::LowEventPriority);
+        break;
+    case QEvent::Resize:
+    case QEvent::ParentChange:
+        // Before the first showing the surroundings may not be in place yet.
+        if (_decided)
+            refresh();
+        break;
+    default:
+        if (event->type() == kDecideEvent) {
+            refresh();
+            return true;
+        }
+        break;
+    }
+    return QWidget::event(event);
+}
+
+#include "moc_layout_host.cpp"
