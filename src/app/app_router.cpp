@@ -2,6 +2,7 @@
 
 #include "app/route_arguments.h"
 #include "core/navigation_service.h"
+#include "ui/views/startup/startup_view.h"
 #include "ui/widgets/common/placeholder_page.h"
 
 #include <QWidget>
@@ -20,6 +21,19 @@ QWidget *placeholderScreen(const QString &path, const QVariant &arguments)
 
 template<class Arguments>
 concept HasDefaults = requires { Arguments::defaults(); };
+
+// A screen built from its route's argument object; the key becomes its objectName.
+template<class Arguments, class Build>
+AppRouter::ScreenBuilder screen(Build build)
+{
+    return [build](const QString &, const QVariant &arguments) -> QWidget * {
+        const Arguments &typed = *routeArgumentsIn<Arguments>(arguments);
+        QWidget *widget = build(typed);
+        if (typed.key())
+            widget->setObjectName(*typed.key());
+        return widget;
+    };
+}
 
 } // namespace
 
@@ -54,7 +68,8 @@ void AppRouter::add(const char *screen, PageKind page, ScreenBuilder build)
 AppRouter::AppRouter()
 {
     using P = PageKind;
-    add<StartupViewArguments>("StartupView", P::standard);
+    add<StartupViewArguments>("StartupView", P::standard,
+                              screen<StartupViewArguments>([](const StartupViewArguments &) { return new StartupView; }));
     add<TodayViewArguments>("TodayView", P::fade);
     add<SessionPrepViewArguments>("SessionPrepView", P::standard);
     add<SessionRecordingViewArguments>("SessionRecordingView", P::standard);

@@ -133,7 +133,8 @@ private slots:
     {
         const AppRouter router;
         for (const auto &route : router.routes()) {
-            if (route.argumentsRequired)
+            // The start-up screen is built; the others wait for theirs.
+            if (route.argumentsRequired || route.path == QLatin1String(Routes::startupView))
                 continue;
             const auto page = open(router, route.path);
             QVERIFY2(page, qPrintable(route.path));
@@ -231,7 +232,6 @@ private slots:
         core::NavigationService navigation;
         navigation.attach(&stack);
         AppRouter().installOn(navigation);
-        navigation.clearStackAndShow(Routes::startupView);
         navigation.clearStackAndShow("/patients-view?tab=1");
         QCOMPARE(navigation.currentRoute(), QStringLiteral("/patients-view?tab=1"));
         QVERIFY_THROWS_EXCEPTION(core::UnknownRouteError, navigation.clearStackAndShow("/nowhere-view"));

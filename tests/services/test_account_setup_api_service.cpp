@@ -1,13 +1,13 @@
 #include "services/account_setup_api_service.h"
 
 #include "support/run_sync.h"
-#include "support/signed_in_api.h"
+#include "support/signed_in_app.h"
 
 #include <QTest>
 
 using models::AccountSetupStatusDto;
 using testing_support::runSync;
-using testing_support::SignedInApi;
+using testing_support::SignedInApp;
 
 class TestAccountSetupApiService : public QObject
 {
@@ -35,9 +35,9 @@ private slots:
         QFETCH(bool, isRejected);
         QFETCH(bool, isPatient);
         QFETCH(bool, needsRoleChoice);
-        SignedInApi backend;
+        SignedInApp backend;
         backend.signIn(email);
-        AccountSetupApiService service(*backend.api);
+        AccountSetupApiService &service = backend.accountSetup();
         const AccountSetupStatusDto status = runSync(service.getStatus());
         QCOMPARE(status.isTherapist(), isTherapist);
         QCOMPARE(status.isRejected(), isRejected);
@@ -47,9 +47,9 @@ private slots:
 
     void choosingThePatientRoleMakesTheAccountAPatients()
     {
-        SignedInApi backend;
+        SignedInApp backend;
         backend.signIn(devdemo::newAccountEmail);
-        AccountSetupApiService service(*backend.api);
+        AccountSetupApiService &service = backend.accountSetup();
         const AccountSetupStatusDto status = runSync(service.choosePatient());
         QVERIFY(status.isPatient());
         QVERIFY(!status.needsRoleChoice());
@@ -62,9 +62,9 @@ private slots:
 
     void anApplicationSendsItsFieldsInOrder()
     {
-        SignedInApi backend;
+        SignedInApp backend;
         backend.signIn(devdemo::newAccountEmail);
-        AccountSetupApiService service(*backend.api);
+        AccountSetupApiService &service = backend.accountSetup();
         runSync(service.applyAsTherapist({.country = "UY",
                                           .documentoIdentidad = "4.123.456-7",
                                           .fullName = "Valentina Rodríguez",
@@ -80,10 +80,11 @@ private slots:
 
     void aRefusedRequestReachesTheCaller()
     {
-        SignedInApi backend;
+        SignedInApp backend;
         backend.signIn(devdemo::therapistEmail);
         backend.server.revokeAccessTokens();
-        AccountSetupApiService service(*backend.api);
+        backend.server.revokeRefreshTokens();
+        AccountSetupApiService &service = backend.accountSetup();
         QVERIFY_THROWS_EXCEPTION(core::HttpFailure, runSync(service.getStatus()));
     }
 
@@ -126,5 +127,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAccountSetupApiService)
+QTEST_MAIN(TestAccountSetupApiService)
 #include "test_account_setup_api_service.moc"

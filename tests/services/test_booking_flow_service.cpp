@@ -2,12 +2,12 @@
 
 #include "services/booking_api_service.h"
 #include "support/run_sync.h"
-#include "support/signed_in_api.h"
+#include "support/signed_in_app.h"
 
 #include <QTest>
 
 using testing_support::runSync;
-using testing_support::SignedInApi;
+using testing_support::SignedInApp;
 
 namespace {
 std::optional<QString> none()
@@ -141,10 +141,10 @@ private slots:
 
     void thePortalOfAPatientWithATherapist()
     {
-        SignedInApi backend;
+        SignedInApp backend;
         backend.signIn(devdemo::patientEmail);
-        BookingApiService booking(*backend.api);
-        BookingFlowService flow(backend.time);
+        BookingApiService &booking = backend.booking();
+        BookingFlowService &flow = backend.flow();
         flow.patientName = QStringLiteral("Prefill");
 
         runSync(flow.loadPatientPortal(&booking));
@@ -178,10 +178,10 @@ private slots:
 
     void withoutATherapistTheIntakeLinkNamesOne()
     {
-        SignedInApi backend;
+        SignedInApp backend;
         backend.signIn(devdemo::unassignedPatientEmail);
-        BookingApiService booking(*backend.api);
-        BookingFlowService flow(backend.time);
+        BookingApiService &booking = backend.booking();
+        BookingFlowService &flow = backend.flow();
 
         // No target: nothing more is asked.
         runSync(flow.loadPatientPortal(&booking));
@@ -203,10 +203,10 @@ private slots:
 
     void aTargetNobodyKnowsIsDropped()
     {
-        SignedInApi backend;
+        SignedInApp backend;
         backend.signIn(devdemo::unassignedPatientEmail);
-        BookingApiService booking(*backend.api);
-        BookingFlowService flow(backend.time);
+        BookingApiService &booking = backend.booking();
+        BookingFlowService &flow = backend.flow();
         flow.formId = QStringLiteral("no-such-form");
         flow.slug = QStringLiteral("nadie");
         runSync(flow.loadPatientPortal(&booking));
@@ -219,11 +219,12 @@ private slots:
 
     void aFailedPortalFallsBackToTheLinkAndNeverFails()
     {
-        SignedInApi backend;
+        SignedInApp backend;
         backend.signIn(devdemo::patientEmail);
-        BookingApiService booking(*backend.api);
-        BookingFlowService flow(backend.time);
+        BookingApiService &booking = backend.booking();
+        BookingFlowService &flow = backend.flow();
         backend.server.revokeAccessTokens();
+        backend.server.revokeRefreshTokens();
 
         flow.slug = QStringLiteral("lucia-fernandez");
         runSync(flow.loadPatientPortal(&booking));
@@ -234,5 +235,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestBookingFlowService)
+QTEST_MAIN(TestBookingFlowService)
 #include "test_booking_flow_service.moc"
