@@ -2,6 +2,7 @@
 
 #include "app/route_arguments.h"
 #include "core/navigation_service.h"
+#include "ui/views/login/login_view.h"
 #include "ui/views/startup/startup_view.h"
 #include "ui/widgets/common/placeholder_page.h"
 
@@ -85,7 +86,8 @@ AppRouter::AppRouter()
     add<BookingRequestViewArguments>("BookingRequestView", P::standard);
     add<ReferPatientViewArguments>("ReferPatientView", P::standard);
     add<AgendaViewArguments>("AgendaView", P::fade);
-    add<LoginViewArguments>("LoginView", P::standard);
+    add<LoginViewArguments>("LoginView", P::standard,
+                            screen<LoginViewArguments>([](const LoginViewArguments &) { return LoginView::createPage(); }));
     add<MoreViewArguments>("MoreView", P::standard);
     add<GeneralSettingsViewArguments>("GeneralSettingsView", P::standard);
     add<IdiomaViewArguments>("IdiomaView", P::standard);

@@ -66,8 +66,8 @@ RestFirebaseAuth::ProductParts RestFirebaseAuth::productParts()
     parts.transport = std::make_unique<platform::NetworkTransport>(core::appScheduler());
     deps.transport = parts.transport.get();
     deps.clock = &core::appClock();
-    if (core::locator().isRegistered<platform::SecureStore>()) {
-        deps.storage = &core::locator().get<platform::SecureStore>();
+    if (core::locator().isRegistered<SecureStore>()) {
+        deps.storage = &core::locator().get<SecureStore>();
     } else {
         parts.storage = std::make_unique<platform::ChunkedSecureStore>(std::make_unique<platform::KeychainSecureStore>());
         deps.storage = parts.storage.get();

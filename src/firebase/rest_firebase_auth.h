@@ -16,9 +16,7 @@
 namespace core {
 class HttpClient;
 }
-namespace platform {
 class SecureStore;
-}
 
 // Firebase Authentication over its public REST API (no Firebase SDK exists for
 // our toolchains): sign-in with a provider's credential ("accounts:
@@ -38,7 +36,7 @@ public:
     struct Dependencies {
         core::Transport *transport = nullptr;
         const core::Clock *clock = nullptr;
-        platform::SecureStore *storage = nullptr;
+        SecureStore *storage = nullptr;
         QString apiKey;
         QUrl authBaseUrl;        // ".../identitytoolkit/v1/"
         QUrl secureTokenBaseUrl; // ".../securetoken/v1/"
@@ -67,7 +65,7 @@ public:
 
 private:
     struct ProductParts {
-        std::unique_ptr<platform::SecureStore> storage;
+        std::unique_ptr<SecureStore> storage;
         std::unique_ptr<core::Transport> transport;
         Dependencies deps;
     };
@@ -88,7 +86,7 @@ private:
     core::Task<> store();
     void forget();
 
-    std::unique_ptr<platform::SecureStore> _ownedStorage;
+    std::unique_ptr<SecureStore> _ownedStorage;
     std::unique_ptr<core::Transport> _ownedTransport;
     Dependencies _deps;
     std::unique_ptr<core::HttpClient> _auth;

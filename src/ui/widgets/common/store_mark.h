@@ -47,7 +47,7 @@ public:
     // Green, blue, yellow and red parts, in painting order.
     static const QList<QPair<QColor, QPainterPath>> &googlePlayParts();
 
-    QSize sizeHint() const override { return QSize(20, 20); }
+    QSize sizeHint() const override { return minimumSize(); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

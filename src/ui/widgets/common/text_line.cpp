@@ -124,6 +124,14 @@ void TextLine::setColor(ThemeColor color)
     update();
 }
 
+void TextLine::setFixedColor(std::optional<QColor> color)
+{
+    if (color == _fixedColor)
+        return;
+    _fixedColor = color;
+    update();
+}
+
 void TextLine::setMaxLines(int maxLines)
 {
     if (maxLines == _maxLines)
@@ -357,7 +365,7 @@ void TextLine::paintEvent(QPaintEvent *)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    const QColor color = _color.resolve();
+    const QColor color = _fixedColor.value_or(_color.resolve());
     const double lh = lineHeight();
 
     // The line box is the style's line height; the extra leading is shared

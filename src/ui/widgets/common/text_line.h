@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class QPainter;
 class QTextLayout;
@@ -44,6 +45,10 @@ public:
     const AppTextStyle &style() const { return _style; }
     void setColor(ThemeColor color);
     ThemeColor color() const { return _color; }
+    // A colour that does not follow the theme, for texts on the fixed dark
+    // panels of the sign-in screen; nothing returns to the palette role.
+    void setFixedColor(std::optional<QColor> color);
+    std::optional<QColor> fixedColor() const { return _fixedColor; }
     // 0: as many lines as the text needs; 1: one line that never wraps.
     void setMaxLines(int maxLines);
     int maxLines() const { return _maxLines; }
@@ -92,6 +97,7 @@ private:
     QString _text;
     AppTextStyle _style;
     ThemeColor _color = PaletteRole::text;
+    std::optional<QColor> _fixedColor;
     QList<Run> _runs;
     int _maxLines = 0;
     bool _elide = false;

@@ -1,0 +1,201 @@
+#include "ui/views/login/login_view.h"
+
+#include "app/firebase_setup.h"
+#include "app/flavor.h"
+#include "firebase/firebase_app.h"
+#include "support/app_services.h"
+#include "support/run_sync.h"
+#include "ui/views/login/login_desktop_layout.h"
+#include "ui/views/login/login_view_model.h"
+#include "ui/views/login/sign_in_button.h"
+#include "ui/widgets/common/layout_host.h"
+#include "ui/widgets/common/text_line.h"
+
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QTest>
+
+using testing_support::AppServices;
+using testing_support::spinUntil;
+
+namespace {
+
+FirebaseOptions someFirebaseOptions()
+{
+    return FirebaseOptions{QStringLiteral("key"), QStringLiteral("1:1:web:1"), QStringLiteral("1"),
+                           QStringLiteral("halvora"), QStringLiteral("halvora.firebaseapp.com"),
+                           QStringLiteral("halvora.appspot.com")};
+}
+
+struct Screen {
+    explicit Screen(int width, bool firebase = true)
+    {
+        // The production flavour, whose deployment here configures no Firebase project.
+        if (!F::isSet())
+            F::setAppFlavor(Flavor::prod);
+        if (firebase)
+            FirebaseApp::initializeApp(someFirebaseOptions());
+        page = LoginView::createPage(new LoginViewModel(QUrl()));
+        page->setParent(app.navigator);
+        app.navigator->addWidget(page);
+        app.navigator->setCurrentWidget(page);
+        app.window.resize(width, 760);
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app.window));
+        QCoreApplication::processEvents();
+    }
+    ~Screen() { FirebaseApp::deleteAllForTests(); }
+
+    LayoutHost *host() const { return page->findChild<LayoutHost *>(); }
+    QWidget *current() const { return host()->currentView(); }
+    LoginViewModel *model() const { return page->findChild<LoginViewModel *>(); }
+    template<typename T>
+    T *find(const char *name) const
+    {
+        return current()->findChild<T *>(QString::fromLatin1(name));
+    }
+    void resize(int width)
+    {
+        app.window.resize(width, 760);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+
+    AppServices app;
+    QWidget *page = nullptr;
+};
+
+} // namespace
+
+class TestLoginView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void bothLayoutsCarryTheKeys_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("desktop");
+        QTest::newRow("compact") << 839 << false;
+        QTest::newRow("desktop") << 840 << true;
+    }
+
+    void bothLayoutsCarryTheKeys()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, desktop);
+        Screen screen(width);
+        QCOMPARE(screen.host()->showsDesktop(), desktop);
+        QCOMPARE(screen.find<SignInButton>("login-apple")->label(), QStringLiteral("Continuar con Apple"));
+        QCOMPARE(screen.find<SignInButton>("login-google")->label(), QStringLiteral("Continuar con Google"));
+        QCOMPARE(screen.find<SignInButton>("login-email")->label(), QStringLiteral("Continuar con email"));
+        QVERIFY(!screen.find<SignInButton>("login-submit")->isVisible());
+        QVERIFY(screen.find<SignInButton>("login-email")->tap());
+        QCoreApplication::processEvents();
+        QVERIFY(screen.find<SignInButton>("login-submit")->isVisible());
+        QCOMPARE(screen.find<SignInButton>("login-submit")->label(), QStringLiteral("Ingresar"));
+        QVERIFY(!screen.find<SignInButton>("login-email")->isVisible());
+        QCOMPARE(screen.find<QLineEdit>("login-email-field")->placeholderText(), QStringLiteral("Email"));
+        QCOMPARE(screen.find<QLineEdit>("login-password-field")->echoMode(), QLineEdit::Password);
+        // Only the desktop layout moves the cursor to the e-mail field.
+        QCoreApplication::processEvents();
+        QCOMPARE(screen.find<QLineEdit>("login-email-field")->hasFocus(), desktop);
+    }
+
+    void withoutFirebaseOnlyEmail()
+    {
+        Screen screen(1000, false);
+        QVERIFY(!screen.find<SignInButton>("login-apple")->isVisible());
+        QVERIFY(!screen.find<SignInButton>("login-google")->isVisible());
+        QVERIFY(screen.find<SignInButton>("login-email")->isVisible());
+    }
+
+    void theHeroTakesItsShare_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<double>("hero");
+        QTest::addColumn<int>("margin");
+        QTest::addColumn<double>("titleSize");
+        QTest::newRow("1200") << 1200 << 640.0 << 64 << 52.0;
+        QTest::newRow("1040") << 1040 << 560.0 << 40 << 40.0;
+        QTest::newRow("900") << 900 << 900 * 560 / 1040.0 << 40 << 40.0;
+    }
+
+    void theHeroTakesItsShare()
+    {
+        QFETCH(int, width);
+        QFETCH(double, hero);
+        QFETCH(int, margin);
+        QFETCH(double, titleSize);
+        QCOMPARE(LoginDesktopLayout::heroWidth(width), hero);
+        Screen screen(width);
+        auto *layout = qobject_cast<LoginDesktopLayout *>(screen.current());
+        QVERIFY(layout);
+        QCOMPARE(layout->hero()->width(), int(std::round(hero)));
+        QCOMPARE(layout->hero()->widget()->layout()->contentsMargins().left(), margin);
+        QCOMPARE(screen.find<TextLine>("login-hero-title")->style().size(), titleSize);
+        QVERIFY(layout->signInColumn()->width() <= 420);
+        if (width == 1200)
+            QCOMPARE(layout->width() - layout->hero()->width(), 560);
+    }
+
+    void theLockNoticeNamesTheIdleMinutes()
+    {
+        Screen screen(1000);
+        QCOMPARE(screen.find<TextLine>("login-lock-notice-text")->text(),
+                 QStringLiteral("En esta compu, Halvora se bloquea sola tras 3 minutos sin uso."));
+    }
+
+    void typedTextSurvivesTheSwitchOfLayouts()
+    {
+        Screen screen(1000);
+        screen.find<SignInButton>("login-email")->tap();
+        QCoreApplication::processEvents();
+        QTest::keyClicks(screen.find<QLineEdit>("login-email-field"), QStringLiteral("lucia@consultorio.uy"));
+        screen.resize(700);
+        QVERIFY(!screen.host()->showsDesktop());
+        QCOMPARE(screen.find<QLineEdit>("login-email-field")->text(), QStringLiteral("lucia@consultorio.uy"));
+        QVERIFY(screen.find<QLineEdit>("login-email-field")->isVisible());
+        QCOMPARE(screen.model()->emailValue(), std::optional<QString>(QStringLiteral("lucia@consultorio.uy")));
+    }
+
+    void errorsShowAboveTheButtonsUntilTheNextAttempt()
+    {
+        Screen screen(1000);
+        screen.find<SignInButton>("login-email")->tap();
+        QCoreApplication::processEvents();
+        QVERIFY(!screen.find<TextLine>("login-error")->isVisible());
+        screen.find<SignInButton>("login-submit")->tap();
+        QVERIFY(spinUntil([&] { return screen.find<TextLine>("login-error")->isVisible(); }));
+        QCOMPARE(screen.find<TextLine>("login-error")->text(), QStringLiteral("Ingresa tu email y contraseña."));
+        QVERIFY(screen.find<TextLine>("login-error")->y() < screen.find<SignInButton>("login-apple")->y());
+
+        // Enter in the password field signs in; busy, every sign-in button is inert.
+        QTest::keyClicks(screen.find<QLineEdit>("login-email-field"), QStringLiteral("demo@halvora.app"));
+        QTest::keyClicks(screen.find<QLineEdit>("login-password-field"), QStringLiteral("Halvora.demo-2026"));
+        QTest::keyClick(screen.find<QLineEdit>("login-password-field"), Qt::Key_Return);
+        QVERIFY(spinUntil([&] { return screen.model()->isBusy(); }));
+        QVERIFY(spinUntil([&] { return screen.find<SignInButton>("login-submit")->label() == QStringLiteral("Ingresando..."); }));
+        QVERIFY(!screen.find<SignInButton>("login-apple")->hasAction());
+        QVERIFY(!screen.find<SignInButton>("login-google")->hasAction());
+        QVERIFY(!screen.find<SignInButton>("login-submit")->hasAction());
+        QCOMPARE(screen.find<SignInButton>("login-apple")->label(), QStringLiteral("Ingresando..."));
+        QVERIFY(!screen.find<TextLine>("login-error")->isVisible());
+        QVERIFY(spinUntil([&] { return screen.app.navigation->currentRoute() == QStringLiteral("/today-view"); }));
+    }
+
+    void whileBusyTheEmailButtonStillReveals()
+    {
+        Screen screen(700);
+        screen.model()->setBusy(true);
+        QCoreApplication::processEvents();
+        QVERIFY(screen.find<SignInButton>("login-email")->hasAction());
+        QVERIFY(screen.find<SignInButton>("login-email")->tap());
+        QCoreApplication::processEvents();
+        QVERIFY(screen.model()->showEmailLogin());
+        QVERIFY(!screen.find<SignInButton>("login-submit")->hasAction());
+    }
+};
+
+QTEST_MAIN(TestLoginView)
+#include "test_login_view.moc"
