@@ -3,6 +3,9 @@
 #include "app/route_arguments.h"
 #include "core/navigation_service.h"
 #include "ui/views/login/login_view.h"
+#include "ui/views/in_review/in_review_view.h"
+#include "ui/views/professional_apply/professional_apply_view.h"
+#include "ui/views/role_chooser/role_chooser_view.h"
 #include "ui/views/startup/startup_view.h"
 #include "ui/widgets/common/placeholder_page.h"
 
@@ -109,10 +112,13 @@ AppRouter::AppRouter()
     add<NoMolestarViewArguments>("NoMolestarView", P::standard);
     add<NoMolestarDiaViewArguments>("NoMolestarDiaView", P::standard);
     add<ClientPendingIntakeViewArguments>("ClientPendingIntakeView", P::standard);
-    add<RoleChooserViewArguments>("RoleChooserView", P::standard);
+    add<RoleChooserViewArguments>("RoleChooserView", P::standard,
+                    screen<RoleChooserViewArguments>([](const RoleChooserViewArguments &) { return new RoleChooserView; }));
     add<WaitingTherapistViewArguments>("WaitingTherapistView", P::standard);
-    add<ProfessionalApplyViewArguments>("ProfessionalApplyView", P::standard);
-    add<InReviewViewArguments>("InReviewView", P::standard);
+    add<ProfessionalApplyViewArguments>("ProfessionalApplyView", P::standard,
+                    screen<ProfessionalApplyViewArguments>([](const ProfessionalApplyViewArguments &) { return new ProfessionalApplyView; }));
+    add<InReviewViewArguments>("InReviewView", P::standard,
+                    screen<InReviewViewArguments>([](const InReviewViewArguments &) { return new InReviewView; }));
     add<ClientChatViewArguments>("ClientChatView", P::standard);
     add<ClientHomeViewArguments>("ClientHomeView", P::standard);
     add<ChatViewArguments>("ChatView", P::standard);

@@ -8,7 +8,7 @@
 #include "ui/theme/app_text_styles.h"
 #include "ui/theme/lucide_icons.h"
 #include "ui/views/login/google_logo.h"
-#include "ui/views/login/login_form_binding.h"
+#include "ui/widgets/common/text_field_binding.h"
 #include "ui/views/login/login_view_model.h"
 #include "ui/views/login/sign_in_button.h"
 #include "ui/widgets/common/brand_mark.h"
@@ -282,8 +282,8 @@ LoginDesktopLayout::LoginDesktopLayout(LoginViewModel *viewModel, QWidget *paren
     _password->setEchoMode(QLineEdit::Password);
     form->addWidget(new InputFrame(_email, _emailForm));
     form->addWidget(new InputFrame(_password, _emailForm));
-    bindLoginField(_email, _viewModel->emailController());
-    bindLoginField(_password, _viewModel->passwordController());
+    bindTextField(_email, _viewModel->emailController());
+    bindTextField(_password, _viewModel->passwordController());
     connect(_email, &QLineEdit::returnPressed, _password, [this] { _password->setFocus(Qt::TabFocusReason); });
     connect(_password, &QLineEdit::returnPressed, this, [this] {
         if (!_viewModel->isBusy())

@@ -1,11 +1,11 @@
-#include "ui/views/login/login_form_binding.h"
+#include "ui/widgets/common/text_field_binding.h"
 
 #include "ui/widgets/common/text_controller.h"
 
 #include <QLineEdit>
 #include <QPointer>
 
-void bindLoginField(QLineEdit *field, TextController *controller)
+void bindTextField(QLineEdit *field, TextController *controller)
 {
     field->setText(controller->text());
     QObject::connect(field, &QLineEdit::textEdited, controller, [controller](const QString &text) {
