@@ -133,8 +133,11 @@ private slots:
     {
         const AppRouter router;
         for (const auto &route : router.routes()) {
-            // The start-up screen is built; the others wait for theirs.
-            if (route.argumentsRequired || route.path == QLatin1String(Routes::startupView))
+            // The start-up, sign-in and onboarding screens are built; the others
+            // wait for theirs.
+            static const QStringList built{Routes::startupView, Routes::loginView, Routes::roleChooserView,
+                                           Routes::professionalApplyView, Routes::inReviewView};
+            if (route.argumentsRequired || built.contains(route.path))
                 continue;
             const auto page = open(router, route.path);
             QVERIFY2(page, qPrintable(route.path));

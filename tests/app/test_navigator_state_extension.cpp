@@ -194,6 +194,16 @@ private slots:
         _navigation = std::make_unique<core::NavigationService>();
         _navigation->attach(_stack.get());
         AppRouter().installOn(*_navigation);
+        // Built screens need the application's services; here every route
+        // shows the placeholder that keeps its arguments.
+        _navigation->setPageFactory([](const QString &path, const QVariant &arguments) -> QWidget * {
+            static const AppRouter router;
+            static const QStringList built{Routes::loginView, Routes::roleChooserView, Routes::professionalApplyView,
+                                           Routes::inReviewView};
+            if (built.contains(path))
+                return new PlaceholderPage(path, arguments);
+            return router.generate(path, arguments);
+        });
         _navigation->clearStackAndShow(Routes::moreView);
     }
 

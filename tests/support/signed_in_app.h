@@ -7,6 +7,7 @@
 // as one of the stand-in's demo accounts.
 
 #include "app/app_router.h"
+#include "core/dialog_service.h"
 #include "core/navigation_service.h"
 #include "core/service_locator.h"
 #include "dev_server.h"
@@ -45,6 +46,8 @@ struct SignedInApp {
         locator.reset();
         locator.replace<core::Clock>(new FakeClockView(time));
         locator.replace<core::NavigationService>(new core::NavigationService);
+        // The sign-in screen the routing may show opens its dialogs through it.
+        locator.replace<core::DialogService>(new core::DialogService);
         locator.replace<ApiService>(new ApiService(server.baseUrl(), transport, time, time));
         AuthService::Dependencies deps;
         deps.api = &locator.get<ApiService>();

@@ -118,6 +118,7 @@ QLineEdit *loginField(const QString &hint, const char *name)
 {
     auto *field = new QLineEdit;
     field->setObjectName(QString::fromLatin1(name));
+    field->setFont(AppDesktopText::body().font());
     field->setPlaceholderText(hint);
     field->setAccessibleName(hint);
     return field;

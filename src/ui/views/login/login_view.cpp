@@ -89,6 +89,7 @@ QLineEdit *loginField(const QString &hint, const char *name)
 {
     auto *field = new QLineEdit;
     field->setObjectName(QString::fromLatin1(name));
+    field->setFont(AppTextStyles::body().font());
     field->setPlaceholderText(hint);
     field->setAccessibleName(hint);
     return field;
@@ -99,6 +100,7 @@ QLineEdit *loginField(const QString &hint, const char *name)
 QWidget *LoginView::createPage(LoginViewModel *viewModel)
 {
     auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("login-view"));
     auto *model = viewModel ? viewModel : new LoginViewModel;
     model->setParent(page);
     model->syncFormWithViewModel();

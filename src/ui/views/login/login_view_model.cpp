@@ -1,6 +1,7 @@
 #include "ui/views/login/login_view_model.h"
 
 #include "app/firebase_setup.h"
+#include "app/flavor.h"
 #include "config/app_settings.h"
 #include "core/dialog_service.h"
 #include "core/service_locator.h"
@@ -49,7 +50,8 @@ LoginViewModel::~LoginViewModel()
 
 bool LoginViewModel::showGoogleSignIn() const
 {
-    return FirebaseApp::exists() || firebaseOptionsForFlavor().has_value();
+    // Without a flavour set (only before start-up) no flavour has options.
+    return FirebaseApp::exists() || (F::isSet() && firebaseOptionsForFlavor().has_value());
 }
 
 std::optional<QString> LoginViewModel::emailValue() const

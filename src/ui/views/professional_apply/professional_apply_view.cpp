@@ -43,6 +43,7 @@ public:
         row->addWidget(_prefix);
         field = new QLineEdit(box);
         field->setObjectName(QString::fromLatin1(key));
+        field->setFont(AppTextStyles::body().font());
         row->addWidget(field, 1);
         _check = new IconGlyph(AppIcon(LucideIcons::check), 20, ThemeColor(PaletteRole::primary), box);
         _check->setObjectName(QString::fromLatin1(key) + QStringLiteral("-valid"));

@@ -226,8 +226,8 @@ DesktopPrivacyCover::DesktopPrivacyCover(PrivacyLockService &service, PrivacyCov
 
     auto *card = new CoverCard(content);
     auto *column = new QVBoxLayout(card);
-    const int room = CoverCard::shadowRoom();
-    column->setContentsMargins(room + kCardPadding, room + kCardPadding, room + kCardPadding, room + kCardPadding);
+    // The card keeps its shadow's room as its own margins; the padding comes inside.
+    column->setContentsMargins(kCardPadding, kCardPadding, kCardPadding, kCardPadding);
     column->setSpacing(20);
 
     auto *tile = new LockTile(card);
@@ -284,7 +284,13 @@ DesktopPrivacyCover::DesktopPrivacyCover(PrivacyLockService &service, PrivacyCov
     accountRow->addStretch(1);
     column->addWidget(account);
 
-    centre->addWidget(card, 0, Qt::AlignHCenter);
+    // Centred by stretches, not by alignment, so the card's wrapping texts get
+    // the height their width needs.
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(card);
+    row->addStretch(1);
+    centre->addLayout(row);
     centre->addStretch(1);
     _scroll->setWidget(content);
 

@@ -171,7 +171,14 @@ PrivacyCover::PrivacyCover(PrivacyLockService &service, PrivacyCoverActions acti
     _proof = new PrivacyProofForm(true, block);
     _proof->setOnSubmit([this] { pressUnlock(); });
     blockLayout->addWidget(_proof);
-    outer->addWidget(block, 0, Qt::AlignHCenter);
+    // Centred by stretches, not by alignment, so the wrapping title gets the
+    // height its width needs.
+    block->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto *blockRow = new QHBoxLayout;
+    blockRow->addStretch(1);
+    blockRow->addWidget(block, 100);
+    blockRow->addStretch(1);
+    outer->addLayout(blockRow);
     outer->addStretch(3);
 
     _button = new CoverButton(this);

@@ -24,6 +24,7 @@ PrivacyProofForm::PrivacyProofForm(bool onPrimary, QWidget *parent) : QWidget(pa
     _password = new QLineEdit;
     _password->setObjectName(QStringLiteral("privacy-password"));
     _password->setEchoMode(QLineEdit::Password);
+    _password->setFont(AppDesktopText::body().font());
     _password->setPlaceholderText(QStringLiteral("Contraseña"));
     _password->setAccessibleName(QStringLiteral("Contraseña"));
     _frame = new InputFrame(_password, this);

@@ -9,6 +9,7 @@
 #include "ui/widgets/common/notice_banner.h"
 #include "ui/widgets/common/text_line.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 using testing_support::AppServices;
@@ -89,9 +90,10 @@ private slots:
         QCOMPARE(review.find<NoticeBanner>("in-review-pause-notice")->params().tone, NoticeBannerTone::primary);
         QCOMPARE(review.find<NoticeBanner>("in-review-pause-notice")->params().message,
                  QStringLiteral("Mientras tanto no podés ver pacientes, turnos ni el chat profesional."));
+        QSignalSpy checked(review.view->viewModel(), &core::BaseViewModel::changed);
         review.resume();
-        QVERIFY(spinUntil([&] { return review.statusChecks() == 2; }));
-        QVERIFY(review.settled());
+        QVERIFY(spinUntil([&] { return checked.count() > 0; }));
+        QCOMPARE(review.statusChecks(), 2);
         QCOMPARE(review.app.navigation->currentRoute(), QStringLiteral("/in-review-view"));
     }
 
@@ -117,9 +119,10 @@ private slots:
         // A failed check is silent.
         review.app.backend.server.faults().answerNext("/api/app/account-setup/status",
                                                       DevReply::error(500, QStringLiteral("Error interno.")));
+        QSignalSpy checked(review.view->viewModel(), &core::BaseViewModel::changed);
         review.resume();
-        QVERIFY(spinUntil([&] { return review.statusChecks() == 2; }));
-        QVERIFY(review.settled());
+        QVERIFY(spinUntil([&] { return checked.count() > 0; }));
+        QCOMPARE(review.statusChecks(), 2);
         QCOMPARE(review.find<TextLine>("in-review-shell")->text(), QStringLiteral("Cuenta no habilitada"));
 
         review.approve();
