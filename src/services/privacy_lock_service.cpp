@@ -1,5 +1,6 @@
 #include "services/privacy_lock_service.h"
 
+#include "core/app_time.h"
 #include "core/service_locator.h"
 #include "platform/device_authenticator.h"
 #include "platform/local_device_authenticator.h"
@@ -16,8 +17,7 @@ Q_LOGGING_CATEGORY(lcPrivacyLock, "halvora.privacylock")
 
 PrivacyLockService::PrivacyLockService()
     : PrivacyLockService(std::make_unique<AuthPrivacySession>(core::locator().get<AuthService>()),
-                         std::make_unique<platform::LocalDeviceAuthenticator>(), core::locator().get<core::Scheduler>(),
-                         core::locator().get<core::Clock>())
+                         std::make_unique<platform::LocalDeviceAuthenticator>(), core::appScheduler(), core::appClock())
 {
 }
 
