@@ -244,6 +244,20 @@ LoginDesktopLayout::LoginDesktopLayout(LoginViewModel *viewModel, QWidget *paren
     _error->setObjectName(QStringLiteral("login-error"));
     column->addWidget(_error);
 
+    _appleWaiting = new QWidget(_column);
+    _appleWaiting->setObjectName(QStringLiteral("login-apple-waiting"));
+    auto *waiting = new QHBoxLayout(_appleWaiting);
+    waiting->setContentsMargins(0, 0, 0, 0);
+    waiting->setSpacing(8);
+    waiting->addWidget(new TextLine(QStringLiteral("Terminá el acceso con Apple en tu navegador."),
+                                    AppDesktopText::body(), PaletteRole::textMuted, _appleWaiting), 1);
+    auto *cancelApple = new TextLink({QStringLiteral("Cancelar"), AppDesktopText::body().withWeight(600),
+                                      PaletteRole::primary, [this] { _viewModel->cancelAppleWindow(); }, true},
+                                     _appleWaiting);
+    cancelApple->setObjectName(QStringLiteral("login-apple-cancel"));
+    waiting->addWidget(cancelApple);
+    column->addWidget(_appleWaiting);
+
     auto *buttons = new QVBoxLayout;
     buttons->setSpacing(12);
     SignInButton::Params apple;
@@ -369,6 +383,7 @@ void LoginDesktopLayout::refresh()
     const std::optional<QString> error = _viewModel->errorMessage();
     _error->setVisible(error.has_value());
     _error->setText(error.value_or(QString()));
+    _appleWaiting->setVisible(_viewModel->waitingForApple());
     _apple->setVisible(_viewModel->showAppleSignIn());
     _google->setVisible(_viewModel->showGoogleSignIn());
     const QString busyLabel = QStringLiteral("Ingresando...");

@@ -44,6 +44,7 @@ private:
     QScrollArea *_columnScroll;
     QWidget *_column;
     TextLine *_error;
+    QWidget *_appleWaiting;
     SignInButton *_apple;
     SignInButton *_google;
     SignInButton *_revealEmail;

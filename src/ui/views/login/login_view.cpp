@@ -13,12 +13,14 @@
 #include "ui/widgets/common/layout_host.h"
 #include "ui/widgets/common/store_mark.h"
 #include "ui/widgets/common/text_line.h"
+#include "ui/widgets/common/text_link.h"
 
 #include <QLabel>
 #include <QLinearGradient>
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace {
@@ -156,6 +158,20 @@ LoginView::LoginView(LoginViewModel *viewModel, QWidget *parent) : QWidget(paren
     _error->setObjectName(QStringLiteral("login-error"));
     layout->addSpacing(12);
     layout->addWidget(_error);
+    _appleWaiting = new QWidget(column);
+    _appleWaiting->setObjectName(QStringLiteral("login-apple-waiting"));
+    auto *waiting = new QHBoxLayout(_appleWaiting);
+    waiting->setContentsMargins(0, 12, 0, 0);
+    waiting->setSpacing(8);
+    waiting->addWidget(whiteLine(QStringLiteral("Terminá el acceso con Apple en tu navegador."), AppTextStyles::body(),
+                                 whiteAt84(), _appleWaiting), 1);
+    auto *cancelApple = new TextLink({QStringLiteral("Cancelar"), AppTextStyles::label(), PaletteRole::onPrimary,
+                                      [this] { _viewModel->cancelAppleWindow(); }, true},
+                                     _appleWaiting);
+    cancelApple->setFixedColor(kWhite);
+    cancelApple->setObjectName(QStringLiteral("login-apple-cancel"));
+    waiting->addWidget(cancelApple);
+    layout->addWidget(_appleWaiting);
     layout->addSpacing(20);
 
     SignInButton::Params apple;
@@ -253,6 +269,7 @@ void LoginView::refresh()
     const std::optional<QString> error = _viewModel->errorMessage();
     _error->setVisible(error.has_value());
     _error->setText(error.value_or(QString()));
+    _appleWaiting->setVisible(_viewModel->waitingForApple());
     _apple->setVisible(_viewModel->showAppleSignIn());
     _google->setVisible(_viewModel->showGoogleSignIn());
     const QString busyLabel = QStringLiteral("Ingresando...");

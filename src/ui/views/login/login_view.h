@@ -39,6 +39,7 @@ private:
 
     LoginViewModel *_viewModel;
     TextLine *_error;
+    QWidget *_appleWaiting;
     SignInButton *_apple;
     SignInButton *_google;
     SignInButton *_revealEmail;

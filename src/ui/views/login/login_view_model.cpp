@@ -7,6 +7,7 @@
 #include "core/service_locator.h"
 #include "firebase/firebase_app.h"
 #include "platform/launch_address.h"
+#include "platform/browser_web_auth_session.h"
 #include "platform/url_launcher.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
@@ -20,6 +21,13 @@ namespace {
 QString trimmed(const std::optional<QString> &text)
 {
     return text.value_or(QString()).trimmed();
+}
+
+platform::BrowserWebAuthSession *browserWindow()
+{
+    if (!core::locator().isRegistered<platform::WebAuthSession>())
+        return nullptr;
+    return dynamic_cast<platform::BrowserWebAuthSession *>(&core::locator().get<platform::WebAuthSession>());
 }
 
 bool openExternal(const QUrl &url)
@@ -41,6 +49,12 @@ LoginViewModel::LoginViewModel(QUrl launchAddress, QObject *parent)
       _router(core::locator().get<PostAuthRouter>()),
       _launchAddress(std::move(launchAddress))
 {
+    if (platform::BrowserWebAuthSession *window = browserWindow()) {
+        connect(window, &platform::BrowserWebAuthSession::waitingChanged, this, [this](bool waiting) {
+            _waitingForApple = waiting;
+            notifyListeners();
+        });
+    }
 }
 
 LoginViewModel::~LoginViewModel()
@@ -193,6 +207,12 @@ void LoginViewModel::revealEmailLogin()
 {
     _showEmailLogin = true;
     notifyListeners();
+}
+
+void LoginViewModel::cancelAppleWindow()
+{
+    if (platform::BrowserWebAuthSession *window = browserWindow())
+        window->cancel();
 }
 
 core::Task<> LoginViewModel::openLanding()

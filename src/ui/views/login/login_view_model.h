@@ -49,6 +49,8 @@ public:
     bool showEmailLogin() const { return _showEmailLogin; }
     bool showGoogleSignIn() const;
     bool showAppleSignIn() const { return showGoogleSignIn(); }
+    // Apple's page is open in the browser and the screen waits for its return.
+    bool waitingForApple() const { return _waitingForApple; }
     std::optional<QString> emailValue() const;
     std::optional<QString> passwordValue() const;
 
@@ -57,6 +59,8 @@ public:
     core::Task<> loginWithGoogle();
     core::Task<> loginWithApple();
     void revealEmailLogin();
+    // Stops waiting for Apple's page (closing a browser tab cannot be seen).
+    void cancelAppleWindow();
     core::Task<> openLanding();
     core::Task<> openPrivacyPolicy();
 
@@ -93,6 +97,7 @@ private:
 
     std::optional<QString> _errorMessage;
     bool _showEmailLogin = false;
+    bool _waitingForApple = false;
     bool _formSynced = false;
     QHash<QString, QString> _formValues;
     QHash<QString, QString> _validationMessages;

@@ -5,11 +5,13 @@
 #include "firebase/firebase_app.h"
 #include "support/app_services.h"
 #include "support/run_sync.h"
+#include "platform/browser_web_auth_session.h"
 #include "ui/views/login/login_desktop_layout.h"
 #include "ui/views/login/login_view_model.h"
 #include "ui/views/login/sign_in_button.h"
 #include "ui/widgets/common/layout_host.h"
 #include "ui/widgets/common/text_line.h"
+#include "ui/widgets/common/text_link.h"
 
 #include <QLineEdit>
 #include <QScrollArea>
@@ -28,8 +30,10 @@ FirebaseOptions someFirebaseOptions()
 }
 
 struct Screen {
-    explicit Screen(int width, bool firebase = true)
+    explicit Screen(int width, bool firebase = true, std::function<void(AppServices &)> prepare = {})
     {
+        if (prepare)
+            prepare(app);
         // The production flavour, whose deployment here configures no Firebase project.
         if (!F::isSet())
             F::setAppFlavor(Flavor::prod);
@@ -182,6 +186,32 @@ private slots:
         QCOMPARE(screen.find<SignInButton>("login-apple")->label(), QStringLiteral("Ingresando..."));
         QVERIFY(!screen.find<TextLine>("login-error")->isVisible());
         QVERIFY(spinUntil([&] { return screen.app.navigation->currentRoute() == QStringLiteral("/today-view"); }));
+    }
+
+    void aWaitForAppleCanBeCancelled_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("compact") << 700;
+        QTest::newRow("desktop") << 1000;
+    }
+
+    void aWaitForAppleCanBeCancelled()
+    {
+        QFETCH(int, width);
+        Screen screen(width, true, [](AppServices &app) {
+            core::locator().replace<platform::WebAuthSession>(
+                new platform::BrowserWebAuthSession(*app.launcher, app.backend.time));
+        });
+        QVERIFY(!screen.find<QWidget>("login-apple-waiting")->isVisible());
+        screen.find<SignInButton>("login-apple")->tap();
+        QVERIFY(spinUntil([&] { return screen.find<QWidget>("login-apple-waiting")->isVisible(); }));
+        QCOMPARE(screen.app.launcher->opened.size(), 1);
+        QVERIFY(screen.app.launcher->opened.first().toString().contains(QStringLiteral("apple/authorize")));
+        QVERIFY(screen.find<TextLink>("login-apple-cancel")->tap());
+        QVERIFY(spinUntil([&] { return !screen.model()->isBusy(); }));
+        QCoreApplication::processEvents();
+        QVERIFY(!screen.find<QWidget>("login-apple-waiting")->isVisible());
+        QVERIFY(!screen.model()->errorMessage());
     }
 
     void whileBusyTheEmailButtonStillReveals()
