@@ -2,6 +2,7 @@
 
 #include "config/app_settings.h"
 #include "core/app_time.h"
+#include "core/base_view_model.h"
 #include "core/stable_hash.h"
 #include "platform/network_transport.h"
 #include "ui/common/clinic_time.h"
@@ -87,6 +88,8 @@ ApiService::ApiService()
       _clock(core::appClock())
 {
     build(QUrl(AppSettings::current().apiBaseUrl));
+    // Screens show failed requests in the service's words or the frame's own text.
+    core::BaseViewModel::setErrorFormatter(&ApiService::userText);
 }
 
 ApiService::ApiService(QUrl baseUrl, core::Transport &transport, core::Scheduler &scheduler, const core::Clock &clock)

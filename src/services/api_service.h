@@ -49,6 +49,8 @@ public:
     // The same for any error: an HTTP failure by the rules above, anything else
     // by its own text.
     static QString messageFrom(const std::exception_ptr &error);
+    // The same, as the view models' error formatter (installed by the product constructor).
+    static QString userText(const std::exception_ptr &error) { return messageFrom(error); }
 
     // 429, or a 302 whose location carries "httpStatusCode=429".
     static bool _isUserRateLimited(const core::HttpFailure &failure);

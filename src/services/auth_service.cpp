@@ -88,16 +88,6 @@ FirebaseAuth *firebaseAuth()
     return &core::locator().get<FirebaseAuth>();
 }
 
-core::Task<> stopChatSession(ChatSessionService *chat)
-{
-    co_await chat->stop();
-}
-
-core::Task<> startChatSessionOf(ChatSessionService *chat)
-{
-    co_await chat->start();
-}
-
 } // namespace
 
 // The session's link in the authenticated client's chain, after the frame's own.
@@ -144,26 +134,31 @@ SessionStorageError::SessionStorageError()
 {
 }
 
-namespace {
-AuthService::Dependencies productDependencies(std::unique_ptr<SecureStore> &owned)
+AuthService::ProductParts AuthService::productParts()
 {
-    AuthService::Dependencies deps;
+    ProductParts parts;
+    Dependencies &deps = parts.dependencies;
     deps.api = &core::locator().get<ApiService>();
     core::NavigationService *navigation = &core::locator().get<core::NavigationService>();
     deps.clearStackAndShow = [navigation](const QString &path) { navigation->clearStackAndShow(path); };
     if (core::locator().isRegistered<SecureStore>()) {
         deps.storage = &core::locator().get<SecureStore>();
     } else {
-        owned = std::make_unique<platform::ChunkedSecureStore>(std::make_unique<platform::KeychainSecureStore>());
-        deps.storage = owned.get();
+        parts.ownedStorage =
+            std::make_unique<platform::ChunkedSecureStore>(std::make_unique<platform::KeychainSecureStore>());
+        deps.storage = parts.ownedStorage.get();
     }
     deps.scheduler = &core::appScheduler();
     deps.clock = &core::appClock();
-    return deps;
+    return parts;
 }
-} // namespace
 
-AuthService::AuthService() : AuthService(productDependencies(_ownedStorage)) {}
+AuthService::AuthService() : AuthService(productParts()) {}
+
+AuthService::AuthService(ProductParts parts) : AuthService(std::move(parts.dependencies))
+{
+    _ownedStorage = std::move(parts.ownedStorage);
+}
 
 AuthService::AuthService(Dependencies deps)
     : _api(*deps.api),
@@ -635,7 +630,7 @@ void AuthService::startChatSession()
 {
     if (!core::locator().isRegistered<ChatSessionService>())
         return;
-    core::spawn(startChatSessionOf(&core::locator().get<ChatSessionService>()), "Chat session start");
+    core::spawn(core::locator().get<ChatSessionService>().start(), "Chat session start");
 }
 
 core::Task<> AuthService::_signOutFirebase()
@@ -656,8 +651,7 @@ core::Task<> AuthService::logout()
 {
     if (core::locator().isRegistered<ChatSessionService>()) {
         try {
-            co_await core::withTimeout(stopChatSession(&core::locator().get<ChatSessionService>()), kChatStopTimeoutMs,
-                                       _scheduler);
+            co_await core::withTimeout(core::locator().get<ChatSessionService>().stop(), kChatStopTimeoutMs, _scheduler);
         } catch (...) {
             qCWarning(lcAuth).noquote() << QStringLiteral("Chat session stop failed: ")
                                                + core::errorText(std::current_exception());

@@ -116,6 +116,13 @@ public:
 
 private:
     friend class AuthInterceptor;
+    struct ProductParts {
+        Dependencies dependencies;
+        std::unique_ptr<SecureStore> ownedStorage;
+    };
+    static ProductParts productParts();
+    explicit AuthService(ProductParts parts);
+
     enum class _RefreshOutcome { success, invalidGrant, transientFailure };
 
     void installInterceptor();

@@ -1,3 +1,4 @@
+#include "core/base_view_model.h"
 #include "core/stable_hash.h"
 #include "dev_server.h"
 #include "platform/network_transport.h"
@@ -304,6 +305,20 @@ private slots:
         QCOMPARE(server.requestsTo("/connect/token").size(), 2);
         QCOMPARE(server.requestsTo("/connect/token").last().formValue(QStringLiteral("password")),
                  std::optional<QString>(QString::fromLatin1(devdemo::password)));
+    }
+
+    void viewModelsShowFailedRequestsWithTheUserText()
+    {
+        ApiService product;
+        core::BaseViewModel model;
+        HttpResponse response;
+        response.status = 400;
+        response.body = Json{{"error", {{"message", "El horario ya está ocupado."}}}};
+        model.setErrorFor(QStringLiteral("save"), std::make_exception_ptr(HttpFailure(HttpFailureKind::badResponse, {}, response)));
+        QCOMPARE(model.errorFor(QStringLiteral("save")), QStringLiteral("El horario ya está ocupado."));
+        model.setErrorFor(QStringLiteral("load"), std::make_exception_ptr(HttpFailure(HttpFailureKind::connectionError)));
+        QCOMPARE(model.errorFor(QStringLiteral("load")), QStringLiteral("No se pudo completar la solicitud. (connectionError)"));
+        core::BaseViewModel::setErrorFormatter(nullptr);
     }
 
     void isUserRateLimitedNeedsAResponse()

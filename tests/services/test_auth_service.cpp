@@ -1,4 +1,5 @@
 #include "app/flavor.h"
+#include "core/navigation_service.h"
 #include "core/promise.h"
 #include "core/service_locator.h"
 #include "dev_server.h"
@@ -148,6 +149,27 @@ private slots:
     {
         locator().reset();
         FirebaseApp::deleteAllForTests();
+    }
+
+    void theProductSessionTakesItsServicesFromTheLocator()
+    {
+        FakeScheduler time;
+        auto *wire = new FakeTransport(&time);
+        auto *storage = new FakeSecureStore;
+        storage->values[QStringLiteral("oauth_refresh_token")] = QStringLiteral("stored-refresh");
+        locator().replace<SecureStore>(storage);
+        locator().replace<NavigationService>(new NavigationService);
+        locator().replace<ApiService>(new ApiService(QUrl(QStringLiteral("http://127.0.0.1:9/")), *wire, time, time));
+        {
+            AuthService auth;
+            QCOMPARE(locator().get<ApiService>().client().interceptorCount(), 3);
+            QCOMPARE(locator().get<ApiService>().tokenClient().interceptorCount(), 2);
+            runSync(auth.tokensLoaded());
+            QCOMPARE(auth.heldRefreshToken(), std::optional<QString>(QStringLiteral("stored-refresh")));
+            QCOMPARE(storage->log, (QStringList{"read oauth_access_token", "read oauth_refresh_token"}));
+        }
+        locator().reset();
+        delete wire;
     }
 
     void passwordSignInSendsTheFormInOrderAndStoresRefreshFirst()
