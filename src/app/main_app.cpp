@@ -8,7 +8,9 @@
 #include "core/overlay_host.h"
 #include "core/service_locator.h"
 #include "core/snackbar_service.h"
+#include "platform/desktop_system_theme.h"
 #include "services/current_route_service.h"
+#include "ui/theme/theme_controller.h"
 #include "services/desktop_dialog_service.h"
 #include "ui/widgets/common/desktop_shell.h"
 #include "ui/widgets/common/desktop_shell_scope.h"
@@ -20,6 +22,10 @@ MainApp::MainApp(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("main-app"));
     setWindowTitle(F::title());
+
+    // Light or dark, following the computer's setting, animated on change.
+    auto *theme = new ThemeController(new platform::DesktopSystemTheme(this), this);
+    theme->install();
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
