@@ -6,8 +6,8 @@ void registerAllRoutes(DevServer &server)
     registerAccountRoutes(server);
     registerAccountSetupRoutes(server);
     registerPublicBookingRoutes(server);
-    registerSsoRoutes(server);
-    registerIdentityRoutes(server);
     registerSessionRoutes(server);
     registerNotesHub(server);
+    registerSsoRoutes(server);
+    registerIdentityRoutes(server);
 }

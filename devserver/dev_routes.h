@@ -11,12 +11,12 @@ void registerTokenRoutes(DevServer &server);
 void registerAccountRoutes(DevServer &server);
 void registerAccountSetupRoutes(DevServer &server);
 void registerPublicBookingRoutes(DevServer &server);
-void registerSsoRoutes(DevServer &server);
-void registerIdentityRoutes(DevServer &server);
 void registerNotesHub(DevServer &server);
 void registerSessionRoutes(DevServer &server);
 
 // "/dev/hubs/<name>/..." test controls of one hub (hub_control_routes.cpp).
 void registerHubControlRoutes(DevServer &server, const QString &name, DevHub &hub);
+void registerSsoRoutes(DevServer &server);
+void registerIdentityRoutes(DevServer &server);
 
 void registerAllRoutes(DevServer &server);

@@ -5,13 +5,17 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh" --tests
 "$root/scripts/build.sh"
 build_dir="${HALVORA_BUILD_DIR:-$root/build}"
-export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
-ctest --test-dir "$build_dir" -j "$(nproc)" --output-on-failure --timeout 300
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  XDG_RUNTIME_DIR="$(mktemp -d)"; chmod 700 "$XDG_RUNTIME_DIR"; export XDG_RUNTIME_DIR
+fi
+# Bounded fuzzing of the note text parsers (no crash, hang or sanitizer report).
+if [ -x "$root/fuzz/run_fuzzers.sh" ]; then
+  "$root/fuzz/run_fuzzers.sh"
+fi
 # The host's Windows glue and its core's tests, cross-compiled with mingw-w64
 # and run under Wine; skipped where the cross compiler is not installed.
 if command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1; then
   "$root/host/win/cross-build.sh" "$build_dir-mingw"
 fi
-if [ -x "$root/fuzz/run_fuzzers.sh" ]; then
-  "$root/fuzz/run_fuzzers.sh"
-fi
+# The whole suite last, so its summary closes the run.
+ctest --test-dir "$build_dir" -j "$(nproc)" --output-on-failure --timeout 300

@@ -1,5 +1,6 @@
 #include "app/main_app.h"
 
+#include "app/app_router.h"
 #include "app/flavor.h"
 #include "core/bottom_sheet_service.h"
 #include "core/dialog_service.h"
@@ -7,11 +8,13 @@
 #include "core/overlay_host.h"
 #include "core/service_locator.h"
 #include "core/snackbar_service.h"
+#include "platform/desktop_system_theme.h"
+#include "services/current_route_service.h"
+#include "ui/theme/theme_controller.h"
 #include "services/desktop_dialog_service.h"
 #include "ui/widgets/common/desktop_shell.h"
 #include "ui/widgets/common/desktop_shell_scope.h"
 
-#include <QLabel>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -20,21 +23,29 @@ MainApp::MainApp(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("main-app"));
     setWindowTitle(F::title());
 
+    // Light or dark, following the computer's setting, animated on change.
+    auto *theme = new ThemeController(new platform::DesktopSystemTheme(this), this);
+    theme->install();
+
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     _navigator = new QStackedWidget;
     _navigator->setObjectName(QStringLiteral("navigator"));
+    auto &navigation = core::locator().get<core::NavigationService>();
+    // Route tracking hears every page and popup from the first route on; the
+    // shell reads it for its sections and leave guards.
+    if (core::locator().isRegistered<CurrentRouteService>())
+        core::locator().get<CurrentRouteService>().observe(navigation);
     // Every page is shown inside the desktop shell; dialogs, sheets and side
     // panels cover the page area beside its sidebar.
     _shell = new DesktopShell(_navigator, this);
     layout->addWidget(_shell);
 
-    auto &navigation = core::locator().get<core::NavigationService>();
     _overlayHost = new core::OverlayHost(_shell->content(), &navigation);
     _overlayHost->setObjectName(QStringLiteral("overlay-host"));
 
-    navigation.setPageFactory(&MainApp::buildPage);
+    AppRouter().installOn(navigation);
     navigation.attach(_navigator);
     core::locator().get<core::DialogService>().attach(_overlayHost);
     core::locator().get<core::BottomSheetService>().attach(_overlayHost);
@@ -43,17 +54,4 @@ MainApp::MainApp(QWidget *parent) : QWidget(parent)
         core::locator().get<DesktopDialogService>().attach(_overlayHost, &navigation);
 
     navigation.clearStackAndShow(initialRoute());
-}
-
-QWidget *MainApp::buildPage(const QString &path, const QVariant &arguments)
-{
-    Q_UNUSED(arguments);
-    auto *page = new QWidget;
-    page->setObjectName(QStringLiteral("placeholder-page"));
-    auto *layout = new QVBoxLayout(page);
-    auto *label = new QLabel(path, page);
-    label->setObjectName(QStringLiteral("placeholder-page-path"));
-    label->setAlignment(Qt::AlignCenter);
-    layout->addWidget(label);
-    return page;
 }

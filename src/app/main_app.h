@@ -31,7 +31,6 @@ public:
 
     // The page of a route. Until the screens are in place every route shows a
     // plain page with its path.
-    static QWidget *buildPage(const QString &path, const QVariant &arguments);
 
 private:
     QStackedWidget *_navigator;

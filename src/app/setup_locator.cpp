@@ -1,5 +1,19 @@
 #include "app/setup_locator.h"
 
+#include "config/app_settings.h"
+#include "platform/chunked_secure_store.h"
+#include "platform/keychain_secure_store.h"
+#include "services/account_setup_api_service.h"
+#include "services/api_service.h"
+#include "services/auth_service.h"
+#include "services/booking_api_service.h"
+#include "services/booking_flow_service.h"
+#include "services/connectivity_service.h"
+#include "services/current_route_service.h"
+#include "services/nota_generacion_watcher_service.h"
+#include "services/notas_hub_service.h"
+#include "services/post_auth_router.h"
+#include "services/sesiones_api_service.h"
 #include "core/app_lifecycle.h"
 #include "core/bottom_sheet_service.h"
 #include "core/clock.h"
@@ -29,16 +43,38 @@ core::Task<> setupLocator()
     locator.registerLazySingleton<core::AppLifecycle>([] { return new core::AppLifecycle; });
     locator.registerLazySingleton<WindowManager>([] { return new QtWindowManager; });
     locator.registerLazySingleton<WakeLock>([] { return new SystemWakeLock; });
+    locator.registerLazySingleton<SecureStore>(
+        [] { return new platform::ChunkedSecureStore(std::make_unique<platform::KeychainSecureStore>()); });
 
     // Services, in the order of the application's service table.
     locator.registerLazySingleton<core::BottomSheetService>([] { return new core::BottomSheetService; });
     locator.registerLazySingleton<core::DialogService>([] { return new core::DialogService; });
     locator.registerLazySingleton<core::NavigationService>([] { return new core::NavigationService; });
+    locator.registerLazySingleton<ApiService>([] { return new ApiService; });
+    locator.registerLazySingleton<AuthService>([] { return new AuthService; });
+    locator.registerLazySingleton<BookingApiService>(
+        [] { return new BookingApiService(core::locator().get<ApiService>()); });
+    locator.registerLazySingleton<SesionesApiService>(
+        [] { return new SesionesApiService(core::locator().get<ApiService>()); });
+    locator.registerLazySingleton<NotasHubService>([] {
+        return new NotasHubService(
+            QUrl(AppSettings::current().apiBaseUrl),
+            [] { return core::locator().get<AuthService>().freshAccessToken(); },
+            core::locator().get<core::Scheduler>(), &core::locator().get<core::AppLifecycle>());
+    });
     locator.registerLazySingleton<core::SnackbarService>(
         [] { return new core::SnackbarService(core::locator().get<core::Scheduler>()); });
+    locator.registerLazySingleton<NotaGeneracionWatcherService>(
+        [] { return new NotaGeneracionWatcherService(core::locator().get<core::Scheduler>()); });
+    locator.registerLazySingleton<BookingFlowService>([] { return new BookingFlowService; });
     locator.registerLazySingleton<SessionAudioStore>([] { return new SessionAudioStore; });
     locator.registerLazySingleton<AudioCaptureService>([] { return AudioCaptureService::fromLocator(); });
+    locator.registerLazySingleton<AccountSetupApiService>(
+        [] { return new AccountSetupApiService(core::locator().get<ApiService>()); });
+    locator.registerLazySingleton<PostAuthRouter>([] { return new PostAuthRouter; });
     locator.registerLazySingleton<CrashReportingService>([] { return new CrashReportingService; });
+    locator.registerLazySingleton<ConnectivityService>([] { return new ConnectivityService; });
+    locator.registerLazySingleton<CurrentRouteService>([] { return new CurrentRouteService; });
     locator.registerLazySingleton<DesktopDialogService>([] { return new DesktopDialogService; });
     locator.registerLazySingleton<DesktopWindowService>([] { return new DesktopWindowService; });
     co_return;

@@ -270,27 +270,38 @@ core::Task<> AuthService::tokensLoaded()
 
 core::Task<> AuthService::_loadTokens()
 {
+    const auto alive = _alive.guard();
     std::exception_ptr failure;
     try {
         std::optional<QString> access = co_await core::withTimeout(
             _storage.read(QString::fromLatin1(kAccessTokenKey)), kStorageReadTimeoutMs, _scheduler);
+        if (!alive)
+            co_return;
         std::optional<QString> refresh = co_await core::withTimeout(
             _storage.read(QString::fromLatin1(kRefreshTokenKey)), kStorageReadTimeoutMs, _scheduler);
+        if (!alive)
+            co_return;
         _accessToken = std::move(access);
         _refreshToken = std::move(refresh);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!failure)
+    if (!alive || !failure)
         co_return;
 
     qCWarning(lcAuth).noquote() << QStringLiteral("Discarding unreadable stored tokens: ") + core::errorText(failure);
     _accessToken.reset();
     _refreshToken.reset();
     _storageUnreadable = true;
-    for (const char *key : {kAccessTokenKey, kRefreshTokenKey}) {
+    // A plain array: GCC 12 does not keep a braced list's backing store alive
+    // across a suspension inside a coroutine.
+    static constexpr const char *storedKeys[] = {kAccessTokenKey, kRefreshTokenKey};
+    for (const char *key : storedKeys) {
+        const QString storedKey = QString::fromLatin1(key);
         try {
-            co_await core::withTimeout(_storage.remove(QString::fromLatin1(key)), kStorageWriteTimeoutMs, _scheduler);
+            co_await core::withTimeout(_storage.remove(storedKey), kStorageWriteTimeoutMs, _scheduler);
+            if (!alive)
+                co_return;
         } catch (...) {
             // The session already starts signed out; the next start tries again.
         }

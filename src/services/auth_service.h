@@ -205,6 +205,8 @@ private:
     // True while nothing stored could be read in this run: a failed delete then
     // cannot leave a readable session behind.
     bool _storageUnreadable = false;
+    // Storage answers can arrive after a test has discarded the session.
+    core::AliveToken _alive;
     core::SharedTask<void> _initFuture;
     core::SharedTask<_RefreshOutcome> _pendingRefresh;
 };

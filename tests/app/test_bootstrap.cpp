@@ -124,6 +124,11 @@ private slots:
 
     void cleanup()
     {
+        // Let the start-up screen finish its checks before its services go.
+        if (core::locator().isCreated<core::NavigationService>()) {
+            auto &navigation = core::locator().get<core::NavigationService>();
+            spinUntil([&] { return navigation.currentRoute() != QStringLiteral("/startup-view"); }, 5000);
+        }
         window.reset();
         core::locator().reset();
         Application::clearErrorHandlersForTests();
@@ -224,20 +229,22 @@ private slots:
         QCOMPARE(navigation.pageStack(), QStringList{"/startup-view"});
         QWidget *page = root->navigator()->currentWidget();
         QVERIFY(page);
-        QCOMPARE(page->objectName(), QStringLiteral("placeholder-page"));
-        QCOMPARE(page->findChild<QLabel *>(QStringLiteral("placeholder-page-path"))->text(),
-                 QStringLiteral("/startup-view"));
+        QCOMPARE(page->objectName(), QStringLiteral("startup-view"));
+        // Without a stored session the start-up screen hands over to sign-in.
+        QVERIFY(spinUntil([&] { return navigation.currentRoute() == QStringLiteral("/login-view"); }));
+        QCOMPARE(navigation.pageStack(), QStringList{"/login-view"});
     }
 
     void everyRouteOpensAPageShowingItsPath()
     {
         runSync(programBody(window.get(), bootstrapSteps(), showWindow()));
         auto &navigation = core::locator().get<core::NavigationService>();
-        auto opened = start(navigation.navigateTo(QStringLiteral("/login-view")));
         QVERIFY(spinUntil([&] { return navigation.currentRoute() == QStringLiteral("/login-view"); }));
+        auto opened = start(navigation.navigateTo(QStringLiteral("/agenda-view")));
+        QVERIFY(spinUntil([&] { return navigation.currentRoute() == QStringLiteral("/agenda-view"); }));
         QWidget *page = navigation.currentPage();
         QCOMPARE(page->objectName(), QStringLiteral("placeholder-page"));
-        QCOMPARE(page->findChild<QLabel *>(QStringLiteral("placeholder-page-path"))->text(), QStringLiteral("/login-view"));
+        QCOMPARE(page->findChild<QLabel *>(QStringLiteral("placeholder-page-path"))->text(), QStringLiteral("/agenda-view"));
         QVERIFY(navigation.back(QStringLiteral("done")));
         QVERIFY(spinUntil([&] { return opened->done; }));
         QCOMPARE(opened->value->toString(), QStringLiteral("done"));

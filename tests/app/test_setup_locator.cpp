@@ -42,9 +42,12 @@ private slots:
         const QStringList names(order.begin(), order.end());
         QCOMPARE(names, (QStringList{
                             "core::Clock", "core::Scheduler", "platform::DeviceZone", "core::AppLifecycle", "WindowManager",
-                            "WakeLock", "core::BottomSheetService", "core::DialogService", "core::NavigationService",
-                            "core::SnackbarService", "SessionAudioStore", "AudioCaptureService",
-                            "CrashReportingService", "DesktopDialogService", "DesktopWindowService",
+                            "WakeLock", "SecureStore", "core::BottomSheetService", "core::DialogService",
+                            "core::NavigationService", "ApiService", "AuthService", "BookingApiService",
+                            "SesionesApiService", "NotasHubService", "core::SnackbarService",
+                            "NotaGeneracionWatcherService", "BookingFlowService", "SessionAudioStore",
+                            "AudioCaptureService", "AccountSetupApiService", "PostAuthRouter", "CrashReportingService",
+                            "ConnectivityService", "CurrentRouteService", "DesktopDialogService", "DesktopWindowService",
                         }));
         // Registering creates nothing.
         QVERIFY(core::locator().creationOrder().empty());

@@ -527,6 +527,10 @@ DesktopShell::DesktopShell(QWidget *page, QWidget *parent) : QWidget(parent)
 
 DesktopShell::~DesktopShell()
 {
+    // Nothing may call back into a half-destroyed shell: the overlays among the
+    // children close their popups while Qt deletes them, after our members are gone.
+    if (_routes)
+        disconnect(_routes, nullptr, this, nullptr);
     // The model goes first: its listeners must not reach a half-destroyed shell.
     if (_model)
         _model->dispose();
@@ -641,6 +645,7 @@ void DesktopShell::build(QWidget *page, ShellRouteSource *routes)
     model->init();
     // The sidebar comes and goes in the same step as the route that asks for
     // it, so a page never sees its first layout chosen on the old answer.
+    _routes = routes;
     if (routes)
         connect(routes, &ShellRouteSource::changed, this, &DesktopShell::relayout);
     refresh();

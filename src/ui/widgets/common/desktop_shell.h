@@ -72,6 +72,7 @@ private:
     DesktopShellScope *_content = nullptr;
     QPointer<QWidget> _page;
     QPointer<QVariantAnimation> _scrimAnimation;
+    QPointer<ShellRouteSource> _routes;
     bool _sidebarShown = false;
     bool _scrimTarget = false;
     double _scrimProgress = 0;
