@@ -10,10 +10,12 @@
 #include "core/snackbar_service.h"
 #include "platform/desktop_system_theme.h"
 #include "services/current_route_service.h"
+#include "services/privacy_lock_service.h"
 #include "ui/theme/theme_controller.h"
 #include "services/desktop_dialog_service.h"
 #include "ui/widgets/common/desktop_shell.h"
 #include "ui/widgets/common/desktop_shell_scope.h"
+#include "ui/widgets/common/privacy_lock_host.h"
 
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -39,8 +41,13 @@ MainApp::MainApp(QWidget *parent) : QWidget(parent)
         core::locator().get<CurrentRouteService>().observe(navigation);
     // Every page is shown inside the desktop shell; dialogs, sheets and side
     // panels cover the page area beside its sidebar.
-    _shell = new DesktopShell(_navigator, this);
-    layout->addWidget(_shell);
+    _shell = new DesktopShell(_navigator);
+    // The privacy lock's cover sits over the shell, so it hides pages, dialogs and
+    // side panels alike; it is also where activity and the lifecycle reach the lock.
+    if (core::locator().isRegistered<PrivacyLockService>())
+        layout->addWidget(new PrivacyLockHost(_shell, this));
+    else
+        layout->addWidget(_shell);
 
     _overlayHost = new core::OverlayHost(_shell->content(), &navigation);
     _overlayHost->setObjectName(QStringLiteral("overlay-host"));

@@ -1,6 +1,11 @@
 #include "app/setup_locator.h"
 
 #include "config/app_settings.h"
+#include "core/app_time.h"
+#include "firebase/rest_firebase_auth.h"
+#include "platform/browser_web_auth_session.h"
+#include "platform/url_launcher.h"
+#include "services/privacy_lock_service.h"
 #include "platform/chunked_secure_store.h"
 #include "platform/keychain_secure_store.h"
 #include "services/account_setup_api_service.h"
@@ -45,6 +50,11 @@ core::Task<> setupLocator()
     locator.registerLazySingleton<WakeLock>([] { return new SystemWakeLock; });
     locator.registerLazySingleton<SecureStore>(
         [] { return new platform::ChunkedSecureStore(std::make_unique<platform::KeychainSecureStore>()); });
+    locator.registerLazySingleton<platform::UrlLauncher>([] { return new platform::DesktopUrlLauncher; });
+    locator.registerLazySingleton<platform::WebAuthSession>([] {
+        return new platform::BrowserWebAuthSession(core::locator().get<platform::UrlLauncher>(), core::appScheduler());
+    });
+    locator.registerLazySingleton<FirebaseAuth>([] { return new RestFirebaseAuth; });
 
     // Services, in the order of the application's service table.
     locator.registerLazySingleton<core::BottomSheetService>([] { return new core::BottomSheetService; });
@@ -69,6 +79,7 @@ core::Task<> setupLocator()
     locator.registerLazySingleton<BookingFlowService>([] { return new BookingFlowService; });
     locator.registerLazySingleton<SessionAudioStore>([] { return new SessionAudioStore; });
     locator.registerLazySingleton<AudioCaptureService>([] { return AudioCaptureService::fromLocator(); });
+    locator.registerLazySingleton<PrivacyLockService>([] { return new PrivacyLockService; });
     locator.registerLazySingleton<AccountSetupApiService>(
         [] { return new AccountSetupApiService(core::locator().get<ApiService>()); });
     locator.registerLazySingleton<PostAuthRouter>([] { return new PostAuthRouter; });

@@ -42,11 +42,12 @@ private slots:
         const QStringList names(order.begin(), order.end());
         QCOMPARE(names, (QStringList{
                             "core::Clock", "core::Scheduler", "platform::DeviceZone", "core::AppLifecycle", "WindowManager",
-                            "WakeLock", "SecureStore", "core::BottomSheetService", "core::DialogService",
+                            "WakeLock", "SecureStore", "platform::UrlLauncher", "platform::WebAuthSession", "FirebaseAuth",
+                            "core::BottomSheetService", "core::DialogService",
                             "core::NavigationService", "ApiService", "AuthService", "BookingApiService",
                             "SesionesApiService", "NotasHubService", "core::SnackbarService",
                             "NotaGeneracionWatcherService", "BookingFlowService", "SessionAudioStore",
-                            "AudioCaptureService", "AccountSetupApiService", "PostAuthRouter", "CrashReportingService",
+                            "AudioCaptureService", "PrivacyLockService", "AccountSetupApiService", "PostAuthRouter", "CrashReportingService",
                             "ConnectivityService", "CurrentRouteService", "DesktopDialogService", "DesktopWindowService",
                         }));
         // Registering creates nothing.
