@@ -6,6 +6,7 @@
 #include "host/instance_guard.h"
 #include "host/startup_probe.h"
 #include "host/windows_title_bar.h"
+#include "platform/browser_web_auth_session.h"
 
 #include <QGuiApplication>
 #include <QMainWindow>
@@ -104,6 +105,21 @@ int main(int argc, char **argv)
         window.setMinimumSize(hostcore::kMinimumLogicalSize.width, hostcore::kMinimumLogicalSize.height);
         placeOnPrimaryScreen(window);
         instance.setWindow(&window);
+        // A sign-in that returns through the "halvora:" scheme starts a second
+        // instance, which forwards its arguments here; the waiting sign-in takes
+        // the first callback address and ignores everything else.
+        QObject::connect(&instance, &InstanceGuard::activated, &window, [](const QStringList &forwarded) {
+            if (!core::locator().isRegistered<platform::WebAuthSession>())
+                return;
+            auto *session = dynamic_cast<platform::BrowserWebAuthSession *>(
+                &core::locator().get<platform::WebAuthSession>());
+            if (!session)
+                return;
+            for (const QString &argument : forwarded) {
+                if (argument.startsWith(QStringLiteral("halvora:"), Qt::CaseInsensitive))
+                    session->deliverCallback(QUrl(argument));
+            }
+        });
         const WindowsTitleBar titleBar(window);
 
         StartupProbe probe(window);
