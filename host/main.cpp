@@ -7,6 +7,7 @@
 #include "host/startup_probe.h"
 #include "host/windows_title_bar.h"
 #include "platform/browser_web_auth_session.h"
+#include "platform/url_scheme_registration.h"
 
 #include <QGuiApplication>
 #include <QMainWindow>
@@ -97,6 +98,9 @@ int main(int argc, char **argv)
         return outcome.exitCode();
 
     registerHostServices();
+    // The Apple sign-in returns through a "halvora:" address: make sure it
+    // reaches this program.
+    platform::UrlSchemeRegistration::registerProgram(QCoreApplication::applicationFilePath());
     int exitCode = 0;
     {
         QMainWindow window;
