@@ -69,10 +69,10 @@ HttpFailure timeoutFailure(HttpFailureKind kind, const core::HttpTimeouts &limit
     }
 }
 
-QHttpMultiPart *buildMultipart(const core::HttpMultipart &spec)
+QHttpMultiPart *buildMultipart(const core::HttpMultipart &multipart)
 {
     auto *multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-    for (const auto &part : spec.parts) {
+    for (const auto &part : multipart.parts) {
         QHttpPart httpPart;
         QString disposition = QStringLiteral("form-data; name=\"%1\"").arg(part.name);
         if (!part.fileName.isEmpty())

@@ -70,7 +70,7 @@ public:
     // The clinic wall clock of an instant; a wall value is already one.
     static core::CivilDateTime wall(core::Instant instant);
     static core::CivilDateTime wall(const core::CivilDateTime &wallValue) { return wallValue; }
-    // A QDateTime always names an instant, whatever its time spec.
+    // A QDateTime always names an instant, whatever its time zone setting.
     static core::CivilDateTime wall(const QDateTime &instant);
     // The clinic wall clock now.
     static core::CivilDateTime now();
