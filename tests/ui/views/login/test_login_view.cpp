@@ -175,16 +175,24 @@ private slots:
         QVERIFY(screen.find<TextLine>("login-error")->y() < screen.find<SignInButton>("login-apple")->y());
 
         // Enter in the password field signs in; busy, every sign-in button is inert.
+        // The server holds the first answer so the busy state can be looked at.
+        screen.app.backend.server.faults().hold("/connect/token");
         QTest::keyClicks(screen.find<QLineEdit>("login-email-field"), QStringLiteral("demo@halvora.app"));
         QTest::keyClicks(screen.find<QLineEdit>("login-password-field"), QStringLiteral("Halvora.demo-2026"));
         QTest::keyClick(screen.find<QLineEdit>("login-password-field"), Qt::Key_Return);
-        QVERIFY(spinUntil([&] { return screen.model()->isBusy(); }));
+        QVERIFY(spinUntil([&] { return screen.app.backend.server.heldCount() == 1; }));
+        QVERIFY(screen.model()->isBusy());
         QVERIFY(spinUntil([&] { return screen.find<SignInButton>("login-submit")->label() == QStringLiteral("Ingresando..."); }));
         QVERIFY(!screen.find<SignInButton>("login-apple")->hasAction());
         QVERIFY(!screen.find<SignInButton>("login-google")->hasAction());
         QVERIFY(!screen.find<SignInButton>("login-submit")->hasAction());
         QCOMPARE(screen.find<SignInButton>("login-apple")->label(), QStringLiteral("Ingresando..."));
         QVERIFY(!screen.find<TextLine>("login-error")->isVisible());
+
+        // The held answer never comes; the next attempt goes through.
+        screen.app.backend.server.dropHeld();
+        QVERIFY(spinUntil([&] { return !screen.model()->isBusy(); }));
+        QTest::keyClick(screen.find<QLineEdit>("login-password-field"), Qt::Key_Return);
         QVERIFY(spinUntil([&] { return screen.app.navigation->currentRoute() == QStringLiteral("/today-view"); }));
     }
 
