@@ -205,53 +205,41 @@ Task<HttpResponse> HttpClient::send(HttpRequest request)
     throw *failure;
 }
 
-Task<HttpResponse> HttpClient::get(QString path, HttpParams query)
+namespace {
+HttpRequest requestOf(const char *method, QString path, HttpRequestBody body, HttpParams query)
 {
     HttpRequest request;
-    request.method = "GET";
+    request.method = method;
     request.path = std::move(path);
+    request.body = std::move(body);
     request.query = std::move(query);
-    co_return co_await send(std::move(request));
+    return request;
+}
+} // namespace
+
+Task<HttpResponse> HttpClient::get(QString path, HttpParams query)
+{
+    return send(requestOf("GET", std::move(path), {}, std::move(query)));
 }
 
 Task<HttpResponse> HttpClient::post(QString path, HttpRequestBody body, HttpParams query)
 {
-    HttpRequest request;
-    request.method = "POST";
-    request.path = std::move(path);
-    request.body = std::move(body);
-    request.query = std::move(query);
-    co_return co_await send(std::move(request));
+    return send(requestOf("POST", std::move(path), std::move(body), std::move(query)));
 }
 
 Task<HttpResponse> HttpClient::put(QString path, HttpRequestBody body, HttpParams query)
 {
-    HttpRequest request;
-    request.method = "PUT";
-    request.path = std::move(path);
-    request.body = std::move(body);
-    request.query = std::move(query);
-    co_return co_await send(std::move(request));
+    return send(requestOf("PUT", std::move(path), std::move(body), std::move(query)));
 }
 
 Task<HttpResponse> HttpClient::patch(QString path, HttpRequestBody body, HttpParams query)
 {
-    HttpRequest request;
-    request.method = "PATCH";
-    request.path = std::move(path);
-    request.body = std::move(body);
-    request.query = std::move(query);
-    co_return co_await send(std::move(request));
+    return send(requestOf("PATCH", std::move(path), std::move(body), std::move(query)));
 }
 
 Task<HttpResponse> HttpClient::del(QString path, HttpRequestBody body, HttpParams query)
 {
-    HttpRequest request;
-    request.method = "DELETE";
-    request.path = std::move(path);
-    request.body = std::move(body);
-    request.query = std::move(query);
-    co_return co_await send(std::move(request));
+    return send(requestOf("DELETE", std::move(path), std::move(body), std::move(query)));
 }
 
 } // namespace core
