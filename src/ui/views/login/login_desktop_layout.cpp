@@ -8,7 +8,7 @@
 #include "ui/theme/app_text_styles.h"
 #include "ui/theme/lucide_icons.h"
 #include "ui/views/login/google_logo.h"
-#include "ui/widgets/common/text_field_binding.h"
+#include "ui/views/login/login_email_fields.h"
 #include "ui/views/login/login_view_model.h"
 #include "ui/views/login/sign_in_button.h"
 #include "ui/widgets/common/brand_mark.h"
@@ -113,16 +113,6 @@ protected:
         painter.fillRect(rect(), AppPalette::current().border);
     }
 };
-
-QLineEdit *loginField(const QString &hint, const char *name)
-{
-    auto *field = new QLineEdit;
-    field->setObjectName(QString::fromLatin1(name));
-    field->setFont(AppDesktopText::body().font());
-    field->setPlaceholderText(hint);
-    field->setAccessibleName(hint);
-    return field;
-}
 
 QString linkColour()
 {
@@ -292,18 +282,11 @@ LoginDesktopLayout::LoginDesktopLayout(LoginViewModel *viewModel, QWidget *paren
     auto *form = new QVBoxLayout(_emailForm);
     form->setContentsMargins(0, 0, 0, 0);
     form->setSpacing(12);
-    _email = loginField(QStringLiteral("Email"), "login-email-field");
-    _password = loginField(QStringLiteral("Contraseña"), "login-password-field");
-    _password->setEchoMode(QLineEdit::Password);
+    const LoginEmailFields fields = LoginEmailFields::create(_viewModel, AppDesktopText::body().font(), this, "LoginDesktopLayout.loginWithEmail");
+    _email = fields.email;
+    _password = fields.password;
     form->addWidget(new InputFrame(_email, _emailForm));
     form->addWidget(new InputFrame(_password, _emailForm));
-    bindTextField(_email, _viewModel->emailController());
-    bindTextField(_password, _viewModel->passwordController());
-    connect(_email, &QLineEdit::returnPressed, _password, [this] { _password->setFocus(Qt::TabFocusReason); });
-    connect(_password, &QLineEdit::returnPressed, this, [this] {
-        if (!_viewModel->isBusy())
-            core::spawn(_viewModel->loginWithEmail(), "LoginDesktopLayout.loginWithEmail");
-    });
     SignInButton::Params submit;
     submit.background.role = ThemeColor(PaletteRole::primary);
     submit.labelColour.role = ThemeColor(PaletteRole::onPrimary);

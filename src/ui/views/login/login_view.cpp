@@ -5,7 +5,7 @@
 #include "ui/theme/app_text_styles.h"
 #include "ui/theme/lucide_icons.h"
 #include "ui/views/login/login_desktop_layout.h"
-#include "ui/widgets/common/text_field_binding.h"
+#include "ui/views/login/login_email_fields.h"
 #include "ui/views/login/login_view_model.h"
 #include "ui/views/login/sign_in_button.h"
 #include "ui/widgets/common/brand_mark.h"
@@ -85,16 +85,6 @@ TextLine *whiteLine(const QString &text, const AppTextStyle &style, QColor colou
     auto *line = new TextLine(text, style, PaletteRole::text, parent);
     line->setFixedColor(colour);
     return line;
-}
-
-QLineEdit *loginField(const QString &hint, const char *name)
-{
-    auto *field = new QLineEdit;
-    field->setObjectName(QString::fromLatin1(name));
-    field->setFont(AppTextStyles::body().font());
-    field->setPlaceholderText(hint);
-    field->setAccessibleName(hint);
-    return field;
 }
 
 } // namespace
@@ -220,18 +210,11 @@ LoginView::LoginView(LoginViewModel *viewModel, QWidget *parent) : QWidget(paren
     auto *form = new QVBoxLayout(_emailForm);
     form->setContentsMargins(0, 0, 0, 0);
     form->setSpacing(12);
-    _email = loginField(QStringLiteral("Email"), "login-email-field");
-    _password = loginField(QStringLiteral("Contraseña"), "login-password-field");
-    _password->setEchoMode(QLineEdit::Password);
+    const LoginEmailFields fields = LoginEmailFields::create(_viewModel, AppTextStyles::body().font(), this, "LoginView.loginWithEmail");
+    _email = fields.email;
+    _password = fields.password;
     form->addWidget(new InputFrame(_email, _emailForm));
     form->addWidget(new InputFrame(_password, _emailForm));
-    bindTextField(_email, _viewModel->emailController());
-    bindTextField(_password, _viewModel->passwordController());
-    connect(_email, &QLineEdit::returnPressed, _password, [this] { _password->setFocus(Qt::TabFocusReason); });
-    connect(_password, &QLineEdit::returnPressed, this, [this] {
-        if (!_viewModel->isBusy())
-            core::spawn(_viewModel->loginWithEmail(), "LoginView.loginWithEmail");
-    });
     SignInButton::Params submit;
     submit.height = 54;
     submit.radius = 27;
