@@ -5,7 +5,7 @@
 #include "core/clock.h"
 #include "core/http_client.h"
 #include "core/scheduler.h"
-#include "services/api_service.h"
+#include "services/session/api_service.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,7 +6,7 @@
 #include "audio/tramo_plan.h"
 #include "audio/wav_audio.h"
 #include "platform/secure_store.h"
-#include "services/session_audio_store.h"
+#include "services/recording/session_audio_store.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

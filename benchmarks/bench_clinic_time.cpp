@@ -2,7 +2,7 @@
 // agenda answer (about 3,000 appointments, ~1 MB of JSON).
 #include "core/civil_date_time.h"
 #include "core/instant.h"
-#include "ui/common/clinic_time.h"
+#include "time/clinic_time.h"
 
 #include <benchmark/benchmark.h>
 

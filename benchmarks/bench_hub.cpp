@@ -4,8 +4,8 @@
 // The last line gives the ratio of the two.
 #include "core/json.h"
 #include "platform/hub_connection.h"
-#include "services/nota_hub_event.h"
-#include "services/notas_hub_service.h"
+#include "services/notes/nota_hub_event.h"
+#include "services/notes/notas_hub_service.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,9 +2,9 @@
 // the editor, saved back and parsed for transcript references. Each must stay
 // well under a frame: target below 5 ms.
 
-#include "ui/common/cita_marking.h"
-#include "ui/common/note_markdown.h"
-#include "ui/common/reference_grammar.h"
+#include "text/cita_marking.h"
+#include "text/note_markdown.h"
+#include "text/reference_grammar.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,9 +4,9 @@
 // again from the already parsed tree, to show what the records themselves cost.
 
 #include "core/json.h"
-#include "models/paciente_lista_dto.h"
-#include "models/paged_result_dto.h"
-#include "models/reservation_dto.h"
+#include "models/shared/paciente_lista_dto.h"
+#include "models/shared/paged_result_dto.h"
+#include "models/shared/reservation_dto.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,9 +3,9 @@
 
 #include "fuzz_input.h"
 
-#include "ui/common/cita_marking.h"
-#include "ui/common/note_markdown.h"
-#include "ui/common/reference_grammar.h"
+#include "text/cita_marking.h"
+#include "text/note_markdown.h"
+#include "text/reference_grammar.h"
 
 #include <vector>
 

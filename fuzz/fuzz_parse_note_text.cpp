@@ -3,7 +3,7 @@
 
 #include "fuzz_input.h"
 
-#include "ui/common/reference_grammar.h"
+#include "text/reference_grammar.h"
 
 #include <cstring>
 #include <optional>

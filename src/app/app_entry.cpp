@@ -1,13 +1,13 @@
 #include "app/app_entry.h"
 
 #include "app/application.h"
-#include "app/flavor.h"
-#include "app/log_rocket.h"
+#include "config/flavor.h"
+#include "services/shell/log_rocket.h"
 #include "app/main_app.h"
 #include "core/app_lifecycle.h"
 #include "core/service_locator.h"
 #include "platform/main_window.h"
-#include "services/crash_reporting_service.h"
+#include "services/shell/crash_reporting_service.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>

@@ -1,6 +1,6 @@
 #include "app/app_router.h"
 
-#include "app/route_arguments.h"
+#include "routing/route_arguments.h"
 #include "core/navigation_service.h"
 #include "ui/views/login/login_view.h"
 #include "ui/views/in_review/in_review_view.h"

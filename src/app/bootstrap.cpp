@@ -2,15 +2,15 @@
 
 #include "app/bottom_sheet_ui.h"
 #include "app/dialog_ui.h"
-#include "app/firebase_setup.h"
-#include "app/flavor.h"
+#include "firebase/firebase_setup.h"
+#include "config/flavor.h"
 #include "app/license_registry.h"
 #include "app/setup_locator.h"
 #include "core/service_locator.h"
 #include "core/snackbar_service.h"
-#include "services/crash_reporting_service.h"
-#include "services/desktop_window_service.h"
-#include "ui/common/clinic_time.h"
+#include "services/shell/crash_reporting_service.h"
+#include "services/shell/desktop_window_service.h"
+#include "time/clinic_time.h"
 #include "ui/theme/app_fonts.h"
 
 #include <QLoggingCategory>

@@ -1,7 +1,7 @@
 #include "app/main_app.h"
 
 #include "app/app_router.h"
-#include "app/flavor.h"
+#include "config/flavor.h"
 #include "core/bottom_sheet_service.h"
 #include "core/dialog_service.h"
 #include "core/navigation_service.h"
@@ -9,13 +9,13 @@
 #include "core/service_locator.h"
 #include "core/snackbar_service.h"
 #include "platform/desktop_system_theme.h"
-#include "services/current_route_service.h"
-#include "services/privacy_lock_service.h"
+#include "services/shell/current_route_service.h"
+#include "services/session/privacy_lock_service.h"
 #include "ui/theme/theme_controller.h"
-#include "services/desktop_dialog_service.h"
-#include "ui/widgets/common/desktop_shell.h"
-#include "ui/widgets/common/desktop_shell_scope.h"
-#include "ui/widgets/common/privacy_lock_host.h"
+#include "services/shell/desktop_dialog_service.h"
+#include "ui/widgets/shell/desktop_shell.h"
+#include "ui/widgets/shell/desktop_shell_scope.h"
+#include "ui/widgets/session/privacy_lock_host.h"
 
 #include <QStackedWidget>
 #include <QVBoxLayout>

@@ -2,6 +2,7 @@
 
 #include "core/completion.h"
 #include "core/overlay_host.h"
+#include "core/overlay_once.h"
 
 #include <QDebug>
 #include <QWidget>
@@ -39,22 +40,9 @@ Task<std::optional<SheetResponse>> BottomSheetService::showCustomSheet(int type,
         qWarning().noquote() << "BottomSheetService: no window to show sheet" << type << "in";
         co_return std::nullopt;
     }
-    // The completer may run while the sheet is being built, after it closed,
-    // or twice; the host accepts only the first close.
-    struct Link {
-        QPointer<OverlayHost> host;
-        int id = -1;
-        std::optional<SheetResponse> early;
-    };
-    auto link = std::make_shared<Link>();
-    link->host = _host;
-    const SheetCompleter completer = [link](const SheetResponse &response) {
-        if (link->id < 0) {
-            if (!link->early)
-                link->early = response;
-        } else if (link->host) {
-            link->host->close(link->id, QVariant::fromValue(response));
-        }
+    const OverlayOnce once(_host);
+    const SheetCompleter completer = [once](const SheetResponse &response) {
+        once.answer(QVariant::fromValue(response));
     };
     QWidget *content = builder(request, completer);
     if (!content) {
@@ -67,11 +55,7 @@ Task<std::optional<SheetResponse>> BottomSheetService::showCustomSheet(int type,
     options.frameName = QStringLiteral("sheet-%1").arg(type);
     options.placement = OverlayPlacement::Bottom;
     options.dismissible = request.barrierDismissible;
-    Completion<std::optional<QVariant>> closed;
-    link->id = _host->open(content, options,
-                           [closed](const std::optional<QVariant> &value) mutable { closed.complete(value); });
-    if (link->early)
-        _host->close(link->id, QVariant::fromValue(*link->early));
+    const Completion<std::optional<QVariant>> closed = once.open(content, options);
     const std::optional<QVariant> value = co_await closed.result();
     if (!value || !value->canConvert<SheetResponse>())
         co_return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "core/completion.h"
 #include "core/overlay_host.h"
+#include "core/overlay_once.h"
 
 #include <QDebug>
 #include <QFrame>
@@ -129,22 +130,9 @@ Task<std::optional<DialogResponse>> DialogService::present(QString name, bool di
         qWarning().noquote() << "DialogService: no window to show dialog" << name << "in";
         co_return std::nullopt;
     }
-    // The completer may be called before the overlay exists (while building),
-    // after it closed, or twice; the host accepts only the first close.
-    struct Link {
-        QPointer<OverlayHost> host;
-        int id = -1;
-        std::optional<DialogResponse> early;
-    };
-    auto link = std::make_shared<Link>();
-    link->host = _host;
-    const DialogCompleter completer = [link](const DialogResponse &response) {
-        if (link->id < 0) {
-            if (!link->early)
-                link->early = response;
-        } else if (link->host) {
-            link->host->close(link->id, QVariant::fromValue(response));
-        }
+    const OverlayOnce once(_host);
+    const DialogCompleter completer = [once](const DialogResponse &response) {
+        once.answer(QVariant::fromValue(response));
     };
     QWidget *content = builder(request, completer);
     if (!content) {
@@ -157,11 +145,7 @@ Task<std::optional<DialogResponse>> DialogService::present(QString name, bool di
     options.frameName = QStringLiteral("dialog-") + name;
     options.placement = OverlayPlacement::Center;
     options.dismissible = dismissible;
-    Completion<std::optional<QVariant>> closed;
-    link->id = _host->open(content, options,
-                           [closed](const std::optional<QVariant> &value) mutable { closed.complete(value); });
-    if (link->early)
-        _host->close(link->id, QVariant::fromValue(*link->early));
+    const Completion<std::optional<QVariant>> closed = once.open(content, options);
     co_return toResponse(co_await closed.result());
 }
 

@@ -1,6 +1,6 @@
 #include "utils/therapist_credentials.h"
 
-#include "ui/common/clinic_time.h"
+#include "time/clinic_time.h"
 #include "utils/uruguay_credentials.h"
 
 #include <QLocale>

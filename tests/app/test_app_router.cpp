@@ -1,6 +1,6 @@
 #include "app/app_router.h"
-#include "app/route_arguments.h"
-#include "app/routes.h"
+#include "routing/route_arguments.h"
+#include "routing/routes.h"
 #include "core/navigation_service.h"
 #include "ui/widgets/common/placeholder_page.h"
 

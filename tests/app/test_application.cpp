@@ -1,7 +1,7 @@
 #include "app/app_entry.h"
 #include "app/application.h"
 #include "core/service_locator.h"
-#include "services/crash_reporting_service.h"
+#include "services/shell/crash_reporting_service.h"
 #include "support/log_capture.h"
 #include "support/run_sync.h"
 

@@ -9,9 +9,9 @@
 #include "core/snackbar_service.h"
 #include "platform/device_zone.h"
 #include "platform/window_manager.h"
-#include "services/crash_reporting_service.h"
-#include "services/desktop_dialog_service.h"
-#include "services/desktop_window_service.h"
+#include "services/shell/crash_reporting_service.h"
+#include "services/shell/desktop_dialog_service.h"
+#include "services/shell/desktop_window_service.h"
 #include "support/run_sync.h"
 
 #include <QTest>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/promise.h"
-#include "services/privacy_session.h"
+#include "services/session/privacy_session.h"
 
 #include <QList>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/completion.h"
-#include "ui/widgets/common/shell_services.h"
+#include "ui/widgets/shell/shell_services.h"
 
 #include <QStringList>
 

@@ -1,5 +1,5 @@
 #include "platform/launch_address.h"
-#include "services/booking_flow_service.h"
+#include "services/patient_side/booking_flow_service.h"
 
 #include <QDir>
 #include <QTest>

@@ -15,10 +15,10 @@
 #include "core/service_locator.h"
 #include "fakes/fake_url_launcher.h"
 #include "platform/url_launcher.h"
-#include "services/account_setup_api_service.h"
-#include "services/booking_api_service.h"
-#include "services/booking_flow_service.h"
-#include "services/post_auth_router.h"
+#include "services/session/account_setup_api_service.h"
+#include "services/agenda/booking_api_service.h"
+#include "services/patient_side/booking_flow_service.h"
+#include "services/session/post_auth_router.h"
 #include "support/auth_backend.h"
 
 #include <QStackedWidget>

@@ -8,8 +8,8 @@
 #include "fakes/fake_scheduler.h"
 #include "fakes/fake_secure_store.h"
 #include "platform/network_transport.h"
-#include "services/api_service.h"
-#include "services/auth_service.h"
+#include "services/session/api_service.h"
+#include "services/session/auth_service.h"
 #include "support/run_sync.h"
 
 #include <QString>

@@ -2,7 +2,7 @@
 
 // Short-hands for writing editor documents in tests.
 
-#include "ui/common/note_delta.h"
+#include "text/note_delta.h"
 
 #include <QTest>
 

@@ -12,11 +12,11 @@
 #include "core/overlay_host.h"
 #include "fakes/fake_scheduler.h"
 #include "fakes/fake_shell_services.h"
-#include "services/current_route_service.h"
-#include "ui/widgets/common/current_route_source.h"
-#include "ui/widgets/common/desktop_shell.h"
-#include "ui/widgets/common/desktop_shell_scope.h"
-#include "ui/widgets/common/navigation_route_source.h"
+#include "services/shell/current_route_service.h"
+#include "ui/widgets/shell/current_route_source.h"
+#include "ui/widgets/shell/desktop_shell.h"
+#include "ui/widgets/shell/desktop_shell_scope.h"
+#include "ui/widgets/shell/navigation_route_source.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>

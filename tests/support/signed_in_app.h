@@ -14,12 +14,12 @@
 #include "fakes/fake_scheduler.h"
 #include "fakes/fake_secure_store.h"
 #include "platform/network_transport.h"
-#include "services/account_setup_api_service.h"
-#include "services/api_service.h"
-#include "services/auth_service.h"
-#include "services/booking_api_service.h"
-#include "services/booking_flow_service.h"
-#include "services/post_auth_router.h"
+#include "services/session/account_setup_api_service.h"
+#include "services/session/api_service.h"
+#include "services/session/auth_service.h"
+#include "services/agenda/booking_api_service.h"
+#include "services/patient_side/booking_flow_service.h"
+#include "services/session/post_auth_router.h"
 #include "support/run_sync.h"
 
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 #include "ui/theme/app_palette.h"
 #include "ui/theme/app_text_styles.h"
 #include "ui/widgets/common/app_button.h"
-#include "ui/widgets/common/store_mark.h"
+#include "ui/widgets/session/store_mark.h"
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/common/text_link.h"
 

@@ -1,6 +1,6 @@
 #include "ui/common/svg_path.h"
 
-#include "ui/widgets/common/store_mark.h"
+#include "ui/widgets/session/store_mark.h"
 
 #include <QImage>
 #include <QPainter>

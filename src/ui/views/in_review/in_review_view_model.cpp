@@ -1,13 +1,13 @@
 #include "ui/views/in_review/in_review_view_model.h"
 
-#include "app/routes.h"
+#include "routing/routes.h"
 #include "core/app_lifecycle.h"
 #include "core/navigation_service.h"
 #include "core/service_locator.h"
-#include "models/account_setup_dto.h"
-#include "services/account_setup_api_service.h"
-#include "services/auth_service.h"
-#include "services/post_auth_router.h"
+#include "models/session/account_setup_dto.h"
+#include "services/session/account_setup_api_service.h"
+#include "services/session/auth_service.h"
+#include "services/session/post_auth_router.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "ui/views/login/login_desktop_layout.h"
 
 #include "core/async.h"
-#include "services/privacy_lock_service.h"
+#include "services/session/privacy_lock_service.h"
 #include "ui/theme/app_desktop_text.h"
 #include "ui/theme/app_icon.h"
 #include "ui/theme/app_palette.h"
@@ -14,7 +14,7 @@
 #include "ui/widgets/common/brand_mark.h"
 #include "ui/widgets/common/icon_glyph.h"
 #include "ui/widgets/common/input_frame.h"
-#include "ui/widgets/common/store_mark.h"
+#include "ui/widgets/session/store_mark.h"
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/common/text_link.h"
 

@@ -11,7 +11,7 @@
 #include "ui/widgets/common/brand_mark.h"
 #include "ui/widgets/common/input_frame.h"
 #include "ui/widgets/common/layout_host.h"
-#include "ui/widgets/common/store_mark.h"
+#include "ui/widgets/session/store_mark.h"
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/common/text_link.h"
 

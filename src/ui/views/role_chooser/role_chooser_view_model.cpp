@@ -1,14 +1,14 @@
 #include "ui/views/role_chooser/role_chooser_view_model.h"
 
-#include "app/navigator_state_extension.h"
-#include "app/routes.h"
+#include "routing/navigator_state_extension.h"
+#include "routing/routes.h"
 #include "core/navigation_service.h"
 #include "core/service_locator.h"
-#include "services/account_setup_api_service.h"
-#include "services/api_service.h"
-#include "services/auth_service.h"
-#include "services/booking_api_service.h"
-#include "services/booking_flow_service.h"
+#include "services/session/account_setup_api_service.h"
+#include "services/session/api_service.h"
+#include "services/session/auth_service.h"
+#include "services/agenda/booking_api_service.h"
+#include "services/patient_side/booking_flow_service.h"
 
 namespace {
 

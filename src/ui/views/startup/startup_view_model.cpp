@@ -1,12 +1,12 @@
 #include "ui/views/startup/startup_view_model.h"
 
-#include "app/navigator_state_extension.h"
+#include "routing/navigator_state_extension.h"
 #include "core/navigation_service.h"
 #include "core/service_locator.h"
 #include "platform/launch_address.h"
-#include "services/auth_service.h"
-#include "services/booking_flow_service.h"
-#include "services/post_auth_router.h"
+#include "services/session/auth_service.h"
+#include "services/patient_side/booking_flow_service.h"
+#include "services/session/post_auth_router.h"
 
 #include <QLoggingCategory>
 

@@ -1,7 +1,7 @@
 #include "ui/widgets/common/layout_host.h"
 
 #include "ui/theme/window_size_context.h"
-#include "ui/widgets/common/desktop_shell_scope.h"
+#include "ui/widgets/shell/desktop_shell_scope.h"
 
 #include <QCoreApplication>
 #include <QEvent>

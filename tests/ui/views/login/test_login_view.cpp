@@ -1,7 +1,7 @@
 #include "ui/views/login/login_view.h"
 
-#include "app/firebase_setup.h"
-#include "app/flavor.h"
+#include "firebase/firebase_setup.h"
+#include "config/flavor.h"
 #include "firebase/firebase_app.h"
 #include "support/app_services.h"
 #include "support/run_sync.h"

@@ -1,8 +1,8 @@
 #include "ui/views/startup/startup_view.h"
 #include "ui/views/startup/startup_view_model.h"
 
-#include "app/routes.h"
-#include "services/chat_session_service.h"
+#include "routing/routes.h"
+#include "services/chat/chat_session_service.h"
 #include "support/log_capture.h"
 #include "support/run_sync.h"
 #include "support/signed_in_app.h"

@@ -1,7 +1,7 @@
 #include "core/navigation_service.h"
 #include "core/overlay_host.h"
 #include "core/service_locator.h"
-#include "services/desktop_dialog_service.h"
+#include "services/shell/desktop_dialog_service.h"
 #include "support/overlay_window.h"
 #include "support/run_sync.h"
 #include "support/shell_window.h"

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "core/json.h"
+#include "models/shared/record_hash.h"
+#include "models/shared/record_text.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <concepts>
+#include <cstddef>
+#include <functional>
+#include <type_traits>
+#include <utility>
+
+namespace models {
+
+// One page of a server list: how many items the whole list holds on the
+// server, over all pages, and this page's items in the server's order. The
+// patients, sessions, professionals and reservations lists arrive in it.
+// Read only: a page is never sent back.
+template <class T>
+class PagedResultDto
+{
+public:
+    PagedResultDto() = default;
+    PagedResultDto(int totalCount, QList<T> items) : _totalCount(totalCount), _items(std::move(items)) {}
+
+    // Each element of `items` must be an object and is read with
+    // T::fromJson. Throws core::JsonTypeError when `totalCount` or `items` is
+    // missing or null, `items` is not an array, or one item cannot be read:
+    // one bad item makes the whole page unreadable.
+    static PagedResultDto fromJson(const core::Json &json)
+    {
+        return fromJson(json, [](const core::JsonReader &item) { return T::fromJson(item); });
+    }
+
+    // The same with the caller's item reader, called once per element in
+    // order. A reader taking a core::JsonReader gets only object elements
+    // (any other element fails the page) and errors name "items[i]"; a reader
+    // taking a core::Json gets each element as it is and decides itself.
+    template <class F>
+        requires std::invocable<F &, const core::JsonReader &> || std::invocable<F &, const core::Json &>
+    static PagedResultDto fromJson(const core::Json &json, F &&itemReader)
+    {
+        const core::JsonReader r(json);
+        const int totalCount = r.req<int>("totalCount");
+        if constexpr (std::invocable<F &, const core::JsonReader &>) {
+            return PagedResultDto(totalCount, r.reqList("items", std::forward<F>(itemReader)));
+        } else {
+            const core::Json &items = r.value("items");
+            if (items.is_null())
+                throw core::JsonTypeError::missing(r.keyPath("items"), QStringLiteral("an array"));
+            if (!items.is_array())
+                throw core::JsonTypeError::wrongKind(r.keyPath("items"), QStringLiteral("an array"), items);
+            QList<T> read;
+            read.reserve(qsizetype(items.size()));
+            for (const core::Json &item : items)
+                read.append(std::invoke(itemReader, item));
+            return PagedResultDto(totalCount, std::move(read));
+        }
+    }
+
+    int totalCount() const { return _totalCount; }
+    const QList<T> &items() const { return _items; }
+
+    // "ReservationDto", "PacienteListaDto", …: the name every record's text
+    // form starts with.
+    static const QString &itemTypeName()
+    {
+        static const QString name = [] {
+            const QString text = T().toString();
+            const qsizetype open = text.indexOf(QLatin1Char('('));
+            return open < 0 ? text : text.left(open);
+        }();
+        return name;
+    }
+
+    friend bool operator==(const PagedResultDto &, const PagedResultDto &) = default;
+
+    // Pages of different item types are never equal, even when both are empty.
+    template <class U>
+        requires(!std::same_as<U, T>)
+    bool operator==(const PagedResultDto<U> &) const
+    {
+        return false;
+    }
+
+    std::size_t hash() const
+    {
+        return RecordHash("PagedResultDto").add(itemTypeName()).add(_totalCount).add(_items).value();
+    }
+
+    QString toString() const
+    {
+        const QByteArray name = "PagedResultDto<" + itemTypeName().toUtf8() + '>';
+        return RecordText(name.constData()).field("totalCount", _totalCount).field("items", _items).finish();
+    }
+
+private:
+    int _totalCount = 0;
+    QList<T> _items;
+};
+
+template <class T>
+std::size_t qHash(const PagedResultDto<T> &page, std::size_t seed = 0) noexcept
+{
+    return page.hash() ^ seed;
+}
+
+} // namespace models

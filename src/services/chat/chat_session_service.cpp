@@ -1,0 +1,3 @@
+#include "services/chat/chat_session_service.h"
+
+ChatSessionService::~ChatSessionService() = default;

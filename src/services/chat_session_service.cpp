@@ -1,3 +1,0 @@
-#include "services/chat_session_service.h"
-
-ChatSessionService::~ChatSessionService() = default;

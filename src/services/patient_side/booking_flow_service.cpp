@@ -1,0 +1,267 @@
+#include "services/patient_side/booking_flow_service.h"
+
+#include "core/clock.h"
+#include "core/service_locator.h"
+#include "services/agenda/booking_api_service.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QStringList>
+
+namespace {
+
+// Words that name the application's own pages rather than a therapist.
+bool isReservedWord(const QString &segment)
+{
+    static const QStringList reserved = {QString(),           QStringLiteral("app"),    QStringLiteral("login"),
+                                         QStringLiteral("today"), QStringLiteral("intake"), QStringLiteral("agenda"),
+                                         QStringLiteral("more"),  QStringLiteral("patients"),
+                                         QStringLiteral("settings")};
+    return reserved.contains(segment.toLower());
+}
+
+// One query string, decoded as forms are ("+" is a space).
+class QueryText
+{
+public:
+    explicit QueryText(const QString &encoded)
+    {
+        for (const QString &pair : encoded.split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
+            const qsizetype equals = pair.indexOf(QLatin1Char('='));
+            const QString key = decode(equals < 0 ? pair : pair.left(equals));
+            const QString value = equals < 0 ? QString() : decode(pair.mid(equals + 1));
+            _pairs.append({key, value});
+        }
+    }
+
+    // Present even when empty; the last occurrence of a key counts.
+    std::optional<QString> value(const QString &key) const
+    {
+        for (qsizetype i = _pairs.size() - 1; i >= 0; --i)
+            if (_pairs[i].first == key)
+                return _pairs[i].second;
+        return std::nullopt;
+    }
+
+private:
+    static QString decode(QString text)
+    {
+        text.replace(QLatin1Char('+'), QLatin1Char(' '));
+        return QUrl::fromPercentEncoding(text.toUtf8());
+    }
+
+    QList<QPair<QString, QString>> _pairs;
+};
+
+// Every place a launch or sign-in address can name an intake target, read the
+// same way for the test and for the capture.
+struct IntakeTargetParts {
+    std::optional<QString> formId;       // query, then fragment query; first present wins
+    std::optional<QString> querySlug;    // query, then fragment query
+    std::optional<QString> pathFormId;   // "intake/<id>", also under "app"
+    std::optional<QString> pathSlug;     // a single non-reserved path segment
+    std::optional<QString> fragmentSlug; // a single fragment segment, no page name
+};
+
+IntakeTargetParts readIntakeTarget(const QUrl &uri)
+{
+    IntakeTargetParts parts;
+    const QueryText query(uri.query(QUrl::FullyEncoded));
+    const QString fragment = uri.fragment(QUrl::FullyEncoded);
+    const qsizetype fragmentQueryAt = fragment.indexOf(QLatin1Char('?'));
+    const QueryText fragmentQuery(fragmentQueryAt < 0 ? QString() : fragment.mid(fragmentQueryAt + 1));
+
+    for (const auto *source : {&query, &fragmentQuery}) {
+        for (const char *key : {"formId", "formularioId"}) {
+            if (!parts.formId)
+                parts.formId = source->value(QLatin1String(key));
+        }
+    }
+    parts.querySlug = query.value(QStringLiteral("slug"));
+    if (!parts.querySlug)
+        parts.querySlug = fragmentQuery.value(QStringLiteral("slug"));
+
+    QStringList segments;
+    for (const QString &segment : uri.path(QUrl::FullyEncoded).split(QLatin1Char('/'), Qt::SkipEmptyParts))
+        segments << QUrl::fromPercentEncoding(segment.toUtf8());
+    segments.removeAll(QString());
+    if (!segments.isEmpty() && segments.first().toLower() == QLatin1String("app"))
+        segments.removeFirst();
+    if (segments.size() >= 2 && segments.first() == QLatin1String("intake"))
+        parts.pathFormId = segments.at(1);
+    else if (segments.size() == 1 && !isReservedWord(segments.first()))
+        parts.pathSlug = segments.first();
+
+    if (!fragment.isEmpty()) {
+        const QString fragmentPath = fragmentQueryAt < 0 ? fragment : fragment.left(fragmentQueryAt);
+        QStringList pieces;
+        for (const QString &piece : fragmentPath.split(QLatin1Char('/'), Qt::SkipEmptyParts))
+            pieces << QUrl::fromPercentEncoding(piece.toUtf8());
+        pieces.removeAll(QString());
+        if (pieces.size() == 1 && !pieces.first().toLower().endsWith(QLatin1String("-view"))
+            && !isReservedWord(pieces.first()))
+            parts.fragmentSlug = pieces.first();
+    }
+    return parts;
+}
+
+QString untilFirstSpace(const QString &text)
+{
+    const qsizetype space = text.indexOf(QLatin1Char(' '));
+    return space < 0 ? text : text.left(space);
+}
+
+} // namespace
+
+BookingFlowService::BookingFlowService() = default;
+
+BookingFlowService::BookingFlowService(const core::Clock &clock) : _clock(&clock)
+{
+}
+
+BookingFlowService::~BookingFlowService() = default;
+
+bool BookingFlowService::uriCarriesIntakeTarget(const QUrl &uri)
+{
+    const IntakeTargetParts parts = readIntakeTarget(uri);
+    if (parts.formId && !parts.formId->isEmpty())
+        return true;
+    if (parts.querySlug && !parts.querySlug->isEmpty() && parts.querySlug->toLower() != QLatin1String("app"))
+        return true;
+    return parts.pathFormId || parts.pathSlug || (parts.fragmentSlug && !parts.fragmentSlug->isEmpty());
+}
+
+core::Task<> BookingFlowService::captureInitialUri(QUrl uri)
+{
+    const IntakeTargetParts parts = readIntakeTarget(uri);
+    if (parts.formId)
+        formId = parts.formId;
+    else if (parts.pathFormId)
+        formId = parts.pathFormId;
+
+    if (parts.querySlug)
+        slug = *parts.querySlug;
+    else if (parts.pathSlug)
+        slug = *parts.pathSlug;
+    else if (parts.fragmentSlug)
+        slug = *parts.fragmentSlug;
+    if (slug.toLower() == QLatin1String("app"))
+        slug.clear();
+    co_return;
+}
+
+void BookingFlowService::clearSessionState()
+{
+    professional.reset();
+    slug.clear();
+    formId.reset();
+    patientName.clear();
+    patientSurname.clear();
+    patientPhone.reset();
+    patientEmail.reset();
+    form.reset();
+    answers.clear();
+    currentReservation.reset();
+    hasCompletedIntake = false;
+    completedIntake.reset();
+    reservations = {};
+    rescheduleTarget.reset();
+    bookingAnother = false;
+    chatMessages.clear();
+}
+
+bool BookingFlowService::hasIntakeTarget() const
+{
+    return (formId && !formId->isEmpty()) || !slug.isEmpty();
+}
+
+core::Task<> BookingFlowService::loadPatientPortal(BookingApiService *api)
+{
+    bool portalFailed = false;
+    try {
+        const models::PatientPortalDto portal = co_await api->getPatientPortal(formId, slugOrNone());
+        _applyPortal(portal);
+    } catch (...) {
+        portalFailed = true;
+    }
+    if ((portalFailed || !professional) && hasIntakeTarget())
+        co_await _fallbackIntakeContext(api);
+    if (professional)
+        ensurePrototypeChatSeeded();
+}
+
+void BookingFlowService::_applyPortal(const models::PatientPortalDto &portal)
+{
+    if (portal.professional()) {
+        professional = portal.professional();
+        if (!portal.professional()->slug().isEmpty())
+            slug = portal.professional()->slug();
+    }
+    if (portal.formulario())
+        form = portal.formulario();
+
+    const QString name = portal.patientName().value_or(QString()).trimmed();
+    const QStringList words = name.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    patientName = words.value(0);
+    patientSurname = words.mid(1).join(QLatin1Char(' '));
+
+    hasCompletedIntake = portal.hasCompletedIntake();
+    completedIntake = portal.completedIntake();
+    reservations = portal.reservations();
+    currentReservation = reservations.isEmpty() ? std::nullopt : std::optional(reservations.last());
+}
+
+core::Task<> BookingFlowService::_fallbackIntakeContext(BookingApiService *api)
+{
+    try {
+        const models::PublicIntakeContext context = co_await api->getIntakeContext(formId, slugOrNone());
+        professional = context.professional();
+        if (!context.professional().slug().isEmpty())
+            slug = context.professional().slug();
+        form = context.formulario();
+    } catch (...) {
+        // A link that names nothing the server knows leads nowhere: drop it.
+        formId.reset();
+        slug.clear();
+    }
+}
+
+std::optional<QString> BookingFlowService::slugOrNone() const
+{
+    return slug.isEmpty() ? std::nullopt : std::optional<QString>(slug);
+}
+
+QString BookingFlowService::patientFirstName() const
+{
+    const QString first = untilFirstSpace(patientName.trimmed());
+    return first.isEmpty() ? QStringLiteral("Paciente") : first;
+}
+
+QString BookingFlowService::therapistFirstName() const
+{
+    QString name;
+    if (professional) {
+        if (professional->displayName() && !professional->displayName()->isEmpty())
+            name = *professional->displayName();
+        else
+            name = professional->name();
+    }
+    if (name.isEmpty())
+        name = QStringLiteral("Terapeuta");
+    return untilFirstSpace(name);
+}
+
+void BookingFlowService::ensurePrototypeChatSeeded()
+{
+    if (!chatMessages.isEmpty())
+        return;
+    const core::Clock &clock = _clock ? *_clock : core::locator().get<core::Clock>();
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(clock.nowUtcMs()).toLocalTime();
+    chatMessages.append(models::ClientChatMessage(
+        QStringLiteral("Hola ") + patientFirstName()
+            + QStringLiteral(", gracias por completar el formulario. Cuando elijas un horario te confirmo por acá."),
+        false, now.addSecs(-20 * 60), false));
+    chatMessages.append(models::ClientChatMessage(
+        QStringLiteral("Este chat es para coordinar turnos con ") + therapistFirstName() + QStringLiteral("."), false,
+        now.addSecs(-19 * 60), true));
+}

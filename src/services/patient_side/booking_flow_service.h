@@ -1,0 +1,95 @@
+#pragma once
+
+#include "app_export.h"
+#include "core/async.h"
+#include "models/patient_side/client_chat_message.h"
+#include "models/shared/formulario_admision.h"
+#include "models/shared/patient_portal_dto.h"
+#include "models/shared/professional_dto.h"
+#include "models/shared/reservation_dto.h"
+#include "models/shared/respuesta_formulario_dto.h"
+#include "models/shared/respuesta_pregunta_dto.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+class BookingApiService;
+
+namespace core {
+class Clock;
+}
+
+// What the patient side knows about the current patient and their therapist,
+// in memory only: the intake target of the link the application was opened
+// with (a form id and/or a therapist's slug), the therapist and intake form,
+// the patient's own data and answers, the portal's appointments and the local
+// coordination chat. The intake and portal screens hand data to each other
+// through it. Start-up, every sign-in and sign-out clear it; only the chosen
+// modality survives.
+class APP_EXPORT BookingFlowService
+{
+public:
+    // Reads nothing at creation; the chat's times come from the locator's clock.
+    BookingFlowService();
+    explicit BookingFlowService(const core::Clock &clock);
+    virtual ~BookingFlowService();
+
+    // ---- State (the intake and portal screens read and write it directly)
+    std::optional<models::ProfessionalDto> professional;
+    QString slug;
+    std::optional<QString> formId;
+    QString patientName;
+    QString patientSurname;
+    std::optional<QString> patientPhone;
+    std::optional<QString> patientEmail;
+    // "Online", "Presencial" or "Me da igual".
+    QString modality = QStringLiteral("Presencial");
+    std::optional<models::FormularioAdmision> form;
+    // Question key (its id, or its text when it has none) to answer, in the
+    // order answered.
+    QList<QPair<QString, models::RespuestaPreguntaDto>> answers;
+    std::optional<models::ReservationDto> currentReservation;
+    bool hasCompletedIntake = false;
+    std::optional<models::RespuestaFormularioDto> completedIntake;
+    QList<models::ReservationDto> reservations;
+    std::optional<models::ReservationDto> rescheduleTarget;
+    bool bookingAnother = false;
+    QList<models::ClientChatMessage> chatMessages;
+
+    // True when the address names an intake target: a form id ("formId" or
+    // "formularioId") or a therapist's slug, in the query, in the query of the
+    // fragment, as "intake/<form id>" or as a single path segment that is no
+    // reserved word, or as a single fragment segment. Never fails.
+    static bool uriCarriesIntakeTarget(const QUrl &uri);
+    // Takes the form id and slug the address names; what it does not name
+    // keeps its value. A slug "app" is stored as empty. Never fails.
+    core::Task<> captureInitialUri(QUrl uri);
+    // Forgets everything of the signed-in user but the modality.
+    virtual void clearSessionState();
+    // A non-empty form id or slug is held.
+    bool hasIntakeTarget() const;
+    // Loads the patient's portal and takes the therapist, form, name, intake
+    // state and appointments from it; without a therapist (or when the portal
+    // fails) an intake target is resolved through the public intake context,
+    // and a target that cannot be resolved is dropped. Never fails: callers
+    // read the fields afterwards.
+    core::Task<> loadPatientPortal(BookingApiService *api);
+
+    // `patientName` trimmed up to its first space, else "Paciente".
+    QString patientFirstName() const;
+    // The therapist's display name (else name, else "Terapeuta") up to its first space.
+    QString therapistFirstName() const;
+    // Two opening lines of the local chat, unless it already has lines.
+    void ensurePrototypeChatSeeded();
+
+private:
+    void _applyPortal(const models::PatientPortalDto &portal);
+    core::Task<> _fallbackIntakeContext(BookingApiService *api);
+    std::optional<QString> slugOrNone() const;
+
+    const core::Clock *_clock = nullptr;
+};

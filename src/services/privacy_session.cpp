@@ -1,3 +1,0 @@
-#include "services/privacy_session.h"
-
-PrivacySession::~PrivacySession() = default;

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "app_export.h"
+#include "core/async.h"
+#include "services/recording/sealed_audio_file.h"
+
+#include <coroutine>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class SecureStore;
+
+// The one key per installation that seals session audio at rest. It lives in
+// the operating system's secure storage, never beside the audio. When secure
+// storage cannot be read, or the new key cannot be saved, a key kept in memory
+// seals this run's audio; recordings of such a run cannot be opened after a
+// restart, but nothing is ever written in the clear.
+class APP_EXPORT SessionAudioKeyring
+{
+public:
+    static constexpr const char *kSecureStoreKey = "session_audio_key";
+
+    // `secureStore` is asked on first use; it answers none where there is no
+    // secure storage at all.
+    explicit SessionAudioKeyring(std::function<SecureStore *()> secureStore);
+    ~SessionAudioKeyring();
+    SessionAudioKeyring(const SessionAudioKeyring &) = delete;
+    SessionAudioKeyring &operator=(const SessionAudioKeyring &) = delete;
+
+    // Loads (or creates and saves) the key once; callers that ask meanwhile
+    // wait for the same load. Never fails.
+    core::Task<AudioKey> key();
+
+private:
+    core::Task<> load();
+
+    std::function<SecureStore *()> _secureStore;
+    std::optional<AudioKey> _key;
+    bool _loading = false;
+    std::vector<std::coroutine_handle<>> _waiters;
+};

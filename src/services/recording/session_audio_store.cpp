@@ -1,0 +1,596 @@
+#include "services/recording/session_audio_store.h"
+
+#include "core/service_locator.h"
+#include "platform/durable_file.h"
+#include "platform/secure_store.h"
+#include "services/recording/sealed_audio_file.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QLoggingCategory>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <coroutine>
+#include <vector>
+
+Q_LOGGING_CATEGORY(lcSessionStore, "halvora.audio.store")
+
+namespace {
+
+// ---- Tables shared by every store of the process, keyed by session folder ----
+
+// The tail of one session's chain of operations.
+struct LockGate {
+    bool settled = false;
+    std::vector<std::coroutine_handle<>> waiters;
+};
+
+struct LockAwaiter {
+    std::shared_ptr<LockGate> gate;
+    bool await_ready() const noexcept { return gate->settled; }
+    void await_suspend(std::coroutine_handle<> handle) { gate->waiters.push_back(handle); }
+    void await_resume() const noexcept {}
+};
+
+void openGate(const std::shared_ptr<LockGate> &gate)
+{
+    gate->settled = true;
+    auto waiters = std::move(gate->waiters);
+    gate->waiters.clear();
+    for (auto handle : waiters) {
+        // The next operation starts from the event loop, never inside the
+        // frame of the one that just ended.
+        if (auto *app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                app, [handle] { handle.resume(); }, Qt::QueuedConnection);
+        else
+            handle.resume();
+    }
+}
+
+// Opens the gate however the operation ends.
+struct GateOpener {
+    std::shared_ptr<LockGate> gate;
+    ~GateOpener() { openGate(gate); }
+};
+
+QHash<QString, std::shared_ptr<LockGate>> &sessionWrites()
+{
+    static QHash<QString, std::shared_ptr<LockGate>> table;
+    return table;
+}
+
+// PCM bytes appended since the manifest last absorbed them.
+QHash<QString, qint64> &pendingRecordedBytes()
+{
+    static QHash<QString, qint64> table;
+    return table;
+}
+
+QHash<QString, SealedAudioFile::AppendState> &appendStates()
+{
+    static QHash<QString, SealedAudioFile::AppendState> table;
+    return table;
+}
+
+// Whether a manifest file was readable when it looked like this (size and
+// modification time), so that appending 50 pieces a second does not parse it
+// every time.
+struct ManifestSighting {
+    qint64 size = -1;
+    QDateTime modified;
+    bool readable = false;
+};
+
+QHash<QString, ManifestSighting> &manifestSightings()
+{
+    static QHash<QString, ManifestSighting> table;
+    return table;
+}
+
+const QRegularExpression &sessionIdPattern()
+{
+    // \A and \z: "$" would also accept a trailing line break.
+    static const QRegularExpression pattern(QStringLiteral("\\A[A-Za-z0-9-]{1,64}\\z"));
+    return pattern;
+}
+
+SecureStore *locatorSecureStore()
+{
+    auto &locator = core::locator();
+    return locator.isRegistered<SecureStore>() ? &locator.get<SecureStore>() : nullptr;
+}
+
+} // namespace
+
+SessionAudioStore::SessionAudioStore() : SessionAudioStore(Options{QString(), &locatorSecureStore, nullptr}) {}
+
+SessionAudioStore::SessionAudioStore(Options options) : _options(std::move(options)), _keyring(_options.secureStore) {}
+
+SessionAudioStore::~SessionAudioStore() = default;
+
+bool SessionAudioStore::isValidSessionId(const QString &sesionId)
+{
+    return sessionIdPattern().match(sesionId).hasMatch();
+}
+
+void SessionAudioStore::_requireValid(const QString &sesionId) const
+{
+    if (!isValidSessionId(sesionId))
+        throw InvalidSessionIdError("session id not usable as a folder name");
+}
+
+// ---- Paths -----------------------------------------------------------------
+
+QString SessionAudioStore::_ensureRoot()
+{
+    if (_root)
+        return *_root;
+    QString root = _options.rootPath;
+    if (root.isEmpty()) {
+        const QString base = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+        if (base.isEmpty())
+            throw FileError(FileError::Kind::other, QStringLiteral("session_uploads"),
+                            QStringLiteral("no application-support directory"));
+        root = base + QStringLiteral("/session_uploads");
+    }
+    root = QDir::cleanPath(QDir(root).absolutePath());
+    if (!QDir().mkpath(root))
+        throw FileError(FileError::Kind::other, root, QStringLiteral("cannot create the recording store"));
+    _root = root;
+    return root;
+}
+
+QString SessionAudioStore::_sessionDirectory(const QString &sesionId)
+{
+    return _ensureRoot() + QLatin1Char('/') + sesionId;
+}
+
+void SessionAudioStore::_createSessionDir(const QString &sesionId)
+{
+    const QString dir = _sessionDirectory(sesionId);
+    if (!QDir().mkpath(dir))
+        throw FileError(FileError::Kind::other, dir, QStringLiteral("cannot create the session folder"));
+}
+
+QString SessionAudioStore::_manifestFile(const QString &sesionId, bool createDir)
+{
+    if (createDir)
+        _createSessionDir(sesionId);
+    return _sessionDirectory(sesionId) + QStringLiteral("/manifest.json");
+}
+
+QString SessionAudioStore::_recordingPath(const QString &sesionId)
+{
+    return _sessionDirectory(sesionId) + QStringLiteral("/recording.pcm");
+}
+
+QString SessionAudioStore::_chunkPath(const QString &sesionId, int indice)
+{
+    return _sessionDirectory(sesionId) + QStringLiteral("/tramo-") + QString::number(indice) + QStringLiteral(".wav");
+}
+
+QString SessionAudioStore::_temporaryPathFor(const QString &path) const
+{
+    const core::Clock *clock = _options.clock;
+    if (!clock && core::locator().isRegistered<core::Clock>())
+        clock = &core::locator().get<core::Clock>();
+    if (!clock) {
+        if (!_ownClock)
+            const_cast<SessionAudioStore *>(this)->_ownClock = std::make_unique<core::SystemClock>();
+        clock = _ownClock.get();
+    }
+    return path + QLatin1Char('.') + QString::number(clock->nowUtcMicros()) + QStringLiteral(".tmp");
+}
+
+// ---- Manifest --------------------------------------------------------------
+
+std::optional<SessionAudioManifest> SessionAudioStore::_readManifestNow(const QString &sesionId)
+{
+    QFile file(_manifestFile(sesionId, false));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return SessionAudioManifest::fromJson(file.readAll());
+}
+
+void SessionAudioStore::_foldPendingRecordedBytes(const QString &sesionId, SessionAudioManifest &manifest)
+{
+    const qint64 pending = pendingRecordedBytes().take(_sessionDirectory(sesionId));
+    if (pending > 0)
+        manifest.recordedBytes += pending;
+}
+
+void SessionAudioStore::_writeManifestOnce(const QString &sesionId, const QByteArray &json)
+{
+    const QString path = _manifestFile(sesionId, true);
+    const QString temporary = _temporaryPathFor(path);
+    DurableFile::writeAll(temporary, json, true);
+    try {
+        DurableFile::replace(temporary, path);
+    } catch (const FileError &) {
+        if (!QFileInfo::exists(path))
+            throw;
+        QFile::remove(temporary);
+    }
+}
+
+void SessionAudioStore::_writeManifest(const QString &sesionId, SessionAudioManifest &manifest)
+{
+    _foldPendingRecordedBytes(sesionId, manifest);
+    const QByteArray json = manifest.toJson();
+    manifestSightings().remove(_manifestFile(sesionId, false));
+    try {
+        _writeManifestOnce(sesionId, json);
+    } catch (const FileError &error) {
+        if (!error.isPathNotFound())
+            throw;
+        _createSessionDir(sesionId);
+        try {
+            _writeManifestOnce(sesionId, json);
+        } catch (const FileError &again) {
+            if (!again.isPathNotFound())
+                throw;
+        }
+    }
+}
+
+void SessionAudioStore::_atomicWrite(const QString &path, const QByteArray &bytes)
+{
+    const QString temporary = _temporaryPathFor(path);
+    try {
+        DurableFile::writeAll(temporary, bytes, true);
+        DurableFile::replace(temporary, path);
+    } catch (...) {
+        QFile::remove(temporary);
+        throw;
+    }
+}
+
+// ---- The session lock ------------------------------------------------------
+
+// Callers pass the action as a named std::function, never as a lambda written
+// inside the co_await expression: GCC 12 destroys such a temporary twice.
+template<typename T>
+core::Task<T> SessionAudioStore::_withSessionLock(QString sesionId, std::function<core::Task<T>()> action)
+{
+    const QString key = _sessionDirectory(sesionId);
+    std::shared_ptr<LockGate> previous = sessionWrites().value(key);
+    auto mine = std::make_shared<LockGate>();
+    sessionWrites().insert(key, mine);
+    if (previous && !previous->settled) {
+        LockAwaiter awaiter{previous};
+        co_await awaiter;
+    }
+    GateOpener opener{mine};
+    if constexpr (std::is_void_v<T>)
+        co_await action();
+    else
+        co_return co_await action();
+}
+
+// ---- Operations ------------------------------------------------------------
+
+core::Task<SessionAudioManifest> SessionAudioStore::beginSession(QString sesionId, std::optional<QString> pacienteId,
+                                                                 std::optional<QString> pacienteNombre,
+                                                                 std::optional<QString> reservationId, bool esPrueba,
+                                                                 bool esArchivo, bool procesarInmediato,
+                                                                 QDateTime startedAt)
+{
+    _requireValid(sesionId);
+    SessionAudioManifest fresh;
+    fresh.sesionId = sesionId;
+    fresh.pacienteId = pacienteId;
+    fresh.pacienteNombre = pacienteNombre;
+    fresh.reservationId = reservationId;
+    fresh.esPrueba = esPrueba;
+    fresh.esArchivo = esArchivo;
+    fresh.procesarInmediato = procesarInmediato;
+    fresh.startedAtMs = startedAt.toMSecsSinceEpoch();
+    std::function<core::Task<SessionAudioManifest>()> action = [this, fresh] { return _beginSessionLocked(fresh); };
+    co_return co_await _withSessionLock<SessionAudioManifest>(sesionId, std::move(action));
+}
+
+core::Task<SessionAudioManifest> SessionAudioStore::_beginSessionLocked(SessionAudioManifest fresh)
+{
+    if (auto existing = _readManifestNow(fresh.sesionId))
+        co_return *existing;
+    _writeManifest(fresh.sesionId, fresh);
+    co_return fresh;
+}
+
+core::Task<> SessionAudioStore::appendPcm(QString sesionId, QByteArray pcm)
+{
+    if (pcm.isEmpty())
+        co_return;
+    _requireValid(sesionId);
+    std::function<core::Task<void>()> action = [this, sesionId, pcm] { return _appendPcmLocked(sesionId, pcm); };
+    co_await _withSessionLock<void>(sesionId, std::move(action));
+}
+
+core::Task<> SessionAudioStore::_appendPcmLocked(QString sesionId, QByteArray pcm)
+{
+    // Audio of a session without a (readable) manifest is dropped.
+    const QString manifestPath = _manifestFile(sesionId, false);
+    const QFileInfo manifestInfo(manifestPath);
+    if (!manifestInfo.exists())
+        co_return;
+    ManifestSighting &sighting = manifestSightings()[manifestPath];
+    if (sighting.size != manifestInfo.size() || sighting.modified != manifestInfo.lastModified()) {
+        sighting.size = manifestInfo.size();
+        sighting.modified = manifestInfo.lastModified();
+        sighting.readable = _readManifestNow(sesionId).has_value();
+    }
+    if (!sighting.readable)
+        co_return;
+
+    const AudioKey key = co_await _keyring.key();
+    const QString path = _recordingPath(sesionId);
+    SealedAudioFile::AppendState &state = appendStates()[path];
+    bool appended = false;
+    bool retry = false;
+    try {
+        SealedAudioFile::append(key, path, pcm, state);
+        appended = true;
+    } catch (const FileError &error) {
+        if (!error.isPathNotFound())
+            throw;
+        // A deleted session drops its late audio; a folder that vanished
+        // under a live session is made again.
+        retry = QFileInfo(_sessionDirectory(sesionId)).isDir();
+    }
+    if (retry) {
+        try {
+            _createSessionDir(sesionId);
+            SealedAudioFile::append(key, path, pcm, state);
+            appended = true;
+        } catch (const FileError &error) {
+            if (!error.isPathNotFound())
+                throw;
+        }
+    }
+    if (appended)
+        pendingRecordedBytes()[_sessionDirectory(sesionId)] += pcm.size();
+}
+
+core::Task<> SessionAudioStore::writeChunk(QString sesionId, int indice, qint64 audioInicioMs, qint64 audioFinMs,
+                                           bool tieneVoz, QByteArray wav, int tramoSegundos)
+{
+    _requireValid(sesionId);
+    SessionAudioChunk chunk;
+    chunk.indice = indice;
+    chunk.audioInicioMs = audioInicioMs;
+    chunk.audioFinMs = audioFinMs;
+    chunk.tieneVoz = tieneVoz;
+    chunk.tramoSegundos = tramoSegundos;
+    std::function<core::Task<void>()> action = [this, sesionId, chunk, wav] {
+        return _writeChunkLocked(sesionId, chunk, wav);
+    };
+    co_await _withSessionLock<void>(sesionId, std::move(action));
+}
+
+core::Task<> SessionAudioStore::_writeChunkLocked(QString sesionId, SessionAudioChunk chunk, QByteArray wav)
+{
+    const AudioKey key = co_await _keyring.key();
+    _createSessionDir(sesionId);
+    _atomicWrite(_chunkPath(sesionId, chunk.indice), SealedAudioFile::seal(key, wav));
+
+    SessionAudioManifest manifest;
+    if (auto existing = _readManifestNow(sesionId)) {
+        manifest = *existing;
+    } else {
+        manifest.sesionId = sesionId;
+    }
+    if (const SessionAudioChunk *previous = manifest.chunk(chunk.indice)) {
+        chunk.state = previous->state;
+        chunk.attempts = previous->attempts;
+    }
+    manifest.upsertChunk(chunk);
+    _writeManifest(sesionId, manifest);
+}
+
+core::Task<> SessionAudioStore::updateChunkState(QString sesionId, int indice, TramoQueueState state, int attempts)
+{
+    _requireValid(sesionId);
+    std::function<core::Task<void>()> action = [this, sesionId, indice, state, attempts] {
+        return _updateChunkStateLocked(sesionId, indice, state, attempts);
+    };
+    co_await _withSessionLock<void>(sesionId, std::move(action));
+}
+
+core::Task<> SessionAudioStore::_updateChunkStateLocked(QString sesionId, int indice, TramoQueueState state,
+                                                        int attempts)
+{
+    auto manifest = _readManifestNow(sesionId);
+    if (!manifest || !manifest->chunk(indice))
+        co_return;
+    for (SessionAudioChunk &chunk : manifest->chunks) {
+        if (chunk.indice == indice) {
+            chunk.state = state;
+            chunk.attempts = attempts;
+            break;
+        }
+    }
+    _writeManifest(sesionId, *manifest);
+}
+
+core::Task<> SessionAudioStore::markFinalized(QString sesionId, int totalTramos, int duracionGrabadaSeg,
+                                              bool autoClosed)
+{
+    _requireValid(sesionId);
+    std::function<core::Task<void>()> action = [this, sesionId, totalTramos, duracionGrabadaSeg, autoClosed] {
+        return _markFinalizedLocked(sesionId, totalTramos, duracionGrabadaSeg, autoClosed);
+    };
+    co_await _withSessionLock<void>(sesionId, std::move(action));
+}
+
+core::Task<> SessionAudioStore::_markFinalizedLocked(QString sesionId, int totalTramos, int duracionGrabadaSeg,
+                                                     bool autoClosed)
+{
+    auto manifest = _readManifestNow(sesionId);
+    if (!manifest)
+        co_return;
+    manifest->finalized = true;
+    manifest->totalTramos = totalTramos;
+    manifest->duracionGrabadaSeg = duracionGrabadaSeg;
+    manifest->autoClosed = autoClosed;
+    _writeManifest(sesionId, *manifest);
+}
+
+core::Task<> SessionAudioStore::markServerFinalized(QString sesionId)
+{
+    _requireValid(sesionId);
+    std::function<core::Task<void>()> action = [this, sesionId] { return _markServerFinalizedLocked(sesionId); };
+    co_await _withSessionLock<void>(sesionId, std::move(action));
+}
+
+core::Task<> SessionAudioStore::_markServerFinalizedLocked(QString sesionId)
+{
+    auto manifest = _readManifestNow(sesionId);
+    if (!manifest)
+        co_return;
+    manifest->serverFinalized = true;
+    _writeManifest(sesionId, *manifest);
+}
+
+core::Task<> SessionAudioStore::deleteSession(QString sesionId)
+{
+    _requireValid(sesionId);
+    std::function<core::Task<void>()> action = [this, sesionId] { return _deleteSessionLocked(sesionId); };
+    co_await _withSessionLock<void>(sesionId, std::move(action));
+}
+
+core::Task<> SessionAudioStore::_deleteSessionLocked(QString sesionId)
+{
+    const QString dir = _sessionDirectory(sesionId);
+    pendingRecordedBytes().remove(dir);
+    appendStates().remove(_recordingPath(sesionId));
+    manifestSightings().remove(_manifestFile(sesionId, false));
+    const QFileInfo info(dir);
+    if (!info.exists() && !info.isSymLink())
+        co_return;
+    // Only ever delete a real folder directly inside the store.
+    const QString canonicalRoot = QFileInfo(_ensureRoot()).canonicalFilePath();
+    const QString canonicalDir = info.canonicalFilePath();
+    if (info.isSymLink() || !info.isDir() || canonicalDir.isEmpty() ||
+        QFileInfo(canonicalDir).absolutePath() != canonicalRoot)
+        throw FileError(FileError::Kind::other, dir, QStringLiteral("refusing to delete outside the recording store"));
+    if (!QDir(dir).removeRecursively())
+        throw FileError(FileError::Kind::other, dir, QStringLiteral("cannot delete the session folder"));
+    co_return;
+}
+
+core::Task<> SessionAudioStore::deleteChunk(QString sesionId, int indice)
+{
+    _requireValid(sesionId);
+    const QString path = _chunkPath(sesionId, indice);
+    if (QFileInfo::exists(path) && !QFile::remove(path))
+        throw FileError(FileError::Kind::other, path, QStringLiteral("cannot delete the tramo"));
+    co_return;
+}
+
+core::Task<std::optional<SessionAudioManifest>> SessionAudioStore::readManifest(QString sesionId)
+{
+    if (!isValidSessionId(sesionId))
+        co_return std::nullopt;
+    try {
+        co_return _readManifestNow(sesionId);
+    } catch (...) {
+        // Never fails: a store that cannot be reached has no manifest to give.
+    }
+    co_return std::nullopt;
+}
+
+core::Task<QList<SessionAudioManifest>> SessionAudioStore::listSessions()
+{
+    const QDir root(_ensureRoot());
+    QList<SessionAudioManifest> manifests;
+    const QFileInfoList entries = root.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    for (const QFileInfo &entry : entries) {
+        const QString sesionId =
+            entry.filePath().replace(QLatin1Char('\\'), QLatin1Char('/')).section(QLatin1Char('/'), -1);
+        if (!isValidSessionId(sesionId))
+            continue;
+        auto manifest = _readManifestNow(sesionId);
+        // A manifest that names another session than its folder is not ours.
+        if (manifest && manifest->sesionId == sesionId)
+            manifests.append(*manifest);
+    }
+    std::stable_sort(manifests.begin(), manifests.end(),
+                     [](const SessionAudioManifest &a, const SessionAudioManifest &b) {
+                         return a.startedAtMs.value_or(0) > b.startedAtMs.value_or(0);
+                     });
+    co_return manifests;
+}
+
+core::Task<QList<SessionAudioManifest>> SessionAudioStore::pendingSessions()
+{
+    const QList<SessionAudioManifest> all = co_await listSessions();
+    QList<SessionAudioManifest> pending;
+    for (const SessionAudioManifest &m : all) {
+        if (m.serverFinalized)
+            continue;
+        const bool finishedAndCounted = m.finalized && m.totalTramos.has_value();
+        // A recording cut short by a crash after its last delivered tramo
+        // still owes its final minute and its finish.
+        const bool interrupted = !m.finalized &&
+            SealedAudioFile::plainLengthForSize(QFileInfo(_recordingPath(m.sesionId)).size()) >=
+                kRecoverableRecordingBytes;
+        if (m.hasPendingChunks() || finishedAndCounted || interrupted)
+            pending.append(m);
+    }
+    co_return pending;
+}
+
+core::Task<QString> SessionAudioStore::sessionDir(QString sesionId)
+{
+    _requireValid(sesionId);
+    _createSessionDir(sesionId);
+    co_return _sessionDirectory(sesionId);
+}
+
+core::Task<QString> SessionAudioStore::chunkFile(QString sesionId, int indice)
+{
+    _requireValid(sesionId);
+    _createSessionDir(sesionId);
+    co_return _chunkPath(sesionId, indice);
+}
+
+core::Task<QString> SessionAudioStore::recordingFile(QString sesionId)
+{
+    _requireValid(sesionId);
+    _createSessionDir(sesionId);
+    co_return _recordingPath(sesionId);
+}
+
+core::Task<QByteArray> SessionAudioStore::readChunk(QString sesionId, int indice)
+{
+    _requireValid(sesionId);
+    const QString path = _chunkPath(sesionId, indice);
+    const AudioKey key = co_await _keyring.key();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        DurableFile::fail(path, file.errorString());
+    co_return SealedAudioFile::unseal(key, file.readAll());
+}
+
+core::Task<qint64> SessionAudioStore::recordingLength(QString sesionId)
+{
+    _requireValid(sesionId);
+    const QString path = _recordingPath(sesionId);
+    const AudioKey key = co_await _keyring.key();
+    co_return SealedAudioFile::Reader(key, path).length();
+}
+
+core::Task<QByteArray> SessionAudioStore::readRecording(QString sesionId, qint64 fromByte, qint64 toByte)
+{
+    _requireValid(sesionId);
+    const QString path = _recordingPath(sesionId);
+    const AudioKey key = co_await _keyring.key();
+    co_return SealedAudioFile::Reader(key, path).read(fromByte, toByte);
+}

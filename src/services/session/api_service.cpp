@@ -1,0 +1,202 @@
+#include "services/session/api_service.h"
+
+#include "config/app_settings.h"
+#include "core/app_time.h"
+#include "core/base_view_model.h"
+#include "core/stable_hash.h"
+#include "platform/network_transport.h"
+#include "time/clinic_time.h"
+
+
+namespace {
+
+using core::HttpErrorStep;
+using core::HttpFailure;
+using core::HttpFailureKind;
+using core::HttpRequest;
+using core::HttpResponse;
+using core::HttpResponseStep;
+using core::Json;
+
+const QString kRetryCountExtra = QStringLiteral("rateRetries");
+
+// Successful bodies reach the API services with every zone-less date-time read
+// as UTC; failed bodies are left as the server wrote them.
+class UtcTimestampNormalizer final : public core::HttpInterceptor
+{
+public:
+    core::Task<HttpResponseStep> onResponse(HttpResponse response, HttpRequest) override
+    {
+        if (response.body)
+            ClinicTime::normalizeJsonTimestampsInPlace(*response.body);
+        co_return HttpResponseStep::next(std::move(response));
+    }
+};
+
+// A user who hits the service's rate limit waits a little and the request goes
+// out again, at most three times; the jitter spreads requests to different
+// paths while keeping one path's waits predictable.
+class RateLimitRetry final : public core::HttpInterceptor
+{
+public:
+    RateLimitRetry(core::HttpClient &client, core::Scheduler &scheduler) : _client(client), _scheduler(scheduler) {}
+
+    core::Task<HttpErrorStep> onError(HttpFailure failure) override
+    {
+        const int retriesSoFar = failure.request().intExtra(kRetryCountExtra);
+        if (!ApiService::_isUserRateLimited(failure) || retriesSoFar >= ApiService::rateLimitMaxRetries)
+            co_return HttpErrorStep::next(std::move(failure));
+
+        const QString uriPath = _client.urlFor(failure.request()).path(QUrl::FullyEncoded);
+        co_await _scheduler.sleep(ApiService::rateLimitDelayMs(retriesSoFar, uriPath));
+
+        HttpRequest again = failure.request();
+        again.extras.insert(kRetryCountExtra, retriesSoFar + 1);
+        std::optional<HttpResponse> response;
+        std::optional<HttpFailure> nextFailure;
+        try {
+            response.emplace(co_await _client.send(std::move(again)));
+        } catch (const HttpFailure &resendFailure) {
+            nextFailure.emplace(resendFailure);
+        }
+        if (response)
+            co_return HttpErrorStep::resolve(std::move(*response));
+        co_return HttpErrorStep::next(std::move(*nextFailure));
+    }
+
+private:
+    core::HttpClient &_client;
+    core::Scheduler &_scheduler;
+};
+
+bool isNonEmptyString(const Json &value)
+{
+    return value.is_string() && !value.get_ref<const std::string &>().empty();
+}
+
+QString toQString(const Json &value)
+{
+    return QString::fromStdString(value.get<std::string>());
+}
+
+} // namespace
+
+ApiService::ApiService()
+    : _ownedTransport(std::make_unique<platform::NetworkTransport>(core::appScheduler())),
+      _transport(*_ownedTransport),
+      _scheduler(core::appScheduler()),
+      _clock(core::appClock())
+{
+    build(QUrl(AppSettings::current().apiBaseUrl));
+    // Screens show failed requests in the service's words or the frame's own text.
+    core::BaseViewModel::setErrorFormatter(&ApiService::userText);
+}
+
+ApiService::ApiService(QUrl baseUrl, core::Transport &transport, core::Scheduler &scheduler, const core::Clock &clock)
+    : _transport(transport), _scheduler(scheduler), _clock(clock)
+{
+    build(baseUrl);
+}
+
+ApiService::~ApiService() = default;
+
+void ApiService::build(const QUrl &baseUrl)
+{
+    const core::HttpHeaders fixedHeaders{
+        {"Accept-Language", "es"},
+        {"X-Client-Platform", "mobile"},
+        {"ngrok-skip-browser-warning", "true"},
+    };
+    const core::HttpTimeouts limits{connectTimeoutMs, 0, receiveTimeoutMs};
+
+    _client = std::make_unique<core::HttpClient>(
+        core::HttpClient::Options{baseUrl, "application/json", limits, fixedHeaders}, _transport, _clock);
+    // The token client gets the same limits: a refresh that never answers would
+    // otherwise hold every request that waits for it.
+    _tokenClient = std::make_unique<core::HttpClient>(core::HttpClient::Options{baseUrl, {}, limits, fixedHeaders},
+                                                      _transport, _clock);
+
+    _attachUtcTimestampNormalizer(*_client);
+    _attachRateLimitRetry(*_client);
+    _attachUtcTimestampNormalizer(*_tokenClient);
+    _attachRateLimitRetry(*_tokenClient);
+}
+
+void ApiService::_attachUtcTimestampNormalizer(core::HttpClient &client)
+{
+    client.addInterceptor(std::make_unique<UtcTimestampNormalizer>());
+}
+
+void ApiService::_attachRateLimitRetry(core::HttpClient &client)
+{
+    client.addInterceptor(std::make_unique<RateLimitRetry>(client, _scheduler));
+}
+
+bool ApiService::_isUserRateLimited(const HttpFailure &failure)
+{
+    const auto &response = failure.response();
+    if (!response)
+        return false;
+    if (response->status == 429)
+        return true;
+    return response->status == 302 && response->headers.value("location").contains("httpStatusCode=429");
+}
+
+int ApiService::rateLimitJitter(const QString &uriPath)
+{
+    return int(core::fnv1a32(uriPath) % std::uint32_t(rateLimitJitterRange));
+}
+
+qint64 ApiService::rateLimitDelayMs(int retriesSoFar, const QString &uriPath)
+{
+    return rateLimitRetryBase + rateLimitRetryStep * retriesSoFar + rateLimitJitter(uriPath);
+}
+
+QString ApiService::messageFrom(const HttpFailure &failure)
+{
+    const Json *body = failure.response() && failure.response()->body ? &*failure.response()->body : nullptr;
+    if (body && body->is_object()) {
+        const auto errIt = body->find("error");
+        const Json *err = errIt != body->end() ? &*errIt : nullptr;
+        if (err && err->is_object()) {
+            const auto messageIt = err->find("message");
+            const bool hasMessage = messageIt != err->end() && !messageIt->is_null();
+            const auto detailsIt = err->find("details");
+            const Json *text = hasMessage ? &*messageIt : (detailsIt != err->end() ? &*detailsIt : nullptr);
+            if (text && isNonEmptyString(*text))
+                return toQString(*text);
+        }
+        const auto descriptionIt = body->find("error_description");
+        if (descriptionIt != body->end() && isNonEmptyString(*descriptionIt))
+            return toQString(*descriptionIt);
+        if (err && isNonEmptyString(*err))
+            return toQString(*err);
+    }
+
+    QString detail;
+    if (!failure.message().trimmed().isEmpty())
+        detail = failure.message().trimmed();
+    else if (failure.hasUnderlyingError())
+        detail = failure.underlyingError();
+    detail = detail.trimmed();
+
+    const QString prefix = QStringLiteral("No se pudo completar la solicitud. (") + failure.kindName();
+    if (detail.isEmpty())
+        return prefix + QStringLiteral(")");
+    if (detail.size() > messageDetailLimit)
+        detail = detail.left(messageDetailLimit);
+    return prefix + QStringLiteral(": ") + detail + QStringLiteral(")");
+}
+
+QString ApiService::messageFrom(const std::exception_ptr &error)
+{
+    if (!error)
+        return QString();
+    try {
+        std::rethrow_exception(error);
+    } catch (const HttpFailure &failure) {
+        return messageFrom(failure);
+    } catch (...) {
+        return core::errorText(std::current_exception());
+    }
+}

@@ -1,0 +1,212 @@
+#pragma once
+
+#include "app_export.h"
+#include "core/async.h"
+#include "core/clock.h"
+#include "core/http_failure.h"
+#include "core/http_request.h"
+#include "core/http_transport.h"
+#include "core/scheduler.h"
+#include "models/session/user_profile_dto.h"
+#include "platform/secure_store.h"
+#include "services/session/apple_web_handoff.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+class ApiService;
+class AuthInterceptor;
+class WindowsGoogleAuthService;
+
+namespace platform {
+class SecureRandom;
+class WebAuthSession;
+}
+
+// The service refused a therapist's sign-in from this client; the sign-in
+// screen answers with the install-app dialog.
+class APP_EXPORT TherapistWebSignInNotAllowedException : public std::runtime_error
+{
+public:
+    TherapistWebSignInNotAllowedException();
+};
+
+// A sign-in or session step failed with a finished Spanish text that screens
+// show unchanged.
+class APP_EXPORT AuthFlowError : public std::runtime_error
+{
+public:
+    explicit AuthFlowError(const QString &userText);
+};
+
+// The stored session could not be removed from this computer: the screen must
+// say so instead of looking signed out while the tokens survive the next start.
+class APP_EXPORT SessionStorageError : public std::runtime_error
+{
+public:
+    SessionStorageError();
+};
+
+// The signed-in session: the service's token pair in secure storage, the
+// expiry check from the access token's own claims, one refresh at a time for
+// every request that needs it, the bearer on every request of the authenticated
+// client and one repair of a request refused for an expired token; sign-in with
+// a password or a Firebase identity, the profile and sign-out.
+class APP_EXPORT AuthService
+{
+public:
+    static constexpr char kAccessTokenKey[] = "oauth_access_token";
+    static constexpr char kRefreshTokenKey[] = "oauth_refresh_token";
+    static constexpr char kClientId[] = "Mivano_App";
+    static constexpr char kPasswordScope[] = "openid offline_access email profile roles Mivano";
+    // Protocol filler of the Firebase exchange: the service identifies the user
+    // by "authToken" alone.
+    static constexpr char kFirebaseExchangePlaceholder[] = "_";
+    static constexpr qint64 kStorageReadTimeoutMs = 2000;
+    static constexpr qint64 kStorageWriteTimeoutMs = 1000;
+    static constexpr qint64 kExpiryMarginMs = 60'000;
+    static constexpr qint64 kChatStopTimeoutMs = 5000;
+
+    struct Dependencies {
+        ApiService *api = nullptr;
+        SecureStore *storage = nullptr;
+        core::Scheduler *scheduler = nullptr;
+        const core::Clock *clock = nullptr;
+        // Clears the navigation stack and shows a route.
+        std::function<void(const QString &path)> clearStackAndShow;
+
+        // The outside identity providers' collaborators; each left empty is
+        // taken from the locator (or made) when first needed.
+        // The plain wire of Google's token endpoint.
+        core::Transport *plainTransport = nullptr;
+        platform::SecureRandom *random = nullptr;
+        platform::WebAuthSession *webAuth = nullptr;
+        // Opens an address in the external browser.
+        std::function<bool(const QUrl &)> openUrl;
+        // Brings the main window to the front.
+        std::function<void()> bringToFront;
+    };
+
+    // Product: reads ApiService and the navigation service from the locator and
+    // keeps the pair in the platform's secure storage.
+    AuthService();
+    explicit AuthService(Dependencies dependencies);
+    ~AuthService();
+    AuthService(const AuthService &) = delete;
+    AuthService &operator=(const AuthService &) = delete;
+
+    // Told whether a session exists (a refresh token is held) whenever the pair
+    // is stored or cleared. One slot; the privacy lock sets it.
+    std::function<void(bool hasSession)> sessionListener;
+
+    // Session queries, from the access token in memory.
+    std::optional<QString> userId() const;
+    std::optional<QString> sessionEmail() const;
+    bool isPatientSession() const;
+    bool _accessTokenHasRole(const QString &role) const;
+    bool _accessTokenHasTherapistRole() const;
+    std::optional<QString> photoUrl() const;
+    // A session exists exactly when a refresh token is held.
+    const std::optional<QString> &heldRefreshToken() const { return _refreshToken; }
+    const std::optional<QString> &heldAccessToken() const { return _accessToken; }
+
+    // Completes when the stored pair has been read (or discarded).
+    core::Task<> tokensLoaded();
+    core::Task<std::optional<QString>> freshAccessToken();
+    core::Task<bool> ensureSession();
+    core::Task<> setTokens(QString accessToken, QString refreshToken);
+    core::Task<> clearTokens();
+    core::Task<models::UserProfileDto> myProfile();
+
+    core::Task<> loginWithPassword(QString userName, QString password);
+    core::Task<> loginWithFirebase(QString idToken);
+    core::Task<> _exchangeFirebaseSession();
+    core::Task<> refreshFirebaseSession();
+    void startChatSession();
+    core::Task<> logout();
+    core::Task<> _signOutFirebase();
+
+    // ---- Outside identity providers
+    // "apple.com" when any provider of the signed-in Firebase user is Apple,
+    // else the first provider's id; nothing without a Firebase user.
+    std::optional<QString> signInProvider() const;
+    // True when signed in, false when the person cancelled.
+    core::Task<bool> signInWithGoogle();
+    core::Task<bool> signInWithApple();
+    // True when the account was deleted and the session ended, false when the
+    // Apple re-authentication was cancelled.
+    core::Task<bool> deleteAccount();
+    core::Task<AppleWebHandoff> _completeAppleBrowserSignIn();
+    static bool _isAuthCanceled(const QString &firebaseErrorCode);
+    static QString _appleErrorMessage(const QString &firebaseErrorCode, const QString &message);
+
+    // ---- Proof that the session is still this person's (the privacy cover of
+    // a computer without an authenticator)
+    // Checks the password with a password grant for the session's e-mail; the
+    // new pair is adopted only when it belongs to the session's account.
+    // Fails with the refusal (HTTP) or a finished text.
+    core::Task<> confirmSessionPassword(QString password);
+    // Runs the account's provider sign-in again (Google or Apple); it must
+    // yield the session's account, whose pair is then renewed. False when the
+    // person cancelled.
+    core::Task<bool> confirmSessionWithProvider();
+
+    bool _isAccessTokenExpiringSoon() const;
+    static bool _isExpiredAccessToken(const core::HttpFailure &failure);
+
+private:
+    friend class AuthInterceptor;
+    struct ProductParts {
+        Dependencies dependencies;
+        std::unique_ptr<SecureStore> ownedStorage;
+    };
+    static ProductParts productParts();
+    explicit AuthService(ProductParts parts);
+
+    enum class _RefreshOutcome { success, invalidGrant, transientFailure };
+
+    void installInterceptor();
+    core::Task<> _loadTokens();
+    core::Task<_RefreshOutcome> _refreshSingleFlight();
+    core::Task<_RefreshOutcome> _performRefresh();
+    core::Task<bool> adoptNewerStoredPair(QString usedRefreshToken);
+    core::Task<> _onInvalidGrant();
+    core::Task<core::HttpRequest> _onRequest(core::HttpRequest request);
+    core::Task<std::optional<core::HttpResponse>> _onError(core::HttpFailure failure);
+    core::Task<> completeServiceSignIn(QString path, core::HttpParams form);
+    WindowsGoogleAuthService &googleAuth();
+    platform::SecureRandom &random();
+    platform::WebAuthSession &webAuth();
+    core::Task<> _signInWithAppleCredential(AppleWebHandoff handoff);
+    core::Task<> _applyAppleName(std::optional<QString> userJson);
+    static core::HttpParams firebaseExchangeForm(const QString &idToken);
+    core::Task<> adoptPairOfSameAccount(std::optional<QString> access, std::optional<QString> refresh,
+                                        QString subject);
+    core::Task<> identifySessionReplayUser();
+    core::Task<> removeStoredToken(QString key);
+
+    std::unique_ptr<SecureStore> _ownedStorage;
+    ApiService &_api;
+    SecureStore &_storage;
+    core::Scheduler &_scheduler;
+    const core::Clock &_clock;
+    std::function<void(const QString &)> _clearStackAndShow;
+    Dependencies _providers;
+    std::unique_ptr<core::Transport> _ownedPlainTransport;
+    std::unique_ptr<platform::SecureRandom> _ownedRandom;
+    std::unique_ptr<WindowsGoogleAuthService> _googleAuth;
+
+    std::optional<QString> _accessToken;
+    std::optional<QString> _refreshToken;
+    // True while nothing stored could be read in this run: a failed delete then
+    // cannot leave a readable session behind.
+    bool _storageUnreadable = false;
+    // Storage answers can arrive after a test has discarded the session.
+    core::AliveToken _alive;
+    core::SharedTask<void> _initFuture;
+    core::SharedTask<_RefreshOutcome> _pendingRefresh;
+};

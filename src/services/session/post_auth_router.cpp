@@ -1,0 +1,145 @@
+#include "services/session/post_auth_router.h"
+
+#include "routing/navigator_state_extension.h"
+#include "routing/routes.h"
+#include "core/navigation_service.h"
+#include "core/service_locator.h"
+#include "services/session/account_setup_api_service.h"
+#include "services/session/auth_service.h"
+#include "services/agenda/booking_api_service.h"
+#include "services/patient_side/booking_flow_service.h"
+#include "services/account/push_notification_service.h"
+
+namespace {
+
+PushNotificationService *pushIfRegistered()
+{
+    auto &locator = core::locator();
+    return locator.isRegistered<PushNotificationService>() ? &locator.get<PushNotificationService>() : nullptr;
+}
+
+core::Task<> untilThePageCloses(core::Task<QVariant> page)
+{
+    co_await std::move(page);
+}
+
+// A page opened by replacement answers only when it closes, which the routing
+// does not wait for. Opening it can fail at once (an unknown route, no main
+// window yet): that failure is the routing's.
+core::Task<> opened(core::Task<QVariant> page, const char *where)
+{
+    if (page.isReady()) {
+        co_await std::move(page);
+        co_return;
+    }
+    core::spawn(untilThePageCloses(std::move(page)), where);
+}
+
+} // namespace
+
+PostAuthRouter::PostAuthRouter()
+    : _flow(core::locator().get<BookingFlowService>()),
+      _booking(core::locator().get<BookingApiService>()),
+      _accountSetup(core::locator().get<AccountSetupApiService>()),
+      _auth(core::locator().get<AuthService>()),
+      _navigation(core::locator().get<core::NavigationService>()),
+      _push(pushIfRegistered())
+{
+}
+
+core::Task<> PostAuthRouter::routeAfterLogin()
+{
+    co_await _route(Navigation::clearStack);
+}
+
+core::Task<> PostAuthRouter::routeFromStartup()
+{
+    co_await _route(Navigation::replaceStartup);
+}
+
+core::Task<> PostAuthRouter::_route(Navigation navigation)
+{
+    const models::AccountSetupStatusDto status = co_await _accountSetup.getStatus();
+
+    // A therapist goes to the therapist's screens even when also a patient.
+    if (status.isTherapist()) {
+        // Tokens from before the role was granted lack it.
+        if (!_auth._accessTokenHasTherapistRole())
+            co_await _auth.refreshFirebaseSession();
+        if (status.isRejected()) {
+            co_await show(QString::fromLatin1(Routes::inReviewView), navigation);
+            co_return;
+        }
+        co_await show(QString::fromLatin1(Routes::todayView), navigation);
+        consumePendingChatNavigation();
+        if (_push) {
+            if (const std::optional<QString> sesionId = _push->takeInitialSesionId())
+                co_await opened(NavigatorStateExtension(_navigation).navigateToSessionNoteView(*sesionId),
+                                "PostAuthRouter.openInitialSession");
+        }
+        co_return;
+    }
+
+    if (_flow.hasIntakeTarget() || status.isPatient()) {
+        co_await _flow.loadPatientPortal(&_booking);
+        const bool hasTarget = _flow.hasIntakeTarget();
+        const bool hasProfessional = _flow.professional.has_value();
+        if (status.needsRoleChoice() && (hasTarget || hasProfessional))
+            co_await _accountSetup.choosePatient();
+        if (status.needsRoleChoice() && !hasTarget && !hasProfessional) {
+            co_await show(QString::fromLatin1(Routes::roleChooserView), navigation);
+            co_return;
+        }
+        if (!hasProfessional && !hasTarget) {
+            co_await show(QString::fromLatin1(Routes::waitingTherapistView), navigation);
+            co_return;
+        }
+        if (!_flow.hasCompletedIntake && (hasTarget || _flow.reservations.isEmpty()))
+            co_await show(QString::fromLatin1(Routes::clientPendingIntakeView), navigation);
+        else
+            co_await show(QString::fromLatin1(Routes::clientHomeView), navigation);
+        consumePendingChatNavigation();
+        co_return;
+    }
+
+    co_await show(QString::fromLatin1(Routes::loginView), navigation);
+}
+
+core::Task<> PostAuthRouter::show(QString path, Navigation navigation)
+{
+    if (navigation == Navigation::clearStack) {
+        _navigation.clearStackAndShow(path);
+        co_return;
+    }
+    co_await showFromStartup(path);
+}
+
+core::Task<> PostAuthRouter::showFromStartup(QString path)
+{
+    NavigatorStateExtension routes(_navigation);
+    const char *where = "PostAuthRouter.routeFromStartup";
+    if (path == QLatin1String(Routes::loginView))
+        co_await opened(routes.replaceWithLoginView(), where);
+    else if (path == QLatin1String(Routes::todayView))
+        co_await opened(routes.replaceWithTodayView(), where);
+    else if (path == QLatin1String(Routes::clientHomeView))
+        co_await opened(routes.replaceWithClientHomeView(), where);
+    else if (path == QLatin1String(Routes::clientPendingIntakeView))
+        co_await opened(routes.replaceWithClientPendingIntakeView(), where);
+    else if (path == QLatin1String(Routes::roleChooserView))
+        co_await opened(routes.replaceWithRoleChooserView(), where);
+    else if (path == QLatin1String(Routes::waitingTherapistView))
+        co_await opened(routes.replaceWithWaitingTherapistView(), where);
+    else if (path == QLatin1String(Routes::inReviewView))
+        co_await opened(routes.replaceWithInReviewView(), where);
+    else if (path == QLatin1String(Routes::professionalApplyView))
+        co_await opened(routes.replaceWithProfessionalApplyView(), where);
+    else
+        _navigation.clearStackAndShow(path);
+}
+
+void PostAuthRouter::consumePendingChatNavigation()
+{
+    if (_push)
+        _push->consumePendingChatNavigation();
+}

@@ -1,0 +1,3 @@
+#include "services/session/privacy_session.h"
+
+PrivacySession::~PrivacySession() = default;

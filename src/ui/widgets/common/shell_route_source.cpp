@@ -1,5 +1,0 @@
-#include "ui/widgets/common/shell_route_source.h"
-
-ShellRouteSource::~ShellRouteSource() = default;
-
-#include "moc_shell_route_source.cpp"

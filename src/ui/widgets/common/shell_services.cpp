@@ -1,5 +1,0 @@
-#include "ui/widgets/common/shell_services.h"
-
-ShellServices::~ShellServices() = default;
-
-#include "moc_shell_services.cpp"

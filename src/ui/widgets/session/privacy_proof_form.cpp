@@ -1,0 +1,84 @@
+#include "ui/widgets/session/privacy_proof_form.h"
+
+#include "ui/theme/app_desktop_text.h"
+#include "ui/theme/app_text_styles.h"
+#include "ui/widgets/common/input_frame.h"
+#include "ui/widgets/common/text_line.h"
+
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+PrivacyProofForm::PrivacyProofForm(bool onPrimary, QWidget *parent) : QWidget(parent), _onPrimary(onPrimary)
+{
+    setObjectName(QStringLiteral("privacy-proof"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+
+    const ThemeColor muted = onPrimary ? ThemeColor(PaletteRole::onPrimary, 0.82) : ThemeColor(PaletteRole::textMuted);
+    _hint = new TextLine(QString(), onPrimary ? AppTextStyles::sans(500, 15, 22) : AppDesktopText::body(), muted, this);
+    _hint->setObjectName(QStringLiteral("privacy-proof-hint"));
+    _hint->setAlignment(Qt::AlignHCenter);
+    layout->addWidget(_hint);
+
+    _password = new QLineEdit;
+    _password->setObjectName(QStringLiteral("privacy-password"));
+    _password->setEchoMode(QLineEdit::Password);
+    _password->setFont(AppDesktopText::body().font());
+    _password->setPlaceholderText(QStringLiteral("Contraseña"));
+    _password->setAccessibleName(QStringLiteral("Contraseña"));
+    _frame = new InputFrame(_password, this);
+    layout->addWidget(_frame);
+    connect(_password, &QLineEdit::returnPressed, this, [this] {
+        if (_onSubmit)
+            _onSubmit();
+    });
+
+    _error = new TextLine(QString(), onPrimary ? AppTextStyles::sans(600, 14, 20) : AppDesktopText::metaStrong(),
+                          onPrimary ? ThemeColor(PaletteRole::onPrimary) : ThemeColor(PaletteRole::danger), this);
+    _error->setObjectName(QStringLiteral("privacy-proof-error"));
+    _error->setAlignment(Qt::AlignHCenter);
+    layout->addWidget(_error);
+}
+
+QString PrivacyProofForm::hintFor(IdentityProofKind kind)
+{
+    switch (kind) {
+    case IdentityProofKind::password:
+        return QStringLiteral("Ingresá la contraseña de tu cuenta para desbloquear.");
+    case IdentityProofKind::google:
+        return QStringLiteral("Volvé a ingresar con Google para desbloquear.");
+    case IdentityProofKind::apple:
+        return QStringLiteral("Volvé a ingresar con Apple para desbloquear.");
+    case IdentityProofKind::none:
+        return QStringLiteral("Para seguir, cerrá sesión y volvé a ingresar.");
+    }
+    return QString();
+}
+
+void PrivacyProofForm::refresh(IdentityProofKind kind, const QString &error, bool busy)
+{
+    _hint->setText(hintFor(kind));
+    const bool withPassword = kind == IdentityProofKind::password;
+    _frame->setVisible(withPassword);
+    _frame->setError(withPassword && !error.isEmpty());
+    _password->setEnabled(!busy);
+    _error->setText(error);
+    _error->setVisible(!error.isEmpty());
+}
+
+QString PrivacyProofForm::password() const
+{
+    return _password->text();
+}
+
+void PrivacyProofForm::clearPassword()
+{
+    _password->clear();
+}
+
+void PrivacyProofForm::focusPassword()
+{
+    if (_frame->isVisibleTo(this))
+        _password->setFocus(Qt::OtherFocusReason);
+}

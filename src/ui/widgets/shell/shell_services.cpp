@@ -1,0 +1,5 @@
+#include "ui/widgets/shell/shell_services.h"
+
+ShellServices::~ShellServices() = default;
+
+#include "moc_shell_services.cpp"

@@ -1,0 +1,334 @@
+#include "core/base_view_model.h"
+#include "core/stable_hash.h"
+#include "dev_server.h"
+#include "platform/network_transport.h"
+#include "fakes/fake_scheduler.h"
+#include "fakes/fake_transport.h"
+#include "services/session/api_service.h"
+#include "support/run_sync.h"
+
+#include <QTest>
+
+using namespace core;
+using testing_support::runSync;
+using testing_support::spinUntil;
+using testing_support::start;
+
+Q_DECLARE_METATYPE(core::HttpFailure)
+
+namespace {
+
+HttpFailure failureWithBody(const Json &body, QString message = {})
+{
+    HttpResponse response;
+    response.status = 400;
+    response.body = body;
+    return HttpFailure(HttpFailureKind::badResponse, std::move(message), response);
+}
+
+struct Fixture {
+    FakeScheduler time;
+    FakeTransport wire{&time};
+    ApiService api{QUrl(QStringLiteral("http://127.0.0.1:9/")), wire, time, time};
+};
+
+} // namespace
+
+class TestApiService : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void fnvHashIsTheStandardOne()
+    {
+        // Published FNV-1a 32-bit test vectors: the jitter must not change between
+        // runs, builds or platforms.
+        QCOMPARE(fnv1a32(QByteArray()), 0x811c9dc5u);
+        QCOMPARE(fnv1a32(QByteArray("a")), 0xe40c292cu);
+        QCOMPARE(fnv1a32(QByteArray("foobar")), 0xbf9cf968u);
+    }
+
+    void rateLimitedRequestWaitsGrowingPausesAndGivesUpAfterThreeResends()
+    {
+        Fixture f;
+        f.wire.setResponder([](const TransportRequest &, int) { return FakeTransport::Reply::json(429, Json::object()); });
+        auto outcome = start(f.api.client().get(QStringLiteral("/api/app/agenda")));
+        f.time.advance(10'000);
+        QVERIFY(spinUntil([&] { return outcome->done; }));
+
+        QCOMPARE(f.wire.count(), 4);
+        const int j = ApiService::rateLimitJitter(QStringLiteral("/api/app/agenda"));
+        QCOMPARE(j, int(fnv1a32(QByteArray("/api/app/agenda")) % 350));
+        const auto &at = f.wire.sentAt();
+        QCOMPARE(at[1] - at[0], 1100 + j);
+        QCOMPARE(at[2] - at[1], 1500 + j);
+        QCOMPARE(at[3] - at[2], 1900 + j);
+        try {
+            std::rethrow_exception(outcome->error);
+        } catch (const HttpFailure &failure) {
+            QCOMPARE(failure.kind(), HttpFailureKind::badResponse);
+            QCOMPARE(failure.response()->status, 429);
+            QCOMPARE(failure.request().intExtra(QStringLiteral("rateRetries")), 3);
+        }
+    }
+
+    void theRetryWaitIsATimerNotABlockingSleep()
+    {
+        Fixture f;
+        f.wire.setResponder([](const TransportRequest &, int index) {
+            return index == 0 ? FakeTransport::Reply::json(429, Json::object()) : FakeTransport::Reply::json(200, Json::object());
+        });
+        auto outcome = start(f.api.client().get(QStringLiteral("x")));
+        const qint64 wait = ApiService::rateLimitDelayMs(0, QStringLiteral("/x"));
+        f.time.advance(wait - 1);
+        QVERIFY(!outcome->done);
+        QCOMPARE(f.wire.count(), 1);
+        f.time.advance(1);
+        QVERIFY(spinUntil([&] { return outcome->done; }));
+        QVERIFY(!outcome->error); // the caller never sees the 429
+        QCOMPARE(f.wire.count(), 2);
+    }
+
+    void redirectsCountAsRateLimitOnlyWhenTheLocationSaysSo_data()
+    {
+        QTest::addColumn<QByteArray>("location");
+        QTest::addColumn<int>("sends");
+        QTest::newRow("throttle page") << QByteArray("/error?httpStatusCode=429&x=1") << 2;
+        QTest::newRow("any other place") << QByteArray("/login") << 1;
+        QTest::newRow("no location") << QByteArray() << 1;
+    }
+    void redirectsCountAsRateLimitOnlyWhenTheLocationSaysSo()
+    {
+        QFETCH(QByteArray, location);
+        QFETCH(int, sends);
+        Fixture f;
+        f.wire.setResponder([location](const TransportRequest &, int index) {
+            if (index > 0)
+                return FakeTransport::Reply::json(200, Json{{"ok", true}});
+            auto reply = FakeTransport::Reply::empty(302);
+            if (!location.isEmpty())
+                reply.withHeader("Location", location);
+            return reply;
+        });
+        auto outcome = start(f.api.tokenClient().get(QStringLiteral("api/auth/apple/start")));
+        f.time.advance(5'000);
+        QVERIFY(spinUntil([&] { return outcome->done; }));
+        QCOMPARE(f.wire.count(), sends);
+        if (sends == 1) {
+            QVERIFY(outcome->error);
+            try {
+                std::rethrow_exception(outcome->error);
+            } catch (const HttpFailure &failure) {
+                QCOMPARE(failure.kind(), HttpFailureKind::badResponse);
+                QCOMPARE(failure.response()->status, 302);
+            }
+        } else {
+            QVERIFY(!outcome->error);
+        }
+    }
+
+    void requestsWaitingForRetriesKeepTheirOwnCounters()
+    {
+        Fixture f;
+        // "a" is throttled once, "b" twice; both wait at the same time.
+        QMap<QString, int> throttles{{QStringLiteral("/a"), 1}, {QStringLiteral("/b"), 2}};
+        f.wire.setResponder([&throttles](const TransportRequest &request, int) {
+            int &left = throttles[request.url.path()];
+            if (left-- > 0)
+                return FakeTransport::Reply::json(429, Json::object());
+            return FakeTransport::Reply::json(200, Json::object());
+        });
+        auto a = start(f.api.client().get(QStringLiteral("a")));
+        auto b = start(f.api.client().get(QStringLiteral("b")));
+        f.time.advance(10'000);
+        QVERIFY(spinUntil([&] { return a->done && b->done; }));
+        QVERIFY(!a->error);
+        QVERIFY(!b->error);
+        QCOMPARE(f.wire.countPath(QStringLiteral("/a")), 2);
+        QCOMPARE(f.wire.countPath(QStringLiteral("/b")), 3);
+    }
+
+    void bothClientsSendTheFixedHeadersInOrderAndShareTheLimits()
+    {
+        Fixture f;
+        runSync(f.api.client().post(QStringLiteral("/api/app/x"), Json{{"a", 1}}));
+        runSync(f.api.tokenClient().post(QStringLiteral("connect/token"), HttpForm{{{QStringLiteral("k"), QStringLiteral("v")}}}));
+        const QList<QByteArray> jsonOrder{"Accept-Language", "X-Client-Platform", "ngrok-skip-browser-warning",
+                                          "Content-Type"};
+        QCOMPARE(f.wire.requests().at(0).headers.names(), jsonOrder);
+        QCOMPARE(f.wire.requests().at(0).headers.value("Accept-Language"), QByteArray("es"));
+        QCOMPARE(f.wire.requests().at(0).headers.value("X-Client-Platform"), QByteArray("mobile"));
+        QCOMPARE(f.wire.requests().at(0).headers.value("ngrok-skip-browser-warning"), QByteArray("true"));
+        QCOMPARE(f.wire.requests().at(1).headers.names(), jsonOrder);
+        QCOMPARE(f.wire.requests().at(1).headers.value("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
+        const HttpTimeouts limits{ApiService::connectTimeoutMs, 0, ApiService::receiveTimeoutMs};
+        QCOMPARE(f.wire.requests().at(0).timeouts, limits);
+        QCOMPARE(f.wire.requests().at(1).timeouts, limits);
+        QCOMPARE(f.wire.requests().at(1).url.toString(), QStringLiteral("http://127.0.0.1:9/connect/token"));
+    }
+
+    void messageFromFollowsItsRulesInOrder_data()
+    {
+        QTest::addColumn<HttpFailure>("failure");
+        QTest::addColumn<QString>("expected");
+        const QString generic = QStringLiteral("No se pudo completar la solicitud. (");
+
+        QTest::newRow("error.message")
+            << failureWithBody(Json{{"error", {{"message", "El turno ya no existe."}, {"details", "d"}}}})
+            << "El turno ya no existe.";
+        QTest::newRow("error.details when message is missing")
+            << failureWithBody(Json{{"error", {{"details", "Detalle del servidor"}}}}) << "Detalle del servidor";
+        QTest::newRow("error.details when message is null")
+            << failureWithBody(Json{{"error", {{"message", nullptr}, {"details", "Detalle"}}}}) << "Detalle";
+        QTest::newRow("empty message does not fall back to details")
+            << failureWithBody(Json{{"error", {{"message", ""}, {"details", "Detalle"}}}, {"error_description", "Desc"}})
+            << "Desc";
+        QTest::newRow("empty message, nothing else")
+            << failureWithBody(Json{{"error", {{"message", ""}, {"details", "Detalle"}}}}, QStringLiteral("boom"))
+            << generic + "badResponse: boom)";
+        QTest::newRow("non-text message skipped")
+            << failureWithBody(Json{{"error", {{"message", 5}}}, {"error_description", "Desc"}}) << "Desc";
+        QTest::newRow("error_description over a string error")
+            << failureWithBody(Json{{"error", "invalid_grant"}, {"error_description", "Token vencido"}}) << "Token vencido";
+        QTest::newRow("string error alone") << failureWithBody(Json{{"error", "invalid_grant"}}) << "invalid_grant";
+        QTest::newRow("empty error_description and empty error")
+            << failureWithBody(Json{{"error", ""}, {"error_description", ""}}) << generic + "badResponse)";
+        QTest::newRow("text body is not a map")
+            << failureWithBody(Json("invalid_grant"), QStringLiteral("The request failed with status code 400."))
+            << generic + "badResponse: The request failed with status code 400.)";
+        QTest::newRow("connection error, nothing else")
+            << HttpFailure(HttpFailureKind::connectionError) << generic + "connectionError)";
+        QTest::newRow("blank message, underlying error")
+            << HttpFailure(HttpFailureKind::unknown, QStringLiteral("   "), std::nullopt, QStringLiteral("  socket closed  "))
+            << generic + "unknown: socket closed)";
+        QTest::newRow("message wins over the underlying error")
+            << HttpFailure(HttpFailureKind::receiveTimeout, QStringLiteral(" tarde "), std::nullopt, QStringLiteral("x"))
+            << generic + "receiveTimeout: tarde)";
+        QTest::newRow("blank underlying error")
+            << HttpFailure(HttpFailureKind::cancel, QString(), std::nullopt, QStringLiteral("  ")) << generic + "cancel)";
+        QTest::newRow("180 characters kept")
+            << HttpFailure(HttpFailureKind::unknown, QString(180, QLatin1Char('x')))
+            << generic + "unknown: " + QString(180, QLatin1Char('x')) + ")";
+        QTest::newRow("181 characters cut to 180")
+            << HttpFailure(HttpFailureKind::unknown, QString(180, QLatin1Char('y')) + QLatin1Char('z'))
+            << generic + "unknown: " + QString(180, QLatin1Char('y')) + ")";
+    }
+    void messageFromFollowsItsRulesInOrder()
+    {
+        QFETCH(HttpFailure, failure);
+        QFETCH(QString, expected);
+        QCOMPARE(ApiService::messageFrom(failure), expected);
+        QCOMPARE(ApiService::messageFrom(std::make_exception_ptr(failure)), expected);
+    }
+
+    void messageFromGivesOtherErrorsTheirOwnText()
+    {
+        QCOMPARE(ApiService::messageFrom(std::make_exception_ptr(std::runtime_error("El inicio de sesión no devolvió tokens."))),
+                 QStringLiteral("El inicio de sesión no devolvió tokens."));
+    }
+
+    void successfulBodiesGetUtcTimestampsAndFailedBodiesStayAsSent()
+    {
+        Fixture f;
+        const Json sent{{"startUtc", "2026-03-02T13:00:00"},
+                        {"localDate", "2026-03-02T10:00:00"},
+                        {"items", Json::array({"2026-03-02T13:00:00.5", "2026-03-02T13:00:00-03:00"})}};
+        f.wire.enqueue(FakeTransport::Reply::json(200, sent));
+        f.wire.enqueue(FakeTransport::Reply::json(200, sent));
+        f.wire.enqueue(FakeTransport::Reply::json(400, sent));
+
+        for (HttpClient *client : {&f.api.client(), &f.api.tokenClient()}) {
+            const Json body = *runSync(client->get(QStringLiteral("x"))).body;
+            QCOMPARE(body["startUtc"].get<std::string>(), std::string("2026-03-02T13:00:00Z"));
+            QCOMPARE(body["localDate"].get<std::string>(), std::string("2026-03-02T10:00:00"));
+            QCOMPARE(body["items"][0].get<std::string>(), std::string("2026-03-02T13:00:00.5Z"));
+            QCOMPARE(body["items"][1].get<std::string>(), std::string("2026-03-02T13:00:00-03:00"));
+        }
+        try {
+            runSync(f.api.client().get(QStringLiteral("x")));
+            QFAIL("a 400 must fail");
+        } catch (const HttpFailure &failure) {
+            QVERIFY(*failure.response()->body == sent);
+        }
+    }
+
+    void overLoopbackThrottledRequestsAreResentAndTheLastRefusalReachesTheCaller()
+    {
+        DevServer server;
+        server.listen();
+        FakeScheduler time;
+        platform::NetworkTransport transport(time);
+        ApiService api(server.baseUrl(), transport, time, time);
+        const QByteArray path = "/api/app/agenda";
+        server.faults().throttle(path, 4);
+
+        auto call = start(api.client().get(QStringLiteral("api/app/agenda")));
+        for (int retries = 0; retries < 3; ++retries) {
+            // The client has read the 429 once its retry wait is the next timer due.
+            const qint64 wait = ApiService::rateLimitDelayMs(retries, QString::fromLatin1(path));
+            QVERIFY(spinUntil([&] { return time.nextDue() == time.now() + wait; }));
+            QCOMPARE(server.requestsTo(path).size(), retries + 1);
+            time.advance(wait);
+        }
+        QVERIFY(spinUntil([&] { return call->done; }));
+        QCOMPARE(server.requestsTo(path).size(), 4);
+        try {
+            std::rethrow_exception(call->error);
+        } catch (const HttpFailure &failure) {
+            QCOMPARE(failure.response()->status, 429);
+            QCOMPARE(ApiService::messageFrom(failure),
+                     QStringLiteral("Demasiadas solicitudes. Esperá un momento y volvé a intentar."));
+        }
+    }
+
+    void overLoopbackAThrottlingRedirectIsResentOnTheTokenClient()
+    {
+        DevServer server;
+        server.listen();
+        FakeScheduler time;
+        platform::NetworkTransport transport(time);
+        ApiService api(server.baseUrl(), transport, time, time);
+        server.faults().throttleByRedirect("/connect/token", 1);
+        const HttpParams fields{{QStringLiteral("client_id"), QStringLiteral("Mivano_App")},
+                                {QStringLiteral("grant_type"), QStringLiteral("password")},
+                                {QStringLiteral("username"), QString::fromLatin1(devdemo::therapistEmail)},
+                                {QStringLiteral("password"), QString::fromLatin1(devdemo::password)},
+                                {QStringLiteral("scope"), QStringLiteral("openid offline_access")}};
+        auto call = start(api.tokenClient().post(QStringLiteral("connect/token"), HttpForm{fields}));
+        const qint64 wait = ApiService::rateLimitDelayMs(0, QStringLiteral("/connect/token"));
+        QVERIFY(spinUntil([&] { return time.nextDue() == time.now() + wait; }));
+        time.advance(wait);
+        QVERIFY(spinUntil([&] { return call->done; }));
+        QVERIFY(!call->error);
+        QCOMPARE(call->value->status, 200);
+        QVERIFY(call->value->body->contains("refresh_token"));
+        QCOMPARE(server.requestsTo("/connect/token").size(), 2);
+        QCOMPARE(server.requestsTo("/connect/token").last().formValue(QStringLiteral("password")),
+                 std::optional<QString>(QString::fromLatin1(devdemo::password)));
+    }
+
+    void viewModelsShowFailedRequestsWithTheUserText()
+    {
+        ApiService product;
+        core::BaseViewModel model;
+        HttpResponse response;
+        response.status = 400;
+        response.body = Json{{"error", {{"message", "El horario ya está ocupado."}}}};
+        model.setErrorFor(QStringLiteral("save"), std::make_exception_ptr(HttpFailure(HttpFailureKind::badResponse, {}, response)));
+        QCOMPARE(model.errorFor(QStringLiteral("save")), QStringLiteral("El horario ya está ocupado."));
+        model.setErrorFor(QStringLiteral("load"), std::make_exception_ptr(HttpFailure(HttpFailureKind::connectionError)));
+        QCOMPARE(model.errorFor(QStringLiteral("load")), QStringLiteral("No se pudo completar la solicitud. (connectionError)"));
+        core::BaseViewModel::setErrorFormatter(nullptr);
+    }
+
+    void isUserRateLimitedNeedsAResponse()
+    {
+        QVERIFY(!ApiService::_isUserRateLimited(HttpFailure(HttpFailureKind::connectionError)));
+        HttpResponse throttled;
+        throttled.status = 429;
+        QVERIFY(ApiService::_isUserRateLimited(HttpFailure(HttpFailureKind::badResponse, {}, throttled)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestApiService)
+#include "test_api_service.moc"

@@ -1,0 +1,211 @@
+#include "services/shell/current_route_service.h"
+
+#include "core/completion.h"
+#include "core/dialog_service.h"
+#include "support/overlay_window.h"
+#include "support/run_sync.h"
+
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTest>
+
+using testing_support::OverlayWindow;
+using testing_support::runSync;
+using testing_support::spinUntil;
+using testing_support::start;
+
+namespace {
+void settle()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A guard that answers `answer` and writes down that it was asked.
+CurrentRouteService::LeaveGuard guard(QStringList *asked, QString name, bool answer)
+{
+    return [asked, name, answer]() -> core::Task<bool> {
+        asked->append(name);
+        return [](bool value) -> core::Task<bool> { co_return value; }(answer);
+    };
+}
+} // namespace
+
+class TestCurrentRouteService : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QStackedWidget> _stack;
+    std::unique_ptr<core::NavigationService> _navigation;
+    std::unique_ptr<CurrentRouteService> _routes;
+
+    void openNavigation()
+    {
+        _stack = std::make_unique<QStackedWidget>();
+        _navigation = std::make_unique<core::NavigationService>();
+        _navigation->setPageFactory([](const QString &, const QVariant &) { return new QWidget; });
+        _navigation->attach(_stack.get());
+    }
+
+private slots:
+    void init()
+    {
+        openNavigation();
+        _routes = std::make_unique<CurrentRouteService>();
+        _routes->observe(*_navigation);
+        _navigation->clearStackAndShow("/startup-view");
+        settle();
+    }
+
+    void cleanup()
+    {
+        _routes.reset();
+        _navigation.reset();
+        _stack.reset();
+        settle();
+    }
+
+    void followsPushesPopsAndReplacements()
+    {
+        QCOMPARE(_routes->stack(), QStringList{"/startup-view"});
+        start(_navigation->replaceWith("/today-view"));
+        start(_navigation->navigateTo("/agenda-view"));
+        start(_navigation->navigateTo("/session-note-view"));
+        QCOMPARE(_routes->stack(), QStringList({"/today-view", "/agenda-view", "/session-note-view"}));
+        QCOMPARE(_routes->current(), QStringLiteral("/session-note-view"));
+
+        // A page replaced by a page keeps its place.
+        start(_navigation->replaceWith("/chat-thread-view"));
+        QCOMPARE(_routes->stack(), QStringList({"/today-view", "/agenda-view", "/chat-thread-view"}));
+        _navigation->back();
+        QCOMPARE(_routes->stack(), QStringList({"/today-view", "/agenda-view"}));
+
+        // Clearing the stack leaves the new page alone, whatever the names.
+        _navigation->clearStackAndShow("/agenda-view");
+        QCOMPARE(_routes->stack(), QStringList{"/agenda-view"});
+        QCOMPARE(_routes->current(), QStringLiteral("/agenda-view"));
+    }
+
+    void aDialogCountsAsAPopupAndLeavesTheCurrentPage()
+    {
+        OverlayWindow window;
+        CurrentRouteService routes;
+        routes.observe(window.navigation);
+        window.navigation.clearStackAndShow("/agenda-view");
+        settle();
+        core::DialogService dialogs(window.host);
+        QSignalSpy changed(&routes, &CurrentRouteService::changed);
+
+        core::DialogRequest request;
+        request.title = QStringLiteral("¿Cancelar el turno?");
+        auto answer = start(dialogs.showDialog(request));
+        QCOMPARE(routes.current(), QStringLiteral("/agenda-view"));
+        QCOMPARE(routes.popupCount(), 1);
+        QVERIFY(spinUntil([&] { return changed.count() == 1; }));
+
+        QVERIFY(window.navigation.back());
+        QVERIFY(spinUntil([&] { return answer->done; }));
+        QCOMPARE(routes.popupCount(), 0);
+        QVERIFY(spinUntil([&] { return changed.count() == 2; }));
+        QCOMPARE(routes.stack(), QStringList{"/agenda-view"});
+    }
+
+    void whatWasOpenBeforeObservingChangesNothing()
+    {
+        // Pages and a popup opened before the service listened.
+        openNavigation();
+        _navigation->clearStackAndShow("/today-view");
+        start(_navigation->navigateTo("/agenda-view"));
+        const int popup = _navigation->pushPopup("dialog:7", [] {});
+        CurrentRouteService routes;
+        routes.observe(*_navigation);
+        QSignalSpy changed(&routes, &CurrentRouteService::changed);
+
+        _navigation->popPopup(popup);
+        _navigation->back();
+        settle();
+        QCOMPARE(routes.popupCount(), 0);
+        QVERIFY(routes.stack().isEmpty());
+        QCOMPARE(changed.count(), 0);
+    }
+
+    void manyChangesInOneTurnNotifyOnceAfterThem()
+    {
+        QSignalSpy changed(_routes.get(), &CurrentRouteService::changed);
+        start(_navigation->navigateTo("/patients-view"));
+        start(_navigation->navigateTo("/patient-detail-view"));
+        QCOMPARE(changed.count(), 0);
+        settle();
+        QCOMPARE(changed.count(), 1);
+
+        // A clear-and-show over three pages and a popup: one notification.
+        _navigation->pushPopup("sheet:0", [] {});
+        _navigation->clearStackAndShow("/today-view");
+        settle();
+        QCOMPARE(changed.count(), 2);
+        QCOMPARE(_routes->stack(), QStringList{"/today-view"});
+        QCOMPARE(_routes->popupCount(), 0);
+    }
+
+    void anUnnamedPageIsLeftOutOfTheStack()
+    {
+        start(_navigation->navigateTo("/patients-view"));
+        start(_navigation->navigateTo(QString()));
+        QCOMPARE(_routes->stack(), QStringList({"/startup-view", "/patients-view"}));
+        QCOMPARE(_routes->current(), QStringLiteral("/patients-view"));
+    }
+
+    void theNewestGuardIsAskedFirstAndARefusalEndsTheRound()
+    {
+        QStringList asked;
+        _routes->addLeaveGuard(guard(&asked, "A", true));
+        _routes->addLeaveGuard(guard(&asked, "B", false));
+        QCOMPARE(runSync(_routes->confirmLeave()), false);
+        QCOMPARE(asked, QStringList{"B"});
+    }
+
+    void leavingIsAllowedWhenEveryGuardAgreesOrNoneIsLeft()
+    {
+        QStringList asked;
+        QCOMPARE(runSync(_routes->confirmLeave()), true);
+        const auto removeA = _routes->addLeaveGuard(guard(&asked, "A", true));
+        const auto removeB = _routes->addLeaveGuard(guard(&asked, "B", false));
+        const auto removeC = _routes->addLeaveGuard(guard(&asked, "C", true));
+        removeB();
+        removeB(); // a second call removes nothing else
+        QCOMPARE(runSync(_routes->confirmLeave()), true);
+        QCOMPARE(asked, QStringList({"C", "A"}));
+        removeA();
+        removeC();
+        asked.clear();
+        QCOMPARE(runSync(_routes->confirmLeave()), true);
+        QVERIFY(asked.isEmpty());
+    }
+
+    void aGuardThatAsksTheTherapistHoldsTheSectionChange()
+    {
+        // The editor's guard waits for the therapist's answer; meanwhile the
+        // editor goes away, which must not disturb the round under way.
+        core::Completion<bool> therapistAnswer;
+        QStringList asked;
+        _routes->addLeaveGuard(guard(&asked, "agenda", true));
+        CurrentRouteService::LeaveGuardRemover removeEditor;
+        removeEditor = _routes->addLeaveGuard([therapistAnswer, &asked]() -> core::Task<bool> {
+            asked << "editor";
+            return therapistAnswer.result();
+        });
+        auto leaving = start(_routes->confirmLeave());
+        QCoreApplication::processEvents();
+        QVERIFY(!leaving->done);
+        removeEditor();
+        therapistAnswer.complete(false);
+        QVERIFY(spinUntil([&] { return leaving->done; }));
+        QCOMPARE(*leaving->value, false);
+        QCOMPARE(asked, QStringList{"editor"});
+        // Once the editor is gone, nothing holds the change any more.
+        QCOMPARE(runSync(_routes->confirmLeave()), true);
+    }
+};
+
+QTEST_MAIN(TestCurrentRouteService)
+#include "test_current_route_service.moc"
