@@ -7,6 +7,7 @@ void registerAllRoutes(DevServer &server)
     registerAccountSetupRoutes(server);
     registerPublicBookingRoutes(server);
     registerSessionRoutes(server);
+    registerTemplateRoutes(server);
     registerNotesHub(server);
     registerSsoRoutes(server);
     registerIdentityRoutes(server);

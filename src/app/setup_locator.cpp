@@ -9,6 +9,8 @@
 #include "platform/chunked_secure_store.h"
 #include "platform/keychain_secure_store.h"
 #include "services/session/account_setup_api_service.h"
+#include "services/templates/marcos_terapeuticos_api_service.h"
+#include "services/templates/plantillas_nota_api_service.h"
 #include "services/session/api_service.h"
 #include "services/session/auth_service.h"
 #include "services/agenda/booking_api_service.h"
@@ -82,6 +84,10 @@ core::Task<> setupLocator()
     locator.registerLazySingleton<PrivacyLockService>([] { return new PrivacyLockService; });
     locator.registerLazySingleton<AccountSetupApiService>(
         [] { return new AccountSetupApiService(core::locator().get<ApiService>()); });
+    locator.registerLazySingleton<PlantillasNotaApiService>(
+        [] { return new PlantillasNotaApiService(core::locator().get<ApiService>()); });
+    locator.registerLazySingleton<MarcosTerapeuticosApiService>(
+        [] { return new MarcosTerapeuticosApiService(core::locator().get<ApiService>()); });
     locator.registerLazySingleton<PostAuthRouter>([] { return new PostAuthRouter; });
     locator.registerLazySingleton<CrashReportingService>([] { return new CrashReportingService; });
     locator.registerLazySingleton<ConnectivityService>([] { return new ConnectivityService; });
