@@ -5,6 +5,8 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build ccache g++ pkg-config
+  # The faster linker; the build falls back to the default one without it.
+  lld
   qt6-base-dev qt6-base-dev-tools qt6-websockets-dev qt6-multimedia-dev qt6-svg-dev qt6-httpserver-dev
   qt6-translations-l10n libgl-dev
   qcoro-qt6-dev qtkeychain-qt6-dev nlohmann-json3-dev libmd4c-dev libmd4c-html0-dev libsodium-dev

@@ -16,6 +16,8 @@ QCoro::Task<> guarded(Task<> task, QString where)
 {
     try {
         co_await std::move(task);
+    } catch (const OwnerGone &) {
+        // The service or model that ran it closed meanwhile; nothing was lost.
     } catch (...) {
         const QString error = errorText(std::current_exception());
         qWarning().noquote() << where + QStringLiteral(" failed: ") + error;
@@ -24,6 +26,8 @@ QCoro::Task<> guarded(Task<> task, QString where)
     }
 }
 } // namespace
+
+OwnerGone::OwnerGone() : std::runtime_error("the work's owner was closed while it waited") {}
 
 QString errorText(const std::exception_ptr &error)
 {

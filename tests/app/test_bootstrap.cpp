@@ -11,8 +11,11 @@
 #include "core/service_locator.h"
 #include "core/snackbar_service.h"
 #include "fakes/fake_scheduler.h"
+#include "fakes/fake_secure_store.h"
 #include "firebase/firebase_app.h"
 #include "platform/main_window.h"
+#include "platform/secure_store.h"
+#include "services/session/auth_service.h"
 #include "services/shell/crash_reporting_service.h"
 #include "services/shell/desktop_window_service.h"
 #include "support/log_capture.h"
@@ -77,6 +80,39 @@ void useFirebaseOptions(const FirebaseOptions &options)
     AppSettings settings = AppSettings::defaults();
     settings.firebase = options;
     AppSettings::setCurrentForTests(settings);
+}
+
+// The keychain of a machine where no secret service answers. The test owns it,
+// so it can answer after the services are gone; the locator holds a stand-in
+// that forwards to it.
+FakeSecureStore *g_keychain = nullptr;
+
+class TestsKeychain final : public SecureStore
+{
+public:
+    core::Task<std::optional<QString>> read(QString key) override { return g_keychain->read(std::move(key)); }
+    core::Task<> write(QString key, QString value) override
+    {
+        return g_keychain->write(std::move(key), std::move(value));
+    }
+    core::Task<> remove(QString key) override { return g_keychain->remove(std::move(key)); }
+};
+
+core::Task<> useTestsKeychain()
+{
+    core::locator().replace<SecureStore>(new TestsKeychain);
+    co_return;
+}
+
+QList<BootstrapStep> stepsWithTestsKeychain()
+{
+    QList<BootstrapStep> steps;
+    for (const BootstrapStep &step : bootstrapSteps()) {
+        steps << step;
+        if (QByteArray(step.name) == "setupLocator")
+            steps << BootstrapStep{"useTestsKeychain", &useTestsKeychain};
+    }
+    return steps;
 }
 
 QStringList stepNames(const QList<BootstrapStep> &steps)
@@ -329,6 +365,36 @@ private slots:
         guard.start(10'000);
         QCOMPARE(QCoreApplication::exec(), 0);
         QVERIFY(hadRootWhenShown);
+    }
+
+    // The window closes while the start-up screen still waits for the stored
+    // session, and the failing keychain answers only afterwards: the session
+    // check ends without resuming into the closed services, and nothing of it
+    // is reported as a failure.
+    void closingDuringTheSessionCheckWithAFailingKeychainLeavesNothingRunning()
+    {
+        FakeSecureStore keychain;
+        keychain.failReads = true;
+        keychain.holdReads = true;
+        g_keychain = &keychain;
+        LogCapture log;
+        runSync(programBody(window.get(), stepsWithTestsKeychain(), showWindow()));
+        auto &navigation = core::locator().get<core::NavigationService>();
+        QVERIFY(spinUntil([&] { return keychain.reads == 1; }));
+        QCOMPARE(navigation.currentRoute(), QStringLiteral("/startup-view"));
+
+        window.reset();
+        core::locator().reset();
+        keychain.releaseReads();
+        const QString ended = QStringLiteral("Startup failed, falling back to login: ")
+                              + QString::fromUtf8(core::OwnerGone().what());
+        QVERIFY(spinUntil([&] { return log.countStartingWith(ended) == 1; }));
+        // Past the stored session's read and write limits: nothing else wakes up.
+        QTest::qWait(int(AuthService::kStorageReadTimeoutMs + 200));
+        QCOMPARE(keychain.log, QStringList{QStringLiteral("read oauth_access_token")});
+        QCOMPARE(log.lines().filter(QStringLiteral(" failed: ")).size(), 0);
+        QCOMPARE(log.countStartingWith(QStringLiteral("Discarding unreadable stored tokens: ")), 0);
+        g_keychain = nullptr;
     }
 
     void theEntryEndsTheEventLoopWhenStartUpFails()

@@ -177,15 +177,20 @@ bool BookingFlowService::hasIntakeTarget() const
 
 core::Task<> BookingFlowService::loadPatientPortal(BookingApiService *api)
 {
+    const auto alive = _alive.guard();
     bool portalFailed = false;
     try {
         const models::PatientPortalDto portal = co_await api->getPatientPortal(formId, slugOrNone());
+        alive.check();
         _applyPortal(portal);
     } catch (...) {
         portalFailed = true;
     }
-    if ((portalFailed || !professional) && hasIntakeTarget())
+    alive.check();
+    if ((portalFailed || !professional) && hasIntakeTarget()) {
         co_await _fallbackIntakeContext(api);
+        alive.check();
+    }
     if (professional)
         ensurePrototypeChatSeeded();
 }
@@ -213,13 +218,16 @@ void BookingFlowService::_applyPortal(const models::PatientPortalDto &portal)
 
 core::Task<> BookingFlowService::_fallbackIntakeContext(BookingApiService *api)
 {
+    const auto alive = _alive.guard();
     try {
         const models::PublicIntakeContext context = co_await api->getIntakeContext(formId, slugOrNone());
+        alive.check();
         professional = context.professional();
         if (!context.professional().slug().isEmpty())
             slug = context.professional().slug();
         form = context.formulario();
     } catch (...) {
+        alive.check();
         // A link that names nothing the server knows leads nowhere: drop it.
         formId.reset();
         slug.clear();

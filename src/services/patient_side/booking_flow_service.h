@@ -92,4 +92,6 @@ private:
     std::optional<QString> slugOrNone() const;
 
     const core::Clock *_clock = nullptr;
+    // Coroutines check it after each suspension (core::OwnerGone once gone).
+    core::AliveToken _alive;
 };

@@ -72,8 +72,11 @@ core::Task<> AudioCaptureService::start()
 
 core::Task<> AudioCaptureService::stop()
 {
+    const auto alive = _alive.guard();
     co_await _guard->stop();
+    alive.check();
     co_await closeSource();
+    alive.check();
     holdWakeLock(false);
 }
 
@@ -124,7 +127,9 @@ core::Task<> AudioCaptureService::forwardSystemAudio(bool enabled)
 core::Task<std::shared_ptr<PcmStream>> AudioCaptureService::openSource()
 {
     if (_client) {
+        const auto alive = _alive.guard();
         co_await _client->start(_captureSystemAudio);
+        alive.check();
         co_return _client->pcm();
     }
     if (_microphone) {

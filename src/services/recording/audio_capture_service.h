@@ -84,4 +84,6 @@ private:
     std::unique_ptr<PcmStreamGuard> _guard;
     bool _captureSystemAudio = true;
     bool _holdingWakeLock = false;
+    // Coroutines check it after each suspension (core::OwnerGone once gone).
+    core::AliveToken _alive;
 };

@@ -45,6 +45,7 @@ SessionAudioKeyring::~SessionAudioKeyring()
 
 core::Task<AudioKey> SessionAudioKeyring::key()
 {
+    const auto alive = _alive.guard();
     if (!_key) {
         if (_loading) {
             LoadWaiter waiter{&_waiters};
@@ -52,6 +53,7 @@ core::Task<AudioKey> SessionAudioKeyring::key()
         } else {
             _loading = true;
             co_await load();
+            alive.check();
             _loading = false;
             auto waiters = std::move(_waiters);
             _waiters.clear();
@@ -77,6 +79,7 @@ core::Task<> SessionAudioKeyring::load()
         co_return;
     }
 
+    const auto alive = _alive.guard();
     const QString name = QString::fromLatin1(kSecureStoreKey);
     std::optional<QString> stored;
     bool readable = true;
@@ -88,6 +91,7 @@ core::Task<> SessionAudioKeyring::load()
                 core::errorText(std::current_exception()) +
                 QStringLiteral("): session audio is sealed with a key kept for this run only");
     }
+    alive.check();
     if (!readable) {
         // Never replace a key we could not read: older recordings still need it.
         _key = SealedAudioFile::generateKey();

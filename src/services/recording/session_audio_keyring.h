@@ -39,4 +39,6 @@ private:
     std::optional<AudioKey> _key;
     bool _loading = false;
     std::vector<std::coroutine_handle<>> _waiters;
+    // Coroutines check it after each suspension (core::OwnerGone once gone).
+    core::AliveToken _alive;
 };

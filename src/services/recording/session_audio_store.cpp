@@ -263,11 +263,14 @@ core::Task<T> SessionAudioStore::_withSessionLock(QString sesionId, std::functio
     std::shared_ptr<LockGate> previous = sessionWrites().value(key);
     auto mine = std::make_shared<LockGate>();
     sessionWrites().insert(key, mine);
+    const auto alive = _alive.guard();
     if (previous && !previous->settled) {
         LockAwaiter awaiter{previous};
         co_await awaiter;
     }
     GateOpener opener{mine};
+    // Leaving here still opens the gate for the next writer of this session.
+    alive.check();
     if constexpr (std::is_void_v<T>)
         co_await action();
     else
@@ -329,7 +332,9 @@ core::Task<> SessionAudioStore::_appendPcmLocked(QString sesionId, QByteArray pc
     if (!sighting.readable)
         co_return;
 
+    const auto alive = _alive.guard();
     const AudioKey key = co_await _keyring.key();
+    alive.check();
     const QString path = _recordingPath(sesionId);
     SealedAudioFile::AppendState &state = appendStates()[path];
     bool appended = false;
@@ -376,7 +381,9 @@ core::Task<> SessionAudioStore::writeChunk(QString sesionId, int indice, qint64 
 
 core::Task<> SessionAudioStore::_writeChunkLocked(QString sesionId, SessionAudioChunk chunk, QByteArray wav)
 {
+    const auto alive = _alive.guard();
     const AudioKey key = co_await _keyring.key();
+    alive.check();
     _createSessionDir(sesionId);
     _atomicWrite(_chunkPath(sesionId, chunk.indice), SealedAudioFile::seal(key, wav));
 
@@ -530,7 +537,9 @@ core::Task<QList<SessionAudioManifest>> SessionAudioStore::listSessions()
 
 core::Task<QList<SessionAudioManifest>> SessionAudioStore::pendingSessions()
 {
+    const auto alive = _alive.guard();
     const QList<SessionAudioManifest> all = co_await listSessions();
+    alive.check();
     QList<SessionAudioManifest> pending;
     for (const SessionAudioManifest &m : all) {
         if (m.serverFinalized)

@@ -113,4 +113,6 @@ private:
     std::optional<QString> _root;
     std::unique_ptr<core::Clock> _ownClock;
     SessionAudioKeyring _keyring;
+    // Coroutines check it after each suspension (core::OwnerGone once gone).
+    core::AliveToken _alive;
 };

@@ -18,7 +18,9 @@ WindowsCallAudioClient::~WindowsCallAudioClient()
 
 core::Task<> WindowsCallAudioClient::start(bool captureSystemAudio)
 {
+    const auto alive = _alive.guard();
     co_await stop();
+    alive.check();
 
     auto controller = PcmStream::create();
     _controller = controller;
@@ -36,6 +38,7 @@ core::Task<> WindowsCallAudioClient::start(bool captureSystemAudio)
 
 core::Task<> WindowsCallAudioClient::stop()
 {
+    const auto alive = _alive.guard();
     try {
         co_await utils::withTimeout(_scheduler, invokeExpectingTrue(QStringLiteral("stop"), QVariantMap()),
                                     kStopTimeoutMs, "WindowsCallAudioClient stop");
@@ -43,6 +46,7 @@ core::Task<> WindowsCallAudioClient::stop()
         qCDebug(lcCallAudio).noquote() << QStringLiteral("WindowsCallAudioClient stop: ") +
                 core::errorText(std::current_exception());
     }
+    alive.check();
     cancelSubscription();
     if (auto controller = std::exchange(_controller, nullptr))
         controller->close();

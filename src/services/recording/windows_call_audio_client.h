@@ -55,4 +55,6 @@ private:
     QMetaObject::Connection _subscription;
     bool _listening = false;
     std::shared_ptr<PcmStream> _controller;
+    // Coroutines check it after each suspension (core::OwnerGone once gone).
+    core::AliveToken _alive;
 };

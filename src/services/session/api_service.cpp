@@ -48,7 +48,9 @@ public:
             co_return HttpErrorStep::next(std::move(failure));
 
         const QString uriPath = _client.urlFor(failure.request()).path(QUrl::FullyEncoded);
+        const auto alive = _alive.guard();
         co_await _scheduler.sleep(ApiService::rateLimitDelayMs(retriesSoFar, uriPath));
+        alive.check();
 
         HttpRequest again = failure.request();
         again.extras.insert(kRetryCountExtra, retriesSoFar + 1);
@@ -67,6 +69,8 @@ public:
 private:
     core::HttpClient &_client;
     core::Scheduler &_scheduler;
+    // The interceptor dies with its client; a wait that outlives both ends there.
+    core::AliveToken _alive;
 };
 
 bool isNonEmptyString(const Json &value)

@@ -102,15 +102,21 @@ FirebaseAuth *firebaseAuth()
 class AuthInterceptor final : public core::HttpInterceptor
 {
 public:
-    explicit AuthInterceptor(AuthService &auth) : _auth(auth) {}
+    explicit AuthInterceptor(AuthService &auth) : _auth(auth), _alive(auth._alive.guard()) {}
 
+    // The client can outlive the session during shut-down: its requests then
+    // go out as they are.
     core::Task<HttpRequestStep> onRequest(HttpRequest request) override
     {
+        if (!_alive)
+            co_return HttpRequestStep::next(std::move(request));
         co_return HttpRequestStep::next(co_await _auth._onRequest(std::move(request)));
     }
 
     core::Task<HttpErrorStep> onError(HttpFailure failure) override
     {
+        if (!_alive)
+            co_return HttpErrorStep::next(std::move(failure));
         HttpFailure original = failure;
         std::optional<HttpResponse> repaired;
         std::optional<HttpFailure> resendFailure;
@@ -128,6 +134,7 @@ public:
 
 private:
     AuthService &_auth;
+    core::AliveToken::Guard _alive;
 };
 
 TherapistWebSignInNotAllowedException::TherapistWebSignInNotAllowedException()
@@ -180,7 +187,13 @@ AuthService::AuthService(Dependencies deps)
     _initFuture = core::SharedTask<void>(_loadTokens());
 }
 
-AuthService::~AuthService() = default;
+// Every coroutine of the service checks its guard after each suspension: work
+// still waiting (a storage answer, a refresh shared by many callers, a time-out)
+// then ends with core::OwnerGone instead of resuming into a destroyed service.
+AuthService::~AuthService()
+{
+    _alive.kill();
+}
 
 void AuthService::installInterceptor()
 {
@@ -310,18 +323,22 @@ core::Task<> AuthService::_loadTokens()
 
 core::Task<> AuthService::setTokens(QString accessToken, QString refreshToken)
 {
+    const auto alive = _alive.guard();
     _accessToken = accessToken;
     _refreshToken = refreshToken;
     std::exception_ptr failure;
     try {
         co_await core::withTimeout(_storage.write(QString::fromLatin1(kRefreshTokenKey), refreshToken),
                                    kStorageWriteTimeoutMs, _scheduler);
+        alive.check();
         co_await core::withTimeout(_storage.write(QString::fromLatin1(kAccessTokenKey), accessToken),
                                    kStorageWriteTimeoutMs, _scheduler);
+        alive.check();
         _storageUnreadable = false;
     } catch (...) {
         failure = std::current_exception();
     }
+    alive.check();
     if (failure) {
         // Never a plain file instead: the session simply ends with this run.
         qCWarning(lcAuth).noquote()
@@ -334,6 +351,7 @@ core::Task<> AuthService::setTokens(QString accessToken, QString refreshToken)
 
 core::Task<> AuthService::removeStoredToken(QString key)
 {
+    const auto alive = _alive.guard();
     std::exception_ptr failure;
     try {
         co_await core::withTimeout(_storage.remove(key), kStorageWriteTimeoutMs, _scheduler);
@@ -341,6 +359,7 @@ core::Task<> AuthService::removeStoredToken(QString key)
     } catch (...) {
         failure = std::current_exception();
     }
+    alive.check();
     qCWarning(lcAuth).noquote() << QStringLiteral("Removing a stored token failed, trying once more: ")
                                        + core::errorText(failure);
     co_await core::withTimeout(_storage.remove(key), kStorageWriteTimeoutMs, _scheduler);
@@ -348,6 +367,7 @@ core::Task<> AuthService::removeStoredToken(QString key)
 
 core::Task<> AuthService::clearTokens()
 {
+    const auto alive = _alive.guard();
     _accessToken.reset();
     _refreshToken.reset();
     // Both deletes run at once; each is awaited.
@@ -364,6 +384,7 @@ core::Task<> AuthService::clearTokens()
     } catch (...) {
         failure = std::current_exception();
     }
+    alive.check();
     if (sessionListener)
         sessionListener(false);
     if (!failure)
@@ -386,6 +407,7 @@ core::Task<AuthService::_RefreshOutcome> AuthService::_refreshSingleFlight()
 
 core::Task<bool> AuthService::adoptNewerStoredPair(QString usedRefreshToken)
 {
+    const auto alive = _alive.guard();
     std::optional<QString> storedRefresh;
     std::optional<QString> storedAccess;
     try {
@@ -396,8 +418,10 @@ core::Task<bool> AuthService::adoptNewerStoredPair(QString usedRefreshToken)
         storedAccess = co_await core::withTimeout(_storage.read(QString::fromLatin1(kAccessTokenKey)),
                                                   kStorageReadTimeoutMs, _scheduler);
     } catch (...) {
+        alive.check();
         co_return false;
     }
+    alive.check();
     _refreshToken = storedRefresh;
     _accessToken = storedAccess;
     co_return true;
@@ -405,6 +429,7 @@ core::Task<bool> AuthService::adoptNewerStoredPair(QString usedRefreshToken)
 
 core::Task<AuthService::_RefreshOutcome> AuthService::_performRefresh()
 {
+    const auto alive = _alive.guard();
     const std::optional<QString> used = _refreshToken;
     if (!used)
         co_return _RefreshOutcome::invalidGrant;
@@ -425,6 +450,7 @@ core::Task<AuthService::_RefreshOutcome> AuthService::_performRefresh()
     } catch (...) {
         co_return _RefreshOutcome::transientFailure;
     }
+    alive.check();
 
     if (reply) {
         const std::optional<QString> access = textAt(reply->body, "access_token");
@@ -449,12 +475,17 @@ core::Task<> AuthService::_onInvalidGrant()
     // Many requests may learn of one invalid grant; the first one signs out.
     if (!_refreshToken)
         co_return;
+    const auto alive = _alive.guard();
+    std::exception_ptr failure;
     try {
         co_await clearTokens();
     } catch (...) {
-        qCWarning(lcAuth).noquote() << QStringLiteral("Clearing tokens after an invalid grant failed: ")
-                                           + core::errorText(std::current_exception());
+        failure = std::current_exception();
     }
+    alive.check();
+    if (failure)
+        qCWarning(lcAuth).noquote() << QStringLiteral("Clearing tokens after an invalid grant failed: ")
+                                           + core::errorText(failure);
     auto navigate = _clearStackAndShow;
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
@@ -474,13 +505,17 @@ core::Task<> AuthService::_onInvalidGrant()
 
 core::Task<HttpRequest> AuthService::_onRequest(HttpRequest request)
 {
+    const auto alive = _alive.guard();
     co_await _initFuture.result();
+    alive.check();
     if (request.boolExtra(kSkipAuthExtra))
         co_return request;
     if (_refreshToken && _isAccessTokenExpiringSoon()) {
         const _RefreshOutcome outcome = co_await _refreshSingleFlight();
+        alive.check();
         if (outcome == _RefreshOutcome::invalidGrant)
             co_await _onInvalidGrant();
+        alive.check();
     }
     if (_accessToken)
         request.headers.set("Authorization", "Bearer " + _accessToken->toUtf8());
@@ -492,7 +527,9 @@ core::Task<std::optional<HttpResponse>> AuthService::_onError(HttpFailure failur
     if (!_isExpiredAccessToken(failure) || failure.request().boolExtra(kRetriedExtra) || !_refreshToken)
         co_return std::nullopt;
 
+    const auto alive = _alive.guard();
     const _RefreshOutcome outcome = co_await _refreshSingleFlight();
+    alive.check();
     if (outcome == _RefreshOutcome::invalidGrant) {
         co_await _onInvalidGrant();
         co_return std::nullopt;
@@ -510,19 +547,27 @@ core::Task<std::optional<HttpResponse>> AuthService::_onError(HttpFailure failur
 
 core::Task<std::optional<QString>> AuthService::freshAccessToken()
 {
+    const auto alive = _alive.guard();
     co_await _initFuture.result();
-    if (_refreshToken && _isAccessTokenExpiringSoon())
+    alive.check();
+    if (_refreshToken && _isAccessTokenExpiringSoon()) {
         co_await _refreshSingleFlight();
-    co_return _accessToken;
+        alive.check();
+    }
+    auto token = _accessToken;
+    co_return token;
 }
 
 core::Task<bool> AuthService::ensureSession()
 {
+    const auto alive = _alive.guard();
     co_await _initFuture.result();
+    alive.check();
     if (!_refreshToken)
         co_return false;
     if (_isAccessTokenExpiringSoon()) {
         const _RefreshOutcome outcome = co_await _refreshSingleFlight();
+        alive.check();
         if (outcome == _RefreshOutcome::invalidGrant) {
             co_await clearTokens();
             co_return false;
@@ -534,7 +579,9 @@ core::Task<bool> AuthService::ensureSession()
 
 core::Task<models::UserProfileDto> AuthService::myProfile()
 {
+    const auto alive = _alive.guard();
     co_await _initFuture.result();
+    alive.check();
     const HttpResponse response = co_await _api.client().get(QStringLiteral("/api/account/my-profile"));
     if (!response.hasBody())
         throw core::JsonTypeError::missing(QString(), QStringLiteral("an object"));
@@ -545,7 +592,9 @@ core::Task<models::UserProfileDto> AuthService::myProfile()
 
 core::Task<> AuthService::completeServiceSignIn(QString path, core::HttpParams form)
 {
+    const auto alive = _alive.guard();
     co_await _initFuture.result();
+    alive.check();
     core::HttpRequestBody body = core::HttpForm{std::move(form)};
     std::optional<HttpResponse> reply;
     std::optional<HttpFailure> refusal;
@@ -554,6 +603,7 @@ core::Task<> AuthService::completeServiceSignIn(QString path, core::HttpParams f
     } catch (const HttpFailure &failure) {
         refusal.emplace(failure);
     }
+    alive.check();
     if (refusal) {
         if (_isTherapistWebBlocked(*refusal)) {
             co_await _signOutFirebase();
@@ -569,6 +619,7 @@ core::Task<> AuthService::completeServiceSignIn(QString path, core::HttpParams f
     co_await setTokens(*access, *refresh);
     if (core::locator().isRegistered<CrashReportingService>())
         co_await core::locator().get<CrashReportingService>().setUser(userId().value_or(QString()));
+    alive.check();
     co_await identifySessionReplayUser();
 }
 
@@ -605,10 +656,12 @@ core::Task<> AuthService::loginWithFirebase(QString idToken)
 
 core::Task<> AuthService::_exchangeFirebaseSession()
 {
+    const auto alive = _alive.guard();
     FirebaseAuth *firebase = firebaseAuth();
     std::optional<QString> idToken;
     if (firebase && firebase->currentUser())
         idToken = co_await firebase->getIdToken(true);
+    alive.check();
     if (!idToken || idToken->isEmpty())
         throw AuthFlowError(QStringLiteral("Firebase no devolvió un token."));
     co_await loginWithFirebase(*idToken);
@@ -621,7 +674,9 @@ core::Task<> AuthService::refreshFirebaseSession()
         co_await _exchangeFirebaseSession();
         co_return;
     }
+    const auto alive = _alive.guard();
     co_await _initFuture.result();
+    alive.check();
     if (co_await _refreshSingleFlight() != _RefreshOutcome::success)
         throw AuthFlowError(QStringLiteral("No se pudo renovar la sesión tras el cambio de rol."));
 }
@@ -673,6 +728,7 @@ core::Task<> AuthService::_signOutFirebase()
 
 core::Task<> AuthService::logout()
 {
+    const auto alive = _alive.guard();
     if (core::locator().isRegistered<ChatSessionService>()) {
         try {
             co_await core::withTimeout(core::locator().get<ChatSessionService>().stop(), kChatStopTimeoutMs, _scheduler);
@@ -688,6 +744,7 @@ core::Task<> AuthService::logout()
         }
     }
     co_await _signOutFirebase();
+    alive.check();
 
     std::exception_ptr clearFailure;
     try {
@@ -727,7 +784,9 @@ std::optional<QString> AuthService::signInProvider() const
 
 core::Task<> AuthService::confirmSessionPassword(QString password)
 {
+    const auto alive = _alive.guard();
     co_await _initFuture.result();
+    alive.check();
     const std::optional<QString> email = sessionEmail();
     const std::optional<QString> subject = userId();
     if (!email || !subject)
@@ -742,6 +801,7 @@ core::Task<> AuthService::confirmSessionPassword(QString password)
     };
     core::HttpRequestBody body = core::HttpForm{std::move(form)};
     const HttpResponse reply = co_await _api.tokenClient().post(QStringLiteral("connect/token"), std::move(body));
+    alive.check();
     co_await adoptPairOfSameAccount(textAt(reply.body, "access_token"), textAt(reply.body, "refresh_token"),
                                     *subject);
 }
@@ -852,8 +912,10 @@ WindowsGoogleAuthService &AuthService::googleAuth()
 
 core::Task<bool> AuthService::signInWithGoogle()
 {
+    const auto alive = _alive.guard();
     if (!co_await ensureFirebaseInitialized(kFirebaseReadyTimeout))
         throw AuthFlowError(kFirebaseUnavailable);
+    alive.check();
     std::exception_ptr failure;
     try {
         const std::optional<WindowsGoogleTokens> tokens = co_await googleAuth().signIn();
@@ -866,6 +928,7 @@ core::Task<bool> AuthService::signInWithGoogle()
             idToken = co_await firebase.getIdToken(false);
         if (!idToken || idToken->isEmpty())
             throw AuthFlowError(kNoFirebaseToken);
+        alive.check();
         co_await loginWithFirebase(*idToken);
         co_return true;
     } catch (const FirebaseAuthException &error) {
@@ -875,6 +938,7 @@ core::Task<bool> AuthService::signInWithGoogle()
     } catch (...) {
         failure = std::current_exception();
     }
+    alive.check();
     // A half-finished provider sign-in never lingers.
     co_await _signOutFirebase();
     std::rethrow_exception(failure);
@@ -895,7 +959,9 @@ core::Task<AppleWebHandoff> AuthService::_completeAppleBrowserSignIn()
         {QStringLiteral("state"), state},
         {QStringLiteral("handoffChallenge"), challenge},
     };
+    const auto alive = _alive.guard();
     const HttpResponse start = co_await _api.tokenClient().get(QStringLiteral("api/auth/apple/start"), std::move(query));
+    alive.check();
     const std::optional<QString> url = textAt(start.body, "url");
     if (!url || url->isEmpty())
         throw AuthFlowError(QStringLiteral("No se pudo iniciar el acceso con Apple."));
@@ -909,6 +975,7 @@ core::Task<AppleWebHandoff> AuthService::_completeAppleBrowserSignIn()
     }
     if (cancelled)
         co_return AppleWebHandoff::cancel();
+    alive.check();
 
     const QString callbackText = callback.toString(QUrl::FullyEncoded);
     const std::optional<QString> handle = AppleMobileCallback::handoffHandle(callbackText);
@@ -977,6 +1044,7 @@ core::Task<> AuthService::_applyAppleName(std::optional<QString> userJson)
 
 core::Task<bool> AuthService::signInWithApple()
 {
+    const auto alive = _alive.guard();
     std::exception_ptr failure;
     std::optional<QString> appleMessage;
     try {
@@ -987,6 +1055,7 @@ core::Task<bool> AuthService::signInWithApple()
             throw AuthFlowError(*handoff.errorText);
         co_await _signInWithAppleCredential(handoff);
         co_await _applyAppleName(handoff.userJson);
+        alive.check();
         co_await _exchangeFirebaseSession();
         co_return true;
     } catch (const FirebaseAuthException &error) {
@@ -996,6 +1065,7 @@ core::Task<bool> AuthService::signInWithApple()
     } catch (...) {
         failure = std::current_exception();
     }
+    alive.check();
     co_await _signOutFirebase();
     if (appleMessage)
         throw AuthFlowError(*appleMessage);
@@ -1004,6 +1074,7 @@ core::Task<bool> AuthService::signInWithApple()
 
 core::Task<bool> AuthService::deleteAccount()
 {
+    const auto alive = _alive.guard();
     std::optional<QString> appleCode;
     if (signInProvider() == QStringLiteral("apple.com")) {
         FirebaseAuth *firebase = firebaseAuth();
@@ -1036,6 +1107,7 @@ core::Task<bool> AuthService::deleteAccount()
     }
     // The account's own deletion on the service; a refusal ends here with the
     // session and the Firebase user kept.
+    alive.check();
     co_await _api.client().post(QStringLiteral("/api/app/cuenta/eliminar-mi-cuenta"));
 
     FirebaseAuth *firebase = firebaseAuth();
@@ -1052,13 +1124,16 @@ core::Task<bool> AuthService::deleteAccount()
         }
     }
     co_await _signOutFirebase();
+    alive.check();
     co_await clearTokens();
     co_return true;
 }
 
 core::Task<bool> AuthService::confirmSessionWithProvider()
 {
+    const auto alive = _alive.guard();
     co_await _initFuture.result();
+    alive.check();
     const std::optional<QString> provider = signInProvider();
     const std::optional<QString> subject = userId();
     FirebaseAuth *firebase = firebaseAuth();
@@ -1098,12 +1173,15 @@ core::Task<bool> AuthService::confirmSessionWithProvider()
         co_return false;
     if (mismatch)
         throw AuthFlowError(*mismatch);
+    alive.check();
 
     const std::optional<QString> idToken = co_await firebase->getIdToken(true);
     if (!idToken || idToken->isEmpty())
         throw AuthFlowError(kNoFirebaseToken);
+    alive.check();
     core::HttpRequestBody body = core::HttpForm{firebaseExchangeForm(*idToken)};
     const HttpResponse reply = co_await _api.tokenClient().post(QStringLiteral("sso_connect/token"), std::move(body));
+    alive.check();
     co_await adoptPairOfSameAccount(textAt(reply.body, "access_token"), textAt(reply.body, "refresh_token"),
                                     *subject);
     co_return true;

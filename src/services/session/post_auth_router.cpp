@@ -59,18 +59,23 @@ core::Task<> PostAuthRouter::routeFromStartup()
 
 core::Task<> PostAuthRouter::_route(Navigation navigation)
 {
+    const auto alive = _alive.guard();
     const models::AccountSetupStatusDto status = co_await _accountSetup.getStatus();
+    alive.check();
 
     // A therapist goes to the therapist's screens even when also a patient.
     if (status.isTherapist()) {
         // Tokens from before the role was granted lack it.
-        if (!_auth._accessTokenHasTherapistRole())
+        if (!_auth._accessTokenHasTherapistRole()) {
             co_await _auth.refreshFirebaseSession();
+            alive.check();
+        }
         if (status.isRejected()) {
             co_await show(QString::fromLatin1(Routes::inReviewView), navigation);
             co_return;
         }
         co_await show(QString::fromLatin1(Routes::todayView), navigation);
+        alive.check();
         consumePendingChatNavigation();
         if (_push) {
             if (const std::optional<QString> sesionId = _push->takeInitialSesionId())
@@ -82,10 +87,13 @@ core::Task<> PostAuthRouter::_route(Navigation navigation)
 
     if (_flow.hasIntakeTarget() || status.isPatient()) {
         co_await _flow.loadPatientPortal(&_booking);
+        alive.check();
         const bool hasTarget = _flow.hasIntakeTarget();
         const bool hasProfessional = _flow.professional.has_value();
-        if (status.needsRoleChoice() && (hasTarget || hasProfessional))
+        if (status.needsRoleChoice() && (hasTarget || hasProfessional)) {
             co_await _accountSetup.choosePatient();
+            alive.check();
+        }
         if (status.needsRoleChoice() && !hasTarget && !hasProfessional) {
             co_await show(QString::fromLatin1(Routes::roleChooserView), navigation);
             co_return;
@@ -98,6 +106,7 @@ core::Task<> PostAuthRouter::_route(Navigation navigation)
             co_await show(QString::fromLatin1(Routes::clientPendingIntakeView), navigation);
         else
             co_await show(QString::fromLatin1(Routes::clientHomeView), navigation);
+        alive.check();
         consumePendingChatNavigation();
         co_return;
     }

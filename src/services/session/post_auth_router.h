@@ -52,4 +52,6 @@ private:
     AuthService &_auth;
     core::NavigationService &_navigation;
     PushNotificationService *_push;
+    // Coroutines check it after each suspension (core::OwnerGone once gone).
+    core::AliveToken _alive;
 };

@@ -183,7 +183,9 @@ core::Task<std::optional<WindowsGoogleTokens>> WindowsGoogleAuthService::signIn(
     if (!_deps.openUrl || !_deps.openUrl(url))
         throw AuthFlowError(QStringLiteral("No se pudo abrir el navegador para Google."));
 
+    const auto alive = _alive.guard();
     const std::optional<QString> code = co_await _waitForCallback(&listener, state);
+    alive.check();
     if (_deps.bringToFront)
         _deps.bringToFront();
     listener.close();

@@ -71,4 +71,6 @@ public:
 
 private:
     Dependencies _deps;
+    // Coroutines check it after each suspension (core::OwnerGone once gone).
+    core::AliveToken _alive;
 };

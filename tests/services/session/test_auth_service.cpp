@@ -492,6 +492,46 @@ private slots:
         QCOMPARE(log.countStartingWith(QStringLiteral("Discarding unreadable stored tokens: ")), 1);
     }
 
+    // The session closes (the window goes, a test tears down) while callers
+    // still wait for the stored pair, and the keychain answers only afterwards,
+    // with an error. Every caller ends with OwnerGone; none resumes into the
+    // closed service, nothing more is asked of the keychain and no request
+    // leaves.
+    void callersWaitingWhenTheSessionClosesEndWithoutTouchingIt()
+    {
+        LogCapture log;
+        Session s;
+        s.storage.failReads = true;
+        s.storage.holdReads = true;
+        AuthService &auth = s.make();
+        auto ensured = start(auth.ensureSession());
+        auto token = start(auth.freshAccessToken());
+        auto profile = start(auth.myProfile());
+        auto request = start(s.api->client().get(QStringLiteral("/api/account/my-profile")));
+        QVERIFY(spinUntil([&] { return s.storage.reads == 1; }));
+        QCoreApplication::processEvents();
+        QVERIFY(!ensured->done && !token->done && !profile->done && !request->done);
+
+        s.auth.reset();
+        s.storage.releaseReads();
+        QVERIFY(spinUntil([&] { return ensured->done && token->done && profile->done && request->done; }));
+
+        const QString gone = QString::fromUtf8(OwnerGone().what());
+        QCOMPARE(failureText<OwnerGone>(ensured->error), gone);
+        QCOMPARE(failureText<OwnerGone>(token->error), gone);
+        QCOMPARE(failureText<OwnerGone>(profile->error), gone);
+        QCOMPARE(failureText<OwnerGone>(request->error), gone);
+        QCOMPARE(s.storage.log, QStringList{QStringLiteral("read oauth_access_token")});
+        QVERIFY(s.sessionEvents.isEmpty());
+        QCOMPARE(log.countStartingWith(QStringLiteral("Discarding unreadable stored tokens: ")), 0);
+        QVERIFY(s.server.requestsTo("/api/account/my-profile").isEmpty());
+        // The client outlives the session: its requests go out as they are.
+        auto later = start(s.api->client().get(QStringLiteral("/api/account/my-profile")));
+        QVERIFY(spinUntil([&] { return later->done; }));
+        QCOMPARE(s.server.requestsTo("/api/account/my-profile").size(), 1);
+        QVERIFY(s.server.requestsTo("/api/account/my-profile").first().header("Authorization").isEmpty());
+    }
+
     void aKeychainThatTakesNothingKeepsTheSessionInMemoryOnly()
     {
         LogCapture log;

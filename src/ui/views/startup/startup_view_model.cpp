@@ -86,12 +86,15 @@ core::Task<> StartupViewModel::decide()
 // their name and e-mail; what the flow holds is never overwritten.
 core::Task<> StartupViewModel::prefillContactData()
 {
+    const auto alive = aliveGuard();
     std::optional<models::UserProfileDto> profile;
     try {
         profile = co_await _auth.myProfile();
     } catch (...) {
         co_return;
     }
+    if (!alive)
+        co_return;
     const QString name = trimmed(profile->name());
     const QString surname = trimmed(profile->surname());
     const QString email = trimmed(profile->email());
