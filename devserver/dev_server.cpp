@@ -279,6 +279,18 @@ void DevServer::dropHeld()
     _front->_held.clear();
 }
 
+void DevServer::answerHeld(const DevReply &reply)
+{
+    for (const auto &responder : _front->_held) {
+        responder->writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(reply.status));
+        for (const auto &[name, value] : reply.headers)
+            responder->writeHeader(name, value);
+        responder->writeHeader("Content-Length", QByteArray::number(reply.body.size()));
+        responder->writeBody(reply.body);
+    }
+    _front->_held.clear();
+}
+
 DevReply DevServer::dispatch(DevRequest &request)
 {
     record(request);

@@ -81,6 +81,8 @@ public:
     // Requests held unanswered by faults().hold(); dropping them closes their connections.
     int heldCount() const;
     void dropHeld();
+    // Gives every held request `reply` at last (a test looks at the waiting state first).
+    void answerHeld(const DevReply &reply);
 
     // The server's clock (milliseconds since the epoch, UTC). Tests that run the
     // application on virtual time hand in the same time here.

@@ -17,5 +17,9 @@ fi
 if command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1; then
   "$root/host/win/cross-build.sh" "$build_dir-mingw"
 fi
+# The library, the stand-in back-end and the tests again with AddressSanitizer
+# and UndefinedBehaviorSanitizer, in a build folder of their own; a sanitizer
+# report fails the run.
+HALVORA_SANITIZE_BUILD_DIR="$build_dir-asan" "$root/scripts/sanitize.sh"
 # The whole suite last, so its summary closes the run.
 ctest --test-dir "$build_dir" -j "$(nproc)" --output-on-failure --timeout 300

@@ -40,7 +40,7 @@ Task<std::optional<SheetResponse>> BottomSheetService::showCustomSheet(int type,
         qWarning().noquote() << "BottomSheetService: no window to show sheet" << type << "in";
         co_return std::nullopt;
     }
-    const OverlayOnce once(_host);
+    const OverlayOnce once(_host.get());
     const SheetCompleter completer = [once](const SheetResponse &response) {
         once.answer(QVariant::fromValue(response));
     };

@@ -2,10 +2,10 @@
 
 #include "app_export.h"
 #include "core/async.h"
+#include "core/overlay_host_ref.h"
 
 #include <QHash>
 #include <QMetaType>
-#include <QPointer>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
@@ -57,7 +57,7 @@ public:
     Task<std::optional<SheetResponse>> showCustomSheet(int type, SheetRequest request);
 
 private:
-    QPointer<OverlayHost> _host;
+    OverlayHostRef _host;
     QHash<int, SheetBuilder> _builders;
 };
 

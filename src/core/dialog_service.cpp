@@ -130,7 +130,7 @@ Task<std::optional<DialogResponse>> DialogService::present(QString name, bool di
         qWarning().noquote() << "DialogService: no window to show dialog" << name << "in";
         co_return std::nullopt;
     }
-    const OverlayOnce once(_host);
+    const OverlayOnce once(_host.get());
     const DialogCompleter completer = [once](const DialogResponse &response) {
         once.answer(QVariant::fromValue(response));
     };

@@ -2,10 +2,10 @@
 
 #include "app_export.h"
 #include "core/async.h"
+#include "core/overlay_host_ref.h"
 
 #include <QHash>
 #include <QMetaType>
-#include <QPointer>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
@@ -65,7 +65,7 @@ private:
     Task<std::optional<DialogResponse>> present(QString name, bool dismissible, DialogBuilder builder,
                                                 DialogRequest request);
 
-    QPointer<OverlayHost> _host;
+    OverlayHostRef _host;
     QHash<int, DialogBuilder> _builders;
 };
 

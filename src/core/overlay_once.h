@@ -3,8 +3,8 @@
 #include "app_export.h"
 #include "core/completion.h"
 #include "core/overlay_host.h"
+#include "core/overlay_host_ref.h"
 
-#include <QPointer>
 #include <QVariant>
 
 #include <memory>
@@ -32,7 +32,7 @@ public:
 
 private:
     struct Link {
-        QPointer<OverlayHost> host;
+        OverlayHostRef host;
         int id = -1;
         std::optional<QVariant> early;
     };

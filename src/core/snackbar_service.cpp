@@ -169,7 +169,7 @@ void SnackbarService::hideSnackbar()
 
 bool SnackbarService::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == _host && event->type() == QEvent::Resize) {
+    if (watched == _host.get() && event->type() == QEvent::Resize) {
         for (QWidget *bar : {_bar.data(), _leaving.data()})
             if (bar)
                 place(bar, static_cast<SnackbarBar *>(bar)->progress);

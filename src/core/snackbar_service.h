@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app_export.h"
+#include "core/overlay_host_ref.h"
 #include "core/scheduler.h"
 
 #include <QColor>
@@ -67,7 +68,7 @@ private:
 
     Scheduler &_scheduler;
     SnackbarStyle _style;
-    QPointer<OverlayHost> _host;
+    OverlayHostRef _host;
     QPointer<QWidget> _bar;
     // The previous bar while it slides out.
     QPointer<QWidget> _leaving;

@@ -1,5 +1,9 @@
 #include "core/overlay_host.h"
 
+#include "core/bottom_sheet_service.h"
+#include "core/dialog_service.h"
+#include "core/snackbar_service.h"
+#include "fakes/fake_scheduler.h"
 #include "support/overlay_window.h"
 #include "support/run_sync.h"
 
@@ -221,6 +225,60 @@ private slots:
         QCOMPARE(ui->navigation.popupCount(), 0);
         QVERIFY(spinUntil([&] { return answer->done; }));
         QVERIFY(!answer->value->has_value());
+    }
+
+    void theHostGoingWithADialogASheetAndASnackbarUpEndsEachAndIsNotReachedAgain()
+    {
+        auto ui = std::make_unique<OverlayWindow>();
+        FakeScheduler clock;
+        core::DialogService dialogs(ui->host);
+        core::BottomSheetService sheets(ui->host);
+        core::SnackbarService snackbars(clock);
+        snackbars.attach(ui->host);
+        // A sheet whose content hands back what was typed as it is torn down,
+        // which happens while the host under it is being destroyed.
+        int lateAnswers = 0;
+        const core::SheetBuilder draftSheet = [&lateAnswers](const core::SheetRequest &,
+                                                             core::SheetCompleter done) -> QWidget * {
+            auto *content = new SizedContent(QSize(300, 200));
+            QObject::connect(content, &QObject::destroyed, [done, &lateAnswers] {
+                ++lateAnswers;
+                done(core::SheetResponse{true, QStringLiteral("a medio escribir")});
+            });
+            return content;
+        };
+        QHash<int, core::SheetBuilder> builders;
+        builders.insert(7, draftSheet);
+        sheets.registerCustomSheetBuilders(builders);
+
+        core::DialogRequest request;
+        request.title = QStringLiteral("¿Descartar la nota?");
+        request.mainButtonTitle = QStringLiteral("Descartar");
+        auto dialog = start(dialogs.showDialog(request));
+        auto sheet = start(sheets.showCustomSheet(7, core::SheetRequest{}));
+        snackbars.showSnackbar(QStringLiteral("Mensaje copiado"), {}, {}, QStringLiteral("Deshacer"), [] {});
+        QCOMPARE(ui->host->openCount(), 2);
+        QCOMPARE(snackbars.currentMessage(), QStringLiteral("Mensaje copiado"));
+
+        ui->window.reset();
+        QCOMPARE(lateAnswers, 1);
+        QCOMPARE(ui->navigation.popupCount(), 0);
+        QVERIFY(spinUntil([&] { return dialog->done && sheet->done; }));
+        QVERIFY(!dialog->value->has_value());
+        // The host's own "no value" came first; the late answer found nobody.
+        QVERIFY(!sheet->value->has_value());
+        QCOMPARE(snackbars.currentMessage(), QString());
+        // The snackbar's display time runs out with nothing left to hide.
+        clock.advance(5000);
+
+        // Later requests hear that there is no window, not the one that went.
+        QTest::ignoreMessage(QtWarningMsg, "DialogService: no window to show dialog basic in");
+        auto later = start(dialogs.showDialog(request));
+        QVERIFY(spinUntil([&] { return later->done; }));
+        QVERIFY(!later->value->has_value());
+        QTest::ignoreMessage(QtWarningMsg, "SnackbarService: no window to show a snackbar in");
+        snackbars.showSnackbar(QStringLiteral("Nota guardada"));
+        QCOMPARE(snackbars.currentMessage(), QString());
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "app_export.h"
 #include "core/async.h"
+#include "core/overlay_host_ref.h"
 
 #include <QPointer>
 #include <QVariant>
@@ -47,6 +48,6 @@ public:
 private:
     core::Task<std::optional<QVariant>> present(QWidget *content, bool panel, int width);
 
-    QPointer<core::OverlayHost> _host;
+    core::OverlayHostRef _host;
     QPointer<core::NavigationService> _navigation;
 };

@@ -100,11 +100,14 @@ private slots:
     void theFirstCheckShowsTheLoadingShapes()
     {
         Review review(devdemo::rejectedTherapistEmail);
-        // A fresh screen whose first check is held.
+        QVERIFY(review.settled());
+        // A fresh screen whose first check the server holds, so the loading
+        // state can be looked at however fast or slow the answer would be.
         review.app.backend.server.faults().hold("/api/app/account-setup/status");
         review.app.navigation->clearStackAndShow(QStringLiteral("/in-review-view"));
         review.view = qobject_cast<InReviewView *>(review.app.navigation->currentPage());
-        QVERIFY(spinUntil([&] { return review.view->viewModel()->busy(InReviewViewModel::contentKey()); }));
+        QVERIFY(spinUntil([&] { return review.app.backend.server.heldCount() == 1; }));
+        QVERIFY(review.view->viewModel()->busy(InReviewViewModel::contentKey()));
         QCoreApplication::processEvents();
         QVERIFY(review.view->findChild<AppSkeleton *>()->isLoading());
         review.app.backend.server.dropHeld();

@@ -168,18 +168,20 @@ private slots:
     void aRefusedApplicationKeepsTheData()
     {
         Apply apply;
-        apply.app.backend.server.faults().answerNext(
-            "/api/app/account-setup/apply-as-therapist",
-            DevReply::error(400, QStringLiteral("La caja profesional ya está registrada.")));
+        // The server holds the answer so the saving state can be looked at.
+        apply.app.backend.server.faults().hold("/api/app/account-setup/apply-as-therapist");
         apply.type("professional-apply-full-name", QStringLiteral("Lucía Fernández"));
         apply.type("professional-apply-phone", QStringLiteral("+598 99 123 456"));
         apply.type("professional-apply-caja", QStringLiteral("141787"));
         apply.type("professional-apply-ci", QStringLiteral("45678905"));
         apply.submit()->tap();
-        QVERIFY(spinUntil([&] { return apply.model()->isBusy(); }));
+        QVERIFY(spinUntil([&] { return apply.app.backend.server.heldCount() == 1; }));
+        QVERIFY(apply.model()->isBusy());
         QCoreApplication::processEvents();
         QCOMPARE(apply.submit()->params().label, QStringLiteral("Guardando…"));
         QVERIFY(!apply.submit()->hasAction());
+        apply.app.backend.server.answerHeld(
+            DevReply::error(400, QStringLiteral("La caja profesional ya está registrada.")));
         QVERIFY(spinUntil([&] { return !apply.model()->isBusy(); }));
         QCoreApplication::processEvents();
         auto *error = apply.view->findChild<TextLine *>(QStringLiteral("professional-apply-error"));

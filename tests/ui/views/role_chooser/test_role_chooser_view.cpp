@@ -107,17 +107,18 @@ private slots:
     void aFailedChoiceStaysWithItsText()
     {
         Chooser chooser;
-        chooser.app.backend.server.faults().answerNext(
-            "/api/app/account-setup/choose-patient",
-            DevReply::error(409, QStringLiteral("La cuenta ya tiene un rol.")));
+        // The server holds the answer so the saving state can be looked at.
+        chooser.app.backend.server.faults().hold("/api/app/account-setup/choose-patient");
         auto *patient = chooser.find<AppButton>("role-chooser-patient");
         patient->tap();
-        QVERIFY(spinUntil([&] { return chooser.view->viewModel()->busy(RoleChooserViewModel::patientKey()); }));
+        QVERIFY(spinUntil([&] { return chooser.app.backend.server.heldCount() == 1; }));
+        QVERIFY(chooser.view->viewModel()->busy(RoleChooserViewModel::patientKey()));
         QCoreApplication::processEvents();
         QCOMPARE(patient->params().label, QStringLiteral("Guardando…"));
         QVERIFY(!patient->hasAction());
         QVERIFY(!chooser.find<AppButton>("role-chooser-professional")->hasAction());
         QVERIFY(!chooser.find<AppButton>("role-chooser-logout")->hasAction());
+        chooser.app.backend.server.answerHeld(DevReply::error(409, QStringLiteral("La cuenta ya tiene un rol.")));
         QVERIFY(spinUntil([&] { return !chooser.view->viewModel()->anyBusy(); }));
         QCoreApplication::processEvents();
         QCOMPARE(chooser.find<TextLine>("role-chooser-error")->text(), QStringLiteral("La cuenta ya tiene un rol."));

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Builds the library, the stand-in back-end and the tests with AddressSanitizer
+# and UndefinedBehaviorSanitizer into a build folder of their own and runs the
+# suite under them. Exits non-zero on any failure or sanitizer report.
+#
+#   scripts/sanitize.sh [ctest arguments...]     e.g. scripts/sanitize.sh -R core_
+#   scripts/sanitize.sh --build-only
+#
+# HALVORA_SANITIZE_BUILD_DIR overrides the build folder (default <repo>/build-asan);
+# HALVORA_JOBS limits the compile jobs (default: every core);
+# HALVORA_SANITIZE_SUITES, a regular expression over test names ("core_|app_bootstrap"),
+# builds and runs only the suites it matches instead of all of them.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build_dir="${HALVORA_SANITIZE_BUILD_DIR:-$root/build-asan}"
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
+export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-true}"
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-20G}"
+
+# No optimisation: instrumented code at -O1 costs two to four times as much to
+# compile, and the suite spends its time waiting, not computing. Line tables
+# only, so reports name files and lines. A UBSan report ends the test program.
+sanitize="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+mkdir -p "$build_dir"
+cmake -S "$root" -B "$build_dir" -G Ninja \
+  -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1 $sanitize" \
+  -DCMAKE_EXE_LINKER_FLAGS_DEBUG="$sanitize" \
+  -DCMAKE_SHARED_LINKER_FLAGS_DEBUG="$sanitize" \
+  -DHALVORA_BUILD_TESTS=ON \
+  -DHALVORA_BUILD_BENCHMARKS=OFF \
+  -DHALVORA_BUILD_FUZZERS=OFF > "$build_dir/configure.log" 2>&1 \
+  || { cat "$build_dir/configure.log"; exit 1; }
+suites="${HALVORA_SANITIZE_SUITES:-}"
+if [ -z "$suites" ]; then
+  cmake --build "$build_dir" -j "${HALVORA_JOBS:-$(nproc)}"
+else
+  # Each suite's program is tst_<suite name>; the stand-in's program comes too.
+  mapfile -t targets < <(ninja -C "$build_dir" -t targets all | sed -n 's/^\(tst_[A-Za-z0-9_]*\): .*/\1/p' \
+    | sort -u | grep -E "^tst_($suites)" || true)
+  [ ${#targets[@]} -gt 0 ] || { echo "No test matches HALVORA_SANITIZE_SUITES=$suites" >&2; exit 1; }
+  cmake --build "$build_dir" -j "${HALVORA_JOBS:-$(nproc)}" --target devserver "${targets[@]}"
+fi
+[ "${1:-}" = "--build-only" ] && exit 0
+
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  XDG_RUNTIME_DIR="$(mktemp -d)"; chmod 700 "$XDG_RUNTIME_DIR"; export XDG_RUNTIME_DIR
+fi
+# Leak detection is off: Qt's own allocations still held at exit are not ours.
+export ASAN_OPTIONS="detect_leaks=0:halt_on_error=1:check_initialization_order=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
+filter=()
+[ -n "$suites" ] && filter=(-R "^($suites)")
+ctest --test-dir "$build_dir" -j "$(nproc)" --output-on-failure --timeout 300 "${filter[@]}" "$@"
