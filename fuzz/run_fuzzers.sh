@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the note-text fuzzers with clang in their own build directory and
+# Builds the note-text and JSON reader fuzzers with clang in their own build directory and
 # runs each one for a bounded time. Exits non-zero when a fuzzer finds a
 # crash, a hang, a memory blow-up or a sanitizer report.
 #
@@ -17,7 +17,7 @@ fi
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${FUZZ_BUILD_DIR:-$root/build-fuzz}"
-fuzzers=(fuzz_parse_note_text fuzz_markdown_to_delta)
+fuzzers=(fuzz_parse_note_text fuzz_markdown_to_delta fuzz_json_reader)
 
 have_toolchain() {
     command -v clang++ >/dev/null 2>&1 || return 1

@@ -85,7 +85,8 @@ TransportRequest HttpClient::toTransport(const HttpRequest &request) const
     return out;
 }
 
-HttpResponse HttpClient::decode(const TransportReply &reply, bool *unreadableJson)
+HttpResponse HttpClient::decode(const TransportReply &reply, bool *unreadableJson,
+                               const std::function<void(QByteArray &)> &rewrite)
 {
     if (unreadableJson)
         *unreadableJson = false;
@@ -98,15 +99,21 @@ HttpResponse HttpClient::decode(const TransportReply &reply, bool *unreadableJso
         return response;
     const QByteArray contentType = reply.headers.value("Content-Type");
     if (isJsonContentType(contentType)) {
-        response.body = parseJson(reply.body);
+        if (rewrite && reply.status >= 200 && reply.status <= 299) {
+            QByteArray text = reply.body;
+            rewrite(text);
+            response.body = parseJsonDocument(text);
+        } else {
+            response.body = parseJsonDocument(reply.body);
+        }
         if (!response.body) {
             // A body that claims to be JSON but is not stays readable as text.
-            response.body = Json(QString::fromUtf8(reply.body).toStdString());
+            response.body = JsonDocument(Json(QString::fromUtf8(reply.body).toStdString()));
             if (unreadableJson)
                 *unreadableJson = true;
         }
     } else if (isTextContentType(contentType)) {
-        response.body = Json(QString::fromUtf8(reply.body).toStdString());
+        response.body = JsonDocument(Json(QString::fromUtf8(reply.body).toStdString()));
     }
     return response;
 }
@@ -136,7 +143,11 @@ Task<HttpResponse> HttpClient::dispatch(HttpRequest request)
                               << QStringLiteral("(%1 ms)").arg(elapsed);
 
     bool unreadableJson = false;
-    HttpResponse response = decode(*reply, &unreadableJson);
+    const auto rewrite = [this](QByteArray &text) {
+        for (const auto &interceptor : _interceptors)
+            interceptor->rewriteJsonBody(text);
+    };
+    HttpResponse response = decode(*reply, &unreadableJson, rewrite);
     if (response.status < 200 || response.status > 299) {
         HttpFailure bad(HttpFailureKind::badResponse,
                         QStringLiteral("The request failed with status code %1.").arg(response.status), response);

@@ -11,6 +11,7 @@
 
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -57,8 +58,11 @@ public:
     HttpRequest prepared(HttpRequest request) const;
 
     // Turns a reply into a response: decodes the body by its content type. A body
-    // that claims JSON but does not parse is kept as text and flagged.
-    static HttpResponse decode(const TransportReply &reply, bool *unreadableJson = nullptr);
+    // that claims JSON but does not parse is kept as text and flagged. `rewrite`
+    // may change the text of a successful JSON body before it is parsed
+    // (`rawBody` keeps the bytes as received).
+    static HttpResponse decode(const TransportReply &reply, bool *unreadableJson = nullptr,
+                               const std::function<void(QByteArray &)> &rewrite = {});
 
 private:
     Task<HttpResponse> dispatch(HttpRequest request);

@@ -19,4 +19,6 @@ Task<HttpErrorStep> HttpInterceptor::onError(HttpFailure failure)
     co_return HttpErrorStep::next(std::move(failure));
 }
 
+void HttpInterceptor::rewriteJsonBody(QByteArray &) {}
+
 } // namespace core

@@ -63,6 +63,9 @@ public:
     virtual Task<HttpRequestStep> onRequest(HttpRequest request);
     virtual Task<HttpResponseStep> onResponse(HttpResponse response, HttpRequest request);
     virtual Task<HttpErrorStep> onError(HttpFailure failure);
+    // The text of a successful JSON answer before it is parsed; a link may
+    // rewrite it. Runs before every response handler, in link order.
+    virtual void rewriteJsonBody(QByteArray &text);
 };
 
 } // namespace core

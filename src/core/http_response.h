@@ -9,13 +9,13 @@
 
 namespace core {
 
-// A response as the callers see it. `body` is the decoded body: parsed JSON for
-// JSON content types, a JSON string for text, nothing for an empty or binary
-// body. `rawBody` keeps the bytes as received.
+// A response as the callers see it. `body` is the decoded body: the parsed
+// document for JSON content types, a document holding one string for text,
+// nothing for an empty or binary body. `rawBody` keeps the bytes as received.
 struct HttpResponse {
     int status = 0;
     HttpHeaders headers;
-    std::optional<Json> body;
+    std::optional<JsonDocument> body;
     QByteArray rawBody;
     QUrl url;
 

@@ -2,13 +2,110 @@
 
 #include <QRegularExpression>
 
+// The parser is a large header: this is the one file of the library that
+// includes it.
+#include <simdjson.h>
+
 #include <algorithm>
+#include <vector>
 #include <cmath>
+#include <cstring>
 #include <limits>
+
+// A parsed document is simdjson's DOM document. Its values are read straight
+// from its tape, the flat array of 64-bit words simdjson's documentation
+// describes (doc/tape.md): the top byte of a word is the kind ('{', '[', '"',
+// 'l', 'u', 'd', 't', 'f', 'n', 'r'), the rest its payload. Object and array
+// starts hold, in the low 32 bits, the position just after their end and, in
+// the next 24 bits, their member count (saturated); strings hold an offset in
+// the string buffer, where a 32-bit length precedes the UTF-8 bytes; numbers
+// sit in the word after their kind word.
+struct core::JsonDocument::Data {
+    simdjson::dom::document document;
+    const std::uint64_t *tape = nullptr;
+    const std::uint8_t *strings = nullptr;
+};
 
 namespace core {
 
 namespace {
+
+using Data = JsonDocument::Data;
+
+constexpr std::uint64_t kPayloadMask = 0x00FFFFFFFFFFFFFFull;
+constexpr std::uint32_t kCountMask = 0xFFFFFF;
+
+// Bodies up to this size are parsed by one parser kept for the thread; larger
+// ones get a parser of their own, so its buffers do not stay allocated.
+constexpr std::size_t kReusedParserBytes = 4 * 1024 * 1024;
+
+const Data &dataOf(const void *document)
+{
+    return *static_cast<const Data *>(document);
+}
+
+char wordKind(const Data &d, std::size_t index)
+{
+    return char(d.tape[index] >> 56);
+}
+
+JsonKind kindOfWord(char kind)
+{
+    switch (kind) {
+    case '{': return JsonKind::Object;
+    case '[': return JsonKind::Array;
+    case '"': return JsonKind::String;
+    case 'l': return JsonKind::Integer;
+    case 'u': return JsonKind::Unsigned;
+    case 'd': return JsonKind::Real;
+    case 't':
+    case 'f': return JsonKind::Boolean;
+    default: return JsonKind::Null;
+    }
+}
+
+// The position after the value at `index`.
+std::size_t after(const Data &d, std::size_t index)
+{
+    switch (wordKind(d, index)) {
+    case '{':
+    case '[': return std::uint32_t(d.tape[index]);
+    case 'l':
+    case 'u':
+    case 'd': return index + 2;
+    default: return index + 1;
+    }
+}
+
+// The position of the closing word of the container at `index`.
+std::size_t closing(const Data &d, std::size_t index)
+{
+    return std::size_t(std::uint32_t(d.tape[index])) - 1;
+}
+
+std::string_view stringAt(const Data &d, std::size_t index)
+{
+    const std::size_t offset = std::size_t(d.tape[index] & kPayloadMask);
+    std::uint32_t length = 0;
+    std::memcpy(&length, d.strings + offset, sizeof length);
+    return std::string_view(reinterpret_cast<const char *>(d.strings + offset + sizeof length), length);
+}
+
+bool keyEquals(const Data &d, std::size_t index, std::string_view key)
+{
+    const std::size_t offset = std::size_t(d.tape[index] & kPayloadMask);
+    std::uint32_t length = 0;
+    std::memcpy(&length, d.strings + offset, sizeof length);
+    return length == key.size() && std::memcmp(d.strings + offset + sizeof length, key.data(), length) == 0;
+}
+
+template <class T>
+T numberAt(const Data &d, std::size_t index)
+{
+    T value;
+    std::memcpy(&value, &d.tape[index + 1], sizeof value);
+    return value;
+}
 
 std::string errorMessage(const QString &path, const QString &expected, const QString &found)
 {
@@ -17,94 +114,334 @@ std::string errorMessage(const QString &path, const QString &expected, const QSt
     return QStringLiteral("%1: expected %2, found %3").arg(where, expected, found).toStdString();
 }
 
-const Json &nullJson()
+QString fromUtf8(std::string_view text)
 {
-    static const Json value;
-    return value;
-}
-
-QString fromJsonString(const Json &value)
-{
-    const auto &text = value.get_ref<const std::string &>();
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
-// The ISO-8601 date-time grammar the server's timestamps follow: date, then
-// optionally a time, then optionally a zone (only after a time).
-const QRegularExpression &isoDateTimePattern()
+QString realText(double d)
 {
-    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral(
-        "([+-]?[0-9]{4,6})-?([0-9]{2})-?([0-9]{2})"
-        "(?:[T ]([0-9]{2})(?::?([0-9]{2})(?::?([0-9]{2})(?:[.,]([0-9]+))?)?)?"
-        "( ?[zZ]| ?([+-])([0-9]{2})(?::?([0-9]{2}))?)?)?")));
-    return pattern;
+    // Below 2^53 every integral double is exact, so "42.0" prints as "42".
+    if (std::isfinite(d) && std::trunc(d) == d && std::fabs(d) < 9007199254740992.0)
+        return QString::number(static_cast<qint64>(d));
+    return QString::fromStdString(Json(d).dump());
 }
 
-const QRegularExpression &zoneSuffixPattern()
+// Whether some object of the document writes one key twice. Which of the two
+// values a reader sees would then depend on the order it reads its keys in,
+// so such a body is refused as a whole. One pass over the tape; each object's
+// keys go into a small hash table that is reused from object to object.
+bool hasDuplicateKeys(const Data &d)
 {
-    static const QRegularExpression pattern(QStringLiteral("[+-][0-9]{2}:?[0-9]{2}\\z"));
-    return pattern;
-}
-
-// Nesting depth of the text, counting brackets outside strings; stops
-// counting once past `limit`.
-int nestingDepth(const QByteArray &bytes, int limit)
-{
-    int depth = 0;
-    int deepest = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (const char c : bytes) {
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
+    struct Slot {
+        std::uint32_t generation = 0;
+        std::uint32_t keyIndex = 0;
+        std::uint64_t hash = 0;
+    };
+    // Tables of ordinary objects are kept for the thread; a huge object gets
+    // one of its own, freed at the end.
+    constexpr std::size_t keptCapacity = 4096;
+    thread_local std::vector<Slot> kept(keptCapacity);
+    thread_local std::uint32_t generation = 0;
+    std::vector<Slot> huge;
+    const std::size_t end = std::size_t(d.tape[0] & kPayloadMask);
+    std::size_t index = 1;
+    while (index < end) {
+        const char kind = wordKind(d, index);
+        if (kind == 'l' || kind == 'u' || kind == 'd') {
+            index += 2;
             continue;
         }
-        if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            deepest = std::max(deepest, ++depth);
-            if (deepest > limit)
-                break;
-        } else if (c == ']' || c == '}') {
-            --depth;
+        if (kind != '{') {
+            ++index;
+            continue;
         }
+        const std::size_t closeAt = closing(d, index);
+        const std::size_t members = std::size_t((d.tape[index] >> 32) & kCountMask);
+        if (members > 1) {
+            std::size_t capacity = 16;
+            while (capacity < members * 2)
+                capacity *= 2;
+            if (capacity > keptCapacity)
+                huge.assign(capacity, Slot());
+            std::vector<Slot> &table = capacity > keptCapacity ? huge : kept;
+            if (++generation == 0) {
+                std::fill(kept.begin(), kept.end(), Slot());
+                generation = 1;
+            }
+            const std::size_t mask = capacity - 1;
+            for (std::size_t k = index + 1; k < closeAt; k = after(d, k + 1)) {
+                const std::string_view key = stringAt(d, k);
+                std::uint64_t hash = 0x9E3779B97F4A7C15ull ^ key.size();
+                std::uint64_t chunk = 0;
+                std::memcpy(&chunk, key.data(), std::min<std::size_t>(key.size(), 8));
+                hash = (hash ^ chunk) * 0xFF51AFD7ED558CCDull;
+                if (key.size() > 8) {
+                    chunk = 0;
+                    std::memcpy(&chunk, key.data() + key.size() - std::min<std::size_t>(key.size() - 8, 8),
+                                std::min<std::size_t>(key.size() - 8, 8));
+                    hash = (hash ^ chunk) * 0xC4CEB9FE1A85EC53ull;
+                }
+                hash ^= hash >> 29;
+                for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+                    Slot &s = table[slot];
+                    if (s.generation != generation) {
+                        s = Slot{generation, std::uint32_t(k), hash};
+                        break;
+                    }
+                    if (s.hash == hash && stringAt(d, s.keyIndex) == key)
+                        return true;
+                }
+            }
+        }
+        // Into the object: its values may hold objects of their own.
+        ++index;
     }
-    return deepest;
+    return false;
 }
 
-InstantParser &instantParserSlot()
+simdjson::dom::parser &threadParser()
 {
-    static InstantParser parser;
+    thread_local simdjson::dom::parser parser = [] {
+        simdjson::dom::parser p;
+        // The depth limit is fixed when the parser allocates; later growth keeps it.
+        const simdjson::error_code allocated = p.allocate(64 * 1024, std::size_t(kMaxJsonDepth));
+        // A failed allocation is tried again, and reported, by the first parse.
+        (void)allocated;
+        return p;
+    }();
     return parser;
-}
-
-void requireString(const Json &value, const QString &path, const QString &expected)
-{
-    if (!value.is_string())
-        throw JsonTypeError::wrongKind(path, expected, value);
 }
 
 } // namespace
 
+// ---- Documents and values ----------------------------------------------------
+
+struct JsonAccess {
+    static JsonValue valueAt(const Data &d, std::size_t index)
+    {
+        JsonValue v;
+        v._document = &d;
+        v._index = index;
+        v._kind = kindOfWord(wordKind(d, index));
+        return v;
+    }
+    static JsonDocument documentOf(std::shared_ptr<const Data> data)
+    {
+        JsonDocument document;
+        // The root word sits at position 0; the top-level value follows it.
+        document._root = valueAt(*data, 1);
+        document._data = std::move(data);
+        return document;
+    }
+    static JsonIterator iteratorAt(const Data &d, std::size_t index, bool members)
+    {
+        JsonIterator it;
+        it._document = &d;
+        it._index = index;
+        it._members = members;
+        return it;
+    }
+};
+
+JsonValue JsonIterator::operator*() const
+{
+    const Data &d = dataOf(_document);
+    return JsonAccess::valueAt(d, _members ? _index + 1 : _index);
+}
+
+std::string_view JsonIterator::key() const
+{
+    if (!_members)
+        return {};
+    return stringAt(dataOf(_document), _index);
+}
+
+JsonIterator &JsonIterator::operator++()
+{
+    const Data &d = dataOf(_document);
+    _index = after(d, _members ? _index + 1 : _index);
+    return *this;
+}
+
+bool JsonValue::boolean() const
+{
+    return _kind == JsonKind::Boolean && wordKind(dataOf(_document), _index) == 't';
+}
+
+std::int64_t JsonValue::integer() const
+{
+    return _kind == JsonKind::Integer ? numberAt<std::int64_t>(dataOf(_document), _index) : 0;
+}
+
+std::uint64_t JsonValue::unsignedInteger() const
+{
+    return _kind == JsonKind::Unsigned ? numberAt<std::uint64_t>(dataOf(_document), _index) : 0;
+}
+
+double JsonValue::real() const
+{
+    switch (_kind) {
+    case JsonKind::Integer: return double(numberAt<std::int64_t>(dataOf(_document), _index));
+    case JsonKind::Unsigned: return double(numberAt<std::uint64_t>(dataOf(_document), _index));
+    case JsonKind::Real: return numberAt<double>(dataOf(_document), _index);
+    default: return 0.0;
+    }
+}
+
+std::string_view JsonValue::utf8() const
+{
+    if (_kind != JsonKind::String)
+        return {};
+    return stringAt(dataOf(_document), _index);
+}
+
+QString JsonValue::text() const
+{
+    return fromUtf8(utf8());
+}
+
+std::size_t JsonValue::size() const
+{
+    if (!is_structured())
+        return 0;
+    const Data &d = dataOf(_document);
+    const std::size_t count = std::size_t((d.tape[_index] >> 32) & kCountMask);
+    if (count < kCountMask)
+        return count;
+    // Counts are saturated on the tape: count large containers one by one.
+    const JsonRange range = is_object() ? members() : elements();
+    std::size_t n = 0;
+    for (auto it = range.begin(); it != range.end(); ++it)
+        ++n;
+    return n;
+}
+
+JsonRange JsonValue::elements() const
+{
+    if (!is_array())
+        return JsonRange(JsonIterator(), JsonIterator());
+    const Data &d = dataOf(_document);
+    return JsonRange(JsonAccess::iteratorAt(d, _index + 1, false), JsonAccess::iteratorAt(d, closing(d, _index), false));
+}
+
+JsonRange JsonValue::members() const
+{
+    if (!is_object())
+        return JsonRange(JsonIterator(), JsonIterator());
+    const Data &d = dataOf(_document);
+    return JsonRange(JsonAccess::iteratorAt(d, _index + 1, true), JsonAccess::iteratorAt(d, closing(d, _index), true));
+}
+
+JsonValue JsonValue::member(std::string_view key) const
+{
+    if (!is_object())
+        return {};
+    const Data &d = dataOf(_document);
+    const std::size_t end = closing(d, _index);
+    for (std::size_t k = _index + 1; k < end; k = after(d, k + 1)) {
+        if (keyEquals(d, k, key))
+            return JsonAccess::valueAt(d, k + 1);
+    }
+    return {};
+}
+
+bool JsonValue::contains(std::string_view key) const
+{
+    if (!is_object())
+        return false;
+    const Data &d = dataOf(_document);
+    const std::size_t end = closing(d, _index);
+    for (std::size_t k = _index + 1; k < end; k = after(d, k + 1)) {
+        if (keyEquals(d, k, key))
+            return true;
+    }
+    return false;
+}
+
+Json JsonValue::toJson() const
+{
+    switch (_kind) {
+    case JsonKind::Null: return Json();
+    case JsonKind::Boolean: return Json(boolean());
+    case JsonKind::Integer: return Json(integer());
+    case JsonKind::Unsigned: return Json(unsignedInteger());
+    case JsonKind::Real: return Json(real());
+    case JsonKind::String: return Json(std::string(utf8()));
+    case JsonKind::Array: {
+        Json array = Json::array();
+        for (const JsonValue item : elements())
+            array.push_back(item.toJson());
+        return array;
+    }
+    case JsonKind::Object: {
+        Json object = Json::object();
+        const JsonRange range = members();
+        for (auto it = range.begin(); it != range.end(); ++it) {
+            object[std::string(it.key())] = (*it).toJson();
+        }
+        return object;
+    }
+    }
+    return Json();
+}
+
+QByteArray JsonValue::dump() const
+{
+    return dumpJson(toJson());
+}
+
+JsonDocument::JsonDocument() = default;
+
+JsonDocument::JsonDocument(const Json &value)
+{
+    if (std::optional<JsonDocument> parsed = parse(dumpJson(value)))
+        *this = std::move(*parsed);
+}
+
+std::optional<JsonDocument> JsonDocument::parse(const QByteArray &bytes)
+{
+    return parseJsonDocument(bytes);
+}
+
 // ---- Parsing and dumping ----------------------------------------------------
+
+std::optional<JsonDocument> parseJsonDocument(const QByteArray &bytes)
+{
+    if (bytes.isEmpty() || bytes.size() > kMaxJsonBytes)
+        return std::nullopt;
+    // A UTF-8 byte order mark before the text is passed over.
+    const std::size_t skipped = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    const char *text = bytes.constData() + skipped;
+    const std::size_t length = std::size_t(bytes.size()) - skipped;
+    auto data = std::make_shared<Data>();
+    // simdjson reads up to SIMDJSON_PADDING bytes past the end; a buffer with
+    // that much room is parsed where it is, any other is copied first.
+    const bool padded = bytes.capacity() - bytes.size() >= qsizetype(simdjson::SIMDJSON_PADDING);
+    simdjson::error_code error = simdjson::SUCCESS;
+    if (length <= kReusedParserBytes) {
+        error = threadParser().parse_into_document(data->document, text, length, !padded).error();
+    } else {
+        simdjson::dom::parser parser;
+        error = parser.allocate(length, std::size_t(kMaxJsonDepth));
+        if (!error)
+            error = parser.parse_into_document(data->document, text, length, !padded).error();
+    }
+    if (error)
+        return std::nullopt;
+    data->tape = data->document.tape.get();
+    data->strings = data->document.string_buf.get();
+    if (hasDuplicateKeys(*data))
+        return std::nullopt;
+    return JsonAccess::documentOf(std::move(data));
+}
 
 std::optional<Json> parseJson(const QByteArray &bytes)
 {
-    if (nestingDepth(bytes, kMaxJsonDepth) > kMaxJsonDepth)
+    const std::optional<JsonDocument> document = parseJsonDocument(bytes);
+    if (!document)
         return std::nullopt;
-    try {
-        Json parsed = Json::parse(bytes.cbegin(), bytes.cend(), nullptr, /*allow_exceptions=*/false);
-        if (parsed.is_discarded())
-            return std::nullopt;
-        return parsed;
-    } catch (const Json::exception &) {
-        return std::nullopt;
-    }
+    return document->toJson();
 }
 
 QByteArray dumpJson(const Json &value)
@@ -126,6 +463,11 @@ JsonTypeError JsonTypeError::missing(const QString &path, const QString &expecte
     return JsonTypeError(path, expected, QStringLiteral("nothing (missing or null)"));
 }
 
+JsonTypeError JsonTypeError::wrongKind(const QString &path, const QString &expected, const JsonValue &found)
+{
+    return JsonTypeError(path, expected, jsonKindName(found));
+}
+
 JsonTypeError JsonTypeError::wrongKind(const QString &path, const QString &expected, const Json &found)
 {
     return JsonTypeError(path, expected, jsonKindName(found));
@@ -134,6 +476,21 @@ JsonTypeError JsonTypeError::wrongKind(const QString &path, const QString &expec
 JsonFormatError::JsonFormatError(const QString &path, const QString &expected)
     : JsonTypeError(path, expected, QStringLiteral("a string that does not parse as one"))
 {
+}
+
+QString jsonKindName(const JsonValue &value)
+{
+    switch (value.kind()) {
+    case JsonKind::Null: return QStringLiteral("null");
+    case JsonKind::Object: return QStringLiteral("an object");
+    case JsonKind::Array: return QStringLiteral("an array");
+    case JsonKind::String: return QStringLiteral("a string");
+    case JsonKind::Boolean: return QStringLiteral("a boolean");
+    case JsonKind::Integer:
+    case JsonKind::Unsigned: return QStringLiteral("an integer number");
+    case JsonKind::Real: return QStringLiteral("a real number");
+    }
+    return QStringLiteral("an unreadable value");
 }
 
 QString jsonKindName(const Json &value)
@@ -162,28 +519,76 @@ QString jsonKindName(const Json &value)
     return QStringLiteral("an unreadable value");
 }
 
+QString jsonScalarText(const JsonValue &value)
+{
+    switch (value.kind()) {
+    case JsonKind::String: return value.text();
+    case JsonKind::Integer: return QString::number(value.integer());
+    case JsonKind::Unsigned: return QString::number(value.unsignedInteger());
+    case JsonKind::Real: return realText(value.real());
+    case JsonKind::Boolean: return value.boolean() ? QStringLiteral("true") : QStringLiteral("false");
+    default: return {};
+    }
+}
+
 QString jsonScalarText(const Json &value)
 {
     switch (value.type()) {
-    case Json::value_t::string:
-        return fromJsonString(value);
+    case Json::value_t::string: {
+        const auto &text = value.get_ref<const std::string &>();
+        return QString::fromUtf8(text.data(), qsizetype(text.size()));
+    }
     case Json::value_t::number_integer:
         return QString::number(value.get<std::int64_t>());
     case Json::value_t::number_unsigned:
         return QString::number(value.get<std::uint64_t>());
-    case Json::value_t::number_float: {
-        const double d = value.get<double>();
-        // Below 2^53 every integral double is exact, so "42.0" prints as "42".
-        if (std::isfinite(d) && std::trunc(d) == d && std::fabs(d) < 9007199254740992.0)
-            return QString::number(static_cast<qint64>(d));
-        return QString::fromStdString(value.dump());
-    }
+    case Json::value_t::number_float:
+        return realText(value.get<double>());
     case Json::value_t::boolean:
         return value.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
     default:
         return {};
     }
 }
+
+namespace {
+
+// The ISO-8601 date-time grammar the server's timestamps follow: date, then
+// optionally a time, then optionally a zone (only after a time).
+const QRegularExpression &isoDateTimePattern()
+{
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral(
+        "([+-]?[0-9]{4,6})-?([0-9]{2})-?([0-9]{2})"
+        "(?:[T ]([0-9]{2})(?::?([0-9]{2})(?::?([0-9]{2})(?:[.,]([0-9]+))?)?)?"
+        "( ?[zZ]| ?([+-])([0-9]{2})(?::?([0-9]{2}))?)?)?")));
+    return pattern;
+}
+
+const QRegularExpression &zoneSuffixPattern()
+{
+    static const QRegularExpression pattern(QStringLiteral("[+-][0-9]{2}:?[0-9]{2}\\z"));
+    return pattern;
+}
+
+struct InstantParserSlot {
+    InstantParser parser;
+    bool commonFormLikeIso = true;
+};
+
+InstantParserSlot &instantParserSlot()
+{
+    static InstantParserSlot slot;
+    return slot;
+}
+
+// JsonReader reads the common timestamp form itself when the installed
+// parser reads it as parseIsoInstant does.
+bool commonInstantsReadDirectly()
+{
+    return instantParserSlot().commonFormLikeIso;
+}
+
+} // namespace
 
 // ---- Dates, times of day and instants ------------------------------------------
 
@@ -388,63 +793,192 @@ std::optional<QTime> parseTimeOfDay(const QString &text)
     return time;
 }
 
-void setInstantParser(InstantParser parser)
+void setInstantParser(InstantParser parser, bool readsCommonFormLikeIso)
 {
-    instantParserSlot() = std::move(parser);
+    InstantParserSlot &slot = instantParserSlot();
+    slot.commonFormLikeIso = !parser || readsCommonFormLikeIso;
+    slot.parser = std::move(parser);
 }
 
 std::optional<QDateTime> parseInstant(const QString &text)
 {
-    const InstantParser &parser = instantParserSlot();
+    const InstantParser &parser = instantParserSlot().parser;
     if (parser)
         return parser(text);
     return parseIsoInstant(text);
 }
 
-// ---- Value conversions ------------------------------------------------------------
+// ---- Timestamps read from the document's bytes ------------------------------------
 
-void readJsonValue(const Json &value, const QString &path, QString &out)
+namespace {
+
+struct CommonTimestamp {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    bool hasTime = false;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    int millisecond = 0;
+    int offsetSeconds = 0;
+};
+
+int twoDigits(const char *p)
 {
-    requireString(value, path, JsonReader::expectedName<QString>());
-    out = fromJsonString(value);
+    if (p[0] < '0' || p[0] > '9' || p[1] < '0' || p[1] > '9')
+        return -1;
+    return (p[0] - '0') * 10 + (p[1] - '0');
 }
 
-void readJsonValue(const Json &value, const QString &path, bool &out)
+bool isLeap(int year)
+{
+    return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+}
+
+int daysIn(int year, int month)
+{
+    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && isLeap(year) ? 29 : days[month - 1];
+}
+
+// "2025-03-10" or "2025-03-10T13:00:00" with an optional "." fraction and an
+// optional "Z" or ±HH:MM, every field in range, years 1970 to 9999: the
+// shapes of nearly every date the server sends. Anything else (other
+// spellings, out-of-range fields) answers false and is left to the full
+// grammar, which reads these shapes to the same values.
+bool readCommonTimestamp(std::string_view text, CommonTimestamp &out)
+{
+    const std::size_t n = text.size();
+    if (n != 10 && n < 19)
+        return false;
+    const char *p = text.data();
+    const int century = twoDigits(p);
+    const int yearInCentury = twoDigits(p + 2);
+    if (century < 19 || yearInCentury < 0 || p[4] != '-' || p[7] != '-')
+        return false;
+    out.year = century * 100 + yearInCentury;
+    out.month = twoDigits(p + 5);
+    out.day = twoDigits(p + 8);
+    if (out.year < 1970 || out.month < 1 || out.month > 12 || out.day < 1 || out.day > daysIn(out.year, out.month))
+        return false;
+    if (n == 10)
+        return true;
+    if (p[10] != 'T' || p[13] != ':' || p[16] != ':')
+        return false;
+    out.hour = twoDigits(p + 11);
+    out.minute = twoDigits(p + 14);
+    out.second = twoDigits(p + 17);
+    if (out.hour < 0 || out.hour > 23 || out.minute < 0 || out.minute > 59 || out.second < 0 || out.second > 59)
+        return false;
+    out.hasTime = true;
+    std::size_t at = 19;
+    if (at < n && p[at] == '.') {
+        const std::size_t first = ++at;
+        int millis = 0;
+        while (at < n && p[at] >= '0' && p[at] <= '9') {
+            if (at - first < 3)
+                millis = millis * 10 + (p[at] - '0');
+            ++at;
+        }
+        if (at == first)
+            return false;
+        for (std::size_t digits = at - first; digits < 3; ++digits)
+            millis *= 10;
+        out.millisecond = millis;
+    }
+    if (at == n)
+        return true;
+    if (p[at] == 'Z')
+        return at + 1 == n;
+    if ((p[at] != '+' && p[at] != '-') || at + 6 != n || p[at + 3] != ':')
+        return false;
+    const int hours = twoDigits(p + at + 1);
+    const int minutes = twoDigits(p + at + 4);
+    if (hours < 0 || hours > 23 || minutes < 0 || minutes > 59)
+        return false;
+    out.offsetSeconds = (p[at] == '-' ? -1 : 1) * (hours * 3600 + minutes * 60);
+    return true;
+}
+
+// Days from 1970-01-01 to a Gregorian date.
+qint64 daysSinceEpoch(int year, int month, int day)
+{
+    const int y = year - (month <= 2);
+    const qint64 era = y / 400;
+    const qint64 yearOfEra = y - era * 400;
+    const qint64 dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const qint64 dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+QDateTime instantOf(const CommonTimestamp &t)
+{
+    const qint64 seconds = daysSinceEpoch(t.year, t.month, t.day) * 86400 + (t.hour * 60 + t.minute) * 60 + t.second
+                         - t.offsetSeconds;
+    return QDateTime::fromMSecsSinceEpoch(seconds * 1000 + t.millisecond, Qt::UTC);
+}
+
+} // namespace
+
+// ---- Value conversions ------------------------------------------------------------
+
+namespace {
+
+void requireString(const JsonValue &value, const QString &path, const QString &expected)
+{
+    if (!value.is_string())
+        throw JsonTypeError::wrongKind(path, expected, value);
+}
+
+} // namespace
+
+void readJsonValue(const JsonValue &value, const QString &path, QString &out)
+{
+    requireString(value, path, JsonReader::expectedName<QString>());
+    out = value.text();
+}
+
+void readJsonValue(const JsonValue &value, const QString &path, bool &out)
 {
     if (!value.is_boolean())
         throw JsonTypeError::wrongKind(path, JsonReader::expectedName<bool>(), value);
-    out = value.get<bool>();
+    out = value.boolean();
 }
 
-void readJsonValue(const Json &value, const QString &path, qint64 &out)
+void readJsonValue(const JsonValue &value, const QString &path, qint64 &out)
 {
     const QString expected = JsonReader::expectedName<qint64>();
-    // is_number() is false for booleans: `true` is not the integer 1 here.
-    if (!value.is_number())
-        throw JsonTypeError::wrongKind(path, expected, value);
-    if (value.is_number_unsigned()) {
-        const std::uint64_t u = value.get<std::uint64_t>();
+    // Booleans are not numbers: `true` is not the integer 1 here.
+    switch (value.kind()) {
+    case JsonKind::Integer:
+        out = value.integer();
+        return;
+    case JsonKind::Unsigned: {
+        const std::uint64_t u = value.unsignedInteger();
         if (u > std::uint64_t(std::numeric_limits<qint64>::max()))
             throw JsonTypeError(path, expected, QStringLiteral("a number out of the 64-bit range"));
         out = qint64(u);
         return;
     }
-    if (value.is_number_integer()) {
-        out = value.get<std::int64_t>();
+    case JsonKind::Real: {
+        const double d = value.real();
+        if (!std::isfinite(d))
+            throw JsonTypeError(path, expected, QStringLiteral("a non-finite number"));
+        const double truncated = std::trunc(d);
+        // 2^63 is exact as a double; anything at or beyond it does not fit.
+        constexpr double limit = 9223372036854775808.0;
+        if (truncated >= limit || truncated < -limit)
+            throw JsonTypeError(path, expected, QStringLiteral("a number out of the 64-bit range"));
+        out = static_cast<qint64>(truncated);
         return;
     }
-    const double d = value.get<double>();
-    if (!std::isfinite(d))
-        throw JsonTypeError(path, expected, QStringLiteral("a non-finite number"));
-    const double truncated = std::trunc(d);
-    // 2^63 is exact as a double; anything at or beyond it does not fit.
-    constexpr double limit = 9223372036854775808.0;
-    if (truncated >= limit || truncated < -limit)
-        throw JsonTypeError(path, expected, QStringLiteral("a number out of the 64-bit range"));
-    out = static_cast<qint64>(truncated);
+    default:
+        throw JsonTypeError::wrongKind(path, expected, value);
+    }
 }
 
-void readJsonValue(const Json &value, const QString &path, int &out)
+void readJsonValue(const JsonValue &value, const QString &path, int &out)
 {
     qint64 wide = 0;
     readJsonValue(value, path, wide);
@@ -454,119 +988,128 @@ void readJsonValue(const Json &value, const QString &path, int &out)
     out = int(wide);
 }
 
-void readJsonValue(const Json &value, const QString &path, double &out)
+void readJsonValue(const JsonValue &value, const QString &path, double &out)
 {
     if (!value.is_number())
         throw JsonTypeError::wrongKind(path, JsonReader::expectedName<double>(), value);
-    out = value.get<double>();
+    out = value.real();
 }
 
-void readJsonValue(const Json &value, const QString &path, QDate &out)
+void readJsonValue(const JsonValue &value, const QString &path, QDate &out)
 {
     const QString expected = JsonReader::expectedName<QDate>();
     requireString(value, path, expected);
-    const std::optional<QDate> date = parseIsoDate(fromJsonString(value));
+    const std::optional<QDate> date = parseIsoDate(value.text());
     if (!date)
         throw JsonFormatError(path, expected);
     out = *date;
 }
 
-void readJsonValue(const Json &value, const QString &path, QTime &out)
+void readJsonValue(const JsonValue &value, const QString &path, QTime &out)
 {
     const QString expected = JsonReader::expectedName<QTime>();
     requireString(value, path, expected);
-    const std::optional<QTime> time = parseTimeOfDay(fromJsonString(value));
+    const std::optional<QTime> time = parseTimeOfDay(value.text());
     if (!time)
         throw JsonFormatError(path, expected);
     out = *time;
 }
 
-void readJsonValue(const Json &value, const QString &path, QDateTime &out)
+void readJsonValue(const JsonValue &value, const QString &path, QDateTime &out)
 {
     const QString expected = JsonReader::expectedName<QDateTime>();
     requireString(value, path, expected);
-    const std::optional<QDateTime> instant = parseInstant(fromJsonString(value));
+    const std::optional<QDateTime> instant = parseInstant(value.text());
     if (!instant || !instant->isValid())
         throw JsonFormatError(path, expected);
     out = instant->toUTC();
 }
 
-void readJsonValue(const Json &value, const QString &path, QStringList &out)
+void readJsonValue(const JsonValue &value, const QString &path, QStringList &out)
 {
     out = readJsonStringList(value, path);
 }
 
-void readJsonValue(const Json &value, const QString &, Json &out)
+void readJsonValue(const JsonValue &value, const QString &, JsonValue &out)
 {
     out = value;
 }
 
-bool tryReadJsonValue(const Json &value, QString &out)
+void readJsonValue(const JsonValue &value, const QString &, Json &out)
+{
+    out = value.toJson();
+}
+
+bool tryReadJsonValue(const JsonValue &value, QString &out)
 {
     if (!value.is_string())
         return false;
-    out = fromJsonString(value);
+    out = value.text();
     return true;
 }
 
-bool tryReadJsonValue(const Json &value, bool &out)
+bool tryReadJsonValue(const JsonValue &value, bool &out)
 {
     if (!value.is_boolean())
         return false;
-    out = value.get<bool>();
+    out = value.boolean();
     return true;
 }
 
-bool tryReadJsonValue(const Json &value, qint64 &out)
+bool tryReadJsonValue(const JsonValue &value, qint64 &out)
 {
     // Reals (truncated) and out-of-range values take the full conversion.
-    if (value.is_number_unsigned()) {
-        const std::uint64_t u = value.get<std::uint64_t>();
-        if (u > std::uint64_t(std::numeric_limits<qint64>::max()))
-            return false;
-        out = qint64(u);
-        return true;
-    }
-    if (!value.is_number_integer())
+    if (value.kind() != JsonKind::Integer)
         return false;
-    out = value.get<std::int64_t>();
+    out = value.integer();
     return true;
 }
 
-bool tryReadJsonValue(const Json &value, int &out)
+bool tryReadJsonValue(const JsonValue &value, int &out)
 {
-    qint64 wide = 0;
-    if (!tryReadJsonValue(value, wide) || wide < std::numeric_limits<int>::min()
-        || wide > std::numeric_limits<int>::max())
+    if (value.kind() != JsonKind::Integer)
+        return false;
+    const qint64 wide = value.integer();
+    if (wide < std::numeric_limits<int>::min() || wide > std::numeric_limits<int>::max())
         return false;
     out = int(wide);
     return true;
 }
 
-bool tryReadJsonValue(const Json &value, double &out)
+bool tryReadJsonValue(const JsonValue &value, double &out)
 {
     if (!value.is_number())
         return false;
-    out = value.get<double>();
+    out = value.real();
     return true;
 }
 
-bool tryReadJsonValue(const Json &value, QDate &out)
+bool tryReadJsonValue(const JsonValue &value, QDate &out)
 {
     if (!value.is_string())
         return false;
-    const std::optional<QDate> date = parseIsoDate(fromJsonString(value));
+    CommonTimestamp common;
+    if (readCommonTimestamp(value.utf8(), common)) {
+        out = QDate(common.year, common.month, common.day);
+        return true;
+    }
+    const std::optional<QDate> date = parseIsoDate(value.text());
     if (!date)
         return false;
     out = *date;
     return true;
 }
 
-bool tryReadJsonValue(const Json &value, QDateTime &out)
+bool tryReadJsonValue(const JsonValue &value, QDateTime &out)
 {
     if (!value.is_string())
         return false;
-    const std::optional<QDateTime> instant = parseInstant(fromJsonString(value));
+    CommonTimestamp common;
+    if (commonInstantsReadDirectly() && readCommonTimestamp(value.utf8(), common) && common.hasTime) {
+        out = instantOf(common);
+        return true;
+    }
+    const std::optional<QDateTime> instant = parseInstant(value.text());
     if (!instant || !instant->isValid())
         return false;
     out = instant->toUTC();
@@ -578,14 +1121,14 @@ QString jsonItemPath(const QString &listPath, qsizetype index)
     return listPath + QLatin1Char('[') + QString::number(index) + QLatin1Char(']');
 }
 
-QStringList readJsonStringList(const Json &array, const QString &path)
+QStringList readJsonStringList(const JsonValue &array, const QString &path)
 {
     if (!array.is_array())
         throw JsonTypeError::wrongKind(path, JsonReader::expectedName<QStringList>(), array);
     QStringList out;
     out.reserve(qsizetype(array.size()));
     qsizetype index = 0;
-    for (const Json &item : array) {
+    for (const JsonValue item : array.elements()) {
         QString text;
         if (!tryReadJsonValue(item, text))
             readJsonValue(item, jsonItemPath(path, index), text);
@@ -595,20 +1138,77 @@ QStringList readJsonStringList(const Json &array, const QString &path)
     return out;
 }
 
+QStringList readJsonStringList(const Json &array, const QString &path)
+{
+    const JsonDocument document(array);
+    return readJsonStringList(document.root(), path);
+}
+
 // ---- JsonReader -------------------------------------------------------------------
 
-JsonReader::JsonReader(const Json &object, QString path) : _object(&object), _path(std::move(path))
+JsonReader::JsonReader(const JsonValue &object, QString path) : _object(object), _base(std::move(path))
 {
     if (!object.is_object())
-        throw JsonTypeError::wrongKind(_path, expectedName<JsonReader>(), object);
+        throw JsonTypeError::wrongKind(_base, expectedName<JsonReader>(), object);
+}
+
+JsonReader::JsonReader(const JsonDocument &document, QString path)
+    : _object(document.root()), _base(std::move(path)), _keeper(document._data)
+{
+    if (!_object.is_object())
+        throw JsonTypeError::wrongKind(_base, expectedName<JsonReader>(), _object);
+}
+
+JsonReader::JsonReader(const Json &object, QString path) : _base(std::move(path))
+{
+    if (!object.is_object())
+        throw JsonTypeError::wrongKind(_base, expectedName<JsonReader>(), object);
+    const JsonDocument document(object);
+    _object = document.root();
+    _keeper = document._data;
+    if (!_object.is_object()) // nested deeper than a document may be
+        throw JsonTypeError(_base, expectedName<JsonReader>(), QStringLiteral("an object nested too deep"));
+}
+
+JsonReader JsonReader::item(const JsonValue &object, const QString &listPath, qsizetype index,
+                            const std::shared_ptr<const void> &keeper)
+{
+    JsonReader reader;
+    reader._object = object;
+    reader._base = listPath;
+    reader._index = index;
+    reader._keeper = keeper;
+    return reader;
+}
+
+JsonReader JsonReader::nested(const JsonValue &object, std::string_view key) const
+{
+    JsonReader reader;
+    reader._object = object;
+    reader._base = path();
+    reader._key = key;
+    reader._keeper = _keeper;
+    return reader;
+}
+
+QString JsonReader::path() const
+{
+    if (_index >= 0)
+        return jsonItemPath(_base, _index);
+    if (!_key.empty()) {
+        const QString name = fromUtf8(_key);
+        return _base.isEmpty() ? name : _base + QLatin1Char('.') + name;
+    }
+    return _base;
 }
 
 QString JsonReader::keyPath(std::string_view key) const
 {
-    const QString name = QString::fromUtf8(key.data(), qsizetype(key.size()));
-    if (_path.isEmpty())
+    const QString name = fromUtf8(key);
+    const QString here = path();
+    if (here.isEmpty())
         return name;
-    return _path + QLatin1Char('.') + name;
+    return here + QLatin1Char('.') + name;
 }
 
 bool JsonReader::has(std::string_view key) const
@@ -618,15 +1218,29 @@ bool JsonReader::has(std::string_view key) const
 
 bool JsonReader::containsKey(std::string_view key) const
 {
-    return _object->find(key) != _object->end();
+    return _object.contains(key);
 }
 
-const Json &JsonReader::value(std::string_view key) const
+JsonValue JsonReader::value(std::string_view key) const
 {
-    const auto it = _object->find(key);
-    if (it == _object->end())
-        return nullJson();
-    return *it;
+    const Data &d = dataOf(_object._document);
+    const std::size_t first = _object._index + 1;
+    const std::size_t end = closing(d, _object._index);
+    const std::size_t start = _cursor > first && _cursor <= end ? _cursor : first;
+    // From the member after the last one found to the end, then from the start.
+    for (std::size_t k = start; k < end; k = after(d, k + 1)) {
+        if (keyEquals(d, k, key)) {
+            _cursor = after(d, k + 1);
+            return JsonAccess::valueAt(d, k + 1);
+        }
+    }
+    for (std::size_t k = first; k < start; k = after(d, k + 1)) {
+        if (keyEquals(d, k, key)) {
+            _cursor = after(d, k + 1);
+            return JsonAccess::valueAt(d, k + 1);
+        }
+    }
+    return {};
 }
 
 QString JsonReader::str(std::string_view key, const QString &def) const
@@ -696,23 +1310,27 @@ std::optional<QTime> JsonReader::optTime(std::string_view key) const
 
 JsonReader JsonReader::obj(std::string_view key) const
 {
-    const Json &v = value(key);
-    if (v.is_null())
+    const std::optional<JsonReader> nestedReader = optObj(key);
+    if (!nestedReader)
         throw JsonTypeError::missing(keyPath(key), expectedName<JsonReader>());
-    return JsonReader(v, keyPath(key));
+    return *nestedReader;
 }
 
 std::optional<JsonReader> JsonReader::optObj(std::string_view key) const
 {
-    const Json &v = value(key);
+    const JsonValue v = value(key);
     if (v.is_null())
         return std::nullopt;
-    return JsonReader(v, keyPath(key));
+    if (!v.is_object())
+        throw JsonTypeError::wrongKind(keyPath(key), expectedName<JsonReader>(), v);
+    // The key as the document holds it: it lives as long as the values.
+    const Data &d = dataOf(_object._document);
+    return nested(v, stringAt(d, v._index - 1));
 }
 
 QStringList JsonReader::stringList(std::string_view key) const
 {
-    const Json &v = value(key);
+    const JsonValue v = value(key);
     if (v.is_null())
         return {};
     return readJsonStringList(v, keyPath(key));
@@ -720,7 +1338,7 @@ QStringList JsonReader::stringList(std::string_view key) const
 
 QList<qint64> JsonReader::intList(std::string_view key) const
 {
-    const Json &v = value(key);
+    const JsonValue v = value(key);
     if (v.is_null())
         return {};
     const QString path = keyPath(key);
@@ -729,7 +1347,7 @@ QList<qint64> JsonReader::intList(std::string_view key) const
     QList<qint64> out;
     out.reserve(qsizetype(v.size()));
     qsizetype index = 0;
-    for (const Json &item : v) {
+    for (const JsonValue item : v.elements()) {
         qint64 number = 0;
         readJsonValue(item, jsonItemPath(path, index++), number);
         out.append(number);
@@ -767,6 +1385,11 @@ JsonWriter &JsonWriter::put(std::string_view key, bool value)
 JsonWriter &JsonWriter::put(std::string_view key, const Json &value)
 {
     return set(key, value);
+}
+
+JsonWriter &JsonWriter::put(std::string_view key, const JsonValue &value)
+{
+    return set(key, value.toJson());
 }
 
 JsonWriter &JsonWriter::put(std::string_view key, const JsonWriter &nested)

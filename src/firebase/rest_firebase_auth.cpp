@@ -45,8 +45,9 @@ std::optional<FirebaseAuthException> refusalOf(const core::HttpFailure &failure)
     const auto &response = failure.response();
     if (!response || !response->bodyIsObject())
         return std::nullopt;
-    const auto it = response->body->find("error");
-    if (it == response->body->end() || !it->is_object())
+    const Json body = response->body->toJson();
+    const auto it = body.find("error");
+    if (it == body.end() || !it->is_object())
         return std::nullopt;
     const QString message = text(*it, "message");
     if (message.isEmpty())
@@ -201,7 +202,7 @@ core::Task<Json> RestFirebaseAuth::call(QString path, Json body)
     request.body = std::move(body);
     try {
         const core::HttpResponse reply = co_await _auth->send(std::move(request));
-        co_return reply.hasBody() ? Json(*reply.body) : Json::object();
+        co_return reply.hasBody() ? reply.body->toJson() : Json::object();
     } catch (const core::HttpFailure &failure) {
         if (auto refusal = refusalOf(failure))
             throw *refusal;
@@ -295,7 +296,7 @@ core::Task<std::optional<QString>> RestFirebaseAuth::getIdToken(bool forceRefres
     Json reply;
     try {
         const core::HttpResponse response = co_await _secureToken->send(std::move(request));
-        reply = response.hasBody() ? Json(*response.body) : Json::object();
+        reply = response.hasBody() ? response.body->toJson() : Json::object();
     } catch (const core::HttpFailure &failure) {
         if (auto refusal = refusalOf(failure))
             throw *refusal;

@@ -1,5 +1,7 @@
 #include "time/clinic_time.h"
 
+#include "time/json_timestamps.h"
+
 #include "core/bool_notifier.h"
 #include "core/clock.h"
 #include "core/format_error.h"
@@ -287,42 +289,6 @@ std::optional<Instant> instantOf(const TimestampFields &f)
     return Instant::fromMicros(micros);
 }
 
-// ---- Timestamp normalising ---------------------------------------------------
-
-bool isAsciiDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-// Exactly YYYY-MM-DDTHH:MM:SS with an optional "." fraction and nothing else:
-// the form in which the server writes UTC instants without their "Z".
-bool isZonelessTimestamp(const std::string &text)
-{
-    const std::size_t n = text.size();
-    if (n < 19)
-        return false;
-    static constexpr char layout[] = "dddd-dd-ddTdd:dd:dd";
-    for (std::size_t k = 0; k < 19; ++k) {
-        const char expected = layout[k];
-        if (expected == 'd' ? !isAsciiDigit(text[k]) : text[k] != expected)
-            return false;
-    }
-    if (n == 19)
-        return true;
-    if (text[19] != '.' || n == 20)
-        return false;
-    for (std::size_t k = 20; k < n; ++k) {
-        if (!isAsciiDigit(text[k]))
-            return false;
-    }
-    return true;
-}
-
-bool isLeftAloneKey(std::string_view key)
-{
-    return key == "localDate" || key == "date";
-}
-
 } // namespace
 
 // ---- Zone ---------------------------------------------------------------------
@@ -340,7 +306,9 @@ void ClinicTime::ensureInitialized()
     s.locationId = QString::fromLatin1(defaultTimeZoneId);
     s.initialized = true;
     // Records read their instants with the same grammar as everything else.
-    core::setInstantParser(&ClinicTime::tryParseUtcDateTime);
+    // It reads the common form "2025-03-10T13:00:00[.fff][Z|±HH:MM]" as the
+    // JSON reader does, which may then read that form without it.
+    core::setInstantParser(&ClinicTime::tryParseUtcDateTime, true);
 }
 
 void ClinicTime::setTimeZoneId(const QString &zoneId)
@@ -423,44 +391,12 @@ core::Json ClinicTime::normalizeJsonTimestamps(core::Json value,
 
 void ClinicTime::normalizeJsonTimestampsInPlace(core::Json &value, std::optional<std::string_view> key)
 {
-    // An explicit stack: a deeply nested body must not exhaust the call stack.
-    struct Pending {
-        core::Json *node;
-        bool leaveTextAlone;
-    };
-    std::vector<Pending> pending;
-    pending.push_back({&value, key && isLeftAloneKey(*key)});
-    while (!pending.empty()) {
-        const Pending current = pending.back();
-        pending.pop_back();
-        core::Json &node = *current.node;
-        switch (node.type()) {
-        case core::Json::value_t::object:
-            for (auto &[entryKey, entryValue] : node.get_ref<core::Json::object_t &>()) {
-                if (entryValue.is_structured())
-                    pending.push_back({&entryValue, false});
-                else if (entryValue.is_string() && !isLeftAloneKey(entryKey))
-                    pending.push_back({&entryValue, false});
-            }
-            break;
-        case core::Json::value_t::array:
-            for (auto &item : node.get_ref<core::Json::array_t &>()) {
-                if (item.is_structured() || item.is_string())
-                    pending.push_back({&item, false});
-            }
-            break;
-        case core::Json::value_t::string: {
-            if (current.leaveTextAlone)
-                break;
-            auto &text = node.get_ref<std::string &>();
-            if (isZonelessTimestamp(text))
-                text.push_back('Z');
-            break;
-        }
-        default:
-            break;
-        }
-    }
+    JsonTimestamps::normalizeInPlace(value, key);
+}
+
+QByteArray ClinicTime::normalizeJsonTimestampsInText(const QByteArray &body)
+{
+    return JsonTimestamps::normalizeText(body);
 }
 
 // ---- Wall clocks ------------------------------------------------------------------

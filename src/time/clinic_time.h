@@ -66,6 +66,9 @@ public:
     // The same walk over a body the caller owns, without copying it.
     static void normalizeJsonTimestampsInPlace(core::Json &value,
                                                std::optional<std::string_view> key = std::nullopt);
+    // The same change made to the text of a body before it is parsed: what
+    // the HTTP frame runs on every successful answer.
+    static QByteArray normalizeJsonTimestampsInText(const QByteArray &body);
 
     // The clinic wall clock of an instant; a wall value is already one.
     static core::CivilDateTime wall(core::Instant instant);

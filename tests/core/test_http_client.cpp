@@ -40,7 +40,7 @@ public:
         if (_onError == OnError::resolve) {
             HttpResponse answer;
             answer.status = 299;
-            answer.body = Json{{"resolvedBy", _name.toStdString()}};
+            answer.body = JsonDocument(Json{{"resolvedBy", _name.toStdString()}});
             co_return HttpErrorStep::resolve(std::move(answer));
         }
         if (_onError == OnError::reject)
@@ -166,7 +166,7 @@ private slots:
             QCOMPARE(failure.kind(), HttpFailureKind::badResponse);
             QVERIFY(failure.response().has_value());
             QCOMPARE(failure.response()->status, status);
-            QVERIFY(failure.response()->body->at("error") == Json("x"));
+            QVERIFY(failure.response()->body->toJson().at("error") == Json("x"));
             QCOMPARE(failure.request().path, QStringLiteral("a"));
         }
         QCOMPARE(wire.count(), 1);
@@ -184,7 +184,7 @@ private slots:
         wire.enqueue(notJson);
         HttpClient client(options(), wire, time);
 
-        QVERIFY(*runSync(client.get(QStringLiteral("a"))).body == (Json{{"k", "v"}}));
+        QVERIFY(runSync(client.get(QStringLiteral("a"))).body->toJson() == (Json{{"k", "v"}}));
         try {
             runSync(client.get(QStringLiteral("b")));
             QFAIL("a 400 must fail");
@@ -230,7 +230,7 @@ private slots:
         resolving.addInterceptor(std::make_unique<TrailInterceptor>("A", &trail, TrailInterceptor::OnError::resolve));
         resolving.addInterceptor(std::make_unique<TrailInterceptor>("B", &trail));
         const HttpResponse resolved = runSync(resolving.get(QStringLiteral("x")));
-        QVERIFY(resolved.body->at("resolvedBy") == Json("A"));
+        QVERIFY(resolved.body->toJson().at("resolvedBy") == Json("A"));
         QCOMPARE(trail.last(), QStringLiteral("A:error"));
 
         HttpClient rejecting(options(), wire, time);
@@ -261,7 +261,7 @@ private slots:
         request.path = QStringLiteral("x");
         request.extras.insert(QStringLiteral("mine"), 7);
         const HttpResponse response = runSync(client.send(request));
-        QVERIFY(response.body->at("second") == Json(true));
+        QVERIFY(response.body->toJson().at("second") == Json(true));
         QCOMPARE(wire.count(), 2);
         // The re-send went through the request stage again: each link wrote its
         // mark a second time onto the headers the failed request carried.

@@ -665,6 +665,160 @@ private slots:
         QFETCH(QString, text);
         QCOMPARE(core::jsonScalarText(parsed(value)), text);
     }
+
+    // ---- hostile bodies ----
+
+    // Each body either does not parse (and nothing is thrown) or parses and
+    // then reads cleanly or fails with JsonTypeError; nothing else escapes.
+    void hostileBodiesFailCleanly_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("parses");
+        QTest::addColumn<QString>("read"); // "ok", the path of the type error, or "" when it does not parse
+        const auto nested = [](int depth) {
+            return "{\"id\":\"a\",\"startDate\":\"2025-03-10T13:00:00\",\"deep\":" + QByteArray(depth - 1, '[')
+                   + QByteArray(depth - 1, ']') + "}";
+        };
+        QTest::newRow("nesting at the limit") << nested(core::kMaxJsonDepth) << true << "ok";
+        QTest::newRow("nesting one past the limit") << nested(core::kMaxJsonDepth + 1) << false << "";
+        QTest::newRow("invalid UTF-8 in a string")
+            << QByteArray("{\"id\":\"a\xC3\x28\",\"startDate\":\"2025-03-10T13:00:00\"}") << false << "";
+        QTest::newRow("overlong UTF-8") << QByteArray("{\"id\":\"\xC0\xAF\"}") << false << "";
+        QTest::newRow("UTF-8 surrogate bytes") << QByteArray("{\"id\":\"\xED\xA0\x80\"}") << false << "";
+        QTest::newRow("lone high surrogate escape") << QByteArray(R"({"id":"a\ud800","startDate":"x"})") << false << "";
+        QTest::newRow("lone low surrogate escape") << QByteArray(R"({"id":"a\udc00"})") << false << "";
+        QTest::newRow("surrogate pair") << QByteArray(R"({"id":"\ud83d\ude00","startDate":"2025-03-10T13:00:00"})")
+                                        << true << "ok";
+        QTest::newRow("status beyond 32 bits")
+            << QByteArray(R"({"id":"a","startDate":"2025-03-10T13:00:00","status":3000000000})") << true << "status";
+        QTest::newRow("status beyond 64 bits")
+            << QByteArray(R"({"id":"a","startDate":"2025-03-10T13:00:00","status":9223372036854775808})") << true
+            << "status";
+        QTest::newRow("integer beyond 64 bits unsigned")
+            << QByteArray(R"({"id":"a","status":18446744073709551616})") << false << "";
+        QTest::newRow("real beyond the double range") << QByteArray(R"({"id":"a","status":1e400})") << false << "";
+        QTest::newRow("status a huge real")
+            << QByteArray(R"({"id":"a","startDate":"2025-03-10T13:00:00","status":1e300})") << true << "status";
+        QTest::newRow("negative zero") << QByteArray(R"({"id":"a","startDate":"2025-03-10T13:00:00","status":-0})")
+                                       << true << "ok";
+        QTest::newRow("duplicate keys") << QByteArray(R"({"id":"a","id":"b","startDate":"2025-03-10T13:00:00"})")
+                                        << false << "";
+        QTest::newRow("duplicate keys of two kinds")
+            << QByteArray(R"({"id":"a","startDate":"2025-03-10T13:00:00","id":7})") << false << "";
+        QTest::newRow("raw NUL inside a string") << QByteArray("{\"id\":\"a\0b\"}", 12) << false << "";
+        QTest::newRow("NUL after the document") << QByteArray("{\"id\":\"a\"}\0", 11) << false << "";
+        QTest::newRow("escaped NUL") << QByteArray(R"({"id":"a\u0000b","startDate":"2025-03-10T13:00:00"})") << true
+                                     << "ok";
+        QTest::newRow("control character") << QByteArray("{\"id\":\"a\x01\"}") << false << "";
+        QTest::newRow("0 bytes") << QByteArray() << false << "";
+        // A byte order mark before the text is passed over, as it always was.
+        QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF{\"id\":\"a\"}") << true << "startDate";
+        QTest::newRow("64 MB body") << "[\"" + QByteArray(64 * 1024 * 1024, 'a') + "\"]" << false << "";
+        QTest::newRow("32 MB body of nothing") << QByteArray(32 * 1024 * 1024, ' ') << false << "";
+    }
+    void hostileBodiesFailCleanly()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, parses);
+        QFETCH(QString, read);
+        const std::optional<core::JsonDocument> document = core::parseJsonDocument(body);
+        QCOMPARE(document.has_value(), parses);
+        QCOMPARE(core::parseJson(body).has_value(), parses);
+        if (!document)
+            return;
+        try {
+            // An appointment's id, start and status (an int field).
+            const Rd rd(*document);
+            const QString id = rd.req<QString>("id");
+            rd.reqInstant("startDate");
+            rd.opt<int>("status");
+            QCOMPARE(read, QString("ok"));
+            QVERIFY(!id.isEmpty());
+        } catch (const JsonTypeError &error) {
+            QCOMPARE(error.path(), read);
+        }
+    }
+
+    // Which of two values of one key a reader would see would depend on the
+    // order it reads its keys in: such a body does not parse at all.
+    void aKeyWrittenTwiceRefusesTheBody_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("parses");
+        QTest::newRow("top level") << QByteArray(R"({"a":1,"b":"x","a":2})") << false;
+        QTest::newRow("deep inside a list") << QByteArray(R"({"items":[{"a":1},{"b":[{"c":1,"d":2,"c":3}]}]})") << false;
+        QTest::newRow("same bytes, one escaped") << QByteArray(R"({"a":1,"a":2})") << false;
+        QTest::newRow("same key in sibling objects") << QByteArray(R"([{"a":1},{"a":2}])") << true;
+        QTest::newRow("same key at two levels") << QByteArray(R"({"a":{"a":{"a":1}}})") << true;
+        QTest::newRow("keys alike but for their end") << QByteArray(R"({"startDateUtc":1,"startDateUtd":2,"":3})") << true;
+        QByteArray many = "{";
+        for (int k = 0; k < 5000; ++k)
+            many += "\"k" + QByteArray::number(k) + "\":" + QByteArray::number(k) + ",";
+        QTest::newRow("5000 distinct keys") << many + "\"last\":0}" << true;
+        QTest::newRow("5000 keys, the last repeated") << many + "\"k4999\":0}" << false;
+    }
+    void aKeyWrittenTwiceRefusesTheBody()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, parses);
+        QCOMPARE(core::parseJsonDocument(body).has_value(), parses);
+    }
+
+    void keysAreFoundInAnyOrder()
+    {
+        const QByteArray text = R"({"k0":0,"k1":[1,[2]],"k2":{"x":{"y":3}},"k3":"3","k4":4.5,"k5":null,"k6":false})";
+        const std::optional<core::JsonDocument> document = core::parseJsonDocument(text);
+        QVERIFY(document);
+        const QList<QList<int>> orders{{0, 1, 2, 3, 4, 5, 6}, {6, 5, 4, 3, 2, 1, 0}, {3, 0, 6, 1, 5, 2, 4},
+                                       {2, 2, 0, 0, 6, 6}, {4, 9, 4, 1, 8, 1}};
+        for (const QList<int> &order : orders) {
+            const Rd rd(*document);
+            for (const int k : order) {
+                const std::string key = "k" + std::to_string(k);
+                const core::JsonValue value = rd.value(key);
+                QCOMPARE(rd.containsKey(key), k <= 6);
+                if (k > 6) {
+                    QVERIFY(value.is_null());
+                    continue;
+                }
+                QVERIFY(value.sameAs(document->root().member(key)));
+            }
+        }
+        QCOMPARE(Rd(*document).obj("k2").obj("x").reqInt("y"), qint64(3));
+    }
+
+    void documentsOwnTheirBytesAndShareThemWhenCopied()
+    {
+        QByteArray text = R"({"id":"r-1","items":[{"n":1},{"n":2}]})";
+        std::optional<core::JsonDocument> document = core::parseJsonDocument(text);
+        QVERIFY(document);
+        text.fill('x');
+        text.clear();
+        const core::JsonDocument copy = *document;
+        document.reset();
+        // The copy still reads, and a reader keeps its document alive.
+        std::optional<Rd> reader;
+        {
+            const core::JsonDocument inner = copy;
+            reader.emplace(inner);
+        }
+        QCOMPARE(reader->str("id"), QString("r-1"));
+        QCOMPARE(reader->list("items", [](const Rd &item) { return item.reqInt("n"); }), (QList<qint64>{1, 2}));
+        QCOMPARE(copy.dump(), QByteArray(R"({"id":"r-1","items":[{"n":1},{"n":2}]})"));
+    }
+
+    void ownedValuesAndParsedDocumentsReadAlike()
+    {
+        const QByteArray text = R"({"id":"a","startDate":"2025-03-10T13:00:00.250Z","status":2.9,"x":[1,"b",null]})";
+        const std::optional<core::JsonDocument> document = core::parseJsonDocument(text);
+        QVERIFY(document);
+        const Json owned = parsed(text);
+        QCOMPARE(readSlot(Rd(*document)), readSlot(Rd(owned)));
+        QVERIFY(document->toJson() == owned);
+        QCOMPARE(core::JsonDocument(owned).dump(), core::dumpJson(owned));
+        QCOMPARE(core::jsonKindName(document->root().member("x")), core::jsonKindName(owned["x"]));
+        QCOMPARE(Wr().put("copy", document->root().member("x")).dump(), QByteArray(R"({"copy":[1,"b",null]})"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestJson)

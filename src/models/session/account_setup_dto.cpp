@@ -4,7 +4,11 @@ namespace models {
 
 AccountSetupStatusDto AccountSetupStatusDto::fromJson(const core::Json &json)
 {
-    const core::JsonReader r(json);
+    return fromJson(core::JsonReader(json));
+}
+
+AccountSetupStatusDto AccountSetupStatusDto::fromJson(const core::JsonReader &r)
+{
     r.opt<QString>("accountKind");
     r.opt<bool>("isInReview");
     Fields f;
@@ -17,7 +21,11 @@ AccountSetupStatusDto AccountSetupStatusDto::fromJson(const core::Json &json)
 
 ApplyAsTherapistResultDto ApplyAsTherapistResultDto::fromJson(const core::Json &json)
 {
-    const core::JsonReader r(json);
+    return fromJson(core::JsonReader(json));
+}
+
+ApplyAsTherapistResultDto ApplyAsTherapistResultDto::fromJson(const core::JsonReader &r)
+{
     for (const char *key : {"fullName", "email", "phoneNumber", "numeroCajaProfesional", "documentoIdentidad",
                             "professionalSlug"})
         r.opt<QString>(key);

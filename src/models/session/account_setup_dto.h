@@ -27,6 +27,7 @@ public:
     // boolean when present, though neither is kept. Throws core::JsonTypeError
     // for a value of the wrong kind under any of the typed keys.
     static AccountSetupStatusDto fromJson(const core::Json &json);
+    static AccountSetupStatusDto fromJson(const core::JsonReader &r);
 
     bool isPatient() const { return _f.isPatient; }
     bool isTherapist() const { return _f.isTherapist; }
@@ -46,6 +47,7 @@ class APP_EXPORT ApplyAsTherapistResultDto
 public:
     // Throws core::JsonTypeError when a text key holds another kind.
     static ApplyAsTherapistResultDto fromJson(const core::Json &json);
+    static ApplyAsTherapistResultDto fromJson(const core::JsonReader &r);
 };
 
 } // namespace models

@@ -31,35 +31,46 @@ public:
     // T::fromJson. Throws core::JsonTypeError when `totalCount` or `items` is
     // missing or null, `items` is not an array, or one item cannot be read:
     // one bad item makes the whole page unreadable.
-    static PagedResultDto fromJson(const core::Json &json)
+    static PagedResultDto fromJson(const core::JsonReader &json)
     {
         return fromJson(json, [](const core::JsonReader &item) { return T::fromJson(item); });
     }
+    static PagedResultDto fromJson(const core::Json &json) { return fromJson(core::JsonReader(json)); }
 
     // The same with the caller's item reader, called once per element in
     // order. A reader taking a core::JsonReader gets only object elements
     // (any other element fails the page) and errors name "items[i]"; a reader
-    // taking a core::Json gets each element as it is and decides itself.
+    // taking a core::JsonValue (or an owned core::Json copy) gets each element
+    // as it is and decides itself.
     template <class F>
-        requires std::invocable<F &, const core::JsonReader &> || std::invocable<F &, const core::Json &>
-    static PagedResultDto fromJson(const core::Json &json, F &&itemReader)
+        requires std::invocable<F &, const core::JsonReader &> || std::invocable<F &, const core::JsonValue &>
+                 || std::invocable<F &, const core::Json &>
+    static PagedResultDto fromJson(const core::JsonReader &r, F &&itemReader)
     {
-        const core::JsonReader r(json);
         const int totalCount = r.req<int>("totalCount");
         if constexpr (std::invocable<F &, const core::JsonReader &>) {
             return PagedResultDto(totalCount, r.reqList("items", std::forward<F>(itemReader)));
         } else {
-            const core::Json &items = r.value("items");
+            const core::JsonValue items = r.value("items");
             if (items.is_null())
                 throw core::JsonTypeError::missing(r.keyPath("items"), QStringLiteral("an array"));
             if (!items.is_array())
                 throw core::JsonTypeError::wrongKind(r.keyPath("items"), QStringLiteral("an array"), items);
             QList<T> read;
             read.reserve(qsizetype(items.size()));
-            for (const core::Json &item : items)
-                read.append(std::invoke(itemReader, item));
+            for (const core::JsonValue item : items.elements()) {
+                if constexpr (std::invocable<F &, const core::JsonValue &>)
+                    read.append(std::invoke(itemReader, item));
+                else
+                    read.append(std::invoke(itemReader, item.toJson()));
+            }
             return PagedResultDto(totalCount, std::move(read));
         }
+    }
+    template <class F>
+    static PagedResultDto fromJson(const core::Json &json, F &&itemReader)
+    {
+        return fromJson(core::JsonReader(json), std::forward<F>(itemReader));
     }
 
     int totalCount() const { return _totalCount; }

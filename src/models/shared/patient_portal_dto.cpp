@@ -20,7 +20,11 @@ QDateTime portalInstant(const core::JsonReader &r, std::string_view utcKey, std:
 
 PatientPortalDto PatientPortalDto::fromJson(const core::Json &json)
 {
-    const core::JsonReader r(json);
+    return fromJson(core::JsonReader(json));
+}
+
+PatientPortalDto PatientPortalDto::fromJson(const core::JsonReader &r)
+{
     PatientPortalDto portal;
 
     if (r.value("professional").is_object()) {

@@ -29,6 +29,7 @@ public:
     // clinic's zone. Throws core::JsonTypeError, TipoPreguntaError or
     // core::FormatError (an appointment time that is no timestamp).
     static PatientPortalDto fromJson(const core::Json &json);
+    static PatientPortalDto fromJson(const core::JsonReader &r);
 
     const std::optional<ProfessionalDto> &professional() const { return _professional; }
     const std::optional<FormularioAdmision> &formulario() const { return _formulario; }

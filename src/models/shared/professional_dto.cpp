@@ -34,7 +34,7 @@ ProfessionalDto ProfessionalDto::fromJson(const core::JsonReader &r)
 
 ProfessionalDto ProfessionalDto::fromPublicJson(const core::JsonReader &reader)
 {
-    core::Json completed = reader.json();
+    core::Json completed = reader.json().toJson();
     if (!reader.containsKey("id"))
         completed["id"] = core::jsonScalarText(reader.value("professionalId")).toStdString();
     if (!reader.containsKey("localId"))

@@ -13,7 +13,11 @@ PublicIntakeContext::PublicIntakeContext(ProfessionalDto professional, Formulari
 
 PublicIntakeContext PublicIntakeContext::fromJson(const core::Json &json)
 {
-    const core::JsonReader r(json);
+    return fromJson(core::JsonReader(json));
+}
+
+PublicIntakeContext PublicIntakeContext::fromJson(const core::JsonReader &r)
+{
     ProfessionalDto professional = ProfessionalDto::fromPublicJson(r.obj("professional"));
     // Times on the patient's screens are the therapist's clinic times.
     ClinicTime::setTimeZoneId(professional.timeZoneId().value_or(QString()));

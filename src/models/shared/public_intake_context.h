@@ -19,6 +19,7 @@ public:
     // core::JsonTypeError (or TipoPreguntaError); a form that fails leaves the
     // zone already set.
     static PublicIntakeContext fromJson(const core::Json &json);
+    static PublicIntakeContext fromJson(const core::JsonReader &r);
 
     const ProfessionalDto &professional() const { return _professional; }
     const FormularioAdmision &formulario() const { return _formulario; }

@@ -75,6 +75,12 @@ TipoPreguntaError::TipoPreguntaError(const QString &message) : std::invalid_argu
 
 TipoPregunta tipoPreguntaFromJson(const core::Json &value, const QString &path)
 {
+    const core::JsonDocument document(value);
+    return tipoPreguntaFromJson(document.root(), path);
+}
+
+TipoPregunta tipoPreguntaFromJson(const core::JsonValue &value, const QString &path)
+{
     if (value.is_number()) {
         const double number = value.get<double>();
         if (std::isfinite(number) && number == std::trunc(number) && number >= 0

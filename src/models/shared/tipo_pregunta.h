@@ -47,6 +47,7 @@ public:
 // The type under `value` (an integer 0 to 7; 2.0 counts as 2). Throws
 // TipoPreguntaError for any other value, null included: the caller decides
 // what an absent type means.
+APP_EXPORT TipoPregunta tipoPreguntaFromJson(const core::JsonValue &value, const QString &path = {});
 APP_EXPORT TipoPregunta tipoPreguntaFromJson(const core::Json &value, const QString &path = {});
 
 } // namespace models

@@ -36,5 +36,7 @@ core::Task<models::PatientPortalDto> BookingApiService::getPatientPortal(std::op
 {
     const core::HttpResponse response = co_await _api.client().get(
         QStringLiteral("/api/app/public-booking/patient-portal"), targetQuery(formId, slug));
-    co_return models::PatientPortalDto::fromJson(response.hasBody() ? *response.body : core::Json::object());
+    if (!response.hasBody())
+        co_return models::PatientPortalDto::fromJson(core::Json::object());
+    co_return models::PatientPortalDto::fromJson(*response.body);
 }

@@ -17,7 +17,7 @@ const QString kSesiones = QStringLiteral("/api/app/sesiones");
 const QString kNotaClinica = QStringLiteral("/api/app/nota-clinica/");
 
 // A record body: it must be a JSON object.
-const core::Json &objectBody(const core::HttpResponse &response)
+const core::JsonDocument &objectBody(const core::HttpResponse &response)
 {
     if (!response.body || response.body->is_null())
         throw core::JsonTypeError::missing(QString(), QStringLiteral("an object"));

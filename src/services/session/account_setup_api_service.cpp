@@ -6,7 +6,7 @@
 namespace {
 
 // The replies must carry an object; anything else is a reply we cannot read.
-const core::Json &requireBody(const core::HttpResponse &response)
+const core::JsonDocument &requireBody(const core::HttpResponse &response)
 {
     if (!response.hasBody())
         throw core::JsonTypeError::missing(QString(), QStringLiteral("an object"));

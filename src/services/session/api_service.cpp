@@ -21,16 +21,12 @@ using core::Json;
 const QString kRetryCountExtra = QStringLiteral("rateRetries");
 
 // Successful bodies reach the API services with every zone-less date-time read
-// as UTC; failed bodies are left as the server wrote them.
+// as UTC; failed bodies are left as the server wrote them. Parsed documents
+// are immutable, so the change is made to the text, before it is parsed.
 class UtcTimestampNormalizer final : public core::HttpInterceptor
 {
 public:
-    core::Task<HttpResponseStep> onResponse(HttpResponse response, HttpRequest) override
-    {
-        if (response.body)
-            ClinicTime::normalizeJsonTimestampsInPlace(*response.body);
-        co_return HttpResponseStep::next(std::move(response));
-    }
+    void rewriteJsonBody(QByteArray &text) override { text = ClinicTime::normalizeJsonTimestampsInText(text); }
 };
 
 // A user who hits the service's rate limit waits a little and the request goes
@@ -73,14 +69,9 @@ private:
     core::AliveToken _alive;
 };
 
-bool isNonEmptyString(const Json &value)
+bool isNonEmptyString(const core::JsonValue &value)
 {
-    return value.is_string() && !value.get_ref<const std::string &>().empty();
-}
-
-QString toQString(const Json &value)
-{
-    return QString::fromStdString(value.get<std::string>());
+    return value.is_string() && !value.utf8().empty();
 }
 
 } // namespace
@@ -158,23 +149,21 @@ qint64 ApiService::rateLimitDelayMs(int retriesSoFar, const QString &uriPath)
 
 QString ApiService::messageFrom(const HttpFailure &failure)
 {
-    const Json *body = failure.response() && failure.response()->body ? &*failure.response()->body : nullptr;
-    if (body && body->is_object()) {
-        const auto errIt = body->find("error");
-        const Json *err = errIt != body->end() ? &*errIt : nullptr;
-        if (err && err->is_object()) {
-            const auto messageIt = err->find("message");
-            const bool hasMessage = messageIt != err->end() && !messageIt->is_null();
-            const auto detailsIt = err->find("details");
-            const Json *text = hasMessage ? &*messageIt : (detailsIt != err->end() ? &*detailsIt : nullptr);
-            if (text && isNonEmptyString(*text))
-                return toQString(*text);
+    const core::JsonValue body =
+        failure.response() && failure.response()->body ? failure.response()->body->root() : core::JsonValue();
+    if (body.is_object()) {
+        const core::JsonValue err = body.member("error");
+        if (err.is_object()) {
+            const core::JsonValue message = err.member("message");
+            const core::JsonValue text = !message.is_null() ? message : err.member("details");
+            if (isNonEmptyString(text))
+                return text.text();
         }
-        const auto descriptionIt = body->find("error_description");
-        if (descriptionIt != body->end() && isNonEmptyString(*descriptionIt))
-            return toQString(*descriptionIt);
-        if (err && isNonEmptyString(*err))
-            return toQString(*err);
+        const core::JsonValue description = body.member("error_description");
+        if (isNonEmptyString(description))
+            return description.text();
+        if (isNonEmptyString(err))
+            return err.text();
     }
 
     QString detail;

@@ -45,19 +45,19 @@ const QString kLoginRoute = QStringLiteral("/login-view");
 const QString kRetriedExtra = QStringLiteral("retried");
 const QString kSkipAuthExtra = QStringLiteral("skipAuth");
 
-std::optional<QString> textAt(const std::optional<Json> &body, const char *key)
+std::optional<QString> textAt(const std::optional<core::JsonDocument> &body, const char *key)
 {
     if (!body || !body->is_object())
         return std::nullopt;
-    const auto it = body->find(key);
-    if (it == body->end() || !it->is_string())
+    const core::JsonValue value = body->root().member(key);
+    if (!value.is_string())
         return std::nullopt;
-    return QString::fromStdString(it->get<std::string>());
+    return value.text();
 }
 
-const std::optional<Json> &bodyOf(const HttpFailure &failure)
+const std::optional<core::JsonDocument> &bodyOf(const HttpFailure &failure)
 {
-    static const std::optional<Json> none;
+    static const std::optional<core::JsonDocument> none;
     return failure.response() ? failure.response()->body : none;
 }
 
@@ -65,17 +65,11 @@ const std::optional<Json> &bodyOf(const HttpFailure &failure)
 // a map body, or as (part of) a text body.
 bool isInvalidGrant(const HttpFailure &failure)
 {
-    const std::optional<Json> &body = bodyOf(failure);
+    const std::optional<core::JsonDocument> &body = bodyOf(failure);
     if (!body)
         return false;
-    const Json *error = &*body;
-    if (body->is_object()) {
-        const auto it = body->find("error");
-        if (it == body->end())
-            return false;
-        error = &*it;
-    }
-    return error->is_string() && error->get<std::string>().find("invalid_grant") != std::string::npos;
+    const core::JsonValue error = body->is_object() ? body->root().member("error") : body->root();
+    return error.is_string() && error.utf8().find("invalid_grant") != std::string_view::npos;
 }
 
 bool _isRefreshTokenAlreadyRedeemed(const HttpFailure &failure)
@@ -988,12 +982,13 @@ core::Task<AppleWebHandoff> AuthService::_completeAppleBrowserSignIn()
                                                                    std::move(body));
     AppleMobileCallback::Params params = AppleMobileCallback::callbackParams(callbackText);
     if (redeemed.bodyIsObject()) {
-        for (auto it = redeemed.body->begin(); it != redeemed.body->end(); ++it) {
-            if (!it.value().is_string())
+        const core::JsonRange members = redeemed.body->root().members();
+        for (auto it = members.begin(); it != members.end(); ++it) {
+            if (!(*it).is_string())
                 continue;
-            const QString value = QString::fromStdString(it.value().get<std::string>());
+            const QString value = (*it).text();
             if (!value.isEmpty())
-                AppleMobileCallback::set(params, QString::fromStdString(it.key()), value);
+                AppleMobileCallback::set(params, QString::fromUtf8(it.key().data(), qsizetype(it.key().size())), value);
         }
     }
     co_return AppleMobileCallback::fromParams(params, state, rawNonce);

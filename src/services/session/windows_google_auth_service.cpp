@@ -157,7 +157,7 @@ core::Task<core::Json> WindowsGoogleAuthService::_exchangeCode(QString clientId,
     const core::HttpResponse reply = co_await client.post(endpoint.path(), std::move(body));
     if (!reply.hasBody())
         throw AuthFlowError(QStringLiteral("Respuesta de token de Google inválida."));
-    co_return core::Json(*reply.body);
+    co_return reply.body->toJson();
 }
 
 core::Task<std::optional<WindowsGoogleTokens>> WindowsGoogleAuthService::signIn()

@@ -22,7 +22,7 @@ HttpFailure failureWithBody(const Json &body, QString message = {})
 {
     HttpResponse response;
     response.status = 400;
-    response.body = body;
+    response.body = JsonDocument(body);
     return HttpFailure(HttpFailureKind::badResponse, std::move(message), response);
 }
 
@@ -238,7 +238,7 @@ private slots:
         f.wire.enqueue(FakeTransport::Reply::json(400, sent));
 
         for (HttpClient *client : {&f.api.client(), &f.api.tokenClient()}) {
-            const Json body = *runSync(client->get(QStringLiteral("x"))).body;
+            const Json body = runSync(client->get(QStringLiteral("x"))).body->toJson();
             QCOMPARE(body["startUtc"].get<std::string>(), std::string("2026-03-02T13:00:00Z"));
             QCOMPARE(body["localDate"].get<std::string>(), std::string("2026-03-02T10:00:00"));
             QCOMPARE(body["items"][0].get<std::string>(), std::string("2026-03-02T13:00:00.5Z"));
@@ -301,7 +301,7 @@ private slots:
         QVERIFY(spinUntil([&] { return call->done; }));
         QVERIFY(!call->error);
         QCOMPARE(call->value->status, 200);
-        QVERIFY(call->value->body->contains("refresh_token"));
+        QVERIFY(call->value->body->toJson().contains("refresh_token"));
         QCOMPARE(server.requestsTo("/connect/token").size(), 2);
         QCOMPARE(server.requestsTo("/connect/token").last().formValue(QStringLiteral("password")),
                  std::optional<QString>(QString::fromLatin1(devdemo::password)));
@@ -313,7 +313,7 @@ private slots:
         core::BaseViewModel model;
         HttpResponse response;
         response.status = 400;
-        response.body = Json{{"error", {{"message", "El horario ya está ocupado."}}}};
+        response.body = JsonDocument(Json{{"error", {{"message", "El horario ya está ocupado."}}}});
         model.setErrorFor(QStringLiteral("save"), std::make_exception_ptr(HttpFailure(HttpFailureKind::badResponse, {}, response)));
         QCOMPARE(model.errorFor(QStringLiteral("save")), QStringLiteral("El horario ya está ocupado."));
         model.setErrorFor(QStringLiteral("load"), std::make_exception_ptr(HttpFailure(HttpFailureKind::connectionError)));

@@ -384,8 +384,8 @@ private slots:
             HttpForm{{{QStringLiteral("client_id"), QStringLiteral("Mivano_App")},
                       {QStringLiteral("grant_type"), QStringLiteral("refresh_token")},
                       {QStringLiteral("refresh_token"), used}}}));
-        const QString storedAccess = QString::fromStdString(newer.body->at("access_token").get<std::string>());
-        const QString storedRefresh = QString::fromStdString(newer.body->at("refresh_token").get<std::string>());
+        const QString storedAccess = QString::fromStdString(newer.body->toJson().at("access_token").get<std::string>());
+        const QString storedRefresh = QString::fromStdString(newer.body->toJson().at("refresh_token").get<std::string>());
         s.storage.values[QStringLiteral("oauth_access_token")] = storedAccess;
         s.storage.values[QStringLiteral("oauth_refresh_token")] = storedRefresh;
         s.storage.log.clear();

@@ -1,0 +1,181 @@
+#include "time/json_timestamps.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+bool isAsciiDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool isLeftAloneKey(std::string_view key)
+{
+    return key == "localDate" || key == "date";
+}
+
+bool isJsonBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// A quote that is not escaped: an even run of backslashes before it.
+bool isUnescapedQuote(const char *text, std::size_t at)
+{
+    if (text[at] != '"')
+        return false;
+    std::size_t backslashes = 0;
+    while (backslashes < at && text[at - 1 - backslashes] == '\\')
+        ++backslashes;
+    return backslashes % 2 == 0;
+}
+
+// Whether the string value that opens at `open` stands under "localDate" or
+// "date": the token before it is a colon, and before that the key.
+bool standsUnderLeftAloneKey(const char *text, std::size_t open)
+{
+    std::size_t at = open;
+    while (at > 0 && isJsonBlank(text[at - 1]))
+        --at;
+    if (at == 0 || text[at - 1] != ':')
+        return false;
+    --at;
+    while (at > 0 && isJsonBlank(text[at - 1]))
+        --at;
+    if (at == 0 || text[at - 1] != '"')
+        return false;
+    const std::size_t keyEnd = at - 1; // the key's closing quote
+    for (const std::string_view key : {std::string_view("localDate"), std::string_view("date")}) {
+        if (keyEnd < key.size() + 1)
+            continue;
+        const std::size_t keyOpen = keyEnd - key.size() - 1;
+        if (std::memcmp(text + keyOpen + 1, key.data(), key.size()) == 0 && isUnescapedQuote(text, keyOpen))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool JsonTimestamps::isZoneless(std::string_view text)
+{
+    const std::size_t n = text.size();
+    if (n < 19)
+        return false;
+    static constexpr char layout[] = "dddd-dd-ddTdd:dd:dd";
+    for (std::size_t k = 0; k < 19; ++k) {
+        const char expected = layout[k];
+        if (expected == 'd' ? !isAsciiDigit(text[k]) : text[k] != expected)
+            return false;
+    }
+    if (n == 19)
+        return true;
+    if (text[19] != '.' || n == 20)
+        return false;
+    for (std::size_t k = 20; k < n; ++k) {
+        if (!isAsciiDigit(text[k]))
+            return false;
+    }
+    return true;
+}
+
+void JsonTimestamps::normalizeInPlace(core::Json &value, std::optional<std::string_view> key)
+{
+    // An explicit stack: a deeply nested body must not exhaust the call stack.
+    struct Pending {
+        core::Json *node;
+        bool leaveTextAlone;
+    };
+    std::vector<Pending> pending;
+    pending.push_back({&value, key && isLeftAloneKey(*key)});
+    while (!pending.empty()) {
+        const Pending current = pending.back();
+        pending.pop_back();
+        core::Json &node = *current.node;
+        switch (node.type()) {
+        case core::Json::value_t::object:
+            for (auto &[entryKey, entryValue] : node.get_ref<core::Json::object_t &>()) {
+                if (entryValue.is_structured())
+                    pending.push_back({&entryValue, false});
+                else if (entryValue.is_string() && !isLeftAloneKey(entryKey))
+                    pending.push_back({&entryValue, false});
+            }
+            break;
+        case core::Json::value_t::array:
+            for (auto &item : node.get_ref<core::Json::array_t &>()) {
+                if (item.is_structured() || item.is_string())
+                    pending.push_back({&item, false});
+            }
+            break;
+        case core::Json::value_t::string: {
+            if (current.leaveTextAlone)
+                break;
+            auto &text = node.get_ref<std::string &>();
+            if (isZoneless(text))
+                text.push_back('Z');
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+QByteArray JsonTimestamps::normalizeText(const QByteArray &body)
+{
+    // Every zone-less timestamp has a "T" eleven bytes after its opening
+    // quote; "T" is rare elsewhere, so the scan jumps from one to the next.
+    const char *text = body.constData();
+    const std::size_t n = std::size_t(body.size());
+    std::vector<std::size_t> insertAt;
+    constexpr std::size_t dateLength = 10; // "2025-03-10"
+    std::size_t from = dateLength + 1;
+    while (from < n) {
+        const void *found = std::memchr(text + from, 'T', n - from);
+        if (!found)
+            break;
+        const std::size_t t = std::size_t(static_cast<const char *>(found) - text);
+        from = t + 1;
+        const std::size_t open = t - dateLength - 1;
+        // The closing quote: after HH:MM:SS and an optional fraction.
+        std::size_t close = t + 9;
+        if (close >= n)
+            continue;
+        if (text[close] == '.') {
+            const std::size_t first = ++close;
+            while (close < n && isAsciiDigit(text[close]))
+                ++close;
+            if (close == first)
+                continue;
+        }
+        if (close >= n || text[close] != '"' || !isUnescapedQuote(text, open))
+            continue;
+        if (!isZoneless(std::string_view(text + open + 1, close - open - 1)))
+            continue;
+        // A key is followed by a colon; keys keep their text.
+        std::size_t next = close + 1;
+        while (next < n && isJsonBlank(text[next]))
+            ++next;
+        if (next < n && text[next] == ':')
+            continue;
+        if (standsUnderLeftAloneKey(text, open))
+            continue;
+        insertAt.push_back(close);
+        from = close + 1;
+    }
+    if (insertAt.empty())
+        return body;
+    // Room for the parser to read 64 bytes past the end without a copy.
+    constexpr qsizetype padding = 64;
+    QByteArray out;
+    out.reserve(body.size() + qsizetype(insertAt.size()) + padding);
+    std::size_t copied = 0;
+    for (const std::size_t at : insertAt) {
+        out.append(text + copied, qsizetype(at - copied));
+        out.append('Z');
+        copied = at;
+    }
+    out.append(text + copied, qsizetype(n - copied));
+    return out;
+}
