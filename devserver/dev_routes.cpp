@@ -7,6 +7,8 @@ void registerAllRoutes(DevServer &server)
     registerAccountSetupRoutes(server);
     registerPublicBookingRoutes(server);
     registerSessionRoutes(server);
+    registerStaffRoutes(server);
+    registerPracticeRoutes(server);
     registerNotesHub(server);
     registerSsoRoutes(server);
     registerIdentityRoutes(server);
