@@ -8,6 +8,8 @@ void registerAllRoutes(DevServer &server)
     registerPublicBookingRoutes(server);
     registerSessionRoutes(server);
     registerTemplateRoutes(server);
+    registerStaffRoutes(server);
+    registerPracticeRoutes(server);
     registerNotesHub(server);
     registerSsoRoutes(server);
     registerIdentityRoutes(server);

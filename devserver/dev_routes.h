@@ -14,6 +14,8 @@ void registerPublicBookingRoutes(DevServer &server);
 void registerNotesHub(DevServer &server);
 void registerSessionRoutes(DevServer &server);
 void registerTemplateRoutes(DevServer &server);
+void registerStaffRoutes(DevServer &server);
+void registerPracticeRoutes(DevServer &server);
 
 // "/dev/hubs/<name>/..." test controls of one hub (hub_control_routes.cpp).
 void registerHubControlRoutes(DevServer &server, const QString &name, DevHub &hub);

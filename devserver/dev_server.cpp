@@ -164,6 +164,11 @@ DevServer::DevServer(QObject *parent)
       _nowUtcMs([] { return QDateTime::currentMSecsSinceEpoch(); })
 {
     registerAllRoutes(*this);
+    // The demo practice is laid out around this server's clock, and its past
+    // sessions come with recordings; store().reset() lays both out again.
+    _store.setClock([this] { return _nowUtcMs(); });
+    _store.setSeedListener([this] { seedDemoRecordings(_sessions, _store, _nowUtcMs()); });
+    _store.reset();
 }
 
 DevServer::~DevServer()

@@ -1,9 +1,12 @@
 #include "dev_store.h"
 
 #include <QDateTime>
+#include <QTimeZone>
 #include <QUuid>
 
-DevStore::DevStore()
+#include <algorithm>
+
+DevStore::DevStore() : _nowUtcMs([] { return QDateTime::currentMSecsSinceEpoch(); })
 {
     seedDemoData();
 }
@@ -14,7 +17,13 @@ void DevStore::reset()
     _professionals.clear();
     _intakeForms.clear();
     _care.clear();
-    _appointments.clear();
+    _reservations.clear();
+    _pacientes.clear();
+    _weekly.clear();
+    _dayHours.clear();
+    _blocks.clear();
+    _bookingSettings.clear();
+    _mpLinks.clear();
     seedDemoData();
 }
 
@@ -44,6 +53,9 @@ void DevStore::seedDemoData()
     _users.append(patient);
 
     seedPatientSide();
+    seedPractice();
+    if (_seedListener)
+        _seedListener();
 }
 
 void DevStore::seedPatientSide()
@@ -92,15 +104,9 @@ void DevStore::seedPatientSide()
     form.preguntas = {QStringLiteral("¿Qué te trae a consulta?"), QStringLiteral("¿Hiciste terapia antes?")};
     addIntakeForm(form);
 
-    // Martín: intake sent, one appointment. Camila: the therapist is hers, the intake is not sent yet.
+    // Martín: intake sent (his sessions are the practice's, seedPractice). Camila: the therapist is hers, the intake is not sent yet.
     setCare({QString::fromLatin1(devdemo::patientId), lucia.id, true});
     setCare({pending.id, lucia.id, false});
-    DevPortalAppointment first;
-    first.id = QStringLiteral("7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3b7001");
-    first.patientUserId = QString::fromLatin1(devdemo::patientId);
-    first.professionalId = lucia.id;
-    first.startUtcMs = QDateTime(QDate(2026, 1, 15), QTime(13, 0), Qt::UTC).toMSecsSinceEpoch();
-    addAppointment(first);
 }
 
 std::optional<DevUser> DevStore::userById(const QString &id) const
@@ -170,12 +176,20 @@ std::optional<DevProfessional> DevStore::professionalBySlug(const QString &slug)
     return std::nullopt;
 }
 
-DevProfessional DevStore::addProfessional(DevProfessional professional)
+DevProfessional DevStore::addProfessional(DevProfessional professional, int position)
 {
     if (professional.id.isEmpty())
         professional.id = newId();
-    _professionals.append(professional);
+    if (position >= 0 && position < _professionals.size())
+        _professionals.insert(position, professional);
+    else
+        _professionals.append(professional);
     return professional;
+}
+
+bool DevStore::removeProfessional(const QString &id)
+{
+    return _professionals.removeIf([&](const DevProfessional &professional) { return professional.id == id; }) > 0;
 }
 
 std::optional<DevIntakeForm> DevStore::intakeFormById(const QString &id) const
@@ -208,19 +222,147 @@ void DevStore::setCare(const DevPatientCare &care)
     _care.append(care);
 }
 
-QList<DevPortalAppointment> DevStore::appointmentsOf(const QString &patientUserId) const
+QList<DevReservation> DevStore::appointmentsOf(const QString &patientUserId) const
 {
-    QList<DevPortalAppointment> found;
-    for (const DevPortalAppointment &appointment : _appointments)
-        if (appointment.patientUserId == patientUserId)
-            found.append(appointment);
+    QList<DevReservation> found;
+    for (const DevReservation &reservation : _reservations)
+        if (!patientUserId.isEmpty() && reservation.patientUserId == patientUserId)
+            found.append(reservation);
     return found;
 }
 
-DevPortalAppointment DevStore::addAppointment(DevPortalAppointment appointment)
+std::optional<DevReservation> DevStore::reservationById(const QString &id) const
 {
-    if (appointment.id.isEmpty())
-        appointment.id = newId();
-    _appointments.append(appointment);
-    return appointment;
+    for (const DevReservation &reservation : _reservations)
+        if (reservation.id == id)
+            return reservation;
+    return std::nullopt;
+}
+
+DevReservation DevStore::addReservation(DevReservation reservation)
+{
+    if (reservation.id.isEmpty())
+        reservation.id = newId();
+    if (reservation.createdUtcMs == 0)
+        reservation.createdUtcMs = _nowUtcMs();
+    _reservations.append(reservation);
+    return reservation;
+}
+
+bool DevStore::updateReservation(const DevReservation &reservation)
+{
+    for (DevReservation &stored : _reservations) {
+        if (stored.id == reservation.id) {
+            stored = reservation;
+            return true;
+        }
+    }
+    return false;
+}
+
+qint64 DevStore::lastRequestUtcMs(const QString &professionalId) const
+{
+    qint64 last = 0;
+    for (const DevReservation &reservation : _reservations)
+        if (reservation.professionalId == professionalId && reservation.isRequest())
+            last = std::max(last, reservation.createdUtcMs);
+    return last;
+}
+
+QList<DevPaciente> DevStore::pacientesOf(const QString &professionalId) const
+{
+    QList<DevPaciente> found;
+    for (const DevPaciente &paciente : _pacientes)
+        if (paciente.professionalId == professionalId)
+            found.append(paciente);
+    return found;
+}
+
+std::optional<DevPaciente> DevStore::pacienteById(const QString &id) const
+{
+    for (const DevPaciente &paciente : _pacientes)
+        if (paciente.id == id)
+            return paciente;
+    return std::nullopt;
+}
+
+DevPaciente DevStore::addPaciente(DevPaciente paciente)
+{
+    if (paciente.id.isEmpty())
+        paciente.id = newId();
+    _pacientes.append(paciente);
+    return paciente;
+}
+
+void DevStore::setWeeklySchedule(const QString &professionalId, QList<DevWeekDay> days)
+{
+    _weekly.insert(professionalId, std::move(days));
+}
+
+void DevStore::setDayHours(const QString &professionalId, const DevDayHours &hours)
+{
+    QList<DevDayHours> &dates = _dayHours[professionalId];
+    dates.removeIf([&](const DevDayHours &stored) { return stored.date == hours.date; });
+    dates.append(hours);
+    std::sort(dates.begin(), dates.end(), [](const DevDayHours &a, const DevDayHours &b) { return a.date < b.date; });
+}
+
+QList<DevBlock> DevStore::blocksOf(const QString &professionalId) const
+{
+    QList<DevBlock> found;
+    for (const DevBlock &block : _blocks)
+        if (block.professionalId == professionalId)
+            found.append(block);
+    return found;
+}
+
+DevBlock DevStore::addBlock(DevBlock block)
+{
+    if (block.groupId.isEmpty())
+        block.groupId = newId();
+    _blocks.append(block);
+    return block;
+}
+
+bool DevStore::removeBlock(const QString &groupId)
+{
+    return _blocks.removeIf([&](const DevBlock &block) { return block.groupId == groupId; }) > 0;
+}
+
+nlohmann::ordered_json DevStore::bookingSettings(const QString &professionalId) const
+{
+    return _bookingSettings.value(professionalId, nlohmann::ordered_json::object());
+}
+
+void DevStore::setBookingSettings(const QString &professionalId, const nlohmann::ordered_json &settings)
+{
+    _bookingSettings.insert(professionalId, settings);
+}
+
+nlohmann::ordered_json DevStore::mpLink(const QString &professionalId) const
+{
+    if (const auto found = _mpLinks.constFind(professionalId); found != _mpLinks.constEnd())
+        return *found;
+    return nlohmann::ordered_json{{"isLinked", false},
+                                  {"status", nullptr},
+                                  {"mpUserId", nullptr},
+                                  {"accessExpiresAt", nullptr},
+                                  {"revokedAt", nullptr},
+                                  {"isBusinessAccount", false},
+                                  {"canChangeCollectionMode", false},
+                                  {"collectorProfessionalId", nullptr},
+                                  {"collectionMode", "professional"}};
+}
+
+void DevStore::setMpLink(const QString &professionalId, const nlohmann::ordered_json &link)
+{
+    _mpLinks.insert(professionalId, link);
+}
+
+std::optional<DevProfessional> DevStore::professionalOfUser(const QString &userId) const
+{
+    for (const DevProfessional &professional : _professionals)
+        if (!userId.isEmpty() && professional.userId == userId)
+            return professional;
+    return std::nullopt;
 }

@@ -1,9 +1,15 @@
 #pragma once
 
+#include <QDate>
+#include <QHash>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
+#include <nlohmann/json.hpp>
+
+#include <functional>
 #include <optional>
 
 // The demo accounts every fresh stand-in back-end starts with. The password is a
@@ -86,17 +92,91 @@ struct DevPatientCare
     bool intakeCompleted = false;
 };
 
-// An appointment as the patient portal lists it.
-struct DevPortalAppointment
+// One reservation of a practice, for both sides: the therapist's agenda and
+// booking requests (staff routes), the reservation list, and the patient's
+// portal. Times are instants; the clinic's calendar day and times of day are
+// worked out in the professional's zone when a reply is written.
+struct DevReservation
 {
     QString id;
-    QString patientUserId;
     QString professionalId;
+    // The patient's account, when the patient has one (the portal lists it).
+    QString patientUserId;
+    // The patient record of the practice.
+    QString pacienteId;
+    QString clientName;
     qint64 startUtcMs = 0;
     int minutes = 50;
-    int status = 2; // confirmed
+    // 0 request with unpaid deposit, 1 request, 2 confirmed, 3 rejected, 5 cancelled.
+    int status = 2;
     int modality = 0;
     int number = 1;
+    double price = 0;
+    double depositAmount = 0;
+    bool isManual = false;
+    std::optional<QString> patientNote;
+    std::optional<QString> statusMessage;
+    int paymentMethod = 0;
+    int cadence = 0;
+    std::optional<int> seriesWeekday;
+    std::optional<QString> seriesId;
+    // The staff shape carries "localDate", "localStart" and "localEnd" only when set.
+    bool withLocalFields = true;
+    qint64 createdUtcMs = 0;
+
+    bool isRequest() const { return status == 0 || status == 1; }
+    bool isConfirmed() const { return status == 2 || status == 4; }
+    qint64 endUtcMs() const { return startUtcMs + qint64(minutes) * 60'000; }
+};
+
+// A patient record of a therapist's practice.
+struct DevPaciente
+{
+    QString id;
+    QString professionalId;
+    QString nombre;
+    QString apellido;
+    std::optional<QString> telefono;
+    std::optional<QString> email;
+    // The patient's own account, when there is one.
+    std::optional<QString> userId;
+    int modalidadHabitual = 0;
+    bool consentimientoNotas = true;
+
+    QString nombreCompleto() const { return QStringList({nombre, apellido}).join(QLatin1Char(' ')).trimmed(); }
+};
+
+// One weekday of a professional's weekly schedule: 0 Sunday … 6 Saturday,
+// ranges as "HH:MM" pairs.
+struct DevWeekDay
+{
+    int dayOfWeek = 0;
+    bool enabled = false;
+    QList<QPair<QString, QString>> ranges;
+};
+
+// The hours of one date set in the availability editor. With `repeatWeekly`
+// they also hold for the same weekday of later weeks, until a later date of
+// that weekday has hours of its own.
+struct DevDayHours
+{
+    QDate date;
+    bool enabled = false;
+    bool repeatWeekly = false;
+    QStringList hours;
+};
+
+// A block of dates without bookings: whole days or a span of each day.
+struct DevBlock
+{
+    QString groupId;
+    QString professionalId;
+    QDate startDate;
+    QDate endDate;
+    bool fullDay = true;
+    std::optional<QString> fromHHMM;
+    std::optional<QString> toHHMM;
+    std::optional<QString> reason;
 };
 
 // The stand-in back-end's data, in memory. Every table starts seeded with the demo
@@ -127,22 +207,68 @@ public:
     QList<DevProfessional> professionals() const { return _professionals; }
     std::optional<DevProfessional> professionalById(const QString &id) const;
     std::optional<DevProfessional> professionalBySlug(const QString &slug) const;
-    DevProfessional addProfessional(DevProfessional professional);
+    // Appends, or inserts at `position` (the directory lists professionals in this order).
+    DevProfessional addProfessional(DevProfessional professional, int position = -1);
+    bool removeProfessional(const QString &id);
     std::optional<DevIntakeForm> intakeFormById(const QString &id) const;
     DevIntakeForm addIntakeForm(DevIntakeForm form);
     std::optional<DevPatientCare> careOf(const QString &patientUserId) const;
     // Replaces the patient's care (one therapist per patient).
     void setCare(const DevPatientCare &care);
-    QList<DevPortalAppointment> appointmentsOf(const QString &patientUserId) const;
-    DevPortalAppointment addAppointment(DevPortalAppointment appointment);
+    // The reservations of a patient's account.
+    QList<DevReservation> appointmentsOf(const QString &patientUserId) const;
+
+    // The server clock the demo week is laid out around (the server sets it).
+    void setClock(std::function<qint64()> nowUtcMs) { _nowUtcMs = std::move(nowUtcMs); }
+    qint64 nowUtcMs() const { return _nowUtcMs(); }
+    // Called after every seeding (the server lays out its recorded sessions).
+    void setSeedListener(std::function<void()> listener) { _seedListener = std::move(listener); }
+
+    // Reservations of both sides. addReservation fills an empty id and creation time.
+    QList<DevReservation> reservations() const { return _reservations; }
+    std::optional<DevReservation> reservationById(const QString &id) const;
+    DevReservation addReservation(DevReservation reservation);
+    bool updateReservation(const DevReservation &reservation);
+    // The newest creation time of a booking request of the professional, or 0.
+    qint64 lastRequestUtcMs(const QString &professionalId) const;
+
+    // Patient records.
+    QList<DevPaciente> pacientesOf(const QString &professionalId) const;
+    std::optional<DevPaciente> pacienteById(const QString &id) const;
+    DevPaciente addPaciente(DevPaciente paciente);
+
+    // Availability: weekly schedule, per-date hours, blocks, booking settings.
+    QList<DevWeekDay> weeklySchedule(const QString &professionalId) const { return _weekly.value(professionalId); }
+    void setWeeklySchedule(const QString &professionalId, QList<DevWeekDay> days);
+    QList<DevDayHours> dayHours(const QString &professionalId) const { return _dayHours.value(professionalId); }
+    void setDayHours(const QString &professionalId, const DevDayHours &hours);
+    QList<DevBlock> blocksOf(const QString &professionalId) const;
+    DevBlock addBlock(DevBlock block);
+    bool removeBlock(const QString &groupId);
+    nlohmann::ordered_json bookingSettings(const QString &professionalId) const;
+    void setBookingSettings(const QString &professionalId, const nlohmann::ordered_json &settings);
+    // The Mercado Pago link of a professional (the reply object of "/api/mp/link").
+    nlohmann::ordered_json mpLink(const QString &professionalId) const;
+    void setMpLink(const QString &professionalId, const nlohmann::ordered_json &link);
+    // The professional record of an account, or none.
+    std::optional<DevProfessional> professionalOfUser(const QString &userId) const;
 
 private:
     void seedDemoData();
     void seedPatientSide();
+    void seedPractice();
 
     QList<DevUser> _users;
     QList<DevProfessional> _professionals;
     QList<DevIntakeForm> _intakeForms;
     QList<DevPatientCare> _care;
-    QList<DevPortalAppointment> _appointments;
+    QList<DevReservation> _reservations;
+    QList<DevPaciente> _pacientes;
+    QHash<QString, QList<DevWeekDay>> _weekly;
+    QHash<QString, QList<DevDayHours>> _dayHours;
+    QList<DevBlock> _blocks;
+    QHash<QString, nlohmann::ordered_json> _bookingSettings;
+    QHash<QString, nlohmann::ordered_json> _mpLinks;
+    std::function<qint64()> _nowUtcMs;
+    std::function<void()> _seedListener;
 };

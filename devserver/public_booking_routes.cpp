@@ -1,5 +1,6 @@
 // The patient side of public booking: what an intake link opens, and the
 // signed-in patient's portal.
+#include "dev_agenda.h"
 #include "dev_routes.h"
 #include "dev_server.h"
 
@@ -101,11 +102,11 @@ DevReply patientPortal(DevStore &store, const DevUser &user)
     body["hasCompletedIntake"] = care && care->intakeCompleted;
     body["completedIntake"] = nullptr;
     Json reservations = Json::array();
-    for (const DevPortalAppointment &appointment : store.appointmentsOf(user.id)) {
+    for (const DevReservation &appointment : store.appointmentsOf(user.id)) {
         Json item;
         item["id"] = text(appointment.id);
         item["startUtc"] = text(isoUtc(appointment.startUtcMs));
-        item["endUtc"] = text(isoUtc(appointment.startUtcMs + qint64(appointment.minutes) * 60'000));
+        item["endUtc"] = text(isoUtc(appointment.endUtcMs()));
         item["status"] = appointment.status;
         item["modality"] = appointment.modality;
         item["number"] = appointment.number;
@@ -113,6 +114,140 @@ DevReply patientPortal(DevStore &store, const DevUser &user)
     }
     body["reservations"] = reservations;
     return DevReply::json(body);
+}
+
+// ---- Slots and requests of the public page -------------------------------------------
+
+std::optional<DevProfessional> professionalOfSlug(const DevStore &store, const DevRequest &request)
+{
+    return store.professionalBySlug(request.queryValue(QStringLiteral("slug")).value_or(QString()));
+}
+
+// The slots a patient may request on a date: free, at least the notice ahead
+// of now and inside the booking window.
+QList<qint64> requestableStarts(const DevStore &store, const DevProfessional &professional, QDate date, qint64 nowUtcMs)
+{
+    const Json settings = store.bookingSettings(professional.id);
+    const qint64 notice = qint64(settings.value("minAdvanceHours", 24)) * 3'600'000;
+    const QDate today = devagenda::clinicTime(professional, nowUtcMs).date();
+    QList<qint64> starts;
+    if (date < today || today.daysTo(date) > settings.value("bookingWindowDays", 30))
+        return starts;
+    for (const devagenda::Slot &slot : devagenda::dayOf(store, professional, date).hourSlots) {
+        if (!slot.free())
+            continue;
+        const qint64 start = devagenda::utcMsAt(professional, date, QTime::fromString(slot.start, QStringLiteral("HH:mm")));
+        if (start >= nowUtcMs + notice)
+            starts.append(start);
+    }
+    return starts;
+}
+
+DevReply intakeForm(DevStore &store, const DevRequest &request)
+{
+    const auto professional = professionalOfSlug(store, request);
+    const auto form = professional ? store.intakeFormById(professional->intakeFormId) : std::nullopt;
+    if (!form)
+        return DevReply::error(404, QStringLiteral("No encontramos ese formulario."));
+    return DevReply::json(formulario(*form));
+}
+
+DevReply timeSlots(DevStore &store, const DevRequest &request, qint64 nowUtcMs)
+{
+    const auto professional = professionalOfSlug(store, request);
+    if (!professional)
+        return DevReply::error(404, QStringLiteral("No encontramos a ese profesional."));
+    const auto date = devagenda::parseDate(request.queryValue(QStringLiteral("date")).value_or(QString()));
+    if (!date)
+        return DevReply::error(400, QStringLiteral("La fecha pedida no es válida."));
+    Json offered = Json::array();
+    for (const qint64 start : requestableStarts(store, *professional, *date, nowUtcMs)) {
+        Json slot;
+        slot["fromDate"] = text(devagenda::wireTime(start));
+        slot["toDate"] = text(devagenda::wireTime(start + qint64(devagenda::slotMinutes) * 60'000));
+        slot["status"] = 0;
+        slot["professionalId"] = text(professional->id);
+        offered.push_back(slot);
+    }
+    return DevReply::json(offered);
+}
+
+DevReply publicMonth(DevStore &store, const DevRequest &request, qint64 nowUtcMs)
+{
+    const auto professional = professionalOfSlug(store, request);
+    if (!professional)
+        return DevReply::error(404, QStringLiteral("No encontramos a ese profesional."));
+    const int year = request.queryValue(QStringLiteral("year")).value_or(QString()).toInt();
+    const int month = request.queryValue(QStringLiteral("month")).value_or(QString()).toInt();
+    if (year < 1900 || year > 3000 || month < 1 || month > 12)
+        return DevReply::error(400, QStringLiteral("El mes pedido no es válido."));
+    Json days = Json::array();
+    for (QDate date(year, month, 1); date.month() == month; date = date.addDays(1)) {
+        const qsizetype free = requestableStarts(store, *professional, date, nowUtcMs).size();
+        days.push_back(Json{{"date", text(date.toString(Qt::ISODate))}, {"freeSlotCount", free}});
+    }
+    return DevReply::json(days);
+}
+
+QString bodyText(const DevRequest &request, const char *key)
+{
+    if (!request.json || !request.json->is_object())
+        return {};
+    const auto found = request.json->find(key);
+    return found != request.json->end() && found->is_string() ? QString::fromStdString(found->get<std::string>()) : QString();
+}
+
+// A prospective patient's request becomes a pending request of the therapist.
+DevReply publicRequest(DevStore &store, const DevRequest &request, const DevUser &user, qint64 nowUtcMs)
+{
+    const auto professional = store.professionalBySlug(bodyText(request, "slug"));
+    if (!professional)
+        return DevReply::error(404, QStringLiteral("No encontramos a ese profesional."));
+    const QString nombre = bodyText(request, "nombre").trimmed();
+    const auto start = devagenda::parseInstant(bodyText(request, "startUtc"));
+    if (nombre.isEmpty() || !start)
+        return DevReply::error(400, QStringLiteral("Faltan los datos de la solicitud."));
+    const QDate date = devagenda::clinicTime(*professional, *start).date();
+    if (!requestableStarts(store, *professional, date, nowUtcMs).contains(*start))
+        return DevReply::error(409, QStringLiteral("Ese horario ya no está disponible. Elegí otro."));
+    const Json settings = store.bookingSettings(professional->id);
+    DevReservation reservation;
+    reservation.professionalId = professional->id;
+    reservation.patientUserId = user.id;
+    reservation.clientName = QStringList({nombre, bodyText(request, "apellido").trimmed()}).join(QLatin1Char(' ')).trimmed();
+    reservation.startUtcMs = *start;
+    reservation.modality = request.json->value("modality", 0);
+    reservation.price = settings.value("sessionPrice", 0.0);
+    const int depositPercent = settings.contains("depositPercent") && settings["depositPercent"].is_number()
+                                   ? settings["depositPercent"].get<int>()
+                                   : 0;
+    const bool needsDeposit = settings.value("requirePayment", false) && depositPercent > 0;
+    reservation.depositAmount = needsDeposit ? reservation.price * depositPercent / 100.0 : 0.0;
+    reservation.status = needsDeposit ? 0 : 1;
+    reservation.number = 1;
+    const DevReservation stored = store.addReservation(reservation);
+    Json body;
+    body["id"] = text(stored.id);
+    body["status"] = stored.status;
+    body["startUtc"] = text(devagenda::wireTime(stored.startUtcMs));
+    body["endUtc"] = text(devagenda::wireTime(stored.endUtcMs()));
+    return DevReply::json(body);
+}
+
+DevReply reschedulePatient(DevStore &store, const DevRequest &request, const DevUser &user)
+{
+    std::optional<DevReservation> reservation = store.reservationById(request.pathParams.value(QStringLiteral("id")));
+    if (!reservation || reservation->patientUserId != user.id)
+        return DevReply::error(404, QStringLiteral("No encontramos esa reserva."));
+    const auto professional = store.professionalById(reservation->professionalId);
+    const auto start = devagenda::parseInstant(bodyText(request, "newStartUtc"));
+    if (!professional || !start)
+        return DevReply::error(400, QStringLiteral("El nuevo horario no es válido."));
+    if (devagenda::isTaken(store, professional->id, *start, reservation->minutes, reservation->id))
+        return DevReply::error(409, QStringLiteral("Ese horario ya está ocupado."));
+    reservation->startUtcMs = *start;
+    store.updateReservation(*reservation);
+    return DevReply::json(devagenda::staffJson(*reservation, *professional));
 }
 
 } // namespace
@@ -126,5 +261,25 @@ void registerPublicBookingRoutes(DevServer &server)
     server.routeWithBearer("GET", QStringLiteral("/api/app/public-booking/patient-portal"),
                            [&server](const DevRequest &, const DevUser &user) {
                                return patientPortal(server.store(), user);
+                           });
+    server.routeWithBearer("GET", QStringLiteral("/api/app/public-booking/intake-form"),
+                           [&server](const DevRequest &request, const DevUser &) {
+                               return intakeForm(server.store(), request);
+                           });
+    server.routeWithBearer("GET", QStringLiteral("/api/app/public-booking/time-slots"),
+                           [&server](const DevRequest &request, const DevUser &) {
+                               return timeSlots(server.store(), request, server.nowUtcMs());
+                           });
+    server.routeWithBearer("GET", QStringLiteral("/api/app/public-booking/month-availability"),
+                           [&server](const DevRequest &request, const DevUser &) {
+                               return publicMonth(server.store(), request, server.nowUtcMs());
+                           });
+    server.routeWithBearer("POST", QStringLiteral("/api/app/public-booking/request"),
+                           [&server](const DevRequest &request, const DevUser &user) {
+                               return publicRequest(server.store(), request, user, server.nowUtcMs());
+                           });
+    server.routeWithBearer("POST", QStringLiteral("/api/app/public-booking/reschedule-patient-reservation/{id}"),
+                           [&server](const DevRequest &request, const DevUser &user) {
+                               return reschedulePatient(server.store(), request, user);
                            });
 }

@@ -155,7 +155,10 @@ private slots:
         QCOMPARE(flow.patientName, QStringLiteral("Martín"));
         QCOMPARE(flow.patientSurname, QStringLiteral("Pereira"));
         QVERIFY(flow.hasCompletedIntake);
-        QCOMPARE(flow.reservations.size(), 1);
+        // Martín's weekly sessions of the demo practice.
+        QCOMPARE(flow.reservations.size(),
+                 backend.server.store().appointmentsOf(QString::fromLatin1(devdemo::patientId)).size());
+        QVERIFY(flow.reservations.size() >= 4);
         QCOMPARE(flow.currentReservation, std::optional(flow.reservations.last()));
         QVERIFY(backend.server.requestsTo("/api/app/public-booking/intake-context").isEmpty());
         // The portal request names no target when the flow holds none.

@@ -140,11 +140,11 @@ private slots:
         const DevUser patient = *store.userBySignInName(devdemo::unassignedPatientEmail);
         store.setCare({patient.id, therapist.id, intakeSent});
         if (hasAppointment) {
-            DevPortalAppointment appointment;
+            DevReservation appointment;
             appointment.patientUserId = patient.id;
             appointment.professionalId = therapist.id;
             appointment.startUtcMs = app.time.nowUtcMs() + 86'400'000;
-            store.addAppointment(appointment);
+            store.addReservation(appointment);
         }
         app.signIn(devdemo::unassignedPatientEmail);
         QCOMPARE(routeOnce(app, Way::afterLogin), QStringList{screen});

@@ -49,11 +49,11 @@ void withCareAndAppointment(AppServices &app, bool intakeCompleted)
     DevStore &store = app.backend.server.store();
     const DevUser user = *store.userBySignInName(QString::fromLatin1(devdemo::newAccountEmail));
     store.setCare({user.id, QString::fromLatin1(devdemo::professionalId), intakeCompleted});
-    DevPortalAppointment appointment;
+    DevReservation appointment;
     appointment.patientUserId = user.id;
     appointment.professionalId = QString::fromLatin1(devdemo::professionalId);
     appointment.startUtcMs = app.backend.time.nowUtcMs() + 86'400'000;
-    store.addAppointment(appointment);
+    store.addReservation(appointment);
 }
 
 } // namespace

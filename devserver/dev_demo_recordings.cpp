@@ -1,0 +1,42 @@
+// The recordings of the demo practice's past sessions: notes ready for most of
+// them, the latest one waiting for the therapist's review.
+#include "dev_server.h"
+
+#include <algorithm>
+
+void seedDemoRecordings(DevSessions &sessions, const DevStore &store, qint64 nowUtcMs)
+{
+    const QString prefix = QStringLiteral("7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3c60");
+    for (const DevSesion &sesion : sessions.all())
+        if (sesion.id.startsWith(prefix))
+            sessions.remove(sesion.id);
+
+    QList<DevReservation> past;
+    for (const DevReservation &reservation : store.reservations())
+        if (reservation.professionalId == QLatin1String(devdemo::professionalId) && reservation.isConfirmed()
+            && reservation.endUtcMs() <= nowUtcMs && !reservation.pacienteId.isEmpty())
+            past.append(reservation);
+    std::sort(past.begin(), past.end(),
+              [](const DevReservation &a, const DevReservation &b) { return a.startUtcMs < b.startUtcMs; });
+    int index = 0;
+    for (const DevReservation &reservation : past) {
+        ++index;
+        DevSesion sesion;
+        sesion.id = prefix + QStringLiteral("%1").arg(index, 2, 10, QLatin1Char('0'));
+        sesion.terapeutaId = QString::fromLatin1(devdemo::therapistId);
+        sesion.reservationId = reservation.id;
+        sesion.pacienteId = reservation.pacienteId;
+        sesion.pacienteNombre = reservation.clientName;
+        sesion.titulo = QStringLiteral("Sesión %1").arg(reservation.number);
+        sesion.resumen = QStringLiteral("Seguimiento de los objetivos acordados y de la tarea de la semana.");
+        // 3: the transcript is complete and the note waits for review; 4: done.
+        sesion.estadoTranscripcion = index == int(past.size()) ? 3 : 4;
+        sesion.creadaMs = reservation.startUtcMs;
+        sesion.iniciadaMs = reservation.startUtcMs;
+        sesion.finalizadaMs = reservation.endUtcMs();
+        sesion.duracionGrabadaSeg = reservation.minutes * 60 - 60;
+        sesion.totalTramos = reservation.minutes - 1;
+        sesion.numeroSesion = reservation.number;
+        sessions.add(sesion);
+    }
+}

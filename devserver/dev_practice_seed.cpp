@@ -1,0 +1,183 @@
+// The demo therapist's practice, laid out around the server clock's current
+// week in the clinic's zone: patients, a week of sessions either side with
+// fixed weekly, two-weekly and monthly series, three booking requests, the
+// weekly schedule, two blocks and the booking rules.
+#include "dev_store.h"
+
+#include <QDateTime>
+#include <QTimeZone>
+
+namespace {
+
+QString seedId(int group, int index)
+{
+    return QStringLiteral("7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3c%1%2")
+        .arg(group, 2, 10, QLatin1Char('0'))
+        .arg(index, 2, 10, QLatin1Char('0'));
+}
+
+struct SeedPatient {
+    const char *nombre;
+    const char *apellido;
+    const char *telefono;
+    int modalidad;
+};
+
+} // namespace
+
+void DevStore::seedPractice()
+{
+    const auto lucia = professionalById(QString::fromLatin1(devdemo::professionalId));
+    if (!lucia)
+        return;
+    const QTimeZone zone(lucia->timeZoneId.toLatin1());
+    const QDate today = QDateTime::fromMSecsSinceEpoch(_nowUtcMs(), zone).date();
+    const QDate monday = today.addDays(1 - today.dayOfWeek());
+    const auto at = [&](int week, int weekday, int hour, int minute = 0) {
+        return QDateTime(monday.addDays(7 * week + weekday - 1), QTime(hour, minute), zone).toMSecsSinceEpoch();
+    };
+
+    // Monday to Friday 09:00–13:00 and 15:00–19:00, Saturday 09:00–12:00.
+    QList<DevWeekDay> week;
+    week.append({0, false, {}});
+    for (int day = 1; day <= 5; ++day)
+        week.append({day, true, {{QStringLiteral("09:00"), QStringLiteral("13:00")},
+                                 {QStringLiteral("15:00"), QStringLiteral("19:00")}}});
+    week.append({6, true, {{QStringLiteral("09:00"), QStringLiteral("12:00")}}});
+    setWeeklySchedule(lucia->id, week);
+
+    setBookingSettings(lucia->id, nlohmann::ordered_json{{"maxFutureReservationsPerConsumer", 2},
+                                                         {"bookingWindowDays", 60},
+                                                         {"minAdvanceHours", 24},
+                                                         {"cancellationCutoffHours", 24},
+                                                         {"sessionPrice", 2500.0},
+                                                         {"depositPercent", 60},
+                                                         {"requirePayment", false},
+                                                         {"autoApproveBookings", false},
+                                                         {"whatsAppRemindersEnabled", true},
+                                                         {"whatsAppReminderLeadHours", 24},
+                                                         {"sessionDurationMinutes", 50}});
+
+    const SeedPatient people[] = {
+        {"Martín", "Pereira", "+598 98 765 432", 0},  {"Ana", "Sosa", "+598 99 214 873", 1},
+        {"Federico", "Giménez", "+598 94 330 152", 0}, {"Carolina", "Benítez", "+598 91 877 409", 1},
+        {"Santiago", "Olivera", "+598 95 602 318", 0}, {"Florencia", "Acosta", "+598 93 145 776", 1},
+        {"Matías", "Cabrera", "+598 92 509 664", 0},  {"Gimena", "Torres", "+598 97 881 230", 0},
+        {"Nicolás", "Fagúndez", "+598 98 034 517", 0}, {"Agustina", "Ferreira", "+598 99 672 041", 1},
+        {"Bruno", "Castro", "+598 94 218 905", 0},    {"Paula", "Techera", "+598 91 360 582", 0},
+    };
+    QList<DevPaciente> pacientes;
+    int index = 0;
+    for (const SeedPatient &person : people) {
+        DevPaciente paciente;
+        paciente.id = seedId(10, ++index);
+        paciente.professionalId = lucia->id;
+        paciente.nombre = QString::fromUtf8(person.nombre);
+        paciente.apellido = QString::fromUtf8(person.apellido);
+        paciente.telefono = QString::fromUtf8(person.telefono);
+        paciente.modalidadHabitual = person.modalidad;
+        if (index == 1) {
+            paciente.userId = QString::fromLatin1(devdemo::patientId);
+            paciente.email = QString::fromLatin1(devdemo::patientEmail);
+        }
+        pacientes.append(addPaciente(paciente));
+    }
+
+    // One confirmed session of 50 minutes. Every third one is written without
+    // the clinic's local fields, as older reservations are.
+    int sessionIndex = 0;
+    const auto session = [&](int patient, int week, int weekday, int hour, int number, int modality, int payment,
+                             int cadence = 0, std::optional<int> seriesWeekday = {},
+                             std::optional<QString> seriesId = {}) {
+        const DevPaciente &paciente = pacientes.at(patient);
+        DevReservation reservation;
+        reservation.id = seedId(20, ++sessionIndex);
+        reservation.professionalId = lucia->id;
+        reservation.patientUserId = paciente.userId.value_or(QString());
+        reservation.pacienteId = paciente.id;
+        reservation.clientName = paciente.nombreCompleto();
+        reservation.startUtcMs = at(week, weekday, hour);
+        reservation.status = 2;
+        reservation.modality = modality;
+        reservation.number = number;
+        reservation.price = 2500;
+        reservation.paymentMethod = payment;
+        reservation.isManual = cadence != 0;
+        reservation.cadence = cadence;
+        reservation.seriesWeekday = seriesWeekday;
+        reservation.seriesId = seriesId;
+        reservation.withLocalFields = sessionIndex % 3 != 0;
+        reservation.createdUtcMs = reservation.startUtcMs - 21LL * 86'400'000;
+        addReservation(reservation);
+    };
+    const QString martinSeries = seedId(30, 1);
+    const QString anaSeries = seedId(30, 2);
+    const QString federicoSeries = seedId(30, 3);
+    const QString carolinaSeries = seedId(30, 4);
+    for (int w = -1; w <= 2; ++w)
+        session(0, w, 1, 10, 9 + w, 0, 2, 1, 1, martinSeries);
+    for (int w = -1; w <= 2; ++w)
+        session(1, w, 3, 16, 15 + w, 1, 1, 1, 3, anaSeries);
+    for (int w = -1; w <= 3; w += 2)
+        session(2, w, 2, 11, 6 + (w + 1) / 2, 0, 0, 2, 2, federicoSeries);
+    session(3, 0, 4, 17, 4, 1, 1, 3, 4, carolinaSeries);
+    session(3, 4, 4, 17, 5, 1, 0, 3, 4, carolinaSeries);
+    session(4, -1, 5, 9, 2, 0, 2);
+    session(4, 0, 5, 15, 3, 0, 0);
+    session(5, 0, 2, 9, 1, 1, 1);
+    session(5, 1, 4, 10, 2, 1, 0);
+    session(6, 0, 1, 15, 6, 0, 2);
+    session(6, 1, 1, 18, 7, 0, 0);
+    session(7, -1, 4, 12, 11, 0, 2);
+    session(7, 0, 4, 12, 12, 0, 0);
+    session(8, 0, 6, 9, 3, 0, 2);
+    session(9, 1, 3, 9, 1, 1, 0);
+    session(10, -1, 2, 16, 20, 0, 1);
+    session(10, 0, 3, 11, 21, 0, 0);
+    session(11, 1, 2, 16, 2, 0, 0);
+
+    // Three requests waiting for the therapist's answer.
+    const qint64 now = _nowUtcMs();
+    const auto request = [&](int n, const QString &name, int week, int weekday, int hour, int status, int modality,
+                             double deposit, std::optional<QString> note, const QString &userId) {
+        DevReservation reservation;
+        reservation.id = seedId(40, n);
+        reservation.professionalId = lucia->id;
+        reservation.patientUserId = userId;
+        reservation.clientName = name;
+        reservation.startUtcMs = at(week, weekday, hour);
+        reservation.status = status;
+        reservation.modality = modality;
+        reservation.number = 1;
+        reservation.price = 2500;
+        reservation.depositAmount = deposit;
+        reservation.patientNote = std::move(note);
+        reservation.createdUtcMs = now - qint64(n) * 3'600'000;
+        addReservation(reservation);
+    };
+    const std::optional<DevUser> camila = userBySignInName(QString::fromLatin1(devdemo::pendingIntakePatientEmail));
+    request(1, QStringLiteral("Tomás Silveira"), 1, 1, 11, 0, 0, 1500, std::nullopt, QString());
+    request(2, QStringLiteral("Camila Núñez"), 1, 2, 17, 1, 0, 0,
+            QStringLiteral("Prefiero la tarde si es posible. Es mi primera consulta."),
+            camila ? camila->id : QString());
+    request(3, QStringLiteral("Julieta Martínez"), 1, 3, 18, 1, 1, 0, std::nullopt, QString());
+
+    // A congress on next week's Friday and Saturday, supervision this Friday afternoon.
+    DevBlock congreso;
+    congreso.groupId = seedId(50, 1);
+    congreso.professionalId = lucia->id;
+    congreso.startDate = monday.addDays(7 + 4);
+    congreso.endDate = monday.addDays(7 + 5);
+    congreso.reason = QStringLiteral("Congreso");
+    addBlock(congreso);
+    DevBlock supervision;
+    supervision.groupId = seedId(50, 2);
+    supervision.professionalId = lucia->id;
+    supervision.startDate = monday.addDays(4);
+    supervision.endDate = supervision.startDate;
+    supervision.fullDay = false;
+    supervision.fromHHMM = QStringLiteral("17:00");
+    supervision.toHHMM = QStringLiteral("19:00");
+    supervision.reason = QStringLiteral("Supervisión");
+    addBlock(supervision);
+}

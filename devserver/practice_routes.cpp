@@ -1,0 +1,300 @@
+// The directory of professionals, the reservation list of a professional, the
+// patients of a practice and the Mercado Pago account link.
+#include "dev_agenda.h"
+#include "dev_routes.h"
+#include "dev_server.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+
+using namespace devagenda;
+
+namespace {
+
+int queryInt(const DevRequest &request, const QString &key, int fallback)
+{
+    bool ok = false;
+    const int value = request.queryValue(key).value_or(QString()).toInt(&ok);
+    return ok ? value : fallback;
+}
+
+// ABP's paging: MaxResultCount 10 by default, at most 1000.
+std::pair<int, int> paging(const DevRequest &request)
+{
+    const int max = std::clamp(queryInt(request, QStringLiteral("MaxResultCount"), 10), 0, 1000);
+    const int skip = std::max(0, queryInt(request, QStringLiteral("SkipCount"), 0));
+    return {max, skip};
+}
+
+Json page(const Json &all, int max, int skip)
+{
+    Json items = Json::array();
+    for (int i = skip; i < int(all.size()) && int(items.size()) < max; ++i)
+        items.push_back(all[size_t(i)]);
+    return Json{{"totalCount", all.size()}, {"items", items}};
+}
+
+Json professionalJson(const DevStore &store, const DevProfessional &professional)
+{
+    const Json settings = store.bookingSettings(professional.id);
+    Json body;
+    body["id"] = text(professional.id);
+    body["localId"] = text(professional.practiceId);
+    body["slug"] = text(professional.slug);
+    body["name"] = text(professional.name);
+    body["displayName"] = text(professional.name);
+    body["userId"] = professional.userId.isEmpty() ? Json(nullptr) : text(professional.userId);
+    body["country"] = "UY";
+    body["specialty"] = professional.specialty.isEmpty() ? Json(nullptr) : text(professional.specialty);
+    body["timeZoneId"] = text(professional.timeZoneId);
+    body["bio"] = nullptr;
+    body["photoUrl"] = nullptr;
+    body["status"] = 1;
+    body["maxFutureReservationsPerConsumer"] = settings.value("maxFutureReservationsPerConsumer", 2);
+    body["bookingWindowDays"] = settings.value("bookingWindowDays", 30);
+    body["minAdvanceHours"] = settings.value("minAdvanceHours", 24);
+    body["cancellationCutoffHours"] = settings.value("cancellationCutoffHours", 24);
+    return body;
+}
+
+DevReply professionals(const DevRequest &request, const DevStore &store)
+{
+    const auto [max, skip] = paging(request);
+    Json all = Json::array();
+    for (const DevProfessional &professional : store.professionals())
+        all.push_back(professionalJson(store, professional));
+    return DevReply::json(page(all, max, skip));
+}
+
+DevReply reservations(const DevRequest &request, const DevStore &store, const DevUser &user)
+{
+    const std::optional<DevProfessional> own = store.professionalOfUser(user.id);
+    if (!own)
+        return DevReply::error(403, QStringLiteral("Tu cuenta no tiene un perfil profesional."));
+    const auto [max, skip] = paging(request);
+    const auto fromText = request.queryValue(QStringLiteral("DateFrom"));
+    const auto toText = request.queryValue(QStringLiteral("DateTo"));
+    const auto from = fromText ? parseInstant(*fromText) : std::nullopt;
+    const auto to = toText ? parseInstant(*toText) : std::nullopt;
+    const std::optional<QString> status = request.queryValue(QStringLiteral("Status"));
+    const QString professionalId = request.queryValue(QStringLiteral("ProfessionalId")).value_or(own->id);
+    if (professionalId != own->id)
+        return DevReply::json(Json{{"totalCount", 0}, {"items", Json::array()}});
+    QList<DevReservation> found;
+    for (const DevReservation &reservation : store.reservations()) {
+        if (reservation.professionalId != own->id)
+            continue;
+        if (status && !status->isEmpty() && QString::number(reservation.status) != *status)
+            continue;
+        if ((from && reservation.startUtcMs < *from) || (to && reservation.startUtcMs >= *to))
+            continue;
+        found.append(reservation);
+    }
+    std::stable_sort(found.begin(), found.end(),
+                     [](const DevReservation &a, const DevReservation &b) { return a.startUtcMs < b.startUtcMs; });
+    Json all = Json::array();
+    for (const DevReservation &reservation : found)
+        all.push_back(generalJson(reservation, *own));
+    return DevReply::json(page(all, max, skip));
+}
+
+// ---- Patients ----------------------------------------------------------------------
+
+Json pacienteJson(DevServer &server, const DevPaciente &paciente, qint64 nowUtcMs)
+{
+    QList<DevSesion> sesiones;
+    for (const DevSesion &sesion : server.sessions().all())
+        if (sesion.pacienteId == paciente.id && !sesion.esPrueba)
+            sesiones.append(sesion);
+    std::sort(sesiones.begin(), sesiones.end(), [](const DevSesion &a, const DevSesion &b) {
+        return a.iniciadaMs.value_or(a.creadaMs) > b.iniciadaMs.value_or(b.creadaMs);
+    });
+    int pastSessions = 0;
+    qint64 firstStart = 0;
+    for (const DevReservation &reservation : server.store().reservations()) {
+        if (reservation.pacienteId != paciente.id || !reservation.isConfirmed())
+            continue;
+        if (reservation.startUtcMs < nowUtcMs)
+            ++pastSessions;
+        if (firstStart == 0 || reservation.startUtcMs < firstStart)
+            firstStart = reservation.startUtcMs;
+    }
+    Json recientes = Json::array();
+    for (const DevSesion &sesion : sesiones.mid(0, 5))
+        recientes.push_back(Json{{"id", text(sesion.id)},
+                                 {"numero", sesion.numeroSesion.value_or(0)},
+                                 {"cuando", text(wireTime(sesion.iniciadaMs.value_or(sesion.creadaMs)))},
+                                 {"resumen", optionalText(sesion.resumen)}});
+    const DevSesion *last = sesiones.isEmpty() ? nullptr : &sesiones.first();
+    Json body;
+    body["id"] = text(paciente.id);
+    body["nombre"] = text(paciente.nombre);
+    body["apellido"] = text(paciente.apellido);
+    body["nombreCompleto"] = text(paciente.nombreCompleto());
+    body["telefono"] = optionalText(paciente.telefono);
+    body["email"] = optionalText(paciente.email);
+    body["duracionSesionMinutos"] = 50;
+    body["precioSesion"] = 2500.0;
+    body["whatsAppRecordatoriosOptOut"] = false;
+    body["estiloNota"] = 0;
+    body["plantillaNotaId"] = nullptr;
+    body["plantillaNombre"] = nullptr;
+    body["marcoTerapeuticoId"] = nullptr;
+    body["marcoNombre"] = nullptr;
+    body["enfoqueTerapeutico"] = nullptr;
+    body["ultimaSesionId"] = last ? text(last->id) : Json(nullptr);
+    body["ultimaSesionEn"] = last ? text(wireTime(last->iniciadaMs.value_or(last->creadaMs))) : Json(nullptr);
+    body["resumenUltimaSesion"] = last ? optionalText(last->resumen) : Json(nullptr);
+    body["hitosUltimaSesion"] = Json::array();
+    body["enTerapiaDesde"] =
+        firstStart ? text(QDateTime::fromMSecsSinceEpoch(firstStart, QTimeZone::utc()).date().toString(Qt::ISODate))
+                   : Json(nullptr);
+    body["cantidadSesiones"] = pastSessions;
+    body["ultimaSesionNumero"] = last && last->numeroSesion ? Json(*last->numeroSesion) : Json(nullptr);
+    body["sesionesRecientes"] = recientes;
+    body["sesionesPrevias"] = 0;
+    body["modalidadHabitual"] = paciente.modalidadHabitual;
+    body["notaGeneral"] = nullptr;
+    body["notaGeneralActualizadaEn"] = nullptr;
+    body["consentimientoNotas"] = paciente.consentimientoNotas;
+    body["consentimientoNotasEn"] = nullptr;
+    body["proximaSesionNumero"] = pastSessions + 1;
+    body["tieneCuenta"] = paciente.userId.has_value();
+    return body;
+}
+
+DevReply pacientes(const DevRequest &request, DevServer &server, const DevUser &user)
+{
+    const std::optional<DevProfessional> own = server.store().professionalOfUser(user.id);
+    if (!own)
+        return DevReply::error(403, QStringLiteral("Tu cuenta no tiene un perfil profesional."));
+    const auto [max, skip] = paging(request);
+    const QString filter = request.queryValue(QStringLiteral("Filter")).value_or(QString()).trimmed();
+    QList<DevPaciente> found;
+    for (const DevPaciente &paciente : server.store().pacientesOf(own->id)) {
+        if (!filter.isEmpty() && !paciente.nombreCompleto().contains(filter, Qt::CaseInsensitive)
+            && !paciente.telefono.value_or(QString()).contains(filter)
+            && !paciente.email.value_or(QString()).contains(filter, Qt::CaseInsensitive))
+            continue;
+        found.append(paciente);
+    }
+    std::sort(found.begin(), found.end(), [](const DevPaciente &a, const DevPaciente &b) {
+        return QString::localeAwareCompare(a.apellido + a.nombre, b.apellido + b.nombre) < 0;
+    });
+    Json all = Json::array();
+    for (const DevPaciente &paciente : found)
+        all.push_back(pacienteJson(server, paciente, server.nowUtcMs()));
+    return DevReply::json(page(all, max, skip));
+}
+
+DevReply paciente(const DevRequest &request, DevServer &server, const DevUser &user)
+{
+    const std::optional<DevProfessional> own = server.store().professionalOfUser(user.id);
+    const std::optional<DevPaciente> found = server.store().pacienteById(request.pathParams.value(QStringLiteral("id")));
+    if (!own || !found || found->professionalId != own->id)
+        return DevReply::error(404, QStringLiteral("No encontramos ese paciente."));
+    return DevReply::json(pacienteJson(server, *found, server.nowUtcMs()));
+}
+
+// ---- Mercado Pago link ------------------------------------------------------------------
+
+std::optional<DevProfessional> linkOwner(const DevStore &store, const DevUser &user, const DevRequest &request,
+                                         const QString &requested)
+{
+    const std::optional<DevProfessional> own = store.professionalOfUser(user.id);
+    if (!own)
+        return std::nullopt;
+    if (!requested.isEmpty() && requested != own->id)
+        return std::nullopt;
+    Q_UNUSED(request);
+    return own;
+}
+
+QString requestedProfessional(const DevRequest &request)
+{
+    if (const auto query = request.queryValue(QStringLiteral("professionalId")))
+        return *query;
+    if (request.json && request.json->is_object() && request.json->contains("professionalId")
+        && (*request.json)["professionalId"].is_string())
+        return QString::fromStdString((*request.json)["professionalId"].get<std::string>());
+    return {};
+}
+
+} // namespace
+
+void registerPracticeRoutes(DevServer &server)
+{
+    server.routeWithBearer("GET", QStringLiteral("/api/app/professional"),
+                           [&server](const DevRequest &request, const DevUser &) {
+                               return professionals(request, server.store());
+                           });
+    server.routeWithBearer("GET", QStringLiteral("/api/app/reservation"),
+                           [&server](const DevRequest &request, const DevUser &user) {
+                               return reservations(request, server.store(), user);
+                           });
+    server.routeWithBearer("GET", QStringLiteral("/api/app/pacientes"),
+                           [&server](const DevRequest &request, const DevUser &user) {
+                               return pacientes(request, server, user);
+                           });
+    server.routeWithBearer("GET", QStringLiteral("/api/app/pacientes/{id}"),
+                           [&server](const DevRequest &request, const DevUser &user) {
+                               return paciente(request, server, user);
+                           });
+
+    server.routeWithBearer("GET", QStringLiteral("/api/mp/link"), [&server](const DevRequest &request, const DevUser &user) {
+        const auto owner = linkOwner(server.store(), user, request, requestedProfessional(request));
+        if (!owner)
+            return DevReply::error(403, QStringLiteral("No podés ver la cuenta de otro profesional."));
+        return DevReply::json(server.store().mpLink(owner->id));
+    });
+    server.routeWithBearer("POST", QStringLiteral("/api/mp/link/start"),
+                           [&server](const DevRequest &request, const DevUser &user) {
+                               const auto owner = linkOwner(server.store(), user, request, requestedProfessional(request));
+                               if (!owner)
+                                   return DevReply::error(403, QStringLiteral("No podés vincular la cuenta de otro profesional."));
+                               // The stand-in plays the therapist completing the
+                               // authorization at once: the link is active from here on.
+                               const qint64 now = server.nowUtcMs();
+                               Json link = server.store().mpLink(owner->id);
+                               link["isLinked"] = true;
+                               link["status"] = "Active";
+                               link["mpUserId"] = "MP-" + owner->id.left(8).toStdString();
+                               link["accessExpiresAt"] = text(wireTime(now + 180LL * 86'400'000));
+                               link["revokedAt"] = nullptr;
+                               link["canChangeCollectionMode"] = true;
+                               link["collectorProfessionalId"] = text(owner->id);
+                               server.store().setMpLink(owner->id, link);
+                               const QString url = server.baseUrl().toString() + QStringLiteral("mp/authorize?professionalId=")
+                                                   + owner->id;
+                               return DevReply::json(Json{{"authorizationUrl", text(url)}});
+                           });
+    server.routeWithBearer("DELETE", QStringLiteral("/api/mp/link"),
+                           [&server](const DevRequest &request, const DevUser &user) {
+                               const auto owner = linkOwner(server.store(), user, request, requestedProfessional(request));
+                               if (!owner)
+                                   return DevReply::error(403, QStringLiteral("No podés desvincular la cuenta de otro profesional."));
+                               server.store().setMpLink(owner->id, server.store().mpLink(QString()));
+                               return DevReply::empty(204);
+                           });
+    server.routeWithBearer("PUT", QStringLiteral("/api/mp/link/collection-mode"),
+                           [&server](const DevRequest &request, const DevUser &user) {
+                               const auto owner = linkOwner(server.store(), user, request, QString());
+                               if (!owner)
+                                   return DevReply::error(403, QStringLiteral("Tu cuenta no tiene un perfil profesional."));
+                               Json link = server.store().mpLink(owner->id);
+                               if (!link.value("canChangeCollectionMode", false))
+                                   return DevReply::error(400, QStringLiteral("Primero vinculá una cuenta de Mercado Pago."));
+                               const bool business = request.json && request.json->is_object()
+                                                     && request.json->value("useBusinessAccount", false);
+                               link["isBusinessAccount"] = business;
+                               link["collectionMode"] = business ? "business" : "professional";
+                               server.store().setMpLink(owner->id, link);
+                               return DevReply::json(link);
+                           });
+    server.route("GET", QStringLiteral("/mp/authorize"), [](const DevRequest &) {
+        return DevReply::text(200, QByteArray("<!doctype html><meta charset=\"utf-8\"><title>Mercado Pago</title>"
+                                              "<p>Cuenta vinculada. Ya podés volver a Halvora.</p>"),
+                              "text/html; charset=utf-8");
+    });
+}

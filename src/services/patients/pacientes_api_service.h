@@ -1,0 +1,34 @@
+#pragma once
+
+#include "app_export.h"
+#include "core/async.h"
+#include "models/shared/paciente_lista_dto.h"
+#include "models/shared/paged_result_dto.h"
+
+#include <QString>
+
+#include <optional>
+
+class ApiService;
+
+// The REST client of the therapist's patients. It keeps no state: each call is
+// one request on the application's authenticated client, and every failure
+// reaches the caller. Patient ids are percent-encoded as one path segment; an
+// empty, "." or ".." id is refused with core::InvalidIdError before anything
+// is sent.
+class APP_EXPORT PacientesApiService
+{
+public:
+    static constexpr int listMaxResultCount = 100;
+
+    explicit PacientesApiService(ApiService &api);
+
+    // The first page of at most 100 patients; "Filter" is the trimmed filter,
+    // sent only when it is not blank.
+    core::Task<models::PagedResultDto<models::PacienteListaDto>> list(std::optional<QString> filter = std::nullopt);
+    // One patient; a reply without a body fails.
+    core::Task<models::PacienteListaDto> get(QString id);
+
+private:
+    ApiService &_api;
+};
