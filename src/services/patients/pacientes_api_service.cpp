@@ -7,7 +7,7 @@ namespace {
 
 const QString kPacientes = QStringLiteral("/api/app/pacientes");
 
-const core::Json &objectBody(const core::HttpResponse &response)
+const core::JsonDocument &objectBody(const core::HttpResponse &response)
 {
     if (!response.hasBody())
         throw core::JsonTypeError::missing(QString(), QStringLiteral("an object"));

@@ -8,7 +8,7 @@ namespace {
 
 const QString kMarcos = QStringLiteral("/api/app/marcos-terapeuticos");
 
-const core::Json &requireBody(const core::HttpResponse &response)
+const core::JsonDocument &requireBody(const core::HttpResponse &response)
 {
     if (!response.hasBody())
         throw core::JsonTypeError::missing(QString(), QStringLiteral("an object"));

@@ -8,7 +8,7 @@ namespace {
 
 const QString kPlantillas = QStringLiteral("/api/app/plantillas-nota");
 
-const core::Json &requireBody(const core::HttpResponse &response)
+const core::JsonDocument &requireBody(const core::HttpResponse &response)
 {
     if (!response.hasBody())
         throw core::JsonTypeError::missing(QString(), QStringLiteral("an object"));
