@@ -14,6 +14,9 @@
 #include "services/session/api_service.h"
 #include "services/session/auth_service.h"
 #include "services/agenda/booking_api_service.h"
+#include "services/agenda/staff_agenda_service.h"
+#include "services/patients/pacientes_api_service.h"
+#include "app/app_shell_services.h"
 #include "services/patient_side/booking_flow_service.h"
 #include "services/shell/connectivity_service.h"
 #include "services/shell/current_route_service.h"
@@ -64,8 +67,17 @@ core::Task<> setupLocator()
     locator.registerLazySingleton<core::NavigationService>([] { return new core::NavigationService; });
     locator.registerLazySingleton<ApiService>([] { return new ApiService; });
     locator.registerLazySingleton<AuthService>([] { return new AuthService; });
-    locator.registerLazySingleton<BookingApiService>(
-        [] { return new BookingApiService(core::locator().get<ApiService>()); });
+    locator.registerLazySingleton<BookingApiService>([] {
+        return new BookingApiService(core::locator().get<ApiService>(),
+                                     [] { return core::locator().get<AuthService>().userId(); });
+    });
+    locator.registerLazySingleton<StaffAgendaService>(
+        [] { return new StaffAgendaService(core::locator().get<BookingApiService>()); });
+    locator.registerLazySingleton<PacientesApiService>(
+        [] { return new PacientesApiService(core::locator().get<ApiService>()); });
+    locator.registerLazySingleton<ShellServices>([] {
+        return new AppShellServices(core::locator().get<StaffAgendaService>(), core::locator().get<AuthService>());
+    });
     locator.registerLazySingleton<SesionesApiService>(
         [] { return new SesionesApiService(core::locator().get<ApiService>()); });
     locator.registerLazySingleton<NotasHubService>([] {

@@ -45,6 +45,7 @@ private slots:
                             "WakeLock", "SecureStore", "platform::UrlLauncher", "platform::WebAuthSession", "FirebaseAuth",
                             "core::BottomSheetService", "core::DialogService",
                             "core::NavigationService", "ApiService", "AuthService", "BookingApiService",
+                            "StaffAgendaService", "PacientesApiService", "ShellServices",
                             "SesionesApiService", "NotasHubService", "core::SnackbarService",
                             "NotaGeneracionWatcherService", "BookingFlowService", "SessionAudioStore",
                             "AudioCaptureService", "PrivacyLockService", "AccountSetupApiService", "PlantillasNotaApiService",

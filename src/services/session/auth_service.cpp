@@ -22,6 +22,7 @@
 #include "services/session/access_token_claims.h"
 #include "services/session/api_service.h"
 #include "services/patient_side/booking_flow_service.h"
+#include "services/agenda/staff_agenda_service.h"
 #include "services/chat/chat_session_service.h"
 #include "services/shell/crash_reporting_service.h"
 #include "services/account/push_notification_service.h"
@@ -731,6 +732,10 @@ core::Task<> AuthService::logout()
                                                + core::errorText(std::current_exception());
         }
     }
+    // The chat session's stop empties the therapist's pending booking requests;
+    // without a chat session, sign-out does it here.
+    if (!core::locator().isRegistered<ChatSessionService>() && core::locator().isCreated<StaffAgendaService>())
+        core::locator().get<StaffAgendaService>().clearPendingRequests();
     if (core::locator().isRegistered<PushNotificationService>()) {
         try {
             co_await core::locator().get<PushNotificationService>().unregisterDevice();

@@ -1,0 +1,68 @@
+#include "app/app_shell_services.h"
+
+#include "core/navigation_service.h"
+#include "core/service_locator.h"
+#include "routing/navigator_state_extension.h"
+#include "services/agenda/staff_agenda_service.h"
+#include "services/session/auth_service.h"
+
+#include <stdexcept>
+
+AppShellServices::AppShellServices(StaffAgendaService &agenda, AuthService &auth, QObject *parent)
+    : ShellServices(parent), _agenda(agenda), _auth(auth)
+{
+    connect(&_agenda, &StaffAgendaService::changed, this, &ShellServices::agendaChanged);
+}
+
+AppShellServices::~AppShellServices() = default;
+
+int AppShellServices::pendingRequestsCount() const
+{
+    return int(_agenda.pendingRequests().size());
+}
+
+core::Task<> AppShellServices::refreshPendingRequests()
+{
+    co_await _agenda.refreshPendingRequests();
+}
+
+int AppShellServices::unreadChatCount() const
+{
+    return 0;
+}
+
+bool AppShellServices::isPatientSession() const
+{
+    return _auth.isPatientSession();
+}
+
+std::optional<QString> AppShellServices::photoUrl() const
+{
+    return std::nullopt;
+}
+
+core::Task<ShellProfile> AppShellServices::myProfile()
+{
+    const models::UserProfileDto profile = co_await _auth.myProfile();
+    ShellProfile shown{profile.name(), profile.surname(), profile.userName()};
+    co_return shown;
+}
+
+core::Task<ShellCredits> AppShellServices::getMios()
+{
+    throw std::runtime_error("Los créditos todavía no están disponibles.");
+    co_return ShellCredits();
+}
+
+core::Task<> AppShellServices::startManualSession()
+{
+    co_return;
+}
+
+core::Task<QVariant> AppShellServices::navigateToPatientDetailView(QString pacienteId)
+{
+    NavigatorStateExtension navigation(core::locator().get<core::NavigationService>());
+    const std::optional<QString> id = pacienteId;
+    QVariant result = co_await navigation.navigateToPatientDetailView(id);
+    co_return result;
+}

@@ -1,0 +1,443 @@
+#include "services/agenda/staff_agenda_service.h"
+
+#include "time/clinic_time.h"
+
+#include <QLoggingCategory>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+using models::DateBlock;
+using models::ReservationDto;
+using models::StaffAppointmentRow;
+using models::WeekDaySchedule;
+using professional_calendar::CalendarDateRange;
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcStaffAgenda, "halvora.staff-agenda")
+
+// The value's own hour and minute, "HH:MM".
+QString hm(const core::CivilDateTime &value)
+{
+    return QStringLiteral("%1:%2")
+        .arg(value.hour(), 2, 10, QLatin1Char('0'))
+        .arg(value.minute(), 2, 10, QLatin1Char('0'));
+}
+
+bool hasText(const std::optional<QString> &value)
+{
+    return value && !value->isEmpty();
+}
+
+QDate deviceToday()
+{
+    return ClinicTime::deviceLocal(ClinicTime::nowUtc()).date();
+}
+
+models::StaffPaymentLabel paymentLabelOf(models::PaymentMethod method)
+{
+    switch (models::codeOf(method)) {
+    case 1:
+        return models::StaffPaymentLabel::paid;
+    case 2:
+        return models::StaffPaymentLabel::cash;
+    default:
+        return models::StaffPaymentLabel::none;
+    }
+}
+
+// The server writes Sunday as 0; the application numbers it 7.
+int appWeekday(int dayOfWeek)
+{
+    return dayOfWeek == 0 ? 7 : dayOfWeek;
+}
+
+} // namespace
+
+StaffAgendaService::StaffAgendaService(BookingApiService &api, QObject *parent)
+    : QObject(parent), _api(api), _focusDate(deviceToday()), _weeklySchedule(emptyWeek())
+{
+}
+
+StaffAgendaService::~StaffAgendaService() = default;
+
+QList<WeekDaySchedule> StaffAgendaService::emptyWeek()
+{
+    QList<WeekDaySchedule> week;
+    for (int weekday = 1; weekday <= 7; ++weekday)
+        week.append(WeekDaySchedule(weekday, false, {}));
+    return week;
+}
+
+// ---- Mapping -------------------------------------------------------------------------
+
+StaffAppointmentRow StaffAgendaService::mapAppointment(const ReservationDto &reservation)
+{
+    StaffAppointmentRow row;
+    // The clinic wall clock of the start, worked out only when a local field is missing.
+    std::optional<core::CivilDateTime> startWall;
+    const auto wallStart = [&]() -> const core::CivilDateTime & {
+        if (!startWall)
+            startWall = ClinicTime::wall(reservation.startDate());
+        return *startWall;
+    };
+    row.start = hasText(reservation.localStart()) ? *reservation.localStart() : hm(wallStart());
+    row.end = hasText(reservation.localEnd()) ? *reservation.localEnd() : hm(ClinicTime::wall(reservation.endDate()));
+    row.date = reservation.localDate() ? *reservation.localDate() : wallStart().date();
+    row.clientName = reservation.ownerName().value_or(QStringLiteral("Paciente"));
+    row.paymentLabel = paymentLabelOf(reservation.paymentMethod());
+    row.id = reservation.id();
+    row.number = reservation.number();
+    row.pacienteId = reservation.pacienteId();
+    row.modality = reservation.modality();
+    row.patientNote = reservation.patientNote();
+    row.reservation = reservation;
+    return row;
+}
+
+DateBlock StaffAgendaService::mapBlock(const models::StaffBlockDto &block)
+{
+    DateBlock mapped;
+    mapped.groupId = block.groupId();
+    mapped.range = CalendarDateRange{professional_calendar::dateOnly(block.startDate()),
+                                     professional_calendar::dateOnly(block.endDate())};
+    mapped.reason = block.reason().value_or(QString());
+    mapped.fullDay = block.fullDay();
+    mapped.fromHHMM = block.fromHHMM();
+    mapped.toHHMM = block.toHHMM();
+    return mapped;
+}
+
+// ---- Loading ---------------------------------------------------------------------------
+
+core::Task<> StaffAgendaService::loadProfile()
+{
+    const core::Json profile = co_await _api.staffMe();
+    const core::JsonReader reader(profile);
+    // Read only to refuse a profile of the wrong shape; not kept.
+    reader.opt<QString>("displayName");
+    reader.opt<QString>("localName");
+    reader.opt<QString>("localId");
+    const std::optional<QString> professionalId = reader.opt<QString>("professionalId");
+    const std::optional<QString> timeZoneId = reader.opt<QString>("timeZoneId");
+    // A slot length that is not a positive number keeps the one we have.
+    std::optional<double> slot;
+    try {
+        slot = reader.opt<double>("slotDurationMinutes");
+    } catch (const core::JsonTypeError &) {
+    }
+    _professionalId = professionalId;
+    ClinicTime::setTimeZoneId(timeZoneId.value_or(QString()));
+    if (slot && std::isfinite(*slot) && std::trunc(*slot) > 0 && *slot < 1e9)
+        _slotDurationMinutes = int(std::trunc(*slot));
+    emit changed();
+}
+
+core::Task<> StaffAgendaService::loadAgenda(QDateTime from, QDateTime to)
+{
+    const QList<ReservationDto> reservations = co_await _api.getAgenda(from, to);
+    QList<StaffAppointmentRow> rows;
+    rows.reserve(reservations.size());
+    for (const ReservationDto &reservation : reservations)
+        rows.append(mapAppointment(reservation));
+    setAppointments(std::move(rows));
+    emit changed();
+}
+
+core::Task<> StaffAgendaService::loadAvailability()
+{
+    const models::StaffAvailabilityDto availability = co_await _api.getAvailability();
+    if (availability.slotDurationMinutes() > 0)
+        _slotDurationMinutes = availability.slotDurationMinutes();
+
+    QList<WeekDaySchedule> week;
+    for (int weekday = 1; weekday <= 7; ++weekday) {
+        const auto &days = availability.days();
+        const auto found = std::find_if(days.begin(), days.end(), [weekday](const models::StaffWeekDayDto &day) {
+            return appWeekday(day.dayOfWeek()) == weekday;
+        });
+        if (found == days.end()) {
+            week.append(WeekDaySchedule(weekday, false, {}));
+            continue;
+        }
+        QList<models::TimeRange> ranges;
+        for (const models::StaffTimeRangeDto &range : found->ranges())
+            ranges.append({range.start(), range.end()});
+        week.append(WeekDaySchedule(weekday, found->enabled(), std::move(ranges)));
+    }
+    _weeklySchedule = std::move(week);
+
+    const QList<models::StaffBlockDto> stored = co_await _api.getBlocks();
+    QList<DateBlock> blocks;
+    blocks.reserve(stored.size());
+    for (const models::StaffBlockDto &block : stored)
+        blocks.append(mapBlock(block));
+    _blocks = std::move(blocks);
+    emit changed();
+}
+
+core::Task<bool> StaffAgendaService::hasOfferedHours()
+{
+    const models::StaffAvailabilityDto availability = co_await _api.getAvailability();
+    const auto &days = availability.days();
+    const bool offered =
+        std::any_of(days.begin(), days.end(), [](const models::StaffWeekDayDto &day) { return day.enabled(); });
+    co_return offered;
+}
+
+core::Task<QList<models::StaffDayAvailability>> StaffAgendaService::loadDailyAvailability(QDate from, QDate to)
+{
+    QList<models::StaffDayAvailability> days = co_await _api.getDailyAvailability(from, to);
+    co_return days;
+}
+
+core::Task<QList<models::StaffDayAvailability>> StaffAgendaService::saveDailyAvailability(
+    QList<models::StaffDayAvailabilityInput> days)
+{
+    QList<models::StaffDayAvailability> stored = co_await _api.updateDailyAvailability(days);
+    try {
+        co_await loadAvailability();
+    } catch (...) {
+        qCWarning(lcStaffAgenda).noquote() << QStringLiteral("StaffAgendaService.saveDailyAvailability refresh failed: ")
+                                                  + core::errorText(std::current_exception());
+    }
+    co_return stored;
+}
+
+core::Task<QList<models::DayAvailabilityDto>> StaffAgendaService::loadMonthAvailability(QDate date)
+{
+    QList<models::DayAvailabilityDto> days = co_await _api.getMonthAvailability(date.year(), date.month());
+    co_return days;
+}
+
+// ---- Booking requests ---------------------------------------------------------------------
+
+core::Task<QList<ReservationDto>> StaffAgendaService::loadPendingRequests()
+{
+    QList<ReservationDto> requests = co_await _api.getPendingRequests();
+    _pendingRequests = requests;
+    emit changed();
+    co_return requests;
+}
+
+core::Task<> StaffAgendaService::refreshPendingRequests()
+{
+    try {
+        co_await loadPendingRequests();
+    } catch (...) {
+        qCWarning(lcStaffAgenda).noquote() << QStringLiteral("StaffAgendaService.refreshPendingRequests failed: ")
+                                                  + core::errorText(std::current_exception());
+    }
+}
+
+void StaffAgendaService::clearPendingRequests()
+{
+    if (_pendingRequests.isEmpty())
+        return;
+    _pendingRequests.clear();
+    emit changed();
+}
+
+core::Task<StaffAgendaService::NewReservationsCheck> StaffAgendaService::checkNewReservations(QDateTime since)
+{
+    const models::StaffNewReservationsDto answer = co_await _api.hasNewReservations(since);
+    NewReservationsCheck check{answer.checkedAtUtc(), answer.hasNewReservations()};
+    co_return check;
+}
+
+// ---- Manual bookings -------------------------------------------------------------------------
+
+core::Task<StaffAgendaService::ManualBooking> StaffAgendaService::createManualReservation(
+    BookingApiService::ManualReservation reservation)
+{
+    const models::ManualReservationResult result = co_await _api.createManualReservation(reservation);
+    StaffAppointmentRow row = mapAppointment(result.appointment);
+    QList<StaffAppointmentRow> rows = _appointments;
+    const auto same = std::find_if(rows.begin(), rows.end(),
+                                   [&row](const StaffAppointmentRow &cached) { return cached.id == row.id; });
+    if (same != rows.end())
+        *same = row;
+    else
+        rows.append(row);
+    setAppointments(std::move(rows));
+    emit changed();
+    ManualBooking booking{std::move(row), result.skippedDates};
+    co_return booking;
+}
+
+// ---- Weekly schedule ------------------------------------------------------------------------------
+
+WeekDaySchedule StaffAgendaService::scheduleFor(int weekday) const
+{
+    for (const WeekDaySchedule &day : _weeklySchedule) {
+        if (day.weekday() == weekday)
+            return day;
+    }
+    throw std::out_of_range("No weekday " + std::to_string(weekday) + " in the weekly schedule");
+}
+
+void StaffAgendaService::updateSchedule(WeekDaySchedule day)
+{
+    // Monday's entry takes the edited flag and ranges but stays Monday, so the
+    // week keeps its seven weekdays in order whatever weekday the editor held.
+    QList<WeekDaySchedule> week = _weeklySchedule;
+    for (WeekDaySchedule &entry : week) {
+        if (entry.weekday() == 1)
+            entry = entry.copyWith(day.enabled(), day.ranges());
+    }
+    _weeklySchedule = std::move(week);
+    emit changed();
+}
+
+void StaffAgendaService::copySchedule(QSet<int> weekdays)
+{
+    const WeekDaySchedule monday = scheduleFor(1);
+    QList<WeekDaySchedule> week = _weeklySchedule;
+    for (WeekDaySchedule &entry : week) {
+        if (weekdays.contains(entry.weekday()))
+            entry = WeekDaySchedule(entry.weekday(), monday.enabled(), monday.ranges());
+    }
+    _weeklySchedule = std::move(week);
+    emit changed();
+}
+
+QList<models::StaffWeekDayDto> StaffAgendaService::toWire(const QList<WeekDaySchedule> &days)
+{
+    QList<models::StaffWeekDayDto> wire;
+    wire.reserve(days.size());
+    for (const WeekDaySchedule &day : days) {
+        models::StaffWeekDayDto::Fields f;
+        f.dayOfWeek = day.weekday() == 7 ? 0 : day.weekday();
+        f.enabled = day.enabled() && !day.ranges().isEmpty();
+        for (const models::TimeRange &range : day.ranges())
+            f.ranges.append(models::StaffTimeRangeDto(range.start, range.end));
+        wire.append(models::StaffWeekDayDto(std::move(f)));
+    }
+    return wire;
+}
+
+core::Task<> StaffAgendaService::saveSchedule(std::optional<QList<WeekDaySchedule>> days)
+{
+    const QList<WeekDaySchedule> sent = days ? *days : _weeklySchedule;
+    const QList<models::StaffWeekDayDto> wire = toWire(sent);
+    co_await _api.updateWeeklySchedule(wire);
+    if (days) {
+        _weeklySchedule = sent;
+        emit changed();
+    }
+}
+
+// ---- Blocks -------------------------------------------------------------------------------------
+
+core::Task<> StaffAgendaService::addBlock(DateBlock block)
+{
+    const std::optional<QString> reason = block.reason.isEmpty() ? std::nullopt : std::optional<QString>(block.reason);
+    const models::StaffBlockDto stored = co_await _api.createBlock(block.range.start, block.range.end, block.fullDay,
+                                                                   block.fromHHMM, block.toHHMM, reason);
+    _blocks.append(mapBlock(stored));
+    emit changed();
+}
+
+core::Task<> StaffAgendaService::deleteBlock(QString groupId)
+{
+    if (!groupId.isEmpty())
+        co_await _api.deleteBlock(groupId);
+    _blocks.removeIf([&groupId](const DateBlock &block) { return block.groupId == groupId; });
+    emit changed();
+}
+
+QList<DateBlock> StaffAgendaService::upcomingBlocks() const
+{
+    const QDate today = deviceToday();
+    QList<DateBlock> upcoming;
+    for (const DateBlock &block : _blocks) {
+        if (block.range.end >= today)
+            upcoming.append(block);
+    }
+    std::stable_sort(upcoming.begin(), upcoming.end(),
+                     [](const DateBlock &a, const DateBlock &b) { return a.range.start < b.range.start; });
+    return upcoming;
+}
+
+// ---- Appointment queries -------------------------------------------------------------------------
+
+void StaffAgendaService::setAppointments(QList<StaffAppointmentRow> rows)
+{
+    _appointments = std::move(rows);
+    rebuildIndex();
+}
+
+void StaffAgendaService::rebuildIndex()
+{
+    _byDate.clear();
+    _byDate.reserve(_appointments.size() / 4 + 1);
+    for (qsizetype i = 0; i < _appointments.size(); ++i)
+        _byDate[_appointments.at(i).date].append(i);
+    for (QList<qsizetype> &positions : _byDate) {
+        // HH:MM texts sort chronologically; equal starts keep cache order.
+        std::stable_sort(positions.begin(), positions.end(), [this](qsizetype a, qsizetype b) {
+            return _appointments.at(a).start < _appointments.at(b).start;
+        });
+    }
+}
+
+QList<StaffAppointmentRow> StaffAgendaService::appointmentsOn(QDate date) const
+{
+    QList<StaffAppointmentRow> rows;
+    const auto found = _byDate.constFind(date);
+    if (found == _byDate.constEnd())
+        return rows;
+    rows.reserve(found->size());
+    for (const qsizetype position : *found)
+        rows.append(_appointments.at(position));
+    return rows;
+}
+
+QList<StaffAppointmentRow> StaffAgendaService::appointmentsIn(CalendarDateRange range) const
+{
+    QList<qsizetype> positions;
+    const QDate first = range.start;
+    const QDate last = range.end;
+    if (first.isValid() && last.isValid() && first <= last) {
+        if (first.daysTo(last) + 1 <= _byDate.size()) {
+            for (QDate day = first; day <= last; day = day.addDays(1)) {
+                const auto found = _byDate.constFind(day);
+                if (found != _byDate.constEnd())
+                    positions.append(*found);
+            }
+        } else {
+            for (auto it = _byDate.constBegin(); it != _byDate.constEnd(); ++it) {
+                if (it.key() >= first && it.key() <= last)
+                    positions.append(it.value());
+            }
+        }
+    }
+    std::sort(positions.begin(), positions.end());
+    QList<StaffAppointmentRow> rows;
+    rows.reserve(positions.size());
+    for (const qsizetype position : positions)
+        rows.append(_appointments.at(position));
+    return rows;
+}
+
+std::optional<StaffAppointmentRow> StaffAgendaService::appointmentById(const QString &id) const
+{
+    for (const StaffAppointmentRow &row : _appointments) {
+        if (row.id == id)
+            return row;
+    }
+    return std::nullopt;
+}
+
+void StaffAgendaService::removeAppointment(const QString &id)
+{
+    QList<StaffAppointmentRow> rows = _appointments;
+    rows.removeIf([&id](const StaffAppointmentRow &row) { return row.id == id; });
+    setAppointments(std::move(rows));
+    if (_selectedAppointment && _selectedAppointment->id == id)
+        _selectedAppointment.reset();
+    emit changed();
+}
