@@ -39,7 +39,7 @@ core::Json objectBody(const core::HttpResponse &response, bool absentIsEmpty)
     }
     if (!response.body->is_object())
         throw core::JsonTypeError::wrongKind(QString(), QStringLiteral("an object"), *response.body);
-    return *response.body;
+    return response.body->toJson();
 }
 
 // A list body: absent is the empty list; every item must be an object, and
