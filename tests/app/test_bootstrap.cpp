@@ -1,6 +1,7 @@
 #include "app/app_entry.h"
 #include "app/application.h"
 #include "app/bootstrap.h"
+#include "core/owner_gone.h"
 #include "firebase/firebase_setup.h"
 #include "config/flavor.h"
 #include "app/license_registry.h"
