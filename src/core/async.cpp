@@ -1,4 +1,5 @@
 #include "core/async.h"
+#include "core/owner_gone.h"
 
 #include <QDebug>
 #include <QLoggingCategory>
@@ -26,8 +27,6 @@ QCoro::Task<> guarded(Task<> task, QString where)
     }
 }
 } // namespace
-
-OwnerGone::OwnerGone() : std::runtime_error("the work's owner was closed while it waited") {}
 
 QString errorText(const std::exception_ptr &error)
 {

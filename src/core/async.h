@@ -11,7 +11,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <variant>
 
 namespace core {
@@ -27,16 +26,6 @@ APP_EXPORT QString errorText(const std::exception_ptr &error);
 // itself here at start-up; until then errors are only logged.
 using UnhandledErrorSink = std::function<void(const QString &where, const QString &error)>;
 APP_EXPORT void setUnhandledErrorSink(UnhandledErrorSink sink);
-
-// Raised inside a coroutine that resumes after its owner (a service, a model)
-// was destroyed: it unwinds the coroutine and every caller awaiting it without
-// touching the owner again. Work ended this way failed nobody: spawn() drops it
-// quietly.
-class APP_EXPORT OwnerGone : public std::runtime_error
-{
-public:
-    OwnerGone();
-};
 
 // Starts work that nobody awaits. A failure is logged as "<where> failed: <error>"
 // and handed to the unhandled-error sink; it never escapes into the event loop.
@@ -174,12 +163,6 @@ public:
         explicit Guard(std::shared_ptr<bool> flag) : _flag(std::move(flag)) {}
         bool alive() const { return *_flag; }
         explicit operator bool() const { return alive(); }
-        // After a suspension: leaves the coroutine (OwnerGone) when the owner died.
-        void check() const
-        {
-            if (!*_flag)
-                throw OwnerGone();
-        }
 
     private:
         std::shared_ptr<bool> _flag;

@@ -120,7 +120,6 @@ HttpResponse HttpClient::decode(const TransportReply &reply, bool *unreadableJso
 
 Task<HttpResponse> HttpClient::dispatch(HttpRequest request)
 {
-    const auto alive = _alive.guard();
     TransportRequest wire = toTransport(request);
     const qint64 started = _clock.monotonicMs();
     const QString logPath = pathForLog(wire.url);
@@ -131,7 +130,6 @@ Task<HttpResponse> HttpClient::dispatch(HttpRequest request)
     } catch (const HttpFailure &transportFailure) {
         failure.emplace(transportFailure);
     }
-    alive.check();
     const qint64 elapsed = _clock.monotonicMs() - started;
     if (failure) {
         qCDebug(lcHttp).noquote() << QString::fromLatin1(request.method) << logPath << "->" << failure->kindName()
@@ -165,12 +163,10 @@ Task<HttpResponse> HttpClient::dispatch(HttpRequest request)
 
 Task<HttpResponse> HttpClient::send(HttpRequest request)
 {
-    const auto alive = _alive.guard();
     request = prepared(std::move(request));
 
     for (size_t i = 0; i < _interceptors.size(); ++i) {
         HttpRequestStep step = co_await _interceptors[i]->onRequest(request);
-        alive.check();
         switch (step.kind) {
         case HttpRequestStep::Kind::next:
             request = std::move(*step.request);
@@ -191,12 +187,10 @@ Task<HttpResponse> HttpClient::send(HttpRequest request)
     } catch (const HttpFailure &dispatchFailure) {
         failure.emplace(dispatchFailure);
     }
-    alive.check();
 
     if (response) {
         for (size_t i = 0; i < _interceptors.size(); ++i) {
             HttpResponseStep step = co_await _interceptors[i]->onResponse(std::move(*response), request);
-            alive.check();
             if (step.kind == HttpResponseStep::Kind::reject) {
                 if (step.failure->request().path.isEmpty())
                     step.failure->setRequest(request);
@@ -209,7 +203,6 @@ Task<HttpResponse> HttpClient::send(HttpRequest request)
 
     for (size_t i = 0; i < _interceptors.size(); ++i) {
         HttpErrorStep step = co_await _interceptors[i]->onError(std::move(*failure));
-        alive.check();
         switch (step.kind) {
         case HttpErrorStep::Kind::next:
             failure = std::move(step.failure);

@@ -72,8 +72,6 @@ private:
     Transport &_transport;
     const Clock &_clock;
     std::vector<std::unique_ptr<HttpInterceptor>> _interceptors;
-    // A request still on the wire when its service closes ends with OwnerGone.
-    AliveToken _alive;
 };
 
 } // namespace core

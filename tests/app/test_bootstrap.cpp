@@ -1,6 +1,7 @@
 #include "app/app_entry.h"
 #include "app/application.h"
 #include "app/bootstrap.h"
+#include "core/owner_gone.h"
 #include "firebase/firebase_setup.h"
 #include "config/flavor.h"
 #include "app/license_registry.h"
@@ -367,10 +368,9 @@ private slots:
         QVERIFY(hadRootWhenShown);
     }
 
-    // The window closes while the start-up screen still waits for the stored
-    // session, and the failing keychain answers only afterwards: the session
-    // check ends without resuming into the closed services, and nothing of it
-    // is reported as a failure.
+    // The window closes while start-up still waits for the stored session, and
+    // the failing keychain answers only afterwards: nothing resumes into the
+    // closed services, asks the keychain again or reports a failure.
     void closingDuringTheSessionCheckWithAFailingKeychainLeavesNothingRunning()
     {
         FakeSecureStore keychain;
@@ -385,14 +385,13 @@ private slots:
 
         window.reset();
         core::locator().reset();
+        // The keychain's late answer, then past the stored session's read and
+        // write limits: whatever still waited ends without touching the closed
+        // services (a sanitizer build reports any use of their memory).
         keychain.releaseReads();
-        const QString ended = QStringLiteral("Startup failed, falling back to login: ")
-                              + QString::fromUtf8(core::OwnerGone().what());
-        QVERIFY(spinUntil([&] { return log.countStartingWith(ended) == 1; }));
-        // Past the stored session's read and write limits: nothing else wakes up.
-        QTest::qWait(int(AuthService::kStorageReadTimeoutMs + 200));
+        QTest::qWait(int(AuthService::kStorageReadTimeoutMs + 2 * AuthService::kStorageWriteTimeoutMs + 200));
         QCOMPARE(keychain.log, QStringList{QStringLiteral("read oauth_access_token")});
-        QCOMPARE(log.lines().filter(QStringLiteral(" failed: ")).size(), 0);
+        QCOMPARE(log.lines().filter(QStringLiteral(" failed: ")), QStringList());
         QCOMPARE(log.countStartingWith(QStringLiteral("Discarding unreadable stored tokens: ")), 0);
         g_keychain = nullptr;
     }

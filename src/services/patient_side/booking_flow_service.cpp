@@ -1,6 +1,7 @@
 #include "services/patient_side/booking_flow_service.h"
 
 #include "core/clock.h"
+#include "core/owner_gone.h"
 #include "core/service_locator.h"
 #include "services/agenda/booking_api_service.h"
 
@@ -181,15 +182,15 @@ core::Task<> BookingFlowService::loadPatientPortal(BookingApiService *api)
     bool portalFailed = false;
     try {
         const models::PatientPortalDto portal = co_await api->getPatientPortal(formId, slugOrNone());
-        alive.check();
+        core::ensureAlive(alive);
         _applyPortal(portal);
     } catch (...) {
         portalFailed = true;
     }
-    alive.check();
+    core::ensureAlive(alive);
     if ((portalFailed || !professional) && hasIntakeTarget()) {
         co_await _fallbackIntakeContext(api);
-        alive.check();
+        core::ensureAlive(alive);
     }
     if (professional)
         ensurePrototypeChatSeeded();
@@ -221,13 +222,13 @@ core::Task<> BookingFlowService::_fallbackIntakeContext(BookingApiService *api)
     const auto alive = _alive.guard();
     try {
         const models::PublicIntakeContext context = co_await api->getIntakeContext(formId, slugOrNone());
-        alive.check();
+        core::ensureAlive(alive);
         professional = context.professional();
         if (!context.professional().slug().isEmpty())
             slug = context.professional().slug();
         form = context.formulario();
     } catch (...) {
-        alive.check();
+        core::ensureAlive(alive);
         // A link that names nothing the server knows leads nowhere: drop it.
         formId.reset();
         slug.clear();

@@ -1,6 +1,7 @@
 #include "services/recording/audio_capture_service.h"
 
 #include "audio/session_pcm_format.h"
+#include "core/owner_gone.h"
 #include "core/service_locator.h"
 #include "platform/call_audio_channel.h"
 #include "platform/qt_audio_recorder.h"
@@ -74,9 +75,9 @@ core::Task<> AudioCaptureService::stop()
 {
     const auto alive = _alive.guard();
     co_await _guard->stop();
-    alive.check();
+    core::ensureAlive(alive);
     co_await closeSource();
-    alive.check();
+    core::ensureAlive(alive);
     holdWakeLock(false);
 }
 
@@ -129,7 +130,7 @@ core::Task<std::shared_ptr<PcmStream>> AudioCaptureService::openSource()
     if (_client) {
         const auto alive = _alive.guard();
         co_await _client->start(_captureSystemAudio);
-        alive.check();
+        core::ensureAlive(alive);
         co_return _client->pcm();
     }
     if (_microphone) {

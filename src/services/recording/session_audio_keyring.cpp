@@ -1,5 +1,6 @@
 #include "services/recording/session_audio_keyring.h"
 
+#include "core/owner_gone.h"
 #include "platform/secure_store.h"
 
 #include <QLoggingCategory>
@@ -53,7 +54,7 @@ core::Task<AudioKey> SessionAudioKeyring::key()
         } else {
             _loading = true;
             co_await load();
-            alive.check();
+            core::ensureAlive(alive);
             _loading = false;
             auto waiters = std::move(_waiters);
             _waiters.clear();
@@ -91,7 +92,7 @@ core::Task<> SessionAudioKeyring::load()
                 core::errorText(std::current_exception()) +
                 QStringLiteral("): session audio is sealed with a key kept for this run only");
     }
-    alive.check();
+    core::ensureAlive(alive);
     if (!readable) {
         // Never replace a key we could not read: older recordings still need it.
         _key = SealedAudioFile::generateKey();

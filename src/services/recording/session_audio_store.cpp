@@ -1,5 +1,6 @@
 #include "services/recording/session_audio_store.h"
 
+#include "core/owner_gone.h"
 #include "core/service_locator.h"
 #include "platform/durable_file.h"
 #include "platform/secure_store.h"
@@ -270,7 +271,7 @@ core::Task<T> SessionAudioStore::_withSessionLock(QString sesionId, std::functio
     }
     GateOpener opener{mine};
     // Leaving here still opens the gate for the next writer of this session.
-    alive.check();
+    core::ensureAlive(alive);
     if constexpr (std::is_void_v<T>)
         co_await action();
     else
@@ -334,7 +335,7 @@ core::Task<> SessionAudioStore::_appendPcmLocked(QString sesionId, QByteArray pc
 
     const auto alive = _alive.guard();
     const AudioKey key = co_await _keyring.key();
-    alive.check();
+    core::ensureAlive(alive);
     const QString path = _recordingPath(sesionId);
     SealedAudioFile::AppendState &state = appendStates()[path];
     bool appended = false;
@@ -383,7 +384,7 @@ core::Task<> SessionAudioStore::_writeChunkLocked(QString sesionId, SessionAudio
 {
     const auto alive = _alive.guard();
     const AudioKey key = co_await _keyring.key();
-    alive.check();
+    core::ensureAlive(alive);
     _createSessionDir(sesionId);
     _atomicWrite(_chunkPath(sesionId, chunk.indice), SealedAudioFile::seal(key, wav));
 
@@ -539,7 +540,7 @@ core::Task<QList<SessionAudioManifest>> SessionAudioStore::pendingSessions()
 {
     const auto alive = _alive.guard();
     const QList<SessionAudioManifest> all = co_await listSessions();
-    alive.check();
+    core::ensureAlive(alive);
     QList<SessionAudioManifest> pending;
     for (const SessionAudioManifest &m : all) {
         if (m.serverFinalized)

@@ -1,5 +1,6 @@
 #include "services/recording/windows_call_audio_client.h"
 
+#include "core/owner_gone.h"
 #include "platform/call_audio_channel.h"
 #include "utils/with_timeout.h"
 
@@ -20,7 +21,7 @@ core::Task<> WindowsCallAudioClient::start(bool captureSystemAudio)
 {
     const auto alive = _alive.guard();
     co_await stop();
-    alive.check();
+    core::ensureAlive(alive);
 
     auto controller = PcmStream::create();
     _controller = controller;
@@ -46,7 +47,7 @@ core::Task<> WindowsCallAudioClient::stop()
         qCDebug(lcCallAudio).noquote() << QStringLiteral("WindowsCallAudioClient stop: ") +
                 core::errorText(std::current_exception());
     }
-    alive.check();
+    core::ensureAlive(alive);
     cancelSubscription();
     if (auto controller = std::exchange(_controller, nullptr))
         controller->close();

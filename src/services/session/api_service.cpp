@@ -3,6 +3,7 @@
 #include "config/app_settings.h"
 #include "core/app_time.h"
 #include "core/base_view_model.h"
+#include "core/owner_gone.h"
 #include "core/stable_hash.h"
 #include "platform/network_transport.h"
 #include "time/clinic_time.h"
@@ -46,7 +47,7 @@ public:
         const QString uriPath = _client.urlFor(failure.request()).path(QUrl::FullyEncoded);
         const auto alive = _alive.guard();
         co_await _scheduler.sleep(ApiService::rateLimitDelayMs(retriesSoFar, uriPath));
-        alive.check();
+        core::ensureAlive(alive);
 
         HttpRequest again = failure.request();
         again.extras.insert(kRetryCountExtra, retriesSoFar + 1);

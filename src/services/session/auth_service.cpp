@@ -1,6 +1,7 @@
 #include "services/session/auth_service.h"
 
 #include "config/flavor.h"
+#include "core/owner_gone.h"
 #include "firebase/firebase_setup.h"
 #include "services/shell/log_rocket.h"
 #include "core/app_time.h"
@@ -325,15 +326,15 @@ core::Task<> AuthService::setTokens(QString accessToken, QString refreshToken)
     try {
         co_await core::withTimeout(_storage.write(QString::fromLatin1(kRefreshTokenKey), refreshToken),
                                    kStorageWriteTimeoutMs, _scheduler);
-        alive.check();
+        core::ensureAlive(alive);
         co_await core::withTimeout(_storage.write(QString::fromLatin1(kAccessTokenKey), accessToken),
                                    kStorageWriteTimeoutMs, _scheduler);
-        alive.check();
+        core::ensureAlive(alive);
         _storageUnreadable = false;
     } catch (...) {
         failure = std::current_exception();
     }
-    alive.check();
+    core::ensureAlive(alive);
     if (failure) {
         // Never a plain file instead: the session simply ends with this run.
         qCWarning(lcAuth).noquote()
@@ -354,7 +355,7 @@ core::Task<> AuthService::removeStoredToken(QString key)
     } catch (...) {
         failure = std::current_exception();
     }
-    alive.check();
+    core::ensureAlive(alive);
     qCWarning(lcAuth).noquote() << QStringLiteral("Removing a stored token failed, trying once more: ")
                                        + core::errorText(failure);
     co_await core::withTimeout(_storage.remove(key), kStorageWriteTimeoutMs, _scheduler);
@@ -379,7 +380,7 @@ core::Task<> AuthService::clearTokens()
     } catch (...) {
         failure = std::current_exception();
     }
-    alive.check();
+    core::ensureAlive(alive);
     if (sessionListener)
         sessionListener(false);
     if (!failure)
@@ -413,10 +414,10 @@ core::Task<bool> AuthService::adoptNewerStoredPair(QString usedRefreshToken)
         storedAccess = co_await core::withTimeout(_storage.read(QString::fromLatin1(kAccessTokenKey)),
                                                   kStorageReadTimeoutMs, _scheduler);
     } catch (...) {
-        alive.check();
+        core::ensureAlive(alive);
         co_return false;
     }
-    alive.check();
+    core::ensureAlive(alive);
     _refreshToken = storedRefresh;
     _accessToken = storedAccess;
     co_return true;
@@ -445,7 +446,7 @@ core::Task<AuthService::_RefreshOutcome> AuthService::_performRefresh()
     } catch (...) {
         co_return _RefreshOutcome::transientFailure;
     }
-    alive.check();
+    core::ensureAlive(alive);
 
     if (reply) {
         const std::optional<QString> access = textAt(reply->body, "access_token");
@@ -477,7 +478,7 @@ core::Task<> AuthService::_onInvalidGrant()
     } catch (...) {
         failure = std::current_exception();
     }
-    alive.check();
+    core::ensureAlive(alive);
     if (failure)
         qCWarning(lcAuth).noquote() << QStringLiteral("Clearing tokens after an invalid grant failed: ")
                                            + core::errorText(failure);
@@ -502,15 +503,15 @@ core::Task<HttpRequest> AuthService::_onRequest(HttpRequest request)
 {
     const auto alive = _alive.guard();
     co_await _initFuture.result();
-    alive.check();
+    core::ensureAlive(alive);
     if (request.boolExtra(kSkipAuthExtra))
         co_return request;
     if (_refreshToken && _isAccessTokenExpiringSoon()) {
         const _RefreshOutcome outcome = co_await _refreshSingleFlight();
-        alive.check();
+        core::ensureAlive(alive);
         if (outcome == _RefreshOutcome::invalidGrant)
             co_await _onInvalidGrant();
-        alive.check();
+        core::ensureAlive(alive);
     }
     if (_accessToken)
         request.headers.set("Authorization", "Bearer " + _accessToken->toUtf8());
@@ -524,7 +525,7 @@ core::Task<std::optional<HttpResponse>> AuthService::_onError(HttpFailure failur
 
     const auto alive = _alive.guard();
     const _RefreshOutcome outcome = co_await _refreshSingleFlight();
-    alive.check();
+    core::ensureAlive(alive);
     if (outcome == _RefreshOutcome::invalidGrant) {
         co_await _onInvalidGrant();
         co_return std::nullopt;
@@ -544,10 +545,10 @@ core::Task<std::optional<QString>> AuthService::freshAccessToken()
 {
     const auto alive = _alive.guard();
     co_await _initFuture.result();
-    alive.check();
+    core::ensureAlive(alive);
     if (_refreshToken && _isAccessTokenExpiringSoon()) {
         co_await _refreshSingleFlight();
-        alive.check();
+        core::ensureAlive(alive);
     }
     auto token = _accessToken;
     co_return token;
@@ -557,12 +558,12 @@ core::Task<bool> AuthService::ensureSession()
 {
     const auto alive = _alive.guard();
     co_await _initFuture.result();
-    alive.check();
+    core::ensureAlive(alive);
     if (!_refreshToken)
         co_return false;
     if (_isAccessTokenExpiringSoon()) {
         const _RefreshOutcome outcome = co_await _refreshSingleFlight();
-        alive.check();
+        core::ensureAlive(alive);
         if (outcome == _RefreshOutcome::invalidGrant) {
             co_await clearTokens();
             co_return false;
@@ -576,7 +577,7 @@ core::Task<models::UserProfileDto> AuthService::myProfile()
 {
     const auto alive = _alive.guard();
     co_await _initFuture.result();
-    alive.check();
+    core::ensureAlive(alive);
     const HttpResponse response = co_await _api.client().get(QStringLiteral("/api/account/my-profile"));
     if (!response.hasBody())
         throw core::JsonTypeError::missing(QString(), QStringLiteral("an object"));
@@ -589,7 +590,7 @@ core::Task<> AuthService::completeServiceSignIn(QString path, core::HttpParams f
 {
     const auto alive = _alive.guard();
     co_await _initFuture.result();
-    alive.check();
+    core::ensureAlive(alive);
     core::HttpRequestBody body = core::HttpForm{std::move(form)};
     std::optional<HttpResponse> reply;
     std::optional<HttpFailure> refusal;
@@ -598,7 +599,7 @@ core::Task<> AuthService::completeServiceSignIn(QString path, core::HttpParams f
     } catch (const HttpFailure &failure) {
         refusal.emplace(failure);
     }
-    alive.check();
+    core::ensureAlive(alive);
     if (refusal) {
         if (_isTherapistWebBlocked(*refusal)) {
             co_await _signOutFirebase();
@@ -614,7 +615,7 @@ core::Task<> AuthService::completeServiceSignIn(QString path, core::HttpParams f
     co_await setTokens(*access, *refresh);
     if (core::locator().isRegistered<CrashReportingService>())
         co_await core::locator().get<CrashReportingService>().setUser(userId().value_or(QString()));
-    alive.check();
+    core::ensureAlive(alive);
     co_await identifySessionReplayUser();
 }
 
@@ -656,7 +657,7 @@ core::Task<> AuthService::_exchangeFirebaseSession()
     std::optional<QString> idToken;
     if (firebase && firebase->currentUser())
         idToken = co_await firebase->getIdToken(true);
-    alive.check();
+    core::ensureAlive(alive);
     if (!idToken || idToken->isEmpty())
         throw AuthFlowError(QStringLiteral("Firebase no devolvió un token."));
     co_await loginWithFirebase(*idToken);
@@ -671,7 +672,7 @@ core::Task<> AuthService::refreshFirebaseSession()
     }
     const auto alive = _alive.guard();
     co_await _initFuture.result();
-    alive.check();
+    core::ensureAlive(alive);
     if (co_await _refreshSingleFlight() != _RefreshOutcome::success)
         throw AuthFlowError(QStringLiteral("No se pudo renovar la sesión tras el cambio de rol."));
 }
@@ -743,7 +744,7 @@ core::Task<> AuthService::logout()
         }
     }
     co_await _signOutFirebase();
-    alive.check();
+    core::ensureAlive(alive);
 
     std::exception_ptr clearFailure;
     try {
@@ -785,7 +786,7 @@ core::Task<> AuthService::confirmSessionPassword(QString password)
 {
     const auto alive = _alive.guard();
     co_await _initFuture.result();
-    alive.check();
+    core::ensureAlive(alive);
     const std::optional<QString> email = sessionEmail();
     const std::optional<QString> subject = userId();
     if (!email || !subject)
@@ -800,7 +801,7 @@ core::Task<> AuthService::confirmSessionPassword(QString password)
     };
     core::HttpRequestBody body = core::HttpForm{std::move(form)};
     const HttpResponse reply = co_await _api.tokenClient().post(QStringLiteral("connect/token"), std::move(body));
-    alive.check();
+    core::ensureAlive(alive);
     co_await adoptPairOfSameAccount(textAt(reply.body, "access_token"), textAt(reply.body, "refresh_token"),
                                     *subject);
 }
@@ -914,7 +915,7 @@ core::Task<bool> AuthService::signInWithGoogle()
     const auto alive = _alive.guard();
     if (!co_await ensureFirebaseInitialized(kFirebaseReadyTimeout))
         throw AuthFlowError(kFirebaseUnavailable);
-    alive.check();
+    core::ensureAlive(alive);
     std::exception_ptr failure;
     try {
         const std::optional<WindowsGoogleTokens> tokens = co_await googleAuth().signIn();
@@ -927,7 +928,7 @@ core::Task<bool> AuthService::signInWithGoogle()
             idToken = co_await firebase.getIdToken(false);
         if (!idToken || idToken->isEmpty())
             throw AuthFlowError(kNoFirebaseToken);
-        alive.check();
+        core::ensureAlive(alive);
         co_await loginWithFirebase(*idToken);
         co_return true;
     } catch (const FirebaseAuthException &error) {
@@ -937,7 +938,7 @@ core::Task<bool> AuthService::signInWithGoogle()
     } catch (...) {
         failure = std::current_exception();
     }
-    alive.check();
+    core::ensureAlive(alive);
     // A half-finished provider sign-in never lingers.
     co_await _signOutFirebase();
     std::rethrow_exception(failure);
@@ -960,7 +961,7 @@ core::Task<AppleWebHandoff> AuthService::_completeAppleBrowserSignIn()
     };
     const auto alive = _alive.guard();
     const HttpResponse start = co_await _api.tokenClient().get(QStringLiteral("api/auth/apple/start"), std::move(query));
-    alive.check();
+    core::ensureAlive(alive);
     const std::optional<QString> url = textAt(start.body, "url");
     if (!url || url->isEmpty())
         throw AuthFlowError(QStringLiteral("No se pudo iniciar el acceso con Apple."));
@@ -974,7 +975,7 @@ core::Task<AppleWebHandoff> AuthService::_completeAppleBrowserSignIn()
     }
     if (cancelled)
         co_return AppleWebHandoff::cancel();
-    alive.check();
+    core::ensureAlive(alive);
 
     const QString callbackText = callback.toString(QUrl::FullyEncoded);
     const std::optional<QString> handle = AppleMobileCallback::handoffHandle(callbackText);
@@ -1055,7 +1056,7 @@ core::Task<bool> AuthService::signInWithApple()
             throw AuthFlowError(*handoff.errorText);
         co_await _signInWithAppleCredential(handoff);
         co_await _applyAppleName(handoff.userJson);
-        alive.check();
+        core::ensureAlive(alive);
         co_await _exchangeFirebaseSession();
         co_return true;
     } catch (const FirebaseAuthException &error) {
@@ -1065,7 +1066,7 @@ core::Task<bool> AuthService::signInWithApple()
     } catch (...) {
         failure = std::current_exception();
     }
-    alive.check();
+    core::ensureAlive(alive);
     co_await _signOutFirebase();
     if (appleMessage)
         throw AuthFlowError(*appleMessage);
@@ -1107,7 +1108,7 @@ core::Task<bool> AuthService::deleteAccount()
     }
     // The account's own deletion on the service; a refusal ends here with the
     // session and the Firebase user kept.
-    alive.check();
+    core::ensureAlive(alive);
     co_await _api.client().post(QStringLiteral("/api/app/cuenta/eliminar-mi-cuenta"));
 
     FirebaseAuth *firebase = firebaseAuth();
@@ -1124,7 +1125,7 @@ core::Task<bool> AuthService::deleteAccount()
         }
     }
     co_await _signOutFirebase();
-    alive.check();
+    core::ensureAlive(alive);
     co_await clearTokens();
     co_return true;
 }
@@ -1133,7 +1134,7 @@ core::Task<bool> AuthService::confirmSessionWithProvider()
 {
     const auto alive = _alive.guard();
     co_await _initFuture.result();
-    alive.check();
+    core::ensureAlive(alive);
     const std::optional<QString> provider = signInProvider();
     const std::optional<QString> subject = userId();
     FirebaseAuth *firebase = firebaseAuth();
@@ -1173,15 +1174,15 @@ core::Task<bool> AuthService::confirmSessionWithProvider()
         co_return false;
     if (mismatch)
         throw AuthFlowError(*mismatch);
-    alive.check();
+    core::ensureAlive(alive);
 
     const std::optional<QString> idToken = co_await firebase->getIdToken(true);
     if (!idToken || idToken->isEmpty())
         throw AuthFlowError(kNoFirebaseToken);
-    alive.check();
+    core::ensureAlive(alive);
     core::HttpRequestBody body = core::HttpForm{firebaseExchangeForm(*idToken)};
     const HttpResponse reply = co_await _api.tokenClient().post(QStringLiteral("sso_connect/token"), std::move(body));
-    alive.check();
+    core::ensureAlive(alive);
     co_await adoptPairOfSameAccount(textAt(reply.body, "access_token"), textAt(reply.body, "refresh_token"),
                                     *subject);
     co_return true;

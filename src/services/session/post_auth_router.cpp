@@ -1,5 +1,6 @@
 #include "services/session/post_auth_router.h"
 
+#include "core/owner_gone.h"
 #include "routing/navigator_state_extension.h"
 #include "routing/routes.h"
 #include "core/navigation_service.h"
@@ -61,21 +62,21 @@ core::Task<> PostAuthRouter::_route(Navigation navigation)
 {
     const auto alive = _alive.guard();
     const models::AccountSetupStatusDto status = co_await _accountSetup.getStatus();
-    alive.check();
+    core::ensureAlive(alive);
 
     // A therapist goes to the therapist's screens even when also a patient.
     if (status.isTherapist()) {
         // Tokens from before the role was granted lack it.
         if (!_auth._accessTokenHasTherapistRole()) {
             co_await _auth.refreshFirebaseSession();
-            alive.check();
+            core::ensureAlive(alive);
         }
         if (status.isRejected()) {
             co_await show(QString::fromLatin1(Routes::inReviewView), navigation);
             co_return;
         }
         co_await show(QString::fromLatin1(Routes::todayView), navigation);
-        alive.check();
+        core::ensureAlive(alive);
         consumePendingChatNavigation();
         if (_push) {
             if (const std::optional<QString> sesionId = _push->takeInitialSesionId())
@@ -87,12 +88,12 @@ core::Task<> PostAuthRouter::_route(Navigation navigation)
 
     if (_flow.hasIntakeTarget() || status.isPatient()) {
         co_await _flow.loadPatientPortal(&_booking);
-        alive.check();
+        core::ensureAlive(alive);
         const bool hasTarget = _flow.hasIntakeTarget();
         const bool hasProfessional = _flow.professional.has_value();
         if (status.needsRoleChoice() && (hasTarget || hasProfessional)) {
             co_await _accountSetup.choosePatient();
-            alive.check();
+            core::ensureAlive(alive);
         }
         if (status.needsRoleChoice() && !hasTarget && !hasProfessional) {
             co_await show(QString::fromLatin1(Routes::roleChooserView), navigation);
@@ -106,7 +107,7 @@ core::Task<> PostAuthRouter::_route(Navigation navigation)
             co_await show(QString::fromLatin1(Routes::clientPendingIntakeView), navigation);
         else
             co_await show(QString::fromLatin1(Routes::clientHomeView), navigation);
-        alive.check();
+        core::ensureAlive(alive);
         consumePendingChatNavigation();
         co_return;
     }

@@ -2,6 +2,7 @@
 
 #include "config/app_settings.h"
 #include "core/http_client.h"
+#include "core/owner_gone.h"
 #include "core/promise.h"
 #include "platform/loopback_listener.h"
 #include "platform/secure_random.h"
@@ -185,7 +186,7 @@ core::Task<std::optional<WindowsGoogleTokens>> WindowsGoogleAuthService::signIn(
 
     const auto alive = _alive.guard();
     const std::optional<QString> code = co_await _waitForCallback(&listener, state);
-    alive.check();
+    core::ensureAlive(alive);
     if (_deps.bringToFront)
         _deps.bringToFront();
     listener.close();

@@ -1,5 +1,6 @@
 #include "config/flavor.h"
 #include "core/navigation_service.h"
+#include "core/owner_gone.h"
 #include "core/promise.h"
 #include "core/service_locator.h"
 #include "dev_server.h"
