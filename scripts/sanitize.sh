@@ -37,7 +37,7 @@ if [ -z "$suites" ]; then
 else
   # Each suite's program is tst_<suite name>; the stand-in's program comes too.
   mapfile -t targets < <(ninja -C "$build_dir" -t targets all | sed -n 's/^\(tst_[A-Za-z0-9_]*\): .*/\1/p' \
-    | sort -u | grep -E "^tst_($suites)" || true)
+    | grep -Ev '_autogen(_timestamp_deps)?$' | sort -u | grep -E "^tst_($suites)" || true)
   [ ${#targets[@]} -gt 0 ] || { echo "No test matches HALVORA_SANITIZE_SUITES=$suites" >&2; exit 1; }
   cmake --build "$build_dir" -j "${HALVORA_JOBS:-$(nproc)}" --target devserver "${targets[@]}"
 fi

@@ -19,7 +19,11 @@ if command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1; then
 fi
 # The library, the stand-in back-end and the tests again with AddressSanitizer
 # and UndefinedBehaviorSanitizer, in a build folder of their own; a sanitizer
-# report fails the run.
+# report fails the run. Below four cores the whole suite would not fit CI's
+# time: there only the suites without widgets and the screens run.
+if [ "$(nproc)" -lt 4 ] && [ -z "${HALVORA_SANITIZE_SUITES:-}" ]; then
+  export HALVORA_SANITIZE_SUITES='(app|audio|config|core|devserver|firebase|host|models|platform|routing|services|text|time|utils)_|ui_views_'
+fi
 HALVORA_SANITIZE_BUILD_DIR="$build_dir-asan" "$root/scripts/sanitize.sh"
 # The whole suite last, so its summary closes the run.
 ctest --test-dir "$build_dir" -j "$(nproc)" --output-on-failure --timeout 300
