@@ -6,9 +6,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 using core::Json;
@@ -109,31 +111,47 @@ void BM_NormalizeCopy(benchmark::State &state)
 }
 BENCHMARK(BM_NormalizeCopy)->Unit(benchmark::kMillisecond);
 
+// The normaliser as the HTTP frame runs it: on the text, before parsing.
+void BM_NormalizeText(benchmark::State &state)
+{
+    const QByteArray text = QByteArray::fromStdString(agendaResponse());
+    for (auto _ : state) {
+        QByteArray normalised = ClinicTime::normalizeJsonTimestampsInText(text);
+        benchmark::DoNotOptimize(normalised);
+    }
+    setBytes(state);
+}
+BENCHMARK(BM_NormalizeText)->Unit(benchmark::kMillisecond);
+
 // Baseline: JSON parsing alone.
 void BM_ParseOnly(benchmark::State &state)
 {
-    const std::string &text = agendaResponse();
+    const QByteArray text = QByteArray::fromStdString(agendaResponse());
     for (auto _ : state) {
-        Json body = Json::parse(text);
+        std::optional<core::JsonDocument> body = core::parseJsonDocument(text);
         benchmark::DoNotOptimize(body);
     }
     setBytes(state);
 }
 BENCHMARK(BM_ParseOnly)->Unit(benchmark::kMillisecond);
 
-// Decoding as the agenda does it: parse, normalise, then read each
+// Decoding as the agenda does it: normalise, parse, then read each
 // appointment's start and end as instants and place them on the clinic clock.
 void BM_DecodeAgenda(benchmark::State &state)
 {
-    const std::string &text = agendaResponse();
+    const QByteArray text = QByteArray::fromStdString(agendaResponse());
     ClinicTime::ensureInitialized();
     for (auto _ : state) {
-        Json body = Json::parse(text);
-        ClinicTime::normalizeJsonTimestampsInPlace(body);
+        const std::optional<core::JsonDocument> body =
+            core::parseJsonDocument(ClinicTime::normalizeJsonTimestampsInText(text));
+        if (!body)
+            std::abort();
         qint64 checksum = 0;
-        for (const Json &item : body["items"]) {
-            const core::Instant start = ClinicTime::parseUtc(QString::fromStdString(item["startUtc"].get<std::string>()));
-            const core::Instant end = ClinicTime::parseUtc(QString::fromStdString(item["endUtc"].get<std::string>()));
+        const core::JsonReader page(*body);
+        for (const core::JsonValue item : page.value("items").elements()) {
+            const core::JsonReader appointment(item);
+            const core::Instant start = ClinicTime::parseUtc(appointment.req<QString>("startUtc"));
+            const core::Instant end = ClinicTime::parseUtc(appointment.req<QString>("endUtc"));
             checksum += ClinicTime::wall(start).microsOfDay() + end.microsSince(start);
         }
         benchmark::DoNotOptimize(checksum);

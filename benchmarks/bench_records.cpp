@@ -136,7 +136,7 @@ void decodePageFromText(benchmark::State &state, const QByteArray &text)
 {
     qsizetype items = 0;
     for (auto _ : state) {
-        const std::optional<Json> body = core::parseJson(text);
+        const std::optional<core::JsonDocument> body = core::parseJsonDocument(text);
         if (!body)
             std::abort();
         const auto page = models::PagedResultDto<T>::fromJson(*body);
@@ -150,7 +150,7 @@ void decodePageFromText(benchmark::State &state, const QByteArray &text)
 template <class T>
 void readPageFromTree(benchmark::State &state, const QByteArray &text)
 {
-    const std::optional<Json> body = core::parseJson(text);
+    const std::optional<core::JsonDocument> body = core::parseJsonDocument(text);
     if (!body)
         std::abort();
     qsizetype items = 0;

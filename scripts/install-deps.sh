@@ -9,7 +9,7 @@ packages=(
   lld
   qt6-base-dev qt6-base-dev-tools qt6-websockets-dev qt6-multimedia-dev qt6-svg-dev qt6-httpserver-dev
   qt6-translations-l10n libgl-dev
-  qcoro-qt6-dev qtkeychain-qt6-dev nlohmann-json3-dev libmd4c-dev libmd4c-html0-dev libsodium-dev
+  qcoro-qt6-dev qtkeychain-qt6-dev nlohmann-json3-dev libsimdjson-dev libmd4c-dev libmd4c-html0-dev libsodium-dev
   libbenchmark-dev tzdata libpulse-dev
 )
 if [ "${1:-}" = "--tests" ]; then

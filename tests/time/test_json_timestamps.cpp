@@ -83,12 +83,13 @@ private slots:
         QTest::newRow("fraction") << QByteArray(R"({"a":"2025-03-10T13:00:00.1234567"})");
         QTest::newRow("left-alone keys") << QByteArray(R"({"localDate":"2025-03-10T10:00:00","date":"2025-03-10T10:00:00"})");
         QTest::newRow("keys that only end like them")
-            << QByteArray(R"({"xdate":"2025-03-10T10:00:00","my\"date":"2025-03-10T10:00:00","a\\":"2025-03-10T10:00:00"})");
+            << QByteArray("{\"xdate\":\"2025-03-10T10:00:00\",\"my\\\"date\":\"2025-03-10T10:00:00\","
+                          "\"a\\\\\":\"2025-03-10T10:00:00\"}");
         QTest::newRow("blanks around the colon") << QByteArray("{\"date\" \n:\t \"2025-03-10T10:00:00\", \"b\" : \"2025-03-10T10:00:00\"}");
         QTest::newRow("list under a left-alone key") << QByteArray(R"({"date":["2025-03-10T10:00:00"]})");
         QTest::newRow("timestamp as a key") << QByteArray(R"({"2025-03-10T10:00:00":"2025-03-10T10:00:00"})");
         QTest::newRow("quoted inside a note")
-            << QByteArray(R"({"nota":"dijo \"2025-03-10T10:00:00\" y se fue","b":"x\\"})");
+            << QByteArray("{\"nota\":\"dijo \\\"2025-03-10T10:00:00\\\" y se fue\",\"b\":\"x\\\\\"}");
         QTest::newRow("with zone or offset") << QByteArray(R"(["2025-03-10T10:00:00Z","2025-03-10T10:00:00+01:00"])");
         QTest::newRow("top-level text") << QByteArray(R"("2025-03-10T13:00:00")");
         QTest::newRow("nothing to change") << QByteArray(R"({"a":"Tarea","T":1})");
@@ -128,9 +129,9 @@ private slots:
     void invalidTextStaysInvalid_data()
     {
         QTest::addColumn<QByteArray>("body");
-        QTest::newRow("digits after a string") << QByteArray(R"({"a":"x"2025-03-10T10:00:00"})");
-        QTest::newRow("unterminated") << QByteArray(R"({"a":"2025-03-10T10:00:00)");
-        QTest::newRow("cut before the quote") << QByteArray(R"({"a":"2025-03-10T10:00)");
+        QTest::newRow("digits after a string") << QByteArray("{\"a\":\"x\"2025-03-10T10:00:00\"}");
+        QTest::newRow("unterminated") << QByteArray("{\"a\":\"2025-03-10T10:00:00");
+        QTest::newRow("cut before the quote") << QByteArray("{\"a\":\"2025-03-10T10:00");
     }
     void invalidTextStaysInvalid()
     {
