@@ -6,8 +6,9 @@
 // show it yourself), then `QVERIFY_GEOMETRY(page)`: it walks every visible
 // widget and fails, naming each widget by its objectName (else its class and
 // text) and the numbers, when a text, field or button is shorter than its
-// height for its width (or than its smallest size when it has none), sticks
-// out of its parent, or overlaps a sibling of the same layout.
+// height for its width (or than its smallest size when it has none), a
+// container is shorter than the least its layout needs at its width, a widget
+// sticks out of its parent, or overlaps a sibling of the same layout.
 // `checkGeometry(page)` returns the same faults as readable lines, empty when
 // the page is sound. For pictures: `ScreenTheme theme(ScreenTheme::dark)`
 // installs the theme (before the screen is built, since some elements read
@@ -31,6 +32,7 @@
 
 #include "fakes/fake_system_theme.h"
 #include "support/screenshots.h"
+#include "ui/theme/app_fonts.h"
 #include "ui/theme/theme_controller.h"
 #include "ui/widgets/common/tap_surface.h"
 #include "ui/widgets/common/text_line.h"
@@ -140,11 +142,17 @@ inline QStringList checkGeometry(QWidget *page)
         const QRect box = widget->geometry();
         const bool content = detail::isContent(widget);
 
-        // Tall enough for its width.
-        if (content || widget->hasHeightForWidth()) {
+        // Tall enough for its width: a text or a box that wraps needs its
+        // height for its width; a container needs the least height its layout
+        // can give its children at that width (stretchable parts shrunk).
+        if (content || widget->hasHeightForWidth() || widget->layout()) {
             int needed = -1;
             QString rule;
-            if (widget->hasHeightForWidth()) {
+            if (QLayout *layout = widget->layout()) {
+                needed = layout->hasHeightForWidth() ? layout->totalMinimumHeightForWidth(widget->width())
+                                                     : layout->totalMinimumSize().height();
+                rule = QStringLiteral("the least height its layout needs at width %1").arg(widget->width());
+            } else if (widget->hasHeightForWidth()) {
                 needed = widget->heightForWidth(widget->width());
                 rule = QStringLiteral("its height for width %1").arg(widget->width());
             } else if (content && widget->minimumSizeHint().isValid()) {
@@ -201,8 +209,8 @@ inline QStringList checkGeometry(QWidget *page)
                  qPrintable(QStringLiteral("\n  ") + geometryFaults_.join(QStringLiteral("\n  "))));                  \
     } while (false)
 
-// Installs the light or dark theme for as long as it lives, as the program
-// does at start; the light theme comes back afterwards.
+// Loads the bundled fonts and installs the light or dark theme for as long as
+// it lives, as the program does at start; the light theme comes back afterwards.
 class ScreenTheme
 {
 public:
@@ -213,6 +221,8 @@ public:
         : _system(scheme == dark ? FakeSystemTheme::Scheme::dark : FakeSystemTheme::Scheme::light),
           _controller(std::make_unique<ThemeController>(&_system)), _scheme(scheme)
     {
+        // The bundled faces, as start-up loads them.
+        AppFonts::loadAll();
         _controller->install();
     }
     ~ScreenTheme()
@@ -235,7 +245,8 @@ inline void showScreen(QWidget *page, const QSize &size)
     page->resize(size);
     if (!page->isVisible()) {
         page->show();
-        QTest::qWaitForWindowExposed(page);
+        if (!QTest::qWaitForWindowExposed(page))
+            qWarning("The screen was not exposed");
     }
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
