@@ -64,7 +64,7 @@ void BrandMark::paintEvent(QPaintEvent *)
         painter.drawImage(iconBox, _icon);
         painter.restore();
     } else {
-        // Stand-in until the icon is bundled: the brand green with an "H".
+        // Should the icon not load: the brand green with an "H", as the icon.
         painter.fillPath(clip, palette.primary);
         const AppTextStyle letter = AppTextStyles::display(18 * k, 18 * k);
         const double w = TextLine::advance(QStringLiteral("H"), letter);
