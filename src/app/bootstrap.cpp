@@ -13,6 +13,7 @@
 #include "time/clinic_time.h"
 #include "ui/theme/app_fonts.h"
 
+#include <QElapsedTimer>
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcBootstrap, "halvora.startup")
@@ -127,8 +128,15 @@ QList<BootstrapStep> bootstrapSteps()
 
 core::Task<> runBootstrap(QList<BootstrapStep> steps)
 {
-    for (const BootstrapStep &step : steps)
+    // QT_LOGGING_RULES="halvora.startup.debug=true" shows what each step costs.
+    QElapsedTimer clock;
+    for (const BootstrapStep &step : steps) {
+        clock.start();
         co_await step.run();
+        qCDebug(lcBootstrap).noquote() << QStringLiteral("%1: %2 ms")
+                                              .arg(QString::fromLatin1(step.name))
+                                              .arg(double(clock.nsecsElapsed()) / 1e6, 0, 'f', 1);
+    }
 }
 
 core::Task<> bootstrap()
