@@ -27,5 +27,6 @@ private:
 
     QWidget &_window;
     bool _painted = false;
+    qint64 _paintedAtMs = 0;
     QTimer _idleTimer;
 };

@@ -25,7 +25,9 @@ QString BrandMark::iconResource()
     return QStringLiteral(":/icon/halvora-icon-512.png");
 }
 
-BrandMark::BrandMark(Params params, QWidget *parent) : QWidget(parent), _icon(iconResource())
+// The format named: the reader then neither guesses it nor loads every
+// image plug-in to ask them.
+BrandMark::BrandMark(Params params, QWidget *parent) : QWidget(parent), _icon(iconResource(), "PNG")
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAttribute(Qt::WA_TransparentForMouseEvents);
