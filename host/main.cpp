@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QMainWindow>
 #include <QScreen>
+#include <QTimer>
 
 #include <algorithm>
 #include <optional>
@@ -98,9 +99,6 @@ int main(int argc, char **argv)
         return outcome.exitCode();
 
     registerHostServices();
-    // The Apple sign-in returns through a "halvora:" address: make sure it
-    // reaches this program.
-    platform::UrlSchemeRegistration::registerProgram(QCoreApplication::applicationFilePath());
     int exitCode = 0;
     {
         QMainWindow window;
@@ -127,7 +125,15 @@ int main(int argc, char **argv)
         const WindowsTitleBar titleBar(window);
 
         StartupProbe probe(window);
-        startHalvora(window, [&window] { window.show(); });
+        startHalvora(window, [&window] {
+            window.show();
+            // The Apple sign-in returns through a "halvora:" address: make sure
+            // it reaches this program. Files and the desktop's handler
+            // database, so after the first frame; sign-in is seconds away.
+            QTimer::singleShot(500, &window, [] {
+                platform::UrlSchemeRegistration::registerProgram(QCoreApplication::applicationFilePath());
+            });
+        });
         exitCode = application.exec();
     }
     // Services may still hold timers, connections and a capture run: they go

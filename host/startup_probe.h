@@ -1,21 +1,23 @@
 #pragma once
 
-#include "core/scheduler.h"
-
 #include <QObject>
+#include <QTimer>
 
-class QMainWindow;
+class QWidget;
 
 // With HALVORA_BENCH_STARTUP=1 the program reports when its first frame was
 // painted ("first-frame-epoch-ms <ms since the epoch>") and, one second later,
 // how much memory it holds while idle ("idle-rss-kb <kB>"), then quits. It
-// does nothing otherwise.
+// does nothing otherwise. It needs nothing but Qt, so the start-up benchmark's
+// bare window reports through the very same code.
 class StartupProbe : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit StartupProbe(QMainWindow &window);
+    explicit StartupProbe(QWidget &window);
+
+    static bool enabled();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -23,7 +25,8 @@ protected:
 private:
     void frameDone();
 
-    QMainWindow &_window;
+    QWidget &_window;
     bool _painted = false;
-    core::TimerHandle _idleTimer;
+    qint64 _paintedAtMs = 0;
+    QTimer _idleTimer;
 };

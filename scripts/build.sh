@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
-# Configures and builds everything into build/ (Ninja, ccache).
+# Configures and builds into build/ (Ninja, ccache): everything, or only the
+# targets named in HALVORA_BUILD_TARGETS (space-separated). Arguments go to
+# the CMake configure step (for example -DBUILD_TESTING=OFF); HALVORA_JOBS
+# sets the number of parallel jobs (default: all cores).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build_dir="${HALVORA_BUILD_DIR:-$root/build}"
@@ -11,4 +14,8 @@ export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-20G}"
 mkdir -p "$build_dir"
 cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" > "$build_dir/configure.log" 2>&1 \
   || { cat "$build_dir/configure.log"; exit 1; }
-cmake --build "$build_dir" -j "${HALVORA_JOBS:-$(nproc)}"
+targets=()
+for target in ${HALVORA_BUILD_TARGETS:-}; do
+  targets+=(--target "$target")
+done
+cmake --build "$build_dir" -j "${HALVORA_JOBS:-$(nproc)}" "${targets[@]}"

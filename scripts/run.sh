@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Builds the program and the stand-in back-end, starts the back-end on a free
-# loopback port with its demo data, and runs Halvora against it.
+# Builds the program and the stand-in back-end (only those: the tests are
+# built by scripts/test.sh), starts the back-end on a free loopback port with
+# its demo data, and runs Halvora against it.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh"
+HALVORA_BUILD_TARGETS="Halvora devserver" "$root/scripts/build.sh"
 build_dir="${HALVORA_BUILD_DIR:-$root/build}"
 if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
   XDG_RUNTIME_DIR="$(mktemp -d)"; chmod 700 "$XDG_RUNTIME_DIR"; export XDG_RUNTIME_DIR

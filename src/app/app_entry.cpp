@@ -10,6 +10,7 @@
 #include "services/shell/crash_reporting_service.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QMainWindow>
 
@@ -72,10 +73,13 @@ core::Task<> programBody(QPointer<QMainWindow> window, QList<BootstrapStep> step
     if (!window)
         co_return;
 
+    QElapsedTimer clock;
+    clock.start();
     core::locator().get<core::AppLifecycle>().watch(window);
     auto *root = new MainApp;
     window->setWindowTitle(F::title());
     window->setCentralWidget(wrapLogRocket(root));
+    qCDebug(lcEntry).noquote() << QStringLiteral("root screen: %1 ms").arg(double(clock.nsecsElapsed()) / 1e6, 0, 'f', 1);
     if (showWindow)
         showWindow();
 }

@@ -13,6 +13,9 @@
 #include "time/clinic_time.h"
 #include "ui/theme/app_fonts.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcBootstrap, "halvora.startup")
@@ -94,7 +97,7 @@ core::Task<> setupDialogs()
 }
 
 // Missing fonts fall back to the system's; never a reason not to start.
-core::Task<> awaitFonts()
+void loadFonts()
 {
     QString failure;
     try {
@@ -104,6 +107,18 @@ core::Task<> awaitFonts()
     }
     if (!failure.isEmpty())
         qCDebug(lcBootstrap).noquote() << QStringLiteral("Waiting for pending fonts skipped: ") + failure;
+}
+
+// The splash shows no text: the faces load once the window has drawn its
+// first frame (the queued call runs after the window's first expose), before
+// the start-up logic has shown any screen with text; texts measured earlier
+// measure again when they arrive.
+core::Task<> awaitFonts()
+{
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        QMetaObject::invokeMethod(QCoreApplication::instance(), &loadFonts, Qt::QueuedConnection);
+    else
+        loadFonts();
     co_return;
 }
 
@@ -127,8 +142,15 @@ QList<BootstrapStep> bootstrapSteps()
 
 core::Task<> runBootstrap(QList<BootstrapStep> steps)
 {
-    for (const BootstrapStep &step : steps)
+    // QT_LOGGING_RULES="halvora.startup.debug=true" shows what each step costs.
+    QElapsedTimer clock;
+    for (const BootstrapStep &step : steps) {
+        clock.start();
         co_await step.run();
+        qCDebug(lcBootstrap).noquote() << QStringLiteral("%1: %2 ms")
+                                              .arg(QString::fromLatin1(step.name))
+                                              .arg(double(clock.nsecsElapsed()) / 1e6, 0, 'f', 1);
+    }
 }
 
 core::Task<> bootstrap()

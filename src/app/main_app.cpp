@@ -15,6 +15,7 @@
 #include "services/shell/desktop_dialog_service.h"
 #include "ui/widgets/shell/desktop_shell.h"
 #include "ui/widgets/shell/desktop_shell_scope.h"
+#include "ui/widgets/shell/system_back_keys.h"
 #include "ui/widgets/session/privacy_lock_host.h"
 
 #include <QStackedWidget>
@@ -60,5 +61,20 @@ MainApp::MainApp(QWidget *parent) : QWidget(parent)
     if (core::locator().isRegistered<DesktopDialogService>())
         core::locator().get<DesktopDialogService>().attach(_overlayHost, &navigation);
 
+    // Esc and Alt+Left go back where a screen has no back control of its own.
+    _backKeys = new SystemBackKeys(navigation, _navigator,
+                                   core::locator().isRegistered<CurrentRouteService>()
+                                       ? &core::locator().get<CurrentRouteService>()
+                                       : nullptr,
+                                   this);
+    _backKeys->watch(this);
+
     navigation.clearStackAndShow(initialRoute());
+}
+
+void MainApp::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Keys reach the window itself while nothing has the focus.
+    _backKeys->watch(window());
 }

@@ -8,6 +8,7 @@
 
 class DesktopShell;
 class QStackedWidget;
+class SystemBackKeys;
 
 namespace core {
 class OverlayHost;
@@ -32,8 +33,12 @@ public:
     // The page of a route. Until the screens are in place every route shows a
     // plain page with its path.
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     QStackedWidget *_navigator;
     DesktopShell *_shell;
     core::OverlayHost *_overlayHost;
+    SystemBackKeys *_backKeys;
 };

@@ -89,7 +89,9 @@ DesktopSystemTheme::DesktopSystemTheme(QObject *parent) : SystemTheme(parent)
         QCoreApplication::instance()->installNativeEventFilter(_filter.get());
     }
 #else
-    startPortal();
+    // The bus and the portal's answer are not needed for the first frame
+    // (the splash has its own colours): asked once the event loop runs.
+    QMetaObject::invokeMethod(this, &DesktopSystemTheme::startPortal, Qt::QueuedConnection);
 #endif
 }
 

@@ -38,12 +38,32 @@ core::Task<> run(QKeychain::Job *job)
     QObject::disconnect(job, nullptr, nullptr, nullptr);
 }
 
+// Whether the computer has no keyring to talk to (Linux without a Secret
+// Service, or without a session bus), as opposed to a keyring that failed.
+bool noKeyring(const QKeychain::Job &job)
+{
+    if (job.error() == QKeychain::NoBackendAvailable)
+        return true;
+#ifdef Q_OS_LINUX
+    // Without a session bus no keyring can be reached at all.
+    if (job.error() == QKeychain::OtherError && qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return true;
+#endif
+    const QString text = job.errorString();
+    return text.contains(QLatin1String("org.freedesktop.secrets"), Qt::CaseInsensitive)
+        || text.contains(QLatin1String("D-Bus"), Qt::CaseInsensitive)
+        || text.contains(QLatin1String("DBus"), Qt::CaseInsensitive);
+}
+
 SecureStoreError failureOf(const QKeychain::Job &job)
 {
-    return SecureStoreError(QStringLiteral("Secure storage error %1: %2")
-                                .arg(int(job.error()))
-                                .arg(job.errorString())
-                                .toStdString());
+    QString message = QStringLiteral("Secure storage error %1: %2").arg(int(job.error())).arg(job.errorString());
+    if (noKeyring(job))
+        message = QStringLiteral("this computer has no keyring to keep the session in (no Secret Service is "
+                                 "running), so the session lives in memory only and the next start asks to sign "
+                                 "in again. ")
+            + message;
+    return SecureStoreError(message.toStdString());
 }
 
 } // namespace

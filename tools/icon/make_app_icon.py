@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Writes host/win/halvora.ico: the program's icon in seven sizes, a rounded
-square in the app's primary green with a white "H", anti-aliased by
-supersampling. Standard library only; run it again after changing the look."""
+"""Writes the program's icon, a rounded square in the app's primary green with
+a white "H", anti-aliased by supersampling: host/win/halvora.ico in seven
+sizes, and the 512 px PNG the screens show (assets/icon/halvora-icon-512.png,
+with --png). Standard library only; run it again after changing the look."""
 import struct
 import sys
 import zlib
@@ -69,7 +70,12 @@ def png(size):
 
 
 def main():
-    out = Path(sys.argv[1]) if len(sys.argv) > 1 else Path(__file__).resolve().parents[2] / "host/win/halvora.ico"
+    root = Path(__file__).resolve().parents[2]
+    if len(sys.argv) > 1 and sys.argv[1] == "--png":
+        out = Path(sys.argv[2]) if len(sys.argv) > 2 else root / "assets/icon/halvora-icon-512.png"
+        out.write_bytes(png(512))
+        return
+    out = Path(sys.argv[1]) if len(sys.argv) > 1 else root / "host/win/halvora.ico"
     images = [png(size) for size in SIZES]
     directory = struct.pack("<HHH", 0, 1, len(images))
     offset = 6 + 16 * len(images)

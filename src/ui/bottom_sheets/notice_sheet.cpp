@@ -1,6 +1,7 @@
 #include "ui/bottom_sheets/notice_sheet.h"
 
 #include "ui/theme/app_fonts.h"
+#include "ui/widgets/common/app_scroll_area.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -39,8 +40,7 @@ NoticeSheet::NoticeSheet(const core::SheetRequest &request, core::SheetCompleter
     setStyleSheet(QStringLiteral(
         "#notice-sheet { background: #FFFFFF; border-top-left-radius: 10px; border-top-right-radius: 10px; }"
         "#notice-sheet-title { color: #000000; }"
-        "#notice-sheet-description { color: #474A54; background: transparent; }"
-        "#notice-sheet-scroll, #notice-sheet-scroll > QWidget > QWidget { background: transparent; border: none; }"));
+        "#notice-sheet-description { color: #474A54; background: transparent; }"));
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -65,12 +65,10 @@ NoticeSheet::NoticeSheet(const core::SheetRequest &request, core::SheetCompleter
     _description->setWordWrap(true);
     _description->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     _description->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    _scroll = new QScrollArea(_body);
+    auto *scroll = new AppScrollArea(_body);
+    _scroll = scroll;
     _scroll->setObjectName(QStringLiteral("notice-sheet-scroll"));
-    _scroll->setWidgetResizable(true);
-    _scroll->setFrameShape(QFrame::NoFrame);
-    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _scroll->setWidget(_description);
+    scroll->setContent(_description);
     layout->addWidget(_scroll, 1);
 
     layout->addSpacing(kButtonGap);

@@ -111,6 +111,22 @@ QString AppTheme::buildStyleSheet(const AppPalette &p)
                             "QLineEdit[bare=\"true\"]:focus, QPlainTextEdit[bare=\"true\"]:focus, "
                             "QTextEdit[bare=\"true\"]:focus { border: none; background: transparent; padding: 0px; "
                             "border-radius: 0px; }\n");
+    // Scroll bars: a thin rounded handle in the border colours on nothing,
+    // no arrows and no track, the same in both themes and on every surface.
+    sheet += QStringLiteral("QScrollBar:vertical { background: transparent; border: none; width: %1px; margin: 0px; }\n"
+                            "QScrollBar:horizontal { background: transparent; border: none; height: %1px; margin: 0px; }\n")
+                 .arg(kScrollBarThickness);
+    sheet += QStringLiteral("QScrollBar::handle { background: %1; border: none; border-radius: %2px; margin: %3px; }\n"
+                            "QScrollBar::handle:vertical { min-height: 32px; }\n"
+                            "QScrollBar::handle:horizontal { min-width: 32px; }\n"
+                            "QScrollBar::handle:hover, QScrollBar::handle:pressed { background: %4; }\n")
+                 .arg(css(faded(p.borderStrong, 0.5)))
+                 .arg((kScrollBarThickness - 2 * kScrollBarInset) / 2)
+                 .arg(kScrollBarInset)
+                 .arg(css(p.borderStrong));
+    sheet += QStringLiteral("QScrollBar::add-line, QScrollBar::sub-line { width: 0px; height: 0px; border: none; "
+                            "background: none; }\n"
+                            "QScrollBar::add-page, QScrollBar::sub-page { background: none; }\n");
     sheet += QStringLiteral("QToolTip { background: %1; color: %2; border: none; padding: 4px 8px; }\n")
                  .arg(css(p.text), css(p.surface));
     return sheet;

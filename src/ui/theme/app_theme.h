@@ -46,6 +46,9 @@ public:
     static constexpr int kInputPaddingH = 16;
     static constexpr int kInputPaddingV = 14;
     static constexpr int kIconSize = 24;
+    // Scroll bars: the bar's thickness and the handle's distance from its edges.
+    static constexpr int kScrollBarThickness = 10;
+    static constexpr int kScrollBarInset = 2;
 
 private:
     AppTheme(Brightness brightness, const AppPalette &palette);

@@ -17,6 +17,8 @@
 #include "ui/widgets/session/store_mark.h"
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/common/text_link.h"
+#include "ui/widgets/common/wrap_row.h"
+#include "ui/widgets/common/app_scroll_area.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -137,11 +139,10 @@ LoginDesktopLayout::LoginDesktopLayout(LoginViewModel *viewModel, QWidget *paren
     row->setSpacing(0);
 
     // ---- The hero
-    _hero = new QScrollArea(this);
+    auto *heroScroll = new AppScrollArea(this);
+    _hero = heroScroll;
     _hero->setObjectName(QStringLiteral("login-hero"));
-    _hero->setFrameShape(QFrame::NoFrame);
-    _hero->setWidgetResizable(true);
-    _hero->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: #13221C; }"));
+    heroScroll->setFixedBackground(QColor::fromRgba(kHeroColour));
     _heroContent = new QWidget;
     auto *hero = new QVBoxLayout(_heroContent);
     hero->setSpacing(0);
@@ -199,15 +200,13 @@ LoginDesktopLayout::LoginDesktopLayout(LoginViewModel *viewModel, QWidget *paren
         featureColumn->addLayout(item);
     }
     hero->addWidget(features);
-    _hero->setWidget(_heroContent);
+    heroScroll->setContent(_heroContent);
     row->addWidget(_hero);
 
     // ---- The sign-in column
-    _columnScroll = new QScrollArea(this);
-    _columnScroll->setFrameShape(QFrame::NoFrame);
-    _columnScroll->setWidgetResizable(true);
-    _columnScroll->setStyleSheet(
-        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    auto *columnScroll = new AppScrollArea(this);
+    _columnScroll = columnScroll;
+    _columnScroll->setObjectName(QStringLiteral("login-column-scroll"));
     auto *outer = new QWidget;
     auto *centre = new QVBoxLayout(outer);
     centre->setContentsMargins(48, 48, 48, 48);
@@ -313,23 +312,32 @@ LoginDesktopLayout::LoginDesktopLayout(LoginViewModel *viewModel, QWidget *paren
 
     column->addWidget(new Divider(_column));
 
-    auto *landing = new QHBoxLayout;
-    landing->setSpacing(0);
-    landing->addWidget(new TextLine(QStringLiteral("¿Todavía no usas Halvora? "), AppTextStyles::sans(500, 13, 19),
-                                    PaletteRole::textMuted, _column));
+    // The question and its link keep a space between them on one line, and
+    // the link moves to the next line as a whole when the column is narrow.
+    const AppTextStyle landingStyle = AppTextStyles::sans(500, 13, 19);
+    auto *question = new TextLine(QStringLiteral("¿Todavía no usas Halvora?"), landingStyle, PaletteRole::textMuted);
+    question->setMaxLines(1);
     auto *landingLink = new TextLink({QStringLiteral("Conoce cómo funciona"), AppTextStyles::sans(700, 13, 19),
                                       PaletteRole::primary,
                                       [this] { core::spawn(_viewModel->openLanding(), "LoginDesktopLayout.openLanding"); },
-                                      true},
-                                     _column);
+                                      true});
     landingLink->setObjectName(QStringLiteral("login-landing"));
-    landing->addWidget(landingLink);
-    landing->addStretch(1);
-    column->addLayout(landing);
+    auto *landing = new WrapRow({{question, landingLink}, TextLine::advance(QStringLiteral(" "), landingStyle), 0});
+    landing->setObjectName(QStringLiteral("login-landing-row"));
+    column->addWidget(landing);
 
-    centre->addWidget(_column, 0, Qt::AlignHCenter);
+    // Centred by stretches, not by alignment: an aligned item is measured for
+    // the whole width of the pane, so beyond the cap its wrapping texts were
+    // given the height of fewer lines than they take at 420.
+    _column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto *columnRow = new QHBoxLayout;
+    columnRow->setSpacing(0);
+    columnRow->addStretch(1);
+    columnRow->addWidget(_column, 100);
+    columnRow->addStretch(1);
+    centre->addLayout(columnRow);
     centre->addStretch(1);
-    _columnScroll->setWidget(outer);
+    columnScroll->setContent(outer);
     row->addWidget(_columnScroll, 1);
 
     connect(_viewModel, &core::BaseViewModel::changed, this, &LoginDesktopLayout::refresh);

@@ -14,6 +14,7 @@
 #include "ui/widgets/session/store_mark.h"
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/common/text_link.h"
+#include "ui/widgets/common/app_scroll_area.h"
 
 #include <QLabel>
 #include <QLinearGradient>
@@ -112,11 +113,9 @@ LoginView::LoginView(LoginViewModel *viewModel, QWidget *parent) : QWidget(paren
     setObjectName(QStringLiteral("login-compact"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    auto *scroll = new AppScrollArea(this);
+    // The page's own dark colour, also under the light theme.
+    scroll->setFixedBackground(QColor::fromRgba(kBackground));
     outer->addWidget(scroll);
 
     auto *column = new QWidget;
@@ -241,7 +240,13 @@ LoginView::LoginView(LoginViewModel *viewModel, QWidget *parent) : QWidget(paren
             [this] { core::spawn(_viewModel->openPrivacyPolicy(), "LoginView.openPrivacyPolicy"); });
     layout->addWidget(legal);
 
-    scroll->setWidget(column);
+    // The focus ring stands out against the dark page.
+    for (TapSurface *element : {static_cast<TapSurface *>(cancelApple), static_cast<TapSurface *>(_apple),
+                                static_cast<TapSurface *>(_google), static_cast<TapSurface *>(_revealEmail),
+                                static_cast<TapSurface *>(_submit)})
+        element->setFocusRingFixedColor(kWhite);
+
+    scroll->setContent(column);
     connect(_viewModel, &core::BaseViewModel::changed, this, &LoginView::refresh);
     refresh();
 }

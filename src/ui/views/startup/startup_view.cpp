@@ -78,8 +78,7 @@ StartupView::StartupView(StartupViewModel *viewModel, QWidget *parent) : QWidget
     _icon = new QLabel(this);
     _icon->setObjectName(QStringLiteral("startup-icon"));
     _icon->setFixedSize(kIconSize, kIconSize);
-    // Until the icon is bundled the area stays empty on the dark background.
-    const QPixmap icon(BrandMark::iconResource());
+    const QPixmap icon(BrandMark::iconResource(), "PNG");
     if (!icon.isNull())
         _icon->setPixmap(icon.scaled(kIconSize, kIconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     _spinner = new Spinner(this);

@@ -2,6 +2,7 @@
 
 #include "core/motion.h"
 #include "ui/theme/app_palette.h"
+#include "ui/widgets/common/app_scroll_area.h"
 #include "ui/widgets/common/collapsing_title_bar.h"
 #include "ui/widgets/common/sticky_bottom_bar.h"
 
@@ -111,14 +112,9 @@ AppScreen::AppScreen(Params params, QWidget *parent)
     _columnLayout->setSpacing(0);
 
     if (_scrollable) {
-        _scroll = new QScrollArea(_content);
+        _scroll = new AppScrollArea(_content);
         _scroll->setObjectName(QStringLiteral("app-screen-scroll"));
-        _scroll->setFrameShape(QFrame::NoFrame);
-        _scroll->setWidgetResizable(true);
-        _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        _scroll->viewport()->setAutoFillBackground(false);
-        _column->setAutoFillBackground(false);
-        _scroll->setWidget(_column);
+        _scroll->setContent(_column);
         _frame = _scroll;
         _scroll->viewport()->installEventFilter(this);
         connect(_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { syncTitleBar(); });
@@ -240,8 +236,20 @@ void AppScreen::syncTitleBar()
 void AppScreen::placeOverlays()
 {
     const int frameWidth = qMin(_content->width(), kMaxContentWidth);
-    _frame->setGeometry((_content->width() - frameWidth) / 2, 0, frameWidth, _content->height());
-    const QRect frame = _frame->geometry();
+    const QRect frame((_content->width() - frameWidth) / 2, 0, frameWidth, _content->height());
+    if (_scroll) {
+        // The scroll area takes the whole width, so its bar sits at the
+        // window's edge rather than beside the column; margins keep the
+        // column centred and at most 760 wide.
+        _scroll->setGeometry(_content->rect());
+        const QScrollBar *bar = _scroll->verticalScrollBar();
+        const int barWidth = bar->isVisibleTo(_scroll) ? bar->sizeHint().width() : 0;
+        const int right = qMax(0, _content->width() - frame.right() - 1 - barWidth);
+        const QMargins margins(frame.left(), 0, right, 0);
+        _scroll->setViewportInsets(margins);
+    } else {
+        _frame->setGeometry(frame);
+    }
     if (_titleBar) {
         _titleBar->resize(frame.width(), _titleBar->height());
         const int expanded = int(std::ceil(_titleBar->expandedHeightFor(frame.width())));

@@ -2,6 +2,7 @@
 
 #include "app_export.h"
 #include "core/async.h"
+#include "ui/widgets/common/app_scroll_area.h"
 
 #include <QList>
 #include <QPointer>
@@ -10,7 +11,6 @@
 #include <functional>
 
 class CollapsingTitleBar;
-class QScrollArea;
 class QVBoxLayout;
 class StickyBottomBar;
 
@@ -87,7 +87,7 @@ private:
     bool _scrollable;
     QWidget *_content;
     QWidget *_frame;
-    QScrollArea *_scroll = nullptr;
+    AppScrollArea *_scroll = nullptr;
     QWidget *_column;
     QVBoxLayout *_columnLayout;
     QWidget *_titleSpacer = nullptr;

@@ -25,7 +25,9 @@ QString BrandMark::iconResource()
     return QStringLiteral(":/icon/halvora-icon-512.png");
 }
 
-BrandMark::BrandMark(Params params, QWidget *parent) : QWidget(parent), _icon(iconResource())
+// The format named: the reader then neither guesses it nor loads every
+// image plug-in to ask them.
+BrandMark::BrandMark(Params params, QWidget *parent) : QWidget(parent), _icon(iconResource(), "PNG")
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -64,7 +66,7 @@ void BrandMark::paintEvent(QPaintEvent *)
         painter.drawImage(iconBox, _icon);
         painter.restore();
     } else {
-        // Stand-in until the icon is bundled: the brand green with an "H".
+        // Should the icon not load: the brand green with an "H", as the icon.
         painter.fillPath(clip, palette.primary);
         const AppTextStyle letter = AppTextStyles::display(18 * k, 18 * k);
         const double w = TextLine::advance(QStringLiteral("H"), letter);

@@ -6,6 +6,7 @@
 #include "ui/widgets/common/desktop_surface_footer.h"
 #include "ui/widgets/common/desktop_surface_header.h"
 #include "ui/widgets/common/responsive_box.h"
+#include "ui/widgets/common/app_scroll_area.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -55,14 +56,9 @@ DesktopDialogFrame::DesktopDialogFrame(Params params, QWidget *parent) : QWidget
     if (params.body)
         bodyLayout->addWidget(params.body);
     bodyLayout->addStretch(1);
-    _scroll = new QScrollArea(this);
-    _scroll->setFrameShape(QFrame::NoFrame);
-    _scroll->setWidgetResizable(true);
-    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _scroll->viewport()->setAutoFillBackground(false);
-    _scroll->setWidget(_body);
-    // The scroll area paints its content by default; the card shows through.
-    _body->setAutoFillBackground(false);
+    auto *scroll = new AppScrollArea(this);
+    _scroll = scroll;
+    scroll->setContent(_body);
     column->addWidget(_scroll, 1);
 
     if (!params.actions.isEmpty() || params.footnote) {

@@ -2,6 +2,7 @@
 
 #include "ui/theme/app_palette.h"
 #include "ui/widgets/common/responsive_box.h"
+#include "ui/widgets/common/app_scroll_area.h"
 
 #include <QPainter>
 #include <QScrollArea>
@@ -69,16 +70,10 @@ DesktopPage::DesktopPage(Params params, QWidget *parent) : QWidget(parent), _par
     insetLayout->addWidget(new CappedColumn(_column, params.maxWidth, _inset));
     if (params.scrollable) {
         insetLayout->addStretch(1);
-        _scroll = new QScrollArea(this);
+        auto *scroll = new AppScrollArea(this);
+        _scroll = scroll;
         _scroll->setObjectName(QStringLiteral("desktop-page-scroll"));
-        _scroll->setFrameShape(QFrame::NoFrame);
-        _scroll->setWidgetResizable(true);
-        _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        _scroll->viewport()->setAutoFillBackground(false);
-        _inset->setAutoFillBackground(false);
-        _scroll->setWidget(_inset);
-        // The scroll area paints its content by default; the page shows through.
-        _inset->setAutoFillBackground(false);
+        scroll->setContent(_inset);
         outer->addWidget(_scroll);
     } else {
         _inset->setParent(this);

@@ -5,6 +5,7 @@
 #include "ui/theme/app_palette.h"
 #include "ui/widgets/common/desktop_surface_footer.h"
 #include "ui/widgets/common/desktop_surface_header.h"
+#include "ui/widgets/common/app_scroll_area.h"
 
 #include <QPainter>
 #include <QScrollArea>
@@ -45,15 +46,8 @@ DesktopSidePanel::DesktopSidePanel(Params params, QWidget *parent) : QWidget(par
         bodyLayout->addWidget(params.body);
     if (params.scrollable) {
         bodyLayout->addStretch(1);
-        auto *scroll = new QScrollArea(this);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->viewport()->setAutoFillBackground(false);
-        body->setAutoFillBackground(false);
-        scroll->setWidget(body);
-        // The scroll area paints its content by default; the panel shows through.
-        body->setAutoFillBackground(false);
+        auto *scroll = new AppScrollArea(this);
+        scroll->setContent(body);
         column->addWidget(scroll, 1);
     } else {
         body->setParent(this);

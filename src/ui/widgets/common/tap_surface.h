@@ -2,14 +2,16 @@
 
 #include "app_export.h"
 
+#include "ui/theme/theme_color.h"
+
 #include <QAccessible>
 #include <QColor>
+#include <QPainterPath>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
-
-class QPainterPath;
 
 // The base of every element that reacts to a click: it calls its action on a
 // click released inside it (or Space/Enter with keyboard focus), shows hover
@@ -46,6 +48,20 @@ public:
     // Calls the action as a click would; false when there is none.
     bool tap();
 
+    // The keyboard focus ring: 2 px wide, 2 px outside the element's shape,
+    // so the gap shows what lies around the element and the ring stands out
+    // from the element's own fill whatever its colour. The ring is in the
+    // text colour, which contrasts with the theme's pages and surfaces;
+    // elements on a page of another colour (the primary-coloured lock cover,
+    // the dark sign-in page) give the colour that contrasts with that page.
+    static constexpr double kFocusRingGap = 2;
+    static constexpr double kFocusRingWidth = 2;
+    void setFocusRingColor(ThemeColor color);
+    void setFocusRingFixedColor(std::optional<QColor> color);
+    QColor focusRingColor() const;
+    // Whether the ring shows now (the element has keyboard focus and an action).
+    bool showsFocusRing() const;
+
     // Accessibility: the role while the element has an action (a button by
     // default), and the selected/checked state of toggles and choices.
     void setAccessibleRole(QAccessible::Role role);
@@ -63,7 +79,9 @@ protected:
 
     // Hover (8 %) and press (12 %) veils of the content colour over `shape`.
     void paintStateLayer(QPainter &painter, const QPainterPath &shape, const QColor &content) const;
-    // Two-pixel ring in `primary` around `shape` while focused from the keyboard.
+    // Hands the element's shape (in the painter's coordinates) to the focus
+    // ring, which is drawn around it, outside the element, while the element
+    // has keyboard focus. Called at the end of paintEvent.
     void paintFocusRing(QPainter &painter, const QPainterPath &shape) const;
 
     void mousePressEvent(QMouseEvent *event) override;
@@ -76,7 +94,9 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
+    class FocusRing;
     void refreshInteraction();
+    void refreshFocusRing();
 
     std::function<void()> _action;
     WithoutAction _withoutAction;
@@ -86,4 +106,9 @@ private:
     bool _keyboardFocus = false;
     std::optional<QAccessible::Role> _role;
     std::optional<bool> _checked;
+    ThemeColor _ringColor = PaletteRole::text;
+    std::optional<QColor> _ringFixedColor;
+    // The shape of the last paint, in the element's coordinates.
+    mutable QPainterPath _focusShape;
+    QPointer<FocusRing> _ring;
 };

@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QTextLayout>
 
@@ -58,6 +59,10 @@ TextLine::TextLine(const QString &text, const AppTextStyle &style, ThemeColor co
     std::call_once(once, [] { QAccessible::installFactory(textLineFactory); });
     applySizePolicy();
     setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    // The bundled faces load just after the first frame: a text measured
+    // before then is measured again in its own face.
+    if (qGuiApp)
+        connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, this, [this] { invalidate(); });
 }
 
 TextLine::~TextLine() = default;

@@ -11,6 +11,7 @@
 #include "ui/widgets/session/privacy_proof_form.h"
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/common/text_link.h"
+#include "ui/widgets/common/app_scroll_area.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -211,11 +212,8 @@ DesktopPrivacyCover::DesktopPrivacyCover(PrivacyLockService &service, PrivacyCov
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    _scroll = new QScrollArea(this);
-    _scroll->setFrameShape(QFrame::NoFrame);
-    _scroll->setWidgetResizable(true);
-    _scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    _scroll->viewport()->setAutoFillBackground(false);
+    auto *scroll = new AppScrollArea(this);
+    _scroll = scroll;
     outer->addWidget(_scroll);
 
     auto *content = new QWidget;
@@ -292,7 +290,7 @@ DesktopPrivacyCover::DesktopPrivacyCover(PrivacyLockService &service, PrivacyCov
     row->addStretch(1);
     centre->addLayout(row);
     centre->addStretch(1);
-    _scroll->setWidget(content);
+    scroll->setContent(content);
 
     refresh(false);
 }
@@ -309,7 +307,7 @@ void DesktopPrivacyCover::pressUnlock()
     switch (_service.proofKind()) {
     case IdentityProofKind::password:
         if (_actions.unlockWithPassword)
-            _actions.unlockWithPassword(_proof->password());
+            _actions.unlockWithPassword(_proof->takePassword());
         break;
     case IdentityProofKind::google:
     case IdentityProofKind::apple:
@@ -319,6 +317,11 @@ void DesktopPrivacyCover::pressUnlock()
     case IdentityProofKind::none:
         break;
     }
+}
+
+void DesktopPrivacyCover::clearProof()
+{
+    _proof->clear();
 }
 
 void DesktopPrivacyCover::refresh(bool signingOut)

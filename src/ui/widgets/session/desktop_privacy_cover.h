@@ -30,6 +30,8 @@ public:
 
     // Reads the service again (after each of its notifications).
     void refresh(bool signingOut);
+    // Empties the password field and the line of a failed attempt.
+    void clearProof();
 
     AppButton *unlockButton() const { return _button; }
     TextLink *signOutLink() const { return _signOut; }

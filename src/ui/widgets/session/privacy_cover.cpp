@@ -88,6 +88,7 @@ public:
     explicit CoverButton(QWidget *parent) : TapSurface(WithoutAction::disabled, parent)
     {
         setObjectName(QStringLiteral("privacy-unlock"));
+        setFocusRingColor(PaletteRole::onPrimary);
         setFixedHeight(int(kCoverButtonHeight));
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
@@ -187,6 +188,7 @@ PrivacyCover::PrivacyCover(PrivacyLockService &service, PrivacyCoverActions acti
                              {}, true},
                             this);
     _signOut->setObjectName(QStringLiteral("privacy-sign-out"));
+    _signOut->setFocusRingColor(PaletteRole::onPrimary);
     outer->addSpacing(16);
     outer->addWidget(_signOut, 0, Qt::AlignHCenter);
 
@@ -210,7 +212,7 @@ void PrivacyCover::pressUnlock()
     switch (_service.proofKind()) {
     case IdentityProofKind::password:
         if (_actions.unlockWithPassword)
-            _actions.unlockWithPassword(_proof->password());
+            _actions.unlockWithPassword(_proof->takePassword());
         break;
     case IdentityProofKind::google:
     case IdentityProofKind::apple:
@@ -220,6 +222,11 @@ void PrivacyCover::pressUnlock()
     case IdentityProofKind::none:
         break;
     }
+}
+
+void PrivacyCover::clearProof()
+{
+    _proof->clear();
 }
 
 void PrivacyCover::refresh(bool signingOut)

@@ -23,6 +23,8 @@ public:
 
     // Reads the service again (after each of its notifications).
     void refresh(bool signingOut);
+    // Empties the password field and the line of a failed attempt.
+    void clearProof();
 
     TapSurface *unlockButton() const;
     TextLine *statusLine() const { return _status; }

@@ -147,6 +147,10 @@ void PrivacyLockHost::placeCover()
         if (_focusBeforeLock && !isAncestorOf(_focusBeforeLock))
             _focusBeforeLock = nullptr;
     }
+    // The covers live from one lock to the next: a password typed for one
+    // lock must never be there for the next.
+    if (locked != _shownLocked)
+        clearProofs();
 
     PrivacyCoverActions actions;
     actions.unlock = [this] { core::spawn(_service.unlock(), "PrivacyLockHost.unlock"); };
@@ -202,11 +206,20 @@ void PrivacyLockHost::_schedulePrompt()
     QTimer::singleShot(0, this, [this] { core::spawn(_service.unlock(), "PrivacyLockHost.unlock"); });
 }
 
+void PrivacyLockHost::clearProofs()
+{
+    if (_desktopCover)
+        _desktopCover->clearProof();
+    if (_compactCover)
+        _compactCover->clearProof();
+}
+
 void PrivacyLockHost::_signOut()
 {
     if (_signingOut)
         return;
     _signingOut = true;
+    clearProofs();
     placeCover();
     if (_navigation)
         _navigation->clearStackAndShow(QString::fromLatin1(Routes::loginView));

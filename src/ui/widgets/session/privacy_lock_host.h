@@ -58,6 +58,7 @@ private:
     void _signOut();
     core::Task<> runSignOut();
     void placeCover();
+    void clearProofs();
     void keepCoverOnTop();
 
     PrivacyLockService &_service;

@@ -72,9 +72,19 @@ QString PrivacyProofForm::password() const
     return _password->text();
 }
 
-void PrivacyProofForm::clearPassword()
+QString PrivacyProofForm::takePassword()
+{
+    const QString password = _password->text();
+    _password->clear();
+    return password;
+}
+
+void PrivacyProofForm::clear()
 {
     _password->clear();
+    _frame->setError(false);
+    _error->setText(QString());
+    _error->hide();
 }
 
 void PrivacyProofForm::focusPassword()

@@ -28,7 +28,12 @@ public:
     void setOnSubmit(std::function<void()> onSubmit) { _onSubmit = std::move(onSubmit); }
 
     QString password() const;
-    void clearPassword();
+    // Hands the typed password over and empties the field: no proof text
+    // stays behind once it has been used.
+    QString takePassword();
+    // Empties the field and the line of the failed attempt (a lock starts or
+    // lifts, the session ends).
+    void clear();
     void focusPassword();
 
     static QString hintFor(IdentityProofKind kind);

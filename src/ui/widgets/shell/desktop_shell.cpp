@@ -10,6 +10,7 @@
 #include "ui/theme/window_size_context.h"
 #include "ui/widgets/common/app_avatar.h"
 #include "ui/widgets/common/app_button.h"
+#include "ui/widgets/common/app_scroll_area.h"
 #include "services/shell/current_route_service.h"
 #include "ui/widgets/common/brand_mark.h"
 #include "ui/widgets/shell/current_route_source.h"
@@ -576,16 +577,13 @@ void DesktopShell::build(QWidget *page, ShellRouteSource *routes)
     column->addWidget(new SearchField([model] { core::spawn(model->openSearch(), "DesktopShellModel.openSearch"); },
                                       _sidebar));
 
-    auto *scroll = new QScrollArea(_sidebar);
+    auto *scroll = new AppScrollArea(_sidebar);
     scroll->setObjectName(QStringLiteral("desktop-sections"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // The wheel scrolls the sections; a bar would narrow them on short windows.
+    // The wheel scrolls the sections; a bar would narrow them on short
+    // windows, so the sections fade out at an edge with more beyond it.
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setEdgeFades(PaletteRole::surface);
     auto *groups = new QWidget;
-    groups->setAutoFillBackground(false);
     auto *groupsLayout = new QVBoxLayout(groups);
     groupsLayout->setContentsMargins(0, 0, 0, 0);
     groupsLayout->setSpacing(14);
@@ -628,9 +626,7 @@ void DesktopShell::build(QWidget *page, ShellRouteSource *routes)
         groupsLayout->addWidget(box);
     }
     groupsLayout->addStretch(1);
-    scroll->setWidget(groups);
-    // The scroll area paints its content by default; the sidebar shows through.
-    groups->setAutoFillBackground(false);
+    scroll->setContent(groups);
     column->addWidget(scroll, 1);
 
     _parts->credits = new CreditsCard(select(DesktopSection::creditos), _sidebar);

@@ -1,6 +1,7 @@
 #include "ui/views/in_review/in_review_view.h"
 
 #include "core/app_lifecycle.h"
+#include "support/geometry_check.h"
 #include "support/app_services.h"
 #include "support/run_sync.h"
 #include "ui/views/in_review/in_review_view_model.h"
@@ -65,6 +66,23 @@ class TestInReviewView : public QObject
     Q_OBJECT
 
 private slots:
+    // Every size and both themes: nothing clipped or overlapping; screenshots.
+    void everySize_data() { testing_support::addScreenRows(); }
+    void everySize()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, dark);
+        testing_support::ScreenTheme theme(dark);
+        Review review(devdemo::rejectedTherapistEmail);
+        QVERIFY(review.settled());
+        QCOMPARE(review.app.navigation->currentRoute(), QStringLiteral("/in-review-view"));
+        testing_support::showScreen(&review.app.window, size);
+        QVERIFY_GEOMETRY(&review.app.window);
+        QVERIFY(!testing_support::saveScreen(&review.app.window,
+                                             testing_support::screenName(QStringLiteral("in-review"), size, dark))
+                     .isEmpty());
+    }
+
     void aRejectedTherapistSeesTheAccountNotEnabled()
     {
         Review review(devdemo::rejectedTherapistEmail);

@@ -4,6 +4,7 @@
 #include "config/flavor.h"
 #include "firebase/firebase_app.h"
 #include "support/app_services.h"
+#include "support/geometry_check.h"
 #include "support/run_sync.h"
 #include "platform/browser_web_auth_session.h"
 #include "ui/views/login/login_desktop_layout.h"
@@ -13,6 +14,7 @@
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/common/text_link.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QTest>
@@ -76,6 +78,35 @@ class TestLoginView : public QObject
     Q_OBJECT
 
 private slots:
+    // The landing and the e-mail form with a refused password, at every size
+    // and in both themes: nothing clipped or overlapping (the column keeps
+    // its height for its width beyond its 420 px cap); screenshots.
+    void everySize_data() { testing_support::addScreenRows(); }
+    void everySize()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, dark);
+        testing_support::ScreenTheme theme(dark);
+        Screen screen(size.width());
+        QWidget *window = &screen.app.window;
+        testing_support::showScreen(window, size);
+        QVERIFY_GEOMETRY(window);
+        QVERIFY(!testing_support::saveScreen(window, testing_support::screenName(QStringLiteral("sign-in"), size, dark))
+                     .isEmpty());
+
+        QVERIFY(screen.find<SignInButton>("login-email")->tap());
+        QCoreApplication::processEvents();
+        QTest::keyClicks(screen.find<QLineEdit>("login-email-field"), QStringLiteral("demo@halvora.app"));
+        QTest::keyClicks(screen.find<QLineEdit>("login-password-field"), QStringLiteral("no es la clave"));
+        QTest::keyClick(screen.find<QLineEdit>("login-password-field"), Qt::Key_Return);
+        QVERIFY(spinUntil([&] { return screen.find<TextLine>("login-error")->isVisible(); }));
+        testing_support::showScreen(window, size);
+        QVERIFY_GEOMETRY(window);
+        QVERIFY(!testing_support::saveScreen(
+                     window, testing_support::screenName(QStringLiteral("sign-in-email-error"), size, dark))
+                     .isEmpty());
+    }
+
     void bothLayoutsCarryTheKeys_data()
     {
         QTest::addColumn<int>("width");
@@ -104,6 +135,29 @@ private slots:
         // Only the desktop layout moves the cursor to the e-mail field.
         QCoreApplication::processEvents();
         QCOMPARE(screen.find<QLineEdit>("login-email-field")->hasFocus(), desktop);
+    }
+
+    // Tab goes straight to the first button: the scroll areas take no focus.
+    void tabSkipsTheScrollAreas_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("compact") << 700;
+        QTest::newRow("desktop") << 1280;
+    }
+
+    void tabSkipsTheScrollAreas()
+    {
+        QFETCH(int, width);
+        Screen screen(width);
+        screen.app.window.activateWindow();
+        for (QScrollArea *area : screen.current()->findChildren<QScrollArea *>())
+            QCOMPARE(area->focusPolicy(), Qt::NoFocus);
+        QWidget *focused = QApplication::focusWidget();
+        if (focused)
+            focused->clearFocus();
+        QTest::keyClick(&screen.app.window, Qt::Key_Tab);
+        QTRY_VERIFY(QApplication::focusWidget());
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("login-apple"));
     }
 
     void withoutFirebaseOnlyEmail()

@@ -1,5 +1,6 @@
 #include "ui/views/professional_apply/professional_apply_view.h"
 
+#include "support/geometry_check.h"
 #include "support/app_services.h"
 #include "support/run_sync.h"
 #include "ui/views/professional_apply/professional_apply_view_model.h"
@@ -65,6 +66,24 @@ class TestProfessionalApplyView : public QObject
     Q_OBJECT
 
 private slots:
+    // Every size and both themes, the form half filled with a hint under the
+    // document: nothing clipped or overlapping; screenshots.
+    void everySize_data() { testing_support::addScreenRows(); }
+    void everySize()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, dark);
+        testing_support::ScreenTheme theme(dark);
+        Apply apply;
+        apply.type("professional-apply-full-name", QStringLiteral("Lucía Fernández"));
+        apply.type("professional-apply-ci", QStringLiteral("1234"));
+        testing_support::showScreen(&apply.app.window, size);
+        QVERIFY_GEOMETRY(&apply.app.window);
+        QVERIFY(!testing_support::saveScreen(&apply.app.window, testing_support::screenName(
+                                                                    QStringLiteral("professional-apply"), size, dark))
+                     .isEmpty());
+    }
+
     void itsTextsFollowTheCountry()
     {
         Apply apply(TherapistCountry::ar);

@@ -1,5 +1,6 @@
 #include "ui/views/role_chooser/role_chooser_view.h"
 
+#include "support/geometry_check.h"
 #include "support/app_services.h"
 #include "support/run_sync.h"
 #include "ui/views/role_chooser/role_chooser_view_model.h"
@@ -63,6 +64,21 @@ class TestRoleChooserView : public QObject
     Q_OBJECT
 
 private slots:
+    // Every size and both themes: nothing clipped or overlapping; screenshots.
+    void everySize_data() { testing_support::addScreenRows(); }
+    void everySize()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, dark);
+        testing_support::ScreenTheme theme(dark);
+        Chooser chooser;
+        testing_support::showScreen(&chooser.app.window, size);
+        QVERIFY_GEOMETRY(&chooser.app.window);
+        QVERIFY(!testing_support::saveScreen(&chooser.app.window,
+                                             testing_support::screenName(QStringLiteral("role-chooser"), size, dark))
+                     .isEmpty());
+    }
+
     void itsTexts()
     {
         Chooser chooser;

@@ -1,4 +1,5 @@
 // The compact page scaffold: screen, title bar, top bar and bottom bar.
+#include "support/geometry_check.h"
 #include "support/run_sync.h"
 #include "support/widget_render.h"
 #include "ui/theme/app_fonts.h"
@@ -101,9 +102,40 @@ private slots:
         screen.resize(window, 800);
         screen.show();
         QCoreApplication::processEvents();
-        QCOMPARE(screen.scrollArea()->width(), scrollWidth);
-        QCOMPARE(screen.scrollArea()->x(), (window - scrollWidth) / 2);
+        // The area spans the window; the column inside is centred and capped.
+        QCOMPARE(screen.scrollArea()->geometry(), QRect(0, 0, window, 800));
+        QCOMPARE(screen.scrollArea()->viewport()->width(), scrollWidth);
+        QCOMPARE(screen.scrollArea()->viewport()->x(), (window - scrollWidth) / 2);
         QCOMPARE(child->width(), childWidth);
+    }
+
+    // A long page's bar runs along the window's right edge, not beside the
+    // column in the middle of a wide window, and the column keeps its place.
+    void theBarSitsAtTheWindowEdge_data()
+    {
+        QTest::addColumn<int>("window");
+        QTest::newRow("1200") << 1200;
+        QTest::newRow("500") << 500;
+    }
+
+    void theBarSitsAtTheWindowEdge()
+    {
+        QFETCH(int, window);
+        testing_support::ScreenTheme theme(false);
+        QWidget *child = block(2000);
+        AppScreen screen({nullptr, {child}});
+        screen.resize(window, 800);
+        screen.show();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QScrollBar *bar = screen.scrollArea()->verticalScrollBar();
+        QVERIFY(bar->isVisible());
+        QCOMPARE(bar->mapTo(&screen, QPoint(bar->width(), 0)).x(), window);
+        QVERIFY(bar->width() <= 12);
+        const int column = qMin(window - bar->width(), 760);
+        QCOMPARE(screen.scrollArea()->viewport()->width(), column);
+        if (window > 760 + 2 * bar->width())
+            QCOMPARE(screen.scrollArea()->viewport()->x(), (window - 760) / 2);
     }
 
     void notScrollableIgnoresTitleBarAndRefresh()

@@ -6,8 +6,10 @@
 #include "fakes/fake_privacy_session.h"
 #include "fakes/fake_scheduler.h"
 #include "services/session/privacy_lock_service.h"
+#include "support/geometry_check.h"
 #include "support/run_sync.h"
 #include "ui/widgets/common/app_button.h"
+#include "ui/widgets/common/tap_surface.h"
 #include "ui/widgets/session/desktop_privacy_cover.h"
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/common/text_link.h"
@@ -103,6 +105,32 @@ class TestPrivacyLockHost : public QObject
     Q_OBJECT
 
 private slots:
+    // Both covers, with Windows Hello and with the password (after a bare
+    // press, so its error shows), at every size and in both themes: nothing
+    // clipped or overlapping; screenshots.
+    void everySize_data() { testing_support::addScreenRows(); }
+    void everySize()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, dark);
+        testing_support::ScreenTheme theme(dark);
+        for (const bool authenticator : {true, false}) {
+            Fixture f(size.width(), authenticator ? DeviceAuthAvailability::available
+                                                  : DeviceAuthAvailability::notAvailable);
+            f.device->outcomes = {DeviceAuthOutcome::cancelled};
+            f.lock();
+            QVERIFY(spinUntil([&] { return !f.service->isUnlocking(); }));
+            if (!authenticator) {
+                QVERIFY(f.inCover<TapSurface>("privacy-unlock")->tap());
+                QVERIFY(spinUntil([&] { return !f.service->proofError().isEmpty(); }));
+            }
+            testing_support::showScreen(&f.window, size);
+            QVERIFY_GEOMETRY(&f.window);
+            const QString name = authenticator ? QStringLiteral("lock-cover-hello") : QStringLiteral("lock-cover-password");
+            QVERIFY(!testing_support::saveScreen(&f.window, testing_support::screenName(name, size, dark)).isEmpty());
+        }
+    }
+
     void theDesktopCoverSwapsToTheCompactOneWhenTheWindowNarrows()
     {
         Fixture f(1000);
@@ -191,6 +219,78 @@ private slots:
         QVERIFY(spinUntil([&] { return !f.service->isLocked(); }));
         QCOMPARE(f.session->passwordsTried, (QStringList{"otra", "clave segura"}));
         QVERIFY(!f.cover());
+    }
+
+    // The covers live from one lock to the next; what was typed into one
+    // must never unlock the next with a bare press.
+    void noPasswordOutlivesItsLock_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("desktop cover") << 1000;
+        QTest::newRow("compact cover") << 600;
+    }
+
+    void noPasswordOutlivesItsLock()
+    {
+        QFETCH(int, width);
+        Fixture f(width, DeviceAuthAvailability::notAvailable);
+        f.session->acceptedPassword = QStringLiteral("clave segura");
+        auto settle = [&] {
+            QVERIFY(spinUntil([&] { return !f.service->deviceLockAvailable() && !f.service->isUnlocking(); }));
+            QCoreApplication::processEvents();
+        };
+        f.lock();
+        settle();
+        auto *password = f.inCover<QLineEdit>("privacy-password");
+        auto *error = f.inCover<TextLine>("privacy-proof-error");
+        QVERIFY(password && password->isVisible() && error);
+        password->setText(QStringLiteral("clave segura"));
+        QVERIFY(f.inCover<TapSurface>("privacy-unlock")->tap());
+        // Handed to the attempt, not kept in the field.
+        QCOMPARE(password->text(), QString());
+        QVERIFY(spinUntil([&] { return !f.service->isLocked(); }));
+        QCOMPARE(f.session->passwordsTried, QStringList{QStringLiteral("clave segura")});
+
+        // The next lock shows the same cover, empty; a bare press sends nothing.
+        f.lock();
+        settle();
+        QCOMPARE(f.inCover<QLineEdit>("privacy-password"), password);
+        QVERIFY(password->isVisible());
+        QCOMPARE(password->text(), QString());
+        QVERIFY(!error->isVisible());
+        QVERIFY(f.inCover<TapSurface>("privacy-unlock")->tap());
+        QCoreApplication::processEvents();
+        QVERIFY(f.service->isLocked());
+        QCOMPARE(f.session->passwordsTried.size(), 1);
+        QCOMPARE(error->text(), QStringLiteral("Ingresá tu contraseña."));
+
+        // Typed, never sent, and the session ends elsewhere: the lock lifts
+        // with the field and its error emptied.
+        password->setText(QStringLiteral("a medio escribir"));
+        f.session->signOut();
+        QVERIFY(spinUntil([&] { return !f.service->isLocked(); }));
+        QCoreApplication::processEvents();
+        QCOMPARE(password->text(), QString());
+        QCOMPARE(error->text(), QString());
+        QCOMPARE(f.session->passwordsTried.size(), 1);
+    }
+
+    void signingOutFromTheCoverEmptiesThePassword()
+    {
+        Fixture f(1000, DeviceAuthAvailability::notAvailable);
+        f.session->logoutGate = std::make_unique<core::VoidPromise>();
+        f.lock();
+        QVERIFY(spinUntil([&] { return !f.service->deviceLockAvailable() && !f.service->isUnlocking(); }));
+        QCoreApplication::processEvents();
+        auto *password = f.inCover<QLineEdit>("privacy-password");
+        password->setText(QStringLiteral("a medio escribir"));
+        QVERIFY(f.inCover<TextLink>("privacy-sign-out")->tap());
+        // Emptied at once, while the sign-out still runs under the cover.
+        QVERIFY(f.cover());
+        QCOMPARE(password->text(), QString());
+        f.session->logoutGate->resolve();
+        QVERIFY(spinUntil([&] { return !f.host->isSigningOut(); }));
+        QVERIFY(f.session->passwordsTried.isEmpty());
     }
 
     void anAccountWithoutProofCanOnlySignOut()

@@ -1,0 +1,107 @@
+#include "ui/widgets/common/app_scroll_area.h"
+
+#include "ui/theme/app_palette.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QScrollBar>
+
+class AppScrollArea::EdgeFade final : public QWidget
+{
+public:
+    EdgeFade(Qt::Edge edge, ThemeColor surface, QWidget *parent) : QWidget(parent), _edge(edge), _surface(surface)
+    {
+        setObjectName(edge == Qt::TopEdge ? QStringLiteral("scroll-fade-top") : QStringLiteral("scroll-fade-bottom"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const QColor solid = _surface.resolve();
+        QColor clear = solid;
+        clear.setAlpha(0);
+        QLinearGradient gradient(QPointF(0, 0), QPointF(0, height()));
+        gradient.setColorAt(0, _edge == Qt::TopEdge ? solid : clear);
+        gradient.setColorAt(1, _edge == Qt::TopEdge ? clear : solid);
+        painter.fillRect(rect(), gradient);
+    }
+
+private:
+    Qt::Edge _edge;
+    ThemeColor _surface;
+};
+
+AppScrollArea::AppScrollArea(QWidget *parent) : QScrollArea(parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setFocusPolicy(Qt::NoFocus);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewport()->setAutoFillBackground(false);
+    setAutoFillBackground(false);
+}
+
+void AppScrollArea::setContent(QWidget *content)
+{
+    setWidget(content);
+    // QScrollArea gives its content a background of its own.
+    content->setAutoFillBackground(false);
+}
+
+void AppScrollArea::setFixedBackground(QColor colour)
+{
+    _fixedBackground = colour;
+    // A style sheet rather than the viewport's palette: the application's
+    // style sheet repolishes the viewport and would drop a palette. Light bars
+    // on the dark panel, in both themes.
+    setStyleSheet(QStringLiteral(
+        "AppScrollArea { background: %1; border: none; }"
+        "QScrollBar::handle { background: rgba(255, 255, 255, 0.28); }"
+        "QScrollBar::handle:hover, QScrollBar::handle:pressed { background: rgba(255, 255, 255, 0.48); }")
+                      .arg(colour.name()));
+}
+
+void AppScrollArea::setViewportInsets(const QMargins &insets)
+{
+    if (viewportMargins() != insets)
+        setViewportMargins(insets);
+}
+
+void AppScrollArea::setEdgeFades(ThemeColor surface)
+{
+    if (_topFade)
+        return;
+    _topFade = new EdgeFade(Qt::TopEdge, surface, this);
+    _bottomFade = new EdgeFade(Qt::BottomEdge, surface, this);
+    QScrollBar *bar = verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, &AppScrollArea::placeFades);
+    connect(bar, &QScrollBar::rangeChanged, this, &AppScrollArea::placeFades);
+    placeFades();
+}
+
+void AppScrollArea::resizeEvent(QResizeEvent *event)
+{
+    QScrollArea::resizeEvent(event);
+    placeFades();
+}
+
+void AppScrollArea::placeFades()
+{
+    if (!_topFade)
+        return;
+    const QRect area = viewport()->geometry();
+    const QScrollBar *bar = verticalScrollBar();
+    const int height = qMin(kFadeHeight, area.height() / 3);
+    _topFade->setGeometry(area.left(), area.top(), area.width(), height);
+    _bottomFade->setGeometry(area.left(), area.bottom() + 1 - height, area.width(), height);
+    _topFade->setVisible(bar->value() > bar->minimum());
+    _bottomFade->setVisible(bar->value() < bar->maximum());
+    _topFade->raise();
+    _bottomFade->raise();
+}
+
+#include "moc_app_scroll_area.cpp"

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "app_export.h"
+#include "ui/theme/theme_color.h"
+
+#include <QColor>
+#include <QScrollArea>
+
+#include <optional>
+
+// The scroll area of every screen and surface: no frame, no keyboard focus of
+// its own (Tab goes straight to the first field or button inside, and the
+// area still scrolls a focused element into view), the content as wide as
+// the area, and nothing painted behind the content, so the page, card or panel
+// beneath shows through. Its bars are the theme's thin bars without arrows
+// (the application's style sheet); a fixed background is for the sign-in
+// screen's dark panel, whose bars are then light.
+class APP_EXPORT AppScrollArea : public QScrollArea
+{
+    Q_OBJECT
+
+public:
+    explicit AppScrollArea(QWidget *parent = nullptr);
+
+    // Shows `content` without painting a background for it.
+    void setContent(QWidget *content);
+    // The viewport in one colour that does not follow the theme.
+    void setFixedBackground(QColor colour);
+    std::optional<QColor> fixedBackground() const { return _fixedBackground; }
+
+    // Room between the area's edges and the content; the bars stay at the
+    // area's edges.
+    void setViewportInsets(const QMargins &insets);
+
+    // Where no bar shows, the content fades into `surface` (the colour around
+    // the area) at an edge beyond which more of it lies: the cue that it
+    // scrolls. The fades are named "scroll-fade-top" and "scroll-fade-bottom".
+    void setEdgeFades(ThemeColor surface);
+    static constexpr int kFadeHeight = 32;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    class EdgeFade;
+    void placeFades();
+
+    std::optional<QColor> _fixedBackground;
+    EdgeFade *_topFade = nullptr;
+    EdgeFade *_bottomFade = nullptr;
+};

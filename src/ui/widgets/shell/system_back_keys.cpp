@@ -1,0 +1,73 @@
+#include "ui/widgets/shell/system_back_keys.h"
+
+#include "core/navigation_service.h"
+#include "services/shell/current_route_service.h"
+
+#include <QKeyEvent>
+
+SystemBackKeys::SystemBackKeys(core::NavigationService &navigation, QWidget *pages, CurrentRouteService *routes,
+                               QObject *parent)
+    : QObject(parent), _navigation(navigation), _pages(pages), _routes(routes)
+{
+}
+
+void SystemBackKeys::watch(QWidget *widget)
+{
+    if (!widget || _watched.contains(widget))
+        return;
+    _watched.append(widget);
+    widget->installEventFilter(this);
+}
+
+bool SystemBackKeys::isBackKey(const QKeyEvent &event)
+{
+    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+    return (event.key() == Qt::Key_Escape && modifiers == Qt::NoModifier)
+        || (event.key() == Qt::Key_Left && modifiers == Qt::AltModifier) || event.key() == Qt::Key_Back;
+}
+
+bool SystemBackKeys::eventFilter(QObject *watched, QEvent *event)
+{
+    bool back = false;
+    if (event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        back = isBackKey(*key) && !key->isAutoRepeat();
+    }
+    if (!back || !mayGoBack())
+        return QObject::eventFilter(watched, event);
+    event->accept();
+    core::spawn(goBack(), "SystemBackKeys.goBack");
+    return true;
+}
+
+bool SystemBackKeys::mayGoBack() const
+{
+    return !_asking && _pages && _pages->isVisible() && _navigation.popupCount() == 0 && _navigation.canGoBack();
+}
+
+core::Task<> SystemBackKeys::goBack()
+{
+    const core::AliveToken::Guard alive = _alive.guard();
+    const QString from = _navigation.currentRoute();
+    if (CurrentRouteService *routes = _routes.data()) {
+        _asking = true;
+        bool allowed = false;
+        try {
+            allowed = co_await routes->confirmLeave();
+        } catch (...) {
+            if (alive)
+                _asking = false;
+            throw;
+        }
+        if (!alive)
+            co_return;
+        _asking = false;
+        // The therapist stayed, or went somewhere else meanwhile.
+        if (!allowed || _navigation.currentRoute() != from)
+            co_return;
+    }
+    if (_navigation.popupCount() == 0 && _navigation.canGoBack())
+        _navigation.back();
+}
+
+#include "moc_system_back_keys.cpp"

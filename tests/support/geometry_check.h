@@ -1,0 +1,280 @@
+#pragma once
+
+// Geometry and screenshot checks for whole screens.
+//
+// Usage: build the screen, give it a size with `showScreen(page, size)` (or
+// show it yourself), then `QVERIFY_GEOMETRY(page)`: it walks every visible
+// widget and fails, naming each widget by its objectName (else its class and
+// text) and the numbers, when a text, field or button is shorter than its
+// height for its width (or than its smallest size when it has none), a
+// container is shorter than the least its layout needs at its width, a widget
+// sticks out of its parent, or overlaps a sibling of the same layout.
+// `checkGeometry(page)` returns the same faults as readable lines, empty when
+// the page is sound. For pictures: `ScreenTheme theme(ScreenTheme::dark)`
+// installs the theme (before the screen is built, since some elements read
+// colours when they are made), and `saveScreen(page, name)` writes
+// build/screenshots/<name>.png. A new screen's test adds one data-driven slot
+// that runs at every size every screen is tried at (839, 840 and 1040 x 800,
+// 1280 x 800, 1440 x 900) in both themes:
+//
+//     void everySize_data() { testing_support::addScreenRows(); }
+//     void everySize()
+//     {
+//         QFETCH(QSize, size);
+//         QFETCH(bool, dark);
+//         testing_support::ScreenTheme theme(dark);
+//         MyScreen screen;                       // built under the theme
+//         testing_support::showScreen(&screen.window, size);
+//         QVERIFY_GEOMETRY(&screen.window);
+//         QVERIFY(!testing_support::saveScreen(&screen.window,
+//                     testing_support::screenName("my-screen", size, dark)).isEmpty());
+//     }
+
+#include "fakes/fake_system_theme.h"
+#include "support/screenshots.h"
+#include "ui/theme/app_fonts.h"
+#include "ui/theme/theme_controller.h"
+#include "ui/widgets/common/tap_surface.h"
+#include "ui/widgets/common/text_line.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QStringList>
+#include <QTest>
+#include <QTextEdit>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace testing_support {
+
+// The sizes every screen is looked at: one below and one at the desktop
+// threshold, the first wide one, the program's default window and a large one.
+inline QList<QSize> screenSizes()
+{
+    return {QSize(839, 800), QSize(840, 800), QSize(1040, 800), QSize(1280, 800), QSize(1440, 900)};
+}
+
+inline QString sizeName(const QSize &size)
+{
+    return QString::number(size.width()) + QLatin1Char('x') + QString::number(size.height());
+}
+
+// How a widget is named in a fault: objectName, else class and the start of
+// its text, with the objectName of the nearest named ancestor.
+inline QString describeWidget(const QWidget *widget)
+{
+    QString name = widget->objectName();
+    if (name.isEmpty()) {
+        name = QString::fromLatin1(widget->metaObject()->className());
+        QString text;
+        if (auto *line = qobject_cast<const TextLine *>(widget))
+            text = line->text();
+        else if (auto *label = qobject_cast<const QLabel *>(widget))
+            text = label->text();
+        else if (auto *button = qobject_cast<const QAbstractButton *>(widget))
+            text = button->text();
+        else if (!widget->accessibleName().isEmpty())
+            text = widget->accessibleName();
+        if (!text.isEmpty())
+            name += QStringLiteral(" \"") + (text.size() > 40 ? text.left(40) + QStringLiteral("…") : text)
+                + QLatin1Char('"');
+        for (const QWidget *up = widget->parentWidget(); up; up = up->parentWidget()) {
+            if (!up->objectName().isEmpty() && !up->objectName().startsWith(QLatin1String("qt_"))) {
+                name += QStringLiteral(" in ") + up->objectName();
+                break;
+            }
+        }
+    }
+    return name;
+}
+
+namespace detail {
+
+// Texts, fields and buttons: what a person reads or presses.
+inline bool isContent(const QWidget *widget)
+{
+    return qobject_cast<const TextLine *>(widget) || qobject_cast<const QLabel *>(widget)
+        || qobject_cast<const QLineEdit *>(widget) || qobject_cast<const QTextEdit *>(widget)
+        || qobject_cast<const QPlainTextEdit *>(widget) || qobject_cast<const QAbstractButton *>(widget)
+        || qobject_cast<const TapSurface *>(widget);
+}
+
+// Placed by a layout of its parent (overlays, covers and scroll contents are
+// placed by hand and may cover their siblings).
+inline bool isLaidOut(const QWidget *widget)
+{
+    const QWidget *parent = widget->parentWidget();
+    return parent && parent->layout() && parent->layout()->indexOf(const_cast<QWidget *>(widget)) >= 0;
+}
+
+// Parts of Qt's own composite widgets (scroll bars, viewports, line-edit
+// buttons) are not the screen's.
+inline bool isQtInternal(const QWidget *widget)
+{
+    return widget->objectName().startsWith(QLatin1String("qt_"))
+        || qobject_cast<const QAbstractScrollArea *>(widget->parentWidget());
+}
+
+inline QString rectText(const QRect &r)
+{
+    return QStringLiteral("%1x%2 at (%3,%4)").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
+}
+
+} // namespace detail
+
+// Every fault of the page's visible widgets, one readable line each; empty
+// when the page is sound.
+inline QStringList checkGeometry(QWidget *page)
+{
+    QStringList faults;
+    QCoreApplication::processEvents();
+    const QList<QWidget *> widgets = page->findChildren<QWidget *>();
+    for (QWidget *widget : widgets) {
+        if (!widget->isVisibleTo(page) || detail::isQtInternal(widget) || widget->isWindow())
+            continue;
+        const QRect box = widget->geometry();
+        const bool content = detail::isContent(widget);
+
+        // Tall enough for its width: a text or a box that wraps needs its
+        // height for its width; a container needs the least height its layout
+        // can give its children at that width (stretchable parts shrunk).
+        if (content || widget->hasHeightForWidth() || widget->layout()) {
+            int needed = -1;
+            QString rule;
+            if (QLayout *layout = widget->layout()) {
+                needed = layout->hasHeightForWidth() ? layout->totalMinimumHeightForWidth(widget->width())
+                                                     : layout->totalMinimumSize().height();
+                rule = QStringLiteral("the least height its layout needs at width %1").arg(widget->width());
+            } else if (widget->hasHeightForWidth()) {
+                needed = widget->heightForWidth(widget->width());
+                rule = QStringLiteral("its height for width %1").arg(widget->width());
+            } else if (content && widget->minimumSizeHint().isValid()) {
+                needed = widget->minimumSizeHint().height();
+                rule = QStringLiteral("its smallest height");
+            }
+            if (needed > 0 && widget->height() < needed)
+                faults << QStringLiteral("%1: %2 px high, shorter than %3 (%4 px)")
+                              .arg(describeWidget(widget))
+                              .arg(widget->height())
+                              .arg(rule)
+                              .arg(needed);
+        }
+        // Wide enough for a button's label.
+        if ((qobject_cast<QAbstractButton *>(widget) || qobject_cast<TapSurface *>(widget))
+            && widget->minimumSizeHint().isValid() && widget->width() < widget->minimumSizeHint().width())
+            faults << QStringLiteral("%1: %2 px wide, narrower than its smallest width (%3 px)")
+                          .arg(describeWidget(widget))
+                          .arg(widget->width())
+                          .arg(widget->minimumSizeHint().width());
+
+        if (!detail::isLaidOut(widget))
+            continue;
+        // Inside its parent.
+        const QWidget *parent = widget->parentWidget();
+        if (!parent->rect().contains(box))
+            faults << QStringLiteral("%1: %2 sticks out of its parent %3 (%4x%5)")
+                          .arg(describeWidget(widget), detail::rectText(box), describeWidget(parent))
+                          .arg(parent->width())
+                          .arg(parent->height());
+        // Clear of the siblings placed by the same layout (each pair once).
+        for (QObject *object : parent->children()) {
+            auto *sibling = qobject_cast<QWidget *>(object);
+            if (!sibling || sibling == widget || !sibling->isVisibleTo(page) || !detail::isLaidOut(sibling)
+                || sibling->isWindow() || widgets.indexOf(sibling) < widgets.indexOf(widget))
+                continue;
+            const QRect overlap = box.intersected(sibling->geometry());
+            if (!overlap.isEmpty())
+                faults << QStringLiteral("%1 (%2) overlaps %3 (%4) by %5x%6")
+                              .arg(describeWidget(widget), detail::rectText(box), describeWidget(sibling),
+                                   detail::rectText(sibling->geometry()))
+                              .arg(overlap.width())
+                              .arg(overlap.height());
+        }
+    }
+    return faults;
+}
+
+// Fails the test with every fault of the page, one per line.
+#define QVERIFY_GEOMETRY(page)                                                                                         \
+    do {                                                                                                               \
+        const QStringList geometryFaults_ = testing_support::checkGeometry(page);                                       \
+        QVERIFY2(geometryFaults_.isEmpty(),                                                                            \
+                 qPrintable(QStringLiteral("\n  ") + geometryFaults_.join(QStringLiteral("\n  "))));                  \
+    } while (false)
+
+// Loads the bundled fonts and installs the light or dark theme for as long as
+// it lives, as the program does at start; the light theme comes back afterwards.
+class ScreenTheme
+{
+public:
+    enum Scheme { light, dark };
+
+    explicit ScreenTheme(bool dark) : ScreenTheme(dark ? Scheme::dark : Scheme::light) {}
+    explicit ScreenTheme(Scheme scheme)
+        : _system(scheme == dark ? FakeSystemTheme::Scheme::dark : FakeSystemTheme::Scheme::light),
+          _controller(std::make_unique<ThemeController>(&_system)), _scheme(scheme)
+    {
+        // The bundled faces, as start-up loads them.
+        AppFonts::loadAll();
+        _controller->install();
+    }
+    ~ScreenTheme()
+    {
+        _system.setScheme(FakeSystemTheme::Scheme::light);
+        QCoreApplication::processEvents();
+    }
+
+    QString name() const { return _scheme == dark ? QStringLiteral("dark") : QStringLiteral("light"); }
+
+private:
+    FakeSystemTheme _system;
+    std::unique_ptr<ThemeController> _controller;
+    Scheme _scheme;
+};
+
+// Shows the page as a window of `size` and lets layouts and queued work settle.
+inline void showScreen(QWidget *page, const QSize &size)
+{
+    page->resize(size);
+    if (!page->isVisible()) {
+        page->show();
+        if (!QTest::qWaitForWindowExposed(page))
+            qWarning("The screen was not exposed");
+    }
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+// The rows of a screen test that runs at every size in both themes: columns
+// "size" (QSize) and "dark" (bool), rows named like "1280x800-dark".
+inline void addScreenRows()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("dark");
+    for (const QSize &size : screenSizes())
+        for (const bool dark : {false, true})
+            QTest::newRow(qPrintable(sizeName(size) + (dark ? QStringLiteral("-dark") : QStringLiteral("-light"))))
+                << size << dark;
+}
+
+// "<screen>-<width>x<height>-<light|dark>", the file name of a screenshot.
+inline QString screenName(const QString &screen, const QSize &size, bool dark)
+{
+    return screen + QLatin1Char('-') + sizeName(size) + (dark ? QStringLiteral("-dark") : QStringLiteral("-light"));
+}
+
+// Writes build/screenshots/<name>.png; returns the path (empty on failure).
+inline QString saveScreen(QWidget *page, const QString &name)
+{
+    QCoreApplication::processEvents();
+    return saveScreenshot(page, name);
+}
+
+} // namespace testing_support

@@ -1,0 +1,153 @@
+#include "ui/widgets/common/app_scroll_area.h"
+
+#include "support/geometry_check.h"
+#include "support/widget_render.h"
+#include "ui/theme/app_palette.h"
+#include "ui/theme/app_theme.h"
+
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QStyleOptionSlider>
+#include <QTest>
+#include <QVBoxLayout>
+
+using testing_support::ScreenTheme;
+
+namespace {
+
+// A window in the page colour with a field and a scroll area of tall content.
+struct Window {
+    explicit Window(int contentHeight = 2000)
+    {
+        window.setAutoFillBackground(true);
+        auto *layout = new QVBoxLayout(&window);
+        field = new QLineEdit;
+        layout->addWidget(field);
+        area = new AppScrollArea;
+        auto *content = new QWidget;
+        auto *column = new QVBoxLayout(content);
+        inner = new QLineEdit;
+        column->addWidget(inner);
+        column->addSpacing(contentHeight);
+        area->setContent(content);
+        layout->addWidget(area, 1);
+        testing_support::showScreen(&window, QSize(400, 300));
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+    }
+
+    QRect handle() const
+    {
+        QScrollBar *bar = area->verticalScrollBar();
+        QStyleOptionSlider option;
+        option.initFrom(bar);
+        option.orientation = Qt::Vertical;
+        option.minimum = bar->minimum();
+        option.maximum = bar->maximum();
+        option.sliderPosition = bar->sliderPosition();
+        option.sliderValue = bar->value();
+        option.pageStep = bar->pageStep();
+        option.singleStep = bar->singleStep();
+        option.subControls = QStyle::SC_All;
+        return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+    }
+
+    QWidget window;
+    QLineEdit *field = nullptr;
+    QLineEdit *inner = nullptr;
+    AppScrollArea *area = nullptr;
+};
+
+} // namespace
+
+class TestAppScrollArea : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // The bar is thin, has no arrows and draws its handle in the border
+    // colour over the page, in both themes.
+    void barsAreThinArrowlessAndFromThePalette_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    void barsAreThinArrowlessAndFromThePalette()
+    {
+        QFETCH(bool, dark);
+        ScreenTheme theme(dark);
+        Window w;
+        QScrollBar *bar = w.area->verticalScrollBar();
+        QVERIFY(bar->isVisible());
+        QCOMPARE(bar->width(), AppTheme::kScrollBarThickness);
+        // No arrow boxes: at the top the handle starts at the bar's end.
+        bar->setValue(bar->minimum());
+        const QRect handle = w.handle();
+        QVERIFY2(handle.top() <= AppTheme::kScrollBarInset, qPrintable(QString::number(handle.top())));
+        const QImage image = w.window.grab().toImage();
+        const AppPalette &palette = AppPalette::current();
+        const QColor page = palette.background;
+        const QColor drawn = image.pixelColor(bar->mapTo(&w.window, handle.center()));
+        QVERIFY2(testing_support::near(drawn, testing_support::blend(page, palette.borderStrong, 0.5), 3),
+                 qPrintable(drawn.name()));
+        // Beside the handle, the page shows through: no track, no outline.
+        const QColor below = image.pixelColor(bar->mapTo(&w.window, QPoint(0, bar->height() - 2)));
+        QVERIFY2(testing_support::near(below, page, 2), qPrintable(below.name()));
+    }
+
+    void theAreaTakesNoFocusOfItsOwn()
+    {
+        ScreenTheme theme(false);
+        Window w;
+        QCOMPARE(w.area->focusPolicy(), Qt::NoFocus);
+        w.field->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(w.field, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), w.inner);
+    }
+
+    void onAFixedDarkPanelTheHandleIsLight()
+    {
+        ScreenTheme theme(false);
+        Window w;
+        const QColor panel(0x13, 0x22, 0x1C);
+        w.area->setFixedBackground(panel);
+        QCoreApplication::processEvents();
+        QCOMPARE(w.area->viewport()->grab().toImage().pixelColor(200, 150), panel);
+        const QImage bar = w.window.grab().toImage();
+        const QPoint handle = w.area->verticalScrollBar()->mapTo(&w.window, w.handle().center());
+        QVERIFY2(AppTheme::relativeLuminance(bar.pixelColor(handle)) > AppTheme::relativeLuminance(panel) + 0.05,
+                 qPrintable(bar.pixelColor(handle).name()));
+    }
+
+    // Where no bar shows, the edges fade while more lies beyond them.
+    void edgeFadesShowWhereMoreLies()
+    {
+        ScreenTheme theme(false);
+        Window w;
+        w.area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        w.area->setEdgeFades(PaletteRole::background);
+        QCoreApplication::processEvents();
+        auto *top = w.area->findChild<QWidget *>(QStringLiteral("scroll-fade-top"));
+        auto *bottom = w.area->findChild<QWidget *>(QStringLiteral("scroll-fade-bottom"));
+        QVERIFY(top && bottom);
+        QVERIFY(!top->isVisible());
+        QVERIFY(bottom->isVisible());
+        QCOMPARE(bottom->geometry().bottom(), w.area->viewport()->geometry().bottom());
+        QScrollBar *bar = w.area->verticalScrollBar();
+        bar->setValue(bar->maximum() / 2);
+        QVERIFY(top->isVisible() && bottom->isVisible());
+        bar->setValue(bar->maximum());
+        QVERIFY(top->isVisible());
+        QVERIFY(!bottom->isVisible());
+
+        Window shortOne(10);
+        shortOne.area->setEdgeFades(PaletteRole::background);
+        QCoreApplication::processEvents();
+        QVERIFY(!shortOne.area->findChild<QWidget *>(QStringLiteral("scroll-fade-bottom"))->isVisible());
+    }
+};
+
+QTEST_MAIN(TestAppScrollArea)
+#include "test_app_scroll_area.moc"

@@ -1,0 +1,149 @@
+#include "ui/widgets/shell/system_back_keys.h"
+
+#include "core/navigation_service.h"
+#include "services/shell/current_route_service.h"
+#include "support/run_sync.h"
+
+#include <QLineEdit>
+#include <QStackedWidget>
+#include <QTest>
+#include <QVBoxLayout>
+
+using testing_support::spinUntil;
+
+namespace {
+
+// A window with the page area, two pages deep, each page a text field.
+struct Fixture {
+    explicit Fixture(bool withGuards = false)
+    {
+        navigation.setPageFactory([](const QString &path, const QVariant &) -> QWidget * {
+            auto *page = new QWidget;
+            page->setObjectName(path);
+            auto *layout = new QVBoxLayout(page);
+            auto *field = new QLineEdit(page);
+            field->setObjectName(QStringLiteral("field"));
+            layout->addWidget(field);
+            return page;
+        });
+        auto *layout = new QVBoxLayout(&window);
+        pages = new QStackedWidget;
+        layout->addWidget(pages);
+        navigation.attach(pages);
+        if (withGuards) {
+            routes = std::make_unique<CurrentRouteService>();
+            routes->observe(navigation);
+        }
+        keys = std::make_unique<SystemBackKeys>(navigation, pages, routes.get());
+        keys->watch(&window);
+        navigation.clearStackAndShow(QStringLiteral("/role-chooser-view"));
+        testing_support::start(navigation.navigateTo(QStringLiteral("/professional-apply-view")));
+        window.resize(600, 400);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCoreApplication::processEvents();
+    }
+
+    QLineEdit *field() const { return navigation.currentPage()->findChild<QLineEdit *>(QStringLiteral("field")); }
+
+    void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QLineEdit *target = field();
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key(key), modifiers);
+        QCoreApplication::processEvents();
+    }
+
+    core::NavigationService navigation;
+    std::unique_ptr<CurrentRouteService> routes;
+    QWidget window;
+    QStackedWidget *pages = nullptr;
+    std::unique_ptr<SystemBackKeys> keys;
+};
+
+const QString kApply = QStringLiteral("/professional-apply-view");
+const QString kChooser = QStringLiteral("/role-chooser-view");
+
+} // namespace
+
+class TestSystemBackKeys : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void backKeysCloseTheTopPage_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("goesBack");
+        QTest::newRow("Esc") << int(Qt::Key_Escape) << int(Qt::NoModifier) << true;
+        QTest::newRow("Alt+Left") << int(Qt::Key_Left) << int(Qt::AltModifier) << true;
+        QTest::newRow("Left alone moves the cursor") << int(Qt::Key_Left) << int(Qt::NoModifier) << false;
+        QTest::newRow("Ctrl+Esc") << int(Qt::Key_Escape) << int(Qt::ControlModifier) << false;
+    }
+
+    void backKeysCloseTheTopPage()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, goesBack);
+        Fixture f;
+        QCOMPARE(f.navigation.currentRoute(), kApply);
+        f.press(key, Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(f.navigation.currentRoute(), goesBack ? kChooser : kApply);
+    }
+
+    void nothingHappensWithoutAPageUnderneath()
+    {
+        Fixture f;
+        f.press(Qt::Key_Escape);
+        QCOMPARE(f.navigation.currentRoute(), kChooser);
+        // The last page stays.
+        f.press(Qt::Key_Escape);
+        QCOMPARE(f.navigation.pageStack(), QStringList{kChooser});
+    }
+
+    void anOpenPopupOrTheLockCoverKeepThePage()
+    {
+        Fixture f;
+        int closed = 0;
+        const int popup = f.navigation.pushPopup(QStringLiteral("dialog"), [&closed] { ++closed; });
+        f.press(Qt::Key_Escape);
+        QCOMPARE(f.navigation.currentRoute(), kApply);
+        QCOMPARE(closed, 0);
+        f.navigation.popPopup(popup);
+
+        // Under the lock's cover the pages are hidden.
+        QLineEdit *field = f.field();
+        field->setFocus();
+        f.pages->hide();
+        QTest::keyClick(&f.window, Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        QCOMPARE(f.navigation.currentRoute(), kApply);
+        f.pages->show();
+        f.press(Qt::Key_Escape);
+        QCOMPARE(f.navigation.currentRoute(), kChooser);
+    }
+
+    void anEditorWithUnsavedChangesIsAskedFirst()
+    {
+        Fixture f(true);
+        bool allow = false;
+        int asked = 0;
+        const auto remove = f.routes->addLeaveGuard([&allow, &asked]() -> core::Task<bool> {
+            ++asked;
+            co_return allow;
+        });
+        f.press(Qt::Key_Escape);
+        QVERIFY(spinUntil([&] { return asked == 1; }));
+        QCOMPARE(f.navigation.currentRoute(), kApply);
+        allow = true;
+        f.press(Qt::Key_Escape);
+        QVERIFY(spinUntil([&] { return f.navigation.currentRoute() == kChooser; }));
+        QCOMPARE(asked, 2);
+        remove();
+    }
+};
+
+QTEST_MAIN(TestSystemBackKeys)
+#include "test_system_back_keys.moc"
