@@ -12,6 +12,9 @@
 #include <QHash>
 #include <QUuid>
 
+#include <optional>
+#include <utility>
+
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -31,6 +34,9 @@ public:
     explicit ImageStore(QObject *parent) : QObject(parent) { setObjectName(QStringLiteral("dev-nota-imagenes")); }
     QHash<QString, DevNotaImagen> images;
     bool expired = false;
+    // Test switches: the next upload or address answer, as given.
+    std::optional<Json> forcedUpload;
+    std::optional<Json> forcedUrl;
 };
 
 ImageStore &storeOf(DevServer &server)
@@ -62,6 +68,13 @@ Json imagenJson(DevServer &server, const QString &imagenId, const DevNotaImagen 
 
 } // namespace
 
+void devNotaImagenForzarRespuestas(DevServer &server, std::optional<nlohmann::ordered_json> subida,
+                                   std::optional<nlohmann::ordered_json> direccion)
+{
+    storeOf(server).forcedUpload = std::move(subida);
+    storeOf(server).forcedUrl = std::move(direccion);
+}
+
 void registerNotaImagenRoutes(DevServer &server)
 {
     const QString nota = QStringLiteral("/api/app/nota-clinica/{id}");
@@ -73,6 +86,8 @@ void registerNotaImagenRoutes(DevServer &server)
         const auto parts = parseMultipart(request);
         if (!parts)
             return DevReply::error(400, QStringLiteral("Se esperaba un formulario multipart."));
+        if (auto forced = std::exchange(storeOf(server).forcedUpload, std::nullopt))
+            return DevReply::json(*forced);
         for (const DevMultipartPart &part : *parts) {
             if (part.name != QStringLiteral("imagen") || part.fileName.isEmpty())
                 continue;
@@ -89,6 +104,8 @@ void registerNotaImagenRoutes(DevServer &server)
                            [&server](const DevRequest &request, const DevUser &user) {
                                const QString sesionId = request.pathParams.value(QStringLiteral("id"));
                                ImageStore &store = storeOf(server);
+                               if (auto forced = std::exchange(store.forcedUrl, std::nullopt))
+                                   return DevReply::json(*forced);
                                auto it = store.images.find(request.pathParams.value(QStringLiteral("imagenId")));
                                if (!ownsSesion(server, sesionId, user) || it == store.images.end()
                                    || it->sesionId != sesionId)

@@ -4,6 +4,8 @@
 
 #include <QLoggingCategory>
 
+#include <utility>
+
 Q_LOGGING_CATEGORY(lcDictado, "halvora.dictado")
 
 namespace {
@@ -241,6 +243,10 @@ core::Task<QString> DictadoService::detener()
     if (detenerFailure) {
         _espera.reset();
         co_await cerrarHub();
+        // Cancelled while "Detener" was on its way: the dictation was dropped
+        // on purpose, which ends empty rather than as a failure.
+        if (espera.isCompleted())
+            co_return QString();
         std::rethrow_exception(detenerFailure);
     }
 
@@ -252,10 +258,7 @@ core::Task<QString> DictadoService::detener()
     agotado.cancel();
     if (!alive)
         co_return QString();
-    if (_espera && !_espera->isCompleted())
-        _espera.reset();
-    else if (_espera)
-        _espera.reset();
+    _espera.reset();
     co_await cerrarHub();
     if (final.error)
         std::rethrow_exception(final.error);

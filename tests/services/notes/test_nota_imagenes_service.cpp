@@ -21,6 +21,9 @@
 using testing_support::runSync;
 using testing_support::spinUntil;
 
+void devNotaImagenForzarRespuestas(DevServer &server, std::optional<nlohmann::ordered_json> subida,
+                                   std::optional<nlohmann::ordered_json> direccion);
+
 namespace {
 
 QByteArray jpeg(int width, int height)
@@ -132,13 +135,10 @@ private slots:
     // Answers without id or address fail with the service's own texts.
     void incompleteAnswersFail()
     {
-        _server->route("POST", QStringLiteral("/api/app/nota-clinica/{id}/subir-imagen"), [](const DevRequest &) {
-            return DevReply::json(nlohmann::ordered_json{{"id", "img-1"}, {"url", ""}});
-        });
+        devNotaImagenForzarRespuestas(*_server, nlohmann::ordered_json{{"id", "img-1"}, {"url", ""}},
+                                      nlohmann::ordered_json{{"id", "img-1"}});
         QCOMPARE(failureText(_imagenes->subir(_sesionId, PickedFile{QStringLiteral("a.jpg"), jpeg(2, 2), {}})),
                  QStringLiteral("La imagen no devolvió un id."));
-        _server->route("GET", QStringLiteral("/api/app/nota-clinica/{id}/imagen-url/{imagenId}"),
-                       [](const DevRequest &) { return DevReply::json(nlohmann::ordered_json{{"id", "img-1"}}); });
         QCOMPARE(failureText(_imagenes->url(_sesionId, QStringLiteral("img-1"))),
                  QStringLiteral("La imagen no devolvió una url."));
     }

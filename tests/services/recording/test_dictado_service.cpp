@@ -46,6 +46,8 @@ bool failsWith(const std::exception_ptr &error)
 
 QString messageOf(const std::exception_ptr &error)
 {
+    if (!error)
+        return {};
     try {
         std::rethrow_exception(error);
     } catch (const std::exception &e) {
@@ -230,8 +232,11 @@ private slots:
         int fallidos = 0;
         _dictado->onMicrofonoFallido = [&] { ++fallidos; };
         startDictation();
-        _time->advance(PcmStreamGuard::kFirstBufferTimeoutMs + PcmStreamGuard::kWatchdogTickMs * 2);
-        QVERIFY(spinUntil([&] { return fallidos == 1; }));
+        for (int i = 0; i < 40 && fallidos == 0; ++i) {
+            _time->advance(500);
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(fallidos, 1);
         const auto outcome = start(_dictado->detener());
         QVERIFY(spinUntil([&] { return outcome->done; }));
         QVERIFY(failsWith<MicrofonoSinAudioError>(outcome->error));
@@ -299,7 +304,7 @@ private slots:
         QVERIFY(spinUntil([&] { return _dictado->esperandoTexto(); }));
         runSync(_dictado->cancelar());
         QVERIFY(spinUntil([&] { return outcome->done; }));
-        QVERIFY(!outcome->error);
+        QVERIFY2(!outcome->error, qPrintable(messageOf(outcome->error)));
         QCOMPARE(*outcome->value, QString());
         QVERIFY(_hubService->hubConnection() == nullptr);
     }

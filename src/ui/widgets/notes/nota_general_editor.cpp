@@ -151,8 +151,10 @@ NotaGeneralEditor::NotaGeneralEditor(NotaGeneralEditing &editing, QString nombre
     _words = new TextLine(QString(), AppTextStyles::caption(), PaletteRole::textMuted, _box);
     _words->setObjectName(QStringLiteral("nota-general-palabras"));
     _words->setAlignment(Qt::AlignRight);
-    _words->setContentsMargins(0, 0, 14, 0);
-    boxColumn->addWidget(_words);
+    auto *wordsRow = new QHBoxLayout;
+    wordsRow->setContentsMargins(14, 0, 14, 0);
+    wordsRow->addWidget(_words);
+    boxColumn->addLayout(wordsRow);
     column->addWidget(_box);
 
     auto *ai = new Box(PaletteRole::aiSoft, this);

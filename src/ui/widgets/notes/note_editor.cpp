@@ -23,11 +23,13 @@ public:
     explicit Surface(NoteEditor *owner) : QTextEdit(owner), _owner(owner)
     {
         setObjectName(QStringLiteral("note-editor"));
+        setProperty("bare", true);
         setAcceptRichText(false);
         setFrameShape(QFrame::NoFrame);
         setTabChangesFocus(true);
         viewport()->setCursor(Qt::IBeamCursor);
-        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        // The editor grows with its text; the page around it scrolls.
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     }
 
@@ -168,7 +170,15 @@ QTextEdit *NoteEditor::textEdit() const
 
 void NoteEditor::setMinimumEditorHeight(int height)
 {
-    _surface->setMinimumHeight(height);
+    _minimumHeight = height;
+    fitToContent();
+}
+
+void NoteEditor::fitToContent()
+{
+    const QMargins margins = _surface->contentsMargins();
+    const int content = int(std::ceil(_surface->document()->size().height())) + margins.top() + margins.bottom() + 4;
+    _surface->setFixedHeight(std::max(_minimumHeight, content));
 }
 
 void NoteEditor::setParams(Params params)
@@ -196,6 +206,9 @@ void NoteEditor::bindController()
     document->setDefaultFont(AppTextStyles::bodyLg().font());
     _surface->setDocument(document);
     _images->install(document);
+    _connections.append(connect(document->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+                                &NoteEditor::fitToContent));
+    fitToContent();
     _surface->setReadOnly(_bound->isReadOnly());
     _connections.append(connect(_bound, &NoteTextController::readOnlyChanged, _surface, &QTextEdit::setReadOnly));
     _connections.append(connect(_bound, &NoteTextController::cursorReset, this, &NoteEditor::syncFromController));

@@ -57,6 +57,7 @@ private:
     void bindController();
     void syncFromController();
     void syncToController();
+    void fitToContent();
 
     Params _params;
     Surface *_surface;
@@ -64,4 +65,5 @@ private:
     QPointer<NoteTextController> _bound;
     QList<QMetaObject::Connection> _connections;
     bool _syncing = false;
+    int _minimumHeight = 120;
 };

@@ -1,6 +1,7 @@
 #include "ui/widgets/notes/note_text_controller.h"
 
 #include <QFont>
+#include <QAbstractTextDocumentLayout>
 #include <QHash>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -72,6 +73,8 @@ NoteTextController::NoteTextController(const NoteDelta &delta, QObject *parent)
     qRegisterMetaType<NoteChange>();
     _document->setUndoRedoEnabled(true);
     _document->setDocumentMargin(0);
+    // The document reports its changes only once it has a layout.
+    _document->documentLayout();
     _cursor = QTextCursor(_document);
     connect(_document, &QTextDocument::contentsChange, this, &NoteTextController::onContentsChange);
     setDelta(delta);

@@ -150,11 +150,12 @@ protected:
             format.start = range.start;
             format.length = range.length;
             format.format.setBackground(palette.warningSoft);
+            format.format.setForeground(palette.text);
             formats.append(format);
         }
-        _layout->setFormats(formats);
+        // As overlays, so the laid-out lines stay as they are.
         painter.setPen(palette.text);
-        _layout->draw(&painter, _textOrigin);
+        _layout->draw(&painter, _textOrigin, formats);
         if (_correccion) {
             const QString line = _estilo == TranscriptChatStyle::bubbles ? kCorregido
                                                                          : kCorregido + QStringLiteral(" · ") + kVerOriginal;

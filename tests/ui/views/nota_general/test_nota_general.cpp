@@ -21,6 +21,7 @@
 #include "support/run_sync.h"
 #include "support/screenshots.h"
 #include "text/note_markdown.h"
+#include "ui/theme/app_fonts.h"
 #include "ui/theme/app_palette.h"
 #include "ui/theme/theme_controller.h"
 #include "ui/views/nota_general/nota_general_view_model.h"
@@ -134,6 +135,8 @@ private:
     }
 
 private slots:
+    void initTestCase() { QCOMPARE(AppFonts::loadAll(), QStringList()); }
+
     void init()
     {
         _b = std::make_unique<Backend>();
@@ -220,7 +223,14 @@ private slots:
         QVERIFY(spinUntil([&] { return _b->recorder->isOpen(); }));
         _b->recorder->deliver(QByteArray(4800, '\x02'));
         const auto finishing = testing_support::start(_editing->alternarDictado());
-        QVERIFY(spinUntil([&] { return _b->dictado->esperandoTexto(); }));
+        auto detenerCount = [&] {
+            int n = 0;
+            for (const DevHub::Invocation &i : devdictado::dictadoHub(_b->server).invocations())
+                n += i.target == QStringLiteral("Detener") ? 1 : 0;
+            return n;
+        };
+        QVERIFY(spinUntil([&] { return detenerCount() == 2 && _b->dictado->esperandoTexto(); }));
+        QTest::qWait(50);
         QVERIFY(_editing->procesandoDictado());
         _b->time.advance(DictadoService::kEsperaFinalMs);
         QVERIFY(spinUntil([&] { return finishing->done; }));
@@ -249,10 +259,14 @@ private slots:
         QCOMPARE(_editing->cuerpo(), QStringLiteral("Primera línea\n\ntexto"));
         // Focused, caret inside: at the caret with a separator.
         _editing->enfocarNota();
-        _editing->notaController()->setCaret(7);
+        _editing->notaController()->setCaret(8);
         _editing->insertarEnNota(QStringLiteral("nueva"));
         QCOMPARE(_editing->cuerpo(), QStringLiteral("Primera nueva línea\n\ntexto"));
         QCOMPARE(_editing->notaController()->selection().start(), 14);
+        // Right after a word, a blank goes in front too.
+        _editing->notaController()->setCaret(13);
+        _editing->insertarEnNota(QStringLiteral("y"));
+        QCOMPARE(_editing->cuerpo(), QStringLiteral("Primera nueva y  línea\n\ntexto"));
         // Caret at the very end appends.
         _editing->notaController()->setCaret(int(_editing->cuerpo().size()));
         _editing->insertarEnNota(QStringLiteral("fin"));
@@ -421,8 +435,8 @@ private slots:
         view = qobject_cast<NotaGeneralView *>(navigation->currentPage());
         model = view->viewModel();
         model->editing().insertarEnNota(QStringLiteral("Más."));
-        _b->server.route("PUT", QStringLiteral("/api/app/pacientes/{id}"),
-                         [](const DevRequest &) { return DevReply::error(500, QStringLiteral("falla")); });
+        _b->server.faults().answerNext(QByteArray("/api/app/pacientes/") + kMartin.toUtf8(),
+                                       DevReply::error(500, QStringLiteral("falla")));
         runSync(model->guardar());
         QCOMPARE(model->errorMessage(), std::optional<QString>(QStringLiteral("No se pudo guardar la nota. Intenta de nuevo.")));
         QVERIFY(!result->done);

@@ -6,6 +6,7 @@
 #include "text/note_markdown.h"
 #include "ui/dialogs/transcript_excerpt_dialog.h"
 #include "ui/dialogs/transcript_quote_picker_dialog.h"
+#include "ui/theme/app_fonts.h"
 #include "ui/theme/app_palette.h"
 #include "ui/theme/theme_controller.h"
 #include "ui/widgets/notes/note_editor.h"
@@ -102,6 +103,8 @@ class TestNotesScreenshots : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { QCOMPARE(AppFonts::loadAll(), QStringList()); }
+
     void render_data()
     {
         QTest::addColumn<bool>("dark");

@@ -214,9 +214,10 @@ private slots:
         cite->tap();
         QVERIFY(spinUntil([&] { return clipboard->copied == QStringList{QStringLiteral("(ver 12)")}; }));
         QCOMPARE(snackbar->currentMessage(), QStringLiteral("Cita copiada"));
-        QVERIFY(spinUntil([&] { return !window.findChild<AppButton *>(QStringLiteral("transcript-copy-cita")); }));
+        QVERIFY(spinUntil([&] { return overlay->openCount() == 0; }));
         chat->tocarTurno(params.turnos.first());
-        window.findChild<AppButton *>(QStringLiteral("transcript-copy-text"))->tap();
+        // The closed sheet may still be on its way out: the open one is the newest.
+        window.findChildren<AppButton *>(QStringLiteral("transcript-copy-text")).last()->tap();
         QVERIFY(spinUntil([&] { return clipboard->copied.size() == 2; }));
         QCOMPARE(clipboard->copied.last(), QStringLiteral("Me siento triste"));
         QCOMPARE(snackbar->currentMessage(), QStringLiteral("Mensaje copiado"));
