@@ -107,9 +107,12 @@ void BM_OpenEditorToFirstFrame(benchmark::State &state)
         QElapsedTimer timer;
         timer.start();
         NoteTextController controller(ui::markdownToDelta(markdown));
-        NoteEditor editor({&controller});
-        editor.resize(760, 900);
-        const QPixmap frame = editor.grab();
+        // As on the note screens: the editor grows with its text inside the page's scroll view.
+        QScrollArea page;
+        page.setWidgetResizable(true);
+        page.setWidget(new NoteEditor({&controller}));
+        page.resize(760, 900);
+        const QPixmap frame = page.grab();
         benchmark::DoNotOptimize(frame.cacheKey());
         samples.push_back(timer.nsecsElapsed() / 1e6);
     }
@@ -124,9 +127,11 @@ void BM_OpenNoteMarkdownToFirstFrame(benchmark::State &state)
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        NoteMarkdown view({markdown, {}, [](const QList<qint64> &) {}, {}, {}, {}});
-        view.resize(760, 900);
-        const QPixmap frame = view.grab();
+        QScrollArea page;
+        page.setWidgetResizable(true);
+        page.setWidget(new NoteMarkdown({markdown, {}, [](const QList<qint64> &) {}, {}, {}, {}}));
+        page.resize(760, 900);
+        const QPixmap frame = page.grab();
         benchmark::DoNotOptimize(frame.cacheKey());
         samples.push_back(timer.nsecsElapsed() / 1e6);
     }
@@ -157,15 +162,19 @@ BENCHMARK(BM_PlainTextEditBaseline)->Unit(benchmark::kMillisecond)->Iterations(1
 void BM_KeystrokeMidNote(benchmark::State &state)
 {
     NoteTextController controller(ui::markdownToDelta(longNote()));
-    NoteEditor editor({&controller});
-    editor.resize(760, 900);
-    editor.show();
+    QScrollArea page;
+    page.setWidgetResizable(true);
+    auto *editorWidget = new NoteEditor({&controller});
+    page.setWidget(editorWidget);
+    NoteEditor &editor = *editorWidget;
+    page.resize(760, 900);
+    page.show();
     QCoreApplication::processEvents();
     ui::marcarCitas(controller);
     const int middle = controller.length() / 2;
     controller.setCaret(middle);
-    editor.textEdit()->ensureCursorVisible();
-    editor.grab();
+    page.ensureVisible(0, editor.textEdit()->cursorRect().center().y());
+    page.grab();
     std::vector<double> samples;
     QString lastInserted;
     QObject::connect(&controller, &NoteTextController::changed, &controller,

@@ -10,8 +10,22 @@ QList<HighlightRange> highlightRanges(const QString &texto, const QString &consu
     const QString needle = consulta.trimmed().toLower();
     if (needle.isEmpty())
         return {};
-    // The lower-cased text, and for each of its units the original character
-    // (by its start) it came from.
+    // Most texts keep their length when lower-cased: positions then match.
+    const QString plainLowered = texto.toLower();
+    if (plainLowered.size() == texto.size()) {
+        QList<HighlightRange> ranges;
+        qsizetype from = 0;
+        while (true) {
+            const qsizetype at = plainLowered.indexOf(needle, from);
+            if (at < 0)
+                break;
+            ranges.append({int(at), int(needle.size())});
+            from = at + needle.size();
+        }
+        return ranges;
+    }
+    // Otherwise the lower-cased text, and for each of its units the original
+    // character (by its start) it came from.
     QString lowered;
     lowered.reserve(texto.size());
     QList<int> origin;

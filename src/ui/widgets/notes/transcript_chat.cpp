@@ -74,7 +74,11 @@ public:
             invalidate();
         }
     }
-    void invalidate() { _cachedWidth = -1; }
+    void invalidate()
+    {
+        _cachedWidth = -1;
+        _chat->_needsPlacing = true;
+    }
 
     void configure(const Lane &lane, const QString &label, bool resaltado, std::optional<CorreccionDto> correccion,
                    const QString &consulta, TranscriptChatStyle estilo)
@@ -382,9 +386,11 @@ void TranscriptChat::rebuildItems(bool turnsChanged)
                         _params.resaltados.contains(turno.orden()), correccionDe(turno, _params.correcciones),
                         _params.consulta, _params.estilo);
     }
-    _layoutWidth = -1;
-    placeItems();
-    updateGeometry();
+    if (turnsChanged || _needsPlacing) {
+        _layoutWidth = -1;
+        placeItems();
+        updateGeometry();
+    }
 }
 
 int TranscriptChat::heightForWidth(int width) const
@@ -415,6 +421,7 @@ void TranscriptChat::placeItems()
     if (w <= 0)
         return;
     _layoutWidth = w;
+    _needsPlacing = false;
     int y = 0;
     for (TurnItem *item : std::as_const(_items)) {
         const int h = item->heightAt(w);

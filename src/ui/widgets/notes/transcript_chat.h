@@ -101,4 +101,5 @@ private:
     int _attempts = 0;
     bool _scheduled = false;
     int _layoutWidth = -1;
+    bool _needsPlacing = true;
 };
