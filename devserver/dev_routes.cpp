@@ -13,4 +13,7 @@ void registerAllRoutes(DevServer &server)
     registerNotesHub(server);
     registerSsoRoutes(server);
     registerIdentityRoutes(server);
+    registerDictadoHub(server);
+    registerNotaImagenRoutes(server);
+    registerPacienteRoutes(server);
 }

@@ -22,4 +22,8 @@ void registerHubControlRoutes(DevServer &server, const QString &name, DevHub &hu
 void registerSsoRoutes(DevServer &server);
 void registerIdentityRoutes(DevServer &server);
 
+void registerDictadoHub(DevServer &server);
+void registerNotaImagenRoutes(DevServer &server);
+void registerPacienteRoutes(DevServer &server);
+
 void registerAllRoutes(DevServer &server);

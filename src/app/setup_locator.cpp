@@ -40,6 +40,13 @@
 #include "services/shell/desktop_dialog_service.h"
 #include "services/shell/desktop_window_service.h"
 #include "services/recording/session_audio_store.h"
+#include "platform/clipboard.h"
+#include "platform/desktop_pickers.h"
+#include "platform/qt_audio_recorder.h"
+#include "services/notes/nota_imagenes_service.h"
+#include "services/patients/pacientes_api_service.h"
+#include "services/recording/dictado_hub_service.h"
+#include "services/recording/dictado_service.h"
 
 core::Task<> setupLocator()
 {
@@ -106,5 +113,23 @@ core::Task<> setupLocator()
     locator.registerLazySingleton<CurrentRouteService>([] { return new CurrentRouteService; });
     locator.registerLazySingleton<DesktopDialogService>([] { return new DesktopDialogService; });
     locator.registerLazySingleton<DesktopWindowService>([] { return new DesktopWindowService; });
+    locator.registerLazySingleton<ImagePicker>([] { return new DesktopImagePicker; });
+    locator.registerLazySingleton<FilePicker>([] { return new DesktopFilePicker; });
+    locator.registerLazySingleton<Clipboard>([] { return new SystemClipboard; });
+    locator.registerLazySingleton<PacientesApiService>(
+        [] { return new PacientesApiService(core::locator().get<ApiService>()); });
+    locator.registerLazySingleton<NotaImagenesService>([] {
+        return new NotaImagenesService(core::locator().get<ApiService>(), core::locator().get<ImagePicker>());
+    });
+    locator.registerLazySingleton<DictadoHubService>([] {
+        return new DictadoHubService(
+            QUrl(AppSettings::current().apiBaseUrl),
+            [] { return core::locator().get<AuthService>().freshAccessToken(); }, core::locator().get<core::Scheduler>());
+    });
+    locator.registerLazySingleton<DictadoService>([] {
+        return new DictadoService(std::make_unique<QtAudioRecorder>(), core::locator().get<DictadoHubService>(),
+                                  core::locator().get<core::Scheduler>(), core::locator().get<core::Clock>(),
+                                  AudioCaptureService::crashReportingSink());
+    });
     co_return;
 }
