@@ -10,4 +10,5 @@ void registerAllRoutes(DevServer &server)
     registerNotesHub(server);
     registerSsoRoutes(server);
     registerIdentityRoutes(server);
+    registerFaultRoutes(server);
 }

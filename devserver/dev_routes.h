@@ -19,4 +19,7 @@ void registerHubControlRoutes(DevServer &server, const QString &name, DevHub &hu
 void registerSsoRoutes(DevServer &server);
 void registerIdentityRoutes(DevServer &server);
 
+// "/dev/faults": arming the scripted troubles of DevFaults on a running server.
+void registerFaultRoutes(DevServer &server);
+
 void registerAllRoutes(DevServer &server);

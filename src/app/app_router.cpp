@@ -3,6 +3,7 @@
 #include "routing/route_arguments.h"
 #include "core/navigation_service.h"
 #include "ui/views/login/login_view.h"
+#include "ui/views/pending_uploads/pending_uploads_view.h"
 #include "ui/views/in_review/in_review_view.h"
 #include "ui/views/professional_apply/professional_apply_view.h"
 #include "ui/views/role_chooser/role_chooser_view.h"
@@ -129,7 +130,8 @@ AppRouter::AppRouter()
     add<NotaGeneralViewArguments>("NotaGeneralView", P::standard);
     add<ComunidadViewArguments>("ComunidadView", P::fade);
     add<ClientSessionsViewArguments>("ClientSessionsView", P::standard);
-    add<PendingUploadsViewArguments>("PendingUploadsView", P::standard);
+    add<PendingUploadsViewArguments>("PendingUploadsView", P::standard,
+                    screen<PendingUploadsViewArguments>([](const PendingUploadsViewArguments &) { return new PendingUploadsView; }));
     add<InvitarColegasViewArguments>("InvitarColegasView", P::standard);
 }
 

@@ -35,6 +35,8 @@
 #include "services/shell/desktop_dialog_service.h"
 #include "services/shell/desktop_window_service.h"
 #include "services/recording/session_audio_store.h"
+#include "services/recording/file_sesion_emulator_service.h"
+#include "services/recording/tramo_upload_queue_service.h"
 
 core::Task<> setupLocator()
 {
@@ -79,6 +81,8 @@ core::Task<> setupLocator()
     locator.registerLazySingleton<BookingFlowService>([] { return new BookingFlowService; });
     locator.registerLazySingleton<SessionAudioStore>([] { return new SessionAudioStore; });
     locator.registerLazySingleton<AudioCaptureService>([] { return AudioCaptureService::fromLocator(); });
+    locator.registerLazySingleton<TramoUploadQueueService>([] { return TramoUploadQueueService::fromLocator(); });
+    locator.registerLazySingleton<FileSesionEmulatorService>([] { return FileSesionEmulatorService::fromLocator(); });
     locator.registerLazySingleton<PrivacyLockService>([] { return new PrivacyLockService; });
     locator.registerLazySingleton<AccountSetupApiService>(
         [] { return new AccountSetupApiService(core::locator().get<ApiService>()); });

@@ -136,7 +136,8 @@ private slots:
             // The start-up, sign-in and onboarding screens are built; the others
             // wait for theirs.
             static const QStringList built{Routes::startupView, Routes::loginView, Routes::roleChooserView,
-                                           Routes::professionalApplyView, Routes::inReviewView};
+                                           Routes::professionalApplyView, Routes::inReviewView,
+                                           Routes::pendingUploadsView};
             if (route.argumentsRequired || built.contains(route.path))
                 continue;
             const auto page = open(router, route.path);

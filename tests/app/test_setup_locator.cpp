@@ -47,7 +47,8 @@ private slots:
                             "core::NavigationService", "ApiService", "AuthService", "BookingApiService",
                             "SesionesApiService", "NotasHubService", "core::SnackbarService",
                             "NotaGeneracionWatcherService", "BookingFlowService", "SessionAudioStore",
-                            "AudioCaptureService", "PrivacyLockService", "AccountSetupApiService", "PostAuthRouter", "CrashReportingService",
+                            "AudioCaptureService", "TramoUploadQueueService", "FileSesionEmulatorService",
+                            "PrivacyLockService", "AccountSetupApiService", "PostAuthRouter", "CrashReportingService",
                             "ConnectivityService", "CurrentRouteService", "DesktopDialogService", "DesktopWindowService",
                         }));
         // Registering creates nothing.
