@@ -304,7 +304,7 @@ private slots:
             if (screen.view->viewModel()->busy(PendingUploadsViewModel::refreshKey()))
                 return false;
             if (state == QLatin1String("offline"))
-                return rig.queue->isOffline();
+                return rig.queue->isOffline() && !rig.queue->isUploading();
             return state == QLatin1String("empty") ||
                 rig.queue->pendingForSesion(sessions->failed)->status == PendingUploadStatus::error;
         }, 1000);
