@@ -15,9 +15,11 @@
 #include "services/recording/session_audio_store.h"
 #include "services/shell/connectivity_service.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QSet>
 #include <QUrl>
 
 #include <algorithm>
@@ -824,7 +826,16 @@ core::Task<> TramoUploadQueueService::_hydrateFromManifest(SessionAudioManifest 
     if (!sending)
         queue->inFlight = 0;
     queue->finalizing = false;
-    // 5.
+    // 5. The folder's tramo files, listed once ("tramo-<indice>.wav").
+    QString folder;
+    QSet<QString> tramoFiles;
+    if (_store) {
+        folder = co_await _store->sessionDir(manifest.sesionId);
+        if (!alive)
+            co_return;
+        const QStringList names = QDir(folder).entryList({QStringLiteral("tramo-*.wav")}, QDir::Files);
+        tramoFiles = QSet<QString>(names.begin(), names.end());
+    }
     for (const SessionAudioChunk &chunk : manifest.chunks) {
         auto held = queue->items.find(chunk.indice);
         if (chunk.state == TramoQueueState::enviado) {
@@ -842,11 +853,9 @@ core::Task<> TramoUploadQueueService::_hydrateFromManifest(SessionAudioManifest 
         }
         if (!_store)
             continue;
-        const QString path = co_await _store->chunkFile(manifest.sesionId, chunk.indice);
-        if (!alive)
-            co_return;
-        held = queue->items.find(chunk.indice);
-        if (QFileInfo::exists(path)) {
+        const QString name = QStringLiteral("tramo-") + QString::number(chunk.indice) + QStringLiteral(".wav");
+        const QString path = folder + QLatin1Char('/') + name;
+        if (tramoFiles.contains(name)) {
             if (held == queue->items.end()) {
                 auto pending = std::make_shared<TramoUpload>();
                 pending->indice = chunk.indice;
