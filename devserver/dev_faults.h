@@ -27,13 +27,31 @@ public:
     void refuseGrant(const QString &description, int times = 1);
     // The next `times` requests to `path` are received and recorded but never answered.
     void hold(const QByteArray &path, int times = 1);
+    // The next `times` requests to `path` are received and recorded, then their
+    // connection is closed without an answer (a connection error for the client).
+    void drop(const QByteArray &path, int times = 1);
+    // The next `times` requests to `path` are answered as usual after `ms`
+    // milliseconds of real time.
+    void delay(const QByteArray &path, int ms, int times = 1);
+    // The next `times` requests to `path` get `status` with the service's error envelope.
+    void status(const QByteArray &path, int status, int times = 1);
     void clear();
 
-    // Used by the server for each request.
+    // Used by the server for each request. A path given ending in "*" matches
+    // every path that starts with what comes before it.
     std::optional<DevReply> takeAnswer(const QByteArray &path);
     bool takeHold(const QByteArray &path);
+    bool takeDrop(const QByteArray &path);
+    // The delay to apply, in ms, or none.
+    std::optional<int> takeDelay(const QByteArray &path);
 
 private:
+    // The key armed for `path`: the path itself, else the longest prefix key.
+    template<typename Table>
+    static std::optional<QByteArray> keyFor(const Table &table, const QByteArray &path);
+
     QHash<QByteArray, QList<DevReply>> _answers;
     QHash<QByteArray, int> _holds;
+    QHash<QByteArray, int> _drops;
+    QHash<QByteArray, QList<int>> _delays;
 };

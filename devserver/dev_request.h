@@ -29,6 +29,8 @@ struct DevRequest
     std::optional<nlohmann::ordered_json> json;
     // The named segments of the route that matched, percent-decoded ("{id}" -> "id").
     QHash<QString, QString> pathParams;
+    // When the server received it, on the server's clock (ms since the epoch, UTC).
+    qint64 receivedAtMs = 0;
 
     // First value of a header, names compared without regard to case; empty when missing.
     QByteArray header(QByteArrayView name) const;

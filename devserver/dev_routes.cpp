@@ -16,4 +16,5 @@ void registerAllRoutes(DevServer &server)
     registerDictadoHub(server);
     registerNotaImagenRoutes(server);
     registerPacienteRoutes(server);
+    registerFaultRoutes(server);
 }

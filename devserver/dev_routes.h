@@ -25,5 +25,7 @@ void registerIdentityRoutes(DevServer &server);
 void registerDictadoHub(DevServer &server);
 void registerNotaImagenRoutes(DevServer &server);
 void registerPacienteRoutes(DevServer &server);
+// "/dev/faults": arming the scripted troubles of DevFaults on a running server.
+void registerFaultRoutes(DevServer &server);
 
 void registerAllRoutes(DevServer &server);

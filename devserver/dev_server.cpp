@@ -8,6 +8,8 @@
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
 #include <QWebSocket>
 
 #include <cstdio>
@@ -118,6 +120,20 @@ protected:
             _refusal = _owner.upgrade(request);
             return !_refusal.has_value();
         }
+        if (_owner._faults.takeDrop(request.path)) {
+            // Received, then the connection closes without an answer.
+            _owner.record(request);
+            QMetaObject::invokeMethod(socket, &QTcpSocket::abort, Qt::QueuedConnection);
+            emit _owner.requestHandled();
+            return true;
+        }
+        if (const std::optional<int> delayMs = _owner._faults.takeDelay(request.path)) {
+            // Answered as usual, later.
+            const DevReply reply = _owner.dispatch(request);
+            auto responder = std::make_shared<QHttpServerResponder>(makeResponder(incoming, socket));
+            QTimer::singleShot(*delayMs, this, [responder, reply] { writeReply(*responder, reply); });
+            return true;
+        }
         if (_owner._faults.takeHold(request.path)) {
             // Received, never answered: the client's own time-out has to end it.
             _owner.record(request);
@@ -128,12 +144,17 @@ protected:
         const DevReply reply = _owner.dispatch(request);
 
         QHttpServerResponder responder = makeResponder(incoming, socket);
+        writeReply(responder, reply);
+        return true;
+    }
+
+    static void writeReply(QHttpServerResponder &responder, const DevReply &reply)
+    {
         responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(reply.status));
         for (const auto &[name, value] : reply.headers)
             responder.writeHeader(name, value);
         responder.writeHeader("Content-Length", QByteArray::number(reply.body.size()));
         responder.writeBody(reply.body);
-        return true;
     }
 
     void missingHandler(const QHttpServerRequest &incoming, QTcpSocket *socket) override
@@ -268,6 +289,7 @@ void DevServer::record(const DevRequest &request)
     if (_requests.size() >= _requestLogLimit)
         _requests.removeFirst();
     _requests.append(request);
+    _requests.last().receivedAtMs = nowUtcMs();
 }
 
 int DevServer::heldCount() const

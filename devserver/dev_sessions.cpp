@@ -114,9 +114,87 @@ DevSessions::Json DevSessions::tramoJson(const DevTramo &t)
     j["estado"] = t.estado;
     j["inicioSeg"] = int(t.audioInicioMs / 1000);
     j["finSeg"] = int(t.audioFinMs / 1000);
-    j["texto"] = nullptr;
-    j["turnos"] = Json::array();
+    j["texto"] = t.texto ? Json(t.texto->toStdString()) : Json();
+    j["turnos"] = t.turnos;
     return j;
+}
+
+void DevSessions::seedDemoRecordings(const QString &terapeutaId, qint64 nowMs)
+{
+    struct Demo {
+        const char *pacienteId;
+        const char *nombre;
+        qint64 hoursAgo;
+    };
+    const Demo demos[3] = {{"0ac1c0de-0000-4000-8000-00000000a001", "Ana María López", 2},
+                           {"0ac1c0de-0000-4000-8000-00000000a002", "Bruno Castro", 26},
+                           {"0ac1c0de-0000-4000-8000-00000000a003", "Carolina Méndez", 50}};
+    for (int i = 0; i < 3; ++i) {
+        DevSesion sesion;
+        sesion.id = QString::fromLatin1(demoRecordingIds[i]);
+        sesion.terapeutaId = terapeutaId;
+        sesion.pacienteId = QString::fromLatin1(demos[i].pacienteId);
+        sesion.pacienteNombre = QString::fromUtf8(demos[i].nombre);
+        sesion.creadaMs = nowMs - demos[i].hoursAgo * 3'600'000;
+        sesion.iniciadaMs = sesion.creadaMs;
+        sesion.numeroSesion = 4 + i;
+        add(std::move(sesion));
+    }
+}
+
+void DevSessions::answerTramosWith(int estado, int times)
+{
+    for (int i = 0; i < times; ++i)
+        _scriptedTramoEstados.append(estado);
+}
+
+std::optional<int> DevSessions::takeScriptedTramoEstado()
+{
+    if (_scriptedTramoEstados.isEmpty())
+        return std::nullopt;
+    return _scriptedTramoEstados.takeFirst();
+}
+
+void DevSessions::transcribe(DevTramo &tramo)
+{
+    if (!tramo.tieneVoz) {
+        tramo.estado = 3;
+        tramo.texto.reset();
+        tramo.turnos = Json::array();
+        return;
+    }
+    static const char *const lines[] = {
+        "Contame cómo estuvo la semana.",
+        "Estuve más tranquila, aunque el martes volvió la ansiedad antes de dormir.",
+        "¿Qué pasó el martes?",
+        "Tuve una discusión con mi hermana y me quedé dando vueltas.",
+        "¿Pudiste usar la respiración que practicamos?",
+        "Sí, un rato, y me ayudó a bajar un poco.",
+        "Bien. Veamos qué pensamientos aparecieron en ese momento.",
+        "Que siempre termino cediendo para no pelear.",
+    };
+    constexpr int lineCount = int(sizeof(lines) / sizeof(lines[0]));
+    const int count = 2 + tramo.indice % 3; // two to four turns
+    const qint64 span = std::max<qint64>(1, tramo.audioFinMs - tramo.audioInicioMs);
+    QStringList texts;
+    Json turnos = Json::array();
+    for (int i = 0; i < count; ++i) {
+        const QString text = QString::fromUtf8(lines[(tramo.indice * 3 + i) % lineCount]);
+        Json turno = Json::object();
+        turno["orden"] = tramo.indice * 10 + i + 1;
+        turno["rol"] = i % 2 == 0 ? 1 : 2;
+        turno["rolIa"] = i % 2 == 0 ? 1 : 2;
+        turno["rolCorregido"] = false;
+        turno["hablante"] = i % 2 == 0 ? "A" : "B";
+        turno["inicioMs"] = tramo.audioInicioMs + span * i / count;
+        turno["finMs"] = tramo.audioInicioMs + span * (i + 1) / count;
+        turno["texto"] = text.toStdString();
+        turnos.push_back(turno);
+        texts.append(text);
+    }
+    tramo.estado = 2;
+    tramo.texto = texts.join(QLatin1Char(' '));
+    tramo.turnos = turnos;
 }
 
 DevSessions::Json DevSessions::transcripcionJson(const DevSesion &s)

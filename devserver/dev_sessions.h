@@ -21,7 +21,11 @@ struct DevTramo
     QByteArray sha256;
     qsizetype audioBytes = 0;
     QString fileName;
-    int estado = 1; // 1 processing, 2 transcribed
+    int estado = 1; // 1 processing, 2 transcribed, 3 silence, 4 failed
+    // What the transcriber heard (estado 2 only): the text and its turns
+    // (TurnoDto form).
+    std::optional<QString> texto;
+    nlohmann::ordered_json turnos = nlohmann::ordered_json::array();
 };
 
 // A recorded session of the stand-in back-end, with its tramos, transcript and note.
@@ -79,6 +83,27 @@ public:
     int solapamientoSegundos = 5;
     // When set, tramo uploads answer this status (with the tramo's record).
     std::optional<int> forcedTramoStatus;
+    // The next `times` tramo uploads answer 200 with their record in `estado`
+    // (1 still processing, 4 failed) and are not kept, as a transcriber that
+    // lost them: the same tramo may be sent again.
+    void answerTramosWith(int estado, int times = 1);
+    std::optional<int> takeScriptedTramoEstado();
+    // A 409 for a tramo already held carries its record under "Tramo"
+    // instead of "tramo".
+    bool conflictUnderCapitalKey = false;
+    // The demo therapist's three recordings whose audio the application is
+    // still to upload (see "Pending uploads demo" in README.md). Tramo uploads
+    // of the first are held unanswered, those of the second answer 500, those
+    // of the third are taken as usual.
+    static constexpr const char *demoRecordingIds[3] = {"5e551017-de00-4000-8000-00000000d001",
+                                                        "5e551017-de00-4000-8000-00000000d002",
+                                                        "5e551017-de00-4000-8000-00000000d003"};
+    void seedDemoRecordings(const QString &terapeutaId, qint64 nowMs);
+
+    // What the demo transcriber makes of a tramo: estado 2 with a Spanish text
+    // and two to four turns inside its window when it holds voice, else
+    // estado 3 without text.
+    static void transcribe(DevTramo &tramo);
 
     // Wire forms. Times are written as the back-end writes them: UTC without
     // a zone suffix (the application's normaliser appends the "Z").
@@ -89,4 +114,5 @@ public:
 
 private:
     QList<DevSesion> _sesiones;
+    QList<int> _scriptedTramoEstados;
 };

@@ -43,6 +43,13 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    // The recordings of the pending uploads demo (README.md): the first one's
+    // uploads never get an answer, the second one's fail.
+    server.sessions().seedDemoRecordings(QString::fromLatin1(devdemo::therapistId), server.nowUtcMs());
+    server.faults().hold(QByteArrayLiteral("/api/app/sesiones/") + DevSessions::demoRecordingIds[0] + "/tramo/*", 1'000'000);
+    server.faults().status(QByteArrayLiteral("/api/app/sesiones/") + DevSessions::demoRecordingIds[1] + "/tramo/*", 500,
+                           1'000'000);
+
     std::printf("listening on %s\n", server.baseUrl().toString().toUtf8().constData());
     std::fflush(stdout);
     return app.exec();

@@ -144,9 +144,17 @@ DevReply subirTramo(DevServer &server, const DevRequest &request, const DevUser 
 
     Json answer = Json::object();
     if (sesion->tramos.contains(indice)) {
-        answer["tramo"] = DevSessions::tramoJson(sesion->tramos.value(indice));
+        const char *key = server.sessions().conflictUnderCapitalKey ? "Tramo" : "tramo";
+        answer[key] = DevSessions::tramoJson(sesion->tramos.value(indice));
         return DevReply::json(409, answer);
     }
+    if (const std::optional<int> scripted = server.sessions().takeScriptedTramoEstado()) {
+        // Not kept: the transcriber did not get to it.
+        tramo.estado = *scripted;
+        answer["tramo"] = DevSessions::tramoJson(tramo);
+        return DevReply::json(200, answer);
+    }
+    DevSessions::transcribe(tramo);
     sesion->tramos.insert(indice, tramo);
     answer["tramo"] = DevSessions::tramoJson(tramo);
     return DevReply::json(server.sessions().forcedTramoStatus.value_or(200), answer);

@@ -1,6 +1,7 @@
 #include "app/app_entry.h"
 
 #include "app/application.h"
+#include "app/demo_pending_uploads.h"
 #include "config/flavor.h"
 #include "services/shell/log_rocket.h"
 #include "app/main_app.h"
@@ -77,6 +78,7 @@ core::Task<> programBody(QPointer<QMainWindow> window, QList<BootstrapStep> step
     clock.start();
     core::locator().get<core::AppLifecycle>().watch(window);
     auto *root = new MainApp;
+    startDemoPendingUploads();
     window->setWindowTitle(F::title());
     window->setCentralWidget(wrapLogRocket(root));
     qCDebug(lcEntry).noquote() << QStringLiteral("root screen: %1 ms").arg(double(clock.nsecsElapsed()) / 1e6, 0, 'f', 1);

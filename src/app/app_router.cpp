@@ -6,6 +6,7 @@
 #include "ui/views/nota_general/nota_general_view.h"
 #include "ui/views/nota_general/nota_general_view_model.h"
 #include "ui/views/patients/patients_notes_entry.h"
+#include "ui/views/pending_uploads/pending_uploads_view.h"
 #include "ui/views/in_review/in_review_view.h"
 #include "ui/views/professional_apply/professional_apply_view.h"
 #include "ui/views/role_chooser/role_chooser_view.h"
@@ -138,7 +139,8 @@ AppRouter::AppRouter()
                                   }));
     add<ComunidadViewArguments>("ComunidadView", P::fade);
     add<ClientSessionsViewArguments>("ClientSessionsView", P::standard);
-    add<PendingUploadsViewArguments>("PendingUploadsView", P::standard);
+    add<PendingUploadsViewArguments>("PendingUploadsView", P::standard,
+                    screen<PendingUploadsViewArguments>([](const PendingUploadsViewArguments &) { return new PendingUploadsView; }));
     add<InvitarColegasViewArguments>("InvitarColegasView", P::standard);
 }
 

@@ -8,6 +8,7 @@
 #include "ui/dialogs/placeholder_dialog.h"
 #include "ui/dialogs/transcript_excerpt_dialog.h"
 #include "ui/dialogs/transcript_quote_picker_dialog.h"
+#include "ui/dialogs/uploading_chunks_dialog.h"
 
 namespace {
 
@@ -44,7 +45,10 @@ void setupDialogUi()
                     });
     builders.insert(int(DialogType::consentWarning), placeholder(DialogType::consentWarning));
     builders.insert(int(DialogType::inviteLinkInfo), placeholder(DialogType::inviteLinkInfo));
-    builders.insert(int(DialogType::uploadingChunks), placeholder(DialogType::uploadingChunks));
+    builders.insert(int(DialogType::uploadingChunks),
+                    [](const core::DialogRequest &request, core::DialogCompleter completer) -> QWidget * {
+                        return new UploadingChunksDialog(request, std::move(completer));
+                    });
     builders.insert(int(DialogType::cancelSeries), placeholder(DialogType::cancelSeries));
     builders.insert(int(DialogType::searchPalette), placeholder(DialogType::searchPalette));
     core::locator().get<core::DialogService>().registerCustomDialogBuilders(builders);

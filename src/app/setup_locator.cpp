@@ -47,6 +47,8 @@
 #include "services/patients/pacientes_api_service.h"
 #include "services/recording/dictado_hub_service.h"
 #include "services/recording/dictado_service.h"
+#include "services/recording/file_sesion_emulator_service.h"
+#include "services/recording/tramo_upload_queue_service.h"
 
 core::Task<> setupLocator()
 {
@@ -100,6 +102,8 @@ core::Task<> setupLocator()
     locator.registerLazySingleton<BookingFlowService>([] { return new BookingFlowService; });
     locator.registerLazySingleton<SessionAudioStore>([] { return new SessionAudioStore; });
     locator.registerLazySingleton<AudioCaptureService>([] { return AudioCaptureService::fromLocator(); });
+    locator.registerLazySingleton<TramoUploadQueueService>([] { return TramoUploadQueueService::fromLocator(); });
+    locator.registerLazySingleton<FileSesionEmulatorService>([] { return FileSesionEmulatorService::fromLocator(); });
     locator.registerLazySingleton<PrivacyLockService>([] { return new PrivacyLockService; });
     locator.registerLazySingleton<AccountSetupApiService>(
         [] { return new AccountSetupApiService(core::locator().get<ApiService>()); });
@@ -116,8 +120,6 @@ core::Task<> setupLocator()
     locator.registerLazySingleton<ImagePicker>([] { return new DesktopImagePicker; });
     locator.registerLazySingleton<FilePicker>([] { return new DesktopFilePicker; });
     locator.registerLazySingleton<Clipboard>([] { return new SystemClipboard; });
-    locator.registerLazySingleton<PacientesApiService>(
-        [] { return new PacientesApiService(core::locator().get<ApiService>()); });
     locator.registerLazySingleton<NotaImagenesService>([] {
         return new NotaImagenesService(core::locator().get<ApiService>(), core::locator().get<ImagePicker>());
     });

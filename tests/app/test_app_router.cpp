@@ -141,7 +141,7 @@ private slots:
             // patients route's stand-in list); the others wait for theirs.
             static const QStringList built{Routes::startupView, Routes::loginView, Routes::roleChooserView,
                                            Routes::professionalApplyView, Routes::inReviewView,
-                                           Routes::patientsView};
+                                           Routes::patientsView, Routes::pendingUploadsView};
             if (route.argumentsRequired || built.contains(route.path))
                 continue;
             const auto page = open(router, route.path);

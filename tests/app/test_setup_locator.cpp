@@ -48,9 +48,12 @@ private slots:
                             "StaffAgendaService", "PacientesApiService", "ShellServices",
                             "SesionesApiService", "NotasHubService", "core::SnackbarService",
                             "NotaGeneracionWatcherService", "BookingFlowService", "SessionAudioStore",
-                            "AudioCaptureService", "PrivacyLockService", "AccountSetupApiService", "PlantillasNotaApiService",
+                            "AudioCaptureService", "TramoUploadQueueService", "FileSesionEmulatorService",
+                            "PrivacyLockService", "AccountSetupApiService", "PlantillasNotaApiService",
                             "MarcosTerapeuticosApiService", "PostAuthRouter", "CrashReportingService",
                             "ConnectivityService", "CurrentRouteService", "DesktopDialogService", "DesktopWindowService",
+                            "ImagePicker", "FilePicker", "Clipboard", "NotaImagenesService", "DictadoHubService",
+                            "DictadoService",
                         }));
         // Registering creates nothing.
         QVERIFY(core::locator().creationOrder().empty());

@@ -146,7 +146,11 @@ core::Task<models::SubirTramoResult> SesionesApiService::subirTramo(QByteArray w
     result.statusCode = status;
     if (response->bodyIsObject()) {
         const core::JsonReader reader(*response->body);
-        if (const std::optional<core::JsonReader> tramo = reader.optObj("tramo"))
+        // Some answers of the back-end name the record "Tramo".
+        std::optional<core::JsonReader> tramo = reader.optObj("tramo");
+        if (!tramo)
+            tramo = reader.optObj("Tramo");
+        if (tramo)
             result.tramo = models::TramoDto::fromJson(*tramo);
     }
     co_return result;

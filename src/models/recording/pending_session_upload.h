@@ -1,0 +1,30 @@
+#pragma once
+
+#include "core/instant.h"
+#include "models/recording/pending_upload_status.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace models {
+
+// A recorded session whose audio is not fully processed yet, as the pending
+// uploads screen, the recording screen and the patient record show it. Built
+// fresh from the upload queue on every call.
+struct PendingSessionUpload {
+    QString sesionId;
+    std::optional<QString> pacienteId;
+    // The patient's name, or "Sesión" when the queue has none worth showing.
+    QString pacienteNombre;
+    int tramosEnviados = 0;
+    int totalTramos = 0;
+    PendingUploadStatus status = PendingUploadStatus::enCola;
+    // Recording start; none for a session recorded in this run.
+    std::optional<core::Instant> startedAt;
+    std::optional<int> duracionGrabadaSeg;
+
+    bool operator==(const PendingSessionUpload &) const = default;
+};
+
+} // namespace models

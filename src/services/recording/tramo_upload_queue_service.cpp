@@ -1,0 +1,1092 @@
+#include "services/recording/tramo_upload_queue_service.h"
+
+#include "audio/session_pcm_format.h"
+#include "audio/tramo_plan.h"
+#include "audio/wav_audio.h"
+#include "config/app_settings.h"
+#include "core/http_failure.h"
+#include "core/json.h"
+#include "core/service_locator.h"
+#include "models/recording/subir_tramo_result.h"
+#include "platform/durable_file.h"
+#include "platform/wake_lock.h"
+#include "services/notes/nota_generacion_watcher_service.h"
+#include "services/notes/sesiones_api_service.h"
+#include "services/recording/session_audio_store.h"
+#include "services/shell/connectivity_service.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QSet>
+#include <QUrl>
+
+#include <algorithm>
+#include <span>
+
+Q_LOGGING_CATEGORY(lcUploadQueue, "halvora.audio.uploads")
+
+namespace {
+
+constexpr qint64 kPcmBytesPerMs = 32; // 16 kHz mono, 16-bit
+constexpr qint64 kPcmBytesPerSecond = 32'000;
+
+bool isHttpFailure(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const core::HttpFailure &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+std::optional<int> conflictStatusOf(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const core::HttpFailure &failure) {
+        if (failure.response())
+            return failure.response()->status;
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
+bool isMissingFile(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const FileError &failure) {
+        return failure.isPathNotFound() || !QFileInfo::exists(failure.path());
+    } catch (...) {
+        return false;
+    }
+}
+
+core::Task<bool> probeApiServer(QUrl address, core::Scheduler *scheduler)
+{
+    co_return co_await probeInternet(address, *scheduler);
+}
+
+core::Task<> watchWithWatcher(QString sesionId, std::optional<QString> pacienteNombre)
+{
+    co_await core::locator().get<NotaGeneracionWatcherService>().watch(sesionId, pacienteNombre);
+}
+
+} // namespace
+
+TramoUploadQueueService::TramoUploadQueueService(Collaborators collaborators, QObject *parent)
+    : QObject(parent),
+      _api(*collaborators.api),
+      _store(collaborators.store),
+      _scheduler(*collaborators.scheduler),
+      _clock(*collaborators.clock),
+      _wakeLock(collaborators.wakeLock),
+      _probe(std::move(collaborators.probe)),
+      _watchNote(std::move(collaborators.watchNote))
+{
+}
+
+TramoUploadQueueService *TramoUploadQueueService::fromLocator()
+{
+    core::ServiceLocator &locator = core::locator();
+    Collaborators c;
+    c.api = &locator.get<SesionesApiService>();
+    c.store = locator.isRegistered<SessionAudioStore>() ? &locator.get<SessionAudioStore>() : nullptr;
+    c.scheduler = &locator.get<core::Scheduler>();
+    c.clock = &locator.get<core::Clock>();
+    c.wakeLock = locator.isRegistered<WakeLock>() ? &locator.get<WakeLock>() : nullptr;
+    if (locator.isRegistered<ConnectivityService>()) {
+        const QUrl apiBase(AppSettings::current().apiBaseUrl);
+        core::Scheduler *scheduler = c.scheduler;
+        c.probe = [apiBase, scheduler] { return probeApiServer(apiBase, scheduler); };
+    }
+    if (locator.isRegistered<NotaGeneracionWatcherService>())
+        c.watchNote = &watchWithWatcher;
+    return new TramoUploadQueueService(std::move(c));
+}
+
+TramoUploadQueueService::~TramoUploadQueueService()
+{
+    _alive.kill();
+    if (_wakeLockHeld && _wakeLock)
+        _wakeLock->release();
+}
+
+// ---- Queues ---------------------------------------------------------------------------------
+
+TramoUploadQueueService::Queue TramoUploadQueueService::_queueOf(const QString &sesionId) const
+{
+    return _queues.value(sesionId);
+}
+
+TramoUploadQueueService::Queue TramoUploadQueueService::_activeQueue() const
+{
+    return _activeSesionId ? _queueOf(*_activeSesionId) : Queue();
+}
+
+TramoUploadQueueService::Queue TramoUploadQueueService::_takeQueue(const QString &sesionId,
+                                                                   const std::optional<QString> &pacienteId,
+                                                                   const std::optional<QString> &pacienteNombre,
+                                                                   bool parallel)
+{
+    if (Queue existing = _queueOf(sesionId))
+        return existing;
+    auto queue = std::make_shared<_SessionQueue>();
+    queue->sesionId = sesionId;
+    queue->pacienteId = pacienteId;
+    queue->pacienteNombre = pacienteNombre;
+    queue->parallel = parallel;
+    _queues.insert(sesionId, queue);
+    _order.append(sesionId);
+    return queue;
+}
+
+void TramoUploadQueueService::_removeQueue(const QString &sesionId)
+{
+    _queues.remove(sesionId);
+    _order.removeAll(sesionId);
+    if (_activeSesionId == sesionId)
+        _activeSesionId.reset();
+}
+
+void TramoUploadQueueService::_bump()
+{
+    ++_changeCounter;
+    emit changed();
+}
+
+qint64 TramoUploadQueueService::_nowMs() const
+{
+    return _clock.nowUtcMs();
+}
+
+int TramoUploadQueueService::_highestIndexPlusOne(const _SessionQueue &queue)
+{
+    return queue.items.empty() ? 0 : queue.items.rbegin()->first + 1;
+}
+
+// ---- Sending ----------------------------------------------------------------------------------
+
+void TramoUploadQueueService::bind(QString sesionId, std::optional<QString> pacienteId,
+                                   std::optional<QString> pacienteNombre, bool parallel)
+{
+    Queue queue = _takeQueue(sesionId, pacienteId, pacienteNombre, parallel);
+    queue->parallel = parallel;
+    if (!queue->pacienteId)
+        queue->pacienteId = pacienteId;
+    if (!queue->pacienteNombre)
+        queue->pacienteNombre = pacienteNombre;
+    queue->draining = false;
+    queue->finalized = false;
+    queue->serverFinalized = false;
+    queue->finalizing = false;
+    queue->live = true;
+    queue->totalTramos.reset();
+    queue->duracionGrabadaSeg.reset();
+    queue->items.clear();
+    _activeSesionId = sesionId;
+    _bump();
+}
+
+void TramoUploadQueueService::enqueue(TramoUpload tramo)
+{
+    Queue queue = _activeQueue();
+    if (!queue || queue->items.count(tramo.indice))
+        return;
+    if (!tramo.enqueuedAtMs)
+        tramo.enqueuedAtMs = _nowMs();
+    queue->items.emplace(tramo.indice, std::make_shared<TramoUpload>(std::move(tramo)));
+    _bump();
+    core::spawn(_pump(queue), "TramoUploadQueueService._pump");
+}
+
+core::Task<> TramoUploadQueueService::_pump(Queue queue)
+{
+    if (queue->serverFinalized)
+        co_return;
+    const int limit = queue->draining ? 1 : kSlots;
+    while (queue->inFlight < limit) {
+        Tramo next;
+        for (const auto &[indice, tramo] : queue->items) {
+            if (tramo->state == TramoQueueState::pendiente && _previousSettled(*queue, indice)) {
+                next = tramo;
+                break;
+            }
+        }
+        if (!next) {
+            co_await _maybeFinalize(queue);
+            co_return;
+        }
+        next->state = TramoQueueState::subiendo;
+        ++queue->inFlight;
+        _syncWakelock();
+        _bump();
+        core::spawn(_send(queue, next, queue->generation), "TramoUploadQueueService._send");
+    }
+}
+
+bool TramoUploadQueueService::_previousSettled(const _SessionQueue &queue, int indice) const
+{
+    if (queue.parallel && !queue.draining)
+        return true;
+    if (indice == 0)
+        return true;
+    const auto previous = queue.items.find(indice - 1);
+    if (previous == queue.items.end())
+        return true;
+    return previous->second->isSettled();
+}
+
+core::Task<std::optional<QByteArray>> TramoUploadQueueService::_bytesFor(Queue queue, Tramo tramo)
+{
+    if (tramo->audio && !tramo->audio->isEmpty())
+        co_return *tramo->audio;
+    if (!tramo->path)
+        co_return std::nullopt;
+    if (!_store) {
+        QFile file(*tramo->path);
+        if (!file.open(QIODevice::ReadOnly))
+            co_return std::nullopt;
+        co_return file.readAll();
+    }
+    // The store keeps the audio sealed: only it can open the file. A missing
+    // file means the audio is gone; an altered one fails the send.
+    std::exception_ptr failure;
+    try {
+        QByteArray bytes = co_await _store->readChunk(queue->sesionId, tramo->indice);
+        co_return bytes;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (isMissingFile(failure))
+        co_return std::nullopt;
+    std::rethrow_exception(failure);
+}
+
+core::Task<> TramoUploadQueueService::_send(Queue queue, Tramo tramo, int generation)
+{
+    const auto alive = _alive.guard();
+    ++tramo->attempts;
+    std::exception_ptr failure;
+    try {
+        const std::optional<QByteArray> bytes = co_await _bytesFor(queue, tramo);
+        if (!alive)
+            co_return;
+        if (!bytes || bytes->isEmpty()) {
+            tramo->noAudio = true;
+            tramo->state = TramoQueueState::fallido;
+            co_await _persistChunkState(queue, tramo);
+            if (!alive)
+                co_return;
+            _release(queue, tramo, generation);
+            co_return;
+        }
+
+        const models::SubirTramoResult result =
+            co_await _api.subirTramo(*bytes, queue->sesionId, tramo->indice, tramo->audioInicioMs, tramo->audioFinMs,
+                                     tramo->tieneVoz, tramo->tramoSegundos);
+        if (!alive)
+            co_return;
+        if (queue->generation != generation)
+            co_return;
+        _isOffline = false;
+
+        if (_shouldMarkEnviado(result)) {
+            co_await _markDelivered(queue, tramo, result.tramo);
+        } else if (_isTerminalConflict(result) || (result.statusCode == 200 && queue->draining)) {
+            co_await _markFailed(queue, tramo);
+        } else {
+            // An answer of the server: the full wait applies, whatever a
+            // probe says about the network.
+            co_await _retryRule(queue, tramo, false);
+        }
+        if (!alive)
+            co_return;
+        _release(queue, tramo, generation);
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!alive)
+        co_return;
+    co_await _handleSendFailure(queue, tramo, generation, failure);
+}
+
+core::Task<> TramoUploadQueueService::_handleSendFailure(Queue queue, Tramo tramo, int generation,
+                                                         std::exception_ptr error)
+{
+    const auto alive = _alive.guard();
+    if (queue->generation != generation)
+        co_return;
+    const bool connectionFailure = ConnectivityService::isOfflineError(error);
+    if (connectionFailure)
+        _isOffline = true;
+    else if (isHttpFailure(error))
+        _isOffline = false;
+    qCDebug(lcUploadQueue) << "Tramo" << tramo->indice << "failed:" << core::errorText(error);
+
+    std::exception_ptr again;
+    try {
+        if (std::optional<models::TramoDto> adopted = _adoptConflictException(error)) {
+            co_await _markDelivered(queue, tramo, adopted);
+        } else if (conflictStatusOf(error) == 409) {
+            co_await _markFailed(queue, tramo);
+        } else {
+            co_await _retryRule(queue, tramo, connectionFailure);
+        }
+        if (!alive)
+            co_return;
+        _release(queue, tramo, generation);
+        co_return;
+    } catch (...) {
+        again = std::current_exception();
+    }
+    if (!alive)
+        co_return;
+    _release(queue, tramo, generation);
+    std::rethrow_exception(again);
+}
+
+bool TramoUploadQueueService::_shouldMarkEnviado(const models::SubirTramoResult &result)
+{
+    return (result.statusCode == 200 || result.statusCode == 409) && result.tramo &&
+           models::isTramoSafeOnServer(result.tramo->estado());
+}
+
+bool TramoUploadQueueService::_isTerminalConflict(const models::SubirTramoResult &result)
+{
+    return result.statusCode == 409 || (result.statusCode == 200 && !result.tramo);
+}
+
+std::optional<models::TramoDto> TramoUploadQueueService::_adoptConflictException(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const core::HttpFailure &failure) {
+        const auto &response = failure.response();
+        if (!response || response->status != 409 || !response->bodyIsObject())
+            return std::nullopt;
+        try {
+            const core::JsonReader reader(*response->body);
+            std::optional<core::JsonReader> record = reader.optObj("tramo");
+            if (!record)
+                record = reader.optObj("Tramo");
+            if (!record)
+                return std::nullopt;
+            models::TramoDto tramo = models::TramoDto::fromJson(*record);
+            if (models::isTramoSafeOnServer(tramo.estado()))
+                return tramo;
+        } catch (...) {
+            // A body that cannot be read holds no record.
+        }
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
+core::Task<> TramoUploadQueueService::_markDelivered(Queue queue, Tramo tramo, std::optional<models::TramoDto> record)
+{
+    tramo->tramo = record;
+    tramo->state = TramoQueueState::enviado;
+    tramo->audio.reset();
+    co_await _persistChunkState(queue, tramo);
+    if (_store)
+        co_await _store->deleteChunk(queue->sesionId, tramo->indice);
+}
+
+core::Task<> TramoUploadQueueService::_markFailed(Queue queue, Tramo tramo)
+{
+    tramo->state = TramoQueueState::fallido;
+    co_await _persistChunkState(queue, tramo);
+}
+
+core::Task<> TramoUploadQueueService::_retryRule(Queue queue, Tramo tramo, bool afterConnectionFailure)
+{
+    if (queue->draining || tramo->attempts < kMaxAttempts) {
+        tramo->state = TramoQueueState::pendiente;
+        co_await _persistChunkState(queue, tramo);
+        _bump();
+        co_await _backoff(tramo->attempts, afterConnectionFailure);
+    } else {
+        co_await _markFailed(queue, tramo);
+    }
+}
+
+core::Task<> TramoUploadQueueService::_persistChunkState(Queue queue, Tramo tramo)
+{
+    if (!_store)
+        co_return;
+    co_await _store->updateChunkState(queue->sesionId, tramo->indice, tramo->state, tramo->attempts);
+}
+
+void TramoUploadQueueService::_release(Queue queue, Tramo tramo, int generation)
+{
+    if (queue->generation != generation)
+        return;
+    queue->inFlight = std::max(0, queue->inFlight - 1);
+    _syncWakelock();
+    _bump();
+    if (tramo->state != TramoQueueState::subiendo)
+        core::spawn(_pump(queue), "TramoUploadQueueService._pump");
+    core::spawn(_maybeFinalize(queue), "TramoUploadQueueService._maybeFinalize");
+}
+
+core::Task<> TramoUploadQueueService::_backoff(int attempts, bool afterConnectionFailure)
+{
+    const auto alive = _alive.guard();
+    const qint64 delay = std::min<qint64>(kBackoffBaseMs << std::clamp(attempts, 0, 16), kBackoffCapMs);
+    auto signal = std::make_shared<core::VoidPromise>();
+    _wakeSignal = signal;
+    core::TimerHandle timer = _scheduler.once(delay, [signal] { signal->resolve(); });
+    // Only a wait for the network may end early when the server can be
+    // reached again; after an answer of the server the whole delay applies,
+    // so a failing server is not hammered.
+    if (afterConnectionFailure)
+        core::spawn(_waitForConnectivity(signal), "TramoUploadQueueService._waitForConnectivity");
+    co_await signal->wait();
+    if (!alive)
+        co_return;
+    timer.cancel();
+    if (_wakeSignal == signal)
+        _wakeSignal.reset();
+}
+
+core::Task<> TramoUploadQueueService::_waitForConnectivity(std::shared_ptr<core::VoidPromise> wait)
+{
+    const auto alive = _alive.guard();
+    if (!_probe) {
+        wait->resolve();
+        co_return;
+    }
+    while (!wait->isSettled()) {
+        bool reachable = false;
+        try {
+            reachable = co_await _probe();
+        } catch (...) {
+            reachable = false;
+        }
+        if (!alive || wait->isSettled())
+            co_return;
+        if (reachable) {
+            wait->resolve();
+            co_return;
+        }
+        co_await _scheduler.sleep(kProbePauseMs);
+        if (!alive)
+            co_return;
+    }
+}
+
+void TramoUploadQueueService::wakeUploads()
+{
+    if (_wakeSignal && !_wakeSignal->isSettled())
+        _wakeSignal->resolve();
+    const QStringList order = _order;
+    for (const QString &sesionId : order) {
+        if (Queue queue = _queueOf(sesionId))
+            core::spawn(_pump(queue), "TramoUploadQueueService._pump");
+    }
+}
+
+core::Task<> TramoUploadQueueService::waitForCapacity()
+{
+    const auto alive = _alive.guard();
+    while (true) {
+        Queue queue = _activeQueue();
+        if (!queue)
+            co_return;
+        const auto busy = std::count_if(queue->items.begin(), queue->items.end(), [](const auto &entry) {
+            return entry.second->state == TramoQueueState::pendiente ||
+                   entry.second->state == TramoQueueState::subiendo;
+        });
+        if (busy < kCapacity)
+            co_return;
+        co_await _scheduler.sleep(kPollMs);
+        if (!alive)
+            co_return;
+    }
+}
+
+core::Task<> TramoUploadQueueService::drainUntilSuccess(std::optional<QString> sesionId)
+{
+    const auto alive = _alive.guard();
+    Queue queue = sesionId ? _queueOf(*sesionId) : _activeQueue();
+    if (!queue)
+        co_return;
+    queue->draining = true;
+    std::exception_ptr failure;
+    try {
+        while (queue->inFlight > 0) {
+            co_await _scheduler.sleep(kPollMs);
+            if (!alive)
+                co_return;
+        }
+        for (const auto &[indice, tramo] : queue->items) {
+            if (tramo->state != TramoQueueState::enviado)
+                tramo->state = TramoQueueState::pendiente;
+        }
+        _bump();
+        while (!queue->items.empty() && !_sessionDrained(*queue)) {
+            co_await _pump(queue);
+            if (!alive)
+                co_return;
+            const bool idle = queue->inFlight == 0 &&
+                std::none_of(queue->items.begin(), queue->items.end(), [](const auto &entry) {
+                    return entry.second->state == TramoQueueState::subiendo ||
+                           entry.second->state == TramoQueueState::pendiente;
+                });
+            if (idle)
+                break;
+            co_await _scheduler.sleep(kPollMs);
+            if (!alive)
+                co_return;
+        }
+        co_await _maybeFinalize(queue);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!alive)
+        co_return;
+    queue->draining = false;
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+core::Task<> TramoUploadQueueService::markSessionFinalized(QString sesionId, int totalTramos, int duracionGrabadaSeg,
+                                                           bool autoClosed, std::optional<QString> pacienteId,
+                                                           std::optional<QString> pacienteNombre)
+{
+    const auto alive = _alive.guard();
+    // 1-2. The queue now holds a finished recording.
+    Queue queue = _takeQueue(sesionId, pacienteId, pacienteNombre, false);
+    queue->live = false;
+    queue->finalized = true;
+    queue->totalTramos = totalTramos;
+    queue->duracionGrabadaSeg = duracionGrabadaSeg;
+    if (!queue->pacienteId)
+        queue->pacienteId = pacienteId;
+    if (!queue->pacienteNombre)
+        queue->pacienteNombre = pacienteNombre;
+
+    if (_store) {
+        // 3. The manifest learns the totals; a failure here is not the
+        // therapist's problem: the queue still holds them.
+        try {
+            co_await _store->markFinalized(sesionId, totalTramos, duracionGrabadaSeg, autoClosed);
+        } catch (...) {
+            qCDebug(lcUploadQueue) << "Finishing the manifest failed";
+        }
+        if (!alive)
+            co_return;
+        // 4. A tramo the manifest lists but the queue lost track of.
+        const std::optional<SessionAudioManifest> manifest = co_await _store->readManifest(sesionId);
+        if (!alive)
+            co_return;
+        if (manifest) {
+            const bool lostTrack = std::any_of(manifest->chunks.begin(), manifest->chunks.end(),
+                                               [&](const SessionAudioChunk &c) { return !queue->items.count(c.indice); });
+            if (lostTrack) {
+                co_await _hydrateFromManifest(*manifest);
+                if (!alive)
+                    co_return;
+            }
+        }
+        // A minute whose file could not be written during the recording is
+        // cut again from the raw recording before the session is finished
+        // without it.
+        co_await _backfillMissingFromPcm(queue);
+        if (!alive)
+            co_return;
+    }
+    // 5.
+    _bump();
+    core::spawn(_pump(queue), "TramoUploadQueueService._pump");
+    core::spawn(_maybeFinalize(queue), "TramoUploadQueueService._maybeFinalize");
+}
+
+bool TramoUploadQueueService::_sessionDrained(const _SessionQueue &queue) const
+{
+    return std::all_of(queue.items.begin(), queue.items.end(), [](const auto &entry) { return entry.second->isSettled(); });
+}
+
+core::Task<> TramoUploadQueueService::_maybeFinalize(Queue queue)
+{
+    const auto alive = _alive.guard();
+    if (!queue->finalized || queue->serverFinalized || queue->finalizing)
+        co_return;
+    if (!_sessionDrained(*queue) || !queue->totalTramos || !queue->duracionGrabadaSeg)
+        co_return;
+    const bool failedWithAudio = std::any_of(queue->items.begin(), queue->items.end(), [](const auto &entry) {
+        return entry.second->state == TramoQueueState::fallido && !entry.second->noAudio;
+    });
+    if (failedWithAudio)
+        co_return;
+
+    queue->finalizing = true;
+    _bump();
+    try {
+        const models::TranscripcionDto finished =
+            co_await _api.finalizar(queue->sesionId, *queue->totalTramos, *queue->duracionGrabadaSeg);
+        Q_UNUSED(finished);
+        if (!alive)
+            co_return;
+        queue->serverFinalized = true;
+        if (_store) {
+            co_await _store->markServerFinalized(queue->sesionId);
+            if (!alive)
+                co_return;
+        }
+        if (_watchNote)
+            core::spawn(_watchNote(queue->sesionId, queue->pacienteNombre), "NotaGeneracionWatcherService.watch");
+        if (_store) {
+            co_await _store->deleteSession(queue->sesionId);
+            if (!alive)
+                co_return;
+        }
+        if (_queueOf(queue->sesionId) == queue)
+            _removeQueue(queue->sesionId);
+    } catch (...) {
+        qCDebug(lcUploadQueue) << "Finishing the session on the server failed:"
+                               << core::errorText(std::current_exception());
+    }
+    if (!alive)
+        co_return;
+    queue->finalizing = false;
+    _syncWakelock();
+    _bump();
+}
+
+void TramoUploadQueueService::_syncWakelock()
+{
+    bool busy = false;
+    for (const Queue &queue : std::as_const(_queues)) {
+        if (queue->inFlight > 0 || queue->finalizing)
+            busy = true;
+        for (const auto &[indice, tramo] : queue->items)
+            if (tramo->state == TramoQueueState::pendiente || tramo->state == TramoQueueState::subiendo)
+                busy = true;
+        if (busy)
+            break;
+    }
+    if (!_wakeLock)
+        return;
+    try {
+        if (busy && !_wakeLockHeld) {
+            _wakeLock->acquire();
+            _wakeLockHeld = true;
+        } else if (!busy && _wakeLockHeld) {
+            _wakeLock->release();
+            _wakeLockHeld = false;
+        }
+    } catch (...) {
+        // Keeping the computer awake is a courtesy, never a reason to fail.
+    }
+}
+
+QList<TramoUpload> TramoUploadQueueService::items() const
+{
+    QList<TramoUpload> copy;
+    if (Queue queue = _activeQueue())
+        for (const auto &[indice, tramo] : queue->items)
+            copy.append(*tramo);
+    return copy;
+}
+
+bool TramoUploadQueueService::isDrained() const
+{
+    Queue queue = _activeQueue();
+    return !queue || _sessionDrained(*queue);
+}
+
+int TramoUploadQueueService::missingCount() const
+{
+    Queue queue = _activeQueue();
+    if (!queue)
+        return 0;
+    return int(std::count_if(queue->items.begin(), queue->items.end(),
+                             [](const auto &entry) { return entry.second->state != TramoQueueState::enviado; }));
+}
+
+bool TramoUploadQueueService::isUploading() const
+{
+    for (const Queue &queue : std::as_const(_queues))
+        for (const auto &[indice, tramo] : queue->items)
+            if (tramo->state == TramoQueueState::subiendo)
+                return true;
+    return false;
+}
+
+// ---- Recovery -------------------------------------------------------------------------------
+
+core::Task<> TramoUploadQueueService::recoverPendingSessions()
+{
+    const auto alive = _alive.guard();
+    // 1-2.
+    if (_recovering || !_store)
+        co_return;
+    _recovering = true;
+    std::exception_ptr failure;
+    try {
+        // Folders the server already confirmed (the program stopped before
+        // deleting them) hold audio nobody needs any more: delete them.
+        co_await _deleteConfirmedFolders();
+        if (!alive)
+            co_return;
+        // 3.
+        const QList<SessionAudioManifest> manifests = co_await _store->pendingSessions();
+        if (!alive)
+            co_return;
+        for (const SessionAudioManifest &manifest : manifests) {
+            Queue queue = _queueOf(manifest.sesionId);
+            if (!queue || !queue->live || queue->finalized) {
+                co_await _hydrateFromManifest(manifest);
+                if (!alive)
+                    co_return;
+            } else {
+                core::spawn(_pump(queue), "TramoUploadQueueService._pump");
+            }
+        }
+        // 4.
+        const QStringList order = _order;
+        for (const QString &sesionId : order) {
+            Queue queue = _queueOf(sesionId);
+            if (!queue || queue->serverFinalized || (queue->live && !queue->finalized))
+                continue;
+            core::spawn(_pump(queue), "TramoUploadQueueService._pump");
+            core::spawn(_maybeFinalize(queue), "TramoUploadQueueService._maybeFinalize");
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!alive)
+        co_return;
+    // 5.
+    _recovering = false;
+    _bump();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+core::Task<> TramoUploadQueueService::_deleteConfirmedFolders()
+{
+    const auto alive = _alive.guard();
+    const QList<SessionAudioManifest> all = co_await _store->listSessions();
+    if (!alive)
+        co_return;
+    for (const SessionAudioManifest &manifest : all) {
+        if (!manifest.serverFinalized)
+            continue;
+        Queue queue = _queueOf(manifest.sesionId);
+        if (queue && queue->finalizing)
+            continue; // its own finish deletes it in a moment
+        try {
+            co_await _store->deleteSession(manifest.sesionId);
+        } catch (...) {
+            qCDebug(lcUploadQueue) << "Deleting a confirmed session folder failed";
+        }
+        if (!alive)
+            co_return;
+    }
+}
+
+core::Task<> TramoUploadQueueService::onAppResumed()
+{
+    wakeUploads();
+    co_await recoverPendingSessions();
+}
+
+core::Task<> TramoUploadQueueService::_hydrateFromManifest(SessionAudioManifest manifest)
+{
+    const auto alive = _alive.guard();
+    // 1. The recording in progress keeps its own queue, and so does a queue
+    // whose finish call is running: rebuilding it would finish it twice.
+    if (Queue current = _queueOf(manifest.sesionId);
+        current && ((current->live && !current->finalized) || current->finalizing))
+        co_return;
+    // 2.
+    Queue queue = _takeQueue(manifest.sesionId, manifest.pacienteId, manifest.pacienteNombre, false);
+    if (!queue->pacienteId)
+        queue->pacienteId = manifest.pacienteId;
+    if (!queue->pacienteNombre)
+        queue->pacienteNombre = manifest.pacienteNombre;
+    // 3.
+    queue->finalized = manifest.finalized;
+    queue->serverFinalized = manifest.serverFinalized;
+    queue->totalTramos = manifest.totalTramos;
+    queue->duracionGrabadaSeg = manifest.duracionGrabadaSeg;
+    if (manifest.startedAtMs)
+        queue->startedAt = core::Instant::fromMillis(*manifest.startedAtMs);
+    // 4. Sends of this process still running keep their slots and tramos:
+    // resetting them would send the same audio twice at once.
+    const bool sending = queue->inFlight > 0;
+    if (!sending)
+        queue->inFlight = 0;
+    queue->finalizing = false;
+    // 5. The folder's tramo files, listed once ("tramo-<indice>.wav").
+    QString folder;
+    QSet<QString> tramoFiles;
+    if (_store) {
+        folder = co_await _store->sessionDir(manifest.sesionId);
+        if (!alive)
+            co_return;
+        const QStringList names = QDir(folder).entryList({QStringLiteral("tramo-*.wav")}, QDir::Files);
+        tramoFiles = QSet<QString>(names.begin(), names.end());
+    }
+    for (const SessionAudioChunk &chunk : manifest.chunks) {
+        auto held = queue->items.find(chunk.indice);
+        if (chunk.state == TramoQueueState::enviado) {
+            auto delivered = std::make_shared<TramoUpload>();
+            delivered->indice = chunk.indice;
+            delivered->audioInicioMs = chunk.audioInicioMs;
+            delivered->audioFinMs = chunk.audioFinMs;
+            delivered->tieneVoz = chunk.tieneVoz;
+            delivered->tramoSegundos = chunk.tramoSegundos;
+            delivered->state = TramoQueueState::enviado;
+            delivered->attempts = chunk.attempts;
+            delivered->enqueuedAtMs = _nowMs();
+            queue->items[chunk.indice] = delivered;
+            continue;
+        }
+        if (!_store)
+            continue;
+        const QString name = QStringLiteral("tramo-") + QString::number(chunk.indice) + QStringLiteral(".wav");
+        const QString path = folder + QLatin1Char('/') + name;
+        if (tramoFiles.contains(name)) {
+            if (held == queue->items.end()) {
+                auto pending = std::make_shared<TramoUpload>();
+                pending->indice = chunk.indice;
+                pending->path = path;
+                pending->audioInicioMs = chunk.audioInicioMs;
+                pending->audioFinMs = chunk.audioFinMs;
+                pending->tieneVoz = chunk.tieneVoz;
+                pending->tramoSegundos = chunk.tramoSegundos;
+                pending->attempts = chunk.attempts;
+                pending->enqueuedAtMs = _nowMs();
+                queue->items.emplace(chunk.indice, pending);
+            } else if (held->second->state != TramoQueueState::enviado &&
+                       !(sending && held->second->state == TramoQueueState::subiendo)) {
+                held->second->state = TramoQueueState::pendiente;
+                held->second->path = path;
+                held->second->attempts = chunk.attempts;
+            }
+        } else if (held != queue->items.end() && !(sending && held->second->state == TramoQueueState::subiendo)) {
+            queue->items.erase(held);
+        }
+    }
+    // 6. The process that was uploading these is gone.
+    if (!sending) {
+        for (const auto &[indice, tramo] : queue->items)
+            if (tramo->state == TramoQueueState::subiendo)
+                tramo->state = TramoQueueState::pendiente;
+    }
+    // 7.
+    co_await _backfillMissingFromPcm(queue);
+}
+
+core::Task<> TramoUploadQueueService::_backfillMissingFromPcm(Queue queue)
+{
+    const auto alive = _alive.guard();
+    // 1.
+    if ((queue->live && !queue->finalized) || !_store)
+        co_return;
+    const QString sesionId = queue->sesionId;
+    const qint64 bytes = co_await _store->recordingLength(sesionId);
+    if (!alive)
+        co_return;
+    if (bytes <= 0)
+        co_return;
+    // 2.
+    const qint64 lengthMs = bytes * 1000 / kPcmBytesPerSecond;
+    // 3.
+    const int known = queue->totalTramos ? *queue->totalTramos : _highestIndexPlusOne(*queue);
+    // 4.
+    std::vector<int> wanted;
+    for (int i = 0; i < known; ++i)
+        wanted.push_back(i);
+    if ((!queue->finalized || !queue->totalTramos) && bytes >= SessionAudioStore::kRecoverableRecordingBytes) {
+        for (int i : TramoPlan::remainingIndices(known, lengthMs))
+            wanted.push_back(i);
+    }
+    // 5. One window in memory at a time.
+    bool cut = false;
+    for (int indice : wanted) {
+        if (queue->items.count(indice))
+            continue;
+        const TramoWindow window = TramoPlan::window(indice, TramoPlan::kNominalMs, lengthMs);
+        const qint64 from = std::clamp<qint64>(window.audioInicioMs * kPcmBytesPerMs, 0, bytes);
+        const qint64 to = std::clamp<qint64>(window.audioFinMs * kPcmBytesPerMs, 0, bytes);
+        if (to <= from)
+            continue;
+        const QByteArray pcm = co_await _store->readRecording(sesionId, from, to);
+        if (!alive)
+            co_return;
+        const std::span<const std::uint8_t> samples(reinterpret_cast<const std::uint8_t *>(pcm.constData()),
+                                                    std::size_t(pcm.size()));
+        const std::vector<std::uint8_t> wav = WavAudio::wrapPcm16(samples);
+        const bool tieneVoz = WavAudio::rms(samples) >= WavAudio::kVoiceThreshold;
+        const QByteArray wavBytes(reinterpret_cast<const char *>(wav.data()), qsizetype(wav.size()));
+        co_await _store->writeChunk(sesionId, indice, window.audioInicioMs, window.audioFinMs, tieneVoz, wavBytes, 60);
+        if (!alive)
+            co_return;
+        const QString path = co_await _store->chunkFile(sesionId, indice);
+        if (!alive)
+            co_return;
+        if (queue->items.count(indice))
+            continue;
+        auto tramo = std::make_shared<TramoUpload>();
+        tramo->indice = indice;
+        tramo->path = path;
+        tramo->audioInicioMs = window.audioInicioMs;
+        tramo->audioFinMs = window.audioFinMs;
+        tramo->tieneVoz = tieneVoz;
+        tramo->tramoSegundos = 60;
+        tramo->enqueuedAtMs = _nowMs();
+        queue->items.emplace(indice, tramo);
+        cut = true;
+    }
+    // 6. An interrupted recording ends where its raw audio ends.
+    if (!queue->finalized) {
+        if (!cut && queue->items.empty())
+            co_return;
+        if (bytes >= SessionAudioStore::kRecoverableRecordingBytes) {
+            queue->totalTramos = _highestIndexPlusOne(*queue);
+            queue->duracionGrabadaSeg = int(lengthMs / 1000);
+            queue->finalized = true;
+            co_await _store->markFinalized(sesionId, *queue->totalTramos, *queue->duracionGrabadaSeg, false);
+        }
+    }
+}
+
+void TramoUploadQueueService::_resetSessionUploadState(_SessionQueue &queue)
+{
+    ++queue.generation;
+    queue.inFlight = 0;
+    queue.finalizing = false;
+    for (const auto &[indice, tramo] : queue.items) {
+        if (tramo->state != TramoQueueState::enviado) {
+            tramo->state = TramoQueueState::pendiente;
+            tramo->attempts = 0;
+        }
+    }
+}
+
+core::Task<> TramoUploadQueueService::retrySession(QString sesionId)
+{
+    const auto alive = _alive.guard();
+    // 1.
+    Queue queue = _queueOf(sesionId);
+    if (!queue)
+        co_return;
+    // 2.
+    _resetSessionUploadState(*queue);
+    // 3.
+    co_await _backfillMissingFromPcm(queue);
+    if (!alive)
+        co_return;
+    // 4.
+    _isOffline = false;
+    _bump();
+    wakeUploads();
+    // 5.
+    const std::optional<QString> target = sesionId;
+    co_await drainUntilSuccess(target);
+}
+
+// ---- Summaries ------------------------------------------------------------------------------
+
+models::PendingUploadStatus TramoUploadQueueService::_statusFor(const _SessionQueue &queue) const
+{
+    using models::PendingUploadStatus;
+    if (queue.finalizing)
+        return PendingUploadStatus::finalizando;
+    if (_isOffline)
+        return PendingUploadStatus::sinConexion;
+    const auto has = [&](TramoQueueState state) {
+        return std::any_of(queue.items.begin(), queue.items.end(),
+                           [state](const auto &entry) { return entry.second->state == state; });
+    };
+    if (has(TramoQueueState::fallido))
+        return PendingUploadStatus::error;
+    if (has(TramoQueueState::subiendo) || queue.inFlight > 0)
+        return PendingUploadStatus::subiendo;
+    if (!queue.finalized)
+        return PendingUploadStatus::enCola;
+    if (_sessionDrained(queue))
+        return PendingUploadStatus::finalizando;
+    return PendingUploadStatus::enCola;
+}
+
+QList<models::PendingSessionUpload> TramoUploadQueueService::pendingSessions() const
+{
+    QList<models::PendingSessionUpload> summaries;
+    summaries.reserve(_order.size());
+    for (const QString &sesionId : _order) {
+        const Queue queue = _queueOf(sesionId);
+        // 1.
+        if (!queue || queue->serverFinalized)
+            continue;
+        // 2.
+        const int total = queue->totalTramos ? *queue->totalTramos : _highestIndexPlusOne(*queue);
+        if (total <= 0 && !queue->finalized)
+            continue;
+        // 3.
+        models::PendingSessionUpload summary;
+        summary.sesionId = queue->sesionId;
+        summary.pacienteId = queue->pacienteId;
+        summary.pacienteNombre = queue->pacienteNombre && !queue->pacienteNombre->trimmed().isEmpty()
+            ? *queue->pacienteNombre
+            : QStringLiteral("Sesión");
+        summary.tramosEnviados = int(std::count_if(queue->items.begin(), queue->items.end(), [](const auto &entry) {
+            return entry.second->state == TramoQueueState::enviado;
+        }));
+        if (queue->totalTramos)
+            summary.totalTramos = *queue->totalTramos;
+        else if (const int highest = _highestIndexPlusOne(*queue); highest >= 1)
+            summary.totalTramos = highest;
+        else
+            summary.totalTramos = int(queue->items.size());
+        summary.status = _statusFor(*queue);
+        summary.startedAt = queue->startedAt;
+        summary.duracionGrabadaSeg = queue->duracionGrabadaSeg;
+        summaries.append(summary);
+    }
+    return summaries;
+}
+
+int TramoUploadQueueService::pendingUploadsCount() const
+{
+    return int(pendingSessions().size());
+}
+
+std::optional<models::PendingSessionUpload> TramoUploadQueueService::pendingForPaciente(const QString &pacienteId) const
+{
+    for (const models::PendingSessionUpload &summary : pendingSessions())
+        if (summary.pacienteId == pacienteId)
+            return summary;
+    return std::nullopt;
+}
+
+std::optional<models::PendingSessionUpload> TramoUploadQueueService::pendingForSesion(const QString &sesionId) const
+{
+    for (const models::PendingSessionUpload &summary : pendingSessions())
+        if (summary.sesionId == sesionId)
+            return summary;
+    return std::nullopt;
+}
+
+bool TramoUploadQueueService::isUploadLagging() const
+{
+    Queue queue = _activeQueue();
+    if (!queue)
+        return false;
+    const qint64 now = _nowMs();
+    return std::any_of(queue->items.begin(), queue->items.end(), [now](const auto &entry) {
+        const TramoUpload &tramo = *entry.second;
+        return (tramo.state == TramoQueueState::pendiente || tramo.state == TramoQueueState::subiendo) &&
+               tramo.enqueuedAtMs && now - *tramo.enqueuedAtMs >= kLagMs;
+    });
+}

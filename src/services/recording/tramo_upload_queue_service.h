@@ -1,0 +1,190 @@
+#pragma once
+
+#include "app_export.h"
+#include "core/async.h"
+#include "core/clock.h"
+#include "core/promise.h"
+#include "core/scheduler.h"
+#include "models/recording/pending_session_upload.h"
+#include "models/shared/tramo_dto.h"
+#include "services/recording/session_audio_manifest.h"
+#include "services/recording/tramo_upload.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+class SesionesApiService;
+class SessionAudioStore;
+class WakeLock;
+
+namespace models {
+struct SubirTramoResult;
+}
+
+// Delivers the tramos of every recorded session to the server in order and
+// ends each recording on the server once all of its audio is there. One queue
+// per session: the session being recorded (bound by the recording screen) and
+// any earlier session whose audio is still on disk (rebuilt by the recovery).
+// Uploads retry with a capped exponential wait, a lost connection is waited
+// out by probing the API server, and nothing is deleted from disk before the
+// server has confirmed it. Every visible change increases the change counter,
+// which is what screens follow.
+class APP_EXPORT TramoUploadQueueService : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kMaxAttempts = 5;
+    static constexpr int kSlots = 2;
+    static constexpr qint64 kPollMs = 50;
+    static constexpr qint64 kBackoffBaseMs = 400;
+    static constexpr qint64 kBackoffCapMs = 8000;
+    static constexpr qint64 kProbePauseMs = 2000;
+    static constexpr qint64 kLagMs = 20'000;
+    static constexpr int kCapacity = 2;
+
+    struct Collaborators {
+        SesionesApiService *api = nullptr;
+        SessionAudioStore *store = nullptr;   // none: nothing is kept on disk
+        core::Scheduler *scheduler = nullptr;
+        const core::Clock *clock = nullptr;
+        WakeLock *wakeLock = nullptr;          // none: the computer may sleep
+        // Whether the API server accepts a connection; none: no probing, a
+        // wait for the network ends at once.
+        std::function<core::Task<bool>()> probe;
+        // Hands a finished session to the note generation watcher; none when
+        // no watcher is registered.
+        std::function<core::Task<>(QString sesionId, std::optional<QString> pacienteNombre)> watchNote;
+    };
+
+    explicit TramoUploadQueueService(Collaborators collaborators, QObject *parent = nullptr);
+    // The application's queue: the sessions client, the session store, the
+    // scheduler, clock, wake lock, connectivity probe and note watcher of the
+    // service locator (the optional ones only when registered).
+    static TramoUploadQueueService *fromLocator();
+    ~TramoUploadQueueService() override;
+
+    // ---- Sending ------------------------------------------------------------------------
+    void bind(QString sesionId, std::optional<QString> pacienteId = std::nullopt,
+              std::optional<QString> pacienteNombre = std::nullopt, bool parallel = false);
+    void enqueue(TramoUpload tramo);
+    core::Task<> markSessionFinalized(QString sesionId, int totalTramos, int duracionGrabadaSeg, bool autoClosed = false,
+                                      std::optional<QString> pacienteId = std::nullopt,
+                                      std::optional<QString> pacienteNombre = std::nullopt);
+    core::Task<> drainUntilSuccess(std::optional<QString> sesionId = std::nullopt);
+    void wakeUploads();
+    core::Task<> waitForCapacity();
+
+    QList<TramoUpload> items() const;
+    bool isDrained() const;
+    int missingCount() const;
+    bool isUploading() const;
+    bool isOffline() const { return _isOffline; }
+
+    // ---- Recovery and summaries ------------------------------------------------------------
+    core::Task<> recoverPendingSessions();
+    core::Task<> onAppResumed();
+    core::Task<> retrySession(QString sesionId);
+    QList<models::PendingSessionUpload> pendingSessions() const;
+    int pendingUploadsCount() const;
+    std::optional<models::PendingSessionUpload> pendingForPaciente(const QString &pacienteId) const;
+    std::optional<models::PendingSessionUpload> pendingForSesion(const QString &sesionId) const;
+    bool isUploadLagging() const;
+
+    // The reactive value: increases with every visible change.
+    quint64 changeCounter() const { return _changeCounter; }
+    std::optional<QString> activeSesionId() const { return _activeSesionId; }
+    bool isRecovering() const { return _recovering; }
+    bool holdsWakeLock() const { return _wakeLockHeld; }
+
+signals:
+    // Emitted with every increase of the change counter.
+    void changed();
+
+private:
+    struct _SessionQueue {
+        QString sesionId;
+        std::optional<QString> pacienteId;
+        std::optional<QString> pacienteNombre;
+        bool parallel = false;
+        bool draining = false;
+        bool live = false;
+        bool finalized = false;
+        bool finalizing = false;
+        bool serverFinalized = false;
+        std::optional<int> totalTramos;
+        std::optional<int> duracionGrabadaSeg;
+        std::optional<core::Instant> startedAt;
+        // By index, ascending. Shared so that a send keeps its tramo even when
+        // the queue is reset under it.
+        std::map<int, std::shared_ptr<TramoUpload>> items;
+        int inFlight = 0;
+        int generation = 0;
+    };
+    using Queue = std::shared_ptr<_SessionQueue>;
+    using Tramo = std::shared_ptr<TramoUpload>;
+
+    // What the sending loop decides for one answer.
+    enum class Outcome { delivered, failed, retry };
+
+    Queue _queueOf(const QString &sesionId) const;
+    Queue _activeQueue() const;
+    Queue _takeQueue(const QString &sesionId, const std::optional<QString> &pacienteId,
+                     const std::optional<QString> &pacienteNombre, bool parallel);
+    void _removeQueue(const QString &sesionId);
+    void _bump();
+
+    core::Task<> _pump(Queue queue);
+    bool _previousSettled(const _SessionQueue &queue, int indice) const;
+    core::Task<> _send(Queue queue, Tramo tramo, int generation);
+    core::Task<> _handleSendFailure(Queue queue, Tramo tramo, int generation, std::exception_ptr error);
+    core::Task<std::optional<QByteArray>> _bytesFor(Queue queue, Tramo tramo);
+    static bool _shouldMarkEnviado(const models::SubirTramoResult &result);
+    static bool _isTerminalConflict(const models::SubirTramoResult &result);
+    static std::optional<models::TramoDto> _adoptConflictException(const std::exception_ptr &error);
+    core::Task<> _markDelivered(Queue queue, Tramo tramo, std::optional<models::TramoDto> record);
+    core::Task<> _markFailed(Queue queue, Tramo tramo);
+    core::Task<> _retryRule(Queue queue, Tramo tramo, bool afterConnectionFailure);
+    core::Task<> _persistChunkState(Queue queue, Tramo tramo);
+    void _release(Queue queue, Tramo tramo, int generation);
+    core::Task<> _backoff(int attempts, bool afterConnectionFailure);
+    core::Task<> _waitForConnectivity(std::shared_ptr<core::VoidPromise> wait);
+    core::Task<> _maybeFinalize(Queue queue);
+    bool _sessionDrained(const _SessionQueue &queue) const;
+    void _syncWakelock();
+
+    core::Task<> _deleteConfirmedFolders();
+    core::Task<> _hydrateFromManifest(SessionAudioManifest manifest);
+    core::Task<> _backfillMissingFromPcm(Queue queue);
+    void _resetSessionUploadState(_SessionQueue &queue);
+    models::PendingUploadStatus _statusFor(const _SessionQueue &queue) const;
+    static int _highestIndexPlusOne(const _SessionQueue &queue);
+    qint64 _nowMs() const;
+
+    SesionesApiService &_api;
+    SessionAudioStore *_store;
+    core::Scheduler &_scheduler;
+    const core::Clock &_clock;
+    WakeLock *_wakeLock;
+    std::function<core::Task<bool>()> _probe;
+    std::function<core::Task<>(QString, std::optional<QString>)> _watchNote;
+
+    QStringList _order;
+    QHash<QString, Queue> _queues;
+    quint64 _changeCounter = 0;
+    std::optional<QString> _activeSesionId;
+    bool _isOffline = false;
+    bool _wakeLockHeld = false;
+    bool _recovering = false;
+    std::shared_ptr<core::VoidPromise> _wakeSignal;
+    core::AliveToken _alive;
+};

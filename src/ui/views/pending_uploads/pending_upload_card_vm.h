@@ -1,0 +1,41 @@
+#pragma once
+
+#include "app_export.h"
+#include "models/recording/pending_session_upload.h"
+#include "ui/theme/app_icon.h"
+#include "ui/widgets/common/status_chip_tone.h"
+
+#include <QString>
+
+#include <optional>
+
+// One card of the pending uploads screen, derived from one pending session on
+// every rebuild.
+struct APP_EXPORT PendingUploadCardVm {
+    models::PendingSessionUpload upload;
+    QString initials;
+    QString statusLabel;
+    StatusChipTone tone = StatusChipTone::neutral;
+    AppIcon icon;
+    QString when;
+    std::optional<QString> duration;
+    QString progressLabel;
+    // None: an indeterminate bar.
+    std::optional<double> progress;
+    std::optional<QString> hint;
+    bool canRetry = false;
+
+    static PendingUploadCardVm from(const models::PendingSessionUpload &upload);
+
+    // Initials of a name: its first two words' first characters, upper-cased.
+    static QString initialsOf(const QString &name);
+    static QString statusLabelOf(models::PendingUploadStatus status);
+    static StatusChipTone toneOf(models::PendingUploadStatus status);
+    static AppIcon iconOf(models::PendingUploadStatus status);
+    static std::optional<QString> hintOf(models::PendingUploadStatus status);
+    static bool canRetryOf(models::PendingUploadStatus status);
+    // "Sesión pendiente", or the start on the clinic's wall clock: "Lun 5 ene · 09:05".
+    static QString whenOf(const std::optional<core::Instant> &startedAt);
+    // Recorded minutes, rounded up ("2 min" for 61 s); none under one second.
+    static std::optional<QString> durationOf(const std::optional<int> &duracionGrabadaSeg);
+};

@@ -1,0 +1,531 @@
+#include "services/recording/tramo_upload_queue_service.h"
+
+#include "audio/tramo_plan.h"
+#include "dev_reply.h"
+#include "support/upload_rig.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+using models::PendingUploadStatus;
+using testing_support::UploadRig;
+using testing_support::runSync;
+
+namespace {
+
+QList<qint64> timesOf(const QList<DevRequest> &requests, qint64 origin)
+{
+    QList<qint64> times;
+    for (const DevRequest &request : requests)
+        times.append(request.receivedAtMs - origin);
+    return times;
+}
+
+std::optional<TramoQueueState> stateOf(const TramoUploadQueueService &queue, int indice)
+{
+    for (const TramoUpload &tramo : queue.items())
+        if (tramo.indice == indice)
+            return tramo.state;
+    return std::nullopt;
+}
+
+} // namespace
+
+class TestTramoUploadQueueService : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // ---- Sending and retry ----------------------------------------------------------------
+
+    void oneAnswerDecidesTheTramo_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<bool>("drain");
+        QTest::addColumn<bool>("voice");
+        QTest::addColumn<int>("finalState");
+        QTest::addColumn<QList<qint64>>("putTimes");
+        QTest::addColumn<int>("finishes");
+
+        const int enviado = int(TramoQueueState::enviado);
+        const int fallido = int(TramoQueueState::fallido);
+        QTest::newRow("200 transcribed") << "" << false << true << enviado << QList<qint64>{0} << 1;
+        QTest::newRow("200 silence") << "" << false << false << enviado << QList<qint64>{0} << 1;
+        QTest::newRow("409 already transcribed") << "held" << false << true << enviado << QList<qint64>{0} << 1;
+        QTest::newRow("409 under Tramo, transcribed")
+            << "held-capital" << false << true << enviado << QList<qint64>{0} << 1;
+        QTest::newRow("409 without a record") << "409" << false << true << fallido << QList<qint64>{0} << 0;
+        QTest::newRow("200 still processing, five sends")
+            << "processing" << false << true << fallido << QList<qint64>{0, 800, 2400, 5600, 12000} << 0;
+        // The drain waits for the send under way (it fails: not transcribed in a
+        // drain), then sends every unsettled tramo once more.
+        QTest::newRow("200 still processing in a drain") << "processing" << true << true << fallido
+                                                           << QList<qint64>{0, 50} << 0;
+        QTest::newRow("200 transcription failed") << "failed" << false << true << fallido
+                                                   << QList<qint64>{0, 800, 2400, 5600, 12000} << 0;
+        QTest::newRow("500 twice, full waits") << "500" << false << true << enviado << QList<qint64>{0, 800, 2400} << 1;
+        QTest::newRow("500 twice in a drain") << "500" << true << true << enviado << QList<qint64>{0, 800, 2400} << 1;
+        QTest::newRow("dropped twice, the probe ends the wait")
+            << "drop" << false << true << enviado << QList<qint64>{0, 0, 0} << 1;
+    }
+
+    void oneAnswerDecidesTheTramo()
+    {
+        QFETCH(QString, script);
+        QFETCH(bool, drain);
+        QFETCH(bool, voice);
+        QFETCH(int, finalState);
+        QFETCH(QList<qint64>, putTimes);
+        QFETCH(int, finishes);
+
+        UploadRig rig;
+        const QString id = rig.newSesion();
+        const QByteArray path = rig.tramoPath(id, 0).toUtf8();
+        rig.begin(id);
+        TramoUpload upload = rig.writeTramo(id, 0, 1.0, voice);
+        if (script == QLatin1String("held") || script == QLatin1String("held-capital")) {
+            // The server already holds the tramo (an upload whose answer was lost).
+            rig.server.sessions().conflictUnderCapitalKey = script == QLatin1String("held-capital");
+            const QByteArray wav = testing_support::wavOf(testing_support::pcmOf(1.0));
+            runSync(rig.sesiones->subirTramo(wav, id, 0, 0, 1000, true, 60));
+            rig.server.clearRequests();
+        } else if (script == QLatin1String("409")) {
+            rig.server.faults().answerNext(path, DevReply::json(409, nlohmann::ordered_json::object()));
+        } else if (script == QLatin1String("processing")) {
+            rig.server.sessions().answerTramosWith(1, 5);
+        } else if (script == QLatin1String("failed")) {
+            rig.server.sessions().answerTramosWith(4, 5);
+        } else if (script == QLatin1String("500")) {
+            rig.server.faults().answerNext(path, DevReply::error(500, QStringLiteral("Error interno.")), 2);
+        } else if (script == QLatin1String("drop")) {
+            rig.server.faults().drop(path, 2);
+        }
+        const qint64 origin = rig.clock.nowUtcMs();
+
+        rig.queue->bind(id, QStringLiteral("p-ana"), QStringLiteral("Ana María López"));
+        rig.queue->enqueue(upload);
+        if (drain) {
+            QVERIFY(rig.finish(rig.queue->drainUntilSuccess()));
+        }
+        QVERIFY(rig.drive([&] { return stateOf(*rig.queue, 0) == TramoQueueState(finalState); }, 30'000));
+        QVERIFY(rig.finish(rig.queue->markSessionFinalized(id, 1, 1)));
+        rig.drive([&] {
+            return rig.finishesOf(id).size() >= finishes && rig.watched.size() >= finishes &&
+                (finishes == 0 || !rig.folderExists(id));
+        }, 2'000);
+
+        QCOMPARE(timesOf(rig.putsOf(id, 0), origin), putTimes);
+        QCOMPARE(rig.finishesOf(id).size(), finishes);
+        QCOMPARE(rig.queue->isOffline(), false);
+        if (finishes) {
+            QCOMPARE(rig.watched, QStringList{id});
+            QVERIFY(!rig.folderExists(id));
+            QVERIFY(rig.queue->pendingSessions().isEmpty());
+        } else {
+            // Audio the server did not take stays on disk, and the session shows its error.
+            const auto manifest = runSync(rig.store->readManifest(id));
+            QVERIFY(manifest);
+            QCOMPARE(manifest->chunks.value(0).state, TramoQueueState::fallido);
+            QCOMPARE(manifest->chunks.value(0).attempts, putTimes.size());
+            QCOMPARE(rig.queue->pendingForSesion(id)->status, PendingUploadStatus::error);
+        }
+        QCOMPARE(rig.wakeLock.holders(), 0);
+    }
+
+    void aConnectionErrorSetsOfflineUntilTheServerAnswers()
+    {
+        UploadRig rig;
+        const QString id = rig.newSesion();
+        rig.begin(id);
+        const TramoUpload upload = rig.writeTramo(id, 0);
+        // Two drops: the network layer sends a request once more by itself
+        // when a kept-alive connection closes under it.
+        rig.server.faults().drop(rig.tramoPath(id, 0).toUtf8(), 2);
+        QSignalSpy changes(rig.queue.get(), &TramoUploadQueueService::changed);
+        bool sawOffline = false;
+        connect(rig.queue.get(), &TramoUploadQueueService::changed, this,
+                [&] { sawOffline = sawOffline || rig.queue->isOffline(); });
+        rig.queue->bind(id);
+        rig.queue->enqueue(upload);
+        QVERIFY(rig.drive([&] { return stateOf(*rig.queue, 0) == TramoQueueState::enviado; }));
+        QVERIFY(sawOffline);
+        QVERIFY(!rig.queue->isOffline());
+        QVERIFY(changes.size() > 3);
+    }
+
+    void aNormalSessionSendsOneAtATimeAParallelOneTwo_data()
+    {
+        QTest::addColumn<bool>("parallel");
+        QTest::addColumn<int>("inFlight");
+        QTest::newRow("normal") << false << 1;
+        QTest::newRow("parallel") << true << 2;
+    }
+    void aNormalSessionSendsOneAtATimeAParallelOneTwo()
+    {
+        QFETCH(bool, parallel);
+        QFETCH(int, inFlight);
+        UploadRig rig;
+        const QString id = rig.newSesion();
+        rig.begin(id);
+        QList<TramoUpload> uploads;
+        for (int i = 0; i < 3; ++i)
+            uploads.append(rig.writeTramo(id, i));
+        // Every upload of the session is received and left unanswered.
+        rig.server.faults().hold(QStringLiteral("/api/app/sesiones/%1/tramo/*").arg(id).toUtf8(), 100);
+        rig.queue->bind(id, std::nullopt, std::nullopt, parallel);
+        for (const TramoUpload &upload : uploads)
+            rig.queue->enqueue(upload);
+        QVERIFY(rig.drive([&] { return rig.server.heldCount() == inFlight; }, 1000));
+        rig.drive([] { return false; }, 500);
+        QCOMPARE(rig.server.heldCount(), inFlight);
+        QCOMPARE(rig.putsOf(id, 0).size(), 1);
+        QCOMPARE(rig.putsOf(id, 1).size(), parallel ? 1 : 0);
+        QCOMPARE(rig.putsOf(id, 2).size(), 0);
+        QCOMPARE(rig.queue->isUploading(), true);
+        QCOMPARE(rig.wakeLock.holders(), 1);
+        // Let them through: tramo 2 follows in its turn.
+        rig.server.faults().clear();
+        rig.server.dropHeld();
+        QVERIFY(rig.drive([&] { return rig.queue->missingCount() == 0; }, 30'000));
+        QCOMPARE(rig.putsOf(id, 2).size(), 1);
+        QVERIFY(rig.queue->isDrained());
+    }
+
+    void theFinishWaitsForAFailedTramoWithAudio()
+    {
+        UploadRig rig;
+        const QString id = rig.newSesion();
+        rig.begin(id);
+        rig.queue->bind(id);
+        rig.queue->enqueue(rig.writeTramo(id, 0));
+        const QByteArray second = rig.tramoPath(id, 1).toUtf8();
+        rig.server.faults().answerNext(second, DevReply::json(409, nlohmann::ordered_json::object()));
+        rig.queue->enqueue(rig.writeTramo(id, 1));
+        QVERIFY(rig.drive([&] { return stateOf(*rig.queue, 1) == TramoQueueState::fallido; }));
+        QVERIFY(rig.finish(rig.queue->markSessionFinalized(id, 2, 61)));
+        rig.drive([] { return false; }, 1000);
+        QCOMPARE(rig.finishesOf(id).size(), 0);
+        QVERIFY(rig.folderExists(id));
+        // The therapist retries: the tramo goes again and the session ends once.
+        QVERIFY(rig.finish(rig.queue->retrySession(id)));
+        QVERIFY(rig.drive([&] { return rig.finishesOf(id).size() == 1 && !rig.folderExists(id); }));
+        QCOMPARE(rig.putsOf(id, 1).size(), 2);
+        QVERIFY(!rig.folderExists(id));
+        rig.drive([] { return false; }, 1000);
+        QCOMPARE(rig.finishesOf(id).size(), 1);
+    }
+
+    void aTramoWithoutAudioDoesNotBlockTheFinish()
+    {
+        UploadRig rig;
+        const QString id = rig.newSesion();
+        rig.begin(id);
+        rig.queue->bind(id);
+        TramoUpload gone = rig.writeTramo(id, 0);
+        QVERIFY(QFile::remove(*gone.path));
+        rig.queue->enqueue(gone);
+        QVERIFY(rig.drive([&] { return stateOf(*rig.queue, 0) == TramoQueueState::fallido; }));
+        QVERIFY(rig.queue->items().value(0).noAudio);
+        QVERIFY(rig.finish(rig.queue->markSessionFinalized(id, 1, 1)));
+        QVERIFY(rig.drive([&] { return rig.finishesOf(id).size() == 1; }));
+        QCOMPARE(rig.putsOf(id, 0).size(), 0);
+    }
+
+    void anAlteredTramoFileIsAFailedSendNotMissingAudio()
+    {
+        UploadRig rig;
+        const QString id = rig.newSesion();
+        rig.begin(id);
+        TramoUpload upload = rig.writeTramo(id, 0);
+        QFile file(*upload.path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        file.seek(file.size() - 3);
+        file.write("xyz");
+        file.close();
+        rig.queue->bind(id);
+        rig.queue->enqueue(upload);
+        QVERIFY(rig.drive([&] { return stateOf(*rig.queue, 0) == TramoQueueState::fallido; }, 30'000));
+        QVERIFY(!rig.queue->items().value(0).noAudio);
+        QCOMPARE(rig.queue->items().value(0).attempts, 5);
+        QCOMPARE(rig.putsOf(id, 0).size(), 0);
+    }
+
+    void wakeUploadsEndsABackoffAtOnce()
+    {
+        UploadRig rig;
+        const QString id = rig.newSesion();
+        rig.begin(id);
+        rig.server.faults().answerNext(rig.tramoPath(id, 0).toUtf8(), DevReply::error(500, QStringLiteral("x")), 3);
+        rig.queue->bind(id);
+        rig.queue->enqueue(rig.writeTramo(id, 0));
+        QVERIFY(rig.drive([&] { return rig.putsOf(id, 0).size() == 3; }, 10'000));
+        const qint64 third = rig.clock.nowUtcMs();
+        // Now waiting 3200 ms; a wake starts the retry at once.
+        rig.drive([] { return false; }, 100);
+        rig.queue->wakeUploads();
+        QVERIFY(rig.drive([&] { return rig.putsOf(id, 0).size() == 4; }, 100));
+        QVERIFY(rig.putsOf(id, 0).last().receivedAtMs - third < 3200);
+    }
+
+    void enqueueBeforeBindIsIgnoredAndBindKeepsOtherSessions()
+    {
+        UploadRig rig;
+        const QString first = rig.newSesion();
+        rig.begin(first);
+        rig.queue->enqueue(rig.writeTramo(first, 0));
+        QVERIFY(rig.queue->items().isEmpty());
+        rig.server.faults().hold(QStringLiteral("/api/app/sesiones/%1/tramo/*").arg(first).toUtf8(), 10);
+        rig.queue->bind(first, QStringLiteral("p-ana"), QStringLiteral("Ana"));
+        rig.queue->enqueue(rig.writeTramo(first, 0));
+        const QString second = rig.newSesion(QStringLiteral("Bruno"));
+        rig.queue->bind(second, QStringLiteral("p-bruno"), QStringLiteral("Bruno"));
+        QVERIFY(rig.queue->items().isEmpty());
+        QCOMPARE(rig.queue->activeSesionId(), std::optional<QString>(second));
+        QCOMPARE(rig.queue->pendingSessions().size(), 1);
+        QCOMPARE(rig.queue->pendingSessions().first().sesionId, first);
+        rig.server.faults().clear();
+        rig.server.dropHeld();
+    }
+
+    void waitForCapacityHoldsAtTwoOwedTramos()
+    {
+        UploadRig rig;
+        const QString id = rig.newSesion();
+        rig.begin(id);
+        rig.server.faults().hold(QStringLiteral("/api/app/sesiones/%1/tramo/*").arg(id).toUtf8(), 10);
+        rig.queue->bind(id);
+        rig.queue->enqueue(rig.writeTramo(id, 0));
+        rig.queue->enqueue(rig.writeTramo(id, 1));
+        auto wait = testing_support::start(rig.queue->waitForCapacity());
+        rig.drive([] { return false; }, 500);
+        QVERIFY(!wait->done);
+        rig.server.faults().clear();
+        rig.server.dropHeld();
+        QVERIFY(rig.drive([&] { return wait->done; }, 20'000));
+    }
+
+    // ---- Recovery and summaries -----------------------------------------------------------
+
+    void statusFollowsItsPrecedence()
+    {
+        UploadRig rig;
+        const QString id = rig.newSesion();
+        rig.begin(id);
+        rig.queue->bind(id, std::nullopt, QStringLiteral("   "));
+        // A new recording without tramos is not listed.
+        QVERIFY(rig.queue->pendingSessions().isEmpty());
+        rig.server.faults().hold(QStringLiteral("/api/app/sesiones/%1/tramo/*").arg(id).toUtf8(), 1);
+        rig.queue->enqueue(rig.writeTramo(id, 0));
+        QVERIFY(rig.drive([&] { return rig.server.heldCount() == 1; }, 1000));
+        auto summary = rig.queue->pendingForSesion(id);
+        QVERIFY(summary);
+        QCOMPARE(summary->status, PendingUploadStatus::subiendo);
+        QCOMPARE(summary->pacienteNombre, QStringLiteral("Sesión"));
+        QCOMPARE(summary->totalTramos, 1);
+        QCOMPARE(summary->startedAt, std::optional<core::Instant>());
+        // The held upload's connection closes: every session shows no connection.
+        rig.server.faults().drop(rig.tramoPath(id, 0).toUtf8(), 20);
+        rig.server.dropHeld();
+        QVERIFY(rig.drive([&] { return rig.queue->isOffline(); }, 1000));
+        QCOMPARE(rig.queue->pendingForSesion(id)->status, PendingUploadStatus::sinConexion);
+    }
+
+    void lagIsMeasuredFromTheTramosCreation()
+    {
+        UploadRig rig;
+        const QString id = rig.newSesion();
+        rig.begin(id);
+        rig.server.faults().hold(QStringLiteral("/api/app/sesiones/%1/tramo/*").arg(id).toUtf8(), 1);
+        rig.queue->bind(id);
+        TramoUpload upload = rig.writeTramo(id, 0);
+        upload.enqueuedAtMs = rig.clock.nowUtcMs();
+        rig.queue->enqueue(upload);
+        rig.clock.advance(19'999);
+        QVERIFY(!rig.queue->isUploadLagging());
+        rig.clock.advance(1);
+        QVERIFY(rig.queue->isUploadLagging());
+        rig.server.faults().clear();
+        rig.server.dropHeld();
+    }
+
+    void retrySessionStartsTheAttemptsAgain()
+    {
+        UploadRig rig;
+        const QString id = rig.newSesion();
+        rig.begin(id);
+        rig.server.sessions().answerTramosWith(1, 5);
+        rig.queue->bind(id);
+        rig.queue->enqueue(rig.writeTramo(id, 0));
+        QVERIFY(rig.drive([&] { return stateOf(*rig.queue, 0) == TramoQueueState::fallido; }, 30'000));
+        QCOMPARE(rig.queue->items().value(0).attempts, 5);
+        QVERIFY(rig.finish(rig.queue->markSessionFinalized(id, 1, 1)));
+        QVERIFY(rig.finish(rig.queue->retrySession(id)));
+        QVERIFY(rig.drive([&] { return rig.finishesOf(id).size() == 1 && !rig.folderExists(id); }));
+        QCOMPARE(rig.putsOf(id, 0).size(), 6);
+        QVERIFY(!rig.folderExists(id));
+    }
+
+    void recoveryCompletesAnInterruptedRecordingFromItsRawAudio()
+    {
+        // A crash at 250 s: tramos 0-2 delivered, tramo 3 written not sent.
+        UploadRig rig;
+        const QString id = rig.newSesion();
+        rig.begin(id);
+        const QByteArray raw = testing_support::pcmOf(250.0);
+        for (qsizetype at = 0; at < raw.size(); at += 64'000)
+            runSync(rig.store->appendPcm(id, raw.mid(at, 64'000)));
+        for (int i = 0; i < 4; ++i) {
+            const TramoWindow window = TramoPlan::window(i, 60'000, 250'000);
+            const QByteArray pcm = raw.mid(window.audioInicioMs * 32, (window.audioFinMs - window.audioInicioMs) * 32);
+            runSync(rig.store->writeChunk(id, i, window.audioInicioMs, window.audioFinMs, true,
+                                          testing_support::wavOf(pcm)));
+            if (i < 3) {
+                runSync(rig.sesiones->subirTramo(testing_support::wavOf(pcm), id, i, window.audioInicioMs,
+                                                 window.audioFinMs, true, 60));
+                runSync(rig.store->updateChunkState(id, i, TramoQueueState::enviado, 1));
+                runSync(rig.store->deleteChunk(id, i));
+            }
+        }
+        rig.server.clearRequests();
+        rig.reopen();
+
+        QVERIFY(rig.finish(rig.queue->recoverPendingSessions()));
+        QVERIFY(rig.drive([&] { return rig.finishesOf(id).size() == 1 && !rig.folderExists(id); }));
+        QCOMPARE(rig.putsOf(id, 3).size(), 1);
+        const QList<DevRequest> tail = rig.putsOf(id, 4);
+        QCOMPARE(tail.size(), 1);
+        QVERIFY(rig.putsOf(id, 3).first().receivedAtMs <= tail.first().receivedAtMs);
+        const DevSesion *stored = rig.server.sessions().find(id);
+        QCOMPARE(stored->tramos.value(4).audioInicioMs, 235'000);
+        QCOMPARE(stored->tramos.value(4).audioFinMs, 250'000);
+        QCOMPARE(stored->totalTramos, std::optional<int>(5));
+        QCOMPARE(stored->duracionGrabadaSeg, std::optional<int>(250));
+        QVERIFY(!rig.folderExists(id));
+    }
+
+    void recoveryFinishesARecordingWhoseCutTramosWereAllDelivered()
+    {
+        UploadRig rig;
+        const QString id = rig.newSesion();
+        rig.begin(id);
+        const QByteArray raw = testing_support::pcmOf(70.0);
+        runSync(rig.store->appendPcm(id, raw));
+        const TramoWindow first = TramoPlan::window(0, 60'000, 70'000);
+        const QByteArray pcm = raw.left(first.audioFinMs * 32);
+        runSync(rig.store->writeChunk(id, 0, first.audioInicioMs, first.audioFinMs, true, testing_support::wavOf(pcm)));
+        runSync(rig.sesiones->subirTramo(testing_support::wavOf(pcm), id, 0, 0, first.audioFinMs, true, 60));
+        runSync(rig.store->updateChunkState(id, 0, TramoQueueState::enviado, 1));
+        runSync(rig.store->deleteChunk(id, 0));
+        rig.server.clearRequests();
+        rig.reopen();
+
+        QVERIFY(rig.finish(rig.queue->recoverPendingSessions()));
+        QVERIFY(rig.drive([&] { return rig.finishesOf(id).size() == 1 && !rig.folderExists(id); }));
+        QCOMPARE(rig.putsOf(id, 0).size(), 0);
+        QCOMPARE(rig.putsOf(id, 1).size(), 1);
+        QCOMPARE(rig.server.sessions().find(id)->duracionGrabadaSeg, std::optional<int>(70));
+        QVERIFY(!rig.folderExists(id));
+    }
+
+    void recoveryLeavesAShortUnfinishedRecordingUnfinished()
+    {
+        UploadRig rig;
+        const QString id = rig.newSesion();
+        rig.begin(id);
+        runSync(rig.store->appendPcm(id, testing_support::pcmOf(0.25)));
+        rig.writeTramo(id, 0);
+        rig.reopen();
+        QVERIFY(rig.finish(rig.queue->recoverPendingSessions()));
+        QVERIFY(rig.drive([&] { return rig.putsOf(id, 0).size() == 1; }));
+        rig.drive([] { return false; }, 1000);
+        QCOMPARE(rig.finishesOf(id).size(), 0);
+        QCOMPARE(rig.queue->pendingForSesion(id)->status, PendingUploadStatus::enCola);
+    }
+
+    void aConfirmedFolderLeftBehindIsDeletedAndNeverSentAgain()
+    {
+        UploadRig rig;
+        const QString id = rig.newSesion();
+        rig.begin(id);
+        rig.writeTramo(id, 0);
+        runSync(rig.store->markFinalized(id, 1, 1));
+        runSync(rig.store->markServerFinalized(id));
+        QVERIFY(rig.folderExists(id));
+        rig.reopen();
+        QVERIFY(rig.finish(rig.queue->recoverPendingSessions()));
+        rig.drive([] { return false; }, 1000);
+        QVERIFY(!rig.folderExists(id));
+        QVERIFY(rig.queue->pendingSessions().isEmpty());
+        QCOMPARE(rig.putsOf(id, 0).size(), 0);
+        QCOMPARE(rig.finishesOf(id).size(), 0);
+    }
+
+    void aMinuteWhoseWriteFailedIsCutAgainBeforeTheFinish()
+    {
+        // Tramo 1's file could not be written during the recording; the raw
+        // recording still holds its minute.
+        UploadRig rig;
+        const QString id = rig.newSesion();
+        rig.begin(id);
+        const QByteArray raw = testing_support::pcmOf(150.0);
+        runSync(rig.store->appendPcm(id, raw));
+        rig.queue->bind(id);
+        for (int i : {0, 2}) {
+            const TramoWindow window = TramoPlan::window(i, 60'000, 150'000);
+            const QByteArray pcm = raw.mid(window.audioInicioMs * 32, (window.audioFinMs - window.audioInicioMs) * 32);
+            runSync(rig.store->writeChunk(id, i, window.audioInicioMs, window.audioFinMs, true,
+                                          testing_support::wavOf(pcm)));
+            TramoUpload upload;
+            upload.indice = i;
+            upload.path = runSync(rig.store->chunkFile(id, i));
+            upload.audioInicioMs = window.audioInicioMs;
+            upload.audioFinMs = window.audioFinMs;
+            rig.queue->enqueue(upload);
+        }
+        QVERIFY(rig.finish(rig.queue->markSessionFinalized(id, 3, 150)));
+        QVERIFY(rig.drive([&] { return rig.finishesOf(id).size() == 1 && !rig.folderExists(id); }));
+        QCOMPARE(rig.putsOf(id, 1).size(), 1);
+        const DevSesion *stored = rig.server.sessions().find(id);
+        QCOMPARE(stored->tramos.size(), 3);
+        QCOMPARE(stored->tramos.value(1).audioInicioMs, 55'000);
+        QCOMPARE(stored->tramos.value(1).audioFinMs, 125'000);
+        QVERIFY(!rig.folderExists(id));
+    }
+
+    void aMinuteMissingFromTheRawRecordingToo()
+    {
+        // A WAV-file session: no raw recording, so the finish goes on without tramo 1.
+        UploadRig rig;
+        const QString id = rig.newSesion();
+        rig.begin(id);
+        rig.queue->bind(id);
+        rig.queue->enqueue(rig.writeTramo(id, 0));
+        rig.queue->enqueue(rig.writeTramo(id, 2));
+        QVERIFY(rig.finish(rig.queue->markSessionFinalized(id, 3, 150)));
+        QVERIFY(rig.drive([&] { return rig.finishesOf(id).size() == 1; }));
+        QCOMPARE(rig.putsOf(id, 1).size(), 0);
+    }
+
+    void summariesCountAndNameTheSessions()
+    {
+        UploadRig rig;
+        const QString id = rig.newSesion();
+        rig.begin(id);
+        rig.server.faults().hold(QStringLiteral("/api/app/sesiones/%1/tramo/*").arg(id).toUtf8(), 10);
+        rig.queue->bind(id, QStringLiteral("p-ana"), QStringLiteral("Ana María López"));
+        rig.queue->enqueue(rig.writeTramo(id, 0));
+        rig.queue->enqueue(rig.writeTramo(id, 3));
+        QCOMPARE(rig.queue->pendingUploadsCount(), 1);
+        const auto summary = *rig.queue->pendingForPaciente(QStringLiteral("p-ana"));
+        QCOMPARE(summary.pacienteNombre, QStringLiteral("Ana María López"));
+        QCOMPARE(summary.totalTramos, 4);
+        QCOMPARE(summary.tramosEnviados, 0);
+        QVERIFY(!rig.queue->pendingForPaciente(QStringLiteral("p-otro")));
+        rig.server.faults().clear();
+        rig.server.dropHeld();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTramoUploadQueueService)
+#include "test_tramo_upload_queue_service.moc"
