@@ -8,6 +8,7 @@ void registerAllRoutes(DevServer &server)
     registerPublicBookingRoutes(server);
     registerSessionRoutes(server);
     registerNotesHub(server);
+    registerChatRoutes(server);
     registerSsoRoutes(server);
     registerIdentityRoutes(server);
 }

@@ -13,6 +13,7 @@ void registerAccountSetupRoutes(DevServer &server);
 void registerPublicBookingRoutes(DevServer &server);
 void registerNotesHub(DevServer &server);
 void registerSessionRoutes(DevServer &server);
+void registerChatRoutes(DevServer &server);
 
 // "/dev/hubs/<name>/..." test controls of one hub (hub_control_routes.cpp).
 void registerHubControlRoutes(DevServer &server, const QString &name, DevHub &hub);

@@ -163,6 +163,7 @@ DevServer::DevServer(QObject *parent)
     : QObject(parent), _front(std::make_unique<Front>(*this)),
       _nowUtcMs([] { return QDateTime::currentMSecsSinceEpoch(); })
 {
+    _chat.seed(_store, _nowUtcMs());
     registerAllRoutes(*this);
 }
 

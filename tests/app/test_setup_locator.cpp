@@ -45,10 +45,12 @@ private slots:
                             "WakeLock", "SecureStore", "platform::UrlLauncher", "platform::WebAuthSession", "FirebaseAuth",
                             "core::BottomSheetService", "core::DialogService",
                             "core::NavigationService", "ApiService", "AuthService", "BookingApiService",
-                            "SesionesApiService", "NotasHubService", "core::SnackbarService",
+                            "SesionesApiService", "platform::HubNegotiateClient", "NotasHubService", "core::SnackbarService",
                             "NotaGeneracionWatcherService", "BookingFlowService", "SessionAudioStore",
                             "AudioCaptureService", "PrivacyLockService", "AccountSetupApiService", "PostAuthRouter", "CrashReportingService",
                             "ConnectivityService", "CurrentRouteService", "DesktopDialogService", "DesktopWindowService",
+                            "ChatApiService", "ChatStateService", "ChatRealtimeService", "ChatSessionService",
+                            "ShellServices",
                         }));
         // Registering creates nothing.
         QVERIFY(core::locator().creationOrder().empty());
