@@ -20,6 +20,7 @@
 #include "services/session/api_service.h"
 #include "support/bearer_interceptor.h"
 #include "support/dev_access.h"
+#include "support/run_sync.h"
 #include "time/clinic_time.h"
 
 #include <memory>
@@ -83,6 +84,14 @@ struct ChatBackend {
 
     ~ChatBackend()
     {
+        // Let requests and hub calls still on the wire finish while everything
+        // they return to exists.
+        store().setVisibleConversation(std::nullopt);
+        try {
+            runSync(hubService().disconnect(), 3000);
+        } catch (...) {
+        }
+        spinUntil([] { return false; }, 60);
         if (installed)
             core::locator().reset();
         realtime.reset();

@@ -7,6 +7,7 @@
 #include "services/chat/chat_state_service.h"
 
 #include <QLoggingCategory>
+#include <QPointer>
 
 Q_LOGGING_CATEGORY(lcChatHub, "halvora.chat")
 
@@ -65,11 +66,17 @@ core::Task<> stopConnection(std::shared_ptr<HubConnection> connection)
     co_await connection->stop();
 }
 
-std::shared_ptr<HubConnection> adoptConnection(HubConnection *connection)
+// Deleted from the event loop: the last owner may let go inside one of the
+// connection's own signals. Once the service itself goes, at once, so no
+// connection outlives the scheduler it runs on.
+std::shared_ptr<HubConnection> adoptConnection(HubConnection *connection, std::shared_ptr<bool> immediate)
 {
-    // Deleted from the event loop: the last owner may let go inside one of
-    // the connection's own signals.
-    return std::shared_ptr<HubConnection>(connection, [](HubConnection *c) { c->deleteLater(); });
+    return std::shared_ptr<HubConnection>(connection, [immediate](HubConnection *c) {
+        if (*immediate)
+            delete c;
+        else
+            c->deleteLater();
+    });
 }
 
 } // namespace
@@ -96,6 +103,9 @@ ChatRealtimeService::ChatRealtimeService(QUrl apiBaseUrl, Session session, ChatS
 ChatRealtimeService::~ChatRealtimeService()
 {
     _stopObservingLifecycle();
+    _retryTimer.cancel();
+    *_deleteAtOnce = true;
+    _connection.reset();
 }
 
 QUrl ChatRealtimeService::hubUrl(const QUrl &apiBaseUrl)
@@ -173,8 +183,8 @@ core::Task<> ChatRealtimeService::_connectInternal()
     platform::HubOptions options;
     options.negotiateTimeoutMs = negotiateTimeoutMs;
     options.reconnectDelaysMs = reconnectDelaysMs();
-    std::shared_ptr<HubConnection> connection = adoptConnection(new HubConnection(
-        _url, options, [this] { return _accessToken(); }, _scheduler, _negotiator));
+    std::shared_ptr<HubConnection> connection = adoptConnection(
+        new HubConnection(_url, options, [this] { return _accessToken(); }, _scheduler, _negotiator), _deleteAtOnce);
     ++_connectionsBuilt;
     _registerHandlers(*connection);
     _connection = connection;
@@ -355,7 +365,9 @@ core::Task<> ChatRealtimeService::joinConversation(QString conversationId)
         if (!alive)
             co_return;
     }
-    const std::shared_ptr<HubConnection> connection = _connection;
+    // A guarded pointer, not a share: a call left waiting must not keep the
+    // connection (and its handlers) alive after the service is gone.
+    const QPointer<HubConnection> connection = _connection.get();
     if (!connection || !connection->isConnected())
         co_return;
     try {
@@ -371,7 +383,9 @@ core::Task<> ChatRealtimeService::leaveConversation(QString conversationId)
 {
     if (ChatStateService::_sameId(_joinedConversationId, conversationId))
         _joinedConversationId.reset();
-    const std::shared_ptr<HubConnection> connection = _connection;
+    // A guarded pointer, not a share: a call left waiting must not keep the
+    // connection (and its handlers) alive after the service is gone.
+    const QPointer<HubConnection> connection = _connection.get();
     if (!connection || !connection->isConnected())
         co_return;
     try {
@@ -385,7 +399,9 @@ core::Task<> ChatRealtimeService::leaveConversation(QString conversationId)
 
 core::Task<> ChatRealtimeService::setTyping(QString conversationId, bool typing)
 {
-    const std::shared_ptr<HubConnection> connection = _connection;
+    // A guarded pointer, not a share: a call left waiting must not keep the
+    // connection (and its handlers) alive after the service is gone.
+    const QPointer<HubConnection> connection = _connection.get();
     if (!connection || !connection->isConnected())
         co_return;
     try {

@@ -107,5 +107,6 @@ private:
     std::optional<QString> _joinedConversationId;
     QMetaObject::Connection _lifecycleConnection;
     int _connectionsBuilt = 0;
+    std::shared_ptr<bool> _deleteAtOnce = std::make_shared<bool>(false);
     core::AliveToken _alive;
 };

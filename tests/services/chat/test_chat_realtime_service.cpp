@@ -112,9 +112,9 @@ private slots:
         runSync(b.state->loadInbox());
         runSync(b.state->openConversation(kMartin));
         b.state->setVisibleConversation(kMartin);
+        // Connecting joins the conversation on screen.
         runSync(b.realtime->connect());
-        runSync(b.realtime->joinConversation(kMartin));
-        QCOMPARE(invocationsOf(*b.hub, QStringLiteral("JoinConversation")), 1);
+        QVERIFY(spinUntil([&] { return invocationsOf(*b.hub, QStringLiteral("JoinConversation")) == 1; }));
         b.lifecycle.setState(core::AppLifecycleState::Paused);
         QVERIFY(!b.state->hubConnected());
         QVERIFY(spinUntil([&] { return b.hub->connectionCount() == 0; }));

@@ -55,6 +55,7 @@ ChatDesktop::ChatDesktop(ChatInboxViewModel *model, bool patientLayout, QWidget 
         page.header = new DesktopPageHeader(header);
         page.children = {_body};
         page.scrollable = false;
+        page.stretchLast = true;
         frame = new DesktopPage(page, this);
     }
     auto *layout = new QVBoxLayout(this);

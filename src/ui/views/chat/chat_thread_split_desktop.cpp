@@ -51,6 +51,7 @@ ChatThreadSplitDesktop::ChatThreadSplitDesktop(ChatThreadViewModel *model, std::
     page.header = head;
     page.children = {_body};
     page.scrollable = false;
+    page.stretchLast = true;
     auto *frame = new DesktopPage(page, this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

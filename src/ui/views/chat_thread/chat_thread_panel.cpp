@@ -394,6 +394,9 @@ ChatThreadPanel::ChatThreadPanel(ChatThreadViewModel *model, std::optional<QStri
     listSlots.updateRow = [](QWidget *row, const ChatMessageController &controller, int index) {
         static_cast<DesktopRow *>(row)->setMessage(controller, index);
     };
+    listSlots.background = [](QPainter &painter, const QRect &area) {
+        painter.fillRect(area, AppPalette::current().surface);
+    };
     listSlots.empty = empty;
     listSlots.jumpToLatest = jump;
     _list = new ChatListView(_model->chatController(), listSlots, _thread);

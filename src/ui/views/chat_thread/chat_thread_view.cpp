@@ -647,6 +647,14 @@ ChatThreadCompact::ChatThreadCompact(ChatThreadViewModel *model, QWidget *parent
     listSlots.updateRow = [](QWidget *row, const ChatMessageController &controller, int index) {
         static_cast<CompactRow *>(row)->setMessage(controller, index);
     };
+    // The wallpaper goes on behind the messages as they scroll.
+    listSlots.background = [this](QPainter &painter, const QRect &area) {
+        const ChatColors colors = ChatColors::of();
+        painter.fillRect(area, colors.background);
+        const QPoint offset = _parts->list->viewport()->mapTo(this, QPoint(0, 0));
+        if (!_parts->wallpaper.isNull())
+            painter.drawPixmap(area, _parts->wallpaper, QRectF(area.translated(offset)).toRect());
+    };
     listSlots.empty = empty;
     listSlots.jumpToLatest = jump;
     p.list = new ChatListView(_model->chatController(), listSlots, p.thread);

@@ -28,7 +28,7 @@ int ChatComposerEdit::heightForLines(int lines) const
 {
     const QFontMetrics metrics(font());
     const int margins = int(2 * document()->documentMargin()) + contentsMargins().top() + contentsMargins().bottom();
-    return lines * metrics.lineSpacing() + margins + 2;
+    return lines * metrics.lineSpacing() + margins + 6;
 }
 
 QSize ChatComposerEdit::sizeHint() const

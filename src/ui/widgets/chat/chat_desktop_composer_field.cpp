@@ -50,7 +50,9 @@ ChatDesktopComposerField::ChatDesktopComposerField(Params params, QWidget *paren
     row->setSpacing(8);
     _edit = new ChatComposerEdit(this);
     _edit->setHint(_params.hint);
-    _edit->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; padding: 6px 8px; }"));
+    _edit->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; border: none; }"));
+    _edit->document()->setDocumentMargin(8);
+    _edit->setFixedHeight(_edit->minimumSizeHint().height());
     _edit->installEventFilter(this);
     row->addWidget(_edit, 1, Qt::AlignBottom);
     _send = new SendButton(this);

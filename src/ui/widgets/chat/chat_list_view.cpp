@@ -2,6 +2,7 @@
 
 #include "ui/widgets/chat/chat_message_controller.h"
 
+#include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QSet>
@@ -16,11 +17,9 @@ ChatListView::ChatListView(ChatMessageController *controller, Slots listSlots, Q
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(false);
     _canvas->setObjectName(QStringLiteral("chat-list-canvas"));
-    _canvas->setAttribute(Qt::WA_TranslucentBackground);
     setWidget(_canvas);
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QScrollArea#chat-list { background: transparent; }"));
     if (_slots.empty) {
         _slots.empty->setParent(this);
         _slots.empty->hide();
@@ -40,6 +39,15 @@ ChatListView::ChatListView(ChatMessageController *controller, Slots listSlots, Q
 }
 
 ChatListView::~ChatListView() = default;
+
+bool ChatListView::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::Paint && _slots.background) {
+        QPainter painter(viewport());
+        _slots.background(painter, viewport()->rect());
+    }
+    return QScrollArea::viewportEvent(event);
+}
 
 int ChatListView::contentHeight() const
 {

@@ -10,6 +10,7 @@
 #include <functional>
 
 class ChatMessageController;
+class QPainter;
 
 // The message list of a chat thread: a column of row widgets over a
 // ChatMessageController, each row its own widget so it carries its element
@@ -32,6 +33,8 @@ public:
         QWidget *empty = nullptr;
         // A round button that scrolls to the newest message (owned by the list).
         QWidget *jumpToLatest = nullptr;
+        // Paints what lies behind the messages, in viewport coordinates.
+        std::function<void(QPainter &painter, const QRect &viewport)> background;
     };
 
     static constexpr int kEstimatedRowHeight = 52;
@@ -59,6 +62,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
 
 private:
     struct Anchor {

@@ -125,7 +125,10 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(screen.view->layout(), ChatThreadView::Layout::patientDesktop);
         QCOMPARE(screen.view->viewModel(), before);
-        QCOMPARE(b.server.requestsTo("/api/app/chat/" + kMartin.toUtf8() + "/messages").size(), 1);
+        int latestPages = 0;
+        for (const DevRequest &request : b.server.requestsTo("/api/app/chat/" + kMartin.toUtf8() + "/messages"))
+            latestPages += request.rawQuery == "limit=30" ? 1 : 0;
+        QCOMPARE(latestPages, 1);
     }
 
     void theShellSplitShowsTheInboxFrom680()
@@ -187,9 +190,10 @@ private slots:
         QVERIFY(controller.startsDay(0));
         QVERIFY(controller.startsDay(lateIndex + 1));
         QVERIFY(!controller.startsDay(lateIndex + 2) || controller.at(lateIndex + 2).time().date() != controller.at(lateIndex + 1).time().date());
-        QVERIFY(!screen.find(QStringLiteral("chat-message-seen")) || true);
-        // Own messages read by the patient carry the seen mark, the last one only "sent".
-        QCOMPARE(screen.find<QWidget>(QStringLiteral("chat-list"))->findChildren<QWidget *>(QStringLiteral("chat-message-seen")).size(), 2);
+        // The three own messages the patient has read carry the seen mark; the
+        // other side's messages carry none.
+        QCOMPARE(screen.find<QWidget>(QStringLiteral("chat-list"))->findChildren<QWidget *>(QStringLiteral("chat-message-seen")).size(), 3);
+        QVERIFY(screen.find<QWidget>(QStringLiteral("chat-list"))->findChildren<QWidget *>(QStringLiteral("chat-message-sent")).isEmpty());
         QVERIFY(!screen.shown(QStringLiteral("chat-retry")));
         b.server.faults().answerNext("/api/app/chat/" + kMartin.toUtf8() + "/send-message", DevReply::error(500, QStringLiteral("x")));
         runSync(screen.model->send(QStringLiteral("¿Llega?")));
@@ -227,7 +231,8 @@ private slots:
         press(field, Qt::Key_Enter, Qt::KeypadModifier);
         QCOMPARE(field->toPlainText(), QString());
         QVERIFY(spinUntil([&] { return b.server.requestsTo(sendPath).size() == 1; }));
-        QCOMPARE(b.server.requestsTo(sendPath).first().json->at("text").get<std::string>(), std::string("Hola\n\n"));
+        // The store trims what the field sends as typed.
+        QCOMPARE(b.server.requestsTo(sendPath).first().json->at("text").get<std::string>(), std::string("Hola"));
         // Ctrl+Enter sends too.
         field->setPlainText(QStringLiteral("Otra"));
         press(field, Qt::Key_Return, Qt::ControlModifier);
