@@ -371,6 +371,12 @@ QStringList DevHub::connectionIds() const
     return ids;
 }
 
+QString DevHub::userIdOf(const QString &connectionId) const
+{
+    const Connection *connection = byId(connectionId);
+    return connection ? connection->userId : QString();
+}
+
 DevHub::Connection *DevHub::byId(const QString &connectionId)
 {
     for (Connection &connection : _connections) {

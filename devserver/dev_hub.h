@@ -81,6 +81,8 @@ public:
 
     // Connections that finished the handshake, oldest first.
     QStringList connectionIds() const;
+    // The account behind a connection, "" for an unknown one.
+    QString userIdOf(const QString &connectionId) const;
     int connectionCount() const { return int(connectionIds().size()); }
 
     // ---- Test controls --------------------------------------------------------

@@ -11,6 +11,7 @@ void registerAllRoutes(DevServer &server)
     registerStaffRoutes(server);
     registerPracticeRoutes(server);
     registerNotesHub(server);
+    registerChatRoutes(server);
     registerSsoRoutes(server);
     registerIdentityRoutes(server);
     registerDictadoHub(server);

@@ -16,6 +16,7 @@ void registerSessionRoutes(DevServer &server);
 void registerTemplateRoutes(DevServer &server);
 void registerStaffRoutes(DevServer &server);
 void registerPracticeRoutes(DevServer &server);
+void registerChatRoutes(DevServer &server);
 
 // "/dev/hubs/<name>/..." test controls of one hub (hub_control_routes.cpp).
 void registerHubControlRoutes(DevServer &server, const QString &name, DevHub &hub);

@@ -184,6 +184,7 @@ DevServer::DevServer(QObject *parent)
     : QObject(parent), _front(std::make_unique<Front>(*this)),
       _nowUtcMs([] { return QDateTime::currentMSecsSinceEpoch(); })
 {
+    _chat.seed(_store, _nowUtcMs());
     registerAllRoutes(*this);
     // The demo practice is laid out around this server's clock, and its past
     // sessions come with recordings; store().reset() lays both out again.

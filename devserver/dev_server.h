@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dev_chat.h"
 #include "dev_faults.h"
 #include "dev_firebase_identities.h"
 #include "dev_identity_providers.h"
@@ -74,6 +75,8 @@ public:
     DevStore &store() { return _store; }
     // Recorded sessions, tramos, transcripts and notes.
     DevSessions &sessions() { return _sessions; }
+    // Chat conversations and messages (seeded with the demo practice's).
+    DevChat &chat() { return _chat; }
     DevTokens &tokens() { return _tokens; }
     // Firebase ID tokens accepted by the identity exchange.
     DevFirebaseIdentities &firebaseIdentities() { return _firebaseIdentities; }
@@ -134,6 +137,7 @@ private:
     std::map<QString, std::unique_ptr<DevHub>> _hubs;
     DevStore _store;
     DevSessions _sessions;
+    DevChat _chat;
     DevTokens _tokens;
     DevFirebaseIdentities _firebaseIdentities;
     DevIdentityProviders _identityProviders;

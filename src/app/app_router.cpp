@@ -2,6 +2,8 @@
 
 #include "routing/route_arguments.h"
 #include "core/navigation_service.h"
+#include "ui/views/chat/chat_view.h"
+#include "ui/views/chat_thread/chat_thread_view.h"
 #include "ui/views/login/login_view.h"
 #include "ui/views/nota_general/nota_general_view.h"
 #include "ui/views/nota_general/nota_general_view_model.h"
@@ -127,8 +129,12 @@ AppRouter::AppRouter()
                     screen<InReviewViewArguments>([](const InReviewViewArguments &) { return new InReviewView; }));
     add<ClientChatViewArguments>("ClientChatView", P::standard);
     add<ClientHomeViewArguments>("ClientHomeView", P::standard);
-    add<ChatViewArguments>("ChatView", P::standard);
-    add<ChatThreadViewArguments>("ChatThreadView", P::standard);
+    add<ChatViewArguments>("ChatView", P::standard,
+                           screen<ChatViewArguments>([](const ChatViewArguments &) { return new ChatView; }));
+    add<ChatThreadViewArguments>("ChatThreadView", P::standard,
+                                 screen<ChatThreadViewArguments>([](const ChatThreadViewArguments &arguments) {
+                                     return new ChatThreadView(arguments.reservationId(), arguments.conversationId());
+                                 }));
     add<NuevoPacienteViewArguments>("NuevoPacienteView", P::standard);
     add<TurnoManualViewArguments>("TurnoManualView", P::standard);
     add<NuevoPacienteListoViewArguments>("NuevoPacienteListoView", P::standard);

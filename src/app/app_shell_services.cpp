@@ -1,5 +1,8 @@
 #include "app/app_shell_services.h"
 
+#include "core/service_locator.h"
+#include "services/chat/chat_state_service.h"
+
 #include "core/navigation_service.h"
 #include "core/service_locator.h"
 #include "routing/navigator_state_extension.h"
@@ -12,6 +15,9 @@ AppShellServices::AppShellServices(StaffAgendaService &agenda, AuthService &auth
     : ShellServices(parent), _agenda(agenda), _auth(auth)
 {
     connect(&_agenda, &StaffAgendaService::changed, this, &ShellServices::agendaChanged);
+    if (core::locator().isRegistered<ChatStateService>())
+        connect(&core::locator().get<ChatStateService>(), &ChatStateService::changed, this,
+                &ShellServices::chatChanged);
 }
 
 AppShellServices::~AppShellServices() = default;
@@ -28,7 +34,8 @@ core::Task<> AppShellServices::refreshPendingRequests()
 
 int AppShellServices::unreadChatCount() const
 {
-    return 0;
+    return core::locator().isRegistered<ChatStateService>() ? core::locator().get<ChatStateService>().totalUnreadCount()
+                                                            : 0;
 }
 
 bool AppShellServices::isPatientSession() const

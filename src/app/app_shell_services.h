@@ -8,9 +8,9 @@ class StaffAgendaService;
 
 // The shell's services as the application has them: the pending booking
 // requests of the staff agenda, the session's kind and profile, and the
-// patient record's route. Chat, credits and the manual session start are not
-// built yet: no unread messages, credits that fail with a plain reason, and a
-// start that opens nothing.
+// patient record's route, and the chat store's unread messages. Credits and
+// the manual session start are not built yet: credits that fail with a plain
+// reason, and a start that opens nothing.
 class APP_EXPORT AppShellServices final : public ShellServices
 {
     Q_OBJECT

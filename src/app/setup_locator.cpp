@@ -1,5 +1,7 @@
 #include "app/setup_locator.h"
 
+#include "app/app_shell_services.h"
+
 #include "config/app_settings.h"
 #include "core/app_time.h"
 #include "firebase/rest_firebase_auth.h"
@@ -13,6 +15,11 @@
 #include "services/templates/plantillas_nota_api_service.h"
 #include "services/session/api_service.h"
 #include "services/session/auth_service.h"
+#include "services/chat/chat_api_service.h"
+#include "services/chat/chat_realtime_service.h"
+#include "services/chat/chat_session_service.h"
+#include "services/chat/chat_state_service.h"
+#include "platform/transport_hub_negotiate_client.h"
 #include "services/agenda/booking_api_service.h"
 #include "services/agenda/staff_agenda_service.h"
 #include "services/patients/pacientes_api_service.h"
@@ -49,6 +56,18 @@
 #include "services/recording/dictado_service.h"
 #include "services/recording/file_sesion_emulator_service.h"
 #include "services/recording/tramo_upload_queue_service.h"
+
+namespace {
+
+// The locator's negotiation client, which every hub shares; the locator
+// keeps it for the life of the process.
+std::shared_ptr<platform::HubNegotiateClient> hubNegotiator()
+{
+    return std::shared_ptr<platform::HubNegotiateClient>(&core::locator().get<platform::HubNegotiateClient>(),
+                                                         [](platform::HubNegotiateClient *) {});
+}
+
+} // namespace
 
 core::Task<> setupLocator()
 {
@@ -89,11 +108,16 @@ core::Task<> setupLocator()
     });
     locator.registerLazySingleton<SesionesApiService>(
         [] { return new SesionesApiService(core::locator().get<ApiService>()); });
+    locator.registerLazySingleton<platform::HubNegotiateClient>([]() -> platform::HubNegotiateClient * {
+        return new platform::TransportHubNegotiateClient(core::locator().get<ApiService>().transport(),
+                                                         core::locator().get<core::Scheduler>());
+    });
     locator.registerLazySingleton<NotasHubService>([] {
         return new NotasHubService(
             QUrl(AppSettings::current().apiBaseUrl),
             [] { return core::locator().get<AuthService>().freshAccessToken(); },
-            core::locator().get<core::Scheduler>(), &core::locator().get<core::AppLifecycle>());
+            core::locator().get<core::Scheduler>(), &core::locator().get<core::AppLifecycle>(), nullptr,
+            hubNegotiator());
     });
     locator.registerLazySingleton<core::SnackbarService>(
         [] { return new core::SnackbarService(core::locator().get<core::Scheduler>()); });
@@ -133,5 +157,22 @@ core::Task<> setupLocator()
                                   core::locator().get<core::Scheduler>(), core::locator().get<core::Clock>(),
                                   AudioCaptureService::crashReportingSink());
     });
+    locator.registerLazySingleton<ChatApiService>([] {
+        return new ChatApiService(core::locator().get<ApiService>(),
+                                  [] { return core::locator().get<AuthService>().userId(); });
+    });
+    locator.registerLazySingleton<ChatStateService>([] {
+        return new ChatStateService(core::locator().get<ChatApiService>(), core::locator().get<core::Scheduler>(),
+                                    core::locator().get<core::Clock>());
+    });
+    locator.registerLazySingleton<ChatRealtimeService>([] {
+        ChatRealtimeService::Session session;
+        session.ensureSession = [] { return core::locator().get<AuthService>().ensureSession(); };
+        session.freshAccessToken = [] { return core::locator().get<AuthService>().freshAccessToken(); };
+        return new ChatRealtimeService(QUrl(AppSettings::current().apiBaseUrl), session,
+                                       core::locator().get<ChatStateService>(), core::locator().get<core::Scheduler>(),
+                                       &core::locator().get<core::AppLifecycle>(), hubNegotiator());
+    });
+    locator.registerLazySingleton<ChatSessionService>([] { return new ChatSessionService; });
     co_return;
 }

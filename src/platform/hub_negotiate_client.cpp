@@ -11,7 +11,7 @@
 namespace platform {
 
 HubNegotiateClient::HubNegotiateClient(core::Scheduler &scheduler)
-    : _scheduler(scheduler), _network(std::make_unique<QNetworkAccessManager>())
+    : _scheduler(scheduler)
 {
 }
 
@@ -29,6 +29,8 @@ core::Task<HubNegotiateClient::Reply> HubNegotiateClient::post(QUrl url, Headers
 
     // A guarded pointer: the access manager deletes its replies when it goes
     // away with the connection, possibly while this request waits.
+    if (!_network)
+        _network = std::make_unique<QNetworkAccessManager>();
     const QPointer<QNetworkReply> reply = _network->post(request, QByteArray());
     core::Completion<bool> finished;
     QObject::connect(reply, &QNetworkReply::finished, reply, [finished]() mutable { finished.complete(true); });

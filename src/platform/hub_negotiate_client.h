@@ -40,6 +40,7 @@ public:
 
 private:
     core::Scheduler &_scheduler;
+    // Made on the first request, so subclasses that send elsewhere make none.
     std::unique_ptr<QNetworkAccessManager> _network;
 };
 

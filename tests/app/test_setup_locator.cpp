@@ -41,19 +41,20 @@ private slots:
         const std::vector<QString> order = core::locator().registrationOrder();
         const QStringList names(order.begin(), order.end());
         QCOMPARE(names, (QStringList{
-                            "core::Clock", "core::Scheduler", "platform::DeviceZone", "core::AppLifecycle", "WindowManager",
-                            "WakeLock", "SecureStore", "platform::UrlLauncher", "platform::WebAuthSession", "FirebaseAuth",
-                            "core::BottomSheetService", "core::DialogService",
-                            "core::NavigationService", "ApiService", "AuthService", "BookingApiService",
-                            "StaffAgendaService", "PacientesApiService", "ShellServices",
-                            "SesionesApiService", "NotasHubService", "core::SnackbarService",
-                            "NotaGeneracionWatcherService", "BookingFlowService", "SessionAudioStore",
-                            "AudioCaptureService", "TramoUploadQueueService", "FileSesionEmulatorService",
-                            "PrivacyLockService", "AccountSetupApiService", "PlantillasNotaApiService",
-                            "MarcosTerapeuticosApiService", "PostAuthRouter", "CrashReportingService",
-                            "ConnectivityService", "CurrentRouteService", "DesktopDialogService", "DesktopWindowService",
-                            "ImagePicker", "FilePicker", "Clipboard", "NotaImagenesService", "DictadoHubService",
-                            "DictadoService",
+                            "core::Clock", "core::Scheduler", "platform::DeviceZone", "core::AppLifecycle",
+                            "WindowManager", "WakeLock", "SecureStore", "platform::UrlLauncher",
+                            "platform::WebAuthSession", "FirebaseAuth", "core::BottomSheetService",
+                            "core::DialogService", "core::NavigationService", "ApiService", "AuthService",
+                            "BookingApiService", "StaffAgendaService", "PacientesApiService", "ShellServices",
+                            "SesionesApiService", "platform::HubNegotiateClient", "NotasHubService",
+                            "core::SnackbarService", "NotaGeneracionWatcherService", "BookingFlowService",
+                            "SessionAudioStore", "AudioCaptureService", "TramoUploadQueueService",
+                            "FileSesionEmulatorService", "PrivacyLockService", "AccountSetupApiService",
+                            "PlantillasNotaApiService", "MarcosTerapeuticosApiService", "PostAuthRouter",
+                            "CrashReportingService", "ConnectivityService", "CurrentRouteService",
+                            "DesktopDialogService", "DesktopWindowService", "ImagePicker", "FilePicker", "Clipboard",
+                            "NotaImagenesService", "DictadoHubService", "DictadoService", "ChatApiService",
+                            "ChatStateService", "ChatRealtimeService", "ChatSessionService",
                         }));
         // Registering creates nothing.
         QVERIFY(core::locator().creationOrder().empty());

@@ -2,6 +2,11 @@
 
 PushNotificationService::~PushNotificationService() = default;
 
+core::Task<> PushNotificationService::registerDevice()
+{
+    co_return;
+}
+
 void PushNotificationService::consumePendingChatNavigation()
 {
 }

@@ -17,6 +17,9 @@ public:
     // Stops push registration and asks the service to forget the last
     // registered device token, if any. Failures are logged, never raised.
     virtual core::Task<> unregisterDevice() = 0;
+    // Registers this device for push notifications. The desktop has no
+    // messaging service, so it returns at once doing nothing.
+    virtual core::Task<> registerDevice();
     // Opens the chat thread a notification asked for before the first screen
     // was chosen; does nothing when none did (never, on Windows).
     virtual void consumePendingChatNavigation();

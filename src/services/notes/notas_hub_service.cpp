@@ -75,9 +75,10 @@ const QList<qint64> &NotasHubService::restartDelaysMs()
 }
 
 NotasHubService::NotasHubService(QUrl apiBaseUrl, TokenSource freshAccessToken, core::Scheduler &scheduler,
-                                 core::AppLifecycle *lifecycle, QObject *parent)
+                                 core::AppLifecycle *lifecycle, QObject *parent,
+                                 std::shared_ptr<platform::HubNegotiateClient> negotiator)
     : QObject(parent), _url(_defaultUrl(apiBaseUrl)), _freshAccessToken(std::move(freshAccessToken)),
-      _scheduler(scheduler)
+      _scheduler(scheduler), _negotiator(std::move(negotiator))
 {
     if (lifecycle) {
         connect(lifecycle, &core::AppLifecycle::stateChanged, this, [this](core::AppLifecycleState state) {
@@ -127,7 +128,7 @@ void NotasHubService::_build()
     options.negotiateTimeoutMs = negotiateTimeoutMs;
     options.reconnectDelaysMs = restartDelaysMs();
     _connection = std::make_unique<HubConnection>(
-        _url, options, [this] { return _accessToken(); }, _scheduler);
+        _url, options, [this] { return _accessToken(); }, _scheduler, _negotiator);
     _wireHandlers();
 }
 

@@ -45,8 +45,11 @@ public:
     static constexpr qint64 connectingWaitMs = 200;
     static const QList<qint64> &restartDelaysMs();
 
+    // `negotiator`: how the hub negotiates (the application's shared wire in
+    // the product); none makes the hub client's own.
     NotasHubService(QUrl apiBaseUrl, TokenSource freshAccessToken, core::Scheduler &scheduler,
-                    core::AppLifecycle *lifecycle = nullptr, QObject *parent = nullptr);
+                    core::AppLifecycle *lifecycle = nullptr, QObject *parent = nullptr,
+                    std::shared_ptr<platform::HubNegotiateClient> negotiator = {});
     ~NotasHubService() override;
 
     // The API base URL without one trailing "/" + "/signalr-hubs/notas-clinicas".
@@ -104,6 +107,7 @@ private:
     QUrl _url;
     TokenSource _freshAccessToken;
     core::Scheduler &_scheduler;
+    std::shared_ptr<platform::HubNegotiateClient> _negotiator;
     std::unique_ptr<platform::HubConnection> _connection;
     std::optional<core::SharedTask<void>> _starting;
     quint64 _startingGeneration = 0;

@@ -41,6 +41,9 @@ public:
     core::HttpClient &client() { return *_client; }
     core::HttpClient &tokenClient() { return *_tokenClient; }
     core::Scheduler &scheduler() { return _scheduler; }
+    // The wire under both clients, for the few requests that must skip their
+    // interceptors (hub negotiation).
+    core::Transport &transport() { return _transport; }
     const core::Clock &clock() const { return _clock; }
 
     // The user text for a failed request (dialogs titled "No se pudo completar",

@@ -56,7 +56,9 @@ DesktopPage::DesktopPage(Params params, QWidget *parent) : QWidget(parent), _par
         _columnLayout->addWidget(params.header);
     for (QWidget *child : std::as_const(params.children))
         _columnLayout->addWidget(child);
-    if (!params.scrollable)
+    if (!params.scrollable && params.stretchLast && !params.children.isEmpty())
+        _columnLayout->setStretchFactor(params.children.last(), 1);
+    else if (!params.scrollable)
         _columnLayout->addStretch(1);
     _params.header = nullptr;
     _params.children.clear();

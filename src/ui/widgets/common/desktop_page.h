@@ -27,6 +27,8 @@ public:
         double spacing = 24;
         std::optional<double> maxWidth;
         bool scrollable = true;
+        // Without scrolling: the last child takes the rest of the height.
+        bool stretchLast = false;
     };
 
     static constexpr double kWideFrom = 1000;

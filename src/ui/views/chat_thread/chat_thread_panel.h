@@ -1,0 +1,60 @@
+#pragma once
+
+#include "app_export.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+class AppAvatar;
+class AppSkeleton;
+class ChatDesktopComposerField;
+class ChatListView;
+class ChatThreadViewModel;
+class ClientWarnNotice;
+class QStackedWidget;
+class TapSurface;
+class TextLine;
+
+// One conversation in a rounded, bordered panel: the counterpart with typing
+// or presence, the next session (for the therapist), an optional notice, and
+// the thread: placeholder while loading, the error with "Reintentar", or the
+// messages with the composer (or the read-only bar) under them.
+class APP_EXPORT ChatThreadPanel : public QWidget
+{
+    Q_OBJECT
+
+public:
+    ChatThreadPanel(ChatThreadViewModel *model, std::optional<QString> notice, bool showNextSession,
+                    QWidget *parent = nullptr);
+
+    void setNotice(std::optional<QString> notice);
+    ChatThreadViewModel *model() const { return _model; }
+    ChatListView *list() const { return _list; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    class Header;
+    class NextSessionStrip;
+    void refresh();
+
+    QPointer<ChatThreadViewModel> _model;
+    bool _showNextSession;
+    Header *_header;
+    NextSessionStrip *_nextSession;
+    ClientWarnNotice *_notice;
+    QStackedWidget *_body;
+    AppSkeleton *_skeleton;
+    QWidget *_error;
+    TextLine *_errorText;
+    QWidget *_thread;
+    TapSurface *_retryPill;
+    ChatListView *_list;
+    QWidget *_composer;
+    TapSurface *_confirm;
+    ChatDesktopComposerField *_field;
+    QWidget *_readOnlyBar;
+};

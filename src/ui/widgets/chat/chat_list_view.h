@@ -1,0 +1,99 @@
+#pragma once
+
+#include "app_export.h"
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QScrollArea>
+
+#include <functional>
+
+class ChatMessageController;
+class QPainter;
+
+// The message list of a chat thread: a column of row widgets over a
+// ChatMessageController, each row its own widget so it carries its element
+// keys. Only rows near the viewport exist; the others are known by a cached
+// height (estimated until first built). Rows keep the index the controller
+// gave them. The list opens at the newest message, follows new messages while
+// the reader is at the bottom, keeps the reader's place when older pages are
+// prepended, and says so when the reader reaches the oldest loaded message.
+class APP_EXPORT ChatListView : public QScrollArea
+{
+    Q_OBJECT
+
+public:
+    struct Slots {
+        // Builds the row of the message at `index`.
+        std::function<QWidget *(const ChatMessageController &controller, int index, QWidget *parent)> row;
+        // Brings an existing row up to date with the message at `index`.
+        std::function<void(QWidget *row, const ChatMessageController &controller, int index)> updateRow;
+        // Shown instead of the rows while there is no message (owned by the list).
+        QWidget *empty = nullptr;
+        // A round button that scrolls to the newest message (owned by the list).
+        QWidget *jumpToLatest = nullptr;
+        // Paints what lies behind the messages, in viewport coordinates.
+        std::function<void(QPainter &painter, const QRect &viewport)> background;
+    };
+
+    static constexpr int kEstimatedRowHeight = 52;
+    static constexpr int kPadding = 8;
+    // How far from the top older messages are asked for.
+    static constexpr int kOldestZone = 48;
+
+    ChatListView(ChatMessageController *controller, Slots listSlots, QWidget *parent = nullptr);
+    ~ChatListView() override;
+
+    // Room kept free under the last message for a composer laid over the list.
+    void setBottomInset(int height);
+    int bottomInset() const { return _bottomInset; }
+    void scrollToLatest();
+    bool isAtBottom() const;
+
+    // For tests and the benchmark: the rows that exist, and the row of a message.
+    int builtRowCount() const { return int(_rows.size()); }
+    QWidget *rowOf(const QString &id) const { return _rows.value(id); }
+    QWidget *canvas() const { return _canvas; }
+    int contentHeight() const;
+
+signals:
+    void reachedOldest();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
+
+private:
+    struct Anchor {
+        QString id;
+        int offsetFromTop = 0;
+    };
+
+    void onReplaced();
+    void onInserted(int index);
+    void onUpdated(int index);
+    void onRemoved(int index, const QString &id);
+    void onScrolled(int value);
+    Anchor captureAnchor() const;
+    void restoreAnchor(const Anchor &anchor);
+    void relayout();
+    void refreshRow(int index);
+    int heightAt(int index) const;
+    int measure(QWidget *row) const;
+    void placeOverlays();
+
+    QPointer<ChatMessageController> _controller;
+    Slots _slots;
+    QWidget *_canvas;
+    // Parallel to the controller's messages: the id and the measured height
+    // (-1 until the row was built at the current width).
+    QList<QString> _ids;
+    QList<int> _heights;
+    QList<int> _offsets;
+    QHash<QString, QWidget *> _rows;
+    int _bottomInset = 0;
+    int _measuredWidth = -1;
+    bool _inOldestZone = false;
+    bool _laying = false;
+};

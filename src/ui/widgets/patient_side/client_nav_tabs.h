@@ -1,0 +1,16 @@
+#pragma once
+
+#include "app_export.h"
+#include "ui/common/client_tab.h"
+
+#include <QList>
+#include <QString>
+
+// The patient's tabs as both navigations label them.
+struct ClientNavTab {
+    ClientTab tab;
+    QString label;
+    QString key;
+};
+
+APP_EXPORT const QList<ClientNavTab> &clientNavTabs();
