@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
 
 namespace {
@@ -48,9 +49,12 @@ void visit(const core::JsonValue &value)
     if (value.is_object()) {
         const core::JsonReader reader(value, QStringLiteral("fuzz"));
         const core::JsonRange members = value.members();
+        std::set<std::string> seen;
         for (auto it = members.begin(); it != members.end(); ++it) {
             ++count;
             const std::string key(it.key());
+            if (!seen.insert(key).second)
+                fuzzing::fail("a parsed object holds one key twice");
             if (!reader.containsKey(key))
                 fuzzing::fail("a member's key is not found");
             readEveryWay(reader, key);

@@ -129,10 +129,18 @@ QString realText(double d)
 
 // Whether some object of the document writes one key twice. Which of the two
 // values a reader sees would then depend on the order it reads its keys in,
-// so such a body is refused as a whole. One pass over the tape; each object's
-// keys go into a small hash table that is reused from object to object.
+// so such a body is refused as a whole. One pass over the tape. The records
+// of a page repeat the keys of the record before, in the same order: an
+// object with the keys of an object already found clean is clean too. Any
+// other object's keys go into a small hash table reused from object to object.
 bool hasDuplicateKeys(const Data &d)
 {
+    // Keys of recent clean objects, by member count (views into this document).
+    constexpr std::size_t shapeSlots = 4;
+    constexpr std::size_t largestShape = 64;
+    thread_local std::vector<std::string_view> shapes[shapeSlots];
+    for (std::vector<std::string_view> &shape : shapes)
+        shape.clear();
     struct Slot {
         std::uint32_t generation = 0;
         std::uint32_t keyIndex = 0;
@@ -158,7 +166,18 @@ bool hasDuplicateKeys(const Data &d)
         }
         const std::size_t closeAt = closing(d, index);
         const std::size_t members = std::size_t((d.tape[index] >> 32) & kCountMask);
-        if (members > 1) {
+        std::vector<std::string_view> &shape = shapes[members % shapeSlots];
+        bool knownShape = members > 1 && shape.size() == members;
+        if (knownShape) {
+            std::size_t position = 0;
+            for (std::size_t k = index + 1; k < closeAt; k = after(d, k + 1), ++position) {
+                if (stringAt(d, k) != shape[position]) {
+                    knownShape = false;
+                    break;
+                }
+            }
+        }
+        if (members > 1 && !knownShape) {
             std::size_t capacity = 16;
             while (capacity < members * 2)
                 capacity *= 2;
@@ -192,6 +211,11 @@ bool hasDuplicateKeys(const Data &d)
                     if (s.hash == hash && stringAt(d, s.keyIndex) == key)
                         return true;
                 }
+            }
+            shape.clear();
+            if (members <= largestShape) {
+                for (std::size_t k = index + 1; k < closeAt; k = after(d, k + 1))
+                    shape.push_back(stringAt(d, k));
             }
         }
         // Into the object: its values may hold objects of their own.

@@ -749,6 +749,11 @@ private slots:
         QTest::newRow("deep inside a list") << QByteArray(R"({"items":[{"a":1},{"b":[{"c":1,"d":2,"c":3}]}]})") << false;
         QTest::newRow("same bytes, one escaped") << QByteArray(R"({"a":1,"a":2})") << false;
         QTest::newRow("same key in sibling objects") << QByteArray(R"([{"a":1},{"a":2}])") << true;
+        QTest::newRow("siblings alike, then one twice")
+            << QByteArray(R"([{"a":1,"b":2},{"a":1,"b":2},{"a":1,"a":2}])") << false;
+        QTest::newRow("siblings alike, then one longer")
+            << QByteArray(R"([{"a":1,"b":2},{"a":1,"b":2,"a":3}])") << false;
+        QTest::newRow("siblings in another order") << QByteArray(R"([{"a":1,"b":2},{"b":1,"a":2}])") << true;
         QTest::newRow("same key at two levels") << QByteArray(R"({"a":{"a":{"a":1}}})") << true;
         QTest::newRow("keys alike but for their end") << QByteArray(R"({"startDateUtc":1,"startDateUtd":2,"":3})") << true;
         QByteArray many = "{";
