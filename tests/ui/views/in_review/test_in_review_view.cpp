@@ -39,7 +39,11 @@ struct Review {
     int statusChecks() { return app.backend.server.requestsTo("/api/app/account-setup/status").size(); }
     bool settled()
     {
-        return spinUntil([&] { return !view || !view->viewModel()->anyBusy(); });
+        const bool idle = spinUntil([&] { return !view || !view->viewModel()->anyBusy(); });
+        // The screen hears of the last change on the next turn of the event
+        // loop; deliver it, so neither the view nor a later spy sees it late.
+        QCoreApplication::sendPostedEvents();
+        return idle;
     }
     void resume()
     {
