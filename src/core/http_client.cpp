@@ -113,7 +113,11 @@ HttpResponse HttpClient::decode(const TransportReply &reply, bool *unreadableJso
                 *unreadableJson = true;
         }
     } else if (isTextContentType(contentType)) {
-        response.body = JsonDocument(Json(QString::fromUtf8(reply.body).toStdString()));
+        // A text body is one JSON string, and goes through the same rewrite.
+        QByteArray text = dumpJson(Json(QString::fromUtf8(reply.body).toStdString()));
+        if (rewrite && reply.status >= 200 && reply.status <= 299)
+            rewrite(text);
+        response.body = parseJsonDocument(text);
     }
     return response;
 }
