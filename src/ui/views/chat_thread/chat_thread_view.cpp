@@ -558,6 +558,7 @@ ChatThreadCompact::ChatThreadCompact(ChatThreadViewModel *model, QWidget *parent
     p.nextFirst = new TextLine(QString(), AppTextStyles::sans(700, 12, 16), PaletteRole::text, p.nextSession);
     p.nextFirst->setElide(true);
     p.nextFirst->setMaxLines(1);
+    p.nextFirst->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     firstRow->addWidget(p.nextFirst, 1);
     p.nextRelativeTag = new Filled([](const ChatColors &) { return AppPalette::current().primary; }, 9, false, p.nextSession);
     p.nextRelativeTag->setObjectName(QStringLiteral("chat-next-session-tag"));
@@ -573,6 +574,7 @@ ChatThreadCompact::ChatThreadCompact(ChatThreadViewModel *model, QWidget *parent
     p.nextSecond = new TextLine(QString(), AppTextStyles::sans(400, 12, 16), PaletteRole::textMuted, p.nextSession);
     p.nextSecond->setElide(true);
     p.nextSecond->setMaxLines(1);
+    p.nextSecond->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     secondRow->addWidget(p.nextSecond, 1);
     nextTexts->addLayout(secondRow);
     nextRow->addLayout(nextTexts, 1);

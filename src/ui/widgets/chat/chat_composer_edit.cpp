@@ -16,7 +16,7 @@ ChatComposerEdit::ChatComposerEdit(QWidget *parent) : QPlainTextEdit(parent)
     setFrameShape(QFrame::NoFrame);
     setTabChangesFocus(true);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     document()->setDocumentMargin(4);
@@ -28,7 +28,7 @@ int ChatComposerEdit::heightForLines(int lines) const
 {
     const QFontMetrics metrics(font());
     const int margins = int(2 * document()->documentMargin()) + contentsMargins().top() + contentsMargins().bottom();
-    return lines * metrics.lineSpacing() + margins + 6;
+    return lines * metrics.lineSpacing() + margins + 12;
 }
 
 QSize ChatComposerEdit::sizeHint() const

@@ -73,6 +73,7 @@ bool ChatListView::isAtBottom() const
 
 void ChatListView::scrollToLatest()
 {
+    _stickToBottom = true;
     relayout();
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
     relayout();
@@ -165,6 +166,8 @@ void ChatListView::refreshRow(int index)
 
 void ChatListView::onScrolled(int value)
 {
+    if (!_laying)
+        _stickToBottom = isAtBottom();
     relayout();
     placeOverlays();
     const bool inZone = value <= kOldestZone && !_ids.isEmpty();
@@ -291,6 +294,12 @@ void ChatListView::relayout()
     for (int i = 0; i < _ids.size(); ++i) {
         if (QWidget *row = _rows.value(_ids[i]))
             row->setGeometry(0, _offsets[i], width, heightAt(i));
+    }
+    if (_stickToBottom && verticalScrollBar()->value() != verticalScrollBar()->maximum()) {
+        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+        _laying = false;
+        relayout();
+        return;
     }
     if (_slots.empty)
         _slots.empty->setVisible(_ids.isEmpty());

@@ -96,4 +96,7 @@ private:
     int _measuredWidth = -1;
     bool _inOldestZone = false;
     bool _laying = false;
+    // The reader is at the newest message: the list stays there as rows are
+    // measured, the window resizes and messages arrive.
+    bool _stickToBottom = true;
 };

@@ -201,8 +201,11 @@ private slots:
         QVERIFY(screen.shown(QStringLiteral("chat-retry")));
         auto *pill = screen.find<TapSurface>(QStringLiteral("chat-retry"));
         QTest::mouseClick(pill, Qt::LeftButton);
-        QVERIFY(spinUntil([&] { return !screen.model->hasFailed(); }));
-        QCoreApplication::processEvents();
+        QVERIFY(spinUntil([&] {
+            const QList<models::ChatMsg> messages = b.store().messagesOf(kMartin);
+            return !screen.model->hasFailed() && messages.last().hasServerId() && !messages.last().sending();
+        }));
+        QTest::qWait(50);
         QVERIFY(!screen.shown(QStringLiteral("chat-retry")));
         QVERIFY(!screen.find<QWidget>(QStringLiteral("chat-list"))->findChildren<QWidget *>(QStringLiteral("chat-message-sent")).isEmpty());
     }
