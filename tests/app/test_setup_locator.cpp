@@ -48,7 +48,8 @@ private slots:
                             "SesionesApiService", "NotasHubService", "core::SnackbarService",
                             "NotaGeneracionWatcherService", "BookingFlowService", "SessionAudioStore",
                             "AudioCaptureService", "PrivacyLockService", "AccountSetupApiService", "PostAuthRouter", "CrashReportingService",
-                            "ConnectivityService", "CurrentRouteService", "DesktopDialogService", "DesktopWindowService",
+                            "ConnectivityService", "CurrentRouteService", "DesktopDialogService", "DesktopWindowService", "ImagePicker", "FilePicker", "Clipboard",
+                           "PacientesApiService", "NotaImagenesService", "DictadoHubService", "DictadoService",
                         }));
         // Registering creates nothing.
         QVERIFY(core::locator().creationOrder().empty());
