@@ -17,9 +17,9 @@ export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
 export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-true}"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-20G}"
 
-# No optimisation: instrumented code at -O1 costs two to four times as much to
-# compile, and the suite spends its time waiting, not computing. Line tables
-# only, so reports name files and lines. A UBSan report ends the test program.
+# No optimisation: instrumented code at -O1 compiled up to twice as slowly, and
+# the suite spends its time waiting, not computing. Line tables only, so reports
+# name files and lines. A UBSan report ends the test program.
 sanitize="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 mkdir -p "$build_dir"
 cmake -S "$root" -B "$build_dir" -G Ninja \
