@@ -58,7 +58,7 @@ DevReply notFound()
 // a professional.
 bool ownsReservation(DevServer &server, const DevUser &user, const QString &reservationId)
 {
-    for (const DevPortalAppointment &a : server.store().appointmentsOf(user.id)) {
+    for (const DevReservation &a : server.store().appointmentsOf(user.id)) {
         if (a.id == reservationId)
             return true;
     }
@@ -209,8 +209,8 @@ void registerChatRoutes(DevServer &server)
                                }
                                if (!devchat::ownsReservation(server, user, reservationId))
                                    return DevReply::error(404, QStringLiteral("No se encontró la reserva."));
-                               DevPortalAppointment appointment;
-                               for (const DevPortalAppointment &a : server.store().appointmentsOf(user.id))
+                               DevReservation appointment;
+                               for (const DevReservation &a : server.store().appointmentsOf(user.id))
                                    if (a.id == reservationId)
                                        appointment = a;
                                const std::optional<DevProfessional> professional =
