@@ -104,44 +104,44 @@ std::optional<core::Instant> parseChatDate(const core::Json &value)
 ChatConversation conversationFromJson(const core::JsonReader &json)
 {
     ChatConversation::Fields f;
-    f.id = _string(json.value("id"));
-    f.reservationId = _string(json.value("reservationId"));
-    f.counterpartUserId = _string(json.value("counterpartUserId"));
-    f.counterpartName = _string(json.value("counterpartName"));
-    f.counterpartAvatarUrl = textOrNone(json.value("counterpartAvatarUrl"));
-    f.lastMessagePreview = textOrNone(json.value("lastMessagePreview"));
-    f.lastMessageAt = parseChatDate(json.value("lastMessageAt"));
-    f.counterpartLastSeenAt = parseChatDate(json.value("counterpartLastSeenAt"));
-    f.unreadCount = countOf(json.value("unreadCount"));
-    f.isReadOnly = isTrue(json.value("isReadOnly")) || _enumIs(json.value("status"), "ReadOnly");
-    f.reservationStart = _date(json.value("reservationStart"));
-    f.reservationEnd = _date(json.value("reservationEnd"));
-    f.localName = _optionalString(json.value("localName"));
-    f.serviceName = _optionalString(json.value("serviceName"));
-    f.viewerIsProfessional = isTrue(json.value("viewerIsProfessional"));
-    f.counterpartOnline = isTrue(json.value("counterpartOnline"));
-    f.awaitingAttendanceConfirmation = isTrue(json.value("awaitingAttendanceConfirmation"));
+    f.id = _string(json.value("id").toJson());
+    f.reservationId = _string(json.value("reservationId").toJson());
+    f.counterpartUserId = _string(json.value("counterpartUserId").toJson());
+    f.counterpartName = _string(json.value("counterpartName").toJson());
+    f.counterpartAvatarUrl = textOrNone(json.value("counterpartAvatarUrl").toJson());
+    f.lastMessagePreview = textOrNone(json.value("lastMessagePreview").toJson());
+    f.lastMessageAt = parseChatDate(json.value("lastMessageAt").toJson());
+    f.counterpartLastSeenAt = parseChatDate(json.value("counterpartLastSeenAt").toJson());
+    f.unreadCount = countOf(json.value("unreadCount").toJson());
+    f.isReadOnly = isTrue(json.value("isReadOnly").toJson()) || _enumIs(json.value("status").toJson(), "ReadOnly");
+    f.reservationStart = _date(json.value("reservationStart").toJson());
+    f.reservationEnd = _date(json.value("reservationEnd").toJson());
+    f.localName = _optionalString(json.value("localName").toJson());
+    f.serviceName = _optionalString(json.value("serviceName").toJson());
+    f.viewerIsProfessional = isTrue(json.value("viewerIsProfessional").toJson());
+    f.counterpartOnline = isTrue(json.value("counterpartOnline").toJson());
+    f.awaitingAttendanceConfirmation = isTrue(json.value("awaitingAttendanceConfirmation").toJson());
     return ChatConversation(std::move(f));
 }
 
 ChatMsg messageFromJson(const core::JsonReader &json)
 {
     ChatMsg::Fields f;
-    f.clientMessageId = _string(json.value("clientMessageId"));
+    f.clientMessageId = _string(json.value("clientMessageId").toJson());
     if (f.clientMessageId == kNoClientId)
         f.clientMessageId.clear();
-    f.serverId = _string(json.value("id"));
-    f.isSystem = _enumIs(json.value("type"), "System");
-    f.conversationId = _string(json.value("conversationId"));
-    f.text = _string(json.value("text"));
-    f.senderUserId = _optionalString(_string(json.value("senderUserId")));
-    const core::Json &senderName = json.value("senderName");
+    f.serverId = _string(json.value("id").toJson());
+    f.isSystem = _enumIs(json.value("type").toJson(), "System");
+    f.conversationId = _string(json.value("conversationId").toJson());
+    f.text = _string(json.value("text").toJson());
+    f.senderUserId = _optionalString(_string(json.value("senderUserId").toJson()));
+    const core::Json senderName = json.value("senderName").toJson();
     if (senderName.is_string())
         f.senderName = QString::fromStdString(senderName.get_ref<const std::string &>());
     else if (!senderName.is_null())
         f.senderName = _string(senderName);
-    f.creationTime = _date(json.value("creationTime"));
-    f.seen = isTrue(json.value("seen"));
+    f.creationTime = _date(json.value("creationTime").toJson());
+    f.seen = isTrue(json.value("seen").toJson());
     f.id = f.clientMessageId.isEmpty() ? f.serverId : f.clientMessageId;
     return ChatMsg(std::move(f));
 }
@@ -237,7 +237,7 @@ core::Task<core::Json> ChatApiService::_get(QString path, core::UrlPairs query)
     std::exception_ptr failure;
     try {
         const core::HttpResponse response = co_await _api.client().get(path, query);
-        core::Json body = response.body.value_or(core::Json());
+        core::Json body = response.body ? response.body->toJson() : core::Json();
         co_return body;
     } catch (const core::HttpFailure &) {
         failure = std::current_exception();
@@ -250,7 +250,7 @@ core::Task<core::Json> ChatApiService::_post(QString path, core::Json body)
     std::exception_ptr failure;
     try {
         const core::HttpResponse response = co_await _api.client().post(path, body);
-        core::Json answer = response.body.value_or(core::Json());
+        core::Json answer = response.body ? response.body->toJson() : core::Json();
         co_return answer;
     } catch (const core::HttpFailure &) {
         failure = std::current_exception();
@@ -268,7 +268,8 @@ ChatApiException ChatApiService::_wrap(const std::exception_ptr &failure)
         std::optional<int> statusCode;
         if (http.response()) {
             statusCode = http.response()->status;
-            const std::optional<core::Json> &body = http.response()->body;
+            const std::optional<core::Json> body =
+                http.response()->body ? std::optional<core::Json>(http.response()->body->toJson()) : std::nullopt;
             if (body && body->is_object()) {
                 const auto error = body->find("error");
                 if (error != body->end() && error->is_object()) {
