@@ -14,8 +14,5 @@ void registerAllRoutes(DevServer &server)
     registerChatRoutes(server);
     registerSsoRoutes(server);
     registerIdentityRoutes(server);
-    registerDictadoHub(server);
-    registerNotaImagenRoutes(server);
-    registerPacienteRoutes(server);
     registerFaultRoutes(server);
 }

@@ -23,9 +23,6 @@ void registerHubControlRoutes(DevServer &server, const QString &name, DevHub &hu
 void registerSsoRoutes(DevServer &server);
 void registerIdentityRoutes(DevServer &server);
 
-void registerDictadoHub(DevServer &server);
-void registerNotaImagenRoutes(DevServer &server);
-void registerPacienteRoutes(DevServer &server);
 // "/dev/faults": arming the scripted troubles of DevFaults on a running server.
 void registerFaultRoutes(DevServer &server);
 

@@ -1,15 +1,7 @@
 #include "services/patients/pacientes_api_service.h"
 
-#include "core/http_failure.h"
-#include "core/json.h"
 #include "core/url_helpers.h"
 #include "services/session/api_service.h"
-
-#include <QRegularExpression>
-
-#include <stdexcept>
-
-using models::PacienteListaDto;
 
 namespace {
 
@@ -17,7 +9,7 @@ const QString kPacientes = QStringLiteral("/api/app/pacientes");
 
 const core::JsonDocument &objectBody(const core::HttpResponse &response)
 {
-    if (!response.body || response.body->is_null())
+    if (!response.hasBody())
         throw core::JsonTypeError::missing(QString(), QStringLiteral("an object"));
     if (!response.body->is_object())
         throw core::JsonTypeError::wrongKind(QString(), QStringLiteral("an object"), *response.body);
@@ -28,59 +20,20 @@ const core::JsonDocument &objectBody(const core::HttpResponse &response)
 
 PacientesApiService::PacientesApiService(ApiService &api) : _api(api) {}
 
-QString PacientesApiService::pacientePath(const QString &id)
-{
-    return kPacientes + QLatin1Char('/') + QString::fromLatin1(core::UrlHelpers::segment(id));
-}
-
-bool PacientesApiService::isMediaType(const QString &text)
-{
-    static const QRegularExpression pattern(
-        QStringLiteral(R"(^[A-Za-z0-9!#$&^_.+-]+/[A-Za-z0-9!#$&^_.+-]+(\s*;\s*[A-Za-z0-9!#$&^_.+-]+=("[^"]*"|[A-Za-z0-9!#$&^_.+-]+))*\s*$)"));
-    return pattern.match(text.trimmed()).hasMatch();
-}
-
-core::Task<models::PagedResultDto<PacienteListaDto>> PacientesApiService::list(std::optional<QString> filter)
+core::Task<models::PagedResultDto<models::PacienteListaDto>> PacientesApiService::list(std::optional<QString> filter)
 {
     core::HttpParams query{{QStringLiteral("MaxResultCount"), QString::number(listMaxResultCount)}};
     const QString trimmed = filter.value_or(QString()).trimmed();
     if (!trimmed.isEmpty())
         query.append({QStringLiteral("Filter"), trimmed});
-    const core::HttpResponse response = co_await _api.client().get(kPacientes, query);
-    co_return models::PagedResultDto<PacienteListaDto>::fromJson(objectBody(response));
+    const QString path = kPacientes;
+    const core::HttpResponse response = co_await _api.client().get(path, query);
+    co_return models::PagedResultDto<models::PacienteListaDto>::fromJson(objectBody(response));
 }
 
-core::Task<PacienteListaDto> PacientesApiService::get(QString id)
+core::Task<models::PacienteListaDto> PacientesApiService::get(QString id)
 {
-    const QString path = pacientePath(id);
+    const QString path = kPacientes + QLatin1Char('/') + QString::fromLatin1(core::UrlHelpers::segment(id));
     const core::HttpResponse response = co_await _api.client().get(path);
-    co_return PacienteListaDto::fromJson(core::JsonReader(objectBody(response)));
-}
-
-core::Task<PacienteListaDto> PacientesApiService::guardarNotaGeneral(QString id, QString notaGeneral)
-{
-    const QString path = pacientePath(id);
-    core::JsonWriter body;
-    body.put("notaGeneral", notaGeneral);
-    const core::HttpResponse response = co_await _api.client().put(path, body.json());
-    co_return PacienteListaDto::fromJson(core::JsonReader(objectBody(response)));
-}
-
-core::Task<QString> PacientesApiService::transcribirNotas(QByteArray bytes, QString contentType, QString fileName)
-{
-    if (!isMediaType(contentType))
-        throw std::invalid_argument("The content type of the notes is not a media type.");
-    core::HttpRequest request;
-    request.method = "POST";
-    request.path = kPacientes + QStringLiteral("/transcribir-notas");
-    core::HttpMultipart form;
-    form.parts.append({QStringLiteral("archivo"), fileName, contentType.trimmed().toUtf8(), bytes, QString()});
-    request.body = std::move(form);
-    request.timeouts.receiveMs = transcribirReceiveTimeoutMs;
-    const core::HttpResponse response = co_await _api.client().send(std::move(request));
-    if (!response.bodyIsObject())
-        co_return QString();
-    const core::JsonReader reader(*response.body);
-    const QString texto = reader.opt<QString>("texto").value_or(QString()).trimmed();
-    co_return texto;
+    co_return models::PacienteListaDto::fromJson(objectBody(response));
 }

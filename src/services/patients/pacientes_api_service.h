@@ -5,39 +5,30 @@
 #include "models/shared/paciente_lista_dto.h"
 #include "models/shared/paged_result_dto.h"
 
-#include <QByteArray>
 #include <QString>
 
 #include <optional>
 
 class ApiService;
 
-// The REST client of the therapist's patients. It keeps no state: each call
-// is one request on the application's authenticated client and fails with
-// that client's error. Patient ids are percent-encoded as one path segment.
+// The REST client of the therapist's patients. It keeps no state: each call is
+// one request on the application's authenticated client, and every failure
+// reaches the caller. Patient ids are percent-encoded as one path segment; an
+// empty, "." or ".." id is refused with core::InvalidIdError before anything
+// is sent.
 class APP_EXPORT PacientesApiService
 {
 public:
     static constexpr int listMaxResultCount = 100;
-    static constexpr qint64 transcribirReceiveTimeoutMs = 180'000;
 
     explicit PacientesApiService(ApiService &api);
 
-    // One page of at most 100 patients; the filter is trimmed and sent only when not blank.
-    core::Task<models::PagedResultDto<models::PacienteListaDto>> list(std::optional<QString> filter = {});
+    // The first page of at most 100 patients; "Filter" is the trimmed filter,
+    // sent only when it is not blank.
+    core::Task<models::PagedResultDto<models::PacienteListaDto>> list(std::optional<QString> filter = std::nullopt);
+    // One patient; a reply without a body fails.
     core::Task<models::PacienteListaDto> get(QString id);
-    // Stores the patient's general note (markdown, unchanged).
-    core::Task<models::PacienteListaDto> guardarNotaGeneral(QString id, QString notaGeneral);
-    // Sends a photo or PDF of handwritten notes and answers the text read from
-    // it, trimmed; empty when the server read none. A content type that is not
-    // a media type fails before anything is sent.
-    core::Task<QString> transcribirNotas(QByteArray bytes, QString contentType, QString fileName);
-
-    // Whether `text` reads as a media type: type "/" subtype, optional parameters.
-    static bool isMediaType(const QString &text);
 
 private:
-    static QString pacientePath(const QString &id);
-
     ApiService &_api;
 };
