@@ -189,7 +189,7 @@ private slots:
             runSync(client.get(QStringLiteral("b")));
             QFAIL("a 400 must fail");
         } catch (const HttpFailure &failure) {
-            QVERIFY(*failure.response()->body == Json("invalid_grant"));
+            QVERIFY(failure.response()->body->toJson() == Json("invalid_grant"));
         }
         QVERIFY(!runSync(client.get(QStringLiteral("c"))).body.has_value());
         try {
