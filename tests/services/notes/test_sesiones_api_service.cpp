@@ -128,21 +128,24 @@ private slots:
         QFETCH(bool, withPaciente);
         QFETCH(bool, withRange);
         QFETCH(QByteArray, query);
-        const QString first = newSesion(QStringLiteral("p1"));
-        newSesion(QStringLiteral("p2"));
         // Midnight in Montevideo (UTC-3), handed in with its offset.
         const QDateTime desde = QDateTime::fromString(QStringLiteral("2026-01-01T00:00:00-03:00"), Qt::ISODate);
-        const auto page = runSync(_sesiones->list(withPaciente ? std::optional<QString>("p1") : std::nullopt,
-                                                  withRange ? std::optional(desde) : std::nullopt,
-                                                  withRange ? std::optional(desde.addDays(1)) : std::nullopt));
+        const std::optional<QString> paciente = withPaciente ? std::optional<QString>("p1") : std::nullopt;
+        const std::optional<QDateTime> from = withRange ? std::optional(desde) : std::nullopt;
+        const std::optional<QDateTime> to = withRange ? std::optional(desde.addDays(1)) : std::nullopt;
+        // The demo practice has recorded sessions of its own.
+        const int seeded = runSync(_sesiones->list(paciente, from, to)).totalCount();
+        const QString first = newSesion(QStringLiteral("p1"));
+        newSesion(QStringLiteral("p2"));
+        const auto page = runSync(_sesiones->list(paciente, from, to));
         QCOMPARE(lastRequest().rawQuery, query);
         if (withPaciente) {
-            QCOMPARE(page.totalCount(), 1);
+            QCOMPARE(page.totalCount(), seeded + 1);
             QCOMPARE(page.items()[0].id(), first);
         } else {
             // Both sessions were made at the clock's start, 2026-01-01T00:00Z: inside
             // the range as well as without one.
-            QCOMPARE(page.totalCount(), withRange ? 0 : 2);
+            QCOMPARE(page.totalCount(), seeded + (withRange ? 0 : 2));
         }
     }
 

@@ -248,7 +248,7 @@ private slots:
             runSync(f.api.client().get(QStringLiteral("x")));
             QFAIL("a 400 must fail");
         } catch (const HttpFailure &failure) {
-            QVERIFY(*failure.response()->body == sent);
+            QVERIFY(failure.response()->body->toJson() == sent);
         }
     }
 
