@@ -137,7 +137,7 @@ private slots:
             // wait for theirs.
             static const QStringList built{Routes::startupView, Routes::loginView, Routes::roleChooserView,
                                            Routes::professionalApplyView, Routes::inReviewView,
-                                           Routes::pendingUploadsView};
+                                           Routes::pendingUploadsView, Routes::chatView, Routes::chatThreadView};
             if (route.argumentsRequired || built.contains(route.path))
                 continue;
             const auto page = open(router, route.path);

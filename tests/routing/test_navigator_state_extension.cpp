@@ -199,7 +199,8 @@ private slots:
         _navigation->setPageFactory([](const QString &path, const QVariant &arguments) -> QWidget * {
             static const AppRouter router;
             static const QStringList built{Routes::loginView, Routes::roleChooserView, Routes::professionalApplyView,
-                                           Routes::inReviewView};
+                                           Routes::inReviewView, Routes::pendingUploadsView, Routes::chatView,
+                                           Routes::chatThreadView};
             if (built.contains(path))
                 return new PlaceholderPage(path, arguments);
             return router.generate(path, arguments);
