@@ -34,6 +34,16 @@ inline constexpr char chatWithFederico[] = "d3c2a1b0-7e6f-4a5b-9c8d-1e2f3a4b0003
 inline constexpr char chatWithCarolina[] = "d3c2a1b0-7e6f-4a5b-9c8d-1e2f3a4b0004";
 
 struct ChatBackend {
+    // One of the demo patient's reservations with the demo therapist, with no
+    // conversation yet.
+    QString patientReservationId()
+    {
+        const QList<DevReservation> mine = server.store().appointmentsOf(QString::fromLatin1(devdemo::patientId));
+        if (mine.isEmpty())
+            throw std::runtime_error("the demo patient has no reservation");
+        return mine.first().id;
+    }
+
     // 12 March 2025, 13:00 UTC (10:00 in Montevideo), unless told otherwise.
     explicit ChatBackend(QString userId = QString::fromLatin1(devdemo::therapistId),
                          qint64 startMicros = 1'741'784'400'000'000LL)

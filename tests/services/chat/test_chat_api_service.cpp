@@ -234,7 +234,7 @@ private slots:
     void theReservationsConversationIsMadeOnce()
     {
         ChatBackend b(QString::fromLatin1(devdemo::patientId));
-        const QString reservation = QStringLiteral("7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3b7001");
+        const QString reservation = b.patientReservationId();
         const models::ChatConversation first = runSync(b.chatApi->getOrCreateByReservation(reservation));
         const models::ChatConversation again = runSync(b.chatApi->getOrCreateByReservation(reservation));
         QVERIFY(!first.id().isEmpty());

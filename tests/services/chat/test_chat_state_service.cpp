@@ -288,7 +288,7 @@ private slots:
     {
         ChatBackend b(id(devdemo::patientId));
         const ChatConversation made =
-            runSync(b.state->openReservation(QStringLiteral("7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3b7001")));
+            runSync(b.state->openReservation(b.patientReservationId()));
         b.server.faults().answerNext("/api/app/chat/conversations", DevReply::json(Json::array()));
         runSync(b.state->loadInbox());
         QVERIFY(b.state->conversation(made.id()));

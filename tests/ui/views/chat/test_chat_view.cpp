@@ -190,7 +190,7 @@ private slots:
         auto *flow = new BookingFlowService(b.time);
         core::locator().replace<BookingFlowService>(flow);
         models::ReservationDto::Fields reservation;
-        reservation.id = QStringLiteral("7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3b7001");
+        reservation.id = b.patientReservationId();
         flow->currentReservation = models::ReservationDto(reservation);
         b.server.faults().answerNext("/api/app/chat/conversations", DevReply::json(Json::array()));
         ChatInboxViewModel model;

@@ -266,7 +266,7 @@ private slots:
     {
         ChatBackend b(QString::fromLatin1(devdemo::patientId));
         b.install();
-        ChatThreadViewModel model(QStringLiteral("7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3b7001"), std::nullopt);
+        ChatThreadViewModel model(b.patientReservationId(), std::nullopt);
         runSync(model.initialise());
         QVERIFY(model.conversation());
         QCOMPARE(model.chatController()->size(), 0);
