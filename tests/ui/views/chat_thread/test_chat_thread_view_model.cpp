@@ -84,7 +84,10 @@ private slots:
         b.server.clearRequests();
         ChatThreadViewModel again(std::nullopt, kMartin);
         runSync(again.initialise());
-        QCOMPARE(chatPaths(b.server), (QStringList{QStringLiteral("GET ") + kMartin + QStringLiteral("/messages")}));
+        // The first model's late mark-read may still arrive; the inbox must not be loaded again.
+        const QStringList paths = chatPaths(b.server);
+        QVERIFY2(!paths.contains(QStringLiteral("GET conversations")), qPrintable(paths.join(", ")));
+        QCOMPARE(paths.count(QStringLiteral("GET ") + kMartin + QStringLiteral("/messages")), 1);
     }
 
     void failedOpenings_data()
