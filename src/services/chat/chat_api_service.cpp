@@ -26,15 +26,38 @@ QString segmentOf(const QString &id)
     return QString::fromLatin1(core::UrlHelpers::segment(id));
 }
 
+// The answers are read from the parsed document; error bodies are kept as
+// owned values. The helpers below take either.
+QString textOf(const core::Json &value)
+{
+    return QString::fromStdString(value.get_ref<const std::string &>());
+}
+
+QString textOf(const core::JsonValue &value)
+{
+    return value.text();
+}
+
+QByteArray dumpOf(const core::Json &value)
+{
+    return core::dumpJson(value);
+}
+
+QByteArray dumpOf(const core::JsonValue &value)
+{
+    return value.dump();
+}
+
 // "" for none, a text as it is, anything else in its text form.
-QString _string(const core::Json &value)
+template <class V>
+QString _string(const V &value)
 {
     if (value.is_null())
         return QString();
     if (value.is_string())
-        return QString::fromStdString(value.get_ref<const std::string &>());
+        return textOf(value);
     if (value.is_structured())
-        return QString::fromUtf8(core::dumpJson(value));
+        return QString::fromUtf8(dumpOf(value));
     return core::jsonScalarText(value);
 }
 
@@ -46,46 +69,58 @@ std::optional<QString> _optionalString(const QString &text)
     return trimmed;
 }
 
-std::optional<QString> _optionalString(const core::Json &value)
+std::optional<QString> _optionalString(const core::JsonValue &value)
 {
     if (!value.is_string())
         return std::nullopt;
-    return _optionalString(QString::fromStdString(value.get_ref<const std::string &>()));
+    return _optionalString(value.text());
 }
 
-std::optional<QString> textOrNone(const core::Json &value)
+template <class V>
+std::optional<QString> textOrNone(const V &value)
 {
     if (!value.is_string())
         return std::nullopt;
-    return QString::fromStdString(value.get_ref<const std::string &>());
+    return textOf(value);
 }
 
 // The number 1, or exactly `name`.
-bool _enumIs(const core::Json &value, const char *name)
+bool _enumIs(const core::JsonValue &value, const char *name)
 {
     if (value.is_number())
-        return value.get<double>() == 1.0;
-    return value.is_string() && value.get_ref<const std::string &>() == name;
+        return value.real() == 1.0;
+    return value.is_string() && value.utf8() == name;
 }
 
-bool isTrue(const core::Json &value)
+bool isTrue(const core::JsonValue &value)
 {
-    return value.is_boolean() && value.get<bool>();
+    return value.is_boolean() && value.boolean();
 }
 
-core::Instant _date(const core::Json &value)
+template <class V>
+std::optional<core::Instant> chatDate(const V &value)
 {
-    if (const std::optional<core::Instant> parsed = parseChatDate(value))
+    if (!value.is_string())
+        return std::nullopt;
+    const QString text = textOf(value);
+    if (text.isEmpty())
+        return std::nullopt;
+    return ClinicTime::tryParseUtc(text);
+}
+
+core::Instant _date(const core::JsonValue &value)
+{
+    if (const std::optional<core::Instant> parsed = chatDate(value))
         return *parsed;
     return ClinicTime::nowUtc();
 }
 
 // A number truncated toward zero; 0 for anything else or out of range.
-int countOf(const core::Json &value)
+int countOf(const core::JsonValue &value)
 {
     if (!value.is_number())
         return 0;
-    const double number = value.get<double>();
+    const double number = value.real();
     if (!std::isfinite(number) || number < double(std::numeric_limits<int>::min())
         || number > double(std::numeric_limits<int>::max()))
         return 0;
@@ -96,52 +131,50 @@ int countOf(const core::Json &value)
 
 std::optional<core::Instant> parseChatDate(const core::Json &value)
 {
-    if (!value.is_string() || value.get_ref<const std::string &>().empty())
-        return std::nullopt;
-    return ClinicTime::tryParseUtc(QString::fromStdString(value.get_ref<const std::string &>()));
+    return chatDate(value);
 }
 
 ChatConversation conversationFromJson(const core::JsonReader &json)
 {
     ChatConversation::Fields f;
-    f.id = _string(json.value("id").toJson());
-    f.reservationId = _string(json.value("reservationId").toJson());
-    f.counterpartUserId = _string(json.value("counterpartUserId").toJson());
-    f.counterpartName = _string(json.value("counterpartName").toJson());
-    f.counterpartAvatarUrl = textOrNone(json.value("counterpartAvatarUrl").toJson());
-    f.lastMessagePreview = textOrNone(json.value("lastMessagePreview").toJson());
-    f.lastMessageAt = parseChatDate(json.value("lastMessageAt").toJson());
-    f.counterpartLastSeenAt = parseChatDate(json.value("counterpartLastSeenAt").toJson());
-    f.unreadCount = countOf(json.value("unreadCount").toJson());
-    f.isReadOnly = isTrue(json.value("isReadOnly").toJson()) || _enumIs(json.value("status").toJson(), "ReadOnly");
-    f.reservationStart = _date(json.value("reservationStart").toJson());
-    f.reservationEnd = _date(json.value("reservationEnd").toJson());
-    f.localName = _optionalString(json.value("localName").toJson());
-    f.serviceName = _optionalString(json.value("serviceName").toJson());
-    f.viewerIsProfessional = isTrue(json.value("viewerIsProfessional").toJson());
-    f.counterpartOnline = isTrue(json.value("counterpartOnline").toJson());
-    f.awaitingAttendanceConfirmation = isTrue(json.value("awaitingAttendanceConfirmation").toJson());
+    f.id = _string(json.value("id"));
+    f.reservationId = _string(json.value("reservationId"));
+    f.counterpartUserId = _string(json.value("counterpartUserId"));
+    f.counterpartName = _string(json.value("counterpartName"));
+    f.counterpartAvatarUrl = textOrNone(json.value("counterpartAvatarUrl"));
+    f.lastMessagePreview = textOrNone(json.value("lastMessagePreview"));
+    f.lastMessageAt = chatDate(json.value("lastMessageAt"));
+    f.counterpartLastSeenAt = chatDate(json.value("counterpartLastSeenAt"));
+    f.unreadCount = countOf(json.value("unreadCount"));
+    f.isReadOnly = isTrue(json.value("isReadOnly")) || _enumIs(json.value("status"), "ReadOnly");
+    f.reservationStart = _date(json.value("reservationStart"));
+    f.reservationEnd = _date(json.value("reservationEnd"));
+    f.localName = _optionalString(json.value("localName"));
+    f.serviceName = _optionalString(json.value("serviceName"));
+    f.viewerIsProfessional = isTrue(json.value("viewerIsProfessional"));
+    f.counterpartOnline = isTrue(json.value("counterpartOnline"));
+    f.awaitingAttendanceConfirmation = isTrue(json.value("awaitingAttendanceConfirmation"));
     return ChatConversation(std::move(f));
 }
 
 ChatMsg messageFromJson(const core::JsonReader &json)
 {
     ChatMsg::Fields f;
-    f.clientMessageId = _string(json.value("clientMessageId").toJson());
+    f.clientMessageId = _string(json.value("clientMessageId"));
     if (f.clientMessageId == kNoClientId)
         f.clientMessageId.clear();
-    f.serverId = _string(json.value("id").toJson());
-    f.isSystem = _enumIs(json.value("type").toJson(), "System");
-    f.conversationId = _string(json.value("conversationId").toJson());
-    f.text = _string(json.value("text").toJson());
-    f.senderUserId = _optionalString(_string(json.value("senderUserId").toJson()));
-    const core::Json senderName = json.value("senderName").toJson();
+    f.serverId = _string(json.value("id"));
+    f.isSystem = _enumIs(json.value("type"), "System");
+    f.conversationId = _string(json.value("conversationId"));
+    f.text = _string(json.value("text"));
+    f.senderUserId = _optionalString(_string(json.value("senderUserId")));
+    const core::JsonValue senderName = json.value("senderName");
     if (senderName.is_string())
-        f.senderName = QString::fromStdString(senderName.get_ref<const std::string &>());
+        f.senderName = senderName.text();
     else if (!senderName.is_null())
         f.senderName = _string(senderName);
-    f.creationTime = _date(json.value("creationTime").toJson());
-    f.seen = isTrue(json.value("seen").toJson());
+    f.creationTime = _date(json.value("creationTime"));
+    f.seen = isTrue(json.value("seen"));
     f.id = f.clientMessageId.isEmpty() ? f.serverId : f.clientMessageId;
     return ChatMsg(std::move(f));
 }
