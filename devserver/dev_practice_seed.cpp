@@ -79,6 +79,18 @@ void DevStore::seedPractice()
         if (index == 1) {
             paciente.userId = QString::fromLatin1(devdemo::patientId);
             paciente.email = QString::fromLatin1(devdemo::patientEmail);
+            // A general note with bold headings and lists, as therapists write them.
+            paciente.notaGeneral = QStringLiteral(
+                "**Motivo de consulta**\n\nAnsiedad en el trabajo desde el cambio de puesto; "
+                "dificultad para dormir entre semana.\n\n"
+                "**Antecedentes**\n\n- Tratamiento breve en 2021 por un duelo\n- Sin internaciones\n\n"
+                "**Medicación**\n\nNinguna por ahora.\n\n"
+                "**Acuerdos**\n\n1. Sesiones semanales los martes\n2. Registro de sueño entre sesiones");
+            paciente.notaGeneralActualizadaMs = at(-2, 2, 18);
+        }
+        if (index == 2) {
+            paciente.notaGeneral = QStringLiteral("Consulta por duelo reciente. Vive con su hermana.");
+            paciente.notaGeneralActualizadaMs = at(-1, 4, 19);
         }
         pacientes.append(addPaciente(paciente));
     }

@@ -14,5 +14,8 @@ void registerAllRoutes(DevServer &server)
     registerChatRoutes(server);
     registerSsoRoutes(server);
     registerIdentityRoutes(server);
+    registerDictadoHub(server);
+    registerNotaImagenRoutes(server);
+    registerPacienteRoutes(server);
     registerFaultRoutes(server);
 }

@@ -2,8 +2,11 @@
 
 #include <QString>
 
+#include <nlohmann/json.hpp>
+
 class DevServer;
 class DevHub;
+struct DevPaciente;
 
 // One function per route family, each in its own file. A new family adds its file,
 // a line here and a line in registerAllRoutes().
@@ -16,6 +19,8 @@ void registerSessionRoutes(DevServer &server);
 void registerTemplateRoutes(DevServer &server);
 void registerStaffRoutes(DevServer &server);
 void registerPracticeRoutes(DevServer &server);
+// A patient record as the patient routes write it.
+nlohmann::ordered_json devPacienteJson(DevServer &server, const DevPaciente &paciente);
 void registerChatRoutes(DevServer &server);
 
 // "/dev/hubs/<name>/..." test controls of one hub (hub_control_routes.cpp).
@@ -23,6 +28,9 @@ void registerHubControlRoutes(DevServer &server, const QString &name, DevHub &hu
 void registerSsoRoutes(DevServer &server);
 void registerIdentityRoutes(DevServer &server);
 
+void registerDictadoHub(DevServer &server);
+void registerNotaImagenRoutes(DevServer &server);
+void registerPacienteRoutes(DevServer &server);
 // "/dev/faults": arming the scripted troubles of DevFaults on a running server.
 void registerFaultRoutes(DevServer &server);
 

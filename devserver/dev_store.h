@@ -142,6 +142,9 @@ struct DevPaciente
     std::optional<QString> userId;
     int modalidadHabitual = 0;
     bool consentimientoNotas = true;
+    // The therapist's general note about the patient (markdown) and when it last changed.
+    std::optional<QString> notaGeneral;
+    qint64 notaGeneralActualizadaMs = 0;
 
     QString nombreCompleto() const { return QStringList({nombre, apellido}).join(QLatin1Char(' ')).trimmed(); }
 };
@@ -236,6 +239,8 @@ public:
     QList<DevPaciente> pacientesOf(const QString &professionalId) const;
     std::optional<DevPaciente> pacienteById(const QString &id) const;
     DevPaciente addPaciente(DevPaciente paciente);
+    // Replaces the record with the same id; false when there is none.
+    bool updatePaciente(const DevPaciente &paciente);
 
     // Availability: weekly schedule, per-date hours, blocks, booking settings.
     QList<DevWeekDay> weeklySchedule(const QString &professionalId) const { return _weekly.value(professionalId); }

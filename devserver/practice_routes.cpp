@@ -155,8 +155,9 @@ Json pacienteJson(DevServer &server, const DevPaciente &paciente, qint64 nowUtcM
     body["sesionesRecientes"] = recientes;
     body["sesionesPrevias"] = 0;
     body["modalidadHabitual"] = paciente.modalidadHabitual;
-    body["notaGeneral"] = nullptr;
-    body["notaGeneralActualizadaEn"] = nullptr;
+    body["notaGeneral"] = optionalText(paciente.notaGeneral);
+    body["notaGeneralActualizadaEn"] =
+        paciente.notaGeneralActualizadaMs ? text(wireTime(paciente.notaGeneralActualizadaMs)) : Json(nullptr);
     body["consentimientoNotas"] = paciente.consentimientoNotas;
     body["consentimientoNotasEn"] = nullptr;
     body["proximaSesionNumero"] = pastSessions + 1;
@@ -222,6 +223,11 @@ QString requestedProfessional(const DevRequest &request)
 }
 
 } // namespace
+
+nlohmann::ordered_json devPacienteJson(DevServer &server, const DevPaciente &paciente)
+{
+    return pacienteJson(server, paciente, server.nowUtcMs());
+}
 
 void registerPracticeRoutes(DevServer &server)
 {

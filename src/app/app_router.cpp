@@ -5,6 +5,9 @@
 #include "ui/views/chat/chat_view.h"
 #include "ui/views/chat_thread/chat_thread_view.h"
 #include "ui/views/login/login_view.h"
+#include "ui/views/nota_general/nota_general_view.h"
+#include "ui/views/nota_general/nota_general_view_model.h"
+#include "ui/views/patients/patients_notes_entry.h"
 #include "ui/views/pending_uploads/pending_uploads_view.h"
 #include "ui/views/in_review/in_review_view.h"
 #include "ui/views/professional_apply/professional_apply_view.h"
@@ -81,7 +84,9 @@ AppRouter::AppRouter()
     add<SessionPrepViewArguments>("SessionPrepView", P::standard);
     add<SessionRecordingViewArguments>("SessionRecordingView", P::standard);
     add<SessionNoteViewArguments>("SessionNoteView", P::standard);
-    add<PatientsViewArguments>("PatientsView", P::fade);
+    // Until the patient list is built, its route lists the patients with a way into their general note.
+    add<PatientsViewArguments>("PatientsView", P::fade,
+                               screen<PatientsViewArguments>([](const PatientsViewArguments &) { return new PatientsNotesEntry; }));
     add<PatientDetailViewArguments>("PatientDetailView", P::fade);
     add<AskAiViewArguments>("AskAiView", P::standard);
     add<TransferPatientViewArguments>("TransferPatientView", P::standard);
@@ -133,7 +138,11 @@ AppRouter::AppRouter()
     add<NuevoPacienteViewArguments>("NuevoPacienteView", P::standard);
     add<TurnoManualViewArguments>("TurnoManualView", P::standard);
     add<NuevoPacienteListoViewArguments>("NuevoPacienteListoView", P::standard);
-    add<NotaGeneralViewArguments>("NotaGeneralView", P::standard);
+    add<NotaGeneralViewArguments>("NotaGeneralView", P::standard,
+                                  screen<NotaGeneralViewArguments>([](const NotaGeneralViewArguments &a) {
+                                      return new NotaGeneralView(
+                                          new NotaGeneralViewModel(a.pacienteId(), a.notaInicial()), a.nombrePaciente());
+                                  }));
     add<ComunidadViewArguments>("ComunidadView", P::fade);
     add<ClientSessionsViewArguments>("ClientSessionsView", P::standard);
     add<PendingUploadsViewArguments>("PendingUploadsView", P::standard,

@@ -6,6 +6,8 @@
 #include "ui/dialogs/info_alert_dialog.h"
 #include "ui/dialogs/install_app_dialog.h"
 #include "ui/dialogs/placeholder_dialog.h"
+#include "ui/dialogs/transcript_excerpt_dialog.h"
+#include "ui/dialogs/transcript_quote_picker_dialog.h"
 #include "ui/dialogs/uploading_chunks_dialog.h"
 
 namespace {
@@ -28,9 +30,15 @@ void setupDialogUi()
                         return new InfoAlertDialog(request, std::move(completer));
                     });
     builders.insert(int(DialogType::patientName), placeholder(DialogType::patientName));
-    builders.insert(int(DialogType::transcriptExcerpt), placeholder(DialogType::transcriptExcerpt));
+    builders.insert(int(DialogType::transcriptExcerpt),
+                    [](const core::DialogRequest &request, core::DialogCompleter completer) -> QWidget * {
+                        return new TranscriptExcerptDialog(request, std::move(completer));
+                    });
     builders.insert(int(DialogType::startSession), placeholder(DialogType::startSession));
-    builders.insert(int(DialogType::transcriptQuotePicker), placeholder(DialogType::transcriptQuotePicker));
+    builders.insert(int(DialogType::transcriptQuotePicker),
+                    [](const core::DialogRequest &request, core::DialogCompleter completer) -> QWidget * {
+                        return new TranscriptQuotePickerDialog(request, std::move(completer));
+                    });
     builders.insert(int(DialogType::installApp),
                     [](const core::DialogRequest &request, core::DialogCompleter completer) -> QWidget * {
                         return new InstallAppDialog(request, std::move(completer));

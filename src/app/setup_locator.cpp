@@ -47,7 +47,13 @@
 #include "services/shell/desktop_dialog_service.h"
 #include "services/shell/desktop_window_service.h"
 #include "services/recording/session_audio_store.h"
+#include "platform/clipboard.h"
+#include "platform/desktop_pickers.h"
+#include "platform/qt_audio_recorder.h"
+#include "services/notes/nota_imagenes_service.h"
 #include "services/patients/pacientes_api_service.h"
+#include "services/recording/dictado_hub_service.h"
+#include "services/recording/dictado_service.h"
 #include "services/recording/file_sesion_emulator_service.h"
 #include "services/recording/tramo_upload_queue_service.h"
 
@@ -135,6 +141,22 @@ core::Task<> setupLocator()
     locator.registerLazySingleton<CurrentRouteService>([] { return new CurrentRouteService; });
     locator.registerLazySingleton<DesktopDialogService>([] { return new DesktopDialogService; });
     locator.registerLazySingleton<DesktopWindowService>([] { return new DesktopWindowService; });
+    locator.registerLazySingleton<ImagePicker>([] { return new DesktopImagePicker; });
+    locator.registerLazySingleton<FilePicker>([] { return new DesktopFilePicker; });
+    locator.registerLazySingleton<Clipboard>([] { return new SystemClipboard; });
+    locator.registerLazySingleton<NotaImagenesService>([] {
+        return new NotaImagenesService(core::locator().get<ApiService>(), core::locator().get<ImagePicker>());
+    });
+    locator.registerLazySingleton<DictadoHubService>([] {
+        return new DictadoHubService(
+            QUrl(AppSettings::current().apiBaseUrl),
+            [] { return core::locator().get<AuthService>().freshAccessToken(); }, core::locator().get<core::Scheduler>());
+    });
+    locator.registerLazySingleton<DictadoService>([] {
+        return new DictadoService(std::make_unique<QtAudioRecorder>(), core::locator().get<DictadoHubService>(),
+                                  core::locator().get<core::Scheduler>(), core::locator().get<core::Clock>(),
+                                  AudioCaptureService::crashReportingSink());
+    });
     locator.registerLazySingleton<ChatApiService>([] {
         return new ChatApiService(core::locator().get<ApiService>(),
                                   [] { return core::locator().get<AuthService>().userId(); });

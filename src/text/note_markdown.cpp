@@ -30,7 +30,16 @@ const QRegularExpression &formatoPattern()
                        R"(|\*[^*\n]+\*)"
                        R"(|(?:^|\n)\s*(?:-|\*|[0-9]+\.)\s)"
                        R"(|!\[[^\]]*\]\()"
-                       R"(|(?<![\p{L}\p{N}_])_[^_\s](?:[^_\n]*[^_\s])?_(?![\p{L}\p{N}_]))"),
+                       R"(|(?<![\p{L}\p{N}_])_[^_\s](?:[^_\n]*[^_\s])?_(?![\p{L}\p{N}_]))"
+                       // The writer's other markers, so a section formatted only
+                       // with them does not load back as literal marks: headings,
+                       // block quotes, strikethrough, inline code, links, fences.
+                       R"(|(?:^|\n)#{1,3} )"
+                       R"(|(?:^|\n)> )"
+                       R"(|~~[^~\n]+~~)"
+                       R"(|`[^`\n]+`)"
+                       R"(|\[[^\]\n]*\]\([^)\n]*\))"
+                       R"(|(?:^|\n)```)"),
         QRegularExpression::UseUnicodePropertiesOption);
     return pattern;
 }
@@ -871,6 +880,11 @@ QString markdownPlano(const QString &markdown)
     text.replace(italic, QStringLiteral("\\1"));
     text.replace(listPrefix, QString());
     return text.trimmed();
+}
+
+QString markdownEntityText(QByteArrayView entity)
+{
+    return resolveEntity(entity);
 }
 
 std::optional<QString> imagenIdDe(const QString &source)

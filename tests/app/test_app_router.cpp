@@ -10,6 +10,10 @@
 #include <QLabel>
 #include <QStackedWidget>
 #include <QVariantAnimation>
+#include "ui/views/nota_general/nota_general_view.h"
+#include "ui/views/nota_general/nota_general_view_model.h"
+#include "ui/widgets/common/text_line.h"
+
 #include <QTest>
 
 namespace {
@@ -133,11 +137,12 @@ private slots:
     {
         const AppRouter router;
         for (const auto &route : router.routes()) {
-            // The start-up, sign-in and onboarding screens are built; the others
-            // wait for theirs.
+            // The start-up, sign-in and onboarding screens are built (and the
+            // patients route's stand-in list); the others wait for theirs.
             static const QStringList built{Routes::startupView, Routes::loginView, Routes::roleChooserView,
                                            Routes::professionalApplyView, Routes::inReviewView,
-                                           Routes::pendingUploadsView, Routes::chatView, Routes::chatThreadView};
+                                           Routes::patientsView, Routes::pendingUploadsView, Routes::chatView,
+                                           Routes::chatThreadView};
             if (route.argumentsRequired || built.contains(route.path))
                 continue;
             const auto page = open(router, route.path);
@@ -171,16 +176,15 @@ private slots:
     void givenArgumentsReachTheScreenUnchanged()
     {
         const AppRouter router;
-        const NotaGeneralViewArguments given("p-7", "Ana Gómez", "");
+        const NotaGeneralViewArguments given("p-7", "Ana Gómez", "**Motivo**", QStringLiteral("nota-p-7"));
         const auto page = open(router, Routes::notaGeneralView, QVariant::fromValue(given));
-        const QVariant arguments = argumentsOf(page);
-        const auto *received = routeArgumentsIn<NotaGeneralViewArguments>(arguments);
-        QVERIFY(received);
-        QCOMPARE(received->pacienteId(), QStringLiteral("p-7"));
-        QCOMPARE(received->nombrePaciente(), QStringLiteral("Ana Gómez"));
-        QCOMPARE(received->notaInicial(), QString());
-        QVERIFY(*received == given);
-        QVERIFY(!routeArgumentsIn<TodayViewArguments>(arguments));
+        auto *screen = qobject_cast<NotaGeneralView *>(page.get());
+        QVERIFY(screen);
+        QCOMPARE(screen->objectName(), QStringLiteral("nota-p-7"));
+        QCOMPARE(screen->viewModel()->pacienteId(), QStringLiteral("p-7"));
+        QCOMPARE(screen->viewModel()->notaBase(), QStringLiteral("**Motivo**"));
+        QCOMPARE(screen->findChild<TextLine *>(QStringLiteral("nota-general-titulo"))->text(),
+                 QStringLiteral("Lo que ya sabes de Ana Gómez"));
     }
 
     void wrongOrMissingArgumentsNameTheExpectedClass_data()

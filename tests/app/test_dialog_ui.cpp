@@ -12,6 +12,8 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include "ui/widgets/common/app_button.h"
+
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -112,6 +114,25 @@ private slots:
         QVERIFY(spinUntil([&] { return answer->done; }));
         QVERIFY(answer->value->has_value());
         QCOMPARE((*answer->value)->confirmed, true);
+    }
+
+    void theTranscriptDialogsOpenByType()
+    {
+        setupDialogUi();
+        auto &dialogs = core::locator().get<core::DialogService>();
+        auto excerpt = start(dialogs.showCustomDialog(int(DialogType::transcriptExcerpt), {}));
+        const QString excerptFrame = QStringLiteral("dialog-%1").arg(int(DialogType::transcriptExcerpt));
+        QVERIFY(inFrame<QWidget>(excerptFrame, "transcript-excerpt-empty"));
+        inFrame<AppButton>(excerptFrame, "transcript-excerpt-close")->tap();
+        QVERIFY(spinUntil([&] { return excerpt->done; }));
+        QVERIFY(excerpt->value->has_value() && !(*excerpt->value)->confirmed);
+
+        auto picker = start(dialogs.showCustomDialog(int(DialogType::transcriptQuotePicker), {}));
+        const QString pickerFrame = QStringLiteral("dialog-%1").arg(int(DialogType::transcriptQuotePicker));
+        QVERIFY(inFrame<QWidget>(pickerFrame, "quote-search"));
+        inFrame<AppButton>(pickerFrame, "quote-picker-close")->tap();
+        QVERIFY(spinUntil([&] { return picker->done; }));
+        QVERIFY(picker->value->has_value() && !(*picker->value)->confirmed);
     }
 
     void theInfoAlertCutsItsDescriptionAtTheEighthLine()

@@ -52,8 +52,9 @@ private slots:
                             "FileSesionEmulatorService", "PrivacyLockService", "AccountSetupApiService",
                             "PlantillasNotaApiService", "MarcosTerapeuticosApiService", "PostAuthRouter",
                             "CrashReportingService", "ConnectivityService", "CurrentRouteService",
-                            "DesktopDialogService", "DesktopWindowService", "ChatApiService", "ChatStateService",
-                            "ChatRealtimeService", "ChatSessionService",
+                            "DesktopDialogService", "DesktopWindowService", "ImagePicker", "FilePicker", "Clipboard",
+                            "NotaImagenesService", "DictadoHubService", "DictadoService", "ChatApiService",
+                            "ChatStateService", "ChatRealtimeService", "ChatSessionService",
                         }));
         // Registering creates nothing.
         QVERIFY(core::locator().creationOrder().empty());

@@ -10,6 +10,7 @@ using namespace ui;
 using namespace notedoc;
 
 Q_DECLARE_METATYPE(std::optional<QString>)
+Q_DECLARE_METATYPE(ui::NoteDelta)
 
 namespace {
 
@@ -68,11 +69,9 @@ public:
                 break;
             }
         }
-        // A section whose only formatting is subtitles or quoted lines is
-        // stored as plain lines (headers and quotes do not count as
-        // formatting); generated notes always carry bold text with them.
-        if (needsFormatting && !_formatted)
-            lines.append(para({bold(QStringLiteral("Plan"))}));
+        // Headers and quoted lines alone count as formatting too, so a
+        // section holding only them loads back as written.
+        Q_UNUSED(needsFormatting);
         return doc(lines);
     }
 
@@ -165,9 +164,19 @@ private slots:
         QTest::newRow("dash inside a line") << "antes - después" << false;
         QTest::newRow("image") << "![](nota-imagen:1)" << true;
         QTest::newRow("image with alt text") << "ver ![foto](x)" << true;
-        QTest::newRow("header") << "# Título" << false;
-        QTest::newRow("block quote") << "> cita" << false;
-        QTest::newRow("link") << "[sitio](https://e.com)" << false;
+        QTest::newRow("header") << "# Título" << true;
+        QTest::newRow("third-level header after a line") << "texto\n### Plan" << true;
+        QTest::newRow("fourth-level header") << "#### Plan" << false;
+        QTest::newRow("hash without space") << "#etiqueta" << false;
+        QTest::newRow("block quote") << "> cita" << true;
+        QTest::newRow("greater-than inside a line") << "a > b" << false;
+        QTest::newRow("link") << "[sitio](https://e.com)" << true;
+        QTest::newRow("brackets alone") << "[sitio] (nota)" << false;
+        QTest::newRow("strikethrough") << "ya ~~no~~ toma" << true;
+        QTest::newRow("tildes across lines") << "~~a\nb~~" << false;
+        QTest::newRow("inline code") << "usa `dosis` hoy" << true;
+        QTest::newRow("lone backtick") << "a ` b" << false;
+        QTest::newRow("fence line") << "```\nx\n```" << true;
         QTest::newRow("underscore italic") << "muy _importante_ hoy" << true;
         QTest::newRow("underscore italic of a phrase") << "_dijo que no_." << true;
         QTest::newRow("underscores inside a word") << "archivo_de_notas" << false;
@@ -191,8 +200,8 @@ private slots:
         QTest::newRow("plain lines") << "Línea uno\nLínea dos"
                                      << doc({para({plain("Línea uno")}), para({plain("Línea dos")})});
         QTest::newRow("unformatted text is taken literally")
-            << "# no es título\n> ni cita\n_a" << doc({para({plain("# no es título")}),
-                                                       para({plain("> ni cita")}), para({plain("_a")})});
+            << "#no es título\n>ni cita\n_a" << doc({para({plain("#no es título")}),
+                                                     para({plain(">ni cita")}), para({plain("_a")})});
         QTest::newRow("windows line ends") << "uno\r\ndos" << doc({para({plain("uno")}), para({plain("dos")})});
         QTest::newRow("soft break keeps the block")
             << "**Motivo**\nAnsiedad" << doc({para({bold("Motivo")}), para({plain("Ansiedad")})});
@@ -402,6 +411,31 @@ private slots:
                                       para({plain("Sin otros cambios")})});
         const QString saved = ui::deltaToMarkdown(edited);
         QCOMPARE(saved, QStringLiteral("Refiere _angustia_ al despertar\n\nSin otros cambios"));
+        QCOMPARE(ui::markdownToDelta(saved), edited);
+    }
+
+    // A section whose only formatting is one of the writer's other markers
+    // loads back formatted, not as literal marks.
+    void sectionsWithOnlyOtherMarkersSurviveSaving_data()
+    {
+        QTest::addColumn<NoteDelta>("edited");
+        NoteInline strike;
+        strike.strike = true;
+        NoteInline code;
+        code.code = true;
+        NoteInline link;
+        link.link = QStringLiteral("https://halvora.app/guia");
+        QTest::newRow("heading") << doc({line(NoteBlockFormat::header(1), {plain("Plan")}), para({plain("Dormir mejor")})});
+        QTest::newRow("quote") << doc({line(NoteBlockFormat::quote(), {plain("No duermo nada")}), para({plain("Dijo")})});
+        QTest::newRow("strikethrough") << doc({para({plain("Toma "), NoteRun{QStringLiteral("sertralina"), strike}})});
+        QTest::newRow("inline code") << doc({para({plain("Dosis "), NoteRun{QStringLiteral("50 mg"), code}})});
+        QTest::newRow("link") << doc({para({plain("Ver "), NoteRun{QStringLiteral("la guía"), link}})});
+    }
+    void sectionsWithOnlyOtherMarkersSurviveSaving()
+    {
+        QFETCH(NoteDelta, edited);
+        const QString saved = ui::deltaToMarkdown(edited);
+        QVERIFY2(_formato(saved), qPrintable(saved));
         QCOMPARE(ui::markdownToDelta(saved), edited);
     }
 

@@ -3,6 +3,10 @@
 #include "core/url_helpers.h"
 #include "services/session/api_service.h"
 
+#include <QRegularExpression>
+
+#include <stdexcept>
+
 namespace {
 
 const QString kPacientes = QStringLiteral("/api/app/pacientes");
@@ -36,4 +40,45 @@ core::Task<models::PacienteListaDto> PacientesApiService::get(QString id)
     const QString path = kPacientes + QLatin1Char('/') + QString::fromLatin1(core::UrlHelpers::segment(id));
     const core::HttpResponse response = co_await _api.client().get(path);
     co_return models::PacienteListaDto::fromJson(objectBody(response));
+}
+
+QString PacientesApiService::pacientePath(const QString &id)
+{
+    return kPacientes + QLatin1Char('/') + QString::fromLatin1(core::UrlHelpers::segment(id));
+}
+
+bool PacientesApiService::isMediaType(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        R"(^[A-Za-z0-9!#$&^_.+-]+/[A-Za-z0-9!#$&^_.+-]+(\s*;\s*[A-Za-z0-9!#$&^_.+-]+=("[^"]*"|[A-Za-z0-9!#$&^_.+-]+))*\s*$)"));
+    return pattern.match(text.trimmed()).hasMatch();
+}
+
+core::Task<models::PacienteListaDto> PacientesApiService::guardarNotaGeneral(QString id, QString notaGeneral)
+{
+    const QString path = pacientePath(id);
+    core::JsonWriter body;
+    body.put("notaGeneral", notaGeneral);
+    const core::HttpResponse response = co_await _api.client().put(path, body.json());
+    co_return models::PacienteListaDto::fromJson(objectBody(response));
+}
+
+core::Task<QString> PacientesApiService::transcribirNotas(QByteArray bytes, QString contentType, QString fileName)
+{
+    if (!isMediaType(contentType))
+        throw std::invalid_argument("The content type of the notes is not a media type.");
+    core::HttpRequest request;
+    request.method = "POST";
+    request.path = kPacientes + QStringLiteral("/transcribir-notas");
+    core::HttpMultipart form;
+    form.parts.append({QStringLiteral("archivo"), fileName, contentType.trimmed().toUtf8(), bytes, QString()});
+    request.body = std::move(form);
+    request.timeouts.receiveMs = transcribirReceiveTimeoutMs;
+    const core::HttpResponse response = co_await _api.client().send(std::move(request));
+    // Lenient: an answer without an object or without "texto" reads as nothing read.
+    if (!response.bodyIsObject())
+        co_return QString();
+    const core::JsonReader reader(*response.body);
+    const QString texto = reader.opt<QString>("texto").value_or(QString()).trimmed();
+    co_return texto;
 }

@@ -5,6 +5,7 @@
 #include "models/shared/paciente_lista_dto.h"
 #include "models/shared/paged_result_dto.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
@@ -20,6 +21,7 @@ class APP_EXPORT PacientesApiService
 {
 public:
     static constexpr int listMaxResultCount = 100;
+    static constexpr qint64 transcribirReceiveTimeoutMs = 180'000;
 
     explicit PacientesApiService(ApiService &api);
 
@@ -29,6 +31,18 @@ public:
     // One patient; a reply without a body fails.
     core::Task<models::PacienteListaDto> get(QString id);
 
+    // Stores the patient's general note (markdown, unchanged) and answers the
+    // patient as the server now has it.
+    core::Task<models::PacienteListaDto> guardarNotaGeneral(QString id, QString notaGeneral);
+    // Sends a photo or PDF of handwritten notes and answers the text read from
+    // it, trimmed; empty when the server read none. A content type that is not
+    // a media type fails before anything is sent.
+    core::Task<QString> transcribirNotas(QByteArray bytes, QString contentType, QString fileName);
+    // Whether `text` reads as a media type: type "/" subtype, optional parameters.
+    static bool isMediaType(const QString &text);
+
 private:
+    static QString pacientePath(const QString &id);
+
     ApiService &_api;
 };

@@ -1,0 +1,98 @@
+#include "platform/desktop_pickers.h"
+
+#include "core/completion.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPointer>
+#include <QWidget>
+
+QString FilePicker::contentTypeFor(const QString &fileName)
+{
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    const QString extension = dot < 0 ? QString() : fileName.mid(dot + 1).toLower();
+    if (extension == QLatin1String("pdf"))
+        return QStringLiteral("application/pdf");
+    if (extension == QLatin1String("png"))
+        return QStringLiteral("image/png");
+    return QStringLiteral("image/jpeg");
+}
+
+core::Task<QStringList> chooseFiles(QString title, QString filter, bool multiple)
+{
+    QWidget *parent = QApplication::activeWindow();
+    auto *dialog = new QFileDialog(parent, title, QString(), filter);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    core::Completion<QStringList> chosen;
+    QObject::connect(dialog, &QFileDialog::filesSelected, dialog,
+                     [chosen](const QStringList &files) mutable { chosen.complete(files); });
+    QObject::connect(dialog, &QDialog::rejected, dialog, [chosen]() mutable { chosen.complete({}); });
+    QObject::connect(dialog, &QObject::destroyed, [chosen]() mutable { chosen.complete({}); });
+    dialog->open();
+    const QStringList files = co_await chosen.result();
+    co_return files;
+}
+
+core::Task<QList<PickedFile>> DesktopFilePicker::pickFiles(QString title, QStringList extensions, bool multiple)
+{
+    QStringList patterns;
+    for (const QString &extension : extensions)
+        patterns.append(QStringLiteral("*.") + extension);
+    const QString filter = title + QStringLiteral(" (") + patterns.join(u' ') + u')';
+    const QStringList paths = co_await chooseFiles(title, filter, multiple);
+    QList<PickedFile> files;
+    for (const QString &path : paths) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QString name = QFileInfo(path).fileName();
+        files.append(PickedFile{name, file.readAll(), contentTypeFor(name)});
+    }
+    co_return files;
+}
+
+QByteArray DesktopImagePicker::prepareJpeg(const QByteArray &data, int maxWidth, int jpegQuality)
+{
+    QBuffer input;
+    input.setData(data);
+    input.open(QIODevice::ReadOnly);
+    QImageReader reader(&input);
+    reader.setAutoTransform(true);
+    QImage image = reader.read();
+    if (image.isNull())
+        return {};
+    if (maxWidth > 0 && image.width() > maxWidth)
+        image = image.scaledToWidth(maxWidth, Qt::SmoothTransformation);
+    QByteArray jpeg;
+    QBuffer output(&jpeg);
+    output.open(QIODevice::WriteOnly);
+    QImageWriter writer(&output, "jpeg");
+    writer.setQuality(jpegQuality);
+    if (!writer.write(image.convertToFormat(QImage::Format_RGB32)))
+        return {};
+    return jpeg;
+}
+
+core::Task<std::optional<PickedFile>> DesktopImagePicker::pickImage(ImageSource source, int maxWidth, int jpegQuality)
+{
+    if (source == ImageSource::camera)
+        throw ImagePickerError("Este equipo no tiene cámara para sacar fotos.");
+    const QString filter = QStringLiteral("Imágenes (*.jpg *.jpeg *.png *.heic *.webp *.bmp)");
+    const QStringList paths = co_await chooseFiles(QStringLiteral("Elegir una foto"), filter, false);
+    if (paths.isEmpty())
+        co_return std::nullopt;
+    QFile file(paths.first());
+    if (!file.open(QIODevice::ReadOnly))
+        throw ImagePickerError("No se pudo leer la foto.");
+    const QByteArray jpeg = prepareJpeg(file.readAll(), maxWidth, jpegQuality);
+    if (jpeg.isEmpty())
+        throw ImagePickerError("El archivo elegido no es una foto.");
+    const QString name = QFileInfo(paths.first()).completeBaseName() + QStringLiteral(".jpg");
+    co_return PickedFile{name, jpeg, QStringLiteral("image/jpeg")};
+}

@@ -1,0 +1,158 @@
+#include "services/recording/dictado_hub_service.h"
+
+#include "services/recording/dictado_errors.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcDictadoHub, "halvora.dictado-hub")
+
+using platform::HubConnection;
+
+namespace {
+
+const QString kParcial = QStringLiteral("DictadoParcial");
+const QString kListo = QStringLiteral("DictadoListo");
+const QString kError = QStringLiteral("DictadoError");
+
+// The first argument when it is a text.
+std::optional<QString> firstText(const core::Json &arguments)
+{
+    if (!arguments.is_array() || arguments.empty() || !arguments[0].is_string())
+        return std::nullopt;
+    return QString::fromStdString(arguments[0].get<std::string>());
+}
+
+} // namespace
+
+const QList<qint64> &DictadoHubService::reconnectDelaysMs()
+{
+    static const QList<qint64> delays{0, 2000, 10000, 30000};
+    return delays;
+}
+
+DictadoHubService::DictadoHubService(QUrl apiBaseUrl, TokenSource freshAccessToken, core::Scheduler &scheduler,
+                                     QObject *parent)
+    : QObject(parent), _url(hubUrlFor(apiBaseUrl)), _freshAccessToken(std::move(freshAccessToken)),
+      _scheduler(scheduler)
+{
+}
+
+DictadoHubService::~DictadoHubService()
+{
+    _alive.kill();
+    _events->close();
+}
+
+QUrl DictadoHubService::hubUrlFor(const QUrl &apiBaseUrl)
+{
+    QString base = apiBaseUrl.toString();
+    if (base.endsWith(u'/'))
+        base.chop(1);
+    return QUrl(base + QStringLiteral("/signalr-hubs/dictado-nota"));
+}
+
+core::Task<QString> DictadoHubService::accessToken()
+{
+    if (!_freshAccessToken)
+        co_return QString();
+    const std::optional<QString> token = co_await _freshAccessToken();
+    co_return token.value_or(QString());
+}
+
+void DictadoHubService::attachHandlers(HubConnection &connection)
+{
+    const std::shared_ptr<EventStream> events = _events;
+    connection.on(kParcial, [events](const core::Json &arguments) {
+        if (const std::optional<QString> text = firstText(arguments))
+            events->add(DictadoHubEvent::parcial(*text));
+    });
+    connection.on(kListo, [events](const core::Json &arguments) {
+        events->add(DictadoHubEvent::listo(firstText(arguments).value_or(QString())));
+    });
+    connection.on(kError, [events](const core::Json &arguments) {
+        events->add(DictadoHubEvent::error(firstText(arguments).value_or(QStringLiteral("No se pudo transcribir el dictado."))));
+    });
+}
+
+core::Task<> DictadoHubService::ensureConnected()
+{
+    const core::AliveToken::Guard alive = _alive.guard();
+    if (_connection && _connection->isConnected())
+        co_return;
+    if (_connection) {
+        std::unique_ptr<HubConnection> stale = std::move(_connection);
+        _handlersAttached = false;
+        try {
+            co_await stale->stop();
+        } catch (...) {
+        }
+        if (!alive)
+            co_return;
+    }
+    platform::HubOptions options;
+    options.negotiateTimeoutMs = negotiateTimeoutMs;
+    options.reconnectDelaysMs = reconnectDelaysMs();
+    auto connection = std::make_unique<HubConnection>(
+        _url, options, [this] { return accessToken(); }, _scheduler);
+    attachHandlers(*connection);
+    HubConnection *starting = connection.get();
+    // Kept while it starts so a desconectar meanwhile can stop it.
+    _connection = std::move(connection);
+    _handlersAttached = true;
+    try {
+        co_await starting->start();
+    } catch (...) {
+        if (alive && _connection.get() == starting) {
+            _connection.reset();
+            _handlersAttached = false;
+        }
+        throw;
+    }
+}
+
+core::Task<> DictadoHubService::iniciar()
+{
+    const core::AliveToken::Guard alive = _alive.guard();
+    co_await ensureConnected();
+    if (!alive || !_connection)
+        throw DictadoStateError("Dictado desconectado.");
+    const core::Json arguments = core::Json::array();
+    const QString target = QStringLiteral("Iniciar");
+    co_await _connection->invoke(target, arguments);
+}
+
+core::Task<> DictadoHubService::enviarAudio(QByteArray bytes)
+{
+    if (bytes.isEmpty())
+        co_return;
+    if (!_connection || !_connection->isConnected())
+        throw DictadoStateError("Dictado desconectado.");
+    core::Json arguments = core::Json::array();
+    arguments.push_back(bytes.toBase64().toStdString());
+    const QString target = QStringLiteral("Audio");
+    co_await _connection->invoke(target, arguments);
+}
+
+core::Task<> DictadoHubService::detener()
+{
+    if (!_connection || !_connection->isConnected())
+        throw DictadoSinRespuestaError();
+    const core::Json arguments = core::Json::array();
+    const QString target = QStringLiteral("Detener");
+    co_await _connection->invoke(target, arguments);
+}
+
+core::Task<> DictadoHubService::desconectar()
+{
+    std::unique_ptr<HubConnection> connection = std::move(_connection);
+    _handlersAttached = false;
+    if (!connection)
+        co_return;
+    try {
+        co_await connection->stop();
+    } catch (const std::exception &error) {
+        qCDebug(lcDictadoHub).noquote() << "DictadoHub stop failed: " + QString::fromUtf8(error.what());
+    } catch (...) {
+        qCDebug(lcDictadoHub) << "DictadoHub stop failed: unknown error";
+    }
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "app_export.h"
+#include "audio/broadcast_stream.h"
+#include "core/async.h"
+#include "core/scheduler.h"
+#include "platform/hub_connection.h"
+#include "services/recording/dictado_hub_event.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+// The real-time side of dictation: a connection to the dictation hub, opened
+// fresh for every dictation, on which the microphone's audio goes out in
+// Base64 pieces and partial and final transcripts come back as events.
+class APP_EXPORT DictadoHubService : public QObject
+{
+    Q_OBJECT
+
+public:
+    using TokenSource = std::function<core::Task<std::optional<QString>>()>;
+    using EventStream = BroadcastStream<DictadoHubEvent>;
+
+    static constexpr qint64 negotiateTimeoutMs = 2000;
+    static const QList<qint64> &reconnectDelaysMs();
+
+    DictadoHubService(QUrl apiBaseUrl, TokenSource freshAccessToken, core::Scheduler &scheduler,
+                      QObject *parent = nullptr);
+    ~DictadoHubService() override;
+
+    // The API base URL without one trailing "/" + "/signalr-hubs/dictado-nota".
+    static QUrl hubUrlFor(const QUrl &apiBaseUrl);
+    const QUrl &url() const { return _url; }
+
+    // Connects when needed, then invokes "Iniciar".
+    core::Task<> iniciar();
+    // Invokes "Audio" with the Base64 text of the bytes; nothing for none.
+    // Throws DictadoStateError("Dictado desconectado.") when not connected.
+    core::Task<> enviarAudio(QByteArray bytes);
+    // Invokes "Detener". Throws DictadoSinRespuestaError when the hub is not
+    // connected: the server cannot send the final text then.
+    core::Task<> detener();
+    // Stops and forgets the connection; never throws.
+    core::Task<> desconectar();
+
+    bool isConnected() const { return _connection && _connection->isConnected(); }
+    const std::shared_ptr<EventStream> &events() const { return _events; }
+    const platform::HubConnection *hubConnection() const { return _connection.get(); }
+
+private:
+    core::Task<> ensureConnected();
+    core::Task<QString> accessToken();
+    void attachHandlers(platform::HubConnection &connection);
+
+    QUrl _url;
+    TokenSource _freshAccessToken;
+    core::Scheduler &_scheduler;
+    std::unique_ptr<platform::HubConnection> _connection;
+    bool _handlersAttached = false;
+    std::shared_ptr<EventStream> _events = EventStream::create();
+    core::AliveToken _alive;
+};

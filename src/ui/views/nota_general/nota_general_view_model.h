@@ -1,0 +1,63 @@
+#pragma once
+
+#include "app_export.h"
+#include "core/async.h"
+#include "core/base_view_model.h"
+#include "ui/widgets/notes/nota_general_editing.h"
+
+#include <QString>
+
+namespace core {
+class DialogService;
+class NavigationService;
+class SnackbarService;
+}
+
+// "/nota-general-view": what the therapist already knows about a patient,
+// edited as one note (typed, dictated or read from handwritten notes) and
+// saved with the patient. The page closes with true after a save, false
+// when the therapist discards changes, and nothing when nothing changed.
+class APP_EXPORT NotaGeneralViewModel : public core::BaseViewModel, public NotaGeneralHost
+{
+    Q_OBJECT
+
+public:
+    static QString guardarKey() { return QStringLiteral("guardar"); }
+
+    NotaGeneralViewModel(QString pacienteId, QString notaInicial, QObject *parent = nullptr);
+    NotaGeneralViewModel(QString pacienteId, QString notaInicial, NotaGeneralEditing::Services services,
+                         QObject *parent = nullptr);
+    ~NotaGeneralViewModel() override;
+
+    const QString &pacienteId() const { return _pacienteId; }
+    NotaGeneralEditing &editing() { return *_editing; }
+    const QString &notaBase() const { return _notaBase; }
+    std::optional<QString> errorMessage() const { return _errorMessage; }
+
+    bool cambio();
+    bool guardando() const { return busy(guardarKey()); }
+
+    core::Task<> guardar();
+    // Leaves with false (changes discarded).
+    void cerrar();
+    // The close button and the system's back: leaves at once without changes
+    // or while saving; otherwise asks whether to discard.
+    core::Task<> pedirSalir();
+    void dispose() override;
+
+    // NotaGeneralHost
+    void notaNotify() override { notifyListeners(); }
+    bool notaBusy(const QString &key) const override { return busy(key); }
+    void setNotaBusy(const QString &key, bool value) override { setBusyFor(key, value); }
+    void notaSnackbar(const QString &message) override;
+
+private:
+    core::Task<> runGuardar();
+
+    QString _pacienteId;
+    NotaGeneralEditing::Services _services;
+    NotaGeneralEditing *_editing;
+    QString _notaBase;
+    std::optional<QString> _errorMessage;
+    bool _closed = false;
+};

@@ -1,0 +1,70 @@
+#include "ui/widgets/notes/note_inline_spans.h"
+
+#include "text/reference_grammar.h"
+#include "ui/theme/app_fonts.h"
+#include "ui/theme/lucide_icons.h"
+
+#include <QTextCursor>
+
+NoteSpanStyles NoteSpanStyles::from(const QTextCharFormat &base, const QColor &accent)
+{
+    NoteSpanStyles styles;
+    styles.accent = accent;
+    styles.plain = base;
+    styles.quote = base;
+    styles.quote.setFontItalic(true);
+    styles.quote.setForeground(accent);
+    styles.reference = styles.quote;
+    styles.reference.setFontUnderline(true);
+    styles.reference.setUnderlineColor(accent);
+    return styles;
+}
+
+namespace {
+
+void appendTappable(QTextCursor &cursor, const QString &text, QTextCharFormat format, const QColor &accent,
+                    NoteCitaTargets &targets, const QList<qint64> &ordenes)
+{
+    const QString href = QStringLiteral("cita:") + QString::number(targets.size());
+    targets.append(ordenes);
+    format.setAnchor(true);
+    format.setAnchorHref(href);
+    cursor.insertText(text, format);
+    // The speech bubble, raised to the top of the text, taps the same way.
+    QTextCharFormat icon;
+    icon.setFontFamilies({AppFonts::iconFamily()});
+    icon.setFontPointSize(std::max(1.0, format.font().pointSizeF() > 0 ? format.font().pointSizeF() * 0.7 : 9.0));
+    if (format.font().pixelSize() > 0) {
+        QFont font(AppFonts::iconFamily());
+        font.setPixelSize(std::max(8, int(format.font().pixelSize() * 0.7)));
+        icon.setFont(font, QTextCharFormat::FontPropertiesAll);
+    }
+    icon.setForeground(accent);
+    icon.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+    icon.setAnchor(true);
+    icon.setAnchorHref(href);
+    cursor.insertText(QStringLiteral("\u2009") + QString(QChar(LucideIcons::messageCircle)), icon);
+}
+
+} // namespace
+
+void buildNoteInlineSpans(QTextCursor &cursor, const QTextCharFormat &plain, const QTextCharFormat &reference,
+                          const QColor &accent, std::optional<qint64> maxOrden, bool tappable,
+                          const QTextCharFormat &quote, NoteCitaTargets &targets, const QString &text)
+{
+    for (const ui::NoteSpan &span : ui::parseNoteText(text, maxOrden)) {
+        if (const auto *piece = std::get_if<ui::NotePlain>(&span)) {
+            cursor.insertText(piece->texto, plain);
+        } else if (const auto *cita = std::get_if<ui::NoteQuote>(&span)) {
+            if (!cita->ordenes.isEmpty() && tappable)
+                appendTappable(cursor, cita->texto, reference, accent, targets, cita->ordenes);
+            else
+                cursor.insertText(cita->texto, quote);
+        } else if (const auto *ref = std::get_if<ui::NoteRef>(&span)) {
+            if (tappable)
+                appendTappable(cursor, ref->etiqueta, reference, accent, targets, ref->ordenes);
+            else
+                cursor.insertText(ref->etiqueta, reference);
+        }
+    }
+}

@@ -1,0 +1,168 @@
+#include "ui/widgets/notes/note_text_view.h"
+
+#include "core/overlay_host.h"
+#include "ui/theme/app_palette.h"
+#include "ui/widgets/notes/image_zoom_view.h"
+#include "ui/widgets/notes/note_image_objects.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTextBlock>
+#include <QTextDocument>
+
+NoteTextView::NoteTextView(QWidget *parent)
+    : QWidget(parent), _document(new QTextDocument(this)),
+      _images(new NoteImageObjects(NoteImageObjects::Mode::lectura, this))
+{
+    _document->setDocumentMargin(0);
+    _document->setUndoRedoEnabled(false);
+    _images->install(_document);
+    connect(_images, &NoteImageObjects::imageChanged, this, [this] {
+        updateGeometry();
+        update();
+    });
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    setMouseTracking(true);
+}
+
+NoteTextView::~NoteTextView() = default;
+
+void NoteTextView::rebuild()
+{
+    // The previous build's citation targets go with it.
+    _targets.clear();
+    _document->clear();
+    build(*_document, _targets);
+    _built = true;
+    if (width() > 0)
+        _document->setTextWidth(width());
+    updateGeometry();
+    update();
+}
+
+QString NoteTextView::shownText() const
+{
+    return _document->toPlainText();
+}
+
+int NoteTextView::heightForWidth(int width) const
+{
+    if (width <= 0)
+        return 0;
+    if (!qFuzzyCompare(_document->textWidth(), double(width)))
+        _document->setTextWidth(width);
+    return int(std::ceil(_document->size().height()));
+}
+
+QSize NoteTextView::sizeHint() const
+{
+    const int w = width() > 0 ? width() : 360;
+    return {w, heightForWidth(w)};
+}
+
+QSize NoteTextView::minimumSizeHint() const
+{
+    return {0, 0};
+}
+
+void NoteTextView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    _document->setTextWidth(width());
+}
+
+void NoteTextView::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (_built && (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange))
+        rebuild();
+}
+
+void NoteTextView::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(this);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.clip = event->rect();
+    context.palette = palette();
+    context.palette.setColor(QPalette::Text, AppPalette::current().text);
+    _document->documentLayout()->draw(&painter, context);
+}
+
+QString NoteTextView::anchorAt(const QPoint &point) const
+{
+    return _document->documentLayout()->anchorAt(point);
+}
+
+bool NoteTextView::tapCita(int index)
+{
+    if (!_onCita || index < 0 || index >= _targets.size())
+        return false;
+    const QList<qint64> ordenes = _targets[index];
+    _onCita(ordenes);
+    return true;
+}
+
+void NoteTextView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    const QPoint point = event->position().toPoint();
+    const QString anchor = anchorAt(point);
+    if (anchor.startsWith(QStringLiteral("cita:"))) {
+        tapCita(anchor.mid(5).toInt());
+        return;
+    }
+    // A photo: "Reintentar" when it failed, else the zoom view.
+    const int position = _document->documentLayout()->hitTest(point, Qt::ExactHit);
+    for (int at : {position, position - 1}) {
+        if (at < 0)
+            continue;
+        QTextCursor probe(_document);
+        probe.setPosition(at);
+        if (!probe.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor))
+            continue;
+        const QTextCharFormat format = probe.charFormat();
+        if (!format.isImageFormat())
+            continue;
+        NoteImageState *state = _images->stateFor(format.toImageFormat().name());
+        if (!state)
+            continue;
+        const QTextBlock block = _document->findBlock(at);
+        const QRectF blockRect = _document->documentLayout()->blockBoundingRect(block);
+        const QSizeF size = state->sizeFor(std::max(1.0, _document->textWidth() - 4));
+        const QRectF rect(blockRect.topLeft(), size);
+        if (!rect.contains(point))
+            continue;
+        const QRectF retry = state->retryRect(rect);
+        if (!retry.isEmpty() && retry.contains(point))
+            state->retry();
+        else if (state->showsImage())
+            openZoom(state->image());
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void NoteTextView::mouseMoveEvent(QMouseEvent *event)
+{
+    const QString anchor = anchorAt(event->position().toPoint());
+    setCursor(anchor.startsWith(QStringLiteral("cita:")) ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    QWidget::mouseMoveEvent(event);
+}
+
+void NoteTextView::openZoom(const QImage &image)
+{
+    core::OverlayHost *host = window()->findChild<core::OverlayHost *>();
+    if (!host)
+        return;
+    core::OverlayOptions options;
+    options.frameName = QStringLiteral("nota-foto-zoom");
+    options.dismissible = true;
+    auto *view = new ImageZoomView(image);
+    host->open(view, options);
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "app_export.h"
+#include "ui/widgets/notes/note_inline_spans.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class NoteImageObjects;
+class QTextDocument;
+
+// A read-only rich text that grows to its content: the base of NoteRichText
+// and NoteMarkdown. Anchors "cita:<n>" hand their orders to `onCita`; photos
+// are drawn by its image objects and open a pan-and-zoom view when tapped.
+class APP_EXPORT NoteTextView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    using OnCita = std::function<void(const QList<qint64> &ordenes)>;
+
+    explicit NoteTextView(QWidget *parent = nullptr);
+    ~NoteTextView() override;
+
+    QTextDocument *document() const { return _document; }
+    NoteImageObjects *images() const { return _images; }
+    const NoteCitaTargets &citaTargets() const { return _targets; }
+    // The plain text shown (for tests and accessibility).
+    QString shownText() const;
+
+    void setOnCita(OnCita onCita) { _onCita = std::move(onCita); }
+    // Taps a citation by its index, as a click on it does.
+    bool tapCita(int index);
+    // The anchor under a point; empty when none.
+    QString anchorAt(const QPoint &point) const;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    // Subclasses fill the document again (called by rebuild()).
+    virtual void build(QTextDocument &document, NoteCitaTargets &targets) = 0;
+    void rebuild();
+
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void openZoom(const QImage &image);
+
+    QTextDocument *_document;
+    NoteImageObjects *_images;
+    NoteCitaTargets _targets;
+    OnCita _onCita;
+    bool _built = false;
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "app_export.h"
+
+#include <QFrame>
+#include <QString>
+
+// The sheet a tapped turn opens: "Copiar" closes it with "texto", "Copiar
+// como Cita" with "cita". It is shown in the overlay layer, which gives the
+// value to whoever opened it.
+class APP_EXPORT TranscriptCopySheet : public QFrame
+{
+    Q_OBJECT
+
+public:
+    explicit TranscriptCopySheet(QWidget *parent = nullptr);
+};
+
+// "Ver original": the text before the automatic correction beside the
+// current one; "Revertir" closes it with true, "Cerrar" with false.
+class APP_EXPORT TranscriptOriginalDialog : public QFrame
+{
+    Q_OBJECT
+
+public:
+    TranscriptOriginalDialog(const QString &original, const QString &correccion, QWidget *parent = nullptr);
+};
+
+// Closes the overlay that holds `content` with `value`; the opener stores
+// the overlay's id on the content as the property "overlayId".
+APP_EXPORT void closeOverlayOf(QWidget *content, const QVariant &value);
