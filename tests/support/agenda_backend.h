@@ -8,6 +8,7 @@
 // and dialogs, so tests read them by object name.
 
 #include "app/app_router.h"
+#include "app/dialog_ui.h"
 #include "core/dialog_service.h"
 #include "core/navigation_service.h"
 #include "core/overlay_host.h"
@@ -73,6 +74,7 @@ struct AgendaBackend {
         AppRouter().installOn(*navigation);
         host = new core::OverlayHost(window.get(), navigation);
         dialogs->attach(host);
+        setupDialogUi();
         desktopDialogs->attach(host, navigation);
     }
 

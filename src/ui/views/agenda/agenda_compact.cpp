@@ -222,7 +222,10 @@ QWidget *AgendaCompact::buildHeader()
     top->addWidget(hours, 0, Qt::AlignTop);
     column->addLayout(top);
 
-    _modes = new QStackedWidget;
+    auto *modes = new QWidget;
+    auto *modesColumn = new QVBoxLayout(modes);
+    modesColumn->setContentsMargins(0, 0, 0, 0);
+    modesColumn->setSpacing(0);
     _weekScroll = new QScrollArea;
     _weekScroll->setObjectName(QStringLiteral("agenda-week-strip"));
     _weekScroll->setFrameShape(QFrame::NoFrame);
@@ -234,7 +237,8 @@ QWidget *AgendaCompact::buildHeader()
     _weekRow->setAutoFillBackground(false);
     _weekScroll->setWidget(_weekRow);
     _weekScroll->viewport()->setAutoFillBackground(false);
-    _modes->addWidget(_weekScroll);
+    modesColumn->addWidget(_weekScroll);
+    _weekMode = _weekScroll;
 
     auto *monthBox = new QWidget;
     auto *monthColumn = new QVBoxLayout(monthBox);
@@ -253,8 +257,9 @@ QWidget *AgendaCompact::buildHeader()
     auto *backButton = new AppButton(back);
     backButton->setObjectName(QStringLiteral("agenda-week-mode"));
     monthColumn->addWidget(backButton, 0, Qt::AlignLeft);
-    _modes->addWidget(monthBox);
-    column->addWidget(_modes);
+    modesColumn->addWidget(monthBox);
+    _monthMode = monthBox;
+    column->addWidget(modes);
 
     NoticeBanner::Params fresh;
     fresh.message = QStringLiteral("Hay turnos nuevos. Tocá para actualizar.");
@@ -286,9 +291,8 @@ void AgendaCompact::sync()
     _monthLabel->setText(vm->monthLabel());
     const bool month = vm->calendarMode() == AgendaCalendarMode::month;
     _monthPill->setVisible(!month);
-    _modes->setCurrentIndex(month ? 1 : 0);
-    _modes->setFixedHeight(month ? _modes->widget(1)->layout()->heightForWidth(std::max(320, _modes->width()))
-                                 : kDayHeight);
+    _weekMode->setVisible(!month);
+    _monthMode->setVisible(month);
     if (month) {
         AppMonthCalendar::Params params;
         params.month = vm->visibleMonth();

@@ -49,7 +49,8 @@ private:
     AgendaDayList *_dayList;
     TextLine *_monthLabel;
     TapSurface *_monthPill;
-    QStackedWidget *_modes;
+    QWidget *_weekMode;
+    QWidget *_monthMode;
     QScrollArea *_weekScroll;
     QWidget *_weekRow;
     QList<TapSurface *> _weekButtons;

@@ -225,12 +225,10 @@ AgendaDesktop::AgendaDesktop(AgendaViewModel *viewModel, QWidget *parent) : QWid
     _content = new QWidget;
     auto *contentLayout = new QVBoxLayout(_content);
     contentLayout->setContentsMargins(0, 0, 0, 0);
-    _stack = new QStackedWidget;
     _timeGrid = new AgendaTimeGridScroller(vm);
     _monthGrid = new AgendaMonthGrid(vm);
-    _stack->addWidget(_timeGrid);
-    _stack->addWidget(_monthGrid);
-    contentLayout->addWidget(_stack);
+    contentLayout->addWidget(_timeGrid);
+    contentLayout->addWidget(_monthGrid);
     _progress = new ProgressBar;
     _progress->setParent(_content);
 
@@ -263,14 +261,12 @@ void AgendaDesktop::sync()
     const bool failed = vm.hasErrorFor(AgendaViewModel::contentKey()) || vm.hasErrorFor(AgendaViewModel::rangeKey());
     _failed->setVisible(failed && !loading);
     const bool month = vm.desktopView() == AgendaDesktopView::month;
-    if (month) {
+    if (month)
         _monthGrid->sync();
-        _stack->setCurrentWidget(_monthGrid);
-    } else {
+    else
         _timeGrid->sync();
-        _stack->setCurrentWidget(_timeGrid);
-    }
-    _stack->setFixedHeight(month ? _monthGrid->heightForWidth(_stack->width()) : _timeGrid->height());
+    _monthGrid->setVisible(month);
+    _timeGrid->setVisible(!month);
     _progress->setVisible(loading);
     placeProgress();
 }
@@ -284,7 +280,7 @@ void AgendaDesktop::placeProgress()
 void AgendaDesktop::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    sync();
+    placeProgress();
 }
 
 #include "moc_agenda_desktop.cpp"

@@ -46,7 +46,6 @@ private:
     TextLine *_requestsText;
     TextLine *_failed;
     QWidget *_content;
-    QStackedWidget *_stack;
     AgendaTimeGridScroller *_timeGrid;
     AgendaMonthGrid *_monthGrid;
     QWidget *_progress;
