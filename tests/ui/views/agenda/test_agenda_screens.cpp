@@ -1,6 +1,7 @@
 #include "dev_reply.h"
 #include "support/agenda_backend.h"
 #include "support/geometry_check.h"
+#include "ui/theme/app_fonts.h"
 #include "ui/dialogs/cancel_series_dialog.h"
 #include "ui/views/agenda/agenda_compact.h"
 #include "ui/views/agenda/agenda_day_list.h"
@@ -100,7 +101,12 @@ class TestAgendaScreens : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { qputenv("HALVORA_NO_ANIMATIONS", "1"); }
+    void initTestCase()
+    {
+        qputenv("HALVORA_NO_ANIMATIONS", "1");
+        // Before anything paints an icon: glyph outlines are cached per face.
+        QCOMPARE(AppFonts::loadAll(), QStringList());
+    }
 
     void theSkeletonShowsOnePlaceholderWithoutNowLine()
     {
