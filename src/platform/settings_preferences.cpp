@@ -2,6 +2,7 @@
 
 #include <QSettings>
 
+#include <memory>
 #include <stdexcept>
 
 namespace platform {
@@ -9,6 +10,13 @@ namespace platform {
 Preferences::~Preferences() = default;
 
 namespace {
+
+// The program's own store, whatever names the process was started with.
+std::unique_ptr<QSettings> openStore()
+{
+    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Halvora"),
+                                       QStringLiteral("Halvora"));
+}
 
 void throwOnFailure(const QSettings &settings, const char *what)
 {
@@ -20,9 +28,9 @@ void throwOnFailure(const QSettings &settings, const char *what)
 
 std::optional<QString> SettingsPreferences::readString(const QString &key) const
 {
-    QSettings settings;
-    throwOnFailure(settings, "read");
-    const QVariant value = settings.value(key);
+    const std::unique_ptr<QSettings> settings = openStore();
+    throwOnFailure(*settings, "read");
+    const QVariant value = settings->value(key);
     if (!value.isValid())
         return std::nullopt;
     return value.toString();
@@ -30,10 +38,10 @@ std::optional<QString> SettingsPreferences::readString(const QString &key) const
 
 void SettingsPreferences::writeString(const QString &key, const QString &value)
 {
-    QSettings settings;
-    settings.setValue(key, value);
-    settings.sync();
-    throwOnFailure(settings, "write");
+    const std::unique_ptr<QSettings> settings = openStore();
+    settings->setValue(key, value);
+    settings->sync();
+    throwOnFailure(*settings, "write");
 }
 
 } // namespace platform

@@ -137,7 +137,8 @@ private slots:
             // wait for theirs.
             static const QStringList built{Routes::startupView, Routes::loginView, Routes::roleChooserView,
                                            Routes::professionalApplyView, Routes::inReviewView,
-                                           Routes::pendingUploadsView, Routes::chatView, Routes::chatThreadView};
+                                           Routes::pendingUploadsView, Routes::chatView, Routes::chatThreadView,
+                                           Routes::agendaView, Routes::turnoDetalleView};
             if (route.argumentsRequired || built.contains(route.path))
                 continue;
             const auto page = open(router, route.path);
@@ -241,7 +242,7 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(core::UnknownRouteError, navigation.clearStackAndShow("/nowhere-view"));
 
         qputenv("HALVORA_NO_ANIMATIONS", "0");
-        navigation.clearStackAndShow(Routes::agendaView);
+        navigation.clearStackAndShow(Routes::comunidadView);
         QWidget *agenda = navigation.currentPage();
         navigation.clearStackAndShow(Routes::moreView);
         QWidget *more = navigation.currentPage();
