@@ -16,6 +16,7 @@
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/shell/app_bottom_nav.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -153,6 +154,24 @@ private:
     bool _today = false;
     bool _has = false;
 };
+
+// The calendar that comes in when the mode changes fades in over 280 ms.
+void fadeIn(QWidget *widget)
+{
+    const int duration = core::Motion::duration(280);
+    if (duration <= 0)
+        return;
+    auto *effect = new QGraphicsOpacityEffect(widget);
+    effect->setOpacity(0);
+    widget->setGraphicsEffect(effect);
+    auto *animation = new QPropertyAnimation(effect, "opacity", widget);
+    animation->setDuration(duration);
+    animation->setEasingCurve(QEasingCurve::InOutCubic);
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    QObject::connect(animation, &QPropertyAnimation::finished, widget, [widget] { widget->setGraphicsEffect(nullptr); });
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
 
 } // namespace
 
@@ -293,6 +312,9 @@ void AgendaCompact::sync()
     _monthPill->setVisible(!month);
     _weekMode->setVisible(!month);
     _monthMode->setVisible(month);
+    if (_shownMonth && *_shownMonth != month)
+        fadeIn(month ? _monthMode : _weekMode);
+    _shownMonth = month;
     if (month) {
         AppMonthCalendar::Params params;
         params.month = vm->visibleMonth();

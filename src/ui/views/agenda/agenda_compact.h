@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
+
 class AgendaDayList;
 class AgendaViewModel;
 class AppMonthCalendar;
@@ -62,4 +64,5 @@ private:
     QDate _weekFirst;
     int _weekCount = -1;
     int _weekTarget = -1;
+    std::optional<bool> _shownMonth;
 };

@@ -394,7 +394,8 @@ private slots:
         core::spawn(vm.openSession(*ana, true), "test.openSession");
         QVERIFY(dialogNamed(b, QStringLiteral("probe-panel")));
         const int panelLoads = int(b.server.requestsTo("/api/app/staff/agenda").size());
-        QVERIFY(b.desktopDialogs->pop(true));
+        // The detail closes itself through navigation, as after a cancellation.
+        QVERIFY(b.navigation->back(true));
         QVERIFY(spinUntil([&] { return b.server.requestsTo("/api/app/staff/agenda").size() >= panelLoads + 2; }));
 
         // Not in the cache and waiting for review: the note.
