@@ -19,12 +19,14 @@
 #include "time/clinic_time.h"
 #include "ui/theme/app_fonts.h"
 #include "ui/views/agenda/agenda_desktop.h"
+#include "ui/views/agenda/agenda_time_grid.h"
 #include "ui/views/agenda/agenda_view_model.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QImage>
+#include <QLoggingCategory>
 #include <QTimeZone>
 #include <QUrlQuery>
 
@@ -262,6 +264,8 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("HALVORA_NO_ANIMATIONS", "1");
     QApplication app(argc, argv);
+    // The request log would be timed with the rest.
+    QLoggingCategory::setFilterRules(QStringLiteral("halvora.*=false"));
     ClinicTime::ensureInitialized();
     static FixedClock clock;
     ClinicTime::setClock(&clock);
@@ -274,7 +278,7 @@ int main(int argc, char **argv)
 
     // The targets, medians of the same run: dense paint at ratio 1 and 2, the
     // dense paint against the empty grid's, and a switch into the dense week.
-    double empty1 = 0, dense1 = 0, dense2 = 0, toDense = 0, toEmpty = 0;
+    double empty1 = 0, dense1 = 0, dense2 = 0, toDense = 0, toEmpty = 0, gridOnly = 0, bareFill = 0;
     {
         Page page(false);
         empty1 = timeMs([&] { benchmark::DoNotOptimize(page.paint(1)); }, 30);
@@ -283,6 +287,13 @@ int main(int argc, char **argv)
         Page page(true);
         dense1 = timeMs([&] { benchmark::DoNotOptimize(page.paint(1)); }, 30);
         dense2 = timeMs([&] { benchmark::DoNotOptimize(page.paint(2)); }, 30);
+        QImage gridImage(page.desktop->timeGrid()->size(), QImage::Format_ARGB32_Premultiplied);
+        gridOnly = timeMs([&] { page.desktop->timeGrid()->render(&gridImage); }, 30);
+        bareFill = timeMs([&] {
+            QImage image(QSize(1280, 800), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            benchmark::DoNotOptimize(image);
+        }, 30);
         std::vector<double> in, out;
         for (int i = 0; i < 21; ++i) {
             auto start = std::chrono::steady_clock::now();
@@ -300,6 +311,7 @@ int main(int argc, char **argv)
     std::printf("dense week paint, ratio 1: %.2f ms (target 8)\n", dense1);
     std::printf("dense week paint, ratio 2: %.2f ms (target 16)\n", dense2);
     std::printf("empty week paint, ratio 1: %.2f ms; dense / empty = %.2f (target at most 3)\n", empty1, dense1 / empty1);
+    std::printf("of which the time grid alone: %.2f ms; a bare 1280 x 800 image fill: %.2f ms\n", gridOnly, bareFill);
     std::printf("week switch into the dense week: %.2f ms; out of it: %.2f ms (target 16)\n", toDense, toEmpty);
     return 0;
 }
