@@ -2,6 +2,7 @@
 
 #include "routing/route_arguments.h"
 #include "core/navigation_service.h"
+#include "ui/views/agenda/agenda_view.h"
 #include "ui/views/chat/chat_view.h"
 #include "ui/views/chat_thread/chat_thread_view.h"
 #include "ui/views/login/login_view.h"
@@ -13,6 +14,7 @@
 #include "ui/views/professional_apply/professional_apply_view.h"
 #include "ui/views/role_chooser/role_chooser_view.h"
 #include "ui/views/startup/startup_view.h"
+#include "ui/views/turno_detalle/turno_detalle_view.h"
 #include "ui/widgets/common/placeholder_page.h"
 
 #include <QWidget>
@@ -96,7 +98,8 @@ AppRouter::AppRouter()
     add<IntakeSentViewArguments>("IntakeSentView", P::standard);
     add<BookingRequestViewArguments>("BookingRequestView", P::standard);
     add<ReferPatientViewArguments>("ReferPatientView", P::standard);
-    add<AgendaViewArguments>("AgendaView", P::fade);
+    add<AgendaViewArguments>("AgendaView", P::fade,
+                             screen<AgendaViewArguments>([](const AgendaViewArguments &) { return new AgendaView; }));
     add<LoginViewArguments>("LoginView", P::standard,
                             screen<LoginViewArguments>([](const LoginViewArguments &) { return LoginView::createPage(); }));
     add<MoreViewArguments>("MoreView", P::standard);
@@ -115,7 +118,8 @@ AppRouter::AppRouter()
     add<EditarDiaViewArguments>("EditarDiaView", P::standard);
     add<DiasLibresViewArguments>("DiasLibresView", P::standard);
     add<BloqueosViewArguments>("BloqueosView", P::standard);
-    add<TurnoDetalleViewArguments>("TurnoDetalleView", P::standard);
+    add<TurnoDetalleViewArguments>("TurnoDetalleView", P::standard,
+                                   screen<TurnoDetalleViewArguments>([](const TurnoDetalleViewArguments &) { return new TurnoDetalleView; }));
     add<NotificacionesViewArguments>("NotificacionesView", P::standard);
     add<NoMolestarViewArguments>("NoMolestarView", P::standard);
     add<NoMolestarDiaViewArguments>("NoMolestarDiaView", P::standard);

@@ -2,6 +2,7 @@
 
 #include "core/dialog_service.h"
 #include "core/service_locator.h"
+#include "ui/dialogs/cancel_series_dialog.h"
 #include "ui/dialogs/dialog_type.h"
 #include "ui/dialogs/info_alert_dialog.h"
 #include "ui/dialogs/install_app_dialog.h"
@@ -49,7 +50,10 @@ void setupDialogUi()
                     [](const core::DialogRequest &request, core::DialogCompleter completer) -> QWidget * {
                         return new UploadingChunksDialog(request, std::move(completer));
                     });
-    builders.insert(int(DialogType::cancelSeries), placeholder(DialogType::cancelSeries));
+    builders.insert(int(DialogType::cancelSeries),
+                    [](const core::DialogRequest &request, core::DialogCompleter completer) -> QWidget * {
+                        return new CancelSeriesDialog(request, std::move(completer));
+                    });
     builders.insert(int(DialogType::searchPalette), placeholder(DialogType::searchPalette));
     core::locator().get<core::DialogService>().registerCustomDialogBuilders(builders);
 }

@@ -42,6 +42,7 @@
 #include "platform/qt_window_manager.h"
 #include "platform/system_wake_lock.h"
 #include "platform/system_device_zone.h"
+#include "platform/settings_preferences.h"
 #include "services/recording/audio_capture_service.h"
 #include "services/shell/crash_reporting_service.h"
 #include "services/shell/desktop_dialog_service.h"
@@ -78,6 +79,7 @@ core::Task<> setupLocator()
     locator.registerLazySingleton<core::Clock>([] { return new core::SystemClock; });
     locator.registerLazySingleton<core::Scheduler>([] { return new core::QtScheduler; });
     locator.registerLazySingleton<platform::DeviceZone>([] { return new platform::SystemDeviceZone; });
+    locator.registerLazySingleton<platform::Preferences>([] { return new platform::SettingsPreferences; });
     locator.registerLazySingleton<core::AppLifecycle>([] { return new core::AppLifecycle; });
     locator.registerLazySingleton<WindowManager>([] { return new QtWindowManager; });
     locator.registerLazySingleton<WakeLock>([] { return new SystemWakeLock; });

@@ -142,7 +142,7 @@ private slots:
             static const QStringList built{Routes::startupView, Routes::loginView, Routes::roleChooserView,
                                            Routes::professionalApplyView, Routes::inReviewView,
                                            Routes::patientsView, Routes::pendingUploadsView, Routes::chatView,
-                                           Routes::chatThreadView};
+                                           Routes::chatThreadView, Routes::agendaView, Routes::turnoDetalleView};
             if (route.argumentsRequired || built.contains(route.path))
                 continue;
             const auto page = open(router, route.path);
@@ -245,7 +245,7 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(core::UnknownRouteError, navigation.clearStackAndShow("/nowhere-view"));
 
         qputenv("HALVORA_NO_ANIMATIONS", "0");
-        navigation.clearStackAndShow(Routes::agendaView);
+        navigation.clearStackAndShow(Routes::comunidadView);
         QWidget *agenda = navigation.currentPage();
         navigation.clearStackAndShow(Routes::moreView);
         QWidget *more = navigation.currentPage();

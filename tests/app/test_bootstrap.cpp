@@ -279,11 +279,11 @@ private slots:
         runSync(programBody(window.get(), bootstrapSteps(), showWindow()));
         auto &navigation = core::locator().get<core::NavigationService>();
         QVERIFY(spinUntil([&] { return navigation.currentRoute() == QStringLiteral("/login-view"); }));
-        auto opened = start(navigation.navigateTo(QStringLiteral("/agenda-view")));
-        QVERIFY(spinUntil([&] { return navigation.currentRoute() == QStringLiteral("/agenda-view"); }));
+        auto opened = start(navigation.navigateTo(QStringLiteral("/comunidad-view")));
+        QVERIFY(spinUntil([&] { return navigation.currentRoute() == QStringLiteral("/comunidad-view"); }));
         QWidget *page = navigation.currentPage();
         QCOMPARE(page->objectName(), QStringLiteral("placeholder-page"));
-        QCOMPARE(page->findChild<QLabel *>(QStringLiteral("placeholder-page-path"))->text(), QStringLiteral("/agenda-view"));
+        QCOMPARE(page->findChild<QLabel *>(QStringLiteral("placeholder-page-path"))->text(), QStringLiteral("/comunidad-view"));
         QVERIFY(navigation.back(QStringLiteral("done")));
         QVERIFY(spinUntil([&] { return opened->done; }));
         QCOMPARE(opened->value->toString(), QStringLiteral("done"));

@@ -41,7 +41,7 @@ private slots:
         const std::vector<QString> order = core::locator().registrationOrder();
         const QStringList names(order.begin(), order.end());
         QCOMPARE(names, (QStringList{
-                            "core::Clock", "core::Scheduler", "platform::DeviceZone", "core::AppLifecycle",
+                            "core::Clock", "core::Scheduler", "platform::DeviceZone", "platform::Preferences", "core::AppLifecycle",
                             "WindowManager", "WakeLock", "SecureStore", "platform::UrlLauncher",
                             "platform::WebAuthSession", "FirebaseAuth", "core::BottomSheetService",
                             "core::DialogService", "core::NavigationService", "ApiService", "AuthService",

@@ -224,8 +224,8 @@ private slots:
         SignedInApp app;
         app.navigation().clearStackAndShow(Routes::moreView);
         start(app.navigation().navigateTo(Routes::idiomaView));
-        runSync(app.router().showFromStartup(Routes::agendaView));
-        QCOMPARE(app.navigation().pageStack(), QStringList{Routes::agendaView});
+        runSync(app.router().showFromStartup(Routes::comunidadView));
+        QCOMPARE(app.navigation().pageStack(), QStringList{Routes::comunidadView});
         runSync(app.router().showFromStartup(Routes::professionalApplyView));
         QCOMPARE(app.navigation().pageStack(), QStringList{Routes::professionalApplyView});
     }

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "app_export.h"
+#include "core/async.h"
+#include "core/base_view_model.h"
+#include "models/agenda/staff_appointment_row.h"
+#include "models/shared/reservation_dto.h"
+
+#include <QString>
+
+#include <optional>
+
+class BookingApiService;
+class PacientesApiService;
+class StaffAgendaService;
+
+namespace core {
+class DialogService;
+class NavigationService;
+} // namespace core
+
+// The appointment the staff agenda has selected, with its three actions:
+// open the patient's last note, write to the patient, cancel the appointment
+// or its whole series. Holds no appointment of its own: every label reads the
+// cache's selection when asked. Closing after a cancellation answers true.
+class APP_EXPORT TurnoDetalleViewModel : public core::BaseViewModel
+{
+    Q_OBJECT
+
+public:
+    explicit TurnoDetalleViewModel(QObject *parent = nullptr);
+
+    const std::optional<models::StaffAppointmentRow> &appointment() const;
+    std::optional<models::ReservationDto> reservation() const;
+    QString clientFirstName() const;
+    QString dateLabel() const;
+    QString timeLabel() const;
+    QString modalityLabel() const;
+    QString paymentLabel() const;
+    std::optional<QString> recurrenceLabel() const;
+
+    void goBack();
+    core::Task<> cancelTurno();
+    core::Task<> messageClient();
+    core::Task<> openSessionPrep();
+
+private:
+    core::Task<> cancelSingle(QString id);
+    core::Task<> cancelSeries(QString id);
+    core::Task<> showMessage(QString message);
+
+    core::NavigationService &_navigation;
+    StaffAgendaService &_agenda;
+    BookingApiService &_booking;
+    PacientesApiService &_pacientes;
+    core::DialogService &_dialogs;
+};
