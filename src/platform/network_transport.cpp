@@ -9,6 +9,7 @@
 #include <QHttpMultiPart>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 
 namespace platform {
 
@@ -128,10 +129,16 @@ core::Task<core::TransportReply> NetworkTransport::send(core::TransportRequest r
         raw = _manager->sendCustomRequest(wire, request.method);
     }
     std::unique_ptr<QNetworkReply, DeleteLater> reply(raw);
+    // The manager deletes its replies with itself: when this transport goes away
+    // mid-request, the reply is gone by the time this coroutine resumes.
+    const QPointer<QNetworkReply> alive(raw);
 
     core::VoidPromise finished;
     bool cancelled = false;
-    core::HttpPhaseTimer phases(_scheduler, request.timeouts, [raw](HttpFailureKind) { raw->abort(); });
+    core::HttpPhaseTimer phases(_scheduler, request.timeouts, [alive](HttpFailureKind) {
+        if (alive)
+            alive->abort();
+    });
 
     QObject::connect(raw, &QNetworkReply::uploadProgress, raw,
                      [&phases](qint64 sent, qint64 total) { phases.uploadProgress(sent, total); });
@@ -142,9 +149,10 @@ core::Task<core::TransportReply> NetworkTransport::send(core::TransportRequest r
 
     int cancelListener = -1;
     if (request.cancelToken) {
-        cancelListener = request.cancelToken->onCancel([raw, &cancelled] {
+        cancelListener = request.cancelToken->onCancel([alive, &cancelled] {
             cancelled = true;
-            raw->abort();
+            if (alive)
+                alive->abort();
         });
     }
 
@@ -154,9 +162,13 @@ core::Task<core::TransportReply> NetworkTransport::send(core::TransportRequest r
     co_await finished.wait();
 
     phases.finish();
-    QObject::disconnect(raw, nullptr, nullptr, nullptr);
     if (request.cancelToken && cancelListener >= 0)
         request.cancelToken->removeListener(cancelListener);
+    if (!alive) {
+        (void)reply.release();
+        throw HttpFailure(HttpFailureKind::cancel, QStringLiteral("The connection was closed before the answer arrived."));
+    }
+    QObject::disconnect(raw, nullptr, nullptr, nullptr);
 
     if (auto expired = phases.expired())
         throw timeoutFailure(*expired, request.timeouts);

@@ -456,9 +456,10 @@ private slots:
     {
         QProcess program;
         program.start(QStringLiteral(DEVSERVER_PROGRAM), {QStringLiteral("--port"), QStringLiteral("0")});
+        // A child process starts slowly on a loaded machine or an instrumented build.
         QVERIFY(testing_support::spinUntil([&] {
             return program.canReadLine() || program.state() == QProcess::NotRunning;
-        }));
+        }, 60000));
         const QString firstLine = QString::fromUtf8(program.readLine()).chopped(1);
         static const QRegularExpression listening(QStringLiteral("^listening on http://127\\.0\\.0\\.1:(\\d+)/$"));
         const QRegularExpressionMatch match = listening.match(firstLine);

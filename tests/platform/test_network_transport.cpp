@@ -7,6 +7,8 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include <memory>
+
 using namespace core;
 using testing_support::runSync;
 using testing_support::spinUntil;
@@ -109,6 +111,23 @@ private slots:
         time.advance(1);
         QVERIFY(spinUntil([&] { return outcome->done; }));
         QCOMPARE(kindOf(outcome->error), HttpFailureKind::receiveTimeout);
+    }
+
+    void aTransportClosedMidRequestEndsItWithoutTouchingTheGoneReply()
+    {
+        RawPeer peer;
+        FakeScheduler time;
+        auto transport = std::make_unique<platform::NetworkTransport>(time);
+        auto outcome = start(transport->send(requestTo(QStringLiteral("http://127.0.0.1:%1/x").arg(peer.port()))));
+        QVERIFY(spinUntil([&] { return peer.received(0).contains("\r\n\r\n"); }));
+        transport.reset();
+        // Whether or not the closing manager finishes its reply, the request
+        // never reaches into the deleted reply (the sanitizer build checks).
+        spinUntil([&] { return outcome->done; }, 500);
+        if (outcome->done)
+            QCOMPARE(kindOf(outcome->error), HttpFailureKind::cancel);
+        time.advance(60'000);
+        QCoreApplication::processEvents();
     }
 
     void aSecureHandshakeThatNeverCompletesIsAConnectionTimeout()

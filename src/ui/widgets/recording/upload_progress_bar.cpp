@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 constexpr int kRange = 1000;
@@ -126,7 +127,12 @@ UploadProgressBar::UploadProgressBar(Params params, QWidget *parent)
     applyParams(true);
 }
 
-UploadProgressBar::~UploadProgressBar() = default;
+UploadProgressBar::~UploadProgressBar()
+{
+    // The bar reads its owner when it is hidden; closing this widget's window
+    // from the base destructor would hide it after this part is gone.
+    delete std::exchange(_bar, nullptr);
+}
 
 void UploadProgressBar::setParams(Params params)
 {

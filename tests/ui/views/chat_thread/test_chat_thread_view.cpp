@@ -53,7 +53,12 @@ struct ThreadScreen {
 
     bool loaded()
     {
-        return spinUntil([&] { return !model->isBusy() && (model->conversation() || model->loadError()); });
+        if (!spinUntil([&] { return !model->isBusy() && (model->conversation() || model->loadError()); }))
+            return false;
+        // The view follows the model's change notice, which arrives on the next turn.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        return true;
     }
 
     template<class T = QWidget>
