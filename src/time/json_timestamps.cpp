@@ -63,12 +63,16 @@ bool JsonTimestamps::isZoneless(std::string_view text)
     const std::size_t n = text.size();
     if (n < 19)
         return false;
-    static constexpr char layout[] = "dddd-dd-ddTdd:dd:dd";
-    for (std::size_t k = 0; k < 19; ++k) {
-        const char expected = layout[k];
-        if (expected == 'd' ? !isAsciiDigit(text[k]) : text[k] != expected)
-            return false;
-    }
+    // "dddd-dd-ddTdd:dd:dd": the separators, then the fourteen digits.
+    const char *p = text.data();
+    if (p[4] != '-' || p[7] != '-' || p[10] != 'T' || p[13] != ':' || p[16] != ':')
+        return false;
+    static constexpr std::size_t digitsAt[] = {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18};
+    unsigned notDigit = 0;
+    for (const std::size_t k : digitsAt)
+        notDigit |= unsigned(static_cast<unsigned char>(p[k]) - '0') > 9;
+    if (notDigit)
+        return false;
     if (n == 19)
         return true;
     if (text[19] != '.' || n == 20)
@@ -168,14 +172,18 @@ QByteArray JsonTimestamps::normalizeText(const QByteArray &body)
         return body;
     // Room for the parser to read 64 bytes past the end without a copy.
     constexpr qsizetype padding = 64;
+    const qsizetype size = body.size() + qsizetype(insertAt.size());
     QByteArray out;
-    out.reserve(body.size() + qsizetype(insertAt.size()) + padding);
+    out.reserve(size + padding);
+    out.resize(size);
+    char *to = out.data();
     std::size_t copied = 0;
     for (const std::size_t at : insertAt) {
-        out.append(text + copied, qsizetype(at - copied));
-        out.append('Z');
+        std::memcpy(to, text + copied, at - copied);
+        to += at - copied;
+        *to++ = 'Z';
         copied = at;
     }
-    out.append(text + copied, qsizetype(n - copied));
+    std::memcpy(to, text + copied, n - copied);
     return out;
 }
