@@ -186,6 +186,37 @@ QString realText(double d)
     return QString::fromStdString(Json(d).dump());
 }
 
+// The first and last eight bytes of a document's string, zero-filled when
+// shorter: two such words tell most keys apart without a loop. A document's
+// string buffer holds at least SIMDJSON_PADDING bytes after its last string,
+// so a word loaded at a short string's start stays inside it; the bytes past
+// the string are masked off.
+JSON_INLINE std::uint64_t headWord(std::string_view text)
+{
+    const std::uint64_t word = load64(text.data());
+    return text.size() < 8 ? word & ((std::uint64_t(1) << (8 * text.size())) - 1) : word;
+}
+
+JSON_INLINE std::uint64_t tailWord(std::string_view text)
+{
+    return text.size() > 8 ? load64(text.data() + text.size() - 8) : 0;
+}
+
+struct KeyPrint {
+    explicit KeyPrint(std::string_view key) : text(key), head(headWord(key)), tail(tailWord(key)) {}
+
+    // `key` is a string of a document.
+    JSON_INLINE bool matches(std::string_view key) const
+    {
+        return key.size() == text.size() && headWord(key) == head && tailWord(key) == tail
+            && (key.size() <= 16 || sameBytes(key.data() + 8, text.data() + 8, key.size() - 16));
+    }
+
+    std::string_view text;
+    std::uint64_t head;
+    std::uint64_t tail;
+};
+
 // Whether some object of the document writes one key twice. Which of the two
 // values a reader sees would then depend on the order it reads its keys in,
 // so such a body is refused as a whole. One pass over the tape. The records
@@ -197,8 +228,8 @@ bool hasDuplicateKeys(const Data &d)
     // Keys of recent clean objects, by member count (views into this document).
     constexpr std::size_t shapeSlots = 4;
     constexpr std::size_t largestShape = 64;
-    thread_local std::vector<std::string_view> shapes[shapeSlots];
-    for (std::vector<std::string_view> &shape : shapes)
+    thread_local std::vector<KeyPrint> shapes[shapeSlots];
+    for (std::vector<KeyPrint> &shape : shapes)
         shape.clear();
     struct Slot {
         std::uint32_t generation = 0;
@@ -225,7 +256,7 @@ bool hasDuplicateKeys(const Data &d)
         }
         const std::size_t closeAt = closing(d, index);
         const std::size_t members = std::size_t((d.tape[index] >> 32) & kCountMask);
-        std::vector<std::string_view> &shape = shapes[members % shapeSlots];
+        std::vector<KeyPrint> &shape = shapes[members % shapeSlots];
         bool knownShape = members > 1 && shape.size() == members;
         // Whether a member's value is an array or an object: when none is,
         // the scan goes on after the object instead of through its members.
@@ -233,7 +264,7 @@ bool hasDuplicateKeys(const Data &d)
         if (knownShape) {
             std::size_t position = 0;
             for (std::size_t k = index + 1; k < closeAt; k = after(d, k + 1), ++position) {
-                if (!sameText(stringAt(d, k), shape[position])) {
+                if (!shape[position].matches(stringAt(d, k))) {
                     knownShape = false;
                     break;
                 }
@@ -282,7 +313,7 @@ bool hasDuplicateKeys(const Data &d)
             shape.clear();
             if (members <= largestShape) {
                 for (std::size_t k = index + 1; k < closeAt; k = after(d, k + 1))
-                    shape.push_back(stringAt(d, k));
+                    shape.push_back(KeyPrint(stringAt(d, k)));
             }
         }
         if (members > 1 && !nests) {
@@ -472,15 +503,8 @@ constexpr std::size_t kLongestCachedText = 48;
 JSON_INLINE std::size_t textSlot(std::string_view bytes)
 {
     // Both ends of the text: ids differ in their last characters, names in
-    // their first. A document's string buffer holds at least SIMDJSON_PADDING
-    // bytes after its last string, so a word loaded at a short string's start
-    // stays inside it; the bytes past the text are masked off.
-    const std::size_t n = bytes.size();
-    std::uint64_t head = load64(bytes.data());
-    if (n < 8)
-        head &= (std::uint64_t(1) << (8 * n)) - 1;
-    const std::uint64_t tail = n > 8 ? load64(bytes.data() + n - 8) : 0;
-    std::uint64_t hash = (head ^ std::rotl(tail, 29) ^ n) * 0x9E3779B97F4A7C15ull;
+    // their first.
+    std::uint64_t hash = (headWord(bytes) ^ std::rotl(tailWord(bytes), 29) ^ bytes.size()) * 0x9E3779B97F4A7C15ull;
     hash = (hash ^ (hash >> 31)) * 0xC2B2AE3D27D4EB4Full;
     // The top bits of a product depend on every bit of its factors.
     return std::size_t(hash >> (64 - kTextCacheBits));
@@ -1303,7 +1327,8 @@ bool tryReadJsonValue(const JsonValue &value, QDate &out)
         return false;
     CommonTimestamp common;
     if (readCommonTimestamp(value.utf8(), common)) {
-        out = QDate(common.year, common.month, common.day);
+        // 1970-01-01 is Julian day 2440588.
+        out = QDate::fromJulianDay(2440588 + daysSinceEpoch(common.year, common.month, common.day));
         return true;
     }
     const std::optional<QDate> date = parseIsoDate(value.text());
@@ -1434,32 +1459,43 @@ bool JsonReader::containsKey(std::string_view key) const
     return _object.contains(key);
 }
 
-JsonValue JsonReader::value(std::string_view key) const
+namespace {
+
+// A key of the object at `object`, looked up from `cursor` to the end, then
+// from the start; `cursor` moves past the member found.
+[[gnu::noinline]] JsonValue findMember(const Data &d, std::size_t object, std::size_t &cursor, std::string_view key)
 {
-    const Data &d = dataOf(_object._document);
-    const std::size_t end = closing(d, _object._index);
-    // A record that reads its keys in the server's order finds each one here.
-    if (_cursor > _object._index && _cursor < end && keyEquals(d, _cursor, key)) {
-        const std::size_t at = _cursor + 1;
-        _cursor = after(d, at);
-        return JsonAccess::valueAt(d, at);
-    }
-    const std::size_t first = _object._index + 1;
-    const std::size_t start = _cursor > first && _cursor <= end ? _cursor : first;
-    // From the member after the last one found to the end, then from the start.
+    const std::size_t end = closing(d, object);
+    const std::size_t first = object + 1;
+    const std::size_t start = cursor > first && cursor <= end ? cursor : first;
     for (std::size_t k = start; k < end; k = after(d, k + 1)) {
         if (keyEquals(d, k, key)) {
-            _cursor = after(d, k + 1);
+            cursor = after(d, k + 1);
             return JsonAccess::valueAt(d, k + 1);
         }
     }
     for (std::size_t k = first; k < start; k = after(d, k + 1)) {
         if (keyEquals(d, k, key)) {
-            _cursor = after(d, k + 1);
+            cursor = after(d, k + 1);
             return JsonAccess::valueAt(d, k + 1);
         }
     }
     return {};
+}
+
+} // namespace
+
+JsonValue JsonReader::value(std::string_view key) const
+{
+    const Data &d = dataOf(_object._document);
+    // A record that reads its keys in the server's order finds each one at
+    // the cursor.
+    if (_cursor > _object._index && _cursor < closing(d, _object._index) && keyEquals(d, _cursor, key)) {
+        const std::size_t at = _cursor + 1;
+        _cursor = after(d, at);
+        return JsonAccess::valueAt(d, at);
+    }
+    return findMember(d, _object._index, _cursor, key);
 }
 
 QString JsonReader::str(std::string_view key, const QString &def) const

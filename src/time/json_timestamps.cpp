@@ -1,5 +1,6 @@
 #include "time/json_timestamps.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -50,7 +51,7 @@ bool standsUnderLeftAloneKey(const char *text, std::size_t open)
         if (keyEnd < key.size() + 1)
             continue;
         const std::size_t keyOpen = keyEnd - key.size() - 1;
-        if (std::memcmp(text + keyOpen + 1, key.data(), key.size()) == 0 && isUnescapedQuote(text, keyOpen))
+        if (std::equal(key.begin(), key.end(), text + keyOpen + 1) && isUnescapedQuote(text, keyOpen))
             return true;
     }
     return false;
@@ -67,11 +68,9 @@ bool JsonTimestamps::isZoneless(std::string_view text)
     const char *p = text.data();
     if (p[4] != '-' || p[7] != '-' || p[10] != 'T' || p[13] != ':' || p[16] != ':')
         return false;
-    static constexpr std::size_t digitsAt[] = {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18};
-    unsigned notDigit = 0;
-    for (const std::size_t k : digitsAt)
-        notDigit |= unsigned(static_cast<unsigned char>(p[k]) - '0') > 9;
-    if (notDigit)
+    const auto notDigit = [p](std::size_t k) { return unsigned(static_cast<unsigned char>(p[k]) - '0') > 9; };
+    if (notDigit(0) | notDigit(1) | notDigit(2) | notDigit(3) | notDigit(5) | notDigit(6) | notDigit(8)
+        | notDigit(9) | notDigit(11) | notDigit(12) | notDigit(14) | notDigit(15) | notDigit(17) | notDigit(18))
         return false;
     if (n == 19)
         return true;
