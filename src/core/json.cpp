@@ -1489,11 +1489,11 @@ JsonValue JsonReader::value(std::string_view key) const
 {
     const Data &d = dataOf(_object._document);
     // A record that reads its keys in the server's order finds each one at
-    // the cursor.
-    if (_cursor > _object._index && _cursor < closing(d, _object._index) && keyEquals(d, _cursor, key)) {
-        const std::size_t at = _cursor + 1;
-        _cursor = after(d, at);
-        return JsonAccess::valueAt(d, at);
+    // the cursor (at first, the first member).
+    const std::size_t here = _cursor > _object._index ? _cursor : _object._index + 1;
+    if (here < closing(d, _object._index) && keyEquals(d, here, key)) {
+        _cursor = after(d, here + 1);
+        return JsonAccess::valueAt(d, here + 1);
     }
     return findMember(d, _object._index, _cursor, key);
 }
