@@ -220,6 +220,9 @@ void setBytes(benchmark::State &state, const QByteArray &text)
     state.counters["kB"] = double(text.size()) / 1024.0;
 }
 
+// The reference: a real copy of every byte of the body on each iteration
+// (the call stays in the loop), from and into buffers that stay in cache, as
+// the bytes the parse reads in the run beside it do.
 void memcpyOf(benchmark::State &state, const QByteArray &text)
 {
     std::vector<char> target(std::size_t(text.size()));

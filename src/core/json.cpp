@@ -7,10 +7,14 @@
 #include <simdjson.h>
 
 #include <algorithm>
-#include <vector>
+#include <array>
+#include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
+#include <vector>
 
 // A parsed document is simdjson's DOM document. Its values are read straight
 // from its tape, the flat array of 64-bit words simdjson's documentation
@@ -24,6 +28,15 @@ struct core::JsonDocument::Data {
     simdjson::dom::document document;
     const std::uint64_t *tape = nullptr;
     const std::uint8_t *strings = nullptr;
+    // Different for every parse of the process, so that a cache keyed on it
+    // never mistakes one document for another that reused its memory.
+    std::uint64_t serial = 0;
+
+    Data() = default;
+    Data(const Data &) = delete;
+    Data &operator=(const Data &) = delete;
+    // Hands the buffers to the next parse (see SpareDocument).
+    ~Data();
 };
 
 namespace core {
@@ -39,37 +52,46 @@ constexpr std::uint32_t kCountMask = 0xFFFFFF;
 // ones get a parser of their own, so its buffers do not stay allocated.
 constexpr std::size_t kReusedParserBytes = 4 * 1024 * 1024;
 
-const Data &dataOf(const void *document)
+// The small helpers below run for every key and value a record reads:
+// they are kept inline in the loops that call them.
+#define JSON_INLINE [[gnu::always_inline]] inline
+
+JSON_INLINE const Data &dataOf(const void *document)
 {
     return *static_cast<const Data *>(document);
 }
 
-char wordKind(const Data &d, std::size_t index)
+JSON_INLINE char wordKind(const Data &d, std::size_t index)
 {
     return char(d.tape[index] >> 56);
 }
 
-JsonKind kindOfWord(char kind)
+constexpr std::array<JsonKind, 256> kindsOfWords = [] {
+    std::array<JsonKind, 256> kinds{};
+    kinds.fill(JsonKind::Null);
+    kinds['{'] = JsonKind::Object;
+    kinds['['] = JsonKind::Array;
+    kinds['"'] = JsonKind::String;
+    kinds['l'] = JsonKind::Integer;
+    kinds['u'] = JsonKind::Unsigned;
+    kinds['d'] = JsonKind::Real;
+    kinds['t'] = JsonKind::Boolean;
+    kinds['f'] = JsonKind::Boolean;
+    return kinds;
+}();
+
+JSON_INLINE JsonKind kindOfWord(char kind)
 {
-    switch (kind) {
-    case '{': return JsonKind::Object;
-    case '[': return JsonKind::Array;
-    case '"': return JsonKind::String;
-    case 'l': return JsonKind::Integer;
-    case 'u': return JsonKind::Unsigned;
-    case 'd': return JsonKind::Real;
-    case 't':
-    case 'f': return JsonKind::Boolean;
-    default: return JsonKind::Null;
-    }
+    return kindsOfWords[std::uint8_t(kind)];
 }
 
 // The position after the value at `index`.
-std::size_t after(const Data &d, std::size_t index)
+JSON_INLINE std::size_t after(const Data &d, std::size_t index)
 {
-    switch (wordKind(d, index)) {
+    const std::uint64_t word = d.tape[index];
+    switch (char(word >> 56)) {
     case '{':
-    case '[': return std::uint32_t(d.tape[index]);
+    case '[': return std::uint32_t(word);
     case 'l':
     case 'u':
     case 'd': return index + 2;
@@ -78,12 +100,12 @@ std::size_t after(const Data &d, std::size_t index)
 }
 
 // The position of the closing word of the container at `index`.
-std::size_t closing(const Data &d, std::size_t index)
+JSON_INLINE std::size_t closing(const Data &d, std::size_t index)
 {
     return std::size_t(std::uint32_t(d.tape[index])) - 1;
 }
 
-std::string_view stringAt(const Data &d, std::size_t index)
+JSON_INLINE std::string_view stringAt(const Data &d, std::size_t index)
 {
     const std::size_t offset = std::size_t(d.tape[index] & kPayloadMask);
     std::uint32_t length = 0;
@@ -91,12 +113,49 @@ std::string_view stringAt(const Data &d, std::size_t index)
     return std::string_view(reinterpret_cast<const char *>(d.strings + offset + sizeof length), length);
 }
 
-bool keyEquals(const Data &d, std::size_t index, std::string_view key)
+JSON_INLINE std::uint64_t load64(const char *p)
 {
-    const std::size_t offset = std::size_t(d.tape[index] & kPayloadMask);
-    std::uint32_t length = 0;
-    std::memcpy(&length, d.strings + offset, sizeof length);
-    return length == key.size() && std::memcmp(d.strings + offset + sizeof length, key.data(), length) == 0;
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
+JSON_INLINE std::uint32_t load32(const char *p)
+{
+    std::uint32_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
+// Whether n bytes at a and b are equal. Keys and most values are a few
+// dozen bytes: word loads (the last one overlapping) beat a call to memcmp.
+// Reads nothing outside [a, a + n) and [b, b + n).
+JSON_INLINE bool sameBytes(const char *a, const char *b, std::size_t n)
+{
+    if (n >= 8) {
+        for (std::size_t i = 0; i + 8 < n; i += 8) {
+            if (load64(a + i) != load64(b + i))
+                return false;
+        }
+        return load64(a + n - 8) == load64(b + n - 8);
+    }
+    if (n >= 4)
+        return load32(a) == load32(b) && load32(a + n - 4) == load32(b + n - 4);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
+JSON_INLINE bool sameText(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && sameBytes(a.data(), b.data(), a.size());
+}
+
+JSON_INLINE bool keyEquals(const Data &d, std::size_t index, std::string_view key)
+{
+    return sameText(stringAt(d, index), key);
 }
 
 template <class T>
@@ -127,6 +186,37 @@ QString realText(double d)
     return QString::fromStdString(Json(d).dump());
 }
 
+// The first and last eight bytes of a document's string, zero-filled when
+// shorter: two such words tell most keys apart without a loop. A document's
+// string buffer holds at least SIMDJSON_PADDING bytes after its last string,
+// so a word loaded at a short string's start stays inside it; the bytes past
+// the string are masked off.
+JSON_INLINE std::uint64_t headWord(std::string_view text)
+{
+    const std::uint64_t word = load64(text.data());
+    return text.size() < 8 ? word & ((std::uint64_t(1) << (8 * text.size())) - 1) : word;
+}
+
+JSON_INLINE std::uint64_t tailWord(std::string_view text)
+{
+    return text.size() > 8 ? load64(text.data() + text.size() - 8) : 0;
+}
+
+struct KeyPrint {
+    explicit KeyPrint(std::string_view key) : text(key), head(headWord(key)), tail(tailWord(key)) {}
+
+    // `key` is a string of a document.
+    JSON_INLINE bool matches(std::string_view key) const
+    {
+        return key.size() == text.size() && headWord(key) == head && tailWord(key) == tail
+            && (key.size() <= 16 || sameBytes(key.data() + 8, text.data() + 8, key.size() - 16));
+    }
+
+    std::string_view text;
+    std::uint64_t head;
+    std::uint64_t tail;
+};
+
 // Whether some object of the document writes one key twice. Which of the two
 // values a reader sees would then depend on the order it reads its keys in,
 // so such a body is refused as a whole. One pass over the tape. The records
@@ -138,8 +228,8 @@ bool hasDuplicateKeys(const Data &d)
     // Keys of recent clean objects, by member count (views into this document).
     constexpr std::size_t shapeSlots = 4;
     constexpr std::size_t largestShape = 64;
-    thread_local std::vector<std::string_view> shapes[shapeSlots];
-    for (std::vector<std::string_view> &shape : shapes)
+    thread_local std::vector<KeyPrint> shapes[shapeSlots];
+    for (std::vector<KeyPrint> &shape : shapes)
         shape.clear();
     struct Slot {
         std::uint32_t generation = 0;
@@ -166,15 +256,20 @@ bool hasDuplicateKeys(const Data &d)
         }
         const std::size_t closeAt = closing(d, index);
         const std::size_t members = std::size_t((d.tape[index] >> 32) & kCountMask);
-        std::vector<std::string_view> &shape = shapes[members % shapeSlots];
+        std::vector<KeyPrint> &shape = shapes[members % shapeSlots];
         bool knownShape = members > 1 && shape.size() == members;
+        // Whether a member's value is an array or an object: when none is,
+        // the scan goes on after the object instead of through its members.
+        bool nests = false;
         if (knownShape) {
             std::size_t position = 0;
             for (std::size_t k = index + 1; k < closeAt; k = after(d, k + 1), ++position) {
-                if (stringAt(d, k) != shape[position]) {
+                if (!shape[position].matches(stringAt(d, k))) {
                     knownShape = false;
                     break;
                 }
+                const char valueKind = wordKind(d, k + 1);
+                nests |= valueKind == '{' || valueKind == '[';
             }
         }
         if (members > 1 && !knownShape) {
@@ -189,7 +284,10 @@ bool hasDuplicateKeys(const Data &d)
                 generation = 1;
             }
             const std::size_t mask = capacity - 1;
+            nests = false;
             for (std::size_t k = index + 1; k < closeAt; k = after(d, k + 1)) {
+                const char valueKind = wordKind(d, k + 1);
+                nests |= valueKind == '{' || valueKind == '[';
                 const std::string_view key = stringAt(d, k);
                 std::uint64_t hash = 0x9E3779B97F4A7C15ull ^ key.size();
                 std::uint64_t chunk = 0;
@@ -208,15 +306,19 @@ bool hasDuplicateKeys(const Data &d)
                         s = Slot{generation, std::uint32_t(k), hash};
                         break;
                     }
-                    if (s.hash == hash && stringAt(d, s.keyIndex) == key)
+                    if (s.hash == hash && sameText(stringAt(d, s.keyIndex), key))
                         return true;
                 }
             }
             shape.clear();
             if (members <= largestShape) {
                 for (std::size_t k = index + 1; k < closeAt; k = after(d, k + 1))
-                    shape.push_back(stringAt(d, k));
+                    shape.push_back(KeyPrint(stringAt(d, k)));
             }
+        }
+        if (members > 1 && !nests) {
+            index = closeAt + 1;
+            continue;
         }
         // Into the object: its values may hold objects of their own.
         ++index;
@@ -237,7 +339,65 @@ simdjson::dom::parser &threadParser()
     return parser;
 }
 
+// A document's buffers are sized for the worst case of its text (a tape word
+// per byte, and two thirds more for the strings): freeing them after each
+// read and asking the allocator again for the next body costs more than
+// the parse itself (fresh pages to fault in, the heap consolidated again).
+// The buffers of the last document released are kept for the next parse
+// that fits them. Documents may be released on any thread.
+class SpareDocument
+{
+public:
+    static SpareDocument &instance()
+    {
+        // Never destroyed: documents held by other statics may be released
+        // after the end of main.
+        static SpareDocument *const spare = new SpareDocument;
+        return *spare;
+    }
+
+    // A document whose buffers hold a text of `length` bytes, when one is kept.
+    bool take(std::size_t length, simdjson::dom::document &out)
+    {
+        // Small bodies are cheap to allocate for; they leave the large buffers
+        // to the large bodies.
+        if (length < kSmallestReused)
+            return false;
+        const std::lock_guard<std::mutex> lock(_mutex);
+        if (_document.capacity() < length)
+            return false;
+        out = std::move(_document);
+        // A moved-from document keeps its capacity but not its buffers.
+        _document = simdjson::dom::document();
+        return true;
+    }
+
+    void give(simdjson::dom::document &document)
+    {
+        const std::size_t capacity = document.capacity();
+        if (capacity < kSmallestReused || capacity > kReusedParserBytes)
+            return;
+        const std::lock_guard<std::mutex> lock(_mutex);
+        if (capacity > _document.capacity()) {
+            _document = std::move(document);
+            document = simdjson::dom::document();
+        }
+    }
+
+private:
+    static constexpr std::size_t kSmallestReused = 64 * 1024;
+    std::mutex _mutex;
+    simdjson::dom::document _document;
+};
+
+std::atomic<std::uint64_t> lastSerial{0};
+
 } // namespace
+
+JsonDocument::Data::~Data()
+{
+    SpareDocument::instance().give(document);
+}
 
 // ---- Documents and values ----------------------------------------------------
 
@@ -320,9 +480,60 @@ std::string_view JsonValue::utf8() const
     return stringAt(dataOf(_document), _index);
 }
 
+namespace {
+
+// The texts of one document repeat: the practice's and the professional's
+// ids on every appointment, a patient's name and id on each of theirs, the
+// same hours of the day. A small cache per thread hands out the QString
+// already built for the same bytes of the same document, so a repeat costs a
+// reference count instead of an allocation and a conversion, and the records
+// share the text's memory. Entries of another document are never compared:
+// their bytes may be gone.
+struct CachedText {
+    std::uint64_t serial = 0;
+    std::string_view bytes;
+    QString text;
+};
+
+constexpr unsigned kTextCacheBits = 10;
+constexpr std::size_t kTextCacheSlots = std::size_t(1) << kTextCacheBits;
+// Longer texts (notes, messages) rarely repeat.
+constexpr std::size_t kLongestCachedText = 48;
+
+JSON_INLINE std::size_t textSlot(std::string_view bytes)
+{
+    // Both ends of the text: ids differ in their last characters, names in
+    // their first.
+    std::uint64_t hash = (headWord(bytes) ^ std::rotl(tailWord(bytes), 29) ^ bytes.size()) * 0x9E3779B97F4A7C15ull;
+    hash = (hash ^ (hash >> 31)) * 0xC2B2AE3D27D4EB4Full;
+    // The top bits of a product depend on every bit of its factors.
+    return std::size_t(hash >> (64 - kTextCacheBits));
+}
+
+QString documentText(const Data &d, std::string_view bytes)
+{
+    if (bytes.empty() || bytes.size() > kLongestCachedText)
+        return fromUtf8(bytes);
+    thread_local std::unique_ptr<CachedText[]> cache;
+    if (!cache)
+        cache = std::make_unique<CachedText[]>(kTextCacheSlots);
+    CachedText &entry = cache[textSlot(bytes)];
+    if (entry.serial == d.serial && sameText(entry.bytes, bytes))
+        return entry.text;
+    entry.text = fromUtf8(bytes);
+    entry.bytes = bytes;
+    entry.serial = d.serial;
+    return entry.text;
+}
+
+} // namespace
+
 QString JsonValue::text() const
 {
-    return fromUtf8(utf8());
+    if (_kind != JsonKind::String)
+        return fromUtf8({});
+    const Data &d = dataOf(_document);
+    return documentText(d, stringAt(d, _index));
 }
 
 std::size_t JsonValue::size() const
@@ -439,6 +650,8 @@ std::optional<JsonDocument> parseJsonDocument(const QByteArray &bytes)
     const char *text = bytes.constData() + skipped;
     const std::size_t length = std::size_t(bytes.size()) - skipped;
     auto data = std::make_shared<Data>();
+    data->serial = lastSerial.fetch_add(1, std::memory_order_relaxed) + 1;
+    SpareDocument::instance().take(length, data->document);
     // simdjson reads up to SIMDJSON_PADDING bytes past the end; a buffer with
     // that much room is parsed where it is, any other is copied first.
     const bool padded = bytes.capacity() - bytes.size() >= qsizetype(simdjson::SIMDJSON_PADDING);
@@ -848,7 +1061,7 @@ struct CommonTimestamp {
     int offsetSeconds = 0;
 };
 
-int twoDigits(const char *p)
+JSON_INLINE int twoDigits(const char *p)
 {
     if (p[0] < '0' || p[0] > '9' || p[1] < '0' || p[1] > '9')
         return -1;
@@ -1114,7 +1327,8 @@ bool tryReadJsonValue(const JsonValue &value, QDate &out)
         return false;
     CommonTimestamp common;
     if (readCommonTimestamp(value.utf8(), common)) {
-        out = QDate(common.year, common.month, common.day);
+        // 1970-01-01 is Julian day 2440588.
+        out = QDate::fromJulianDay(2440588 + daysSinceEpoch(common.year, common.month, common.day));
         return true;
     }
     const std::optional<QDate> date = parseIsoDate(value.text());
@@ -1245,26 +1459,43 @@ bool JsonReader::containsKey(std::string_view key) const
     return _object.contains(key);
 }
 
-JsonValue JsonReader::value(std::string_view key) const
+namespace {
+
+// A key of the object at `object`, looked up from `cursor` to the end, then
+// from the start; `cursor` moves past the member found.
+[[gnu::noinline]] JsonValue findMember(const Data &d, std::size_t object, std::size_t &cursor, std::string_view key)
 {
-    const Data &d = dataOf(_object._document);
-    const std::size_t first = _object._index + 1;
-    const std::size_t end = closing(d, _object._index);
-    const std::size_t start = _cursor > first && _cursor <= end ? _cursor : first;
-    // From the member after the last one found to the end, then from the start.
+    const std::size_t end = closing(d, object);
+    const std::size_t first = object + 1;
+    const std::size_t start = cursor > first && cursor <= end ? cursor : first;
     for (std::size_t k = start; k < end; k = after(d, k + 1)) {
         if (keyEquals(d, k, key)) {
-            _cursor = after(d, k + 1);
+            cursor = after(d, k + 1);
             return JsonAccess::valueAt(d, k + 1);
         }
     }
     for (std::size_t k = first; k < start; k = after(d, k + 1)) {
         if (keyEquals(d, k, key)) {
-            _cursor = after(d, k + 1);
+            cursor = after(d, k + 1);
             return JsonAccess::valueAt(d, k + 1);
         }
     }
     return {};
+}
+
+} // namespace
+
+JsonValue JsonReader::value(std::string_view key) const
+{
+    const Data &d = dataOf(_object._document);
+    // A record that reads its keys in the server's order finds each one at
+    // the cursor (at first, the first member).
+    const std::size_t here = _cursor > _object._index ? _cursor : _object._index + 1;
+    if (here < closing(d, _object._index) && keyEquals(d, here, key)) {
+        _cursor = after(d, here + 1);
+        return JsonAccess::valueAt(d, here + 1);
+    }
+    return findMember(d, _object._index, _cursor, key);
 }
 
 QString JsonReader::str(std::string_view key, const QString &def) const

@@ -1,5 +1,6 @@
 #include "time/json_timestamps.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -50,7 +51,7 @@ bool standsUnderLeftAloneKey(const char *text, std::size_t open)
         if (keyEnd < key.size() + 1)
             continue;
         const std::size_t keyOpen = keyEnd - key.size() - 1;
-        if (std::memcmp(text + keyOpen + 1, key.data(), key.size()) == 0 && isUnescapedQuote(text, keyOpen))
+        if (std::equal(key.begin(), key.end(), text + keyOpen + 1) && isUnescapedQuote(text, keyOpen))
             return true;
     }
     return false;
@@ -63,12 +64,14 @@ bool JsonTimestamps::isZoneless(std::string_view text)
     const std::size_t n = text.size();
     if (n < 19)
         return false;
-    static constexpr char layout[] = "dddd-dd-ddTdd:dd:dd";
-    for (std::size_t k = 0; k < 19; ++k) {
-        const char expected = layout[k];
-        if (expected == 'd' ? !isAsciiDigit(text[k]) : text[k] != expected)
-            return false;
-    }
+    // "dddd-dd-ddTdd:dd:dd": the separators, then the fourteen digits.
+    const char *p = text.data();
+    if (p[4] != '-' || p[7] != '-' || p[10] != 'T' || p[13] != ':' || p[16] != ':')
+        return false;
+    const auto notDigit = [p](std::size_t k) { return unsigned(static_cast<unsigned char>(p[k]) - '0') > 9; };
+    if (notDigit(0) | notDigit(1) | notDigit(2) | notDigit(3) | notDigit(5) | notDigit(6) | notDigit(8)
+        | notDigit(9) | notDigit(11) | notDigit(12) | notDigit(14) | notDigit(15) | notDigit(17) | notDigit(18))
+        return false;
     if (n == 19)
         return true;
     if (text[19] != '.' || n == 20)
@@ -168,14 +171,18 @@ QByteArray JsonTimestamps::normalizeText(const QByteArray &body)
         return body;
     // Room for the parser to read 64 bytes past the end without a copy.
     constexpr qsizetype padding = 64;
+    const qsizetype size = body.size() + qsizetype(insertAt.size());
     QByteArray out;
-    out.reserve(body.size() + qsizetype(insertAt.size()) + padding);
+    out.reserve(size + padding);
+    out.resize(size);
+    char *to = out.data();
     std::size_t copied = 0;
     for (const std::size_t at : insertAt) {
-        out.append(text + copied, qsizetype(at - copied));
-        out.append('Z');
+        std::memcpy(to, text + copied, at - copied);
+        to += at - copied;
+        *to++ = 'Z';
         copied = at;
     }
-    out.append(text + copied, qsizetype(n - copied));
+    std::memcpy(to, text + copied, n - copied);
     return out;
 }

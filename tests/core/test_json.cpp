@@ -4,6 +4,7 @@
 #include <QTimeZone>
 
 #include <limits>
+#include <thread>
 
 using core::Json;
 using core::JsonFormatError;
@@ -761,6 +762,24 @@ private slots:
             many += "\"k" + QByteArray::number(k) + "\":" + QByteArray::number(k) + ",";
         QTest::newRow("5000 distinct keys") << many + "\"last\":0}" << true;
         QTest::newRow("5000 keys, the last repeated") << many + "\"k4999\":0}" << false;
+        // Records repeat the keys of the record before; two keys that differ
+        // in one byte anywhere are two keys, also where the pass compares a
+        // record with the one before it.
+        for (const int length : {1, 3, 5, 8, 9, 12, 16, 17, 24, 40}) {
+            for (const int at : {0, length / 2, length - 1}) {
+                const QByteArray a(length, 'k');
+                QByteArray b = a;
+                b[at] = 'q';
+                const QByteArray clean = "{\"" + a + "\":1,\"" + b + "\":2}";
+                const QByteArray name = QByteArray::number(length) + "-byte keys, differing at " + QByteArray::number(at);
+                QTest::newRow(name + ": siblings alike") << "[" + clean + "," + clean + "]" << true;
+                QTest::newRow(name + ": then swapped") << "[" + clean + ",{\"" + b + "\":1,\"" + a + "\":2}]" << true;
+                QTest::newRow(name + ": then one twice")
+                    << "[" + clean + ",{\"" + a + "\":1,\"" + a + "\":2}]" << false;
+                QTest::newRow(name + ": the other twice")
+                    << "[" + clean + ",{\"" + b + "\":1,\"" + b + "\":2}]" << false;
+            }
+        }
     }
     void aKeyWrittenTwiceRefusesTheBody()
     {
@@ -790,6 +809,148 @@ private slots:
             }
         }
         QCOMPARE(Rd(*document).obj("k2").obj("x").reqInt("y"), qint64(3));
+    }
+
+    // Keys are compared word by word: a key that differs from the one looked
+    // up in a single byte, wherever, is another key.
+    void keysDifferingInOneByteAreDistinct()
+    {
+        for (const int length : {0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 24, 33}) {
+            QByteArray body = "{";
+            QList<QByteArray> keys;
+            const QByteArray base(length, 'k');
+            keys.append(base);
+            for (int at = 0; at < length; ++at) {
+                QByteArray variant = base;
+                variant[at] = 'q';
+                keys.append(variant);
+            }
+            keys.append(base + "k");
+            for (qsizetype i = 0; i < keys.size(); ++i)
+                body += (i ? ",\"" : "\"") + keys[i] + "\":" + QByteArray::number(i);
+            body += "}";
+            const std::optional<core::JsonDocument> document = core::parseJsonDocument(body);
+            QVERIFY2(document, body.constData());
+            // In order, backwards, and keys that are not there.
+            const Rd inOrder(*document);
+            const Rd backwards(*document);
+            for (qsizetype i = 0; i < keys.size(); ++i) {
+                QCOMPARE(inOrder.reqInt(keys[i].toStdString()), qint64(i));
+                const qsizetype j = keys.size() - 1 - i;
+                QCOMPARE(backwards.reqInt(keys[j].toStdString()), qint64(j));
+            }
+            for (int at = 0; at < length; ++at) {
+                QByteArray absent = base;
+                absent[at] = 'z';
+                QVERIFY(!inOrder.has(absent.toStdString()));
+            }
+            if (length > 0)
+                QVERIFY(!inOrder.has(base.left(length - 1).toStdString()));
+        }
+    }
+
+    // Texts are read through a cache of the texts already built from the same
+    // document: whatever repeats, and however the cache is churned, each
+    // value reads as the text the body holds.
+    void textsReadAsWrittenWhateverRepeats()
+    {
+        const QList<QString> texts{
+            QString(),                                        // "" (present, not null)
+            QStringLiteral("a"),
+            QStringLiteral("09:00"),
+            QStringLiteral("09:01"),
+            QStringLiteral("19:00"),
+            QStringLiteral("3f2a0001-9c1d-4e7b-a001-000000001eef"),
+            QStringLiteral("3f2a0001-9c1d-4e7b-a001-000000001eee"),
+            QStringLiteral("4f2a0001-9c1d-4e7b-a001-000000001eef"),
+            QString::fromUtf8("Lucía Fernández"),
+            QString::fromUtf8("Lucía Fernándex"),
+            QString::fromUtf8("ñandú 😀 “citas” — ok"),
+            QStringLiteral("line\nbreak \"quoted\" back\\slash\ttab"),
+            QString(QChar(0x00E9)) + QStringLiteral("t") + QChar(0x00E9),
+            QStringLiteral("a string longer than the texts the cache keeps, sixty-four bytes or so"),
+        };
+        // Every text six times among fillers that all differ, in one list;
+        // the escaped form of each as well.
+        Json items = Json::array();
+        QList<QString> expected;
+        int filler = 0;
+        for (int round = 0; round < 6; ++round) {
+            for (const QString &text : texts) {
+                items.push_back(text.toStdString());
+                expected.append(text);
+                for (int k = 0; k < 40; ++k) {
+                    const QString other = QStringLiteral("filler-%1").arg(filler++);
+                    items.push_back(other.toStdString());
+                    expected.append(other);
+                }
+            }
+        }
+        const QByteArray plain = core::dumpJson(Json{{"items", items}});
+        const QByteArray escaped = QByteArray::fromStdString(
+            Json{{"items", items}}.dump(-1, ' ', true)); // every non-ASCII character as \u escapes
+        QVERIFY(escaped.contains("\\ud83d\\ude00"));
+        for (const QByteArray &body : {plain, escaped}) {
+            const std::optional<core::JsonDocument> document = core::parseJsonDocument(body);
+            QVERIFY(document);
+            const QStringList read = Rd(*document).stringList("items");
+            QCOMPARE(read, QStringList(expected));
+            QCOMPARE(read.size(), expected.size());
+            for (qsizetype i = 0; i < read.size(); ++i)
+                QVERIFY(!read[i].isNull());
+            // The same values read one by one through JsonValue.
+            qsizetype i = 0;
+            for (const core::JsonValue value : document->root().member("items").elements())
+                QCOMPARE(value.text(), expected[i++]);
+        }
+    }
+
+    // A document's buffers serve the next parse once it is gone, at the same
+    // addresses: texts read from the new document are its own, and a
+    // document still alive keeps its buffers.
+    void parsesThatReuseBuffersReadTheirOwnTexts()
+    {
+        // Large enough for the buffers to be kept (a few hundred kilobytes):
+        // texts of the same length, differing only in their first letter
+        // between the bodies, so each sits where the last body had its own.
+        constexpr int count = 8000;
+        const auto body = [](char letter) {
+            QByteArray text = "{\"items\":[";
+            for (int k = 0; k < count; ++k) {
+                text += (k ? ",\"" : "\"") + QByteArray(1, letter) + "-same-length-" + QByteArray::number(100000 + k % 50)
+                      + "\"";
+            }
+            return text + "]}";
+        };
+        const auto expected = [](char letter) {
+            QStringList texts;
+            for (int k = 0; k < count; ++k)
+                texts.append(QString(QLatin1Char(letter)) + "-same-length-" + QString::number(100000 + k % 50));
+            return texts;
+        };
+        std::optional<core::JsonDocument> a = core::parseJsonDocument(body('a'));
+        QVERIFY(a);
+        QCOMPARE(Rd(*a).stringList("items"), expected('a'));
+        a.reset();
+        std::optional<core::JsonDocument> b = core::parseJsonDocument(body('b'));
+        QVERIFY(b);
+        QCOMPARE(Rd(*b).stringList("items"), expected('b'));
+        // b alive: c gets buffers of its own, and b still reads.
+        const std::optional<core::JsonDocument> c = core::parseJsonDocument(body('c'));
+        QVERIFY(c);
+        QCOMPARE(Rd(*c).stringList("items"), expected('c'));
+        QCOMPARE(Rd(*b).stringList("items"), expected('b'));
+        // Released on another thread, then reused here.
+        std::thread([document = std::move(b)]() mutable { document.reset(); }).join();
+        const std::optional<core::JsonDocument> d = core::parseJsonDocument(body('d'));
+        QVERIFY(d);
+        QCOMPARE(Rd(*d).stringList("items"), expected('d'));
+        QCOMPARE(Rd(*c).stringList("items"), expected('c'));
+        // A body that fails to parse leaves nothing behind for the next.
+        QVERIFY(!core::parseJsonDocument(body('e').chopped(1)));
+        const std::optional<core::JsonDocument> f = core::parseJsonDocument(body('f'));
+        QVERIFY(f);
+        QCOMPARE(Rd(*f).stringList("items"), expected('f'));
     }
 
     void documentsOwnTheirBytesAndShareThemWhenCopied()

@@ -76,6 +76,32 @@ private slots:
     void initTestCase() { ClinicTime::ensureInitialized(); }
     void cleanupTestCase() { ClinicTime::resetForTests(); }
 
+    // Exactly YYYY-MM-DDTHH:MM:SS with an optional "." fraction: any other
+    // byte anywhere in the first nineteen is not a zone-less timestamp.
+    void zonelessIsExactlyTheServersForm()
+    {
+        const QByteArray valid = "2025-03-10T13:00:00";
+        QVERIFY(JsonTimestamps::isZoneless(valid.toStdString()));
+        QVERIFY(JsonTimestamps::isZoneless((valid + ".1234567").toStdString()));
+        QVERIFY(JsonTimestamps::isZoneless((valid + ".5").toStdString()));
+        for (const QByteArray &bad : {valid + ".", valid + "Z", valid + ".5Z", valid + " ", valid.left(18),
+                                      QByteArray("2025-03-10"), QByteArray()}) {
+            QVERIFY2(!JsonTimestamps::isZoneless(bad.toStdString()), bad.constData());
+        }
+        for (int at = 0; at < valid.size(); ++at) {
+            for (const char replacement : {'x', '/', ' ', ':', '-', 'T', '0', '\xC3'}) {
+                if (valid[at] == replacement)
+                    continue;
+                const bool isDigitSlot = valid[at] >= '0' && valid[at] <= '9';
+                if (isDigitSlot && replacement == '0')
+                    continue; // another digit: still a timestamp
+                QByteArray text = valid;
+                text[at] = replacement;
+                QVERIFY2(!JsonTimestamps::isZoneless(text.toStdString()), text.constData());
+            }
+        }
+    }
+
     void textAndTreeNormalisersAgree_data()
     {
         QTest::addColumn<QByteArray>("body");
