@@ -124,8 +124,11 @@ void MarcoTerapeuticoEditorViewModel::_guardado()
         _callbacks.alCambiarEdicion(false);
 }
 
+// A field that reports the text it already holds changes nothing.
 void MarcoTerapeuticoEditorViewModel::setNombre(const QString &text)
 {
+    if (text == _nombre)
+        return;
     _nombre = text;
     _cambio();
     notifyListeners();
@@ -133,6 +136,8 @@ void MarcoTerapeuticoEditorViewModel::setNombre(const QString &text)
 
 void MarcoTerapeuticoEditorViewModel::setInstrucciones(const QString &text)
 {
+    if (text == _instrucciones)
+        return;
     _instrucciones = text;
     _cambio();
     notifyListeners();

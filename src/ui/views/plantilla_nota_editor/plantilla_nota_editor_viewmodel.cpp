@@ -149,8 +149,12 @@ void PlantillaNotaEditorViewModel::_marcarGuardado()
         _callbacks.alCambiarEdicion(false);
 }
 
+// A field that reports the text it already holds (fields echo their
+// initial text on some platforms) changes nothing.
 void PlantillaNotaEditorViewModel::setNombre(const QString &text)
 {
+    if (text == _nombre)
+        return;
     _nombre = text;
     _marcarCambio();
     notifyListeners();
@@ -158,6 +162,8 @@ void PlantillaNotaEditorViewModel::setNombre(const QString &text)
 
 void PlantillaNotaEditorViewModel::setCuando(const QString &text)
 {
+    if (text == _cuandoUsarla)
+        return;
     _cuandoUsarla = text;
     _marcarCambio();
     notifyListeners();
@@ -218,7 +224,7 @@ void PlantillaNotaEditorViewModel::toggle(int index)
 
 void PlantillaNotaEditorViewModel::setSeccionNombre(int index, const QString &text)
 {
-    if (index < 0 || index >= _secciones.size())
+    if (index < 0 || index >= _secciones.size() || _secciones[index].nombre == text)
         return;
     _secciones[index].nombre = text;
     _marcarCambio();
@@ -226,7 +232,7 @@ void PlantillaNotaEditorViewModel::setSeccionNombre(int index, const QString &te
 
 void PlantillaNotaEditorViewModel::setSeccionDescripcion(int index, const QString &text)
 {
-    if (index < 0 || index >= _secciones.size())
+    if (index < 0 || index >= _secciones.size() || _secciones[index].descripcion == text)
         return;
     _secciones[index].descripcion = text;
     _marcarCambio();
