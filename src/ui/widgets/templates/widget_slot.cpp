@@ -16,6 +16,8 @@ void WidgetSlot::setChild(QWidget *child)
     if (_child) {
         layout()->removeWidget(_child);
         _child->hide();
+        // Out of the tree at once, so a search by name finds only what shows.
+        _child->setParent(nullptr);
         _child->deleteLater();
     }
     _child = child;
