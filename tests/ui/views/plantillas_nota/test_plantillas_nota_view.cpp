@@ -11,8 +11,10 @@
 #include "ui/widgets/common/desktop_danger_button.h"
 #include "ui/widgets/common/desktop_list_add_button.h"
 #include "ui/widgets/common/desktop_list_tile.h"
+#include "ui/widgets/common/desktop_reorderable_list.h"
 #include "ui/widgets/common/desktop_text_field.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QTest>
 
@@ -195,6 +197,60 @@ private slots:
             [&] { return desktop.editorName() == QStringLiteral("plantilla-editor-propia:pl-primera-entrevista"); }));
         desktop.loaded();
         QVERIFY(!desktop.tile(QStringLiteral("plantilla-") + id));
+    }
+
+    // Sections keep their fields while they move, by drag or by button, and
+    // Ctrl+S saves only an editable template that is not busy.
+    void sectionsMoveWithTheirFieldsAndCtrlSSaves()
+    {
+        TemplatesRig rig;
+        Desktop desktop(rig, QSize(1280, 900));
+        PlantillaNotaEditorViewModel *editor = desktop.page->editor()->viewModel();
+        auto *body = desktop.page->editor()->findChild<PlantillaNotaEditorDesktop *>();
+        DesktopReorderableList *list = body->seccionesList();
+        const int firstId = editor->secciones()[0].id;
+        const QString key = QStringLiteral("seccion-") + QString::number(firstId);
+        QWidget *card = list->itemAt(0);
+        QCOMPARE(card->objectName(), key);
+        auto *field = card->findChild<DesktopTextField *>(QStringLiteral("plantilla-seccion-nombre"));
+        editor->toggle(0);
+        TemplatesRig::settle();
+        qobject_cast<QLineEdit *>(field->editor())->setText(QStringLiteral("Motivo"));
+
+        // A drag of the first card below the second.
+        const QPoint start = list->itemAt(0)->mapToGlobal(QPoint(10, 10));
+        list->startDrag(0, start);
+        list->dragTo(start + QPoint(0, list->itemAt(1)->height() + 12));
+        const int target = list->dropIndex();
+        QVERIFY(target > 0);
+        list->endDrag();
+        TemplatesRig::settle();
+        QCOMPARE(editor->secciones()[target].id, firstId);
+        QCOMPARE(list->itemAt(target), card);
+        QCOMPARE(card->findChild<DesktopTextField *>(QStringLiteral("plantilla-seccion-nombre")), field);
+        QCOMPARE(field->text(), QStringLiteral("Motivo"));
+        editor->reordenar(target, 0);
+        TemplatesRig::settle();
+        QCOMPARE(list->itemAt(0), card);
+        QCOMPARE(editor->secciones()[0].nombre, QStringLiteral("Motivo"));
+
+        const int puts = rig.count("PUT", "/api/app/plantillas-nota/pl-primera-entrevista");
+        QApplication::setActiveWindow(&rig.app.window);
+        field->editor()->setFocus();
+        TemplatesRig::settle();
+        QTest::keyClick(field->editor(), Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(spinUntil([&] { return rig.count("PUT", "/api/app/plantillas-nota/pl-primera-entrevista") == puts + 1; }));
+        desktop.loaded();
+
+        desktop.choose(QStringLiteral("plantilla-estandar-2"));
+        desktop.loaded();
+        auto *standardName = desktop.page->editor()->findChild<DesktopTextField *>(QStringLiteral("plantilla-editor-nombre"));
+        QVERIFY(standardName->isReadOnly());
+        standardName->editor()->setFocus();
+        TemplatesRig::settle();
+        QTest::keyClick(standardName->editor(), Qt::Key_S, Qt::ControlModifier);
+        TemplatesRig::settle();
+        QCOMPARE(rig.count("POST", kList), 0);
     }
 
     void desktopAtEverySize_data() { testing_support::addScreenRows(); }
