@@ -200,7 +200,9 @@ private slots:
             static const AppRouter router;
             static const QStringList built{Routes::loginView, Routes::roleChooserView, Routes::professionalApplyView,
                                            Routes::inReviewView, Routes::pendingUploadsView, Routes::chatView,
-                                           Routes::chatThreadView};
+                                           Routes::chatThreadView, Routes::plantillasNotaView,
+                                           Routes::plantillaNotaEditorView, Routes::marcosTerapeuticosView,
+                                           Routes::marcoTerapeuticoEditorView};
             if (built.contains(path))
                 return new PlaceholderPage(path, arguments);
             return router.generate(path, arguments);
