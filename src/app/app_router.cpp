@@ -6,10 +6,14 @@
 #include "ui/views/chat/chat_view.h"
 #include "ui/views/chat_thread/chat_thread_view.h"
 #include "ui/views/login/login_view.h"
+#include "ui/views/marco_terapeutico_editor/marco_terapeutico_editor_view.h"
+#include "ui/views/marcos_terapeuticos/marcos_terapeuticos_view.h"
 #include "ui/views/nota_general/nota_general_view.h"
 #include "ui/views/nota_general/nota_general_view_model.h"
 #include "ui/views/patients/patients_notes_entry.h"
 #include "ui/views/pending_uploads/pending_uploads_view.h"
+#include "ui/views/plantilla_nota_editor/plantilla_nota_editor_view.h"
+#include "ui/views/plantillas_nota/plantillas_nota_view.h"
 #include "ui/views/in_review/in_review_view.h"
 #include "ui/views/professional_apply/professional_apply_view.h"
 #include "ui/views/role_chooser/role_chooser_view.h"
@@ -105,10 +109,18 @@ AppRouter::AppRouter()
     add<MoreViewArguments>("MoreView", P::standard);
     add<GeneralSettingsViewArguments>("GeneralSettingsView", P::standard);
     add<IdiomaViewArguments>("IdiomaView", P::standard);
-    add<PlantillasNotaViewArguments>("PlantillasNotaView", P::standard);
-    add<PlantillaNotaEditorViewArguments>("PlantillaNotaEditorView", P::standard);
-    add<MarcosTerapeuticosViewArguments>("MarcosTerapeuticosView", P::standard);
-    add<MarcoTerapeuticoEditorViewArguments>("MarcoTerapeuticoEditorView", P::standard);
+    add<PlantillasNotaViewArguments>("PlantillasNotaView", P::standard,
+                    screen<PlantillasNotaViewArguments>([](const PlantillasNotaViewArguments &) { return new PlantillasNotaView; }));
+    add<PlantillaNotaEditorViewArguments>("PlantillaNotaEditorView", P::standard,
+                    screen<PlantillaNotaEditorViewArguments>([](const PlantillaNotaEditorViewArguments &arguments) {
+                        return new PlantillaNotaEditorView(arguments.plantillaId(), arguments.estiloEstandar());
+                    }));
+    add<MarcosTerapeuticosViewArguments>("MarcosTerapeuticosView", P::standard,
+                    screen<MarcosTerapeuticosViewArguments>([](const MarcosTerapeuticosViewArguments &) { return new MarcosTerapeuticosView; }));
+    add<MarcoTerapeuticoEditorViewArguments>("MarcoTerapeuticoEditorView", P::standard,
+                    screen<MarcoTerapeuticoEditorViewArguments>([](const MarcoTerapeuticoEditorViewArguments &arguments) {
+                        return new MarcoTerapeuticoEditorView(arguments.marcoId(), arguments.enfoqueEstandar());
+                    }));
     add<ConfiguracionesViewArguments>("ConfiguracionesView", P::standard);
     add<MercadoPagoViewArguments>("MercadoPagoView", P::standard);
     add<MiSuscripcionViewArguments>("MiSuscripcionView", P::standard);

@@ -142,7 +142,9 @@ private slots:
             static const QStringList built{Routes::startupView, Routes::loginView, Routes::roleChooserView,
                                            Routes::professionalApplyView, Routes::inReviewView,
                                            Routes::patientsView, Routes::pendingUploadsView, Routes::chatView,
-                                           Routes::chatThreadView, Routes::agendaView, Routes::turnoDetalleView};
+                                           Routes::chatThreadView, Routes::agendaView, Routes::turnoDetalleView,
+                                           Routes::plantillasNotaView, Routes::plantillaNotaEditorView,
+                                           Routes::marcosTerapeuticosView, Routes::marcoTerapeuticoEditorView};
             if (route.argumentsRequired || built.contains(route.path))
                 continue;
             const auto page = open(router, route.path);

@@ -201,7 +201,9 @@ private slots:
             static const QStringList built{Routes::loginView, Routes::roleChooserView, Routes::professionalApplyView,
                                            Routes::inReviewView, Routes::pendingUploadsView, Routes::chatView,
                                            Routes::chatThreadView, Routes::notaGeneralView, Routes::patientsView,
-                                           Routes::agendaView, Routes::turnoDetalleView};
+                                           Routes::agendaView, Routes::turnoDetalleView, Routes::plantillasNotaView,
+                                           Routes::plantillaNotaEditorView, Routes::marcosTerapeuticosView,
+                                           Routes::marcoTerapeuticoEditorView};
             if (built.contains(path))
                 return new PlaceholderPage(path, arguments);
             return router.generate(path, arguments);

@@ -20,6 +20,15 @@
 
 namespace {
 
+// The field fits its editor to the lines it shows; the text editor's own
+// smallest size (three lines) would claim more than a two-line field has.
+class FittedTextEdit final : public QTextEdit
+{
+public:
+    using QTextEdit::QTextEdit;
+    QSize minimumSizeHint() const override { return QSize(QTextEdit::minimumSizeHint().width(), 0); }
+};
+
 AppTextStyle fieldStyle()
 {
     return AppTextStyles::sans(500, 16, 24);
@@ -46,7 +55,7 @@ AppTextArea::AppTextArea(Params params, QWidget *parent)
         connect(_line, &QLineEdit::returnPressed, this, &AppTextArea::submit);
         editor = _line;
     } else {
-        _text = new QTextEdit;
+        _text = new FittedTextEdit;
         _text->setAcceptRichText(false);
         _text->setFont(fieldStyle().font());
         _text->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -280,3 +289,4 @@ void AppTextArea::fitHeight()
 }
 
 #include "moc_app_text_area.cpp"
+

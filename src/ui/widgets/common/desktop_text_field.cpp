@@ -16,6 +16,19 @@
 
 #include <cmath>
 
+namespace {
+
+// The field fits its editor to the lines it shows, one of them included; the
+// text editor's own smallest size (three lines) would claim more.
+class FittedTextEdit final : public QTextEdit
+{
+public:
+    using QTextEdit::QTextEdit;
+    QSize minimumSizeHint() const override { return QSize(QTextEdit::minimumSizeHint().width(), 0); }
+};
+
+} // namespace
+
 DesktopTextField::DesktopTextField(Params params, QWidget *parent) : QWidget(parent), _params(std::move(params))
 {
     setObjectName(QStringLiteral("desktop-text-field"));
@@ -36,7 +49,7 @@ DesktopTextField::DesktopTextField(Params params, QWidget *parent) : QWidget(par
         connect(_line, &QLineEdit::textChanged, this, &DesktopTextField::edited);
         editor = _line;
     } else {
-        _text = new QTextEdit(this);
+        _text = new FittedTextEdit(this);
         _text->setAcceptRichText(false);
         _text->setFont(font);
         _text->setTabChangesFocus(true);

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "app_export.h"
+
+#include <QStringList>
+#include <QWidget>
+
+// A row of small square tiles: the letters of a template's name ("S", "O",
+// "A", "P") or its section numbers, `lado` wide and high, 3 apart.
+class APP_EXPORT PlantillaSiglas : public QWidget
+{
+    Q_OBJECT
+
+public:
+    PlantillaSiglas(QStringList letras, bool numeros, int lado, QWidget *parent = nullptr);
+
+    const QStringList &letras() const { return _letras; }
+    bool numeros() const { return _numeros; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QStringList _letras;
+    bool _numeros;
+    int _lado;
+};
