@@ -1,5 +1,7 @@
 #include "core/http_client.h"
 
+#include "core/owner_gone.h"
+
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcHttp, "halvora.http")
@@ -129,11 +131,13 @@ Task<HttpResponse> HttpClient::dispatch(HttpRequest request)
     const QString logPath = pathForLog(wire.url);
     std::optional<TransportReply> reply;
     std::optional<HttpFailure> failure;
+    const AliveToken::Guard alive = _alive.guard();
     try {
         reply.emplace(co_await _transport.send(std::move(wire)));
     } catch (const HttpFailure &transportFailure) {
         failure.emplace(transportFailure);
     }
+    ensureAlive(alive);
     const qint64 elapsed = _clock.monotonicMs() - started;
     if (failure) {
         qCDebug(lcHttp).noquote() << QString::fromLatin1(request.method) << logPath << "->" << failure->kindName()
@@ -168,9 +172,11 @@ Task<HttpResponse> HttpClient::dispatch(HttpRequest request)
 Task<HttpResponse> HttpClient::send(HttpRequest request)
 {
     request = prepared(std::move(request));
+    const AliveToken::Guard alive = _alive.guard();
 
     for (size_t i = 0; i < _interceptors.size(); ++i) {
         HttpRequestStep step = co_await _interceptors[i]->onRequest(request);
+        ensureAlive(alive);
         switch (step.kind) {
         case HttpRequestStep::Kind::next:
             request = std::move(*step.request);
@@ -191,10 +197,12 @@ Task<HttpResponse> HttpClient::send(HttpRequest request)
     } catch (const HttpFailure &dispatchFailure) {
         failure.emplace(dispatchFailure);
     }
+    ensureAlive(alive);
 
     if (response) {
         for (size_t i = 0; i < _interceptors.size(); ++i) {
             HttpResponseStep step = co_await _interceptors[i]->onResponse(std::move(*response), request);
+            ensureAlive(alive);
             if (step.kind == HttpResponseStep::Kind::reject) {
                 if (step.failure->request().path.isEmpty())
                     step.failure->setRequest(request);
@@ -207,6 +215,7 @@ Task<HttpResponse> HttpClient::send(HttpRequest request)
 
     for (size_t i = 0; i < _interceptors.size(); ++i) {
         HttpErrorStep step = co_await _interceptors[i]->onError(std::move(*failure));
+        ensureAlive(alive);
         switch (step.kind) {
         case HttpErrorStep::Kind::next:
             failure = std::move(step.failure);

@@ -72,6 +72,8 @@ private:
     Transport &_transport;
     const Clock &_clock;
     std::vector<std::unique_ptr<HttpInterceptor>> _interceptors;
+    // Requests still on the wire when the client is destroyed end with OwnerGone.
+    AliveToken _alive;
 };
 
 } // namespace core

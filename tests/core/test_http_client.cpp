@@ -1,9 +1,12 @@
 #include "core/http_client.h"
+#include "core/owner_gone.h"
 #include "fakes/fake_scheduler.h"
 #include "fakes/fake_transport.h"
 #include "support/run_sync.h"
 
 #include <QTest>
+
+#include <memory>
 
 using namespace core;
 using testing_support::runSync;
@@ -302,6 +305,40 @@ private slots:
             QVERIFY(!failure.response());
             QCOMPARE(failure.request().path, QStringLiteral("/x"));
             QCOMPARE(QString::fromUtf8(failure.what()), QStringLiteral("HttpFailure [connectionError]: refused"));
+        }
+    }
+
+    void aRequestThatOutlivesItsClientEndsWithoutTouchingIt_data()
+    {
+        QTest::addColumn<bool>("failing");
+        QTest::newRow("answer") << false;
+        QTest::newRow("wire failure") << true;
+    }
+
+    void aRequestThatOutlivesItsClientEndsWithoutTouchingIt()
+    {
+        QFETCH(bool, failing);
+        FakeScheduler time;
+        FakeTransport wire(&time);
+        FakeTransport::Reply reply = failing ? FakeTransport::Reply::failed(HttpFailureKind::connectionError)
+                                             : FakeTransport::Reply::json(200, Json{{"ok", true}});
+        reply.delayMs = 1000;
+        wire.enqueue(reply);
+        QStringList trail;
+        auto client = std::make_unique<HttpClient>(options(), wire, time);
+        client->addInterceptor(std::make_unique<TrailInterceptor>(QStringLiteral("a"), &trail));
+        auto outcome = testing_support::start(client->get(QStringLiteral("/slow")));
+        QVERIFY(!outcome->done);
+        client.reset();
+        time.advance(1000);
+        QVERIFY(testing_support::spinUntil([&] { return outcome->done; }));
+        // Neither the client nor its interceptors are reached after it is gone.
+        QCOMPARE(trail, QStringList{QStringLiteral("a:request")});
+        try {
+            std::rethrow_exception(outcome->error);
+        } catch (const OwnerGone &) {
+        } catch (...) {
+            QFAIL("a request whose client is gone ends with OwnerGone");
         }
     }
 
