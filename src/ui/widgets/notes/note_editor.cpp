@@ -141,6 +141,8 @@ NoteEditor::NoteEditor(Params params, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(_surface);
+    // Room left over stays below the text, which starts at the top.
+    layout->addStretch(1);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 
     const AppPalette &palette = AppPalette::current();
@@ -203,9 +205,13 @@ void NoteEditor::bindController()
         return;
     }
     QTextDocument *document = _bound->document();
-    document->setDefaultFont(AppTextStyles::bodyLg().font());
-    _surface->setDocument(document);
+    // A new default font lays the whole note out again: only when it differs.
+    const QFont font = AppTextStyles::bodyLg().font();
+    if (document->defaultFont() != font)
+        document->setDefaultFont(font);
+    // The photo handler first, so the editor's first layout already sizes the photos.
     _images->install(document);
+    _surface->setDocument(document);
     _connections.append(connect(document->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
                                 &NoteEditor::fitToContent));
     fitToContent();
