@@ -36,6 +36,13 @@ public:
 protected:
     bool canInsertFromMimeData(const QMimeData *source) const override { return source->hasText(); }
 
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QTextEdit::resizeEvent(event);
+        if (_owner->_cursorPending)
+            _owner->syncFromController();
+    }
+
     // Only plain text comes in: no foreign formats, no remote pictures.
     void insertFromMimeData(const QMimeData *source) override
     {
@@ -178,6 +185,13 @@ void NoteEditor::setMinimumEditorHeight(int height)
 
 void NoteEditor::fitToContent()
 {
+    // Measuring lays the whole note out. Before the editor is given its width
+    // that would be at a width never shown; the editor's own resize lays the
+    // note out at its width and reports the new size, which brings us back.
+    if (!_surface->testAttribute(Qt::WA_Resized) && !_surface->isVisible())
+        return;
+    if (_surface->document()->textWidth() > 0 && int(_surface->document()->textWidth()) != _surface->viewport()->width())
+        return;
     const QMargins margins = _surface->contentsMargins();
     const int content = int(std::ceil(_surface->document()->size().height())) + margins.top() + margins.bottom() + 4;
     _surface->setFixedHeight(std::max(_minimumHeight, content));
@@ -227,6 +241,9 @@ void NoteEditor::syncFromController()
 {
     if (_syncing || !_bound)
         return;
+    _cursorPending = !_surface->testAttribute(Qt::WA_Resized) && !_surface->isVisible();
+    if (_cursorPending)
+        return;
     _syncing = true;
     _surface->setTextCursor(_bound->cursor());
     _syncing = false;
@@ -234,7 +251,7 @@ void NoteEditor::syncFromController()
 
 void NoteEditor::syncToController()
 {
-    if (_syncing || !_bound)
+    if (_syncing || !_bound || _cursorPending)
         return;
     _syncing = true;
     _bound->adoptCursor(_surface->textCursor());
