@@ -36,6 +36,13 @@ public:
 protected:
     bool canInsertFromMimeData(const QMimeData *source) const override { return source->hasText(); }
 
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QTextEdit::resizeEvent(event);
+        if (_owner->_cursorPending)
+            _owner->syncFromController();
+    }
+
     // Only plain text comes in: no foreign formats, no remote pictures.
     void insertFromMimeData(const QMimeData *source) override
     {
@@ -141,6 +148,8 @@ NoteEditor::NoteEditor(Params params, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(_surface);
+    // Room left over stays below the text, which starts at the top.
+    layout->addStretch(1);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 
     const AppPalette &palette = AppPalette::current();
@@ -176,6 +185,13 @@ void NoteEditor::setMinimumEditorHeight(int height)
 
 void NoteEditor::fitToContent()
 {
+    // Measuring lays the whole note out. Before the editor is given its width
+    // that would be at a width never shown; the editor's own resize lays the
+    // note out at its width and reports the new size, which brings us back.
+    if (!_surface->testAttribute(Qt::WA_Resized) && !_surface->isVisible())
+        return;
+    if (_surface->document()->textWidth() > 0 && int(_surface->document()->textWidth()) != _surface->viewport()->width())
+        return;
     const QMargins margins = _surface->contentsMargins();
     const int content = int(std::ceil(_surface->document()->size().height())) + margins.top() + margins.bottom() + 4;
     _surface->setFixedHeight(std::max(_minimumHeight, content));
@@ -203,9 +219,13 @@ void NoteEditor::bindController()
         return;
     }
     QTextDocument *document = _bound->document();
-    document->setDefaultFont(AppTextStyles::bodyLg().font());
-    _surface->setDocument(document);
+    // A new default font lays the whole note out again: only when it differs.
+    const QFont font = AppTextStyles::bodyLg().font();
+    if (document->defaultFont() != font)
+        document->setDefaultFont(font);
+    // The photo handler first, so the editor's first layout already sizes the photos.
     _images->install(document);
+    _surface->setDocument(document);
     _connections.append(connect(document->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
                                 &NoteEditor::fitToContent));
     fitToContent();
@@ -221,6 +241,9 @@ void NoteEditor::syncFromController()
 {
     if (_syncing || !_bound)
         return;
+    _cursorPending = !_surface->testAttribute(Qt::WA_Resized) && !_surface->isVisible();
+    if (_cursorPending)
+        return;
     _syncing = true;
     _surface->setTextCursor(_bound->cursor());
     _syncing = false;
@@ -228,7 +251,7 @@ void NoteEditor::syncFromController()
 
 void NoteEditor::syncToController()
 {
-    if (_syncing || !_bound)
+    if (_syncing || !_bound || _cursorPending)
         return;
     _syncing = true;
     _bound->adoptCursor(_surface->textCursor());

@@ -65,5 +65,8 @@ private:
     QPointer<NoteTextController> _bound;
     QList<QMetaObject::Connection> _connections;
     bool _syncing = false;
+    // The controller's caret waits for the editor's first real width: placing
+    // it (and bringing it into view) lays the note out up to it.
+    bool _cursorPending = false;
     int _minimumHeight = 120;
 };

@@ -1,5 +1,7 @@
 #include "ui/widgets/notes/note_text_controller.h"
 
+#include "ui/theme/app_text_styles.h"
+
 #include <QFont>
 #include <QAbstractTextDocumentLayout>
 #include <QHash>
@@ -73,6 +75,12 @@ NoteTextController::NoteTextController(const NoteDelta &delta, QObject *parent)
     qRegisterMetaType<NoteChange>();
     _document->setUndoRedoEnabled(true);
     _document->setDocumentMargin(0);
+    // The editors' font from the start: setting it once the note is in lays
+    // the whole note out again.
+    _document->setDefaultFont(AppTextStyles::bodyLg().font());
+    // No width until an editor shows the note: the layout lays nothing out
+    // before then, instead of the whole note at no width.
+    _document->setPageSize(QSizeF(0, 0));
     // The document reports its changes only once it has a layout.
     _document->documentLayout();
     _cursor = QTextCursor(_document);

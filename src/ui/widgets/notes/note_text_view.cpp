@@ -6,6 +6,7 @@
 #include "ui/widgets/notes/note_image_objects.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextBlock>
@@ -17,7 +18,6 @@ NoteTextView::NoteTextView(QWidget *parent)
 {
     _document->setDocumentMargin(0);
     _document->setUndoRedoEnabled(false);
-    _images->install(_document);
     connect(_images, &NoteImageObjects::imageChanged, this, [this] {
         updateGeometry();
         update();
@@ -35,10 +35,17 @@ void NoteTextView::rebuild()
     // The previous build's citation targets go with it.
     _targets.clear();
     _document->clear();
+    // One edit: the layout hears of the new text once, not once per piece
+    // (and the cursor does not place itself after each piece).
+    QTextCursor edit(_document);
+    edit.beginEditBlock();
     build(*_document, _targets);
+    edit.endEditBlock();
     _built = true;
-    if (width() > 0)
-        _document->setTextWidth(width());
+    // A widget nobody has sized yet has only its default width: the first
+    // layout waits for a real one (ensureLayout).
+    if (width() > 0 && (testAttribute(Qt::WA_Resized) || isVisible()))
+        ensureLayout(width());
     updateGeometry();
     update();
 }
@@ -48,19 +55,40 @@ QString NoteTextView::shownText() const
     return _document->toPlainText();
 }
 
+void NoteTextView::ensureLayout(int width) const
+{
+    if (!_laidOut) {
+        // The layout is made with no page (it lays nothing out), gets the
+        // photo handler, and only then lays the whole text out once, at its
+        // first width.
+        _document->setPageSize(QSizeF(0, 0));
+        _images->install(_document);
+        _document->setTextWidth(std::max(1, width));
+        _laidOut = true;
+        return;
+    }
+    if (width > 0 && !qFuzzyCompare(_document->textWidth(), double(width)))
+        _document->setTextWidth(width);
+}
+
 int NoteTextView::heightForWidth(int width) const
 {
     if (width <= 0)
         return 0;
-    if (!qFuzzyCompare(_document->textWidth(), double(width)))
-        _document->setTextWidth(width);
+    ensureLayout(width);
     return int(std::ceil(_document->size().height()));
 }
 
 QSize NoteTextView::sizeHint() const
 {
-    const int w = width() > 0 ? width() : 360;
-    return {w, heightForWidth(w)};
+    // At the width the text is laid out at; before any, an estimate of one
+    // line a block, since a layout at a width nobody shows costs a frame.
+    if (_laidOut && _document->textWidth() > 0) {
+        const int w = int(_document->textWidth());
+        return {w, heightForWidth(w)};
+    }
+    const QFontMetricsF metrics(_document->defaultFont());
+    return {360, int(std::ceil(_document->blockCount() * metrics.lineSpacing()))};
 }
 
 QSize NoteTextView::minimumSizeHint() const
@@ -71,7 +99,7 @@ QSize NoteTextView::minimumSizeHint() const
 void NoteTextView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    _document->setTextWidth(width());
+    ensureLayout(width());
 }
 
 void NoteTextView::changeEvent(QEvent *event)
@@ -83,6 +111,7 @@ void NoteTextView::changeEvent(QEvent *event)
 
 void NoteTextView::paintEvent(QPaintEvent *event)
 {
+    ensureLayout(width());
     QPainter painter(this);
     QAbstractTextDocumentLayout::PaintContext context;
     context.clip = event->rect();
@@ -93,6 +122,7 @@ void NoteTextView::paintEvent(QPaintEvent *event)
 
 QString NoteTextView::anchorAt(const QPoint &point) const
 {
+    ensureLayout(width());
     return _document->documentLayout()->anchorAt(point);
 }
 
@@ -118,6 +148,7 @@ void NoteTextView::mousePressEvent(QMouseEvent *event)
         return;
     }
     // A photo: "Reintentar" when it failed, else the zoom view.
+    ensureLayout(width());
     const int position = _document->documentLayout()->hitTest(point, Qt::ExactHit);
     for (int at : {position, position - 1}) {
         if (at < 0)

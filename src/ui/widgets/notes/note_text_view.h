@@ -53,10 +53,13 @@ protected:
 
 private:
     void openZoom(const QImage &image);
+    // Lays the text out at `width`, making the document's layout on first use.
+    void ensureLayout(int width) const;
 
     QTextDocument *_document;
     NoteImageObjects *_images;
     NoteCitaTargets _targets;
     OnCita _onCita;
     bool _built = false;
+    mutable bool _laidOut = false;
 };

@@ -32,6 +32,17 @@ protected:
     }
 };
 
+// A square icon button: the style would size a text button (here, an icon
+// glyph) with room for a word around it.
+class IconToolButton final : public QToolButton
+{
+public:
+    using QToolButton::QToolButton;
+    QSize sizeHint() const override { return {kSide, kSide}; }
+    QSize minimumSizeHint() const override { return {kSide, kSide}; }
+    static constexpr int kSide = 36;
+};
+
 } // namespace
 
 NoteToolbar::NoteToolbar(Params params, QWidget *parent) : QWidget(parent), _params(std::move(params))
@@ -77,7 +88,7 @@ NoteToolbar::NoteToolbar(Params params, QWidget *parent) : QWidget(parent), _par
 
 QToolButton *NoteToolbar::addButton(char16_t icon, const QString &label, const char *key, std::function<void()> action)
 {
-    auto *button = new QToolButton(this);
+    auto *button = new IconToolButton(this);
     if (key)
         button->setObjectName(QString::fromLatin1(key));
     button->setText(QString(QChar(icon)));
@@ -87,7 +98,7 @@ QToolButton *NoteToolbar::addButton(char16_t icon, const QString &label, const c
     button->setToolTip(label);
     button->setAccessibleName(label);
     button->setAutoRaise(true);
-    button->setFixedSize(36, 36);
+    button->setFixedSize(IconToolButton::kSide, IconToolButton::kSide);
     button->setCursor(Qt::PointingHandCursor);
     button->setFocusPolicy(Qt::TabFocus);
     QPalette colours = button->palette();

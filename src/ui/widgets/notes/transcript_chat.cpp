@@ -70,7 +70,10 @@ public:
     void setTurno(const TurnoDto &turno)
     {
         if (!(turno == _turno)) {
+            const bool newText = turno.texto() != _turno.texto();
             _turno = turno;
+            if (newText)
+                _layout.reset();
             invalidate();
         }
     }
@@ -80,24 +83,32 @@ public:
         _chat->_needsPlacing = true;
     }
 
-    void configure(const Lane &lane, const QString &label, bool resaltado, std::optional<CorreccionDto> correccion,
-                   const QString &consulta, TranscriptChatStyle estilo)
+    // `headerAdvance`: the width of the label's header line ("<label> · 00:00 [ 000 ]").
+    void configure(const Lane &lane, const QString &label, double headerAdvance, bool resaltado,
+                   std::optional<CorreccionDto> correccion, const QString &consulta, TranscriptChatStyle estilo)
     {
         const bool layoutChanged = label != _label || correccion.has_value() != _correccion.has_value()
                                    || estilo != _estilo || resaltado != _resaltado || lane.lado != _lane.lado;
         _lane = lane;
         _label = label;
+        _headerAdvance = headerAdvance;
         _resaltado = resaltado;
         _correccion = std::move(correccion);
         _estilo = estilo;
         if (consulta != _consulta) {
             _consulta = consulta;
-            _ranges = highlightRanges(_turno.texto(), _consulta);
-            update();
+            QList<HighlightRange> ranges = highlightRanges(_turno.texto(), _consulta);
+            // Only turns whose highlight changes are painted again.
+            if (ranges != _ranges) {
+                _ranges = std::move(ranges);
+                update();
+            }
         }
         if (layoutChanged)
             invalidate();
-        setAccessibleName(_label + QStringLiteral(": ") + _turno.texto());
+        const QString accessible = _label + QStringLiteral(": ") + _turno.texto();
+        if (accessible != accessibleName())
+            setAccessibleName(accessible);
     }
 
     bool rightSide() const { return _estilo == TranscriptChatStyle::bubbles && (_lane.lado % 2) == 1; }
@@ -211,11 +222,21 @@ private:
         const AppTextStyle &body = AppTextStyles::body();
         const double padV = verticalPadding();
         double textWidth;
+        // Each layout pass shapes the text again, so there is one per width.
+        if (!_layout)
+            _layout = std::make_unique<QTextLayout>(_turno.texto(), body.font());
+        double textHeight = 0;
         if (_estilo == TranscriptChatStyle::bubbles) {
+            // As wide as the text needs, up to the maximum: laid out at the
+            // widest bubble, a text that keeps to one line gives its own width
+            // and keeps that line in a bubble narrowed to it.
             const double maxBubble = std::max(120.0, chatWidth * kBubbleWidthFactor);
-            // As wide as the text needs, up to the maximum.
-            const double natural = TextLine::advance(_turno.texto(), body) + 2 * kPadH;
-            const double header = TextLine::advance(_label + QStringLiteral(" · 00:00 [ 000 ]"), meta) + 2 * kPadH + 8;
+            textHeight = layoutLines(*_layout, maxBubble - 2 * kPadH, body.lineHeight());
+            double natural = 0;
+            for (int i = 0; i < _layout->lineCount(); ++i)
+                natural = std::max(natural, _layout->lineAt(i).naturalTextWidth());
+            natural = _layout->lineCount() > 1 ? maxBubble : natural + 2 * kPadH;
+            const double header = _headerAdvance + 2 * kPadH + 8;
             _width = int(std::ceil(std::min(maxBubble, std::max({natural, header, 160.0}))));
             textWidth = _width - 2 * kPadH;
             _textOrigin = QPointF(kPadH, padV + meta.lineHeight() + 2);
@@ -223,9 +244,9 @@ private:
             _width = chatWidth;
             textWidth = chatWidth - 2 * kPadH - kTimeColumn;
             _textOrigin = QPointF(kPadH + kTimeColumn, padV + meta.lineHeight() + 2);
+            textHeight = layoutLines(*_layout, textWidth, body.lineHeight());
         }
-        _layout = std::make_unique<QTextLayout>(_turno.texto(), body.font());
-        const double textHeight = layoutLines(*_layout, textWidth, body.lineHeight());
+        Q_UNUSED(textWidth);
         double bottom = _textOrigin.y() + textHeight;
         if (_correccion) {
             _correccionOrigin = QPointF(_textOrigin.x(), bottom + 4);
@@ -249,6 +270,7 @@ private:
     TurnoDto _turno;
     Lane _lane;
     QString _label;
+    double _headerAdvance = 0;
     bool _resaltado = false;
     std::optional<CorreccionDto> _correccion;
     QString _consulta;
@@ -379,12 +401,18 @@ void TranscriptChat::rebuildItems(bool turnsChanged)
         for (TurnItem *gone : std::as_const(old))
             delete gone;
     }
+    // Measured once per speaker label, not once per turn.
+    QHash<QString, double> headerAdvances;
+    const AppTextStyle &meta = AppTextStyles::meta();
     for (TurnItem *item : std::as_const(_items)) {
         const TurnoDto &turno = item->turno();
         const Lane lane = _lanes.value(laneKey(turno));
-        item->configure(lane, label(turno, lane, _params.nombreTerapeuta, _params.nombrePaciente),
-                        _params.resaltados.contains(turno.orden()), correccionDe(turno, _params.correcciones),
-                        _params.consulta, _params.estilo);
+        const QString text = label(turno, lane, _params.nombreTerapeuta, _params.nombrePaciente);
+        auto advance = headerAdvances.constFind(text);
+        if (advance == headerAdvances.cend())
+            advance = headerAdvances.insert(text, TextLine::advance(text + QStringLiteral(" · 00:00 [ 000 ]"), meta));
+        item->configure(lane, text, *advance, _params.resaltados.contains(turno.orden()),
+                        correccionDe(turno, _params.correcciones), _params.consulta, _params.estilo);
     }
     if (turnsChanged || _needsPlacing) {
         _layoutWidth = -1;
@@ -405,8 +433,13 @@ int TranscriptChat::heightForWidth(int width) const
 
 QSize TranscriptChat::sizeHint() const
 {
-    const int w = width() > 0 ? width() : 360;
-    return {w, heightForWidth(w)};
+    // Until a width is given, an estimate of one line a turn: laying 2,000
+    // turns out at a width nobody shows would cost a frame.
+    if (_layoutWidth <= 0) {
+        const int line = int(std::ceil(AppTextStyles::body().lineHeight() + AppTextStyles::meta().lineHeight()));
+        return {360, int(_items.size()) * (line + 2 * kPadV + kGap)};
+    }
+    return {_layoutWidth, heightForWidth(_layoutWidth)};
 }
 
 void TranscriptChat::resizeEvent(QResizeEvent *event)
@@ -418,7 +451,8 @@ void TranscriptChat::resizeEvent(QResizeEvent *event)
 void TranscriptChat::placeItems()
 {
     const int w = width();
-    if (w <= 0)
+    // A widget nobody has sized yet has only its default width.
+    if (w <= 0 || !(testAttribute(Qt::WA_Resized) || isVisible()))
         return;
     _layoutWidth = w;
     _needsPlacing = false;
@@ -435,6 +469,9 @@ void TranscriptChat::placeItems()
 
 QWidget *TranscriptChat::turnWidget(int orden) const
 {
+    // A hidden chat hears of its new size only when shown: place now.
+    if (_needsPlacing || _layoutWidth != width())
+        const_cast<TranscriptChat *>(this)->placeItems();
     return _byOrden.value(orden);
 }
 

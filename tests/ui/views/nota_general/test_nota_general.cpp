@@ -18,6 +18,7 @@
 #include "services/session/api_service.h"
 #include "support/bearer_interceptor.h"
 #include "support/dev_access.h"
+#include "support/geometry_check.h"
 #include "support/run_sync.h"
 #include "support/screenshots.h"
 #include "text/note_markdown.h"
@@ -478,6 +479,29 @@ private slots:
         runSync(model.guardar());
         QCOMPARE(storedNota(_b->server, _b->sinNota).trimmed(), devdictado::textoFinal(96000));
         model.dispose();
+    }
+
+    // The page at every size a screen is tried at, empty and with the demo
+    // practice's note of headings and lists.
+    void everySize_data() { testing_support::addScreenRows(); }
+    void everySize()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, dark);
+        _editing.reset();
+        core::locator().reset();
+        core::locator().replace<core::NavigationService>(new core::NavigationService);
+        testing_support::ScreenTheme theme(dark);
+        const QString stored = storedNota(_b->server, _b->martin);
+        QVERIFY(!stored.isEmpty());
+        for (const QString &nota : {QString(), stored}) {
+            NotaGeneralView view(new NotaGeneralViewModel(_b->martin, nota, _b->services()),
+                                 QStringLiteral("Martín Pereira"));
+            testing_support::showScreen(&view, size);
+            QVERIFY_GEOMETRY(&view);
+            const QString name = nota.isEmpty() ? QStringLiteral("nota-general-empty") : QStringLiteral("nota-general-filled");
+            QVERIFY(!testing_support::saveScreen(&view, testing_support::screenName(name, size, dark)).isEmpty());
+        }
     }
 
     void screenshots_data()

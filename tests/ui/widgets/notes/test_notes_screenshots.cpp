@@ -2,6 +2,7 @@
 // the read-only note, the transcript chat in both styles and both transcript
 // dialogs, in the light and the dark theme.
 #include "fakes/fake_system_theme.h"
+#include "support/geometry_check.h"
 #include "support/screenshots.h"
 #include "text/note_markdown.h"
 #include "ui/dialogs/transcript_excerpt_dialog.h"
@@ -124,6 +125,7 @@ private slots:
             QVERIFY(QTest::qWaitForWindowExposed(widget));
             QCoreApplication::processEvents();
             QTest::qWait(30);
+            QVERIFY_GEOMETRY(widget);
             QVERIFY(!testing_support::saveScreenshot(widget, name + suffix).isEmpty());
         };
 
