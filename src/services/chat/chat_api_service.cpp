@@ -215,9 +215,9 @@ std::optional<QString> ChatApiService::currentUserId() const
 
 core::Task<QList<ChatConversation>> ChatApiService::getConversations()
 {
-    const core::Json body = co_await _get(kChat + QStringLiteral("conversations"));
+    const core::JsonDocument body = co_await _get(kChat + QStringLiteral("conversations"));
     QList<ChatConversation> out;
-    for (const core::Json &item : _asList(body))
+    for (const core::JsonValue &item : _objectsOf(body))
         out.append(conversationFromJson(core::JsonReader(item)));
     co_return out;
 }
@@ -232,9 +232,9 @@ core::Task<QList<ChatMsg>> ChatApiService::getMessages(QString conversationId, s
     if (after)
         query.append({QStringLiteral("after"), *after});
     query.append({QStringLiteral("limit"), QString::number(pageSize)});
-    const core::Json body = co_await _get(path, query);
+    const core::JsonDocument body = co_await _get(path, query);
     QList<ChatMsg> out;
-    for (const core::Json &item : _asList(body))
+    for (const core::JsonValue &item : _objectsOf(body))
         out.append(messageFromJson(core::JsonReader(item)));
     co_return out;
 }
@@ -260,17 +260,17 @@ core::Task<> ChatApiService::markRead(QString conversationId, QString lastReadMe
 core::Task<ChatConversation> ChatApiService::getOrCreateByReservation(QString reservationId)
 {
     const QString path = kChat + QStringLiteral("conversation-by-reservation/") + segmentOf(reservationId);
-    const core::Json answer = co_await _get(path);
-    const core::Json map = _asMap(answer);
+    const core::JsonDocument answer = co_await _get(path);
+    const core::JsonDocument map = answer.is_object() ? answer : core::JsonDocument(core::Json::object());
     co_return conversationFromJson(core::JsonReader(map));
 }
 
-core::Task<core::Json> ChatApiService::_get(QString path, core::UrlPairs query)
+core::Task<core::JsonDocument> ChatApiService::_get(QString path, core::UrlPairs query)
 {
     std::exception_ptr failure;
     try {
         const core::HttpResponse response = co_await _api.client().get(path, query);
-        core::Json body = response.body ? response.body->toJson() : core::Json();
+        core::JsonDocument body = response.body.value_or(core::JsonDocument());
         co_return body;
     } catch (const core::HttpFailure &) {
         failure = std::current_exception();
@@ -319,12 +319,13 @@ ChatApiException ChatApiService::_wrap(const std::exception_ptr &failure)
     return ChatApiException(QStringLiteral("No se pudo completar la solicitud."), std::nullopt, std::nullopt);
 }
 
-QList<core::Json> ChatApiService::_asList(const core::Json &body)
+QList<core::JsonValue> ChatApiService::_objectsOf(const core::JsonDocument &body)
 {
-    QList<core::Json> out;
+    QList<core::JsonValue> out;
     if (!body.is_array())
         return out;
-    for (const core::Json &item : body) {
+    out.reserve(qsizetype(body.root().size()));
+    for (const core::JsonValue item : body.root().elements()) {
         if (item.is_object())
             out.append(item);
     }

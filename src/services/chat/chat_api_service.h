@@ -68,10 +68,12 @@ public:
     std::optional<QString> currentUserId() const;
 
 private:
-    core::Task<core::Json> _get(QString path, core::UrlPairs query = {});
+    // The answer as parsed; readers borrow from it while it lives.
+    core::Task<core::JsonDocument> _get(QString path, core::UrlPairs query = {});
     core::Task<core::Json> _post(QString path, core::Json body);
     static ChatApiException _wrap(const std::exception_ptr &failure);
-    static QList<core::Json> _asList(const core::Json &body);
+    // The objects of an array answer, in order (anything else in it is skipped).
+    static QList<core::JsonValue> _objectsOf(const core::JsonDocument &body);
     static core::Json _asMap(const core::Json &body);
 
     ApiService &_api;

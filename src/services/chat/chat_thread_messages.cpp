@@ -119,7 +119,7 @@ void ChatThreadMessages::append(ChatMsg message)
 {
     const qsizetype position = _list.size();
     _list.append(std::move(message));
-    _stamps.append(++_revision);
+    record(position);
     indexAt(position);
     placeInTime(position);
 }
@@ -130,7 +130,7 @@ void ChatThreadMessages::replace(qsizetype position, ChatMsg message)
     const bool timeChanged = message.creationTime() != _list[position].creationTime();
     unindexAt(position);
     _list[position] = std::move(message);
-    _stamps[position] = ++_revision;
+    record(position);
     indexAt(position);
     if (!timeChanged) {
         _sorted[timeIndex] = _list[position];
@@ -144,7 +144,6 @@ void ChatThreadMessages::replace(qsizetype position, ChatMsg message)
 void ChatThreadMessages::rebuild()
 {
     _epoch = nextEpoch();
-    _stamps.clear();
     _order.clear();
     _sorted.clear();
     _byId.clear();
@@ -152,10 +151,37 @@ void ChatThreadMessages::rebuild()
     _byClientAndSender.clear();
     _failed = 0;
     for (qsizetype position = 0; position < _list.size(); ++position) {
-        _stamps.append(++_revision);
         indexAt(position);
         placeInTime(position);
     }
+    // Positions moved: what was told before no longer holds.
+    _journal.clear();
+    _journalFloor = ++_revision;
+}
+
+void ChatThreadMessages::record(qsizetype position)
+{
+    _journal.append({++_revision, position});
+    if (_journal.size() > kJournalSize) {
+        const qsizetype dropped = _journal.size() / 2;
+        _journalFloor = _journal[dropped - 1].revision;
+        _journal.remove(0, dropped);
+    }
+}
+
+std::optional<QList<qsizetype>> ChatThreadMessages::changedSince(quint64 revision) const
+{
+    if (revision < _journalFloor)
+        return std::nullopt;
+    const auto first = std::upper_bound(_journal.cbegin(), _journal.cend(), revision,
+                                        [](quint64 r, const Change &change) { return r < change.revision; });
+    QList<qsizetype> positions;
+    positions.reserve(_journal.cend() - first);
+    for (auto it = first; it != _journal.cend(); ++it)
+        positions.append(it->position);
+    std::sort(positions.begin(), positions.end());
+    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+    return positions;
 }
 
 // ---- Indexes ------------------------------------------------------------------------------

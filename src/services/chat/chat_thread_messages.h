@@ -19,9 +19,10 @@
 // indexed and never matches.
 //
 // Readers that follow the thread by single changes read `epoch` and
-// `revision`: every append or replacement stamps the message with a new
-// revision; the epoch changes when the list is emptied or a message removed,
-// after which the stamps say nothing and the reader starts over.
+// `revision`: every append or replacement is a new revision, and
+// `changedSince` names the messages changed after a revision; the epoch
+// changes when the list is emptied or a message removed, after which the
+// revisions say nothing and the reader starts over.
 class APP_EXPORT ChatThreadMessages
 {
 public:
@@ -71,8 +72,12 @@ public:
 
     quint64 epoch() const { return _epoch; }
     quint64 revision() const { return _revision; }
-    // The revision of the last change of the message at `position`.
-    quint64 stampAt(qsizetype position) const { return _stamps.at(position); }
+    // The arrival positions of the messages appended or replaced after
+    // `revision` (of this epoch), rising; none when so many changes came since
+    // that they are no longer told one by one.
+    std::optional<QList<qsizetype>> changedSince(quint64 revision) const;
+    // How many changes are told one by one.
+    static constexpr qsizetype kJournalSize = 4096;
 
     // The key two ids share when they match.
     static QString idKey(const QString &id);
@@ -90,9 +95,17 @@ private:
     bool timeBefore(qsizetype a, qsizetype b) const;
     void placeInTime(qsizetype position);
     void rebuild();
+    void record(qsizetype position);
+
+    struct Change {
+        quint64 revision;
+        qsizetype position;
+    };
 
     QList<models::ChatMsg> _list;
-    QList<quint64> _stamps;
+    // The latest changes, oldest first; every change after `_journalFloor` is here.
+    QList<Change> _journal;
+    quint64 _journalFloor = 0;
     QList<qsizetype> _order;
     QList<models::ChatMsg> _sorted;
     QHash<QString, Positions> _byId;

@@ -1,6 +1,7 @@
 #include "services/chat/chat_thread_messages.h"
 
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTest>
 
 #include <algorithm>
@@ -99,6 +100,8 @@ private slots:
         Draw draw(seed);
         ChatThreadMessages thread;
         QList<ChatMsg> plain;
+        quint64 startRevision = thread.revision();
+        QSet<qsizetype> touchedSinceStart;
         for (int step = 0; step < 400; ++step) {
             const quint64 epoch = thread.epoch();
             const quint64 revision = thread.revision();
@@ -138,13 +141,20 @@ private slots:
                 QCOMPARE(describe(thread.at(thread.positionAtTime(i))), describe(sorted[i]));
             }
             if (thread.epoch() == epoch) {
-                QList<qsizetype> stamped;
-                for (qsizetype i = 0; i < thread.size(); ++i) {
-                    if (thread.stampAt(i) > revision)
-                        stamped.append(i);
+                QCOMPARE(thread.changedSince(revision), std::optional<QList<qsizetype>>(touched));
+                // Every change since the start is still told, or none is.
+                const std::optional<QList<qsizetype>> all = thread.changedSince(startRevision);
+                if (all) {
+                    for (const qsizetype position : touchedSinceStart)
+                        QVERIFY(all->contains(position));
                 }
-                QCOMPARE(stamped, touched);
+                QVERIFY(all || step >= ChatThreadMessages::kJournalSize / 2);
+            } else {
+                startRevision = thread.revision();
+                touchedSinceStart.clear();
             }
+            for (const qsizetype position : touched)
+                touchedSinceStart.insert(position);
 
             // The receipt anchor, the cursors and the failed flag.
             const QString serverId = draw.id("srv-", 30);
@@ -174,6 +184,25 @@ private slots:
                      int(std::count_if(plain.cbegin(), plain.cend(),
                                        [&](const ChatMsg &m) { return sameId(m.id(), someId); })));
         }
+    }
+
+    void aLongBurstIsToldOneByOneOnlyLately()
+    {
+        ChatThreadMessages thread;
+        for (int i = 0; i < 5000; ++i) {
+            ChatMsg::Fields f;
+            f.serverId = QStringLiteral("s%1").arg(i);
+            f.id = f.serverId;
+            f.creationTime = core::Instant::fromMicros(i);
+            thread.append(ChatMsg(f));
+        }
+        QCOMPARE(thread.changedSince(0), std::nullopt);
+        const quint64 late = thread.revision() - 10;
+        const std::optional<QList<qsizetype>> last = thread.changedSince(late);
+        QVERIFY(last);
+        QCOMPARE(last->size(), 10);
+        QCOMPARE(last->first(), 4990);
+        QCOMPARE(thread.changedSince(thread.revision()), std::optional<QList<qsizetype>>(QList<qsizetype>()));
     }
 
     void anEmptyIdNeverMatches()

@@ -135,14 +135,18 @@ QColor tickColor(ChatDeliveryStatus status, const ChatColors &colors)
     }
 }
 
-// The day over the first message of a day.
+// The day over the first message of a day, painted once per label and
+// colours, then only copied.
 class DayChip final : public QWidget
 {
 public:
     explicit DayChip(QWidget *parent) : QWidget(parent) { setObjectName(QStringLiteral("chat-day-chip")); }
     void setLabel(const QString &label)
     {
+        if (label == _label)
+            return;
         _label = label;
+        _picture = QPixmap();
         setAccessibleName(label);
         update();
     }
@@ -151,23 +155,35 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
         const ChatColors colors = ChatColors::of();
         const AppTextStyle style = AppTextStyles::sans(600, 12, 16);
-        const double w = TextLine::advance(_label, style) + 20;
-        const QRectF chip((width() - w) / 2, 4, w, 22);
-        QPainterPath shade;
-        shade.addRoundedRect(chip.translated(0, 1), 8, 8);
-        painter.fillPath(shade, colors.shadow);
-        QPainterPath path;
-        path.addRoundedRect(chip, 8, 8);
-        painter.fillPath(path, colors.dayChip);
-        TextLine::paintLine(painter, QPointF(chip.left() + 10, chip.top() + 3), _label, style, colors.dayChipText);
+        const double ratio = devicePixelRatioF();
+        if (_picture.isNull() || _pictureFor != colors.dayChip || _picture.devicePixelRatio() != ratio) {
+            const double w = TextLine::advance(_label, style) + 20;
+            _picture = QPixmap((QSizeF(w, 23) * ratio).toSize() + QSize(1, 1));
+            _picture.setDevicePixelRatio(ratio);
+            _picture.fill(Qt::transparent);
+            QPainter painter(&_picture);
+            painter.setRenderHint(QPainter::Antialiasing);
+            const QRectF chip(0, 0, w, 22);
+            QPainterPath shade;
+            shade.addRoundedRect(chip.translated(0, 1), 8, 8);
+            painter.fillPath(shade, colors.shadow);
+            QPainterPath path;
+            path.addRoundedRect(chip, 8, 8);
+            painter.fillPath(path, colors.dayChip);
+            TextLine::paintLine(painter, QPointF(10, 3), _label, style, colors.dayChipText);
+            _pictureFor = colors.dayChip;
+        }
+        const double w = _picture.width() / ratio;
+        QPainter painter(this);
+        painter.drawPixmap(QPointF(std::round((width() - w) / 2), 4), _picture);
     }
 
 private:
     QString _label;
+    QPixmap _picture;
+    QColor _pictureFor;
 };
 
 // One message of the compact thread, painted as a bubble with a tail for the
@@ -834,8 +850,11 @@ void ChatThreadCompact::refresh()
     p.back->setVisible(canGoBack);
     p.avatar->setVisible(conversation.has_value());
     if (conversation) {
-        p.avatar->setParams({conversation->initials(), conversation->counterpartAvatarUrl().value_or(QString()), 38,
-                             AppAvatarTone::primary});
+        const AppAvatar::Params avatar{conversation->initials(), conversation->counterpartAvatarUrl().value_or(QString()),
+                                       38, AppAvatarTone::primary};
+        const AppAvatar::Params &shown = p.avatar->params();
+        if (shown.initials != avatar.initials || shown.photoUrl != avatar.photoUrl)
+            p.avatar->setParams(avatar);
         p.title->setText(conversation->viewerIsProfessional() ? conversation->counterpartName()
                                                                : conversation->listTitle());
     } else {
@@ -898,7 +917,9 @@ void ChatThreadCompact::placeComposer()
     }
     const int h = overlay->hasHeightForWidth() ? overlay->heightForWidth(width()) : overlay->sizeHint().height();
     overlay->setGeometry(0, height() - h, width(), h);
-    overlay->raise();
+    // Raising repaints the bar, so only when something came over it.
+    if (children().last() != overlay)
+        overlay->raise();
     // The list keeps its last message above what lies over it.
     p.list->setBottomInset(h);
 }

@@ -184,8 +184,8 @@ void ChatThreadViewModel::_syncMessages()
     if (!_conversation || isDisposed())
         return;
     const ChatThreadMessages *thread = _store.threadOf(_conversation->id());
-    // The store's stamps tell which messages changed since the last sync as
-    // long as its list kept its places (same epoch) and the list was filled.
+    // The store tells which messages changed since the last sync as long as
+    // its list kept its places (same epoch) and the display list was filled.
     if (thread && thread->epoch() == _syncedEpoch && !_chatController->isEmpty()) {
         if (thread->revision() == _syncedRevision || _syncChanges(*thread)) {
             _syncedRevision = thread->revision();
@@ -269,10 +269,11 @@ bool ChatThreadViewModel::_syncChanges(const ChatThreadMessages &thread)
         qsizetype position;
         int controllerIndex;
     };
+    const std::optional<QList<qsizetype>> changed = thread.changedSince(_syncedRevision);
+    if (!changed)
+        return false;
     QList<Change> changes;
-    for (qsizetype position = 0; position < thread.size(); ++position) {
-        if (thread.stampAt(position) <= _syncedRevision)
-            continue;
+    for (const qsizetype position : *changed) {
         const ChatMsg &message = thread.at(position);
         // A local id shared by several messages leaves the list one entry for
         // them; only the whole sync settles which.

@@ -84,11 +84,11 @@ bool ChatListView::isAtBottom() const
 
 void ChatListView::scrollToLatest()
 {
+    // Laying out follows the bottom while the reader sticks to it.
     _stickToBottom = true;
     relayout();
-    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
-    relayout();
-    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    if (verticalScrollBar()->value() != verticalScrollBar()->maximum())
+        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 
 // ---- Controller changes ---------------------------------------------------------------
@@ -98,6 +98,8 @@ void ChatListView::onReplaced()
     for (int i = 0; i < _rows.size(); ++i)
         dropRow(i);
     _rows.clear();
+    _builtLow = 0;
+    _builtHigh = -1;
     _ids.clear();
     _heights.clear();
     if (_controller) {
@@ -120,6 +122,10 @@ void ChatListView::onInserted(int index)
     _ids.insert(index, _controller->at(index).id);
     _heights.insert(index, -1);
     _rows.insert(index, nullptr);
+    if (index <= _builtLow)
+        ++_builtLow;
+    if (index <= _builtHigh)
+        ++_builtHigh;
     _offsetsDirtyFrom = std::min(_offsetsDirtyFrom, index);
     if (anchor.index >= index)
         ++anchor.index;
@@ -163,6 +169,10 @@ void ChatListView::onRemoved(int index, const QString &id)
         _ids.removeAt(index);
         _heights.removeAt(index);
         _rows.removeAt(index);
+        if (index < _builtLow)
+            --_builtLow;
+        if (index <= _builtHigh)
+            --_builtHigh;
         _offsetsDirtyFrom = std::min(_offsetsDirtyFrom, index);
         if (anchor.index == index)
             anchor = {};
@@ -333,7 +343,7 @@ void ChatListView::relayout()
         _measuredWidth = width;
         _heights.fill(-1);
         _offsetsDirtyFrom = 0;
-        for (int i = 0; i < _rows.size(); ++i) {
+        for (int i = std::max(_builtLow, 0); i <= std::min(_builtHigh, int(_rows.size()) - 1); ++i) {
             if (_rows[i])
                 _heights[i] = measure(_rows[i]);
         }
@@ -346,8 +356,7 @@ void ChatListView::relayout()
     int last = -1;
     for (int pass = 0; pass < 3; ++pass) {
         updateOffsets();
-        const int total = _offsets[count] + kPadding + _bottomInset;
-        _canvas->resize(width, std::max(total, viewportHeight));
+        resizeCanvas(width, _offsets[count] + kPadding + _bottomInset);
 
         const int top = verticalScrollBar()->value();
         const int from = top - viewportHeight;
@@ -358,12 +367,12 @@ void ChatListView::relayout()
             first = int(std::lower_bound(_offsets.cbegin() + 1, _offsets.cend(), from) - (_offsets.cbegin() + 1));
             last = indexAt(to);
         }
-        if (_builtRows > 0) {
-            for (int i = 0; i < count; ++i) {
-                if (_rows[i] && (i < first || i > last))
-                    dropRow(i);
-            }
+        for (int i = std::max(_builtLow, 0); _builtRows > 0 && i <= std::min(_builtHigh, count - 1); ++i) {
+            if (_rows[i] && (i < first || i > last))
+                dropRow(i);
         }
+        _builtLow = first;
+        _builtHigh = last;
         bool measuredNew = false;
         for (int i = first; i <= last; ++i) {
             if (!_rows[i] && _slots.row) {
@@ -383,7 +392,7 @@ void ChatListView::relayout()
             break;
     }
     updateOffsets();
-    _canvas->resize(width, std::max(_offsets[count] + kPadding + _bottomInset, viewportHeight));
+    resizeCanvas(width, _offsets[count] + kPadding + _bottomInset);
     for (int i = std::max(first, 0); i <= last; ++i) {
         if (QWidget *row = _rows[i])
             row->setGeometry(0, _offsets[i], width, heightAt(i));
@@ -398,6 +407,17 @@ void ChatListView::relayout()
         _slots.empty->setVisible(_ids.isEmpty());
     _laying = false;
     placeOverlays();
+}
+
+void ChatListView::resizeCanvas(int width, int contentHeight)
+{
+    const int viewportHeight = viewport()->height();
+    _canvas->resize(width, std::max(contentHeight, viewportHeight));
+    // The scroll area learns the new size from a resize event, which waits
+    // while the list is hidden; the range is wanted now.
+    const int maximum = std::max(0, _canvas->height() - viewportHeight);
+    if (verticalScrollBar()->maximum() != maximum)
+        verticalScrollBar()->setRange(0, maximum);
 }
 
 void ChatListView::placeOverlays()

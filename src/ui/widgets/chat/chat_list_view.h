@@ -89,6 +89,7 @@ private:
     int heightAt(int index) const;
     int measure(QWidget *row) const;
     void dropRow(int index);
+    void resizeCanvas(int width, int contentHeight);
     QWidget *takeRow(int index);
     void placeOverlays();
 
@@ -107,6 +108,9 @@ private:
     // Offsets from this index on wait to be summed again.
     int _offsetsDirtyFrom = 0;
     int _builtRows = 0;
+    // Every row that exists lies in [_builtLow, _builtHigh].
+    int _builtLow = 0;
+    int _builtHigh = -1;
     int _bottomInset = 0;
     int _measuredWidth = -1;
     bool _inOldestZone = false;
