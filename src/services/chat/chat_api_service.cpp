@@ -92,10 +92,38 @@ bool _enumIs(const core::JsonValue &value, const char *name)
     return value.is_string() && value.utf8() == name;
 }
 
+bool _enumIs(const core::Json &value, const char *name)
+{
+    if (value.is_number())
+        return value.get<double>() == 1.0;
+    return value.is_string() && value.get_ref<const std::string &>() == name;
+}
+
 bool isTrue(const core::JsonValue &value)
 {
     return value.is_boolean() && value.boolean();
 }
+
+bool isTrue(const core::Json &value)
+{
+    return value.is_boolean() && value.get<bool>();
+}
+
+// A hub message's object, read member by member like a parsed answer.
+class OwnedObject
+{
+public:
+    explicit OwnedObject(const core::Json &object) : _object(object) {}
+    const core::Json &value(const char *key) const
+    {
+        static const core::Json none;
+        const auto found = _object.find(key);
+        return found == _object.end() ? none : *found;
+    }
+
+private:
+    const core::Json &_object;
+};
 
 template <class V>
 std::optional<core::Instant> chatDate(const V &value)
@@ -108,7 +136,8 @@ std::optional<core::Instant> chatDate(const V &value)
     return ClinicTime::tryParseUtc(text);
 }
 
-core::Instant _date(const core::JsonValue &value)
+template <class V>
+core::Instant _date(const V &value)
 {
     if (const std::optional<core::Instant> parsed = chatDate(value))
         return *parsed;
@@ -157,7 +186,11 @@ ChatConversation conversationFromJson(const core::JsonReader &json)
     return ChatConversation(std::move(f));
 }
 
-ChatMsg messageFromJson(const core::JsonReader &json)
+namespace {
+
+// Messages come from answers and from hub events alike.
+template <class Reader>
+ChatMsg readMessage(const Reader &json)
 {
     ChatMsg::Fields f;
     f.clientMessageId = _string(json.value("clientMessageId"));
@@ -168,15 +201,29 @@ ChatMsg messageFromJson(const core::JsonReader &json)
     f.conversationId = _string(json.value("conversationId"));
     f.text = _string(json.value("text"));
     f.senderUserId = _optionalString(_string(json.value("senderUserId")));
-    const core::JsonValue senderName = json.value("senderName");
+    const auto &senderName = json.value("senderName");
     if (senderName.is_string())
-        f.senderName = senderName.text();
+        f.senderName = textOf(senderName);
     else if (!senderName.is_null())
         f.senderName = _string(senderName);
     f.creationTime = _date(json.value("creationTime"));
     f.seen = isTrue(json.value("seen"));
     f.id = f.clientMessageId.isEmpty() ? f.serverId : f.clientMessageId;
     return ChatMsg(std::move(f));
+}
+
+} // namespace
+
+ChatMsg messageFromJson(const core::JsonReader &json)
+{
+    return readMessage(json);
+}
+
+ChatMsg messageFromJson(const core::Json &object)
+{
+    if (!object.is_object())
+        return readMessage(core::JsonReader(object)); // throws as any reader of a non-object does
+    return readMessage(OwnedObject(object));
 }
 
 void ignoreChatError(const std::exception_ptr &error)

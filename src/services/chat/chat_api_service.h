@@ -30,6 +30,8 @@ class SecureRandom;
 APP_EXPORT models::ChatConversation conversationFromJson(const core::JsonReader &json);
 // A message from a string-keyed object; the all-zero GUID counts as no client id.
 APP_EXPORT models::ChatMsg messageFromJson(const core::JsonReader &json);
+// The same from an owned object (a hub event's), read where it is.
+APP_EXPORT models::ChatMsg messageFromJson(const core::Json &object);
 // A non-empty text read as a UTC instant (a text without a zone is UTC); none
 // for anything else.
 APP_EXPORT std::optional<core::Instant> parseChatDate(const core::Json &value);

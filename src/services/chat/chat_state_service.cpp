@@ -364,7 +364,7 @@ void ChatStateService::applyMessage(const core::Json &message)
 {
     if (!message.is_object())
         return;
-    const ChatMsg received = messageFromJson(core::JsonReader(message));
+    const ChatMsg received = messageFromJson(message);
     _upsertMessage(received);
     _touchPreview(received);
     if (_isOwn(received)) {
