@@ -569,6 +569,7 @@ public:
     QPixmap wallpaper;
     QColor wallpaperFor;
     QColor wallpaperPattern;
+    int wallpaperTop = -1;
 };
 
 ChatThreadCompact::ChatThreadCompact(ChatThreadViewModel *model, QWidget *parent)
@@ -789,7 +790,8 @@ ChatThreadCompact::ChatThreadCompact(ChatThreadViewModel *model, QWidget *parent
     fieldLayout->setContentsMargins(12, 6, 12, 6);
     p.field = new ChatComposerEdit(fieldBox);
     p.field->setHint(QStringLiteral("Escribí un mensaje"));
-    p.field->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
+    // The rounded box is the field: the edit inside draws no frame of its own.
+    p.field->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; border: none; padding: 0px; }"));
     fieldLayout->addWidget(p.field);
     fieldRow->addWidget(fieldBox, 1, Qt::AlignBottom);
     auto *send = new RoundSend(p.composer);
@@ -934,16 +936,22 @@ const QPixmap &ChatThreadCompact::wallpaper()
 {
     Parts &p = *_parts;
     const ChatColors colors = ChatColors::of();
-    // The wallpaper is painted once per size and colours, then only copied.
+    // The pattern starts where the messages do, so the bars above lie on the
+    // plain background and no icon peeks out beside them.
+    const int top = p.body->geometry().top();
+    // The wallpaper is painted once per size, start and colours, then only copied.
     const double ratio = devicePixelRatioF();
     if (p.wallpaper.size() != size() * ratio || p.wallpaperFor != colors.background
-        || p.wallpaperPattern != colors.pattern) {
+        || p.wallpaperPattern != colors.pattern || p.wallpaperTop != top) {
         p.wallpaper = QPixmap(size() * ratio);
         p.wallpaper.setDevicePixelRatio(ratio);
+        p.wallpaper.fill(colors.background);
         QPainter painter(&p.wallpaper);
-        ChatWallpaperPainter(colors.background, colors.pattern).paint(painter, QSizeF(size()));
+        painter.translate(0, top);
+        ChatWallpaperPainter(colors.background, colors.pattern).paint(painter, QSizeF(width(), height() - top));
         p.wallpaperFor = colors.background;
         p.wallpaperPattern = colors.pattern;
+        p.wallpaperTop = top;
     }
     return p.wallpaper;
 }
