@@ -51,12 +51,21 @@ core::Json message(int i, qint64 startMs)
 }
 
 // Answers every chat request at once from memory: the conversation list and
-// one page holding the whole history.
+// one page holding the whole history, written out before the clock starts so
+// that only the program's own work is timed.
 class MemoryTransport final : public core::Transport
 {
 public:
     int pageSize = 5000;
     qint64 startMs = 1'741'000'000'000LL;
+
+    void preparePage()
+    {
+        core::Json page = core::Json::array();
+        for (int i = 0; i < pageSize; ++i)
+            page.push_back(message(i, startMs));
+        _page = core::dumpJson(page);
+    }
 
     core::Task<core::TransportReply> send(core::TransportRequest request) override
     {
@@ -76,15 +85,19 @@ public:
             body = core::Json::array({c});
         } else if (path.endsWith(QStringLiteral("/messages")) && !request.url.query().contains(QStringLiteral("before"))
                    && !request.url.query().contains(QStringLiteral("after"))) {
-            body = core::Json::array();
-            for (int i = 0; i < pageSize; ++i)
-                body.push_back(message(i, startMs));
+            if (_page.isEmpty())
+                preparePage();
+            reply.body = _page;
+            co_return reply;
         } else {
             body = core::Json::array();
         }
         reply.body = core::dumpJson(body);
         co_return reply;
     }
+
+private:
+    QByteArray _page;
 };
 
 template<class Pred>
@@ -114,6 +127,7 @@ struct Chat {
     explicit Chat(int messages)
     {
         transport.pageSize = messages;
+        transport.preparePage();
         core::ServiceLocator &locator = core::locator();
         locator.reset();
         api = std::make_unique<ApiService>(QUrl(QStringLiteral("http://127.0.0.1:9/")), transport,

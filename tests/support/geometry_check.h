@@ -119,7 +119,8 @@ inline bool isLaidOut(const QWidget *widget)
 inline bool isQtInternal(const QWidget *widget)
 {
     return widget->objectName().startsWith(QLatin1String("qt_"))
-        || qobject_cast<const QAbstractScrollArea *>(widget->parentWidget());
+        || qobject_cast<const QAbstractScrollArea *>(widget->parentWidget())
+        || qobject_cast<const QLineEdit *>(widget->parentWidget());
 }
 
 inline QString rectText(const QRect &r)

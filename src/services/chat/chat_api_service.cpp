@@ -92,10 +92,38 @@ bool _enumIs(const core::JsonValue &value, const char *name)
     return value.is_string() && value.utf8() == name;
 }
 
+bool _enumIs(const core::Json &value, const char *name)
+{
+    if (value.is_number())
+        return value.get<double>() == 1.0;
+    return value.is_string() && value.get_ref<const std::string &>() == name;
+}
+
 bool isTrue(const core::JsonValue &value)
 {
     return value.is_boolean() && value.boolean();
 }
+
+bool isTrue(const core::Json &value)
+{
+    return value.is_boolean() && value.get<bool>();
+}
+
+// A hub message's object, read member by member like a parsed answer.
+class OwnedObject
+{
+public:
+    explicit OwnedObject(const core::Json &object) : _object(object) {}
+    const core::Json &value(const char *key) const
+    {
+        static const core::Json none;
+        const auto found = _object.find(key);
+        return found == _object.end() ? none : *found;
+    }
+
+private:
+    const core::Json &_object;
+};
 
 template <class V>
 std::optional<core::Instant> chatDate(const V &value)
@@ -108,7 +136,8 @@ std::optional<core::Instant> chatDate(const V &value)
     return ClinicTime::tryParseUtc(text);
 }
 
-core::Instant _date(const core::JsonValue &value)
+template <class V>
+core::Instant _date(const V &value)
 {
     if (const std::optional<core::Instant> parsed = chatDate(value))
         return *parsed;
@@ -157,7 +186,11 @@ ChatConversation conversationFromJson(const core::JsonReader &json)
     return ChatConversation(std::move(f));
 }
 
-ChatMsg messageFromJson(const core::JsonReader &json)
+namespace {
+
+// Messages come from answers and from hub events alike.
+template <class Reader>
+ChatMsg readMessage(const Reader &json)
 {
     ChatMsg::Fields f;
     f.clientMessageId = _string(json.value("clientMessageId"));
@@ -168,15 +201,29 @@ ChatMsg messageFromJson(const core::JsonReader &json)
     f.conversationId = _string(json.value("conversationId"));
     f.text = _string(json.value("text"));
     f.senderUserId = _optionalString(_string(json.value("senderUserId")));
-    const core::JsonValue senderName = json.value("senderName");
+    const auto &senderName = json.value("senderName");
     if (senderName.is_string())
-        f.senderName = senderName.text();
+        f.senderName = textOf(senderName);
     else if (!senderName.is_null())
         f.senderName = _string(senderName);
     f.creationTime = _date(json.value("creationTime"));
     f.seen = isTrue(json.value("seen"));
     f.id = f.clientMessageId.isEmpty() ? f.serverId : f.clientMessageId;
     return ChatMsg(std::move(f));
+}
+
+} // namespace
+
+ChatMsg messageFromJson(const core::JsonReader &json)
+{
+    return readMessage(json);
+}
+
+ChatMsg messageFromJson(const core::Json &object)
+{
+    if (!object.is_object())
+        return readMessage(core::JsonReader(object)); // throws as any reader of a non-object does
+    return readMessage(OwnedObject(object));
 }
 
 void ignoreChatError(const std::exception_ptr &error)
@@ -215,9 +262,9 @@ std::optional<QString> ChatApiService::currentUserId() const
 
 core::Task<QList<ChatConversation>> ChatApiService::getConversations()
 {
-    const core::Json body = co_await _get(kChat + QStringLiteral("conversations"));
+    const core::JsonDocument body = co_await _get(kChat + QStringLiteral("conversations"));
     QList<ChatConversation> out;
-    for (const core::Json &item : _asList(body))
+    for (const core::JsonValue &item : _objectsOf(body))
         out.append(conversationFromJson(core::JsonReader(item)));
     co_return out;
 }
@@ -232,9 +279,9 @@ core::Task<QList<ChatMsg>> ChatApiService::getMessages(QString conversationId, s
     if (after)
         query.append({QStringLiteral("after"), *after});
     query.append({QStringLiteral("limit"), QString::number(pageSize)});
-    const core::Json body = co_await _get(path, query);
+    const core::JsonDocument body = co_await _get(path, query);
     QList<ChatMsg> out;
-    for (const core::Json &item : _asList(body))
+    for (const core::JsonValue &item : _objectsOf(body))
         out.append(messageFromJson(core::JsonReader(item)));
     co_return out;
 }
@@ -260,17 +307,17 @@ core::Task<> ChatApiService::markRead(QString conversationId, QString lastReadMe
 core::Task<ChatConversation> ChatApiService::getOrCreateByReservation(QString reservationId)
 {
     const QString path = kChat + QStringLiteral("conversation-by-reservation/") + segmentOf(reservationId);
-    const core::Json answer = co_await _get(path);
-    const core::Json map = _asMap(answer);
+    const core::JsonDocument answer = co_await _get(path);
+    const core::JsonDocument map = answer.is_object() ? answer : core::JsonDocument(core::Json::object());
     co_return conversationFromJson(core::JsonReader(map));
 }
 
-core::Task<core::Json> ChatApiService::_get(QString path, core::UrlPairs query)
+core::Task<core::JsonDocument> ChatApiService::_get(QString path, core::UrlPairs query)
 {
     std::exception_ptr failure;
     try {
         const core::HttpResponse response = co_await _api.client().get(path, query);
-        core::Json body = response.body ? response.body->toJson() : core::Json();
+        core::JsonDocument body = response.body.value_or(core::JsonDocument());
         co_return body;
     } catch (const core::HttpFailure &) {
         failure = std::current_exception();
@@ -319,12 +366,13 @@ ChatApiException ChatApiService::_wrap(const std::exception_ptr &failure)
     return ChatApiException(QStringLiteral("No se pudo completar la solicitud."), std::nullopt, std::nullopt);
 }
 
-QList<core::Json> ChatApiService::_asList(const core::Json &body)
+QList<core::JsonValue> ChatApiService::_objectsOf(const core::JsonDocument &body)
 {
-    QList<core::Json> out;
+    QList<core::JsonValue> out;
     if (!body.is_array())
         return out;
-    for (const core::Json &item : body) {
+    out.reserve(qsizetype(body.root().size()));
+    for (const core::JsonValue item : body.root().elements()) {
         if (item.is_object())
             out.append(item);
     }

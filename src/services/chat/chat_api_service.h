@@ -30,6 +30,8 @@ class SecureRandom;
 APP_EXPORT models::ChatConversation conversationFromJson(const core::JsonReader &json);
 // A message from a string-keyed object; the all-zero GUID counts as no client id.
 APP_EXPORT models::ChatMsg messageFromJson(const core::JsonReader &json);
+// The same from an owned object (a hub event's), read where it is.
+APP_EXPORT models::ChatMsg messageFromJson(const core::Json &object);
 // A non-empty text read as a UTC instant (a text without a zone is UTC); none
 // for anything else.
 APP_EXPORT std::optional<core::Instant> parseChatDate(const core::Json &value);
@@ -68,10 +70,12 @@ public:
     std::optional<QString> currentUserId() const;
 
 private:
-    core::Task<core::Json> _get(QString path, core::UrlPairs query = {});
+    // The answer as parsed; readers borrow from it while it lives.
+    core::Task<core::JsonDocument> _get(QString path, core::UrlPairs query = {});
     core::Task<core::Json> _post(QString path, core::Json body);
     static ChatApiException _wrap(const std::exception_ptr &failure);
-    static QList<core::Json> _asList(const core::Json &body);
+    // The objects of an array answer, in order (anything else in it is skipped).
+    static QList<core::JsonValue> _objectsOf(const core::JsonDocument &body);
     static core::Json _asMap(const core::Json &body);
 
     ApiService &_api;

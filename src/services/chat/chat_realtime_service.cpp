@@ -221,11 +221,13 @@ void ChatRealtimeService::_registerHandlers(HubConnection &connection)
 {
     connection.on(QStringLiteral("MessageCreated"), [this](const core::Json &arguments) {
         logLine(QStringLiteral("Chat hub MessageCreated"));
-        if (const std::optional<core::Json> message = _firstMap(arguments))
+        std::optional<core::Json> holder;
+        if (const core::Json *message = _firstMap(arguments, holder))
             _state.applyMessage(*message);
     });
     connection.on(QStringLiteral("ConversationUpdated"), [this](const core::Json &arguments) {
-        if (const std::optional<core::Json> conversation = _firstMap(arguments))
+        std::optional<core::Json> holder;
+        if (const core::Json *conversation = _firstMap(arguments, holder))
             _state.applyConversation(*conversation);
     });
     connection.on(QStringLiteral("ReadStateUpdated"), [this](const core::Json &arguments) {
@@ -243,7 +245,7 @@ void ChatRealtimeService::_registerHandlers(HubConnection &connection)
             conversationId = argText(arguments[0]);
             userId = argText(arguments[1]);
             typing = argBool(arguments[2]);
-        } else if (const std::optional<core::Json> map = _firstMap(arguments)) {
+        } else if (std::optional<core::Json> holder; const core::Json *map = _firstMap(arguments, holder)) {
             conversationId = argText(entry(*map, "conversationId"));
             userId = argText(entry(*map, "userId"));
             typing = argBool(entry(*map, "isTyping"));
@@ -451,21 +453,29 @@ void ChatRealtimeService::_stopObservingLifecycle()
 
 // ---- Hub arguments ----------------------------------------------------------------------
 
-std::optional<core::Json> ChatRealtimeService::_asMap(const core::Json &value)
+const core::Json *ChatRealtimeService::_asMap(const core::Json &value, std::optional<core::Json> &holder)
 {
     const core::Json *object = &value;
-    std::optional<core::Json> decoded;
     if (value.is_string()) {
         const std::string &text = value.get_ref<const std::string &>();
         if (text.empty())
-            return std::nullopt;
-        decoded = core::parseJson(QByteArray::fromStdString(text));
-        if (!decoded)
-            return std::nullopt;
-        object = &*decoded;
+            return nullptr;
+        holder = core::parseJson(QByteArray::fromStdString(text));
+        if (!holder)
+            return nullptr;
+        object = &*holder;
     }
     if (!object->is_object())
-        return std::nullopt;
+        return nullptr;
+    const auto camel = [](const std::string &key) {
+        return key.empty() || !std::isupper(static_cast<unsigned char>(key[0]));
+    };
+    bool allCamel = true;
+    for (auto it = object->begin(); it != object->end() && allCamel; ++it)
+        allCamel = camel(it.key());
+    // Most servers write camel case already: then the map is read where it is.
+    if (allCamel)
+        return object;
     core::Json out = core::Json::object();
     for (auto it = object->begin(); it != object->end(); ++it) {
         std::string key = it.key();
@@ -473,12 +483,13 @@ std::optional<core::Json> ChatRealtimeService::_asMap(const core::Json &value)
             key[0] = char(std::tolower(static_cast<unsigned char>(key[0])));
         out[key] = it.value();
     }
-    return out;
+    holder = std::move(out);
+    return &*holder;
 }
 
-std::optional<core::Json> ChatRealtimeService::_firstMap(const core::Json &arguments)
+const core::Json *ChatRealtimeService::_firstMap(const core::Json &arguments, std::optional<core::Json> &holder)
 {
     if (!arguments.is_array() || arguments.empty())
-        return std::nullopt;
-    return _asMap(arguments[0]);
+        return nullptr;
+    return _asMap(arguments[0], holder);
 }

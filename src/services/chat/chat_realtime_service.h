@@ -73,10 +73,11 @@ public:
     const std::optional<QString> &joinedConversationId() const { return _joinedConversationId; }
     int connectionsBuilt() const { return _connectionsBuilt; }
 
-    // Hub arguments: an object with its keys' first letters lowered, or JSON
-    // text holding one; none otherwise.
-    static std::optional<core::Json> _asMap(const core::Json &value);
-    static std::optional<core::Json> _firstMap(const core::Json &arguments);
+    // The map a hub argument carries (an object, or one written as JSON text)
+    // with the first letter of every key lower-cased, or null. It points into
+    // the argument when nothing had to change, else into `holder`.
+    static const core::Json *_asMap(const core::Json &value, std::optional<core::Json> &holder);
+    static const core::Json *_firstMap(const core::Json &arguments, std::optional<core::Json> &holder);
 
 private:
     core::Task<> _connectInternal();

@@ -11,11 +11,6 @@ using models::ChatMsg;
 
 namespace {
 
-bool byCreationTime(const ChatMsg &a, const ChatMsg &b)
-{
-    return a.creationTime() < b.creationTime();
-}
-
 core::Instant lastMessageOrEpoch(const ChatConversation &conversation)
 {
     return conversation.lastMessageAt().value_or(core::Instant());
@@ -76,12 +71,10 @@ std::optional<ChatConversation> ChatStateService::conversation(const QString &id
 
 QList<ChatMsg> ChatStateService::messagesOf(const QString &conversationId) const
 {
-    const QList<ChatMsg> *list = _listOf(conversationId);
+    const ChatThreadMessages *list = _listOf(conversationId);
     if (!list)
         return {};
-    QList<ChatMsg> out = *list;
-    std::stable_sort(out.begin(), out.end(), byCreationTime);
-    return out;
+    return list->byTime();
 }
 
 bool ChatStateService::isCounterpartTyping(const QString &conversationId) const
@@ -195,7 +188,7 @@ core::Task<> ChatStateService::_loadLatest(QString conversationId)
         co_return;
     // The server's newest page replaces what was here; optimistic and failed
     // messages of this conversation go with it.
-    _messages.insert(conversationId, {});
+    _messages.insert(conversationId, ChatThreadMessages());
     _noOlder.remove(conversationId);
     for (const ChatMsg &message : page)
         _upsertMessage(message);
@@ -238,8 +231,8 @@ core::Task<> ChatStateService::send(QString conversationId, QString text, std::o
     optimistic.id = clientId;
     optimistic.text = trimmed;
     optimistic.creationTime = core::Instant::fromMicros(_clock.nowUtcMicros());
-    if (const QList<ChatMsg> *list = _listOf(conversationId)) {
-        for (const ChatMsg &stored : *list) {
+    if (const ChatThreadMessages *list = _listOf(conversationId)) {
+        for (const ChatMsg &stored : list->arrival()) {
             if (stored.clientMessageId() == clientId) {
                 // A retry: the same entry, text and time go out again.
                 optimistic.id = stored.id();
@@ -272,7 +265,7 @@ core::Task<> ChatStateService::send(QString conversationId, QString text, std::o
         if (!alive)
             co_return;
         if (error.isReadOnly()) {
-            if (QList<ChatMsg> *list = _listOf(conversationId)) {
+            if (ChatThreadMessages *list = _listOf(conversationId)) {
                 list->removeIf([&](const ChatMsg &m) { return m.id() == pending.id() && !m.hasServerId(); });
             }
             const int index = _indexOfConversation(conversationId);
@@ -371,7 +364,7 @@ void ChatStateService::applyMessage(const core::Json &message)
 {
     if (!message.is_object())
         return;
-    const ChatMsg received = messageFromJson(core::JsonReader(message));
+    const ChatMsg received = messageFromJson(message);
     _upsertMessage(received);
     _touchPreview(received);
     if (_isOwn(received)) {
@@ -408,21 +401,17 @@ void ChatStateService::applyRead(const QString &conversationId, const QString &r
     if (_sameId(readerUserId, currentUserId()))
         return;
     _counterpartLastRead.insert(conversationId.toLower(), lastReadMessageId);
-    if (QList<ChatMsg> *list = _listOf(conversationId)) {
-        std::optional<core::Instant> anchorTime;
-        for (const ChatMsg &stored : *list) {
-            if (_sameId(stored.serverId(), lastReadMessageId)) {
-                anchorTime = stored.creationTime();
-                break;
-            }
-        }
-        if (anchorTime) {
+    if (ChatThreadMessages *list = _listOf(conversationId)) {
+        const qsizetype anchor = list->firstWithServerId(lastReadMessageId);
+        if (anchor >= 0) {
+            const core::Instant anchorTime = list->at(anchor).creationTime();
             const std::optional<QString> me = currentUserId();
             ChatMsg::Changes seen;
             seen.seen = true;
-            for (ChatMsg &stored : *list) {
-                if (_sameId(stored.senderUserId(), me) && stored.creationTime() <= *anchorTime && !stored.seen())
-                    stored = stored.copyWith(seen);
+            for (qsizetype i = 0; i < list->size(); ++i) {
+                const ChatMsg &stored = list->at(i);
+                if (!stored.seen() && stored.creationTime() <= anchorTime && _sameId(stored.senderUserId(), me))
+                    list->replace(i, stored.copyWith(seen));
             }
         }
     }
@@ -573,7 +562,7 @@ int ChatStateService::_indexOfConversation(const QString &id) const
     return -1;
 }
 
-QList<ChatMsg> *ChatStateService::_listOf(const QString &conversationId)
+ChatThreadMessages *ChatStateService::_listOf(const QString &conversationId)
 {
     const auto exact = _messages.find(conversationId);
     if (exact != _messages.end())
@@ -585,7 +574,7 @@ QList<ChatMsg> *ChatStateService::_listOf(const QString &conversationId)
     return nullptr;
 }
 
-const QList<ChatMsg> *ChatStateService::_listOf(const QString &conversationId) const
+const ChatThreadMessages *ChatStateService::_listOf(const QString &conversationId) const
 {
     return const_cast<ChatStateService *>(this)->_listOf(conversationId);
 }
@@ -601,9 +590,9 @@ void ChatStateService::_storeConversation(const ChatConversation &conversation)
 
 void ChatStateService::_upsertMessage(const ChatMsg &message, const std::optional<QString> &keepId)
 {
-    QList<ChatMsg> *list = _listOf(message.conversationId());
+    ChatThreadMessages *list = _listOf(message.conversationId());
     if (!list)
-        list = &_messages.insert(message.conversationId(), {}).value();
+        list = &_messages.insert(message.conversationId(), ChatThreadMessages()).value();
 
     bool seen = message.seen();
     const auto lastRead = _counterpartLastRead.constFind(message.conversationId().toLower());
@@ -613,18 +602,8 @@ void ChatStateService::_upsertMessage(const ChatMsg &message, const std::optiona
     seenChange.seen = seen;
     const ChatMsg incoming = message.copyWith(seenChange);
 
-    // The last rule (same local id) stands only for messages without a client
-    // id: with one, the local id is that client id, and a counterpart reusing
-    // it must not be taken for the user's own message (the sender rule above).
-    qsizetype match = -1;
-    for (qsizetype i = 0; i < list->size() && match < 0; ++i) {
-        const ChatMsg &stored = list->at(i);
-        if ((keepId && _sameId(*keepId, stored.id())) || (incoming.hasServerId() && _sameId(incoming.serverId(), stored.serverId()))
-            || (!incoming.clientMessageId().isEmpty() && _sameId(incoming.clientMessageId(), stored.clientMessageId())
-                && _sameId(stored.senderUserId(), incoming.senderUserId()))
-            || (incoming.clientMessageId().isEmpty() && _sameId(incoming.id(), stored.id())))
-            match = i;
-    }
+    // The first stored message, in arrival order, that this one stands for.
+    const qsizetype match = list->findMatch(incoming, keepId);
     if (match < 0) {
         list->append(incoming);
         return;
@@ -637,19 +616,16 @@ void ChatStateService::_upsertMessage(const ChatMsg &message, const std::optiona
         merge.sending = false;
         merge.failed = false;
     }
-    (*list)[match] = incoming.copyWith(merge);
+    list->replace(match, incoming.copyWith(merge));
 }
 
-bool ChatStateService::_isAtOrBeforeCounterpartRead(const QList<ChatMsg> &list, const ChatMsg &message,
+bool ChatStateService::_isAtOrBeforeCounterpartRead(const ChatThreadMessages &list, const ChatMsg &message,
                                                     const QString &lastReadId) const
 {
     if (_sameId(message.serverId(), lastReadId))
         return true;
-    for (const ChatMsg &stored : list) {
-        if (_sameId(stored.serverId(), lastReadId))
-            return message.creationTime() <= stored.creationTime();
-    }
-    return false;
+    const qsizetype anchor = list.firstWithServerId(lastReadId);
+    return anchor >= 0 && message.creationTime() <= list.at(anchor).creationTime();
 }
 
 void ChatStateService::_touchPreview(const ChatMsg &message)
@@ -678,28 +654,14 @@ bool ChatStateService::_isVisible(const QString &conversationId) const
 
 std::optional<ChatMsg> ChatStateService::_newestWithServerId(const QString &conversationId) const
 {
-    const QList<ChatMsg> *list = _listOf(conversationId);
-    if (!list)
-        return std::nullopt;
-    std::optional<ChatMsg> newest;
-    for (const ChatMsg &message : *list) {
-        if (message.hasServerId() && (!newest || message.creationTime() > newest->creationTime()))
-            newest = message;
-    }
-    return newest;
+    const ChatThreadMessages *list = _listOf(conversationId);
+    return list ? list->newestWithServerId() : std::nullopt;
 }
 
 std::optional<ChatMsg> ChatStateService::_oldestWithServerId(const QString &conversationId) const
 {
-    const QList<ChatMsg> *list = _listOf(conversationId);
-    if (!list)
-        return std::nullopt;
-    std::optional<ChatMsg> oldest;
-    for (const ChatMsg &message : *list) {
-        if (message.hasServerId() && (!oldest || message.creationTime() < oldest->creationTime()))
-            oldest = message;
-    }
-    return oldest;
+    const ChatThreadMessages *list = _listOf(conversationId);
+    return list ? list->oldestWithServerId() : std::nullopt;
 }
 
 qint64 ChatStateService::_deviceNowMs() const

@@ -7,6 +7,7 @@
 #include "core/scheduler.h"
 #include "models/chat/chat_conversation.h"
 #include "models/chat/chat_msg.h"
+#include "services/chat/chat_thread_messages.h"
 
 #include <QHash>
 #include <QList>
@@ -54,6 +55,10 @@ public:
     std::optional<models::ChatConversation> conversation(const QString &id) const;
     // Oldest first by creation time.
     QList<models::ChatMsg> messagesOf(const QString &conversationId) const;
+    // The conversation's messages with their indexes and change stamps, for
+    // readers that follow them by single changes; null before the first
+    // message or page. Valid until the next change of the store.
+    const ChatThreadMessages *threadOf(const QString &conversationId) const { return _listOf(conversationId); }
     bool isCounterpartTyping(const QString &conversationId) const;
     std::optional<QString> currentUserId() const;
     // The clock the store counts typing by; the thread's typing signal uses it too.
@@ -95,11 +100,11 @@ signals:
 private:
     void _notify() { emit changed(); }
     int _indexOfConversation(const QString &id) const;
-    QList<models::ChatMsg> *_listOf(const QString &conversationId);
-    const QList<models::ChatMsg> *_listOf(const QString &conversationId) const;
+    ChatThreadMessages *_listOf(const QString &conversationId);
+    const ChatThreadMessages *_listOf(const QString &conversationId) const;
     void _storeConversation(const models::ChatConversation &conversation);
     void _upsertMessage(const models::ChatMsg &message, const std::optional<QString> &keepId = std::nullopt);
-    bool _isAtOrBeforeCounterpartRead(const QList<models::ChatMsg> &list, const models::ChatMsg &message,
+    bool _isAtOrBeforeCounterpartRead(const ChatThreadMessages &list, const models::ChatMsg &message,
                                       const QString &lastReadId) const;
     void _touchPreview(const models::ChatMsg &message);
     bool _isOwn(const models::ChatMsg &message) const;
@@ -117,7 +122,7 @@ private:
     core::Scheduler &_scheduler;
     const core::Clock &_clock;
     QList<models::ChatConversation> _conversations;
-    QHash<QString, QList<models::ChatMsg>> _messages;
+    QHash<QString, ChatThreadMessages> _messages;
     QSet<QString> _noOlder;
     QHash<QString, QString> _counterpartLastRead;
     std::optional<QString> _visibleConversationId;

@@ -31,6 +31,7 @@
 #include <QPainterPath>
 #include <QStackedLayout>
 #include <QStackedWidget>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -134,14 +135,18 @@ QColor tickColor(ChatDeliveryStatus status, const ChatColors &colors)
     }
 }
 
-// The day over the first message of a day.
+// The day over the first message of a day, painted once per label and
+// colours, then only copied.
 class DayChip final : public QWidget
 {
 public:
     explicit DayChip(QWidget *parent) : QWidget(parent) { setObjectName(QStringLiteral("chat-day-chip")); }
     void setLabel(const QString &label)
     {
+        if (label == _label)
+            return;
         _label = label;
+        _picture = QPixmap();
         setAccessibleName(label);
         update();
     }
@@ -150,28 +155,42 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
         const ChatColors colors = ChatColors::of();
         const AppTextStyle style = AppTextStyles::sans(600, 12, 16);
-        const double w = TextLine::advance(_label, style) + 20;
-        const QRectF chip((width() - w) / 2, 4, w, 22);
-        QPainterPath shade;
-        shade.addRoundedRect(chip.translated(0, 1), 8, 8);
-        painter.fillPath(shade, colors.shadow);
-        QPainterPath path;
-        path.addRoundedRect(chip, 8, 8);
-        painter.fillPath(path, colors.dayChip);
-        TextLine::paintLine(painter, QPointF(chip.left() + 10, chip.top() + 3), _label, style, colors.dayChipText);
+        const double ratio = devicePixelRatioF();
+        if (_picture.isNull() || _pictureFor != colors.dayChip || _picture.devicePixelRatio() != ratio) {
+            const double w = TextLine::advance(_label, style) + 20;
+            _picture = QPixmap((QSizeF(w, 23) * ratio).toSize() + QSize(1, 1));
+            _picture.setDevicePixelRatio(ratio);
+            _picture.fill(Qt::transparent);
+            QPainter painter(&_picture);
+            painter.setRenderHint(QPainter::Antialiasing);
+            const QRectF chip(0, 0, w, 22);
+            QPainterPath shade;
+            shade.addRoundedRect(chip.translated(0, 1), 8, 8);
+            painter.fillPath(shade, colors.shadow);
+            QPainterPath path;
+            path.addRoundedRect(chip, 8, 8);
+            painter.fillPath(path, colors.dayChip);
+            TextLine::paintLine(painter, QPointF(10, 3), _label, style, colors.dayChipText);
+            _pictureFor = colors.dayChip;
+        }
+        const double w = _picture.width() / ratio;
+        QPainter painter(this);
+        painter.drawPixmap(QPointF(std::round((width() - w) / 2), 4), _picture);
     }
 
 private:
     QString _label;
+    QPixmap _picture;
+    QColor _pictureFor;
 };
 
 // One message of the compact thread, painted as a bubble with a tail for the
 // first of a group, the author line for system messages, and the time with
-// the delivery mark in the bubble's bottom corner.
+// the delivery mark in the bubble's bottom corner. Its measures are taken once
+// per message and width, and its picture is painted once per message, size
+// and colours, then only copied as the list scrolls.
 class MessageBubble final : public QWidget
 {
 public:
@@ -179,11 +198,19 @@ public:
 
     void setMessage(const ChatDisplayMessage &message, bool own, bool tail, std::optional<QString> author)
     {
+        if (_set && message == _message && own == _own && tail == _tail && author == _author)
+            return;
+        _set = true;
         _message = message;
         _own = own;
         _tail = tail;
         _author = std::move(author);
         _time = date_labels::clockTime(message.time());
+        _text.reset();
+        _authorWidth = _author ? TextLine::advance(*_author, authorStyle()) : 0;
+        _metaWidth = TextLine::advance(_time, timeStyle()) + (_own ? 20 : 0) + 8;
+        _measured.reset();
+        _picture = QPixmap();
         QString key = QStringLiteral("chat-message");
         if (own && message.status == ChatDeliveryStatus::seen)
             key = QStringLiteral("chat-message-seen");
@@ -202,41 +229,112 @@ public:
     // The bubble's box in a row of width `width`.
     QRectF bubbleRect(int width, int windowWidth) const
     {
-        const double maxWidth = std::max(80.0, kMaxBubbleShare * windowWidth - 2 * kRowPadX);
-        const double padTail = ChatBubblePainter::kTailWidth + 10;
-        const double padOther = 10;
-        const double meta = metaWidth();
-        const double natural = TextLine::advance(_message.text, textStyle());
-        const double textMax = maxWidth - padTail - padOther;
-        double textWidth = std::min(textMax, natural + meta);
-        if (_author)
-            textWidth = std::max(textWidth, std::min(textMax, TextLine::advance(*_author, authorStyle())));
-        const int lines = lineCount(textWidth);
-        double height = 6 + lines * lineHeight() + 6;
-        if (_author)
-            height += QFontMetricsF(authorStyle().font()).height() + 6;
-        // A wrapped text gets the time on a line of its own, so it never covers the text.
-        if (lines > 1 || natural + meta > textWidth + 0.5)
-            height += 14;
-        const double w = textWidth + padTail + padOther;
-        const double x = _own ? width - w : 0;
-        return {x, 0, w, height};
+        if (!_measured || _measured->width != width || _measured->windowWidth != windowWidth)
+            _measured = measure(width, windowWidth);
+        return _measured->box;
     }
 
     int windowWidth() const { return window() ? window()->width() : width(); }
 
 protected:
+    void changeEvent(QEvent *event) override
+    {
+        // A theme change arrives as a palette change: paint the picture again.
+        if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+            _picture = QPixmap();
+        QWidget::changeEvent(event);
+    }
+
     void paintEvent(QPaintEvent *) override
     {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const ChatColors colors = ChatColors::of();
         const QRectF box = bubbleRect(width(), windowWidth());
-        painter.save();
-        painter.translate(box.topLeft());
-        ChatBubblePainter(_own ? colors.ownBubble : colors.otherBubble, colors.shadow, _own, _tail)
-            .paint(painter, box.size());
-        painter.restore();
+        const ChatColors colors = ChatColors::of();
+        const double ratio = devicePixelRatioF();
+        const QSize pixels = (box.size() * ratio).toSize() + QSize(1, 1);
+        if (_picture.isNull() || _picture.size() != pixels || _pictureFor != colors.text) {
+            _picture = QPixmap(pixels);
+            _picture.setDevicePixelRatio(ratio);
+            _picture.fill(Qt::transparent);
+            QPainter painter(&_picture);
+            painter.setRenderHint(QPainter::Antialiasing);
+            paintBubble(painter, box.size(), colors);
+            _pictureFor = colors.text;
+        }
+        QPainter painter(this);
+        painter.drawPixmap(box.topLeft().toPoint(), _picture);
+    }
+
+private:
+    struct Measured {
+        int width = 0;
+        int windowWidth = 0;
+        QRectF box;
+    };
+
+    Measured measure(int width, int windowWidth) const
+    {
+        const double maxWidth = std::max(80.0, kMaxBubbleShare * windowWidth - 2 * kRowPadX);
+        const double padTail = ChatBubblePainter::kTailWidth + 10;
+        const double padOther = 10;
+        const double textMax = maxWidth - padTail - padOther;
+        const TextBlock &text = textBlock(textMax);
+        double textWidth = std::min(textMax, text.natural + _metaWidth);
+        if (_author)
+            textWidth = std::max(textWidth, std::min(textMax, _authorWidth));
+        double height = 6 + text.lines * lineHeight() + 6;
+        if (_author)
+            height += QFontMetricsF(authorStyle().font()).height() + 6;
+        // A wrapped text gets the time on a line of its own, so it never covers the text.
+        if (text.lines > 1 || text.natural + _metaWidth > textWidth + 0.5)
+            height += 14;
+        const double w = textWidth + padTail + padOther;
+        const double x = _own ? width - w : 0;
+        return {width, windowWidth, QRectF(x, 0, w, height)};
+    }
+
+    // The text is shaped and broken into lines once for the widest the bubble
+    // may be; a bubble as wide as its widest line breaks it the same way.
+    struct TextBlock {
+        double maxWidth = -1;
+        std::unique_ptr<QTextLayout> layout;
+        int lines = 1;
+        double natural = 0;
+    };
+
+    const TextBlock &textBlock(double maxWidth) const
+    {
+        if (_text && _text->maxWidth == maxWidth)
+            return *_text;
+        _text = std::make_unique<TextBlock>();
+        _text->maxWidth = maxWidth;
+        QString text = _message.text;
+        text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+        const QFont font = textStyle().font();
+        _text->layout = std::make_unique<QTextLayout>(text, font);
+        QTextOption option(Qt::AlignLeft);
+        option.setWrapMode(QTextOption::WordWrap);
+        _text->layout->setTextOption(option);
+        _text->layout->setCacheEnabled(true);
+        const double leading = std::max(0.0, QFontMetricsF(font).leading());
+        double y = 0;
+        _text->layout->beginLayout();
+        for (QTextLine line = _text->layout->createLine(); line.isValid(); line = _text->layout->createLine()) {
+            line.setLineWidth(maxWidth);
+            y += leading;
+            line.setPosition(QPointF(0, y));
+            y += line.height();
+            _text->natural = std::max(_text->natural, line.naturalTextWidth());
+        }
+        _text->layout->endLayout();
+        _text->lines = std::max(1, _text->layout->lineCount());
+        return *_text;
+    }
+
+    // The whole bubble at the origin, in a box of `size`.
+    void paintBubble(QPainter &painter, const QSizeF &size, const ChatColors &colors) const
+    {
+        ChatBubblePainter(_own ? colors.ownBubble : colors.otherBubble, colors.shadow, _own, _tail).paint(painter, size);
+        const QRectF box(QPointF(0, 0), size);
         const double padLeft = _own ? 10 : ChatBubblePainter::kTailWidth + 10;
         const double padRight = _own ? ChatBubblePainter::kTailWidth + 10 : 10;
         double y = box.top() + 6;
@@ -245,19 +343,16 @@ protected:
                                 AppPalette::current().primary);
             y += QFontMetricsF(authorStyle().font()).height() + 6;
         }
-        const double textWidth = box.width() - padLeft - padRight;
         painter.setPen(colors.text);
-        painter.setFont(textStyle().font());
-        const QRectF textBox(box.left() + padLeft, y, textWidth, box.bottom() - y);
-        painter.drawText(textBox, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, _message.text);
+        if (_text)
+            _text->layout->draw(&painter, QPointF(box.left() + padLeft, y));
         // Time and mark pinned to the bottom-right corner.
-        const AppTextStyle timeStyle = AppTextStyles::sans(400, 11, 14);
-        const double timeWidth = TextLine::advance(_time, timeStyle);
+        const double timeWidth = _metaWidth - (_own ? 20 : 0) - 8;
         const bool tick = _own;
         const double right = box.right() - padRight;
         const double baseTop = box.bottom() - 18;
         double x = right - timeWidth - (tick ? 18 : 0);
-        TextLine::paintLine(painter, QPointF(x, baseTop + 2), _time, timeStyle, colors.muted);
+        TextLine::paintLine(painter, QPointF(x, baseTop + 2), _time, timeStyle(), colors.muted);
         if (tick) {
             const QRectF iconBox(right - 16, baseTop + 1, 16, 16);
             tickIcon(_message.status)
@@ -266,26 +361,23 @@ protected:
         }
     }
 
-private:
     static AppTextStyle textStyle() { return AppTextStyles::sans(400, 15, 20); }
     static AppTextStyle authorStyle() { return AppTextStyles::sans(700, 13, 16); }
+    static AppTextStyle timeStyle() { return AppTextStyles::sans(400, 11, 14); }
     double lineHeight() const { return QFontMetricsF(textStyle().font()).lineSpacing(); }
-    double metaWidth() const
-    {
-        return TextLine::advance(_time, AppTextStyles::sans(400, 11, 14)) + (_own ? 20 : 0) + 8;
-    }
-    int lineCount(double width) const
-    {
-        const QFontMetricsF metrics(textStyle().font());
-        const QRectF bounds = metrics.boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, _message.text);
-        return std::max(1, int(std::round(bounds.height() / metrics.lineSpacing())));
-    }
 
+    bool _set = false;
     ChatDisplayMessage _message;
     bool _own = false;
     bool _tail = true;
     std::optional<QString> _author;
     QString _time;
+    mutable std::unique_ptr<TextBlock> _text;
+    double _authorWidth = 0;
+    double _metaWidth = 0;
+    mutable std::optional<Measured> _measured;
+    QPixmap _picture;
+    QColor _pictureFor;
 };
 
 // A row of the compact list: the day chip when a day starts here, then the
@@ -476,6 +568,8 @@ public:
     QWidget *readOnlyBar = nullptr;
     QPixmap wallpaper;
     QColor wallpaperFor;
+    QColor wallpaperPattern;
+    int wallpaperTop = -1;
 };
 
 ChatThreadCompact::ChatThreadCompact(ChatThreadViewModel *model, QWidget *parent)
@@ -651,11 +745,14 @@ ChatThreadCompact::ChatThreadCompact(ChatThreadViewModel *model, QWidget *parent
     };
     // The wallpaper goes on behind the messages as they scroll.
     listSlots.background = [this](QPainter &painter, const QRect &area) {
-        const ChatColors colors = ChatColors::of();
-        painter.fillRect(area, colors.background);
         const QPoint offset = _parts->list->viewport()->mapTo(this, QPoint(0, 0));
-        if (!_parts->wallpaper.isNull())
-            painter.drawPixmap(area, _parts->wallpaper, QRectF(area.translated(offset)).toRect());
+        const QPixmap &wallpaper = this->wallpaper();
+        const QRect source(area.translated(offset).topLeft() * wallpaper.devicePixelRatio(),
+                           area.size() * wallpaper.devicePixelRatio());
+        if (!wallpaper.isNull() && QRect(QPoint(0, 0), wallpaper.size()).contains(source))
+            painter.drawPixmap(area, wallpaper, source);
+        else
+            painter.fillRect(area, ChatColors::of().background);
     };
     listSlots.empty = empty;
     listSlots.jumpToLatest = jump;
@@ -693,7 +790,8 @@ ChatThreadCompact::ChatThreadCompact(ChatThreadViewModel *model, QWidget *parent
     fieldLayout->setContentsMargins(12, 6, 12, 6);
     p.field = new ChatComposerEdit(fieldBox);
     p.field->setHint(QStringLiteral("Escribí un mensaje"));
-    p.field->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
+    // The rounded box is the field: the edit inside draws no frame of its own.
+    p.field->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; border: none; padding: 0px; }"));
     fieldLayout->addWidget(p.field);
     fieldRow->addWidget(fieldBox, 1, Qt::AlignBottom);
     auto *send = new RoundSend(p.composer);
@@ -754,8 +852,11 @@ void ChatThreadCompact::refresh()
     p.back->setVisible(canGoBack);
     p.avatar->setVisible(conversation.has_value());
     if (conversation) {
-        p.avatar->setParams({conversation->initials(), conversation->counterpartAvatarUrl().value_or(QString()), 38,
-                             AppAvatarTone::primary});
+        const AppAvatar::Params avatar{conversation->initials(), conversation->counterpartAvatarUrl().value_or(QString()),
+                                       38, AppAvatarTone::primary};
+        const AppAvatar::Params &shown = p.avatar->params();
+        if (shown.initials != avatar.initials || shown.photoUrl != avatar.photoUrl)
+            p.avatar->setParams(avatar);
         p.title->setText(conversation->viewerIsProfessional() ? conversation->counterpartName()
                                                                : conversation->listTitle());
     } else {
@@ -806,7 +907,6 @@ void ChatThreadCompact::refresh()
     p.readOnlyBar->setVisible(showThread && readOnly);
     p.confirm->setVisible(_model->awaitingConfirmation());
     placeComposer();
-    update();
 }
 
 void ChatThreadCompact::placeComposer()
@@ -819,7 +919,9 @@ void ChatThreadCompact::placeComposer()
     }
     const int h = overlay->hasHeightForWidth() ? overlay->heightForWidth(width()) : overlay->sizeHint().height();
     overlay->setGeometry(0, height() - h, width(), h);
-    overlay->raise();
+    // Raising repaints the bar, so only when something came over it.
+    if (children().last() != overlay)
+        overlay->raise();
     // The list keeps its last message above what lies over it.
     p.list->setBottomInset(h);
 }
@@ -830,20 +932,37 @@ void ChatThreadCompact::resizeEvent(QResizeEvent *event)
     placeComposer();
 }
 
-void ChatThreadCompact::paintEvent(QPaintEvent *)
+const QPixmap &ChatThreadCompact::wallpaper()
 {
     Parts &p = *_parts;
     const ChatColors colors = ChatColors::of();
-    // The wallpaper is painted once per size and colour, then only copied.
-    if (p.wallpaper.size() != size() * devicePixelRatioF() || p.wallpaperFor != colors.background) {
-        p.wallpaper = QPixmap(size() * devicePixelRatioF());
-        p.wallpaper.setDevicePixelRatio(devicePixelRatioF());
+    // The pattern starts where the messages do, so the bars above lie on the
+    // plain background and no icon peeks out beside them.
+    const int top = p.body->geometry().top();
+    // The wallpaper is painted once per size, start and colours, then only copied.
+    const double ratio = devicePixelRatioF();
+    if (p.wallpaper.size() != size() * ratio || p.wallpaperFor != colors.background
+        || p.wallpaperPattern != colors.pattern || p.wallpaperTop != top) {
+        p.wallpaper = QPixmap(size() * ratio);
+        p.wallpaper.setDevicePixelRatio(ratio);
+        p.wallpaper.fill(colors.background);
         QPainter painter(&p.wallpaper);
-        ChatWallpaperPainter(colors.background, colors.pattern).paint(painter, QSizeF(size()));
+        painter.translate(0, top);
+        ChatWallpaperPainter(colors.background, colors.pattern).paint(painter, QSizeF(width(), height() - top));
         p.wallpaperFor = colors.background;
+        p.wallpaperPattern = colors.pattern;
+        p.wallpaperTop = top;
     }
+    return p.wallpaper;
+}
+
+void ChatThreadCompact::paintEvent(QPaintEvent *event)
+{
+    const QPixmap &picture = wallpaper();
+    const double ratio = picture.devicePixelRatio();
     QPainter painter(this);
-    painter.drawPixmap(0, 0, p.wallpaper);
+    painter.drawPixmap(event->rect(), picture,
+                       QRect(event->rect().topLeft() * ratio, event->rect().size() * ratio));
 }
 
 // ---- The route's view: three layouts over one view model ---------------------------------

@@ -2,6 +2,7 @@
 
 #include "app_export.h"
 
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
@@ -70,6 +71,7 @@ private:
     class Parts;
     void refresh();
     void placeComposer();
+    const QPixmap &wallpaper();
 
     QPointer<ChatThreadViewModel> _model;
     std::unique_ptr<Parts> _parts;

@@ -169,11 +169,37 @@ bool sameRecord(const ChatMsg &a, const ChatMsg &b)
 
 } // namespace
 
+const ChatDisplayMessage &ChatThreadViewModel::_displayOf(const ChatMsg &message)
+{
+    auto cached = _converted.find(message.id());
+    if (cached == _converted.end())
+        cached = _converted.insert(message.id(), {message, _toUi(message)});
+    else if (!sameRecord(cached->source, message))
+        *cached = {message, _toUi(message)};
+    return cached->display;
+}
+
 void ChatThreadViewModel::_syncMessages()
 {
     if (!_conversation || isDisposed())
         return;
-    const QList<ChatMsg> messages = _store.messagesOf(_conversation->id());
+    const ChatThreadMessages *thread = _store.threadOf(_conversation->id());
+    // The store tells which messages changed since the last sync as long as
+    // its list kept its places (same epoch) and the display list was filled.
+    if (thread && thread->epoch() == _syncedEpoch && !_chatController->isEmpty()) {
+        if (thread->revision() == _syncedRevision || _syncChanges(*thread)) {
+            _syncedRevision = thread->revision();
+            return;
+        }
+    }
+    _syncAll(thread);
+    _syncedEpoch = thread ? thread->epoch() : 0;
+    _syncedRevision = thread ? thread->revision() : 0;
+}
+
+void ChatThreadViewModel::_syncAll(const ChatThreadMessages *thread)
+{
+    const QList<ChatMsg> messages = thread ? thread->byTime() : QList<ChatMsg>();
     QList<ChatDisplayMessage> target;
     target.reserve(messages.size());
     QHash<QString, Converted> converted;
@@ -205,28 +231,72 @@ void ChatThreadViewModel::_syncMessages()
         if (!targetIds.contains(controller.at(i).id))
             controller.remove(i);
     }
-    QHash<QString, int> index;
-    index.reserve(controller.size());
-    for (int i = controller.size() - 1; i >= 0; --i)
-        index.insert(controller.at(i).id, i); // the first one wins
+    // Updates first, at the places the entries have now; then the new entries
+    // at their index in the target, in rising order, each at the end when the
+    // list is shorter. A later target entry with the id of one still to be
+    // inserted stands for it, as it would once that one was in the list.
+    struct Pending {
+        int index;
+        ChatDisplayMessage message;
+    };
+    QList<Pending> inserts;
+    QHash<QString, qsizetype> pending;
     for (int j = 0; j < target.size(); ++j) {
         const ChatDisplayMessage &wanted = target[j];
-        const auto found = index.constFind(wanted.id);
-        if (found != index.constEnd()) {
-            if (!(controller.at(*found) == wanted))
-                controller.update(*found, wanted);
-            continue;
+        const int found = controller.indexOf(wanted.id);
+        if (found >= 0) {
+            if (!(controller.at(found) == wanted))
+                controller.update(found, wanted);
+        } else if (const auto scheduled = pending.constFind(wanted.id); scheduled != pending.constEnd()) {
+            inserts[*scheduled].message = wanted;
+        } else {
+            pending.insert(wanted.id, inserts.size());
+            inserts.append({j, wanted});
         }
-        const int at = std::min(j, controller.size());
-        if (at < controller.size()) {
-            for (auto it = index.begin(); it != index.end(); ++it) {
-                if (*it >= at)
-                    ++*it;
-            }
-        }
-        controller.insert(at, wanted);
-        index.insert(wanted.id, at);
     }
+    for (Pending &insert : inserts)
+        controller.insert(std::min(insert.index, controller.size()), std::move(insert.message));
+}
+
+bool ChatThreadViewModel::_syncChanges(const ChatThreadMessages &thread)
+{
+    // Nothing was removed since the last sync, so the list already holds every
+    // message that was there then, and only the stamped ones can differ: each
+    // is updated in place or, when new, inserted where a whole sync would put
+    // it (its index by time, in rising order).
+    struct Change {
+        qsizetype timeIndex;
+        qsizetype position;
+        int controllerIndex;
+    };
+    const std::optional<QList<qsizetype>> changed = thread.changedSince(_syncedRevision);
+    if (!changed)
+        return false;
+    QList<Change> changes;
+    for (const qsizetype position : *changed) {
+        const ChatMsg &message = thread.at(position);
+        // A local id shared by several messages leaves the list one entry for
+        // them; only the whole sync settles which.
+        if (thread.countWithId(message.id()) != 1)
+            return false;
+        changes.append({thread.timeIndexOf(position), position, _chatController->indexOf(message.id())});
+    }
+    std::sort(changes.begin(), changes.end(),
+              [](const Change &a, const Change &b) { return a.timeIndex < b.timeIndex; });
+    ChatMessageController &controller = *_chatController;
+    for (const Change &change : changes) {
+        if (change.controllerIndex < 0)
+            continue;
+        const ChatDisplayMessage &wanted = _displayOf(thread.at(change.position));
+        if (!(controller.at(change.controllerIndex) == wanted))
+            controller.update(change.controllerIndex, wanted);
+    }
+    for (const Change &change : changes) {
+        if (change.controllerIndex < 0)
+            controller.insert(int(std::min<qsizetype>(change.timeIndex, controller.size())),
+                              _displayOf(thread.at(change.position)));
+    }
+    return true;
 }
 
 void ChatThreadViewModel::_onState()
@@ -340,11 +410,8 @@ bool ChatThreadViewModel::hasFailed() const
 {
     if (!_conversation)
         return false;
-    for (const ChatMsg &message : _store.messagesOf(_conversation->id())) {
-        if (message.failed())
-            return true;
-    }
-    return false;
+    const ChatThreadMessages *thread = _store.threadOf(_conversation->id());
+    return thread && thread->hasFailed();
 }
 
 bool ChatThreadViewModel::counterpartTyping() const
@@ -398,7 +465,8 @@ QString ChatThreadViewModel::systemAuthorName() const
         const QString place = _conversation->localName().value_or(QString()).trimmed();
         if (!place.isEmpty())
             return place;
-        for (const ChatMsg &message : _store.messagesOf(_conversation->id())) {
+        const ChatThreadMessages *thread = _store.threadOf(_conversation->id());
+        for (const ChatMsg &message : thread ? thread->byTime() : QList<ChatMsg>()) {
             if (!message.isSystem())
                 continue;
             const QString name = message.senderName().value_or(QString()).trimmed();
@@ -418,7 +486,8 @@ ChatThreadViewModel::Author ChatThreadViewModel::resolveUser(const QString &id) 
         return {id, systemAuthorName()};
     if (!_conversation)
         return {id, QString()};
-    for (const ChatMsg &message : _store.messagesOf(_conversation->id())) {
+    const ChatThreadMessages *thread = _store.threadOf(_conversation->id());
+    for (const ChatMsg &message : thread ? thread->byTime() : QList<ChatMsg>()) {
         if (message.senderUserId() == id) {
             if (message.senderName())
                 return {id, *message.senderName()};

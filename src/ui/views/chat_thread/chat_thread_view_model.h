@@ -18,6 +18,7 @@
 
 class ChatRealtimeService;
 class ChatStateService;
+class ChatThreadMessages;
 
 // One open chat thread, for therapist and patient alike: opens the
 // conversation from a reservation or by id, keeps the list's messages in step
@@ -80,6 +81,8 @@ public:
 
 private:
     void _syncMessages();
+    void _syncAll(const ChatThreadMessages *thread);
+    bool _syncChanges(const ChatThreadMessages &thread);
     void _setTyping(bool value);
     core::Task<> _setTypingAwaited(bool value);
     void _onState();
@@ -105,4 +108,8 @@ private:
         ChatDisplayMessage display;
     };
     QHash<QString, Converted> _converted;
+    const ChatDisplayMessage &_displayOf(const models::ChatMsg &message);
+    // The store's list and change stamp the display list was last synced with.
+    quint64 _syncedEpoch = 0;
+    quint64 _syncedRevision = 0;
 };

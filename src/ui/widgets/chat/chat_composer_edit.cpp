@@ -75,9 +75,24 @@ void ChatComposerEdit::onTextChanged()
         setTextCursor(cursor);
         _trimming = false;
     }
+    fitLines();
+    emit edited(toPlainText());
+}
+
+void ChatComposerEdit::fitLines()
+{
     int lines = 0;
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
         lines += std::max(1, block.layout() ? block.layout()->lineCount() : 1);
-    setFixedHeight(heightForLines(std::clamp(lines, kMinLines, kMaxLines)));
-    emit edited(toPlainText());
+    const int wanted = heightForLines(std::clamp(lines, kMinLines, kMaxLines));
+    if (height() != wanted || minimumHeight() != wanted)
+        setFixedHeight(wanted);
+}
+
+bool ChatComposerEdit::event(QEvent *event)
+{
+    const bool handled = QPlainTextEdit::event(event);
+    if (event->type() == QEvent::Polish || event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
+        fitLines();
+    return handled;
 }

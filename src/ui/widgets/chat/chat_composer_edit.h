@@ -32,10 +32,14 @@ signals:
     void edited(const QString &text);
 
 protected:
+    bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void onTextChanged();
+    // Takes the height of the lines the text has, in the font and margins the
+    // field has now (a style sheet may change both once it is polished).
+    void fitLines();
     int heightForLines(int lines) const;
     bool _trimming = false;
 };

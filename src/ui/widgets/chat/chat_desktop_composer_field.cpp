@@ -52,7 +52,6 @@ ChatDesktopComposerField::ChatDesktopComposerField(Params params, QWidget *paren
     _edit->setHint(_params.hint);
     _edit->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; border: none; }"));
     _edit->document()->setDocumentMargin(8);
-    _edit->setFixedHeight(_edit->minimumSizeHint().height());
     _edit->installEventFilter(this);
     row->addWidget(_edit, 1, Qt::AlignBottom);
     _send = new SendButton(this);

@@ -5,7 +5,6 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
-#include <QSet>
 
 #include <algorithm>
 
@@ -18,6 +17,9 @@ ChatListView::ChatListView(ChatMessageController *controller, Slots listSlots, Q
     setWidgetResizable(false);
     _canvas->setObjectName(QStringLiteral("chat-list-canvas"));
     setWidget(_canvas);
+    // The scroll area makes its content fill itself with the window colour;
+    // the background slot paints behind the rows instead.
+    _canvas->setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
     if (_slots.empty) {
@@ -54,6 +56,15 @@ int ChatListView::contentHeight() const
     return _offsets.isEmpty() ? 0 : _offsets.last();
 }
 
+QWidget *ChatListView::rowOf(const QString &id) const
+{
+    for (qsizetype i = 0; i < _rows.size(); ++i) {
+        if (_rows[i] && _ids[i] == id)
+            return _rows[i];
+    }
+    return nullptr;
+}
+
 void ChatListView::setBottomInset(int height)
 {
     if (height == _bottomInset)
@@ -73,27 +84,33 @@ bool ChatListView::isAtBottom() const
 
 void ChatListView::scrollToLatest()
 {
+    // Laying out follows the bottom while the reader sticks to it.
     _stickToBottom = true;
     relayout();
-    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
-    relayout();
-    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    if (verticalScrollBar()->value() != verticalScrollBar()->maximum())
+        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 
 // ---- Controller changes ---------------------------------------------------------------
 
 void ChatListView::onReplaced()
 {
-    qDeleteAll(_rows);
+    for (int i = 0; i < _rows.size(); ++i)
+        dropRow(i);
     _rows.clear();
+    _builtLow = 0;
+    _builtHigh = -1;
     _ids.clear();
     _heights.clear();
     if (_controller) {
-        for (const ChatDisplayMessage &message : _controller->messages()) {
+        const QList<ChatDisplayMessage> &messages = _controller->messages();
+        _ids.reserve(messages.size());
+        for (const ChatDisplayMessage &message : messages)
             _ids.append(message.id);
-            _heights.append(-1);
-        }
+        _heights.fill(-1, _ids.size());
+        _rows.fill(nullptr, _ids.size());
     }
+    _offsetsDirtyFrom = 0;
     // A thread opens at its newest message, without animation.
     scrollToLatest();
 }
@@ -101,9 +118,17 @@ void ChatListView::onReplaced()
 void ChatListView::onInserted(int index)
 {
     const bool atBottom = isAtBottom();
-    const Anchor anchor = captureAnchor();
+    Anchor anchor = captureAnchor();
     _ids.insert(index, _controller->at(index).id);
     _heights.insert(index, -1);
+    _rows.insert(index, nullptr);
+    if (index <= _builtLow)
+        ++_builtLow;
+    if (index <= _builtHigh)
+        ++_builtHigh;
+    _offsetsDirtyFrom = std::min(_offsetsDirtyFrom, index);
+    if (anchor.index >= index)
+        ++anchor.index;
     refreshRow(index + 1); // its day chip may come or go
     if (atBottom && index == _ids.size() - 1) {
         scrollToLatest();
@@ -115,12 +140,16 @@ void ChatListView::onInserted(int index)
 
 void ChatListView::onUpdated(int index)
 {
+    if (index < 0 || index >= _ids.size())
+        return;
     const bool atBottom = isAtBottom();
     const Anchor anchor = captureAnchor();
     const QString id = _controller->at(index).id;
-    if (_ids.value(index) != id) {
-        _rows.take(_ids.value(index));
+    if (_ids[index] != id) {
+        // Another message in this place: its row is built afresh.
+        dropRow(index);
         _ids[index] = id;
+        setHeight(index, -1);
     }
     refreshRow(index);
     if (atBottom) {
@@ -134,12 +163,21 @@ void ChatListView::onUpdated(int index)
 void ChatListView::onRemoved(int index, const QString &id)
 {
     const bool atBottom = isAtBottom();
-    const Anchor anchor = captureAnchor();
-    if (QWidget *row = _rows.take(id))
-        delete row;
-    if (index >= 0 && index < _ids.size()) {
+    Anchor anchor = captureAnchor();
+    if (index >= 0 && index < _ids.size() && _ids[index] == id) {
+        dropRow(index);
         _ids.removeAt(index);
         _heights.removeAt(index);
+        _rows.removeAt(index);
+        if (index < _builtLow)
+            --_builtLow;
+        if (index <= _builtHigh)
+            --_builtHigh;
+        _offsetsDirtyFrom = std::min(_offsetsDirtyFrom, index);
+        if (anchor.index == index)
+            anchor = {};
+        else if (anchor.index > index)
+            --anchor.index;
     }
     refreshRow(index);
     if (atBottom) {
@@ -154,12 +192,41 @@ void ChatListView::refreshRow(int index)
 {
     if (!_controller || index < 0 || index >= _ids.size())
         return;
-    QWidget *row = _rows.value(_ids[index]);
+    QWidget *row = _rows[index];
     if (!row)
         return;
     if (_slots.updateRow)
         _slots.updateRow(row, *_controller, index);
-    _heights[index] = measure(row);
+    setHeight(index, measure(row));
+}
+
+void ChatListView::dropRow(int index)
+{
+    QWidget *row = _rows[index];
+    if (!row)
+        return;
+    _rows[index] = nullptr;
+    --_builtRows;
+    // Building a row costs more than showing another message in one.
+    constexpr int kSpareRows = 48;
+    if (_slots.updateRow && _spare.size() < kSpareRows) {
+        row->hide();
+        _spare.append(row);
+    } else {
+        delete row;
+    }
+}
+
+QWidget *ChatListView::takeRow(int index)
+{
+    if (!_spare.isEmpty()) {
+        QWidget *row = _spare.takeLast();
+        _slots.updateRow(row, *_controller, index);
+        return row;
+    }
+    QWidget *row = _slots.row(*_controller, index, _canvas);
+    row->setParent(_canvas);
+    return row;
 }
 
 // ---- Scrolling ----------------------------------------------------------------------------
@@ -179,28 +246,34 @@ void ChatListView::onScrolled(int value)
     }
 }
 
-ChatListView::Anchor ChatListView::captureAnchor() const
+ChatListView::Anchor ChatListView::captureAnchor()
 {
+    // The rows as they were last laid out: the first whose end lies below the top.
     const int top = verticalScrollBar()->value();
-    for (int i = 0; i < _ids.size() && i + 1 < _offsets.size(); ++i) {
-        if (_offsets[i + 1] > top)
-            return {_ids[i], _offsets[i] - top};
-    }
-    return {};
+    const qsizetype rows = std::min<qsizetype>(_ids.size(), _offsets.size() - 1);
+    if (rows <= 0)
+        return {};
+    const auto ends = _offsets.cbegin() + 1;
+    const qsizetype index = std::upper_bound(ends, ends + rows, top) - ends;
+    if (index >= rows)
+        return {};
+    return {_ids[index], int(index), _offsets[index] - top};
 }
 
-void ChatListView::restoreAnchor(const Anchor &anchor)
+void ChatListView::restoreAnchor(Anchor anchor)
 {
     if (anchor.id.isEmpty())
         return;
-    const int index = int(_ids.indexOf(anchor.id));
-    if (index < 0 || index >= _offsets.size())
+    if (_ids.value(anchor.index) != anchor.id)
+        anchor.index = int(_ids.indexOf(anchor.id));
+    if (anchor.index < 0)
         return;
-    verticalScrollBar()->setValue(_offsets[index] - anchor.offsetFromTop);
+    updateOffsets();
+    verticalScrollBar()->setValue(_offsets[anchor.index] - anchor.offsetFromTop);
     relayout();
     // Rows measured on the way may have moved the anchor once more.
-    if (index < _offsets.size())
-        verticalScrollBar()->setValue(_offsets[index] - anchor.offsetFromTop);
+    updateOffsets();
+    verticalScrollBar()->setValue(_offsets[anchor.index] - anchor.offsetFromTop);
 }
 
 void ChatListView::resizeEvent(QResizeEvent *event)
@@ -221,6 +294,36 @@ int ChatListView::heightAt(int index) const
     return h >= 0 ? h : kEstimatedRowHeight;
 }
 
+void ChatListView::setHeight(int index, int height)
+{
+    if (_heights[index] == height)
+        return;
+    _heights[index] = height;
+    _offsetsDirtyFrom = std::min(_offsetsDirtyFrom, index + 1);
+}
+
+void ChatListView::updateOffsets()
+{
+    const int count = int(_ids.size());
+    _offsets.resize(count + 1);
+    const int from = std::clamp(_offsetsDirtyFrom, 0, count);
+    int y = from == 0 ? kPadding : _offsets[from - 1] + heightAt(from - 1);
+    for (int i = from; i < count; ++i) {
+        _offsets[i] = y;
+        y += heightAt(i);
+    }
+    _offsets[count] = y;
+    _offsetsDirtyFrom = count + 1;
+}
+
+int ChatListView::indexAt(int y) const
+{
+    // The row that holds `y`: the last one starting at or above it.
+    const qsizetype count = _ids.size();
+    const qsizetype index = std::upper_bound(_offsets.cbegin(), _offsets.cbegin() + count, y) - _offsets.cbegin() - 1;
+    return int(std::clamp<qsizetype>(index, 0, std::max<qsizetype>(0, count - 1)));
+}
+
 int ChatListView::measure(QWidget *row) const
 {
     const int width = viewport()->width();
@@ -238,61 +341,60 @@ void ChatListView::relayout()
     if (width != _measuredWidth) {
         // Heights belong to a width: measure again as rows are built.
         _measuredWidth = width;
-        std::fill(_heights.begin(), _heights.end(), -1);
-        for (auto it = _rows.cbegin(); it != _rows.cend(); ++it) {
-            const int index = int(_ids.indexOf(it.key()));
-            if (index >= 0)
-                _heights[index] = measure(it.value());
+        _heights.fill(-1);
+        _offsetsDirtyFrom = 0;
+        for (int i = std::max(_builtLow, 0); i <= std::min(_builtHigh, int(_rows.size()) - 1); ++i) {
+            if (_rows[i])
+                _heights[i] = measure(_rows[i]);
         }
     }
 
+    // Rows exist from a viewport above the visible part to two below it.
     const int viewportHeight = viewport()->height();
+    const int count = int(_ids.size());
+    int first = 0;
+    int last = -1;
     for (int pass = 0; pass < 3; ++pass) {
-        _offsets.resize(_ids.size() + 1);
-        int y = kPadding;
-        for (int i = 0; i < _ids.size(); ++i) {
-            _offsets[i] = y;
-            y += heightAt(i);
-        }
-        _offsets[_ids.size()] = y;
-        const int total = y + kPadding + _bottomInset;
-        _canvas->resize(width, std::max(total, viewportHeight));
+        updateOffsets();
+        resizeCanvas(width, _offsets[count] + kPadding + _bottomInset);
 
         const int top = verticalScrollBar()->value();
         const int from = top - viewportHeight;
         const int to = top + 2 * viewportHeight;
+        first = count;
+        last = -1;
+        if (count > 0 && _offsets[count] >= from && _offsets[0] <= to) {
+            first = int(std::lower_bound(_offsets.cbegin() + 1, _offsets.cend(), from) - (_offsets.cbegin() + 1));
+            last = indexAt(to);
+        }
+        for (int i = std::max(_builtLow, 0); _builtRows > 0 && i <= std::min(_builtHigh, count - 1); ++i) {
+            if (_rows[i] && (i < first || i > last))
+                dropRow(i);
+        }
+        _builtLow = first;
+        _builtHigh = last;
         bool measuredNew = false;
-        QSet<QString> wanted;
-        for (int i = 0; i < _ids.size(); ++i) {
-            if (_offsets[i + 1] < from || _offsets[i] > to)
-                continue;
-            wanted.insert(_ids[i]);
-            if (!_rows.contains(_ids[i]) && _slots.row) {
-                QWidget *row = _slots.row(*_controller, i, _canvas);
-                row->setParent(_canvas);
-                _rows.insert(_ids[i], row);
+        for (int i = first; i <= last; ++i) {
+            if (!_rows[i] && _slots.row) {
+                QWidget *row = takeRow(i);
+                _rows[i] = row;
+                ++_builtRows;
                 const int h = measure(row);
                 measuredNew = measuredNew || h != heightAt(i);
-                _heights[i] = h;
+                setHeight(i, h);
                 row->show();
-            } else if (_heights[i] < 0) {
-                _heights[i] = measure(_rows.value(_ids[i]));
+            } else if (_rows[i] && _heights[i] < 0) {
+                setHeight(i, measure(_rows[i]));
                 measuredNew = true;
-            }
-        }
-        for (auto it = _rows.begin(); it != _rows.end();) {
-            if (!wanted.contains(it.key())) {
-                delete it.value();
-                it = _rows.erase(it);
-            } else {
-                ++it;
             }
         }
         if (!measuredNew)
             break;
     }
-    for (int i = 0; i < _ids.size(); ++i) {
-        if (QWidget *row = _rows.value(_ids[i]))
+    updateOffsets();
+    resizeCanvas(width, _offsets[count] + kPadding + _bottomInset);
+    for (int i = std::max(first, 0); i <= last; ++i) {
+        if (QWidget *row = _rows[i])
             row->setGeometry(0, _offsets[i], width, heightAt(i));
     }
     if (_stickToBottom && verticalScrollBar()->value() != verticalScrollBar()->maximum()) {
@@ -305,6 +407,17 @@ void ChatListView::relayout()
         _slots.empty->setVisible(_ids.isEmpty());
     _laying = false;
     placeOverlays();
+}
+
+void ChatListView::resizeCanvas(int width, int contentHeight)
+{
+    const int viewportHeight = viewport()->height();
+    _canvas->resize(width, std::max(contentHeight, viewportHeight));
+    // The scroll area learns the new size from a resize event, which waits
+    // while the list is hidden; the range is wanted now.
+    const int maximum = std::max(0, _canvas->height() - viewportHeight);
+    if (verticalScrollBar()->maximum() != maximum)
+        verticalScrollBar()->setRange(0, maximum);
 }
 
 void ChatListView::placeOverlays()

@@ -2,11 +2,14 @@
 
 int ChatMessageController::indexOf(const QString &id) const
 {
-    for (qsizetype i = 0; i < _messages.size(); ++i) {
-        if (_messages[i].id == id)
-            return int(i);
+    if (!_indexValid) {
+        _index.clear();
+        _index.reserve(_messages.size());
+        for (qsizetype i = _messages.size() - 1; i >= 0; --i)
+            _index.insert(_messages[i].id, int(i)); // the first one wins
+        _indexValid = true;
     }
-    return -1;
+    return _index.value(id, -1);
 }
 
 void ChatMessageController::replaceAll(QList<ChatDisplayMessage> messages)
@@ -14,6 +17,7 @@ void ChatMessageController::replaceAll(QList<ChatDisplayMessage> messages)
     if (_disposed)
         return;
     _messages = std::move(messages);
+    _indexValid = false;
     if (_logging)
         _log.append(QStringLiteral("replaceAll %1").arg(_messages.size()));
     emit replaced();
@@ -26,6 +30,10 @@ void ChatMessageController::insert(int index, ChatDisplayMessage message)
     index = qBound(0, index, size());
     if (_logging)
         _log.append(QStringLiteral("insert %1 %2").arg(index).arg(message.id));
+    if (index < size())
+        _indexValid = false;
+    else if (_indexValid && !_index.contains(message.id))
+        _index.insert(message.id, index);
     _messages.insert(index, std::move(message));
     emit inserted(index);
 }
@@ -36,6 +44,8 @@ void ChatMessageController::update(int index, ChatDisplayMessage message)
         return;
     if (_logging)
         _log.append(QStringLiteral("update %1 %2").arg(index).arg(message.id));
+    if (_messages[index].id != message.id)
+        _indexValid = false;
     _messages[index] = std::move(message);
     emit updated(index);
 }
@@ -48,12 +58,14 @@ void ChatMessageController::remove(int index)
     if (_logging)
         _log.append(QStringLiteral("remove %1 %2").arg(index).arg(id));
     _messages.removeAt(index);
+    _indexValid = false;
     emit removed(index, id);
 }
 
 void ChatMessageController::dispose()
 {
     _messages.clear();
+    _indexValid = false;
     _disposed = true;
 }
 

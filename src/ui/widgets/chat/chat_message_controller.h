@@ -3,6 +3,7 @@
 #include "app_export.h"
 #include "ui/widgets/chat/chat_display_message.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QStringList>
@@ -50,6 +51,10 @@ signals:
 
 private:
     QList<ChatDisplayMessage> _messages;
+    // Ids to their first index, rebuilt on the next look-up after an entry
+    // moved (an insert before the end, a removal, an id replaced).
+    mutable QHash<QString, int> _index;
+    mutable bool _indexValid = false;
     bool _disposed = false;
     bool _logging = false;
     QStringList _log;

@@ -3,6 +3,7 @@
 #include "models/shared/reservation_dto.h"
 #include "services/patient_side/booking_flow_service.h"
 #include "support/chat_backend.h"
+#include "support/geometry_check.h"
 #include "support/run_sync.h"
 #include "support/screenshots.h"
 #include "ui/theme/app_fonts.h"
@@ -199,6 +200,46 @@ private slots:
         QCOMPARE(model.conversations().size(), 1);
         QCOMPARE(model.conversations().first().reservationId(), reservation.id);
         QCOMPARE(model.selectedConversation()->id(), model.conversations().first().id());
+    }
+
+    // The inbox alone (outside the shell) and beside a conversation (in the
+    // shell), at every size screens are tried at, in both themes.
+    void everySize_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("inShell");
+        for (const QSize &size : testing_support::screenSizes())
+            for (const bool dark : {false, true})
+                for (const bool inShell : {false, true})
+                    QTest::newRow(qPrintable(testing_support::sizeName(size) + (dark ? "-dark" : "-light")
+                                             + (inShell ? "-shell" : "")))
+                        << size << dark << inShell;
+    }
+
+    void everySize()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, dark);
+        QFETCH(bool, inShell);
+        testing_support::ScreenTheme theme(dark);
+        ChatBackend b;
+        b.install();
+        InboxScreen screen(size.width(), size.height(), inShell);
+        QVERIFY(screen.loaded());
+        if (inShell) {
+            for (QWidget *row : screen.inbox()->rows())
+                if (row->property("conversationId").toString() == kAna)
+                    QTest::mouseClick(row, Qt::LeftButton);
+            QVERIFY(spinUntil([&] { return !b.store().messagesOf(kAna).isEmpty(); }));
+        }
+        testing_support::showScreen(screen.root.get(), size);
+        QVERIFY_GEOMETRY(screen.root.get());
+        QVERIFY(!testing_support::saveScreen(screen.root.get(),
+                                             testing_support::screenName(inShell ? QStringLiteral("chat-inbox-shell")
+                                                                                 : QStringLiteral("chat-inbox"),
+                                                                         size, dark))
+                     .isEmpty());
     }
 
     void screenshots_data()

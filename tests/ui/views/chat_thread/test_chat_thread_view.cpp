@@ -1,5 +1,6 @@
 #include "fakes/fake_system_theme.h"
 #include "support/chat_backend.h"
+#include "support/geometry_check.h"
 #include "support/run_sync.h"
 #include "support/screenshots.h"
 #include "ui/theme/app_fonts.h"
@@ -308,6 +309,47 @@ private slots:
             for (int x = 8; x < 30; ++x)
                 inked += image.pixelColor(x, y) != QColor(250, 240, 230) ? 1 : 0;
         QVERIFY(inked > 10);
+    }
+
+    // The therapist's thread outside the shell (compact) and inside it (the
+    // split), and the patient's (compact, then the patient's desktop from 840),
+    // at every size screens are tried at, in both themes; the compact thread
+    // also at a phone-like width.
+    void everySize_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("who");
+        QList<QSize> sizes = testing_support::screenSizes();
+        sizes.prepend(QSize(420, 760));
+        for (const QSize &size : sizes)
+            for (const bool dark : {false, true})
+                for (const QString who : {QStringLiteral("therapist"), QStringLiteral("shell"), QStringLiteral("patient")})
+                    QTest::newRow(qPrintable(testing_support::sizeName(size) + (dark ? "-dark-" : "-light-") + who))
+                        << size << dark << who;
+    }
+
+    void everySize()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, dark);
+        QFETCH(QString, who);
+        testing_support::ScreenTheme theme(dark);
+        const bool patient = who == QStringLiteral("patient");
+        ChatBackend b(patient ? QString::fromLatin1(devdemo::patientId) : QString::fromLatin1(devdemo::therapistId));
+        b.install();
+        if (patient)
+            b.store().applyPresence(QString::fromLatin1(devdemo::therapistId), true, std::nullopt);
+        ThreadScreen screen(patient ? kMartin : kFederico, size.width(), size.height(), who == QStringLiteral("shell"),
+                            patient);
+        QVERIFY(screen.loaded());
+        if (who == QStringLiteral("shell"))
+            QVERIFY(spinUntil([&] { return !b.store().conversations().isEmpty(); }));
+        testing_support::showScreen(screen.root.get(), size);
+        QVERIFY_GEOMETRY(screen.root.get());
+        QVERIFY(!testing_support::saveScreen(
+                     screen.root.get(), testing_support::screenName(QStringLiteral("chat-thread-") + who, size, dark))
+                     .isEmpty());
     }
 
     void screenshots_data()

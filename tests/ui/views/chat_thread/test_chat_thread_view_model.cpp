@@ -4,6 +4,7 @@
 #include "support/run_sync.h"
 #include "ui/views/chat_thread/chat_thread_view_model.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 
 using models::ChatConversation;
@@ -40,6 +41,43 @@ QStringList chatPaths(DevServer &server)
             out.append(QString::fromUtf8(request.method) + QLatin1Char(' ') + path.mid(14));
     }
     return out;
+}
+
+// The display list as a whole sync from scratch leaves it: entries gone from
+// the store removed, the others updated in place, new ones inserted at their
+// index by time (or at the end), never moved.
+void wholeSync(QList<ChatDisplayMessage> &list, const QList<models::ChatMsg> &messages)
+{
+    QList<ChatDisplayMessage> target;
+    for (const models::ChatMsg &message : messages)
+        target.append(ChatThreadViewModel::_toUi(message));
+    if (list.isEmpty()) {
+        list = target;
+        return;
+    }
+    QSet<QString> ids;
+    for (const ChatDisplayMessage &message : target)
+        ids.insert(message.id);
+    list.removeIf([&](const ChatDisplayMessage &message) { return !ids.contains(message.id); });
+    for (qsizetype j = 0; j < target.size(); ++j) {
+        qsizetype found = -1;
+        for (qsizetype i = 0; i < list.size() && found < 0; ++i) {
+            if (list[i].id == target[j].id)
+                found = i;
+        }
+        if (found >= 0)
+            list[found] = target[j];
+        else
+            list.insert(std::min(j, list.size()), target[j]);
+    }
+}
+
+QString describe(const QList<ChatDisplayMessage> &list)
+{
+    QStringList out;
+    for (const ChatDisplayMessage &message : list)
+        out.append(message.id + QLatin1Char(':') + message.text + QLatin1Char(':') + QString::number(int(message.status)));
+    return out.join(QLatin1Char(' '));
 }
 
 } // namespace
@@ -86,10 +124,14 @@ private slots:
         runSync(again.initialise());
         // The first model's late mark-read may still arrive, and the store resyncs
         // the inbox when the hub connects, at a moment this test does not choose;
-        // what the second opening itself loads is its thread, once.
+        // what the second opening itself loads is its thread's newest page, once
+        // (the resync asks for what came after the newest message it holds).
         const QStringList paths = chatPaths(b.server);
         QVERIFY2(paths.count(QStringLiteral("GET conversations")) <= 1, qPrintable(paths.join(", ")));
-        QCOMPARE(paths.count(QStringLiteral("GET ") + kMartin + QStringLiteral("/messages")), 1);
+        int latestPages = 0;
+        for (const DevRequest &request : b.server.requestsTo("/api/app/chat/" + kMartin.toUtf8() + "/messages"))
+            latestPages += request.rawQuery == "limit=30" ? 1 : 0;
+        QCOMPARE(latestPages, 1);
     }
 
     void failedOpenings_data()
@@ -265,6 +307,55 @@ private slots:
         QCOMPARE(controller.at(9).text, QStringLiteral("Uno"));
         QVERIFY(!log.filter(QStringLiteral("update")).filter(uno).isEmpty());
         Q_UNUSED(conversation);
+    }
+
+    // Hub messages old and new, copies that move a message in time, receipts,
+    // shared and missing ids, reloads of the newest page: after each change
+    // the list the view model keeps by single steps equals what a whole sync
+    // after every change would have left.
+    void singleStepsMatchAWholeSync_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        for (quint32 seed = 1; seed <= 6; ++seed)
+            QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed;
+    }
+
+    void singleStepsMatchAWholeSync()
+    {
+        QFETCH(quint32, seed);
+        QRandomGenerator random(seed);
+        const auto below = [&](int n) { return int(random.bounded(n)); };
+        ChatBackend b;
+        b.install();
+        ChatThreadViewModel model(std::nullopt, kMartin);
+        runSync(model.initialise());
+        QList<ChatDisplayMessage> expected;
+        wholeSync(expected, b.store().messagesOf(kMartin));
+        QCOMPARE(describe(expected), describe(model.chatController()->messages()));
+        const QString me = QString::fromLatin1(devdemo::therapistId);
+        for (int step = 0; step < 150; ++step) {
+            const int kind = below(20);
+            if (kind == 0) {
+                runSync(b.store().openConversation(kMartin));
+            } else if (kind <= 2) {
+                const QList<models::ChatMsg> now = b.store().messagesOf(kMartin);
+                if (!now.isEmpty())
+                    b.store().applyRead(kMartin, kPatient, now[below(int(now.size()))].serverId());
+            } else {
+                Json m = Json::object();
+                const int server = below(60);
+                m["id"] = below(6) == 0 ? std::string() : "srv-" + std::to_string(server);
+                m["conversationId"] = kMartin.toStdString();
+                m["clientMessageId"] = below(3) == 0 ? "cli-" + std::to_string(below(15)) : std::string();
+                m["senderUserId"] = below(2) == 0 ? me.toStdString() : kPatient.toStdString();
+                m["text"] = "texto " + std::to_string(below(100));
+                m["creationTime"] = QStringLiteral("2025-03-1%1T%2:00:00Z").arg(below(3)).arg(10 + below(4)).toStdString();
+                m["seen"] = below(4) == 0;
+                b.store().applyMessage(m);
+            }
+            wholeSync(expected, b.store().messagesOf(kMartin));
+            QCOMPARE(describe(model.chatController()->messages()), describe(expected));
+        }
     }
 
     void anEmptyThreadIsFilledInOneStep()
