@@ -294,6 +294,17 @@ DevPaciente DevStore::addPaciente(DevPaciente paciente)
     return paciente;
 }
 
+bool DevStore::updatePaciente(const DevPaciente &paciente)
+{
+    for (DevPaciente &stored : _pacientes) {
+        if (stored.id == paciente.id) {
+            stored = paciente;
+            return true;
+        }
+    }
+    return false;
+}
+
 void DevStore::setWeeklySchedule(const QString &professionalId, QList<DevWeekDay> days)
 {
     _weekly.insert(professionalId, std::move(days));

@@ -142,6 +142,19 @@ struct DevPaciente
     std::optional<QString> userId;
     int modalidadHabitual = 0;
     bool consentimientoNotas = true;
+    std::optional<qint64> consentimientoNotasEnMs;
+    std::optional<int> duracionSesionMinutos;
+    std::optional<double> precioSesion;
+    bool whatsAppRecordatoriosOptOut = false;
+    int estiloNota = 0;
+    std::optional<QString> plantillaNotaId;
+    std::optional<QString> plantillaNombre;
+    std::optional<QString> marcoTerapeuticoId;
+    std::optional<QString> marcoNombre;
+    // None: the approach of the therapist's profile.
+    std::optional<int> enfoqueTerapeutico;
+    // Sessions held before the patient was registered here.
+    int sesionesPrevias = 0;
 
     QString nombreCompleto() const { return QStringList({nombre, apellido}).join(QLatin1Char(' ')).trimmed(); }
 };
@@ -236,6 +249,11 @@ public:
     QList<DevPaciente> pacientesOf(const QString &professionalId) const;
     std::optional<DevPaciente> pacienteById(const QString &id) const;
     DevPaciente addPaciente(DevPaciente paciente);
+    // Replaces the patient with the same id; false when there is none.
+    bool updatePaciente(const DevPaciente &paciente);
+    // Adds `count` generated patients to the demo therapist's practice, with
+    // and without accounts and with assorted note settings.
+    void seedCaseload(int count);
 
     // Availability: weekly schedule, per-date hours, blocks, booking settings.
     QList<DevWeekDay> weeklySchedule(const QString &professionalId) const { return _weekly.value(professionalId); }

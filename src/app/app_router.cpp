@@ -6,6 +6,7 @@
 #include "ui/views/chat_thread/chat_thread_view.h"
 #include "ui/views/login/login_view.h"
 #include "ui/views/pending_uploads/pending_uploads_view.h"
+#include "ui/views/patients/patients_view.h"
 #include "ui/views/in_review/in_review_view.h"
 #include "ui/views/professional_apply/professional_apply_view.h"
 #include "ui/views/role_chooser/role_chooser_view.h"
@@ -81,7 +82,8 @@ AppRouter::AppRouter()
     add<SessionPrepViewArguments>("SessionPrepView", P::standard);
     add<SessionRecordingViewArguments>("SessionRecordingView", P::standard);
     add<SessionNoteViewArguments>("SessionNoteView", P::standard);
-    add<PatientsViewArguments>("PatientsView", P::fade);
+    add<PatientsViewArguments>("PatientsView", P::fade,
+                               screen<PatientsViewArguments>([](const PatientsViewArguments &) { return new PatientsView; }));
     add<PatientDetailViewArguments>("PatientDetailView", P::fade);
     add<AskAiViewArguments>("AskAiView", P::standard);
     add<TransferPatientViewArguments>("TransferPatientView", P::standard);

@@ -5,6 +5,8 @@
 #include "ui/dialogs/dialog_type.h"
 #include "ui/dialogs/info_alert_dialog.h"
 #include "ui/dialogs/install_app_dialog.h"
+#include "ui/dialogs/invite_link_info/invite_link_info_dialog.h"
+#include "ui/dialogs/patient_name/patient_name_dialog.h"
 #include "ui/dialogs/placeholder_dialog.h"
 #include "ui/dialogs/uploading_chunks_dialog.h"
 
@@ -27,7 +29,10 @@ void setupDialogUi()
                     [](const core::DialogRequest &request, core::DialogCompleter completer) -> QWidget * {
                         return new InfoAlertDialog(request, std::move(completer));
                     });
-    builders.insert(int(DialogType::patientName), placeholder(DialogType::patientName));
+    builders.insert(int(DialogType::patientName),
+                    [](const core::DialogRequest &request, core::DialogCompleter completer) -> QWidget * {
+                        return new PatientNameDialog(request, std::move(completer));
+                    });
     builders.insert(int(DialogType::transcriptExcerpt), placeholder(DialogType::transcriptExcerpt));
     builders.insert(int(DialogType::startSession), placeholder(DialogType::startSession));
     builders.insert(int(DialogType::transcriptQuotePicker), placeholder(DialogType::transcriptQuotePicker));
@@ -36,7 +41,10 @@ void setupDialogUi()
                         return new InstallAppDialog(request, std::move(completer));
                     });
     builders.insert(int(DialogType::consentWarning), placeholder(DialogType::consentWarning));
-    builders.insert(int(DialogType::inviteLinkInfo), placeholder(DialogType::inviteLinkInfo));
+    builders.insert(int(DialogType::inviteLinkInfo),
+                    [](const core::DialogRequest &request, core::DialogCompleter completer) -> QWidget * {
+                        return new InviteLinkInfoDialog(request, std::move(completer));
+                    });
     builders.insert(int(DialogType::uploadingChunks),
                     [](const core::DialogRequest &request, core::DialogCompleter completer) -> QWidget * {
                         return new UploadingChunksDialog(request, std::move(completer));

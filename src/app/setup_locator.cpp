@@ -47,6 +47,8 @@
 #include "services/shell/desktop_dialog_service.h"
 #include "services/shell/desktop_window_service.h"
 #include "services/recording/session_audio_store.h"
+#include "platform/clipboard.h"
+#include "platform/share_service.h"
 #include "services/patients/pacientes_api_service.h"
 #include "services/recording/file_sesion_emulator_service.h"
 #include "services/recording/tramo_upload_queue_service.h"
@@ -135,6 +137,8 @@ core::Task<> setupLocator()
     locator.registerLazySingleton<CurrentRouteService>([] { return new CurrentRouteService; });
     locator.registerLazySingleton<DesktopDialogService>([] { return new DesktopDialogService; });
     locator.registerLazySingleton<DesktopWindowService>([] { return new DesktopWindowService; });
+    locator.registerLazySingleton<Clipboard>([] { return new SystemClipboard; });
+    locator.registerLazySingleton<ShareService>([] { return new DesktopShareService; });
     locator.registerLazySingleton<ChatApiService>([] {
         return new ChatApiService(core::locator().get<ApiService>(),
                                   [] { return core::locator().get<AuthService>().userId(); });

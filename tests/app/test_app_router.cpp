@@ -137,7 +137,8 @@ private slots:
             // wait for theirs.
             static const QStringList built{Routes::startupView, Routes::loginView, Routes::roleChooserView,
                                            Routes::professionalApplyView, Routes::inReviewView,
-                                           Routes::pendingUploadsView, Routes::chatView, Routes::chatThreadView};
+                                           Routes::pendingUploadsView, Routes::chatView, Routes::chatThreadView,
+                                           Routes::patientsView};
             if (route.argumentsRequired || built.contains(route.path))
                 continue;
             const auto page = open(router, route.path);
@@ -236,8 +237,8 @@ private slots:
         core::NavigationService navigation;
         navigation.attach(&stack);
         AppRouter().installOn(navigation);
-        navigation.clearStackAndShow("/patients-view?tab=1");
-        QCOMPARE(navigation.currentRoute(), QStringLiteral("/patients-view?tab=1"));
+        navigation.clearStackAndShow("/today-view?tab=1");
+        QCOMPARE(navigation.currentRoute(), QStringLiteral("/today-view?tab=1"));
         QVERIFY_THROWS_EXCEPTION(core::UnknownRouteError, navigation.clearStackAndShow("/nowhere-view"));
 
         qputenv("HALVORA_NO_ANIMATIONS", "0");
