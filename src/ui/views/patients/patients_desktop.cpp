@@ -593,6 +593,7 @@ void PatientsDesktop::refresh()
             pill->setObjectName(QString::fromLatin1(keys[int(filter)]));
             _pillWidgets.append(pill);
             _pills->addItem(pill);
+            pill->show();
         }
     }
     for (int i = 0; i < filters.size(); ++i) {

@@ -10,19 +10,33 @@
 #include <QLineEdit>
 #include <QPainter>
 
+namespace {
+
+// A frameless line edit whose height is the field's business, not the font's.
+class SearchEdit final : public QLineEdit
+{
+public:
+    QSize minimumSizeHint() const override { return QSize(QLineEdit::minimumSizeHint().width(), 20); }
+    QSize sizeHint() const override { return QSize(QLineEdit::sizeHint().width(), 36); }
+};
+
+} // namespace
+
 DeskSearchField::DeskSearchField(const QString &hint, std::function<void(const QString &)> onChange, int width,
                                  QWidget *parent)
     : QWidget(parent), _width(width)
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(11, 0, 12, 0);
+    row->setContentsMargins(11, 2, 12, 2);
     row->setSpacing(11);
     row->addWidget(new IconGlyph(LucideIcons::search, 18, PaletteRole::textMuted));
-    _edit = new QLineEdit;
+    _edit = new SearchEdit;
     _edit->setObjectName(QStringLiteral("desk-search-input"));
     _edit->setPlaceholderText(hint);
     _edit->setFrame(false);
+    // The box is 40 high whatever the font's own line edit would ask for.
+    _edit->setFixedHeight(36);
     _edit->setFont(AppTextStyles::sans(500, 15, 20).font());
     _edit->setAttribute(Qt::WA_MacShowFocusRect, false);
     _edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
