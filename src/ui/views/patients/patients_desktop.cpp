@@ -49,7 +49,7 @@ QWidget *flexibleCell(QWidget *content)
     auto *layout = new QHBoxLayout(cell);
     layout->setContentsMargins(0, 0, 12, 0);
     layout->setSpacing(0);
-    layout->addWidget(content);
+    layout->addWidget(content, 0, Qt::AlignVCenter);
     return cell;
 }
 
@@ -161,7 +161,7 @@ public:
         patientRow->addWidget(_initials);
         _name = oneLine(QString(), AppDesktopText::label(), PaletteRole::text);
         _name->setObjectName(QStringLiteral("patient-row-name"));
-        patientRow->addWidget(_name, 1);
+        patientRow->addWidget(_name, 1, Qt::AlignVCenter);
         _tag = new DeskTag(QString(), DeskTagTone::primary);
         _tag->setObjectName(QStringLiteral("patient-row-tag"));
         patientRow->addWidget(_tag);

@@ -106,15 +106,26 @@ core::Task<> PatientsViewModel::load()
         auto page = co_await _pacientesApi.list(sent);
         if (!alive || seq != _loadSeq)
             co_return;
-        _pacientes = page.items();
-        _total = std::max(page.totalCount(), int(_pacientes.size()));
-        clearErrorFor(modelKey());
+        applyPage(page);
     } catch (...) {
         if (!alive || seq != _loadSeq)
             co_return;
         setErrorFor(modelKey(), std::current_exception());
     }
     setBusy(false);
+    notifyListeners();
+}
+
+void PatientsViewModel::applyPage(const models::PagedResultDto<PacienteListaDto> &page)
+{
+    _pacientes = page.items();
+    _total = std::max(page.totalCount(), int(_pacientes.size()));
+    _ultimaSesionDay.clear();
+    for (const PacienteListaDto &paciente : std::as_const(_pacientes))
+        if (paciente.ultimaSesionEn())
+            _ultimaSesionDay.insert(paciente.id(), ClinicTime::wall(*paciente.ultimaSesionEn()).date());
+    rebuildVisible();
+    clearErrorFor(modelKey());
     notifyListeners();
 }
 
@@ -134,6 +145,47 @@ core::Task<> PatientsViewModel::refresh()
         co_return;
     if (_agendaCargada)
         co_await loadAgenda();
+}
+
+QDate PatientsViewModel::today() const
+{
+    const qint64 nowUs = ClinicTime::nowUtc().micros();
+    const QString zone = ClinicTime::timeZoneId();
+    if (_today.isValid() && nowUs >= _todayFromUs && nowUs < _todayUntilUs && zone == _todayZone)
+        return _today;
+    _todayZone = zone;
+    _today = ClinicTime::now().date();
+    _todayFromUs = ClinicTime::instantFromWall(core::CivilDateTime::atMidnight(_today)).micros();
+    _todayUntilUs = ClinicTime::instantFromWall(core::CivilDateTime::atMidnight(_today.addDays(1))).micros();
+    return _today;
+}
+
+void PatientsViewModel::applyAgenda(QList<ReservationDto> reservations)
+{
+    const QDate today = this->today();
+    std::stable_sort(reservations.begin(), reservations.end(),
+                     [](const ReservationDto &a, const ReservationDto &b) { return a.startDate() < b.startDate(); });
+    const QDate weekEnd = today.addDays(8 - today.dayOfWeek());
+    const QDateTime now = ClinicTime::nowUtc().toQDateTimeUtc();
+    QHash<QString, ReservationDto> proximas;
+    QHash<QString, QDate> days;
+    QSet<QString> estaSemana;
+    for (const ReservationDto &reservation : std::as_const(reservations)) {
+        const QString pacienteId = reservation.pacienteId().value_or(QString());
+        if (pacienteId.isEmpty() || reservation.endDate() <= now || proximas.contains(pacienteId))
+            continue;
+        const QDate day = reservationDay(reservation);
+        proximas.insert(pacienteId, reservation);
+        days.insert(pacienteId, day);
+        if (day < weekEnd)
+            estaSemana.insert(pacienteId);
+    }
+    _proximas = std::move(proximas);
+    _proximaDay = std::move(days);
+    _conSesionEstaSemana = std::move(estaSemana);
+    _agendaCargada = true;
+    rebuildVisible();
+    notifyListeners();
 }
 
 QDate PatientsViewModel::reservationDay(const ReservationDto &reservation)
@@ -156,25 +208,7 @@ core::Task<> PatientsViewModel::loadAgenda()
         QList<ReservationDto> reservations = co_await _booking.getAgenda(from, to);
         if (!alive)
             co_return;
-        std::stable_sort(reservations.begin(), reservations.end(),
-                         [](const ReservationDto &a, const ReservationDto &b) { return a.startDate() < b.startDate(); });
-        const QDate weekEnd = today.addDays(8 - today.dayOfWeek());
-        const QDateTime now = ClinicTime::nowUtc().toQDateTimeUtc();
-        QHash<QString, ReservationDto> proximas;
-        QSet<QString> estaSemana;
-        for (const ReservationDto &reservation : reservations) {
-            const QString pacienteId = reservation.pacienteId().value_or(QString());
-            if (pacienteId.isEmpty() || reservation.endDate() <= now)
-                continue;
-            if (proximas.contains(pacienteId))
-                continue;
-            proximas.insert(pacienteId, reservation);
-            if (reservationDay(reservation) < weekEnd)
-                estaSemana.insert(pacienteId);
-        }
-        _proximas = std::move(proximas);
-        _conSesionEstaSemana = std::move(estaSemana);
-        _agendaCargada = true;
+        applyAgenda(std::move(reservations));
     } catch (...) {
         // A failed read changes nothing: the week's filter stays hidden until one succeeds.
         if (!alive)
@@ -186,6 +220,7 @@ core::Task<> PatientsViewModel::loadAgenda()
 void PatientsViewModel::setFiltro(PatientsFilter filtro)
 {
     _filtro = filtro;
+    rebuildVisible();
     notifyListeners();
 }
 
@@ -213,24 +248,32 @@ bool keeps(PatientsFilter filter, const PacienteListaDto &paciente, const QSet<Q
 
 } // namespace
 
-QList<PacienteListaDto> PatientsViewModel::visiblePatients() const
+void PatientsViewModel::rebuildVisible()
 {
+    _countEstaSemana = 0;
+    _countSinCuenta = 0;
+    _visible.clear();
+    for (const PacienteListaDto &paciente : std::as_const(_pacientes)) {
+        _countEstaSemana += keeps(PatientsFilter::estaSemana, paciente, _conSesionEstaSemana);
+        _countSinCuenta += keeps(PatientsFilter::sinCuenta, paciente, _conSesionEstaSemana);
+        if (_filtro != PatientsFilter::todos && keeps(_filtro, paciente, _conSesionEstaSemana))
+            _visible.append(paciente);
+    }
     if (_filtro == PatientsFilter::todos)
-        return _pacientes;
-    QList<PacienteListaDto> visible;
-    for (const PacienteListaDto &paciente : _pacientes)
-        if (keeps(_filtro, paciente, _conSesionEstaSemana))
-            visible.append(paciente);
-    return visible;
+        _visible = _pacientes;
 }
 
 int PatientsViewModel::countFor(PatientsFilter filter) const
 {
-    if (filter == PatientsFilter::todos)
+    switch (filter) {
+    case PatientsFilter::todos:
         return _total;
-    return int(std::count_if(_pacientes.cbegin(), _pacientes.cend(), [&](const PacienteListaDto &paciente) {
-        return keeps(filter, paciente, _conSesionEstaSemana);
-    }));
+    case PatientsFilter::estaSemana:
+        return _countEstaSemana;
+    case PatientsFilter::sinCuenta:
+        return _countSinCuenta;
+    }
+    return 0;
 }
 
 QString PatientsViewModel::noteStyle(const PacienteListaDto &paciente)
@@ -261,8 +304,8 @@ QString PatientsViewModel::notasLabel(const PacienteListaDto &paciente)
 
 bool PatientsViewModel::tieneSesionHoy(const PacienteListaDto &paciente) const
 {
-    const auto it = _proximas.constFind(paciente.id());
-    return it != _proximas.cend() && reservationDay(*it) == ClinicTime::now().date();
+    const auto it = _proximaDay.constFind(paciente.id());
+    return it != _proximaDay.cend() && *it == today();
 }
 
 QString PatientsViewModel::ultimaSesionLabel(QDate last, QDate today)
@@ -283,15 +326,17 @@ QString PatientsViewModel::ultimaSesionLabel(QDate last, QDate today)
 
 QString PatientsViewModel::proximaSesionLabel(const PacienteListaDto &paciente) const
 {
-    const QDate today = ClinicTime::now().date();
+    const QDate today = this->today();
     const auto it = _proximas.constFind(paciente.id());
     if (it == _proximas.cend()) {
         if (!paciente.ultimaSesionEn())
             return QStringLiteral("Sin sesiones");
-        return ultimaSesionLabel(ClinicTime::wall(*paciente.ultimaSesionEn()).date(), today);
+        const auto day = _ultimaSesionDay.constFind(paciente.id());
+        return ultimaSesionLabel(day != _ultimaSesionDay.cend() ? *day : ClinicTime::wall(*paciente.ultimaSesionEn()).date(),
+                                 today);
     }
     const ReservationDto &reservation = *it;
-    const QDate day = reservationDay(reservation);
+    const QDate day = _proximaDay.value(paciente.id());
     // Calendar days between the two clinic dates, so a daylight-saving change
     // between them cannot make tomorrow read as today.
     const qint64 days = today.daysTo(day);

@@ -6,6 +6,7 @@
 #include "core/civil_date_time.h"
 #include "core/scheduler.h"
 #include "models/shared/paciente_lista_dto.h"
+#include "models/shared/paged_result_dto.h"
 #include "models/shared/reservation_dto.h"
 #include "ui/common/tab_navigation.h"
 #include "ui/views/patients/patients_filter.h"
@@ -74,13 +75,17 @@ public:
     bool isFirstLoad() const { return isBusy() && _pacientes.isEmpty(); }
 
     core::Task<> load();
+    // What a load does with its answer: the page becomes the list.
+    void applyPage(const models::PagedResultDto<models::PacienteListaDto> &page);
+    // What an agenda read does with its reservations (in any order).
+    void applyAgenda(QList<models::ReservationDto> reservations);
     void setFilter(const QString &text);
     core::Task<> refresh();
     core::Task<> loadAgenda();
     void setFiltro(PatientsFilter filtro);
 
     QList<PatientsFilter> filtrosDisponibles() const;
-    QList<models::PacienteListaDto> visiblePatients() const;
+    const QList<models::PacienteListaDto> &visiblePatients() const { return _visible; }
     int countFor(PatientsFilter filter) const;
 
     static QString noteStyle(const models::PacienteListaDto &paciente);
@@ -109,6 +114,10 @@ protected:
     core::NavigationService &tabNavigationService() const override { return _navigation; }
 
 private:
+    // The clinic's date now, kept while the clock stays within that day.
+    QDate today() const;
+    // Works out the visible patients and the filters' counts again.
+    void rebuildVisible();
     void showSnackbar(const QString &text) const;
     core::Task<QString> resolveSlug();
 
@@ -126,7 +135,18 @@ private:
     int _loadSeq = 0;
     core::TimerHandle _debounce;
     PatientsFilter _filtro = PatientsFilter::todos;
+    QList<models::PacienteListaDto> _visible;
+    int _countEstaSemana = 0;
+    int _countSinCuenta = 0;
     QHash<QString, models::ReservationDto> _proximas;
+    // The clinic date of each loaded patient's last session.
+    QHash<QString, QDate> _ultimaSesionDay;
+    // The clinic day of each entry of _proximas.
+    QHash<QString, QDate> _proximaDay;
+    mutable QDate _today;
+    mutable qint64 _todayFromUs = 0;
+    mutable qint64 _todayUntilUs = 0;
+    mutable QString _todayZone;
     QSet<QString> _conSesionEstaSemana;
     bool _agendaCargada = false;
     std::optional<QString> _slug;

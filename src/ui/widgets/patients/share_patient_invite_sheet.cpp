@@ -177,10 +177,12 @@ void SharePatientInviteSheet::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = rect().toRectF();
+    // Rounded at the top only.
     QPainterPath shape;
+    shape.setFillRule(Qt::WindingFill);
     shape.addRoundedRect(box, 20, 20);
     shape.addRect(QRectF(0, 20, box.width(), box.height() - 20));
-    painter.fillPath(shape.simplified(), ThemeColor(PaletteRole::surface).resolve());
+    painter.fillPath(shape, ThemeColor(PaletteRole::surface).resolve());
     QPainterPath handle;
     handle.addRoundedRect(QRectF((box.width() - 36) / 2, 10, 36, 4), 2, 2);
     painter.fillPath(handle, ThemeColor(PaletteRole::borderStrong).resolve());
