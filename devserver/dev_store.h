@@ -203,6 +203,9 @@ public:
 
     // Drops everything and seeds the demo data again.
     void reset();
+    // Adds `count` generated patients to the demo therapist's practice, with
+    // and without accounts and with assorted note settings.
+    void seedCaseload(int count);
 
     QList<DevUser> users() const { return _users; }
     std::optional<DevUser> userById(const QString &id) const;
@@ -249,11 +252,8 @@ public:
     QList<DevPaciente> pacientesOf(const QString &professionalId) const;
     std::optional<DevPaciente> pacienteById(const QString &id) const;
     DevPaciente addPaciente(DevPaciente paciente);
-    // Replaces the patient with the same id; false when there is none.
+    // Replaces the record with the same id; false when there is none.
     bool updatePaciente(const DevPaciente &paciente);
-    // Adds `count` generated patients to the demo therapist's practice, with
-    // and without accounts and with assorted note settings.
-    void seedCaseload(int count);
 
     // Availability: weekly schedule, per-date hours, blocks, booking settings.
     QList<DevWeekDay> weeklySchedule(const QString &professionalId) const { return _weekly.value(professionalId); }

@@ -16,11 +16,6 @@ const core::JsonDocument &objectBody(const core::HttpResponse &response)
     return *response.body;
 }
 
-QString pacientePath(const QString &id)
-{
-    return kPacientes + QLatin1Char('/') + QString::fromLatin1(core::UrlHelpers::segment(id));
-}
-
 } // namespace
 
 PacientesApiService::PacientesApiService(ApiService &api) : _api(api) {}
@@ -77,7 +72,7 @@ core::Json PacientesApiService::updateBody(const PacienteUpdate &values)
 
 core::Task<models::PacienteListaDto> PacientesApiService::update(QString id, PacienteUpdate values)
 {
-    const QString path = pacientePath(id);
+    const QString path = kPacientes + QLatin1Char('/') + QString::fromLatin1(core::UrlHelpers::segment(id));
     const core::HttpRequestBody requestBody = updateBody(values);
     const core::HttpResponse response = co_await _api.client().put(path, requestBody);
     co_return models::PacienteListaDto::fromJson(objectBody(response));
@@ -85,7 +80,7 @@ core::Task<models::PacienteListaDto> PacientesApiService::update(QString id, Pac
 
 core::Task<models::PacienteListaDto> PacientesApiService::registrarConsentimientoNotas(QString id)
 {
-    const QString path = pacientePath(id);
+    const QString path = kPacientes + QLatin1Char('/') + QString::fromLatin1(core::UrlHelpers::segment(id));
     core::JsonWriter body;
     body.put("consentimientoNotas", true);
     const core::HttpRequestBody requestBody = body.json();
