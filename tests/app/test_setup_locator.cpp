@@ -52,7 +52,8 @@ private slots:
                             "FileSesionEmulatorService", "PrivacyLockService", "AccountSetupApiService",
                             "PlantillasNotaApiService", "MarcosTerapeuticosApiService", "PostAuthRouter",
                             "CrashReportingService", "ConnectivityService", "CurrentRouteService",
-                            "DesktopDialogService", "DesktopWindowService", "ChatApiService", "ChatStateService",
+                            "DesktopDialogService", "DesktopWindowService", "Clipboard", "ShareService",
+                            "ChatApiService", "ChatStateService",
                             "ChatRealtimeService", "ChatSessionService",
                         }));
         // Registering creates nothing.

@@ -200,7 +200,7 @@ private slots:
             static const AppRouter router;
             static const QStringList built{Routes::loginView, Routes::roleChooserView, Routes::professionalApplyView,
                                            Routes::inReviewView, Routes::pendingUploadsView, Routes::chatView,
-                                           Routes::chatThreadView};
+                                           Routes::chatThreadView, Routes::patientsView};
             if (built.contains(path))
                 return new PlaceholderPage(path, arguments);
             return router.generate(path, arguments);
