@@ -4,6 +4,25 @@
 
 #include <algorithm>
 
+namespace {
+
+const char *const kResumenes[] = {
+    "Seguimiento de los objetivos acordados y de la tarea de la semana.",
+    "Trabajamos la ansiedad anticipatoria antes de las reuniones de trabajo; registra menos evitación.",
+    "Revisamos el vínculo con la madre y los límites en las visitas del fin de semana.",
+    "Duelo por la mudanza de su hermana: aparece más enojo que tristeza, lo pudimos nombrar.",
+    "Mejor descanso desde que sostiene la rutina nocturna; quedan pendientes los despertares tempranos.",
+};
+
+const char *const kHitos[] = {
+    "Pudo decir que no a una tarea extra sin sentir culpa.",
+    "Retomó la actividad física dos veces por semana.",
+    "Primera semana sin ataques de pánico.",
+    "Habló con su pareja sobre la distribución de las tareas.",
+};
+
+} // namespace
+
 void seedDemoRecordings(DevSessions &sessions, const DevStore &store, qint64 nowUtcMs)
 {
     const QString prefix = QStringLiteral("7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3c60");
@@ -28,7 +47,10 @@ void seedDemoRecordings(DevSessions &sessions, const DevStore &store, qint64 now
         sesion.pacienteId = reservation.pacienteId;
         sesion.pacienteNombre = reservation.clientName;
         sesion.titulo = QStringLiteral("Sesión %1").arg(reservation.number);
-        sesion.resumen = QStringLiteral("Seguimiento de los objetivos acordados y de la tarea de la semana.");
+        sesion.resumen = QString::fromUtf8(kResumenes[index % 5]);
+        if (index % 3 != 0)
+            for (int h = 0; h < 1 + index % 2; ++h)
+                sesion.hitos.append(QString::fromUtf8(kHitos[(index + h) % 4]));
         // 3: the transcript is complete and the note waits for review; 4: done.
         sesion.estadoTranscripcion = index == int(past.size()) ? 3 : 4;
         sesion.creadaMs = reservation.startUtcMs;

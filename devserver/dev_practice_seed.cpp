@@ -7,6 +7,8 @@
 #include <QDateTime>
 #include <QTimeZone>
 
+#include <algorithm>
+
 namespace {
 
 QString seedId(int group, int index)
@@ -21,6 +23,12 @@ struct SeedPatient {
     const char *apellido;
     const char *telefono;
     int modalidad;
+    bool cuenta = false;
+    int estilo = 0;
+    const char *plantilla = nullptr;
+    const char *marco = nullptr;
+    int enfoque = -1; // -1: the profile's approach
+    int previas = 0;
 };
 
 } // namespace
@@ -59,12 +67,30 @@ void DevStore::seedPractice()
                                                          {"sessionDurationMinutes", 50}});
 
     const SeedPatient people[] = {
-        {"Martín", "Pereira", "+598 98 765 432", 0},  {"Ana", "Sosa", "+598 99 214 873", 1},
-        {"Federico", "Giménez", "+598 94 330 152", 0}, {"Carolina", "Benítez", "+598 91 877 409", 1},
-        {"Santiago", "Olivera", "+598 95 602 318", 0}, {"Florencia", "Acosta", "+598 93 145 776", 1},
-        {"Matías", "Cabrera", "+598 92 509 664", 0},  {"Gimena", "Torres", "+598 97 881 230", 0},
-        {"Nicolás", "Fagúndez", "+598 98 034 517", 0}, {"Agustina", "Ferreira", "+598 99 672 041", 1},
-        {"Bruno", "Castro", "+598 94 218 905", 0},    {"Paula", "Techera", "+598 91 360 582", 0},
+        {"Martín", "Pereira", "+598 98 765 432", 0, true, 0, nullptr, nullptr, 1},
+        {"Ana", "Sosa", "+598 99 214 873", 1, false, 1, nullptr, nullptr, 0},
+        {"Federico", "Giménez", "+598 94 330 152", 0, true, 0, "Nota breve de seguimiento", nullptr, 1},
+        {"Carolina", "Benítez", "+598 91 877 409", 1, false, 2, nullptr, "Mentalización", -1},
+        {"Santiago", "Olivera", "+598 95 602 318", 0},
+        {"Florencia", "Acosta", "+598 93 145 776", 1, false, 0, nullptr, nullptr, 3},
+        {"Matías", "Cabrera", "+598 92 509 664", 0, false, 3, nullptr, nullptr, 4},
+        {"Gimena", "Torres", "+598 97 881 230", 0, true, 0, nullptr, nullptr, 2},
+        {"Nicolás", "Fagúndez", "+598 98 034 517", 0},
+        {"Agustina", "Ferreira", "+598 99 672 041", 1},
+        {"Bruno", "Castro", "+598 94 218 905", 0, false, 1, nullptr, nullptr, 5, 8},
+        {"Paula", "Techera", "+598 91 360 582", 0},
+        {"Valentina", "Rodríguez", "+598 99 118 204", 1, true, 0, nullptr, nullptr, 1},
+        {"Joaquín", "Méndez", "+598 95 771 390", 0},
+        {"Sofía", "Larrosa", "+598 93 502 617", 1, false, 1, nullptr, nullptr, 0},
+        {"Diego", "Martínez", "+598 92 640 155", 0, false, 0, "Nota breve de seguimiento", nullptr, -1},
+        {"Lorena", "Silva", "+598 98 297 463", 0, false, 2, nullptr, nullptr, 2},
+        {"Rodrigo", "Píriz", "+598 94 813 072", 0, false, 0, nullptr, nullptr, -1, 6},
+        {"Micaela", "Duarte", "+598 91 466 928", 1},
+        {"Emiliano", "Suárez", "+598 97 305 841", 0, false, 3, nullptr, nullptr, 1},
+        {"Victoria", "Cardozo", "+598 99 580 316", 1, true, 0, nullptr, "Mentalización", -1},
+        {"Germán", "Rocha", "+598 95 124 679", 0, false, 0, nullptr, nullptr, 4, 12},
+        {"Natalia", "Viera", "+598 93 877 521", 0, true, 1, nullptr, nullptr, 1},
+        {"Ignacio", "Bentancor", "+598 92 019 384", 0},
     };
     QList<DevPaciente> pacientes;
     int index = 0;
@@ -76,6 +102,18 @@ void DevStore::seedPractice()
         paciente.apellido = QString::fromUtf8(person.apellido);
         paciente.telefono = QString::fromUtf8(person.telefono);
         paciente.modalidadHabitual = person.modalidad;
+        paciente.estiloNota = person.estilo;
+        if (person.plantilla) {
+            paciente.plantillaNotaId = seedId(60, 1);
+            paciente.plantillaNombre = QString::fromUtf8(person.plantilla);
+        }
+        if (person.marco) {
+            paciente.marcoTerapeuticoId = seedId(61, 1);
+            paciente.marcoNombre = QString::fromUtf8(person.marco);
+        }
+        if (person.enfoque >= 0)
+            paciente.enfoqueTerapeutico = person.enfoque;
+        paciente.sesionesPrevias = person.previas;
         if (index == 1) {
             paciente.userId = QString::fromLatin1(devdemo::patientId);
             paciente.email = QString::fromLatin1(devdemo::patientEmail);
@@ -87,6 +125,11 @@ void DevStore::seedPractice()
                 "**Medicación**\n\nNinguna por ahora.\n\n"
                 "**Acuerdos**\n\n1. Sesiones semanales los martes\n2. Registro de sueño entre sesiones");
             paciente.notaGeneralActualizadaMs = at(-2, 2, 18);
+        } else if (person.cuenta) {
+            // Accounts of their own that sign in elsewhere; the demo has no password for them.
+            paciente.userId = seedId(90, index);
+            paciente.email = QString::fromUtf8(person.nombre).toLower().left(1)
+                             + QString::fromUtf8(person.apellido).toLower() + QStringLiteral("@correo.com.uy");
         }
         if (index == 2) {
             paciente.notaGeneral = QStringLiteral("Consulta por duelo reciente. Vive con su hermana.");
@@ -148,6 +191,49 @@ void DevStore::seedPractice()
     session(10, 0, 3, 11, 21, 0, 0);
     session(11, 1, 2, 16, 2, 0, 0);
 
+    // Sessions counted from today: one later today (so the list always has a
+    // "Hoy"), tomorrow, and last sessions 1, 3, 10 and 40 days ago.
+    const QDateTime nowLocal = QDateTime::fromMSecsSinceEpoch(_nowUtcMs(), zone);
+    const auto daysFrom = [&](int days, int hour, int minute = 0) {
+        return QDateTime(today.addDays(days), QTime(hour, minute), zone).toMSecsSinceEpoch();
+    };
+    const auto onDay = [&](int patient, qint64 startUtcMs, int number, int modality) {
+        const DevPaciente &paciente = pacientes.at(patient);
+        DevReservation reservation;
+        reservation.id = seedId(21, ++sessionIndex);
+        reservation.professionalId = lucia->id;
+        reservation.patientUserId = paciente.userId.value_or(QString());
+        reservation.pacienteId = paciente.id;
+        reservation.clientName = paciente.nombreCompleto();
+        reservation.startUtcMs = startUtcMs;
+        reservation.modality = modality;
+        reservation.number = number;
+        reservation.price = 2500;
+        reservation.createdUtcMs = startUtcMs - 14LL * 86'400'000;
+        addReservation(reservation);
+    };
+    // Later today: on the next quarter hour at least half an hour away, at
+    // 23:00 at the latest.
+    const QTime soon = nowLocal.time().addSecs(30 * 60);
+    const bool pastMidnight = soon < nowLocal.time();
+    const int quarter = pastMidnight ? 23 * 4 : std::min(23 * 4, (soon.hour() * 60 + soon.minute() + 14) / 15);
+    const qint64 laterToday = QDateTime(today, QTime(quarter / 4, (quarter % 4) * 15), zone).toMSecsSinceEpoch();
+    onDay(12, daysFrom(-3, 10), 5, 1);
+    onDay(12, laterToday, 6, 1);
+    onDay(13, laterToday + 3'600'000, 1, 0);
+    onDay(14, daysFrom(-1, 9), 3, 1);
+    onDay(14, daysFrom(20, 15), 4, 1);
+    onDay(15, daysFrom(-10, 17), 9, 0);
+    onDay(16, daysFrom(-40, 11), 2, 0);
+    onDay(18, daysFrom(12, 10), 1, 1);
+    onDay(19, daysFrom(-3, 18), 14, 0);
+    onDay(19, daysFrom(4, 18), 15, 0);
+    onDay(20, daysFrom(-10, 9), 7, 1);
+    onDay(20, daysFrom(9, 9), 8, 1);
+    onDay(21, daysFrom(-1, 16), 13, 0);
+    onDay(22, daysFrom(1, 12), 4, 0);
+    onDay(23, daysFrom(-3, 12), 2, 0);
+
     // Three requests waiting for the therapist's answer.
     const qint64 now = _nowUtcMs();
     const auto request = [&](int n, const QString &name, int week, int weekday, int hour, int status, int modality,
@@ -192,4 +278,29 @@ void DevStore::seedPractice()
     supervision.toHHMM = QStringLiteral("19:00");
     supervision.reason = QStringLiteral("Supervisión");
     addBlock(supervision);
+}
+
+void DevStore::seedCaseload(int count)
+{
+    static const char *const nombres[] = {"Lucas", "Martina", "Tomás", "Julieta", "Facundo", "Camila",
+                                          "Franco", "Victoria", "Gonzalo", "Rocío", "Mauricio", "Belén"};
+    static const char *const apellidos[] = {"González", "Rodríguez", "Fernández", "López", "García", "Pérez",
+                                            "Martínez", "Sánchez", "Romero", "Álvarez", "Núñez", "Morales"};
+    const int start = int(_pacientes.size());
+    for (int i = 0; i < count; ++i) {
+        const int n = start + i;
+        DevPaciente paciente;
+        paciente.professionalId = QString::fromLatin1(devdemo::professionalId);
+        paciente.nombre = QString::fromUtf8(nombres[n % 12]);
+        paciente.apellido = QString::fromUtf8(apellidos[(n / 12) % 12]) + QStringLiteral(" ") + QString::number(n);
+        paciente.telefono = QStringLiteral("+598 9%1").arg(1'000'000 + n, 7, 10, QLatin1Char('0'));
+        paciente.modalidadHabitual = n % 2;
+        paciente.estiloNota = n % 4;
+        if (n % 3 == 0)
+            paciente.enfoqueTerapeutico = n % 6;
+        if (n % 4 == 0)
+            paciente.userId = newId();
+        paciente.sesionesPrevias = n % 5 == 0 ? 3 : 0;
+        addPaciente(paciente);
+    }
 }

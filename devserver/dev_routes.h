@@ -19,8 +19,6 @@ void registerSessionRoutes(DevServer &server);
 void registerTemplateRoutes(DevServer &server);
 void registerStaffRoutes(DevServer &server);
 void registerPracticeRoutes(DevServer &server);
-// A patient record as the patient routes write it.
-nlohmann::ordered_json devPacienteJson(DevServer &server, const DevPaciente &paciente);
 void registerChatRoutes(DevServer &server);
 
 // "/dev/hubs/<name>/..." test controls of one hub (hub_control_routes.cpp).

@@ -145,6 +145,19 @@ struct DevPaciente
     // The therapist's general note about the patient (markdown) and when it last changed.
     std::optional<QString> notaGeneral;
     qint64 notaGeneralActualizadaMs = 0;
+    std::optional<qint64> consentimientoNotasEnMs;
+    std::optional<int> duracionSesionMinutos;
+    std::optional<double> precioSesion;
+    bool whatsAppRecordatoriosOptOut = false;
+    int estiloNota = 0;
+    std::optional<QString> plantillaNotaId;
+    std::optional<QString> plantillaNombre;
+    std::optional<QString> marcoTerapeuticoId;
+    std::optional<QString> marcoNombre;
+    // None: the approach of the therapist's profile.
+    std::optional<int> enfoqueTerapeutico;
+    // Sessions held before the patient was registered here.
+    int sesionesPrevias = 0;
 
     QString nombreCompleto() const { return QStringList({nombre, apellido}).join(QLatin1Char(' ')).trimmed(); }
 };
@@ -193,6 +206,9 @@ public:
 
     // Drops everything and seeds the demo data again.
     void reset();
+    // Adds `count` generated patients to the demo therapist's practice, with
+    // and without accounts and with assorted note settings.
+    void seedCaseload(int count);
 
     QList<DevUser> users() const { return _users; }
     std::optional<DevUser> userById(const QString &id) const;

@@ -101,6 +101,18 @@ DevReply reservations(const DevRequest &request, const DevStore &store, const De
 
 // ---- Patients ----------------------------------------------------------------------
 
+// Lower case without accents, for the name search.
+QString folded(const QString &text)
+{
+    const QString decomposed = text.normalized(QString::NormalizationForm_D);
+    QString out;
+    out.reserve(decomposed.size());
+    for (const QChar c : decomposed)
+        if (c.category() != QChar::Mark_NonSpacing)
+            out.append(c.toLower());
+    return out;
+}
+
 Json pacienteJson(DevServer &server, const DevPaciente &paciente, qint64 nowUtcMs)
 {
     QList<DevSesion> sesiones;
@@ -127,6 +139,10 @@ Json pacienteJson(DevServer &server, const DevPaciente &paciente, qint64 nowUtcM
                                  {"cuando", text(wireTime(sesion.iniciadaMs.value_or(sesion.creadaMs)))},
                                  {"resumen", optionalText(sesion.resumen)}});
     const DevSesion *last = sesiones.isEmpty() ? nullptr : &sesiones.first();
+    Json hitos = Json::array();
+    if (last)
+        for (const QString &hito : last->hitos)
+            hitos.push_back(text(hito));
     Json body;
     body["id"] = text(paciente.id);
     body["nombre"] = text(paciente.nombre);
@@ -134,33 +150,34 @@ Json pacienteJson(DevServer &server, const DevPaciente &paciente, qint64 nowUtcM
     body["nombreCompleto"] = text(paciente.nombreCompleto());
     body["telefono"] = optionalText(paciente.telefono);
     body["email"] = optionalText(paciente.email);
-    body["duracionSesionMinutos"] = 50;
-    body["precioSesion"] = 2500.0;
-    body["whatsAppRecordatoriosOptOut"] = false;
-    body["estiloNota"] = 0;
-    body["plantillaNotaId"] = nullptr;
-    body["plantillaNombre"] = nullptr;
-    body["marcoTerapeuticoId"] = nullptr;
-    body["marcoNombre"] = nullptr;
-    body["enfoqueTerapeutico"] = nullptr;
+    body["duracionSesionMinutos"] = paciente.duracionSesionMinutos.value_or(50);
+    body["precioSesion"] = paciente.precioSesion.value_or(2500.0);
+    body["whatsAppRecordatoriosOptOut"] = paciente.whatsAppRecordatoriosOptOut;
+    body["estiloNota"] = paciente.estiloNota;
+    body["plantillaNotaId"] = optionalText(paciente.plantillaNotaId);
+    body["plantillaNombre"] = optionalText(paciente.plantillaNombre);
+    body["marcoTerapeuticoId"] = optionalText(paciente.marcoTerapeuticoId);
+    body["marcoNombre"] = optionalText(paciente.marcoNombre);
+    body["enfoqueTerapeutico"] = paciente.enfoqueTerapeutico ? Json(*paciente.enfoqueTerapeutico) : Json(nullptr);
     body["ultimaSesionId"] = last ? text(last->id) : Json(nullptr);
     body["ultimaSesionEn"] = last ? text(wireTime(last->iniciadaMs.value_or(last->creadaMs))) : Json(nullptr);
     body["resumenUltimaSesion"] = last ? optionalText(last->resumen) : Json(nullptr);
-    body["hitosUltimaSesion"] = Json::array();
+    body["hitosUltimaSesion"] = hitos;
     body["enTerapiaDesde"] =
         firstStart ? text(QDateTime::fromMSecsSinceEpoch(firstStart, QTimeZone::utc()).date().toString(Qt::ISODate))
                    : Json(nullptr);
     body["cantidadSesiones"] = pastSessions;
     body["ultimaSesionNumero"] = last && last->numeroSesion ? Json(*last->numeroSesion) : Json(nullptr);
     body["sesionesRecientes"] = recientes;
-    body["sesionesPrevias"] = 0;
+    body["sesionesPrevias"] = paciente.sesionesPrevias;
     body["modalidadHabitual"] = paciente.modalidadHabitual;
     body["notaGeneral"] = optionalText(paciente.notaGeneral);
     body["notaGeneralActualizadaEn"] =
         paciente.notaGeneralActualizadaMs ? text(wireTime(paciente.notaGeneralActualizadaMs)) : Json(nullptr);
     body["consentimientoNotas"] = paciente.consentimientoNotas;
-    body["consentimientoNotasEn"] = nullptr;
-    body["proximaSesionNumero"] = pastSessions + 1;
+    body["consentimientoNotasEn"] =
+        paciente.consentimientoNotasEnMs ? text(wireTime(*paciente.consentimientoNotasEnMs)) : Json(nullptr);
+    body["proximaSesionNumero"] = paciente.sesionesPrevias + pastSessions + 1;
     body["tieneCuenta"] = paciente.userId.has_value();
     return body;
 }
@@ -171,31 +188,152 @@ DevReply pacientes(const DevRequest &request, DevServer &server, const DevUser &
     if (!own)
         return DevReply::error(403, QStringLiteral("Tu cuenta no tiene un perfil profesional."));
     const auto [max, skip] = paging(request);
-    const QString filter = request.queryValue(QStringLiteral("Filter")).value_or(QString()).trimmed();
+    const QString filter = folded(request.queryValue(QStringLiteral("Filter")).value_or(QString()).trimmed());
     QList<DevPaciente> found;
     for (const DevPaciente &paciente : server.store().pacientesOf(own->id)) {
-        if (!filter.isEmpty() && !paciente.nombreCompleto().contains(filter, Qt::CaseInsensitive)
-            && !paciente.telefono.value_or(QString()).contains(filter)
-            && !paciente.email.value_or(QString()).contains(filter, Qt::CaseInsensitive))
+        if (!filter.isEmpty() && !folded(paciente.nombreCompleto()).contains(filter))
             continue;
         found.append(paciente);
     }
-    std::sort(found.begin(), found.end(), [](const DevPaciente &a, const DevPaciente &b) {
-        return QString::localeAwareCompare(a.apellido + a.nombre, b.apellido + b.nombre) < 0;
+    std::stable_sort(found.begin(), found.end(), [](const DevPaciente &a, const DevPaciente &b) {
+        return QString::localeAwareCompare(folded(a.nombreCompleto()), folded(b.nombreCompleto())) < 0;
     });
-    Json all = Json::array();
-    for (const DevPaciente &paciente : found)
-        all.push_back(pacienteJson(server, paciente, server.nowUtcMs()));
-    return DevReply::json(page(all, max, skip));
+    // Only the page's patients are written out.
+    Json items = Json::array();
+    for (int i = skip; i < int(found.size()) && int(items.size()) < max; ++i)
+        items.push_back(pacienteJson(server, found.at(i), server.nowUtcMs()));
+    return DevReply::json(Json{{"totalCount", found.size()}, {"items", items}});
 }
 
-DevReply paciente(const DevRequest &request, DevServer &server, const DevUser &user)
+std::optional<DevPaciente> ownPaciente(const DevRequest &request, DevServer &server, const DevUser &user)
 {
     const std::optional<DevProfessional> own = server.store().professionalOfUser(user.id);
     const std::optional<DevPaciente> found = server.store().pacienteById(request.pathParams.value(QStringLiteral("id")));
     if (!own || !found || found->professionalId != own->id)
+        return std::nullopt;
+    return found;
+}
+
+DevReply paciente(const DevRequest &request, DevServer &server, const DevUser &user)
+{
+    const std::optional<DevPaciente> found = ownPaciente(request, server, user);
+    if (!found)
         return DevReply::error(404, QStringLiteral("No encontramos ese paciente."));
     return DevReply::json(pacienteJson(server, *found, server.nowUtcMs()));
+}
+
+std::optional<QString> bodyText(const Json &body, const char *key)
+{
+    const auto it = body.find(key);
+    if (it == body.end() || !it->is_string())
+        return std::nullopt;
+    return QString::fromStdString(it->get<std::string>());
+}
+
+std::optional<int> bodyInt(const Json &body, const char *key)
+{
+    const auto it = body.find(key);
+    if (it == body.end() || !it->is_number_integer())
+        return std::nullopt;
+    return it->get<int>();
+}
+
+bool bodyFlag(const Json &body, const char *key)
+{
+    const auto it = body.find(key);
+    return it != body.end() && it->is_boolean() && it->get<bool>();
+}
+
+// Only the keys present change; the clearing flags drop the patient's own
+// template (the standard style applies) or own framework and approach (the
+// profile's default applies).
+void applyPacienteBody(DevPaciente &paciente, const Json &body, qint64 nowUtcMs)
+{
+    if (auto v = bodyText(body, "nombre"))
+        paciente.nombre = *v;
+    if (auto v = bodyText(body, "apellido"))
+        paciente.apellido = *v;
+    if (body.contains("telefono"))
+        paciente.telefono = bodyText(body, "telefono");
+    if (body.contains("email"))
+        paciente.email = bodyText(body, "email");
+    if (auto v = bodyInt(body, "duracionSesionMinutos"))
+        paciente.duracionSesionMinutos = *v;
+    if (body.contains("precioSesion") && body["precioSesion"].is_number())
+        paciente.precioSesion = body["precioSesion"].get<double>();
+    if (body.contains("whatsAppRecordatoriosOptOut") && body["whatsAppRecordatoriosOptOut"].is_boolean())
+        paciente.whatsAppRecordatoriosOptOut = body["whatsAppRecordatoriosOptOut"].get<bool>();
+    if (auto v = bodyInt(body, "estiloNota"))
+        paciente.estiloNota = *v;
+    if (auto v = bodyInt(body, "modalidadHabitual"))
+        paciente.modalidadHabitual = *v;
+    if (auto v = bodyInt(body, "sesionesPrevias"))
+        paciente.sesionesPrevias = std::max(0, *v);
+    if (bodyFlag(body, "limpiarPlantilla")) {
+        paciente.plantillaNotaId.reset();
+        paciente.plantillaNombre.reset();
+    } else if (auto v = bodyText(body, "plantillaNotaId")) {
+        paciente.plantillaNotaId = *v;
+        paciente.plantillaNombre = QStringLiteral("Plantilla propia");
+    }
+    if (bodyFlag(body, "limpiarEnfoque")) {
+        paciente.marcoTerapeuticoId.reset();
+        paciente.marcoNombre.reset();
+        paciente.enfoqueTerapeutico.reset();
+    } else {
+        if (auto v = bodyText(body, "marcoTerapeuticoId")) {
+            paciente.marcoTerapeuticoId = *v;
+            paciente.marcoNombre = QStringLiteral("Marco propio");
+        }
+        if (auto v = bodyInt(body, "enfoqueTerapeutico"))
+            paciente.enfoqueTerapeutico = *v;
+    }
+    if (bodyFlag(body, "consentimientoNotas")) {
+        paciente.consentimientoNotas = true;
+        paciente.consentimientoNotasEnMs = nowUtcMs;
+    }
+    // The general note: an empty text or null removes it.
+    if (body.contains("notaGeneral")) {
+        const QString nota = body["notaGeneral"].is_string()
+                                 ? QString::fromStdString(body["notaGeneral"].get<std::string>())
+                                 : QString();
+        paciente.notaGeneral = nota.isEmpty() ? std::nullopt : std::optional<QString>(nota);
+        paciente.notaGeneralActualizadaMs = nowUtcMs;
+    }
+}
+
+DevReply updatePaciente(const DevRequest &request, DevServer &server, const DevUser &user)
+{
+    std::optional<DevPaciente> found = ownPaciente(request, server, user);
+    if (!found)
+        return DevReply::error(404, QStringLiteral("No encontramos ese paciente."));
+    if (!request.json || !request.json->is_object())
+        return DevReply::error(400, QStringLiteral("Faltan los datos del paciente."));
+    if (request.json->contains("notaGeneral") && !(*request.json)["notaGeneral"].is_string()
+        && !(*request.json)["notaGeneral"].is_null())
+        return DevReply::error(400, QStringLiteral("notaGeneral debe ser un texto."));
+    applyPacienteBody(*found, *request.json, server.nowUtcMs());
+    if (found->nombre.trimmed().isEmpty())
+        return DevReply::error(400, QStringLiteral("El nombre del paciente es obligatorio."));
+    server.store().updatePaciente(*found);
+    return DevReply::json(pacienteJson(server, *found, server.nowUtcMs()));
+}
+
+DevReply createPaciente(const DevRequest &request, DevServer &server, const DevUser &user)
+{
+    const std::optional<DevProfessional> own = server.store().professionalOfUser(user.id);
+    if (!own)
+        return DevReply::error(403, QStringLiteral("Tu cuenta no tiene un perfil profesional."));
+    if (!request.json || !request.json->is_object())
+        return DevReply::error(400, QStringLiteral("Faltan los datos del paciente."));
+    DevPaciente paciente;
+    paciente.professionalId = own->id;
+    paciente.consentimientoNotas = false;
+    applyPacienteBody(paciente, *request.json, server.nowUtcMs());
+    if (paciente.nombre.trimmed().isEmpty())
+        return DevReply::error(400, QStringLiteral("El nombre del paciente es obligatorio."));
+    paciente = server.store().addPaciente(paciente);
+    return DevReply::json(pacienteJson(server, paciente, server.nowUtcMs()));
 }
 
 // ---- Mercado Pago link ------------------------------------------------------------------
@@ -224,10 +362,6 @@ QString requestedProfessional(const DevRequest &request)
 
 } // namespace
 
-nlohmann::ordered_json devPacienteJson(DevServer &server, const DevPaciente &paciente)
-{
-    return pacienteJson(server, paciente, server.nowUtcMs());
-}
 
 void registerPracticeRoutes(DevServer &server)
 {
@@ -246,6 +380,14 @@ void registerPracticeRoutes(DevServer &server)
     server.routeWithBearer("GET", QStringLiteral("/api/app/pacientes/{id}"),
                            [&server](const DevRequest &request, const DevUser &user) {
                                return paciente(request, server, user);
+                           });
+    server.routeWithBearer("PUT", QStringLiteral("/api/app/pacientes/{id}"),
+                           [&server](const DevRequest &request, const DevUser &user) {
+                               return updatePaciente(request, server, user);
+                           });
+    server.routeWithBearer("POST", QStringLiteral("/api/app/pacientes"),
+                           [&server](const DevRequest &request, const DevUser &user) {
+                               return createPaciente(request, server, user);
                            });
 
     server.routeWithBearer("GET", QStringLiteral("/api/mp/link"), [&server](const DevRequest &request, const DevUser &user) {

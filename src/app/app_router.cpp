@@ -10,8 +10,8 @@
 #include "ui/views/marcos_terapeuticos/marcos_terapeuticos_view.h"
 #include "ui/views/nota_general/nota_general_view.h"
 #include "ui/views/nota_general/nota_general_view_model.h"
-#include "ui/views/patients/patients_notes_entry.h"
 #include "ui/views/pending_uploads/pending_uploads_view.h"
+#include "ui/views/patients/patients_view.h"
 #include "ui/views/plantilla_nota_editor/plantilla_nota_editor_view.h"
 #include "ui/views/plantillas_nota/plantillas_nota_view.h"
 #include "ui/views/in_review/in_review_view.h"
@@ -90,9 +90,8 @@ AppRouter::AppRouter()
     add<SessionPrepViewArguments>("SessionPrepView", P::standard);
     add<SessionRecordingViewArguments>("SessionRecordingView", P::standard);
     add<SessionNoteViewArguments>("SessionNoteView", P::standard);
-    // Until the patient list is built, its route lists the patients with a way into their general note.
     add<PatientsViewArguments>("PatientsView", P::fade,
-                               screen<PatientsViewArguments>([](const PatientsViewArguments &) { return new PatientsNotesEntry; }));
+                               screen<PatientsViewArguments>([](const PatientsViewArguments &) { return new PatientsView; }));
     add<PatientDetailViewArguments>("PatientDetailView", P::fade);
     add<AskAiViewArguments>("AskAiView", P::standard);
     add<TransferPatientViewArguments>("TransferPatientView", P::standard);

@@ -6,6 +6,8 @@
 #include "ui/dialogs/dialog_type.h"
 #include "ui/dialogs/info_alert_dialog.h"
 #include "ui/dialogs/install_app_dialog.h"
+#include "ui/dialogs/invite_link_info/invite_link_info_dialog.h"
+#include "ui/dialogs/patient_name/patient_name_dialog.h"
 #include "ui/dialogs/placeholder_dialog.h"
 #include "ui/dialogs/transcript_excerpt_dialog.h"
 #include "ui/dialogs/transcript_quote_picker_dialog.h"
@@ -30,7 +32,10 @@ void setupDialogUi()
                     [](const core::DialogRequest &request, core::DialogCompleter completer) -> QWidget * {
                         return new InfoAlertDialog(request, std::move(completer));
                     });
-    builders.insert(int(DialogType::patientName), placeholder(DialogType::patientName));
+    builders.insert(int(DialogType::patientName),
+                    [](const core::DialogRequest &request, core::DialogCompleter completer) -> QWidget * {
+                        return new PatientNameDialog(request, std::move(completer));
+                    });
     builders.insert(int(DialogType::transcriptExcerpt),
                     [](const core::DialogRequest &request, core::DialogCompleter completer) -> QWidget * {
                         return new TranscriptExcerptDialog(request, std::move(completer));
@@ -45,7 +50,10 @@ void setupDialogUi()
                         return new InstallAppDialog(request, std::move(completer));
                     });
     builders.insert(int(DialogType::consentWarning), placeholder(DialogType::consentWarning));
-    builders.insert(int(DialogType::inviteLinkInfo), placeholder(DialogType::inviteLinkInfo));
+    builders.insert(int(DialogType::inviteLinkInfo),
+                    [](const core::DialogRequest &request, core::DialogCompleter completer) -> QWidget * {
+                        return new InviteLinkInfoDialog(request, std::move(completer));
+                    });
     builders.insert(int(DialogType::uploadingChunks),
                     [](const core::DialogRequest &request, core::DialogCompleter completer) -> QWidget * {
                         return new UploadingChunksDialog(request, std::move(completer));

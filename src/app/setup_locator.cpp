@@ -52,6 +52,7 @@
 #include "platform/desktop_pickers.h"
 #include "platform/qt_audio_recorder.h"
 #include "services/notes/nota_imagenes_service.h"
+#include "platform/share_service.h"
 #include "services/patients/pacientes_api_service.h"
 #include "services/recording/dictado_hub_service.h"
 #include "services/recording/dictado_service.h"
@@ -159,6 +160,7 @@ core::Task<> setupLocator()
                                   core::locator().get<core::Scheduler>(), core::locator().get<core::Clock>(),
                                   AudioCaptureService::crashReportingSink());
     });
+    locator.registerLazySingleton<ShareService>([] { return new DesktopShareService; });
     locator.registerLazySingleton<ChatApiService>([] {
         return new ChatApiService(core::locator().get<ApiService>(),
                                   [] { return core::locator().get<AuthService>().userId(); });

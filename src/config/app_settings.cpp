@@ -59,6 +59,7 @@ AppSettings AppSettings::defaults()
     settings.firebaseAuthBaseUrl = QStringLiteral("https://identitytoolkit.googleapis.com/v1/");
     settings.firebaseSecureTokenBaseUrl = QStringLiteral("https://securetoken.googleapis.com/v1/");
     settings.whatsAppSupportNumber = QStringLiteral("59892000000");
+    settings.whatsAppClickToChatUrl = QStringLiteral("https://wa.me");
     return settings;
 }
 
@@ -87,6 +88,7 @@ AppSettings AppSettings::fromEnvironment()
     override(settings.firebaseSecureTokenBaseUrl, "HALVORA_FIREBASE_SECURE_TOKEN_BASE_URL");
     settings.firebaseSecureTokenBaseUrl = withTrailingSlash(settings.firebaseSecureTokenBaseUrl);
     override(settings.whatsAppSupportNumber, "HALVORA_WHATSAPP_SUPPORT_NUMBER");
+    override(settings.whatsAppClickToChatUrl, "HALVORA_WHATSAPP_CLICK_TO_CHAT_URL");
     return settings;
 }
 

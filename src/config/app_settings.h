@@ -39,6 +39,9 @@ struct APP_EXPORT AppSettings {
     QString firebaseSecureTokenBaseUrl;
     // Support line for therapist activation, international form without "+".
     QString whatsAppSupportNumber;
+    // WhatsApp's click-to-chat address, without a trailing "/": support's
+    // activation chat and the patients' invitations open chats on it.
+    QString whatsAppClickToChatUrl;
 
     QString privacyPageUrl() const;
 

@@ -1,5 +1,7 @@
 #include "utils/therapist_whatsapp.h"
 
+#include "config/app_settings.h"
+
 #include "utils/therapist_credentials.h"
 #include "utils/uruguay_credentials.h"
 
@@ -55,6 +57,16 @@ QString TherapistWhatsApp::buildMessage(const Applicant &applicant)
     return lines.join(QLatin1Char('\n'));
 }
 
+QByteArray TherapistWhatsApp::clickToChatBase()
+{
+    QString base = AppSettings::current().whatsAppClickToChatUrl.trimmed();
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    if (base.isEmpty())
+        base = QStringLiteral("https://wa.me");
+    return base.toUtf8();
+}
+
 QUrl TherapistWhatsApp::buildUri(const Applicant &applicant)
 {
     return buildUri(applicant, supportNumber());
@@ -62,7 +74,7 @@ QUrl TherapistWhatsApp::buildUri(const Applicant &applicant)
 
 QUrl TherapistWhatsApp::buildUri(const Applicant &applicant, const QString &supportNumber)
 {
-    const QByteArray encoded = "https://wa.me/" + UruguayCredentials::digitsOnly(supportNumber).toLatin1()
+    const QByteArray encoded = clickToChatBase() + '/' + UruguayCredentials::digitsOnly(supportNumber).toLatin1()
                                + "?text=" + formEncode(buildMessage(applicant));
     // Taken as exact bytes, so Qt does not re-encode "+" or "%2B".
     return QUrl::fromEncoded(encoded, QUrl::StrictMode);

@@ -43,6 +43,10 @@ public:
     static QUrl buildUri(const Applicant &applicant);
     static QUrl buildUri(const Applicant &applicant, const QString &supportNumber);
 
+    // The click-to-chat address of the settings, without a trailing "/"
+    // ("https://wa.me" when the setting is blank).
+    static QByteArray clickToChatBase();
+
     // The form encoding of the link's query value.
     static QByteArray formEncode(const QString &text);
 };

@@ -242,8 +242,8 @@ private slots:
         core::NavigationService navigation;
         navigation.attach(&stack);
         AppRouter().installOn(navigation);
-        navigation.clearStackAndShow("/patients-view?tab=1");
-        QCOMPARE(navigation.currentRoute(), QStringLiteral("/patients-view?tab=1"));
+        navigation.clearStackAndShow("/today-view?tab=1");
+        QCOMPARE(navigation.currentRoute(), QStringLiteral("/today-view?tab=1"));
         QVERIFY_THROWS_EXCEPTION(core::UnknownRouteError, navigation.clearStackAndShow("/nowhere-view"));
 
         qputenv("HALVORA_NO_ANIMATIONS", "0");

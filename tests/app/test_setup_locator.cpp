@@ -53,7 +53,7 @@ private slots:
                             "PlantillasNotaApiService", "MarcosTerapeuticosApiService", "PostAuthRouter",
                             "CrashReportingService", "ConnectivityService", "CurrentRouteService",
                             "DesktopDialogService", "DesktopWindowService", "ImagePicker", "FilePicker", "Clipboard",
-                            "NotaImagenesService", "DictadoHubService", "DictadoService", "ChatApiService",
+                            "NotaImagenesService", "DictadoHubService", "DictadoService", "ShareService", "ChatApiService",
                             "ChatStateService", "ChatRealtimeService", "ChatSessionService",
                         }));
         // Registering creates nothing.

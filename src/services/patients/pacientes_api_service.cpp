@@ -82,3 +82,53 @@ core::Task<QString> PacientesApiService::transcribirNotas(QByteArray bytes, QStr
     const QString texto = reader.opt<QString>("texto").value_or(QString()).trimmed();
     co_return texto;
 }
+
+core::Task<models::PacienteListaDto> PacientesApiService::create(QString nombre)
+{
+    core::JsonWriter body;
+    body.put("nombre", nombre);
+    const core::HttpRequestBody requestBody = body.json();
+    const QString path = kPacientes;
+    const core::HttpResponse response = co_await _api.client().post(path, requestBody);
+    co_return models::PacienteListaDto::fromJson(objectBody(response));
+}
+
+core::Json PacientesApiService::updateBody(const PacienteUpdate &values)
+{
+    core::JsonWriter body;
+    body.putIfPresent("nombre", values.nombre);
+    body.putIfPresent("apellido", values.apellido);
+    body.putIfPresent("telefono", values.telefono);
+    body.putIfPresent("email", values.email);
+    body.putIfPresent("duracionSesionMinutos", values.duracionSesionMinutos);
+    body.putIfPresent("precioSesion", values.precioSesion);
+    body.putIfPresent("whatsAppRecordatoriosOptOut", values.whatsAppRecordatoriosOptOut);
+    body.putIfPresent("estiloNota", values.estiloNota);
+    if (!values.limpiarPlantilla)
+        body.putIfPresent("plantillaNotaId", values.plantillaNotaId);
+    body.put("limpiarPlantilla", values.limpiarPlantilla);
+    if (!values.limpiarEnfoque) {
+        body.putIfPresent("marcoTerapeuticoId", values.marcoTerapeuticoId);
+        body.putIfPresent("enfoqueTerapeutico", values.enfoqueTerapeutico);
+    }
+    body.put("limpiarEnfoque", values.limpiarEnfoque);
+    return body.json();
+}
+
+core::Task<models::PacienteListaDto> PacientesApiService::update(QString id, PacienteUpdate values)
+{
+    const QString path = kPacientes + QLatin1Char('/') + QString::fromLatin1(core::UrlHelpers::segment(id));
+    const core::HttpRequestBody requestBody = updateBody(values);
+    const core::HttpResponse response = co_await _api.client().put(path, requestBody);
+    co_return models::PacienteListaDto::fromJson(objectBody(response));
+}
+
+core::Task<models::PacienteListaDto> PacientesApiService::registrarConsentimientoNotas(QString id)
+{
+    const QString path = kPacientes + QLatin1Char('/') + QString::fromLatin1(core::UrlHelpers::segment(id));
+    core::JsonWriter body;
+    body.put("consentimientoNotas", true);
+    const core::HttpRequestBody requestBody = body.json();
+    const core::HttpResponse response = co_await _api.client().put(path, requestBody);
+    co_return models::PacienteListaDto::fromJson(objectBody(response));
+}

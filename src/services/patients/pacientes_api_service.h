@@ -12,6 +12,24 @@
 
 class ApiService;
 
+// The named values of a patient update. The personal values are sent only when
+// given; the note preferences follow the clearing flags, which are always sent.
+struct PacienteUpdate {
+    std::optional<QString> nombre;
+    std::optional<QString> apellido;
+    std::optional<QString> telefono;
+    std::optional<QString> email;
+    std::optional<int> duracionSesionMinutos;
+    std::optional<double> precioSesion;
+    std::optional<bool> whatsAppRecordatoriosOptOut;
+    std::optional<int> estiloNota;
+    std::optional<QString> plantillaNotaId;
+    bool limpiarPlantilla = false;
+    std::optional<QString> marcoTerapeuticoId;
+    std::optional<int> enfoqueTerapeutico;
+    bool limpiarEnfoque = false;
+};
+
 // The REST client of the therapist's patients. It keeps no state: each call is
 // one request on the application's authenticated client, and every failure
 // reaches the caller. Patient ids are percent-encoded as one path segment; an
@@ -30,6 +48,16 @@ public:
     core::Task<models::PagedResultDto<models::PacienteListaDto>> list(std::optional<QString> filter = std::nullopt);
     // One patient; a reply without a body fails.
     core::Task<models::PacienteListaDto> get(QString id);
+    // A patient made from a name alone (quick creation); the name goes as given.
+    core::Task<models::PacienteListaDto> create(QString nombre);
+    // Changes the given values; see PacienteUpdate.
+    core::Task<models::PacienteListaDto> update(QString id, PacienteUpdate values);
+    // Records the patient's consent to have sessions recorded; sent again when
+    // it is already recorded.
+    core::Task<models::PacienteListaDto> registrarConsentimientoNotas(QString id);
+
+    // The body of update, in its fixed key order, absent keys left out.
+    static core::Json updateBody(const PacienteUpdate &values);
 
     // Stores the patient's general note (markdown, unchanged) and answers the
     // patient as the server now has it.

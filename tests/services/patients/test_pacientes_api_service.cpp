@@ -18,6 +18,8 @@
 
 using testing_support::runSync;
 
+Q_DECLARE_METATYPE(PacienteUpdate)
+
 namespace {
 
 template <class T>
@@ -77,10 +79,14 @@ private slots:
         QTest::addColumn<QString>("filter");
         QTest::addColumn<QByteArray>("query");
         QTest::addColumn<int>("count");
-        QTest::newRow("none") << QString() << QByteArray("MaxResultCount=100") << 12;
-        QTest::newRow("spaces only") << QStringLiteral("   ") << QByteArray("MaxResultCount=100") << 12;
+        QTest::newRow("none") << QString() << QByteArray("MaxResultCount=100") << 24;
+        QTest::newRow("spaces only") << QStringLiteral("   ") << QByteArray("MaxResultCount=100") << 24;
         QTest::newRow("blanks around a name") << QStringLiteral("  Pereira ")
                                               << QByteArray("MaxResultCount=100&Filter=Pereira") << 1;
+        QTest::newRow("case and accents ignored") << QStringLiteral("GIMENEZ")
+                                                  << QByteArray("MaxResultCount=100&Filter=GIMENEZ") << 1;
+        QTest::newRow("a phone's plus reaches the server") << QStringLiteral("+598")
+                                                           << QByteArray("MaxResultCount=100&Filter=%2B598") << 0;
         QTest::newRow("accents and a plus") << QStringLiteral("Giménez+") << QByteArray("MaxResultCount=100&Filter=Gim%C3%A9nez%2B")
                                             << 0;
     }
@@ -98,13 +104,7 @@ private slots:
 
     void aLargePracticeGivesTheFirstHundred()
     {
-        for (int i = 0; i < 238; ++i) {
-            DevPaciente paciente;
-            paciente.professionalId = QString::fromLatin1(devdemo::professionalId);
-            paciente.nombre = QStringLiteral("Paciente");
-            paciente.apellido = QString::number(i);
-            _server->store().addPaciente(paciente);
-        }
+        _server->store().seedCaseload(226);
         const auto page = runSync(_pacientes->list());
         QCOMPARE(page.items().size(), 100);
         QCOMPARE(page.totalCount(), 250);
@@ -136,6 +136,101 @@ private slots:
         QVERIFY(_server->requests().isEmpty());
         failureOf(_pacientes->get(QStringLiteral("../sesiones")));
         QCOMPARE(lastRequest().path, QByteArray("/api/app/pacientes/..%2Fsesiones"));
+    }
+
+    void updateBodies_data()
+    {
+        QTest::addColumn<PacienteUpdate>("values");
+        QTest::addColumn<QByteArray>("body");
+        PacienteUpdate flagsOnly;
+        QTest::newRow("only the two flags") << flagsOnly
+                                            << QByteArray(R"({"limpiarPlantilla":false,"limpiarEnfoque":false})");
+        PacienteUpdate name;
+        name.nombre = QStringLiteral("Martín José");
+        QTest::newRow("a name alone") << name
+                                      << QByteArray(R"({"nombre":"Martín José","limpiarPlantilla":false,"limpiarEnfoque":false})");
+        PacienteUpdate clearTemplate;
+        clearTemplate.estiloNota = 2;
+        clearTemplate.plantillaNotaId = QStringLiteral("p-1");
+        clearTemplate.limpiarPlantilla = true;
+        QTest::newRow("template cleared") << clearTemplate
+                                          << QByteArray(R"({"estiloNota":2,"limpiarPlantilla":true,"limpiarEnfoque":false})");
+        PacienteUpdate clearApproach;
+        clearApproach.marcoTerapeuticoId = QStringLiteral("m-1");
+        clearApproach.enfoqueTerapeutico = 3;
+        clearApproach.limpiarEnfoque = true;
+        QTest::newRow("approach cleared") << clearApproach
+                                          << QByteArray(R"({"limpiarPlantilla":false,"limpiarEnfoque":true})");
+        PacienteUpdate everything;
+        everything.nombre = QStringLiteral("Ana");
+        everything.apellido = QStringLiteral("Sosa");
+        everything.telefono = QStringLiteral("+598 99 214 873");
+        everything.email = QStringLiteral("ana@correo.com.uy");
+        everything.duracionSesionMinutos = 45;
+        everything.precioSesion = 2500;
+        everything.whatsAppRecordatoriosOptOut = true;
+        everything.estiloNota = 1;
+        everything.plantillaNotaId = QStringLiteral("p-2");
+        everything.marcoTerapeuticoId = QStringLiteral("m-2");
+        everything.enfoqueTerapeutico = 4;
+        QTest::newRow("every value, in order")
+            << everything
+            << QByteArray(R"({"nombre":"Ana","apellido":"Sosa","telefono":"+598 99 214 873","email":"ana@correo.com.uy",)"
+                          R"("duracionSesionMinutos":45,"precioSesion":2500.0,"whatsAppRecordatoriosOptOut":true,)"
+                          R"("estiloNota":1,"plantillaNotaId":"p-2","limpiarPlantilla":false,"marcoTerapeuticoId":"m-2",)"
+                          R"("enfoqueTerapeutico":4,"limpiarEnfoque":false})");
+    }
+
+    void updateBodies()
+    {
+        QFETCH(PacienteUpdate, values);
+        QFETCH(QByteArray, body);
+        const QString ana = QStringLiteral("7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3c1002");
+        const models::PacienteListaDto updated = runSync(_pacientes->update(ana, values));
+        QCOMPARE(lastRequest().method, QByteArray("PUT"));
+        QCOMPARE(lastRequest().body, body);
+        // Only what was sent changed; the rest is as seeded.
+        QCOMPARE(updated.nombre(), values.nombre.value_or(QStringLiteral("Ana")));
+        QCOMPARE(updated.telefono(), std::optional<QString>(values.telefono.value_or(QStringLiteral("+598 99 214 873"))));
+        if (values.limpiarEnfoque) {
+            QVERIFY(!updated.enfoqueTerapeutico());
+            QVERIFY(!updated.marcoNombre());
+        }
+    }
+
+    void createAndConsent()
+    {
+        const models::PacienteListaDto created = runSync(_pacientes->create(QStringLiteral("Lucas")));
+        QCOMPARE(lastRequest().body, QByteArray(R"({"nombre":"Lucas"})"));
+        QCOMPARE(created.nombreCompleto(), QStringLiteral("Lucas"));
+        QCOMPARE(created.proximaSesionNumero(), 1);
+        QVERIFY(!created.consentimientoNotas());
+        const std::exception_ptr blank = failureOf(_pacientes->create(QStringLiteral("  ")));
+        QCOMPARE(ApiService::messageFrom(blank), QStringLiteral("El nombre del paciente es obligatorio."));
+
+        for (int time = 0; time < 2; ++time) {
+            const models::PacienteListaDto consented = runSync(_pacientes->registrarConsentimientoNotas(created.id()));
+            QCOMPARE(lastRequest().body, QByteArray(R"({"consentimientoNotas":true})"));
+            QVERIFY(consented.consentimientoNotas());
+            QVERIFY(consented.consentimientoNotasEn().has_value());
+        }
+        // The list reads what was stored.
+        const auto page = runSync(_pacientes->list(QStringLiteral("lucas")));
+        QCOMPARE(page.items().size(), 1);
+    }
+
+    void anotherTherapistsPatientIsNotFound()
+    {
+        DevPaciente other;
+        other.professionalId = QStringLiteral("otro-profesional");
+        other.nombre = QStringLiteral("Ajena");
+        const QString id = _server->store().addPaciente(other).id;
+        QCOMPARE(ApiService::messageFrom(failureOf(_pacientes->get(id))), QStringLiteral("No encontramos ese paciente."));
+        QVERIFY(failureOf(_pacientes->update(id, PacienteUpdate{})));
+        QCOMPARE(_server->store().pacienteById(id)->nombre, QStringLiteral("Ajena"));
+        _server->clearRequests();
+        QVERIFY_THROWS_EXCEPTION(core::InvalidIdError, runSync(_pacientes->update(QStringLiteral(".."), PacienteUpdate{})));
+        QVERIFY(_server->requests().isEmpty());
     }
 
     void anEmptyBodyFailsGet()
