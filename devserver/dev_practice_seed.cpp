@@ -218,21 +218,23 @@ void DevStore::seedPractice()
     const bool pastMidnight = soon < nowLocal.time();
     const int quarter = pastMidnight ? 23 * 4 : std::min(23 * 4, (soon.hour() * 60 + soon.minute() + 14) / 15);
     const qint64 laterToday = QDateTime(today, QTime(quarter / 4, (quarter % 4) * 15), zone).toMSecsSinceEpoch();
-    onDay(12, daysFrom(-3, 10), 5, 1);
-    onDay(12, laterToday, 6, 1);
-    onDay(13, laterToday + 3'600'000, 1, 0);
-    onDay(14, daysFrom(-1, 9), 3, 1);
-    onDay(14, daysFrom(20, 15), 4, 1);
-    onDay(15, daysFrom(-10, 17), 9, 0);
-    onDay(16, daysFrom(-40, 11), 2, 0);
-    onDay(18, daysFrom(12, 10), 1, 1);
-    onDay(19, daysFrom(-3, 18), 14, 0);
-    onDay(19, daysFrom(4, 18), 15, 0);
-    onDay(20, daysFrom(-10, 9), 7, 1);
-    onDay(20, daysFrom(9, 9), 8, 1);
-    onDay(21, daysFrom(-1, 16), 13, 0);
-    onDay(22, daysFrom(1, 12), 4, 0);
-    onDay(23, daysFrom(-3, 12), 2, 0);
+    if (_sessionsCountedFromToday) {
+        onDay(12, daysFrom(-3, 10), 5, 1);
+        onDay(12, laterToday, 6, 1);
+        onDay(13, laterToday + 3'600'000, 1, 0);
+        onDay(14, daysFrom(-1, 9), 3, 1);
+        onDay(14, daysFrom(20, 15), 4, 1);
+        onDay(15, daysFrom(-10, 17), 9, 0);
+        onDay(16, daysFrom(-40, 11), 2, 0);
+        onDay(18, daysFrom(12, 10), 1, 1);
+        onDay(19, daysFrom(-3, 18), 14, 0);
+        onDay(19, daysFrom(4, 18), 15, 0);
+        onDay(20, daysFrom(-10, 9), 7, 1);
+        onDay(20, daysFrom(9, 9), 8, 1);
+        onDay(21, daysFrom(-1, 16), 13, 0);
+        onDay(22, daysFrom(1, 12), 4, 0);
+        onDay(23, daysFrom(-3, 12), 2, 0);
+    }
 
     // Three requests waiting for the therapist's answer.
     const qint64 now = _nowUtcMs();

@@ -209,6 +209,9 @@ public:
     // Adds `count` generated patients to the demo therapist's practice, with
     // and without accounts and with assorted note settings.
     void seedCaseload(int count);
+    // Off: the practice's seed keeps only its fixed week around the clock, without
+    // the sessions laid out relative to today (for tests that pin the week).
+    void setSessionsCountedFromToday(bool on) { _sessionsCountedFromToday = on; }
 
     QList<DevUser> users() const { return _users; }
     std::optional<DevUser> userById(const QString &id) const;
@@ -278,6 +281,8 @@ private:
     void seedDemoData();
     void seedPatientSide();
     void seedPractice();
+
+    bool _sessionsCountedFromToday = true;
 
     QList<DevUser> _users;
     QList<DevProfessional> _professionals;

@@ -47,6 +47,7 @@ struct AgendaBackend {
         if (server.listen() == 0)
             throw std::runtime_error("the stand-in back-end could not listen");
         server.setClock([this] { return time.nowUtcMs(); });
+        server.store().setSessionsCountedFromToday(false);
         server.store().reset();
         ClinicTime::ensureInitialized();
         ClinicTime::setTimeZoneId(QStringLiteral("America/Montevideo"));
