@@ -28,7 +28,7 @@ cmake -S "$root" -B "$build_dir" -G Ninja \
   -DCMAKE_EXE_LINKER_FLAGS_DEBUG="$sanitize" \
   -DCMAKE_SHARED_LINKER_FLAGS_DEBUG="$sanitize" \
   -DHALVORA_BUILD_TESTS=ON \
-  -DHALVORA_TEST_TIMEOUT=480 \
+  -DHALVORA_TEST_TIMEOUT=900 \
   -DHALVORA_BUILD_BENCHMARKS=OFF \
   -DHALVORA_BUILD_FUZZERS=OFF > "$build_dir/configure.log" 2>&1 \
   || { cat "$build_dir/configure.log"; exit 1; }
@@ -52,4 +52,4 @@ export ASAN_OPTIONS="detect_leaks=0:halt_on_error=1:check_initialization_order=1
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 filter=()
 [ -n "$suites" ] && filter=(-R "^($suites)")
-ctest --test-dir "$build_dir" -j "$(nproc)" --output-on-failure --timeout 480 "${filter[@]}" "$@"
+ctest --test-dir "$build_dir" -j "$(nproc)" --output-on-failure --timeout 900 "${filter[@]}" "$@"

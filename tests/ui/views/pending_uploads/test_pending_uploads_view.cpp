@@ -3,6 +3,7 @@
 #include "core/navigation_service.h"
 #include "fakes/fake_system_theme.h"
 #include "support/screenshots.h"
+#include "support/run_sync.h"
 #include "support/upload_rig.h"
 #include "time/clinic_time.h"
 #include "ui/theme/app_fonts.h"
@@ -221,7 +222,7 @@ private slots:
         rig.server.faults().drop(rig.tramoPath(offline, 0).toUtf8(), 100);
         Screen screen(rig);
         QVERIFY(rig.drive([&] { return rig.queue->isOffline(); }, 1000));
-        QVERIFY(rig.drive([&] { return screen.cards().size() == 5; }, 0));
+        QVERIFY(testing_support::spinUntil([&] { return screen.cards().size() == 5; }));
         for (PendingUploadCard *card : screen.cards()) {
             const bool finishing = card->property("sesionId").toString() == sessions.finishing;
             QCOMPARE(Screen::in<StatusChip>(card, "pending-upload-status")->params().label,
@@ -242,13 +243,13 @@ private slots:
         Screen screen(rig);
         QVERIFY(rig.drive([&] { return rig.queue->pendingForSesion(id) &&
                                        rig.queue->pendingForSesion(id)->status == PendingUploadStatus::error; }));
-        QVERIFY(rig.drive([&] { return screen.cards().size() == 1; }, 0));
+        QVERIFY(testing_support::spinUntil([&] { return screen.cards().size() == 1; }));
         PendingUploadCard *card = screen.cards().first();
         QCOMPARE(screen.view->findChild<TextLine *>(QStringLiteral("pending-uploads-summary"))->text(),
                  QStringLiteral("1 sesión por procesar"));
         Screen::in<AppButton>(card, "pending-upload-retry")->params().onPressed();
         QVERIFY(rig.drive([&] { return rig.finishesOf(id).size() == 1; }));
-        QVERIFY(rig.drive([&] { return screen.cards().isEmpty(); }, 0));
+        QVERIFY(testing_support::spinUntil([&] { return screen.cards().isEmpty(); }));
         QVERIFY(screen.view->findChild<QWidget *>(QStringLiteral("pending-uploads-empty"))->isVisible());
     }
 
