@@ -4,6 +4,8 @@
 #include "core/navigation_service.h"
 #include "ui/views/chat/chat_view.h"
 #include "ui/views/chat_thread/chat_thread_view.h"
+#include "ui/views/formulario_admision_editor/formulario_admision_editor_view.h"
+#include "ui/views/formularios_admision/formularios_admision_view.h"
 #include "ui/views/login/login_view.h"
 #include "ui/views/pending_uploads/pending_uploads_view.h"
 #include "ui/views/in_review/in_review_view.h"
@@ -104,8 +106,17 @@ AppRouter::AppRouter()
     add<ConfiguracionesViewArguments>("ConfiguracionesView", P::standard);
     add<MercadoPagoViewArguments>("MercadoPagoView", P::standard);
     add<MiSuscripcionViewArguments>("MiSuscripcionView", P::standard);
-    add<FormulariosAdmisionViewArguments>("FormulariosAdmisionView", P::standard);
-    add<FormularioAdmisionEditorViewArguments>("FormularioAdmisionEditorView", P::standard);
+    add<FormulariosAdmisionViewArguments>("FormulariosAdmisionView", P::standard,
+                    screen<FormulariosAdmisionViewArguments>([](const FormulariosAdmisionViewArguments &) {
+                        return new FormulariosAdmisionView;
+                    }));
+    add<FormularioAdmisionEditorViewArguments>(
+        "FormularioAdmisionEditorView", P::standard,
+        screen<FormularioAdmisionEditorViewArguments>([](const FormularioAdmisionEditorViewArguments &arguments) {
+            FormularioAdmisionEditorView::Params params;
+            params.formularioId = arguments.formularioId();
+            return new FormularioAdmisionEditorView(params);
+        }));
     add<DisponibilidadViewArguments>("DisponibilidadView", P::standard);
     add<EditarDiaViewArguments>("EditarDiaView", P::standard);
     add<DiasLibresViewArguments>("DiasLibresView", P::standard);

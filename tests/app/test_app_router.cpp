@@ -137,7 +137,8 @@ private slots:
             // wait for theirs.
             static const QStringList built{Routes::startupView, Routes::loginView, Routes::roleChooserView,
                                            Routes::professionalApplyView, Routes::inReviewView,
-                                           Routes::pendingUploadsView, Routes::chatView, Routes::chatThreadView};
+                                           Routes::pendingUploadsView, Routes::chatView, Routes::chatThreadView,
+                                           Routes::formulariosAdmisionView, Routes::formularioAdmisionEditorView};
             if (route.argumentsRequired || built.contains(route.path))
                 continue;
             const auto page = open(router, route.path);
