@@ -97,12 +97,23 @@ struct IntakeFormsRig {
         return scope->findChild<T *>(name);
     }
 
+    // The newest shown widget of that name (a closed overlay may linger until deleted).
+    template<typename T = QWidget>
+    T *visible(const QString &name) const
+    {
+        const QList<T *> all = scope->findChildren<T *>(name);
+        for (auto it = all.rbegin(); it != all.rend(); ++it)
+            if ((*it)->isVisible())
+                return *it;
+        return nullptr;
+    }
+
     // Waits for a widget by name to appear (an overlay opening) and returns it.
     template<typename T = QWidget>
     T *await(const QString &name) const
     {
         T *found = nullptr;
-        spinUntil([&] { return (found = scope->findChild<T *>(name)) != nullptr && found->isVisible(); }, 5000);
+        spinUntil([&] { return (found = visible<T>(name)) != nullptr; }, 5000);
         return found;
     }
 

@@ -288,7 +288,9 @@ void FormularioAdmisionEditorDesktop::rebuildFields()
     tituloField->setObjectName(QStringLiteral("f-titulo-") + cargas);
     DesktopTextField::Params desc;
     desc.initialValue = _vm->descripcion();
-    desc.minLines = 1;
+    // Three lines from the start: the kit's multi-line field of one or two
+    // lines is shorter than its own editor's smallest height.
+    desc.minLines = 3;
     desc.maxLines = 4;
     desc.onChanged = [this](const QString &text) { _vm->setDescripcion(text); };
     auto *descField = new DesktopTextField(desc);
@@ -318,14 +320,14 @@ void FormularioAdmisionEditorDesktop::rebuildAudience()
     auto *toggle = new AppSwitch({enLink, [this](bool value) { _vm->setEnLink(value); },
                                   QStringLiteral("Usar en mi link de admisión")});
     toggle->setObjectName(QStringLiteral("formulario-en-link"));
-    linkRow->addWidget(toggle);
+    linkRow->addWidget(toggle, 0, Qt::AlignVCenter);
     auto *text = new TextLine(QStringLiteral("Usar en mi link de admisión"), AppDesktopText::body(), PaletteRole::text);
     text->setObjectName(QStringLiteral("formulario-en-link-texto"));
     const QString tooltip = enLink ? QStringLiteral("Es el que ven los pacientes nuevos en tu link")
                                    : QStringLiteral("Hoy tu link usa otro formulario");
     text->setToolTip(tooltip);
     toggle->setToolTip(tooltip);
-    linkRow->addWidget(text);
+    linkRow->addWidget(text, 0, Qt::AlignVCenter);
     auto *row = new WrapRow({{who, link}, 24, 12, Qt::AlignBottom});
     row->setProperty("ninos", ninos);
     row->setProperty("enLink", enLink);

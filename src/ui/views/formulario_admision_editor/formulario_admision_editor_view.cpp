@@ -132,6 +132,7 @@ FormularioAdmisionEditorCompact::FormularioAdmisionEditorCompact(FormularioAdmis
     AppTopBar::Params top;
     top.onLeading = [this] { _vm->goBack(); };
     top.leadingLabel = QStringLiteral("Volver");
+    top.leadingIcon = LucideIcons::arrowLeft;
     top.eyebrow = QStringLiteral("Formulario de admisión");
     auto *topBar = new AppTopBar(top);
 

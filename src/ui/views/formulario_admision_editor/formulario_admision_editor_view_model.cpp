@@ -190,6 +190,8 @@ void FormularioAdmisionEditorViewModel::setPregunta(int i, const QString &text)
 {
     if (!valida(i))
         return;
+    if (_preguntas[i].pregunta == text)
+        return; // a field taking its text is no edit
     _preguntas[i].pregunta = text;
     _cambio();
     notifyListeners();
@@ -198,6 +200,8 @@ void FormularioAdmisionEditorViewModel::setPregunta(int i, const QString &text)
 void FormularioAdmisionEditorViewModel::setPreguntaDescripcion(int i, const QString &text)
 {
     if (!valida(i))
+        return;
+    if (_preguntas[i].descripcion == text)
         return;
     _preguntas[i].descripcion = text;
     _cambio();
@@ -226,6 +230,8 @@ void FormularioAdmisionEditorViewModel::setOpcion(int i, int j, const QString &t
 {
     if (!valida(i) || j < 0 || j >= _preguntas[i].opciones.size())
         return;
+    if (_preguntas[i].opciones[j].texto == text)
+        return;
     _preguntas[i].opciones[j].texto = text;
     _cambio();
 }
@@ -233,6 +239,8 @@ void FormularioAdmisionEditorViewModel::setOpcion(int i, int j, const QString &t
 void FormularioAdmisionEditorViewModel::setMinimo(int i, const QString &text)
 {
     if (!valida(i))
+        return;
+    if (_preguntas[i].minimo == enteroDe(text))
         return;
     _preguntas[i].minimo = enteroDe(text);
     _cambio();
@@ -243,6 +251,8 @@ void FormularioAdmisionEditorViewModel::setMaximo(int i, const QString &text)
 {
     if (!valida(i))
         return;
+    if (_preguntas[i].maximo == enteroDe(text))
+        return;
     _preguntas[i].maximo = enteroDe(text);
     _cambio();
     notifyListeners();
@@ -252,6 +262,8 @@ void FormularioAdmisionEditorViewModel::setEtiquetaMinimo(int i, const QString &
 {
     if (!valida(i))
         return;
+    if (_preguntas[i].etiquetaMinimo == text)
+        return;
     _preguntas[i].etiquetaMinimo = text;
     _cambio();
 }
@@ -259,6 +271,8 @@ void FormularioAdmisionEditorViewModel::setEtiquetaMinimo(int i, const QString &
 void FormularioAdmisionEditorViewModel::setEtiquetaMaximo(int i, const QString &text)
 {
     if (!valida(i))
+        return;
+    if (_preguntas[i].etiquetaMaximo == text)
         return;
     _preguntas[i].etiquetaMaximo = text;
     _cambio();
@@ -268,6 +282,8 @@ void FormularioAdmisionEditorViewModel::setEtiquetaMaximo(int i, const QString &
 
 void FormularioAdmisionEditorViewModel::setTitulo(const QString &text)
 {
+    if (_titulo == text)
+        return;
     _titulo = text;
     _cambio();
     notifyListeners();
@@ -275,6 +291,8 @@ void FormularioAdmisionEditorViewModel::setTitulo(const QString &text)
 
 void FormularioAdmisionEditorViewModel::setDescripcion(const QString &text)
 {
+    if (_descripcion == text)
+        return;
     _descripcion = text;
     _cambio();
 }
@@ -297,7 +315,9 @@ core::Task<> FormularioAdmisionEditorViewModel::load()
 {
     if (!_formularioId)
         co_return;
-    co_await runBusy(contentKey(), _load());
+    const QString key = contentKey();
+    core::Task<> work = _load();
+    co_await runBusy(key, std::move(work));
 }
 
 core::Task<> FormularioAdmisionEditorViewModel::_load()
@@ -396,7 +416,9 @@ core::Task<> FormularioAdmisionEditorViewModel::guardar()
     }
     _error.reset();
     notifyListeners();
-    co_await runBusy(contentKey(), _save());
+    const QString key = contentKey();
+    core::Task<> work = _save();
+    co_await runBusy(key, std::move(work));
 }
 
 core::Task<> FormularioAdmisionEditorViewModel::_save()
@@ -444,7 +466,9 @@ core::Task<> FormularioAdmisionEditorViewModel::eliminarFormulario()
         co_await core::locator().get<core::DialogService>().showDialog(request);
     if (!alive || !response || !response->confirmed)
         co_return;
-    co_await runBusy(contentKey(), _delete());
+    const QString key = contentKey();
+    core::Task<> work = _delete();
+    co_await runBusy(key, std::move(work));
 }
 
 core::Task<> FormularioAdmisionEditorViewModel::_delete()

@@ -121,6 +121,7 @@ FormulariosAdmisionCompact::FormulariosAdmisionCompact(FormulariosAdmisionViewMo
     AppTopBar::Params top;
     top.onLeading = [this] { _vm->goBack(); };
     top.leadingLabel = QStringLiteral("Volver");
+    top.leadingIcon = LucideIcons::arrowLeft;
     auto *title = new TextLine(QStringLiteral("Formularios de admisión"), AppTextStyles::displayMd(), PaletteRole::text);
     title->setHeading(true);
     auto *subtitle = new TextLine(

@@ -60,7 +60,9 @@ QString FormulariosAdmisionViewModel::meta(const models::FormularioAdmision &for
 
 core::Task<> FormulariosAdmisionViewModel::load()
 {
-    co_await runBusy(contentKey(), _fetch());
+    const QString key = contentKey();
+    core::Task<> work = _fetch();
+    co_await runBusy(key, std::move(work));
 }
 
 core::Task<> FormulariosAdmisionViewModel::_fetch()
@@ -114,12 +116,15 @@ core::Task<> FormulariosAdmisionViewModel::seleccionar(FormularioSeleccion selec
 
 core::Task<> FormulariosAdmisionViewModel::seleccionarFormulario(models::FormularioAdmision formulario)
 {
-    co_await seleccionar(FormularioSeleccion{formulario.id()});
+    // Named first: a temporary inside a co_await is destroyed twice by GCC 12.
+    const FormularioSeleccion seleccion{formulario.id()};
+    co_await seleccionar(seleccion);
 }
 
 core::Task<> FormulariosAdmisionViewModel::seleccionarNuevo()
 {
-    co_await seleccionar(FormularioSeleccion::nuevo());
+    const FormularioSeleccion seleccion = FormularioSeleccion::nuevo();
+    co_await seleccionar(seleccion);
 }
 
 core::Task<bool> FormulariosAdmisionViewModel::_descartarCambios(bool alSalir)
@@ -177,12 +182,14 @@ void FormulariosAdmisionViewModel::copiarLinkFormulario(const models::Formulario
 
 core::Task<> FormulariosAdmisionViewModel::abrir(models::FormularioAdmision formulario)
 {
-    co_await _abrirEditor(formulario.id());
+    const std::optional<QString> id = formulario.id();
+    co_await _abrirEditor(id);
 }
 
 core::Task<> FormulariosAdmisionViewModel::crear()
 {
-    co_await _abrirEditor(std::nullopt);
+    const std::optional<QString> nuevo;
+    co_await _abrirEditor(nuevo);
 }
 
 core::Task<> FormulariosAdmisionViewModel::_abrirEditor(std::optional<QString> formularioId)

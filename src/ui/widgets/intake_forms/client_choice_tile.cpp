@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -37,7 +38,8 @@ QSize ClientChoiceTile::sizeHint() const
 
 QSize ClientChoiceTile::minimumSizeHint() const
 {
-    return QSize(int(kPad * 2 + kMark + kGap + 40), kHeight);
+    // Short labels (a scale's numbers) may keep their whole width.
+    return QSize(std::min(sizeHint().width(), int(kPad * 2 + kMark + kGap + 40)), kHeight);
 }
 
 void ClientChoiceTile::paintEvent(QPaintEvent *)

@@ -81,8 +81,8 @@ FormularioVistaPreviaSheet::FormularioVistaPreviaSheet(const QString &titulo, co
 
 QSize FormularioVistaPreviaSheet::sizeHint() const
 {
-    const QWidget *host = parentWidget() ? parentWidget() : window();
-    const int height = host ? int(host->height() * kInitialShare) : 600;
+    const QWidget *host = window();
+    const int height = host && host != this ? int(host->height() * kInitialShare) : 600;
     return QSize(480, height);
 }
 

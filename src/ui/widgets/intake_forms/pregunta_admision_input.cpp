@@ -220,7 +220,8 @@ void PreguntaAdmisionInput::buildInput()
         break;
     }
     }
-    _input->setObjectName(QStringLiteral("pregunta-input-field"));
+    if (_input->objectName().isEmpty())
+        _input->setObjectName(QStringLiteral("pregunta-input-field"));
     _column->insertWidget(at, _input);
 }
 

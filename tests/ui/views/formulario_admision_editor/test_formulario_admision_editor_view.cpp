@@ -12,6 +12,7 @@
 #include "ui/widgets/common/text_line.h"
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 
 using models::TipoPregunta;
@@ -38,6 +39,8 @@ struct EditorScreen {
         params.embebido = embebido;
         view = rig.put(new FormularioAdmisionEditorView(params));
     }
+    // No request may outlive the stand-in it went to.
+    ~EditorScreen() { spinUntil([&] { return !vm()->ocupado(); }); }
     FormularioAdmisionEditorViewModel *vm() const { return view->viewModel(); }
     bool settled() const
     {
@@ -130,18 +133,20 @@ private slots:
         const QString k = s.clave(2);
         QLineEdit *pregunta = s.line("q-" + k);
         pregunta->selectAll();
-        QTest::keyClicks(pregunta, "¿Presencial o en línea?");
+        QTest::keyClicks(pregunta, "Presencial o virtual");
         auto *list = s.rig.find<DesktopReorderableList>("formulario-preguntas");
         QWidget *third = list->itemAt(2);
         list->startDrag(2, third->mapToGlobal(QPoint(20, 10)));
-        list->dragTo(list->itemAt(0)->mapToGlobal(QPoint(20, -40)));
+        list->dragTo(list->itemAt(0)->mapToGlobal(QPoint(20, -third->height() / 2)));
+        QVERIFY(list->isDragging());
+        QCOMPARE(list->dropIndex(), 0);
         list->endDrag();
         s.rig.settle();
         QCOMPARE(s.vm()->preguntas()[0].clave, k.toInt());
         QCOMPARE(s.vm()->expandida(), 0);
         QCOMPARE(list->itemAt(0), third);
         QCOMPARE(s.line("q-" + k), pregunta);
-        QCOMPARE(pregunta->text(), QString("¿Presencial o en línea?"));
+        QCOMPARE(pregunta->text(), QString("Presencial o virtual"));
     }
 
     void ctrlSIsIgnoredWhileSaving()
@@ -207,8 +212,9 @@ private slots:
         QVERIFY(dialog->width() <= 640);
         QVERIFY_GEOMETRY(dialog);
         testing_support::saveScreen(s.rig.scope.get(), "formulario-vista-previa-dialog");
+        QPointer<QWidget> shown(dialog);
         s.rig.find<TapSurface>("vista-previa-cerrar")->tap();
-        QVERIFY(spinUntil([&] { return !s.rig.find<QWidget>("formulario-vista-previa-dialog"); }));
+        QVERIFY(spinUntil([&] { return !shown || !shown->isVisible(); }));
 
         EditorScreen compact(false, std::nullopt, false, QSize(420, 800));
         compact.vm()->setPregunta(0, "   ");
@@ -233,11 +239,14 @@ private slots:
         QFETCH(bool, dark);
         testing_support::ScreenTheme theme(dark);
         const bool compact = kind == "compact";
-        EditorScreen s(!compact, kGeneral, kind == "embedded", compact ? QSize(420, 900) : QSize(1280, 900));
+        // The embedded editor scrolls with the form list's page: here the window holds all of it.
+        const QSize size = compact ? QSize(420, 900) : QSize(1280, kind == "embedded" ? 1700 : 900);
+        EditorScreen s(!compact, kGeneral, kind == "embedded", size);
         QVERIFY(s.settled());
         // Every kind of part: options, bounds and a scale with its labels.
         s.vm()->toggle(6);
         s.rig.settle();
+        QTest::qWait(100);
         QVERIFY_GEOMETRY(s.rig.scope.get());
         QVERIFY(!testing_support::saveScreen(s.rig.scope.get(),
                                              QString("formulario-editor-%1-%2").arg(kind, dark ? "dark" : "light"))

@@ -34,6 +34,14 @@ struct ListScreen {
         spinUntil([&] { return vm()->cargado() && !vm()->busy(FormulariosAdmisionViewModel::contentKey()); });
         rig.settle();
     }
+    // No request may outlive the stand-in it went to.
+    ~ListScreen()
+    {
+        spinUntil([&] {
+            auto *e = editor();
+            return !vm()->busy(FormulariosAdmisionViewModel::contentKey()) && (!e || !e->viewModel()->ocupado());
+        });
+    }
     FormulariosAdmisionViewModel *vm() const { return view->viewModel(); }
     FormularioAdmisionEditorView *editor() const
     {
@@ -95,19 +103,20 @@ private slots:
         auto *titulo = s.rig.find<DesktopTextField>("f-titulo-1");
         QVERIFY(titulo);
         QCOMPARE(titulo->text(), QString("Admisión general"));
-        QVERIFY(!s.rig.find<DesktopTextField>("f-titulo-0"));
+        QVERIFY(!s.rig.visible<DesktopTextField>("f-titulo-0"));
     }
 
     void unsavedChangesAreGuarded()
     {
         ListScreen s(true);
         QVERIFY(s.editorLoaded());
+        QVERIFY(!s.vm()->editorConCambios()); // loading is no edit
         s.type(s.rig.find<DesktopTextField>("f-titulo-1"), " 2026");
         QVERIFY(s.vm()->editorConCambios());
 
         s.rig.find<DesktopListTile>("formulario-" + kGeneral)->tap(); // the same form asks nothing
         s.rig.settle();
-        QVERIFY(!s.rig.find<QAbstractButton>("dialog-main"));
+        QVERIFY(!s.rig.visible<QAbstractButton>("dialog-main"));
 
         s.rig.find<DesktopListTile>("formulario-" + kRetomar)->tap();
         auto *text = s.rig.await<QWidget>("dialog-description");
@@ -165,15 +174,15 @@ private slots:
         auto *row = s.rig.find<QWidget>("formulario-row-" + kInfantil);
         row->findChild<TapSurface *>("formulario-en-link")->tap();
         QVERIFY(s.rig.await<QWidget>("kid-form-choose-other"));
-        s.rig.find<TapSurface>("kid-form-choose-other")->tap();
+        s.rig.visible<TapSurface>("kid-form-choose-other")->tap();
         s.rig.settle();
-        QVERIFY(spinUntil([&] { return !s.rig.find<QWidget>("kid-form-dialog"); }));
+        QVERIFY(spinUntil([&] { return !s.rig.visible<QWidget>("kid-form-dialog"); }));
         QCOMPARE(s.rig.writes(), 0);
 
         row = s.rig.find<QWidget>("formulario-row-" + kInfantil);
         row->findChild<TapSurface *>("formulario-en-link")->tap();
         QVERIFY(s.rig.await<QWidget>("kid-form-confirm"));
-        s.rig.find<TapSurface>("kid-form-confirm")->tap();
+        s.rig.visible<TapSurface>("kid-form-confirm")->tap();
         QVERIFY(spinUntil([&] { return s.vm()->formularios().size() == 3 && s.vm()->formularios()[1].enLink(); }));
         QCOMPARE(s.rig.app.server.requestsTo("/api/app/formulario-admision/" + kInfantil.toUtf8() + "/en-link").size(), 1);
 
@@ -205,7 +214,7 @@ private slots:
         ListScreen s(true);
         s.tap("formularios-compartir");
         QVERIFY(s.rig.await<QWidget>("share-intake-confirm"));
-        s.tap("share-intake-confirm");
+        s.rig.visible<TapSurface>("share-intake-confirm")->tap();
         QVERIFY(spinUntil([&] { return !s.rig.clipboard->texts.isEmpty(); }));
         QCOMPARE(s.rig.clipboard->texts.last(), AppConfig::intakeFormUrl(kGeneral));
         QCOMPARE(s.rig.snackbar->currentMessage(), QString("Link copiado"));

@@ -109,6 +109,7 @@ private slots:
         // The caller's rebuild with its answer starts again from it.
         s.input->setParams({s.input->params().pregunta, RespuestaPreguntaDto({"q-1", {}, {"C"}}), {}, {}, true});
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        s.rig.settle();
         QCOMPARE(s.choices(), QStringList({"A", "B", "C*"}));
     }
 
@@ -246,12 +247,12 @@ private slots:
         core::spawn(ask(page, answer), "test");
         auto *confirm = rig.await<TapSurface>("kid-form-confirm");
         QVERIFY(confirm);
-        const QString text = rig.find<TextLine>("kid-form-text")->displayText();
+        const QString text = rig.visible<TextLine>("kid-form-text")->displayText();
         QVERIFY2(text.startsWith("Este formulario lo completa"), qPrintable(text));
         if (button.isEmpty())
-            QTest::keyClick(confirm->window(), Qt::Key_Escape);
+            QTest::keyClick(confirm, Qt::Key_Escape);
         else
-            rig.find<TapSurface>(button)->tap();
+            rig.visible<TapSurface>(button)->tap();
         QVERIFY(spinUntil([&] { return answer->has_value(); }));
         QCOMPARE(**answer, result);
     }
@@ -274,7 +275,7 @@ private slots:
         auto *page = rig.put(new QWidget);
         core::spawn(askOnly(page, form("f", "Niños y adolescentes", false, true)), "test");
         QVERIFY(rig.await<QWidget>("kid-form-confirm"));
-        QWidget *dialog = rig.find<QWidget>(desktop ? "kid-form-desktop-dialog" : "kid-form-dialog");
+        QWidget *dialog = rig.visible<QWidget>(desktop ? "kid-form-desktop-dialog" : "kid-form-dialog");
         QVERIFY(dialog);
         QVERIFY(dialog->width() <= 460);
         QVERIFY_GEOMETRY(dialog);
@@ -282,7 +283,7 @@ private slots:
                                                                   .arg(desktop ? "desktop" : "compact",
                                                                        dark ? "dark" : "light"))
                      .isEmpty());
-        rig.find<TapSurface>("kid-form-choose-other")->tap();
+        rig.visible<TapSurface>("kid-form-choose-other")->tap();
         rig.settle();
     }
 
@@ -306,8 +307,8 @@ private slots:
         QCOMPARE(sheet->selectedId(), std::optional<QString>("a"));
         rig.find<TapSurface>("preview-intake-row-k")->tap();
         QVERIFY(rig.await<QWidget>("kid-form-choose-other"));
-        rig.find<TapSurface>("kid-form-choose-other")->tap();
-        QVERIFY(spinUntil([&] { return !rig.find<QWidget>("kid-form-dialog"); }));
+        rig.visible<TapSurface>("kid-form-choose-other")->tap();
+        QVERIFY(spinUntil([&] { return !rig.visible<QWidget>("kid-form-dialog"); }));
         QCOMPARE(sheet->selectedId(), std::optional<QString>("a"));
         QVERIFY_GEOMETRY(sheet);
         testing_support::saveScreen(rig.scope.get(), "preview-intake-sheet");
