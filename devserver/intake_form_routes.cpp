@@ -96,8 +96,9 @@ Json answerJson(const DevStore &store, const DevIntakeAnswer &answer)
     body["id"] = answer.id.toStdString();
     body["formularioId"] = answer.formularioId.toStdString();
     body["formularioNombre"] = form ? form->nombre.toStdString() : std::string();
-    body["pacienteId"] = answer.pacienteId.isEmpty() ? Json(nullptr) : Json(answer.pacienteId.toStdString());
-    body["reservationId"] = answer.reservationId.isEmpty() ? Json(nullptr) : Json(answer.reservationId.toStdString());
+    // A request's intake has no patient record yet: the empty text, as the service sends it.
+    body["pacienteId"] = answer.pacienteId.toStdString();
+    body["reservationId"] = answer.reservationId.toStdString();
     body["creationTime"] = QDateTime::fromMSecsSinceEpoch(answer.createdUtcMs, Qt::UTC).toString(Qt::ISODate).toStdString();
     body["preguntas"] = form ? intakeFormJson(*form, false, 0)["preguntas"] : Json::array();
     Json items = Json::array();

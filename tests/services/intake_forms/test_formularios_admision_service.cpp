@@ -132,8 +132,9 @@ private slots:
         const QByteArray path = kFormularios + "/" + QByteArray(devdemo::intakeFormId);
         backend.app.server.faults().status(path, 500);
         QVERIFY_THROWS_EXCEPTION(core::HttpFailure, runSync(backend.forms.get(devdemo::intakeFormId)));
-        backend.app.server.faults().drop(path);
+        backend.app.server.faults().drop(path, 10); // the client's own retries included
         QVERIFY_THROWS_EXCEPTION(core::HttpFailure, runSync(backend.forms.get(devdemo::intakeFormId)));
+        backend.app.server.faults().clear();
         QVERIFY(runSync(backend.forms.get(devdemo::intakeFormId)));
     }
 
