@@ -50,10 +50,12 @@ struct ListScreen {
     }
     bool editorLoaded() const
     {
-        return spinUntil([&] {
+        const bool loaded = spinUntil([&] {
             auto *e = editor();
             return e && !e->viewModel()->ocupado() && (e->viewModel()->cargas() > 0 || !e->viewModel()->formularioId());
         });
+        rig.settle(); // the editor redraws on the notification that follows
+        return loaded;
     }
     void tap(const QString &name) const
     {
