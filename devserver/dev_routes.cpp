@@ -8,6 +8,7 @@ void registerAllRoutes(DevServer &server)
     registerPublicBookingRoutes(server);
     registerSessionRoutes(server);
     registerTemplateRoutes(server);
+    registerIntakeFormRoutes(server);
     registerStaffRoutes(server);
     registerPracticeRoutes(server);
     registerNotesHub(server);

@@ -17,6 +17,7 @@ void registerPublicBookingRoutes(DevServer &server);
 void registerNotesHub(DevServer &server);
 void registerSessionRoutes(DevServer &server);
 void registerTemplateRoutes(DevServer &server);
+void registerIntakeFormRoutes(DevServer &server);
 void registerStaffRoutes(DevServer &server);
 void registerPracticeRoutes(DevServer &server);
 void registerChatRoutes(DevServer &server);

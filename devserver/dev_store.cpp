@@ -16,6 +16,7 @@ void DevStore::reset()
     _users.clear();
     _professionals.clear();
     _intakeForms.clear();
+    _intakeAnswers.clear();
     _care.clear();
     _reservations.clear();
     _pacientes.clear();
@@ -54,6 +55,7 @@ void DevStore::seedDemoData()
 
     seedPatientSide();
     seedPractice();
+    seedIntakeForms();
     if (_seedListener)
         _seedListener();
 }
@@ -96,13 +98,7 @@ void DevStore::seedPatientSide()
     lucia.intakeFormId = QString::fromLatin1(devdemo::intakeFormId);
     addProfessional(lucia);
 
-    DevIntakeForm form;
-    form.id = lucia.intakeFormId;
-    form.professionalId = lucia.id;
-    form.nombre = QStringLiteral("Primera consulta");
-    form.descripcion = QStringLiteral("Unas preguntas para conocerte antes de la primera sesión.");
-    form.preguntas = {QStringLiteral("¿Qué te trae a consulta?"), QStringLiteral("¿Hiciste terapia antes?")};
-    addIntakeForm(form);
+    // Her intake forms and their answers are seeded after the practice (seedIntakeForms).
 
     // Martín: intake sent (his sessions are the practice's, seedPractice). Camila: the therapist is hers, the intake is not sent yet.
     setCare({QString::fromLatin1(devdemo::patientId), lucia.id, true});
@@ -204,8 +200,62 @@ DevIntakeForm DevStore::addIntakeForm(DevIntakeForm form)
 {
     if (form.id.isEmpty())
         form.id = newId();
+    for (DevIntakeQuestion &question : form.preguntas)
+        if (question.id.isEmpty())
+            question.id = newId();
     _intakeForms.append(form);
     return form;
+}
+
+QList<DevIntakeForm> DevStore::intakeFormsOf(const QString &professionalId) const
+{
+    QList<DevIntakeForm> forms;
+    for (const DevIntakeForm &form : _intakeForms)
+        if (form.professionalId == professionalId)
+            forms.append(form);
+    return forms;
+}
+
+bool DevStore::updateIntakeForm(DevIntakeForm &form)
+{
+    for (DevIntakeForm &stored : _intakeForms) {
+        if (stored.id != form.id)
+            continue;
+        for (DevIntakeQuestion &question : form.preguntas)
+            if (question.id.isEmpty())
+                question.id = newId();
+        stored = form;
+        return true;
+    }
+    return false;
+}
+
+bool DevStore::removeIntakeForm(const QString &id)
+{
+    return _intakeForms.removeIf([&](const DevIntakeForm &form) { return form.id == id; }) > 0;
+}
+
+void DevStore::setIntakeFormInLink(const QString &professionalId, const QString &formId)
+{
+    for (DevProfessional &professional : _professionals)
+        if (professional.id == professionalId)
+            professional.intakeFormId = formId;
+}
+
+DevIntakeAnswer DevStore::addIntakeAnswer(DevIntakeAnswer answer)
+{
+    if (answer.id.isEmpty())
+        answer.id = newId();
+    _intakeAnswers.append(answer);
+    return answer;
+}
+
+int DevStore::intakeAnswerCount(const QString &formId) const
+{
+    int count = 0;
+    for (const DevIntakeAnswer &answer : _intakeAnswers)
+        count += answer.formularioId == formId ? 1 : 0;
+    return count;
 }
 
 std::optional<DevPatientCare> DevStore::careOf(const QString &patientUserId) const

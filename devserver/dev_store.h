@@ -74,15 +74,57 @@ struct DevProfessional
     QString intakeFormId;
 };
 
-// An intake form of a therapist: its questions as texts (free-text answers).
+// One typed question of an intake form; `tipo` is the wire integer 0 to 7
+// (short text, paragraph, single choice, ticks, list, date, number, scale).
+struct DevIntakeQuestion
+{
+    QString id;
+    QString pregunta;
+    QString descripcion;
+    int tipo = 0;
+    bool obligatoria = false;
+    QStringList opciones;
+    std::optional<int> minimo;
+    std::optional<int> maximo;
+    std::optional<QString> etiquetaMinimo;
+    std::optional<QString> etiquetaMaximo;
+};
+
+// An intake form of a therapist. The form of the public link is the one its
+// professional's `intakeFormId` names.
 struct DevIntakeForm
 {
     QString id;
     QString professionalId;
     QString nombre;
     QString descripcion;
-    QStringList preguntas;
+    QList<DevIntakeQuestion> preguntas;
+    bool esInfantojuvenil = false;
 };
+
+// One answer of a completed intake: `texto` for single values, `valores` for ticks.
+struct DevIntakeAnswerItem
+{
+    QString preguntaId;
+    std::optional<QString> texto;
+    QStringList valores;
+};
+
+// A completed intake, sent with a booking request; the patient record and the
+// reservation it belongs to.
+struct DevIntakeAnswer
+{
+    QString id;
+    QString formularioId;
+    QString pacienteId;
+    QString reservationId;
+    qint64 createdUtcMs = 0;
+    QList<DevIntakeAnswerItem> respuestas;
+};
+
+// The form as the API writes it ("enLink" told by the caller, the answer count
+// from the store's completed intakes).
+nlohmann::ordered_json intakeFormJson(const DevIntakeForm &form, bool enLink, int respuestas);
 
 // A patient's place in a practice: the therapist and whether the intake was sent.
 struct DevPatientCare
@@ -233,7 +275,17 @@ public:
     DevProfessional addProfessional(DevProfessional professional, int position = -1);
     bool removeProfessional(const QString &id);
     std::optional<DevIntakeForm> intakeFormById(const QString &id) const;
+    // Fills an empty form id and empty question ids.
     DevIntakeForm addIntakeForm(DevIntakeForm form);
+    QList<DevIntakeForm> intakeFormsOf(const QString &professionalId) const;
+    // Replaces the form with the same id (new questions get ids); false when there is none.
+    bool updateIntakeForm(DevIntakeForm &form);
+    bool removeIntakeForm(const QString &id);
+    // Makes the form the one of its professional's public link.
+    void setIntakeFormInLink(const QString &professionalId, const QString &formId);
+    QList<DevIntakeAnswer> intakeAnswers() const { return _intakeAnswers; }
+    DevIntakeAnswer addIntakeAnswer(DevIntakeAnswer answer);
+    int intakeAnswerCount(const QString &formId) const;
     std::optional<DevPatientCare> careOf(const QString &patientUserId) const;
     // Replaces the patient's care (one therapist per patient).
     void setCare(const DevPatientCare &care);
@@ -281,12 +333,14 @@ private:
     void seedDemoData();
     void seedPatientSide();
     void seedPractice();
+    void seedIntakeForms();
 
     bool _sessionsCountedFromToday = true;
 
     QList<DevUser> _users;
     QList<DevProfessional> _professionals;
     QList<DevIntakeForm> _intakeForms;
+    QList<DevIntakeAnswer> _intakeAnswers;
     QList<DevPatientCare> _care;
     QList<DevReservation> _reservations;
     QList<DevPaciente> _pacientes;

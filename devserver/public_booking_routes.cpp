@@ -28,25 +28,10 @@ Json publicProfessional(const DevProfessional &professional)
     return body;
 }
 
-Json formulario(const DevIntakeForm &form)
+Json formulario(const DevStore &store, const DevIntakeForm &form)
 {
-    Json questions = Json::array();
-    int index = 0;
-    for (const QString &question : form.preguntas) {
-        Json item;
-        item["id"] = text(QStringLiteral("%1-q%2").arg(form.id).arg(++index));
-        item["pregunta"] = text(question);
-        item["tipo"] = 0;
-        item["obligatoria"] = index == 1;
-        questions.push_back(item);
-    }
-    Json body;
-    body["id"] = text(form.id);
-    body["nombre"] = text(form.nombre);
-    body["descripcion"] = text(form.descripcion);
-    body["preguntas"] = questions;
-    body["enLink"] = true;
-    return body;
+    const auto professional = store.professionalById(form.professionalId);
+    return intakeFormJson(form, professional && professional->intakeFormId == form.id, store.intakeAnswerCount(form.id));
 }
 
 QString isoUtc(qint64 ms)
@@ -84,7 +69,7 @@ DevReply intakeContext(DevStore &store, const DevRequest &request)
         return DevReply::error(404, QStringLiteral("No encontramos ese formulario."));
     Json body;
     body["professional"] = publicProfessional(target->first);
-    body["formulario"] = formulario(target->second);
+    body["formulario"] = formulario(store, target->second);
     return DevReply::json(body);
 }
 
@@ -97,7 +82,7 @@ DevReply patientPortal(DevStore &store, const DevUser &user)
     const auto professional = care ? store.professionalById(care->professionalId) : std::nullopt;
     body["professional"] = professional ? publicProfessional(*professional) : Json(nullptr);
     const auto form = professional ? store.intakeFormById(professional->intakeFormId) : std::nullopt;
-    body["formulario"] = form ? formulario(*form) : Json(nullptr);
+    body["formulario"] = form ? formulario(store, *form) : Json(nullptr);
     body["patientName"] = text(QStringList({user.name, user.surname}).join(QLatin1Char(' ')).trimmed());
     body["hasCompletedIntake"] = care && care->intakeCompleted;
     body["completedIntake"] = nullptr;
@@ -149,7 +134,7 @@ DevReply intakeForm(DevStore &store, const DevRequest &request)
     const auto form = professional ? store.intakeFormById(professional->intakeFormId) : std::nullopt;
     if (!form)
         return DevReply::error(404, QStringLiteral("No encontramos ese formulario."));
-    return DevReply::json(formulario(*form));
+    return DevReply::json(formulario(store, *form));
 }
 
 DevReply timeSlots(DevStore &store, const DevRequest &request, qint64 nowUtcMs)

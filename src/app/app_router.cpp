@@ -5,6 +5,8 @@
 #include "ui/views/agenda/agenda_view.h"
 #include "ui/views/chat/chat_view.h"
 #include "ui/views/chat_thread/chat_thread_view.h"
+#include "ui/views/formulario_admision_editor/formulario_admision_editor_view.h"
+#include "ui/views/formularios_admision/formularios_admision_view.h"
 #include "ui/views/login/login_view.h"
 #include "ui/views/marco_terapeutico_editor/marco_terapeutico_editor_view.h"
 #include "ui/views/marcos_terapeuticos/marcos_terapeuticos_view.h"
@@ -123,8 +125,17 @@ AppRouter::AppRouter()
     add<ConfiguracionesViewArguments>("ConfiguracionesView", P::standard);
     add<MercadoPagoViewArguments>("MercadoPagoView", P::standard);
     add<MiSuscripcionViewArguments>("MiSuscripcionView", P::standard);
-    add<FormulariosAdmisionViewArguments>("FormulariosAdmisionView", P::standard);
-    add<FormularioAdmisionEditorViewArguments>("FormularioAdmisionEditorView", P::standard);
+    add<FormulariosAdmisionViewArguments>("FormulariosAdmisionView", P::standard,
+                    screen<FormulariosAdmisionViewArguments>([](const FormulariosAdmisionViewArguments &) {
+                        return new FormulariosAdmisionView;
+                    }));
+    add<FormularioAdmisionEditorViewArguments>(
+        "FormularioAdmisionEditorView", P::standard,
+        screen<FormularioAdmisionEditorViewArguments>([](const FormularioAdmisionEditorViewArguments &arguments) {
+            FormularioAdmisionEditorView::Params params;
+            params.formularioId = arguments.formularioId();
+            return new FormularioAdmisionEditorView(params);
+        }));
     add<DisponibilidadViewArguments>("DisponibilidadView", P::standard);
     add<EditarDiaViewArguments>("EditarDiaView", P::standard);
     add<DiasLibresViewArguments>("DiasLibresView", P::standard);

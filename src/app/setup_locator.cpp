@@ -22,6 +22,9 @@
 #include "platform/transport_hub_negotiate_client.h"
 #include "services/agenda/booking_api_service.h"
 #include "services/agenda/staff_agenda_service.h"
+#include "platform/clipboard.h"
+#include "platform/date_picker.h"
+#include "services/intake_forms/formularios_admision_service.h"
 #include "services/patients/pacientes_api_service.h"
 #include "app/app_shell_services.h"
 #include "services/patient_side/booking_flow_service.h"
@@ -138,6 +141,9 @@ core::Task<> setupLocator()
         [] { return new PlantillasNotaApiService(core::locator().get<ApiService>()); });
     locator.registerLazySingleton<MarcosTerapeuticosApiService>(
         [] { return new MarcosTerapeuticosApiService(core::locator().get<ApiService>()); });
+    locator.registerLazySingleton<platform::DatePicker>([] { return new platform::CalendarDatePicker; });
+    locator.registerLazySingleton<FormulariosAdmisionService>(
+        [] { return new FormulariosAdmisionService(core::locator().get<ApiService>()); });
     locator.registerLazySingleton<PostAuthRouter>([] { return new PostAuthRouter; });
     locator.registerLazySingleton<CrashReportingService>([] { return new CrashReportingService; });
     locator.registerLazySingleton<ConnectivityService>([] { return new ConnectivityService; });

@@ -144,7 +144,8 @@ private slots:
                                            Routes::patientsView, Routes::pendingUploadsView, Routes::chatView,
                                            Routes::chatThreadView, Routes::agendaView, Routes::turnoDetalleView,
                                            Routes::plantillasNotaView, Routes::plantillaNotaEditorView,
-                                           Routes::marcosTerapeuticosView, Routes::marcoTerapeuticoEditorView};
+                                           Routes::marcosTerapeuticosView, Routes::marcoTerapeuticoEditorView,
+                                           Routes::formulariosAdmisionView, Routes::formularioAdmisionEditorView};
             if (route.argumentsRequired || built.contains(route.path))
                 continue;
             const auto page = open(router, route.path);

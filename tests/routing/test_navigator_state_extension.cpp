@@ -203,7 +203,8 @@ private slots:
                                            Routes::chatThreadView, Routes::notaGeneralView, Routes::patientsView,
                                            Routes::agendaView, Routes::turnoDetalleView, Routes::plantillasNotaView,
                                            Routes::plantillaNotaEditorView, Routes::marcosTerapeuticosView,
-                                           Routes::marcoTerapeuticoEditorView};
+                                           Routes::marcoTerapeuticoEditorView, Routes::formulariosAdmisionView,
+                                           Routes::formularioAdmisionEditorView};
             if (built.contains(path))
                 return new PlaceholderPage(path, arguments);
             return router.generate(path, arguments);

@@ -1,0 +1,319 @@
+#include "ui/widgets/intake_forms/pregunta_admision_input.h"
+
+#include "core/async.h"
+#include "core/service_locator.h"
+#include "platform/date_picker.h"
+#include "ui/theme/app_desktop_text.h"
+#include "ui/theme/app_icon.h"
+#include "ui/theme/app_palette.h"
+#include "ui/theme/app_text_styles.h"
+#include "ui/theme/lucide_icons.h"
+#include "ui/widgets/common/app_text_area.h"
+#include "ui/widgets/common/select_chip.h"
+#include "ui/widgets/common/tap_surface.h"
+#include "ui/widgets/common/text_line.h"
+#include "ui/widgets/common/wrap_row.h"
+#include "ui/widgets/intake_forms/client_choice_tile.h"
+
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+
+using models::TipoPregunta;
+
+namespace {
+
+// The date field: the chosen day as text, or "Elegir fecha"; a tap opens the
+// calendar and sends the picked day as year-month-day.
+class _FechaInput : public TapSurface
+{
+public:
+    _FechaInput(std::optional<QString> texto, std::function<void(const QString &)> onPicked, QWidget *parent = nullptr)
+        : TapSurface(WithoutAction::inert, parent), _texto(std::move(texto)), _onPicked(std::move(onPicked))
+    {
+        setObjectName(QStringLiteral("intake-fecha"));
+        setAccessibleName(QStringLiteral("Elegir fecha"));
+        setAccessibleRole(QAccessible::Button);
+        setFixedHeight(48);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setAction([this] { core::spawn(pick(this, _texto, _onPicked), "PreguntaAdmisionInput.fecha"); });
+    }
+
+    QSize sizeHint() const override { return QSize(220, 48); }
+    QSize minimumSizeHint() const override { return QSize(120, 48); }
+
+    static core::Task<> pick(QPointer<QWidget> context, std::optional<QString> texto,
+                             std::function<void(const QString &)> onPicked)
+    {
+        QDate initial = texto ? QDate::fromString(*texto, Qt::ISODate) : QDate();
+        if (!initial.isValid())
+            initial = QDate::currentDate();
+        const QDate first(1900, 1, 1);
+        const QDate last(QDate::currentDate().year() + 5, 1, 1);
+        platform::DatePicker &picker = core::locator().get<platform::DatePicker>();
+        QWidget *where = context.data();
+        const std::optional<QDate> picked = co_await picker.pickDate(where, initial, first, last);
+        if (!picked || !context)
+            co_return;
+        onPicked(QStringLiteral("%1-%2-%3")
+                     .arg(picked->year(), 4, 10, QLatin1Char('0'))
+                     .arg(picked->month(), 2, 10, QLatin1Char('0'))
+                     .arg(picked->day(), 2, 10, QLatin1Char('0')));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const AppPalette &palette = AppPalette::current();
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = rect().toRectF().adjusted(0.5, 0.5, -0.5, -0.5);
+        QPainterPath shape;
+        shape.addRoundedRect(box, 16, 16);
+        painter.fillPath(shape, palette.surface);
+        painter.setPen(QPen(palette.borderStrong, 1));
+        painter.drawPath(shape);
+        paintStateLayer(painter, shape, palette.text);
+        const bool empty = !_texto || _texto->isEmpty();
+        painter.setFont(AppTextStyles::body().font());
+        painter.setPen(empty ? palette.textMuted : palette.text);
+        painter.drawText(rect().adjusted(16, 0, -44, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                         empty ? QStringLiteral("Elegir fecha") : *_texto);
+        AppIcon(LucideIcons::calendar).paint(painter, QRectF(width() - 40, 0, 24, height()), 18, palette.textMuted);
+        paintFocusRing(painter, shape);
+    }
+
+private:
+    std::optional<QString> _texto;
+    std::function<void(const QString &)> _onPicked;
+};
+
+// Drops every character a number field does not take.
+QString soloNumero(const QString &, const QString &after)
+{
+    static const QRegularExpression otros(QStringLiteral("[^0-9.,-]"));
+    QString kept = after;
+    kept.remove(otros);
+    return kept;
+}
+
+} // namespace
+
+PreguntaAdmisionInput::PreguntaAdmisionInput(Params params, QWidget *parent)
+    : QWidget(parent), _params(std::move(params))
+{
+    setObjectName(QStringLiteral("pregunta-input-") + claveDe(_params.pregunta));
+    _column = new QVBoxLayout(this);
+    _column->setContentsMargins(0, 0, 0, 0);
+    _column->setSpacing(10);
+
+    const bool desktop = _params.desktop;
+    auto *title = new TextLine(this);
+    title->setObjectName(QStringLiteral("pregunta-input-title"));
+    const AppTextStyle titleStyle = AppTextStyles::sans(700, desktop ? 16 : 15, 22);
+    QList<TextLine::Run> runs = {{_params.pregunta.pregunta(), titleStyle, PaletteRole::text}};
+    if (_params.pregunta.obligatoria())
+        runs.append({desktop ? QStringLiteral("*") : QStringLiteral(" *"), titleStyle, PaletteRole::danger});
+    title->setRuns(runs);
+    _column->addWidget(title);
+    if (!_params.pregunta.descripcion().isEmpty()) {
+        auto *description = new TextLine(_params.pregunta.descripcion(),
+                                         desktop ? AppDesktopText::meta() : AppTextStyles::meta(),
+                                         PaletteRole::textMuted, this);
+        description->setObjectName(QStringLiteral("pregunta-input-description"));
+        _column->addWidget(description);
+    }
+    buildInput();
+    _error = new TextLine(QString(), desktop ? AppDesktopText::meta() : AppTextStyles::meta(), PaletteRole::danger, this);
+    _error->setObjectName(QStringLiteral("pregunta-input-error"));
+    _column->addWidget(_error);
+    _error->setText(_params.error.value_or(QString()));
+    _error->setVisible(_params.error.has_value());
+}
+
+QString PreguntaAdmisionInput::claveDe(const models::PreguntaAdmision &pregunta)
+{
+    return pregunta.id().value_or(pregunta.pregunta());
+}
+
+void PreguntaAdmisionInput::setParams(Params params)
+{
+    const bool sameQuestion = params.pregunta == _params.pregunta && params.desktop == _params.desktop;
+    _params = std::move(params);
+    _error->setText(_params.error.value_or(QString()));
+    _error->setVisible(_params.error.has_value());
+    if (!sameQuestion) {
+        // Another question: its input from scratch.
+        // Later: the change may come from inside a click on the old input.
+        _column->removeWidget(_input);
+        _input->hide();
+        _input->deleteLater();
+        _input = nullptr;
+        buildInput();
+        _column->removeWidget(_error);
+        _column->addWidget(_error);
+        return;
+    }
+    refreshChoices();
+}
+
+void PreguntaAdmisionInput::send(std::optional<QString> texto, QStringList valores)
+{
+    if (!_params.onChanged)
+        return;
+    const models::RespuestaPreguntaDto answer({claveDe(_params.pregunta), std::move(texto), std::move(valores)});
+    _params.onChanged(answer);
+}
+
+void PreguntaAdmisionInput::tapCasilla(const QString &opcion)
+{
+    if (_marcadas.contains(opcion))
+        _marcadas.removeAll(opcion);
+    else
+        _marcadas.append(opcion);
+    send(std::nullopt, _marcadas);
+}
+
+void PreguntaAdmisionInput::buildInput()
+{
+    const models::PreguntaAdmision &p = _params.pregunta;
+    const std::optional<QString> texto = _params.respuesta ? _params.respuesta->texto() : std::nullopt;
+    _marcadas = _params.respuesta ? _params.respuesta->valores() : QStringList();
+    const int at = _column->count() - (_column->indexOf(_error) >= 0 ? 1 : 0);
+    switch (p.tipo()) {
+    case TipoPregunta::textoCorto:
+    case TipoPregunta::parrafo:
+    case TipoPregunta::numero: {
+        AppTextArea::Params field;
+        field.initialValue = texto.value_or(QString());
+        field.onChanged = [this](const QString &text) { send(text); };
+        if (p.tipo() == TipoPregunta::parrafo) {
+            field.minLines = _params.desktop ? 3 : 5;
+            field.maxLines = _params.desktop ? std::optional<int>(8) : std::nullopt;
+        } else {
+            field.minLines = 1;
+            field.maxLines = 1;
+        }
+        if (p.tipo() == TipoPregunta::numero) {
+            field.keyboardType = AppTextArea::KeyboardType::decimalNumber;
+            field.inputFormatters = {soloNumero};
+        }
+        _input = new AppTextArea(field);
+        break;
+    }
+    case TipoPregunta::fecha:
+        _input = new _FechaInput(texto, [this](const QString &date) { send(date); });
+        break;
+    case TipoPregunta::opcionUnica:
+    case TipoPregunta::lista:
+    case TipoPregunta::casillas:
+    case TipoPregunta::escala: {
+        auto *box = new QWidget;
+        auto *column = new QVBoxLayout(box);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(8);
+        _input = box;
+        refreshChoices();
+        break;
+    }
+    }
+    if (_input->objectName().isEmpty())
+        _input->setObjectName(QStringLiteral("pregunta-input-field"));
+    _column->insertWidget(at, _input);
+}
+
+// The choices (options or scale numbers), drawn again from the current answer.
+void PreguntaAdmisionInput::refreshChoices()
+{
+    const models::PreguntaAdmision &p = _params.pregunta;
+    const TipoPregunta tipo = p.tipo();
+    if (tipo != TipoPregunta::opcionUnica && tipo != TipoPregunta::lista && tipo != TipoPregunta::casillas
+        && tipo != TipoPregunta::escala)
+        return;
+    auto *column = qobject_cast<QVBoxLayout *>(_input->layout());
+    while (QLayoutItem *item = column->takeAt(0)) {
+        if (QWidget *old = item->widget()) {
+            old->hide();
+            old->deleteLater(); // the tap being handled may be on it
+        }
+        delete item;
+    }
+    const std::optional<QString> texto = _params.respuesta ? _params.respuesta->texto() : std::nullopt;
+    _marcadas = _params.respuesta ? _params.respuesta->valores() : QStringList();
+
+    QList<QPair<QString, bool>> choices; // label, selected
+    if (tipo == TipoPregunta::escala) {
+        const int minimo = p.minimo().value_or(1);
+        const int maximo = p.maximo().value_or(5);
+        bool ok = false;
+        const int actual = texto ? texto->toInt(&ok) : 0;
+        for (int n = minimo; n <= maximo; ++n)
+            choices.append({QString::number(n), ok && actual == n});
+    } else {
+        for (const QString &opcion : p.opciones())
+            choices.append({opcion, tipo == TipoPregunta::casillas ? _marcadas.contains(opcion) : texto == opcion});
+    }
+    const auto onTap = [this, tipo](const QString &label) {
+        return [this, tipo, label] {
+            if (tipo == TipoPregunta::casillas)
+                tapCasilla(label);
+            else
+                send(label);
+        };
+    };
+
+    const bool labels = tipo == TipoPregunta::escala && (p.etiquetaMinimo() || p.etiquetaMaximo());
+    if (labels && !_params.desktop) {
+        auto *row = new QWidget;
+        auto *h = new QHBoxLayout(row);
+        h->setContentsMargins(0, 0, 0, 0);
+        auto *low = new TextLine(p.etiquetaMinimo().value_or(QString()), AppTextStyles::caption(), PaletteRole::textMuted);
+        auto *high = new TextLine(p.etiquetaMaximo().value_or(QString()), AppTextStyles::caption(), PaletteRole::textMuted);
+        high->setAlignment(Qt::AlignRight);
+        h->addWidget(low, 1);
+        h->addWidget(high, 1);
+        row->setObjectName(QStringLiteral("pregunta-input-scale-labels"));
+        column->addWidget(row);
+    }
+    if (_params.desktop) {
+        QList<QWidget *> tiles;
+        for (const auto &[label, selected] : choices) {
+            auto *tile = new ClientChoiceTile({label, selected, onTap(label), tipo == TipoPregunta::casillas});
+            tile->setObjectName(QStringLiteral("choice-") + label);
+            tiles.append(tile);
+        }
+        if (tipo == TipoPregunta::escala) {
+            auto *row = new WrapRow({tiles, 8, 8});
+            for (QWidget *tile : tiles)
+                tile->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+            column->addWidget(row);
+        } else {
+            for (QWidget *tile : tiles)
+                column->addWidget(tile);
+        }
+        if (labels) {
+            QStringList parts;
+            if (p.etiquetaMinimo())
+                parts.append(QStringLiteral("%1: %2").arg(p.minimo().value_or(1)).arg(*p.etiquetaMinimo()));
+            if (p.etiquetaMaximo())
+                parts.append(QStringLiteral("%1: %2").arg(p.maximo().value_or(5)).arg(*p.etiquetaMaximo()));
+            auto *caption = new TextLine(parts.join(QStringLiteral(" · ")), AppDesktopText::caption(),
+                                         PaletteRole::textMuted);
+            caption->setObjectName(QStringLiteral("pregunta-input-scale-caption"));
+            column->addWidget(caption);
+        }
+    } else {
+        QList<QWidget *> chips;
+        for (const auto &[label, selected] : choices) {
+            auto *chip = new SelectChip({label, selected, onTap(label), nullptr});
+            chip->setObjectName(QStringLiteral("choice-") + label);
+            chips.append(chip);
+        }
+        column->addWidget(new WrapRow({chips, 8, 8}));
+    }
+}
+
+#include "moc_pregunta_admision_input.cpp"
