@@ -19,14 +19,15 @@ if command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1; then
 fi
 # The library, the stand-in back-end and the tests again with AddressSanitizer
 # and UndefinedBehaviorSanitizer, in a build folder of their own; a sanitizer
-# report fails the run. Below four cores the whole suite would not fit CI's
-# time: there only the suites without widgets and the screens run.
-# The sanitizer gate. Until the whole suite has passed under the sanitizers it
-# runs the suites that guard the faults it was made for: the overlay host read
-# during its own destruction, a service resumed after its teardown, and screen
-# tests racing their server. HALVORA_SANITIZE_SUITES='.' runs every suite.
+# report fails the run.
+# The gate runs the suites that guard the faults it has found: the overlay host
+# read during its own destruction, a service, an HTTP client or a transport
+# resumed after its teardown, a widget reaching its owner from the base
+# destructor, and screen tests racing their server. Until the whole suite has
+# passed under the sanitizers several runs in a row (see the README), CI does
+# not gate on it; HALVORA_SANITIZE_SUITES='.' runs it.
 if [ -z "${HALVORA_SANITIZE_SUITES:-}" ]; then
-  export HALVORA_SANITIZE_SUITES='core_overlay_host|core_dialog_service|app_bootstrap|ui_views_in_review_in_review_view|ui_views_role_chooser_role_chooser_view|ui_views_professional_apply_professional_apply_view'
+  export HALVORA_SANITIZE_SUITES='core_overlay_host|core_dialog_service|core_http_client|platform_network_transport|app_bootstrap|ui_widgets_recording_upload_progress_bar|ui_views_in_review_in_review_view|ui_views_role_chooser_role_chooser_view|ui_views_professional_apply_professional_apply_view'
 fi
 HALVORA_SANITIZE_BUILD_DIR="$build_dir-asan" "$root/scripts/sanitize.sh"
 # The whole suite last, so its summary closes the run.
