@@ -3,6 +3,7 @@
 #include "routing/route_arguments.h"
 #include "core/navigation_service.h"
 #include "ui/views/agenda/agenda_view.h"
+#include "ui/views/disponibilidad/disponibilidad_view.h"
 #include "ui/views/chat/chat_view.h"
 #include "ui/views/chat_thread/chat_thread_view.h"
 #include "ui/views/login/login_view.h"
@@ -109,7 +110,9 @@ AppRouter::AppRouter()
     add<MiSuscripcionViewArguments>("MiSuscripcionView", P::standard);
     add<FormulariosAdmisionViewArguments>("FormulariosAdmisionView", P::standard);
     add<FormularioAdmisionEditorViewArguments>("FormularioAdmisionEditorView", P::standard);
-    add<DisponibilidadViewArguments>("DisponibilidadView", P::standard);
+    add<DisponibilidadViewArguments>(
+        "DisponibilidadView", P::standard,
+        screen<DisponibilidadViewArguments>([](const DisponibilidadViewArguments &) { return new DisponibilidadView; }));
     add<EditarDiaViewArguments>("EditarDiaView", P::standard);
     add<DiasLibresViewArguments>("DiasLibresView", P::standard);
     add<BloqueosViewArguments>("BloqueosView", P::standard);

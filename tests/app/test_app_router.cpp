@@ -138,7 +138,8 @@ private slots:
             static const QStringList built{Routes::startupView, Routes::loginView, Routes::roleChooserView,
                                            Routes::professionalApplyView, Routes::inReviewView,
                                            Routes::pendingUploadsView, Routes::chatView, Routes::chatThreadView,
-                                           Routes::agendaView, Routes::turnoDetalleView};
+                                           Routes::agendaView, Routes::turnoDetalleView,
+                                           Routes::disponibilidadView};
             if (route.argumentsRequired || built.contains(route.path))
                 continue;
             const auto page = open(router, route.path);

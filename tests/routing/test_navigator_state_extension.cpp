@@ -200,7 +200,8 @@ private slots:
             static const AppRouter router;
             static const QStringList built{Routes::loginView, Routes::roleChooserView, Routes::professionalApplyView,
                                            Routes::inReviewView, Routes::pendingUploadsView, Routes::chatView,
-                                           Routes::chatThreadView, Routes::agendaView, Routes::turnoDetalleView};
+                                           Routes::chatThreadView, Routes::agendaView, Routes::turnoDetalleView,
+                                           Routes::disponibilidadView};
             if (built.contains(path))
                 return new PlaceholderPage(path, arguments);
             return router.generate(path, arguments);

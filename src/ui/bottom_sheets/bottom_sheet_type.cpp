@@ -5,6 +5,8 @@ QString toString(BottomSheetType type)
     switch (type) {
     case BottomSheetType::notice:
         return QStringLiteral("BottomSheetType.notice");
+    case BottomSheetType::copyDay:
+        return QStringLiteral("BottomSheetType.copyDay");
     }
     return QStringLiteral("BottomSheetType.%1").arg(int(type));
 }

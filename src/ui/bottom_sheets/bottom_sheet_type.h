@@ -7,6 +7,7 @@
 // The custom bottom sheets, by type (the service knows them as ints).
 enum class BottomSheetType {
     notice,
+    copyDay,
 };
 
 // "BottomSheetType.notice"
