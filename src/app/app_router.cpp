@@ -3,6 +3,7 @@
 #include "routing/route_arguments.h"
 #include "core/navigation_service.h"
 #include "ui/views/agenda/agenda_view.h"
+#include "ui/views/dias_libres/dias_libres_view.h"
 #include "ui/views/disponibilidad/disponibilidad_view.h"
 #include "ui/views/chat/chat_view.h"
 #include "ui/views/chat_thread/chat_thread_view.h"
@@ -114,7 +115,9 @@ AppRouter::AppRouter()
         "DisponibilidadView", P::standard,
         screen<DisponibilidadViewArguments>([](const DisponibilidadViewArguments &) { return new DisponibilidadView; }));
     add<EditarDiaViewArguments>("EditarDiaView", P::standard);
-    add<DiasLibresViewArguments>("DiasLibresView", P::standard);
+    add<DiasLibresViewArguments>(
+        "DiasLibresView", P::standard,
+        screen<DiasLibresViewArguments>([](const DiasLibresViewArguments &) { return new DiasLibresView; }));
     add<BloqueosViewArguments>("BloqueosView", P::standard);
     add<TurnoDetalleViewArguments>("TurnoDetalleView", P::standard,
                                    screen<TurnoDetalleViewArguments>([](const TurnoDetalleViewArguments &) { return new TurnoDetalleView; }));

@@ -139,7 +139,7 @@ private slots:
                                            Routes::professionalApplyView, Routes::inReviewView,
                                            Routes::pendingUploadsView, Routes::chatView, Routes::chatThreadView,
                                            Routes::agendaView, Routes::turnoDetalleView,
-                                           Routes::disponibilidadView};
+                                           Routes::disponibilidadView, Routes::diasLibresView};
             if (route.argumentsRequired || built.contains(route.path))
                 continue;
             const auto page = open(router, route.path);
