@@ -1,6 +1,7 @@
 #include "ui/views/dias_libres/dias_libres_view.h"
 
 #include "core/async.h"
+#include "ui/theme/app_palette.h"
 #include "ui/theme/app_text_styles.h"
 #include "ui/theme/lucide_icons.h"
 #include "ui/views/dias_libres/dias_libres_desktop.h"
@@ -13,7 +14,6 @@
 #include "ui/widgets/common/layout_host.h"
 #include "ui/widgets/common/text_line.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -109,10 +109,11 @@ QWidget *DiasLibresView::buildBlockList(DiasLibresViewModel *vm)
     for (int i = 0; i < blocks.size(); ++i) {
         const models::DateBlock &block = blocks.at(i);
         if (i > 0) {
-            auto *divider = new QFrame;
-            divider->setFrameShape(QFrame::HLine);
+            // Rebuilt on every notification, so the theme's colour is read fresh.
+            auto *divider = new QWidget;
             divider->setFixedHeight(1);
-            divider->setStyleSheet(QStringLiteral("color: palette(mid);"));
+            divider->setAttribute(Qt::WA_StyledBackground);
+            divider->setStyleSheet(QStringLiteral("background: %1;").arg(AppPalette::current().border.name()));
             column->addWidget(divider);
         }
         auto *row = new QWidget;

@@ -8,6 +8,7 @@
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/shell/desktop_shell_scope.h"
 
+#include <QLabel>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -48,6 +49,9 @@ bool showsText(QWidget *root, const QString &text)
 {
     for (TextLine *line : root->findChildren<TextLine *>())
         if (line->isVisible() && line->text() == text)
+            return true;
+    for (QLabel *label : root->findChildren<QLabel *>())
+        if (label->isVisible() && label->text() == text)
             return true;
     return false;
 }
