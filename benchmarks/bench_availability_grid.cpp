@@ -51,13 +51,13 @@ QByteArray week()
 {
     Json days = Json::array();
     for (int d = 0; d < 7; ++d) {
-        Json slots = Json::array();
+        Json items = Json::array();
         for (int hour = 8; hour <= 20; ++hour) {
             const bool held = (d * 13 + hour) % 5 == 0;
             const bool blocked = d == 4 && hour >= 15;
             char start[6];
             std::snprintf(start, sizeof start, "%02d:00", hour);
-            slots.push_back(Json{{"start", start},
+            items.push_back(Json{{"start", start},
                                  {"available", hour >= 9 && hour <= 18},
                                  {"blocked", blocked},
                                  {"reservedBy", held ? Json("Ana Sosa") : Json(nullptr)},
@@ -66,7 +66,7 @@ QByteArray week()
         days.push_back(Json{{"date", kMonday.addDays(d).toString(Qt::ISODate).toStdString()},
                             {"enabled", d != 6},
                             {"followsWeekly", true},
-                            {"slots", slots}});
+                            {"slots", items}});
     }
     return QByteArray::fromStdString(days.dump());
 }

@@ -56,16 +56,23 @@ public:
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     }
 
-    void setState(std::optional<StaffHourSlot> slot, bool offered, const QString &dayName, std::function<void()> toggle)
+    // Called on every notification of the editor, so it does nothing when the
+    // cell looks the same: a drag repaints only the cells it changes.
+    void setState(std::optional<StaffHourSlot> slot, bool offered, const QString &dayName,
+                  const std::function<std::function<void()>()> &toggle)
     {
         const bool editable = slot && DayDraft::isEditable(*slot);
-        const bool same = _slot.has_value() == slot.has_value() && _offered == offered && _editable == editable
+        const bool same = _initialized && _slot.has_value() == slot.has_value() && _offered == offered
+                          && _editable == editable
                           && (!slot || (_slot->start() == slot->start() && _slot->reservedBy() == slot->reservedBy()
                                         && _slot->blocked() == slot->blocked() && _slot->recurring() == slot->recurring()));
+        if (same)
+            return;
+        _initialized = true;
         _slot = std::move(slot);
         _offered = offered;
         _editable = editable;
-        setAction(editable ? std::move(toggle) : std::function<void()>());
+        setAction(editable ? toggle() : std::function<void()>());
         setCursor(editable ? Qt::PointingHandCursor : Qt::ArrowCursor);
         setFocusPolicy(editable ? Qt::StrongFocus : Qt::NoFocus);
         if (!_slot) {
@@ -78,8 +85,7 @@ public:
             setAccessibleName(dayName + QLatin1Char(' ') + _slot->start() + QStringLiteral(", ") + state);
         }
         setAccessibleChecked(editable ? std::optional<bool>(offered) : std::nullopt);
-        if (!same)
-            update();
+        update();
     }
 
     bool offered() const { return _offered; }
@@ -131,6 +137,7 @@ private:
     std::optional<StaffHourSlot> _slot;
     bool _offered = false;
     bool _editable = false;
+    bool _initialized = false;
 };
 
 class DayHeader : public TapSurface
@@ -268,8 +275,9 @@ void DisponibilidadWeekGrid::refresh()
         const CellRef ref = cell.ref;
         static_cast<GridCell *>(cell.widget)
             ->setState(slot ? std::optional<StaffHourSlot>(*slot) : std::nullopt, vm->isOffered(ref.date, ref.time),
-                       DisponibilidadViewModel::dayName(ref.date),
-                       [vm, ref] { vm->toggleSlotAt(ref.date, ref.time); });
+                       DisponibilidadViewModel::dayName(ref.date), [vm, ref] {
+                           return std::function<void()>([vm, ref] { vm->toggleSlotAt(ref.date, ref.time); });
+                       });
     }
 }
 
@@ -503,7 +511,27 @@ void DisponibilidadDesktop::refresh()
                                                                         : Qt::ScrollBarAlwaysOff);
     _gridScroll->setFixedHeight(_grid->sizeHint().height() + (gridWidth < kGridMinWidth ? 14 : 0));
 
+    if (_weekFreeLine && _weekDetailLine) {
+        _weekFreeLine->setText(vm->weekFreeLabel());
+        _weekDetailLine->setText(vm->weekSummaryDetail());
+    }
+    const auto flag = [](bool value) { return value ? QLatin1Char('1') : QLatin1Char('0'); };
+    QString signature = vm->selectedDate().toString(Qt::ISODate);
+    signature += flag(_wide);
+    signature += flag(draft != nullptr);
+    signature += flag(draft && draft->repeatWeekly);
+    signature += flag(vm->busy(DisponibilidadViewModel::saveKey()));
+    signature += flag(vm->busy(DisponibilidadViewModel::loadKey()));
+    for (const AvailabilityBlock &block : {AvailabilityBlock::manana(), AvailabilityBlock::tarde()}) {
+        signature += flag(vm->quickMarkSelected(block));
+        signature += flag(vm->blockAvailable(block));
+    }
+    if (signature == _sideSignature)
+        return;
+    _sideSignature = signature;
     arrange(_wide);
+    _weekFreeLine = nullptr;
+    _weekDetailLine = nullptr;
     for (QWidget *card : std::as_const(_sideCards))
         card->deleteLater();
     _sideCards.clear();
@@ -611,9 +639,9 @@ QWidget *DisponibilidadDesktop::buildSummary(bool bar)
         .size = bar ? AppButtonSize::small : AppButtonSize::regular,
         .fullWidth = !bar});
     save->setObjectName(QStringLiteral("disponibilidad-save"));
-    auto *totals = stack({text(vm->weekFreeLabel(), bar ? AppTextStyles::title() : AppTextStyles::displayMd()),
-                          text(vm->weekSummaryDetail(), AppTextStyles::meta(), PaletteRole::textMuted)},
-                         2);
+    _weekFreeLine = text(vm->weekFreeLabel(), bar ? AppTextStyles::title() : AppTextStyles::displayMd());
+    _weekDetailLine = text(vm->weekSummaryDetail(), AppTextStyles::meta(), PaletteRole::textMuted);
+    auto *totals = stack({_weekFreeLine, _weekDetailLine}, 2);
     totals->setObjectName(QStringLiteral("disponibilidad-week-summary"));
     if (!bar) {
         auto *card = new AppCard(AppCard::Params{.child = stack({totals, save}, 16)});

@@ -118,5 +118,9 @@ private:
     QWidget *_summaryBarSlot;
     QBoxLayout *_summaryBarLayout;
     QList<QWidget *> _sideCards;
+    // What the side cards were built for; the week's totals change in place.
+    QString _sideSignature;
+    TextLine *_weekFreeLine = nullptr;
+    TextLine *_weekDetailLine = nullptr;
     bool _wide = true;
 };
