@@ -5,6 +5,7 @@
 #include "ui/views/agenda/agenda_view.h"
 #include "ui/views/dias_libres/dias_libres_view.h"
 #include "ui/views/disponibilidad/disponibilidad_view.h"
+#include "ui/views/editar_dia/editar_dia_view.h"
 #include "ui/views/chat/chat_view.h"
 #include "ui/views/chat_thread/chat_thread_view.h"
 #include "ui/views/login/login_view.h"
@@ -114,7 +115,9 @@ AppRouter::AppRouter()
     add<DisponibilidadViewArguments>(
         "DisponibilidadView", P::standard,
         screen<DisponibilidadViewArguments>([](const DisponibilidadViewArguments &) { return new DisponibilidadView; }));
-    add<EditarDiaViewArguments>("EditarDiaView", P::standard);
+    add<EditarDiaViewArguments>(
+        "EditarDiaView", P::standard,
+        screen<EditarDiaViewArguments>([](const EditarDiaViewArguments &) { return new EditarDiaView; }));
     add<DiasLibresViewArguments>(
         "DiasLibresView", P::standard,
         screen<DiasLibresViewArguments>([](const DiasLibresViewArguments &) { return new DiasLibresView; }));

@@ -139,7 +139,8 @@ private slots:
                                            Routes::professionalApplyView, Routes::inReviewView,
                                            Routes::pendingUploadsView, Routes::chatView, Routes::chatThreadView,
                                            Routes::agendaView, Routes::turnoDetalleView,
-                                           Routes::disponibilidadView, Routes::diasLibresView};
+                                           Routes::disponibilidadView, Routes::diasLibresView,
+                                           Routes::editarDiaView};
             if (route.argumentsRequired || built.contains(route.path))
                 continue;
             const auto page = open(router, route.path);

@@ -201,7 +201,8 @@ private slots:
             static const QStringList built{Routes::loginView, Routes::roleChooserView, Routes::professionalApplyView,
                                            Routes::inReviewView, Routes::pendingUploadsView, Routes::chatView,
                                            Routes::chatThreadView, Routes::agendaView, Routes::turnoDetalleView,
-                                           Routes::disponibilidadView, Routes::diasLibresView};
+                                           Routes::disponibilidadView, Routes::diasLibresView,
+                                           Routes::editarDiaView};
             if (built.contains(path))
                 return new PlaceholderPage(path, arguments);
             return router.generate(path, arguments);
