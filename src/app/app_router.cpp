@@ -3,6 +3,7 @@
 #include "routing/route_arguments.h"
 #include "core/navigation_service.h"
 #include "ui/views/agenda/agenda_view.h"
+#include "ui/views/bloqueos/bloqueos_view.h"
 #include "ui/views/dias_libres/dias_libres_view.h"
 #include "ui/views/disponibilidad/disponibilidad_view.h"
 #include "ui/views/editar_dia/editar_dia_view.h"
@@ -121,7 +122,9 @@ AppRouter::AppRouter()
     add<DiasLibresViewArguments>(
         "DiasLibresView", P::standard,
         screen<DiasLibresViewArguments>([](const DiasLibresViewArguments &) { return new DiasLibresView; }));
-    add<BloqueosViewArguments>("BloqueosView", P::standard);
+    add<BloqueosViewArguments>(
+        "BloqueosView", P::standard,
+        screen<BloqueosViewArguments>([](const BloqueosViewArguments &) { return new BloqueosView; }));
     add<TurnoDetalleViewArguments>("TurnoDetalleView", P::standard,
                                    screen<TurnoDetalleViewArguments>([](const TurnoDetalleViewArguments &) { return new TurnoDetalleView; }));
     add<NotificacionesViewArguments>("NotificacionesView", P::standard);

@@ -140,7 +140,7 @@ private slots:
                                            Routes::pendingUploadsView, Routes::chatView, Routes::chatThreadView,
                                            Routes::agendaView, Routes::turnoDetalleView,
                                            Routes::disponibilidadView, Routes::diasLibresView,
-                                           Routes::editarDiaView};
+                                           Routes::editarDiaView, Routes::bloqueosView};
             if (route.argumentsRequired || built.contains(route.path))
                 continue;
             const auto page = open(router, route.path);

@@ -202,7 +202,7 @@ private slots:
                                            Routes::inReviewView, Routes::pendingUploadsView, Routes::chatView,
                                            Routes::chatThreadView, Routes::agendaView, Routes::turnoDetalleView,
                                            Routes::disponibilidadView, Routes::diasLibresView,
-                                           Routes::editarDiaView};
+                                           Routes::editarDiaView, Routes::bloqueosView};
             if (built.contains(path))
                 return new PlaceholderPage(path, arguments);
             return router.generate(path, arguments);
