@@ -125,6 +125,16 @@ private slots:
         auto *save = qobject_cast<AppButton *>(s.named(QStringLiteral("disponibilidad-save")));
         QCOMPARE(save->params().label, QStringLiteral("Guardar disponibilidad"));
         QVERIFY(save->hasAction());
+
+        // While the PUT is held the button reads "Guardando…" and is disabled.
+        s.b.server.faults().hold("/api/app/staff/daily-availability");
+        QVERIFY(save->tap());
+        QVERIFY(spinUntil([&] { return save->params().label == QStringLiteral("Guardando…"); }, 3000));
+        QVERIFY(!save->hasAction());
+        s.b.server.dropHeld(); // the client may retry the dropped PUT; either way the button comes back
+        QVERIFY(spinUntil([&] { return !s.model->busy(DisponibilidadViewModel::saveKey()); }, 5000));
+        s.settle();
+        QCOMPARE(save->params().label, QStringLiteral("Guardar disponibilidad"));
     }
 
     void gridDragPaintsWithTheFirstCellsValue()
