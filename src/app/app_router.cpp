@@ -3,6 +3,10 @@
 #include "routing/route_arguments.h"
 #include "core/navigation_service.h"
 #include "ui/views/agenda/agenda_view.h"
+#include "ui/views/bloqueos/bloqueos_view.h"
+#include "ui/views/dias_libres/dias_libres_view.h"
+#include "ui/views/disponibilidad/disponibilidad_view.h"
+#include "ui/views/editar_dia/editar_dia_view.h"
 #include "ui/views/chat/chat_view.h"
 #include "ui/views/chat_thread/chat_thread_view.h"
 #include "ui/views/formulario_admision_editor/formulario_admision_editor_view.h"
@@ -136,10 +140,18 @@ AppRouter::AppRouter()
             params.formularioId = arguments.formularioId();
             return new FormularioAdmisionEditorView(params);
         }));
-    add<DisponibilidadViewArguments>("DisponibilidadView", P::standard);
-    add<EditarDiaViewArguments>("EditarDiaView", P::standard);
-    add<DiasLibresViewArguments>("DiasLibresView", P::standard);
-    add<BloqueosViewArguments>("BloqueosView", P::standard);
+    add<DisponibilidadViewArguments>(
+        "DisponibilidadView", P::standard,
+        screen<DisponibilidadViewArguments>([](const DisponibilidadViewArguments &) { return new DisponibilidadView; }));
+    add<EditarDiaViewArguments>(
+        "EditarDiaView", P::standard,
+        screen<EditarDiaViewArguments>([](const EditarDiaViewArguments &) { return new EditarDiaView; }));
+    add<DiasLibresViewArguments>(
+        "DiasLibresView", P::standard,
+        screen<DiasLibresViewArguments>([](const DiasLibresViewArguments &) { return new DiasLibresView; }));
+    add<BloqueosViewArguments>(
+        "BloqueosView", P::standard,
+        screen<BloqueosViewArguments>([](const BloqueosViewArguments &) { return new BloqueosView; }));
     add<TurnoDetalleViewArguments>("TurnoDetalleView", P::standard,
                                    screen<TurnoDetalleViewArguments>([](const TurnoDetalleViewArguments &) { return new TurnoDetalleView; }));
     add<NotificacionesViewArguments>("NotificacionesView", P::standard);

@@ -4,6 +4,7 @@
 #include "core/service_locator.h"
 #include "ui/bottom_sheets/bottom_sheet_type.h"
 #include "ui/bottom_sheets/notice_sheet.h"
+#include "ui/bottom_sheets/copy_day_sheet.h"
 
 void setupBottomSheetUi()
 {
@@ -11,6 +12,10 @@ void setupBottomSheetUi()
     builders.insert(int(BottomSheetType::notice),
                     [](const core::SheetRequest &request, core::SheetCompleter completer) -> QWidget * {
                         return new NoticeSheet(request, std::move(completer));
+                    });
+    builders.insert(int(BottomSheetType::copyDay),
+                    [](const core::SheetRequest &request, core::SheetCompleter completer) -> QWidget * {
+                        return new CopyDaySheet(request, std::move(completer));
                     });
     core::locator().get<core::BottomSheetService>().registerCustomSheetBuilders(builders);
 }

@@ -145,7 +145,9 @@ private slots:
                                            Routes::chatThreadView, Routes::agendaView, Routes::turnoDetalleView,
                                            Routes::plantillasNotaView, Routes::plantillaNotaEditorView,
                                            Routes::marcosTerapeuticosView, Routes::marcoTerapeuticoEditorView,
-                                           Routes::formulariosAdmisionView, Routes::formularioAdmisionEditorView};
+                                           Routes::formulariosAdmisionView, Routes::formularioAdmisionEditorView,
+                                           Routes::disponibilidadView, Routes::diasLibresView, Routes::editarDiaView,
+                                           Routes::bloqueosView};
             if (route.argumentsRequired || built.contains(route.path))
                 continue;
             const auto page = open(router, route.path);

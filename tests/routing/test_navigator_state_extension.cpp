@@ -204,7 +204,8 @@ private slots:
                                            Routes::agendaView, Routes::turnoDetalleView, Routes::plantillasNotaView,
                                            Routes::plantillaNotaEditorView, Routes::marcosTerapeuticosView,
                                            Routes::marcoTerapeuticoEditorView, Routes::formulariosAdmisionView,
-                                           Routes::formularioAdmisionEditorView};
+                                           Routes::formularioAdmisionEditorView, Routes::disponibilidadView,
+                                           Routes::diasLibresView, Routes::editarDiaView, Routes::bloqueosView};
             if (built.contains(path))
                 return new PlaceholderPage(path, arguments);
             return router.generate(path, arguments);

@@ -7,6 +7,8 @@ QString toString(BottomSheetType type)
         return QStringLiteral("BottomSheetType.notice");
     case BottomSheetType::sharePatientInvite:
         return QStringLiteral("BottomSheetType.sharePatientInvite");
+    case BottomSheetType::copyDay:
+        return QStringLiteral("BottomSheetType.copyDay");
     }
     return QStringLiteral("BottomSheetType.%1").arg(int(type));
 }

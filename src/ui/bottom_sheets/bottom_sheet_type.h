@@ -8,6 +8,7 @@
 enum class BottomSheetType {
     notice,
     sharePatientInvite,
+    copyDay,
 };
 
 // "BottomSheetType.notice"

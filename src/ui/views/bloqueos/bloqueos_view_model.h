@@ -1,0 +1,91 @@
+#pragma once
+
+#include "app_export.h"
+#include "core/async.h"
+#include "core/base_view_model.h"
+#include "models/agenda/date_block.h"
+#include "models/agenda/staff_appointment_row.h"
+#include "services/agenda/professional_calendar.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class BookingApiService;
+class StaffAgendaService;
+
+namespace core {
+class DialogService;
+class NavigationService;
+} // namespace core
+
+// The date blocks editor ("/bloqueos-view"): a range picked with two taps on
+// a month calendar, a full-day or partial block, an optional reason, and how
+// many appointments of the coming 60 days fall inside the range. It reads
+// those appointments into a list of its own, so the agenda's cache is left
+// alone. Saving closes the editor only when the server stored the block.
+class APP_EXPORT BloqueosViewModel : public core::BaseViewModel
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kComingDays = 60;
+
+    explicit BloqueosViewModel(QObject *parent = nullptr);
+
+    core::Task<> initialise();
+    core::Task<> retry();
+
+    void selectDay(QDate date);
+    void previousMonth();
+    void nextMonth();
+    void setScope(bool fullDay);
+    void setFromMinutes(int minutes);
+    void setToMinutes(int minutes);
+    void setReason(const QString &reason) { _reason = reason; }
+    core::Task<> save();
+    void close();
+
+    QDate visibleMonth() const { return _visibleMonth; }
+    QDate today() const { return _today; }
+    std::optional<QDate> rangeStart() const { return _rangeStart; }
+    std::optional<QDate> rangeEnd() const { return _rangeEnd; }
+    std::optional<professional_calendar::CalendarDateRange> range() const;
+    QString rangeLabel() const;
+    bool fullDay() const { return _fullDay; }
+    int fromMinutes() const { return _fromMinutes; }
+    int toMinutes() const { return _toMinutes; }
+    const QString &reason() const { return _reason; }
+    bool loaded() const { return _loaded; }
+    // The last load of the coming appointments failed ("Reintentar" shows).
+    bool loadFailed() const { return _loadFailed; }
+    bool saving() const { return _saving; }
+    int appointmentsInRangeCount() const;
+    // "El horario de fin tiene que ser posterior al inicio." for a partial block ending too early.
+    std::optional<QString> timeError() const;
+    bool canSave() const { return range().has_value() && !_saving; }
+    // The block save would send.
+    models::DateBlock block() const;
+
+private:
+    core::Task<> loadComing();
+
+    core::NavigationService &_navigation;
+    StaffAgendaService &_agenda;
+    BookingApiService &_booking;
+    core::DialogService *_dialogs = nullptr;
+    QDate _visibleMonth;
+    QDate _today;
+    std::optional<QDate> _rangeStart;
+    std::optional<QDate> _rangeEnd;
+    bool _fullDay = true;
+    bool _loaded = false;
+    bool _saving = false;
+    bool _loadFailed = false;
+    QString _reason;
+    int _fromMinutes = 540;
+    int _toMinutes = 780;
+    QList<models::StaffAppointmentRow> _coming;
+};
