@@ -2,6 +2,7 @@
 
 #include "routing/route_arguments.h"
 #include "core/navigation_service.h"
+#include "ui/views/ask_ai/ask_ai_view.h"
 #include "ui/views/chat/chat_view.h"
 #include "ui/views/chat_thread/chat_thread_view.h"
 #include "ui/views/login/login_view.h"
@@ -88,7 +89,8 @@ AppRouter::AppRouter()
     add<PatientsViewArguments>("PatientsView", P::fade,
                                screen<PatientsViewArguments>([](const PatientsViewArguments &) { return new PatientsNotesEntry; }));
     add<PatientDetailViewArguments>("PatientDetailView", P::fade);
-    add<AskAiViewArguments>("AskAiView", P::standard);
+    add<AskAiViewArguments>("AskAiView", P::standard,
+                            screen<AskAiViewArguments>([](const AskAiViewArguments &a) { return new AskAiView(a.pacienteId()); }));
     add<TransferPatientViewArguments>("TransferPatientView", P::standard);
     add<IntakeWelcomeViewArguments>("IntakeWelcomeView", P::standard);
     add<IntakeFormViewArguments>("IntakeFormView", P::standard);

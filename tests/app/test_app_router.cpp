@@ -142,7 +142,7 @@ private slots:
             static const QStringList built{Routes::startupView, Routes::loginView, Routes::roleChooserView,
                                            Routes::professionalApplyView, Routes::inReviewView,
                                            Routes::patientsView, Routes::pendingUploadsView, Routes::chatView,
-                                           Routes::chatThreadView};
+                                           Routes::chatThreadView, Routes::askAiView};
             if (route.argumentsRequired || built.contains(route.path))
                 continue;
             const auto page = open(router, route.path);

@@ -200,7 +200,8 @@ private slots:
             static const AppRouter router;
             static const QStringList built{Routes::loginView, Routes::roleChooserView, Routes::professionalApplyView,
                                            Routes::inReviewView, Routes::pendingUploadsView, Routes::chatView,
-                                           Routes::chatThreadView, Routes::notaGeneralView, Routes::patientsView};
+                                           Routes::chatThreadView, Routes::notaGeneralView, Routes::patientsView,
+                                           Routes::askAiView};
             if (built.contains(path))
                 return new PlaceholderPage(path, arguments);
             return router.generate(path, arguments);

@@ -1,5 +1,6 @@
 #include "ui/views/patients/patients_notes_entry.h"
 
+#include "routing/navigator_state_extension.h"
 #include "core/navigation_service.h"
 #include "core/service_locator.h"
 #include "routing/route_arguments.h"
@@ -70,7 +71,25 @@ core::Task<> PatientsNotesEntry::reload()
         auto *row = new AppButton(button);
         row->setObjectName(QStringLiteral("nota-general-de-") + id);
         _rows->addWidget(row);
+        // Until the patient record lands, its way into the AI assistant.
+        AppButton::Params ask;
+        ask.label = QStringLiteral("Preguntar a Halvora sobre ") + paciente.nombre();
+        ask.icon = AppIcon(LucideIcons::sparkles);
+        ask.variant = AppButtonVariant::ai;
+        ask.fullWidth = true;
+        ask.onPressed = [id] {
+            core::spawn(askAi(id), "PatientsNotesEntry.askAi");
+        };
+        auto *askRow = new AppButton(ask);
+        askRow->setObjectName(QStringLiteral("preguntar-a-halvora-") + id);
+        _rows->addWidget(askRow);
     }
+}
+
+core::Task<> PatientsNotesEntry::askAi(QString id)
+{
+    const std::optional<QString> pacienteId = id;
+    co_await NavigatorStateExtension(core::locator().get<core::NavigationService>()).navigateToAskAiView(pacienteId);
 }
 
 core::Task<> PatientsNotesEntry::openNote(QString id, QString name, QString nota)

@@ -23,6 +23,7 @@ public:
 
 private:
     core::Task<> openNote(QString id, QString name, QString nota);
+    static core::Task<> askAi(QString id);
 
     QVBoxLayout *_rows;
     TextLine *_status;
