@@ -174,7 +174,7 @@ std::pair<QString, Json> scriptedAnswer(const QString &pregunta, const QString &
                 Json::array()};
     const QString q = pregunta.toLower();
     if (q.contains(QStringLiteral("resumen")) || q.contains(QStringLiteral("meses"))) {
-        return {QStringLiteral("En los últimos dos meses hubo **tres ejes** [F1]:\n\n"
+        return {QStringLiteral("En los últimos dos meses hubo **tres ejes**: [F1]\n\n"
                                "1. **Sueño**: duerme peor los días de oficina (ver 9-10)") + mark(0)
                     + QStringLiteral(" y mejora cuando trabaja desde casa (ver 12)") + mark(1)
                     + QStringLiteral(".\n2. **Trabajo**: el pedido de hacerse cargo del equipo nuevo le generó "

@@ -5,6 +5,9 @@
 // stack whose pages are empty widgets, registered in the locator.
 
 #include "core/app_lifecycle.h"
+#include "core/overlay_host.h"
+#include "ui/dialogs/dialog_type.h"
+#include "ui/dialogs/transcript_excerpt_dialog.h"
 #include "core/dialog_service.h"
 #include "core/navigation_service.h"
 #include "core/service_locator.h"
@@ -25,6 +28,7 @@
 #include "support/run_sync.h"
 
 #include <QStackedWidget>
+#include <QVBoxLayout>
 
 #include <memory>
 
@@ -49,7 +53,8 @@ struct AssistantRig {
     FakeScheduler time;
     DevServer server;
     platform::NetworkTransport wire{time};
-    std::unique_ptr<QStackedWidget> stack = std::make_unique<QStackedWidget>();
+    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+    QStackedWidget *stack = nullptr;
     core::AppLifecycle lifecycle;
     RecordingClipboard *clipboard = nullptr;
 
@@ -74,7 +79,23 @@ struct AssistantRig {
         locator.replace<core::NavigationService>(new core::NavigationService);
         locator.replace<core::DialogService>(new core::DialogService);
         locator.replace<core::SnackbarService>(new core::SnackbarService);
-        navigation().attach(stack.get());
+        window->resize(420, 800);
+        auto *layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        stack = new QStackedWidget;
+        layout->addWidget(stack);
+        auto *overlay = new core::OverlayHost(window.get(), &navigation());
+        auto &dialogs = core::locator().get<core::DialogService>();
+        dialogs.attach(overlay);
+        QHash<int, core::DialogBuilder> builders;
+        builders.insert(int(DialogType::transcriptExcerpt),
+                        [](const core::DialogRequest &request, core::DialogCompleter completer) -> QWidget * {
+                            return new TranscriptExcerptDialog(request, std::move(completer));
+                        });
+        dialogs.registerCustomDialogBuilders(builders);
+        navigation().attach(stack);
+        window->show();
+        overlay->setGeometry(window->rect());
         navigation().setPageFactory([](const QString &, const QVariant &) { return new QWidget; });
         control("/dev/assistant/pace", {{QStringLiteral("ms"), QStringLiteral("0")}});
     }
@@ -82,7 +103,7 @@ struct AssistantRig {
     ~AssistantRig()
     {
         core::locator().reset();
-        stack.reset();
+        window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 

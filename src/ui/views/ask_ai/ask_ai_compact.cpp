@@ -32,7 +32,6 @@ QToolButton *iconButton(char16_t glyph, const QString &tooltip, const QString &n
     b->setFont(QFont(AppFonts::iconFamily(), 18));
     b->setText(QString(QChar(glyph)));
     b->setAutoRaise(true);
-    b->setFixedSize(40, 40);
     return b;
 }
 

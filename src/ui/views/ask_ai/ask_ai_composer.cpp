@@ -20,6 +20,24 @@
 
 namespace {
 
+// The question field: its smallest size is the height it is given.
+class QuestionField : public QPlainTextEdit
+{
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+    QSize minimumSizeHint() const override { return {80, minimumHeight()}; }
+    QSize sizeHint() const override { return {240, minimumHeight()}; }
+};
+
+// A square button of a fixed size.
+class SquareButton : public QToolButton
+{
+public:
+    using QToolButton::QToolButton;
+    QSize minimumSizeHint() const override { return minimumSize(); }
+    QSize sizeHint() const override { return minimumSize(); }
+};
+
 QString css(PaletteRole role)
 {
     return AppPalette::current().color(role).name(QColor::HexArgb);
@@ -60,7 +78,7 @@ AskAiComposer::AskAiComposer(AskAiViewModel *model, bool desktop, QWidget *paren
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(12, 6, 6, 6);
     row->setSpacing(8);
-    _field = new QPlainTextEdit(box);
+    _field = new QuestionField(box);
     _field->setObjectName(QStringLiteral("ask-ai-input"));
     _field->setAccessibleName(QStringLiteral("Tu pregunta"));
     _field->setFrameShape(QFrame::NoFrame);
@@ -86,7 +104,7 @@ AskAiComposer::AskAiComposer(AskAiViewModel *model, bool desktop, QWidget *paren
         fitHeight();
     });
     row->addWidget(_field, 1, Qt::AlignBottom);
-    _send = new QToolButton(box);
+    _send = new SquareButton(box);
     _send->setObjectName(QStringLiteral("ask-ai-send"));
     _send->setAccessibleName(desktop ? QStringLiteral("Enviar pregunta") : QStringLiteral("Enviar"));
     _send->setToolTip(QStringLiteral("Enviar"));

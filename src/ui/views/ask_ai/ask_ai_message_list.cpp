@@ -40,6 +40,16 @@ private:
     std::function<void()> _onCopy;
 };
 
+void deleteItem(QLayoutItem *item)
+{
+    if (item->widget())
+        item->widget()->deleteLater();
+    if (QLayout *inner = item->layout())
+        while (QLayoutItem *child = inner->takeAt(0))
+            deleteItem(child);
+    delete item;
+}
+
 QString css(PaletteRole role)
 {
     return AppPalette::current().color(role).name(QColor::HexArgb);
@@ -48,31 +58,32 @@ QString css(PaletteRole role)
 } // namespace
 
 AskAiMessageList::AskAiMessageList(AskAiViewModel *model, bool desktop, QWidget *parent)
-    : QScrollArea(parent), _model(model), _desktop(desktop)
+    : AppScrollArea(parent), _model(model), _desktop(desktop)
 {
     setObjectName(QStringLiteral("ask-ai-messages"));
-    setWidgetResizable(true);
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _body = new QWidget;
     _body->setObjectName(QStringLiteral("ask-ai-messages-body"));
     _column = new QVBoxLayout(_body);
     _column->setContentsMargins(desktop ? 20 : 16, desktop ? 20 : 12, desktop ? 20 : 16, desktop ? 20 : 12);
     _column->setSpacing(desktop ? 18 : 14);
-    setWidget(_body);
+    setContent(_body);
     refresh();
 }
 
 int AskAiMessageList::contentWidth() const
 {
-    return std::max(200, viewport()->width() - 40);
+    return std::max(200, viewport()->width() - (_desktop ? 40 : 32));
 }
 
 void AskAiMessageList::resizeEvent(QResizeEvent *event)
 {
-    QScrollArea::resizeEvent(event);
-    if (_desktop)
-        rebuild(_shown);
+    AppScrollArea::resizeEvent(event);
+    // Bubbles keep their share of the width.
+    for (QWidget *bubble : _body->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        const double share = bubble->property("widthShare").toDouble();
+        if (share > 0)
+            bubble->setMaximumWidth(std::max(120, int(share * contentWidth())));
+    }
 }
 
 void AskAiMessageList::refresh()
@@ -110,10 +121,9 @@ void AskAiMessageList::rebuild(const QList<ai::ChatMessage> &messages)
 {
     _shown = messages;
     _lastText = nullptr;
+    _builtWidth = contentWidth();
     while (QLayoutItem *item = _column->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
+        deleteItem(item);
     }
     if (messages.isEmpty()) {
         _column->addStretch(1);
@@ -126,12 +136,17 @@ void AskAiMessageList::rebuild(const QList<ai::ChatMessage> &messages)
     }
     bool firstAnswer = true;
     for (const ai::ChatMessage &m : messages) {
+        auto *row = new QHBoxLayout;
+        row->setContentsMargins(0, 0, 0, 0);
         if (m.isAnswer) {
-            _column->addWidget(answer(m, firstAnswer), 0, Qt::AlignLeft);
+            row->addWidget(answer(m, firstAnswer), 1);
+            row->addStretch(0);
             firstAnswer = false;
         } else {
-            _column->addWidget(question(m), 0, Qt::AlignRight);
+            row->addStretch(1);
+            row->addWidget(question(m));
         }
+        _column->addLayout(row);
     }
     _column->addStretch(1);
 }
@@ -154,7 +169,9 @@ QWidget *AskAiMessageList::question(const ai::ChatMessage &message)
     label->setStyleSheet(QStringLiteral("color:%1;background:transparent;").arg(css(fg)));
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(label);
-    bubble->setMaximumWidth(_desktop ? int(0.7 * contentWidth()) : 280);
+    if (_desktop)
+        bubble->setProperty("widthShare", 0.7);
+    bubble->setMaximumWidth(_desktop ? int(0.7 * contentWidth()) : std::min(280, contentWidth()));
     return bubble;
 }
 
@@ -218,7 +235,8 @@ QWidget *AskAiMessageList::answer(const ai::ChatMessage &message, bool first)
         auto *chips = new WrapRow(row, bubble);
         layout->addWidget(chips);
     }
-    bubble->setMaximumWidth(_desktop ? int(0.82 * contentWidth()) : 320);
-    bubble->setMinimumWidth(std::min(bubble->maximumWidth(), 240));
+    if (_desktop)
+        bubble->setProperty("widthShare", 0.82);
+    bubble->setMaximumWidth(_desktop ? int(0.82 * contentWidth()) : std::min(320, contentWidth()));
     return bubble;
 }

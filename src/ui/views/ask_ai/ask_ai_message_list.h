@@ -4,7 +4,7 @@
 #include "ui/views/ask_ai/chat_message.h"
 
 #include <QPointer>
-#include <QScrollArea>
+#include "ui/widgets/common/app_scroll_area.h"
 
 class AskAiViewModel;
 class QVBoxLayout;
@@ -17,7 +17,7 @@ class ChatRichText;
 // rich text, retry button and source chips), following the newest message
 // and the growth of a streamed answer. A streamed chunk updates the last
 // answer in place; other changes rebuild the rows.
-class APP_EXPORT AskAiMessageList : public QScrollArea
+class APP_EXPORT AskAiMessageList : public AppScrollArea
 {
     Q_OBJECT
 
@@ -46,4 +46,5 @@ private:
     qsizetype _seenCount = 0;
     qsizetype _seenLength = 0;
     int _tailFollows = 0;
+    int _builtWidth = 0;
 };

@@ -247,8 +247,10 @@ void AskAiViewModel::_replaceAnswer(const models::MensajeConsultaDto &record, st
             if (!placed.question)
                 placed.question = existing.question;
             // A record still being generated (the POST's, returning after the
-            // first chunks) does not wipe what has streamed in.
-            if (placed.generating && existing.generating && existing.text.size() > placed.text.size()) {
+            // stream began or even ended) does not wipe what has streamed in.
+            if (placed.generating && !existing.generating)
+                return;
+            if (placed.generating && existing.text.size() > placed.text.size()) {
                 placed.text = existing.text;
                 placed.status = existing.status;
             }

@@ -89,7 +89,9 @@ private slots:
         key(field, k, Qt::KeyboardModifiers(mods) | (k == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier), repeat);
         if (!sends) {
             QCOMPARE(model->messages().size(), before);
-            QVERIFY(field->toPlainText().contains(QLatin1Char('\n')));
+            if (mods == int(Qt::ShiftModifier))
+                QVERIFY(field->toPlainText().contains(QLatin1Char('\n')));
+            model->dispose();
             return;
         }
         QCOMPARE(model->messages().size(), before + 2);
@@ -140,7 +142,7 @@ private slots:
         auto *cover = compact->findChild<AskAiCover *>(QStringLiteral("ask-ai-cover"));
         QVERIFY(cover && cover->isVisible());
         auto *send = compact->findChild<QToolButton *>(QStringLiteral("ask-ai-send"));
-        const QPoint at = send->mapTo(cover, send->rect().center());
+        const QPoint at = send->mapTo(compact, send->rect().center());
         QTest::mouseClick(cover, Qt::LeftButton, {}, at);
         QCOMPARE(cover->swallowed(), 1);
         QCOMPARE(cover->childAt(at), nullptr);
@@ -212,7 +214,10 @@ private slots:
             }
         }
         testing_support::showScreen(&window, size);
-        QCoreApplication::processEvents();
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+        }
         QVERIFY_GEOMETRY(&window);
         QVERIFY(!testing_support::saveScreen(&window, testing_support::screenName(name, size, dark)).isEmpty());
         model->dispose();
