@@ -122,22 +122,26 @@ void AskAiCompact::refresh()
     _skeleton->setLoading(_model->isBusy() && _model->messages().isEmpty());
     _messages->refresh();
     _composer->refresh();
-    if (_drawer) {
-        ai::ChatHistoryDrawer::Params p;
-        p.patientName = _model->patientName().value_or(QString());
-        p.loading = _model->busy(AskAiViewModel::chatsKey());
-        p.searching = !_model->historyQuery().trimmed().isEmpty();
-        p.activeId = _model->conversacionId();
-        p.groups = _model->chatGroups();
-        p.onQuery = [this](const QString &text) { _model->setHistoryQuery(text); };
-        p.onNew = [this] { _model->nuevoChat(); };
-        p.onOpen = [this](const models::ConversacionResumenDto &chat) {
-            core::spawn(_model->abrirChat(chat), "AskAiCompact.abrirChat");
-        };
-        p.onClose = [this] { QMetaObject::invokeMethod(this, [this] { closeDrawer(); }, Qt::QueuedConnection); };
-        _drawer->setParams(p);
-    }
+    if (_drawer)
+        _drawer->setParams(drawerParams());
     _cover->setOn(_model->busy(AskAiViewModel::quoteKey()));
+}
+
+ai::ChatHistoryDrawer::Params AskAiCompact::drawerParams()
+{
+    ai::ChatHistoryDrawer::Params p;
+    p.patientName = _model->patientName().value_or(QString());
+    p.loading = _model->busy(AskAiViewModel::chatsKey());
+    p.searching = !_model->historyQuery().trimmed().isEmpty();
+    p.activeId = _model->conversacionId();
+    p.groups = _model->chatGroups();
+    p.onQuery = [this](const QString &text) { _model->setHistoryQuery(text); };
+    p.onNew = [this] { _model->nuevoChat(); };
+    p.onOpen = [this](const models::ConversacionResumenDto &chat) {
+        core::spawn(_model->abrirChat(chat), "AskAiCompact.abrirChat");
+    };
+    p.onClose = [this] { QMetaObject::invokeMethod(this, [this] { closeDrawer(); }, Qt::QueuedConnection); };
+    return p;
 }
 
 void AskAiCompact::openDrawer()
@@ -146,8 +150,7 @@ void AskAiCompact::openDrawer()
         return;
     _scrim = new Scrim([this] { closeDrawer(); }, this);
     _scrim->setObjectName(QStringLiteral("ask-ai-history-scrim"));
-    _drawer = new ai::ChatHistoryDrawer({}, this);
-    refresh();
+    _drawer = new ai::ChatHistoryDrawer(drawerParams(), this);
     placeDrawer();
     _scrim->show();
     _drawer->show();

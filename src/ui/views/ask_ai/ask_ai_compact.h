@@ -37,6 +37,7 @@ protected:
 
 private:
     void placeDrawer();
+    ai::ChatHistoryDrawer::Params drawerParams();
 
     AskAiViewModel *_model;
     CollapsingTitleBar *_titleBar;

@@ -83,7 +83,7 @@ AskAiComposer::AskAiComposer(AskAiViewModel *model, bool desktop, QWidget *paren
     _field->setAccessibleName(QStringLiteral("Tu pregunta"));
     _field->setFrameShape(QFrame::NoFrame);
     _field->setFont(AppTextStyles::bodyMd().font());
-    _field->setStyleSheet(QStringLiteral("background:transparent;color:%1;").arg(css(PaletteRole::text)));
+    _field->setStyleSheet(QStringLiteral("QPlainTextEdit{background:transparent;border:none;color:%1;}").arg(css(PaletteRole::text)));
     _field->setTabChangesFocus(true);
     _field->setPlainText(model->draft()->text());
     _field->installEventFilter(this);
@@ -142,7 +142,8 @@ void AskAiComposer::fitHeight()
 {
     const QFontMetrics metrics(_field->font());
     const int lines = std::clamp(int(_field->document()->blockCount()), _desktop ? 2 : 1, 6);
-    _field->setFixedHeight(lines * metrics.lineSpacing() + 12);
+    const int margins = int(2 * _field->document()->documentMargin()) + _field->frameWidth() * 2 + 4;
+    _field->setFixedHeight(lines * metrics.lineSpacing() + margins);
 }
 
 void AskAiComposer::refresh()

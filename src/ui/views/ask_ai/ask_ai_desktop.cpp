@@ -84,6 +84,7 @@ AskAiDesktop::AskAiDesktop(AskAiViewModel *model, QWidget *parent) : QWidget(par
     }
     _historyList = new ai::ChatHistoryDrawer({}, _history);
     _historyList->setObjectName(QStringLiteral("ask-ai-history"));
+    _historyList->setAutoFillBackground(false);
     historyColumn->addWidget(_historyList, 1);
     // The scope toggle sits under the search field.
     if (auto *column = qobject_cast<QVBoxLayout *>(_historyList->layout()))
@@ -125,8 +126,10 @@ AskAiDesktop::AskAiDesktop(AskAiViewModel *model, QWidget *parent) : QWidget(par
     convColumn->addWidget(header);
     _notice = new TextLine(QString(), AppTextStyles::meta(), PaletteRole::textMuted, conversation);
     _notice->setObjectName(QStringLiteral("ask-ai-notice"));
-    _notice->setContentsMargins(16, 6, 16, 0);
-    convColumn->addWidget(_notice);
+    auto *noticeRow = new QHBoxLayout;
+    noticeRow->setContentsMargins(16, 6, 16, 0);
+    noticeRow->addWidget(_notice);
+    convColumn->addLayout(noticeRow);
     _messages = new AskAiMessageList(model, true);
     _skeleton = new AppSkeleton({false, _messages}, conversation);
     auto *inset = new QVBoxLayout;

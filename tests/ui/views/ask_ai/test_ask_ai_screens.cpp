@@ -214,6 +214,10 @@ private slots:
             }
         }
         testing_support::showScreen(&window, size);
+        QVERIFY(spinUntil([&] {
+            QCoreApplication::processEvents();
+            return !model->busy(AskAiViewModel::chatsKey());
+        }));
         for (int i = 0; i < 3; ++i) {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             QCoreApplication::processEvents();
