@@ -153,6 +153,23 @@ private slots:
         model->dispose();
     }
 
+    // The route's page loads by itself and shows the compact layout outside
+    // the desktop shell.
+    void pageLoadsOnItsOwn()
+    {
+        AskAiView view(new AskAiViewModel(AssistantRig::martin()));
+        view.resize(420, 800);
+        view.show();
+        QVERIFY(spinUntil([&] { return view.model()->messages().size() == 2; }));
+        QVERIFY(!view.host()->showsDesktop());
+        auto *compact = qobject_cast<AskAiCompact *>(view.host()->currentView());
+        QVERIFY(compact);
+        QVERIFY(spinUntil([&] {
+            QCoreApplication::processEvents();
+            return compact->findChild<QWidget *>(QStringLiteral("ask-ai-answer")) != nullptr;
+        }));
+    }
+
     void historyPanelWidth_data()
     {
         QTest::addColumn<int>("available");
