@@ -1,5 +1,8 @@
 #include "dev_routes.h"
 
+// The AI assistant: conversations, questions and the scripted answers it streams.
+void registerAssistantRoutes(DevServer &server);
+
 void registerAllRoutes(DevServer &server)
 {
     registerTokenRoutes(server);
@@ -18,5 +21,6 @@ void registerAllRoutes(DevServer &server)
     registerDictadoHub(server);
     registerNotaImagenRoutes(server);
     registerPacienteRoutes(server);
+    registerAssistantRoutes(server);
     registerFaultRoutes(server);
 }

@@ -3,6 +3,7 @@
 #include "routing/route_arguments.h"
 #include "core/navigation_service.h"
 #include "ui/views/agenda/agenda_view.h"
+#include "ui/views/ask_ai/ask_ai_view.h"
 #include "ui/views/bloqueos/bloqueos_view.h"
 #include "ui/views/dias_libres/dias_libres_view.h"
 #include "ui/views/disponibilidad/disponibilidad_view.h"
@@ -17,6 +18,7 @@
 #include "ui/views/nota_general/nota_general_view.h"
 #include "ui/views/nota_general/nota_general_view_model.h"
 #include "ui/views/pending_uploads/pending_uploads_view.h"
+#include "ui/views/patient_detail/patient_detail_stand_in.h"
 #include "ui/views/patients/patients_view.h"
 #include "ui/views/plantilla_nota_editor/plantilla_nota_editor_view.h"
 #include "ui/views/plantillas_nota/plantillas_nota_view.h"
@@ -98,8 +100,13 @@ AppRouter::AppRouter()
     add<SessionNoteViewArguments>("SessionNoteView", P::standard);
     add<PatientsViewArguments>("PatientsView", P::fade,
                                screen<PatientsViewArguments>([](const PatientsViewArguments &) { return new PatientsView; }));
-    add<PatientDetailViewArguments>("PatientDetailView", P::fade);
-    add<AskAiViewArguments>("AskAiView", P::standard);
+    // Until the patient record is built: the patient's name, the general note and the assistant.
+    add<PatientDetailViewArguments>("PatientDetailView", P::fade,
+                                    screen<PatientDetailViewArguments>([](const PatientDetailViewArguments &a) {
+                                        return new PatientDetailStandIn(a.pacienteId().value_or(QString()));
+                                    }));
+    add<AskAiViewArguments>("AskAiView", P::standard,
+                            screen<AskAiViewArguments>([](const AskAiViewArguments &a) { return new AskAiView(a.pacienteId()); }));
     add<TransferPatientViewArguments>("TransferPatientView", P::standard);
     add<IntakeWelcomeViewArguments>("IntakeWelcomeView", P::standard);
     add<IntakeFormViewArguments>("IntakeFormView", P::standard);

@@ -25,6 +25,7 @@
 #include "platform/clipboard.h"
 #include "platform/date_picker.h"
 #include "services/intake_forms/formularios_admision_service.h"
+#include "services/assistant/consultas_api_service.h"
 #include "services/patients/pacientes_api_service.h"
 #include "app/app_shell_services.h"
 #include "services/patient_side/booking_flow_service.h"
@@ -114,6 +115,8 @@ core::Task<> setupLocator()
     });
     locator.registerLazySingleton<SesionesApiService>(
         [] { return new SesionesApiService(core::locator().get<ApiService>()); });
+    locator.registerLazySingleton<ConsultasApiService>(
+        [] { return new ConsultasApiService(core::locator().get<ApiService>()); });
     locator.registerLazySingleton<platform::HubNegotiateClient>([]() -> platform::HubNegotiateClient * {
         return new platform::TransportHubNegotiateClient(core::locator().get<ApiService>().transport(),
                                                          core::locator().get<core::Scheduler>());

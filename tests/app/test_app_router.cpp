@@ -141,13 +141,13 @@ private slots:
             // patients route's stand-in list); the others wait for theirs.
             static const QStringList built{Routes::startupView, Routes::loginView, Routes::roleChooserView,
                                            Routes::professionalApplyView, Routes::inReviewView,
-                                           Routes::patientsView, Routes::pendingUploadsView, Routes::chatView,
+                                           Routes::patientsView, Routes::patientDetailView, Routes::pendingUploadsView, Routes::chatView,
                                            Routes::chatThreadView, Routes::agendaView, Routes::turnoDetalleView,
                                            Routes::plantillasNotaView, Routes::plantillaNotaEditorView,
                                            Routes::marcosTerapeuticosView, Routes::marcoTerapeuticoEditorView,
                                            Routes::formulariosAdmisionView, Routes::formularioAdmisionEditorView,
                                            Routes::disponibilidadView, Routes::diasLibresView, Routes::editarDiaView,
-                                           Routes::bloqueosView};
+                                           Routes::bloqueosView, Routes::askAiView};
             if (route.argumentsRequired || built.contains(route.path))
                 continue;
             const auto page = open(router, route.path);

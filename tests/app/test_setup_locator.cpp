@@ -46,7 +46,7 @@ private slots:
                             "platform::WebAuthSession", "FirebaseAuth", "core::BottomSheetService",
                             "core::DialogService", "core::NavigationService", "ApiService", "AuthService",
                             "BookingApiService", "StaffAgendaService", "PacientesApiService", "ShellServices",
-                            "SesionesApiService", "platform::HubNegotiateClient", "NotasHubService",
+                            "SesionesApiService", "ConsultasApiService", "platform::HubNegotiateClient", "NotasHubService",
                             "core::SnackbarService", "NotaGeneracionWatcherService", "BookingFlowService",
                             "SessionAudioStore", "AudioCaptureService", "TramoUploadQueueService",
                             "FileSesionEmulatorService", "PrivacyLockService", "AccountSetupApiService",

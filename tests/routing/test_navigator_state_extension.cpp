@@ -200,12 +200,13 @@ private slots:
             static const AppRouter router;
             static const QStringList built{Routes::loginView, Routes::roleChooserView, Routes::professionalApplyView,
                                            Routes::inReviewView, Routes::pendingUploadsView, Routes::chatView,
-                                           Routes::chatThreadView, Routes::notaGeneralView, Routes::patientsView,
+                                           Routes::chatThreadView, Routes::notaGeneralView, Routes::patientsView, Routes::patientDetailView,
                                            Routes::agendaView, Routes::turnoDetalleView, Routes::plantillasNotaView,
                                            Routes::plantillaNotaEditorView, Routes::marcosTerapeuticosView,
                                            Routes::marcoTerapeuticoEditorView, Routes::formulariosAdmisionView,
                                            Routes::formularioAdmisionEditorView, Routes::disponibilidadView,
-                                           Routes::diasLibresView, Routes::editarDiaView, Routes::bloqueosView};
+                                           Routes::diasLibresView, Routes::editarDiaView, Routes::bloqueosView,
+                                           Routes::askAiView};
             if (built.contains(path))
                 return new PlaceholderPage(path, arguments);
             return router.generate(path, arguments);

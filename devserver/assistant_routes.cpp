@@ -1,0 +1,501 @@
+// The AI assistant of the stand-in back-end: conversations about a patient,
+// the question route and a scripted assistant that streams its answers into
+// the patient's consult room of the notes hub ("RespuestaEstado",
+// "RespuestaParcial", "RespuestaLista", "ConsultaTitulo"), with test controls
+// under "/dev/assistant/" (pace, hold and release, fail, any event).
+#include "dev_hub.h"
+#include "dev_routes.h"
+#include "dev_server.h"
+#include "dev_store.h"
+#include "notes_hub.h"
+
+#include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr qint64 kDay = 86'400'000;
+
+// The demo patient's sessions the assistant reads (the fourth is still being
+// indexed) and the conversations it starts with.
+const char *const kSessionIds[4] = {"7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3c7001", "7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3c7002",
+                                    "7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3c7003", "7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3c7004"};
+constexpr int kFirstSessionNumber = 4;
+constexpr int kIndexedSessions = 3;
+
+QString demoPatientId()
+{
+    return QStringLiteral("7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3c1001");
+}
+QString secondPatientId()
+{
+    return QStringLiteral("7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3c1002");
+}
+
+struct Conversation {
+    QString id;
+    QString pacienteId;
+    QString titulo;
+    qint64 ultimaMs = 0;
+    QList<Json> mensajes;
+};
+
+struct Stream {
+    QString pacienteId;
+    QString mensajeId;
+    QString conversacionId;
+    QString titulo; // sent as "ConsultaTitulo" when not empty
+    QString texto;
+    Json fuentes;
+};
+
+struct Assistant {
+    int paceMs = 60;
+    bool holding = false;
+    QList<Stream> held;
+    QList<Conversation> conversations;
+    bool seeded = false;
+};
+
+std::string s(const QString &text)
+{
+    return text.toStdString();
+}
+
+// One transcript of the demo patient: 24 numbered turns, therapist and patient
+// taking turns, about sleep, work and the week's task.
+Json transcript(int number)
+{
+    static const char *const lines[24] = {
+        "¿Cómo llegaste esta semana?",
+        "Más o menos. El lunes fue complicado, tuve una reunión con mi jefa y después no pude dormir.",
+        "Contame un poco de esa reunión.",
+        "Me pidió que me haga cargo del equipo nuevo. Dije que sí, pero sentía el pecho apretado.",
+        "¿Qué pensamientos aparecieron en ese momento?",
+        "Que no voy a poder, que se van a dar cuenta de que no sé.",
+        "¿Y a la noche?",
+        "Me acosté a las doce y a las tres seguía despierto repasando la conversación.",
+        "¿Pudiste usar el registro de sueño que acordamos?",
+        "Sí, lo llené casi todos los días. Los días de oficina duermo peor.",
+        "¿Notás alguna diferencia los días que trabajás desde casa?",
+        "Sí, esos días me duermo antes. Es como si el cuerpo supiera que al otro día no lo van a mirar.",
+        "Eso que decís es importante: la mirada de los otros aparece seguido.",
+        "Siempre me pasó, desde el liceo. Siento que me evalúan todo el tiempo.",
+        "¿Cómo te sentís cuando lo decís en voz alta?",
+        "Un poco aliviado, la verdad. Nunca lo había puesto así.",
+        "Volvamos a la semana: ¿hubo algún momento en que la ansiedad bajó?",
+        "El sábado salí a caminar con mi hermano y no pensé en el trabajo.",
+        "¿Qué fue distinto ese día?",
+        "No tenía nada pendiente y estaba con alguien de confianza.",
+        "Para la próxima semana, ¿te parece sumar una caminata después del trabajo?",
+        "Sí, puedo probar los martes y jueves.",
+        "Y seguimos con el registro de sueño, anotando también cómo te fue en el día.",
+        "Dale, me sirve verlo escrito.",
+    };
+    Json turnos = Json::array();
+    for (int i = 0; i < 24; ++i) {
+        Json t = Json::object();
+        t["orden"] = i + 1;
+        t["rol"] = i % 2 == 0 ? 1 : 2;
+        t["hablante"] = i % 2 == 0 ? "h0" : "h1";
+        t["inicioMs"] = qint64(i) * 20'000;
+        t["finMs"] = qint64(i) * 20'000 + 18'000;
+        QString text = QString::fromUtf8(lines[i]);
+        if (i == 0 && number > kFirstSessionNumber)
+            text = QStringLiteral("Retomemos desde la sesión %1. ¿Cómo llegaste esta semana?").arg(number - 1);
+        t["texto"] = s(text);
+        turnos.push_back(t);
+    }
+    Json j = Json::object();
+    j["estado"] = 4;
+    j["textoCompleto"] = "";
+    j["tramos"] = Json::array();
+    j["turnos"] = turnos;
+    return j;
+}
+
+void ensureSessions(DevServer &server)
+{
+    const qint64 now = server.nowUtcMs();
+    const std::optional<DevPaciente> paciente = server.store().pacienteById(demoPatientId());
+    for (int i = 0; i < 4; ++i) {
+        const QString id = QString::fromLatin1(kSessionIds[i]);
+        if (server.sessions().find(id))
+            continue;
+        DevSesion sesion;
+        sesion.id = id;
+        sesion.terapeutaId = QString::fromLatin1(devdemo::therapistId);
+        sesion.pacienteId = demoPatientId();
+        sesion.pacienteNombre = paciente ? paciente->nombreCompleto() : QStringLiteral("Martín Pereira");
+        sesion.titulo = QStringList{QStringLiteral("Sueño y reuniones de trabajo"), QStringLiteral("La mirada de los otros"),
+                                    QStringLiteral("Caminatas y registro de sueño"),
+                                    QStringLiteral("Nuevo equipo a cargo")}
+                            .at(i);
+        sesion.estadoTranscripcion = 4;
+        const qint64 start = now - (5 - i) * 7 * kDay - 3 * kDay;
+        sesion.creadaMs = start;
+        sesion.iniciadaMs = start;
+        sesion.finalizadaMs = start + 50 * 60'000;
+        sesion.duracionGrabadaSeg = 49 * 60;
+        sesion.numeroSesion = kFirstSessionNumber + i;
+        sesion.transcripcion = transcript(kFirstSessionNumber + i);
+        server.sessions().add(sesion);
+    }
+}
+
+Json fuente(int index, int desde, int hasta)
+{
+    Json f = Json::object();
+    f["sesionId"] = kSessionIds[index];
+    f["numeroSesion"] = kFirstSessionNumber + index;
+    f["etiqueta"] = s(QStringLiteral("Sesión %1").arg(kFirstSessionNumber + index));
+    f["fuente"] = 1;
+    f["turnoDesde"] = desde;
+    f["turnoHasta"] = hasta;
+    return f;
+}
+
+QString mark(int index)
+{
+    return QStringLiteral("{s:") + QString::fromLatin1(kSessionIds[index]) + QLatin1Char('}');
+}
+
+// The scripted answer to a question, chosen by its words, with its sources.
+std::pair<QString, Json> scriptedAnswer(const QString &pregunta, const QString &pacienteId)
+{
+    if (pacienteId != demoPatientId())
+        return {QStringLiteral("Todavía no tengo sesiones transcriptas de este paciente para responder con citas. "
+                               "Cuando haya sesiones grabadas, voy a poder buscar en ellas."),
+                Json::array()};
+    const QString q = pregunta.toLower();
+    if (q.contains(QStringLiteral("resumen")) || q.contains(QStringLiteral("meses"))) {
+        return {QStringLiteral("En los últimos dos meses hubo **tres ejes**: [F1]\n\n"
+                               "1. **Sueño**: duerme peor los días de oficina (ver 9-10)") + mark(0)
+                    + QStringLiteral(" y mejora cuando trabaja desde casa (ver 12)") + mark(1)
+                    + QStringLiteral(".\n2. **Trabajo**: el pedido de hacerse cargo del equipo nuevo le generó "
+                                     "pensamientos de incapacidad (ver 5-6)")
+                    + mark(3)
+                    + QStringLiteral(" [F2].\n3. **Recursos**: las caminatas con su hermano bajan la ansiedad "
+                                     "(ver 17-20)")
+                    + mark(2)
+                    + QStringLiteral(".\n\nEn la sesión 5 también mencionó su historia escolar (ver 14), "
+                                     "sin una sesión indicada."),
+                Json::array({fuente(0, 9, 10), fuente(1, 12, 14), fuente(2, 17, 20), fuente(3, 5, 6)})};
+    }
+    return {QStringLiteral("El patrón más claro es **la sensación de ser evaluado** [F1]. Martín lo dice con sus "
+                           "palabras: “Siento que me evalúan todo el tiempo.” (ver 14)")
+                + mark(1)
+                + QStringLiteral(". Aparece sobre todo en el trabajo, antes de reuniones (ver 3-4)") + mark(0)
+                + QStringLiteral(", y se asocia con **insomnio de conciliación** (ver 8)") + mark(0)
+                + QStringLiteral(" [F2].\n\nComo contrapeso, los días sin exigencias externas describe alivio "
+                                 "(ver 18-20)")
+                + mark(2) + QStringLiteral("."),
+            Json::array({fuente(1, 14, 14), fuente(0, 3, 8), fuente(2, 18, 20)})};
+}
+
+Json message(const QString &id, const QString &conversacionId, int rol, const QString &texto, int estado,
+             const Json &fuentes)
+{
+    Json m = Json::object();
+    m["id"] = s(id);
+    m["conversacionId"] = s(conversacionId);
+    m["rol"] = rol;
+    m["texto"] = s(texto);
+    m["estado"] = estado;
+    m["fuentes"] = fuentes;
+    return m;
+}
+
+void seed(DevServer &server, Assistant &a)
+{
+    ensureSessions(server);
+    if (a.seeded)
+        return;
+    a.seeded = true;
+    const qint64 now = server.nowUtcMs();
+    const auto add = [&](const QString &id, const QString &pacienteId, const QString &titulo, qint64 ultimaMs,
+                         const QString &pregunta) {
+        Conversation c;
+        c.id = id;
+        c.pacienteId = pacienteId;
+        c.titulo = titulo;
+        c.ultimaMs = ultimaMs;
+        const auto [texto, fuentes] = scriptedAnswer(pregunta, pacienteId);
+        c.mensajes.append(message(id + QStringLiteral("-q1"), id, 0, pregunta, 1, Json::array()));
+        c.mensajes.append(message(id + QStringLiteral("-a1"), id, 1, texto, 1, fuentes));
+        a.conversations.append(c);
+    };
+    add(QStringLiteral("c0a51e7a-0000-4000-8000-000000000001"), demoPatientId(),
+        QStringLiteral("Patrones de ansiedad en el trabajo"), now - 2 * 3'600'000, QStringLiteral("¿Qué patrones ves?"));
+    add(QStringLiteral("c0a51e7a-0000-4000-8000-000000000002"), demoPatientId(),
+        QStringLiteral("Resumen antes de la supervisión"), now - 33 * kDay,
+        QStringLiteral("Resumen de los últimos 2 meses"));
+    add(QStringLiteral("c0a51e7a-0000-4000-8000-000000000003"), secondPatientId(),
+        QStringLiteral("Duelo y red de apoyo"), now - 3 * kDay, QStringLiteral("¿Con quién cuenta Ana hoy?"));
+}
+
+std::optional<DevPaciente> ownPatient(DevServer &server, const QString &id, const DevUser &user)
+{
+    const std::optional<DevProfessional> professional = server.store().professionalOfUser(user.id);
+    std::optional<DevPaciente> found = server.store().pacienteById(id);
+    if (!professional || !found || found->professionalId != professional->id)
+        return std::nullopt;
+    return found;
+}
+
+Conversation *findConversation(Assistant &a, const QString &id)
+{
+    for (Conversation &c : a.conversations)
+        if (c.id == id)
+            return &c;
+    return nullptr;
+}
+
+Json resumenJson(const Conversation &c, const QString &nombre)
+{
+    int preguntas = 0;
+    for (const Json &m : c.mensajes)
+        if (m["rol"] != 1)
+            ++preguntas;
+    Json j = Json::object();
+    j["id"] = s(c.id);
+    j["pacienteId"] = s(c.pacienteId);
+    j["pacienteNombre"] = s(nombre);
+    j["titulo"] = s(c.titulo);
+    j["preguntas"] = preguntas;
+    j["ultimaActividadEn"] = s(DevSessions::wireTime(c.ultimaMs));
+    return j;
+}
+
+QString titleFor(const QString &pregunta)
+{
+    QString t = pregunta.trimmed();
+    t.remove(QLatin1Char('?')).remove(QStringLiteral("¿"));
+    if (t.size() > 48)
+        t = t.left(47) + QStringLiteral("…");
+    return t.isEmpty() ? QStringLiteral("Consulta") : t.at(0).toUpper() + t.mid(1);
+}
+
+// Finishes a stream in the store and in the consult room.
+void finish(DevServer &server, Assistant &a, const Stream &st)
+{
+    DevHub &hub = devnotes::notesHub(server);
+    const QString room = devnotes::consultGroup(st.pacienteId);
+    Json final = message(st.mensajeId, st.conversacionId, 1, st.texto, 1, st.fuentes);
+    if (Conversation *c = findConversation(a, st.conversacionId)) {
+        for (Json &m : c->mensajes)
+            if (m["id"] == s(st.mensajeId))
+                m = final;
+        c->ultimaMs = server.nowUtcMs();
+    }
+    hub.sendToGroup(room, QStringLiteral("RespuestaLista"), Json::array({final}));
+    if (!st.titulo.isEmpty()) {
+        if (Conversation *c = findConversation(a, st.conversacionId))
+            c->titulo = st.titulo;
+        hub.sendToGroup(room, QStringLiteral("ConsultaTitulo"), Json::array({s(st.conversacionId), s(st.titulo)}));
+    }
+}
+
+// The room messages of one answer before the finished record, in order.
+QList<QPair<QString, Json>> streamEvents(const Stream &st)
+{
+    const std::string id = s(st.mensajeId);
+    QList<QPair<QString, Json>> out;
+    out.append({QStringLiteral("RespuestaEstado"), Json::array({id, "buscando"})});
+    out.append({QStringLiteral("RespuestaEstado"), Json::array({id, "pensando"})});
+    out.append({QStringLiteral("RespuestaEstado"), Json::array({id, "escribiendo"})});
+    constexpr int chunk = 18;
+    for (int at = 0; at < st.texto.size(); at += chunk)
+        out.append({QStringLiteral("RespuestaParcial"), Json::array({id, s(st.texto.mid(at, chunk))})});
+    return out;
+}
+
+void play(DevServer &server, const std::shared_ptr<Assistant> &a, const Stream &st)
+{
+    const auto events = std::make_shared<QList<QPair<QString, Json>>>(streamEvents(st));
+    const auto step = std::make_shared<std::function<void(int)>>();
+    QPointer<DevServer> guard(&server);
+    *step = [guard, a, st, events, step](int index) {
+        if (!guard)
+            return;
+        if (index < events->size()) {
+            devnotes::notesHub(*guard).sendToGroup(devnotes::consultGroup(st.pacienteId), events->at(index).first,
+                                                   events->at(index).second);
+        } else {
+            finish(*guard, *a, st);
+            *step = nullptr; // breaks the cycle
+            return;
+        }
+        QTimer::singleShot(a->paceMs, guard, [step, index] {
+            if (*step)
+                (*step)(index + 1);
+        });
+    };
+    QTimer::singleShot(a->paceMs, &server, [step] {
+        if (*step)
+            (*step)(0);
+    });
+}
+
+QString queryOr(const DevRequest &request, const char *key, const QString &fallback = {})
+{
+    return request.queryValue(QString::fromLatin1(key)).value_or(fallback);
+}
+
+} // namespace
+
+void registerAssistantRoutes(DevServer &server)
+{
+    const auto a = std::make_shared<Assistant>();
+
+    server.routeWithBearer("GET", QStringLiteral("/api/app/consultas/conversaciones"),
+                           [&server, a](const DevRequest &request, const DevUser &user) {
+                               seed(server, *a);
+                               const QString pacienteId = queryOr(request, "pacienteId");
+                               const QString filtro = queryOr(request, "filtro").trimmed();
+                               QList<const Conversation *> found;
+                               for (const Conversation &c : a->conversations) {
+                                   if (!pacienteId.isEmpty() && c.pacienteId != pacienteId)
+                                       continue;
+                                   if (!ownPatient(server, c.pacienteId, user) || c.mensajes.isEmpty())
+                                       continue;
+                                   if (!filtro.isEmpty() && !c.titulo.contains(filtro, Qt::CaseInsensitive))
+                                       continue;
+                                   found.append(&c);
+                               }
+                               std::sort(found.begin(), found.end(), [](const Conversation *x, const Conversation *y) {
+                                   return x->ultimaMs > y->ultimaMs;
+                               });
+                               Json out = Json::array();
+                               for (const Conversation *c : found)
+                                   out.push_back(resumenJson(*c, server.store().pacienteById(c->pacienteId)->nombreCompleto()));
+                               return DevReply::json(out);
+                           });
+
+    server.routeWithBearer(
+        "GET", QStringLiteral("/api/app/pacientes/{id}/conversacion"), [&server, a](const DevRequest &request, const DevUser &user) {
+            seed(server, *a);
+            const QString pacienteId = request.pathParams.value(QStringLiteral("id"));
+            const std::optional<DevPaciente> paciente = ownPatient(server, pacienteId, user);
+            if (!paciente)
+                return DevReply::error(404, QStringLiteral("No encontramos ese paciente."));
+            const QString wanted = queryOr(request, "conversacionId");
+            const Conversation *chosen = nullptr;
+            for (const Conversation &c : a->conversations) {
+                if (c.pacienteId != pacienteId)
+                    continue;
+                if (!wanted.isEmpty() ? c.id == wanted : (!chosen || c.ultimaMs > chosen->ultimaMs))
+                    chosen = &c;
+            }
+            if (!wanted.isEmpty() && !chosen)
+                return DevReply::error(404, QStringLiteral("No encontramos esa conversación."));
+            int total = 0;
+            for (const DevSesion &sesion : server.sessions().all())
+                if (sesion.pacienteId == pacienteId && QString(sesion.id).startsWith(QStringLiteral("7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3c70")))
+                    ++total;
+            Json j = Json::object();
+            j["id"] = chosen ? Json(s(chosen->id)) : Json(nullptr);
+            j["pacienteId"] = s(pacienteId);
+            j["titulo"] = chosen ? s(chosen->titulo) : std::string();
+            j["pacienteNombre"] = s(paciente->nombreCompleto());
+            j["totalSesiones"] = total;
+            j["sesionesIndexadas"] = pacienteId == demoPatientId() ? kIndexedSessions : total;
+            Json mensajes = Json::array();
+            if (chosen)
+                for (const Json &m : chosen->mensajes)
+                    mensajes.push_back(m);
+            j["mensajes"] = mensajes;
+            return DevReply::json(j);
+        });
+
+    server.routeWithBearer("POST", QStringLiteral("/api/app/pacientes/{id}/conversacion/preguntas"),
+                           [&server, a](const DevRequest &request, const DevUser &user) {
+                               seed(server, *a);
+                               const QString pacienteId = request.pathParams.value(QStringLiteral("id"));
+                               if (!ownPatient(server, pacienteId, user))
+                                   return DevReply::error(404, QStringLiteral("No encontramos ese paciente."));
+                               if (!request.json || !request.json->is_object() || !(*request.json)["texto"].is_string())
+                                   return DevReply::error(400, QStringLiteral("Falta el texto de la pregunta."));
+                               const Json &body = *request.json;
+                               const QString texto =
+                                   QString::fromStdString(body["texto"].get<std::string>()).trimmed();
+                               if (texto.isEmpty())
+                                   return DevReply::error(400, QStringLiteral("La pregunta está vacía."));
+                               QString conversacionId;
+                               if (body.contains("conversacionId") && body["conversacionId"].is_string())
+                                   conversacionId = QString::fromStdString(body["conversacionId"].get<std::string>());
+                               Stream st;
+                               st.pacienteId = pacienteId;
+                               if (conversacionId.isEmpty()) {
+                                   Conversation c;
+                                   c.id = DevStore::newId();
+                                   c.pacienteId = pacienteId;
+                                   c.ultimaMs = server.nowUtcMs();
+                                   a->conversations.append(c);
+                                   conversacionId = c.id;
+                                   st.titulo = titleFor(texto);
+                               }
+                               Conversation *c = findConversation(*a, conversacionId);
+                               if (!c || c->pacienteId != pacienteId)
+                                   return DevReply::error(404, QStringLiteral("No encontramos esa conversación."));
+                               st.conversacionId = conversacionId;
+                               st.mensajeId = DevStore::newId();
+                               std::tie(st.texto, st.fuentes) = scriptedAnswer(texto, pacienteId);
+                               c->mensajes.append(message(DevStore::newId(), conversacionId, 0, texto, 1, Json::array()));
+                               const Json answer = message(st.mensajeId, conversacionId, 1, QString(), 0, Json::array());
+                               c->mensajes.append(answer);
+                               c->ultimaMs = server.nowUtcMs();
+                               if (a->holding)
+                                   a->held.append(st);
+                               else
+                                   play(server, a, st);
+                               return DevReply::json(answer);
+                           });
+
+    // Test controls.
+    server.route("POST", QStringLiteral("/dev/assistant/pace"), [a](const DevRequest &request) {
+        a->paceMs = std::max(0, queryOr(request, "ms", QStringLiteral("60")).toInt());
+        return DevReply::empty(204);
+    });
+    // Answers to later questions wait until "release" (or "fail").
+    server.route("POST", QStringLiteral("/dev/assistant/hold"), [a](const DevRequest &) {
+        a->holding = true;
+        return DevReply::empty(204);
+    });
+    server.route("POST", QStringLiteral("/dev/assistant/release"), [&server, a](const DevRequest &) {
+        a->holding = false;
+        const QList<Stream> held = std::exchange(a->held, {});
+        for (const Stream &st : held)
+            play(server, a, st);
+        Json ids = Json::array();
+        for (const Stream &st : held)
+            ids.push_back(s(st.mensajeId));
+        return DevReply::json(ids);
+    });
+    // Fails the held answers with "RespuestaError" (?error=text).
+    server.route("POST", QStringLiteral("/dev/assistant/fail"), [&server, a](const DevRequest &request) {
+        a->holding = false;
+        const QString error = queryOr(request, "error", QStringLiteral("El asistente no pudo terminar la respuesta."));
+        const QList<Stream> held = std::exchange(a->held, {});
+        for (const Stream &st : held)
+            devnotes::notesHub(server).sendToGroup(devnotes::consultGroup(st.pacienteId), QStringLiteral("RespuestaError"),
+                                                   Json::array({s(st.mensajeId), s(error)}));
+        return DevReply::empty(204);
+    });
+    // Any consult event: {"pacienteId", "target", "arguments": [...]}.
+    server.route("POST", QStringLiteral("/dev/assistant/event"), [&server](const DevRequest &request) {
+        if (!request.json || !request.json->is_object() || !(*request.json)["pacienteId"].is_string()
+            || !(*request.json)["target"].is_string() || !(*request.json)["arguments"].is_array())
+            return DevReply::error(400, QStringLiteral("Se esperaba pacienteId, target y arguments."));
+        const Json &body = *request.json;
+        devnotes::notesHub(server).sendToGroup(
+            devnotes::consultGroup(QString::fromStdString(body["pacienteId"].get<std::string>())),
+            QString::fromStdString(body["target"].get<std::string>()), body["arguments"]);
+        return DevReply::empty(204);
+    });
+}
