@@ -222,7 +222,7 @@ private slots:
         rig.server.faults().drop(rig.tramoPath(offline, 0).toUtf8(), 100);
         Screen screen(rig);
         QVERIFY(rig.drive([&] { return rig.queue->isOffline(); }, 1000));
-        QVERIFY(testing_support::spinUntil([&] { return screen.cards().size() == 5; }));
+        QVERIFY(rig.drive([&] { return screen.cards().size() == 5; }, 0));
         for (PendingUploadCard *card : screen.cards()) {
             const bool finishing = card->property("sesionId").toString() == sessions.finishing;
             QCOMPARE(Screen::in<StatusChip>(card, "pending-upload-status")->params().label,
@@ -243,13 +243,16 @@ private slots:
         Screen screen(rig);
         QVERIFY(rig.drive([&] { return rig.queue->pendingForSesion(id) &&
                                        rig.queue->pendingForSesion(id)->status == PendingUploadStatus::error; }));
+        // The screen follows the queue in real time; then let it settle.
         QVERIFY(testing_support::spinUntil([&] { return screen.cards().size() == 1; }));
+        rig.drive([] { return false; }, 0);
         PendingUploadCard *card = screen.cards().first();
         QCOMPARE(screen.view->findChild<TextLine *>(QStringLiteral("pending-uploads-summary"))->text(),
                  QStringLiteral("1 sesión por procesar"));
         Screen::in<AppButton>(card, "pending-upload-retry")->params().onPressed();
         QVERIFY(rig.drive([&] { return rig.finishesOf(id).size() == 1; }));
         QVERIFY(testing_support::spinUntil([&] { return screen.cards().isEmpty(); }));
+        rig.drive([] { return false; }, 0);
         QVERIFY(screen.view->findChild<QWidget *>(QStringLiteral("pending-uploads-empty"))->isVisible());
     }
 
