@@ -93,6 +93,14 @@ core::Task<models::PacienteListaDto> PacientesApiService::create(QString nombre)
     co_return models::PacienteListaDto::fromJson(objectBody(response));
 }
 
+core::Task<models::PacienteListaDto> PacientesApiService::crear(models::NuevoPacienteInput input)
+{
+    const core::HttpRequestBody requestBody = input.toJson();
+    const QString path = kPacientes;
+    const core::HttpResponse response = co_await _api.client().post(path, requestBody);
+    co_return models::PacienteListaDto::fromJson(objectBody(response));
+}
+
 core::Json PacientesApiService::updateBody(const PacienteUpdate &values)
 {
     core::JsonWriter body;

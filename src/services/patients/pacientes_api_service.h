@@ -2,6 +2,7 @@
 
 #include "app_export.h"
 #include "core/async.h"
+#include "models/patients/nuevo_paciente_input.h"
 #include "models/shared/paciente_lista_dto.h"
 #include "models/shared/paged_result_dto.h"
 
@@ -50,6 +51,8 @@ public:
     core::Task<models::PacienteListaDto> get(QString id);
     // A patient made from a name alone (quick creation); the name goes as given.
     core::Task<models::PacienteListaDto> create(QString nombre);
+    // The new-patient wizard's full record; same endpoint as `create`.
+    core::Task<models::PacienteListaDto> crear(models::NuevoPacienteInput input);
     // Changes the given values; see PacienteUpdate.
     core::Task<models::PacienteListaDto> update(QString id, PacienteUpdate values);
     // Records the patient's consent to have sessions recorded; sent again when

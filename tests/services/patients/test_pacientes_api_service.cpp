@@ -19,6 +19,7 @@
 using testing_support::runSync;
 
 Q_DECLARE_METATYPE(PacienteUpdate)
+Q_DECLARE_METATYPE(models::NuevoPacienteInput)
 
 namespace {
 
@@ -217,6 +218,62 @@ private slots:
         // The list reads what was stored.
         const auto page = runSync(_pacientes->list(QStringLiteral("lucas")));
         QCOMPARE(page.items().size(), 1);
+    }
+
+    void crearPostsTheWizardsRecord_data()
+    {
+        QTest::addColumn<models::NuevoPacienteInput>("input");
+        QTest::addColumn<QByteArray>("body");
+        models::NuevoPacienteInput bare;
+        bare.nombre = QStringLiteral("Lucía");
+        bare.apellido = QStringLiteral("Núñez");
+        QTest::newRow("names only") << bare
+                                    << QByteArray(R"({"nombre":"Lucía","apellido":"Núñez","sesionesPrevias":0,)"
+                                                  R"("whatsAppRecordatoriosOptOut":false,"modalidadHabitual":0})");
+        models::NuevoPacienteInput full = bare;
+        full.telefono = QStringLiteral("+598 99 000 111");
+        full.email = QStringLiteral("lucia@correo.com.uy");
+        full.enTerapiaDesde = QDate(2023, 4, 17);
+        full.sesionesPrevias = 12;
+        full.duracionSesionMinutos = 45;
+        full.precioSesion = 2500.0;
+        full.whatsAppRecordatoriosOptOut = true;
+        full.modalidadHabitual = 1;
+        full.estiloNota = 2;
+        full.enfoqueTerapeutico = 3;
+        full.notaGeneral = QStringLiteral("  **Motivo**: insomnio.\n");
+        QTest::newRow("everything, style and approach")
+            << full
+            << QByteArray(R"({"nombre":"Lucía","apellido":"Núñez","telefono":"+598 99 000 111",)"
+                          R"("email":"lucia@correo.com.uy","enTerapiaDesde":"2023-04-01","sesionesPrevias":12,)"
+                          R"("duracionSesionMinutos":45,"precioSesion":2500.0,"whatsAppRecordatoriosOptOut":true,)"
+                          R"("modalidadHabitual":1,"estiloNota":2,"enfoqueTerapeutico":3,)"
+                          R"("notaGeneral":"**Motivo**: insomnio."})");
+        models::NuevoPacienteInput own = full;
+        own.plantillaNotaId = QStringLiteral("p-1");
+        own.marcoTerapeuticoId = QStringLiteral("m-1");
+        own.notaGeneral = QStringLiteral("   ");
+        own.enTerapiaDesde = QDate(987, 11, 3);
+        QTest::newRow("own template and framework hide style and approach; a blank note is left out")
+            << own
+            << QByteArray(R"({"nombre":"Lucía","apellido":"Núñez","telefono":"+598 99 000 111",)"
+                          R"("email":"lucia@correo.com.uy","enTerapiaDesde":"0987-11-01","sesionesPrevias":12,)"
+                          R"("duracionSesionMinutos":45,"precioSesion":2500.0,"whatsAppRecordatoriosOptOut":true,)"
+                          R"("modalidadHabitual":1,"plantillaNotaId":"p-1","marcoTerapeuticoId":"m-1"})");
+    }
+
+    void crearPostsTheWizardsRecord()
+    {
+        QFETCH(models::NuevoPacienteInput, input);
+        QFETCH(QByteArray, body);
+        const models::PacienteListaDto created = runSync(_pacientes->crear(input));
+        QCOMPARE(lastRequest().method, QByteArray("POST"));
+        QCOMPARE(lastRequest().path, QByteArray("/api/app/pacientes"));
+        QCOMPARE(lastRequest().body, body);
+        QCOMPARE(created.nombreCompleto(), QStringLiteral("Lucía Núñez"));
+        QCOMPARE(created.telefono(), input.telefono);
+        const QString nota = input.notaGeneral.value_or(QString()).trimmed();
+        QCOMPARE(created.notaGeneral().value_or(QString()), nota);
     }
 
     void anotherTherapistsPatientIsNotFound()
