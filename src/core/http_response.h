@@ -21,6 +21,12 @@ struct HttpResponse {
 
     bool hasBody() const { return body.has_value() && !body->is_null(); }
     bool bodyIsObject() const { return body.has_value() && body->is_object(); }
+
+    // The body a record is read from: absent or null fails as a missing value
+    // (JsonTypeError); its kind is left to the record's reader.
+    const JsonDocument &requiredBody() const;
+    // The same, and it must be a JSON object.
+    const JsonDocument &objectBody() const;
 };
 
 } // namespace core

@@ -3,19 +3,6 @@
 #include "core/url_helpers.h"
 #include "services/session/api_service.h"
 
-namespace {
-
-const core::JsonDocument &objectBody(const core::HttpResponse &response)
-{
-    if (!response.hasBody())
-        throw core::JsonTypeError::missing(QString(), QStringLiteral("an object"));
-    if (!response.body->is_object())
-        throw core::JsonTypeError::wrongKind(QString(), QStringLiteral("an object"), *response.body);
-    return *response.body;
-}
-
-} // namespace
-
 ConsultasApiService::ConsultasApiService(ApiService &api) : _api(api) {}
 
 QString ConsultasApiService::conversacionPath(const QString &pacienteId)
@@ -51,7 +38,7 @@ core::Task<models::ConversacionDto> ConsultasApiService::get(QString pacienteId,
     if (conversacionId && !conversacionId->isEmpty())
         query.append({QStringLiteral("conversacionId"), *conversacionId});
     const core::HttpResponse response = co_await _api.client().get(path, query);
-    co_return models::ConversacionDto::fromJson(objectBody(response));
+    co_return models::ConversacionDto::fromJson(response.objectBody());
 }
 
 core::Task<models::MensajeConsultaDto> ConsultasApiService::preguntar(QString pacienteId, QString texto,
@@ -63,5 +50,5 @@ core::Task<models::MensajeConsultaDto> ConsultasApiService::preguntar(QString pa
     if (conversacionId && !conversacionId->isEmpty())
         body.put("conversacionId", *conversacionId);
     const core::HttpResponse response = co_await _api.client().post(path, body.json());
-    co_return models::MensajeConsultaDto::fromJson(objectBody(response));
+    co_return models::MensajeConsultaDto::fromJson(response.objectBody());
 }

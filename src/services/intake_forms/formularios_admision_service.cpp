@@ -17,13 +17,6 @@ QString pathOf(const QString &base, const QString &id)
     return base + QLatin1Char('/') + QString::fromLatin1(core::UrlHelpers::segment(id));
 }
 
-const core::JsonDocument &requireBody(const core::HttpResponse &response)
-{
-    if (!response.hasBody())
-        throw core::JsonTypeError::missing(QString(), QStringLiteral("an object"));
-    return *response.body;
-}
-
 // The empty text travels as null; anything else (blanks too) as it is.
 core::Json textOrNull(const QString &text)
 {
@@ -94,7 +87,7 @@ core::Task<std::optional<models::FormularioAdmision>> FormulariosAdmisionService
             co_return std::nullopt;
         throw;
     }
-    co_return models::FormularioAdmision::fromJson(requireBody(*response));
+    co_return models::FormularioAdmision::fromJson(response->requiredBody());
 }
 
 core::Task<models::FormularioAdmision> FormulariosAdmisionService::save(std::optional<QString> id, QString nombre,
@@ -111,7 +104,7 @@ core::Task<models::FormularioAdmision> FormulariosAdmisionService::save(std::opt
         const QString path = kFormularios;
         response = co_await _api.client().post(path, body);
     }
-    co_return models::FormularioAdmision::fromJson(requireBody(*response));
+    co_return models::FormularioAdmision::fromJson(response->requiredBody());
 }
 
 core::Task<> FormulariosAdmisionService::del(QString id)

@@ -16,16 +16,6 @@ namespace {
 const QString kSesiones = QStringLiteral("/api/app/sesiones");
 const QString kNotaClinica = QStringLiteral("/api/app/nota-clinica/");
 
-// A record body: it must be a JSON object.
-const core::JsonDocument &objectBody(const core::HttpResponse &response)
-{
-    if (!response.body || response.body->is_null())
-        throw core::JsonTypeError::missing(QString(), QStringLiteral("an object"));
-    if (!response.body->is_object())
-        throw core::JsonTypeError::wrongKind(QString(), QStringLiteral("an object"), *response.body);
-    return *response.body;
-}
-
 // A list body: an empty or null body is the empty list; elements that are not
 // objects are skipped.
 template <class T>
@@ -70,7 +60,7 @@ core::Task<models::PagedResultDto<SesionDto>> SesionesApiService::list(std::opti
     if (hasta)
         query.append({QStringLiteral("Hasta"), core::formatInstant(hasta->toUTC())});
     const core::HttpResponse response = co_await _api.client().get(kSesiones, query);
-    co_return models::PagedResultDto<SesionDto>::fromJson(objectBody(response));
+    co_return models::PagedResultDto<SesionDto>::fromJson(response.objectBody());
 }
 
 core::Task<SesionDto> SesionesApiService::create(std::optional<QString> reservationId,
@@ -84,14 +74,14 @@ core::Task<SesionDto> SesionesApiService::create(std::optional<QString> reservat
         .put("esPrueba", esPrueba)
         .put("esArchivo", esArchivo);
     const core::HttpResponse response = co_await _api.client().post(kSesiones, body.json());
-    co_return SesionDto::fromJson(objectBody(response));
+    co_return SesionDto::fromJson(response.objectBody());
 }
 
 core::Task<SesionDto> SesionesApiService::get(QString id)
 {
     const QString path = sesionPath(id);
     const core::HttpResponse response = co_await _api.client().get(path);
-    co_return SesionDto::fromJson(objectBody(response));
+    co_return SesionDto::fromJson(response.objectBody());
 }
 
 core::Task<> SesionesApiService::del(QString id)
@@ -104,7 +94,7 @@ core::Task<models::GrabacionConfigDto> SesionesApiService::iniciar(QString id)
 {
     const QString path = sesionPath(id) + QStringLiteral("/iniciar-grabacion");
     const core::HttpResponse response = co_await _api.client().post(path);
-    co_return models::GrabacionConfigDto::fromJson(objectBody(response));
+    co_return models::GrabacionConfigDto::fromJson(response.objectBody());
 }
 
 core::Task<models::SubirTramoResult> SesionesApiService::subirTramo(QByteArray wavBytes, QString sesionId, int indice,
@@ -162,14 +152,14 @@ core::Task<models::TranscripcionDto> SesionesApiService::finalizar(QString id, i
     core::JsonWriter body;
     body.put("totalTramos", totalTramos).put("duracionGrabadaSeg", duracionGrabadaSeg);
     const core::HttpResponse response = co_await _api.client().post(path, body.json());
-    co_return models::TranscripcionDto::fromJson(objectBody(response));
+    co_return models::TranscripcionDto::fromJson(response.objectBody());
 }
 
 core::Task<models::EstadoTranscripcionDto> SesionesApiService::estado(QString id)
 {
     const QString path = sesionPath(id) + QStringLiteral("/estado-transcripcion");
     const core::HttpResponse response = co_await _api.client().get(path);
-    co_return models::EstadoTranscripcionDto::fromJson(objectBody(response));
+    co_return models::EstadoTranscripcionDto::fromJson(response.objectBody());
 }
 
 core::Task<models::TranscripcionDto> SesionesApiService::transcripcion(QString id)
@@ -177,7 +167,7 @@ core::Task<models::TranscripcionDto> SesionesApiService::transcripcion(QString i
     const QString path = sesionPath(id) + QStringLiteral("/transcripcion");
     const core::HttpParams query{{QStringLiteral("desdeIndice"), QStringLiteral("0")}};
     const core::HttpResponse response = co_await _api.client().get(path, query);
-    co_return models::TranscripcionDto::fromJson(objectBody(response));
+    co_return models::TranscripcionDto::fromJson(response.objectBody());
 }
 
 core::Task<QList<SesionDto>> SesionesApiService::cierresAutomaticosPendientes()
@@ -210,7 +200,7 @@ core::Task<NotaClinicaDto> SesionesApiService::guardarNota(QString sesionId, Con
     core::JsonWriter body;
     body.put("contenido", contenido.toJson());
     const core::HttpResponse response = co_await _api.client().put(path, body.json());
-    co_return NotaClinicaDto::fromJson(objectBody(response));
+    co_return NotaClinicaDto::fromJson(response.objectBody());
 }
 
 core::Json SesionesApiService::regeneracionBody(const Regeneracion &regeneracion)
@@ -234,14 +224,14 @@ core::Task<NotaClinicaDto> SesionesApiService::regenerarNota(QString sesionId, R
 {
     const QString path = notaPath(sesionId) + QStringLiteral("/regenerar");
     const core::HttpResponse response = co_await _api.client().post(path, regeneracionBody(regeneracion));
-    co_return NotaClinicaDto::fromJson(objectBody(response));
+    co_return NotaClinicaDto::fromJson(response.objectBody());
 }
 
 core::Task<NotaClinicaDto> SesionesApiService::aprobarNota(QString sesionId)
 {
     const QString path = notaPath(sesionId) + QStringLiteral("/aprobar");
     const core::HttpResponse response = co_await _api.client().post(path);
-    co_return NotaClinicaDto::fromJson(objectBody(response));
+    co_return NotaClinicaDto::fromJson(response.objectBody());
 }
 
 core::Task<QList<NotaVersionDto>> SesionesApiService::versionesNota(QString sesionId)
@@ -257,7 +247,7 @@ core::Task<NotaClinicaDto> SesionesApiService::votarSugerencia(QString sesionId,
     core::JsonWriter body;
     body.put("voto", voto);
     const core::HttpResponse response = co_await _api.client().post(path, body.json());
-    co_return NotaClinicaDto::fromJson(objectBody(response));
+    co_return NotaClinicaDto::fromJson(response.objectBody());
 }
 
 core::Task<> SesionesApiService::revertirCorreccion(QString sesionId, QString correccionId)

@@ -11,15 +11,6 @@ namespace {
 
 const QString kPacientes = QStringLiteral("/api/app/pacientes");
 
-const core::JsonDocument &objectBody(const core::HttpResponse &response)
-{
-    if (!response.hasBody())
-        throw core::JsonTypeError::missing(QString(), QStringLiteral("an object"));
-    if (!response.body->is_object())
-        throw core::JsonTypeError::wrongKind(QString(), QStringLiteral("an object"), *response.body);
-    return *response.body;
-}
-
 } // namespace
 
 PacientesApiService::PacientesApiService(ApiService &api) : _api(api) {}
@@ -32,14 +23,14 @@ core::Task<models::PagedResultDto<models::PacienteListaDto>> PacientesApiService
         query.append({QStringLiteral("Filter"), trimmed});
     const QString path = kPacientes;
     const core::HttpResponse response = co_await _api.client().get(path, query);
-    co_return models::PagedResultDto<models::PacienteListaDto>::fromJson(objectBody(response));
+    co_return models::PagedResultDto<models::PacienteListaDto>::fromJson(response.objectBody());
 }
 
 core::Task<models::PacienteListaDto> PacientesApiService::get(QString id)
 {
-    const QString path = kPacientes + QLatin1Char('/') + QString::fromLatin1(core::UrlHelpers::segment(id));
+    const QString path = pacientePath(id);
     const core::HttpResponse response = co_await _api.client().get(path);
-    co_return models::PacienteListaDto::fromJson(objectBody(response));
+    co_return models::PacienteListaDto::fromJson(response.objectBody());
 }
 
 QString PacientesApiService::pacientePath(const QString &id)
@@ -60,7 +51,7 @@ core::Task<models::PacienteListaDto> PacientesApiService::guardarNotaGeneral(QSt
     core::JsonWriter body;
     body.put("notaGeneral", notaGeneral);
     const core::HttpResponse response = co_await _api.client().put(path, body.json());
-    co_return models::PacienteListaDto::fromJson(objectBody(response));
+    co_return models::PacienteListaDto::fromJson(response.objectBody());
 }
 
 core::Task<QString> PacientesApiService::transcribirNotas(QByteArray bytes, QString contentType, QString fileName)
@@ -90,7 +81,7 @@ core::Task<models::PacienteListaDto> PacientesApiService::create(QString nombre)
     const core::HttpRequestBody requestBody = body.json();
     const QString path = kPacientes;
     const core::HttpResponse response = co_await _api.client().post(path, requestBody);
-    co_return models::PacienteListaDto::fromJson(objectBody(response));
+    co_return models::PacienteListaDto::fromJson(response.objectBody());
 }
 
 core::Task<models::PacienteListaDto> PacientesApiService::crear(models::NuevoPacienteInput input)
@@ -98,7 +89,7 @@ core::Task<models::PacienteListaDto> PacientesApiService::crear(models::NuevoPac
     const core::HttpRequestBody requestBody = input.toJson();
     const QString path = kPacientes;
     const core::HttpResponse response = co_await _api.client().post(path, requestBody);
-    co_return models::PacienteListaDto::fromJson(objectBody(response));
+    co_return models::PacienteListaDto::fromJson(response.objectBody());
 }
 
 core::Json PacientesApiService::updateBody(const PacienteUpdate &values)
@@ -125,18 +116,18 @@ core::Json PacientesApiService::updateBody(const PacienteUpdate &values)
 
 core::Task<models::PacienteListaDto> PacientesApiService::update(QString id, PacienteUpdate values)
 {
-    const QString path = kPacientes + QLatin1Char('/') + QString::fromLatin1(core::UrlHelpers::segment(id));
+    const QString path = pacientePath(id);
     const core::HttpRequestBody requestBody = updateBody(values);
     const core::HttpResponse response = co_await _api.client().put(path, requestBody);
-    co_return models::PacienteListaDto::fromJson(objectBody(response));
+    co_return models::PacienteListaDto::fromJson(response.objectBody());
 }
 
 core::Task<models::PacienteListaDto> PacientesApiService::registrarConsentimientoNotas(QString id)
 {
-    const QString path = kPacientes + QLatin1Char('/') + QString::fromLatin1(core::UrlHelpers::segment(id));
+    const QString path = pacientePath(id);
     core::JsonWriter body;
     body.put("consentimientoNotas", true);
     const core::HttpRequestBody requestBody = body.json();
     const core::HttpResponse response = co_await _api.client().put(path, requestBody);
-    co_return models::PacienteListaDto::fromJson(objectBody(response));
+    co_return models::PacienteListaDto::fromJson(response.objectBody());
 }

@@ -3,18 +3,6 @@
 #include "core/json.h"
 #include "services/session/api_service.h"
 
-namespace {
-
-// The replies must carry an object; anything else is a reply we cannot read.
-const core::JsonDocument &requireBody(const core::HttpResponse &response)
-{
-    if (!response.hasBody())
-        throw core::JsonTypeError::missing(QString(), QStringLiteral("an object"));
-    return *response.body;
-}
-
-} // namespace
-
 AccountSetupApiService::AccountSetupApiService(ApiService &api) : _api(api)
 {
 }
@@ -22,14 +10,14 @@ AccountSetupApiService::AccountSetupApiService(ApiService &api) : _api(api)
 core::Task<models::AccountSetupStatusDto> AccountSetupApiService::getStatus()
 {
     const core::HttpResponse response = co_await _api.client().get(QStringLiteral("/api/app/account-setup/status"));
-    co_return models::AccountSetupStatusDto::fromJson(requireBody(response));
+    co_return models::AccountSetupStatusDto::fromJson(response.requiredBody());
 }
 
 core::Task<models::AccountSetupStatusDto> AccountSetupApiService::choosePatient()
 {
     const core::HttpResponse response =
         co_await _api.client().post(QStringLiteral("/api/app/account-setup/choose-patient"));
-    co_return models::AccountSetupStatusDto::fromJson(requireBody(response));
+    co_return models::AccountSetupStatusDto::fromJson(response.requiredBody());
 }
 
 core::Task<models::ApplyAsTherapistResultDto> AccountSetupApiService::applyAsTherapist(TherapistApplication application)
@@ -42,5 +30,5 @@ core::Task<models::ApplyAsTherapistResultDto> AccountSetupApiService::applyAsThe
         .put("documentoIdentidad", application.documentoIdentidad);
     const core::HttpResponse response =
         co_await _api.client().post(QStringLiteral("/api/app/account-setup/apply-as-therapist"), body.json());
-    co_return models::ApplyAsTherapistResultDto::fromJson(requireBody(response));
+    co_return models::ApplyAsTherapistResultDto::fromJson(response.requiredBody());
 }

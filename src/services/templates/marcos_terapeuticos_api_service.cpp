@@ -8,13 +8,6 @@ namespace {
 
 const QString kMarcos = QStringLiteral("/api/app/marcos-terapeuticos");
 
-const core::JsonDocument &requireBody(const core::HttpResponse &response)
-{
-    if (!response.hasBody())
-        throw core::JsonTypeError::missing(QString(), QStringLiteral("an object"));
-    return *response.body;
-}
-
 QString pathOf(const QString &id)
 {
     return kMarcos + QLatin1Char('/') + QString::fromLatin1(core::UrlHelpers::segment(id));
@@ -38,7 +31,7 @@ core::Task<models::MarcosTerapeuticosResumenDto> MarcosTerapeuticosApiService::l
 {
     const QString path = kMarcos;
     const core::HttpResponse response = co_await _api.client().get(path);
-    co_return models::MarcosTerapeuticosResumenDto::fromJson(requireBody(response));
+    co_return models::MarcosTerapeuticosResumenDto::fromJson(response.requiredBody());
 }
 
 core::Task<models::MarcoTerapeuticoDto> MarcosTerapeuticosApiService::create(QString nombre, QString instrucciones,
@@ -47,7 +40,7 @@ core::Task<models::MarcoTerapeuticoDto> MarcosTerapeuticosApiService::create(QSt
     const QString path = kMarcos;
     const core::Json body = frameworkBody(nombre, instrucciones, predeterminado);
     const core::HttpResponse response = co_await _api.client().post(path, body);
-    co_return models::MarcoTerapeuticoDto::fromJson(requireBody(response));
+    co_return models::MarcoTerapeuticoDto::fromJson(response.requiredBody());
 }
 
 core::Task<models::MarcoTerapeuticoDto> MarcosTerapeuticosApiService::update(QString id, QString nombre,
@@ -56,7 +49,7 @@ core::Task<models::MarcoTerapeuticoDto> MarcosTerapeuticosApiService::update(QSt
     const QString path = pathOf(id);
     const core::Json body = frameworkBody(nombre, instrucciones, predeterminado);
     const core::HttpResponse response = co_await _api.client().put(path, body);
-    co_return models::MarcoTerapeuticoDto::fromJson(requireBody(response));
+    co_return models::MarcoTerapeuticoDto::fromJson(response.requiredBody());
 }
 
 core::Task<> MarcosTerapeuticosApiService::del(QString id)
@@ -73,7 +66,7 @@ MarcosTerapeuticosApiService::setPredeterminado(std::optional<int> enfoqueTerape
     writer.putIfPresent("enfoqueTerapeutico", enfoqueTerapeutico);
     const core::Json body = writer.json();
     const core::HttpResponse response = co_await _api.client().put(path, body);
-    co_return models::MarcosTerapeuticosResumenDto::fromJson(requireBody(response));
+    co_return models::MarcosTerapeuticosResumenDto::fromJson(response.requiredBody());
 }
 
 core::Task<QString> MarcosTerapeuticosApiService::ejemplo(QString instrucciones)

@@ -8,13 +8,6 @@ namespace {
 
 const QString kPlantillas = QStringLiteral("/api/app/plantillas-nota");
 
-const core::JsonDocument &requireBody(const core::HttpResponse &response)
-{
-    if (!response.hasBody())
-        throw core::JsonTypeError::missing(QString(), QStringLiteral("an object"));
-    return *response.body;
-}
-
 QString pathOf(const QString &id)
 {
     return kPlantillas + QLatin1Char('/') + QString::fromLatin1(core::UrlHelpers::segment(id));
@@ -43,7 +36,7 @@ core::Task<models::PlantillasNotaResumenDto> PlantillasNotaApiService::list()
 {
     const QString path = kPlantillas;
     const core::HttpResponse response = co_await _api.client().get(path);
-    co_return models::PlantillasNotaResumenDto::fromJson(requireBody(response));
+    co_return models::PlantillasNotaResumenDto::fromJson(response.requiredBody());
 }
 
 core::Task<models::PlantillaNotaDto> PlantillasNotaApiService::create(QString nombre,
@@ -54,7 +47,7 @@ core::Task<models::PlantillaNotaDto> PlantillasNotaApiService::create(QString no
     const QString path = kPlantillas;
     const core::Json body = templateBody(nombre, cuandoUsarla, predeterminada, secciones);
     const core::HttpResponse response = co_await _api.client().post(path, body);
-    co_return models::PlantillaNotaDto::fromJson(requireBody(response));
+    co_return models::PlantillaNotaDto::fromJson(response.requiredBody());
 }
 
 core::Task<models::PlantillaNotaDto> PlantillasNotaApiService::update(QString id, QString nombre,
@@ -65,7 +58,7 @@ core::Task<models::PlantillaNotaDto> PlantillasNotaApiService::update(QString id
     const QString path = pathOf(id);
     const core::Json body = templateBody(nombre, cuandoUsarla, predeterminada, secciones);
     const core::HttpResponse response = co_await _api.client().put(path, body);
-    co_return models::PlantillaNotaDto::fromJson(requireBody(response));
+    co_return models::PlantillaNotaDto::fromJson(response.requiredBody());
 }
 
 core::Task<> PlantillasNotaApiService::del(QString id)
@@ -81,5 +74,5 @@ core::Task<models::PlantillasNotaResumenDto> PlantillasNotaApiService::setPredet
     writer.putIfPresent("estiloNota", estiloNota);
     const core::Json body = writer.json();
     const core::HttpResponse response = co_await _api.client().put(path, body);
-    co_return models::PlantillasNotaResumenDto::fromJson(requireBody(response));
+    co_return models::PlantillasNotaResumenDto::fromJson(response.requiredBody());
 }
