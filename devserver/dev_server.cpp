@@ -1,4 +1,5 @@
 #include "dev_server.h"
+#include "notes_hub.h"
 
 #include "dev_hub.h"
 #include "dev_routes.h"
@@ -189,7 +190,10 @@ DevServer::DevServer(QObject *parent)
     // The demo practice is laid out around this server's clock, and its past
     // sessions come with recordings; store().reset() lays both out again.
     _store.setClock([this] { return _nowUtcMs(); });
-    _store.setSeedListener([this] { seedDemoRecordings(_sessions, _store, _nowUtcMs()); });
+    _store.setSeedListener([this] {
+        seedDemoRecordings(_sessions, _store, _nowUtcMs());
+        devnotes::seedDemoNotes(_sessions, _nowUtcMs());
+    });
     _store.reset();
 }
 

@@ -205,9 +205,23 @@ DevSessions::Json DevSessions::transcripcionJson(const DevSesion &s)
     j["estado"] = s.estadoTranscripcion;
     j["textoCompleto"] = "";
     Json tramos = Json::array();
-    for (const DevTramo &tramo : s.tramos)
+    // The turns of every transcribed tramo in index order, numbered anew.
+    Json turnos = Json::array();
+    QStringList textos;
+    int orden = 0;
+    for (const DevTramo &tramo : s.tramos) {
         tramos.push_back(tramoJson(tramo));
+        if (tramo.texto)
+            textos.append(*tramo.texto);
+        if (!tramo.turnos.is_array())
+            continue;
+        for (Json turno : tramo.turnos) {
+            turno["orden"] = ++orden;
+            turnos.push_back(turno);
+        }
+    }
+    j["textoCompleto"] = textos.join(QLatin1Char(' ')).toStdString();
     j["tramos"] = tramos;
-    j["turnos"] = Json::array();
+    j["turnos"] = turnos;
     return j;
 }

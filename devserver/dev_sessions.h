@@ -78,6 +78,10 @@ public:
     // there is none, so hub scripts and polls see the same note.
     void setNota(const QString &sesionId, const Json &nota, const QString &terapeutaId);
 
+    // After finalizar-grabacion, the demo note is written into the session's
+    // hub room one message every this many milliseconds; 0 (the default in
+    // tests) plays nothing.
+    int notaGeneracionPasoMs = 0;
     // The segment plan iniciar-grabacion answers.
     int tramoSegundos = 60;
     int solapamientoSegundos = 5;

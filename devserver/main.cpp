@@ -50,6 +50,9 @@ int main(int argc, char **argv)
     server.faults().status(QByteArrayLiteral("/api/app/sesiones/") + DevSessions::demoRecordingIds[1] + "/tramo/*", 500,
                            1'000'000);
 
+    // A finished recording shows its note being written for about 20 s.
+    server.sessions().notaGeneracionPasoMs = 800;
+
     std::printf("listening on %s\n", server.baseUrl().toString().toUtf8().constData());
     std::fflush(stdout);
     return app.exec();

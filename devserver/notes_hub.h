@@ -8,6 +8,7 @@
 
 class DevServer;
 class DevHub;
+class DevSessions;
 
 // The clinical notes hub of the stand-in back-end: session rooms that follow a
 // note being written, consult rooms that follow the AI assistant's answers.
@@ -35,5 +36,24 @@ void scriptNoteGeneration(DevServer &server, const QString &sesionId);
 void scriptNoteFailure(DevServer &server, const QString &sesionId, const QString &mensaje);
 
 DevHub &notesHub(DevServer &server);
+
+// The demo practice's notes: the latest past session of the demo therapist
+// gets a draft worth reading, the earlier ones approved notes with two earlier
+// versions; a failed note and a session without audio are added. Each seeded
+// session gets a transcript whose turns the notes cite.
+void seedDemoNotes(DevSessions &sessions, qint64 nowUtcMs);
+// The demo draft's content (ContenidoNotaDto form) and a whole note around it.
+nlohmann::ordered_json demoDraftContent();
+nlohmann::ordered_json demoNote(const QString &sesionId, int estado, const nlohmann::ordered_json &contenido,
+                                const std::string &generadaEn, const QString &otherSesionId);
+// What the hub sends while the demo note is written, in order: state 1,
+// stages, corrections, seven reasoning steps, the sections one by one, state
+// 2, NotaLista with suggestions pending and NotaLista with them.
+QList<QPair<QString, nlohmann::ordered_json>> pacedGeneration(const QString &sesionId,
+                                                              const nlohmann::ordered_json &nota,
+                                                              const std::string &iniciadaEn);
+// Plays pacedGeneration into the session's room, one message every `stepMs`
+// milliseconds of real time, storing each state on the session first.
+void playPacedGeneration(DevServer &server, const QString &sesionId, int stepMs);
 
 } // namespace devnotes

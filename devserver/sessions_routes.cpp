@@ -6,6 +6,7 @@
 #include "dev_server.h"
 #include "dev_sessions.h"
 #include "dev_store.h"
+#include "notes_hub.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -173,7 +174,10 @@ DevReply finalizar(DevServer &server, const DevRequest &request, const DevUser &
         tramo.estado = 2;
     const bool complete = sesion->totalTramos && sesion->tramos.size() >= *sesion->totalTramos;
     sesion->estadoTranscripcion = complete ? 3 : 4;
-    return DevReply::json(DevSessions::transcripcionJson(*sesion));
+    const Json answer = DevSessions::transcripcionJson(*sesion);
+    if (server.sessions().notaGeneracionPasoMs > 0)
+        devnotes::playPacedGeneration(server, sesion->id, server.sessions().notaGeneracionPasoMs);
+    return DevReply::json(answer);
 }
 
 DevReply estadoTranscripcion(DevServer &server, const DevRequest &request, const DevUser &user)

@@ -25,6 +25,7 @@
 #include "ui/views/in_review/in_review_view.h"
 #include "ui/views/professional_apply/professional_apply_view.h"
 #include "ui/views/role_chooser/role_chooser_view.h"
+#include "ui/views/session_note/session_note_view.h"
 #include "ui/views/startup/startup_view.h"
 #include "ui/views/turno_detalle/turno_detalle_view.h"
 #include "ui/widgets/common/placeholder_page.h"
@@ -97,7 +98,10 @@ AppRouter::AppRouter()
     add<TodayViewArguments>("TodayView", P::fade);
     add<SessionPrepViewArguments>("SessionPrepView", P::standard);
     add<SessionRecordingViewArguments>("SessionRecordingView", P::standard);
-    add<SessionNoteViewArguments>("SessionNoteView", P::standard);
+    add<SessionNoteViewArguments>("SessionNoteView", P::standard,
+                                  screen<SessionNoteViewArguments>([](const SessionNoteViewArguments &a) {
+                                      return new SessionNoteView(a.sesionId());
+                                  }));
     add<PatientsViewArguments>("PatientsView", P::fade,
                                screen<PatientsViewArguments>([](const PatientsViewArguments &) { return new PatientsView; }));
     // Until the patient record is built: the patient's name, the general note and the assistant.

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "app_export.h"
+#include "text/note_section.h"
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+class AiLabel;
+class AppButton;
+class AppSkeleton;
+class QVBoxLayout;
+class RiskPager;
+class SessionNoteViewModel;
+class TextLine;
+
+// The note column of the note screen, shared by the compact and desktop
+// layouts: the state blocks (no audio, error, no note yet, loading), then
+// the note itself (meta line, draft label, risks, sections, suggestions, the
+// therapist's remarks, privacy line). It updates the widgets it has: a hub
+// event, a poll or the 1 s tick changes texts in place, and section cards are
+// rebuilt only when the sections or the editing state change.
+class APP_EXPORT SessionNoteContent : public QWidget
+{
+    Q_OBJECT
+
+public:
+    SessionNoteContent(SessionNoteViewModel *model, bool desktop, QWidget *parent = nullptr);
+
+    void refresh();
+    // The regenerate flow: the template picker, then the model's regeneration.
+    void regenerarFlow();
+    void abrirRazonamiento();
+    void abrirVersiones();
+
+private:
+    void rebuildSections();
+    QWidget *sectionCard(const ui::NoteSection &section, bool editable);
+    QWidget *editorCard(const ui::NoteSection &section);
+    void rebuildExtras();
+
+    SessionNoteViewModel *_model;
+    bool _desktop;
+    TextLine *_error = nullptr;
+    QWidget *_errorBox = nullptr;
+    QWidget *_blockSinAudio = nullptr;
+    QWidget *_blockError = nullptr;
+    TextLine *_blockErrorText = nullptr;
+    AppButton *_reintentar = nullptr;
+    QWidget *_blockSinNota = nullptr;
+    QWidget *_skeleton = nullptr;
+    TextLine *_skeletonLabel = nullptr;
+    QWidget *_noteView = nullptr;
+    TextLine *_meta = nullptr;
+    QWidget *_metaButtons = nullptr;
+    AppButton *_regenerar = nullptr;
+    AiLabel *_draftLabel = nullptr;
+    RiskPager *_risks = nullptr;
+    QVBoxLayout *_sections = nullptr;
+    QVBoxLayout *_extras = nullptr;
+    QString _sectionsKey;
+    QString _extrasKey;
+};

@@ -1,0 +1,418 @@
+#pragma once
+
+#include "app_export.h"
+#include "core/async.h"
+#include "core/base_view_model.h"
+#include "core/scheduler.h"
+#include "models/notes/etapas_nota_dto.h"
+#include "models/notes/nota_clinica_dto.h"
+#include "models/notes/nota_version_dto.h"
+#include "models/notes/razonamiento_paso_dto.h"
+#include "models/notes/seccion_nota_dto.h"
+#include "models/shared/sesion_dto.h"
+#include "models/shared/turno_dto.h"
+#include "models/templates/marcos_terapeuticos_resumen_dto.h"
+#include "models/templates/plantilla_nota_picker_request.h"
+#include "models/templates/plantillas_nota_resumen_dto.h"
+#include "text/note_section.h"
+#include "ui/widgets/notes/nota_general_editing.h"
+
+#include <QHash>
+#include <QList>
+#include <QMetaObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+class AuthService;
+class CurrentRouteService;
+class DesktopDialogService;
+class MarcosTerapeuticosApiService;
+class NotaGeneracionWatcherService;
+class NotaHubEvent;
+class NotaImagenesService;
+class NotasHubService;
+class NoteTextController;
+class PacientesApiService;
+class PlantillasNotaApiService;
+class SesionesApiService;
+class TramoUploadQueueService;
+struct NoteChange;
+
+namespace core {
+class Clock;
+class DialogService;
+class NavigationService;
+}
+
+// "/session-note-view": the clinical note of one recorded session. It waits
+// for the transcript, follows the note being written live over the notes hub
+// (with a 5 s reload behind it), and then lets the therapist read and edit
+// each section (autosaved), cite the transcript, vote on suggestions, look at
+// earlier versions, regenerate and approve.
+//
+// Saves go out one at a time per note: a save asked for while another is in
+// flight is sent after it with the latest text, and only the answer to the
+// latest request replaces the note, so an older answer never brings back
+// older text. A note load that began before the latest hub event of the
+// session is dropped, so a finished note announced by the hub stays.
+class APP_EXPORT SessionNoteViewModel : public core::BaseViewModel, public NotaGeneralHost
+{
+    Q_OBJECT
+
+public:
+    static constexpr qint64 transcriptionPollMs = 3000;
+    static constexpr qint64 notaPollMs = 5000;
+    static constexpr qint64 thinkingTickMs = 1000;
+    static constexpr qint64 saveDebounceMs = 800;
+    static QString busyQuote() { return QStringLiteral("quote"); }
+    static QString busyDelete() { return QStringLiteral("delete"); }
+    static QString ownerScreen() { return QStringLiteral("screen"); }
+
+    struct Services {
+        SesionesApiService *sesiones = nullptr;
+        NotasHubService *hub = nullptr;
+        NotaGeneracionWatcherService *watcher = nullptr;
+        TramoUploadQueueService *queue = nullptr;
+        PacientesApiService *pacientes = nullptr;
+        AuthService *auth = nullptr;
+        PlantillasNotaApiService *plantillas = nullptr;
+        MarcosTerapeuticosApiService *marcos = nullptr;
+        NotaImagenesService *imagenes = nullptr;
+        core::Scheduler *scheduler = nullptr;
+        core::Clock *clock = nullptr;
+        core::NavigationService *navigation = nullptr;
+        core::DialogService *dialogs = nullptr;
+        DesktopDialogService *desktopDialogs = nullptr;
+        CurrentRouteService *currentRoute = nullptr;
+        NotaGeneralEditing::Services editing;
+
+        static Services fromLocator();
+    };
+
+    // Options of a regeneration.
+    struct Regenerar {
+        int enfoqueTerapeutico = 0;
+        std::optional<int> estiloNota;
+        std::optional<QString> indicaciones;
+        std::optional<QString> marcoTerapeuticoId;
+        std::optional<QString> plantillaNotaId;
+        bool profundo = false;
+    };
+
+    explicit SessionNoteViewModel(std::optional<QString> sesionId, QObject *parent = nullptr);
+    SessionNoteViewModel(std::optional<QString> sesionId, Services services, QObject *parent = nullptr);
+    ~SessionNoteViewModel() override;
+
+    // ---- Start-up (called by the screen once ready)
+    void watchTranscription();
+    core::Task<> loadPlantillas();
+
+    // ---- State
+    const std::optional<QString> &sesionId() const { return _sesionId; }
+    const std::optional<QString> &pacienteId() const { return _pacienteId; }
+    const std::optional<QString> &pacienteNombre() const { return _pacienteNombre; }
+    const std::optional<QString> &terapeutaNombre() const { return _terapeutaNombre; }
+    std::optional<int> numeroSesion() const { return _numeroSesion; }
+    std::optional<int> duracionGrabadaSeg() const { return _duracionGrabadaSeg; }
+    std::optional<int> totalTramos() const { return _totalTramos; }
+    const QString &titulo() const { return _titulo; }
+    const QString &resumenSesion() const { return _resumenSesion; }
+    bool transcribing() const { return _transcribing; }
+    const QString &transcribingLabel() const { return _transcribingLabel; }
+    const std::optional<models::NotaClinicaDto> &nota() const { return _nota; }
+    bool notaCargada() const { return _notaCargada; }
+    bool realtimeConnected() const { return _realtimeConnected; }
+    bool realtimeActive() const { return _realtimeActive; }
+    const models::EtapasNotaDto &etapas() const { return _etapas; }
+    const QString &razonamiento() const { return _razonamiento; }
+    const QList<models::RazonamientoPasoDto> &razonamientoPasos() const { return _razonamientoPasos; }
+    const QList<models::SeccionNotaDto> &seccionesParciales() const { return _seccionesParciales; }
+    std::optional<qint64> generacionDesdeMs() const { return _generacionDesdeMs; }
+    const QString &etapaEnCurso() const { return _etapaEnCurso; }
+    std::optional<int> correccionesAplicadas() const { return _correccionesAplicadas; }
+    std::optional<int> correccionesSugeridas() const { return _correccionesSugeridas; }
+    const std::optional<models::NotaVersionDto> &versionVista() const { return _versionVista; }
+    int estiloNota() const { return _estiloNota; }
+    int enfoqueTerapeutico() const { return _enfoqueTerapeutico; }
+    const std::optional<QString> &plantillaNombre() const { return _plantillaNombre; }
+    const QHash<QString, QString> &imagenUrls() const { return _imagenUrls; }
+    const std::optional<QString> &errorLocal() const { return _errorLocal; }
+    int hubEventCount() const { return _hubEventCount; }
+    bool disposed() const { return _disposed; }
+    const models::PlantillasNotaResumenDto &plantillas() const { return _plantillas; }
+    const models::MarcosTerapeuticosResumenDto &marcos() const { return _marcos; }
+    int estiloPaciente() const { return _estiloPaciente; }
+    const std::optional<QString> &plantillaPacienteId() const { return _plantillaPacienteId; }
+
+    // Transcript panel
+    int selectedTab() const { return _selectedTab; }
+    bool loadingTranscript() const { return _loadingTranscript; }
+    bool turnosCargados() const { return _turnosCargados; }
+    const QList<models::TurnoDto> &turnos() const { return _turnos; }
+    const QString &textoCompleto() const { return _textoCompleto; }
+    const QString &transcriptQuery() const { return _transcriptQuery; }
+    bool showFullText() const { return _showFullText; }
+    bool showThinking() const { return _showThinking; }
+    std::optional<int> focusTurno() const { return _focusTurno; }
+    int focusRequest() const { return _focusRequest; }
+    bool focusPending() const { return _focusPending; }
+
+    // Editing
+    const std::optional<QString> &seccionEditando() const { return _seccionEditando; }
+    bool editandoTodo() const { return _editandoTodo; }
+    bool guardandoSeccion() const { return _guardandoSeccion; }
+    const std::optional<QString> &seccionEnfocada() const { return _seccionEnfocada; }
+    const std::optional<QString> &subiendoImagenEn() const { return _subiendoImagenEn; }
+    NoteTextController *editor(const QString &codigo) const { return _editores.value(codigo); }
+    QStringList editorCodigos() const { return _editores.keys(); }
+    bool autosavePending() const { return _saveDebounce.isActive(); }
+    bool pickerAbierto() const { return _pickerAbierto; }
+    NotaGeneralEditing &editing() { return *_editing; }
+    NoteTextController *notaController();
+
+    // ---- Derived values
+    static QString styleName(int estiloNota);
+    int pasoActual() const;
+    QStringList pasosGeneracion() const;
+    QString pasoLabel() const;
+    int thinkingSeconds() const;
+    bool generacionTerminada() const;
+    QList<models::SeccionNotaDto> seccionesPreview() const;
+    bool vistaPreviaVisible() const;
+    QString mensajeError() const;
+    std::optional<QString> correccionesLabel() const;
+    bool sinAudio() const;
+    bool canRegenerate() const;
+    QList<ui::NoteSection> sections() const;
+    QList<models::RazonamientoPasoDto> pasosEnPantalla() const;
+    QString templateName() const;
+    QString generadaElLabel() const;
+    QString notaMetaLabel() const;
+    std::optional<QString> versionEnPantalla() const;
+    QString tituloVisible() const;
+    QString tituloEscritorio() const;
+    QString detalleEscritorio() const;
+    QString subtitulo() const;
+    std::optional<QString> fichaLabel() const;
+    QList<models::TurnoDto> turnosVisibles() const;
+    bool transcriptSinResultados() const;
+    std::optional<int> maxOrden() const;
+    std::optional<models::NotaVersionDto> versionActual() const;
+    models::PlantillaNotaPickerRequest pickerRequest() const;
+    // The content on screen: the version's while one is shown, else the note's.
+    std::optional<models::ContenidoNotaDto> contenidoEnPantalla() const;
+
+    // "ver 1 2 3", at most eight numbers then "…".
+    static QString verLabel(const QList<int> &orders);
+    // The text with " (ver a, b)" appended unless it already cites.
+    static QString textoConCita(const QString &texto, const QList<int> &orders);
+    // "Versión 2 · SOAP" and the row's date line, for the versions sheet.
+    static QString generadaLabelFor(const std::optional<QDateTime> &date);
+
+    // ---- Transcript panel actions
+    void selectTab(int tab);
+    void verPanelResumen(bool resumen);
+    void cargarTranscripcion();
+    void setTranscriptQuery(const QString &query);
+    void clearTranscriptQuery();
+    void toggleFullText();
+    void toggleThinking();
+    void openTurno(int orden);
+    void verCitaEnPanel(const QList<int> &orders);
+    void completeFocusScroll(int request);
+    // The note column's scroll offset (the screens report it; -1 unknown).
+    void setNotesOffset(int offset) { _notesScrollOffset = offset; }
+    std::optional<int> restoreOffset() const { return _notesOffset; }
+
+    // ---- Editing
+    void editSection(const ui::NoteSection &section);
+    void editAll();
+    void enfocar(const QString &codigo);
+    void updateSection(const QString &codigo, const QString &markdown);
+    core::Task<bool> guardarSeccion();
+    core::Task<> cancelarEdicion();
+    core::Task<> insertarImagen(QString codigo, int source);
+    core::Task<std::optional<QString>> refrescarImagen(QString id);
+    core::Task<> openRef(QList<int> orders, bool desdeEditor = false);
+    core::Task<> openSugerencia(std::optional<QString> sesionReferida, QList<int> orders);
+    core::Task<> votarSugerencia(QString id, int voto);
+    core::Task<> revertir(QString correccionId);
+    core::Task<QList<models::NotaVersionDto>> versiones();
+    void verVersion(std::optional<models::NotaVersionDto> version);
+    void volverAActual() { verVersion(std::nullopt); }
+    core::Task<> abrirVersionesEscritorio();
+    core::Task<> elegirPlantillaEnEscritorio();
+    core::Task<> aplicarEleccionPlantilla(models::PlantillaNotaPickerResult result);
+    core::Task<> guardarPlantillaDelPaciente(std::optional<int> enfoque, std::optional<int> estilo,
+                                             std::optional<QString> marcoId, std::optional<QString> plantillaId);
+    core::Task<> regenerar(Regenerar options);
+    core::Task<> approveAndSave();
+    core::Task<> eliminarSesion();
+    core::Task<> openPlantillas();
+    core::Task<> openMarcos();
+    void revisarNota() { notifyListeners(); }
+
+    // ---- Leaving
+    core::Task<> goBack();
+    core::Task<> salirYAvisar();
+    core::Task<> abrirFicha();
+    core::Task<> abrirRazonamientoEscritorio();
+
+    void dispose() override;
+
+    // NotaGeneralHost
+    void notaNotify() override { notifyListeners(); }
+    bool notaBusy(const QString &key) const override { return busy(key); }
+    void setNotaBusy(const QString &key, bool value) override { setBusyFor(key, value); }
+    void notaSnackbar(const QString &message) override;
+    NoteTextController *notaControllerOverride() override;
+
+    // For tests: the hub event path and the save chain.
+    void onHubEvent(const std::shared_ptr<const NotaHubEvent> &event) { _onHub(event); }
+    int savesSent() const { return _savesSent; }
+
+signals:
+    // A section's stored body changed without an open editor (the compact
+    // and desktop section cards repaint only that section).
+    void sectionsChanged();
+    // The quote picker inserted a reference into the open editor.
+    void citaInsertada(const QString &codigo);
+
+private:
+    qint64 nowMs() const;
+    core::Task<> _loadSesion();
+    QString _summary(const models::SesionDto &sesion) const;
+    core::Task<> _loadPlantillaPaciente();
+    core::Task<> _loadTerapeuta();
+    core::Task<> _refresh();
+    core::Task<> _bindNota();
+    core::Task<> _loadNota();
+    void _applyNota(const models::NotaClinicaDto &nota);
+    models::NotaClinicaDto _placeholder() const;
+    core::Task<> _startRealtime();
+    core::Task<> _stopRealtime();
+    void _onConnection(bool connected);
+    void _onHub(const std::shared_ptr<const NotaHubEvent> &event);
+    void _syncNotaPoll();
+    void _syncThinkingTick();
+    core::Task<> _ensureTurnos(bool force = false);
+    core::Task<> _fetchTurnos();
+    void _showNotes();
+    void _rememberNotesOffset();
+    void _cancelSubscriptions();
+
+    // Editing helpers
+    void _syncControllers();
+    void _nuevoControlador(const QString &codigo, const QString &markdown);
+    void _dropControlador(const QString &codigo);
+    void _aplicarCitas(NoteTextController *controller);
+    void _abrirSeccion(const QString &codigo, const QString &cuerpo, bool editAll);
+    void _cerrarEditor();
+    void _alCambiarNota(const QString &codigo, NoteTextController *controller, const NoteChange &change);
+    core::Task<> _ofrecerCita(QString codigo, int offset, int length);
+    void _escribirCuerpo(const QString &codigo, const QString &markdown);
+    void _desdeEditor(const QString &codigo, NoteTextController *controller);
+    core::Task<bool> _save();
+    core::Task<bool> _runSaves();
+    void _sendPendingOnDispose();
+    void _restartDebounce();
+
+    std::optional<QString> _sesionId;
+    Services _s;
+    NotaGeneralEditing *_editing = nullptr;
+
+    std::optional<QString> _pacienteId;
+    std::optional<QString> _pacienteNombre;
+    std::optional<QString> _terapeutaNombre;
+    std::optional<int> _numeroSesion;
+    std::optional<int> _duracionGrabadaSeg;
+    std::optional<int> _totalTramos;
+    QString _titulo = QStringLiteral("Nota de la sesión");
+    QString _resumenSesion;
+    int _estiloPaciente = 0;
+    std::optional<QString> _plantillaPacienteId;
+    std::optional<QString> _marcoPacienteId;
+    int _enfoquePaciente = 0;
+    models::PlantillasNotaResumenDto _plantillas;
+    models::MarcosTerapeuticosResumenDto _marcos;
+
+    bool _transcribing = true;
+    QString _transcribingLabel;
+    std::optional<models::NotaClinicaDto> _nota;
+    bool _notaCargada = false;
+    bool _realtimeConnected = false;
+    models::EtapasNotaDto _etapas;
+    QString _razonamiento;
+    QList<models::RazonamientoPasoDto> _razonamientoPasos;
+    QList<models::SeccionNotaDto> _seccionesParciales;
+    std::optional<qint64> _generacionDesdeMs;
+    QString _etapaEnCurso;
+    std::optional<int> _correccionesAplicadas;
+    std::optional<int> _correccionesSugeridas;
+    std::optional<models::NotaVersionDto> _versionVista;
+    int _estiloNota = 0;
+    std::optional<QString> _plantillaNotaId;
+    std::optional<QString> _plantillaNombre;
+    std::optional<QString> _marcoTerapeuticoId;
+    int _enfoqueTerapeutico = 0;
+    QList<models::SeccionPlantillaDto> _seccionesPlantilla;
+    QHash<QString, QString> _imagenUrls;
+    std::optional<QString> _errorLocal;
+
+    int _selectedTab = 0;
+    bool _loadingTranscript = false;
+    bool _turnosCargados = false;
+    bool _transcripcionPedida = false;
+    QList<models::TurnoDto> _turnos;
+    QString _textoCompleto;
+    QString _transcriptQuery;
+    bool _showFullText = false;
+    bool _showThinking = false;
+    std::optional<int> _focusTurno;
+    int _focusRequest = 0;
+    bool _focusPending = false;
+    std::optional<int> _notesOffset;
+    int _notesScrollOffset = -1;
+    std::optional<core::SharedTask<void>> _turnosFuture;
+
+    // Guards
+    bool _notaBound = false;
+    bool _realtimeActive = false;
+    int _loadEpoch = 0;
+    bool _regenerating = false;
+    int _hubEventCount = 0;
+    bool _disposed = false;
+
+    core::TimerHandle _transcriptionTimer;
+    core::TimerHandle _notaPollTimer;
+    core::TimerHandle _thinkingTimer;
+    core::TimerHandle _saveDebounce;
+    QMetaObject::Connection _hubSubscription;
+    QMetaObject::Connection _connectionSubscription;
+
+    // Editing state
+    std::optional<QString> _seccionEditando;
+    bool _editandoTodo = false;
+    bool _guardandoSeccion = false;
+    std::optional<QString> _cuerpoInicial;
+    std::optional<QString> _seccionEnfocada;
+    std::optional<QString> _subiendoImagenEn;
+    QHash<QString, NoteTextController *> _editores;
+    QHash<QString, QMetaObject::Connection> _editorChanges;
+    QPointer<NoteTextController> _controladorLibre;
+    bool _marcandoCitas = false;
+    bool _insertandoCita = false;
+    bool _pickerAbierto = false;
+    bool _insertandoImagen = false;
+
+    // The save chain: requests are numbered; the chain sends the latest
+    // content until it has sent the latest request.
+    quint64 _saveRequested = 0;
+    quint64 _saveSentUpTo = 0;
+    std::optional<core::SharedTask<bool>> _saveChain;
+    int _savesSent = 0;
+};

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "app_export.h"
+#include "core/async.h"
+#include "models/notes/nota_version_dto.h"
+
+#include <QList>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QVBoxLayout;
+
+// The versions of a note: the current one first ("Actual"), then the earlier
+// ones as the server lists them, each with its date, style and framework.
+// Two placeholder rows shimmer while the list loads; a failed request reads
+// as no earlier versions. Choosing a row calls the selection action with
+// that version, or with none for the current one.
+class APP_EXPORT NoteVersionsSheet : public QWidget
+{
+    Q_OBJECT
+
+public:
+    struct Params {
+        models::NotaVersionDto actual;
+        std::function<core::Task<QList<models::NotaVersionDto>>()> cargar;
+        std::optional<QString> vistaId;
+        std::function<void(std::optional<models::NotaVersionDto>)> onSelect;
+        bool embedded = true;
+    };
+
+    explicit NoteVersionsSheet(Params params, QWidget *parent = nullptr);
+
+    // The date line of a row: "Sin fecha de generación" without a date.
+    static QString fecha(const models::NotaVersionDto &version);
+    // The style name, then the framework (its name, else the approach).
+    static QString estiloYMarco(const models::NotaVersionDto &version);
+    bool loading() const { return !_loaded; }
+
+private:
+    core::Task<> load();
+    void show(const QList<models::NotaVersionDto> &versions);
+    QWidget *row(const models::NotaVersionDto &version, bool current, bool selected, bool placeholder);
+
+    Params _params;
+    QVBoxLayout *_list = nullptr;
+    QWidget *_placeholders = nullptr;
+    bool _loaded = false;
+    core::AliveToken _alive;
+};

@@ -1,0 +1,202 @@
+#include "ui/widgets/notes/risk_pager.h"
+
+#include "text/risk_text.h"
+#include "ui/theme/app_text_styles.h"
+#include "ui/theme/lucide_icons.h"
+#include "ui/widgets/common/app_card.h"
+#include "ui/widgets/common/circle_icon_button.h"
+#include "ui/widgets/common/icon_glyph.h"
+#include "ui/widgets/common/status_chip.h"
+#include "ui/widgets/common/text_line.h"
+#include "ui/widgets/notes/note_markdown_view.h"
+
+#include "ui/theme/theme_color.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+// A pager dot in the warning colour; the current one long and opaque.
+class Dot : public QWidget
+{
+public:
+    explicit Dot(bool current) : _current(current)
+    {
+        setObjectName(QStringLiteral("risk-dot"));
+        setFixedSize(current ? 16 : 6, 6);
+    }
+    bool current() const { return _current; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(ThemeColor(PaletteRole::warning, _current ? 1.0 : 0.35).resolve());
+        painter.drawRoundedRect(rect(), 3, 3);
+    }
+
+private:
+    bool _current;
+};
+
+// One risk: its type and severity chips, then its text with the reference.
+QWidget *riskSlide(const models::IndicadorRiesgoDto &riesgo, const RiskPager::Params &params)
+{
+    auto *slide = new QWidget;
+    slide->setObjectName(QStringLiteral("risk-slide"));
+    auto *column = new QVBoxLayout(slide);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    auto *chips = new QHBoxLayout;
+    chips->setSpacing(8);
+    auto *tipo = new StatusChip({ui::etiquetaTipoRiesgo(riesgo.tipo()), AppIcon(), StatusChipTone::warn});
+    tipo->setObjectName(QStringLiteral("risk-type"));
+    auto *severidad = new StatusChip({QStringLiteral("Severidad ") + ui::etiquetaSeveridad(riesgo.severidad()).toLower(),
+                                      AppIcon(), StatusChipTone::outline});
+    severidad->setObjectName(QStringLiteral("risk-severity"));
+    chips->addWidget(tipo);
+    chips->addWidget(severidad);
+    chips->addStretch();
+    column->addLayout(chips);
+    const QString texto = ui::textoRiesgo(riesgo);
+    if (!texto.isEmpty()) {
+        NoteMarkdown::Params p;
+        p.texto = texto;
+        p.onCita = params.onRef;
+        p.maxOrden = params.maxOrden;
+        auto *text = new NoteMarkdown(p);
+        text->setObjectName(QStringLiteral("risk-text"));
+        column->addWidget(text);
+    }
+    return slide;
+}
+
+} // namespace
+
+RiskPager::RiskPager(Params params, QWidget *parent) : QWidget(parent), _params(std::move(params))
+{
+    setObjectName(QStringLiteral("risk-pager"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    auto *header = new QHBoxLayout;
+    header->setSpacing(8);
+    auto *icon = new IconGlyph(AppIcon(LucideIcons::alertTriangle), 18, PaletteRole::warning);
+    header->addWidget(icon);
+    _count = new TextLine(QString(), AppTextStyles::titleSm(), PaletteRole::text);
+    _count->setObjectName(QStringLiteral("risk-count"));
+    header->addWidget(_count, 1);
+    CircleIconButton::Params previous;
+    previous.icon = AppIcon(LucideIcons::chevronLeft);
+    previous.label = QStringLiteral("Riesgo anterior");
+    previous.onTap = [this] { goTo(_index - 1); };
+    _previous = new CircleIconButton(previous);
+    _previous->setObjectName(QStringLiteral("risk-previous"));
+    _position = new TextLine(QString(), AppTextStyles::meta(), PaletteRole::textMuted);
+    _position->setObjectName(QStringLiteral("risk-position"));
+    CircleIconButton::Params next;
+    next.icon = AppIcon(LucideIcons::chevronRight);
+    next.label = QStringLiteral("Riesgo siguiente");
+    next.onTap = [this] { goTo(_index + 1); };
+    _next = new CircleIconButton(next);
+    _next->setObjectName(QStringLiteral("risk-next"));
+    header->addWidget(_previous);
+    header->addWidget(_position);
+    header->addWidget(_next);
+    column->addLayout(header);
+    _pages = new QStackedWidget;
+    column->addWidget(_pages);
+    _dots = new QWidget;
+    _dots->setObjectName(QStringLiteral("risk-dots"));
+    _dotsRow = new QHBoxLayout(_dots);
+    _dotsRow->setContentsMargins(0, 0, 0, 0);
+    _dotsRow->setSpacing(4);
+    column->addWidget(_dots);
+
+    AppCard::Params card;
+    card.child = content;
+    card.backgroundColor = ThemeColor(PaletteRole::warningSoft);
+    card.borderColor = ThemeColor(PaletteRole::warning);
+    _card = new AppCard(card);
+    outer->addWidget(_card);
+    rebuildPages();
+}
+
+void RiskPager::setParams(Params params)
+{
+    const bool same = params.riesgos == _params.riesgos && params.maxOrden == _params.maxOrden;
+    _params = std::move(params);
+    if (!same)
+        rebuildPages();
+}
+
+void RiskPager::rebuildPages()
+{
+    while (_pages->count() > 0) {
+        QWidget *page = _pages->widget(0);
+        _pages->removeWidget(page);
+        page->deleteLater();
+    }
+    for (const models::IndicadorRiesgoDto &riesgo : _params.riesgos)
+        _pages->addWidget(riskSlide(riesgo, _params));
+    _index = std::clamp(_index, 0, std::max(0, int(_params.riesgos.size()) - 1));
+    setVisible(!_params.riesgos.isEmpty());
+    refreshHeader();
+}
+
+void RiskPager::goTo(int index)
+{
+    if (index < 0 || index >= _params.riesgos.size() || index == _index)
+        return;
+    _index = index;
+    refreshHeader();
+}
+
+void RiskPager::refreshHeader()
+{
+    const int count = int(_params.riesgos.size());
+    _count->setText(count == 1 ? QStringLiteral("1 riesgo") : QString::number(count) + QStringLiteral(" riesgos"));
+    const bool several = count > 1;
+    _previous->setVisible(several);
+    _next->setVisible(several);
+    _position->setVisible(several);
+    _dots->setVisible(several);
+    _position->setText(QString::number(_index + 1) + QStringLiteral(" de ") + QString::number(count));
+    _previous->setEnabled(_index > 0);
+    _next->setEnabled(_index < count - 1);
+    // The card takes the height of the page on screen only.
+    for (int i = 0; i < _pages->count(); ++i)
+        _pages->widget(i)->setSizePolicy(QSizePolicy::Preferred, i == _index ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+    if (_index < _pages->count())
+        _pages->setCurrentIndex(_index);
+    // Dots: the current one long.
+    while (_dotsRow->count() > 0) {
+        QLayoutItem *item = _dotsRow->takeAt(0);
+        delete item->widget();
+        delete item;
+    }
+    _dotsRow->addStretch();
+    for (int i = 0; i < count; ++i) {
+        _dotsRow->addWidget(new Dot(i == _index));
+    }
+    _dotsRow->addStretch();
+    _pages->updateGeometry();
+    updateGeometry();
+}
+
+QSize RiskPager::sizeHint() const
+{
+    if (_params.riesgos.isEmpty())
+        return {0, 0};
+    return QWidget::sizeHint();
+}
+
