@@ -60,10 +60,10 @@ core::Task<> NoteVersionsSheet::load()
     }
     if (!alive)
         co_return;
-    show(versions);
+    showVersions(versions);
 }
 
-void NoteVersionsSheet::show(const QList<models::NotaVersionDto> &versions)
+void NoteVersionsSheet::showVersions(const QList<models::NotaVersionDto> &versions)
 {
     _loaded = true;
     _placeholders->hide();
@@ -141,7 +141,9 @@ QWidget *NoteVersionsSheet::row(const models::NotaVersionDto &version, bool curr
         };
     }
     auto *result = new AppCard(card);
-    result->setObjectName(current ? QStringLiteral("version-row-actual") : QStringLiteral("version-row"));
+    result->setObjectName(current       ? QStringLiteral("version-row-actual")
+                          : placeholder ? QStringLiteral("version-row-placeholder")
+                                        : QStringLiteral("version-row"));
     result->setProperty("selected", selected);
     return result;
 }

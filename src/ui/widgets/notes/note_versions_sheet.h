@@ -40,7 +40,7 @@ public:
 
 private:
     core::Task<> load();
-    void show(const QList<models::NotaVersionDto> &versions);
+    void showVersions(const QList<models::NotaVersionDto> &versions);
     QWidget *row(const models::NotaVersionDto &version, bool current, bool selected, bool placeholder);
 
     Params _params;

@@ -1,0 +1,551 @@
+#include "ui/views/session_note/session_note_compact.h"
+#include "ui/views/session_note/session_note_desktop.h"
+#include "ui/views/session_note/session_note_view.h"
+#include "ui/views/session_note/session_note_view_model.h"
+
+#include "core/navigation_service.h"
+#include "core/service_locator.h"
+#include "dev_hub.h"
+#include "dev_server.h"
+#include "dev_sessions.h"
+#include "fakes/fake_scheduler.h"
+#include "notes_hub.h"
+#include "platform/network_transport.h"
+#include "services/notes/nota_hub_event.h"
+#include "services/notes/notas_hub_service.h"
+#include "services/notes/sesiones_api_service.h"
+#include "services/session/api_service.h"
+#include "support/bearer_interceptor.h"
+#include "support/dev_access.h"
+#include "support/geometry_check.h"
+#include "support/run_sync.h"
+#include "text/risk_text.h"
+#include "ui/widgets/common/app_button.h"
+#include "ui/widgets/common/layout_host.h"
+#include "ui/widgets/common/status_chip.h"
+#include "ui/widgets/common/text_line.h"
+#include "ui/widgets/notes/note_versions_sheet.h"
+#include "ui/widgets/notes/razonamiento_card.h"
+#include "ui/widgets/notes/risk_pager.h"
+#include "ui/widgets/shell/desktop_shell_scope.h"
+
+#include <QStackedWidget>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <memory>
+
+using testing_support::runSync;
+using testing_support::spinUntil;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+core::Task<std::optional<QString>> tokenOf(QString token)
+{
+    co_return token;
+}
+
+const QString kSesion = QStringLiteral("ses-pantalla-1");
+
+core::Task<QList<models::NotaVersionDto>> versionsOf(QList<models::NotaVersionDto> list)
+{
+    co_return list;
+}
+
+models::IndicadorRiesgoDto riesgo(const QString &tipo, const QString &severidad, const QString &descripcion,
+                                  const QString &cita, std::optional<int> turno)
+{
+    models::IndicadorRiesgoDto::Fields f;
+    f.tipo = tipo;
+    f.severidad = severidad;
+    f.descripcion = descripcion;
+    f.cita = cita;
+    f.turnoOrden = turno;
+    return models::IndicadorRiesgoDto(f);
+}
+
+bool shown(QWidget *root, const QString &name)
+{
+    const auto all = root->findChildren<QWidget *>(name);
+    for (QWidget *w : all)
+        if (w->isVisibleTo(root))
+            return true;
+    return false;
+}
+
+} // namespace
+
+class TestSessionNoteScreens : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<FakeScheduler> _clock;
+    std::unique_ptr<DevServer> _server;
+    std::unique_ptr<platform::NetworkTransport> _wire;
+    std::unique_ptr<ApiService> _api;
+    std::unique_ptr<SesionesApiService> _sesiones;
+    std::unique_ptr<QStackedWidget> _stack;
+    core::NavigationService *_navigation = nullptr;
+    NotasHubService *_hub = nullptr;
+
+    // The note screen in a shell scope with or without its sidebar.
+    struct Screen {
+        std::unique_ptr<DesktopShellScope> root;
+        SessionNoteView *view = nullptr;
+        SessionNoteViewModel *model = nullptr;
+    };
+
+    std::unique_ptr<Screen> open(bool desktop, QSize size = {})
+    {
+        auto screen = std::make_unique<Screen>();
+        screen->root = std::make_unique<DesktopShellScope>();
+        screen->root->setHasSidebar(desktop);
+        auto *layout = new QVBoxLayout(screen->root.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        SessionNoteViewModel::Services s;
+        s.sesiones = _sesiones.get();
+        s.hub = _hub;
+        s.scheduler = _clock.get();
+        s.clock = _clock.get();
+        s.navigation = _navigation;
+        screen->model = new SessionNoteViewModel(kSesion, s);
+        screen->view = new SessionNoteView(screen->model, screen->root.get());
+        layout->addWidget(screen->view);
+        testing_support::showScreen(screen->root.get(), size.isValid() ? size : (desktop ? QSize(1280, 800) : QSize(420, 860)));
+        return screen;
+    }
+
+    void settle(Screen &screen)
+    {
+        spinUntil([&] { return screen.model->notaCargada(); });
+        for (int i = 0; i < 10; ++i) {
+            QCoreApplication::processEvents();
+            QTest::qWait(5);
+        }
+    }
+
+    void putNote(int estado, bool withContent = true)
+    {
+        if (!_server->sessions().find(kSesion)) {
+            DevSesion s;
+            s.id = kSesion;
+            s.terapeutaId = QString::fromLatin1(devdemo::therapistId);
+            s.pacienteNombre = QStringLiteral("Lucía Benítez");
+            s.pacienteId = QStringLiteral("pac-lucia");
+            s.numeroSesion = 8;
+            s.titulo = QStringLiteral("Sesión 8");
+            s.estadoTranscripcion = 3;
+            s.totalTramos = 40;
+            s.duracionGrabadaSeg = 2880;
+            s.iniciadaMs = 1'767'225'600'000LL - 3'600'000;
+            _server->sessions().add(s);
+        }
+        Json nota = devnotes::demoNote(kSesion, estado, withContent ? devnotes::demoDraftContent() : Json(),
+                                       "2025-12-31T22:10:00.000Z", QStringLiteral("otra-sesion"));
+        if (!withContent) {
+            nota["contenido"] = nullptr;
+            nota["error"] = "El servicio de redacción no respondió a tiempo.";
+        }
+        _server->sessions().find(kSesion)->nota = nota;
+    }
+
+    void save(Screen &screen, const QString &name, bool dark)
+    {
+        QVERIFY_GEOMETRY(screen.root.get());
+        QVERIFY(!testing_support::saveScreen(screen.root.get(), QStringLiteral("session-note-") + name
+                                                                    + (dark ? QStringLiteral("-dark") : QStringLiteral("-light")))
+                     .isEmpty());
+    }
+
+private slots:
+    void init()
+    {
+        _clock = std::make_unique<FakeScheduler>();
+        _server = std::make_unique<DevServer>();
+        QVERIFY(_server->listen() != 0);
+        devnotes::notesHub(*_server).setPingIntervalMs(0);
+        const QString token = testing_support::devAccessToken(*_server);
+        _wire = std::make_unique<platform::NetworkTransport>(*_clock);
+        _api = std::make_unique<ApiService>(_server->baseUrl(), *_wire, *_clock, *_clock);
+        _api->client().addInterceptor(std::make_unique<testing_support::BearerInterceptor>(token));
+        _sesiones = std::make_unique<SesionesApiService>(*_api);
+        _stack = std::make_unique<QStackedWidget>();
+        _navigation = new core::NavigationService;
+        _navigation->setPageFactory([](const QString &path, const QVariant &) -> QWidget * {
+            auto *page = new QWidget;
+            page->setObjectName(path);
+            return page;
+        });
+        _navigation->attach(_stack.get());
+        _navigation->clearStackAndShow(QStringLiteral("/today-view"));
+        core::locator().replace<core::NavigationService>(_navigation);
+        _hub = new NotasHubService(_server->baseUrl(), [token] { return tokenOf(token); }, *_clock);
+        core::locator().replace<NotasHubService>(_hub);
+    }
+
+    void cleanup()
+    {
+        core::locator().reset();
+        _stack.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        _sesiones.reset();
+        _api.reset();
+        _wire.reset();
+        _server.reset();
+        _clock.reset();
+    }
+
+    // ---- Both layouts in each state --------------------------------------------------------
+
+    void draftAndApproved_data()
+    {
+        QTest::addColumn<bool>("desktop");
+        QTest::addColumn<int>("estado");
+        QTest::addColumn<QString>("chip");
+        QTest::addColumn<QString>("approve");
+        QTest::newRow("compact draft") << false << 3 << "Borrador" << "Aprobar y guardar";
+        QTest::newRow("compact approved") << false << 4 << "Aprobada" << "Guardada";
+        QTest::newRow("desktop draft") << true << 3 << "Borrador" << "Aprobar y guardar";
+        QTest::newRow("desktop approved") << true << 4 << "Aprobada" << "Guardada";
+    }
+
+    void draftAndApproved()
+    {
+        QFETCH(bool, desktop);
+        QFETCH(int, estado);
+        QFETCH(QString, chip);
+        QFETCH(QString, approve);
+        putNote(estado);
+        auto screen = open(desktop);
+        settle(*screen);
+        QCOMPARE(screen->view->layoutHost()->showsDesktop(), desktop);
+        QWidget *root = screen->root.get();
+        QCOMPARE(root->findChild<StatusChip *>(QStringLiteral("note-chip"))->params().label, chip);
+        QCOMPARE(root->findChild<AppButton *>(QStringLiteral("note-approve"))->params().label, approve);
+        QVERIFY(shown(root, QStringLiteral("note-view")));
+        QVERIFY(shown(root, QStringLiteral("note-edit-S")));
+        QVERIFY(shown(root, QStringLiteral("risk-pager")));
+        QVERIFY(shown(root, QStringLiteral("note-suggestions")));
+        QCOMPARE(shown(root, QStringLiteral("note-draft-label")), estado == 3);
+        QVERIFY(!shown(root, QStringLiteral("note-generation-view")) && !shown(root, QStringLiteral("note-generation-desktop")));
+        QVERIFY(shown(root, QStringLiteral("note-transcript-tab")));
+        QVERIFY_GEOMETRY(root);
+    }
+
+    void generatingShowsOnlyTheProgress_data()
+    {
+        QTest::addColumn<bool>("desktop");
+        QTest::newRow("compact") << false;
+        QTest::newRow("desktop") << true;
+    }
+
+    void generatingShowsOnlyTheProgress()
+    {
+        QFETCH(bool, desktop);
+        putNote(2, false);
+        (*_server->sessions().find(kSesion)->nota)["error"] = nullptr;
+        auto screen = open(desktop);
+        settle(*screen);
+        QVERIFY(spinUntil([&] { return screen->model->realtimeActive(); }));
+        QWidget *root = screen->root.get();
+        const QString name = desktop ? QStringLiteral("note-generation-desktop") : QStringLiteral("note-generation-view");
+        QVERIFY(shown(root, name));
+        QVERIFY(!shown(root, QStringLiteral("note-bottom-bar")));
+        QVERIFY(!shown(root, QStringLiteral("note-view")));
+        // A step arrives: the card gains a row in place, the page is not rebuilt.
+        auto *generation = root->findChild<QWidget *>(name);
+        auto *card = generation->findChild<RazonamientoCard *>();
+        models::RazonamientoPasoDto::Fields paso;
+        paso.orden = 99;
+        paso.texto = QStringLiteral("Revisando la coherencia#@Una última pasada.");
+        const int rows = card->rowCount();
+        const int pasos = int(screen->model->razonamientoPasos().size());
+        screen->model->onHubEvent(std::make_shared<NotaRazonamientoPasoEvent>(kSesion, models::RazonamientoPasoDto(paso)));
+        QCOMPARE(int(screen->model->razonamientoPasos().size()), pasos + 1);
+        QVERIFY(spinUntil([&] { return card->rowCount() == rows + 1; }));
+        QCOMPARE(root->findChild<QWidget *>(name), generation);
+        auto *step = generation->findChild<TextLine *>(QStringLiteral("note-generation-step"));
+        QVERIFY(step->text().startsWith(QStringLiteral("Paso 5 de 5 · ")));
+    }
+
+    void errorAndNoAudio()
+    {
+        putNote(5, false);
+        {
+            auto screen = open(false);
+            settle(*screen);
+            QVERIFY(shown(screen->root.get(), QStringLiteral("note-error-block")));
+            QVERIFY(shown(screen->root.get(), QStringLiteral("note-retry")));
+            QVERIFY(!shown(screen->root.get(), QStringLiteral("note-bottom-bar")));
+        }
+        DevSesion *s = _server->sessions().find(kSesion);
+        s->nota.reset();
+        s->totalTramos = 0;
+        s->duracionGrabadaSeg = 0;
+        auto screen = open(false);
+        settle(*screen);
+        QVERIFY(spinUntil([&] { return screen->model->sinAudio(); }));
+        settle(*screen);
+        QVERIFY(shown(screen->root.get(), QStringLiteral("note-no-audio")));
+        QVERIFY(!shown(screen->root.get(), QStringLiteral("note-error-block")));
+    }
+
+    void anEarlierVersionOffersOnlyTheWayBack()
+    {
+        putNote(3);
+        auto screen = open(false);
+        settle(*screen);
+        models::NotaVersionDto::Fields v;
+        v.id = QStringLiteral("v1");
+        v.numeroVersion = 1;
+        v.contenido = screen->model->nota()->contenido();
+        screen->model->verVersion(models::NotaVersionDto(v));
+        settle(*screen);
+        QWidget *root = screen->root.get();
+        QVERIFY(shown(root, QStringLiteral("note-back-to-current")));
+        QVERIFY(!shown(root, QStringLiteral("note-approve")));
+        QVERIFY(!shown(root, QStringLiteral("note-edit-S")));
+        QVERIFY(!shown(root, QStringLiteral("note-suggestions")));
+        QCOMPARE(root->findChild<StatusChip *>(QStringLiteral("note-chip"))->params().label, QStringLiteral("Borrador"));
+        QTest::mouseClick(root->findChild<AppButton *>(QStringLiteral("note-back-to-current")), Qt::LeftButton);
+        settle(*screen);
+        QVERIFY(shown(root, QStringLiteral("note-approve")));
+    }
+
+    void compactEditorReplacesTheScreen()
+    {
+        putNote(3);
+        auto screen = open(false);
+        settle(*screen);
+        QWidget *root = screen->root.get();
+        root->findChild<QWidget *>(QStringLiteral("note-edit-O"))->setFocus();
+        screen->model->editSection(screen->model->sections()[1]);
+        settle(*screen);
+        QVERIFY(shown(root, QStringLiteral("note-section-editor-page")));
+        QVERIFY(shown(root, QStringLiteral("note-section-editor")));
+        QCOMPARE(root->findChild<TextLine *>(QStringLiteral("note-editor-title"))->text(), QStringLiteral("Objetivo"));
+        runSync(screen->model->cancelarEdicion());
+        settle(*screen);
+        QVERIFY(!shown(root, QStringLiteral("note-section-editor-page")));
+    }
+
+    // ---- The risk pager ---------------------------------------------------------------------
+
+    void riskPagerPagesAndFollowsTheCount()
+    {
+        RiskPager::Params p;
+        p.riesgos = {riesgo(QStringLiteral("ideacion_suicida"), QStringLiteral("alta"), QStringLiteral("Ideación pasiva."),
+                            QStringLiteral("más fácil no despertarme"), 20)};
+        RiskPager pager(p);
+        pager.resize(380, 300);
+        pager.show();
+        QVERIFY(pager.isVisible());
+        QCOMPARE(pager.findChild<TextLine *>(QStringLiteral("risk-count"))->text(), QStringLiteral("1 riesgo"));
+        QVERIFY(!pager.findChild<QWidget *>(QStringLiteral("risk-position"))->isVisible());
+        p.riesgos.append(riesgo(QStringLiteral("consumo_de_sustancias"), QString(), QStringLiteral("Consumo ocasional."),
+                                QString(), std::nullopt));
+        p.riesgos.append(riesgo(QStringLiteral("aislamiento"), QStringLiteral("baja"), QString(), QStringLiteral("no salgo"), 3));
+        pager.setParams(p);
+        QCOMPARE(pager.findChild<TextLine *>(QStringLiteral("risk-count"))->text(), QStringLiteral("3 riesgos"));
+        QCOMPARE(pager.findChild<TextLine *>(QStringLiteral("risk-position"))->text(), QStringLiteral("1 de 3"));
+        pager.goTo(2);
+        QCOMPARE(pager.findChild<TextLine *>(QStringLiteral("risk-position"))->text(), QStringLiteral("3 de 3"));
+        pager.goTo(3); // outside: ignored
+        QCOMPARE(pager.currentIndex(), 2);
+        p.riesgos.removeLast();
+        pager.setParams(p);
+        QCOMPARE(pager.currentIndex(), 1);
+        QCOMPARE(pager.findChild<TextLine *>(QStringLiteral("risk-position"))->text(), QStringLiteral("2 de 2"));
+        p.riesgos.clear();
+        pager.setParams(p);
+        QVERIFY(!pager.isVisible());
+    }
+
+    void riskTexts_data()
+    {
+        QTest::addColumn<QString>("tipo");
+        QTest::addColumn<QString>("tipoLabel");
+        QTest::addColumn<QString>("severidad");
+        QTest::addColumn<QString>("severidadLabel");
+        QTest::newRow("suicidal") << "ideacion_suicida" << "Ideación suicida" << "alta" << "Alta";
+        QTest::newRow("attempt") << " Intento_Suicida_Atribuido " << "Intento suicida atribuido" << "" << "Media";
+        QTest::newRow("words") << "consumo_de_sustancias" << "Consumo de sustancias" << "BAJA" << "Baja";
+        QTest::newRow("empty") << "__" << "Riesgo" << "crítica" << "Crítica";
+        QTest::newRow("blank") << "" << "Riesgo" << "media" << "Media";
+    }
+
+    void riskTexts()
+    {
+        QFETCH(QString, tipo);
+        QFETCH(QString, tipoLabel);
+        QFETCH(QString, severidad);
+        QFETCH(QString, severidadLabel);
+        QCOMPARE(ui::etiquetaTipoRiesgo(tipo), tipoLabel);
+        QCOMPARE(ui::etiquetaSeveridad(severidad), severidadLabel);
+    }
+
+    void riskText()
+    {
+        QCOMPARE(ui::textoRiesgo(riesgo({}, {}, QStringLiteral("Desc."), QStringLiteral("cita"), 4)),
+                 QStringLiteral("Desc. “cita” (ver 4)"));
+        QCOMPARE(ui::textoRiesgo(riesgo({}, {}, QStringLiteral("Dijo la cita."), QStringLiteral("la cita"), 4)),
+                 QStringLiteral("Dijo la cita."));
+        QCOMPARE(ui::textoRiesgo(riesgo({}, {}, QString(), QStringLiteral("«ya citada»"), std::nullopt)),
+                 QStringLiteral("«ya citada»"));
+        QCOMPARE(ui::textoRiesgo(riesgo({}, {}, QStringLiteral("Solo."), QString(), 2)), QStringLiteral("Solo."));
+    }
+
+    // ---- The versions list ----------------------------------------------------------------------
+
+    void versionsList()
+    {
+        models::NotaVersionDto::Fields actual;
+        actual.id = QStringLiteral("actual");
+        actual.numeroVersion = 3;
+        models::NotaVersionDto::Fields earlier;
+        earlier.id = QStringLiteral("v1");
+        earlier.numeroVersion = 1;
+        earlier.estiloNota = 1;
+        earlier.marcoNombre = QStringLiteral("Mi marco");
+        earlier.generadaEn = QDateTime::fromString(QStringLiteral("2026-01-05T13:07:00.000Z"), Qt::ISODateWithMs);
+        std::optional<std::optional<models::NotaVersionDto>> chosen;
+        NoteVersionsSheet::Params p;
+        p.actual = models::NotaVersionDto(actual);
+        p.vistaId = QStringLiteral("v1");
+        p.cargar = [earlier] { return versionsOf({models::NotaVersionDto(earlier)}); };
+        p.onSelect = [&](std::optional<models::NotaVersionDto> v) { chosen = v; };
+        NoteVersionsSheet sheet(p);
+        sheet.resize(380, 500);
+        sheet.show();
+        QVERIFY(spinUntil([&] { return !sheet.loading(); }));
+        const auto rows = sheet.findChildren<QWidget *>(QStringLiteral("version-row"));
+        QCOMPARE(rows.size(), 1);
+        QVERIFY(rows[0]->property("selected").toBool());
+        QVERIFY(!sheet.findChild<QWidget *>(QStringLiteral("version-row-actual"))->property("selected").toBool());
+        QCOMPARE(NoteVersionsSheet::estiloYMarco(models::NotaVersionDto(earlier)), QStringLiteral("DAP · Mi marco"));
+        QCOMPARE(NoteVersionsSheet::fecha(models::NotaVersionDto(actual)), QStringLiteral("Sin fecha de generación"));
+        QTest::mouseClick(sheet.findChild<QWidget *>(QStringLiteral("version-row-actual")), Qt::LeftButton);
+        QVERIFY(chosen.has_value());
+        QVERIFY(!chosen->has_value());
+
+        NoteVersionsSheet::Params none = p;
+        none.cargar = [] { return versionsOf({}); };
+        NoteVersionsSheet empty(none);
+        QVERIFY(spinUntil([&] { return !empty.loading(); }));
+        QVERIFY(empty.findChild<QWidget *>(QStringLiteral("note-versions-empty")));
+    }
+
+    // ---- Screenshots -------------------------------------------------------------------------------
+
+    void screenshots_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    void screenshots()
+    {
+        QFETCH(bool, dark);
+        testing_support::ScreenTheme theme(dark);
+        for (const bool desktop : {false, true}) {
+            const QString layout = desktop ? QStringLiteral("desktop-") : QStringLiteral("compact-");
+            putNote(3);
+            {
+                auto screen = open(desktop);
+                settle(*screen);
+                if (desktop)
+                    spinUntil([&] { return screen->model->turnosCargados(); });
+                settle(*screen);
+                save(*screen, layout + QStringLiteral("draft"), dark);
+                screen->model->editSection(screen->model->sections().first());
+                settle(*screen);
+                save(*screen, layout + QStringLiteral("editing"), dark);
+                runSync(screen->model->cancelarEdicion());
+                models::NotaVersionDto::Fields v;
+                v.id = QStringLiteral("v1");
+                v.numeroVersion = 1;
+                v.estiloNota = 1;
+                v.contenido = screen->model->nota()->contenido();
+                screen->model->verVersion(models::NotaVersionDto(v));
+                settle(*screen);
+                save(*screen, layout + QStringLiteral("earlier-version"), dark);
+            }
+            putNote(4);
+            {
+                auto screen = open(desktop);
+                settle(*screen);
+                save(*screen, layout + QStringLiteral("approved"), dark);
+            }
+            putNote(5, false);
+            {
+                auto screen = open(desktop);
+                settle(*screen);
+                save(*screen, layout + QStringLiteral("error"), dark);
+            }
+            putNote(2, false);
+            (*_server->sessions().find(kSesion)->nota)["error"] = nullptr;
+            {
+                auto screen = open(desktop);
+                settle(*screen);
+                spinUntil([&] { return screen->model->realtimeActive(); });
+                const Json nota = devnotes::demoNote(kSesion, 3, devnotes::demoDraftContent(), "2026-01-01T00:00:00.000Z", {});
+                const auto steps = devnotes::pacedGeneration(kSesion, nota, "2026-01-01T00:00:00.000Z");
+                for (int i = 0; i < steps.size() - 6; ++i)
+                    devnotes::notesHub(*_server).sendToGroup(devnotes::sessionGroup(kSesion), steps[i].first, steps[i].second);
+                spinUntil([&] { return screen->model->seccionesParciales().size() >= 2; }, 3000);
+                _clock->advance(2000);
+                settle(*screen);
+                save(*screen, layout + QStringLiteral("generating"), dark);
+            }
+            DevSesion *s = _server->sessions().find(kSesion);
+            s->nota.reset();
+            s->totalTramos = 0;
+            s->duracionGrabadaSeg = 0;
+            {
+                auto screen = open(desktop);
+                settle(*screen);
+                spinUntil([&] { return screen->model->sinAudio(); });
+                settle(*screen);
+                save(*screen, layout + QStringLiteral("no-audio"), dark);
+            }
+            _server->sessions().remove(kSesion);
+        }
+        // The reasoning card and the versions list as their panels show them.
+        RazonamientoCard::Params card;
+        const Json pasos = devnotes::demoNote(kSesion, 3, devnotes::demoDraftContent(), "2026-01-01T00:00:00.000Z", {})["razonamientoPasos"];
+        for (const Json &paso : pasos)
+            card.pasos.append(models::RazonamientoPasoDto::fromJson(paso));
+        card.onCerrar = [] {};
+        RazonamientoCard reasoning(card);
+        testing_support::showScreen(&reasoning, QSize(420, 760));
+        QVERIFY(!testing_support::saveScreen(&reasoning, QStringLiteral("session-note-reasoning") +
+                                                              (dark ? QStringLiteral("-dark") : QStringLiteral("-light")))
+                     .isEmpty());
+        models::NotaVersionDto::Fields actual;
+        actual.id = QStringLiteral("actual");
+        actual.numeroVersion = 3;
+        actual.generadaEn = QDateTime::fromString(QStringLiteral("2026-01-05T13:07:00.000Z"), Qt::ISODateWithMs);
+        models::NotaVersionDto::Fields earlier = actual;
+        earlier.id = QStringLiteral("v2");
+        earlier.numeroVersion = 2;
+        earlier.estiloNota = 1;
+        NoteVersionsSheet::Params p;
+        p.actual = models::NotaVersionDto(actual);
+        p.embedded = false;
+        p.cargar = [earlier] { return versionsOf({models::NotaVersionDto(earlier)}); };
+        NoteVersionsSheet sheet(p);
+        testing_support::showScreen(&sheet, QSize(420, 500));
+        QVERIFY(spinUntil([&] { return !sheet.loading(); }));
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        QVERIFY(!testing_support::saveScreen(&sheet, QStringLiteral("session-note-versions") +
+                                                          (dark ? QStringLiteral("-dark") : QStringLiteral("-light")))
+                     .isEmpty());
+    }
+};
+
+QTEST_MAIN(TestSessionNoteScreens)
+#include "test_session_note_screens.moc"
