@@ -4,6 +4,7 @@
 #include "core/service_locator.h"
 #include "routing/navigator_state_extension.h"
 #include "routing/route_arguments.h"
+#include "services/notes/sesiones_api_service.h"
 #include "services/patients/pacientes_api_service.h"
 #include "services/session/api_service.h"
 #include "ui/theme/app_text_styles.h"
@@ -83,6 +84,37 @@ core::Task<> PatientDetailStandIn::reload()
     auto *askRow = new AppButton(ask);
     askRow->setObjectName(QStringLiteral("patient-detail-preguntar"));
     _rows->addWidget(askRow);
+
+    // The recorded sessions, each opening its clinical note.
+    if (!core::locator().isRegistered<SesionesApiService>())
+        co_return;
+    QList<models::SesionDto> sesiones;
+    try {
+        const std::optional<QString> filtro = _pacienteId;
+        const auto page = co_await core::locator().get<SesionesApiService>().list(filtro);
+        sesiones = page.items();
+    } catch (...) {
+    }
+    if (!alive)
+        co_return;
+    for (const models::SesionDto &sesion : sesiones) {
+        AppButton::Params row;
+        row.label = sesion.titulo().value_or(QStringLiteral("Sesión")) + QStringLiteral(" · nota clínica");
+        row.icon = AppIcon(LucideIcons::fileText);
+        row.variant = AppButtonVariant::secondary;
+        row.fullWidth = true;
+        const QString sesionId = sesion.id();
+        row.onPressed = [sesionId] { core::spawn(openSessionNote(sesionId), "PatientDetailStandIn.openSessionNote"); };
+        auto *button = new AppButton(row);
+        button->setObjectName(QStringLiteral("patient-detail-sesion"));
+        _rows->addWidget(button);
+    }
+}
+
+core::Task<> PatientDetailStandIn::openSessionNote(QString sesionId)
+{
+    const std::optional<QString> id = sesionId;
+    co_await NavigatorStateExtension(core::locator().get<core::NavigationService>()).navigateToSessionNoteView(id);
 }
 
 core::Task<> PatientDetailStandIn::askAi(QString id)

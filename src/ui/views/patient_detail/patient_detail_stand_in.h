@@ -25,6 +25,7 @@ public:
 private:
     core::Task<> openNote(QString name, QString nota);
     static core::Task<> askAi(QString id);
+    static core::Task<> openSessionNote(QString sesionId);
 
     QString _pacienteId;
     TextLine *_title;

@@ -184,6 +184,9 @@ void SessionNoteDesktop::refresh()
         return;
     }
     _content->refresh();
+    // Asked once the transcription is done (the model loads it once).
+    if (_transcriptAsked)
+        _model->cargarTranscripcion();
     const bool resumen = _model->selectedTab() == 1;
     _sideTabs->setSelectedIndex(resumen ? 1 : 0);
     _transcript->setVisible(!resumen);

@@ -20,6 +20,7 @@
 #include "support/geometry_check.h"
 #include "support/run_sync.h"
 #include "text/risk_text.h"
+#include "ui/theme/app_fonts.h"
 #include "ui/widgets/common/app_button.h"
 #include "ui/widgets/common/layout_host.h"
 #include "ui/widgets/common/status_chip.h"
@@ -141,6 +142,10 @@ private:
             s.duracionGrabadaSeg = 2880;
             s.iniciadaMs = 1'767'225'600'000LL - 3'600'000;
             _server->sessions().add(s);
+            // The demo practice's transcript, which the demo notes cite.
+            for (const DevSesion &demo : _server->sessions().all())
+                if (demo.transcripcion && demo.nota)
+                    _server->sessions().find(kSesion)->transcripcion = demo.transcripcion;
         }
         Json nota = devnotes::demoNote(kSesion, estado, withContent ? devnotes::demoDraftContent() : Json(),
                                        "2025-12-31T22:10:00.000Z", QStringLiteral("otra-sesion"));
@@ -160,6 +165,9 @@ private:
     }
 
 private slots:
+    // The bundled faces before any widget caches a font (icons included).
+    void initTestCase() { AppFonts::loadAll(); }
+
     void init()
     {
         _clock = std::make_unique<FakeScheduler>();
@@ -456,8 +464,12 @@ private slots:
             {
                 auto screen = open(desktop);
                 settle(*screen);
-                if (desktop)
-                    spinUntil([&] { return screen->model->turnosCargados(); });
+                if (desktop) {
+                    QVERIFY(spinUntil([&] { return screen->model->turnosCargados(); }));
+                    QVERIFY(!screen->model->turnos().isEmpty());
+                    settle(*screen);
+                    QVERIFY(screen->root->findChild<QWidget *>(QStringLiteral("transcript-chat"))->height() > 100);
+                }
                 settle(*screen);
                 save(*screen, layout + QStringLiteral("draft"), dark);
                 screen->model->editSection(screen->model->sections().first());
