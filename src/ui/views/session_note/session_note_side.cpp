@@ -177,27 +177,33 @@ void SessionNoteSide::refreshTranscript()
     _fullText->setLabel(_model->showFullText() ? QStringLiteral("Ver por hablante") : QStringLiteral("Ver texto completo"));
     const bool sinResultados = listo && _model->transcriptSinResultados();
     _sinResultados->setVisible(sinResultados);
-    _texto->setVisible(listo && !sinResultados && _model->showFullText());
-    _chat->setVisible(listo && !sinResultados && !_model->showFullText());
-    if (!listo || sinResultados)
-        return;
-    if (_model->showFullText()) {
+    const bool texto = listo && !sinResultados && _model->showFullText();
+    const bool chat = listo && !sinResultados && !_model->showFullText();
+    if (texto) {
         _texto->setTexto(_model->textoCompleto());
         _texto->setConsulta(_model->transcriptQuery());
-        return;
     }
-    TranscriptChat::Params chat = _chat->params();
-    chat.turnos = _model->turnosVisibles();
-    chat.resaltados = _model->focusTurno() ? QSet<int>{*_model->focusTurno()} : QSet<int>();
-    chat.focoOrden = _model->focusTurno();
-    chat.focoToken = _model->focusPending() ? _model->focusRequest() : 0;
-    SessionNoteViewModel *model = _model;
-    chat.onFocoListo = [model](int token) { model->completeFocusScroll(token); };
-    chat.nombreTerapeuta = _model->terapeutaNombre();
-    chat.nombrePaciente = _model->pacienteNombre();
-    chat.correcciones = _model->nota() ? _model->nota()->correcciones() : QList<models::CorreccionDto>();
-    chat.onRevertir = [model](const QString &id) { core::spawn(model->revertir(id), "SessionNoteSide.revertir"); };
-    chat.consulta = _model->transcriptQuery();
-    _chat->setParams(chat);
+    _texto->setVisible(texto);
+    if (chat) {
+        // The turns are given before the chat is shown: turn widgets made
+        // inside a chat already on screen would stay hidden.
+        TranscriptChat::Params p = _chat->params();
+        p.turnos = _model->turnosVisibles();
+        p.resaltados = _model->focusTurno() ? QSet<int>{*_model->focusTurno()} : QSet<int>();
+        p.focoOrden = _model->focusTurno();
+        p.focoToken = _model->focusPending() ? _model->focusRequest() : 0;
+        SessionNoteViewModel *model = _model;
+        p.onFocoListo = [model](int token) { model->completeFocusScroll(token); };
+        p.nombreTerapeuta = _model->terapeutaNombre();
+        p.nombrePaciente = _model->pacienteNombre();
+        p.correcciones = _model->nota() ? _model->nota()->correcciones() : QList<models::CorreccionDto>();
+        p.onRevertir = [model](const QString &id) { core::spawn(model->revertir(id), "SessionNoteSide.revertir"); };
+        p.consulta = _model->transcriptQuery();
+        const bool wasShown = _chat->isVisible();
+        if (wasShown && p.turnos != _chat->params().turnos)
+            _chat->hide();
+        _chat->setParams(p);
+    }
+    _chat->setVisible(chat);
 }
 
