@@ -40,10 +40,15 @@ SessionNoteView::SessionNoteView(SessionNoteViewModel *model, QWidget *parent) :
 SessionNoteView::~SessionNoteView()
 {
     _model->dispose();
+    // The layouts go before the model: their editors hold its controllers.
+    delete _host;
+    _host = nullptr;
 }
 
 void SessionNoteView::refresh()
 {
+    if (!_host)
+        return;
     // Only the layout on screen is brought up to date; the other catches up
     // when it is shown.
     if (_host->showsDesktop() && _desktop)
