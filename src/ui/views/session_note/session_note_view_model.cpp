@@ -1621,18 +1621,7 @@ void SessionNoteViewModel::verVersion(std::optional<models::NotaVersionDto> vers
     emit sectionsChanged();
 }
 
-core::Task<> SessionNoteViewModel::abrirVersionesEscritorio()
-{
-    // The desktop layout shows the sheet in its side panel (it owns the widget).
-    co_return;
-}
-
 // ---- Templates and regeneration -------------------------------------------------------------------
-
-core::Task<> SessionNoteViewModel::elegirPlantillaEnEscritorio()
-{
-    co_return;
-}
 
 core::Task<> SessionNoteViewModel::aplicarEleccionPlantilla(models::PlantillaNotaPickerResult result)
 {
@@ -1946,12 +1935,6 @@ core::Task<> SessionNoteViewModel::abrirFicha()
         co_return;
     }
     _s.navigation->back();
-}
-
-core::Task<> SessionNoteViewModel::abrirRazonamientoEscritorio()
-{
-    // The desktop layout builds the side panel (it owns the widgets).
-    co_return;
 }
 
 // ---- Disposal ---------------------------------------------------------------------------------------

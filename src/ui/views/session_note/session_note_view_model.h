@@ -244,8 +244,6 @@ public:
     core::Task<QList<models::NotaVersionDto>> versiones();
     void verVersion(std::optional<models::NotaVersionDto> version);
     void volverAActual() { verVersion(std::nullopt); }
-    core::Task<> abrirVersionesEscritorio();
-    core::Task<> elegirPlantillaEnEscritorio();
     core::Task<> aplicarEleccionPlantilla(models::PlantillaNotaPickerResult result);
     core::Task<> guardarPlantillaDelPaciente(std::optional<int> enfoque, std::optional<int> estilo,
                                              std::optional<QString> marcoId, std::optional<QString> plantillaId);
@@ -255,12 +253,13 @@ public:
     core::Task<> openPlantillas();
     core::Task<> openMarcos();
     void revisarNota() { notifyListeners(); }
+    // The template picker, the reasoning and the versions panels are widgets:
+    // the layouts open them (SessionNoteContent) and call back into the model.
 
     // ---- Leaving
     core::Task<> goBack();
     core::Task<> salirYAvisar();
     core::Task<> abrirFicha();
-    core::Task<> abrirRazonamientoEscritorio();
 
     void dispose() override;
 
