@@ -363,7 +363,7 @@ SesionesFijasPanel::~SesionesFijasPanel()
     _viewModel->dispose();
 }
 
-core::Task<bool> SesionesFijasPanel::show(Inputs inputs)
+core::Task<bool> SesionesFijasPanel::open(Inputs inputs)
 {
     auto *panel = new SesionesFijasPanel(std::move(inputs));
     const std::optional<QVariant> result =

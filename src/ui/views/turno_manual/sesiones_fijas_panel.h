@@ -53,7 +53,7 @@ public:
 
     // Shows the panel through the desktop dialog service; true when a series
     // was saved (the record then reloads the patient's appointments).
-    static core::Task<bool> show(Inputs inputs);
+    static core::Task<bool> open(Inputs inputs);
 
     // "Ana" of "Ana María Pérez"; "el paciente" for a blank name.
     static QString shortName(const QString &name);

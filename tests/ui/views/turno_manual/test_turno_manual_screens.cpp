@@ -134,6 +134,23 @@ private slots:
     void initTestCase() { QCOMPARE(AppFonts::loadAll(), QStringList()); }
     void init() { qputenv("HALVORA_NO_ANIMATIONS", "1"); }
 
+    void initialsOfAName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("letters");
+        QTest::newRow("lower-case words") << QStringLiteral("maría de la Paz") << QStringLiteral("MD");
+        QTest::newRow("spaces only") << QStringLiteral("   ") << QString();
+        QTest::newRow("a word without letters is skipped") << QStringLiteral("(2) ñandú Ávila") << QStringLiteral("ÑÁ");
+        QTest::newRow("first letter anywhere in the word") << QStringLiteral("'ana 3berta") << QStringLiteral("AB");
+    }
+
+    void initialsOfAName()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, letters);
+        QCOMPARE(TurnoManualView::letrasDe(name), letters);
+    }
+
     void wizardStepsAndBackRules()
     {
         AgendaBackend b(QSize(420, 860));
@@ -317,6 +334,40 @@ private slots:
         QCOMPARE(save->params().label, QStringLiteral("Guardando…"));
         QVERIFY(!save->tap());
         QCOMPARE(b.server.requestsTo(kManual).size(), 1);
+    }
+
+    // Opened as the patient record opens it: saving shows the skipped dates over
+    // the panel first, then the panel closes with true.
+    void panelSavesAndClosesWithTrue()
+    {
+        AgendaBackend b(QSize(1280, 800));
+        b.show();
+        b.server.faults().status(kDaily, 500, 50);
+        b.agenda->setFocusDate(kToday);
+        const auto all = runSync(b.pacientes->list());
+        b.server.store().addReservation(appointmentAt(QDate(2026, 3, 30), 15, 0, 50));
+        SesionesFijasPanel::Inputs inputs;
+        inputs.pacienteId = all.items().first().id();
+        inputs.pacienteNombre = all.items().first().nombreCompleto();
+        inputs.weekday = 1;
+        inputs.hora = QStringLiteral("15:00");
+        inputs.cadence = 1;
+        auto closed = testing_support::start(SesionesFijasPanel::open(inputs));
+        SesionesFijasPanel *panel = nullptr;
+        QVERIFY(spinUntil([&] { return (panel = visibleNamed<SesionesFijasPanel>(b.window.get(), QStringLiteral("sesiones-fijas-panel"))); }));
+        QVERIFY(spinUntil([&] { return panel->viewModel()->serieReservadas() == 11; }));
+        QVERIFY(panel->findChild<AppButton *>(QStringLiteral("turno-manual-agendar"))->tap());
+        QWidget *dialog = nullptr;
+        QVERIFY(spinUntil([&] { return (dialog = visibleNamed(b.window.get(), QStringLiteral("dialog-basic-content"))); }));
+        QVERIFY(!closed->done);
+        QVERIFY(visibleNamed(b.window.get(), QStringLiteral("sesiones-fijas-panel")));
+        QTest::mouseClick(dialog->findChild<QWidget *>(QStringLiteral("dialog-main")), Qt::LeftButton);
+        QVERIFY(spinUntil([&] { return closed->done; }));
+        QVERIFY(closed->value.value_or(false));
+        const Json body = *b.server.requestsTo(kManual).last().json;
+        QCOMPARE(QString::fromStdString(body["date"].get<std::string>()), QStringLiteral("2026-03-16"));
+        QCOMPARE(body["weekday"].get<int>(), 1);
+        QCOMPARE(body["cadence"].get<int>(), 1);
     }
 
     void panelWithoutTimeOrSeries()
