@@ -193,7 +193,10 @@ BookingRequestDesktop::BookingRequestDesktop(BookingRequestViewModel *viewModel,
     _header = new DesktopPageHeader(header);
     _header->setObjectName(QStringLiteral("booking-request"));
 
-    _pages = new QStackedWidget;
+    // Only one of the two shows, so the page is as tall as the one shown.
+    _pages = new QWidget;
+    auto *pagesColumn = new QVBoxLayout(_pages);
+    pagesColumn->setContentsMargins(0, 0, 0, 0);
     // Empty.
     auto *badge = new IconGlyph(AppIcon(LucideIcons::inbox), 28, PaletteRole::primary);
     badge->setFixedSize(64, 64);
@@ -204,12 +207,19 @@ BookingRequestDesktop::BookingRequestDesktop(BookingRequestViewModel *viewModel,
                                    AppDesktopText::body(), PaletteRole::textMuted);
     emptyText->setAlignment(Qt::AlignHCenter);
     emptyText->setMaximumWidth(460);
-    auto *emptyColumn = column({badge, emptyTitle, emptyText}, 12);
+    // Centred at most 460 wide; a row with room either side keeps its height for its width.
+    auto *emptyTextRow = new QWidget;
+    auto *emptyTextLayout = new QHBoxLayout(emptyTextRow);
+    emptyTextLayout->setContentsMargins(0, 0, 0, 0);
+    emptyTextLayout->addStretch(1);
+    emptyTextLayout->addWidget(emptyText, 100);
+    emptyTextLayout->addStretch(1);
+    auto *emptyColumn = column({badge, emptyTitle, emptyTextRow}, 12);
     auto *emptyLayout = static_cast<QVBoxLayout *>(emptyColumn->layout());
     emptyLayout->setAlignment(badge, Qt::AlignHCenter);
-    emptyLayout->setAlignment(emptyText, Qt::AlignHCenter);
     emptyLayout->setContentsMargins(24, 40, 24, 40);
-    _pages->addWidget(card(emptyColumn, QStringLiteral("booking-request-empty")));
+    _emptyPage = card(emptyColumn, QStringLiteral("booking-request-empty"));
+    pagesColumn->addWidget(_emptyPage);
 
     // List.
     _listHeading = new TextLine(QString(), AppDesktopText::title());
@@ -322,7 +332,8 @@ BookingRequestDesktop::BookingRequestDesktop(BookingRequestViewModel *viewModel,
                               PaletteRole::textMuted);
     _loadError->setObjectName(QStringLiteral("booking-request-load-error"));
     _skeleton = new AppSkeleton(AppSkeleton::Params{false, listDetail});
-    _pages->addWidget(column({_loadError, _skeleton}, 12));
+    _contentPage = column({_loadError, _skeleton}, 12);
+    pagesColumn->addWidget(_contentPage);
 
     DesktopPage::Params page;
     page.header = _header;
@@ -353,11 +364,10 @@ void BookingRequestDesktop::refresh()
                                           : QString::number(count) + QStringLiteral(" pendientes");
     if (auto *line = _header->findChild<TextLine *>(QStringLiteral("desktop-page-subtitle")))
         line->setText(subtitle);
-    if (model.isEmpty()) {
-        _pages->setCurrentIndex(0);
+    _emptyPage->setVisible(model.isEmpty());
+    _contentPage->setVisible(!model.isEmpty());
+    if (model.isEmpty())
         return;
-    }
-    _pages->setCurrentIndex(1);
     _loadError->setVisible(model.loadError());
     _skeleton->setLoading(loading);
     refreshList();

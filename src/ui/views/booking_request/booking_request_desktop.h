@@ -42,7 +42,9 @@ private:
     void refreshAnswers();
 
     BookingRequestViewModel *_viewModel;
-    QStackedWidget *_pages = nullptr;
+    QWidget *_pages = nullptr;
+    QWidget *_emptyPage = nullptr;
+    QWidget *_contentPage = nullptr;
     DesktopPageHeader *_header = nullptr;
     TextLine *_loadError = nullptr;
     AppSkeleton *_skeleton = nullptr;

@@ -332,7 +332,9 @@ private slots:
                 AgendaBackend b(size);
                 b.server.faults().answerNext(kPending, DevReply::json(Json::array()), 10);
                 Screen screen(b, size, desktop);
-                QVERIFY(spinUntil([&] { return screen.model()->isEmpty(); }));
+                QVERIFY(spinUntil([&] {
+                    return !b.server.requestsTo(kPending).isEmpty() && !screen.model()->anyBusy() && screen.model()->isEmpty();
+                }));
                 settle();
                 QVERIFY_GEOMETRY(screen.root.get());
                 QVERIFY(!testing_support::saveScreen(screen.root.get(), "booking-request-empty" + layout + scheme).isEmpty());
