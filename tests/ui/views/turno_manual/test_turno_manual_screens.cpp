@@ -246,6 +246,8 @@ private slots:
         w.back();
         QCOMPARE(w.model()->step(), 2);
         QCOMPARE(b.navigation->currentRoute(), QStringLiteral("/turno-manual-view"));
+        QVERIFY(spinUntil([&] { return b.server.requestsTo(kManual).size() == 1; }));
+        spinUntil([] { return false; }, 100);
         QCOMPARE(b.server.requestsTo(kManual).size(), 1);
     }
 
@@ -333,6 +335,8 @@ private slots:
         settle();
         QCOMPARE(save->params().label, QStringLiteral("Guardando…"));
         QVERIFY(!save->tap());
+        QVERIFY(spinUntil([&] { return b.server.requestsTo(kManual).size() == 1; }));
+        spinUntil([] { return false; }, 100);
         QCOMPARE(b.server.requestsTo(kManual).size(), 1);
     }
 
