@@ -147,8 +147,8 @@ private slots:
                                            Routes::marcosTerapeuticosView, Routes::marcoTerapeuticoEditorView,
                                            Routes::formulariosAdmisionView, Routes::formularioAdmisionEditorView,
                                            Routes::disponibilidadView, Routes::diasLibresView, Routes::editarDiaView,
-                                           Routes::bloqueosView, Routes::askAiView,
-                                           Routes::sessionNoteView};
+                                           Routes::bloqueosView, Routes::askAiView, Routes::sessionNoteView,
+                                           Routes::turnoManualView, Routes::bookingRequestView};
             if (route.argumentsRequired || built.contains(route.path))
                 continue;
             const auto page = open(router, route.path);
