@@ -141,7 +141,7 @@ private slots:
             // patients route's stand-in list); the others wait for theirs.
             static const QStringList built{Routes::startupView, Routes::loginView, Routes::roleChooserView,
                                            Routes::professionalApplyView, Routes::inReviewView,
-                                           Routes::patientsView, Routes::patientDetailView, Routes::pendingUploadsView, Routes::chatView,
+                                           Routes::patientsView, Routes::patientDetailView, Routes::referPatientView, Routes::transferPatientView, Routes::pendingUploadsView, Routes::chatView,
                                            Routes::chatThreadView, Routes::agendaView, Routes::turnoDetalleView,
                                            Routes::plantillasNotaView, Routes::plantillaNotaEditorView,
                                            Routes::marcosTerapeuticosView, Routes::marcoTerapeuticoEditorView,

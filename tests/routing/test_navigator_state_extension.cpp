@@ -88,7 +88,7 @@ QList<Method> methods()
         {"replaceWithSessionNoteView", [](NavigatorStateExtension &n) { return n.replaceWithSessionNoteView(QStringLiteral("s1")); },
          Routes::sessionNoteView, v(SessionNoteViewArguments({.sesionId = "s1"})), true},
         {"navigateToPatientDetailView", [](NavigatorStateExtension &n) { return n.navigateToPatientDetailView(QStringLiteral("p1")); },
-         Routes::patientDetailView, v(PatientDetailViewArguments({.pacienteId = "p1", .seccionInicial = 0})), false},
+         Routes::patientDetailView, Routes::referPatientView, Routes::transferPatientView, v(PatientDetailViewArguments({.pacienteId = "p1", .seccionInicial = 0})), false},
         {"replaceWithPatientDetailView",
          [](NavigatorStateExtension &n) { return n.replaceWithPatientDetailView(QStringLiteral("p1"), 2); },
          Routes::patientDetailView, v(PatientDetailViewArguments({.pacienteId = "p1", .seccionInicial = 2})), true},
