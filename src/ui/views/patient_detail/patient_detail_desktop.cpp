@@ -771,8 +771,9 @@ QWidget *PatientDetailDesktop::buildDatosTab()
     sw.onChanged = [this](bool value) { _viewModel->setWhatsAppRecordatoriosOptOut(value); };
     auto *whatsApp = new AppSwitch(sw);
     whatsApp->setObjectName(QStringLiteral("patient-whatsapp-opt-out"));
-    auto *switchRow = hbox({line(QStringLiteral("No enviar WhatsApp de recordatorio"), AppTextStyles::body())}, 8);
-    qobject_cast<QHBoxLayout *>(switchRow->layout())->addWidget(whatsApp);
+    auto *switchRow = hbox({line(QStringLiteral("No enviar WhatsApp de recordatorio"), AppTextStyles::body())}, 8, true,
+                           Qt::AlignVCenter);
+    qobject_cast<QHBoxLayout *>(switchRow->layout())->addWidget(whatsApp, 0, Qt::AlignVCenter);
 
     auto *validation = line(vm.validationMessage(), AppTextStyles::meta(), PaletteRole::danger);
     validation->setObjectName(QStringLiteral("patient-validation"));

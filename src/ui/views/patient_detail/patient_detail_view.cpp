@@ -26,6 +26,7 @@
 #include "ui/widgets/common/text_controller.h"
 #include "ui/widgets/common/text_field_binding.h"
 #include "ui/widgets/common/text_line.h"
+#include "ui/widgets/common/wrap_row.h"
 #include "ui/widgets/patients/hito_list.h"
 #include "ui/widgets/patients/timeline_entry.h"
 #include "ui/widgets/shell/app_bottom_nav.h"
@@ -585,7 +586,7 @@ void PatientDetailView::refreshCompact()
                 chipWidgets.append(new SourceChip(SourceChip::Params{chip, {}}));
             AiBlock::Params block;
             block.label = QStringLiteral("Repaso de las últimas 2 sesiones");
-            block.children = {scroll, row(chipWidgets, 6)};
+            block.children = {scroll, new WrapRow(WrapRow::Params{chipWidgets, 6, 6})};
             if (!events.isEmpty())
                 block.children.append(eventPanel(events));
             AppSkeleton::Params skeleton;

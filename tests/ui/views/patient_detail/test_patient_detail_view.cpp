@@ -407,8 +407,15 @@ void TestPatientDetailView::everySection()
     RecordWindow window(rig);
     const QSize size = desktop ? QSize(1440, 900) : QSize(420, 860);
     window.open(id, seccion, desktop, size);
-    QVERIFY(spinUntil([&] { return !window.view->viewModel()->nombreCompleto().isEmpty(); }));
+    QVERIFY(spinUntil([&] {
+        const PatientDetailViewModel *vm = window.view->viewModel();
+        return !vm->nombreCompleto().isEmpty() && !vm->busy(PatientDetailViewModel::contentKey)
+               && (!desktop || vm->agendaCargada());
+    }));
     window.settle();
+    QCOMPARE(window.view->findChild<TextLine *>(desktop ? QStringLiteral("desktop-page-title") : QStringLiteral("patient-title"))
+                 ->text(),
+             QStringLiteral("Elena Ruiz"));
     QVERIFY_GEOMETRY(&window.scope);
     const QString name = QStringLiteral("patient-record-%1-%2").arg(seccion).arg(desktop ? "desktop" : "compact");
     QVERIFY(!saveScreen(&window.scope, screenName(name, size, dark)).isEmpty());
