@@ -5,6 +5,7 @@
 #include "ui/views/agenda/agenda_view.h"
 #include "ui/views/ask_ai/ask_ai_view.h"
 #include "ui/views/bloqueos/bloqueos_view.h"
+#include "ui/views/booking_request/booking_request_view.h"
 #include "ui/views/dias_libres/dias_libres_view.h"
 #include "ui/views/disponibilidad/disponibilidad_view.h"
 #include "ui/views/editar_dia/editar_dia_view.h"
@@ -29,6 +30,7 @@
 #include "ui/views/role_chooser/role_chooser_view.h"
 #include "ui/views/startup/startup_view.h"
 #include "ui/views/turno_detalle/turno_detalle_view.h"
+#include "ui/views/turno_manual/turno_manual_view.h"
 #include "ui/widgets/common/placeholder_page.h"
 
 #include <QWidget>
@@ -116,7 +118,10 @@ AppRouter::AppRouter()
     add<IntakeFormViewArguments>("IntakeFormView", P::standard);
     add<IntakeScheduleViewArguments>("IntakeScheduleView", P::standard);
     add<IntakeSentViewArguments>("IntakeSentView", P::standard);
-    add<BookingRequestViewArguments>("BookingRequestView", P::standard);
+    add<BookingRequestViewArguments>("BookingRequestView", P::standard,
+                                     screen<BookingRequestViewArguments>([](const BookingRequestViewArguments &a) {
+                                         return new BookingRequestView(a.reservation());
+                                     }));
     add<ReferPatientViewArguments>("ReferPatientView", P::standard,
                                    screen<ReferPatientViewArguments>([](const ReferPatientViewArguments &) {
                                        return new ReferPatientView;
@@ -188,7 +193,8 @@ AppRouter::AppRouter()
                                      return new ChatThreadView(arguments.reservationId(), arguments.conversationId());
                                  }));
     add<NuevoPacienteViewArguments>("NuevoPacienteView", P::standard);
-    add<TurnoManualViewArguments>("TurnoManualView", P::standard);
+    add<TurnoManualViewArguments>("TurnoManualView", P::standard,
+                                  screen<TurnoManualViewArguments>([](const TurnoManualViewArguments &) { return new TurnoManualView; }));
     add<NuevoPacienteListoViewArguments>("NuevoPacienteListoView", P::standard);
     add<NotaGeneralViewArguments>("NotaGeneralView", P::standard,
                                   screen<NotaGeneralViewArguments>([](const NotaGeneralViewArguments &a) {

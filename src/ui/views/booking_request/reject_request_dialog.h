@@ -1,0 +1,25 @@
+#pragma once
+
+#include "app_export.h"
+
+#include <QWidget>
+
+class AppTextArea;
+
+// Asks for an optional reason before a booking request is rejected. Closes
+// through the desktop dialog service with the text as typed, or with no
+// value when closed without rejecting.
+class APP_EXPORT RejectRequestDialog : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit RejectRequestDialog(const QString &firstName, QWidget *parent = nullptr);
+
+    AppTextArea *reasonField() const { return _reason; }
+
+private:
+    void submit();
+
+    AppTextArea *_reason = nullptr;
+};
