@@ -168,31 +168,26 @@ void DevStore::seedIntakeForms()
     answers(4, {}, QStringLiteral("7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3c4003"), "Falleció mi padre y me está costando.",
             "Sí, hace poco", "Presencial", {QStringLiteral("Duelo")}, "1979-08-30", "6", "9");
 
-    // The patient record's earlier intakes: Martín filled three forms before
-    // his latest one; Ana came back with the follow-up form (one blank);
-    // Carolina ticked her topics on the general form.
-    const auto earlier = [&](int index, const QString &pacienteId, const DevIntakeForm &form, int daysAgo,
-                             QList<DevIntakeAnswerItem> respuestas) {
+    // The patient record's intakes with the follow-up form: Federico sent it
+    // four times (one answer left blank), Ana and Carolina once.
+    const auto seguimientoAnswer = [&](int index, const QString &pacienteId, int daysAgo, const char *cambio,
+                                       const char *hoy) {
         DevIntakeAnswer answer;
         answer.id = seedId(63, index);
-        answer.formularioId = form.id;
+        answer.formularioId = seguimiento.id;
         answer.pacienteId = pacienteId;
         answer.createdUtcMs = _nowUtcMs() - qint64(daysAgo) * 86'400'000;
-        answer.respuestas = std::move(respuestas);
+        answer.respuestas = {{seguimiento.preguntas[0].id, QString::fromUtf8(cambio), {}},
+                             {seguimiento.preguntas[1].id, QString::fromUtf8(hoy), {}}};
         addIntakeAnswer(answer);
     };
-    const QList<DevIntakeQuestion> &g = general.preguntas;
-    const QList<DevIntakeQuestion> &f = seguimiento.preguntas;
-    earlier(1, martin, seguimiento, 400,
-            {{f[0].id, QStringLiteral("Volví a tener insomnio después de las fiestas."), {}}, {f[1].id, QStringLiteral("6"), {}}});
-    earlier(2, martin, general, 760,
-            {{g[0].id, QStringLiteral("Duelo por mi abuela."), {}}, {g[3].id, std::nullopt, {QStringLiteral("Duelo")}}});
-    earlier(3, martin, seguimiento, 900, {{f[0].id, QStringLiteral("   "), {}}});
-    const QString ana = QStringLiteral("7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3c1002");
-    earlier(4, ana, seguimiento, 30, {{f[0].id, QStringLiteral("Terminé la facultad y me mudé sola."), {}}});
-    const QString carolina = QStringLiteral("7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3c1004");
-    earlier(5, carolina, general, 60,
-            {{g[0].id, QStringLiteral("Me cuesta poner límites en el trabajo."), {}},
-             {g[3].id, std::nullopt, {QStringLiteral("Trabajo o estudio"), QStringLiteral("Vínculos")}},
-             {g[5].id, QStringLiteral(""), {}}});
+    const QString federico = QStringLiteral("7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3c1003");
+    seguimientoAnswer(1, federico, 20, "Cambié de trabajo y duermo mejor.", "7");
+    seguimientoAnswer(2, federico, 200, "Volví a tener insomnio después de las fiestas.", "5");
+    seguimientoAnswer(3, federico, 420, "   ", "6");
+    seguimientoAnswer(4, federico, 700, "Se mudó mi hermana y me quedé solo.", "4");
+    seguimientoAnswer(5, QStringLiteral("7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3c1002"), 30,
+                      "Terminé la facultad y me mudé sola.", "8");
+    seguimientoAnswer(6, QStringLiteral("7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3c1004"), 60,
+                      "Me cuesta poner límites en el trabajo.", "");
 }

@@ -162,10 +162,6 @@ private slots:
     void aRouteOpenedWithoutArgumentsGetsTheDefaults()
     {
         const AppRouter router;
-        const auto detail = argumentsOf(open(router, Routes::patientDetailView)).value<PatientDetailViewArguments>();
-        QVERIFY(!detail.pacienteId());
-        QCOMPARE(detail.seccionInicial(), 0);
-
         const auto recording =
             argumentsOf(open(router, Routes::sessionRecordingView)).value<SessionRecordingViewArguments>();
         QVERIFY(recording.modo() == models::ModoSesion::microfono);

@@ -9,6 +9,7 @@
 #include "ui/views/patient_detail/patient_detail_desktop.h"
 #include "ui/views/patient_detail/patient_detail_viewmodel.h"
 #include "ui/views/patient_detail/timeline_plan.h"
+#include "ui/views/turno_manual/sesiones_fijas_panel.h"
 #include "ui/widgets/common/ai_block.h"
 #include "ui/widgets/common/app_button.h"
 #include "ui/widgets/common/app_card.h"
@@ -295,6 +296,18 @@ PatientDetailView::PatientDetailView(PatientDetailViewModel *viewModel, QWidget 
     _email = new TextController(QString(), this);
     _precio = new TextController(QString(), this);
     bindForm();
+    _viewModel->setSesionesFijasBuilder([](const PatientDetailViewModel::SesionesFijasRequest &request) -> QWidget * {
+        SesionesFijasPanel::Inputs inputs;
+        inputs.pacienteId = request.pacienteId;
+        inputs.pacienteNombre = request.pacienteNombre;
+        inputs.weekday = request.weekday;
+        inputs.hora = request.hora;
+        inputs.cadence = request.cadence;
+        inputs.modality = request.modality;
+        inputs.duration = request.duracionMinutos;
+        inputs.serieActual = request.titulo;
+        return new SesionesFijasPanel(inputs);
+    });
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     _host = new LayoutHost([this] { return buildCompact(); },

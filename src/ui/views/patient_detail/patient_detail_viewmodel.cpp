@@ -1200,7 +1200,7 @@ core::Task<> PatientDetailViewModel::openSesionesFijas()
     if (_services.showSidePanel)
         result = co_await _services.showSidePanel(panel);
     else
-        result = co_await core::locator().get<DesktopDialogService>().showSidePanel(panel);
+        result = co_await core::locator().get<DesktopDialogService>().showSidePanel(panel, 520);
     if (alive && result && result->toBool())
         co_await loadAgendaPaciente();
 }

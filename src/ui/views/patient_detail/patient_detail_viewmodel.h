@@ -177,6 +177,12 @@ public:
     QString sesionesFijasDetalle() const;
     core::Task<> loadAgendaPaciente();
     core::Task<> openSesionesFijas();
+    // The screen tells how the fixed-sessions panel is built (kept when one was given).
+    void setSesionesFijasBuilder(std::function<QWidget *(const SesionesFijasRequest &)> build)
+    {
+        if (!_services.buildSesionesFijas)
+            _services.buildSesionesFijas = std::move(build);
+    }
     // Tests: the agenda as a read would leave it.
     void applyAgenda(QList<models::ReservationDto> reservations);
 
