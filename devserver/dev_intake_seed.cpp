@@ -163,9 +163,13 @@ void DevStore::seedIntakeForms()
     answers(2, {}, QStringLiteral("7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3c4001"),
             "Me separé hace unos meses y no logro ordenarme.", "No, nunca", "Videollamada",
             {QStringLiteral("Vínculos"), QStringLiteral("Estado de ánimo")}, "1987-02-03", "6", "8");
+    // Tomás left his date of birth empty, though the form asks for it.
+    _intakeAnswers.last().respuestas.removeAt(4);
     answers(3, {}, QStringLiteral("7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3c4002"), "Es mi primera consulta, quiero empezar.",
             "No, nunca", "Me da igual", {QStringLiteral("Ansiedad")}, "1999-11-21", "7", "4");
-    answers(4, {}, QStringLiteral("7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3c4003"), "Falleció mi padre y me está costando.",
+    // Julieta's request came without an intake; this one is Federico's, before his first session.
+    const QString federico = QStringLiteral("7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3c1003");
+    answers(4, federico, firstOf(federico), "Falleció mi padre y me está costando.",
             "Sí, hace poco", "Presencial", {QStringLiteral("Duelo")}, "1979-08-30", "6", "9");
 
     // The patient record's intakes with the follow-up form: Federico sent it

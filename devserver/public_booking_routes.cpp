@@ -211,6 +211,31 @@ DevReply publicRequest(DevStore &store, const DevRequest &request, const DevUser
     reservation.status = needsDeposit ? 0 : 1;
     reservation.number = 1;
     const DevReservation stored = store.addReservation(reservation);
+    // The intake answers that came with the request, for the therapist's review.
+    const QString formularioId = bodyText(request, "formularioId");
+    const auto form = formularioId.isEmpty() ? std::nullopt : store.intakeFormById(formularioId);
+    if (form && form->professionalId == professional->id && request.json->contains("respuestas")
+        && (*request.json)["respuestas"].is_array()) {
+        DevIntakeAnswer answer;
+        answer.id = DevStore::newId();
+        answer.formularioId = form->id;
+        answer.reservationId = stored.id;
+        answer.createdUtcMs = nowUtcMs;
+        for (const Json &item : (*request.json)["respuestas"]) {
+            if (!item.is_object() || !item.contains("preguntaId") || !item["preguntaId"].is_string())
+                continue;
+            DevIntakeAnswerItem one;
+            one.preguntaId = QString::fromStdString(item["preguntaId"].get<std::string>());
+            if (item.contains("texto") && item["texto"].is_string())
+                one.texto = QString::fromStdString(item["texto"].get<std::string>());
+            if (item.contains("valores") && item["valores"].is_array())
+                for (const Json &value : item["valores"])
+                    if (value.is_string())
+                        one.valores.append(QString::fromStdString(value.get<std::string>()));
+            answer.respuestas.append(one);
+        }
+        store.addIntakeAnswer(answer);
+    }
     Json body;
     body["id"] = text(stored.id);
     body["status"] = stored.status;

@@ -165,10 +165,13 @@ TurnoManualView::TurnoManualView(TurnoManualViewModel *viewModel, QWidget *paren
     _subtitle = new TextLine(QString(), AppTextStyles::body(), PaletteRole::textMuted);
     _subtitle->setObjectName(QStringLiteral("turno-manual-subtitle"));
 
-    _steps = new QStackedWidget;
-    _steps->addWidget(buildPaciente());
-    _steps->addWidget(buildHorario());
-    _steps->addWidget(buildRepeticion());
+    // Only the current step is shown, so the page is as tall as that step.
+    _steps = new QWidget;
+    auto *stepsColumn = new QVBoxLayout(_steps);
+    stepsColumn->setContentsMargins(0, 0, 0, 0);
+    _stepPages = {buildPaciente(), buildHorario(), buildRepeticion()};
+    for (QWidget *page : std::as_const(_stepPages))
+        stepsColumn->addWidget(page);
 
     // Bottom bar: the error, then Atrás and the main button.
     _error = new TextLine(QString(), AppTextStyles::meta(), PaletteRole::danger);
@@ -439,7 +442,8 @@ void TurnoManualView::refresh()
     }
     _title->setText(QString::fromUtf8(kStepTitles[step]));
     _subtitle->setText(QString::fromUtf8(kStepSubtitles[step]));
-    _steps->setCurrentIndex(step);
+    for (int i = 0; i < _stepPages.size(); ++i)
+        _stepPages.at(i)->setVisible(i == step);
     const bool agendando = model.agendando();
     TurnoManualViewModel *vm = _viewModel;
     _close->setOnTap(agendando ? std::function<void()>() : [vm] { vm->cancelar(); });

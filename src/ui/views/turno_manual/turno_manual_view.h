@@ -68,7 +68,8 @@ private:
     QList<TextLine *> _stepLabels;
     TextLine *_title = nullptr;
     TextLine *_subtitle = nullptr;
-    QStackedWidget *_steps = nullptr;
+    QWidget *_steps = nullptr;
+    QList<QWidget *> _stepPages;
     StickyBottomBar *_bar = nullptr;
     TextLine *_error = nullptr;
     AppButton *_atras = nullptr;

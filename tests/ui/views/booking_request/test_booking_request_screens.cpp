@@ -232,13 +232,14 @@ private slots:
                  QStringLiteral("Vas a rechazar el turno que pidió ") + screen.model()->firstName() +
                      QStringLiteral(". Podés indicar un motivo opcional."));
         QVERIFY(dialog->findChild<AppButton *>(QStringLiteral("reject-request-cancel"))->tap());
+        QVERIFY(spinUntil([&] { return !visibleNamed(b.window.get(), QStringLiteral("reject-request-dialog")); }));
         spinUntil([] { return false; }, 200);
         QVERIFY(b.server.requestsTo(staffPath(id, "reject")).isEmpty());
 
         // Typed and sent.
         QVERIFY(screen.desktop()->rejectButton()->tap());
         QVERIFY(spinUntil([&] { return (dialog = visibleNamed(b.window.get(), QStringLiteral("reject-request-dialog"))); }));
-        dialog->findChild<QPlainTextEdit *>()->setPlainText(QStringLiteral("Esa semana no atiendo"));
+        dialog->findChild<AppTextArea *>(QStringLiteral("reject-request-reason"))->setText(QStringLiteral("Esa semana no atiendo"));
         QVERIFY(dialog->findChild<AppButton *>(QStringLiteral("reject-request-confirm"))->tap());
         QVERIFY(spinUntil([&] { return b.server.requestsTo(staffPath(id, "reject")).size() == 1; }));
         QCOMPARE(QString::fromStdString((*b.server.requestsTo(staffPath(id, "reject")).first().json)["reason"].get<std::string>()),
