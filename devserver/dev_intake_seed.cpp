@@ -185,7 +185,6 @@ void DevStore::seedIntakeForms()
                              {seguimiento.preguntas[1].id, QString::fromUtf8(hoy), {}}};
         addIntakeAnswer(answer);
     };
-    const QString federico = QStringLiteral("7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3c1003");
     seguimientoAnswer(1, federico, 20, "Cambié de trabajo y duermo mejor.", "7");
     seguimientoAnswer(2, federico, 200, "Volví a tener insomnio después de las fiestas.", "5");
     seguimientoAnswer(3, federico, 420, "   ", "6");
