@@ -1,6 +1,7 @@
 // The recordings of the demo practice's past sessions: notes ready for most of
 // them, the latest one waiting for the therapist's review.
 #include "dev_server.h"
+#include "notes_hub.h"
 
 #include <algorithm>
 
@@ -59,6 +60,15 @@ void seedDemoRecordings(DevSessions &sessions, const DevStore &store, qint64 now
         sesion.duracionGrabadaSeg = reservation.minutes * 60 - 60;
         sesion.totalTramos = reservation.minutes - 1;
         sesion.numeroSesion = reservation.number;
+        // Notes: written for most sessions (the latest a draft to review),
+        // none for every fifth; every seventh lost tramos and has no summary.
+        if (index % 5 != 0) {
+            nlohmann::ordered_json nota = devnotes::sampleNote(sesion.id);
+            nota["estado"] = sesion.estadoTranscripcion == 3 ? 3 : 4;
+            sesion.nota = nota;
+        }
+        if (index % 7 == 0)
+            sesion.resumen.reset();
         sessions.add(sesion);
     }
 }

@@ -171,4 +171,26 @@ void DevStore::seedIntakeForms()
     const QString federico = QStringLiteral("7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3c1003");
     answers(4, federico, firstOf(federico), "Falleció mi padre y me está costando.",
             "Sí, hace poco", "Presencial", {QStringLiteral("Duelo")}, "1979-08-30", "6", "9");
+
+    // The patient record's intakes with the follow-up form: Federico sent it
+    // four times (one answer left blank), Ana and Carolina once.
+    const auto seguimientoAnswer = [&](int index, const QString &pacienteId, int daysAgo, const char *cambio,
+                                       const char *hoy) {
+        DevIntakeAnswer answer;
+        answer.id = seedId(63, index);
+        answer.formularioId = seguimiento.id;
+        answer.pacienteId = pacienteId;
+        answer.createdUtcMs = _nowUtcMs() - qint64(daysAgo) * 86'400'000;
+        answer.respuestas = {{seguimiento.preguntas[0].id, QString::fromUtf8(cambio), {}},
+                             {seguimiento.preguntas[1].id, QString::fromUtf8(hoy), {}}};
+        addIntakeAnswer(answer);
+    };
+    seguimientoAnswer(1, federico, 20, "Cambié de trabajo y duermo mejor.", "7");
+    seguimientoAnswer(2, federico, 200, "Volví a tener insomnio después de las fiestas.", "5");
+    seguimientoAnswer(3, federico, 420, "   ", "6");
+    seguimientoAnswer(4, federico, 700, "Se mudó mi hermana y me quedé solo.", "4");
+    seguimientoAnswer(5, QStringLiteral("7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3c1002"), 30,
+                      "Terminé la facultad y me mudé sola.", "8");
+    seguimientoAnswer(6, QStringLiteral("7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3c1004"), 60,
+                      "Me cuesta poner límites en el trabajo.", "");
 }

@@ -131,6 +131,13 @@ void DevStore::seedPractice()
             paciente.email = QString::fromUtf8(person.nombre).toLower().left(1)
                              + QString::fromUtf8(person.apellido).toLower() + QStringLiteral("@correo.com.uy");
         }
+        if (index == 1) {
+            paciente.duracionSesionMinutos = 50;
+            paciente.precioSesion = 2500;
+        }
+        // Santiago never signed the recording consent.
+        if (index == 5)
+            paciente.consentimientoNotas = false;
         if (index == 2) {
             paciente.notaGeneral = QStringLiteral("Consulta por duelo reciente. Vive con su hermana.");
             paciente.notaGeneralActualizadaMs = at(-1, 4, 19);

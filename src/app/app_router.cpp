@@ -19,7 +19,9 @@
 #include "ui/views/nota_general/nota_general_view.h"
 #include "ui/views/nota_general/nota_general_view_model.h"
 #include "ui/views/pending_uploads/pending_uploads_view.h"
-#include "ui/views/patient_detail/patient_detail_stand_in.h"
+#include "ui/views/patient_detail/patient_detail_view.h"
+#include "ui/views/refer_patient/refer_patient_view.h"
+#include "ui/views/transfer_patient/transfer_patient_view.h"
 #include "ui/views/patients/patients_view.h"
 #include "ui/views/plantilla_nota_editor/plantilla_nota_editor_view.h"
 #include "ui/views/plantillas_nota/plantillas_nota_view.h"
@@ -106,14 +108,16 @@ AppRouter::AppRouter()
                                   }));
     add<PatientsViewArguments>("PatientsView", P::fade,
                                screen<PatientsViewArguments>([](const PatientsViewArguments &) { return new PatientsView; }));
-    // Until the patient record is built: the patient's name, the general note and the assistant.
     add<PatientDetailViewArguments>("PatientDetailView", P::fade,
                                     screen<PatientDetailViewArguments>([](const PatientDetailViewArguments &a) {
-                                        return new PatientDetailStandIn(a.pacienteId().value_or(QString()));
+                                        return new PatientDetailView(a.pacienteId(), a.seccionInicial());
                                     }));
     add<AskAiViewArguments>("AskAiView", P::standard,
                             screen<AskAiViewArguments>([](const AskAiViewArguments &a) { return new AskAiView(a.pacienteId()); }));
-    add<TransferPatientViewArguments>("TransferPatientView", P::standard);
+    add<TransferPatientViewArguments>("TransferPatientView", P::standard,
+                                      screen<TransferPatientViewArguments>([](const TransferPatientViewArguments &) {
+                                          return new TransferPatientView;
+                                      }));
     add<IntakeWelcomeViewArguments>("IntakeWelcomeView", P::standard);
     add<IntakeFormViewArguments>("IntakeFormView", P::standard);
     add<IntakeScheduleViewArguments>("IntakeScheduleView", P::standard);
@@ -122,7 +126,10 @@ AppRouter::AppRouter()
                                      screen<BookingRequestViewArguments>([](const BookingRequestViewArguments &a) {
                                          return new BookingRequestView(a.reservation());
                                      }));
-    add<ReferPatientViewArguments>("ReferPatientView", P::standard);
+    add<ReferPatientViewArguments>("ReferPatientView", P::standard,
+                                   screen<ReferPatientViewArguments>([](const ReferPatientViewArguments &) {
+                                       return new ReferPatientView;
+                                   }));
     add<AgendaViewArguments>("AgendaView", P::fade,
                              screen<AgendaViewArguments>([](const AgendaViewArguments &) { return new AgendaView; }));
     add<LoginViewArguments>("LoginView", P::standard,

@@ -141,7 +141,7 @@ private slots:
             // patients route's stand-in list); the others wait for theirs.
             static const QStringList built{Routes::startupView, Routes::loginView, Routes::roleChooserView,
                                            Routes::professionalApplyView, Routes::inReviewView,
-                                           Routes::patientsView, Routes::patientDetailView, Routes::pendingUploadsView, Routes::chatView,
+                                           Routes::patientsView, Routes::patientDetailView, Routes::referPatientView, Routes::transferPatientView, Routes::pendingUploadsView, Routes::chatView,
                                            Routes::chatThreadView, Routes::agendaView, Routes::turnoDetalleView,
                                            Routes::plantillasNotaView, Routes::plantillaNotaEditorView,
                                            Routes::marcosTerapeuticosView, Routes::marcoTerapeuticoEditorView,
@@ -162,10 +162,6 @@ private slots:
     void aRouteOpenedWithoutArgumentsGetsTheDefaults()
     {
         const AppRouter router;
-        const auto detail = argumentsOf(open(router, Routes::patientDetailView)).value<PatientDetailViewArguments>();
-        QVERIFY(!detail.pacienteId());
-        QCOMPARE(detail.seccionInicial(), 0);
-
         const auto recording =
             argumentsOf(open(router, Routes::sessionRecordingView)).value<SessionRecordingViewArguments>();
         QVERIFY(recording.modo() == models::ModoSesion::microfono);

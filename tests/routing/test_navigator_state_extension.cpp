@@ -201,6 +201,7 @@ private slots:
             static const QStringList built{Routes::loginView, Routes::roleChooserView, Routes::professionalApplyView,
                                            Routes::inReviewView, Routes::pendingUploadsView, Routes::chatView,
                                            Routes::chatThreadView, Routes::notaGeneralView, Routes::patientsView, Routes::patientDetailView,
+                                           Routes::referPatientView, Routes::transferPatientView,
                                            Routes::agendaView, Routes::turnoDetalleView, Routes::plantillasNotaView,
                                            Routes::plantillaNotaEditorView, Routes::marcosTerapeuticosView,
                                            Routes::marcoTerapeuticoEditorView, Routes::formulariosAdmisionView,

@@ -1,0 +1,348 @@
+// What the patient record costs on this machine, against the stand-in
+// back-end in this process over loopback, for one patient with 300 sessions,
+// each with a 3 KB note and three milestones (the record lists one page of
+// 100 and asks their 100 notes at once):
+// - `load` to the first painted frame of the desktop record (1440 x 900),
+//   against the same GETs made bare (same concurrency, bodies read, nothing
+//   decoded) in the same run;
+// - one upload-queue notification: the overlay of the rows plus the desktop
+//   timeline with its milestone rows;
+// - "Ver …" expanding the timeline pane to the whole history, painted.
+#include "core/clock.h"
+#include "core/http_interceptor.h"
+#include "core/navigation_service.h"
+#include "core/scheduler.h"
+#include "dev_server.h"
+#include "dev_store.h"
+#include "notes_hub.h"
+#include "platform/network_transport.h"
+#include "services/agenda/booking_api_service.h"
+#include "services/intake_forms/formularios_admision_service.h"
+#include "services/notes/sesiones_api_service.h"
+#include "services/patients/pacientes_api_service.h"
+#include "services/recording/pending_uploads_source.h"
+#include "services/session/api_service.h"
+#include "services/templates/marcos_terapeuticos_api_service.h"
+#include "services/templates/plantillas_nota_api_service.h"
+#include "time/clinic_time.h"
+#include "ui/theme/app_fonts.h"
+#include "ui/views/patient_detail/patient_detail_view.h"
+#include "ui/views/patient_detail/patient_detail_viewmodel.h"
+#include "ui/widgets/common/tap_surface.h"
+#include "ui/widgets/shell/desktop_shell_scope.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPixmap>
+#include <QVBoxLayout>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+
+namespace {
+
+constexpr int kSessions = 300;
+
+class Bearer final : public core::HttpInterceptor
+{
+public:
+    explicit Bearer(QString token) : _token(std::move(token)) {}
+    core::Task<core::HttpRequestStep> onRequest(core::HttpRequest request) override
+    {
+        request.headers.set("Authorization", "Bearer " + _token.toUtf8());
+        co_return core::HttpRequestStep::next(std::move(request));
+    }
+
+private:
+    QString _token;
+};
+
+// No upload on its way unless the benchmark says so.
+class Uploads final : public QObject, public PendingUploadsSource
+{
+public:
+    QList<models::PendingSessionUpload> queue;
+    QList<models::PendingSessionUpload> pendingSessions() const override { return queue; }
+    std::optional<models::PendingSessionUpload> pendingForSesion(const QString &id) const override
+    {
+        for (const auto &upload : queue)
+            if (upload.sesionId == id)
+                return upload;
+        return std::nullopt;
+    }
+    std::optional<models::PendingSessionUpload> pendingForPaciente(const QString &id) const override
+    {
+        for (const auto &upload : queue)
+            if (upload.pacienteId == id)
+                return upload;
+        return std::nullopt;
+    }
+    QMetaObject::Connection subscribe(QObject *context, std::function<void()> onChange) override
+    {
+        _listeners.append(std::move(onChange));
+        Q_UNUSED(context);
+        return {};
+    }
+    void notify()
+    {
+        for (const auto &listener : _listeners)
+            listener();
+    }
+
+private:
+    QList<std::function<void()>> _listeners;
+};
+
+template<typename Pred>
+bool spinUntil(Pred done, int timeoutMs = 60000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+double secondsOf(const std::function<void()> &work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// One patient with a long history: sessions with a 3 KB note and three milestones each.
+QString seedLongHistory(DevServer &server, int sessions)
+{
+    DevPaciente paciente;
+    paciente.professionalId = QString::fromLatin1(devdemo::professionalId);
+    paciente.nombre = QStringLiteral("Historia");
+    paciente.apellido = QStringLiteral("Larga");
+    paciente = server.store().addPaciente(paciente);
+    const QString resumen = QString(QStringLiteral("Trabajamos la ansiedad anticipatoria y el sueño. ")).repeated(60);
+    const qint64 now = server.nowUtcMs();
+    for (int i = 0; i < sessions; ++i) {
+        DevSesion sesion;
+        sesion.terapeutaId = QString::fromLatin1(devdemo::therapistId);
+        sesion.pacienteId = paciente.id;
+        sesion.pacienteNombre = QStringLiteral("Historia Larga");
+        sesion.titulo = QStringLiteral("Sesión");
+        sesion.resumen = QStringLiteral("Seguimiento de los objetivos de la semana.");
+        sesion.hitos = {QStringLiteral("Durmió mejor"), QStringLiteral("Habló con su madre"),
+                        QStringLiteral("Retomó el gimnasio")};
+        sesion.estadoTranscripcion = 4;
+        sesion.creadaMs = now - qint64(sessions - i) * 7 * 86'400'000LL;
+        sesion.iniciadaMs = sesion.creadaMs;
+        sesion.finalizadaMs = sesion.creadaMs + 50 * 60'000;
+        sesion.numeroSesion = i + 1;
+        DevSesion &added = server.sessions().add(sesion);
+        nlohmann::ordered_json nota = devnotes::sampleNote(added.id);
+        nota["estado"] = 4;
+        nota["contenido"]["resumen"] = resumen.toStdString();
+        added.nota = nota;
+    }
+    return paciente.id;
+}
+
+struct Rig {
+    core::SystemClock clock;
+    core::QtScheduler scheduler;
+    DevServer server;
+    std::unique_ptr<platform::NetworkTransport> wire;
+    std::unique_ptr<ApiService> api;
+    std::unique_ptr<PacientesApiService> pacientes;
+    std::unique_ptr<SesionesApiService> sesiones;
+    std::unique_ptr<PlantillasNotaApiService> plantillas;
+    std::unique_ptr<MarcosTerapeuticosApiService> marcos;
+    std::unique_ptr<FormulariosAdmisionService> formularios;
+    std::unique_ptr<BookingApiService> booking;
+    core::NavigationService navigation;
+    Uploads uploads;
+    QString token;
+    QString pacienteId;
+
+    Rig()
+    {
+        server.listen();
+        server.setRequestLogLimit(0);
+        wire = std::make_unique<platform::NetworkTransport>(scheduler);
+        api = std::make_unique<ApiService>(server.baseUrl(), *wire, scheduler, clock);
+        const std::optional<DevUser> user = server.store().userById(QString::fromLatin1(devdemo::therapistId));
+        const QStringList scopes{QStringLiteral("openid"), QStringLiteral("roles"), QStringLiteral("Mivano")};
+        token = server.tokens()
+                    .issue(*user, QStringLiteral("Mivano_App"), scopes, server.baseUrl().toString(), server.nowUtcMs())
+                    .accessToken;
+        api->client().addInterceptor(std::make_unique<Bearer>(token));
+        pacientes = std::make_unique<PacientesApiService>(*api);
+        sesiones = std::make_unique<SesionesApiService>(*api);
+        plantillas = std::make_unique<PlantillasNotaApiService>(*api);
+        marcos = std::make_unique<MarcosTerapeuticosApiService>(*api);
+        formularios = std::make_unique<FormulariosAdmisionService>(*api);
+        booking = std::make_unique<BookingApiService>(*api);
+        pacienteId = seedLongHistory(server, kSessions);
+    }
+
+    PatientDetailViewModel::Services services()
+    {
+        PatientDetailViewModel::Services s;
+        s.pacientes = pacientes.get();
+        s.plantillas = plantillas.get();
+        s.marcos = marcos.get();
+        s.sesiones = sesiones.get();
+        s.formularios = formularios.get();
+        s.uploads = &uploads;
+        s.navigation = &navigation;
+        s.booking = booking.get();
+        s.snackbar = [](const QString &) {};
+        return s;
+    }
+
+    // The record's GETs made bare: the patient and the page of sessions one
+    // after the other, every note at once, then the three lists in turn.
+    void bareLoad()
+    {
+        QNetworkAccessManager manager;
+        const QString base = server.baseUrl().toString();
+        auto get = [&](const QString &path) {
+            QNetworkRequest request(QUrl(base + path));
+            request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+            return manager.get(request);
+        };
+        auto wait = [](QNetworkReply *reply) {
+            spinUntil([reply] { return reply->isFinished(); });
+            const QByteArray body = reply->readAll();
+            reply->deleteLater();
+            return body;
+        };
+        wait(get(QStringLiteral("api/app/pacientes/") + pacienteId));
+        const QByteArray page =
+            wait(get(QStringLiteral("api/app/sesiones?PacienteId=") + pacienteId + QStringLiteral("&MaxResultCount=100")));
+        Q_UNUSED(page);
+        QList<QNetworkReply *> notes;
+        int listed = 0;
+        for (const DevSesion &sesion : server.sessions().all()) {
+            if (sesion.pacienteId != pacienteId || listed == 100)
+                continue;
+            ++listed;
+            notes.append(get(QStringLiteral("api/app/nota-clinica/") + sesion.id));
+        }
+        for (QNetworkReply *reply : notes)
+            wait(reply);
+        wait(get(QStringLiteral("api/app/plantillas-nota")));
+        wait(get(QStringLiteral("api/app/marcos-terapeuticos")));
+        wait(get(QStringLiteral("api/app/respuesta-formulario-admision/by-paciente/") + pacienteId));
+    }
+};
+
+Rig &rig()
+{
+    static Rig instance;
+    return instance;
+}
+
+struct Window {
+    DesktopShellScope scope;
+    PatientDetailView *view = nullptr;
+
+    Window()
+    {
+        auto *layout = new QVBoxLayout(&scope);
+        layout->setContentsMargins(0, 0, 0, 0);
+        scope.setHasSidebar(true);
+        scope.resize(1440, 900);
+    }
+    void open()
+    {
+        view = new PatientDetailView(new PatientDetailViewModel(rig().pacienteId, 0, rig().services()));
+        scope.layout()->addWidget(view);
+        scope.show();
+        spinUntil([this] {
+            const PatientDetailViewModel *vm = view->viewModel();
+            return !vm->nombreCompleto().isEmpty() && !vm->busy(PatientDetailViewModel::contentKey);
+        });
+        QCoreApplication::processEvents();
+        scope.grab();
+    }
+};
+
+void BM_LoadToFirstFrame(benchmark::State &state)
+{
+    rig();
+    double bare = 0;
+    double loads = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        Window window;
+        const double seconds = secondsOf([&] { window.open(); });
+        state.SetIterationTime(seconds);
+        loads += seconds;
+        bare += secondsOf([] { rig().bareLoad(); });
+        ++runs;
+    }
+    state.counters["bare_ms"] = bare / runs * 1000;
+    state.counters["ratio_to_bare"] = bare > 0 ? loads / bare : 0;
+}
+BENCHMARK(BM_LoadToFirstFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+void BM_UploadNotification(benchmark::State &state)
+{
+    Window window;
+    window.open();
+    PatientDetailViewModel *vm = window.view->viewModel();
+    const QString first = *vm->timeline().first().sesionId;
+    models::PendingSessionUpload upload;
+    upload.sesionId = first;
+    upload.pacienteId = rig().pacienteId;
+    upload.totalTramos = 50;
+    int milestones = 0;
+    for (auto _ : state) {
+        upload.tramosEnviados = (upload.tramosEnviados + 1) % 50;
+        rig().uploads.queue = {upload};
+        rig().uploads.notify();
+        const QList<models::TimelineItem> rows = vm->desktopTimeline();
+        milestones = int(rows.size());
+        benchmark::DoNotOptimize(rows);
+    }
+    rig().uploads.queue.clear();
+    state.counters["desktop_rows"] = milestones;
+}
+BENCHMARK(BM_UploadNotification)->Unit(benchmark::kMicrosecond);
+
+void BM_ExpandPaneToWholeHistory(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        Window window;
+        window.open();
+        QCoreApplication::processEvents();
+        auto *more = window.view->findChild<TapSurface *>(QStringLiteral("patient-pane-more"));
+        state.ResumeTiming();
+        if (more)
+            more->tap();
+        QCoreApplication::processEvents();
+        window.scope.grab();
+    }
+}
+BENCHMARK(BM_ExpandPaneToWholeHistory)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    ClinicTime::ensureInitialized();
+    AppFonts::loadAll();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,3 @@
+#include "services/recording/pending_uploads_source.h"
+
+PendingUploadsSource::~PendingUploadsSource() = default;

@@ -1,0 +1,297 @@
+#pragma once
+
+#include "app_export.h"
+#include "core/async.h"
+#include "core/civil_date_time.h"
+#include "core/form_view_model.h"
+#include "models/patients/timeline_item.h"
+#include "models/recording/pending_session_upload.h"
+#include "models/shared/paciente_lista_dto.h"
+#include "models/shared/reservation_dto.h"
+#include "models/shared/respuesta_formulario_dto.h"
+#include "models/shared/sesion_dto.h"
+#include "models/shared/sesion_reciente_dto.h"
+#include "models/templates/marcos_terapeuticos_resumen_dto.h"
+#include "models/templates/plantillas_nota_resumen_dto.h"
+#include "ui/common/tab_navigation.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class BookingApiService;
+class DesktopDialogService;
+class FormulariosAdmisionService;
+class MarcosTerapeuticosApiService;
+class PacientesApiService;
+class PendingUploadsSource;
+class PlantillasNotaApiService;
+class QWidget;
+class SesionesApiService;
+struct PacienteUpdate;
+
+namespace core {
+class DialogService;
+class NavigationService;
+} // namespace core
+
+// The patient record ("/patient-detail-view"), behind both layouts: the
+// patient with the sessions, their notes, the general note, the intake answers,
+// the therapist's note templates and frameworks and (for the desktop layout)
+// the coming agenda; the upload state of sessions still on their way; the
+// configuration form and its save; and the record's doors: a recording behind
+// the consent gate, a session's note, the general note and the assistant.
+class APP_EXPORT PatientDetailViewModel : public core::FormViewModel, public TabNavigation
+{
+    Q_OBJECT
+
+public:
+    static constexpr int agendaDias = 180;
+    static inline const QString contentKey = QStringLiteral("content");
+    static inline const QString submitKey = QStringLiteral("submit");
+    static inline const QString nombreKey = QStringLiteral("nombre");
+    static inline const QString apellidoKey = QStringLiteral("apellido");
+
+    // What the fixed-sessions panel is opened with.
+    struct SesionesFijasRequest {
+        QString pacienteId;
+        QString pacienteNombre;
+        std::optional<int> weekday;
+        std::optional<QString> hora;
+        std::optional<int> cadence;
+        std::optional<int> modality;
+        std::optional<int> duracionMinutos;
+        std::optional<QString> titulo;
+    };
+
+    // The services the record works with. The dialog service, the booking
+    // client and the desktop dialog service are looked up in the locator on
+    // each use when not given; `snackbar` defaults to the locator's snackbar
+    // service and `sidePanel` builds the fixed-sessions panel.
+    struct Services {
+        PacientesApiService *pacientes = nullptr;
+        PlantillasNotaApiService *plantillas = nullptr;
+        MarcosTerapeuticosApiService *marcos = nullptr;
+        SesionesApiService *sesiones = nullptr;
+        FormulariosAdmisionService *formularios = nullptr;
+        PendingUploadsSource *uploads = nullptr;
+        core::NavigationService *navigation = nullptr;
+        core::DialogService *dialogs = nullptr;
+        BookingApiService *booking = nullptr;
+        std::function<void(const QString &)> snackbar;
+        // Shows the fixed-sessions panel for the given values and yields true
+        // when the series changed.
+        std::function<core::Task<std::optional<QVariant>>(QWidget *panel)> showSidePanel;
+        std::function<QWidget *(const SesionesFijasRequest &)> buildSesionesFijas;
+        static Services fromLocator();
+    };
+
+    PatientDetailViewModel(std::optional<QString> pacienteId, int seccionInicial, QObject *parent = nullptr);
+    PatientDetailViewModel(std::optional<QString> pacienteId, int seccionInicial, Services services,
+                           QObject *parent = nullptr);
+    ~PatientDetailViewModel() override;
+
+    // ---- State ----------------------------------------------------------------------------
+    const std::optional<QString> &pacienteId() const { return _pacienteId; }
+    int seccion() const { return _seccion; }
+    static QStringList secciones();
+    const QString &nombreCompleto() const { return _nombreCompleto; }
+    const QString &profileSummary() const { return _profileSummary; }
+    const QString &lastSessionLabel() const { return _lastSessionLabel; }
+    const QString &nombre() const { return _nombre; }
+    const QString &apellido() const { return _apellido; }
+    const QString &telefono() const { return _telefono; }
+    const QString &email() const { return _email; }
+    const std::optional<int> &duracionSesionMinutos() const { return _duracionSesionMinutos; }
+    const std::optional<double> &precioSesion() const { return _precioSesion; }
+    bool whatsAppRecordatoriosOptOut() const { return _whatsAppRecordatoriosOptOut; }
+    bool tieneCuenta() const { return _tieneCuenta; }
+    const std::optional<int> &modalidadHabitual() const { return _modalidadHabitual; }
+    bool consentimientoNotas() const { return _consentimientoNotas; }
+    const std::optional<QDateTime> &consentimientoNotasEn() const { return _consentimientoNotasEn; }
+    int estiloNota() const { return _estiloNota; }
+    const std::optional<QString> &plantillaNotaId() const { return _plantillaNotaId; }
+    const std::optional<QString> &plantillaNombre() const { return _plantillaNombre; }
+    const std::optional<QString> &marcoTerapeuticoId() const { return _marcoTerapeuticoId; }
+    const std::optional<int> &enfoqueTerapeutico() const { return _enfoqueTerapeutico; }
+    const std::optional<QString> &marcoNombre() const { return _marcoNombre; }
+    const models::PlantillasNotaResumenDto &plantillas() const { return _plantillas; }
+    const models::MarcosTerapeuticosResumenDto &marcos() const { return _marcos; }
+    int cantidadSesiones() const { return _cantidadSesiones; }
+    int sesionesPrevias() const { return _sesionesPrevias; }
+    const QString &notaGeneral() const { return _notaGeneral; }
+    const std::optional<QDate> &enTerapiaDesde() const { return _enTerapiaDesde; }
+    const QList<models::SesionRecienteDto> &sesionesRecientes() const { return _sesionesRecientes; }
+    const QList<models::TimelineItem> &timeline() const { return _timeline; }
+    const QList<models::RespuestaFormularioDto> &respuestasAdmision() const { return _respuestasAdmision; }
+    bool admisionExpandida() const { return _admisionExpandida; }
+    models::TimelineFiltro timelineFiltro() const { return _timelineFiltro; }
+    const QList<models::ReservationDto> &agendaPaciente() const { return _agendaPaciente; }
+    bool agendaCargada() const { return _agendaCargada; }
+
+    // The form's two names.
+    std::optional<QString> nombreValue() const { return formValue(nombreKey); }
+    void setNombreValue(std::optional<QString> value) { setFormValue(nombreKey, std::move(value)); }
+    std::optional<QString> apellidoValue() const { return formValue(apellidoKey); }
+    void setApellidoValue(std::optional<QString> value) { setFormValue(apellidoKey, std::move(value)); }
+
+    // ---- Getters --------------------------------------------------------------------------
+    bool showBones() const;
+    std::optional<models::RespuestaFormularioDto> ultimaRespuestaAdmision() const;
+    bool hasRecap() const { return !_sesionesRecientes.isEmpty(); }
+    QStringList recapParagraphs() const;
+    QStringList ultimosEventos() const;
+    QString notasConIaLabel() const;
+    QString sesionLabel() const;
+    static QString sesionLabelFor(const std::optional<int> &duracion, const std::optional<double> &precio,
+                                  const std::optional<int> &modalidad);
+    QString iaResumen() const;
+    QString consentimientoLabel() const;
+    // The template's name and its sections, as the configuration shows them.
+    QString plantillaActual() const;
+    QString plantillaDetalle() const;
+    QString marcoLabel() const;
+
+    // ---- Timeline ------------------------------------------------------------------------
+    QList<models::TimelineItem> desktopTimeline() const;
+    std::optional<models::TimelineItem> admisionTimelineItem() const;
+    static QString timelineFechaLabel(const models::TimelineItem &item);
+    static models::TimelineItem sessionItem(const models::SesionDto &sesion, bool hasNote, bool readyForReview);
+    static models::TimelineItem pendingSessionItem(const QString &sesionId);
+    models::TimelineItem notaGeneralItem() const;
+    models::TimelineItem withUploadStatus(const models::TimelineItem &item) const;
+    static models::TimelineItem withUpload(const models::TimelineItem &item,
+                                           const std::optional<models::PendingSessionUpload> &upload);
+
+    // ---- Agenda ----------------------------------------------------------------------------
+    std::optional<models::ReservationDto> reservaDeHoy() const;
+    std::optional<models::ReservationDto> serieActual() const;
+    std::optional<int> serieWeekday() const;
+    std::optional<QString> serieHora() const;
+    std::optional<QString> sesionesFijasTitulo() const;
+    QString sesionesFijasDetalle() const;
+    core::Task<> loadAgendaPaciente();
+    core::Task<> openSesionesFijas();
+    // The screen tells how the fixed-sessions panel is built (kept when one was given).
+    void setSesionesFijasBuilder(std::function<QWidget *(const SesionesFijasRequest &)> build)
+    {
+        if (!_services.buildSesionesFijas)
+            _services.buildSesionesFijas = std::move(build);
+    }
+    // Tests: the agenda as a read would leave it.
+    void applyAgenda(QList<models::ReservationDto> reservations);
+
+    // ---- Operations ------------------------------------------------------------------------
+    core::Task<> load();
+    core::Task<> refresh();
+    // Pull-to-refresh: reloads only while the timeline is shown.
+    core::Task<> refreshTimeline();
+    // Increases with every record applied (a load or a save), so screens know
+    // when to put the record's values into their fields.
+    int recordRevision() const { return _recordRevision; }
+    void dispose() override;
+    void selectSection(int seccion);
+    void setTimelineFiltro(models::TimelineFiltro filtro);
+    void toggleAdmisionExpandida();
+    core::Task<> openTimelineItem(models::TimelineItem item);
+    core::Task<> openNotaGeneral();
+    core::Task<> startSession();
+    core::Task<> askAi();
+    void goBack();
+    core::Task<> save();
+    core::Task<> aplicarPlantilla(std::optional<int> estilo, std::optional<QString> plantillaId, bool aplicar);
+    void selectEstilo(int estilo);
+    void selectPlantilla(QString plantillaId);
+    void selectMarco(std::optional<int> enfoque, std::optional<QString> marcoId);
+    core::Task<> openPlantillas();
+    core::Task<> loadPlantillas();
+    core::Task<> openMarcos();
+    core::Task<> loadMarcos();
+
+    // Contact and terms as typed; none of them notifies.
+    void setTelefono(const QString &text) { _telefono = text; }
+    void setEmail(const QString &text) { _email = text; }
+    // The price as typed, in the therapist's notation ("2.500", "1.234,50").
+    void setPrecioTexto(const QString &text);
+    bool precioInvalido() const { return _precioInvalido; }
+    void setWhatsAppRecordatoriosOptOut(bool value);
+
+    // ---- Texts -------------------------------------------------------------------------------
+    static QString formatRespuesta(const models::RespuestaFormularioDto &respuesta,
+                                   const models::PreguntaAdmision &pregunta);
+    static QString admisionRespondidaLabel(const models::RespuestaFormularioDto &respuesta);
+    static QString preguntasLabel(int count);
+    // A price for reading: whole without decimals, else two; "12.500", "1.234,50".
+    static QString precio(double value);
+    // A price as its field starts.
+    static QString precioTexto(const std::optional<double> &value);
+    static QString estiloCodigo(int estilo);
+    static QString enfoqueLabel(int enfoque);
+    static QString sesionesFijasFrecuencia(models::RecurrenceCadence cadence);
+    // A reservation's clinic date and start time.
+    static QDate diaDe(const models::ReservationDto &reservation);
+    static QString horaDe(const models::ReservationDto &reservation);
+
+    // The update a save sends for the given names.
+    PacienteUpdate updateFor(const QString &nombre, const QString &apellido) const;
+
+protected:
+    std::optional<AppTab> currentTab() const override { return AppTab::patients; }
+    core::NavigationService &tabNavigationService() const override;
+
+private:
+    core::Task<> _fetch();
+    void _applyPatient(const models::PacienteListaDto &paciente);
+    void _onUploads();
+    core::Task<> _persist(QString pacienteId, QString apellido, QString nombre);
+    core::Task<> _saveWithName(QString nombre, QString apellido);
+    core::DialogService &dialogs() const;
+    BookingApiService &booking() const;
+    void showSnackbar(const QString &text) const;
+
+    Services _services;
+    std::optional<QString> _pacienteId;
+    int _seccion = 0;
+    int _recordRevision = 0;
+    QString _nombreCompleto;
+    QString _profileSummary;
+    QString _lastSessionLabel;
+    QString _nombre;
+    QString _apellido;
+    QString _telefono;
+    QString _email;
+    std::optional<int> _duracionSesionMinutos;
+    std::optional<double> _precioSesion;
+    bool _precioInvalido = false;
+    bool _whatsAppRecordatoriosOptOut = false;
+    bool _tieneCuenta = false;
+    std::optional<int> _modalidadHabitual;
+    bool _consentimientoNotas = false;
+    std::optional<QDateTime> _consentimientoNotasEn;
+    int _estiloNota = 0;
+    std::optional<QString> _plantillaNotaId;
+    std::optional<QString> _plantillaNombre;
+    std::optional<QString> _marcoTerapeuticoId;
+    std::optional<int> _enfoqueTerapeutico;
+    std::optional<QString> _marcoNombre;
+    models::PlantillasNotaResumenDto _plantillas;
+    models::MarcosTerapeuticosResumenDto _marcos;
+    int _cantidadSesiones = 0;
+    int _sesionesPrevias = 0;
+    QString _notaGeneral;
+    std::optional<QDate> _enTerapiaDesde;
+    QList<models::SesionRecienteDto> _sesionesRecientes;
+    QList<models::TimelineItem> _timeline;
+    QList<models::RespuestaFormularioDto> _respuestasAdmision;
+    bool _admisionExpandida = false;
+    models::TimelineFiltro _timelineFiltro = models::TimelineFiltro::todo;
+    QList<models::ReservationDto> _agendaPaciente;
+    bool _agendaCargada = false;
+    QMetaObject::Connection _uploadsConnection;
+    std::unique_ptr<PendingUploadsSource> _ownUploads;
+};

@@ -1,0 +1,678 @@
+// The patient record's view model against the stand-in back-end: the load and
+// its failures, the upload overlay, saving, the consent gate and the labels.
+
+#include "support/patient_record_rig.h"
+
+#include "core/navigation_service.h"
+#include "routing/route_arguments.h"
+#include "time/date_labels.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTest>
+
+using models::PendingUploadStatus;
+using models::TimelineFiltro;
+using models::TimelineItem;
+using models::TimelineItemKind;
+using namespace date_labels;
+using namespace testing_support;
+
+namespace {
+
+QJsonObject jsonOf(const QByteArray &body)
+{
+    return QJsonDocument::fromJson(body).object();
+}
+
+QStringList kindsOf(const QList<TimelineItem> &rows)
+{
+    QStringList kinds;
+    for (const TimelineItem &row : rows)
+        kinds.append(row.kind == TimelineItemKind::session     ? QStringLiteral("S")
+                     : row.kind == TimelineItemKind::milestone ? QStringLiteral("M")
+                     : row.kind == TimelineItemKind::admission ? QStringLiteral("A")
+                                                               : QStringLiteral("G"));
+    return kinds;
+}
+
+models::ReservationDto reservation(const QString &pacienteId, const QDateTime &start, int minutes = 50)
+{
+    models::ReservationDto::Fields f;
+    f.id = QStringLiteral("r-") + QString::number(start.toMSecsSinceEpoch());
+    f.pacienteId = pacienteId;
+    f.startDate = start;
+    f.endDate = start.addSecs(qint64(minutes) * 60);
+    return models::ReservationDto(f);
+}
+
+// The side panel closing at once with `answer`.
+core::Task<std::optional<QVariant>> answerPanel(QWidget *panel, std::optional<QVariant> answer)
+{
+    delete panel;
+    co_return answer;
+}
+
+} // namespace
+
+class TestPatientDetailViewModel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void loadsSessionsNotesAndAGeneralNoteLast();
+    void aFailedNoteCountsAsNone();
+    void aFailedPatientRequestsNothingMore();
+    void aFailedTemplateListSkipsFrameworks();
+    void pendingSessionsGoInFrontInReverseQueueOrder();
+    void uploadOverlayAcrossTheSixStatesAndAfterTheQueueDropsIt_data();
+    void uploadOverlayAcrossTheSixStatesAndAfterTheQueueDropsIt();
+    void desktopTimelinePerFilter();
+    void timelineFechaLabel();
+    void initialSectionIsClamped_data();
+    void initialSectionIsClamped();
+    void persistBodies_data();
+    void persistBodies();
+    void saveSendsTheBodyAndAppliesTheAnswer();
+    void aFailedSaveKeepsTheEdits();
+    void priceField_data();
+    void priceField();
+    void aTemplateChosenOnlyForThisSessionSendsNothing();
+    void consentGate();
+    void labels();
+    void intakeTexts();
+    void agenda();
+    void sesionesFijasPanelClosedWithoutSavingDoesNotReload();
+};
+
+void TestPatientDetailViewModel::loadsSessionsNotesAndAGeneralNoteLast()
+{
+    PatientRecordRig rig;
+    const QString id = rig.newPatient(QStringLiteral("Elena Ruiz"));
+    const QString first = rig.addSession(id, 1, 48, QStringLiteral("Primera charla."), {QStringLiteral("Familia")}).id;
+    const QString second = rig.addSession(id, 2, 2).id;
+    rig.addNote(first, 4);
+    rig.addNote(second, 3);
+    auto *model = rig.model(id);
+    QSignalSpy notified(model, &core::BaseViewModel::changed);
+    runSync(model->load());
+    QVERIFY(!model->hasError());
+    QCOMPARE(model->nombreCompleto(), QStringLiteral("Elena Ruiz"));
+    QCOMPARE(model->nombreValue(), std::optional<QString>(QStringLiteral("Elena")));
+    const QList<TimelineItem> &timeline = model->timeline();
+    QCOMPARE(kindsOf(timeline), (QStringList{"S", "S", "G"}));
+    QCOMPARE(timeline.at(0).body, QStringLiteral("Primera charla."));
+    QVERIFY(timeline.at(0).hasNote && !timeline.at(0).readyForReview);
+    QCOMPARE(timeline.at(1).body, QStringLiteral("Transcripción con tramos faltantes."));
+    QVERIFY(timeline.at(1).hasNote && timeline.at(1).readyForReview);
+    QVERIFY(timeline.at(2).placeholder);
+    QCOMPARE(timeline.at(2).body,
+             QStringLiteral("Escribe lo que ya sabes de Elena: motivo de consulta, antecedentes, acuerdos."));
+    QCOMPARE(timeline.at(2).dateLabel, QStringLiteral("Inicio"));
+    // One request per note, every one of them.
+    QCOMPARE(rig.count("GET", "/api/app/nota-clinica/"), 2);
+    QVERIFY(!model->showBones());
+    QVERIFY(spinUntil([&] { return notified.count() > 0; }));
+}
+
+void TestPatientDetailViewModel::aFailedNoteCountsAsNone()
+{
+    PatientRecordRig rig;
+    const QString id = rig.newPatient();
+    const QString a = rig.addSession(id, 1, 30).id;
+    const QString b = rig.addSession(id, 2, 20).id;
+    const QString c = rig.addSession(id, 3, 10).id;
+    for (const QString &s : {a, b, c})
+        rig.addNote(s, 4);
+    rig.faults().status(QByteArray("/api/app/nota-clinica/") + b.toUtf8(), 500);
+    auto *model = rig.model(id);
+    runSync(model->load());
+    QVERIFY(!model->hasError());
+    QCOMPARE(model->timeline().size(), 4);
+    QVERIFY(model->timeline().at(0).hasNote);
+    QVERIFY(!model->timeline().at(1).hasNote);
+    QVERIFY(model->timeline().at(2).hasNote);
+}
+
+void TestPatientDetailViewModel::aFailedPatientRequestsNothingMore()
+{
+    PatientRecordRig rig;
+    const QString id = rig.newPatient();
+    rig.server().clearRequests();
+    rig.faults().status(QByteArray("/api/app/pacientes/") + id.toUtf8(), 500);
+    auto *model = rig.model(id);
+    runSync(model->load());
+    QVERIFY(model->hasError());
+    QVERIFY(model->timeline().isEmpty());
+    QVERIFY(model->nombreCompleto().isEmpty());
+    QCOMPARE(rig.count("GET", "/api/app/sesiones"), 0);
+    QCOMPARE(rig.count("GET", "/api/app/plantillas-nota"), 0);
+    QCOMPARE(rig.count("GET", "/api/app/marcos-terapeuticos"), 0);
+    QCOMPARE(rig.count("GET", "/api/app/respuesta-formulario-admision"), 0);
+    // The next load that works clears the error.
+    runSync(model->load());
+    QVERIFY(!model->hasError());
+    QVERIFY(!model->nombreCompleto().isEmpty());
+}
+
+void TestPatientDetailViewModel::aFailedTemplateListSkipsFrameworks()
+{
+    PatientRecordRig rig;
+    const QString id = rig.newPatient();
+    rig.server().clearRequests();
+    rig.faults().status("/api/app/plantillas-nota", 500);
+    auto *model = rig.model(id);
+    runSync(model->load());
+    QVERIFY(!model->hasError());
+    QCOMPARE(rig.count("GET", "/api/app/plantillas-nota"), 1);
+    QCOMPARE(rig.count("GET", "/api/app/marcos-terapeuticos"), 0);
+    QCOMPARE(model->plantillas().predeterminada(), QStringLiteral("Soap"));
+    QCOMPARE(model->marcos().predeterminado(), QStringLiteral("Integrativo"));
+    // The intake answers are still asked for.
+    QCOMPARE(rig.count("GET", "/api/app/respuesta-formulario-admision/by-paciente/"), 1);
+}
+
+void TestPatientDetailViewModel::pendingSessionsGoInFrontInReverseQueueOrder()
+{
+    PatientRecordRig rig;
+    const QString id = rig.newPatient();
+    const QString listed = rig.addSession(id, 1, 5).id;
+    rig.uploads.queue = {pendingUpload(QStringLiteral("q1"), id, PendingUploadStatus::enCola),
+                         pendingUpload(QStringLiteral("otro"), QStringLiteral("someone-else"), PendingUploadStatus::enCola),
+                         pendingUpload(listed, id, PendingUploadStatus::subiendo),
+                         pendingUpload(QStringLiteral("q2"), id, PendingUploadStatus::error)};
+    auto *model = rig.model(id);
+    runSync(model->load());
+    const QList<TimelineItem> &timeline = model->timeline();
+    QCOMPARE(timeline.size(), 4);
+    QCOMPARE(timeline.at(0).sesionId, std::optional<QString>(QStringLiteral("q2")));
+    QCOMPARE(timeline.at(1).sesionId, std::optional<QString>(QStringLiteral("q1")));
+    QCOMPARE(timeline.at(1).dateLabel, QStringLiteral("Hoy"));
+    QCOMPARE(timeline.at(1).uploadLabel, std::optional<QString>(QStringLiteral("En cola")));
+    QCOMPARE(timeline.at(0).uploadLabel, std::optional<QString>(QStringLiteral("Error al procesar")));
+    // The listed session shows its upload, not its transcript state.
+    QCOMPARE(timeline.at(2).sesionId, std::optional<QString>(listed));
+    QCOMPARE(timeline.at(2).body, QStringLiteral("Procesando audio (1 de 3 tramos)…"));
+}
+
+void TestPatientDetailViewModel::uploadOverlayAcrossTheSixStatesAndAfterTheQueueDropsIt_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("body");
+    QTest::newRow("enCola") << 0 << "En cola" << "Audio en cola (2 de 5 tramos).";
+    QTest::newRow("subiendo") << 1 << "Procesando audio" << "Procesando audio (2 de 5 tramos)…";
+    QTest::newRow("finalizando") << 2 << "Finalizando" << "Finalizando procesamiento (2 de 5 tramos)…";
+    QTest::newRow("sinConexion") << 3 << "Sin conexión" << "Procesamiento en pausa sin conexión (2 de 5 tramos).";
+    QTest::newRow("error") << 4 << "Error al procesar" << "Error al procesar audio (2 de 5 tramos).";
+    QTest::newRow("listo") << 5 << "Listo" << "Audio listo (2 de 5 tramos).";
+}
+
+void TestPatientDetailViewModel::uploadOverlayAcrossTheSixStatesAndAfterTheQueueDropsIt()
+{
+    QFETCH(int, status);
+    QFETCH(QString, label);
+    QFETCH(QString, body);
+    PatientRecordRig rig;
+    const QString id = rig.newPatient();
+    const QString sesion = rig.addSession(id, 1, 5, QStringLiteral("Resumen.")).id;
+    auto *model = rig.model(id);
+    runSync(model->load());
+    QCOMPARE(model->timeline().at(0).uploading, false);
+    rig.uploads.set({pendingUpload(sesion, id, PendingUploadStatus(status), 2, 5)});
+    QCOMPARE(model->timeline().at(0).uploading, true);
+    QCOMPARE(model->timeline().at(0).uploadLabel, std::optional<QString>(label));
+    QCOMPARE(model->timeline().at(0).body, body);
+    // The general-note row is left alone.
+    QCOMPARE(model->timeline().at(1).uploading, false);
+    rig.uploads.set({});
+    QCOMPARE(model->timeline().at(0).uploading, false);
+    QCOMPARE(model->timeline().at(0).uploadLabel, std::nullopt);
+    // The last upload text stays until the next load.
+    QCOMPARE(model->timeline().at(0).body, body);
+}
+
+void TestPatientDetailViewModel::desktopTimelinePerFilter()
+{
+    PatientRecordRig rig;
+    const QString id = rig.newPatient();
+    const QString a = rig.addSession(id, 1, 72, QString(), {QStringLiteral("Uno"), QStringLiteral("  "), QStringLiteral("Dos")}).id;
+    rig.addSession(id, 2, 48);
+    rig.addSession(id, 3, 24, QString(), {QStringLiteral("Tres")});
+    rig.addNote(a, 4);
+    rig.addIntake(id);
+    auto *model = rig.model(id);
+    runSync(model->load());
+    const struct {
+        TimelineFiltro filtro;
+        QStringList kinds;
+    } cases[] = {
+        {TimelineFiltro::todo, {"S", "M", "M", "S", "S", "M", "G", "A"}},
+        {TimelineFiltro::hitos, {"M", "M", "M"}},
+        // The general note is not written: only the session with a note.
+        {TimelineFiltro::notas, {"S"}},
+    };
+    for (const auto &c : cases) {
+        model->setTimelineFiltro(c.filtro);
+        QCOMPARE(kindsOf(model->desktopTimeline()), c.kinds);
+    }
+    model->setTimelineFiltro(TimelineFiltro::hitos);
+    const QList<TimelineItem> hitos = model->desktopTimeline();
+    QCOMPARE(hitos.at(0).title, QStringLiteral("Uno"));
+    QCOMPARE(hitos.at(1).title, QStringLiteral("Dos"));
+    QCOMPARE(hitos.at(0).sesionId, std::optional<QString>(a));
+    QCOMPARE(hitos.at(0).sessionNumber, std::optional<int>(1));
+    QVERIFY(hitos.at(0).body.isEmpty());
+    model->setTimelineFiltro(TimelineFiltro::todo);
+    const TimelineItem admision = model->desktopTimeline().last();
+    QCOMPARE(admision.title, QStringLiteral("Admisión"));
+    QCOMPARE(admision.body, QStringLiteral("Duermo poco."));
+}
+
+void TestPatientDetailViewModel::timelineFechaLabel()
+{
+    PatientRecordRig rig;
+    const core::CivilDateTime now = ClinicTime::now();
+    TimelineItem item;
+    item.dateLabel = QStringLiteral("Sesión");
+    QCOMPARE(PatientDetailViewModel::timelineFechaLabel(item), QStringLiteral("Sesión"));
+    item.date = core::CivilDateTime(now.date(), 9, 5);
+    QCOMPARE(PatientDetailViewModel::timelineFechaLabel(item), QStringLiteral("Hoy · 09:05"));
+    item.date = core::CivilDateTime(now.date().addDays(-3), 9, 5);
+    QCOMPARE(PatientDetailViewModel::timelineFechaLabel(item), dayMonth(now.date().addDays(-3)));
+}
+
+void TestPatientDetailViewModel::initialSectionIsClamped_data()
+{
+    QTest::addColumn<int>("initial");
+    QTest::addColumn<int>("seccion");
+    QTest::newRow("-1") << -1 << 0;
+    QTest::newRow("1") << 1 << 1;
+    QTest::newRow("5") << 5 << 2;
+    QTest::newRow("7") << 7 << 2;
+}
+
+void TestPatientDetailViewModel::initialSectionIsClamped()
+{
+    QFETCH(int, initial);
+    QFETCH(int, seccion);
+    PatientRecordRig rig;
+    auto *model = rig.model(QStringLiteral("x"), initial);
+    QCOMPARE(model->seccion(), seccion);
+}
+
+void TestPatientDetailViewModel::persistBodies_data()
+{
+    QTest::addColumn<QString>("telefono");
+    QTest::addColumn<QString>("apellido");
+    QTest::addColumn<QString>("plantilla");
+    QTest::addColumn<QString>("marco");
+    QTest::addColumn<int>("enfoque");
+    QTest::addColumn<QString>("expected");
+    // enfoque -1: none.
+    QTest::newRow("style, no framework, blank phone")
+        << "   " << "" << "" << "" << -1
+        << R"({"nombre":"Elena","apellido":"","estiloNota":2,"limpiarPlantilla":true,"limpiarEnfoque":true})";
+    QTest::newRow("own template and framework")
+        << " 099 " << "Ruiz" << "p1" << "m1" << 3
+        << R"({"nombre":"Elena","apellido":"Ruiz","telefono":"099","plantillaNotaId":"p1","limpiarPlantilla":false,"marcoTerapeuticoId":"m1","limpiarEnfoque":false})";
+    QTest::newRow("standard approach")
+        << "" << "Ruiz" << "" << "" << 4
+        << R"({"nombre":"Elena","apellido":"Ruiz","estiloNota":2,"limpiarPlantilla":true,"enfoqueTerapeutico":4,"limpiarEnfoque":false})";
+}
+
+void TestPatientDetailViewModel::persistBodies()
+{
+    QFETCH(QString, telefono);
+    QFETCH(QString, apellido);
+    QFETCH(QString, plantilla);
+    QFETCH(QString, marco);
+    QFETCH(int, enfoque);
+    QFETCH(QString, expected);
+    PatientRecordRig rig;
+    auto *model = rig.model(QStringLiteral("x"));
+    model->selectEstilo(2);
+    if (!plantilla.isEmpty())
+        model->selectPlantilla(plantilla);
+    model->selectMarco(enfoque >= 0 ? std::optional<int>(enfoque) : std::nullopt,
+                       marco.isEmpty() ? std::nullopt : std::optional<QString>(marco));
+    model->setTelefono(telefono);
+    QJsonObject body = QJsonDocument::fromJson(
+                           QByteArray::fromStdString(PacientesApiService::updateBody(model->updateFor(QStringLiteral("Elena"), apellido)).dump()))
+                           .object();
+    // Not part of these cases.
+    body.remove(QStringLiteral("whatsAppRecordatoriosOptOut"));
+    QCOMPARE(body, QJsonDocument::fromJson(expected.toUtf8()).object());
+}
+
+void TestPatientDetailViewModel::saveSendsTheBodyAndAppliesTheAnswer()
+{
+    PatientRecordRig rig;
+    const QString id = rig.newPatient(QStringLiteral("Elena Ruiz"));
+    auto *model = rig.model(id);
+    runSync(model->load());
+    model->setNombreValue(QStringLiteral("  Elena María "));
+    model->setApellidoValue(QString());
+    model->setTelefono(QStringLiteral("   "));
+    model->setEmail(QStringLiteral(" elena@correo.uy "));
+    model->setPrecioTexto(QStringLiteral("2.500"));
+    runSync(model->save());
+    QVERIFY(!model->hasError());
+    const QJsonObject body = jsonOf(rig.lastBody("PUT", "/api/app/pacientes/"));
+    QCOMPARE(body.value(QStringLiteral("nombre")).toString(), QStringLiteral("Elena María"));
+    QVERIFY(body.contains(QStringLiteral("apellido")));
+    QCOMPARE(body.value(QStringLiteral("apellido")).toString(), QString());
+    QVERIFY(!body.contains(QStringLiteral("telefono")));
+    QCOMPARE(body.value(QStringLiteral("email")).toString(), QStringLiteral("elena@correo.uy"));
+    QCOMPARE(body.value(QStringLiteral("precioSesion")).toDouble(), 2500.0);
+    QCOMPARE(model->nombreCompleto(), QStringLiteral("Elena María"));
+    QCOMPARE(model->precioSesion(), std::optional<double>(2500.0));
+
+    // A name of blanks sends nothing.
+    const int puts = rig.count("PUT", "/api/app/pacientes/");
+    model->setNombreValue(QStringLiteral("   "));
+    runSync(model->save());
+    QCOMPARE(model->validationMessage(), QStringLiteral("El nombre no puede estar vacío."));
+    QCOMPARE(rig.count("PUT", "/api/app/pacientes/"), puts);
+}
+
+void TestPatientDetailViewModel::aFailedSaveKeepsTheEdits()
+{
+    PatientRecordRig rig;
+    const QString id = rig.newPatient(QStringLiteral("Elena Ruiz"));
+    auto *model = rig.model(id);
+    runSync(model->load());
+    model->setNombreValue(QStringLiteral("Elenita"));
+    model->setEmail(QStringLiteral("e@correo.uy"));
+    rig.faults().status(QByteArray("/api/app/pacientes/") + id.toUtf8(), 500);
+    runSync(model->save());
+    QVERIFY(model->hasError());
+    QVERIFY(!model->busy(PatientDetailViewModel::submitKey));
+    QCOMPARE(model->nombreValue(), std::optional<QString>(QStringLiteral("Elenita")));
+    QCOMPARE(model->email(), QStringLiteral("e@correo.uy"));
+    QCOMPARE(model->nombreCompleto(), QStringLiteral("Elena Ruiz"));
+}
+
+void TestPatientDetailViewModel::priceField_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("sent");
+    QTest::addColumn<double>("price");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("grouped thousands") << "2.500" << true << 2500.0 << "";
+    QTest::newRow("decimal comma") << "1.234,50" << true << 1234.5 << "";
+    QTest::newRow("letters") << "dos mil" << false << 0.0 << "Revisa el precio.";
+    QTest::newRow("two commas") << "1,2,3" << false << 0.0 << "Revisa el precio.";
+    QTest::newRow("empty sends no price") << "  " << true << -1.0 << "";
+}
+
+void TestPatientDetailViewModel::priceField()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, sent);
+    QFETCH(double, price);
+    QFETCH(QString, message);
+    PatientRecordRig rig;
+    const QString id = rig.newPatient(QStringLiteral("Elena Ruiz"));
+    auto *model = rig.model(id);
+    runSync(model->load());
+    const int puts = rig.count("PUT", "/api/app/pacientes/");
+    model->setPrecioTexto(typed);
+    runSync(model->save());
+    QCOMPARE(model->validationMessage(), message);
+    QCOMPARE(rig.count("PUT", "/api/app/pacientes/"), puts + (sent ? 1 : 0));
+    if (sent) {
+        const QJsonObject body = jsonOf(rig.lastBody("PUT", "/api/app/pacientes/"));
+        if (price < 0)
+            QVERIFY(!body.contains(QStringLiteral("precioSesion")));
+        else
+            QCOMPARE(body.value(QStringLiteral("precioSesion")).toDouble(), price);
+    }
+    // How the field starts, in the same notation.
+    QCOMPARE(PatientDetailViewModel::precioTexto(2000.0), QStringLiteral("2.000"));
+    QCOMPARE(PatientDetailViewModel::precioTexto(2000.25), QStringLiteral("2.000,25"));
+    QCOMPARE(PatientDetailViewModel::precioTexto(std::nullopt), QString());
+}
+
+void TestPatientDetailViewModel::aTemplateChosenOnlyForThisSessionSendsNothing()
+{
+    PatientRecordRig rig;
+    const QString id = rig.newPatient(QStringLiteral("Elena Ruiz"));
+    auto *model = rig.model(id);
+    runSync(model->load());
+    const int puts = rig.count("PUT", "/api/app/pacientes/");
+    const int estilo = model->estiloNota();
+    runSync(model->aplicarPlantilla(3, std::nullopt, false));
+    QCOMPARE(model->estiloNota(), estilo);
+    QCOMPARE(rig.count("PUT", "/api/app/pacientes/"), puts);
+    // With "siempre" the choice is saved at once.
+    runSync(model->aplicarPlantilla(3, std::nullopt, true));
+    QCOMPARE(rig.count("PUT", "/api/app/pacientes/"), puts + 1);
+    QCOMPARE(jsonOf(rig.lastBody("PUT", "/api/app/pacientes/")).value(QStringLiteral("estiloNota")).toInt(), 3);
+    // A chosen framework waits for the next save.
+    model->selectMarco(5, std::nullopt);
+    QCOMPARE(rig.count("PUT", "/api/app/pacientes/"), puts + 1);
+}
+
+void TestPatientDetailViewModel::consentGate()
+{
+    PatientRecordRig rig;
+    QStringList opened;
+    QVariantList openedArguments;
+    rig.app.pages = [&](const QString &path, const QVariant &arguments) -> QWidget * {
+        opened.append(path);
+        openedArguments.append(arguments);
+        return nullptr;
+    };
+    const QString id = rig.newPatient(QStringLiteral("Elena Ruiz"));
+    DevPaciente stored = *rig.server().store().pacienteById(id);
+    stored.consentimientoNotas = false;
+    stored.consentimientoNotasEnMs.reset();
+    rig.server().store().updatePaciente(stored);
+    const QString patientPath = QStringLiteral("/api/app/pacientes/") + id;
+
+    auto *model = rig.model(id);
+    runSync(model->load());
+    QVERIFY(!model->consentimientoNotas());
+
+    // Cancelled: no request, no recording.
+    rig.consentAnswer = false;
+    int puts = rig.count("PUT", patientPath.toUtf8());
+    runSync(model->startSession());
+    QCOMPARE(rig.consentRequests.size(), 1);
+    QCOMPARE(rig.consentRequests.first().title, QStringLiteral("Consentimiento pendiente"));
+    QVERIFY(!rig.consentRequests.first().barrierDismissible);
+    QCOMPARE(rig.count("PUT", patientPath.toUtf8()), puts);
+    QVERIFY(!opened.contains(QStringLiteral("/session-recording-view")));
+
+    // Confirmed but the consent is not recorded: told so, nothing starts.
+    rig.consentAnswer = true;
+    rig.faults().status(patientPath.toUtf8(), 500);
+    runSync(model->startSession());
+    QCOMPARE(rig.snackbars, QStringList{QStringLiteral("No se pudo registrar el consentimiento. Intentá de nuevo.")});
+    QVERIFY(!model->consentimientoNotas());
+    QVERIFY(!opened.contains(QStringLiteral("/session-recording-view")));
+
+    // Confirmed: the consent is recorded, then the recording opens with today's reservation.
+    const QDateTime laterToday = QDateTime::fromMSecsSinceEpoch(rig.app.backend.time.nowUtcMs(), Qt::UTC).addSecs(600);
+    model->applyAgenda({reservation(id, laterToday)});
+    const std::optional<models::ReservationDto> hoy = model->reservaDeHoy();
+    puts = rig.count("PUT", patientPath.toUtf8());
+    auto started = start(model->startSession());
+    QVERIFY(spinUntil([&] { return opened.contains(QStringLiteral("/session-recording-view")); }));
+    QCOMPARE(rig.count("PUT", patientPath.toUtf8()), puts + 1);
+    QVERIFY(jsonOf(rig.lastBody("PUT", patientPath.toUtf8())).value(QStringLiteral("consentimientoNotas")).toBool());
+    QVERIFY(model->consentimientoNotas());
+    const auto arguments = openedArguments.last().value<SessionRecordingViewArguments>();
+    QCOMPARE(arguments.pacienteId(), std::optional<QString>(id));
+    QCOMPARE(arguments.pacienteNombre(), std::optional<QString>(QStringLiteral("Elena Ruiz")));
+    QVERIFY(hoy.has_value());
+    QCOMPARE(arguments.reservation(), hoy);
+    rig.app.navigation->back();
+    QVERIFY(spinUntil([&] { return started->done; }));
+
+    // Consent recorded: the gate no longer asks.
+    const qsizetype asked = rig.consentRequests.size();
+    auto again = start(model->startSession());
+    QVERIFY(spinUntil([&] { return opened.count(QStringLiteral("/session-recording-view")) == 2; }));
+    QCOMPARE(rig.consentRequests.size(), asked);
+    rig.app.navigation->back();
+    QVERIFY(spinUntil([&] { return again->done; }));
+}
+
+void TestPatientDetailViewModel::labels()
+{
+    PatientRecordRig rig;
+    const QString id = rig.newPatient(QStringLiteral("Elena Ruiz"));
+    DevPaciente stored = *rig.server().store().pacienteById(id);
+    stored.duracionSesionMinutos = 50;
+    stored.precioSesion = 12500;
+    stored.modalidadHabitual = 1;
+    stored.estiloNota = 1;
+    stored.plantillaNombre.reset();
+    stored.enfoqueTerapeutico = 2;
+    stored.consentimientoNotas = false;
+    rig.server().store().updatePaciente(stored);
+    auto *model = rig.model(id);
+    runSync(model->load());
+    QCOMPARE(model->sesionLabel(), QStringLiteral("50 min · $ 12.500 · online"));
+    QCOMPARE(model->notasConIaLabel(), QStringLiteral("DAP · marco Psicodinámico"));
+    QCOMPARE(model->consentimientoLabel(), QStringLiteral("Grabación y notas con Halvora · pendiente"));
+    QCOMPARE(model->iaResumen(), QStringLiteral("Responde con lo que hay en su ficha y te cita de dónde lo saca."));
+    QVERIFY(!model->hasRecap());
+    QVERIFY(model->ultimosEventos().isEmpty());
+
+    const struct {
+        double value;
+        const char *text;
+    } prices[] = {{12500, "12.500"}, {1234.5, "1.234,50"}, {0.25, "0,25"}, {1000000, "1.000.000"}, {999.999, "1.000,00"}};
+    for (const auto &p : prices)
+        QCOMPARE(PatientDetailViewModel::precio(p.value), QString::fromUtf8(p.text));
+
+    // Nothing to say: "—".
+    QCOMPARE(PatientDetailViewModel::sesionLabelFor(0, 0.0, std::nullopt), QStringLiteral("—"));
+    QCOMPARE(PatientDetailViewModel::sesionLabelFor(std::nullopt, std::nullopt, std::nullopt), QStringLiteral("—"));
+    QCOMPARE(PatientDetailViewModel::sesionLabelFor(std::nullopt, 1234.5, 0), QStringLiteral("$ 1.234,50 · presencial"));
+    stored.consentimientoNotas = true;
+    stored.consentimientoNotasEnMs.reset();
+    rig.server().store().updatePaciente(stored);
+    runSync(model->refresh());
+    QCOMPARE(model->consentimientoLabel(), QStringLiteral("Grabación y notas con Halvora · aceptado"));
+}
+
+void TestPatientDetailViewModel::intakeTexts()
+{
+    models::PreguntaAdmision::Fields q1;
+    q1.id = QStringLiteral("q1");
+    q1.pregunta = QStringLiteral("¿Motivo?");
+    models::PreguntaAdmision::Fields q2 = q1;
+    q2.id = QStringLiteral("q2");
+    models::PreguntaAdmision::Fields q3 = q1;
+    q3.id = QStringLiteral("q3");
+    models::PreguntaAdmision::Fields noId = q1;
+    noId.id.reset();
+    models::RespuestaPreguntaDto::Fields both;
+    both.preguntaId = QStringLiteral("q1");
+    both.texto = QStringLiteral("texto");
+    both.valores = {QStringLiteral("Sí"), QStringLiteral("A veces")};
+    models::RespuestaPreguntaDto::Fields blank;
+    blank.preguntaId = QStringLiteral("q2");
+    blank.texto = QStringLiteral("   ");
+    models::RespuestaFormularioDto::Fields f;
+    f.respuestas = {models::RespuestaPreguntaDto(both), models::RespuestaPreguntaDto(blank)};
+    f.reservationId = QStringLiteral("r1");
+    const models::RespuestaFormularioDto respuesta(f);
+    QCOMPARE(PatientDetailViewModel::formatRespuesta(respuesta, models::PreguntaAdmision(q1)), QStringLiteral("Sí, A veces"));
+    QCOMPARE(PatientDetailViewModel::formatRespuesta(respuesta, models::PreguntaAdmision(q2)), QStringLiteral("—"));
+    QCOMPARE(PatientDetailViewModel::formatRespuesta(respuesta, models::PreguntaAdmision(q3)), QStringLiteral("—"));
+    QCOMPARE(PatientDetailViewModel::formatRespuesta(respuesta, models::PreguntaAdmision(noId)), QStringLiteral("—"));
+    QCOMPARE(PatientDetailViewModel::admisionRespondidaLabel(respuesta), QStringLiteral("con su solicitud de turno"));
+    QCOMPARE(PatientDetailViewModel::preguntasLabel(1), QStringLiteral("1 pregunta"));
+    QCOMPARE(PatientDetailViewModel::preguntasLabel(0), QStringLiteral("0 preguntas"));
+}
+
+void TestPatientDetailViewModel::agenda()
+{
+    PatientRecordRig rig;
+    const QString id = rig.newPatient();
+    auto *model = rig.model(id);
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(rig.app.backend.time.nowUtcMs(), Qt::UTC);
+    const QDate today = ClinicTime::now().date();
+
+    // Ended against ongoing; two today (the earlier wins); someone else's is left out.
+    const models::ReservationDto ended = reservation(id, now.addSecs(-3 * 3600));
+    const models::ReservationDto ongoing = reservation(id, now.addSecs(-20 * 60));
+    const models::ReservationDto later = reservation(id, now.addSecs(30 * 60));
+    const models::ReservationDto other = reservation(QStringLiteral("otro"), now.addSecs(-10 * 60));
+    model->applyAgenda({later, ended, other, ongoing});
+    QCOMPARE(model->agendaPaciente().size(), 2);
+    QVERIFY(model->agendaCargada());
+    if (ClinicTime::wall(ongoing.startDate()).date() == today)
+        QCOMPARE(model->reservaDeHoy()->id(), ongoing.id());
+    QCOMPARE(model->sesionesFijasTitulo(), std::nullopt);
+    QVERIFY(model->sesionesFijasDetalle().startsWith(QStringLiteral("Próxima: ")));
+
+    // A series without weekday takes its first date's; a short localStart falls back to the clock.
+    const QDateTime week = now.addDays(7);
+    auto serie = [&](const QDateTime &start, std::optional<QString> localStart) {
+        models::ReservationDto::Fields f = reservation(id, start).fields();
+        f.seriesId = QStringLiteral("s1");
+        f.recurrenceCadence = models::RecurrenceCadence::everyTwoWeeks;
+        f.localStart = localStart;
+        f.modality = models::Modality::online;
+        return models::ReservationDto(f);
+    };
+    model->applyAgenda({serie(week, QStringLiteral("9:5")), serie(week.addDays(14), QStringLiteral("10:30:00"))});
+    const QDate first = ClinicTime::wall(week).date();
+    QCOMPARE(model->serieWeekday(), std::optional<int>(first.dayOfWeek()));
+    QCOMPARE(model->serieHora(), std::optional<QString>(clockTime(week)));
+    const char *const days[] = {"Lunes", "Martes", "Miércoles", "Jueves", "Viernes", "Sábado", "Domingo"};
+    QCOMPARE(*model->sesionesFijasTitulo(),
+             QString::fromUtf8(days[first.dayOfWeek() - 1]) + QLatin1Char(' ') + clockTime(week)
+                 + QStringLiteral(" · cada 2 semanas"));
+    QCOMPARE(model->sesionesFijasDetalle(), QStringLiteral("Hasta el ") + dayMonth(ClinicTime::wall(week.addDays(14)).date())
+                                                + QStringLiteral(" · 2 reservadas · online"));
+    model->applyAgenda({serie(week, QStringLiteral("10:30"))});
+    QVERIFY(model->sesionesFijasDetalle().contains(QStringLiteral(" · 1 reservada · ")));
+    QCOMPARE(model->serieHora(), std::optional<QString>(QStringLiteral("10:30")));
+    model->applyAgenda({});
+    QCOMPARE(model->sesionesFijasDetalle(), QStringLiteral("Reserva el mismo día y horario en tu agenda."));
+
+    // Loaded over the wire: a failure keeps what was held.
+    runSync(model->loadAgendaPaciente());
+    QVERIFY(model->agendaCargada());
+    rig.faults().status("/api/app/staff/agenda", 500);
+    auto *fresh = rig.model(id);
+    runSync(fresh->loadAgendaPaciente());
+    QVERIFY(!fresh->agendaCargada());
+    rig.faults().clear();
+}
+
+void TestPatientDetailViewModel::sesionesFijasPanelClosedWithoutSavingDoesNotReload()
+{
+    PatientRecordRig rig;
+    const QString id = rig.newPatient(QStringLiteral("Elena Ruiz"));
+    PatientDetailViewModel::Services services = rig.services();
+    std::optional<PatientDetailViewModel::SesionesFijasRequest> built;
+    services.buildSesionesFijas = [&](const PatientDetailViewModel::SesionesFijasRequest &request) -> QWidget * {
+        built = request;
+        return new QWidget;
+    };
+    std::optional<QVariant> answer = QVariant(false);
+    services.showSidePanel = [&answer](QWidget *panel) { return answerPanel(panel, answer); };
+    auto *model = new PatientDetailViewModel(id, 0, services, &rig.app.window);
+    runSync(model->load());
+    rig.server().clearRequests();
+    runSync(model->openSesionesFijas());
+    QVERIFY(built.has_value());
+    QCOMPARE(built->pacienteNombre, QStringLiteral("Elena Ruiz"));
+    QCOMPARE(rig.server().requests().size(), 0);
+    answer = QVariant(true);
+    runSync(model->openSesionesFijas());
+    QVERIFY(rig.server().requests().size() >= 1);
+    QVERIFY(model->agendaCargada());
+}
+
+QTEST_MAIN(TestPatientDetailViewModel)
+#include "test_patient_detail_viewmodel.moc"
