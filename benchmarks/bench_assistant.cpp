@@ -37,13 +37,19 @@ void BM_LastChunkOfStreamedAnswer(benchmark::State &state)
     const qsizetype chunk = answer.size() / 400;
     QWidget bubble;
     auto *layout = new QVBoxLayout(&bubble);
-    auto *rich = new ai::ChatRichText(answer.left(answer.size() - chunk), {});
+    // The answer as the view model holds it before the last chunk: source
+    // marks already taken out.
+    QString before = answer.left(answer.size() - chunk);
+    before.remove(AskAiViewModel::citas());
+    auto *rich = new ai::ChatRichText(before, {});
     layout->addWidget(rich);
     bubble.resize(680, 400);
     bubble.show();
+    layout->activate();
     for (auto _ : state) {
         state.PauseTiming();
-        rich->setAnswer(answer.left(answer.size() - chunk));
+        rich->setAnswer(before);
+        layout->activate();
         state.ResumeTiming();
         QString text = answer.left(answer.size() - chunk);
         text += QStringView(answer).mid(answer.size() - chunk); // the message update

@@ -14,9 +14,55 @@
 #include "ui/widgets/common/text_line.h"
 
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+
+// The conversation header's avatar: the patient's initials in the primary
+// colour on a primary-soft circle, a person icon without initials. Hidden
+// from assistive technology: the title beside it names the patient.
+class AskAiHeaderAvatar : public QWidget
+{
+public:
+    explicit AskAiHeaderAvatar(QWidget *parent) : QWidget(parent)
+    {
+        setFixedSize(40, 40);
+        setAccessibleName(QString());
+    }
+
+    void setInitials(const QString &initials)
+    {
+        if (initials == _initials && _set)
+            return;
+        _initials = initials;
+        _set = true;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const AppPalette &palette = AppPalette::current();
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(palette.color(PaletteRole::primarySoft));
+        painter.drawEllipse(QRectF(rect()));
+        painter.setPen(palette.color(PaletteRole::primary));
+        if (_initials.isEmpty()) {
+            painter.setFont(QFont(AppFonts::iconFamily(), 16));
+            painter.drawText(rect(), Qt::AlignCenter, QString(QChar(LucideIcons::user)));
+        } else {
+            painter.setFont(AppTextStyles::label().font());
+            painter.drawText(rect(), Qt::AlignCenter, _initials);
+        }
+    }
+
+private:
+    QString _initials;
+    bool _set = false;
+};
 
 namespace {
 
@@ -100,11 +146,8 @@ AskAiDesktop::AskAiDesktop(AskAiViewModel *model, QWidget *parent) : QWidget(par
     auto *headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(16, 12, 16, 12);
     headerRow->setSpacing(12);
-    _avatar = new TextLine(QString(), AppTextStyles::label(), PaletteRole::primary, header);
+    _avatar = new AskAiHeaderAvatar(header);
     _avatar->setObjectName(QStringLiteral("ask-ai-avatar"));
-    _avatar->setFixedSize(40, 40);
-    _avatar->setAlignment(Qt::AlignCenter);
-    _avatar->setStyleSheet(QStringLiteral("background:%1;border-radius:20px;").arg(css(PaletteRole::primarySoft)));
     headerRow->addWidget(_avatar);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
@@ -181,13 +224,7 @@ void AskAiDesktop::refresh()
     _historyList->setParams(p);
 
     const QString initials = _model->patientInitials();
-    if (initials.isEmpty()) {
-        _avatar->setFont(QFont(AppFonts::iconFamily(), 16));
-        _avatar->setText(QString(QChar(LucideIcons::user)));
-    } else {
-        _avatar->setFont(AppTextStyles::label().font());
-        _avatar->setText(initials);
-    }
+    _avatar->setInitials(initials);
     _title->setText(_model->title());
     _subtitle->setText(_model->subtitle());
     _subtitle->setVisible(!_model->subtitle().isEmpty());

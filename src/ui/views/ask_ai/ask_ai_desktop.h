@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class AskAiComposer;
+class AskAiHeaderAvatar;
 class AskAiCover;
 class AskAiMessageList;
 class AskAiViewModel;
@@ -40,7 +41,7 @@ private:
     QWidget *_history;
     ai::ChatHistoryDrawer *_historyList;
     QPushButton *_scope[2];
-    TextLine *_avatar;
+    AskAiHeaderAvatar *_avatar;
     TextLine *_title;
     TextLine *_subtitle;
     QPushButton *_verFicha;

@@ -1,6 +1,7 @@
 #include "ui/views/ask_ai/ask_ai_message_list.h"
 
 #include "core/async.h"
+#include "core/motion.h"
 #include "ui/theme/app_palette.h"
 #include "ui/theme/lucide_icons.h"
 #include "ui/theme/app_text_styles.h"
@@ -15,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPropertyAnimation>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -67,6 +69,8 @@ AskAiMessageList::AskAiMessageList(AskAiViewModel *model, bool desktop, QWidget 
     _column->setContentsMargins(desktop ? 20 : 16, desktop ? 20 : 12, desktop ? 20 : 16, desktop ? 20 : 12);
     _column->setSpacing(desktop ? 18 : 14);
     setContent(_body);
+    _tail = new QPropertyAnimation(verticalScrollBar(), "value", this);
+    _tail->setEasingCurve(QEasingCurve::OutCubic);
     refresh();
 }
 
@@ -113,8 +117,28 @@ void AskAiMessageList::refresh()
         _seenCount = count;
         _seenLength = length;
         ++_tailFollows;
-        QTimer::singleShot(0, this, [this] { verticalScrollBar()->setValue(verticalScrollBar()->maximum()); });
+        QTimer::singleShot(0, this, [this] { followTail(); });
     }
+}
+
+void AskAiMessageList::followTail()
+{
+    // After the frame the new rows are laid out: slide to the end in 200 ms
+    // (at once without animations). A chunk arriving mid-slide retargets it.
+    QScrollBar *bar = verticalScrollBar();
+    const int duration = core::Motion::duration(200);
+    if (duration <= 0) {
+        _tail->stop();
+        bar->setValue(bar->maximum());
+        return;
+    }
+    if (bar->value() == bar->maximum())
+        return;
+    _tail->stop();
+    _tail->setDuration(duration);
+    _tail->setStartValue(bar->value());
+    _tail->setEndValue(bar->maximum());
+    _tail->start();
 }
 
 void AskAiMessageList::rebuild(const QList<ai::ChatMessage> &messages)

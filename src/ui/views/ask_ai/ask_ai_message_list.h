@@ -7,6 +7,7 @@
 #include "ui/widgets/common/app_scroll_area.h"
 
 class AskAiViewModel;
+class QPropertyAnimation;
 class QVBoxLayout;
 
 namespace ai {
@@ -36,6 +37,7 @@ private:
     QWidget *question(const ai::ChatMessage &message);
     QWidget *answer(const ai::ChatMessage &message, bool first);
     int contentWidth() const;
+    void followTail();
 
     AskAiViewModel *_model;
     bool _desktop;
@@ -47,4 +49,5 @@ private:
     qsizetype _seenLength = 0;
     int _tailFollows = 0;
     int _builtWidth = 0;
+    QPropertyAnimation *_tail = nullptr;
 };

@@ -14,9 +14,42 @@
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
 #include <QToolButton>
 
 namespace ai {
+
+namespace {
+
+// A history entry: a rounded row, on the primary-soft colour when it is the
+// conversation on screen.
+class HistoryRow : public TapSurface
+{
+public:
+    HistoryRow(bool selected, QWidget *parent) : TapSurface(WithoutAction::inert, parent), _selected(selected)
+    {
+        setAccessibleChecked(selected);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), 10, 10);
+        if (_selected)
+            painter.fillPath(shape, AppPalette::current().color(PaletteRole::primarySoft));
+        paintStateLayer(painter, shape, AppPalette::current().color(PaletteRole::text));
+        paintFocusRing(painter, shape);
+    }
+
+private:
+    bool _selected;
+};
+
+} // namespace
 
 QList<ChatHistoryGroup> chatHistoryOrSkeleton(const QList<ChatHistoryGroup> &groups, bool loading)
 {
@@ -148,15 +181,9 @@ void ChatHistoryDrawer::rebuildList()
         column->addWidget(label);
         for (const models::ConversacionResumenDto &chat : group.chats) {
             const bool active = _params.activeId && chat.id() == *_params.activeId;
-            auto *row = new TapSurface(TapSurface::WithoutAction::inert, body);
+            auto *row = new HistoryRow(active, body);
             row->setObjectName(QStringLiteral("ask-ai-chat-") + chat.id());
             row->setProperty("selected", active);
-            row->setAutoFillBackground(active);
-            if (active) {
-                QPalette p = row->palette();
-                p.setColor(QPalette::Window, AppPalette::current().color(PaletteRole::primarySoft));
-                row->setPalette(p);
-            }
             auto *rowColumn = new QVBoxLayout(row);
             rowColumn->setContentsMargins(active ? 9 : 12, 8, 12, 8);
             rowColumn->setSpacing(2);

@@ -7,6 +7,9 @@
 #include "ui/theme/lucide_icons.h"
 
 #include <QEvent>
+#include <QLabel>
+
+#include <algorithm>
 
 namespace ai {
 
@@ -97,47 +100,158 @@ QList<ChatRichText::Piece> ChatRichText::build(const QString &text)
 }
 
 ChatRichText::ChatRichText(const QString &text, QuoteAction onQuote, std::optional<AppTextStyle> style, QWidget *parent)
-    : QLabel(parent), _onQuote(std::move(onQuote)), _style(style.value_or(AppTextStyles::bodyMd()))
+    : QWidget(parent), _onQuote(std::move(onQuote)), _style(style.value_or(AppTextStyles::bodyMd()))
 {
     setObjectName(QStringLiteral("ask-ai-rich-text"));
-    setTextFormat(Qt::RichText);
-    setWordWrap(true);
     setFont(_style.font());
-    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
-    setOpenExternalLinks(false);
-    connect(this, &QLabel::linkActivated, this, [this](const QString &link) {
-        bool ok = false;
-        const qsizetype index = link.mid(6).toLongLong(&ok); // "quote:N"
-        if (!ok || index < 0 || index >= _pieces.size() || !_pieces.at(index).tappable() || !_onQuote)
-            return;
-        const Piece piece = _pieces.at(index);
-        _onQuote(*piece.session, piece.orders);
-    });
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    connect(this, &ChatRichText::linkActivated, this, &ChatRichText::activate);
     setAnswer(text);
+}
+
+QLabel *ChatRichText::makeLabel()
+{
+    auto *label = new QLabel(this);
+    label->setTextFormat(Qt::RichText);
+    label->setWordWrap(true);
+    label->setFont(_style.font());
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
+    label->setOpenExternalLinks(false);
+    connect(label, &QLabel::linkActivated, this, &ChatRichText::linkActivated);
+    return label;
+}
+
+void ChatRichText::activate(const QString &link)
+{
+    // "quote:<line>:<piece>"
+    const QStringList parts = link.split(QLatin1Char(':'));
+    if (parts.size() != 3 || parts.at(0) != QLatin1String("quote") || !_onQuote)
+        return;
+    bool lineOk = false;
+    bool pieceOk = false;
+    const qsizetype line = parts.at(1).toLongLong(&lineOk);
+    const qsizetype index = parts.at(2).toLongLong(&pieceOk);
+    if (!lineOk || !pieceOk || line < 0 || line >= _lines.size() || index < 0
+        || index >= _lines.at(line).pieces.size())
+        return;
+    const Piece piece = _lines.at(line).pieces.at(index);
+    if (!piece.tappable())
+        return;
+    _onQuote(*piece.session, piece.orders);
 }
 
 void ChatRichText::setAnswer(const QString &text)
 {
-    if (text == _answer && !_pieces.isEmpty())
+    if (text == _answer && !_lines.isEmpty())
         return;
     _answer = text;
-    _pieces = build(text);
-    render();
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    // Lines that did not change keep their label and its laid-out text.
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i < _lines.size() && _lines.at(i).text == lines.at(i))
+            continue;
+        if (i >= _lines.size()) {
+            _lines.append(Line{});
+            _lines.last().label = makeLabel();
+            _lines.last().label->show();
+        }
+        _lines[i].text = lines.at(i);
+        _lines[i].pieces = build(lines.at(i));
+        _lines[i].measuredWidth = -1;
+        renderLine(i);
+    }
+    while (_lines.size() > lines.size()) {
+        delete _lines.takeLast().label;
+    }
+    placeLines();
+    updateGeometry();
 }
 
-void ChatRichText::render()
+int ChatRichText::lineHeight(const Line &line, int width) const
 {
+    if (line.measuredWidth != width) {
+        line.measuredWidth = width;
+        line.measuredHeight = line.label->heightForWidth(width);
+    }
+    return line.measuredHeight;
+}
+
+int ChatRichText::heightForWidth(int width) const
+{
+    int height = 0;
+    for (const Line &line : _lines)
+        height += lineHeight(line, width);
+    return height;
+}
+
+QSize ChatRichText::sizeHint() const
+{
+    // As wide as the widest line would like; as high as the width it has
+    // needs (measuring at another width would measure every line again).
+    int wanted = 0;
+    for (const Line &line : _lines)
+        wanted = std::max(wanted, line.label->sizeHint().width());
+    return {wanted, heightForWidth(width() > 0 ? width() : wanted)};
+}
+
+QSize ChatRichText::minimumSizeHint() const
+{
+    return {0, 0};
+}
+
+void ChatRichText::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeLines();
+}
+
+void ChatRichText::placeLines()
+{
+    const int w = width();
+    int y = 0;
+    for (const Line &line : _lines) {
+        const int h = lineHeight(line, w);
+        const QRect target(0, y, w, h);
+        if (line.label->geometry() != target)
+            line.label->setGeometry(target);
+        y += h;
+    }
+}
+
+QList<ChatRichText::Piece> ChatRichText::pieces() const
+{
+    QList<Piece> all;
+    for (const Line &line : _lines)
+        all += line.pieces;
+    return all;
+}
+
+QString ChatRichText::html() const
+{
+    QStringList shown;
+    shown.reserve(_lines.size());
+    for (const Line &line : _lines)
+        shown.append(line.label->text());
+    return shown.join(QStringLiteral("<br>"));
+}
+
+void ChatRichText::renderLine(qsizetype index)
+{
+    const Line &line = _lines.at(index);
     const AppPalette &palette = AppPalette::current();
     const QString accent = palette.color(PaletteRole::ai).name();
     const QString textColor = palette.color(PaletteRole::text).name();
-    const auto escaped = [](const QString &t) {
-        return t.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
-    };
     QString html = QStringLiteral("<span style=\"color:%1\">").arg(textColor);
-    for (qsizetype i = 0; i < _pieces.size(); ++i) {
-        const Piece &p = _pieces.at(i);
+    // An empty line keeps the height of one, as a line break would.
+    if (line.pieces.isEmpty())
+        html += QStringLiteral("&nbsp;");
+    for (qsizetype i = 0; i < line.pieces.size(); ++i) {
+        const Piece &p = line.pieces.at(i);
         if (p.kind == Piece::Kind::plain) {
-            html += p.bold ? QStringLiteral("<b>") + escaped(p.text) + QStringLiteral("</b>") : escaped(p.text);
+            html += p.bold ? QStringLiteral("<b>") + p.text.toHtmlEscaped() + QStringLiteral("</b>")
+                           : p.text.toHtmlEscaped();
             continue;
         }
         const bool italic = p.kind == Piece::Kind::quote;
@@ -146,24 +260,31 @@ void ChatRichText::render()
                                   .arg(accent, underline ? QStringLiteral("underline") : QStringLiteral("none"),
                                        italic ? QStringLiteral("font-style:italic;") : QString());
         if (!p.tappable()) {
-            html += QStringLiteral("<span style=\"%1\">%2</span>").arg(style, escaped(p.text));
+            html += QStringLiteral("<span style=\"%1\">%2</span>").arg(style, p.text.toHtmlEscaped());
             continue;
         }
-        const QString href = QStringLiteral("quote:%1").arg(i);
-        html += QStringLiteral("<a href=\"%1\" style=\"%2\">%3</a>").arg(href, style, escaped(p.text));
+        const QString href = QStringLiteral("quote:%1:%2").arg(index).arg(i);
+        html += QStringLiteral("<a href=\"%1\" style=\"%2\">%3</a>").arg(href, style, p.text.toHtmlEscaped());
         html += QStringLiteral("&nbsp;<a href=\"%1\" style=\"color:%2;text-decoration:none;font-family:'%3';"
                                "font-size:14px\">%4</a>")
                     .arg(href, accent, AppFonts::iconFamily(), QString(QChar(LucideIcons::messageSquare)));
     }
     html += QStringLiteral("</span>");
-    setText(html);
+    line.label->setText(html);
 }
 
 bool ChatRichText::event(QEvent *event)
 {
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
-        render();
-    return QLabel::event(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange
+        || event->type() == QEvent::FontChange) {
+        for (qsizetype i = 0; i < _lines.size(); ++i) {
+            _lines[i].measuredWidth = -1;
+            renderLine(i);
+        }
+        placeLines();
+        updateGeometry();
+    }
+    return QWidget::event(event);
 }
 
 } // namespace ai

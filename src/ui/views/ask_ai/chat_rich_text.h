@@ -3,12 +3,14 @@
 #include "app_export.h"
 #include "ui/theme/app_text_style.h"
 
-#include <QLabel>
 #include <QList>
+#include <QWidget>
 #include <QRegularExpression>
 #include <QString>
 
 #include <functional>
+
+class QLabel;
 #include <optional>
 
 namespace ai {
@@ -19,7 +21,11 @@ namespace ai {
 // message icon behind it), calling `onQuote` with the session and the turns.
 // Session marks behind references are hidden; any other mark stays as
 // written. Every piece is escaped: an answer is never read as markup.
-class APP_EXPORT ChatRichText : public QLabel
+//
+// Each line of the answer is a label of its own: while an answer streams in,
+// a chunk re-renders and lays out its last line only, however long the answer
+// already is.
+class APP_EXPORT ChatRichText : public QWidget
 {
     Q_OBJECT
 
@@ -50,23 +56,50 @@ public:
 
     void setAnswer(const QString &text);
     const QString &answer() const { return _answer; }
-    const QList<Piece> &pieces() const { return _pieces; }
+    // Every line's pieces, in order.
+    QList<Piece> pieces() const;
+    // The markup shown, the lines joined by "<br>".
+    QString html() const;
 
     static Prepared prepare(const QString &text);
     static QList<Piece> build(const QString &text);
     static const QRegularExpression &verPattern();
     static const QRegularExpression &markerPattern();
 
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+signals:
+    // A link of the shown text: "quote:<line>:<piece>".
+    void linkActivated(const QString &link);
+
 protected:
     bool event(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void render();
+    // Each line remembers its height for the last width asked, so laying out
+    // a long answer measures only the lines that changed.
+    struct Line {
+        QString text;
+        QList<Piece> pieces;
+        QLabel *label = nullptr;
+        mutable int measuredWidth = -1;
+        mutable int measuredHeight = 0;
+    };
+
+    int lineHeight(const Line &line, int width) const;
+    void placeLines();
+    QLabel *makeLabel();
+    void renderLine(qsizetype index);
+    void activate(const QString &link);
 
     QString _answer;
     QuoteAction _onQuote;
     AppTextStyle _style;
-    QList<Piece> _pieces;
+    QList<Line> _lines;
 };
 
 } // namespace ai

@@ -48,8 +48,12 @@ void DesktopReorderableList::rebuild()
             existing->deleteLater();
         if (!item)
             continue;
-        item->setParent(this);
-        item->show();
+        // Re-parenting a widget hides it and sends it parent events: only
+        // new items are adopted.
+        if (item->parentWidget() != this)
+            item->setParent(this);
+        if (item->isHidden())
+            item->show();
         items.append(item);
         keys.append(key);
     }

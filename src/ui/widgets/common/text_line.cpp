@@ -165,12 +165,18 @@ void TextLine::setUpperCase(bool upperCase)
 
 void TextLine::setAlignment(Qt::Alignment alignment)
 {
+    if (alignment == _alignment)
+        return;
     _alignment = alignment;
     invalidate();
 }
 
 void TextLine::setRuns(QList<Run> runs)
 {
+    // Lists of cards set their runs on every update: equal runs keep the
+    // measured text.
+    if (runs == _runs)
+        return;
     _runs = std::move(runs);
     invalidate();
 }

@@ -28,6 +28,7 @@ public:
         QString text;
         AppTextStyle style;
         ThemeColor color;
+        bool operator==(const Run &) const = default;
     };
 
     explicit TextLine(QWidget *parent = nullptr);

@@ -7,6 +7,7 @@
 
 #include "support/assistant_rig.h"
 #include "support/geometry_check.h"
+#include "ui/theme/app_fonts.h"
 #include "ui/widgets/common/layout_host.h"
 #include "ui/widgets/common/text_controller.h"
 
@@ -52,6 +53,8 @@ class TestAskAiScreens : public QObject
     }
 
 private slots:
+    // The bundled faces before any icon is drawn, as start-up loads them.
+    void initTestCase() { AppFonts::loadAll(); }
     void init() { _rig = std::make_unique<AssistantRig>(); }
     void cleanup() { _rig.reset(); }
 

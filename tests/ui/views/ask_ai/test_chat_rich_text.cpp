@@ -1,5 +1,6 @@
 #include "ui/views/ask_ai/chat_rich_text.h"
 
+#include <QLabel>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -70,19 +71,51 @@ private slots:
         QList<QPair<QString, QList<qint64>>> quoted;
         ai::ChatRichText rich(QStringLiteral("<b>hola</b> **sí** (ver 12-14)") + kMark,
                               [&](const QString &id, const QList<qint64> &orders) { quoted.append({id, orders}); });
-        const QString html = rich.text();
+        const QString html = rich.html();
         QVERIFY(html.contains(QStringLiteral("&lt;b&gt;hola&lt;/b&gt;")));
         QVERIFY(html.contains(QStringLiteral("<b>sí</b>")));
         QCOMPARE(html.count(QStringLiteral("href=\"quote:")), 2);  // the reference and its icon
         QVERIFY(!html.contains(kId));
-        const QRegularExpressionMatch link = QRegularExpression(QStringLiteral("href=\"(quote:\\d+)\"")).match(html);
+        const QRegularExpressionMatch link = QRegularExpression(QStringLiteral("href=\"(quote:\\d+:\\d+)\"")).match(html);
         QVERIFY(link.hasMatch());
         emit rich.linkActivated(link.captured(1));
         QCOMPARE(quoted.size(), 1);
         QCOMPARE(quoted.first().first, kId);
         QCOMPARE(quoted.first().second, (QList<qint64>{12, 13, 14}));
-        emit rich.linkActivated(QStringLiteral("quote:0"));  // a plain piece: nothing
+        emit rich.linkActivated(QStringLiteral("quote:0:0"));  // a plain piece: nothing
+        emit rich.linkActivated(QStringLiteral("quote:7:1"));  // no such line
+        emit rich.linkActivated(QStringLiteral("quote:0"));
         QCOMPARE(quoted.size(), 1);
+    }
+
+    // A streamed answer: a chunk re-renders the line it lands in; the lines
+    // before it keep their label and text. A link on a later line calls the
+    // action with that line's session and turns.
+    void streamedLines()
+    {
+        QList<QList<qint64>> quoted;
+        ai::ChatRichText rich(QStringLiteral("Primera línea.\n\nSegunda (ver 3"),
+                              [&](const QString &, const QList<qint64> &orders) { quoted.append(orders); });
+        auto labels = rich.findChildren<QLabel *>();
+        QCOMPARE(labels.size(), 3);
+        const QString first = labels.at(0)->text();
+        QVERIFY(labels.at(1)->text().contains(QStringLiteral("&nbsp;")));  // a blank line keeps its height
+
+        rich.setAnswer(QStringLiteral("Primera línea.\n\nSegunda (ver 3-4)") + kMark + QStringLiteral("\nTercera"));
+        const auto after = rich.findChildren<QLabel *>();
+        QCOMPARE(after.size(), 4);
+        QCOMPARE(after.at(0), labels.at(0));
+        QCOMPARE(after.at(0)->text(), first);
+        QVERIFY(!rich.html().contains(kId));
+        const QRegularExpressionMatch link =
+            QRegularExpression(QStringLiteral("href=\"(quote:2:\\d+)\"")).match(after.at(2)->text());
+        QVERIFY(link.hasMatch());
+        emit after.at(2)->linkActivated(link.captured(1));
+        QCOMPARE(quoted, (QList<QList<qint64>>{{3, 4}}));
+
+        rich.setAnswer(QStringLiteral("Otra respuesta"));
+        QCOMPARE(rich.findChildren<QLabel *>().size(), 1);
+        QCOMPARE(rich.pieces().size(), 1);
     }
 };
 
