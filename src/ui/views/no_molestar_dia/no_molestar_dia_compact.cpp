@@ -27,7 +27,7 @@ QWidget *switchRow(const QString &label, bool value, std::function<void(bool)> o
     text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto *toggle = new AppSwitch(AppSwitch::Params{.value = value, .onChanged = std::move(onChanged), .label = label});
     toggle->setObjectName(key);
-    layout->addWidget(text);
+    layout->addWidget(text, 1, Qt::AlignVCenter);
     layout->addWidget(toggle);
     return row;
 }
