@@ -8,6 +8,8 @@
 #include "ui/views/booking_request/booking_request_view.h"
 #include "ui/views/dias_libres/dias_libres_view.h"
 #include "ui/views/disponibilidad/disponibilidad_view.h"
+#include "ui/views/no_molestar/no_molestar_view.h"
+#include "ui/views/no_molestar_dia/no_molestar_dia_view.h"
 #include "ui/views/editar_dia/editar_dia_view.h"
 #include "ui/views/chat/chat_view.h"
 #include "ui/views/chat_thread/chat_thread_view.h"
@@ -178,8 +180,12 @@ AppRouter::AppRouter()
     add<TurnoDetalleViewArguments>("TurnoDetalleView", P::standard,
                                    screen<TurnoDetalleViewArguments>([](const TurnoDetalleViewArguments &) { return new TurnoDetalleView; }));
     add<NotificacionesViewArguments>("NotificacionesView", P::standard);
-    add<NoMolestarViewArguments>("NoMolestarView", P::standard);
-    add<NoMolestarDiaViewArguments>("NoMolestarDiaView", P::standard);
+    add<NoMolestarViewArguments>(
+        "NoMolestarView", P::standard,
+        screen<NoMolestarViewArguments>([](const NoMolestarViewArguments &) { return new NoMolestarView; }));
+    add<NoMolestarDiaViewArguments>(
+        "NoMolestarDiaView", P::standard,
+        screen<NoMolestarDiaViewArguments>([](const NoMolestarDiaViewArguments &) { return new NoMolestarDiaView; }));
     add<ClientPendingIntakeViewArguments>("ClientPendingIntakeView", P::standard);
     add<RoleChooserViewArguments>("RoleChooserView", P::standard,
                     screen<RoleChooserViewArguments>([](const RoleChooserViewArguments &) { return new RoleChooserView; }));

@@ -148,7 +148,8 @@ private slots:
                                            Routes::formulariosAdmisionView, Routes::formularioAdmisionEditorView,
                                            Routes::disponibilidadView, Routes::diasLibresView, Routes::editarDiaView,
                                            Routes::bloqueosView, Routes::askAiView, Routes::sessionNoteView,
-                                           Routes::turnoManualView, Routes::bookingRequestView};
+                                           Routes::turnoManualView, Routes::bookingRequestView,
+                                           Routes::noMolestarView, Routes::noMolestarDiaView};
             if (route.argumentsRequired || built.contains(route.path))
                 continue;
             const auto page = open(router, route.path);

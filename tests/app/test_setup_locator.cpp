@@ -56,6 +56,7 @@ private slots:
                             "DesktopDialogService", "DesktopWindowService", "ImagePicker", "FilePicker", "Clipboard",
                             "NotaImagenesService", "DictadoHubService", "DictadoService", "ShareService", "ChatApiService",
                             "ChatStateService", "ChatRealtimeService", "ChatSessionService",
+                            "NotificationPreferencesService",
                         }));
         // Registering creates nothing.
         QVERIFY(core::locator().creationOrder().empty());

@@ -208,7 +208,8 @@ private slots:
                                            Routes::formularioAdmisionEditorView, Routes::disponibilidadView,
                                            Routes::diasLibresView, Routes::editarDiaView, Routes::bloqueosView,
                                            Routes::askAiView, Routes::sessionNoteView, Routes::turnoManualView,
-                                           Routes::bookingRequestView};
+                                           Routes::bookingRequestView, Routes::noMolestarView,
+                                           Routes::noMolestarDiaView};
             if (built.contains(path))
                 return new PlaceholderPage(path, arguments);
             return router.generate(path, arguments);
