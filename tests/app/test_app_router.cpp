@@ -147,7 +147,9 @@ private slots:
                                            Routes::marcosTerapeuticosView, Routes::marcoTerapeuticoEditorView,
                                            Routes::formulariosAdmisionView, Routes::formularioAdmisionEditorView,
                                            Routes::disponibilidadView, Routes::diasLibresView, Routes::editarDiaView,
-                                           Routes::bloqueosView, Routes::askAiView};
+                                           Routes::bloqueosView, Routes::askAiView,
+                                           Routes::moreView, Routes::generalSettingsView, Routes::idiomaView,
+                                           Routes::configuracionesView, Routes::invitarColegasView};
             if (route.argumentsRequired || built.contains(route.path))
                 continue;
             const auto page = open(router, route.path);

@@ -49,12 +49,13 @@ private slots:
                             "SesionesApiService", "ConsultasApiService", "platform::HubNegotiateClient", "NotasHubService",
                             "core::SnackbarService", "NotaGeneracionWatcherService", "BookingFlowService",
                             "SessionAudioStore", "AudioCaptureService", "TramoUploadQueueService",
-                            "FileSesionEmulatorService", "PrivacyLockService", "AccountSetupApiService",
+                            "FileSesionEmulatorService", "PrivacyLockService", "CuentaApiService", "AccountSetupApiService",
                             "PlantillasNotaApiService", "MarcosTerapeuticosApiService",
                             "platform::DatePicker", "FormulariosAdmisionService", "PostAuthRouter",
-                            "CrashReportingService", "ConnectivityService", "CurrentRouteService",
+                            "SuscripcionApiService", "CrashReportingService", "ConnectivityService", "CurrentRouteService",
                             "DesktopDialogService", "DesktopWindowService", "ImagePicker", "FilePicker", "Clipboard",
-                            "NotaImagenesService", "DictadoHubService", "DictadoService", "ShareService", "ChatApiService",
+                            "NotaImagenesService", "DictadoHubService", "DictadoService", "ShareService", "ColleagueInviteService",
+                            "CreditosApiService", "ChatApiService",
                             "ChatStateService", "ChatRealtimeService", "ChatSessionService",
                         }));
         // Registering creates nothing.
