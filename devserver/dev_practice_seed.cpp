@@ -66,6 +66,22 @@ void DevStore::seedPractice()
                                                          {"whatsAppReminderLeadHours", 24},
                                                          {"sessionDurationMinutes", 50}});
 
+    // Do-not-disturb on, on a week of her own: weekdays around the lunch
+    // break, the weekend silent.
+    {
+        nlohmann::ordered_json custom = nlohmann::ordered_json::array();
+        for (int day = 1; day <= 5; ++day)
+            custom.push_back({{"dayOfWeek", day},
+                              {"ranges", {{{"start", "09:00"}, {"end", "13:00"}}, {{"start", "15:00"}, {"end", "19:00"}}}}});
+        setNotificationPreferences(QString::fromLatin1(devdemo::therapistId),
+                                   nlohmann::ordered_json{{"disabledCategories", {256}},
+                                                          {"dndEnabled", true},
+                                                          {"dndMode", 1},
+                                                          {"dndAllowSessionReminder", true},
+                                                          {"dndAllowNewRequests", false},
+                                                          {"customSchedule", custom}});
+    }
+
     const SeedPatient people[] = {
         {"Martín", "Pereira", "+598 98 765 432", 0, true, 0, nullptr, nullptr, 1},
         {"Ana", "Sosa", "+598 99 214 873", 1, false, 1, nullptr, nullptr, 0},

@@ -7,6 +7,7 @@ void registerAllRoutes(DevServer &server)
 {
     registerTokenRoutes(server);
     registerAccountRoutes(server);
+    registerNotificationPreferencesRoutes(server);
     registerAccountSetupRoutes(server);
     registerPublicBookingRoutes(server);
     registerSessionRoutes(server);

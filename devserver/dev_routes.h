@@ -12,6 +12,7 @@ struct DevPaciente;
 // a line here and a line in registerAllRoutes().
 void registerTokenRoutes(DevServer &server);
 void registerAccountRoutes(DevServer &server);
+void registerNotificationPreferencesRoutes(DevServer &server);
 void registerAccountSetupRoutes(DevServer &server);
 void registerPublicBookingRoutes(DevServer &server);
 void registerNotesHub(DevServer &server);

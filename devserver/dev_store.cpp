@@ -25,6 +25,7 @@ void DevStore::reset()
     _blocks.clear();
     _bookingSettings.clear();
     _mpLinks.clear();
+    _notificationPreferences.clear();
     seedDemoData();
 }
 
@@ -398,6 +399,19 @@ nlohmann::ordered_json DevStore::bookingSettings(const QString &professionalId) 
 void DevStore::setBookingSettings(const QString &professionalId, const nlohmann::ordered_json &settings)
 {
     _bookingSettings.insert(professionalId, settings);
+}
+
+std::optional<nlohmann::ordered_json> DevStore::notificationPreferences(const QString &userId) const
+{
+    const auto it = _notificationPreferences.constFind(userId);
+    if (it == _notificationPreferences.cend())
+        return std::nullopt;
+    return *it;
+}
+
+void DevStore::setNotificationPreferences(const QString &userId, const nlohmann::ordered_json &preferences)
+{
+    _notificationPreferences.insert(userId, preferences);
 }
 
 nlohmann::ordered_json DevStore::mpLink(const QString &professionalId) const

@@ -325,6 +325,9 @@ public:
     void setBookingSettings(const QString &professionalId, const nlohmann::ordered_json &settings);
     // The Mercado Pago link of a professional (the reply object of "/api/mp/link").
     nlohmann::ordered_json mpLink(const QString &professionalId) const;
+    // A user's notification preferences as last sent, or none before any.
+    std::optional<nlohmann::ordered_json> notificationPreferences(const QString &userId) const;
+    void setNotificationPreferences(const QString &userId, const nlohmann::ordered_json &preferences);
     void setMpLink(const QString &professionalId, const nlohmann::ordered_json &link);
     // The professional record of an account, or none.
     std::optional<DevProfessional> professionalOfUser(const QString &userId) const;
@@ -349,6 +352,7 @@ private:
     QList<DevBlock> _blocks;
     QHash<QString, nlohmann::ordered_json> _bookingSettings;
     QHash<QString, nlohmann::ordered_json> _mpLinks;
+    QHash<QString, nlohmann::ordered_json> _notificationPreferences;
     std::function<qint64()> _nowUtcMs;
     std::function<void()> _seedListener;
 };

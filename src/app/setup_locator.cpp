@@ -7,6 +7,7 @@
 #include "firebase/rest_firebase_auth.h"
 #include "platform/browser_web_auth_session.h"
 #include "platform/url_launcher.h"
+#include "services/account/notification_preferences_service.h"
 #include "services/session/privacy_lock_service.h"
 #include "platform/chunked_secure_store.h"
 #include "platform/keychain_secure_store.h"
@@ -201,5 +202,7 @@ core::Task<> setupLocator()
                                        &core::locator().get<core::AppLifecycle>(), hubNegotiator());
     });
     locator.registerLazySingleton<ChatSessionService>([] { return new ChatSessionService; });
+    locator.registerLazySingleton<NotificationPreferencesService>(
+        [] { return new NotificationPreferencesService(core::locator().get<ApiService>()); });
     co_return;
 }
