@@ -33,6 +33,7 @@
 #include "ui/views/idioma/idioma_view.h"
 #include "ui/views/configuraciones/configuraciones_view.h"
 #include "ui/views/invitar_colegas/invitar_colegas_view.h"
+#include "ui/views/comunidad/comunidad_view.h"
 
 #include <QWidget>
 
@@ -201,7 +202,8 @@ AppRouter::AppRouter()
                                       return new NotaGeneralView(
                                           new NotaGeneralViewModel(a.pacienteId(), a.notaInicial()), a.nombrePaciente());
                                   }));
-    add<ComunidadViewArguments>("ComunidadView", P::fade);
+    add<ComunidadViewArguments>("ComunidadView", P::fade,
+                                screen<ComunidadViewArguments>([](const ComunidadViewArguments &) { return new ComunidadView; }));
     add<ClientSessionsViewArguments>("ClientSessionsView", P::standard);
     add<PendingUploadsViewArguments>("PendingUploadsView", P::standard,
                     screen<PendingUploadsViewArguments>([](const PendingUploadsViewArguments &) { return new PendingUploadsView; }));

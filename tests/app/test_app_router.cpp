@@ -149,7 +149,8 @@ private slots:
                                            Routes::disponibilidadView, Routes::diasLibresView, Routes::editarDiaView,
                                            Routes::bloqueosView, Routes::askAiView,
                                            Routes::moreView, Routes::generalSettingsView, Routes::idiomaView,
-                                           Routes::configuracionesView, Routes::invitarColegasView};
+                                           Routes::configuracionesView, Routes::invitarColegasView,
+                                           Routes::comunidadView};
             if (route.argumentsRequired || built.contains(route.path))
                 continue;
             const auto page = open(router, route.path);

@@ -208,7 +208,8 @@ private slots:
                                            Routes::diasLibresView, Routes::editarDiaView, Routes::bloqueosView,
                                            Routes::askAiView,
                                            Routes::moreView, Routes::generalSettingsView, Routes::idiomaView,
-                                           Routes::configuracionesView, Routes::invitarColegasView};
+                                           Routes::configuracionesView, Routes::invitarColegasView,
+                                           Routes::comunidadView};
             if (built.contains(path))
                 return new PlaceholderPage(path, arguments);
             return router.generate(path, arguments);

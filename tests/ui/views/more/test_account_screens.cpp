@@ -3,7 +3,15 @@
 #include "ui/views/configuraciones/configuraciones_desktop_layout.h"
 #include "ui/views/configuraciones/configuraciones_view.h"
 #include "ui/views/configuraciones/configuraciones_view_model.h"
+#include "ui/views/comunidad/comunidad_view.h"
+#include "ui/views/comunidad/comunidad_view_model.h"
+#include "ui/views/configuraciones/price_field.h"
 #include "ui/views/general_settings/general_settings_desktop_layout.h"
+#include "ui/views/invitar_colegas/invitar_colegas_desktop_layout.h"
+#include "ui/views/invitar_colegas/invitar_colegas_view.h"
+#include "ui/views/invitar_colegas/invitar_colegas_view_model.h"
+#include "ui/widgets/account/settings_select.h"
+#include "ui/widgets/account/settings_stepper.h"
 #include "ui/views/general_settings/general_settings_view.h"
 #include "ui/views/general_settings/general_settings_view_model.h"
 #include "ui/views/idioma/idioma_desktop_layout.h"
@@ -17,6 +25,7 @@
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/common/wrap_row.h"
 
+#include <QLineEdit>
 #include <QTest>
 
 using namespace testing_support;
@@ -47,6 +56,10 @@ void routeAccountPages(AccountRig &rig)
             return new IdiomaView;
         if (path == QLatin1String("/configuraciones-view"))
             return new ConfiguracionesView;
+        if (path == QLatin1String("/invitar-colegas-view"))
+            return new InvitarColegasView;
+        if (path == QLatin1String("/comunidad-view"))
+            return new ComunidadView;
         return nullptr;
     };
 }
@@ -58,6 +71,10 @@ class TestAccountScreens : public QObject
     Q_OBJECT
 
 private slots:
+    // Icons are drawn from the bundled font and cached per code point: load it
+    // before the first page draws one.
+    void initTestCase() { AppFonts::loadAll(); }
+
     void compactHubShowsTheLoadedAccountAndLeadsOn()
     {
         AccountRig rig;
@@ -78,6 +95,7 @@ private slots:
         QVERIFY(tap(view, "more-general"));
         QVERIFY(spinUntil([&] { return qobject_cast<GeneralSettingsView *>(rig.app.navigator->currentWidget()); }));
         auto *general = rig.app.navigator->currentWidget();
+        QVERIFY(spinUntil([&] { return general->findChild<TapSurface *>(QStringLiteral("general-marcos")); }));
         QVERIFY(tap(general, "general-marcos"));
         QVERIFY(spinUntil([&] { return rig.topPath() == QStringLiteral("page:/marcos-terapeuticos-view"); }));
     }
@@ -104,6 +122,38 @@ private slots:
         QVERIFY(!languages.findChild<QWidget *>(QStringLiteral("idioma-English"))->isEnabled());
     }
 
+    void desktopBookingSettingsOfferTheStoredValues()
+    {
+        AccountRig rig;
+        rig.server().store().setBookingSettings(QString::fromLatin1(devdemo::professionalId),
+                                                nlohmann::ordered_json{{"bookingWindowDays", 45},
+                                                                       {"maxFutureReservationsPerConsumer", 5},
+                                                                       {"sessionPrice", 2500.0}});
+        ConfiguracionesViewModel vm;
+        runSync(vm.load());
+        ConfiguracionesDesktopLayout page(&vm);
+        showScreen(&page, QSize(1280, 800));
+        auto *window = page.findChild<SettingsSelect *>(QStringLiteral("configuraciones-calendario"));
+        QCOMPARE(window->currentLabel(), QStringLiteral("45 días"));
+        QCOMPARE(window->options(), (QList<int>{7, 14, 30, 45, 60, 90}));
+        auto *stepper = page.findChild<SettingsStepper *>(QStringLiteral("configuraciones-max-reservas"));
+        QVERIFY(!stepper->plusButton()->hasAction());
+        QVERIFY(stepper->minusButton()->hasAction());
+        // The price field: the current price again saves nothing; text that is no price is put back.
+        auto *price = page.findChild<PriceField *>();
+        QCOMPARE(price->edit()->text(), QStringLiteral("2500"));
+        price->edit()->setText(QStringLiteral("2.500"));
+        price->commit();
+        price->edit()->setText(QString());
+        price->commit();
+        QCOMPARE(price->edit()->text(), QStringLiteral("2500"));
+        QCOMPARE(rig.count("PUT", "/api/app/staff/booking-settings"), 0);
+        price->edit()->setText(QStringLiteral("3.200"));
+        price->commit();
+        QVERIFY(spinUntil([&] { return !vm.saving() && vm.settings().sessionPrice() == 3200.0; }));
+        QCOMPARE(rig.count("PUT", "/api/app/staff/booking-settings"), 1);
+    }
+
     void desktopHubLinesAndGeometry_data() { addScreenRows(); }
     void desktopHubLinesAndGeometry()
     {
@@ -126,7 +176,8 @@ private slots:
     {
         QTest::addColumn<QString>("route");
         QTest::addColumn<bool>("dark");
-        for (const char *route : {"/more-view", "/general-settings-view", "/idioma-view", "/configuraciones-view"})
+        for (const char *route : {"/more-view", "/general-settings-view", "/idioma-view", "/configuraciones-view",
+                                  "/invitar-colegas-view", "/comunidad-view"})
             for (bool dark : {false, true})
                 QTest::newRow(qPrintable(QString::fromLatin1(route) + (dark ? "-dark" : "-light")))
                     << QString::fromLatin1(route) << dark;
@@ -152,7 +203,7 @@ private slots:
     {
         QTest::addColumn<QString>("screen");
         QTest::addColumn<bool>("dark");
-        for (const char *screen : {"general-settings", "idioma", "configuraciones"})
+        for (const char *screen : {"general-settings", "idioma", "configuraciones", "invitar-colegas", "comunidad"})
             for (bool dark : {false, true})
                 QTest::newRow(qPrintable(QString::fromLatin1(screen) + (dark ? "-dark" : "-light")))
                     << QString::fromLatin1(screen) << dark;
@@ -169,7 +220,14 @@ private slots:
         GeneralSettingsViewModel general;
         IdiomaViewModel idioma;
         ConfiguracionesViewModel configuraciones;
-        if (screen == QLatin1String("general-settings")) {
+        InvitarColegasViewModel invitar;
+        ComunidadViewModel comunidad;
+        if (screen == QLatin1String("invitar-colegas")) {
+            runSync(invitar.load());
+            page = std::make_unique<InvitarColegasDesktopLayout>(&invitar);
+        } else if (screen == QLatin1String("comunidad")) {
+            page.reset(ComunidadView::buildDesktop(&comunidad));
+        } else if (screen == QLatin1String("general-settings")) {
             page = std::make_unique<GeneralSettingsDesktopLayout>(&general);
         } else if (screen == QLatin1String("idioma")) {
             page = std::make_unique<IdiomaDesktopLayout>(&idioma);
