@@ -179,7 +179,10 @@ QWidget *featureCard(AppIcon icon, const QString &label, const QString &heading,
                              .backgroundColor = PaletteRole::surfaceMuted,
                              .borderColor = PaletteRole::surfaceMuted});
     box->setAccessibleName(QString());
-    return new AppCard({.child = column({head, title, body, box}, 10)});
+    auto *content = column({head, title, body, box}, 10);
+    // Cards of one grid row share its height: the spare height goes below.
+    static_cast<QVBoxLayout *>(content->layout())->addStretch(1);
+    return new AppCard({.child = content});
 }
 
 QList<QWidget *> features(bool desktop)
