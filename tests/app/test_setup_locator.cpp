@@ -56,7 +56,7 @@ private slots:
                             "DesktopDialogService", "DesktopWindowService", "ImagePicker", "FilePicker", "Clipboard",
                             "NotaImagenesService", "DictadoHubService", "DictadoService", "ShareService", "ColleagueInviteService",
                             "CreditosApiService", "ChatApiService",
-                            "ChatStateService", "ChatRealtimeService", "ChatSessionService",
+                            "ChatStateService", "ChatRealtimeService", "ChatSessionService", "NotificationPreferencesService",
                         }));
         // Registering creates nothing.
         QVERIFY(core::locator().creationOrder().empty());
