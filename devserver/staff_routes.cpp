@@ -496,6 +496,18 @@ DevReply updateSettings(const DevRequest &request, DevStore &store, const DevPro
         return badRequest(QStringLiteral("Faltan las configuraciones."));
     Json settings = store.bookingSettings(professional.id);
     for (auto it = request.json->begin(); it != request.json->end(); ++it) {
+        // A number, boolean or null where the record keeps one; anything
+        // else is refused the way the service refuses a malformed body.
+        const Json &value = it.value();
+        const bool scalar = value.is_number() || value.is_boolean() || value.is_null();
+        if (!scalar)
+            return badRequest(QStringLiteral("El valor de %1 no es válido.").arg(QString::fromStdString(it.key())));
+        const auto current = settings.find(it.key());
+        if (current != settings.end() && !current->is_null() && !value.is_null()
+            && current->is_boolean() != value.is_boolean())
+            return badRequest(QStringLiteral("El valor de %1 no es válido.").arg(QString::fromStdString(it.key())));
+    }
+    for (auto it = request.json->begin(); it != request.json->end(); ++it) {
         if (!settings.contains(it.key()) && !settings.empty())
             continue;
         settings[it.key()] = it.value();

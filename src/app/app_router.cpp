@@ -35,6 +35,12 @@
 #include "ui/views/turno_detalle/turno_detalle_view.h"
 #include "ui/views/turno_manual/turno_manual_view.h"
 #include "ui/widgets/common/placeholder_page.h"
+#include "ui/views/more/more_view.h"
+#include "ui/views/general_settings/general_settings_view.h"
+#include "ui/views/idioma/idioma_view.h"
+#include "ui/views/configuraciones/configuraciones_view.h"
+#include "ui/views/invitar_colegas/invitar_colegas_view.h"
+#include "ui/views/comunidad/comunidad_view.h"
 
 #include <QWidget>
 
@@ -136,9 +142,14 @@ AppRouter::AppRouter()
                              screen<AgendaViewArguments>([](const AgendaViewArguments &) { return new AgendaView; }));
     add<LoginViewArguments>("LoginView", P::standard,
                             screen<LoginViewArguments>([](const LoginViewArguments &) { return LoginView::createPage(); }));
-    add<MoreViewArguments>("MoreView", P::standard);
-    add<GeneralSettingsViewArguments>("GeneralSettingsView", P::standard);
-    add<IdiomaViewArguments>("IdiomaView", P::standard);
+    add<MoreViewArguments>("MoreView", P::standard,
+                           screen<MoreViewArguments>([](const MoreViewArguments &) { return new MoreView; }));
+    add<GeneralSettingsViewArguments>("GeneralSettingsView", P::standard,
+                                      screen<GeneralSettingsViewArguments>([](const GeneralSettingsViewArguments &) {
+                                          return new GeneralSettingsView;
+                                      }));
+    add<IdiomaViewArguments>("IdiomaView", P::standard,
+                             screen<IdiomaViewArguments>([](const IdiomaViewArguments &) { return new IdiomaView; }));
     add<PlantillasNotaViewArguments>("PlantillasNotaView", P::standard,
                     screen<PlantillasNotaViewArguments>([](const PlantillasNotaViewArguments &) { return new PlantillasNotaView; }));
     add<PlantillaNotaEditorViewArguments>("PlantillaNotaEditorView", P::standard,
@@ -151,7 +162,10 @@ AppRouter::AppRouter()
                     screen<MarcoTerapeuticoEditorViewArguments>([](const MarcoTerapeuticoEditorViewArguments &arguments) {
                         return new MarcoTerapeuticoEditorView(arguments.marcoId(), arguments.enfoqueEstandar());
                     }));
-    add<ConfiguracionesViewArguments>("ConfiguracionesView", P::standard);
+    add<ConfiguracionesViewArguments>("ConfiguracionesView", P::standard,
+                                      screen<ConfiguracionesViewArguments>([](const ConfiguracionesViewArguments &) {
+                                          return new ConfiguracionesView;
+                                      }));
     add<MercadoPagoViewArguments>("MercadoPagoView", P::standard);
     add<MiSuscripcionViewArguments>("MiSuscripcionView", P::standard);
     add<FormulariosAdmisionViewArguments>("FormulariosAdmisionView", P::standard,
@@ -211,11 +225,15 @@ AppRouter::AppRouter()
                                       return new NotaGeneralView(
                                           new NotaGeneralViewModel(a.pacienteId(), a.notaInicial()), a.nombrePaciente());
                                   }));
-    add<ComunidadViewArguments>("ComunidadView", P::fade);
+    add<ComunidadViewArguments>("ComunidadView", P::fade,
+                                screen<ComunidadViewArguments>([](const ComunidadViewArguments &) { return new ComunidadView; }));
     add<ClientSessionsViewArguments>("ClientSessionsView", P::standard);
     add<PendingUploadsViewArguments>("PendingUploadsView", P::standard,
                     screen<PendingUploadsViewArguments>([](const PendingUploadsViewArguments &) { return new PendingUploadsView; }));
-    add<InvitarColegasViewArguments>("InvitarColegasView", P::standard);
+    add<InvitarColegasViewArguments>("InvitarColegasView", P::standard,
+                                     screen<InvitarColegasViewArguments>([](const InvitarColegasViewArguments &) {
+                                         return new InvitarColegasView;
+                                     }));
 }
 
 QString AppRouter::pathForScreen(QStringView screenClass)

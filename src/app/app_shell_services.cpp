@@ -1,6 +1,7 @@
 #include "app/app_shell_services.h"
 
 #include "core/service_locator.h"
+#include "services/account/creditos_api_service.h"
 #include "services/chat/chat_state_service.h"
 
 #include "core/navigation_service.h"
@@ -57,8 +58,9 @@ core::Task<ShellProfile> AppShellServices::myProfile()
 
 core::Task<ShellCredits> AppShellServices::getMios()
 {
-    throw std::runtime_error("Los créditos todavía no están disponibles.");
-    co_return ShellCredits();
+    const models::MisCreditosDto creditos = co_await core::locator().get<CreditosApiService>().getMios();
+    ShellCredits shown{creditos.saldo(), creditos.consumidos(), creditos.totalCargado()};
+    co_return shown;
 }
 
 core::Task<> AppShellServices::startManualSession()

@@ -12,6 +12,10 @@
 #include "platform/chunked_secure_store.h"
 #include "platform/keychain_secure_store.h"
 #include "services/session/account_setup_api_service.h"
+#include "services/account/colleague_invite_service.h"
+#include "services/account/creditos_api_service.h"
+#include "services/account/cuenta_api_service.h"
+#include "services/account/suscripcion_api_service.h"
 #include "services/templates/marcos_terapeuticos_api_service.h"
 #include "services/templates/plantillas_nota_api_service.h"
 #include "services/session/api_service.h"
@@ -139,6 +143,8 @@ core::Task<> setupLocator()
     locator.registerLazySingleton<TramoUploadQueueService>([] { return TramoUploadQueueService::fromLocator(); });
     locator.registerLazySingleton<FileSesionEmulatorService>([] { return FileSesionEmulatorService::fromLocator(); });
     locator.registerLazySingleton<PrivacyLockService>([] { return new PrivacyLockService; });
+    locator.registerLazySingleton<CuentaApiService>(
+        [] { return new CuentaApiService(core::locator().get<ApiService>()); });
     locator.registerLazySingleton<AccountSetupApiService>(
         [] { return new AccountSetupApiService(core::locator().get<ApiService>()); });
     locator.registerLazySingleton<PlantillasNotaApiService>(
@@ -149,6 +155,7 @@ core::Task<> setupLocator()
     locator.registerLazySingleton<FormulariosAdmisionService>(
         [] { return new FormulariosAdmisionService(core::locator().get<ApiService>()); });
     locator.registerLazySingleton<PostAuthRouter>([] { return new PostAuthRouter; });
+    locator.registerLazySingleton<SuscripcionApiService>([] { return new SuscripcionApiService; });
     locator.registerLazySingleton<CrashReportingService>([] { return new CrashReportingService; });
     locator.registerLazySingleton<ConnectivityService>([] { return new ConnectivityService; });
     locator.registerLazySingleton<CurrentRouteService>([] { return new CurrentRouteService; });
@@ -171,6 +178,13 @@ core::Task<> setupLocator()
                                   AudioCaptureService::crashReportingSink());
     });
     locator.registerLazySingleton<ShareService>([] { return new DesktopShareService; });
+    locator.registerLazySingleton<ColleagueInviteService>([] {
+        return new ColleagueInviteService(
+            [](QString text) { return core::locator().get<ShareService>().shareText(text, QString()); },
+            [](QString text) { core::locator().get<Clipboard>().setText(text); });
+    });
+    locator.registerLazySingleton<CreditosApiService>(
+        [] { return new CreditosApiService(core::locator().get<ApiService>()); });
     locator.registerLazySingleton<ChatApiService>([] {
         return new ChatApiService(core::locator().get<ApiService>(),
                                   [] { return core::locator().get<AuthService>().userId(); });

@@ -149,7 +149,10 @@ private slots:
                                            Routes::disponibilidadView, Routes::diasLibresView, Routes::editarDiaView,
                                            Routes::bloqueosView, Routes::askAiView, Routes::sessionNoteView,
                                            Routes::turnoManualView, Routes::bookingRequestView,
-                                           Routes::noMolestarView, Routes::noMolestarDiaView};
+                                           Routes::noMolestarView, Routes::noMolestarDiaView, Routes::moreView,
+                                           Routes::generalSettingsView, Routes::idiomaView,
+                                           Routes::configuracionesView, Routes::invitarColegasView,
+                                           Routes::comunidadView};
             if (route.argumentsRequired || built.contains(route.path))
                 continue;
             const auto page = open(router, route.path);

@@ -50,7 +50,8 @@ private slots:
         QVERIFY(!shell.isPatientSession());
         QCOMPARE(runSync(shell.myProfile()).name, std::optional<QString>(QStringLiteral("Lucía")));
         QCOMPARE(shell.unreadChatCount(), 0);
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, runSync(shell.getMios()));
+        // Without the credits client in the locator the balance fails; the shell shows its error.
+        QVERIFY_THROWS_EXCEPTION(std::exception, runSync(shell.getMios()));
 
         runSync(app.auth->logout());
         QCOMPARE(shell.pendingRequestsCount(), 0);

@@ -49,14 +49,14 @@ private slots:
                             "SesionesApiService", "ConsultasApiService", "platform::HubNegotiateClient", "NotasHubService",
                             "core::SnackbarService", "NotaGeneracionWatcherService", "BookingFlowService",
                             "SessionAudioStore", "AudioCaptureService", "TramoUploadQueueService",
-                            "FileSesionEmulatorService", "PrivacyLockService", "AccountSetupApiService",
+                            "FileSesionEmulatorService", "PrivacyLockService", "CuentaApiService", "AccountSetupApiService",
                             "PlantillasNotaApiService", "MarcosTerapeuticosApiService",
                             "platform::DatePicker", "FormulariosAdmisionService", "PostAuthRouter",
-                            "CrashReportingService", "ConnectivityService", "CurrentRouteService",
+                            "SuscripcionApiService", "CrashReportingService", "ConnectivityService", "CurrentRouteService",
                             "DesktopDialogService", "DesktopWindowService", "ImagePicker", "FilePicker", "Clipboard",
-                            "NotaImagenesService", "DictadoHubService", "DictadoService", "ShareService", "ChatApiService",
-                            "ChatStateService", "ChatRealtimeService", "ChatSessionService",
-                            "NotificationPreferencesService",
+                            "NotaImagenesService", "DictadoHubService", "DictadoService", "ShareService", "ColleagueInviteService",
+                            "CreditosApiService", "ChatApiService",
+                            "ChatStateService", "ChatRealtimeService", "ChatSessionService", "NotificationPreferencesService",
                         }));
         // Registering creates nothing.
         QVERIFY(core::locator().creationOrder().empty());

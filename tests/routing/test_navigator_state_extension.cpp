@@ -209,7 +209,9 @@ private slots:
                                            Routes::diasLibresView, Routes::editarDiaView, Routes::bloqueosView,
                                            Routes::askAiView, Routes::sessionNoteView, Routes::turnoManualView,
                                            Routes::bookingRequestView, Routes::noMolestarView,
-                                           Routes::noMolestarDiaView};
+                                           Routes::noMolestarDiaView, Routes::moreView, Routes::generalSettingsView,
+                                           Routes::idiomaView, Routes::configuracionesView,
+                                           Routes::invitarColegasView, Routes::comunidadView};
             if (built.contains(path))
                 return new PlaceholderPage(path, arguments);
             return router.generate(path, arguments);

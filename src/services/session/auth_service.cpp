@@ -9,6 +9,7 @@
 #include "core/http_interceptor.h"
 #include "core/navigation_service.h"
 #include "core/service_locator.h"
+#include "services/account/cuenta_api_service.h"
 #include "core/with_timeout.h"
 #include "firebase/firebase_app.h"
 #include "firebase/firebase_auth.h"
@@ -1109,7 +1110,14 @@ core::Task<bool> AuthService::deleteAccount()
     // The account's own deletion on the service; a refusal ends here with the
     // session and the Firebase user kept.
     core::ensureAlive(alive);
-    co_await _api.client().post(QStringLiteral("/api/app/cuenta/eliminar-mi-cuenta"));
+    if (core::locator().isRegistered<CuentaApiService>()) {
+        co_await core::locator().get<CuentaApiService>().eliminarMiCuenta();
+    } else {
+        // An application assembled without the account client (a reduced
+        // service table) deletes through the same API client.
+        CuentaApiService cuenta(_api);
+        co_await cuenta.eliminarMiCuenta();
+    }
 
     FirebaseAuth *firebase = firebaseAuth();
     if (firebase && appleCode && !appleCode->isEmpty()) {

@@ -1,0 +1,101 @@
+// Relayout of the account hub's and the booking settings' desktop pages while
+// the window is dragged wider: 800 to 1600 px in 10 px steps, each step a
+// resize followed by the layout pass it triggers. Reported per step, and as a
+// ratio to an empty desktop page swept the same way in the same run (the cost
+// of the window and the page frame alone). Target: under 4 ms a step.
+#include "core/navigation_service.h"
+#include "core/service_locator.h"
+#include "ui/theme/app_fonts.h"
+#include "ui/theme/app_text_styles.h"
+#include "ui/views/configuraciones/configuraciones_desktop_layout.h"
+#include "ui/views/configuraciones/configuraciones_view_model.h"
+#include "ui/views/more/more_desktop_layout.h"
+#include "ui/views/more/more_view_model.h"
+#include "ui/widgets/common/desktop_page.h"
+#include "ui/widgets/common/text_line.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+constexpr int kFrom = 800;
+constexpr int kTo = 1600;
+constexpr int kStep = 10;
+constexpr int kSteps = (kTo - kFrom) / kStep + 1;
+
+// Mean nanoseconds of one resize step over a whole sweep of `page`.
+double sweepNs(QWidget &page)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (int width = kFrom; width <= kTo; width += kStep) {
+        page.resize(width, 900);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+    }
+    return double(timer.nsecsElapsed()) / kSteps;
+}
+
+std::unique_ptr<QWidget> emptyPage()
+{
+    auto page = std::make_unique<QWidget>();
+    auto *desktop = new DesktopPage({.children = {new TextLine(QStringLiteral("Tu cuenta"), AppTextStyles::title())}});
+    desktop->setParent(page.get());
+    return page;
+}
+
+void sweep(benchmark::State &state, const std::function<QWidget *()> &make)
+{
+    std::unique_ptr<QWidget> page(make());
+    std::unique_ptr<QWidget> baseline = emptyPage();
+    page->show();
+    baseline->show();
+    double pageNs = 0;
+    double baselineNs = 0;
+    for (auto _ : state) {
+        pageNs += sweepNs(*page);
+        state.PauseTiming();
+        baselineNs += sweepNs(*baseline);
+        state.ResumeTiming();
+    }
+    const double iterations = double(state.iterations());
+    state.counters["ms_per_step"] = pageNs / iterations / 1e6;
+    state.counters["empty_page_ms_per_step"] = baselineNs / iterations / 1e6;
+    state.counters["ratio_to_empty_page"] = baselineNs > 0 ? pageNs / baselineNs : 0;
+}
+
+void BM_AccountHubDesktopResize(benchmark::State &state)
+{
+    MoreViewModel vm;
+    sweep(state, [&vm] { return new MoreDesktopLayout(&vm); });
+}
+
+void BM_BookingSettingsDesktopResize(benchmark::State &state)
+{
+    ConfiguracionesViewModel vm;
+    sweep(state, [&vm] { return new ConfiguracionesDesktopLayout(&vm); });
+}
+
+} // namespace
+
+BENCHMARK(BM_AccountHubDesktopResize)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BookingSettingsDesktopResize)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    AppFonts::loadAll();
+    core::locator().replace<core::NavigationService>(new core::NavigationService);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    core::locator().reset();
+    return 0;
+}

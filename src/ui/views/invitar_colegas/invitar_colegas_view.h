@@ -1,0 +1,43 @@
+#pragma once
+
+#include "app_export.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class InvitarColegasViewModel;
+class WidgetSlot;
+
+// "/invitar-colegas-view": the therapist's invitation link for colleagues,
+// compact or beside the shell's sidebar.
+class APP_EXPORT InvitarColegasView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit InvitarColegasView(InvitarColegasViewModel *viewModel = nullptr, QWidget *parent = nullptr);
+    ~InvitarColegasView() override;
+
+    InvitarColegasViewModel *viewModel() const { return _vm; }
+
+    // "Qué ve tu colega": the three steps and the link to the invitation page.
+    static QWidget *pasosCard(std::function<void()> openPage, int spacing);
+
+private:
+    InvitarColegasViewModel *_vm;
+};
+
+class APP_EXPORT InvitarColegasCompact : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit InvitarColegasCompact(InvitarColegasViewModel *viewModel, QWidget *parent = nullptr);
+
+private:
+    void sync();
+
+    InvitarColegasViewModel *_vm;
+    WidgetSlot *_content;
+};

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "app_export.h"
+#include "core/async.h"
+#include "core/base_view_model.h"
+#include "core/scheduler.h"
+
+#include <QString>
+
+#include <functional>
+
+// The colleague invitation page: the therapist's own invitation link, copied
+// (with a "Copiado" flag for two seconds after the last copy), shared, or
+// opened in the browser. The link is made only from the slug the server gave
+// the therapist; without one it is the web app's bare address.
+class APP_EXPORT InvitarColegasViewModel : public core::BaseViewModel
+{
+    Q_OBJECT
+
+public:
+    using ClipboardWriter = std::function<void(const QString &)>;
+    // True when the address was handed to the browser.
+    using LinkOpener = std::function<bool(const QString &)>;
+
+    static QString loadKey() { return QStringLiteral("load"); }
+    static QString shareKey() { return QStringLiteral("share"); }
+    static constexpr qint64 kCopiedMs = 2000;
+
+    explicit InvitarColegasViewModel(core::Scheduler *scheduler = nullptr, QObject *parent = nullptr);
+    ~InvitarColegasViewModel() override;
+
+    void setClipboardWriter(ClipboardWriter writer) { _clipboardWriter = std::move(writer); }
+    void setLinkOpener(LinkOpener opener) { _linkOpener = std::move(opener); }
+
+    core::Task<> load();
+    const QString &slug() const { return _slug; }
+    QString inviteUrl() const;
+    // The link without its http or https scheme.
+    QString inviteLinkLabel() const;
+    bool copied() const { return _copied; }
+
+    void copyLink();
+    core::Task<> share();
+    void openInvitePage();
+    void goBack();
+    bool canGoBack() const;
+    void dispose() override;
+
+private:
+    core::Task<> _fetch();
+
+    core::Scheduler &_scheduler;
+    QString _slug;
+    bool _copied = false;
+    core::TimerHandle _copiedTimer;
+    ClipboardWriter _clipboardWriter;
+    LinkOpener _linkOpener;
+};

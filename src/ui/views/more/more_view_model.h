@@ -1,0 +1,120 @@
+#pragma once
+
+#include "app_export.h"
+#include "core/async.h"
+#include "core/base_view_model.h"
+#include "models/session/user_profile_dto.h"
+#include "models/shared/formulario_admision.h"
+#include "models/shared/professional_dto.h"
+#include "ui/common/tab_navigation.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// The therapist's account hub: who is signed in, the public intake link, the
+// credit balance, the pending requests, the entries to every settings page,
+// the version, sign-out and account deletion. Everything is read from the
+// server at each load and kept in memory only.
+class APP_EXPORT MoreViewModel : public core::BaseViewModel, public TabNavigation
+{
+    Q_OBJECT
+
+public:
+    // The intake-link chooser of the patients area, given the forms and what
+    // to say once a link was copied.
+    using IntakeLinkSharer =
+        std::function<core::Task<>(QList<models::FormularioAdmision>, std::function<void(const QString &)>)>;
+    // The form chooser of the intake preview; none when it was dismissed.
+    using PreviewFormChooser =
+        std::function<core::Task<std::optional<models::FormularioAdmision>>(QList<models::FormularioAdmision>)>;
+
+    static QString contentKey() { return QStringLiteral("content"); }
+    static QString deleteAccountKey() { return QStringLiteral("deleteAccount"); }
+
+    explicit MoreViewModel(QObject *parent = nullptr);
+
+    // The page's own choosers, bound to it by the view.
+    void setIntakeLinkSharer(IntakeLinkSharer sharer) { _intakeLinkSharer = std::move(sharer); }
+    void setPreviewFormChooser(PreviewFormChooser chooser) { _previewFormChooser = std::move(chooser); }
+
+    core::Task<> load();
+    core::Task<> refresh();
+    void loadVersion();
+
+    const QString &displayName() const { return _displayName; }
+    const QString &specialty() const { return _specialty; }
+    const QString &email() const { return _email; }
+    const std::optional<QString> &photoUrl() const { return _photoUrl; }
+    bool verified() const { return _verified; }
+    int pendingRequests() const { return _pendingRequests; }
+    const QList<models::FormularioAdmision> &formularios() const { return _formularios; }
+    double creditBalance() const { return _creditBalance; }
+    int consumedPercentage() const { return _consumedPercentage; }
+    const std::optional<int> &slotDuration() const { return _slotDuration; }
+    const QString &versionText() const { return _versionText; }
+    const QString &slug() const { return _slug; }
+
+    QString initials() const;
+    // The link as shown: the web app's host and the therapist's slug (the
+    // host alone while the server gave no slug).
+    QString admissionLink() const;
+    // The link as copied: the web app's address and the slug, or the address alone.
+    QString admissionUrl() const;
+    QString requestStatus() const;
+    std::optional<QString> pendingRequestsLabel() const;
+    std::optional<QString> defaultFormularioNombre() const;
+    QString saldoCreditosLabel() const;
+
+    void copyLink();
+    core::Task<> shareOrCopyIntakeForm();
+    core::Task<> previewIntake();
+    core::Task<> shareColleagueInvite();
+    core::Task<> logout();
+    core::Task<> deleteAccount();
+
+    void openGeneral();
+    void openPlantillas();
+    void openMarcos();
+    void openFormularios();
+    void openAgenda();
+    void openConfiguraciones();
+    void openNotifications();
+    void openMiSuscripcion();
+    void openInvitarColegas();
+    void openComunidad();
+
+    // The profile's name and surname; else the own record's display name (its
+    // name when that is missing); else the user name.
+    static QString displayNameOf(const models::UserProfileDto &profile,
+                                 const std::optional<models::ProfessionalDto> &own);
+    static QString initialsOf(const QString &displayName);
+    static QString requestStatusOf(int pending);
+    static std::optional<QString> pendingRequestsLabelOf(int pending);
+    // "1.13.0 (16)", or the version alone without a build number.
+    static QString versionTextOf(const QString &version, const QString &buildNumber);
+
+protected:
+    std::optional<AppTab> currentTab() const override { return AppTab::more; }
+
+private:
+    core::Task<> _fetch();
+    core::Task<> _ensureFormularios();
+
+    QString _displayName = QStringLiteral("Nombre del terapeuta");
+    QString _specialty = QStringLiteral("Especialidad clínica");
+    QString _email = QStringLiteral("tu-correo@ejemplo.com");
+    std::optional<QString> _photoUrl;
+    bool _verified = false;
+    int _pendingRequests = 0;
+    QList<models::FormularioAdmision> _formularios;
+    double _creditBalance = 0.0;
+    int _consumedPercentage = 0;
+    QString _slug;
+    std::optional<int> _slotDuration;
+    QString _versionText;
+    IntakeLinkSharer _intakeLinkSharer;
+    PreviewFormChooser _previewFormChooser;
+};

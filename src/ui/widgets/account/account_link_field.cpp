@@ -1,0 +1,40 @@
+#include "ui/widgets/account/account_link_field.h"
+
+#include "ui/theme/app_desktop_text.h"
+#include "ui/theme/app_palette.h"
+#include "ui/theme/lucide_icons.h"
+#include "ui/widgets/common/icon_glyph.h"
+#include "ui/widgets/common/text_line.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+
+AccountLinkField::AccountLinkField(Params params, QWidget *parent) : QWidget(parent)
+{
+    setMinimumHeight(50);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(14, 7, 7, 7);
+    row->setSpacing(10);
+    row->addWidget(new IconGlyph(LucideIcons::link, 18, params.iconColor.value_or(PaletteRole::primary)), 0,
+                   Qt::AlignVCenter);
+    _text = new TextLine(params.text, AppDesktopText::label(), PaletteRole::text);
+    _text->setMaxLines(2);
+    _text->setElide(true);
+    _text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    row->addWidget(_text, 1, Qt::AlignVCenter);
+    for (QWidget *action : params.trailing)
+        row->addWidget(action, 0, Qt::AlignVCenter);
+}
+
+void AccountLinkField::paintEvent(QPaintEvent *)
+{
+    const AppPalette &palette = AppPalette::current();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = rect().toRectF().adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setPen(QPen(palette.border, 1));
+    painter.setBrush(palette.background);
+    painter.drawRoundedRect(box, 12, 12);
+}
+
+#include "moc_account_link_field.cpp"

@@ -1,0 +1,83 @@
+#include "ui/widgets/account/settings_select.h"
+
+#include "ui/theme/app_desktop_text.h"
+#include "ui/theme/app_icon.h"
+#include "ui/theme/app_palette.h"
+#include "ui/theme/lucide_icons.h"
+#include "ui/widgets/common/text_line.h"
+
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+
+SettingsSelect::SettingsSelect(Params params, QWidget *parent)
+    : TapSurface(WithoutAction::disabled, parent), _params(std::move(params))
+{
+    setFixedSize(_params.width, 44);
+    setToolTip(_params.tooltip);
+    setAccessibleName(_params.tooltip);
+    setAccessibleDescription(currentLabel());
+    setCursor(Qt::PointingHandCursor);
+    if (_params.onChange)
+        setAction([this] { openMenu(); });
+}
+
+QString SettingsSelect::currentLabel() const
+{
+    return _params.label ? _params.label(_params.value) : QString::number(_params.value);
+}
+
+QMenu *SettingsSelect::openMenu()
+{
+    if (!_params.onChange)
+        return nullptr;
+    if (_menu)
+        _menu->deleteLater();
+    _menu = new QMenu(this);
+    _menu->setObjectName(QStringLiteral("settings-select-menu"));
+    _menu->setMinimumWidth(width());
+    for (int option : _params.options) {
+        QAction *action = _menu->addAction(_params.label ? _params.label(option) : QString::number(option));
+        action->setObjectName(QStringLiteral("settings-select-option-") + QString::number(option));
+        if (option == _params.value) {
+            QFont font = action->font();
+            font.setBold(true);
+            action->setFont(font);
+            action->setCheckable(true);
+            action->setChecked(true);
+        }
+        const std::function<void(int)> onChange = _params.onChange;
+        connect(action, &QAction::triggered, this, [onChange, option] { onChange(option); });
+    }
+    _menu->popup(mapToGlobal(QPoint(0, height() + 4)));
+    return _menu;
+}
+
+void SettingsSelect::paintEvent(QPaintEvent *)
+{
+    const AppPalette &palette = AppPalette::current();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(paintOpacity());
+    const QRectF box = rect().toRectF().adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath shape;
+    shape.addRoundedRect(box, 10, 10);
+    painter.fillPath(shape, palette.surface);
+    paintStateLayer(painter, shape, palette.text);
+    painter.setPen(QPen(palette.border, 1));
+    painter.drawPath(shape);
+    AppTextStyle style = AppDesktopText::title();
+    style = style.withWeight(600);
+    const double chevron = 16;
+    const double textWidth = box.width() - 14 - 8 - chevron - 12;
+    QString text = currentLabel();
+    const QFontMetricsF metrics(style.font());
+    text = metrics.elidedText(text, Qt::ElideRight, textWidth);
+    TextLine::paintLine(painter, QPointF(14, (box.height() - style.lineHeight()) / 2), text, style, palette.text);
+    AppIcon(LucideIcons::chevronDown)
+        .paint(painter, QRectF(box.width() - 12 - chevron, (box.height() - chevron) / 2, chevron, chevron), chevron,
+               palette.textMuted);
+    paintFocusRing(painter, shape);
+}
+
+#include "moc_settings_select.cpp"
