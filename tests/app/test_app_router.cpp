@@ -147,7 +147,7 @@ private slots:
                                            Routes::marcosTerapeuticosView, Routes::marcoTerapeuticoEditorView,
                                            Routes::formulariosAdmisionView, Routes::formularioAdmisionEditorView,
                                            Routes::disponibilidadView, Routes::diasLibresView, Routes::editarDiaView,
-                                           Routes::bloqueosView, Routes::askAiView};
+                                           Routes::bloqueosView, Routes::askAiView, Routes::nuevoPacienteView};
             if (route.argumentsRequired || built.contains(route.path))
                 continue;
             const auto page = open(router, route.path);

@@ -194,9 +194,9 @@ Contador::Contador(std::function<void()> menos, std::function<void()> mas, QWidg
     _valueLine = new TextLine(QStringLiteral("0"), AppTextStyles::sans(700, 16, 20), PaletteRole::text, this);
     _valueLine->setObjectName(QStringLiteral("nuevo-paciente-sesiones"));
     _valueLine->setAlignment(Qt::AlignCenter);
-    row->addWidget(_minus);
-    row->addWidget(_valueLine, 1);
-    row->addWidget(_plus);
+    row->addWidget(_minus, 0, Qt::AlignVCenter);
+    row->addWidget(_valueLine, 1, Qt::AlignVCenter);
+    row->addWidget(_plus, 0, Qt::AlignVCenter);
     setFixedHeight(kFieldHeight);
     setValue(0);
 }
@@ -292,6 +292,16 @@ QSize Grilla::sizeHint() const
 {
     const int w = std::max(width(), 320);
     return {w, arrange(w, false)};
+}
+
+bool Grilla::event(QEvent *event)
+{
+    // A field's help text came or went: place the rows again and tell the parent.
+    if (event->type() == QEvent::LayoutRequest) {
+        updateGeometry();
+        arrange(width(), true);
+    }
+    return QWidget::event(event);
 }
 
 void Grilla::resizeEvent(QResizeEvent *event)

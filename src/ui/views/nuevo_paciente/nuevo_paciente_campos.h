@@ -151,6 +151,7 @@ public:
     QSize minimumSizeHint() const override { return {0, heightForWidth(std::max(width(), 1))}; }
 
 protected:
+    bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:

@@ -457,6 +457,15 @@ protected:
         QWidget::resizeEvent(event);
         arrange(event->size().width(), true);
     }
+    bool event(QEvent *event) override
+    {
+        // A card's size changed: place them again and tell the parent.
+        if (event->type() == QEvent::LayoutRequest) {
+            updateGeometry();
+            arrange(width(), true);
+        }
+        return QWidget::event(event);
+    }
 
 private:
     int arrange(int width, bool apply) const
@@ -891,6 +900,14 @@ protected:
         QWidget::resizeEvent(event);
         arrange(event->size().width(), true);
     }
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::LayoutRequest) {
+            updateGeometry();
+            arrange(width(), true);
+        }
+        return QWidget::event(event);
+    }
 
 private:
     int arrange(int width, bool apply) const
@@ -1064,6 +1081,12 @@ protected:
     {
         QWidget::resizeEvent(event);
         arrange(event->size().width(), true);
+    }
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::LayoutRequest)
+            relayout();
+        return QWidget::event(event);
     }
 
 private:

@@ -1,6 +1,7 @@
 #include "ui/views/nuevo_paciente/nuevo_paciente_view.h"
 
 #include "support/geometry_check.h"
+#include "ui/theme/app_fonts.h"
 #include "support/nuevo_paciente_rig.h"
 #include "ui/views/nuevo_paciente/nuevo_paciente_campos.h"
 #include "ui/views/nuevo_paciente/nuevo_paciente_desktop.h"
@@ -64,7 +65,14 @@ struct Wizard {
         QLineEdit *line = field(name);
         QVERIFY(line);
         line->setFocus();
-        QTest::keyClicks(line, text);
+        // Key clicks only know ASCII; other text is inserted (still through the filter).
+        bool ascii = true;
+        for (const QChar c : text)
+            ascii = ascii && c.unicode() < 128;
+        if (ascii)
+            QTest::keyClicks(line, text);
+        else
+            line->insert(text);
     }
 
     NuevoPacienteRig rig;
@@ -78,6 +86,8 @@ class TestNuevoPacienteView : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { QCOMPARE(AppFonts::loadAll(), QStringList()); }
+
     void compactStepsAndTheBackKey()
     {
         Wizard w({420, 860}, false);
@@ -90,6 +100,7 @@ private slots:
         QCOMPARE(textOf(w.root(), "nuevo-paciente-paso"), QStringLiteral("NUEVO PACIENTE · PASO 1 DE 4"));
         w.type("nuevo-paciente-nombre", QStringLiteral("Sofía"));
         w.type("nuevo-paciente-apellido", QStringLiteral("Méndez"));
+        NuevoPacienteRig::settle();
         QCOMPARE(textOf(w.root(), "nuevo-paciente-vista-previa"), QStringLiteral("Sofía Méndez"));
         QVERIFY(tap(w.root(), "nuevo-paciente-continuar"));
         QVERIFY(tap(w.root(), "nuevo-paciente-continuar"));
@@ -335,6 +346,7 @@ private slots:
         QVERIFY(spinUntil([&] { return w.vm()->enTerapiaDesde().has_value(); }));
         QCOMPARE(*w.vm()->enTerapiaDesde(), QDate(2023, 4, 1));
         QVERIFY(spinUntil([&] { return !visible(w.root(), "month-year-picker"); }));
+        NuevoPacienteRig::settle();
         QCOMPARE(visible<nuevo_paciente::Selector>(w.root(), "nuevo-paciente-desde")->label(), QStringLiteral("Abr 2023"));
     }
 
@@ -346,7 +358,11 @@ private slots:
         w.vm()->nombreController()->setText(QStringLiteral("Ana"));
         bar->setValue(bar->maximum());
         QVERIFY(tap(w.root(), "nuevo-paciente-crear"));
-        QVERIFY(spinUntil([&] { return bar->value() == 0; }));
+        // The data section's card comes to the top of the visible area.
+        QWidget *datos = desktop->seccion(0);
+        QVERIFY(spinUntil([&] { return bar->value() == datos->mapTo(desktop->page()->scrollArea()->widget(), QPoint(0, 0)).y(); }));
+        QVERIFY(bar->value() < bar->maximum());
+        QCOMPARE(desktop->seccionActual(), 0);
         QCOMPARE(textOf(w.root(), "nuevo-paciente-error-datos"), NuevoPacienteViewModel::errorNombre());
         QCOMPARE(textOf(w.root(), "nuevo-paciente-error"), NuevoPacienteViewModel::errorNombre());
         QVERIFY(w.rig.server().requestsTo("/api/app/pacientes").isEmpty()
