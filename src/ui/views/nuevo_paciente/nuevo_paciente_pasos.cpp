@@ -444,12 +444,23 @@ void PasoNotas::refresh()
 PasoNotaGeneral::PasoNotaGeneral(NuevoPacienteViewModel *viewModel, QWidget *parent) : QWidget(parent), _vm(viewModel)
 {
     setObjectName(QStringLiteral("nuevo-paciente-paso-nota-general"));
-    QVBoxLayout *column = columnOf(this, 0);
+    columnOf(this, 0);
     _editor = new NotaGeneralEditor(_vm->editing(), _vm->nombre());
-    column->addWidget(_editor);
+    _nombre = _vm->nombre();
+    layout()->addWidget(_editor);
 }
 
 void PasoNotaGeneral::refresh()
 {
+    if (!_vm)
+        return;
+    // The editor's texts name the patient: made again for a new first name,
+    // only while the step shows (the document itself is the view model's).
+    if (_vm->nombre() != _nombre && isVisibleTo(parentWidget())) {
+        _nombre = _vm->nombre();
+        delete _editor;
+        _editor = new NotaGeneralEditor(_vm->editing(), _nombre);
+        layout()->addWidget(_editor);
+    }
     _editor->refresh();
 }

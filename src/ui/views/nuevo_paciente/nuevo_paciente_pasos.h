@@ -110,4 +110,5 @@ public:
 private:
     QPointer<NuevoPacienteViewModel> _vm;
     NotaGeneralEditor *_editor;
+    QString _nombre;
 };

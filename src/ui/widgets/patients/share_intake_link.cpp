@@ -340,6 +340,7 @@ showShareIntakeLinkSheet(QWidget *context, QList<models::FormularioAdmision> for
         auto *dialog = new ShareIntakeLinkDialog(formularios, [](ShareIntakeLinkResult chosen) {
             core::locator().get<DesktopDialogService>().pop(QVariantList{int(chosen.action), chosen.url});
         });
+        dialog->setContext(context);
         const std::optional<QVariant> answer = co_await core::locator().get<DesktopDialogService>().showDialog(dialog);
         if (answer)
             result = fromVariant(*answer);

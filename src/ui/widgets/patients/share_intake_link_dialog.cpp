@@ -196,7 +196,8 @@ core::Task<> ShareIntakeLinkDialog::choose(QString id)
     refresh();
     QPointer<ShareIntakeLinkDialog> self(this);
     const models::FormularioAdmision form = *found;
-    const bool ok = co_await showKidFormConfirmationDialog(this, form);
+    QWidget *where = _context ? _context.data() : static_cast<QWidget *>(this);
+    const bool ok = co_await showKidFormConfirmationDialog(where, form);
     if (!self)
         co_return;
     _pendingId.reset();

@@ -6,6 +6,7 @@
 #include "ui/widgets/patients/share_intake_link.h"
 
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -26,6 +27,10 @@ public:
     using Done = std::function<void(ShareIntakeLinkResult)>;
     ShareIntakeLinkDialog(QList<models::FormularioAdmision> formularios, Done done, QWidget *parent = nullptr);
 
+    // Where the confirmation of a children's form is asked from (the page
+    // that opened the dialog, inside the shell); the dialog itself otherwise.
+    void setContext(QWidget *context) { _context = context; }
+
     std::optional<QString> chosenId() const { return _chosenId; }
     std::optional<QString> _pendingId;
     QString link() const;
@@ -37,6 +42,7 @@ private:
     void answer(ShareIntakeLinkAction action);
 
     QList<models::FormularioAdmision> _formularios;
+    QPointer<QWidget> _context;
     Done _done;
     std::optional<QString> _chosenId;
     QList<FormOption *> _options;
