@@ -327,6 +327,31 @@ private slots:
         QVERIFY(visible<TapSurface>(w.root(), "nuevo-paciente-sesiones-menos")->hasAction());
     }
 
+    void noteButtonsLockWhileNotesAreRead()
+    {
+        Wizard w({1280, 900}, true);
+        auto *dictar = visible<AppButton>(w.root(), "nuevo-paciente-dictar");
+        auto *adjuntar = visible<AppButton>(w.root(), "nuevo-paciente-adjuntar");
+        auto *chip = visible<TapSurface>(w.root(), "nuevo-paciente-apartado-Objetivos");
+        QVERIFY(dictar && adjuntar && chip);
+        QCOMPARE(dictar->params().label, QStringLiteral("Dictar"));
+        QVERIFY(dictar->hasAction() && adjuntar->hasAction() && chip->hasAction());
+        // Handwritten notes being read: both buttons and the headings wait.
+        w.vm()->setNotaBusy(NotaGeneralEditing::busyTranscribiendo(), true);
+        NuevoPacienteRig::settle();
+        QCOMPARE(adjuntar->params().label, QStringLiteral("Leyendo tus notas…"));
+        QVERIFY(!adjuntar->hasAction() && !dictar->hasAction() && !chip->hasAction());
+        w.vm()->setNotaBusy(NotaGeneralEditing::busyTranscribiendo(), false);
+        // A dictation being corrected.
+        w.vm()->setNotaBusy(NotaGeneralEditing::busyDictado(), true);
+        NuevoPacienteRig::settle();
+        QCOMPARE(dictar->params().label, QStringLiteral("Corrigiendo el dictado…"));
+        QVERIFY(!dictar->hasAction() && !chip->hasAction());
+        w.vm()->setNotaBusy(NotaGeneralEditing::busyDictado(), false);
+        NuevoPacienteRig::settle();
+        QVERIFY(dictar->hasAction() && adjuntar->hasAction() && chip->hasAction());
+    }
+
     void monthPickerKeepsTheMonthAndStopsAtToday()
     {
         Wizard w({1280, 900}, true);
@@ -394,7 +419,8 @@ private slots:
         Wizard w(size, size.width() >= 840);
         w.vm()->nombreController()->setText(QStringLiteral("Sofía"));
         w.vm()->apellidoController()->setText(QStringLiteral("Méndez"));
-        NuevoPacienteRig::settle();
+        // The form's own grids pass a size change up one event-loop turn at a time.
+        spinUntil([&] { return testing_support::checkGeometry(w.view).isEmpty(); }, 2000);
         QVERIFY_GEOMETRY(w.view);
         const QString name = size.width() >= 840 ? QStringLiteral("nuevo-paciente-desktop") : QStringLiteral("nuevo-paciente-compact");
         QVERIFY(!testing_support::saveScreen(w.root(), testing_support::screenName(name, size, dark)).isEmpty());
