@@ -441,3 +441,10 @@ std::optional<DevProfessional> DevStore::professionalOfUser(const QString &userI
             return professional;
     return std::nullopt;
 }
+
+void DevStore::setProfessionalCountry(const QString &id, const QString &country)
+{
+    for (DevProfessional &professional : _professionals)
+        if (professional.id == id)
+            professional.country = country;
+}

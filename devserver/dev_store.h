@@ -72,6 +72,8 @@ struct DevProfessional
     QString specialty;
     // The intake form of the therapist's public link.
     QString intakeFormId;
+    // "UY" or "AR", as the directory reports it.
+    QString country = QStringLiteral("UY");
 };
 
 // One typed question of an intake form; `tipo` is the wire integer 0 to 7
@@ -200,6 +202,8 @@ struct DevPaciente
     std::optional<int> enfoqueTerapeutico;
     // Sessions held before the patient was registered here.
     int sesionesPrevias = 0;
+    // The month therapy began, as sent ("2023-04-01"), for a patient without sessions here.
+    std::optional<QString> enTerapiaDesde;
 
     QString nombreCompleto() const { return QStringList({nombre, apellido}).join(QLatin1Char(' ')).trimmed(); }
 };
@@ -274,6 +278,8 @@ public:
     // Appends, or inserts at `position` (the directory lists professionals in this order).
     DevProfessional addProfessional(DevProfessional professional, int position = -1);
     bool removeProfessional(const QString &id);
+    // Test switch: the country the directory reports for the professional.
+    void setProfessionalCountry(const QString &id, const QString &country);
     std::optional<DevIntakeForm> intakeFormById(const QString &id) const;
     // Fills an empty form id and empty question ids.
     DevIntakeForm addIntakeForm(DevIntakeForm form);

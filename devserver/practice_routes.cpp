@@ -45,7 +45,7 @@ Json professionalJson(const DevStore &store, const DevProfessional &professional
     body["name"] = text(professional.name);
     body["displayName"] = text(professional.name);
     body["userId"] = professional.userId.isEmpty() ? Json(nullptr) : text(professional.userId);
-    body["country"] = "UY";
+    body["country"] = text(professional.country.isEmpty() ? QStringLiteral("UY") : professional.country);
     body["specialty"] = professional.specialty.isEmpty() ? Json(nullptr) : text(professional.specialty);
     body["timeZoneId"] = text(professional.timeZoneId);
     body["bio"] = nullptr;
@@ -165,7 +165,7 @@ Json pacienteJson(DevServer &server, const DevPaciente &paciente, qint64 nowUtcM
     body["hitosUltimaSesion"] = hitos;
     body["enTerapiaDesde"] =
         firstStart ? text(QDateTime::fromMSecsSinceEpoch(firstStart, QTimeZone::utc()).date().toString(Qt::ISODate))
-                   : Json(nullptr);
+                   : optionalText(paciente.enTerapiaDesde);
     body["cantidadSesiones"] = pastSessions;
     body["ultimaSesionNumero"] = last && last->numeroSesion ? Json(*last->numeroSesion) : Json(nullptr);
     body["sesionesRecientes"] = recientes;
@@ -269,6 +269,8 @@ void applyPacienteBody(DevPaciente &paciente, const Json &body, qint64 nowUtcMs)
         paciente.modalidadHabitual = *v;
     if (auto v = bodyInt(body, "sesionesPrevias"))
         paciente.sesionesPrevias = std::max(0, *v);
+    if (auto v = bodyText(body, "enTerapiaDesde"))
+        paciente.enTerapiaDesde = *v;
     if (bodyFlag(body, "limpiarPlantilla")) {
         paciente.plantillaNotaId.reset();
         paciente.plantillaNombre.reset();

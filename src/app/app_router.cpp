@@ -20,6 +20,9 @@
 #include "ui/views/marcos_terapeuticos/marcos_terapeuticos_view.h"
 #include "ui/views/nota_general/nota_general_view.h"
 #include "ui/views/nota_general/nota_general_view_model.h"
+#include "ui/views/nuevo_paciente/nuevo_paciente_view.h"
+#include "ui/views/nuevo_paciente_listo/nuevo_paciente_listo_view.h"
+#include "ui/views/nuevo_paciente_listo/nuevo_paciente_listo_viewmodel.h"
 #include "ui/views/pending_uploads/pending_uploads_view.h"
 #include "ui/views/patient_detail/patient_detail_view.h"
 #include "ui/views/refer_patient/refer_patient_view.h"
@@ -216,10 +219,18 @@ AppRouter::AppRouter()
                                  screen<ChatThreadViewArguments>([](const ChatThreadViewArguments &arguments) {
                                      return new ChatThreadView(arguments.reservationId(), arguments.conversationId());
                                  }));
-    add<NuevoPacienteViewArguments>("NuevoPacienteView", P::standard);
+    add<NuevoPacienteViewArguments>("NuevoPacienteView", P::standard,
+                                     screen<NuevoPacienteViewArguments>(
+                                         [](const NuevoPacienteViewArguments &) { return new NuevoPacienteView; }));
     add<TurnoManualViewArguments>("TurnoManualView", P::standard,
                                   screen<TurnoManualViewArguments>([](const TurnoManualViewArguments &) { return new TurnoManualView; }));
-    add<NuevoPacienteListoViewArguments>("NuevoPacienteListoView", P::standard);
+    add<NuevoPacienteListoViewArguments>("NuevoPacienteListoView", P::standard,
+                                         screen<NuevoPacienteListoViewArguments>([](const NuevoPacienteListoViewArguments &a) {
+                                             return new NuevoPacienteListoView(
+                                                 new NuevoPacienteListoViewModel(a.paciente()),
+                                                 {a.sesionesResumen(), a.recordatoriosResumen(), a.notasResumen(),
+                                                  a.notaGeneralResumen()});
+                                         }));
     add<NotaGeneralViewArguments>("NotaGeneralView", P::standard,
                                   screen<NotaGeneralViewArguments>([](const NotaGeneralViewArguments &a) {
                                       return new NotaGeneralView(

@@ -152,7 +152,7 @@ private slots:
                                            Routes::noMolestarView, Routes::noMolestarDiaView, Routes::moreView,
                                            Routes::generalSettingsView, Routes::idiomaView,
                                            Routes::configuracionesView, Routes::invitarColegasView,
-                                           Routes::comunidadView};
+                                           Routes::comunidadView, Routes::nuevoPacienteView};
             if (route.argumentsRequired || built.contains(route.path))
                 continue;
             const auto page = open(router, route.path);

@@ -211,7 +211,8 @@ private slots:
                                            Routes::bookingRequestView, Routes::noMolestarView,
                                            Routes::noMolestarDiaView, Routes::moreView, Routes::generalSettingsView,
                                            Routes::idiomaView, Routes::configuracionesView,
-                                           Routes::invitarColegasView, Routes::comunidadView};
+                                           Routes::invitarColegasView, Routes::comunidadView,
+                                           Routes::nuevoPacienteView, Routes::nuevoPacienteListoView};
             if (built.contains(path))
                 return new PlaceholderPage(path, arguments);
             return router.generate(path, arguments);

@@ -215,8 +215,8 @@ private slots:
     {
         ListScreen s(true);
         s.tap("formularios-compartir");
-        QVERIFY(s.rig.await<QWidget>("share-intake-confirm"));
-        s.rig.visible<TapSurface>("share-intake-confirm")->tap();
+        QVERIFY(s.rig.await<QWidget>("share-intake-copy"));
+        s.rig.visible<TapSurface>("share-intake-copy")->tap();
         QVERIFY(spinUntil([&] { return !s.rig.clipboard->copied.isEmpty(); }));
         QCOMPARE(s.rig.clipboard->copied.last(), AppConfig::intakeFormUrl(kGeneral));
         QCOMPARE(s.rig.snackbar->currentMessage(), QString("Link copiado"));
