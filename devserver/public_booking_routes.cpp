@@ -10,6 +10,8 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+constexpr int kSessionMinutes = 50;
+
 Json text(const QString &value)
 {
     return value.toStdString();
@@ -193,7 +195,8 @@ DevReply timeSlots(DevStore &store, const DevRequest &request, qint64 nowUtcMs)
             devagenda::utcMsAt(*professional, *date, QTime::fromString(hourSlot.start, QStringLiteral("HH:mm")));
         Json slot;
         slot["fromDate"] = text(devagenda::wireTime(start));
-        slot["toDate"] = text(devagenda::wireTime(start + qint64(devagenda::slotMinutes) * 60'000));
+        // A 50-minute session at the start of each hour of the therapist's grid.
+        slot["toDate"] = text(devagenda::wireTime(start + qint64(kSessionMinutes) * 60'000));
         slot["status"] = requestable.contains(start) ? 0 : 1;
         slot["professionalId"] = text(professional->id);
         offered.push_back(slot);

@@ -8,6 +8,7 @@
 // pages are those the program registers.
 
 #include "app/app_router.h"
+#include "core/bool_notifier.h"
 #include "core/dialog_service.h"
 #include "core/navigation_service.h"
 #include "core/service_locator.h"
@@ -69,6 +70,8 @@ struct IntakeRig {
         stack->setGeometry(QRect(QPoint(0, 0), windowSize));
         navigation->attach(stack);
         AppRouter().installOn(*navigation);
+        // A page underneath, so the pages a test opens can be closed again.
+        navigation->clearStackAndShow(QStringLiteral("/today-view"));
     }
 
     ~IntakeRig()

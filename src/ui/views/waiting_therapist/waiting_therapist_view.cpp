@@ -132,6 +132,10 @@ void WaitingTherapistView::rebuildForm()
 
     const auto check = [this] {
         auto *mark = new IconGlyph(AppIcon(LucideIcons::check), 18, ThemeColor(PaletteRole::primary));
+        // The field keeps its width whether or not the mark shows.
+        QSizePolicy policy = mark->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        mark->setSizePolicy(policy);
         _checks.append(mark);
         return mark;
     };

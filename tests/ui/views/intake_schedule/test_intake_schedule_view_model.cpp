@@ -85,9 +85,11 @@ private slots:
         settle(vm);
         const models::TimeSlotDto taken = vm.daySlots().first();
         vm.selectSlot(taken);
-        runSync(vm.requestAppointment());
+        core::spawn(vm.requestAppointment(), "test.request");
+        QVERIFY(spinUntil([&] { return rig.navigation->currentRoute() == QLatin1String(Routes::intakeSentView); }));
         QVERIFY(!vm.submitError());
         rig.navigation->back(); // off the sent page
+        QVERIFY(spinUntil([&] { return !vm.busy(IntakeScheduleViewModel::submitKey()); }));
 
         vm.selectDay(vm.selectedDay());
         settle(vm);
@@ -332,9 +334,9 @@ private slots:
         const QString deviceDay = date_labels::shortDate(device.date());
         QCOMPARE(*vm.requestSummary(), clinicDay + " · " + hhmmIn(slot.fromDate(), "America/Montevideo"));
         const QString therapistLine = clinicDay + " · " + hhmmIn(slot.fromDate(), "America/Montevideo") + " a "
-                                      + hhmmIn(slot.toDate(), "America/Montevideo") + " (Hora del terapeuta · UTC-3)";
+                                      + hhmmIn(slot.toDate(), "America/Montevideo") + " (Hora del terapeuta · UTC\u22123)";
         const QString localLine = deviceDay + " · " + hhmmIn(slot.fromDate(), "America/Mexico_City") + " a "
-                                  + hhmmIn(slot.toDate(), "America/Mexico_City") + " (Tu hora local · UTC-6)";
+                                  + hhmmIn(slot.toDate(), "America/Mexico_City") + " (Tu hora local · UTC\u22126)";
         QCOMPARE(*vm.requestSummaryTherapist(), therapistLine);
         QCOMPARE(*vm.requestSummaryLocal(), localLine);
 

@@ -5,6 +5,7 @@
 #include "ui/views/intake_schedule/intake_schedule_desktop.h"
 #include "ui/views/intake_schedule/intake_schedule_view.h"
 #include "ui/views/intake_schedule/intake_schedule_view_model.h"
+#include "ui/views/intake_form/intake_form_view.h"
 #include "ui/views/intake_welcome/intake_welcome_view.h"
 #include "ui/views/intake_welcome/intake_welcome_view_model.h"
 #include "ui/views/waiting_therapist/waiting_therapist_view.h"
@@ -41,6 +42,14 @@ void addRows()
             QTest::newRow(qPrintable(sizeName(size) + (dark ? "-dark" : "-light"))) << size << dark;
 }
 
+// Shows the window at its size and lets the screen choose its layout.
+void lay(IntakeRig &rig, LayoutHost *host, const QSize &size)
+{
+    showScreen(rig.window.get(), size);
+    host->refresh();
+    QCoreApplication::processEvents();
+}
+
 void check(IntakeRig &rig, const QString &name, const QSize &size, bool dark)
 {
     showScreen(rig.window.get(), size);
@@ -69,6 +78,7 @@ private slots:
         auto *view = shown<IntakeWelcomeView>(rig);
         QVERIFY(view);
         QVERIFY(spinUntil([&] { return view->viewModel()->form().has_value() && !view->viewModel()->anyBusy(); }));
+        lay(rig, view->host(), size);
         QCOMPARE(view->host()->showsDesktop(), size.width() >= 840);
         auto *start = view->findChild<AppButton *>(QStringLiteral("intake-start"));
         QVERIFY(start && start->hasAction());
@@ -86,8 +96,10 @@ private slots:
         rig.window->show();
         rig.flow->patientName = QStringLiteral("Camila");
         open(rig, Routes::intakeFormView);
-        QVERIFY(spinUntil([&] { return rig.navigation->currentPage() != nullptr; }));
-        QVERIFY(rig.navigation->currentPage()->findChild<QWidget *>(QStringLiteral("intake-continue")));
+        auto *view = shown<IntakeFormView>(rig);
+        QVERIFY(view);
+        lay(rig, view->host(), size);
+        QVERIFY(view->findChild<QWidget *>(QStringLiteral("intake-continue")));
         check(rig, QStringLiteral("intake-form"), size, dark);
     }
 
@@ -105,6 +117,7 @@ private slots:
         QVERIFY(view);
         IntakeScheduleViewModel *vm = view->viewModel();
         QVERIFY(spinUntil([&] { return !vm->daySlots().isEmpty() && !vm->anyBusy(); }));
+        lay(rig, view->host(), size);
         vm->selectSlot(vm->daySlots().first());
         QCoreApplication::processEvents();
         auto *submit = view->findChild<AppButton *>(QStringLiteral("intake-schedule-submit"));
@@ -141,6 +154,7 @@ private slots:
         rig.server.faults().hold("/api/app/public-booking/time-slots");
         open(rig, Routes::intakeScheduleView);
         auto *view = shown<IntakeScheduleView>(rig);
+        lay(rig, view->host(), QSize(1280, 800));
         QVERIFY(spinUntil([&] { return rig.server.heldCount() == 1; }));
         QCoreApplication::processEvents();
         QVERIFY(view->viewModel()->busy(IntakeScheduleViewModel::slotsKey()));

@@ -80,7 +80,10 @@ private slots:
         applicant.license = QStringLiteral("141787");
         applicant.phone = QStringLiteral("099123456");
         QCOMPARE(launcher->opened.first(), utils::TherapistWhatsApp::buildUri(applicant));
-        const QString text = QUrlQuery(launcher->opened.first()).queryItemValue(QStringLiteral("text"), QUrl::FullyDecoded);
+        // Form-encoded: "+" is a space.
+        QByteArray encoded = QUrlQuery(launcher->opened.first()).queryItemValue(QStringLiteral("text"), QUrl::FullyEncoded).toLatin1();
+        encoded.replace('+', ' ');
+        const QString text = QUrl::fromPercentEncoding(encoded);
         QVERIFY(text.startsWith(QStringLiteral("Hola, quiero activar mi cuenta de terapeuta en Halvora.")));
         QVERIFY(text.contains(QStringLiteral("Email: ") + QString::fromLatin1(devdemo::unassignedPatientEmail)));
         QVERIFY(!vm.errorText());
