@@ -102,17 +102,21 @@ int main(int argc, char **argv)
     view.show();
     QCoreApplication::processEvents();
     int n = 0;
-    const double editMs = timeMs([&] {
+    const auto edit = [&] {
         ++n;
         const QString key = QStringLiteral("q%1").arg((n * 4) % 60);
         view.viewModel()->setAnswer(models::RespuestaPreguntaDto({key, QStringLiteral("Respuesta %1").arg(n), {}}));
         QCoreApplication::processEvents(); // the coalesced notification and the widgets' update
+    };
+    const double editMs = timeMs(edit, 31);
+    const double paintedMs = timeMs([&] {
+        edit();
         QPixmap frame(view.size());
         view.render(&frame);
         benchmark::DoNotOptimize(frame);
     }, 31);
     std::printf("intake form, 60 questions: page built once %.1f ms; one answer edit %.3f ms (target < 2), "
-                "%.1f %% of the build (target < 5 %%)\n",
-                buildMs, editMs, 100.0 * editMs / buildMs);
+                "%.1f %% of the build (target < 5 %%); with a full repaint of the window %.3f ms\n",
+                buildMs, editMs, 100.0 * editMs / buildMs, paintedMs);
     return 0;
 }

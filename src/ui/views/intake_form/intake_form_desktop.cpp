@@ -342,9 +342,20 @@ void IntakeFormDesktop::refresh()
         tile->setSelected(tile->params().label == _vm->modality());
     for (PreguntaAdmisionInput *input : std::as_const(_inputs)) {
         PreguntaAdmisionInput::Params params = input->params();
-        params.respuesta = _vm->answerFor(params.pregunta);
-        params.error = _vm->questionError(params.pregunta);
+        auto answer = _vm->answerFor(params.pregunta);
+        auto error = _vm->questionError(params.pregunta);
+        // Only the inputs whose answer or error changed are touched.
+        if (answer == params.respuesta && error == params.error)
+            continue;
+        params.respuesta = std::move(answer);
+        params.error = std::move(error);
         input->setParams(params);
     }
-    rebuildRail();
+    // The rail changes only with the name's presence and the answered count.
+    const QString railState = QString::number(int(!_vm->patientName().trimmed().isEmpty())) + QLatin1Char('/')
+                              + QString::number(_vm->answeredCount());
+    if (railState != _railState) {
+        _railState = railState;
+        rebuildRail();
+    }
 }

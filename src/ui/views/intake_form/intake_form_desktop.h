@@ -36,4 +36,5 @@ private:
     TextLine *_formError;
     QList<ClientChoiceTile *> _tiles;
     QList<PreguntaAdmisionInput *> _inputs;
+    QString _railState;
 };

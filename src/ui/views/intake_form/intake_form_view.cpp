@@ -133,8 +133,13 @@ private:
             chip->setSelected(chip->params().label == _vm->modality());
         for (PreguntaAdmisionInput *input : std::as_const(_inputs)) {
             PreguntaAdmisionInput::Params params = input->params();
-            params.respuesta = _vm->answerFor(params.pregunta);
-            params.error = _vm->questionError(params.pregunta);
+            auto answer = _vm->answerFor(params.pregunta);
+            auto error = _vm->questionError(params.pregunta);
+            // Only the inputs whose answer or error changed are touched.
+            if (answer == params.respuesta && error == params.error)
+                continue;
+            params.respuesta = std::move(answer);
+            params.error = std::move(error);
             input->setParams(params);
         }
     }

@@ -1,6 +1,7 @@
 #include "ui/views/intake_schedule/intake_schedule_view_model.h"
 
 #include "core/bool_notifier.h"
+#include "routing/navigator_state_extension.h"
 #include "routing/routes.h"
 #include "support/intake_rig.h"
 #include "time/date_labels.h"
@@ -27,6 +28,11 @@ std::optional<int> firstFreeDay(IntakeRig &rig, int year, int month, int from)
         if (day.freeSlotCount() > 0 && day.date().day() >= from && (!first || day.date().day() < *first))
             first = day.date().day();
     return first;
+}
+
+core::Task<> untilClosed(core::Task<QVariant> page)
+{
+    co_await std::move(page);
 }
 
 void settle(IntakeScheduleViewModel &vm)
@@ -348,6 +354,27 @@ private slots:
         QCOMPARE(*vm.requestSummaryTherapist(), therapistLine);
         QCOMPARE(*vm.requestSummaryLocal(), localLine);
         QCOMPARE(IntakeScheduleViewModel::shownTime(slot.fromDate()), hhmmIn(slot.fromDate(), "America/Mexico_City"));
+    }
+
+    void changingTherapistReturnsToTheWelcomeInTheIntakeOnly()
+    {
+        IntakeRig rig;
+        rig.openLuciasIntake();
+        NavigatorStateExtension navigator(*rig.navigation);
+        core::spawn(untilClosed(navigator.navigateToIntakeWelcomeView()), "test.welcome");
+        core::spawn(untilClosed(navigator.navigateToIntakeFormView(false)), "test.form");
+        core::spawn(untilClosed(navigator.navigateToIntakeScheduleView()), "test.schedule");
+        QCOMPARE(rig.navigation->pageStack().size(), 4);
+        rig.flow->bookingAnother = true;
+        IntakeScheduleViewModel vm;
+        vm.changeTherapist(); // not in the intake: nothing
+        QCOMPARE(rig.navigation->currentRoute(), QString::fromLatin1(Routes::intakeScheduleView));
+        vm.changeModality(); // back to the form
+        QCOMPARE(rig.navigation->currentRoute(), QString::fromLatin1(Routes::intakeFormView));
+        core::spawn(untilClosed(navigator.navigateToIntakeScheduleView()), "test.schedule");
+        rig.flow->bookingAnother = false;
+        vm.changeTherapist();
+        QCOMPARE(rig.navigation->currentRoute(), QString::fromLatin1(Routes::intakeWelcomeView));
     }
 
     void withoutASlugNothingIsAskedOrSent()
