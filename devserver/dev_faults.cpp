@@ -51,9 +51,26 @@ void DevFaults::status(const QByteArray &path, int status, int times)
     answerNext(path, DevReply::error(status, QStringLiteral("Falla simulada del servidor de desarrollo.")), times);
 }
 
+void DevFaults::replaceReplyNext(const QByteArray &path, const DevReply &reply)
+{
+    _replacements[path].append(reply);
+}
+
+std::optional<DevReply> DevFaults::takeReplacement(const QByteArray &path)
+{
+    auto it = _replacements.find(path);
+    if (it == _replacements.end() || it->isEmpty())
+        return std::nullopt;
+    DevReply reply = it->takeFirst();
+    if (it->isEmpty())
+        _replacements.erase(it);
+    return reply;
+}
+
 void DevFaults::clear()
 {
     _answers.clear();
+    _replacements.clear();
     _holds.clear();
     _drops.clear();
     _delays.clear();

@@ -35,11 +35,15 @@ public:
     void delay(const QByteArray &path, int ms, int times = 1);
     // The next `times` requests to `path` get `status` with the service's error envelope.
     void status(const QByteArray &path, int status, int times = 1);
+    // The next request to `path` runs its route as usual (its effects stay),
+    // but the client gets `reply` instead of the route's answer.
+    void replaceReplyNext(const QByteArray &path, const DevReply &reply);
     void clear();
 
     // Used by the server for each request. A path given ending in "*" matches
     // every path that starts with what comes before it.
     std::optional<DevReply> takeAnswer(const QByteArray &path);
+    std::optional<DevReply> takeReplacement(const QByteArray &path);
     bool takeHold(const QByteArray &path);
     bool takeDrop(const QByteArray &path);
     // The delay to apply, in ms, or none.
@@ -51,6 +55,7 @@ private:
     static std::optional<QByteArray> keyFor(const Table &table, const QByteArray &path);
 
     QHash<QByteArray, QList<DevReply>> _answers;
+    QHash<QByteArray, QList<DevReply>> _replacements;
     QHash<QByteArray, int> _holds;
     QHash<QByteArray, int> _drops;
     QHash<QByteArray, QList<int>> _delays;

@@ -138,7 +138,7 @@ protected:
         if (_owner._faults.takeHold(request.path)) {
             // Received, never answered: the client's own time-out has to end it.
             _owner.record(request);
-            _held.push_back(std::make_unique<QHttpServerResponder>(makeResponder(incoming, socket)));
+            _held.push_back({std::make_unique<QHttpServerResponder>(makeResponder(incoming, socket)), request});
             emit _owner.requestHandled();
             return true;
         }
@@ -174,7 +174,12 @@ protected:
     }
 
 public:
-    std::vector<std::unique_ptr<QHttpServerResponder>> _held;
+    // A held request keeps what it asked, so that releaseHeld can still run its route.
+    struct Held {
+        std::unique_ptr<QHttpServerResponder> responder;
+        DevRequest request;
+    };
+    std::vector<Held> _held;
 
 private:
     DevServer &_owner;
@@ -304,8 +309,8 @@ int DevServer::heldCount() const
 
 void DevServer::dropHeld()
 {
-    for (const auto &responder : _front->_held) {
-        if (QTcpSocket *socket = responder->socket())
+    for (const auto &held : _front->_held) {
+        if (QTcpSocket *socket = held.responder->socket())
             socket->abort();
     }
     _front->_held.clear();
@@ -313,7 +318,8 @@ void DevServer::dropHeld()
 
 void DevServer::answerHeld(const DevReply &reply)
 {
-    for (const auto &responder : _front->_held) {
+    for (const auto &held : _front->_held) {
+        QHttpServerResponder *responder = held.responder.get();
         responder->writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(reply.status));
         for (const auto &[name, value] : reply.headers)
             responder->writeHeader(name, value);
@@ -323,10 +329,40 @@ void DevServer::answerHeld(const DevReply &reply)
     _front->_held.clear();
 }
 
+void DevServer::releaseHeld(QList<int> order)
+{
+    std::vector<Front::Held> held = std::move(_front->_held);
+    _front->_held.clear();
+    if (order.isEmpty())
+        for (int i = 0; i < int(held.size()); ++i)
+            order.append(i);
+    for (const int index : std::as_const(order)) {
+        if (index < 0 || index >= int(held.size()) || !held[size_t(index)].responder)
+            continue;
+        Front::Held &one = held[size_t(index)];
+        const DevReply reply = route(one.request);
+        QHttpServerResponder *responder = one.responder.get();
+        responder->writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(reply.status));
+        for (const auto &[name, value] : reply.headers)
+            responder->writeHeader(name, value);
+        responder->writeHeader("Content-Length", QByteArray::number(reply.body.size()));
+        responder->writeBody(reply.body);
+        one.responder.reset();
+    }
+    // Requests the order left out are closed unanswered.
+    for (const auto &rest : held)
+        if (rest.responder && rest.responder->socket())
+            rest.responder->socket()->abort();
+}
+
 DevReply DevServer::dispatch(DevRequest &request)
 {
     record(request);
+    return route(request);
+}
 
+DevReply DevServer::route(DevRequest &request)
+{
     const QList<QByteArray> segments = pathSegments(request.path);
     QByteArrayList allowed;
     const Route *chosen = nullptr;
@@ -350,6 +386,9 @@ DevReply DevServer::dispatch(DevRequest &request)
     } else if (chosen) {
         try {
             reply = chosen->handler(request);
+            // The route's effects stay; the client gets the scripted answer.
+            if (std::optional<DevReply> replacement = _faults.takeReplacement(request.path))
+                reply = std::move(*replacement);
         } catch (const std::exception &error) {
             std::fprintf(stderr, "devserver: %s %s failed: %s\n", request.method.constData(),
                          request.path.constData(), error.what());

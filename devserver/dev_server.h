@@ -89,6 +89,10 @@ public:
     void dropHeld();
     // Gives every held request `reply` at last (a test looks at the waiting state first).
     void answerHeld(const DevReply &reply);
+    // Runs the routes of the held requests now and answers them in `order`
+    // (indexes in the order they were held; empty: that order). Held requests
+    // the order leaves out are closed unanswered.
+    void releaseHeld(QList<int> order = {});
 
     // The server's clock (milliseconds since the epoch, UTC). Tests that run the
     // application on virtual time hand in the same time here.
@@ -126,6 +130,8 @@ private:
     };
 
     DevReply dispatch(DevRequest &request);
+    // Finds the route and answers, without recording the request.
+    DevReply route(DevRequest &request);
     void record(const DevRequest &request);
     // A WebSocket upgrade request: nothing when a hub takes it, else the refusal.
     std::optional<DevReply> upgrade(DevRequest &request);

@@ -10,6 +10,8 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+constexpr int kSessionMinutes = 50;
+
 Json text(const QString &value)
 {
     return value.toStdString();
@@ -86,12 +88,49 @@ DevReply patientPortal(DevStore &store, const DevUser &user)
     body["patientName"] = text(QStringList({user.name, user.surname}).join(QLatin1Char(' ')).trimmed());
     body["hasCompletedIntake"] = care && care->intakeCompleted;
     body["completedIntake"] = nullptr;
+    // The intake this patient sent last with a request, as the form kept it.
+    const QList<DevIntakeAnswer> answers = store.intakeAnswers();
+    for (qsizetype i = answers.size() - 1; i >= 0; --i) {
+        const DevIntakeAnswer &sent = answers[i];
+        if (sent.pacienteId != user.id)
+            continue;
+        const auto sentForm = store.intakeFormById(sent.formularioId);
+        Json intake;
+        intake["id"] = text(sent.id);
+        intake["formularioId"] = text(sent.formularioId);
+        intake["formularioNombre"] = text(sentForm ? sentForm->nombre : QString());
+        intake["pacienteId"] = text(sent.pacienteId);
+        intake["reservationId"] = text(sent.reservationId);
+        intake["creationTime"] = text(isoUtc(sent.createdUtcMs));
+        intake["preguntas"] = sentForm ? formulario(store, *sentForm)["preguntas"] : Json::array();
+        Json items = Json::array();
+        for (const DevIntakeAnswerItem &item : sent.respuestas) {
+            Json one;
+            one["preguntaId"] = text(item.preguntaId);
+            one["texto"] = item.texto ? text(*item.texto) : Json(nullptr);
+            Json values = Json::array();
+            for (const QString &value : item.valores)
+                values.push_back(text(value));
+            one["valores"] = values;
+            items.push_back(one);
+        }
+        intake["respuestas"] = items;
+        body["completedIntake"] = intake;
+        break;
+    }
     Json reservations = Json::array();
     for (const DevReservation &appointment : store.appointmentsOf(user.id)) {
         Json item;
         item["id"] = text(appointment.id);
         item["startUtc"] = text(isoUtc(appointment.startUtcMs));
         item["endUtc"] = text(isoUtc(appointment.endUtcMs()));
+        if (professional) {
+            const QDateTime localStart = devagenda::clinicTime(*professional, appointment.startUtcMs);
+            const QDateTime localEnd = devagenda::clinicTime(*professional, appointment.endUtcMs());
+            item["localDate"] = text(localStart.date().toString(Qt::ISODate));
+            item["localStart"] = text(localStart.toString(QStringLiteral("HH:mm")));
+            item["localEnd"] = text(localEnd.toString(QStringLiteral("HH:mm")));
+        }
         item["status"] = appointment.status;
         item["modality"] = appointment.modality;
         item["number"] = appointment.number;
@@ -145,12 +184,20 @@ DevReply timeSlots(DevStore &store, const DevRequest &request, qint64 nowUtcMs)
     const auto date = devagenda::parseDate(request.queryValue(QStringLiteral("date")).value_or(QString()));
     if (!date)
         return DevReply::error(400, QStringLiteral("La fecha pedida no es válida."));
+    // Every slot of the therapist's hours that day: free ones with status 0,
+    // taken or too close ones with status 1.
+    const QList<qint64> requestable = requestableStarts(store, *professional, *date, nowUtcMs);
     Json offered = Json::array();
-    for (const qint64 start : requestableStarts(store, *professional, *date, nowUtcMs)) {
+    for (const devagenda::Slot &hourSlot : devagenda::dayOf(store, *professional, *date).hourSlots) {
+        if (!hourSlot.available)
+            continue;
+        const qint64 start =
+            devagenda::utcMsAt(*professional, *date, QTime::fromString(hourSlot.start, QStringLiteral("HH:mm")));
         Json slot;
         slot["fromDate"] = text(devagenda::wireTime(start));
-        slot["toDate"] = text(devagenda::wireTime(start + qint64(devagenda::slotMinutes) * 60'000));
-        slot["status"] = 0;
+        // A 50-minute session at the start of each hour of the therapist's grid.
+        slot["toDate"] = text(devagenda::wireTime(start + qint64(kSessionMinutes) * 60'000));
+        slot["status"] = requestable.contains(start) ? 0 : 1;
         slot["professionalId"] = text(professional->id);
         offered.push_back(slot);
     }
@@ -191,7 +238,7 @@ DevReply publicRequest(DevStore &store, const DevRequest &request, const DevUser
     const QString nombre = bodyText(request, "nombre").trimmed();
     const auto start = devagenda::parseInstant(bodyText(request, "startUtc"));
     if (nombre.isEmpty() || !start)
-        return DevReply::error(400, QStringLiteral("Faltan los datos de la solicitud."));
+        return DevReply::error(400, QStringLiteral("Faltan datos de la solicitud."));
     const QDate date = devagenda::clinicTime(*professional, *start).date();
     if (!requestableStarts(store, *professional, date, nowUtcMs).contains(*start))
         return DevReply::error(409, QStringLiteral("Ese horario ya no está disponible. Elegí otro."));
@@ -211,33 +258,45 @@ DevReply publicRequest(DevStore &store, const DevRequest &request, const DevUser
     reservation.status = needsDeposit ? 0 : 1;
     reservation.number = 1;
     const DevReservation stored = store.addReservation(reservation);
-    // The intake answers that came with the request, for the therapist's review.
+
+    // The caller becomes the therapist's patient; the answers sent with the
+    // request, to one of this therapist's forms, are its completed intake and
+    // what the therapist reviews with the request.
+    DevPatientCare care = store.careOf(user.id).value_or(DevPatientCare{user.id, professional->id, false});
+    if (care.professionalId != professional->id)
+        care = DevPatientCare{user.id, professional->id, false};
     const QString formularioId = bodyText(request, "formularioId");
     const auto form = formularioId.isEmpty() ? std::nullopt : store.intakeFormById(formularioId);
-    if (form && form->professionalId == professional->id && request.json->contains("respuestas")
-        && (*request.json)["respuestas"].is_array()) {
-        DevIntakeAnswer answer;
-        answer.id = DevStore::newId();
-        answer.formularioId = form->id;
-        answer.reservationId = stored.id;
-        answer.createdUtcMs = nowUtcMs;
-        for (const Json &item : (*request.json)["respuestas"]) {
+    const auto respuestas = request.json->find("respuestas");
+    if (form && form->professionalId == professional->id && respuestas != request.json->end()
+        && respuestas->is_array()) {
+        DevIntakeAnswer sent;
+        sent.id = DevStore::newId();
+        sent.formularioId = form->id;
+        sent.pacienteId = user.id;
+        sent.reservationId = stored.id;
+        sent.createdUtcMs = nowUtcMs;
+        for (const Json &item : *respuestas) {
             if (!item.is_object() || !item.contains("preguntaId") || !item["preguntaId"].is_string())
                 continue;
-            DevIntakeAnswerItem one;
-            one.preguntaId = QString::fromStdString(item["preguntaId"].get<std::string>());
+            DevIntakeAnswerItem answer;
+            answer.preguntaId = QString::fromStdString(item["preguntaId"].get<std::string>());
             if (item.contains("texto") && item["texto"].is_string())
-                one.texto = QString::fromStdString(item["texto"].get<std::string>());
+                answer.texto = QString::fromStdString(item["texto"].get<std::string>());
             if (item.contains("valores") && item["valores"].is_array())
                 for (const Json &value : item["valores"])
                     if (value.is_string())
-                        one.valores.append(QString::fromStdString(value.get<std::string>()));
-            answer.respuestas.append(one);
+                        answer.valores << QString::fromStdString(value.get<std::string>());
+            sent.respuestas.append(answer);
         }
-        store.addIntakeAnswer(answer);
+        store.addIntakeAnswer(sent);
+        care.intakeCompleted = true;
     }
+    store.setCare(care);
+
     Json body;
     body["id"] = text(stored.id);
+    body["reservationId"] = text(stored.id);
     body["status"] = stored.status;
     body["startUtc"] = text(devagenda::wireTime(stored.startUtcMs));
     body["endUtc"] = text(devagenda::wireTime(stored.endUtcMs()));
@@ -254,7 +313,7 @@ DevReply reschedulePatient(DevStore &store, const DevRequest &request, const Dev
     if (!professional || !start)
         return DevReply::error(400, QStringLiteral("El nuevo horario no es válido."));
     if (devagenda::isTaken(store, professional->id, *start, reservation->minutes, reservation->id))
-        return DevReply::error(409, QStringLiteral("Ese horario ya está ocupado."));
+        return DevReply::error(409, QStringLiteral("Ese horario ya no está disponible. Elegí otro."));
     reservation->startUtcMs = *start;
     store.updateReservation(*reservation);
     return DevReply::json(devagenda::staffJson(*reservation, *professional));

@@ -12,6 +12,7 @@
 #include "ui/views/no_molestar_dia/no_molestar_dia_view.h"
 #include "ui/views/editar_dia/editar_dia_view.h"
 #include "ui/views/chat/chat_view.h"
+#include "ui/views/client_pending_intake/client_pending_intake_stand_in.h"
 #include "ui/views/chat_thread/chat_thread_view.h"
 #include "ui/views/formulario_admision_editor/formulario_admision_editor_view.h"
 #include "ui/views/formularios_admision/formularios_admision_view.h"
@@ -31,12 +32,16 @@
 #include "ui/views/plantilla_nota_editor/plantilla_nota_editor_view.h"
 #include "ui/views/plantillas_nota/plantillas_nota_view.h"
 #include "ui/views/in_review/in_review_view.h"
+#include "ui/views/intake_form/intake_form_view.h"
+#include "ui/views/intake_schedule/intake_schedule_view.h"
+#include "ui/views/intake_welcome/intake_welcome_view.h"
 #include "ui/views/professional_apply/professional_apply_view.h"
 #include "ui/views/role_chooser/role_chooser_view.h"
 #include "ui/views/session_note/session_note_view.h"
 #include "ui/views/startup/startup_view.h"
 #include "ui/views/turno_detalle/turno_detalle_view.h"
 #include "ui/views/turno_manual/turno_manual_view.h"
+#include "ui/views/waiting_therapist/waiting_therapist_view.h"
 #include "ui/widgets/common/placeholder_page.h"
 #include "ui/views/more/more_view.h"
 #include "ui/views/general_settings/general_settings_view.h"
@@ -129,9 +134,18 @@ AppRouter::AppRouter()
                                       screen<TransferPatientViewArguments>([](const TransferPatientViewArguments &) {
                                           return new TransferPatientView;
                                       }));
-    add<IntakeWelcomeViewArguments>("IntakeWelcomeView", P::standard);
-    add<IntakeFormViewArguments>("IntakeFormView", P::standard);
-    add<IntakeScheduleViewArguments>("IntakeScheduleView", P::standard);
+    add<IntakeWelcomeViewArguments>("IntakeWelcomeView", P::standard,
+                                    screen<IntakeWelcomeViewArguments>([](const IntakeWelcomeViewArguments &a) {
+                                        return new IntakeWelcomeView(a.preview());
+                                    }));
+    add<IntakeFormViewArguments>("IntakeFormView", P::standard,
+                                 screen<IntakeFormViewArguments>([](const IntakeFormViewArguments &a) {
+                                     return new IntakeFormView(a.preview());
+                                 }));
+    add<IntakeScheduleViewArguments>("IntakeScheduleView", P::standard,
+                                     screen<IntakeScheduleViewArguments>([](const IntakeScheduleViewArguments &) {
+                                         return new IntakeScheduleView;
+                                     }));
     add<IntakeSentViewArguments>("IntakeSentView", P::standard);
     add<BookingRequestViewArguments>("BookingRequestView", P::standard,
                                      screen<BookingRequestViewArguments>([](const BookingRequestViewArguments &a) {
@@ -203,10 +217,15 @@ AppRouter::AppRouter()
     add<NoMolestarDiaViewArguments>(
         "NoMolestarDiaView", P::standard,
         screen<NoMolestarDiaViewArguments>([](const NoMolestarDiaViewArguments &) { return new NoMolestarDiaView; }));
-    add<ClientPendingIntakeViewArguments>("ClientPendingIntakeView", P::standard);
+    // Until the patient portal's page is built: the way into the intake.
+    add<ClientPendingIntakeViewArguments>("ClientPendingIntakeView", P::standard,
+                    screen<ClientPendingIntakeViewArguments>([](const ClientPendingIntakeViewArguments &) {
+                        return new ClientPendingIntakeStandIn;
+                    }));
     add<RoleChooserViewArguments>("RoleChooserView", P::standard,
                     screen<RoleChooserViewArguments>([](const RoleChooserViewArguments &) { return new RoleChooserView; }));
-    add<WaitingTherapistViewArguments>("WaitingTherapistView", P::standard);
+    add<WaitingTherapistViewArguments>("WaitingTherapistView", P::standard,
+                    screen<WaitingTherapistViewArguments>([](const WaitingTherapistViewArguments &) { return new WaitingTherapistView; }));
     add<ProfessionalApplyViewArguments>("ProfessionalApplyView", P::standard,
                     screen<ProfessionalApplyViewArguments>([](const ProfessionalApplyViewArguments &) { return new ProfessionalApplyView; }));
     add<InReviewViewArguments>("InReviewView", P::standard,

@@ -212,7 +212,10 @@ private slots:
                                            Routes::noMolestarDiaView, Routes::moreView, Routes::generalSettingsView,
                                            Routes::idiomaView, Routes::configuracionesView,
                                            Routes::invitarColegasView, Routes::comunidadView,
-                                           Routes::nuevoPacienteView, Routes::nuevoPacienteListoView};
+                                           Routes::nuevoPacienteView, Routes::nuevoPacienteListoView,
+                                           Routes::intakeWelcomeView, Routes::intakeFormView,
+                                           Routes::intakeScheduleView, Routes::waitingTherapistView,
+                                           Routes::clientPendingIntakeView};
             if (built.contains(path))
                 return new PlaceholderPage(path, arguments);
             return router.generate(path, arguments);

@@ -14,8 +14,8 @@ namespace models {
 class APP_EXPORT ClientChatMessage
 {
 public:
-    ClientChatMessage(QString text, bool fromPatient, QDateTime time, bool isNotice)
-        : _text(std::move(text)), _fromPatient(fromPatient), _time(std::move(time)), _isNotice(isNotice)
+    ClientChatMessage(QString text, bool fromPatient, QDateTime sentAt, bool isNotice)
+        : _text(std::move(text)), _fromPatient(fromPatient), _sentAt(std::move(sentAt)), _isNotice(isNotice)
     {
     }
 
@@ -24,14 +24,14 @@ public:
     // from the therapist's side.
     bool fromPatient() const { return _fromPatient; }
     // When it was written, on the device's clock; shown as hours and minutes.
-    const QDateTime &time() const { return _time; }
+    const QDateTime &sentAt() const { return _sentAt; }
     // A notice about the chat itself, drawn as a centred line, not a bubble.
     bool isNotice() const { return _isNotice; }
 
 private:
     QString _text;
     bool _fromPatient;
-    QDateTime _time;
+    QDateTime _sentAt;
     bool _isNotice;
 };
 

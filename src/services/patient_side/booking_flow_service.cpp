@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace {
 
 // Words that name the application's own pages rather than a therapist.
@@ -246,7 +248,7 @@ QString BookingFlowService::patientFirstName() const
     return first.isEmpty() ? QStringLiteral("Paciente") : first;
 }
 
-QString BookingFlowService::therapistFirstName() const
+QString BookingFlowService::therapistName() const
 {
     QString name;
     if (professional) {
@@ -255,17 +257,80 @@ QString BookingFlowService::therapistFirstName() const
         else
             name = professional->name();
     }
-    if (name.isEmpty())
-        name = QStringLiteral("Terapeuta");
-    return untilFirstSpace(name);
+    return name.isEmpty() ? QStringLiteral("Terapeuta") : name;
+}
+
+QString BookingFlowService::therapistFirstName() const
+{
+    return untilFirstSpace(therapistName());
+}
+
+QString BookingFlowService::therapistInitials() const
+{
+    const QStringList words = therapistName().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QString initials;
+    for (const QString &word : words.mid(0, 2))
+        initials += word.left(1).toUpper();
+    return initials.isEmpty() ? QStringLiteral("T") : initials;
+}
+
+void BookingFlowService::clearAnswers()
+{
+    answers.clear();
+}
+
+QList<models::RespuestaPreguntaDto> BookingFlowService::answersList() const
+{
+    QList<models::RespuestaPreguntaDto> list;
+    list.reserve(answers.size());
+    for (const auto &entry : answers)
+        list.append(entry.second);
+    return list;
+}
+
+void BookingFlowService::upsertPatientReservation(const models::ReservationDto &reservation)
+{
+    QList<models::ReservationDto> updated = reservations;
+    qsizetype found = -1;
+    // An appointment the server gave no id is nobody else's: it never replaces one.
+    if (!reservation.id().isEmpty()) {
+        for (qsizetype i = 0; i < updated.size(); ++i) {
+            if (updated[i].id() == reservation.id()) {
+                found = i;
+                break;
+            }
+        }
+    }
+    if (found < 0)
+        updated.append(reservation);
+    else
+        updated[found] = reservation;
+    std::stable_sort(updated.begin(), updated.end(), [](const models::ReservationDto &a, const models::ReservationDto &b) {
+        return a.startDate() < b.startDate();
+    });
+    reservations = updated;
+    currentReservation = reservation;
+}
+
+void BookingFlowService::sendChatMessage(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return;
+    chatMessages.append(models::ClientChatMessage(trimmed, true, deviceNow(), false));
+}
+
+QDateTime BookingFlowService::deviceNow() const
+{
+    const core::Clock &clock = _clock ? *_clock : core::locator().get<core::Clock>();
+    return QDateTime::fromMSecsSinceEpoch(clock.nowUtcMs()).toLocalTime();
 }
 
 void BookingFlowService::ensurePrototypeChatSeeded()
 {
     if (!chatMessages.isEmpty())
         return;
-    const core::Clock &clock = _clock ? *_clock : core::locator().get<core::Clock>();
-    const QDateTime now = QDateTime::fromMSecsSinceEpoch(clock.nowUtcMs()).toLocalTime();
+    const QDateTime now = deviceNow();
     chatMessages.append(models::ClientChatMessage(
         QStringLiteral("Hola ") + patientFirstName()
             + QStringLiteral(", gracias por completar el formulario. Cuando elijas un horario te confirmo por acá."),

@@ -79,17 +79,35 @@ public:
     // read the fields afterwards.
     core::Task<> loadPatientPortal(BookingApiService *api);
 
+    // Forgets every answer.
+    void clearAnswers();
+    // The answers in the order they were first given (a new list).
+    QList<models::RespuestaPreguntaDto> answersList() const;
+    // Keeps a created or moved appointment: it replaces the held one with the
+    // same id, else it is added; the list stays sorted by start and the
+    // appointment becomes the current one. An appointment without an id
+    // matches nothing and is always added.
+    void upsertPatientReservation(const models::ReservationDto &reservation);
+
     // `patientName` trimmed up to its first space, else "Paciente".
     QString patientFirstName() const;
     // The therapist's display name (else name, else "Terapeuta") up to its first space.
     QString therapistFirstName() const;
+    // The first letters of the first two words of that name, in capitals; "T"
+    // when it has none.
+    QString therapistInitials() const;
     // Two opening lines of the local chat, unless it already has lines.
     void ensurePrototypeChatSeeded();
+    // A line the patient wrote in the local chat (trimmed; blank adds nothing).
+    // It stays on this device.
+    void sendChatMessage(const QString &text);
 
 private:
     void _applyPortal(const models::PatientPortalDto &portal);
     core::Task<> _fallbackIntakeContext(BookingApiService *api);
     std::optional<QString> slugOrNone() const;
+    QString therapistName() const;
+    QDateTime deviceNow() const;
 
     const core::Clock *_clock = nullptr;
     // Coroutines check it after each suspension (core::OwnerGone once gone).

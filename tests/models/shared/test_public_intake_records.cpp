@@ -437,7 +437,7 @@ private slots:
         const ClientChatMessage line("Hola, ¿cambiamos el horario?", true, at, false);
         QCOMPARE(line.text(), QString("Hola, ¿cambiamos el horario?"));
         QVERIFY(line.fromPatient());
-        QCOMPARE(line.time(), at);
+        QCOMPARE(line.sentAt(), at);
         QVERIFY(!line.isNotice());
         const ClientChatMessage notice("Tu terapeuta todavía no respondió.", false, at, true);
         QVERIFY(notice.isNotice() && !notice.fromPatient());

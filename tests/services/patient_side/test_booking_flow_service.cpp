@@ -139,6 +139,112 @@ private slots:
         QVERIFY(!flow.hasIntakeTarget());
     }
 
+    void upsertKeepsOneAppointmentPerIdSortedByStart_data()
+    {
+        QTest::addColumn<QStringList>("held");   // "id@hour" of the held appointments, in order
+        QTest::addColumn<QString>("incoming");  // "id@hour"
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("a new id is added and sorted in")
+            << QStringList{"a@9", "b@15"} << "c@11" << QStringList{"a@9", "c@11", "b@15"};
+        QTest::newRow("a held id is replaced where the start puts it")
+            << QStringList{"a@9", "b@15", "c@17"} << "a@16" << QStringList{"b@15", "a@16", "c@17"};
+        QTest::newRow("replaced in place") << QStringList{"a@9", "b@15"} << "b@15" << QStringList{"a@9", "b@15"};
+        QTest::newRow("into an empty list") << QStringList{} << "a@10" << QStringList{"a@10"};
+        // The server may answer without an id: such an appointment matches
+        // nothing, not even another one without an id.
+        QTest::newRow("no id never replaces another without one")
+            << QStringList{"@9", "b@15"} << "@11" << QStringList{"@9", "@11", "b@15"};
+    }
+
+    void upsertKeepsOneAppointmentPerIdSortedByStart()
+    {
+        QFETCH(QStringList, held);
+        QFETCH(QString, incoming);
+        QFETCH(QStringList, after);
+        const auto make = [](const QString &code) {
+            const QStringList parts = code.split(QLatin1Char('@'));
+            models::ReservationDto::Fields fields;
+            fields.id = parts[0];
+            fields.startDate = QDateTime(QDate(2026, 3, 2), QTime(parts[1].toInt(), 0), Qt::UTC);
+            fields.endDate = fields.startDate.addSecs(50 * 60);
+            return models::ReservationDto(fields);
+        };
+        const auto codes = [](const QList<models::ReservationDto> &list) {
+            QStringList out;
+            for (const auto &r : list)
+                out << r.id() + QLatin1Char('@') + QString::number(r.startDate().time().hour());
+            return out;
+        };
+        FakeScheduler clock;
+        BookingFlowService flow(clock);
+        for (const QString &code : held)
+            flow.reservations.append(make(code));
+        flow.upsertPatientReservation(make(incoming));
+        QCOMPARE(codes(flow.reservations), after);
+        QCOMPARE(flow.currentReservation, std::optional(make(incoming)));
+    }
+
+    void therapistNamesAndInitials_data()
+    {
+        QTest::addColumn<QString>("displayName");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("initials");
+        QTest::newRow("three words") << "lucía fernández ruiz" << "" << "lucía" << "LF";
+        QTest::newRow("name when no display name") << "" << "Tomás Acosta" << "Tomás" << "TA";
+        QTest::newRow("one word") << "Lucía" << "" << "Lucía" << "L";
+        QTest::newRow("extra spaces") << "  Ana   Gómez " << "" << "" << "AG";
+        QTest::newRow("nothing") << "" << "" << "Terapeuta" << "T";
+    }
+
+    void therapistNamesAndInitials()
+    {
+        QFETCH(QString, displayName);
+        QFETCH(QString, name);
+        QFETCH(QString, first);
+        QFETCH(QString, initials);
+        FakeScheduler clock;
+        BookingFlowService flow(clock);
+        if (!displayName.isEmpty() || !name.isEmpty()) {
+            models::ProfessionalDto::Fields fields;
+            fields.name = name;
+            if (!displayName.isEmpty())
+                fields.displayName = displayName;
+            flow.professional = models::ProfessionalDto(fields);
+        }
+        QCOMPARE(flow.therapistFirstName(), first);
+        QCOMPARE(flow.therapistInitials(), initials);
+    }
+
+    void answersAndLocalChatLines()
+    {
+        FakeScheduler clock;
+        BookingFlowService flow(clock);
+        const auto answer = [](const char *id, const char *text) {
+            return models::RespuestaPreguntaDto({QString::fromUtf8(id), QString::fromUtf8(text), {}});
+        };
+        flow.answers.append({QStringLiteral("q2"), answer("q2", "dos")});
+        flow.answers.append({QStringLiteral("q1"), answer("q1", "uno")});
+        QList<models::RespuestaPreguntaDto> list = flow.answersList();
+        QCOMPARE(list.size(), 2);
+        QCOMPARE(list[0].preguntaId(), QStringLiteral("q2"));
+        list.clear();
+        QCOMPARE(flow.answers.size(), 2); // a copy, not the map itself
+        flow.clearAnswers();
+        QVERIFY(flow.answersList().isEmpty());
+
+        flow.sendChatMessage(QStringLiteral("   \t "));
+        QVERIFY(flow.chatMessages.isEmpty());
+        flow.sendChatMessage(QStringLiteral("  ¿Puedo pasar el turno al jueves? "));
+        QCOMPARE(flow.chatMessages.size(), 1);
+        QCOMPARE(flow.chatMessages[0].text(), QStringLiteral("¿Puedo pasar el turno al jueves?"));
+        QVERIFY(flow.chatMessages[0].fromPatient() && !flow.chatMessages[0].isNotice());
+        QCOMPARE(flow.chatMessages[0].sentAt(), QDateTime::fromMSecsSinceEpoch(clock.nowUtcMs()));
+        // Seeding only fills an empty chat.
+        flow.ensurePrototypeChatSeeded();
+        QCOMPARE(flow.chatMessages.size(), 1);
+    }
+
     void thePortalOfAPatientWithATherapist()
     {
         SignedInApp backend;
@@ -170,8 +276,8 @@ private slots:
         QCOMPARE(flow.chatMessages[1].text(), QStringLiteral("Este chat es para coordinar turnos con Lucía."));
         QVERIFY(!flow.chatMessages[0].isNotice() && flow.chatMessages[1].isNotice());
         const QDateTime now = QDateTime::fromMSecsSinceEpoch(backend.time.nowUtcMs());
-        QCOMPARE(flow.chatMessages[0].time().secsTo(now), 20 * 60);
-        QCOMPARE(flow.chatMessages[1].time().secsTo(now), 19 * 60);
+        QCOMPARE(flow.chatMessages[0].sentAt().secsTo(now), 20 * 60);
+        QCOMPARE(flow.chatMessages[1].sentAt().secsTo(now), 19 * 60);
 
         // A second load keeps the chat as it is.
         flow.chatMessages.removeLast();

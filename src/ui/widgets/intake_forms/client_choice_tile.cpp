@@ -30,6 +30,15 @@ ClientChoiceTile::ClientChoiceTile(Params params, QWidget *parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
+void ClientChoiceTile::setSelected(bool selected)
+{
+    if (_params.selected == selected)
+        return;
+    _params.selected = selected;
+    setAccessibleChecked(selected);
+    update();
+}
+
 QSize ClientChoiceTile::sizeHint() const
 {
     const double width = kPad * 2 + kMark + kGap + TextLine::advance(_params.label, AppTextStyles::body());

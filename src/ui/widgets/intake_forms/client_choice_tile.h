@@ -22,6 +22,8 @@ public:
 
     explicit ClientChoiceTile(Params params, QWidget *parent = nullptr);
     const Params &params() const { return _params; }
+    // Marks or unmarks the tile in place.
+    void setSelected(bool selected);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 

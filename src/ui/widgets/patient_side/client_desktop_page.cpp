@@ -1,10 +1,10 @@
 #include "ui/widgets/patient_side/client_desktop_page.h"
 
 #include "ui/theme/app_palette.h"
+#include "ui/widgets/common/app_scroll_area.h"
+#include "ui/widgets/patient_side/client_centred_band.h"
 
-#include <QHBoxLayout>
 #include <QPainter>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 ClientDesktopPage::ClientDesktopPage(Params params, QWidget *parent) : QWidget(parent)
@@ -13,31 +13,36 @@ ClientDesktopPage::ClientDesktopPage(Params params, QWidget *parent) : QWidget(p
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    if (params.topNav)
-        outer->addWidget(params.topNav);
+    _header = params.header ? params.header : params.topNav;
+    if (_header)
+        outer->addWidget(_header);
 
-    auto *band = new QWidget;
-    auto *centre = new QHBoxLayout(band);
-    centre->setContentsMargins(24, 24, 24, 24);
-    _column = new QWidget(band);
-    _column->setMaximumWidth(kMaxWidth);
+    _column = new QWidget;
+    _column->setObjectName(QStringLiteral("client-desktop-column"));
     auto *column = new QVBoxLayout(_column);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(params.spacing);
-    for (QWidget *child : params.children)
-        column->addWidget(child, params.scrollable ? 0 : 1);
-    if (params.scrollable)
-        column->addStretch(1);
-    centre->addStretch(0);
-    centre->addWidget(_column, 1);
-    centre->addStretch(0);
+    for (QWidget *child : std::as_const(params.children))
+        column->addWidget(child);
+    if (!params.scrollable && !params.children.isEmpty())
+        column->setStretchFactor(params.children.last(), 1);
 
+    const QMargins inner(kSideMargin, kTopMargin, kSideMargin,
+                         params.scrollable ? kBottomMarginScrolling : kBottomMarginFixed);
+    auto *band = new ClientCentredBand(_column, inner, !params.scrollable);
+    band->setObjectName(QStringLiteral("client-desktop-band"));
     if (params.scrollable) {
-        _scroll = new QScrollArea(this);
-        _scroll->setFrameShape(QFrame::NoFrame);
-        _scroll->setWidgetResizable(true);
-        _scroll->setWidget(band);
-        outer->addWidget(_scroll, 1);
+        auto *holder = new QWidget;
+        auto *holderLayout = new QVBoxLayout(holder);
+        holderLayout->setContentsMargins(0, 0, 0, 0);
+        holderLayout->setSpacing(0);
+        holderLayout->addWidget(band);
+        holderLayout->addStretch(1);
+        auto *scroll = new AppScrollArea(this);
+        scroll->setObjectName(QStringLiteral("client-desktop-scroll"));
+        scroll->setContent(holder);
+        _scroll = scroll;
+        outer->addWidget(scroll, 1);
     } else {
         outer->addWidget(band, 1);
     }

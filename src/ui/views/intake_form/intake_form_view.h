@@ -1,0 +1,34 @@
+#pragma once
+
+#include "app_export.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class IntakeFormViewModel;
+class LayoutHost;
+
+// "/intake-form-view": the patient's data, the preferred modality and the
+// therapist's questions, then "Continuar" to the slot page. Compact page, or
+// the desktop layout from the expanded window class up.
+class APP_EXPORT IntakeFormView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit IntakeFormView(bool preview = false, IntakeFormViewModel *viewModel = nullptr, QWidget *parent = nullptr);
+    ~IntakeFormView() override;
+
+    IntakeFormViewModel *viewModel() const { return _viewModel; }
+    LayoutHost *host() const { return _host; }
+
+    // A labelled text field of either layout: the label above the field, the
+    // field starting from `value` and reporting every change.
+    static QWidget *labelledField(const QString &label, const QString &key, const QString &value,
+                                  std::function<void(const QString &)> onChanged, bool desktop, int inputKind);
+
+private:
+    IntakeFormViewModel *_viewModel;
+    LayoutHost *_host;
+};

@@ -1,0 +1,120 @@
+#pragma once
+
+#include "app_export.h"
+#include "core/async.h"
+#include "core/base_view_model.h"
+#include "models/shared/time_slot_dto.h"
+
+#include <QDate>
+#include <QList>
+#include <QMetaObject>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+
+class BookingApiService;
+class BookingFlowService;
+
+namespace core {
+class NavigationService;
+}
+
+// The slot screen of the patient side: a month of the therapist's free days,
+// the free slots of the chosen day, and the request. It books the intake's
+// first appointment, one more appointment of a patient (book-another) or
+// moves an appointment (reschedule); the mode is read from the booking flow.
+// Times are shown on the display clock and redrawn when the patient switches
+// between the therapist's zone and their own.
+class APP_EXPORT IntakeScheduleViewModel : public core::BaseViewModel
+{
+    Q_OBJECT
+
+public:
+    static QString slotsKey() { return QStringLiteral("slots"); }
+    static QString submitKey() { return QStringLiteral("submit"); }
+    // Shown when the server took the request but its answer cannot be read.
+    static QString unconfirmedText()
+    {
+        return QStringLiteral("No pudimos confirmar tu solicitud. Revisá tus turnos antes de pedir otro.");
+    }
+
+    explicit IntakeScheduleViewModel(QObject *parent = nullptr);
+    ~IntakeScheduleViewModel() override;
+
+    // ---- State
+    QString therapistInitials() const { return _therapistInitials; }
+    QString therapistName() const { return _therapistName; }
+    QString therapistFirstName() const { return _therapistFirstName; }
+    QString modality() const { return _modality; }
+    QString durationLabel() const { return QStringLiteral("50 min"); }
+    QDate month() const { return _month; }
+    int today() const { return _today; }
+    int selectedDay() const { return _selectedDay; }
+    QSet<int> freeDays() const { return _freeDays; }
+    // The free slots of the chosen day ("slots" is a Qt keyword).
+    QList<models::TimeSlotDto> daySlots() const { return _slots; }
+    std::optional<models::TimeSlotDto> selectedSlot() const { return _selectedSlot; }
+    std::optional<QString> submitError() const { return _submitError; }
+
+    // ---- Derived
+    bool isCurrentMonth() const;
+    bool canShowPreviousMonth() const;
+    QString monthTitle() const;
+    QDate selectedDate() const;
+    QString selectedDayTitle() const;
+    QString slotsTitle() const;
+    bool isRescheduling() const;
+    bool showIntakeProgress() const;
+    int currentStep() const { return showIntakeProgress() ? 4 : 1; }
+    int totalSteps() const { return currentStep(); }
+    QString ctaLabel() const;
+    std::optional<QString> requestSummary() const;
+    std::optional<QString> requestSummaryTherapist() const;
+    std::optional<QString> requestSummaryLocal() const;
+    bool deviceZoneDiffers() const;
+    // "09:00" of an instant on the display clock.
+    static QString shownTime(const QDateTime &instant);
+
+    // ---- Operations
+    core::Task<> load();
+    void selectDay(int day);
+    void selectSlot(const models::TimeSlotDto &slot);
+    void showPreviousMonth();
+    void showNextMonth();
+    core::Task<> requestAppointment();
+    void goBack();
+    void changeModality();
+    void changeTherapist();
+    void dispose() override;
+
+private:
+    core::Task<> _loadSlots(quint64 generation);
+    core::Task<> _fetchDay(int day, quint64 generation);
+    core::Task<> _runSlots(core::Task<> work);
+    void _changeMonth(int step);
+    core::Task<> _send(QDateTime startUtc);
+    core::Task<> _createRequest(QDateTime startUtc);
+    core::Task<> _reschedule(QDateTime startUtc);
+    void _onZonePreference();
+
+    BookingApiService &_booking;
+    BookingFlowService &_flow;
+    core::NavigationService &_navigation;
+    QMetaObject::Connection _zoneConnection;
+
+    QString _therapistInitials;
+    QString _therapistName;
+    QString _therapistFirstName;
+    QString _modality = QStringLiteral("Presencial");
+    QDate _month;
+    int _today = 1;
+    int _selectedDay = 1;
+    QSet<int> _freeDays;
+    QList<models::TimeSlotDto> _slots;
+    std::optional<models::TimeSlotDto> _selectedSlot;
+    std::optional<QString> _submitError;
+    // Each month or day load takes the next number; a reply of an older load
+    // is dropped, so a late answer never shows another day's slots.
+    quint64 _generation = 0;
+};

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "app_export.h"
+
+#include <QWidget>
+
+class AppButton;
+class AppSkeleton;
+class QVBoxLayout;
+class TextLine;
+class WaitingTherapistViewModel;
+
+// "/waiting-therapist-view": a patient account without a therapist. One
+// column in every window size: the explanation, "Actualizar", "Cerrar sesión"
+// and the therapist activation form that opens a WhatsApp chat with support.
+class APP_EXPORT WaitingTherapistView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit WaitingTherapistView(WaitingTherapistViewModel *viewModel = nullptr, QWidget *parent = nullptr);
+    ~WaitingTherapistView() override;
+
+    WaitingTherapistViewModel *viewModel() const { return _viewModel; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void refresh();
+    void rebuildForm();
+
+    WaitingTherapistViewModel *_viewModel;
+    bool _loaded = false;
+    AppSkeleton *_skeleton;
+    TextLine *_error;
+    AppButton *_register;
+    QWidget *_formHolder;
+    QVBoxLayout *_formLayout;
+    QWidget *_form = nullptr;
+    int _formCountry = -1;
+    AppButton *_whatsApp = nullptr;
+    TextLine *_count = nullptr;
+    QList<QWidget *> _checks;
+    TextLine *_ciHint = nullptr;
+    AppButton *_reload;
+    AppButton *_logout;
+};
