@@ -8,6 +8,7 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -131,6 +132,9 @@ void DevStore::seedPractice()
             paciente.email = QString::fromUtf8(person.nombre).toLower().left(1)
                              + QString::fromUtf8(person.apellido).toLower() + QStringLiteral("@correo.com.uy");
         }
+        // The last one was added by hand and never signed the consent to record.
+        if (index == int(std::size(people)))
+            paciente.consentimientoNotas = false;
         if (index == 2) {
             paciente.notaGeneral = QStringLiteral("Consulta por duelo reciente. Vive con su hermana.");
             paciente.notaGeneralActualizadaMs = at(-1, 4, 19);
