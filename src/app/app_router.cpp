@@ -25,6 +25,7 @@
 #include "ui/views/in_review/in_review_view.h"
 #include "ui/views/professional_apply/professional_apply_view.h"
 #include "ui/views/role_chooser/role_chooser_view.h"
+#include "ui/views/session_recording/session_recording_view.h"
 #include "ui/views/startup/startup_view.h"
 #include "ui/views/turno_detalle/turno_detalle_view.h"
 #include "ui/widgets/common/placeholder_page.h"
@@ -96,7 +97,10 @@ AppRouter::AppRouter()
                               screen<StartupViewArguments>([](const StartupViewArguments &) { return new StartupView; }));
     add<TodayViewArguments>("TodayView", P::fade);
     add<SessionPrepViewArguments>("SessionPrepView", P::standard);
-    add<SessionRecordingViewArguments>("SessionRecordingView", P::standard);
+    add<SessionRecordingViewArguments>("SessionRecordingView", P::standard,
+                                       screen<SessionRecordingViewArguments>([](const SessionRecordingViewArguments &a) {
+                                           return new SessionRecordingView(a);
+                                       }));
     add<SessionNoteViewArguments>("SessionNoteView", P::standard);
     add<PatientsViewArguments>("PatientsView", P::fade,
                                screen<PatientsViewArguments>([](const PatientsViewArguments &) { return new PatientsView; }));

@@ -206,7 +206,7 @@ private slots:
                                            Routes::marcoTerapeuticoEditorView, Routes::formulariosAdmisionView,
                                            Routes::formularioAdmisionEditorView, Routes::disponibilidadView,
                                            Routes::diasLibresView, Routes::editarDiaView, Routes::bloqueosView,
-                                           Routes::askAiView};
+                                           Routes::askAiView, Routes::sessionRecordingView};
             if (built.contains(path))
                 return new PlaceholderPage(path, arguments);
             return router.generate(path, arguments);
