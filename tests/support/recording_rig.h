@@ -130,8 +130,9 @@ struct RecordingRig {
     void feed(double seconds, bool voice = true)
     {
         const QByteArray pcm = pcmOf(seconds, voice);
+        SessionRecordingViewModel *target = shown ? shown : model.get();
         for (qsizetype at = 0; at < pcm.size(); at += 640)
-            model->onPcm(pcm.mid(at, 640));
+            target->onPcm(pcm.mid(at, 640));
     }
 
     QWidget *basicDialog() const { return window.findChild<QWidget *>(QStringLiteral("dialog-basic-content")); }
@@ -176,6 +177,8 @@ struct RecordingRig {
     QStringList opened;
     QList<int> uploadingShown;
     std::unique_ptr<SessionRecordingViewModel> model;
+    // A model handed to a screen (which owns it).
+    SessionRecordingViewModel *shown = nullptr;
     bool keepMicAlive = true;
     core::TimerHandle micAlive;
 };

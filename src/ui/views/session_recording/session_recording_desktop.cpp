@@ -164,12 +164,12 @@ SessionRecordingDesktop::SessionRecordingDesktop(SessionRecordingViewModel *mode
     _status = new TextLine(QString(), AppTextStyles::overline(), PaletteRole::record, cardBody);
     _status->setObjectName(QStringLiteral("recording-status"));
     statusRow->addWidget(_status, 0, Qt::AlignVCenter);
-    statusRow->addStretch(1);
     _source = new TextLine(QString(), AppTextStyles::meta(), PaletteRole::textMuted, cardBody);
     _source->setObjectName(QStringLiteral("recording-source"));
     _source->setMaxLines(1);
     _source->setElide(true);
-    statusRow->addWidget(_source, 0, Qt::AlignVCenter);
+    _source->setAlignment(Qt::AlignRight);
+    statusRow->addWidget(_source, 1, Qt::AlignVCenter);
     TextLink::Params change;
     change.text = QStringLiteral("Cambiar");
     change.style = AppTextStyles::meta();
@@ -336,7 +336,6 @@ SessionRecordingDesktop::SessionRecordingDesktop(SessionRecordingViewModel *mode
                                              PaletteRole::text, transcriptBody));
     auto *scroll = new BottomAnchoredScroll(transcriptBody);
     scroll->setObjectName(QStringLiteral("recording-transcript-scroll"));
-    scroll->setMaximumHeight(440);
     TranscriptChat::Params chat;
     chat.estilo = TranscriptChatStyle::rows;
     chat.alineacion = 0.12;
@@ -408,6 +407,22 @@ void SessionRecordingDesktop::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     setFocus(Qt::OtherFocusReason);
+    fitTranscript();
+}
+
+void SessionRecordingDesktop::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitTranscript();
+}
+
+void SessionRecordingDesktop::fitTranscript()
+{
+    // As tall as the turns need, at most 440; it scrolls beyond that.
+    const int width = std::max(_chatScroll->width(), 240);
+    const int wanted = std::min(kTranscriptMaxHeight, std::max(_chat->heightForWidth(width), 0));
+    if (_chatScroll->height() != wanted)
+        _chatScroll->setFixedHeight(wanted);
 }
 
 bool SessionRecordingDesktop::textFieldHasFocus() const
@@ -510,6 +525,7 @@ void SessionRecordingDesktop::refresh()
         }
         _chatScroll->setVisible(!turnos.isEmpty());
         _transcriptEmpty->setVisible(turnos.isEmpty());
+        fitTranscript();
     }
     const std::optional<int> minute = m.transcribingBubbleMinute();
     _transcribing->setVisible(minute.has_value());

@@ -30,6 +30,7 @@ class APP_EXPORT SessionRecordingDesktop : public QWidget
 
 public:
     static constexpr int kSideBySideFrom = 804;
+    static constexpr int kTranscriptMaxHeight = 440;
 
     explicit SessionRecordingDesktop(SessionRecordingViewModel *model, QWidget *parent = nullptr);
 
@@ -43,8 +44,10 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void fitTranscript();
     bool textFieldHasFocus() const;
 
     SessionRecordingViewModel *_model;
