@@ -108,7 +108,7 @@ struct RecordingRig {
         s.lifecycle = &lifecycle;
         s.scheduler = &upload.clock;
         s.clock = &upload.clock;
-        s.emulator = nullptr;
+        s.emulator = [this] { return &emulator; };
         return s;
     }
 
@@ -133,6 +133,16 @@ struct RecordingRig {
         SessionRecordingViewModel *target = shown ? shown : model.get();
         for (qsizetype at = 0; at < pcm.size(); at += 640)
             target->onPcm(pcm.mid(at, 640));
+    }
+
+    // A WAV file of `seconds` of voice in the rig's temporary folder.
+    QString wavFile(double seconds)
+    {
+        const QString path = upload.dir.filePath(QStringLiteral("sesion grabada.wav"));
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(wavOf(pcmOf(seconds)));
+        return path;
     }
 
     QWidget *basicDialog() const { return window.findChild<QWidget *>(QStringLiteral("dialog-basic-content")); }
@@ -176,6 +186,7 @@ struct RecordingRig {
     core::DialogService dialogs;
     QStringList opened;
     QList<int> uploadingShown;
+    FileSesionEmulatorService emulator{{&upload.clock, &upload.clock, nullptr}};
     std::unique_ptr<SessionRecordingViewModel> model;
     // A model handed to a screen (which owns it).
     SessionRecordingViewModel *shown = nullptr;

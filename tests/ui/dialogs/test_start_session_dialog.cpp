@@ -13,7 +13,9 @@
 #include "services/session/api_service.h"
 #include "support/bearer_interceptor.h"
 #include "support/dev_access.h"
+#include "support/geometry_check.h"
 #include "support/run_sync.h"
+#include "support/screenshots.h"
 #include "ui/dialogs/consent_warning/consent_warning_dialog.h"
 #include "ui/dialogs/consent_warning/consent_warning_dialog_model.h"
 #include "ui/dialogs/dialog_type.h"
@@ -92,6 +94,14 @@ struct Rig {
         result = start(dialogs.showCustomDialog(int(DialogType::startSession), core::DialogRequest{}));
         QVERIFY(spinUntil([&] { return dialog() != nullptr; }));
         QVERIFY(spinUntil([&] { return !model()->isBusy() && model()->loadedQuery().has_value(); }));
+        settle();
+    }
+
+    // The model's change notice reaches the dialog on the next turn of the event loop.
+    static void settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
     }
 
     StartSessionDialog *dialog() const { return window.findChild<StartSessionDialog *>(); }
@@ -111,7 +121,7 @@ struct Rig {
         QVERIFY(spinUntil([&] {
             return !model()->isBusy() && (fails ? model()->hasError() : model()->loadedQuery() == text.trimmed());
         }));
-        QCoreApplication::processEvents();
+        settle();
     }
 
     QWidget *basicDialog() const { return part<QWidget>(QStringLiteral("dialog-basic-content")); }
@@ -220,14 +230,14 @@ private slots:
         Rig rig;
         rig.open();
         rig.part<DeskSearchField>(QStringLiteral("start-session-search"))->editor()->setText(QStringLiteral("  Lía Quiroga "));
-        QCoreApplication::processEvents();
+        Rig::settle();
         // While the debounce runs the hint already names the new text, but nothing creates yet.
         QCOMPARE(rig.dialog()->patientAreaText(), QString());
         QVERIFY(!rig.model()->createsPatient());
         QCOMPARE(rig.confirm()->params().label, QStringLiteral("Iniciar"));
         rig.time.advance(300);
         QVERIFY(spinUntil([&] { return rig.model()->loadedQuery() == QStringLiteral("Lía Quiroga"); }));
-        QCoreApplication::processEvents();
+        Rig::settle();
         QVERIFY(rig.model()->createsPatient());
         QCOMPARE(rig.dialog()->patientAreaText(),
                  QStringLiteral("Ningún paciente coincide con la búsqueda. Se creará \"Lía Quiroga\" como paciente nuevo."));
@@ -265,7 +275,7 @@ private slots:
         QCOMPARE(rig.consentRequests.last().title, QStringLiteral("Consentimiento pendiente"));
         QVERIFY(!rig.consentRequests.last().barrierDismissible);
         rig.time.advance(3000);
-        QCoreApplication::processEvents();
+        Rig::settle();
         QVERIFY(rig.part<AppButton>(QStringLiteral("consent-warning-confirm"))->tap());
         QVERIFY(spinUntil([&] { return rig.result->done; }));
         QVERIFY(rig.result->value->has_value() && (*rig.result->value)->confirmed);
@@ -287,7 +297,7 @@ private slots:
         const auto patient = rig.model()->patients().first();
         QVERIFY(!patient.consentimientoNotas());
         QVERIFY(rig.part<TapSurface>(QStringLiteral("start-session-patient"))->tap());
-        QCoreApplication::processEvents();
+        Rig::settle();
         QVERIFY(rig.model()->selected().has_value());
         QVERIFY(rig.confirm()->tap());
         QVERIFY(spinUntil([&] { return rig.part<QWidget>(QStringLiteral("consent-warning-dialog")) != nullptr; }));
@@ -332,11 +342,11 @@ private slots:
         QVERIFY(rig.part<TapSurface>(QStringLiteral("start-session-patient"))->tap());
         const QString id = rig.model()->patients().first().id();
         rig.server.faults().status(QByteArray("/api/app/pacientes/") + id.toUtf8(), 500);
-        QCoreApplication::processEvents();
+        Rig::settle();
         QVERIFY(rig.confirm()->tap());
         QVERIFY(spinUntil([&] { return rig.part<QWidget>(QStringLiteral("consent-warning-dialog")) != nullptr; }));
         rig.time.advance(3000);
-        QCoreApplication::processEvents();
+        Rig::settle();
         QVERIFY(rig.part<AppButton>(QStringLiteral("consent-warning-confirm"))->tap());
         QVERIFY(spinUntil([&] { return rig.model()->message().has_value(); }));
         QCOMPARE(*rig.model()->message(), QStringLiteral("No se pudo registrar el consentimiento."));
@@ -349,7 +359,7 @@ private slots:
         rig.open();
         rig.search(QStringLiteral("Pereira"));
         QVERIFY(rig.part<TapSurface>(QStringLiteral("start-session-patient"))->tap());
-        QCoreApplication::processEvents();
+        Rig::settle();
         const QString id = rig.model()->selected()->id();
         rig.search(QStringLiteral("Martín"));
         QCOMPARE(rig.model()->selected()->id(), id);
@@ -368,7 +378,7 @@ private slots:
         rig.search(QStringLiteral("Pereira"));
         QVERIFY(rig.model()->patients().first().consentimientoNotas());
         QVERIFY(rig.part<TapSurface>(QStringLiteral("start-session-patient"))->tap());
-        QCoreApplication::processEvents();
+        Rig::settle();
         QVERIFY(rig.confirm()->tap());
         QVERIFY(spinUntil([&] { return !rig.opened.isEmpty(); }));
         QVERIFY(rig.consentRequests.isEmpty());
@@ -382,6 +392,31 @@ private slots:
         QVERIFY(!flow->done);
         rig.navigation.back();
         QVERIFY(spinUntil([&] { return flow->done; }));
+    }
+
+    void screenshots_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void screenshots()
+    {
+        QFETCH(bool, dark);
+        testing_support::ScreenTheme theme(dark);
+        Rig rig;
+        rig.open();
+        rig.search(QStringLiteral("Pereira"));
+        QVERIFY(rig.part<TapSurface>(QStringLiteral("start-session-patient"))->tap());
+        spinUntil([] { return false; }, 300);
+        QVERIFY(!testing_support::saveScreenshot(&rig.window, "start-session-dialog-" + theme.name()).isEmpty());
+        rig.search(QStringLiteral("Bentancor"));
+        QVERIFY(rig.part<TapSurface>(QStringLiteral("start-session-patient"))->tap());
+        Rig::settle();
+        QVERIFY(rig.confirm()->tap());
+        QVERIFY(spinUntil([&] { return rig.part<QWidget>(QStringLiteral("consent-warning-dialog")) != nullptr; }));
+        spinUntil([] { return false; }, 300);
+        QVERIFY(!testing_support::saveScreenshot(&rig.window, "consent-warning-dialog-" + theme.name()).isEmpty());
     }
 
     void closingOpensNothing()

@@ -232,6 +232,42 @@ private slots:
             QVERIFY(!testing_support::saveScreenshot(screen.scope.get(), "recording-desktop-stacked" + suffix).isEmpty());
         }
         {
+            // A file played as if live, then the same file processed at once.
+            for (const bool immediate : {false, true}) {
+                RecordingRig rig;
+                SessionRecordingViewModel::Args file;
+                file.modo = models::ModoSesion::archivo;
+                file.wavPath = rig.wavFile(95);
+                file.procesarInmediato = immediate;
+                file.pacienteNombre = QStringLiteral("Ana Sosa");
+                Screen screen(rig, file);
+                screen.start(rig);
+                QVERIFY2(!screen.model().error(), qPrintable(screen.model().error().value_or(QString())));
+                rig.upload.drive([&] { return screen.model().elapsedMs() >= 70'000; }, 75'000);
+                screen.settle();
+                QVERIFY_GEOMETRY(screen.view);
+                const QString name = immediate ? QStringLiteral("recording-compact-immediate")
+                                               : QStringLiteral("recording-compact-file");
+                QVERIFY(!testing_support::saveScreenshot(screen.scope.get(), name + suffix).isEmpty());
+            }
+        }
+        {
+            // The microphone stopped sending: "SIN AUDIO" (the prompt opens over the window).
+            RecordingRig rig;
+            rig.keepMicAlive = false;
+            Screen screen(rig, manual);
+            screen.start(rig);
+            rig.feed(12);
+            rig.upload.clock.advance(20'000);
+            QVERIFY(spinUntil([&] { return screen.model().captureFailed(); }));
+            screen.settle();
+            QCOMPARE(screen.part<TextLine>("recording-status")->text(), QStringLiteral("SIN AUDIO"));
+            QVERIFY(!testing_support::saveScreenshot(screen.scope.get(), "recording-compact-failed" + suffix).isEmpty());
+            QVERIFY(rig.basicDialog() != nullptr);
+            QCOMPARE(rig.dialogText("dialog-title"), QStringLiteral("El micrófono no está enviando audio"));
+            QVERIFY(!testing_support::saveScreenshot(&rig.window, "recording-failed-prompt" + suffix).isEmpty());
+        }
+        {
             RecordingRig rig;
             Screen screen(rig, {}, false, QSize(392, 216));
             auto *mini = new SessionRecordingMini(&screen.model());
