@@ -172,6 +172,9 @@ class TestStartSessionDialog : public QObject
     Q_OBJECT
 
 private slots:
+    // Icon outlines are cached on first paint: the bundled faces come first.
+    void initTestCase() { AppFonts::loadAll(); }
+
     void opensWithEveryPatientAndNothingChosen()
     {
         Rig rig;

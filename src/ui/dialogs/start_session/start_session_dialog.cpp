@@ -139,6 +139,7 @@ StartSessionDialog::StartSessionDialog(const core::DialogRequest &request, core:
     _listLayout->setSpacing(4);
     _listLayout->addStretch();
     _scroll->setWidget(_list);
+    _list->setAutoFillBackground(false); // setWidget turned it on: the dialog's surface shows through
     _scroll->viewport()->setAutoFillBackground(false);
     _area->addWidget(_scroll);
     layout->addWidget(_area);
