@@ -8,6 +8,7 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -151,8 +152,8 @@ void DevStore::seedPractice()
             paciente.duracionSesionMinutos = 50;
             paciente.precioSesion = 2500;
         }
-        // Santiago never signed the recording consent.
-        if (index == 5)
+        // Santiago, and the last one (added by hand), never signed the recording consent.
+        if (index == 5 || index == int(std::size(people)))
             paciente.consentimientoNotas = false;
         if (index == 2) {
             paciente.notaGeneral = QStringLiteral("Consulta por duelo reciente. Vive con su hermana.");

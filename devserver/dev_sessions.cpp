@@ -31,6 +31,17 @@ const DevSesion *DevSessions::find(const QString &id) const
     return nullptr;
 }
 
+bool DevSessions::closeAutomatically(const QString &id, qint64 nowMs)
+{
+    DevSesion *sesion = find(id);
+    if (!sesion)
+        return false;
+    sesion->finalizadaMs = nowMs;
+    sesion->cerradaAutomaticamente = true;
+    sesion->avisoCierreVisto = false;
+    return true;
+}
+
 bool DevSessions::remove(const QString &id)
 {
     for (qsizetype i = 0; i < _sesiones.size(); ++i) {

@@ -71,6 +71,10 @@ public:
     DevSesion *find(const QString &id);
     const DevSesion *find(const QString &id) const;
     bool remove(const QString &id);
+    // The server's own close of a recording left open too long: the recording
+    // ends now and the session waits in "cierres-automaticos-pendientes" until
+    // its notice is marked seen. False for an unknown session.
+    bool closeAutomatically(const QString &id, qint64 nowMs);
     QList<DevSesion> all() const { return _sesiones; }
     void clear() { _sesiones.clear(); }
 

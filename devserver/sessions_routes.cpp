@@ -251,6 +251,15 @@ void registerSessionRoutes(DevServer &server)
         server.sessions().remove(sesion->id);
         return DevReply::empty(204);
     });
+    // Test switch: the server closes the caller's own recording by itself.
+    server.routeWithBearer("POST", QStringLiteral("/dev/sesiones/{id}/cerrar-automaticamente"),
+                           [&server](const DevRequest &r, const DevUser &u) {
+                               const DevSesion *sesion = ownSesion(server, r, u);
+                               if (!sesion)
+                                   return sesionNoEncontrada();
+                               server.sessions().closeAutomatically(sesion->id, server.nowUtcMs());
+                               return DevReply::empty(204);
+                           });
     server.routeWithBearer("POST", base + QStringLiteral("/{id}/iniciar-grabacion"),
                            [&server](const DevRequest &r, const DevUser &u) {
                                DevSesion *sesion = ownSesion(server, r, u);

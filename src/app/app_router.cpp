@@ -38,6 +38,7 @@
 #include "ui/views/professional_apply/professional_apply_view.h"
 #include "ui/views/role_chooser/role_chooser_view.h"
 #include "ui/views/session_note/session_note_view.h"
+#include "ui/views/session_recording/session_recording_view.h"
 #include "ui/views/startup/startup_view.h"
 #include "ui/views/turno_detalle/turno_detalle_view.h"
 #include "ui/views/turno_manual/turno_manual_view.h"
@@ -117,7 +118,10 @@ AppRouter::AppRouter()
                               screen<StartupViewArguments>([](const StartupViewArguments &) { return new StartupView; }));
     add<TodayViewArguments>("TodayView", P::fade);
     add<SessionPrepViewArguments>("SessionPrepView", P::standard);
-    add<SessionRecordingViewArguments>("SessionRecordingView", P::standard);
+    add<SessionRecordingViewArguments>("SessionRecordingView", P::standard,
+                                       screen<SessionRecordingViewArguments>([](const SessionRecordingViewArguments &a) {
+                                           return new SessionRecordingView(a);
+                                       }));
     add<SessionNoteViewArguments>("SessionNoteView", P::standard,
                                   screen<SessionNoteViewArguments>([](const SessionNoteViewArguments &a) {
                                       return new SessionNoteView(a.sesionId());

@@ -8,6 +8,7 @@
 #include "core/service_locator.h"
 #include "routing/navigator_state_extension.h"
 #include "services/agenda/staff_agenda_service.h"
+#include "services/recording/session_launch_service.h"
 #include "services/session/auth_service.h"
 
 #include <stdexcept>
@@ -65,7 +66,7 @@ core::Task<ShellCredits> AppShellServices::getMios()
 
 core::Task<> AppShellServices::startManualSession()
 {
-    co_return;
+    co_await core::locator().get<SessionLaunchService>().startManualSession();
 }
 
 core::Task<QVariant> AppShellServices::navigateToPatientDetailView(QString pacienteId)

@@ -8,9 +8,8 @@ class StaffAgendaService;
 
 // The shell's services as the application has them: the pending booking
 // requests of the staff agenda, the session's kind and profile, and the
-// patient record's route, and the chat store's unread messages. Credits and
-// the manual session start are not built yet: credits that fail with a plain
-// reason, and a start that opens nothing.
+// patient record's route, the chat store's unread messages and the manual
+// session start. Credits are not built yet: they fail with a plain reason.
 class APP_EXPORT AppShellServices final : public ShellServices
 {
     Q_OBJECT

@@ -3,12 +3,14 @@
 #include "core/dialog_service.h"
 #include "core/service_locator.h"
 #include "ui/dialogs/cancel_series_dialog.h"
+#include "ui/dialogs/consent_warning/consent_warning_dialog.h"
 #include "ui/dialogs/dialog_type.h"
 #include "ui/dialogs/info_alert_dialog.h"
 #include "ui/dialogs/install_app_dialog.h"
 #include "ui/dialogs/invite_link_info/invite_link_info_dialog.h"
 #include "ui/dialogs/patient_name/patient_name_dialog.h"
 #include "ui/dialogs/placeholder_dialog.h"
+#include "ui/dialogs/start_session/start_session_dialog.h"
 #include "ui/dialogs/transcript_excerpt_dialog.h"
 #include "ui/dialogs/transcript_quote_picker_dialog.h"
 #include "ui/dialogs/uploading_chunks_dialog.h"
@@ -40,7 +42,10 @@ void setupDialogUi()
                     [](const core::DialogRequest &request, core::DialogCompleter completer) -> QWidget * {
                         return new TranscriptExcerptDialog(request, std::move(completer));
                     });
-    builders.insert(int(DialogType::startSession), placeholder(DialogType::startSession));
+    builders.insert(int(DialogType::startSession),
+                    [](const core::DialogRequest &request, core::DialogCompleter completer) -> QWidget * {
+                        return new StartSessionDialog(request, std::move(completer));
+                    });
     builders.insert(int(DialogType::transcriptQuotePicker),
                     [](const core::DialogRequest &request, core::DialogCompleter completer) -> QWidget * {
                         return new TranscriptQuotePickerDialog(request, std::move(completer));
@@ -49,7 +54,10 @@ void setupDialogUi()
                     [](const core::DialogRequest &request, core::DialogCompleter completer) -> QWidget * {
                         return new InstallAppDialog(request, std::move(completer));
                     });
-    builders.insert(int(DialogType::consentWarning), placeholder(DialogType::consentWarning));
+    builders.insert(int(DialogType::consentWarning),
+                    [](const core::DialogRequest &request, core::DialogCompleter completer) -> QWidget * {
+                        return new ConsentWarningDialog(request, std::move(completer));
+                    });
     builders.insert(int(DialogType::inviteLinkInfo),
                     [](const core::DialogRequest &request, core::DialogCompleter completer) -> QWidget * {
                         return new InviteLinkInfoDialog(request, std::move(completer));

@@ -66,6 +66,9 @@
 #include "services/recording/dictado_hub_service.h"
 #include "services/recording/dictado_service.h"
 #include "services/recording/file_sesion_emulator_service.h"
+#include "services/recording/live_activity_service.h"
+#include "services/recording/session_launch_service.h"
+#include "ui/dialogs/dialog_type.h"
 #include "services/recording/tramo_upload_queue_service.h"
 
 namespace {
@@ -142,6 +145,11 @@ core::Task<> setupLocator()
     locator.registerLazySingleton<AudioCaptureService>([] { return AudioCaptureService::fromLocator(); });
     locator.registerLazySingleton<TramoUploadQueueService>([] { return TramoUploadQueueService::fromLocator(); });
     locator.registerLazySingleton<FileSesionEmulatorService>([] { return FileSesionEmulatorService::fromLocator(); });
+    locator.registerLazySingleton<SessionLaunchService>(
+        [] { return new SessionLaunchService(int(DialogType::startSession)); });
+    locator.registerLazySingleton<LiveActivityPlugin>([] { return new LiveActivityPlugin; });
+    locator.registerLazySingleton<LiveActivityService>(
+        [] { return new LiveActivityService(&core::locator().get<LiveActivityPlugin>()); });
     locator.registerLazySingleton<PrivacyLockService>([] { return new PrivacyLockService; });
     locator.registerLazySingleton<CuentaApiService>(
         [] { return new CuentaApiService(core::locator().get<ApiService>()); });

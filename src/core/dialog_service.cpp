@@ -66,6 +66,9 @@ public:
         auto *main = new QPushButton(mainTitle, this);
         main->setObjectName(QStringLiteral("dialog-main"));
         main->setDefault(true);
+        // A destructive main action ("Descartar", "Detener") is drawn in the danger colour.
+        if (request.customData.value(QStringLiteral("mainButtonDanger")).toBool())
+            main->setStyleSheet(QStringLiteral("#dialog-main { background: #A3261C; color: #FFFFFF; }"));
         connect(main, &QPushButton::clicked, this,
                 [completer, data = request.data] { completer(DialogResponse{true, data}); });
         buttons->addWidget(main);

@@ -152,7 +152,7 @@ private slots:
     void aDialogNotBuiltYetNamesItsTypeAndClosesUnconfirmed()
     {
         setupDialogUi();
-        for (const DialogType type : {DialogType::startSession, DialogType::searchPalette}) {
+        for (const DialogType type : {DialogType::searchPalette}) {
             auto answer = start(core::locator().get<core::DialogService>().showCustomDialog(int(type), {}));
             const QString frame = QStringLiteral("dialog-%1").arg(int(type));
             QCOMPARE(inFrame<QLabel>(frame, "placeholder-dialog-type")->text(), toString(type));

@@ -215,7 +215,7 @@ private slots:
                                            Routes::nuevoPacienteView, Routes::nuevoPacienteListoView,
                                            Routes::intakeWelcomeView, Routes::intakeFormView,
                                            Routes::intakeScheduleView, Routes::waitingTherapistView,
-                                           Routes::clientPendingIntakeView};
+                                           Routes::clientPendingIntakeView, Routes::sessionRecordingView};
             if (built.contains(path))
                 return new PlaceholderPage(path, arguments);
             return router.generate(path, arguments);

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "models/shared/turno_dto.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// One row of the live transcript while recording: a tramo's time range and how
+// far its transcription got. Replaced whole on every change.
+struct LiveMinute {
+    int indice = 0;
+    QString rango;
+    // "pendiente", "procesando", "transcripto", "silencio" or "fallido".
+    QString estado;
+    std::optional<QString> texto;
+    QList<models::TurnoDto> turnos;
+
+    bool isDone() const
+    {
+        return estado == QLatin1String("transcripto") || estado == QLatin1String("silencio") ||
+               estado == QLatin1String("fallido");
+    }
+    friend bool operator==(const LiveMinute &, const LiveMinute &) = default;
+};
