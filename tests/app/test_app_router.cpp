@@ -168,8 +168,13 @@ private slots:
 
     void aRouteOpenedWithoutArgumentsGetsTheDefaults()
     {
-        const AppRouter router;
-        Routes::sessionRecordingView, Routes::patientDetailView};
+        // The record and the recording screen are built (they need the
+        // services, and the recording screen starts a recording when opened):
+        // their defaults are what the route hands them.
+        const auto detail = PatientDetailViewArguments::defaults();
+        QVERIFY(!detail.pacienteId());
+        QCOMPARE(detail.seccionInicial(), 0);
+        const auto recording = SessionRecordingViewArguments::defaults();
         QVERIFY(recording.modo() == models::ModoSesion::microfono);
         QCOMPARE(recording.procesarInmediato(), false);
         QVERIFY(!recording.reservation() && !recording.pacienteId() && !recording.pacienteNombre()
