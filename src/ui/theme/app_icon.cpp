@@ -34,6 +34,10 @@ QPainterPath AppIcon::outline(double size) const
     if (found != cache.constEnd())
         return *found;
 
+    // Outlines are kept for the life of the program: the bundled faces must be
+    // in before the first one is made, or an icon drawn early would stay an
+    // empty box. Loading is done once; later calls return at once.
+    AppFonts::loadAll();
     QFont font(_font == Font::material ? AppFonts::materialFamily() : AppFonts::iconFamily());
     // Outlines are drawn at a large size and scaled, so icons keep their
     // proportions at fractional sizes.

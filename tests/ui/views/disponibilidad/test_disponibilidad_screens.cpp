@@ -131,6 +131,8 @@ private slots:
         QVERIFY(save->tap());
         QVERIFY(spinUntil([&] { return save->params().label == QStringLiteral("Guardando…"); }, 3000));
         QVERIFY(!save->hasAction());
+        // The label changes on the tap; the PUT reaches the server a moment later.
+        QVERIFY(spinUntil([&] { return s.b.server.heldCount() == 1; }, 5000));
         s.b.server.dropHeld(); // the client may retry the dropped PUT; either way the button comes back
         QVERIFY(spinUntil([&] { return !s.model->busy(DisponibilidadViewModel::saveKey()); }, 5000));
         s.settle();
