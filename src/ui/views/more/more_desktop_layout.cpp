@@ -241,14 +241,14 @@ void MoreDesktopLayout::sync()
                                         .gap = 20});
 
     // Settings grid.
-    struct TileSpec {
+    struct TileEntry {
         AppIcon icon;
         QString title;
         QString subtitle;
         void (MoreViewModel::*action)();
         QString key;
     };
-    const QList<TileSpec> specs = {
+    const QList<TileEntry> entries = {
         {LucideIcons::fileText, QStringLiteral("Plantillas de nota"), QStringLiteral("Cómo se organiza cada nota"),
          &MoreViewModel::openPlantillas, QString()},
         {LucideIcons::bookOpen, QStringLiteral("Marcos terapéuticos"),
@@ -267,18 +267,18 @@ void MoreDesktopLayout::sync()
          &MoreViewModel::openNotifications, QStringLiteral("more-notificaciones")},
     };
     QList<QWidget *> tiles;
-    for (const TileSpec &spec : specs) {
-        auto action = spec.action;
-        auto *tile = new AccountNavTile({.icon = spec.icon,
-                                         .title = spec.title,
-                                         .subtitle = spec.subtitle,
+    for (const TileEntry &entry : entries) {
+        auto action = entry.action;
+        auto *tile = new AccountNavTile({.icon = entry.icon,
+                                         .title = entry.title,
+                                         .subtitle = entry.subtitle,
                                          .onTap = [guard, action] {
                                              if (guard)
                                                  (guard.data()->*action)();
                                          },
                                          .tone = AccountTileTone::primary});
-        if (!spec.key.isEmpty())
-            tile->setObjectName(spec.key);
+        if (!entry.key.isEmpty())
+            tile->setObjectName(entry.key);
         tiles << tile;
     }
     auto *settingsHeading = new TextLine(QStringLiteral("Ajustes"), AppDesktopText::heading(), PaletteRole::text);

@@ -255,14 +255,14 @@ void MoreCompact::sync()
     auto *heading = new TextLine(QStringLiteral("Configuración"), AppTextStyles::title(), PaletteRole::text);
     heading->setHeading(true);
 
-    struct RowSpec {
+    struct RowEntry {
         AppIcon icon;
         QString title;
         QString subtitle;
         void (MoreViewModel::*action)();
         QString key;
     };
-    const QList<RowSpec> rows = {
+    const QList<RowEntry> rows = {
         {LucideIcons::settings, QStringLiteral("General"), QStringLiteral("Plantilla de nota, idioma, privacidad y bloqueo"),
          &MoreViewModel::openGeneral, QStringLiteral("more-general")},
         {LucideIcons::clipboardList, QStringLiteral("Formularios de admisión"),
@@ -277,15 +277,15 @@ void MoreCompact::sync()
          &MoreViewModel::openNotifications, QStringLiteral("more-notificaciones")},
     };
     QList<QWidget *> rowWidgets;
-    for (const RowSpec &spec : rows) {
+    for (const RowEntry &entry : rows) {
         if (!rowWidgets.isEmpty())
             rowWidgets << new MoreDivider;
-        auto action = spec.action;
-        auto *row = new SettingsRowItem(spec.icon, spec.title, spec.subtitle, [guard, action] {
+        auto action = entry.action;
+        auto *row = new SettingsRowItem(entry.icon, entry.title, entry.subtitle, [guard, action] {
             if (guard)
                 (guard.data()->*action)();
         });
-        row->setObjectName(spec.key);
+        row->setObjectName(entry.key);
         rowWidgets << row;
     }
     auto *settings = new AppCard({.child = column(rowWidgets, 0), .padding = QMargins(0, 4, 0, 4)});

@@ -142,20 +142,20 @@ ShareIntakeLinkDialog::ShareIntakeLinkDialog(QList<models::FormularioAdmision> f
         ShareIntakeLinkAction action;
         AppButtonVariant variant;
         char16_t icon;
-    } specs[] = {
+    } choices[] = {
         {"WhatsApp", "share-intake-whatsapp", ShareIntakeLinkAction::whatsapp, AppButtonVariant::secondary, LucideIcons::messageCircle},
         {"Email", "share-intake-email", ShareIntakeLinkAction::email, AppButtonVariant::secondary, LucideIcons::mail},
         {"Compartir", "share-intake-share", ShareIntakeLinkAction::share, AppButtonVariant::primary, LucideIcons::share2},
     };
-    for (const auto &spec : specs) {
+    for (const auto &choice : choices) {
         AppButton::Params params;
-        params.label = QString::fromLatin1(spec.label);
-        params.variant = spec.variant;
+        params.label = QString::fromLatin1(choice.label);
+        params.variant = choice.variant;
         params.size = AppButtonSize::small;
-        params.icon = AppIcon(spec.icon);
+        params.icon = AppIcon(choice.icon);
         auto *button = new AppButton(params);
-        button->setObjectName(QString::fromLatin1(spec.key));
-        button->setProperty("action", int(spec.action));
+        button->setObjectName(QString::fromLatin1(choice.key));
+        button->setProperty("action", int(choice.action));
         _buttons.append(button);
         actions.append(button);
     }
