@@ -168,10 +168,12 @@ private slots:
         // A day without free slots.
         rig.server.faults().answerNext("/api/app/public-booking/time-slots", DevReply::json(nlohmann::ordered_json::array()));
         view->viewModel()->selectDay(view->viewModel()->selectedDay());
-        QVERIFY(spinUntil([&] { return !view->viewModel()->anyBusy(); }));
-        QCoreApplication::processEvents();
-        auto *none = view->findChild<TextLine *>(QStringLiteral("intake-schedule-no-slots"));
-        QVERIFY(none && none->isVisibleTo(view));
+        // The day's answer and the page's update both come a few turns later.
+        TextLine *none = nullptr;
+        QVERIFY(spinUntil([&] {
+            none = view->findChild<TextLine *>(QStringLiteral("intake-schedule-no-slots"));
+            return !view->viewModel()->anyBusy() && none && none->isVisibleTo(view);
+        }));
     }
 
     void threeCardsByWidth()
