@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QTimeZone>
 
+#include <algorithm>
+
 DevSesion &DevSessions::add(DevSesion sesion)
 {
     if (sesion.id.isEmpty())
@@ -166,7 +168,7 @@ std::optional<int> DevSessions::takeScriptedTramoEstado()
     return _scriptedTramoEstados.takeFirst();
 }
 
-void DevSessions::transcribe(DevTramo &tramo)
+void DevSessions::transcribe(DevTramo &tramo, int turnCount)
 {
     if (!tramo.tieneVoz) {
         tramo.estado = 3;
@@ -185,14 +187,14 @@ void DevSessions::transcribe(DevTramo &tramo)
         "Que siempre termino cediendo para no pelear.",
     };
     constexpr int lineCount = int(sizeof(lines) / sizeof(lines[0]));
-    const int count = 2 + tramo.indice % 3; // two to four turns
+    const int count = turnCount > 0 ? turnCount : 2 + tramo.indice % 3; // two to four turns by default
     const qint64 span = std::max<qint64>(1, tramo.audioFinMs - tramo.audioInicioMs);
     QStringList texts;
     Json turnos = Json::array();
     for (int i = 0; i < count; ++i) {
         const QString text = QString::fromUtf8(lines[(tramo.indice * 3 + i) % lineCount]);
         Json turno = Json::object();
-        turno["orden"] = tramo.indice * 10 + i + 1;
+        turno["orden"] = tramo.indice * std::max(10, count + 1) + i + 1;
         turno["rol"] = i % 2 == 0 ? 1 : 2;
         turno["rolIa"] = i % 2 == 0 ? 1 : 2;
         turno["rolCorregido"] = false;

@@ -109,9 +109,12 @@ public:
     void seedDemoRecordings(const QString &terapeutaId, qint64 nowMs);
 
     // What the demo transcriber makes of a tramo: estado 2 with a Spanish text
-    // and two to four turns inside its window when it holds voice, else
-    // estado 3 without text.
-    static void transcribe(DevTramo &tramo);
+    // and two to four turns inside its window (or `turnCount` when above 0)
+    // when it holds voice, else estado 3 without text.
+    static void transcribe(DevTramo &tramo, int turnCount = 0);
+    // Turns the transcriber gives each tramo with voice; 0 keeps its two to
+    // four. A long, talkative session for the benchmarks.
+    int turnosPorTramo = 0;
 
     // Wire forms. Times are written as the back-end writes them: UTC without
     // a zone suffix (the application's normaliser appends the "Z").

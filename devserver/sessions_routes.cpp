@@ -155,7 +155,7 @@ DevReply subirTramo(DevServer &server, const DevRequest &request, const DevUser 
         answer["tramo"] = DevSessions::tramoJson(tramo);
         return DevReply::json(200, answer);
     }
-    DevSessions::transcribe(tramo);
+    DevSessions::transcribe(tramo, server.sessions().turnosPorTramo);
     sesion->tramos.insert(indice, tramo);
     answer["tramo"] = DevSessions::tramoJson(tramo);
     return DevReply::json(server.sessions().forcedTramoStatus.value_or(200), answer);

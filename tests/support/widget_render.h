@@ -70,6 +70,34 @@ private:
     QWidget *_widget = nullptr;
 };
 
+// Counts the paint events one widget receives.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+
+    // Delivers the pending updates and returns the paints since the last call.
+    int take()
+    {
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        const int counted = _paints;
+        _paints = 0;
+        return counted;
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++_paints;
+        return false;
+    }
+
+private:
+    int _paints = 0;
+};
+
 // Whether two colours match within `tolerance` per channel (antialiasing and
 // rounding in blends).
 inline bool near(const QColor &a, const QColor &b, int tolerance = 2)

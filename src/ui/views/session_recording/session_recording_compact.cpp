@@ -132,6 +132,8 @@ public:
     }
     void setLevels(const QList<double> &levels, double opacity)
     {
+        if (levels == _levels && opacity == _opacity)
+            return;
         _levels = levels;
         _opacity = opacity;
         update();

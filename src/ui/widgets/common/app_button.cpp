@@ -61,6 +61,19 @@ AppButton::AppButton(const QString &label, std::function<void()> onPressed, QWid
 void AppButton::setParams(Params params)
 {
     const bool leadingChanged = params.leading != _params.leading;
+    // A screen that refreshes often hands the same button again with a new
+    // action: only the action moves, and nothing is measured or repainted.
+    const bool drawnSame = !leadingChanged && params.label == _params.label && params.icon == _params.icon &&
+                           params.variant == _params.variant && params.size == _params.size &&
+                           params.height == _params.height && params.fullWidth == _params.fullWidth;
+    if (drawnSame) {
+        _params.onPressed = std::move(params.onPressed);
+        const bool wasDisabled = looksDisabled();
+        setAction(_params.onPressed);
+        if (wasDisabled != looksDisabled())
+            applyParams(false);
+        return;
+    }
     if (leadingChanged && _leading)
         _leading->deleteLater();
     _params = std::move(params);

@@ -47,12 +47,20 @@ StatusChip::StatusChip(Params params, QWidget *parent) : QWidget(parent)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    setParams(std::move(params));
+    _params = std::move(params);
+    apply();
 }
 
 void StatusChip::setParams(Params params)
 {
+    if (params.label == _params.label && params.icon == _params.icon && params.tone == _params.tone)
+        return;
     _params = std::move(params);
+    apply();
+}
+
+void StatusChip::apply()
+{
     setProperty("skeletonRadius", 10);
     setAccessibleName(_params.label);
     updateGeometry();

@@ -34,5 +34,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void apply();
+
     Params _params;
 };

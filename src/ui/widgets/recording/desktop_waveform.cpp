@@ -16,6 +16,8 @@ DesktopWaveform::DesktopWaveform(Params params, QWidget *parent) : QWidget(paren
 
 void DesktopWaveform::setParams(Params params)
 {
+    if (params == _params)
+        return;
     const bool resized = params.levels.size() != _params.levels.size() || params.height != _params.height ||
                          params.barWidth != _params.barWidth || params.gap != _params.gap;
     _params = std::move(params);

@@ -28,6 +28,8 @@ public:
         std::optional<QColor> color;
         // The whole element's opacity (dimmed while the microphone warms up).
         double opacity = 1.0;
+
+        friend bool operator==(const Params &, const Params &) = default;
     };
 
     explicit DesktopWaveform(Params params, QWidget *parent = nullptr);

@@ -25,4 +25,6 @@ private:
     ThemeColor _color;
     ThemeColor _track;
     double _value = 0;
+    // The filled width last drawn.
+    double _paintedFill = 0;
 };

@@ -198,6 +198,27 @@ private slots:
         QCOMPARE(button->contentScale(), 1.0);
     }
 
+    void aNewActionAloneRepaintsNothing()
+    {
+        auto *button = new AppButton(QStringLiteral("Pausar"), [] {});
+        RenderHost host(button, kPage);
+        testing_support::PaintCounter painted(button);
+        host.grab();
+        painted.take();
+        // A screen refreshing many times a second hands the same button a new action each time.
+        for (int i = 0; i < 5; ++i)
+            button->setOnPressed([] {});
+        QCOMPARE(painted.take(), 0);
+        int pressed = 0;
+        button->setOnPressed([&pressed] { ++pressed; });
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(pressed, 1);
+        painted.take();
+        button->setLabel(QStringLiteral("Reanudar"));
+        QVERIFY(painted.take() > 0);
+        QCOMPARE(button->accessibleName(), QStringLiteral("Reanudar"));
+    }
+
     void updatesInPlace()
     {
         AppButton button(QStringLiteral("Uno"), [] {});

@@ -134,6 +134,21 @@ private slots:
         chip.setLabel(QStringLiteral("Confirmado"));
         QCOMPARE(chip.accessibleName(), QStringLiteral("Confirmado"));
     }
+
+    void statusChipRepaintsOnlyWhatChanged()
+    {
+        auto *chip = new StatusChip({QStringLiteral("Presencial"), {}, StatusChipTone::neutral});
+        RenderHost host(chip, kPage);
+        testing_support::PaintCounter painted(chip);
+        host.grab();
+        painted.take();
+        chip->setLabel(QStringLiteral("Presencial"));
+        chip->setTone(StatusChipTone::neutral);
+        QCOMPARE(painted.take(), 0);
+        chip->setLabel(QStringLiteral("Online"));
+        QVERIFY(painted.take() > 0);
+        QCOMPARE(chip->shownText(), QStringLiteral("ONLINE"));
+    }
 };
 
 QTEST_MAIN(TestChips)
