@@ -70,6 +70,10 @@ void DevStore::seedPatientPortalDemo()
                        question(0, "¿Algo más que quieras contarle a Lucía?", 1),
                        question(3, "¿Qué días te quedan mejor?", 3)};
     addIntakeForm(older);
+    // Stored as the older form had it: addIntakeForm gives every question an id.
+    for (DevIntakeForm &stored : _intakeForms)
+        if (stored.id == older.id)
+            stored.preguntas[2].id.clear();
     DevIntakeAnswer sent;
     sent.id = portalId(73, 1);
     sent.formularioId = older.id;

@@ -10,12 +10,14 @@
 #include "core/bottom_sheet_service.h"
 #include "core/overlay_host.h"
 #include "core/snackbar_service.h"
+#include "routing/routes.h"
 #include "fakes/fake_url_launcher.h"
 #include "services/chat/chat_api_service.h"
 #include "services/chat/chat_state_service.h"
 #include "services/patient_side/mis_sesion_api_service.h"
 #include "services/shell/desktop_dialog_service.h"
 #include "support/intake_rig.h"
+#include "ui/widgets/common/placeholder_page.h"
 
 #include <QJsonObject>
 
@@ -55,6 +57,17 @@ struct PortalRig : IntakeRig {
         chat->applyConversation(conversation);
     }
 
+    // The chat thread and the sign-in page open as plain pages showing their
+    // path (their own services are not registered here).
+    void stubChatThread()
+    {
+        navigation->setPageFactory([this](const QString &path, const QVariant &arguments) -> QWidget * {
+            if (path == QLatin1String(Routes::chatThreadView) || path == QLatin1String(Routes::loginView))
+                return new PlaceholderPage(path, arguments);
+            return router.generate(path, arguments);
+        });
+    }
+
     // The demo patient, signed in, with the portal loaded into the flow.
     void signInMartin()
     {
@@ -62,6 +75,7 @@ struct PortalRig : IntakeRig {
         runSync(flow->loadPatientPortal(booking));
     }
 
+    AppRouter router;
     core::OverlayHost *host = nullptr;
     core::BottomSheetService *sheets = nullptr;
     core::SnackbarService *snackbar = nullptr;

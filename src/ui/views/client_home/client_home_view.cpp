@@ -1,6 +1,7 @@
 #include "ui/views/client_home/client_home_view.h"
 
 #include "core/async.h"
+#include "ui/theme/app_palette.h"
 #include "ui/theme/app_text_styles.h"
 #include "ui/theme/lucide_icons.h"
 #include "ui/views/client_home/client_answers_dialog.h"
@@ -352,6 +353,9 @@ ClientHomeView::~ClientHomeView()
 void ClientHomeView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // The window's width decides the layout at once, so the page's controls
+    // exist as soon as it is on screen.
+    _host->refresh();
     if (_loaded)
         return;
     _loaded = true;

@@ -37,8 +37,7 @@ ClientHomeViewModel::ClientHomeViewModel(QObject *parent)
       _navigation(core::locator().get<core::NavigationService>()),
       _booking(core::locator().get<BookingApiService>()),
       _flow(core::locator().get<BookingFlowService>()),
-      _auth(core::locator().get<AuthService>()),
-      _sheets(core::locator().get<core::BottomSheetService>())
+      _auth(core::locator().get<AuthService>())
 {
     if (core::locator().isRegistered<ChatStateService>()) {
         _chat = &core::locator().get<ChatStateService>();
@@ -349,7 +348,8 @@ core::Task<> ClientHomeViewModel::openAnswers(bool asDialog)
     if (asDialog && _answersDialogFactory) {
         QWidget *dialog = _answersDialogFactory(title, pairs);
         DesktopDialogService &dialogs = core::locator().get<DesktopDialogService>();
-        co_await dialogs.showDialog(dialog);
+        core::Task<std::optional<QVariant>> shown = dialogs.showDialog(dialog);
+        co_await std::move(shown);
         co_return;
     }
     QStringList texts;
@@ -358,13 +358,19 @@ core::Task<> ClientHomeViewModel::openAnswers(bool asDialog)
     core::SheetRequest request;
     request.title = title;
     request.description = texts.isEmpty() ? QStringLiteral("Sin respuestas") : texts.join(QStringLiteral("\n\n"));
-    co_await _sheets.showCustomSheet(int(BottomSheetType::notice), request);
+    const int type = int(BottomSheetType::notice);
+    core::BottomSheetService &sheets = core::locator().get<core::BottomSheetService>();
+    core::Task<std::optional<core::SheetResponse>> shown = sheets.showCustomSheet(type, request);
+    co_await std::move(shown);
 }
 
 core::Task<> ClientHomeViewModel::openProfile()
 {
     core::SheetRequest request = client_profile_sheet::request(_flow);
-    co_await client_profile_sheet::open(&_sheets, &_auth, &_navigation, std::move(request));
+    // The sheet service is looked up when the sheet opens.
+    core::BottomSheetService &sheets = core::locator().get<core::BottomSheetService>();
+    core::Task<> opening = client_profile_sheet::open(&sheets, &_auth, &_navigation, std::move(request));
+    co_await std::move(opening);
 }
 
 void ClientHomeViewModel::openNotifications()

@@ -118,7 +118,6 @@ private:
     BookingApiService &_booking;
     BookingFlowService &_flow;
     AuthService &_auth;
-    core::BottomSheetService &_sheets;
     QPointer<ChatStateService> _chat;
     AnswersDialogFactory _answersDialogFactory;
     QMetaObject::Connection _chatConnection;

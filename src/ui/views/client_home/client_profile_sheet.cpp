@@ -36,8 +36,9 @@ core::SheetRequest request(const BookingFlowService &flow)
 core::Task<> open(core::BottomSheetService *sheets, AuthService *auth, core::NavigationService *navigation,
                   core::SheetRequest request)
 {
-    const std::optional<core::SheetResponse> response =
-        co_await sheets->showCustomSheet(int(BottomSheetType::confirmation), std::move(request));
+    const int type = int(BottomSheetType::confirmation);
+    core::Task<std::optional<core::SheetResponse>> shown = sheets->showCustomSheet(type, std::move(request));
+    const std::optional<core::SheetResponse> response = co_await std::move(shown);
     if (!response || !response->confirmed)
         co_return;
     co_await auth->logout();

@@ -1,6 +1,7 @@
 #include "ui/views/client_pending_intake/client_pending_intake_view.h"
 
 #include "core/async.h"
+#include "ui/theme/app_palette.h"
 #include "ui/theme/app_text_styles.h"
 #include "ui/views/client_pending_intake/client_pending_intake_desktop.h"
 #include "ui/views/client_pending_intake/client_pending_intake_view_model.h"
@@ -223,6 +224,9 @@ ClientPendingIntakeView::~ClientPendingIntakeView()
 void ClientPendingIntakeView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // The window's width decides the layout at once, so the page's controls
+    // exist as soon as it is on screen.
+    _host->refresh();
     if (_loaded)
         return;
     _loaded = true;

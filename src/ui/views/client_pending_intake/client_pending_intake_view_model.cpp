@@ -25,8 +25,7 @@ ClientPendingIntakeViewModel::ClientPendingIntakeViewModel(QObject *parent)
       _navigation(core::locator().get<core::NavigationService>()),
       _booking(core::locator().get<BookingApiService>()),
       _flow(core::locator().get<BookingFlowService>()),
-      _auth(core::locator().get<AuthService>()),
-      _sheets(core::locator().get<core::BottomSheetService>())
+      _auth(core::locator().get<AuthService>())
 {
 }
 
@@ -160,7 +159,10 @@ void ClientPendingIntakeViewModel::selectTab(ClientTab tab)
 core::Task<> ClientPendingIntakeViewModel::openProfile()
 {
     core::SheetRequest request = client_profile_sheet::request(_flow);
-    co_await client_profile_sheet::open(&_sheets, &_auth, &_navigation, std::move(request));
+    // The sheet service is looked up when the sheet opens.
+    core::BottomSheetService &sheets = core::locator().get<core::BottomSheetService>();
+    core::Task<> opening = client_profile_sheet::open(&sheets, &_auth, &_navigation, std::move(request));
+    co_await std::move(opening);
 }
 
 void ClientPendingIntakeViewModel::openNotifications()

@@ -61,5 +61,4 @@ private:
     BookingApiService &_booking;
     BookingFlowService &_flow;
     AuthService &_auth;
-    core::BottomSheetService &_sheets;
 };

@@ -105,6 +105,9 @@ ClientSessionsView::~ClientSessionsView()
 void ClientSessionsView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // The window's width decides the layout at once, so the page's controls
+    // exist as soon as it is on screen.
+    _host->refresh();
     if (_loaded)
         return;
     _loaded = true;

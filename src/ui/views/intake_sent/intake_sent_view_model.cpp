@@ -33,8 +33,7 @@ const QString kCalendarFailure = QStringLiteral("No se pudo agregar el turno a t
 IntakeSentViewModel::IntakeSentViewModel(QObject *parent)
     : core::BaseViewModel(parent),
       _navigation(core::locator().get<core::NavigationService>()),
-      _flow(core::locator().get<BookingFlowService>()),
-      _snackbar(core::locator().get<core::SnackbarService>())
+      _flow(core::locator().get<BookingFlowService>())
 {
     _zoneConnection = connect(&ClinicTime::preferDeviceLocal(), &core::BoolNotifier::valueChanged, this,
                               [this] { _onZonePreference(); });
@@ -119,8 +118,9 @@ QString IntakeSentViewModel::calendarFolder() const
 
 void IntakeSentViewModel::addToCalendar()
 {
+    core::SnackbarService &snackbar = core::locator().get<core::SnackbarService>();
     if (!_flow.currentReservation) {
-        _snackbar.showSnackbar(kCalendarFailure);
+        snackbar.showSnackbar(kCalendarFailure);
         return;
     }
     const models::ReservationDto &reservation = *_flow.currentReservation;
@@ -147,16 +147,16 @@ void IntakeSentViewModel::addToCalendar()
                          && file.write(event.toIcs().toUtf8()) >= 0 && file.flush();
     file.close();
     if (!written) {
-        _snackbar.showSnackbar(kCalendarFailure);
+        snackbar.showSnackbar(kCalendarFailure);
         return;
     }
     _lastCalendarFile = path;
     const bool opened = core::locator().get<platform::UrlLauncher>().openExternal(QUrl::fromLocalFile(path));
     if (!opened) {
-        _snackbar.showSnackbar(kCalendarFailure);
+        snackbar.showSnackbar(kCalendarFailure);
         return;
     }
-    _snackbar.showSnackbar(QStringLiteral("Turno: ") + dateTimeLabel(), QStringLiteral("Agregado a tu calendario"), 3000);
+    snackbar.showSnackbar(QStringLiteral("Turno: ") + dateTimeLabel(), QStringLiteral("Agregado a tu calendario"), 3000);
 }
 
 void IntakeSentViewModel::openChat()

@@ -55,7 +55,6 @@ private:
 
     core::NavigationService &_navigation;
     BookingFlowService &_flow;
-    core::SnackbarService &_snackbar;
     QMetaObject::Connection _zoneConnection;
     QString _calendarFolder;
     QString _lastCalendarFile;

@@ -3,6 +3,7 @@
 
 #include "routing/routes.h"
 #include "support/portal_rig.h"
+#include "time/date_labels.h"
 #include "ui/bottom_sheets/confirmation_sheet.h"
 #include "ui/views/client_home/client_unread_pill.h"
 #include "ui/widgets/common/app_button.h"
@@ -161,6 +162,20 @@ private slots:
         QCOMPARE(ClientHomeViewModel::zoneDiffersAt(r), true);
     }
 
+    void therapistNames()
+    {
+        PortalRig rig;
+        ClientHomeViewModel vm;
+        QCOMPARE(vm.therapistName(), QStringLiteral("Terapeuta"));
+        setTherapist(*rig.flow, QStringLiteral("Lucía Fernández"), std::nullopt);
+        QCOMPARE(vm.therapistName(), QStringLiteral("Lucía Fernández"));
+        setTherapist(*rig.flow, QStringLiteral("Lucía Fernández"), QStringLiteral("Lic. Lucía"));
+        QCOMPARE(vm.therapistName(), QStringLiteral("Lic. Lucía"));
+        // A display name given empty is not missing.
+        setTherapist(*rig.flow, QStringLiteral("Lucía Fernández"), QString());
+        QCOMPARE(vm.therapistName(), QString());
+    }
+
     void weekdays()
     {
         const QStringList names{"Lun", "Mar", "Mié", "Jue", "Vie", "Sáb", "Dom"};
@@ -206,6 +221,7 @@ private slots:
         ClientHomeView view;
         view.resize(420, 860);
         view.show();
+        view.host()->refresh();
         ClientHomeViewModel *vm = view.viewModel();
         QTRY_VERIFY(!vm->busy(ClientHomeViewModel::contentKey()));
         QCOMPARE(vm->chatPreviewText(), QStringLiteral("Escribile a Lucía para coordinar."));
@@ -256,6 +272,7 @@ private slots:
     void signingOutWaitsForTheMainButton()
     {
         PortalRig rig(QSize(420, 860));
+        rig.stubChatThread();
         rig.signInMartin();
         rig.window->show();
         QVERIFY(QTest::qWaitForWindowExposed(rig.window.get()));
@@ -276,6 +293,7 @@ private slots:
         home->viewModel()->selectTab(ClientTab::profile);
         QTRY_VERIFY((sheet = rig.window->findChild<ConfirmationSheet *>()) != nullptr);
         QVERIFY(sheet->mainButton()->tap());
+        // The stored session is cleared on the rig's virtual time.
         QTRY_COMPARE(rig.navigation->currentRoute(), QString::fromLatin1(Routes::loginView));
         QVERIFY(!rig.auth->isPatientSession());
     }
@@ -287,6 +305,7 @@ private slots:
         ClientHomeView view;
         view.resize(1280, 800);
         view.show();
+        view.host()->refresh();
         ClientHomeViewModel *vm = view.viewModel();
         QTRY_VERIFY(!vm->busy(ClientHomeViewModel::contentKey()) && vm->nextSession().has_value());
         QVERIFY(view.host()->showsDesktop());
@@ -310,6 +329,7 @@ private slots:
     void tabs()
     {
         PortalRig rig;
+        rig.stubChatThread();
         rig.navigation->clearStackAndShow(QString::fromLatin1(Routes::clientHomeView));
         ClientHomeViewModel vm;
         vm.selectTab(ClientTab::home);
