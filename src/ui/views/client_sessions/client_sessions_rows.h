@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app_export.h"
 #include "models/patient_side/mis_sesion_horario_dto.h"
 
 #include <QList>
@@ -13,6 +14,6 @@ namespace client_sessions_rows {
 enum class Face { compact, desktop };
 
 // Empties `column` and fills it with one row per record, or with `emptyText`.
-void fill(QVBoxLayout *column, const QList<models::MisSesionHorarioDto> &sessions, const QString &emptyText, Face face);
+APP_EXPORT void fill(QVBoxLayout *column, const QList<models::MisSesionHorarioDto> &sessions, const QString &emptyText, Face face);
 
 } // namespace client_sessions_rows
