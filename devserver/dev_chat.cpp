@@ -377,3 +377,19 @@ std::optional<qint64> DevChat::lastSeenMs(const QString &userId) const
         return std::nullopt;
     return *found;
 }
+
+void DevChat::seedUnreadForPatient(qint64 nowMs)
+{
+    const QString conversationId = QStringLiteral("d3c2a1b0-7e6f-4a5b-9c8d-1e2f3a4b0001");
+    if (!conversation(conversationId))
+        return;
+    DevChatMessage m;
+    m.id = QStringLiteral("a1000000-0000-4000-8000-000000000009");
+    m.conversationId = conversationId;
+    m.clientMessageId = QStringLiteral("c1e00000-0000-4000-8000-000000000009");
+    m.senderUserId = QString::fromLatin1(devdemo::therapistId);
+    m.senderName = QStringLiteral("Lucía Fernández");
+    m.text = QStringLiteral("Martín, te dejé el formulario de seguimiento para antes del jueves. ¡Gracias!");
+    m.creationMs = nowMs - 25 * 60'000;
+    addMessage(m);
+}

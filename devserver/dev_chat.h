@@ -52,6 +52,9 @@ public:
     // patient's appointment, two days of messages and a system message) and
     // with three other patients.
     void seed(DevStore &store, qint64 nowMs);
+    // A message from the demo therapist to the demo patient that the patient
+    // has not read yet (the patient portal's demo).
+    void seedUnreadForPatient(qint64 nowMs);
     void clear();
 
     QList<DevChatConversation> conversationsOf(const QString &userId) const;

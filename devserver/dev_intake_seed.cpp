@@ -39,7 +39,8 @@ Json intakeFormJson(const DevIntakeForm &form, bool enLink, int respuestas)
     Json questions = Json::array();
     for (const DevIntakeQuestion &q : form.preguntas) {
         Json item;
-        item["id"] = q.id.toStdString();
+        // Questions of older forms have no id.
+        item["id"] = q.id.isEmpty() ? Json(nullptr) : Json(q.id.toStdString());
         item["pregunta"] = q.pregunta.toStdString();
         item["descripcion"] = q.descripcion.isEmpty() ? Json(nullptr) : Json(q.descripcion.toStdString());
         item["tipo"] = q.tipo;

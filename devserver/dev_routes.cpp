@@ -17,6 +17,7 @@ void registerAllRoutes(DevServer &server)
     registerPracticeRoutes(server);
     registerNotesHub(server);
     registerChatRoutes(server);
+    registerMisSesionRoutes(server);
     registerSsoRoutes(server);
     registerIdentityRoutes(server);
     registerDictadoHub(server);

@@ -22,6 +22,7 @@ void registerIntakeFormRoutes(DevServer &server);
 void registerStaffRoutes(DevServer &server);
 void registerPracticeRoutes(DevServer &server);
 void registerChatRoutes(DevServer &server);
+void registerMisSesionRoutes(DevServer &server);
 
 // "/dev/hubs/<name>/..." test controls of one hub (hub_control_routes.cpp).
 void registerHubControlRoutes(DevServer &server, const QString &name, DevHub &hub);

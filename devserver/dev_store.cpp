@@ -57,6 +57,8 @@ void DevStore::seedDemoData()
     seedPatientSide();
     seedPractice();
     seedIntakeForms();
+    if (_patientPortalDemo)
+        seedPatientPortalDemo();
     if (_seedListener)
         _seedListener();
 }

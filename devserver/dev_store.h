@@ -166,6 +166,8 @@ struct DevReservation
     std::optional<QString> seriesId;
     // The staff shape carries "localDate", "localStart" and "localEnd" only when set.
     bool withLocalFields = true;
+    // The patient's own list leaves "modalidad" out, as older records do.
+    bool listsModality = true;
     qint64 createdUtcMs = 0;
 
     bool isRequest() const { return status == 0 || status == 1; }
@@ -258,6 +260,11 @@ public:
     // Off: the practice's seed keeps only its fixed week around the clock, without
     // the sessions laid out relative to today (for tests that pin the week).
     void setSessionsCountedFromToday(bool on) { _sessionsCountedFromToday = on; }
+    // On: the demo patient's portal gets its own appointments (one upcoming
+    // request, past ones of several states) and an older completed intake;
+    // off (the default) for tests that count the practice's requests.
+    void setPatientPortalDemo(bool on) { _patientPortalDemo = on; }
+    bool patientPortalDemo() const { return _patientPortalDemo; }
 
     QList<DevUser> users() const { return _users; }
     std::optional<DevUser> userById(const QString &id) const;
@@ -343,8 +350,10 @@ private:
     void seedPatientSide();
     void seedPractice();
     void seedIntakeForms();
+    void seedPatientPortalDemo();
 
     bool _sessionsCountedFromToday = true;
+    bool _patientPortalDemo = false;
 
     QList<DevUser> _users;
     QList<DevProfessional> _professionals;

@@ -43,6 +43,12 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    // The patient portal's demo (README.md): Martín's own appointments, his
+    // intake and a message from Lucía he has not read.
+    server.store().setPatientPortalDemo(true);
+    server.store().reset();
+    server.chat().seedUnreadForPatient(server.nowUtcMs());
+
     // The recordings of the pending uploads demo (README.md): the first one's
     // uploads never get an answer, the second one's fail.
     server.sessions().seedDemoRecordings(QString::fromLatin1(devdemo::therapistId), server.nowUtcMs());

@@ -12,7 +12,11 @@
 #include "ui/views/no_molestar_dia/no_molestar_dia_view.h"
 #include "ui/views/editar_dia/editar_dia_view.h"
 #include "ui/views/chat/chat_view.h"
-#include "ui/views/client_pending_intake/client_pending_intake_stand_in.h"
+#include "ui/views/client_chat/client_chat_view.h"
+#include "ui/views/client_home/client_home_view.h"
+#include "ui/views/client_pending_intake/client_pending_intake_view.h"
+#include "ui/views/client_sessions/client_sessions_view.h"
+#include "ui/views/intake_sent/intake_sent_view.h"
 #include "ui/views/chat_thread/chat_thread_view.h"
 #include "ui/views/formulario_admision_editor/formulario_admision_editor_view.h"
 #include "ui/views/formularios_admision/formularios_admision_view.h"
@@ -150,7 +154,10 @@ AppRouter::AppRouter()
                                      screen<IntakeScheduleViewArguments>([](const IntakeScheduleViewArguments &) {
                                          return new IntakeScheduleView;
                                      }));
-    add<IntakeSentViewArguments>("IntakeSentView", P::standard);
+    add<IntakeSentViewArguments>("IntakeSentView", P::standard,
+                                 screen<IntakeSentViewArguments>([](const IntakeSentViewArguments &) {
+                                     return new IntakeSentView;
+                                 }));
     add<BookingRequestViewArguments>("BookingRequestView", P::standard,
                                      screen<BookingRequestViewArguments>([](const BookingRequestViewArguments &a) {
                                          return new BookingRequestView(a.reservation());
@@ -221,10 +228,9 @@ AppRouter::AppRouter()
     add<NoMolestarDiaViewArguments>(
         "NoMolestarDiaView", P::standard,
         screen<NoMolestarDiaViewArguments>([](const NoMolestarDiaViewArguments &) { return new NoMolestarDiaView; }));
-    // Until the patient portal's page is built: the way into the intake.
     add<ClientPendingIntakeViewArguments>("ClientPendingIntakeView", P::standard,
                     screen<ClientPendingIntakeViewArguments>([](const ClientPendingIntakeViewArguments &) {
-                        return new ClientPendingIntakeStandIn;
+                        return new ClientPendingIntakeView;
                     }));
     add<RoleChooserViewArguments>("RoleChooserView", P::standard,
                     screen<RoleChooserViewArguments>([](const RoleChooserViewArguments &) { return new RoleChooserView; }));
@@ -234,8 +240,10 @@ AppRouter::AppRouter()
                     screen<ProfessionalApplyViewArguments>([](const ProfessionalApplyViewArguments &) { return new ProfessionalApplyView; }));
     add<InReviewViewArguments>("InReviewView", P::standard,
                     screen<InReviewViewArguments>([](const InReviewViewArguments &) { return new InReviewView; }));
-    add<ClientChatViewArguments>("ClientChatView", P::standard);
-    add<ClientHomeViewArguments>("ClientHomeView", P::standard);
+    add<ClientChatViewArguments>("ClientChatView", P::standard,
+                    screen<ClientChatViewArguments>([](const ClientChatViewArguments &) { return new ClientChatView; }));
+    add<ClientHomeViewArguments>("ClientHomeView", P::standard,
+                    screen<ClientHomeViewArguments>([](const ClientHomeViewArguments &) { return new ClientHomeView; }));
     add<ChatViewArguments>("ChatView", P::standard,
                            screen<ChatViewArguments>([](const ChatViewArguments &) { return new ChatView; }));
     add<ChatThreadViewArguments>("ChatThreadView", P::standard,
@@ -261,7 +269,10 @@ AppRouter::AppRouter()
                                   }));
     add<ComunidadViewArguments>("ComunidadView", P::fade,
                                 screen<ComunidadViewArguments>([](const ComunidadViewArguments &) { return new ComunidadView; }));
-    add<ClientSessionsViewArguments>("ClientSessionsView", P::standard);
+    add<ClientSessionsViewArguments>("ClientSessionsView", P::standard,
+                    screen<ClientSessionsViewArguments>([](const ClientSessionsViewArguments &) {
+                        return new ClientSessionsView;
+                    }));
     add<PendingUploadsViewArguments>("PendingUploadsView", P::standard,
                     screen<PendingUploadsViewArguments>([](const PendingUploadsViewArguments &) { return new PendingUploadsView; }));
     add<InvitarColegasViewArguments>("InvitarColegasView", P::standard,

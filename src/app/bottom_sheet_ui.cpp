@@ -5,6 +5,7 @@
 #include "ui/bottom_sheets/bottom_sheet_type.h"
 #include "ui/bottom_sheets/notice_sheet.h"
 #include "ui/bottom_sheets/copy_day_sheet.h"
+#include "ui/bottom_sheets/confirmation_sheet.h"
 
 void setupBottomSheetUi()
 {
@@ -16,6 +17,10 @@ void setupBottomSheetUi()
     builders.insert(int(BottomSheetType::copyDay),
                     [](const core::SheetRequest &request, core::SheetCompleter completer) -> QWidget * {
                         return new CopyDaySheet(request, std::move(completer));
+                    });
+    builders.insert(int(BottomSheetType::confirmation),
+                    [](const core::SheetRequest &request, core::SheetCompleter completer) -> QWidget * {
+                        return new ConfirmationSheet(request, std::move(completer));
                     });
     core::locator().get<core::BottomSheetService>().registerCustomSheetBuilders(builders);
 }

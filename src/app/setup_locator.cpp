@@ -34,6 +34,7 @@
 #include "services/patients/pacientes_api_service.h"
 #include "app/app_shell_services.h"
 #include "services/patient_side/booking_flow_service.h"
+#include "services/patient_side/mis_sesion_api_service.h"
 #include "services/shell/connectivity_service.h"
 #include "services/shell/current_route_service.h"
 #include "services/notes/nota_generacion_watcher_service.h"
@@ -193,6 +194,8 @@ core::Task<> setupLocator()
     });
     locator.registerLazySingleton<CreditosApiService>(
         [] { return new CreditosApiService(core::locator().get<ApiService>()); });
+    locator.registerLazySingleton<MisSesionApiService>(
+        [] { return new MisSesionApiService(core::locator().get<ApiService>()); });
     locator.registerLazySingleton<ChatApiService>([] {
         return new ChatApiService(core::locator().get<ApiService>(),
                                   [] { return core::locator().get<AuthService>().userId(); });

@@ -56,7 +56,7 @@ private slots:
                             "SuscripcionApiService", "CrashReportingService", "ConnectivityService", "CurrentRouteService",
                             "DesktopDialogService", "DesktopWindowService", "ImagePicker", "FilePicker", "Clipboard",
                             "NotaImagenesService", "DictadoHubService", "DictadoService", "ShareService", "ColleagueInviteService",
-                            "CreditosApiService", "ChatApiService",
+                            "CreditosApiService", "MisSesionApiService", "ChatApiService",
                             "ChatStateService", "ChatRealtimeService", "ChatSessionService", "NotificationPreferencesService",
                         }));
         // Registering creates nothing.

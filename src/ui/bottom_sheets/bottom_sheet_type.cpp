@@ -9,6 +9,8 @@ QString toString(BottomSheetType type)
         return QStringLiteral("BottomSheetType.sharePatientInvite");
     case BottomSheetType::copyDay:
         return QStringLiteral("BottomSheetType.copyDay");
+    case BottomSheetType::confirmation:
+        return QStringLiteral("BottomSheetType.confirmation");
     }
     return QStringLiteral("BottomSheetType.%1").arg(int(type));
 }

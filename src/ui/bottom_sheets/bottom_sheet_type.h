@@ -9,6 +9,9 @@ enum class BottomSheetType {
     notice,
     sharePatientInvite,
     copyDay,
+    // The general confirmation sheet: title, description, a main and a
+    // secondary button (confirmed true for the main one, false for the other).
+    confirmation,
 };
 
 // "BottomSheetType.notice"

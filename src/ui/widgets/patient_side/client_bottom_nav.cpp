@@ -1,46 +1,77 @@
 #include "ui/widgets/patient_side/client_bottom_nav.h"
 
-#include "core/service_locator.h"
 #include "ui/theme/app_icon.h"
 #include "ui/theme/app_palette.h"
 #include "ui/theme/app_text_styles.h"
-#include "ui/theme/lucide_icons.h"
 #include "ui/widgets/common/tap_surface.h"
 #include "ui/widgets/common/text_line.h"
+#include "ui/widgets/patient_side/client_bottom_nav_model.h"
 #include "ui/widgets/patient_side/client_nav_tabs.h"
-#include "ui/widgets/shell/shell_services.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+
 namespace {
 
-AppIcon iconOf(ClientTab tab)
-{
-    switch (tab) {
-    case ClientTab::home:
-        return LucideIcons::home;
-    case ClientTab::sessions:
-        return LucideIcons::calendar;
-    case ClientTab::chat:
-        return LucideIcons::messageCircle;
-    case ClientTab::profile:
-        return LucideIcons::user;
-    }
-    return {};
-}
+constexpr int kBarHeight = 10 + 30 + 2 + 16 + 10;
 
-class Tab final : public TapSurface
+// The count on the chat icon: white on the error colour.
+class NavBadge final : public QWidget
 {
 public:
-    Tab(const ClientNavTab &tab, bool selected, std::function<int()> badge, QWidget *parent)
-        : TapSurface(WithoutAction::inert, parent), _tab(tab), _selected(selected), _badge(std::move(badge))
+    explicit NavBadge(QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("client-tab-badge"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+    void setCount(int count)
+    {
+        _text = ClientBottomNavModel::badgeText(count);
+        setProperty("shownText", _text);
+        setAccessibleName(ClientBottomNavModel::unreadAnnouncement(count));
+        const int w = std::max(16, int(TextLine::advance(_text, AppTextStyles::tag())) + 8);
+        resize(w, 16);
+        setVisible(count > 0);
+        update();
+    }
+    QString text() const { return _text; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), 8, 8);
+        painter.fillPath(path, AppPalette::current().danger);
+        const double advance = TextLine::advance(_text, AppTextStyles::tag());
+        TextLine::paintLine(painter, QPointF((width() - advance) / 2, 1), _text, AppTextStyles::tag(), Qt::white);
+    }
+
+private:
+    QString _text;
+};
+
+class NavItem final : public TapSurface
+{
+public:
+    NavItem(const ClientNavTab &tab, bool selected, QWidget *parent)
+        : TapSurface(WithoutAction::inert, parent), _tab(tab), _selected(selected)
     {
         setObjectName(tab.key);
         setAccessibleName(tab.label);
+        if (selected)
+            setAccessibleDescription(QStringLiteral("seleccionado"));
         setCursor(Qt::PointingHandCursor);
     }
+
+    // The icon box: 56 × 30, centred at the top.
+    QRectF iconBox() const { return QRectF(width() / 2.0 - 28, 0, 56, 30); }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -49,67 +80,115 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const AppPalette &palette = AppPalette::current();
         const QColor color = _selected ? palette.primary : palette.textMuted;
-        const QRectF iconBox(width() / 2.0 - 12, 8, 24, 24);
-        iconOf(_tab.tab).paint(painter, iconBox, 22, color);
-        TextLine::paintLine(painter, QPointF((width() - TextLine::advance(_tab.label, AppTextStyles::caption())) / 2, 36),
-                            _tab.label, AppTextStyles::caption(), color);
-        const int count = _badge ? _badge() : 0;
-        if (count > 0) {
-            const QString text = QString::number(count);
-            const double w = std::max(16.0, TextLine::advance(text, AppTextStyles::tag()) + 8);
-            const QRectF pill(iconBox.right() - 6, 4, w, 16);
-            QPainterPath path;
-            path.addRoundedRect(pill, 8, 8);
-            painter.fillPath(path, palette.primary);
-            TextLine::paintLine(painter, QPointF(pill.left() + (w - TextLine::advance(text, AppTextStyles::tag())) / 2, pill.top() + 1),
-                                text, AppTextStyles::tag(), palette.onPrimary);
+        const QRectF box = iconBox();
+        if (_selected) {
+            QPainterPath pill;
+            pill.addRoundedRect(box, 15, 15);
+            painter.fillPath(pill, palette.primarySoft);
         }
+        clientTabIcon(_tab.tab).paint(painter, box, 22, color);
+        const AppTextStyle &style = AppTextStyles::caption();
+        const QString label = _tab.label;
+        TextLine::paintLine(painter, QPointF((width() - TextLine::advance(label, style)) / 2, 32), label, style, color);
     }
 
 private:
     ClientNavTab _tab;
     bool _selected;
-    std::function<int()> _badge;
 };
 
 } // namespace
 
 ClientBottomNav::ClientBottomNav(ClientTab selected, std::function<void(ClientTab)> onSelect, QWidget *parent)
-    : QWidget(parent), _selected(selected)
+    : QWidget(parent), _selected(selected), _model(new ClientBottomNavModel(this))
 {
     setObjectName(QStringLiteral("client-bottom-nav"));
-    setFixedHeight(64);
-    if (core::locator().isRegistered<ShellServices>()) {
-        _services = &core::locator().get<ShellServices>();
-        connect(_services, &ShellServices::chatChanged, this, [this] {
-            for (QWidget *child : findChildren<QWidget *>())
-                child->update();
-        });
-    }
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setFixedHeight(kBarHeight);
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(8, 0, 8, 0);
+    row->setContentsMargins(8, 10, 8, 10);
     row->setSpacing(0);
     for (const ClientNavTab &tab : clientNavTabs()) {
-        std::function<int()> badge;
-        if (tab.tab == ClientTab::chat)
-            badge = [this] { return unreadCount(); };
-        auto *button = new Tab(tab, tab.tab == selected, badge, this);
+        auto *item = new NavItem(tab, tab.tab == selected, this);
         const ClientTab which = tab.tab;
-        button->setAction([onSelect, which] {
+        item->setAction([onSelect, which] {
             if (onSelect)
                 onSelect(which);
         });
-        row->addWidget(button, 1);
+        row->addWidget(item, 1);
+        if (tab.tab == ClientTab::chat) {
+            auto *badge = new NavBadge(item);
+            _badge = badge;
+        }
     }
+    connect(_model, &ClientBottomNavModel::changed, this, [this] { _refreshBadge(); });
+    _refreshBadge();
+}
+
+ClientBottomNav::~ClientBottomNav()
+{
+    _model->dispose();
 }
 
 int ClientBottomNav::unreadCount() const
 {
-    return _services ? _services->unreadChatCount() : 0;
+    return _model->unreadCount();
+}
+
+QSize ClientBottomNav::sizeHint() const
+{
+    return QSize(400, _collapsed ? 0 : kBarHeight);
+}
+
+void ClientBottomNav::_refreshBadge()
+{
+    auto *badge = static_cast<NavBadge *>(_badge);
+    badge->setCount(unreadCount());
+    auto *item = static_cast<NavItem *>(badge->parentWidget());
+    const QRectF box = item->iconBox();
+    // On the icon's top right corner, 4 right and 4 up.
+    badge->move(int(box.center().x() + 11 + 4 - badge->width() / 2.0), 0);
+}
+
+void ClientBottomNav::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    QWidget *top = window();
+    if (top != _watchedWindow) {
+        if (_watchedWindow)
+            _watchedWindow->removeEventFilter(this);
+        _watchedWindow = top;
+        if (top && top != this)
+            top->installEventFilter(this);
+    }
+    _followWindowWidth();
+    _refreshBadge();
+}
+
+bool ClientBottomNav::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _watchedWindow && event->type() == QEvent::Resize)
+        _followWindowWidth();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ClientBottomNav::_followWindowWidth()
+{
+    const QWidget *top = window();
+    const bool collapse = top && top != this && top->width() >= kHideFromWidth;
+    if (collapse == _collapsed)
+        return;
+    _collapsed = collapse;
+    setFixedHeight(collapse ? 0 : kBarHeight);
+    for (QWidget *child : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        child->setVisible(!collapse);
+    updateGeometry();
 }
 
 void ClientBottomNav::paintEvent(QPaintEvent *)
 {
+    if (_collapsed)
+        return;
     QPainter painter(this);
     const AppPalette &palette = AppPalette::current();
     painter.fillRect(rect(), palette.surface);

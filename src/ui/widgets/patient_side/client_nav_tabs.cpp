@@ -10,3 +10,18 @@ const QList<ClientNavTab> &clientNavTabs()
     };
     return tabs;
 }
+
+AppIcon clientTabIcon(ClientTab tab)
+{
+    switch (tab) {
+    case ClientTab::home:
+        return AppIcon(char16_t(57589));
+    case ClientTab::sessions:
+        return AppIcon(char16_t(57443));
+    case ClientTab::chat:
+        return AppIcon(char16_t(57622));
+    case ClientTab::profile:
+        return AppIcon(char16_t(57759));
+    }
+    return {};
+}

@@ -2,6 +2,7 @@
 
 #include "app_export.h"
 #include "ui/common/client_tab.h"
+#include "ui/theme/app_icon.h"
 
 #include <QList>
 #include <QString>
@@ -14,3 +15,5 @@ struct ClientNavTab {
 };
 
 APP_EXPORT const QList<ClientNavTab> &clientNavTabs();
+// The tab's glyph: a house, a calendar, a speech bubble, a person.
+APP_EXPORT AppIcon clientTabIcon(ClientTab tab);

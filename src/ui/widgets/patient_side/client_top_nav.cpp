@@ -1,75 +1,219 @@
 #include "ui/widgets/patient_side/client_top_nav.h"
 
+#include "ui/theme/app_desktop_text.h"
+#include "ui/theme/app_icon.h"
 #include "ui/theme/app_palette.h"
-#include "ui/theme/app_text_styles.h"
 #include "ui/widgets/common/tap_surface.h"
 #include "ui/widgets/common/text_line.h"
+#include "ui/widgets/patient_side/client_bottom_nav_model.h"
+#include "ui/widgets/patient_side/client_desktop_bar.h"
 #include "ui/widgets/patient_side/client_nav_tabs.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
-class TabButton final : public TapSurface
+AppTextStyle boldCaption()
+{
+    return AppDesktopText::caption().withWeight(700);
+}
+
+// The unread pill after the chat label: the count up to 99, then "99+", on
+// the AI accent colour; heard as the full count and " sin leer".
+class UnreadBadge final : public QWidget
 {
 public:
-    TabButton(const QString &label, bool selected, QWidget *parent)
-        : TapSurface(WithoutAction::inert, parent), _selected(selected)
+    explicit UnreadBadge(QWidget *parent = nullptr) : QWidget(parent)
     {
-        auto *layout = new QHBoxLayout(this);
-        layout->setContentsMargins(14, 8, 14, 8);
-        auto *text = new TextLine(label, AppTextStyles::label(), selected ? PaletteRole::primary : PaletteRole::textMuted,
-                                  this);
-        layout->addWidget(text);
-        setCursor(Qt::PointingHandCursor);
-        setAccessibleName(label);
+        setObjectName(QStringLiteral("client-unread-badge"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+    void setCount(int count)
+    {
+        _text = ClientBottomNavModel::badgeText(count);
+        setProperty("shownText", _text);
+        setAccessibleName(ClientBottomNavModel::unreadAnnouncement(count));
+        setFixedSize(std::max(20, int(TextLine::advance(_text, boldCaption())) + 12), 20);
+        setVisible(count > 0);
+        update();
     }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        if (!_selected)
-            return;
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
+        const AppPalette &palette = AppPalette::current();
         QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
-        painter.fillPath(path, AppPalette::current().primarySoft);
+        path.addRoundedRect(QRectF(rect()), 10, 10);
+        painter.fillPath(path, palette.ai);
+        const AppTextStyle style = boldCaption();
+        const double advance = TextLine::advance(_text, style);
+        const double top = (height() - style.lineHeight()) / 2.0;
+        TextLine::paintLine(painter, QPointF((width() - advance) / 2, top), _text, style, palette.onAi);
     }
 
 private:
+    QString _text;
+};
+
+class TopNavItem final : public TapSurface
+{
+public:
+    TopNavItem(const ClientNavTab &tab, bool selected, QWidget *parent)
+        : TapSurface(WithoutAction::inert, parent), _tab(tab), _selected(selected)
+    {
+        setObjectName(tab.key);
+        setAccessibleName(tab.label);
+        if (selected)
+            setAccessibleDescription(QStringLiteral("seleccionado"));
+        setCursor(Qt::PointingHandCursor);
+        setFixedHeight(40);
+        _row = new QHBoxLayout(this);
+        _row->setContentsMargins(14 + 18 + 8, 0, 14, 0);
+        _row->setSpacing(8);
+        auto *label = new TextLine(tab.label, AppDesktopText::label(),
+                                   selected ? PaletteRole::primary : PaletteRole::textMuted, this);
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        _row->addWidget(label, 0, Qt::AlignVCenter);
+    }
+
+    void addTrailing(QWidget *widget) { _row->addWidget(widget, 0, Qt::AlignVCenter); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const AppPalette &palette = AppPalette::current();
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), 12, 12);
+        if (_selected)
+            painter.fillPath(path, palette.primarySoft);
+        else if (isHovered())
+            painter.fillPath(path, palette.background);
+        clientTabIcon(_tab.tab).paint(painter, QRectF(14, (height() - 18) / 2.0, 18, 18), 18,
+                                      _selected ? palette.primary : palette.textMuted);
+    }
+
+private:
+    ClientNavTab _tab;
     bool _selected;
+    QHBoxLayout *_row;
+};
+
+// The initials circle and the first name; heard as "Tu perfil".
+class AccountButton final : public TapSurface
+{
+public:
+    AccountButton(QString initials, const QString &firstName, QWidget *parent = nullptr)
+        : TapSurface(WithoutAction::inert, parent), _initials(std::move(initials))
+    {
+        setObjectName(QStringLiteral("client-account-button"));
+        setAccessibleName(QStringLiteral("Tu perfil"));
+        setCursor(Qt::PointingHandCursor);
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(36 + 10, 2, 4, 2);
+        row->setSpacing(0);
+        _name = new TextLine(firstName, AppDesktopText::label(), PaletteRole::text, this);
+        _name->setObjectName(QStringLiteral("client-account-name"));
+        _name->setMaxLines(1);
+        _name->setElide(true);
+        _name->setAttribute(Qt::WA_TransparentForMouseEvents);
+        row->addWidget(_name, 1, Qt::AlignVCenter);
+        setMinimumHeight(40);
+    }
+
+    void setPatient(const QString &initials, const QString &firstName)
+    {
+        _initials = initials;
+        _name->setText(firstName);
+        update();
+    }
+    QString initials() const { return _initials; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const AppPalette &palette = AppPalette::current();
+        const QRectF circle(0, (height() - 36) / 2.0, 36, 36);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(palette.aiSoft);
+        painter.drawEllipse(circle);
+        const AppTextStyle style = boldCaption();
+        const double advance = TextLine::advance(_initials, style);
+        TextLine::paintLine(painter, QPointF(circle.center().x() - advance / 2, circle.center().y() - style.lineHeight() / 2),
+                            _initials, style, palette.ai);
+    }
+
+private:
+    QString _initials;
+    TextLine *_name;
 };
 
 } // namespace
 
 ClientTopNav::ClientTopNav(ClientTab selected, std::function<void(ClientTab)> onSelect, QWidget *parent)
-    : QWidget(parent), _selected(selected)
+    : QWidget(parent), _selected(selected), _model(new ClientBottomNavModel(this))
 {
     setObjectName(QStringLiteral("client-top-nav"));
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(24, 12, 24, 12);
-    row->setSpacing(6);
-    row->addWidget(new TextLine(QStringLiteral("Halvora"), AppTextStyles::title(), PaletteRole::primary, this));
-    row->addStretch(1);
-    for (const ClientNavTab &tab : clientNavTabs()) {
-        auto *button = new TabButton(tab.label, tab.tab == selected, this);
-        button->setObjectName(tab.key);
-        const ClientTab which = tab.tab;
-        button->setAction([onSelect, which] {
+    const auto select = [onSelect](ClientTab tab) {
+        return [onSelect, tab] {
             if (onSelect)
-                onSelect(which);
-        });
-        row->addWidget(button);
+                onSelect(tab);
+        };
+    };
+
+    auto *tabs = new QWidget;
+    tabs->setObjectName(QStringLiteral("client-top-nav-tabs"));
+    tabs->setAccessibleName(QStringLiteral("Principal"));
+    auto *tabRow = new QHBoxLayout(tabs);
+    tabRow->setContentsMargins(0, 0, 0, 0);
+    tabRow->setSpacing(4);
+    for (const ClientNavTab &tab : clientNavTabs()) {
+        auto *item = new TopNavItem(tab, tab.tab == selected, tabs);
+        item->setAction(select(tab.tab));
+        if (tab.tab == ClientTab::chat) {
+            auto *badge = new UnreadBadge;
+            item->addTrailing(badge);
+            _badge = badge;
+        }
+        tabRow->addWidget(item);
     }
+
+    auto *account = new AccountButton(_model->patientInitials(), _model->patientFirstName());
+    account->setAction(select(ClientTab::profile));
+
+    _bar = new ClientDesktopBar(ClientDesktopBar::Params{.middle = tabs, .trailing = account});
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(_bar);
+
+    connect(_model, &ClientBottomNavModel::changed, this, [this] { _refresh(); });
+    _refresh();
 }
 
-void ClientTopNav::paintEvent(QPaintEvent *)
+ClientTopNav::~ClientTopNav()
 {
-    QPainter painter(this);
-    const AppPalette &palette = AppPalette::current();
-    painter.fillRect(rect(), palette.surface);
-    painter.fillRect(QRect(0, height() - 1, width(), 1), palette.border);
+    _model->dispose();
+}
+
+int ClientTopNav::unreadCount() const
+{
+    return _model->unreadCount();
+}
+
+void ClientTopNav::_refresh()
+{
+    static_cast<UnreadBadge *>(_badge)->setCount(unreadCount());
+    _badge->parentWidget()->updateGeometry();
 }

@@ -1,0 +1,92 @@
+// The patient portal's pages at every size screens are tried at, in both
+// themes, with the stand-in's demo patient: the geometry check, and the
+// screenshots under build/screenshots.
+#include "routing/routes.h"
+#include "support/geometry_check.h"
+#include "support/portal_rig.h"
+#include "ui/widgets/common/app_skeleton.h"
+
+#include <QTest>
+
+using testing_support::PortalRig;
+using testing_support::spinUntil;
+
+namespace {
+
+struct Screen {
+    const char *name;
+    const char *route;
+    const char *email;
+};
+
+const Screen kScreens[] = {
+    {"client-home", Routes::clientHomeView, devdemo::patientEmail},
+    {"client-sessions", Routes::clientSessionsView, devdemo::patientEmail},
+    {"client-pending-intake", Routes::clientPendingIntakeView, devdemo::pendingIntakePatientEmail},
+    {"intake-sent", Routes::intakeSentView, devdemo::patientEmail},
+    {"client-chat", Routes::clientChatView, devdemo::patientEmail},
+};
+
+bool settled(QWidget *root)
+{
+    for (AppSkeleton *skeleton : root->findChildren<AppSkeleton *>())
+        if (skeleton->isVisibleTo(root) && skeleton->isLoading())
+            return false;
+    return true;
+}
+
+} // namespace
+
+class TestPortalScreens : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void everySize_data()
+    {
+        QTest::addColumn<int>("screen");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("dark");
+        QList<QSize> sizes{QSize(420, 860)};
+        sizes += testing_support::screenSizes();
+        for (int i = 0; i < int(std::size(kScreens)); ++i)
+            for (const QSize &size : sizes)
+                for (const bool dark : {false, true})
+                    QTest::newRow(qPrintable(testing_support::screenName(QString::fromLatin1(kScreens[i].name), size, dark)))
+                        << i << size << dark;
+    }
+
+    void everySize()
+    {
+        QFETCH(int, screen);
+        QFETCH(QSize, size);
+        QFETCH(bool, dark);
+        const Screen &which = kScreens[screen];
+        testing_support::ScreenTheme theme(dark);
+        PortalRig rig(size);
+        rig.signIn(which.email);
+        testing_support::runSync(rig.flow->loadPatientPortal(rig.booking));
+        if (QByteArray(which.route) == Routes::intakeSentView && !rig.flow->reservations.isEmpty()) {
+            rig.flow->currentReservation = rig.flow->reservations.last();
+            rig.flow->modality = QStringLiteral("Online");
+        }
+        // One unread message in the chat store, as the stand-in's demo has.
+        rig.conversationWithUnread(QStringLiteral("d3c2a1b0-7e6f-4a5b-9c8d-1e2f3a4b0001"), 1,
+                                   QStringLiteral("Martín, te dejé el formulario de seguimiento para antes del jueves."));
+        rig.window->setFixedSize(size);
+        rig.stack->setGeometry(QRect(QPoint(0, 0), size));
+        rig.navigation->clearStackAndShow(QString::fromLatin1(which.route));
+        testing_support::showScreen(rig.window.get(), size);
+        QVERIFY(spinUntil([&] { return settled(rig.window.get()); }));
+        testing_support::showScreen(rig.window.get(), size);
+        QVERIFY_GEOMETRY(rig.window.get());
+        const bool shot = size == QSize(420, 860) || size == QSize(1280, 800);
+        if (shot)
+            QVERIFY(!testing_support::saveScreen(rig.window.get(),
+                                                 testing_support::screenName(QString::fromLatin1(which.name), size, dark))
+                         .isEmpty());
+    }
+};
+
+QTEST_MAIN(TestPortalScreens)
+#include "test_portal_screens.moc"
