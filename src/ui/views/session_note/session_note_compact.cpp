@@ -144,7 +144,11 @@ SessionNoteCompact::SessionNoteCompact(SessionNoteViewModel *model, QWidget *par
     editorTop->addWidget(new CircleIconButton(editorBack));
     _editorTitle = new TextLine(QString(), AppTextStyles::title(), PaletteRole::text);
     _editorTitle->setObjectName(QStringLiteral("note-editor-title"));
-    editorTop->addWidget(_editorTitle, 1);
+    editorTop->addWidget(_editorTitle, 1, Qt::AlignVCenter);
+    _editorCode = new TextLine(QString(), AppTextStyles::overline(), PaletteRole::primary);
+    _editorCode->setObjectName(QStringLiteral("note-editor-code"));
+    _editorCode->setUpperCase(true);
+    editorTop->addWidget(_editorCode, 0, Qt::AlignVCenter);
     editorColumn->addLayout(editorTop);
     // The pinned formatting bar: the note toolbar, scrolling sideways, and "Cerrar teclado".
     _formatBar = new QWidget;
@@ -317,6 +321,7 @@ void SessionNoteCompact::refreshEditor()
         return;
     }
     _editorTitle->setText(editing->titulo);
+    _editorCode->setText(editing->codigo);
     _editorSave->setLabel(_model->guardandoSeccion() ? QStringLiteral("Guardando") : QStringLiteral("Guardar"));
     refreshFormatBar(*editing);
     if (_editorCodigo == editing->codigo && _model->editor(editing->codigo))

@@ -67,6 +67,7 @@ private:
     // Full-screen section editor
     QWidget *_editorPage = nullptr;
     TextLine *_editorTitle = nullptr;
+    TextLine *_editorCode = nullptr;
     QVBoxLayout *_editorSlot = nullptr;
     QWidget *_formatBar = nullptr;
     AppScrollArea *_toolbarScroll = nullptr;

@@ -13,6 +13,7 @@
 #include "ui/widgets/notes/razonamiento_card.h"
 
 #include "core/motion.h"
+#include "text/note_markdown.h"
 #include "ui/theme/theme_color.h"
 
 #include <QEasingCurve>
@@ -243,7 +244,27 @@ void NoteGenerationView::refresh()
 
 void NoteGenerationView::syncPreview()
 {
-    const QList<models::SeccionNotaDto> secciones = _model->seccionesPreview();
+    // One row per template section (S, O, A, P without a template), with the
+    // plain text of the first written section of that code.
+    QList<QPair<QString, QString>> plantilla;
+    for (const models::SeccionPlantillaDto &t : _model->seccionesPlantilla())
+        plantilla.append({t.codigo(), t.titulo()});
+    if (plantilla.isEmpty())
+        plantilla = {{QStringLiteral("S"), QStringLiteral("Subjetivo")},
+                     {QStringLiteral("O"), QStringLiteral("Objetivo")},
+                     {QStringLiteral("A"), QStringLiteral("Análisis")},
+                     {QStringLiteral("P"), QStringLiteral("Plan")}};
+    const QList<models::SeccionNotaDto> escritas = _model->seccionesPreview();
+    QList<models::SeccionNotaDto> secciones;
+    for (const auto &[codigo, titulo] : plantilla) {
+        QString cuerpo;
+        for (const models::SeccionNotaDto &s : escritas)
+            if (s.codigo() == codigo) {
+                cuerpo = ui::markdownPlano(s.cuerpo());
+                break;
+            }
+        secciones.append(models::SeccionNotaDto(models::SeccionNotaDto::Fields{codigo, titulo, cuerpo}));
+    }
     _preview->parentWidget()->setVisible(_desktop || _model->vistaPreviaVisible());
     while (_previewRows.size() < secciones.size()) {
         PreviewRow r;
@@ -260,7 +281,7 @@ void NoteGenerationView::syncPreview()
         }
         r.caption = new TextLine(QString(), AppTextStyles::overline(), PaletteRole::primary);
         r.caption->setUpperCase(true);
-        head->addWidget(r.caption, 1);
+        head->addWidget(r.caption, 1, Qt::AlignVCenter);
         if (_desktop) {
             r.writing = new TextLine(QStringLiteral("Redactando…"), AppTextStyles::meta(), PaletteRole::ai);
             r.writing->setObjectName(QStringLiteral("note-generation-writing"));

@@ -275,6 +275,7 @@ private slots:
         QTest::mouseMove(handle, handle->rect().center() - QPoint(0, 300));
         QTest::mouseRelease(handle, Qt::LeftButton, {}, handle->rect().center());
         QTRY_COMPARE(frame->height(), qRound(hostHeight * 0.95));
+        testing_support::saveScreen(compact.rig.scope.get(), "formulario-vista-previa-sheet");
     }
 
     void screens_data()

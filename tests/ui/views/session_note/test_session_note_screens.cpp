@@ -284,6 +284,39 @@ private slots:
         QCOMPARE(root->findChild<QWidget *>(name), generation);
         auto *step = generation->findChild<TextLine *>(QStringLiteral("note-generation-step"));
         QVERIFY(step->text().startsWith(QStringLiteral("Paso 5 de 5 · ")));
+
+        // Two sections written: the preview lists the template's four, the
+        // desktop page marks the first without text as the one being written.
+        QList<models::SeccionNotaDto> parciales = {
+            models::SeccionNotaDto({QStringLiteral("S"), QStringLiteral("Subjetivo"), QStringLiteral("Refiere **insomnio**.")}),
+            models::SeccionNotaDto({QStringLiteral("O"), QStringLiteral("Objetivo"), QStringLiteral("Afecto triste.")})};
+        screen->model->onHubEvent(std::make_shared<NotaParcialEvent>(kSesion, parciales));
+        QStringList codes;
+        QTRY_VERIFY([&] {
+            codes.clear();
+            for (QWidget *row : generation->findChildren<QWidget *>(QStringLiteral("note-generation-section")))
+                if (row->isVisibleTo(generation))
+                    codes << row->findChildren<TextLine *>().value(desktop ? 0 : 0)->text();
+            return codes.size() == 4;
+        }());
+        // The rows that say "Redactando…", by title; the view takes the event on its next turn.
+        auto writing = [&] {
+            QStringList titles;
+            for (QWidget *row : generation->findChildren<QWidget *>(QStringLiteral("note-generation-section"))) {
+                auto *label = row->findChild<TextLine *>(QStringLiteral("note-generation-writing"));
+                if (row->isVisibleTo(generation) && label && label->isVisibleTo(generation))
+                    titles << row->findChildren<TextLine *>().first()->text();
+            }
+            return titles;
+        };
+        auto plain = [&] {
+            for (TextLine *line : generation->findChildren<TextLine *>())
+                if (line->text().contains(QStringLiteral("insomnio")))
+                    return !line->text().contains(QStringLiteral("**"));
+            return false;
+        };
+        QTRY_VERIFY(plain()); // plain text, not markdown
+        QCOMPARE(writing(), desktop ? QStringList{QStringLiteral("Análisis")} : QStringList());
     }
 
     void errorAndNoAudio()
@@ -623,6 +656,31 @@ private slots:
                 }
                 settle(*screen);
                 save(*screen, layout + QStringLiteral("draft"), dark);
+                if (!desktop) {
+                    // The reasoning and versions sheets over the page.
+                    auto *host = new core::OverlayHost(screen->root.get());
+                    core::locator().replace<core::BottomSheetService>(new core::BottomSheetService(host));
+                    QVERIFY(screen->root->findChild<AppButton *>(QStringLiteral("note-reasoning"))->tap());
+                    QVERIFY(sheetFrame(host, 2001));
+                    settle(*screen);
+                    QVERIFY(!testing_support::saveScreen(screen->root.get(), QStringLiteral("session-note-compact-reasoning-sheet")
+                                                                                 + (dark ? QStringLiteral("-dark") : QStringLiteral("-light")))
+                                 .isEmpty());
+                    host->closeTop();
+                    QTRY_COMPARE(host->openCount(), 0);
+                    QVERIFY(screen->root->findChild<AppButton *>(QStringLiteral("note-versions"))->tap());
+                    QWidget *frame = sheetFrame(host, 2002);
+                    QVERIFY(frame);
+                    auto *versions = frame->findChild<NoteVersionsSheet *>();
+                    QVERIFY(spinUntil([&] { return !versions->loading(); }));
+                    settle(*screen);
+                    QVERIFY(!testing_support::saveScreen(screen->root.get(), QStringLiteral("session-note-compact-versions-sheet")
+                                                                                 + (dark ? QStringLiteral("-dark") : QStringLiteral("-light")))
+                                 .isEmpty());
+                    host->closeTop();
+                    QTRY_COMPARE(host->openCount(), 0);
+                    settle(*screen);
+                }
                 screen->model->editSection(screen->model->sections().first());
                 settle(*screen);
                 save(*screen, layout + QStringLiteral("editing"), dark);
