@@ -55,6 +55,7 @@ Task<std::optional<SheetResponse>> BottomSheetService::showCustomSheet(int type,
     options.frameName = QStringLiteral("sheet-%1").arg(type);
     options.placement = OverlayPlacement::Bottom;
     options.dismissible = request.barrierDismissible;
+    options.sheetExtent = request.extent;
     const Completion<std::optional<QVariant>> closed = once.open(content, options);
     const std::optional<QVariant> value = co_await closed.result();
     if (!value || !value->canConvert<SheetResponse>())

@@ -2,6 +2,7 @@
 
 #include "app_export.h"
 #include "core/async.h"
+#include "core/overlay_host.h"
 #include "core/overlay_host_ref.h"
 
 #include <QHash>
@@ -27,6 +28,9 @@ struct SheetRequest {
     QVariant data;
     bool barrierDismissible = true;
     QVariantMap customData;
+    // Set `initial` for a sheet of a given share of the height that the user
+    // drags by its grab handle; left at 0 the sheet takes its content's height.
+    SheetExtent extent;
 };
 
 struct SheetResponse {
@@ -39,7 +43,8 @@ using SheetCompleter = std::function<void(const SheetResponse &)>;
 using SheetBuilder = std::function<QWidget *(const SheetRequest &, SheetCompleter)>;
 
 // Opens the registered bottom sheets: anchored to the bottom of the page area,
-// at most 88 % of its height, a popup route while open. The answer comes back
+// at most 88 % of its height (or at the share its request's extent gives,
+// draggable), a popup route while open. The answer comes back
 // exactly once; nullopt when the sheet is dismissed.
 class APP_EXPORT BottomSheetService
 {

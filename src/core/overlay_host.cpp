@@ -8,10 +8,14 @@
 #include <QEasingCurve>
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+
+#include <algorithm>
+#include <cmath>
 
 namespace core {
 
@@ -155,6 +159,11 @@ struct OverlayHost::Overlay {
     int popupId = -1;
     bool closing = false;
     double progress = 0.0;
+    // A sized sheet: its share of the height, and the drag in progress.
+    double sheetShare = 0.0;
+    QList<QPointer<QWidget>> grabHandles;
+    std::optional<double> dragStartY;
+    double dragStartShare = 0.0;
 };
 
 OverlayHost::OverlayHost(QWidget *parent, NavigationService *navigation) : QWidget(parent), _navigation(navigation)
@@ -214,6 +223,14 @@ int OverlayHost::open(QWidget *content, OverlayOptions options, OverlayCloseHand
     frame->onEscape = [this, id] { dismiss(id); };
     overlay->scrim = scrim;
     overlay->frame = frame;
+    if (overlay->options.placement == OverlayPlacement::Bottom && overlay->options.sheetExtent.sized()) {
+        SheetExtent &extent = overlay->options.sheetExtent;
+        extent.initial = std::clamp(extent.initial, 0.05, 1.0);
+        extent.min = extent.min > 0.0 ? std::min(extent.min, extent.initial) : extent.initial;
+        extent.max = extent.max > 0.0 ? std::clamp(extent.max, extent.initial, 1.0) : extent.initial;
+        overlay->sheetShare = extent.initial;
+        attachGrabHandles(*overlay);
+    }
     _overlays.append(overlay);
 
     updateInputRegion();
@@ -297,6 +314,73 @@ QWidget *OverlayHost::frame(int id) const
     return overlay && !overlay->closing ? overlay->frame.data() : nullptr;
 }
 
+QString OverlayHost::grabHandleName()
+{
+    return QStringLiteral("sheet-grab-handle");
+}
+
+double OverlayHost::sheetShare(int id) const
+{
+    const auto overlay = find(id);
+    return overlay && !overlay->closing ? overlay->sheetShare : 0.0;
+}
+
+void OverlayHost::setSheetShare(int id, double share)
+{
+    const auto overlay = find(id);
+    if (!overlay || overlay->closing || overlay->sheetShare <= 0.0)
+        return;
+    const SheetExtent &extent = overlay->options.sheetExtent;
+    const double clamped = std::clamp(share, extent.min, extent.max);
+    if (clamped == overlay->sheetShare)
+        return;
+    overlay->sheetShare = clamped;
+    applyProgress(*overlay, overlay->progress);
+}
+
+void OverlayHost::attachGrabHandles(Overlay &overlay)
+{
+    if (!overlay.frame)
+        return;
+    for (QWidget *handle : overlay.frame->findChildren<QWidget *>(grabHandleName())) {
+        handle->installEventFilter(this);
+        if (overlay.options.sheetExtent.min < overlay.options.sheetExtent.max)
+            handle->setCursor(Qt::SizeVerCursor);
+        overlay.grabHandles.append(handle);
+    }
+}
+
+bool OverlayHost::dragSheet(QWidget *handle, QEvent *event)
+{
+    std::shared_ptr<Overlay> overlay;
+    for (const auto &candidate : std::as_const(_overlays))
+        if (!candidate->closing && candidate->grabHandles.contains(handle))
+            overlay = candidate;
+    if (!overlay || height() <= 0)
+        return false;
+    auto *mouse = static_cast<QMouseEvent *>(event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        if (mouse->button() != Qt::LeftButton)
+            return false;
+        overlay->dragStartY = mouse->globalPosition().y();
+        overlay->dragStartShare = overlay->sheetShare;
+        return true;
+    case QEvent::MouseMove:
+        if (!overlay->dragStartY)
+            return false;
+        setSheetShare(overlay->id, overlay->dragStartShare + (*overlay->dragStartY - mouse->globalPosition().y()) / height());
+        return true;
+    case QEvent::MouseButtonRelease:
+        if (!overlay->dragStartY || mouse->button() != Qt::LeftButton)
+            return false;
+        overlay->dragStartY.reset();
+        return true;
+    default:
+        return false;
+    }
+}
+
 void OverlayHost::addFloating(QWidget *item)
 {
     item->setParent(this);
@@ -310,6 +394,13 @@ void OverlayHost::addFloating(QWidget *item)
 
 bool OverlayHost::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched->isWidgetType() && watched->objectName() == grabHandleName()) {
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::MouseButtonPress || type == QEvent::MouseMove || type == QEvent::MouseButtonRelease)
+            && dragSheet(static_cast<QWidget *>(watched), event))
+            return true;
+        return QWidget::eventFilter(watched, event);
+    }
     if (watched == parentWidget() && event->type() == QEvent::Resize) {
         setGeometry(parentWidget()->rect());
     } else if (watched != parentWidget()) {
@@ -377,6 +468,10 @@ QRect OverlayHost::targetRect(const Overlay &overlay) const
         return QRect(width - w, 0, w, height);
     }
     case OverlayPlacement::Bottom: {
+        if (overlay.sheetShare > 0.0) {
+            const int h = int(std::lround(height * overlay.sheetShare));
+            return QRect(0, height - h, width, h);
+        }
         const int maxHeight = int(height * kSheetMaxHeight);
         const int wanted = frame->hasHeightForWidth() ? frame->heightForWidth(width) : frame->sizeHint().height();
         const int h = std::min(wanted, maxHeight);

@@ -24,6 +24,18 @@ enum class OverlayPlacement {
     Bottom, // a sheet: full width against the bottom edge, at most 88 % high
 };
 
+// The height of a bottom sheet as shares of the host's height. With `initial`
+// 0 (the default) the sheet takes its content's height; otherwise it opens at
+// `initial` whatever its content, and a drag on its grab handle (a descendant
+// named OverlayHost::grabHandleName()) moves its top between `min` and `max`.
+struct SheetExtent {
+    double initial = 0.0;
+    double min = 0.0;
+    double max = 0.0;
+
+    bool sized() const { return initial > 0.0; }
+};
+
 struct OverlayOptions {
     // The popup route announced to the navigation ("dialog:3"); empty: none.
     QString routeName;
@@ -34,6 +46,8 @@ struct OverlayOptions {
     bool dismissible = false;
     // Right: the panel's width, never wider than the window.
     int panelWidth = 520;
+    // Bottom: a sheet of a given share of the height, draggable; see SheetExtent.
+    SheetExtent sheetExtent;
 };
 
 // Receives the value an overlay was closed with; nullopt when it was dismissed.
@@ -73,6 +87,13 @@ public:
     // The frame around an open overlay's content, or nullptr.
     QWidget *frame(int id) const;
 
+    // The object name a sized sheet's content gives the widget that drags it.
+    static QString grabHandleName();
+    // A sized sheet's height as a share of the host's; 0 for any other overlay.
+    double sheetShare(int id) const;
+    // Sets a sized sheet's height, kept between its extent's min and max.
+    void setSheetShare(int id, double share);
+
     // A non-modal item, such as the snackbar: a child of the host that takes
     // clicks while the page around it stays usable.
     void addFloating(QWidget *item);
@@ -92,6 +113,8 @@ private:
     void finishClose(int id);
     void dismiss(int id);
     void updateInputRegion();
+    void attachGrabHandles(Overlay &overlay);
+    bool dragSheet(QWidget *handle, QEvent *event);
 
     QPointer<NavigationService> _navigation;
     QColor _scrimColor{0x0E, 0x15, 0x13, 122};

@@ -8,6 +8,7 @@
 #include "ui/theme/lucide_icons.h"
 #include "ui/views/formulario_admision_editor/formulario_admision_editor_desktop.h"
 #include "ui/views/formulario_admision_editor/formulario_admision_editor_view_model.h"
+#include "ui/views/formulario_admision_editor/pregunta_card.h"
 #include "ui/views/formulario_admision_editor/pregunta_editor_body.h"
 #include "ui/widgets/common/app_button.h"
 #include "ui/widgets/common/app_card.h"
@@ -47,6 +48,7 @@ core::Task<> showCompactPreview(QString titulo, QString descripcion, QList<model
                     });
     sheets.registerCustomSheetBuilders(builders);
     core::SheetRequest request;
+    request.extent = FormularioVistaPreviaSheet::kExtent;
     co_await sheets.showCustomSheet(kVistaPreviaSheetType, request);
 }
 
@@ -322,34 +324,23 @@ void FormularioAdmisionEditorCompact::sync()
     _conteo->setText(_vm->conteo());
 
     // Cards follow their questions by key, in the view model's order.
-    QHash<int, QPointer<DesktopCollapsibleCard>> kept;
+    QHash<int, QPointer<PreguntaCard>> kept;
     const auto &preguntas = _vm->preguntas();
     for (int i = 0; i < preguntas.size(); ++i) {
         const PreguntaDraft &p = preguntas[i];
         const bool expanded = _vm->expandida() == i;
-        QList<TextLine::Run> runs;
-        if (p.obligatoria)
-            runs.append({QStringLiteral(" *"), AppTextStyles::title(), PaletteRole::danger});
-        DesktopCollapsibleCard *card = _cards.value(p.clave);
+        PreguntaCard *card = _cards.value(p.clave);
         if (!card) {
             auto *body = new QWidget;
             auto *bodyLayout = new QVBoxLayout(body);
             bodyLayout->setContentsMargins(0, 0, 0, 0);
-            DesktopCollapsibleCard::Params params;
-            params.number = i + 1;
-            params.title = tituloDe(p);
-            params.titleRuns = runs;
-            params.summary = _vm->metaDe(p);
-            params.expanded = expanded;
-            params.body = body;
-            card = new DesktopCollapsibleCard(params);
+            card = new PreguntaCard(i + 1, body);
             card->setObjectName(QStringLiteral("pregunta-") + QString::number(p.clave));
-        } else {
-            card->setNumber(i + 1);
-            card->setTitle(tituloDe(p), runs);
-            card->setSummary(_vm->metaDe(p));
-            card->setExpanded(expanded);
         }
+        card->setNumber(i + 1);
+        card->setTitle(tituloDe(p), p.obligatoria);
+        card->setMeta(_vm->metaDe(p));
+        card->setExpanded(expanded);
         const int clave = p.clave;
         card->setOnToggle([this, clave] { _vm->toggle(indiceDeClave(*_vm, clave)); });
         auto *editor = card->body()->findChild<PreguntaEditorBody *>(QString(), Qt::FindDirectChildrenOnly);

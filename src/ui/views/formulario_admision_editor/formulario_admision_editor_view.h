@@ -13,7 +13,7 @@ class AppButton;
 class LayoutHost;
 class AppSkeleton;
 class AppSwitch;
-class DesktopCollapsibleCard;
+class PreguntaCard;
 class FormularioAdmisionEditorViewModel;
 class QVBoxLayout;
 class TextLine;
@@ -69,7 +69,7 @@ private:
     int _datosCargas = -1;
     TextLine *_conteo;
     QVBoxLayout *_cardsLayout;
-    QHash<int, QPointer<DesktopCollapsibleCard>> _cards;
+    QHash<int, QPointer<PreguntaCard>> _cards;
     AppButton *_eliminar = nullptr;
     AppButton *_guardar;
 };

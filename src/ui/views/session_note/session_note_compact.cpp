@@ -6,7 +6,9 @@
 #include "ui/views/session_note/session_note_side.h"
 #include "ui/views/session_note/session_note_view_model.h"
 #include "ui/widgets/common/app_button.h"
+#include "ui/widgets/common/app_screen.h"
 #include "ui/widgets/common/app_scroll_area.h"
+#include "ui/widgets/common/collapsing_title_bar.h"
 #include "ui/widgets/common/circle_icon_button.h"
 #include "ui/widgets/common/segmented_tabs.h"
 #include "ui/widgets/common/status_chip.h"
@@ -16,8 +18,12 @@
 #include "ui/widgets/notes/note_generation_view.h"
 #include "ui/widgets/notes/note_toolbar.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QPointer>
+#include <QScrollBar>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -45,23 +51,16 @@ SessionNoteCompact::SessionNoteCompact(SessionNoteViewModel *model, QWidget *par
     auto *pageColumn = new QVBoxLayout(page);
     pageColumn->setContentsMargins(0, 0, 0, 0);
     pageColumn->setSpacing(0);
-    auto *body = new QWidget;
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(20, 16, 20, 24);
-    column->setSpacing(16);
 
-    auto *top = new QHBoxLayout;
-    CircleIconButton::Params back;
-    back.icon = AppIcon(LucideIcons::arrowLeft);
-    back.label = QStringLiteral("Volver");
-    back.onTap = [this] { core::spawn(_model->goBack(), "SessionNoteCompact.back"); };
-    _back = new CircleIconButton(back);
-    _back->setObjectName(QStringLiteral("note-back"));
-    top->addWidget(_back);
-    top->addStretch();
+    // At the right of the title: the delete button, then the note's chip.
+    auto *trailing = new QWidget;
+    auto *top = new QHBoxLayout(trailing);
+    top->setContentsMargins(0, 0, 0, 0);
+    top->setSpacing(8);
     CircleIconButton::Params del;
     del.icon = AppIcon(LucideIcons::trash2);
     del.label = QStringLiteral("Eliminar sesión");
+    del.tint = PaletteRole::danger;
     del.onTap = [this] { core::spawn(_model->eliminarSesion(), "SessionNoteCompact.delete"); };
     _delete = new CircleIconButton(del);
     _delete->setObjectName(QStringLiteral("note-delete"));
@@ -69,37 +68,37 @@ SessionNoteCompact::SessionNoteCompact(SessionNoteViewModel *model, QWidget *par
     top->addWidget(_delete);
     _chip = new StatusChip({});
     _chip->setObjectName(QStringLiteral("note-chip"));
-    top->addWidget(_chip);
-    column->addLayout(top);
-    _title = new TextLine(QString(), AppTextStyles::displayMd(), PaletteRole::text);
-    _title->setObjectName(QStringLiteral("note-title"));
-    _title->setHeading(true);
-    column->addWidget(_title);
-    _resumenLine = new TextLine(QString(), AppTextStyles::meta(), PaletteRole::textMuted);
-    _resumenLine->setObjectName(QStringLiteral("note-session-line"));
-    column->addWidget(_resumenLine);
-    _versionLine = new TextLine(QString(), AppTextStyles::meta(), PaletteRole::primary);
-    _versionLine->setObjectName(QStringLiteral("note-version-line"));
-    column->addWidget(_versionLine);
+    top->addWidget(_chip, 0, Qt::AlignVCenter);
+    CollapsingTitleBar::Params titleBar;
+    titleBar.onBack = [this] { core::spawn(_model->goBack(), "SessionNoteCompact.back"); };
+    titleBar.trailing = trailing;
+    titleBar.titleKey = QStringLiteral("note-title");
+    titleBar.subtitleKey = QStringLiteral("note-session-line");
+    _titleBar = new CollapsingTitleBar(titleBar);
+    _titleBar->backButton()->setObjectName(QStringLiteral("note-back"));
+    _titleBar->captionLine()->setObjectName(QStringLiteral("note-version-line"));
 
     _generation = new NoteGenerationView(_model, false);
-    column->addWidget(_generation);
     _tabs = new SegmentedTabs({{QStringLiteral("Nota"), QStringLiteral("Resumen"), QStringLiteral("Transcripción")},
                                0,
                                [this](int i) { _model->selectTab(i); },
                                {QStringLiteral("note-tab"), QStringLiteral("note-summary-tab"),
                                 QStringLiteral("note-transcript-tab")}});
-    column->addWidget(_tabs);
     _content = new SessionNoteContent(_model, false);
-    column->addWidget(_content);
     _resumen = new SessionNoteSide(_model, SessionNoteSide::Panel::resumen, false);
-    column->addWidget(_resumen);
     _transcript = new SessionNoteSide(_model, SessionNoteSide::Panel::transcripcion, false);
-    column->addWidget(_transcript);
-    column->addStretch();
-    auto *scroll = new AppScrollArea;
-    scroll->setContent(body);
-    pageColumn->addWidget(scroll, 1);
+    AppScreen::Params screen;
+    screen.titleBar = _titleBar;
+    screen.children = {_generation, _tabs, _content, _resumen, _transcript};
+    screen.topPadding = 8;
+    _screen = new AppScreen(screen);
+    _screen->setObjectName(QStringLiteral("note-screen"));
+    // The note column's offset, which the model keeps while another tab is shown.
+    connect(_screen->scrollArea()->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (_model->selectedTab() == 0 && !_restoring)
+            _model->setNotesOffset(value);
+    });
+    pageColumn->addWidget(_screen, 1);
 
     _bottom = new QWidget;
     _bottom->setObjectName(QStringLiteral("note-bottom-bar"));
@@ -145,8 +144,39 @@ SessionNoteCompact::SessionNoteCompact(SessionNoteViewModel *model, QWidget *par
     editorTop->addWidget(new CircleIconButton(editorBack));
     _editorTitle = new TextLine(QString(), AppTextStyles::title(), PaletteRole::text);
     _editorTitle->setObjectName(QStringLiteral("note-editor-title"));
-    editorTop->addWidget(_editorTitle, 1);
+    editorTop->addWidget(_editorTitle, 1, Qt::AlignVCenter);
+    _editorCode = new TextLine(QString(), AppTextStyles::overline(), PaletteRole::primary);
+    _editorCode->setObjectName(QStringLiteral("note-editor-code"));
+    _editorCode->setUpperCase(true);
+    editorTop->addWidget(_editorCode, 0, Qt::AlignVCenter);
     editorColumn->addLayout(editorTop);
+    // The pinned formatting bar: the note toolbar, scrolling sideways, and "Cerrar teclado".
+    _formatBar = new QWidget;
+    _formatBar->setObjectName(QStringLiteral("note-format-bar"));
+    auto *formatRow = new QHBoxLayout(_formatBar);
+    formatRow->setContentsMargins(0, 0, 0, 0);
+    formatRow->setSpacing(8);
+    _toolbarScroll = new AppScrollArea;
+    _toolbarScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    _toolbarScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _toolbarScroll->setWidgetResizable(false);
+    _toolbar = new NoteToolbar({});
+    _toolbar->setObjectName(QStringLiteral("note-toolbar"));
+    _toolbarScroll->setContent(_toolbar);
+    _toolbarScroll->setFixedHeight(_toolbar->sizeHint().height() + 6);
+    formatRow->addWidget(_toolbarScroll, 1);
+    CircleIconButton::Params hide;
+    hide.icon = AppIcon(LucideIcons::keyboardOff);
+    hide.label = QStringLiteral("Cerrar teclado");
+    hide.onTap = [this] {
+        if (QWidget *focused = QApplication::focusWidget(); focused && _editorPage->isAncestorOf(focused))
+            focused->clearFocus();
+    };
+    auto *hideButton = new CircleIconButton(hide);
+    hideButton->setObjectName(QStringLiteral("note-hide-keyboard"));
+    hideButton->setToolTip(hide.label);
+    formatRow->addWidget(hideButton);
+    editorColumn->addWidget(_formatBar);
     _editorSlot = new QVBoxLayout;
     editorColumn->addLayout(_editorSlot, 1);
     auto *editorBar = new QHBoxLayout;
@@ -177,12 +207,6 @@ void SessionNoteCompact::refresh()
     const auto &nota = _model->nota();
     const bool generando = nota && nota->isGenerating();
     const bool deleting = _model->busy(SessionNoteViewModel::busyDelete());
-    _title->setText(_model->tituloVisible());
-    _resumenLine->setText(_model->resumenSesion());
-    _resumenLine->setVisible(!_model->resumenSesion().isEmpty());
-    _versionLine->setText(_model->versionEnPantalla().value_or(QString()));
-    _versionLine->setVisible(_model->versionEnPantalla().has_value());
-    _back->setVisible(!deleting);
     _delete->setVisible(_model->sesionId().has_value());
     _delete->setEnabled(!deleting);
     if (generando && _model->realtimeConnected())
@@ -193,12 +217,31 @@ void SessionNoteCompact::refresh()
         _chip->setParams({QStringLiteral("Aprobada"), AppIcon(LucideIcons::check), StatusChipTone::neutral});
     _chip->setVisible((generando && _model->realtimeConnected()) || (nota && (nota->estado() == 3 || nota->estado() == 4)));
 
+    CollapsingTitleBar::Params bar = _titleBar->params();
+    bar.title = _model->tituloVisible();
+    bar.subtitle = _model->resumenSesion();
+    bar.caption = _model->versionEnPantalla().value_or(QString());
+    bar.onBack = deleting ? std::function<void()>()
+                          : std::function<void()>([this] { core::spawn(_model->goBack(), "SessionNoteCompact.back"); });
+    // The bar lays out again only when something on it changed.
+    const QString barKey = bar.title + QLatin1Char('\x1f') + bar.subtitle + QLatin1Char('\x1f') + bar.caption
+                           + QLatin1Char('\x1f') + QString::number(int(deleting)) + QLatin1Char('\x1f')
+                           + QString::number(int(_delete->isVisibleTo(_titleBar))) + QLatin1Char('\x1f')
+                           + (_chip->isVisibleTo(_titleBar) ? _chip->params().label : QString());
+    if (barKey != _barKey) {
+        _barKey = barKey;
+        _titleBar->params().trailing->adjustSize();
+        _titleBar->setParams(bar);
+    }
+
     _generation->setVisible(generando);
     if (generando)
         _generation->refresh();
     _tabs->setVisible(!generando);
     _tabs->setSelectedIndex(_model->selectedTab());
     const int tab = _model->selectedTab();
+    const bool backToNotes = tab == 0 && _lastTab != 0;
+    _lastTab = tab;
     _content->setVisible(!generando && tab == 0);
     _resumen->setVisible(!generando && tab == 1);
     _transcript->setVisible(!generando && tab == 2);
@@ -221,6 +264,48 @@ void SessionNoteCompact::refresh()
                                           core::spawn(_model->approveAndSave(), "SessionNoteCompact.approve");
                                       }));
     refreshEditor();
+    if (backToNotes && _model->restoreOffset())
+        restoreNotesOffset(*_model->restoreOffset());
+}
+
+void SessionNoteCompact::restoreNotesOffset(int offset)
+{
+    // After the next frame, once the note column has its height again.
+    QPointer<SessionNoteCompact> self(this);
+    QTimer::singleShot(0, this, [self, offset] {
+        if (!self || self->_model->isDisposed() || self->_model->selectedTab() != 0)
+            return;
+        QScrollBar *bar = self->_screen->scrollArea()->verticalScrollBar();
+        self->_restoring = true;
+        bar->setValue(std::clamp(offset, 0, bar->maximum()));
+        self->_restoring = false;
+        self->_model->setNotesOffset(bar->value());
+    });
+}
+
+void SessionNoteCompact::refreshFormatBar(const ui::NoteSection &section)
+{
+    NoteTextController *controller = _model->editor(section.codigo);
+    NotaGeneralEditing &editing = _model->editing();
+    const bool locked = editing.dictando() || editing.procesandoDictado() || editing.transcribiendoNotas();
+    _formatBar->setVisible(controller != nullptr);
+    NoteToolbar::Params toolbar;
+    toolbar.controller = controller;
+    toolbar.subiendoImagen = _model->subiendoImagenEn() == section.codigo;
+    if (!locked) {
+        QPointer<SessionNoteViewModel> model(_model);
+        const QString codigo = section.codigo;
+        toolbar.onImagen = [model, codigo](ImageSource source) {
+            if (model)
+                core::spawn(model->insertarImagen(codigo, int(source)), "SessionNoteCompact.imagen");
+        };
+    }
+    const NoteToolbar::Params &shown = _toolbar->params();
+    if (shown.controller != toolbar.controller || shown.subiendoImagen != toolbar.subiendoImagen
+        || bool(shown.onImagen) != bool(toolbar.onImagen)) {
+        _toolbar->setParams(toolbar);
+        _toolbar->adjustSize();
+    }
 }
 
 void SessionNoteCompact::refreshEditor()
@@ -236,7 +321,9 @@ void SessionNoteCompact::refreshEditor()
         return;
     }
     _editorTitle->setText(editing->titulo);
+    _editorCode->setText(editing->codigo);
     _editorSave->setLabel(_model->guardandoSeccion() ? QStringLiteral("Guardando") : QStringLiteral("Guardar"));
+    refreshFormatBar(*editing);
     if (_editorCodigo == editing->codigo && _model->editor(editing->codigo))
         return;
     _editorCodigo = editing->codigo;

@@ -1,10 +1,15 @@
 #pragma once
 
 #include "app_export.h"
+#include "text/note_section.h"
 
 #include <QWidget>
 
 class AppButton;
+class AppScrollArea;
+class NoteToolbar;
+class AppScreen;
+class CollapsingTitleBar;
 class CircleIconButton;
 class NoteEditor;
 class NoteGenerationView;
@@ -31,15 +36,22 @@ public:
     explicit SessionNoteCompact(SessionNoteViewModel *model, QWidget *parent = nullptr);
     void refresh();
 
+    // The note column's title bar and scrolling page.
+    CollapsingTitleBar *titleBar() const { return _titleBar; }
+    AppScreen *screen() const { return _screen; }
+
 private:
     void refreshEditor();
+    void restoreNotesOffset(int offset);
+    void refreshFormatBar(const ui::NoteSection &section);
 
     SessionNoteViewModel *_model;
     QStackedWidget *_pages = nullptr;
-    TextLine *_title = nullptr;
-    TextLine *_resumenLine = nullptr;
-    TextLine *_versionLine = nullptr;
-    CircleIconButton *_back = nullptr;
+    CollapsingTitleBar *_titleBar = nullptr;
+    AppScreen *_screen = nullptr;
+    int _lastTab = 0;
+    QString _barKey;
+    bool _restoring = false;
     CircleIconButton *_delete = nullptr;
     StatusChip *_chip = nullptr;
     SegmentedTabs *_tabs = nullptr;
@@ -55,7 +67,11 @@ private:
     // Full-screen section editor
     QWidget *_editorPage = nullptr;
     TextLine *_editorTitle = nullptr;
+    TextLine *_editorCode = nullptr;
     QVBoxLayout *_editorSlot = nullptr;
+    QWidget *_formatBar = nullptr;
+    AppScrollArea *_toolbarScroll = nullptr;
+    NoteToolbar *_toolbar = nullptr;
     QString _editorCodigo;
     AppButton *_editorSave = nullptr;
 };

@@ -1,10 +1,13 @@
 #include "ui/views/session_note/session_note_content.h"
 
+#include "core/bottom_sheet_service.h"
 #include "core/service_locator.h"
 #include "models/notes/contenido_nota_dto.h"
 #include "services/shell/desktop_dialog_service.h"
 #include "ui/theme/app_text_styles.h"
 #include "ui/theme/lucide_icons.h"
+#include "ui/views/session_note/note_notas_terapeuta_card.h"
+#include "ui/views/session_note/note_sugerencias_card.h"
 #include "ui/views/session_note/session_note_view_model.h"
 #include "ui/widgets/common/ai_block.h"
 #include "ui/widgets/common/ai_label.h"
@@ -12,6 +15,7 @@
 #include "ui/widgets/common/app_card.h"
 #include "ui/widgets/common/app_skeleton.h"
 #include "ui/widgets/common/circle_icon_button.h"
+#include "ui/widgets/common/draggable_sheet.h"
 #include "ui/widgets/common/icon_glyph.h"
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/notes/nota_capture_bar.h"
@@ -29,14 +33,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QList<qint64> asOrders(const QList<int> &turnos)
-{
-    QList<qint64> orders;
-    for (int t : turnos)
-        orders.append(t);
-    return orders;
-}
 
 QList<int> asInts(const QList<qint64> &orders)
 {
@@ -101,6 +97,34 @@ core::Task<QList<models::NotaVersionDto>> loadVersions(QPointer<SessionNoteViewM
         co_return QList<models::NotaVersionDto>();
     const QList<models::NotaVersionDto> list = co_await model->versiones();
     co_return list;
+}
+
+constexpr int kReasoningSheetType = 2001;
+constexpr int kVersionsSheetType = 2002;
+// The compact reasoning and versions sheets open at 55 % and are dragged between 35 % and 85 %.
+constexpr core::SheetExtent kNoteSheetExtent{0.55, 0.35, 0.85};
+
+// Opens `build`'s content in a draggable bottom sheet; the content closes it
+// through the completer it is given.
+core::Task<> showNoteSheet(int type, std::function<QWidget *(core::SheetCompleter)> build)
+{
+    core::BottomSheetService &sheets = core::locator().get<core::BottomSheetService>();
+    QHash<int, core::SheetBuilder> builders;
+    builders.insert(type, [build](const core::SheetRequest &, core::SheetCompleter completer) -> QWidget * {
+        DraggableSheet::Params params;
+        params.body = build(std::move(completer));
+        params.extent = kNoteSheetExtent;
+        return new DraggableSheet(params);
+    });
+    sheets.registerCustomSheetBuilders(builders);
+    core::SheetRequest request;
+    request.extent = kNoteSheetExtent;
+    co_await sheets.showCustomSheet(type, request);
+}
+
+bool compactSheets()
+{
+    return core::locator().isRegistered<core::BottomSheetService>();
 }
 
 core::Task<> showPanel(QWidget *content)
@@ -447,72 +471,24 @@ void SessionNoteContent::rebuildExtras()
 
     // Suggestions
     if (nota && actual && (nota->sugerenciasPendientes() || !nota->sugerencias().isEmpty())) {
-        QList<QWidget *> children;
-        if (nota->sugerenciasPendientes() && nota->sugerencias().isEmpty()) {
-            children.append(new TextLine(QStringLiteral("Buscando sugerencias…"), AppTextStyles::body(), PaletteRole::ai));
-        } else {
-            children.append(new TextLine(QStringLiteral("Son ideas rápidas y pueden estar equivocadas. Salen de comparar "
-                                                        "esta nota con las últimas 5 sesiones."),
-                                         AppTextStyles::meta(), PaletteRole::textMuted));
-            for (const models::SugerenciaNotaDto &s : nota->sugerencias()) {
-                NoteMarkdown::Params text;
-                text.texto = SessionNoteViewModel::textoConCita(s.texto(), s.turnos());
-                const std::optional<QString> referida =
-                    s.sesionReferidaId().isEmpty() ? std::nullopt : std::optional<QString>(s.sesionReferidaId());
-                text.onCita = [model, referida](const QList<qint64> &orders) {
-                    if (model)
-                        core::spawn(model->openSugerencia(referida, asInts(orders)), "SessionNoteContent.sugerencia");
-                };
-                auto *row = new QWidget;
-                row->setObjectName(QStringLiteral("note-suggestion"));
-                auto *rowLayout = new QVBoxLayout(row);
-                rowLayout->setContentsMargins(0, 0, 0, 0);
-                rowLayout->addWidget(new NoteMarkdown(text));
-                auto *votes = new QHBoxLayout;
-                for (int voto = 0; voto < 2; ++voto) {
-                    CircleIconButton::Params vote;
-                    vote.icon = AppIcon(voto == 0 ? LucideIcons::thumbsUp : LucideIcons::thumbsDown);
-                    vote.label = voto == 0 ? QStringLiteral("Me sirve") : QStringLiteral("No me sirve");
-                    const QString id = s.id();
-                    vote.onTap = [model, id, voto] {
-                        if (model)
-                            core::spawn(model->votarSugerencia(id, voto), "SessionNoteContent.votar");
-                    };
-                    auto *button = new CircleIconButton(vote);
-                    button->setObjectName(QStringLiteral("note-vote-%1").arg(voto));
-                    button->setProperty("marked", s.voto() == voto);
-                    votes->addWidget(button);
-                }
-                votes->addStretch();
-                rowLayout->addLayout(votes);
-                children.append(row);
-            }
-        }
-        auto *card = aiBlock(QStringLiteral("Sugerencias"), children);
-        card->setObjectName(QStringLiteral("note-suggestions"));
-        _extras->addWidget(card);
+        auto onOpen = [model](std::optional<QString> sesion, QList<int> turnos) {
+            if (model)
+                core::spawn(model->openSugerencia(sesion, turnos), "SessionNoteContent.sugerencia");
+        };
+        auto onVote = [model](QString id, int voto) {
+            if (model)
+                core::spawn(model->votarSugerencia(id, voto), "SessionNoteContent.votar");
+        };
+        _extras->addWidget(new NoteSugerenciasCard(*nota, onOpen, onVote));
     }
 
     // The therapist's remarks
     if (contenido && !contenido->notasTerapeuta().isEmpty()) {
-        QList<QWidget *> children;
-        auto *overline = new TextLine(QStringLiteral("NOTAS DEL TERAPEUTA"), AppTextStyles::overline(), PaletteRole::primary);
-        children.append(overline);
-        for (const models::NotaTerapeutaDto &n : contenido->notasTerapeuta()) {
-            NoteMarkdown::Params text;
-            text.texto = SessionNoteViewModel::textoConCita(n.texto(), n.turnos());
-            const std::optional<QString> sesion = n.sesionId();
-            text.onCita = [model, sesion](const QList<qint64> &orders) {
-                if (model)
-                    core::spawn(model->openSugerencia(sesion, asInts(orders)), "SessionNoteContent.nota");
-            };
-            children.append(new NoteMarkdown(text));
-        }
-        AppCard::Params card;
-        card.child = vbox(children, 8);
-        auto *remarks = new AppCard(card);
-        remarks->setObjectName(QStringLiteral("note-therapist-remarks"));
-        _extras->addWidget(remarks);
+        auto onOpen = [model](std::optional<QString> sesion, QList<int> turnos) {
+            if (model)
+                core::spawn(model->openSugerencia(sesion, turnos), "SessionNoteContent.nota");
+        };
+        _extras->addWidget(new NoteNotasTerapeutaCard(contenido->notasTerapeuta(), onOpen));
     }
 }
 
@@ -523,22 +499,36 @@ void SessionNoteContent::regenerarFlow()
 
 void SessionNoteContent::abrirRazonamiento()
 {
-    QWidget *content = nullptr;
     const auto pasos = _model->pasosEnPantalla();
-    if (pasos.isEmpty()) {
-        content = new TextLine(QStringLiteral("Esta versión no guardó el razonamiento."), AppTextStyles::body(),
-                               PaletteRole::textMuted);
-    } else {
-        RazonamientoCard::Params card;
-        card.pasos = pasos;
-        card.onCerrar = [] {
-            if (core::locator().isRegistered<DesktopDialogService>())
-                core::locator().get<DesktopDialogService>().close();
-        };
-        content = new RazonamientoCard(card);
+    // The card, or the line saying there is none; `cerrar` closes whatever holds it.
+    auto build = [pasos](std::function<void()> cerrar) -> QWidget * {
+        QWidget *content = nullptr;
+        if (pasos.isEmpty()) {
+            content = new TextLine(QStringLiteral("Esta versión no guardó el razonamiento."), AppTextStyles::body(),
+                                   PaletteRole::textMuted);
+        } else {
+            RazonamientoCard::Params card;
+            card.pasos = pasos;
+            card.onCerrar = std::move(cerrar);
+            content = new RazonamientoCard(card);
+        }
+        auto *panel = vbox({content}, 0);
+        panel->setObjectName(QStringLiteral("note-reasoning-panel"));
+        panel->layout()->setContentsMargins(16, 8, 16, 16);
+        return panel;
+    };
+    if (!_desktop && compactSheets()) {
+        core::spawn(showNoteSheet(kReasoningSheetType,
+                                  [build](core::SheetCompleter completer) {
+                                      return build([completer] { completer(core::SheetResponse{}); });
+                                  }),
+                    "SessionNoteContent.razonamiento");
+        return;
     }
-    auto *panel = vbox({content}, 0);
-    panel->setObjectName(QStringLiteral("note-reasoning-panel"));
+    QWidget *panel = build([] {
+        if (core::locator().isRegistered<DesktopDialogService>())
+            core::locator().get<DesktopDialogService>().close();
+    });
     panel->layout()->setContentsMargins(16, 16, 16, 16);
     core::spawn(showPanel(panel), "SessionNoteContent.razonamiento");
 }
@@ -553,6 +543,21 @@ void SessionNoteContent::abrirVersiones()
     params.vistaId = _model->versionVista() ? std::optional<QString>(_model->versionVista()->id()) : std::nullopt;
     QPointer<SessionNoteViewModel> model(_model);
     params.cargar = [model] { return loadVersions(model); };
+    if (!_desktop && compactSheets()) {
+        params.embedded = false;
+        auto build = [params, model](core::SheetCompleter completer) -> QWidget * {
+            NoteVersionsSheet::Params p = params;
+            // The sheet closes first; then the chosen version is shown.
+            p.onSelect = [model, completer](std::optional<models::NotaVersionDto> version) {
+                completer(core::SheetResponse{});
+                if (model)
+                    model->verVersion(version);
+            };
+            return new NoteVersionsSheet(p);
+        };
+        core::spawn(showNoteSheet(kVersionsSheetType, build), "SessionNoteContent.versiones");
+        return;
+    }
     params.onSelect = [model](std::optional<models::NotaVersionDto> version) {
         if (core::locator().isRegistered<DesktopDialogService>())
             core::locator().get<DesktopDialogService>().close();
@@ -562,4 +567,3 @@ void SessionNoteContent::abrirVersiones()
     auto *sheet = new NoteVersionsSheet(params);
     core::spawn(showPanel(sheet), "SessionNoteContent.versiones");
 }
-

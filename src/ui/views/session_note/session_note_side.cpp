@@ -2,6 +2,7 @@
 
 #include "models/notes/contenido_nota_dto.h"
 #include "ui/theme/app_text_styles.h"
+#include "ui/views/session_note/note_resumen.h"
 #include "ui/views/session_note/session_note_view_model.h"
 #include "ui/widgets/common/app_button.h"
 #include "ui/widgets/common/app_skeleton.h"
@@ -54,9 +55,8 @@ SessionNoteSide::SessionNoteSide(SessionNoteViewModel *model, Panel panel, bool 
     column->setSpacing(12);
     if (panel == Panel::resumen) {
         setObjectName(QStringLiteral("note-summary"));
-        _resumen = new QVBoxLayout;
-        _resumen->setSpacing(10);
-        column->addLayout(_resumen);
+        _resumen = new NoteResumen({});
+        column->addWidget(_resumen);
         column->addStretch();
         refresh();
         return;
@@ -119,47 +119,22 @@ void SessionNoteSide::refresh()
 
 void SessionNoteSide::refreshResumen()
 {
-    const auto contenido = _model->contenidoEnPantalla();
-    const QString key = contenido ? contenido->toString() + QString::number(_model->maxOrden().value_or(-1)) : QString();
-    if (key == _resumenKey && !_resumenKey.isNull())
-        return;
-    _resumenKey = key.isNull() ? QStringLiteral("") : key;
-    clearLayout(_resumen);
-    if (!contenido) {
-        _resumen->addWidget(new TextLine(QStringLiteral("El resumen aparece junto con la nota."), AppTextStyles::body(),
-                                         PaletteRole::textMuted));
-        return;
-    }
-    if (!contenido->recordatorio().trimmed().isEmpty()) {
-        _resumen->addWidget(new TextLine(QStringLiteral("PARA RETOMAR"), AppTextStyles::overline(), PaletteRole::primary));
-        auto *recordatorio = new TextLine(contenido->recordatorio().trimmed(), AppTextStyles::bodyLg(), PaletteRole::text);
-        recordatorio->setObjectName(QStringLiteral("note-summary-reminder"));
-        _resumen->addWidget(recordatorio);
-    }
-    auto *resumen = new TextLine(contenido->resumen(), AppTextStyles::body(), PaletteRole::text);
-    resumen->setObjectName(QStringLiteral("note-summary-text"));
-    _resumen->addWidget(resumen);
-    for (const QString &tema : contenido->temasClave())
-        _resumen->addWidget(new TextLine(QStringLiteral("· ") + tema, AppTextStyles::body(), PaletteRole::text));
-    for (const models::HipotesisDto &h : contenido->hipotesisClinicas()) {
-        _resumen->addWidget(new TextLine(h.hipotesis(), AppTextStyles::body(), PaletteRole::text));
-        NoteRichText::Params evidencia;
-        evidencia.texto = h.evidencia();
-        evidencia.estilo = AppTextStyles::meta();
-        evidencia.maxOrden = _model->maxOrden();
-        SessionNoteViewModel *model = _model;
-        const bool desktop = _desktop;
-        evidencia.onCita = [model, desktop](const QList<qint64> &orders) {
-            QList<int> ints;
-            for (qint64 o : orders)
-                ints.append(int(o));
-            if (desktop)
-                model->verCitaEnPanel(ints);
-            else
-                core::spawn(model->openRef(ints), "SessionNoteSide.openRef");
-        };
-        _resumen->addWidget(new NoteRichText(evidencia));
-    }
+    NoteResumen::Params params;
+    params.contenido = _model->contenidoEnPantalla();
+    params.maxOrden = _model->maxOrden();
+    params.estiloMuted = AppTextStyles::meta();
+    SessionNoteViewModel *model = _model;
+    const bool desktop = _desktop;
+    params.onCita = [model, desktop](const QList<qint64> &orders) {
+        QList<int> ints;
+        for (qint64 o : orders)
+            ints.append(int(o));
+        if (desktop)
+            model->verCitaEnPanel(ints);
+        else
+            core::spawn(model->openRef(ints), "SessionNoteSide.openRef");
+    };
+    _resumen->setParams(params);
 }
 
 void SessionNoteSide::refreshTranscript()

@@ -7,6 +7,7 @@
 class AppButton;
 class AppSkeleton;
 class HighlightedText;
+class NoteResumen;
 class QLineEdit;
 class QVBoxLayout;
 class SessionNoteViewModel;
@@ -35,8 +36,7 @@ private:
     Panel _panel;
     bool _desktop;
     // Summary
-    QVBoxLayout *_resumen = nullptr;
-    QString _resumenKey;
+    NoteResumen *_resumen = nullptr;
     // Transcript
     TextLine *_sinSesion = nullptr;
     TextLine *_transcribing = nullptr;

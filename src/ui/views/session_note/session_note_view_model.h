@@ -182,6 +182,8 @@ public:
     int thinkingSeconds() const;
     bool generacionTerminada() const;
     QList<models::SeccionNotaDto> seccionesPreview() const;
+    // The sections of the note's template, in order (empty when unknown).
+    const QList<models::SeccionPlantillaDto> &seccionesPlantilla() const { return _seccionesPlantilla; }
     bool vistaPreviaVisible() const;
     QString mensajeError() const;
     std::optional<QString> correccionesLabel() const;

@@ -103,7 +103,7 @@ void CircleIconButton::paintEvent(QPaintEvent *)
     painter.setBrush(Qt::NoBrush);
     painter.drawEllipse(circle.adjusted(0.5, 0.5, -0.5, -0.5));
     paintStateLayer(painter, shape, palette.text);
-    _params.icon.paint(painter, circle, 24, palette.text);
+    _params.icon.paint(painter, circle, 24, _params.tint ? palette.color(*_params.tint) : palette.text);
 
     const QRectF badge = badgeRect();
     if (!badge.isEmpty()) {

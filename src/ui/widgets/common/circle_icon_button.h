@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app_export.h"
+#include "ui/theme/palette_role.h"
 #include "ui/theme/app_icon.h"
 #include "ui/widgets/common/tap_surface.h"
 
@@ -23,6 +24,8 @@ public:
         std::function<void()> onTap;
         bool dot = false;
         std::optional<int> count;
+        // The icon's colour when it is not the text colour (a chosen option).
+        std::optional<PaletteRole> tint;
     };
 
     explicit CircleIconButton(Params params, QWidget *parent = nullptr);

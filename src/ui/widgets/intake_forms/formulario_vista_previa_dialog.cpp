@@ -7,6 +7,7 @@
 #include "ui/widgets/common/app_button.h"
 #include "ui/widgets/common/app_scroll_area.h"
 #include "ui/widgets/common/desktop_dialog_frame.h"
+#include "ui/widgets/common/sheet_grab_handle.h"
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/intake_forms/formulario_vista_previa_pregunta.h"
 
@@ -59,7 +60,7 @@ FormularioVistaPreviaSheet::FormularioVistaPreviaSheet(const QString &titulo, co
     setObjectName(QStringLiteral("formulario-vista-previa-sheet"));
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(20, 24, 20, 32);
+    column->setContentsMargins(20, 8, 20, 32);
     column->setSpacing(12);
     auto *overline = new TextLine(QStringLiteral("Vista previa"), AppTextStyles::overline(), PaletteRole::ai);
     overline->setUpperCase(true);
@@ -75,15 +76,10 @@ FormularioVistaPreviaSheet::FormularioVistaPreviaSheet(const QString &titulo, co
     auto *scroll = new AppScrollArea(this);
     scroll->setContent(content);
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(0, 4, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(new SheetGrabHandle);
     layout->addWidget(scroll);
-}
-
-QSize FormularioVistaPreviaSheet::sizeHint() const
-{
-    const QWidget *host = window();
-    const int height = host && host != this ? int(host->height() * kInitialShare) : 600;
-    return QSize(480, height);
 }
 
 void FormularioVistaPreviaSheet::paintEvent(QPaintEvent *)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app_export.h"
+#include "core/overlay_host.h"
 #include "models/shared/formulario_admision.h"
 
 #include <QWidget>
@@ -25,8 +26,9 @@ private:
     DesktopDialogFrame *_frame;
 };
 
-// The compact preview: a sheet that opens at 85 % of the window's height (95 %
-// at most), its content fixed when it opens.
+// The compact preview: a sheet that opens at 85 % of the window's height and
+// is dragged by its handle up to 95 % (or down to half), its content fixed
+// when it opens and scrolling inside whatever height the sheet has.
 class APP_EXPORT FormularioVistaPreviaSheet : public QWidget
 {
     Q_OBJECT
@@ -34,9 +36,7 @@ class APP_EXPORT FormularioVistaPreviaSheet : public QWidget
 public:
     FormularioVistaPreviaSheet(const QString &titulo, const QString &descripcion,
                                const QList<models::PreguntaAdmision> &preguntas, QWidget *parent = nullptr);
-    static constexpr double kInitialShare = 0.85;
-    static constexpr double kMaxShare = 0.95;
-    QSize sizeHint() const override;
+    static constexpr core::SheetExtent kExtent{0.85, 0.5, 0.95};
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -12,8 +12,86 @@
 #include "ui/widgets/notes/note_section_badge.h"
 #include "ui/widgets/notes/razonamiento_card.h"
 
+#include "core/motion.h"
+#include "text/note_markdown.h"
+#include "ui/theme/theme_color.h"
+
+#include <QEasingCurve>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace {
+
+constexpr int kPulseMs = 900;
+
+// The two grey bars standing for a section not written yet; the section
+// being written draws them in the soft AI colour, pulsing between 35 % and
+// full opacity while they are shown.
+class Pulso : public QWidget
+{
+public:
+    Pulso()
+    {
+        setObjectName(QStringLiteral("note-generation-placeholder"));
+        setFixedHeight(28);
+        _animation = new QVariantAnimation(this);
+        _animation->setKeyValueAt(0.0, 0.35);
+        _animation->setKeyValueAt(0.5, 1.0);
+        _animation->setKeyValueAt(1.0, 0.35);
+        _animation->setEasingCurve(QEasingCurve::InOutSine);
+        _animation->setLoopCount(-1);
+        QObject::connect(_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+            _opacity = value.toDouble();
+            update();
+        });
+    }
+
+    void setWriting(bool writing)
+    {
+        if (writing == _writing)
+            return;
+        _writing = writing;
+        sync();
+        update();
+    }
+    bool pulsing() const { return _animation->state() == QAbstractAnimation::Running; }
+
+protected:
+    void showEvent(QShowEvent *) override { sync(); }
+    void hideEvent(QHideEvent *) override { sync(); }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setOpacity(_writing ? _opacity : 1.0);
+        painter.setBrush(ThemeColor(_writing ? PaletteRole::aiSoft : PaletteRole::border).resolve());
+        painter.drawRoundedRect(QRectF(0, 0, width() * 0.94, 10), 5, 5);
+        painter.drawRoundedRect(QRectF(0, 16, width() * 0.66, 10), 5, 5);
+    }
+
+private:
+    void sync()
+    {
+        const int duration = core::Motion::duration(2 * kPulseMs);
+        const bool run = _writing && isVisible() && duration > 0;
+        if (run && _animation->state() != QAbstractAnimation::Running) {
+            _animation->setDuration(duration);
+            _animation->start();
+        } else if (!run && _animation->state() == QAbstractAnimation::Running) {
+            _animation->stop();
+            _opacity = 1.0;
+        }
+    }
+
+    QVariantAnimation *_animation;
+    bool _writing = false;
+    double _opacity = 1.0;
+};
+
+} // namespace
 
 NoteGenerationView::NoteGenerationView(SessionNoteViewModel *model, bool desktop, QWidget *parent)
     : QWidget(parent), _model(model), _desktop(desktop)
@@ -166,33 +244,85 @@ void NoteGenerationView::refresh()
 
 void NoteGenerationView::syncPreview()
 {
-    const QList<models::SeccionNotaDto> secciones = _model->seccionesPreview();
+    // One row per template section (S, O, A, P without a template), with the
+    // plain text of the first written section of that code.
+    QList<QPair<QString, QString>> plantilla;
+    for (const models::SeccionPlantillaDto &t : _model->seccionesPlantilla())
+        plantilla.append({t.codigo(), t.titulo()});
+    if (plantilla.isEmpty())
+        plantilla = {{QStringLiteral("S"), QStringLiteral("Subjetivo")},
+                     {QStringLiteral("O"), QStringLiteral("Objetivo")},
+                     {QStringLiteral("A"), QStringLiteral("Análisis")},
+                     {QStringLiteral("P"), QStringLiteral("Plan")}};
+    const QList<models::SeccionNotaDto> escritas = _model->seccionesPreview();
+    QList<models::SeccionNotaDto> secciones;
+    for (const auto &[codigo, titulo] : plantilla) {
+        QString cuerpo;
+        for (const models::SeccionNotaDto &s : escritas)
+            if (s.codigo() == codigo) {
+                cuerpo = ui::markdownPlano(s.cuerpo());
+                break;
+            }
+        secciones.append(models::SeccionNotaDto(models::SeccionNotaDto::Fields{codigo, titulo, cuerpo}));
+    }
     _preview->parentWidget()->setVisible(_desktop || _model->vistaPreviaVisible());
     while (_previewRows.size() < secciones.size()) {
-        auto *row = new QWidget;
-        row->setObjectName(QStringLiteral("note-generation-section"));
-        auto *layout = new QVBoxLayout(row);
+        PreviewRow r;
+        r.row = new QWidget;
+        r.row->setObjectName(QStringLiteral("note-generation-section"));
+        auto *layout = new QVBoxLayout(r.row);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(4);
-        auto *caption = new TextLine(QString(), AppTextStyles::overline(), PaletteRole::primary);
-        caption->setUpperCase(true);
-        auto *body = new TextLine(QString(), AppTextStyles::body(), PaletteRole::text);
-        body->setMaxLines(_desktop ? 6 : 3);
-        body->setElide(true);
-        layout->addWidget(caption);
-        layout->addWidget(body);
-        _previewList->addWidget(row);
-        _previewRows.append(qMakePair(caption, body));
+        layout->setSpacing(_desktop ? 8 : 4);
+        auto *head = new QHBoxLayout;
+        head->setSpacing(8);
+        if (_desktop) {
+            r.badge = new NoteSectionBadge(QString(), 24);
+            head->addWidget(r.badge);
+        }
+        r.caption = new TextLine(QString(), AppTextStyles::overline(), PaletteRole::primary);
+        r.caption->setUpperCase(true);
+        head->addWidget(r.caption, 1, Qt::AlignVCenter);
+        if (_desktop) {
+            r.writing = new TextLine(QStringLiteral("Redactando…"), AppTextStyles::meta(), PaletteRole::ai);
+            r.writing->setObjectName(QStringLiteral("note-generation-writing"));
+            head->addWidget(r.writing);
+        }
+        layout->addLayout(head);
+        r.body = new TextLine(QString(), AppTextStyles::body(), PaletteRole::text);
+        r.body->setMaxLines(_desktop ? 6 : 3);
+        r.body->setElide(true);
+        layout->addWidget(r.body);
+        if (_desktop) {
+            r.placeholder = new Pulso;
+            layout->addWidget(r.placeholder);
+        }
+        _previewList->addWidget(r.row);
+        _previewRows.append(r);
     }
+    // On the desktop page: the first section without text is the one being written.
+    int writing = -1;
+    for (int i = 0; _desktop && i < secciones.size() && writing < 0; ++i)
+        if (secciones[i].cuerpo().trimmed().isEmpty())
+            writing = i;
     for (int i = 0; i < _previewRows.size(); ++i) {
+        const PreviewRow &r = _previewRows[i];
         const bool shown = i < secciones.size();
-        _previewRows[i].first->parentWidget()->setVisible(shown);
+        r.row->setVisible(shown);
         if (!shown)
             continue;
         const models::SeccionNotaDto &s = secciones[i];
-        _previewRows[i].first->setText(s.codigo() + QStringLiteral(" · ") + s.titulo());
         const QString cuerpo = s.cuerpo().trimmed();
-        _previewRows[i].second->setText(cuerpo.isEmpty() ? QStringLiteral(" ") : cuerpo);
+        if (!_desktop) {
+            r.caption->setText(s.codigo() + QStringLiteral(" · ") + s.titulo());
+            r.body->setText(cuerpo.isEmpty() ? QStringLiteral(" ") : cuerpo);
+            continue;
+        }
+        r.badge->setCodigo(s.codigo());
+        r.caption->setText(s.titulo());
+        r.writing->setVisible(i == writing);
+        r.body->setText(cuerpo);
+        r.body->setVisible(!cuerpo.isEmpty());
+        r.placeholder->setVisible(cuerpo.isEmpty());
+        static_cast<Pulso *>(r.placeholder)->setWriting(i == writing);
     }
 }
-

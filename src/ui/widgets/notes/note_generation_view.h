@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class AppButton;
+class NoteSectionBadge;
 class QVBoxLayout;
 class RazonamientoCard;
 class SessionNoteViewModel;
@@ -41,5 +42,13 @@ private:
     RazonamientoCard *_razonamiento = nullptr;
     QWidget *_preview = nullptr;
     QVBoxLayout *_previewList = nullptr;
-    QList<QPair<TextLine *, TextLine *>> _previewRows;
+    struct PreviewRow {
+        QWidget *row = nullptr;
+        NoteSectionBadge *badge = nullptr;
+        TextLine *caption = nullptr;
+        TextLine *writing = nullptr;
+        TextLine *body = nullptr;
+        QWidget *placeholder = nullptr;
+    };
+    QList<PreviewRow> _previewRows;
 };

@@ -13,6 +13,13 @@ class APP_EXPORT NoteSectionBadge : public QWidget
 public:
     NoteSectionBadge(QString codigo, int size, QWidget *parent = nullptr);
     QString shownText() const { return _codigo.left(2); }
+    void setCodigo(const QString &codigo)
+    {
+        if (codigo == _codigo)
+            return;
+        _codigo = codigo;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

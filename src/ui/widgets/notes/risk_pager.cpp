@@ -1,5 +1,6 @@
 #include "ui/widgets/notes/risk_pager.h"
 
+#include "core/motion.h"
 #include "text/risk_text.h"
 #include "ui/theme/app_text_styles.h"
 #include "ui/theme/lucide_icons.h"
@@ -12,8 +13,12 @@
 
 #include "ui/theme/theme_color.h"
 
+#include <QEasingCurve>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPixmap>
+#include <QPointer>
+#include <QVariantAnimation>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -42,6 +47,43 @@ protected:
 
 private:
     bool _current;
+};
+
+// Drawn over the pages while one slides to the next: the page that leaves and
+// the page that comes, side by side, moved by the animation's progress.
+class PageSlide : public QWidget
+{
+public:
+    PageSlide(QWidget *pages, QPixmap from, QPixmap to, int direction)
+        : QWidget(pages), _from(std::move(from)), _to(std::move(to)), _direction(direction)
+    {
+        setObjectName(QStringLiteral("risk-page-slide"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setGeometry(pages->rect());
+        raise();
+        show();
+    }
+
+    void setProgress(double progress)
+    {
+        _progress = progress;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const int offset = int(_progress * width());
+        painter.drawPixmap(QPoint(-_direction * offset, 0), _from);
+        painter.drawPixmap(QPoint(_direction * (width() - offset), 0), _to);
+    }
+
+private:
+    QPixmap _from;
+    QPixmap _to;
+    int _direction;
+    double _progress = 0.0;
 };
 
 // One risk: its type and severity chips, then its text with the reference.
@@ -157,8 +199,44 @@ void RiskPager::goTo(int index)
 {
     if (index < 0 || index >= _params.riesgos.size() || index == _index)
         return;
+    const int direction = index > _index ? 1 : -1;
+    const int duration = core::Motion::duration(kPageMs);
+    QPixmap from;
+    if (duration > 0 && _pages->isVisible() && _pages->currentWidget())
+        from = _pages->currentWidget()->grab();
     _index = index;
     refreshHeader();
+    if (from.isNull())
+        return;
+    // The page that comes is drawn at the width it will have.
+    QWidget *page = _pages->currentWidget();
+    page->resize(_pages->width(), page->sizeHint().height());
+    if (page->layout())
+        page->layout()->activate();
+    const QPixmap to = page->grab();
+    if (_slide)
+        _slide->deleteLater();
+    auto *slide = new PageSlide(_pages, from, to, direction);
+    _slide = slide;
+    auto *animation = new QVariantAnimation(slide);
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    animation->setDuration(duration);
+    animation->setEasingCurve(QEasingCurve::OutCubic);
+    connect(animation, &QVariantAnimation::valueChanged, slide,
+            [slide](const QVariant &value) { slide->setProgress(value.toDouble()); });
+    connect(animation, &QVariantAnimation::finished, slide, [this, slide] {
+        if (_slide == slide)
+            _slide = nullptr;
+        slide->deleteLater();
+    });
+    connect(_pages, &QObject::destroyed, animation, &QVariantAnimation::stop);
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+bool RiskPager::sliding() const
+{
+    return _slide != nullptr;
 }
 
 void RiskPager::refreshHeader()

@@ -4,6 +4,7 @@
 #include "models/notes/indicador_riesgo_dto.h"
 
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -38,8 +39,11 @@ public:
     // Updates in place; the page shown stays while it exists.
     void setParams(Params params);
     int currentIndex() const { return _index; }
-    // Moves to a neighbouring page; a target outside the risks is ignored.
+    // Moves to another page, sliding it in over kPageMs (at once without
+    // animations); a target outside the risks is ignored.
     void goTo(int index);
+    // A page is sliding in.
+    bool sliding() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -58,4 +62,5 @@ private:
     QStackedWidget *_pages = nullptr;
     QWidget *_dots = nullptr;
     QHBoxLayout *_dotsRow = nullptr;
+    QPointer<QWidget> _slide;
 };

@@ -1,7 +1,10 @@
+#include "core/overlay_host.h"
 #include "support/geometry_check.h"
 #include "support/intake_forms_rig.h"
 #include "ui/views/formulario_admision_editor/formulario_admision_editor_desktop.h"
 #include "ui/views/formulario_admision_editor/formulario_admision_editor_view.h"
+#include "ui/views/formulario_admision_editor/pregunta_card.h"
+#include "ui/views/formulario_admision_editor/pregunta_editor_body.h"
 #include "ui/views/formulario_admision_editor/formulario_admision_editor_view_model.h"
 #include "ui/views/formulario_admision_editor/pregunta_editor_body.h"
 #include "ui/widgets/common/desktop_collapsible_card.h"
@@ -126,6 +129,46 @@ private slots:
         QCOMPARE(s.line("f-titulo-1"), titulo);
     }
 
+    // The compact editor's own question cards: numbered headers that open one
+    // question at a time, "Pregunta sin título" for a blank one, " *" when required.
+    void compactQuestionCards()
+    {
+        EditorScreen s(false, kGeneral, false, QSize(420, 900));
+        QVERIFY(s.settled());
+        QVERIFY(!s.rig.find<DesktopCollapsibleCard>("pregunta-" + s.clave(0)));
+        auto *first = s.rig.find<PreguntaCard>("pregunta-" + s.clave(0));
+        auto *second = s.rig.find<PreguntaCard>("pregunta-" + s.clave(1));
+        QVERIFY(first && second);
+        QCOMPARE(first->findChild<TextLine *>("pregunta-card-number")->text(), QString("1"));
+        QCOMPARE(second->findChild<TextLine *>("pregunta-card-number")->text(), QString("2"));
+        QCOMPARE(first->metaLine()->text(), s.vm()->metaDe(s.vm()->preguntas()[0]));
+        const int open = s.vm()->expandida();
+        QVERIFY(open >= 0);
+        auto *opened = s.rig.find<PreguntaCard>("pregunta-" + s.clave(open));
+        QVERIFY(opened->isExpanded());
+        QVERIFY(opened->findChild<PreguntaEditorBody *>());
+
+        QVERIFY(second->header()->tap());
+        s.rig.settle();
+        QCOMPARE(s.vm()->expandida(), 1);
+        QVERIFY(second->isExpanded());
+        QVERIFY(second->findChild<PreguntaEditorBody *>()->isVisible());
+        if (open != 1)
+            QVERIFY(!opened->isExpanded());
+        s.vm()->setPregunta(1, "   ");
+        s.rig.settle();
+        QCOMPARE(second->titleLine()->text(), QString("Pregunta sin título"));
+        const bool required = s.vm()->preguntas()[1].obligatoria;
+        s.vm()->toggleObligatoria(1, !required);
+        s.rig.settle();
+        QCOMPARE(second->titleLine()->displayText().endsWith(" *"), !required);
+        // The same card follows its question.
+        QCOMPARE(s.rig.find<PreguntaCard>("pregunta-" + s.clave(1)), second);
+        QVERIFY(second->header()->tap());
+        s.rig.settle();
+        QVERIFY(!second->isExpanded());
+    }
+
     void aDragCarriesTheTypedText()
     {
         EditorScreen s(true, kGeneral, true);
@@ -222,7 +265,17 @@ private slots:
         auto *sheet = compact.rig.await<QWidget>("formulario-vista-previa-sheet");
         QVERIFY(sheet);
         QVERIFY(sheet->findChild<QWidget *>("vista-previa-vacia"));
-        QVERIFY(sheet->height() >= int(800 * 0.8));
+        QWidget *frame = sheet->parentWidget();
+        const int hostHeight = frame->parentWidget()->height();
+        QTRY_COMPARE(frame->height(), qRound(hostHeight * 0.85));
+        // Pulled up by its handle, it stops at 95 %.
+        QWidget *handle = sheet->findChild<QWidget *>(core::OverlayHost::grabHandleName());
+        QVERIFY(handle);
+        QTest::mousePress(handle, Qt::LeftButton, {}, handle->rect().center());
+        QTest::mouseMove(handle, handle->rect().center() - QPoint(0, 300));
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, handle->rect().center());
+        QTRY_COMPARE(frame->height(), qRound(hostHeight * 0.95));
+        testing_support::saveScreen(compact.rig.scope.get(), "formulario-vista-previa-sheet");
     }
 
     void screens_data()

@@ -3,7 +3,9 @@
 #include "ui/views/session_note/session_note_view.h"
 #include "ui/views/session_note/session_note_view_model.h"
 
+#include "core/bottom_sheet_service.h"
 #include "core/navigation_service.h"
+#include "core/overlay_host.h"
 #include "core/service_locator.h"
 #include "dev_hub.h"
 #include "dev_server.h"
@@ -22,14 +24,20 @@
 #include "text/risk_text.h"
 #include "ui/theme/app_fonts.h"
 #include "ui/widgets/common/app_button.h"
+#include "ui/widgets/common/app_card.h"
+#include "ui/widgets/common/app_screen.h"
+#include "ui/widgets/common/collapsing_title_bar.h"
 #include "ui/widgets/common/layout_host.h"
 #include "ui/widgets/common/status_chip.h"
 #include "ui/widgets/common/text_line.h"
+#include "ui/widgets/notes/note_toolbar.h"
 #include "ui/widgets/notes/note_versions_sheet.h"
 #include "ui/widgets/notes/razonamiento_card.h"
 #include "ui/widgets/notes/risk_pager.h"
 #include "ui/widgets/shell/desktop_shell_scope.h"
 
+#include <QElapsedTimer>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
 #include <QVBoxLayout>
@@ -276,6 +284,39 @@ private slots:
         QCOMPARE(root->findChild<QWidget *>(name), generation);
         auto *step = generation->findChild<TextLine *>(QStringLiteral("note-generation-step"));
         QVERIFY(step->text().startsWith(QStringLiteral("Paso 5 de 5 · ")));
+
+        // Two sections written: the preview lists the template's four, the
+        // desktop page marks the first without text as the one being written.
+        QList<models::SeccionNotaDto> parciales = {
+            models::SeccionNotaDto({QStringLiteral("S"), QStringLiteral("Subjetivo"), QStringLiteral("Refiere **insomnio**.")}),
+            models::SeccionNotaDto({QStringLiteral("O"), QStringLiteral("Objetivo"), QStringLiteral("Afecto triste.")})};
+        screen->model->onHubEvent(std::make_shared<NotaParcialEvent>(kSesion, parciales));
+        QStringList codes;
+        QTRY_VERIFY([&] {
+            codes.clear();
+            for (QWidget *row : generation->findChildren<QWidget *>(QStringLiteral("note-generation-section")))
+                if (row->isVisibleTo(generation))
+                    codes << row->findChildren<TextLine *>().value(desktop ? 0 : 0)->text();
+            return codes.size() == 4;
+        }());
+        // The rows that say "Redactando…", by title; the view takes the event on its next turn.
+        auto writing = [&] {
+            QStringList titles;
+            for (QWidget *row : generation->findChildren<QWidget *>(QStringLiteral("note-generation-section"))) {
+                auto *label = row->findChild<TextLine *>(QStringLiteral("note-generation-writing"));
+                if (row->isVisibleTo(generation) && label && label->isVisibleTo(generation))
+                    titles << row->findChildren<TextLine *>().first()->text();
+            }
+            return titles;
+        };
+        auto plain = [&] {
+            for (TextLine *line : generation->findChildren<TextLine *>())
+                if (line->text().contains(QStringLiteral("insomnio")))
+                    return !line->text().contains(QStringLiteral("**"));
+            return false;
+        };
+        QTRY_VERIFY(plain()); // plain text, not markdown
+        QCOMPARE(writing(), desktop ? QStringList{QStringLiteral("Análisis")} : QStringList());
     }
 
     void errorAndNoAudio()
@@ -339,6 +380,124 @@ private slots:
         QVERIFY(!shown(root, QStringLiteral("note-section-editor-page")));
     }
 
+    // ---- Compact sheets, title bar and editor ----------------------------------------------
+
+    // The sheet frame of `type` once it is open.
+    static QWidget *sheetFrame(core::OverlayHost *host, int type)
+    {
+        QWidget *found = nullptr;
+        spinUntil([&] {
+            found = host->findChild<QWidget *>(QStringLiteral("sheet-%1").arg(type));
+            return found && found->isVisible();
+        });
+        return found;
+    }
+
+    static void dragHandle(QWidget *frame, int dy)
+    {
+        QWidget *handle = frame->findChild<QWidget *>(core::OverlayHost::grabHandleName());
+        QVERIFY(handle);
+        const QPoint grip = handle->rect().center();
+        QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+        QTest::mouseMove(handle, grip + QPoint(0, dy));
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, grip + QPoint(0, dy));
+    }
+
+    // Reasoning and versions open as bottom sheets at 55 %, dragged between 35 % and 85 %.
+    void compactReasoningAndVersionsAreDraggableSheets()
+    {
+        putNote(3);
+        Json version = Json::object();
+        version["id"] = "ver-anterior";
+        version["numeroVersion"] = 1;
+        version["estado"] = 3;
+        version["estiloNota"] = 1;
+        version["enfoqueTerapeutico"] = 0;
+        version["contenido"] = devnotes::demoDraftContent();
+        version["generadaEn"] = "2025-12-31T21:00:00.000Z";
+        version["razonamientoPasos"] = Json::array();
+        _server->sessions().find(kSesion)->versiones = {version};
+        auto screen = open(false);
+        settle(*screen);
+        auto *host = new core::OverlayHost(screen->root.get());
+        core::locator().replace<core::BottomSheetService>(new core::BottomSheetService(host));
+        const int height = host->height();
+
+        QVERIFY(screen->root->findChild<AppButton *>(QStringLiteral("note-reasoning"))->tap());
+        QWidget *frame = sheetFrame(host, 2001);
+        QVERIFY(frame);
+        QCOMPARE(frame->height(), qRound(height * 0.55));
+        QVERIFY(frame->findChild<RazonamientoCard *>());
+        dragHandle(frame, -2000);
+        QTRY_COMPARE(frame->height(), qRound(height * 0.85));
+        dragHandle(frame, 2000);
+        QTRY_COMPARE(frame->height(), qRound(height * 0.35));
+        QVERIFY(frame->findChild<AppButton *>(QStringLiteral("razonamiento-cerrar"))->tap());
+        QTRY_COMPARE(host->openCount(), 0);
+
+        QVERIFY(screen->root->findChild<AppButton *>(QStringLiteral("note-versions"))->tap());
+        frame = sheetFrame(host, 2002);
+        QVERIFY(frame);
+        QCOMPARE(frame->height(), qRound(height * 0.55));
+        auto *sheet = frame->findChild<NoteVersionsSheet *>();
+        QVERIFY(sheet);
+        QVERIFY(spinUntil([&] { return !sheet->loading(); }));
+        QWidget *row = nullptr;
+        QVERIFY(spinUntil([&] { return (row = frame->findChild<QWidget *>(QStringLiteral("version-row"))) != nullptr; }));
+        QVERIFY(static_cast<AppCard *>(row)->tap());
+        // The sheet closes first, then the earlier version is shown.
+        QTRY_COMPARE(host->openCount(), 0);
+        QVERIFY(screen->model->versionVista());
+        QCOMPARE(screen->model->versionVista()->id(), QStringLiteral("ver-anterior"));
+        QTRY_VERIFY(shown(screen->root.get(), QStringLiteral("note-back-to-current")));
+    }
+
+    // The title bar collapses as the note scrolls; the note's offset comes back after another tab.
+    void compactTitleBarAndScrollPosition()
+    {
+        putNote(3);
+        auto screen = open(false, QSize(420, 700));
+        settle(*screen);
+        auto *compact = screen->root->findChild<SessionNoteCompact *>();
+        QVERIFY(compact);
+        CollapsingTitleBar *bar = compact->titleBar();
+        QCOMPARE(bar->titleLine()->text(), screen->model->tituloVisible());
+        QVERIFY(shown(bar, QStringLiteral("note-chip")));
+        QVERIFY(shown(bar, QStringLiteral("note-delete")));
+        const double expanded = bar->currentHeight();
+        QScrollBar *scroll = compact->screen()->scrollArea()->verticalScrollBar();
+        QVERIFY(scroll->maximum() > 400);
+        scroll->setValue(400);
+        QTRY_VERIFY(bar->currentHeight() < expanded);
+        QCOMPARE(bar->currentHeight(), CollapsingTitleBar::kCollapsedHeight);
+
+        screen->model->selectTab(1);
+        settle(*screen);
+        screen->model->selectTab(0);
+        QTRY_COMPARE(scroll->value(), 400);
+        QVERIFY_GEOMETRY(screen->root.get());
+    }
+
+    // The compact section editor has the note toolbar over the section's own text.
+    void compactEditorHasTheNoteToolbar()
+    {
+        putNote(3);
+        auto screen = open(false);
+        settle(*screen);
+        const ui::NoteSection first = screen->model->sections().first();
+        screen->model->editSection(first);
+        settle(*screen);
+        auto *toolbar = screen->root->findChild<NoteToolbar *>(QStringLiteral("note-toolbar"));
+        QVERIFY(toolbar);
+        QVERIFY(toolbar->isVisible());
+        QCOMPARE(toolbar->params().controller, screen->model->editor(first.codigo));
+        QVERIFY(toolbar->params().onImagen);
+        QVERIFY(shown(screen->root.get(), QStringLiteral("note-hide-keyboard")));
+        runSync(screen->model->cancelarEdicion());
+        settle(*screen);
+        QVERIFY(!toolbar->isVisible());
+    }
+
     // ---- The risk pager ---------------------------------------------------------------------
 
     void riskPagerPagesAndFollowsTheCount()
@@ -369,6 +528,31 @@ private slots:
         p.riesgos.clear();
         pager.setParams(p);
         QVERIFY(!pager.isVisible());
+    }
+
+    // With animations on, a page slides in over 220 ms and then leaves the real page alone.
+    void riskPagerSlidesToTheNextPage()
+    {
+        const QByteArray before = qgetenv("HALVORA_NO_ANIMATIONS");
+        qputenv("HALVORA_NO_ANIMATIONS", "0");
+        RiskPager::Params p;
+        p.riesgos = {riesgo(QStringLiteral("ideacion_suicida"), QStringLiteral("alta"), QStringLiteral("Ideación pasiva."),
+                            QStringLiteral("más fácil no despertarme"), 20),
+                     riesgo(QStringLiteral("aislamiento"), QStringLiteral("baja"), QString(), QStringLiteral("no salgo"), 3)};
+        RiskPager pager(p);
+        pager.resize(380, 300);
+        pager.show();
+        QElapsedTimer timer;
+        timer.start();
+        pager.goTo(1);
+        QVERIFY(pager.sliding());
+        QVERIFY(pager.findChild<QWidget *>(QStringLiteral("risk-page-slide"))->isVisible());
+        QCOMPARE(pager.findChild<TextLine *>(QStringLiteral("risk-position"))->text(), QStringLiteral("2 de 2"));
+        QTRY_VERIFY_WITH_TIMEOUT(!pager.sliding(), 3000);
+        QVERIFY(timer.elapsed() >= RiskPager::kPageMs - 20);
+        qputenv("HALVORA_NO_ANIMATIONS", before);
+        pager.goTo(0);
+        QVERIFY(!pager.sliding());
     }
 
     void riskTexts_data()
@@ -472,6 +656,31 @@ private slots:
                 }
                 settle(*screen);
                 save(*screen, layout + QStringLiteral("draft"), dark);
+                if (!desktop) {
+                    // The reasoning and versions sheets over the page.
+                    auto *host = new core::OverlayHost(screen->root.get());
+                    core::locator().replace<core::BottomSheetService>(new core::BottomSheetService(host));
+                    QVERIFY(screen->root->findChild<AppButton *>(QStringLiteral("note-reasoning"))->tap());
+                    QVERIFY(sheetFrame(host, 2001));
+                    settle(*screen);
+                    QVERIFY(!testing_support::saveScreen(screen->root.get(), QStringLiteral("session-note-compact-reasoning-sheet")
+                                                                                 + (dark ? QStringLiteral("-dark") : QStringLiteral("-light")))
+                                 .isEmpty());
+                    host->closeTop();
+                    QTRY_COMPARE(host->openCount(), 0);
+                    QVERIFY(screen->root->findChild<AppButton *>(QStringLiteral("note-versions"))->tap());
+                    QWidget *frame = sheetFrame(host, 2002);
+                    QVERIFY(frame);
+                    auto *versions = frame->findChild<NoteVersionsSheet *>();
+                    QVERIFY(spinUntil([&] { return !versions->loading(); }));
+                    settle(*screen);
+                    QVERIFY(!testing_support::saveScreen(screen->root.get(), QStringLiteral("session-note-compact-versions-sheet")
+                                                                                 + (dark ? QStringLiteral("-dark") : QStringLiteral("-light")))
+                                 .isEmpty());
+                    host->closeTop();
+                    QTRY_COMPARE(host->openCount(), 0);
+                    settle(*screen);
+                }
                 screen->model->editSection(screen->model->sections().first());
                 settle(*screen);
                 save(*screen, layout + QStringLiteral("editing"), dark);

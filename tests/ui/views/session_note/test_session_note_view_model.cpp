@@ -1,6 +1,8 @@
 #include "ui/views/session_note/session_note_view_model.h"
 
+#include "core/dialog_service.h"
 #include "core/navigation_service.h"
+#include "core/overlay_host.h"
 #include "core/service_locator.h"
 #include "dev_hub.h"
 #include "dev_server.h"
@@ -16,8 +18,12 @@
 #include "support/dev_access.h"
 #include "support/run_sync.h"
 #include "text/note_markdown.h"
+#include "text/reference_grammar.h"
+#include "ui/dialogs/dialog_type.h"
+#include "ui/dialogs/transcript_dialog_data.h"
 #include "ui/widgets/notes/note_text_controller.h"
 
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -41,6 +47,53 @@ core::Task<> pushNotePage(core::NavigationService *navigation)
     const QString path = QStringLiteral("/session-note-view");
     co_await navigation->navigateTo(path, QVariant());
 }
+
+// The dialog service over a real overlay host, with the transcript dialogs
+// replaced by empty widgets that write down what they were asked and wait
+// for the test's answer.
+struct ScriptedDialogs {
+    struct Shown {
+        int type = 0;
+        core::DialogRequest request;
+        core::DialogCompleter answer;
+    };
+
+    ScriptedDialogs()
+    {
+        window.resize(600, 800);
+        host = new core::OverlayHost(&window);
+        dialogs.attach(host);
+        QHash<int, core::DialogBuilder> builders;
+        for (const DialogType type : {DialogType::transcriptExcerpt, DialogType::transcriptQuotePicker})
+            builders.insert(int(type), [this, type](const core::DialogRequest &request, core::DialogCompleter completer) {
+                shown.append({int(type), request, std::move(completer)});
+                return new QWidget;
+            });
+        dialogs.registerCustomDialogBuilders(builders);
+        window.show();
+    }
+
+    // The plain dialog's button, once it shows.
+    bool press(const char *name)
+    {
+        QPushButton *button = nullptr;
+        if (!spinUntil([&] {
+                const auto all = window.findChildren<QPushButton *>(QString::fromLatin1(name));
+                for (QPushButton *b : all)
+                    if (b->isVisible())
+                        button = b;
+                return button != nullptr;
+            }))
+            return false;
+        button->click();
+        return true;
+    }
+
+    QWidget window;
+    core::OverlayHost *host = nullptr;
+    core::DialogService dialogs;
+    QList<Shown> shown;
+};
 
 } // namespace
 
@@ -69,6 +122,10 @@ private:
             s.estadoTranscripcion = 3;
             s.totalTramos = 40;
             s.duracionGrabadaSeg = 2400;
+            // The demo practice's transcript, which the demo notes cite.
+            for (const DevSesion &demo : _server->sessions().all())
+                if (demo.transcripcion && demo.nota && !s.transcripcion)
+                    s.transcripcion = demo.transcripcion;
             _server->sessions().add(s);
         }
         return *_server->sessions().find(id);
@@ -92,9 +149,10 @@ private:
     // Everything the hub sent before has reached the client.
     void roundTrip() { QVERIFY(runSync(_hub->join(QStringLiteral("ronda"), QStringLiteral("prueba")))); }
 
-    void start()
+    void start(core::DialogService *dialogs = nullptr)
     {
         SessionNoteViewModel::Services s;
+        s.dialogs = dialogs;
         s.sesiones = _sesiones.get();
         s.hub = _hub;
         s.scheduler = _clock.get();
@@ -447,7 +505,7 @@ private slots:
         start();
         QVERIFY(loaded());
         _model->editAll();
-        for (const QString codigo : {QStringLiteral("S"), QStringLiteral("O"), QStringLiteral("A")}) {
+        for (const QString &codigo : {QStringLiteral("S"), QStringLiteral("O"), QStringLiteral("A")}) {
             QCOMPARE(*_model->seccionEditando(), codigo);
             QVERIFY(runSync(_model->guardarSeccion()));
         }
@@ -530,6 +588,203 @@ private slots:
         QVERIFY(spinUntil([&] { return _model->totalTramos() == 0 && _model->duracionGrabadaSeg(); }));
         QVERIFY(_model->sinAudio());
         QVERIFY(!_model->canRegenerate());
+    }
+
+    // While a regeneration's request is out, hub events of the session are the
+    // newer truth: its late answer only brings the style, not an older note.
+    void aRegenerationOvertakenByHubEventsKeepsTheEvents()
+    {
+        putNote(3);
+        start();
+        QVERIFY(loaded());
+        const QByteArray path = "/api/app/nota-clinica/" + kSesion.toUtf8() + "/regenerar";
+        _server->faults().hold(path);
+        SessionNoteViewModel::Regenerar options;
+        options.estiloNota = 2;
+        auto done = testing_support::start(_model->regenerar(options));
+        QVERIFY(spinUntil([&] { return _server->heldCount() == 1; }));
+        QCOMPARE(_model->nota()->estado(), 0);
+        QVERIFY(_model->realtimeActive());
+        Json ready = devnotes::demoNote(kSesion, 3, devnotes::demoDraftContent(), "2026-01-01T11:00:00.000Z", {});
+        ready["contenido"]["titulo"] = "Escrita en vivo";
+        ready["estiloNota"] = 0;
+        send(QStringLiteral("EstadoNota"), Json::array({kSesion.toStdString(), 2}));
+        send(QStringLiteral("NotaLista"), Json::array({kSesion.toStdString(), ready}));
+        QVERIFY(spinUntil([&] { return _model->nota()->estado() == 3; }));
+        _server->releaseHeld();
+        QVERIFY(spinUntil([&] { return done->done; }));
+        QCOMPARE(_model->nota()->estado(), 3);
+        QCOMPARE(_model->tituloVisible(), QStringLiteral("Escrita en vivo"));
+        QCOMPARE(_model->estiloNota(), 2); // the reply's style
+        QVERIFY(!_model->errorLocal());
+    }
+
+    // ---- References, suggestions, corrections ---------------------------------------------
+
+    // "#" and a completed "(ver" open the quote picker in the section being
+    // edited only; the chosen turn replaces what was typed.
+    void theQuotePickerOpensOnlyInTheOpenEditor()
+    {
+        ScriptedDialogs ui;
+        putNote(3);
+        start(&ui.dialogs);
+        QVERIFY(loaded());
+        const auto quotePicker = int(DialogType::transcriptQuotePicker);
+        _model->editSection(_model->sections().first());
+        const QString codigo = _model->sections().first().codigo;
+        NoteTextController *editor = _model->editor(codigo);
+        QVERIFY(editor);
+        editor->setCaret(editor->length());
+        editor->typeText(QStringLiteral(" "));
+        editor->typeText(QStringLiteral("#"));
+        QVERIFY(spinUntil([&] { return ui.shown.size() == 1; }));
+        QCOMPARE(ui.shown[0].type, quotePicker);
+        QVERIFY(!ui.shown[0].request.data.value<TranscriptQuotePickerData>().turnos.isEmpty());
+        ui.shown[0].answer(core::DialogResponse{true, 3});
+        const QString cita = ui::citaDeOrden(3);
+        // The document's text ends with its last paragraph's break.
+        QVERIFY(spinUntil([&] { return editor->plainText().trimmed().endsWith(QStringLiteral(" ") + cita); }));
+        QVERIFY(!editor->plainText().contains(QStringLiteral("#")));
+
+        // A completed "(ver" asks again; a dismissed picker leaves the text as typed.
+        editor->setCaret(editor->length());
+        for (const QChar c : QStringLiteral(" (ver"))
+            editor->typeText(QString(c));
+        QVERIFY(spinUntil([&] { return ui.shown.size() == 2; }));
+        QCOMPARE(ui.shown[1].type, quotePicker);
+        ui.shown[1].answer(core::DialogResponse{false, {}});
+        QTest::qWait(20);
+        QVERIFY(editor->plainText().trimmed().endsWith(cita + QStringLiteral(" (ver")));
+
+        // Another section's text, not being edited, never opens it.
+        const QString otro = _model->sections().last().codigo;
+        NoteTextController *closed = _model->editor(otro);
+        QVERIFY(closed && closed != editor);
+        closed->setCaret(closed->length());
+        closed->typeText(QStringLiteral("#"));
+        QTest::qWait(50);
+        QCOMPARE(ui.shown.size(), 2);
+    }
+
+    void referencesOpenTheExcerptOfTheirSession()
+    {
+        ScriptedDialogs ui;
+        putNote(3);
+        DevSesion &otra = sesion(QStringLiteral("ses-otra"));
+        otra.transcripcion = sesion().transcripcion;
+        start(&ui.dialogs);
+        QVERIFY(loaded());
+        const auto excerpt = int(DialogType::transcriptExcerpt);
+
+        // From the note: the cited turns with "Ver en la transcripción", which moves there.
+        auto shown = testing_support::start(_model->openRef({3, 5}));
+        QVERIFY(spinUntil([&] { return ui.shown.size() == 1; }));
+        QCOMPARE(ui.shown[0].type, excerpt);
+        auto data = ui.shown[0].request.data.value<TranscriptExcerptData>();
+        QCOMPARE(data.resaltados, (QSet<int>{3, 5}));
+        QVERIFY(data.mostrarIrATranscripcion);
+        QVERIFY(!data.turnos.isEmpty());
+        ui.shown[0].answer(core::DialogResponse{true, {}});
+        QVERIFY(spinUntil([&] { return shown->done; }));
+        QCOMPARE(_model->selectedTab(), 2);
+        QCOMPARE(_model->focusTurno(), 3);
+        QVERIFY(_model->focusPending());
+
+        // From the editor: no way to the transcript.
+        _model->selectTab(0);
+        shown = testing_support::start(_model->openRef({4}, true));
+        QVERIFY(spinUntil([&] { return ui.shown.size() == 2; }));
+        QVERIFY(!ui.shown[1].request.data.value<TranscriptExcerptData>().mostrarIrATranscripcion);
+        ui.shown[1].answer(core::DialogResponse{false, {}});
+        QVERIFY(spinUntil([&] { return shown->done; }));
+        QCOMPARE(_model->selectedTab(), 0);
+
+        // A suggestion of this session (or of none) reads like a reference.
+        shown = testing_support::start(_model->openSugerencia(std::nullopt, {2}));
+        QVERIFY(spinUntil([&] { return ui.shown.size() == 3; }));
+        QVERIFY(ui.shown[2].request.data.value<TranscriptExcerptData>().mostrarIrATranscripcion);
+        ui.shown[2].answer(core::DialogResponse{false, {}});
+        QVERIFY(spinUntil([&] { return shown->done; }));
+
+        // Another session's: its transcript is fetched, with the quote overlay meanwhile.
+        const QByteArray otraPath = "/api/app/sesiones/ses-otra/transcripcion";
+        _server->faults().hold(otraPath);
+        shown = testing_support::start(_model->openSugerencia(QStringLiteral("ses-otra"), {1}));
+        QVERIFY(spinUntil([&] { return _server->heldCount() == 1; }));
+        QVERIFY(_model->busy(SessionNoteViewModel::busyQuote()));
+        // Meanwhile another reference is not opened on top.
+        runSync(_model->openRef({2}));
+        _server->releaseHeld();
+        QVERIFY(spinUntil([&] { return ui.shown.size() == 4; }));
+        data = ui.shown[3].request.data.value<TranscriptExcerptData>();
+        QVERIFY(!data.mostrarIrATranscripcion);
+        QCOMPARE(data.resaltados, QSet<int>{1});
+        QVERIFY(!_model->busy(SessionNoteViewModel::busyQuote()));
+        ui.shown[3].answer(core::DialogResponse{true, {}});
+        QVERIFY(spinUntil([&] { return shown->done; }));
+        QCOMPARE(_model->selectedTab(), 0); // another session's transcript is not this screen's
+    }
+
+    void revertingACorrectionReloadsTheTranscriptAndTheNote()
+    {
+        putNote(3);
+        start();
+        QVERIFY(loaded());
+        _model->selectTab(2);
+        QVERIFY(spinUntil([&] { return _model->turnosCargados(); }));
+        QVERIFY(!_model->nota()->correcciones().isEmpty());
+        const QString id = _model->nota()->correcciones().first().id();
+        const QByteArray transcript = "/sesiones/" + kSesion.toUtf8() + "/transcripcion";
+        const QByteArray nota = "/nota-clinica/" + kSesion.toUtf8();
+        const int transcriptsBefore = count("GET", transcript);
+        const int notesBefore = count("GET", nota);
+        runSync(_model->revertir(id));
+        QCOMPARE(count("POST", "/revertir-correccion/" + id.toUtf8()), 1);
+        QCOMPARE(count("GET", transcript), transcriptsBefore + 1);
+        QCOMPARE(count("GET", nota), notesBefore + 1);
+        QVERIFY(_model->nota()->correcciones().isEmpty() || _model->nota()->correcciones().first().id() != id
+                || _model->nota()->correcciones().first().revertida());
+    }
+
+    void deletingTheSessionAsksFirst()
+    {
+        ScriptedDialogs ui;
+        putNote(3);
+        start(&ui.dialogs);
+        QVERIFY(loaded());
+        core::spawn(pushNotePage(_navigation), "test.push");
+        QVERIFY(spinUntil([&] { return _navigation->currentRoute() == u"/session-note-view"; }));
+        const QByteArray path = "/api/app/sesiones/" + kSesion.toUtf8();
+
+        // "Cancelar" sends nothing.
+        auto asked = testing_support::start(_model->eliminarSesion());
+        QVERIFY(ui.press("dialog-secondary"));
+        QVERIFY(spinUntil([&] { return asked->done; }));
+        QCOMPARE(count("DELETE", path), 0);
+
+        // A failed delete says so and stays.
+        _server->faults().status(path, 500);
+        asked = testing_support::start(_model->eliminarSesion());
+        QVERIFY(ui.press("dialog-main"));
+        QVERIFY(spinUntil([&] {
+            const auto titles = ui.window.findChildren<QWidget *>(QStringLiteral("dialog-title"));
+            for (QWidget *t : titles)
+                if (t->isVisible() && t->property("text").toString() == u"No se pudo eliminar")
+                    return true;
+            return false;
+        }));
+        QVERIFY(ui.press("dialog-main"));
+        QVERIFY(spinUntil([&] { return asked->done; }));
+        QVERIFY(!_model->busy(SessionNoteViewModel::busyDelete()));
+        QCOMPARE(_navigation->currentRoute(), QStringLiteral("/session-note-view"));
+
+        // Confirmed: deleted, and the screen is left.
+        asked = testing_support::start(_model->eliminarSesion());
+        QVERIFY(ui.press("dialog-main"));
+        QVERIFY(spinUntil([&] { return asked->done; }));
+        QCOMPARE(count("DELETE", path), 2);
+        QCOMPARE(_navigation->currentRoute(), QStringLiteral("/today-view"));
+        QVERIFY(!_server->sessions().find(kSesion));
     }
 
     // ---- Leaving --------------------------------------------------------------------------
