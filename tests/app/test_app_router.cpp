@@ -155,7 +155,8 @@ private slots:
                                            Routes::comunidadView, Routes::nuevoPacienteView,
                                            Routes::intakeWelcomeView, Routes::intakeFormView,
                                            Routes::intakeScheduleView, Routes::waitingTherapistView,
-                                           Routes::clientPendingIntakeView, Routes::sessionRecordingView};
+                                           Routes::clientPendingIntakeView, Routes::sessionRecordingView,
+                                           Routes::todayView};
             if (route.argumentsRequired || built.contains(route.path))
                 continue;
             const auto page = open(router, route.path);
