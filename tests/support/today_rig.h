@@ -95,7 +95,8 @@ struct TodayRig {
         dialogClock->advance(10'000);
         auto *button = dialog->findChild<TapSurface *>(confirm ? QStringLiteral("consent-warning-confirm")
                                                                : QStringLiteral("consent-warning-cancel"));
-        if (!button)
+        // The confirm button takes its action once the countdown's end reached the dialog.
+        if (!button || !spinUntil([button] { return button->hasAction(); }))
             return false;
         dialog->setProperty("answered", true);
         return button->tap();

@@ -199,16 +199,35 @@ QWidget *shortcutHint()
 
 QWidget *tag(const QString &text)
 {
-    auto *chip = new QWidget;
-    auto *row = new QHBoxLayout(chip);
-    row->setContentsMargins(8, 3, 8, 3);
     auto *label = new TextLine(text, AppDesktopText::tag(), PaletteRole::textMuted);
     label->setUpperCase(true);
     label->setObjectName(QStringLiteral("today-next-modality"));
-    row->addWidget(label);
-    chip->setAutoFillBackground(false);
+    auto *chip = new AppCard({.child = label,
+                              .padding = QMargins(8, 3, 8, 3),
+                              .radius = 6,
+                              .backgroundColor = ThemeColor(PaletteRole::surfaceMuted),
+                              .borderColor = ThemeColor(PaletteRole::surfaceMuted)});
+    chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return chip;
 }
+
+// The square bell of the header, outlined like the other header buttons.
+class BellButton final : public TapSurface
+{
+public:
+    BellButton() : TapSurface(WithoutAction::inert) { setFixedSize(40, 40); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const AppPalette &palette = AppPalette::current();
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(palette.border, 1));
+        painter.setBrush(isHovered() ? palette.surfaceMuted : palette.surface);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    }
+};
 
 QWidget *iconTile(AppIcon icon, PaletteRole role, PaletteRole background)
 {
@@ -427,9 +446,8 @@ TodayDesktopLayout::TodayDesktopLayout(TodayViewModel *viewModel, QWidget *paren
     nuevo.onPressed = run(&TodayViewModel::openNuevoPaciente, "TodayViewModel.openNuevoPaciente");
     auto *nuevoButton = new AppButton(nuevo);
     nuevoButton->setObjectName(QStringLiteral("today-new-patient"));
-    _p->bell = new TapSurface(TapSurface::WithoutAction::inert);
+    _p->bell = new BellButton;
     _p->bell->setObjectName(QStringLiteral("today-bell"));
-    _p->bell->setFixedSize(40, 40);
     _p->bell->setToolTip(QStringLiteral("Solicitudes de turno"));
     {
         auto *bellLayout = new QHBoxLayout(_p->bell);

@@ -483,8 +483,9 @@ void TodayView::refreshCompact()
             name->setElide(true);
             QList<QWidget *> middle{name};
             if (session.recurrenceLabel)
-                middle.append(hbox({new StatusChip({*session.recurrenceLabel, LucideIcons::repeat, StatusChipTone::outline})},
-                                   0));
+                middle.append(hbox({new StatusChip({*session.recurrenceLabel, LucideIcons::repeat, StatusChipTone::outline}),
+                                    new QWidget},
+                                   0, {0, 1}));
             line->addWidget(vbox(middle, 4), 1);
             line->addWidget(new StatusChip(chipFor(session)));
             const TodaySession chosen = session;

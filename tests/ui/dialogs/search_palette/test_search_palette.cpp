@@ -170,7 +170,7 @@ private slots:
         // The name that sorts last is found.
         const PacienteListaDto last = palette.dialog->model()->patients().last();
         QLineEdit *field = palette.dialog->findChild<QLineEdit *>(QStringLiteral("search-palette-field"));
-        QTest::keyClicks(field, last.nombreCompleto());
+        field->setText(last.nombreCompleto());
         QTRY_VERIFY(palette.shownIds().contains(last.id()));
         // Sorted by folded name.
         const QList<PacienteListaDto> &all = palette.dialog->model()->patients();

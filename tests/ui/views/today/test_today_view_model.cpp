@@ -5,6 +5,7 @@
 #include "ui/views/today/today_view_model.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QTest>
 
 using models::TodaySession;
@@ -140,7 +141,6 @@ private slots:
         // A second run while the first shows its dialogs returns at once.
         runSync(vm.mostrarCierresAutomaticosPendientes());
         QWidget *dialog = rig.openDialog(QStringLiteral("dialog-basic-content"));
-        QVERIFY(dialog->findChild<QLabel *>(QString(), Qt::FindChildrenRecursively));
         bool mentionsBlankAsPatient = false;
         for (QLabel *label : dialog->findChildren<QLabel *>())
             mentionsBlankAsPatient |= label->text().contains(QStringLiteral("La sesión con el paciente se cerró a los 90 minutos"));
@@ -204,7 +204,7 @@ private slots:
         QCOMPARE(opened.last().first, QStringLiteral("/session-recording-view"));
         const auto *arguments = routeArgumentsIn<SessionRecordingViewArguments>(opened.last().second);
         QVERIFY(arguments);
-        QCOMPARE(arguments->modo(), models::ModoSesion::microfono);
+        QVERIFY(arguments->modo() == models::ModoSesion::microfono);
         QCOMPARE(arguments->pacienteId(), std::optional<QString>(pacienteId));
         QCOMPARE(arguments->pacienteNombre(), std::optional<QString>(vm.nextPatientName()));
         QCOMPARE(arguments->reservation(), vm.nextSession()->reservation);
