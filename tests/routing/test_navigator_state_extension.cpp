@@ -215,7 +215,8 @@ private slots:
                                            Routes::nuevoPacienteView, Routes::nuevoPacienteListoView,
                                            Routes::intakeWelcomeView, Routes::intakeFormView,
                                            Routes::intakeScheduleView, Routes::waitingTherapistView,
-                                           Routes::clientPendingIntakeView, Routes::sessionRecordingView};
+                                           Routes::clientPendingIntakeView, Routes::sessionRecordingView,
+                                           Routes::todayView};
             if (built.contains(path))
                 return new PlaceholderPage(path, arguments);
             return router.generate(path, arguments);

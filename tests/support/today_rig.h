@@ -27,13 +27,13 @@ struct TodayRig {
     // 2026-03-11 13:00 UTC: Wednesday, 10:00 in Montevideo.
     static constexpr qint64 kWednesdayMorningMs = 1'773'234'000'000LL;
 
-    explicit TodayRig(qint64 nowUtcMs = kWednesdayMorningMs)
+    explicit TodayRig(qint64 nowUtcMs = kWednesdayMorningMs, const char *email = devdemo::therapistEmail)
     {
         FakeScheduler &clock = app.backend.time;
         clock.advance(nowUtcMs - clock.nowUtcMs());
         ClinicTime::setClock(&clock);
         server().store().reset();
-        app.signIn(devdemo::therapistEmail);
+        app.signIn(email);
         core::ServiceLocator &locator = core::locator();
         AuthService *auth = app.auth;
         ApiService &api = locator.get<ApiService>();

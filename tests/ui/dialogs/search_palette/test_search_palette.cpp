@@ -203,8 +203,8 @@ private slots:
             QTest::keyClicks(field, QStringLiteral("ma"));
             QTest::keyClick(field, Qt::Key_Down);
             QTRY_VERIFY(!palette.shownIds().isEmpty());
-            for (int i = 0; i < 5; ++i)
-                QCoreApplication::processEvents();
+            // The dialog's entrance fade runs on real time.
+            QTest::qWait(600);
             QVERIFY(!testing_support::saveScreen(&rig.app.window, QStringLiteral("search-palette-desktop-")
                                                                      + (dark ? QStringLiteral("dark") : QStringLiteral("light")))
                          .isEmpty());

@@ -92,8 +92,8 @@ private slots:
             s.view->viewModel()->toggleDay();
             QTRY_VERIFY(s.find(QStringLiteral("today-day-rows")) != nullptr);
         }
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
+        // Nested layouts settle one level per turn after the last answer.
+        QTRY_VERIFY_WITH_TIMEOUT(testing_support::checkGeometry(&s.root).isEmpty(), 3000);
         QVERIFY_GEOMETRY(&s.root);
         QVERIFY(!testing_support::saveScreen(&s.root, testing_support::screenName(QStringLiteral("today"), size, dark))
                      .isEmpty());

@@ -1,7 +1,9 @@
 // The home screen's view model against the stand-in back-end: the day's
 // loading, its failures, the auto-close notices and the consent gate.
+#include "core/app_lifecycle.h"
 #include "routing/route_arguments.h"
 #include "support/today_rig.h"
+#include "support/upload_rig.h"
 #include "ui/views/today/today_view_model.h"
 
 #include <QApplication>
@@ -159,6 +161,73 @@ private slots:
         // Both seen: the next run shows nothing.
         runSync(vm.mostrarCierresAutomaticosPendientes());
         QCOMPARE(rig.openDialog(QStringLiteral("dialog-basic-content")), nullptr);
+    }
+
+    void aRejectedAccountIsRoutedOnceOnResume()
+    {
+        TodayRig rig(TodayRig::kWednesdayMorningMs, devdemo::rejectedTherapistEmail);
+        auto *lifecycle = new core::AppLifecycle;
+        core::locator().replace<core::AppLifecycle>(lifecycle);
+        TodayViewModel vm;
+        const QByteArray status = "/api/app/account-setup/status";
+        const int before = int(rig.gets(status).size());
+        lifecycle->setState(core::AppLifecycleState::Paused);
+        lifecycle->setState(core::AppLifecycleState::Resumed);
+        QTRY_VERIFY(vm.routedAway());
+        QTRY_VERIFY(int(rig.gets(status).size()) > before);
+        QTRY_VERIFY(rig.topPath() != QStringLiteral("page:/today-view") && !rig.topPath().isEmpty());
+        const QString routedTo = rig.topPath();
+        // Later resumes do nothing at all.
+        const int afterRouting = int(rig.gets(status).size());
+        const int noticesAsked = int(rig.gets("/api/app/sesiones/cierres-automaticos-pendientes").size());
+        lifecycle->setState(core::AppLifecycleState::Paused);
+        lifecycle->setState(core::AppLifecycleState::Resumed);
+        QTest::qWait(100);
+        QCOMPARE(int(rig.gets(status).size()), afterRouting);
+        QCOMPARE(int(rig.gets("/api/app/sesiones/cierres-automaticos-pendientes").size()), noticesAsked);
+        QCOMPARE(rig.topPath(), routedTo);
+    }
+
+    void anApprovedTherapistsResumeShowsTheNotices()
+    {
+        TodayRig rig;
+        auto *lifecycle = new core::AppLifecycle;
+        core::locator().replace<core::AppLifecycle>(lifecycle);
+        TodayViewModel vm;
+        const QByteArray notices = "/api/app/sesiones/cierres-automaticos-pendientes";
+        const int before = int(rig.gets(notices).size());
+        lifecycle->setState(core::AppLifecycleState::Paused);
+        lifecycle->setState(core::AppLifecycleState::Resumed);
+        QTRY_COMPARE(int(rig.gets(notices).size()), before + 1);
+        QVERIFY(!vm.routedAway());
+    }
+
+    void theUploadsBannerFollowsTheQueueWithoutAReload()
+    {
+        testing_support::UploadRig rig;
+        TodayViewModel::Services services;
+        services.uploadQueue = rig.queue.get();
+        TodayViewModel vm(services);
+        int notified = 0;
+        connect(&vm, &core::BaseViewModel::changed, &vm, [&notified] { ++notified; });
+        QVERIFY(!vm.showPendingUploadsBanner());
+        const int requestsBefore = int(rig.server.requestsTo("/api/app/reservation").size());
+
+        // A session whose audio is still on its way: the banner appears.
+        const QString first = rig.newSesion();
+        rig.begin(first);
+        rig.server.faults().hold(QStringLiteral("/api/app/sesiones/%1/tramo/*").arg(first).toUtf8(), 10);
+        rig.queue->bind(first, QStringLiteral("p-ana"), QStringLiteral("Ana"));
+        rig.queue->enqueue(rig.writeTramo(first, 0));
+        const QString second = rig.newSesion(QStringLiteral("Bruno"));
+        rig.queue->bind(second, QStringLiteral("p-bruno"), QStringLiteral("Bruno"));
+        QTRY_VERIFY(notified > 0);
+        QCOMPARE(vm.pendingUploadsCount(), 1);
+        QVERIFY(vm.showPendingUploadsBanner());
+        QCOMPARE(vm.pendingUploadsBannerCountLabel(), QStringLiteral("1 sesión pendiente de procesar"));
+        QCOMPARE(int(rig.server.requestsTo("/api/app/reservation").size()), requestsBefore);
+        rig.server.faults().clear();
+        rig.server.dropHeld();
     }
 
     void theConsentGateComesBeforeTheRecording()
