@@ -1,7 +1,7 @@
 // The home screen's desktop page with 50 sessions in the day and a chat store
 // of 200 conversations: one store notification (a conversation's new message)
 // updates the page in place, without building widgets again, against a plain
-// repaint of the same page.
+// repaint of the same page (a 1280 x 900 window).
 #include "core/clock.h"
 #include "core/http_transport.h"
 #include "core/json.h"
@@ -86,7 +86,7 @@ struct Page {
         }
         vm->applyDay(day, {}, {}, ClinicTime::nowUtc());
         page = std::make_unique<TodayDesktopLayout>(vm.get());
-        page->resize(1280, 3200);
+        page->resize(1280, 900);
         page->show();
         settle();
     }
@@ -133,6 +133,25 @@ void BM_TodayChatNotification(benchmark::State &state)
         state.SkipWithError("a chat notification built widgets again");
 }
 BENCHMARK(BM_TodayChatNotification)->Unit(benchmark::kMicrosecond);
+
+// The same notification up to the page's widgets being updated and laid out,
+// without the paint.
+void BM_TodayChatNotificationUpdateOnly(benchmark::State &state)
+{
+    Page p;
+    const int rebuilds = p.page->rebuildCount();
+    qint64 at = QDateTime::currentMSecsSinceEpoch();
+    int i = 0;
+    for (auto _ : state) {
+        at += 1000;
+        p.store->applyConversation(conversation(i++ % 200, 3, at));
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
+    if (p.page->rebuildCount() != rebuilds)
+        state.SkipWithError("a chat notification built widgets again");
+}
+BENCHMARK(BM_TodayChatNotificationUpdateOnly)->Unit(benchmark::kMicrosecond);
 
 void BM_TodayPlainRepaint(benchmark::State &state)
 {

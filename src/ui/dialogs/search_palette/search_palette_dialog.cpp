@@ -39,11 +39,12 @@ public:
         auto *name = new TextLine(patient.nombreCompleto(), AppDesktopText::label());
         name->setMaxLines(1);
         name->setElide(true);
-        row->addWidget(name, 1);
+        row->addWidget(name, 1, Qt::AlignVCenter);
         const int sessions = patient.cantidadSesiones();
         row->addWidget(new TextLine(sessions == 1 ? QStringLiteral("1 sesión")
                                                   : QString::number(sessions) + QStringLiteral(" sesiones"),
-                                    AppDesktopText::meta(), PaletteRole::textMuted));
+                                    AppDesktopText::meta(), PaletteRole::textMuted),
+                        0, Qt::AlignVCenter);
         setAccessibleName(patient.nombreCompleto());
         setAccessibleChecked(highlighted);
         setFocusPolicy(Qt::NoFocus);

@@ -310,7 +310,7 @@ QWidget *previewRow(const QString &initials, const QString &name, const QString 
         previewLine->setElide(true);
         line->addWidget(previewLine, 1);
     }
-    line->addWidget(new TextLine(time, AppTextStyles::sans(700, 11, 14), PaletteRole::textMuted));
+    line->addWidget(new TextLine(time, AppTextStyles::sans(700, 11, 14), PaletteRole::textMuted), 0, Qt::AlignVCenter);
     row->setAccessibleName(name);
     row->setAction(std::move(onTap));
     return row;
@@ -336,7 +336,7 @@ public:
         _preview->setElide(true);
         line->addWidget(_preview, 1);
         _time = new TextLine(QString(), AppTextStyles::sans(700, 11, 14), PaletteRole::textMuted);
-        line->addWidget(_time);
+        line->addWidget(_time, 0, Qt::AlignVCenter);
     }
 
     void setConversation(const QString &initials, const QString &name, const QString &preview, const QString &time,
@@ -866,7 +866,8 @@ void TodayDesktopLayout::refreshAttention()
                 texts->addWidget(name);
                 texts->addWidget(detail);
                 line->addLayout(texts, 1);
-                line->addWidget(new TextLine(request.whenLabel, AppDesktopText::metaStrong(), PaletteRole::primary));
+                line->addWidget(new TextLine(request.whenLabel, AppDesktopText::metaStrong(), PaletteRole::primary), 0,
+                                Qt::AlignVCenter);
                 const TodayRequest chosen = request;
                 row->setAction([guard, chosen] {
                     if (guard)
