@@ -1,6 +1,7 @@
 // `devserver`: the stand-in back-end as a program, for running the application
 // against it on this machine.
 #include "dev_server.h"
+#include "dev_today_demo.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -55,6 +56,8 @@ int main(int argc, char **argv)
     server.faults().hold(QByteArrayLiteral("/api/app/sesiones/") + DevSessions::demoRecordingIds[0] + "/tramo/*", 1'000'000);
     server.faults().status(QByteArrayLiteral("/api/app/sesiones/") + DevSessions::demoRecordingIds[1] + "/tramo/*", 500,
                            1'000'000);
+
+    seedTodayDemo(server);
 
     // A finished recording shows its note being written for about 20 s.
     server.sessions().notaGeneracionPasoMs = 800;

@@ -54,6 +54,7 @@
 #include "ui/views/configuraciones/configuraciones_view.h"
 #include "ui/views/invitar_colegas/invitar_colegas_view.h"
 #include "ui/views/comunidad/comunidad_view.h"
+#include "ui/views/today/today_view.h"
 
 #include <QWidget>
 
@@ -120,7 +121,8 @@ AppRouter::AppRouter()
     using P = PageKind;
     add<StartupViewArguments>("StartupView", P::standard,
                               screen<StartupViewArguments>([](const StartupViewArguments &) { return new StartupView; }));
-    add<TodayViewArguments>("TodayView", P::fade);
+    add<TodayViewArguments>("TodayView", P::fade,
+                            screen<TodayViewArguments>([](const TodayViewArguments &) { return new TodayView; }));
     add<SessionPrepViewArguments>("SessionPrepView", P::standard);
     add<SessionRecordingViewArguments>("SessionRecordingView", P::standard,
                                        screen<SessionRecordingViewArguments>([](const SessionRecordingViewArguments &a) {

@@ -10,6 +10,7 @@
 #include "ui/dialogs/invite_link_info/invite_link_info_dialog.h"
 #include "ui/dialogs/patient_name/patient_name_dialog.h"
 #include "ui/dialogs/placeholder_dialog.h"
+#include "ui/dialogs/search_palette/search_palette_dialog.h"
 #include "ui/dialogs/start_session/start_session_dialog.h"
 #include "ui/dialogs/transcript_excerpt_dialog.h"
 #include "ui/dialogs/transcript_quote_picker_dialog.h"
@@ -18,7 +19,7 @@
 namespace {
 
 // A dialog whose content is not built yet names its type until it is.
-core::DialogBuilder placeholder(DialogType type)
+[[maybe_unused]] core::DialogBuilder placeholder(DialogType type)
 {
     return [type](const core::DialogRequest &request, core::DialogCompleter completer) -> QWidget * {
         return new PlaceholderDialog(toString(type), request, std::move(completer));
@@ -70,6 +71,9 @@ void setupDialogUi()
                     [](const core::DialogRequest &request, core::DialogCompleter completer) -> QWidget * {
                         return new CancelSeriesDialog(request, std::move(completer));
                     });
-    builders.insert(int(DialogType::searchPalette), placeholder(DialogType::searchPalette));
+    builders.insert(int(DialogType::searchPalette),
+                    [](const core::DialogRequest &request, core::DialogCompleter completer) -> QWidget * {
+                        return new SearchPaletteDialog(request, std::move(completer));
+                    });
     core::locator().get<core::DialogService>().registerCustomDialogBuilders(builders);
 }

@@ -156,8 +156,8 @@ private slots:
                                            Routes::intakeWelcomeView, Routes::intakeFormView,
                                            Routes::intakeScheduleView, Routes::waitingTherapistView,
                                            Routes::clientPendingIntakeView, Routes::sessionRecordingView,
-                                           Routes::intakeSentView, Routes::clientHomeView, Routes::clientSessionsView,
-                                           Routes::clientChatView};
+                                           Routes::intakeSentView, Routes::clientHomeView,
+                                           Routes::clientSessionsView, Routes::clientChatView, Routes::todayView};
             if (route.argumentsRequired || built.contains(route.path))
                 continue;
             const auto page = open(router, route.path);

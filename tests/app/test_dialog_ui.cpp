@@ -149,19 +149,6 @@ private slots:
         QCOMPARE(description->height(), 8 * lineSpacing);
     }
 
-    void aDialogNotBuiltYetNamesItsTypeAndClosesUnconfirmed()
-    {
-        setupDialogUi();
-        for (const DialogType type : {DialogType::searchPalette}) {
-            auto answer = start(core::locator().get<core::DialogService>().showCustomDialog(int(type), {}));
-            const QString frame = QStringLiteral("dialog-%1").arg(int(type));
-            QCOMPARE(inFrame<QLabel>(frame, "placeholder-dialog-type")->text(), toString(type));
-            QTest::mouseClick(inFrame<QPushButton>(frame, "placeholder-dialog-close"), Qt::LeftButton);
-            QVERIFY(spinUntil([&] { return answer->done; }));
-            QVERIFY(answer->value->has_value());
-            QCOMPARE((*answer->value)->confirmed, false);
-        }
-    }
 
     void aLongNoticeScrollsWithinSeventyPercentAndClosesConfirmed()
     {

@@ -216,8 +216,8 @@ private slots:
                                            Routes::intakeWelcomeView, Routes::intakeFormView,
                                            Routes::intakeScheduleView, Routes::waitingTherapistView,
                                            Routes::clientPendingIntakeView, Routes::sessionRecordingView,
-                                           Routes::intakeSentView, Routes::clientHomeView, Routes::clientSessionsView,
-                                           Routes::clientChatView};
+                                           Routes::intakeSentView, Routes::clientHomeView,
+                                           Routes::clientSessionsView, Routes::clientChatView, Routes::todayView};
             if (built.contains(path))
                 return new PlaceholderPage(path, arguments);
             return router.generate(path, arguments);

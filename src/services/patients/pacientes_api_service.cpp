@@ -15,9 +15,12 @@ const QString kPacientes = QStringLiteral("/api/app/pacientes");
 
 PacientesApiService::PacientesApiService(ApiService &api) : _api(api) {}
 
-core::Task<models::PagedResultDto<models::PacienteListaDto>> PacientesApiService::list(std::optional<QString> filter)
+core::Task<models::PagedResultDto<models::PacienteListaDto>> PacientesApiService::list(std::optional<QString> filter,
+                                                                                       int skipCount)
 {
     core::HttpParams query{{QStringLiteral("MaxResultCount"), QString::number(listMaxResultCount)}};
+    if (skipCount > 0)
+        query.append({QStringLiteral("SkipCount"), QString::number(skipCount)});
     const QString trimmed = filter.value_or(QString()).trimmed();
     if (!trimmed.isEmpty())
         query.append({QStringLiteral("Filter"), trimmed});

@@ -46,7 +46,9 @@ public:
 
     // The first page of at most 100 patients; "Filter" is the trimmed filter,
     // sent only when it is not blank.
-    core::Task<models::PagedResultDto<models::PacienteListaDto>> list(std::optional<QString> filter = std::nullopt);
+    // "SkipCount" is sent only when above 0.
+    core::Task<models::PagedResultDto<models::PacienteListaDto>> list(std::optional<QString> filter = std::nullopt,
+                                                                      int skipCount = 0);
     // One patient; a reply without a body fails.
     core::Task<models::PacienteListaDto> get(QString id);
     // A patient made from a name alone (quick creation); the name goes as given.
