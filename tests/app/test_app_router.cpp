@@ -155,7 +155,9 @@ private slots:
                                            Routes::comunidadView, Routes::nuevoPacienteView,
                                            Routes::intakeWelcomeView, Routes::intakeFormView,
                                            Routes::intakeScheduleView, Routes::waitingTherapistView,
-                                           Routes::clientPendingIntakeView, Routes::sessionRecordingView};
+                                           Routes::clientPendingIntakeView, Routes::sessionRecordingView,
+                                           Routes::miSuscripcionView, Routes::mercadoPagoView,
+                                           Routes::notificacionesView};
             if (route.argumentsRequired || built.contains(route.path))
                 continue;
             const auto page = open(router, route.path);

@@ -146,6 +146,7 @@ QList<Method> methods()
         PLAIN_PUSH(IntakeSentView, intakeSentView),
         PLAIN_PUSH(InvitarColegasView, invitarColegasView),
         PLAIN_PUSH(MarcosTerapeuticosView, marcosTerapeuticosView),
+        PLAIN_PUSH(MercadoPagoView, mercadoPagoView),
         PLAIN_PUSH(MiSuscripcionView, miSuscripcionView),
         PLAIN_PUSH(NoMolestarDiaView, noMolestarDiaView),
         PLAIN_PUSH(NoMolestarView, noMolestarView),

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "app_export.h"
+#include "models/account/staff_notification_category.h"
+
+#include <QHash>
+#include <QWidget>
+
+class AppCard;
+class AppSkeleton;
+class NotificacionesViewModel;
+class SettingsToggleRow;
+class TextLine;
+
+// The notifications page beside the shell's sidebar: the dark do-not-disturb
+// banner, four cards of switches in a wrapping row and the closing note.
+// Built once; notifications update the same widgets.
+class APP_EXPORT NotificacionesDesktopLayout : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit NotificacionesDesktopLayout(NotificacionesViewModel *viewModel, QWidget *parent = nullptr);
+
+private:
+    void sync();
+
+    NotificacionesViewModel *_vm;
+    TextLine *_error;
+    QWidget *_loadFailed;
+    AppSkeleton *_skeleton;
+    AppCard *_dndBanner;
+    TextLine *_dndState;
+    TextLine *_dndStatus;
+    QHash<StaffNotificationCategory, SettingsToggleRow *> _rows;
+};
