@@ -177,7 +177,7 @@ private slots:
         const NotificationPreferences first = service.preferences().copyWith({.disabled = QList<StaffNotificationCategory>{}});
         const NotificationPreferences second =
             first.copyWith({.disabled = QList<StaffNotificationCategory>{StaffNotificationCategory::planUsage}});
-        b.server.faults().hold(kPath);
+        b.server.faults().hold(kPath, 2);
         service.setPreferences(first);
         auto one = start(service.save(first));
         QVERIFY(spinUntil([&] { return b.server.heldCount() == 1; }));
@@ -187,16 +187,17 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(b.server.requestsTo(kPath).size(), 2); // the load and the held first save
         b.server.releaseHeld();
-        QVERIFY(spinUntil([&] { return one->done; }));
+        QVERIFY(spinUntil([&] { return one->done && b.server.heldCount() == 1; }));
         // The first reply is confirmed but the second change stays on screen.
         QVERIFY(service.confirmed().disabled().isEmpty());
         QVERIFY(!service.preferences().enabled(StaffNotificationCategory::planUsage));
+        b.server.releaseHeld();
         QVERIFY(spinUntil([&] { return two->done; }));
         QVERIFY(!two->error);
         const QList<DevRequest> puts = b.server.requestsTo(kPath);
         QCOMPARE(puts.size(), 3);
-        QCOMPARE(puts[1].json->value("disabledCategories", Json::array()), Json::array());
-        QCOMPARE(puts[2].json->value("disabledCategories", Json::array()), Json::array({128}));
+        QVERIFY(puts[1].json->value("disabledCategories", Json::array()) == Json::array());
+        QVERIFY(puts[2].json->value("disabledCategories", Json::array()) == Json::array({128}));
         QVERIFY(!service.preferences().enabled(StaffNotificationCategory::planUsage));
         QVERIFY(!service.confirmed().enabled(StaffNotificationCategory::planUsage));
         QCOMPARE(service.pendingSaves(), 0);

@@ -84,7 +84,7 @@ private slots:
         QTest::qWait(20);
         runSync(rig.service->unregisterDevice());
         QVERIFY(!rig.service->registrationWanted());
-        QCOMPARE(rig.service->takeInitialSesionId(), std::nullopt);
+        QVERIFY(!rig.service->takeInitialSesionId());
         rig.service->consumePendingChatNavigation();
         QVERIFY(rig.calls.isEmpty());
         QVERIFY(rig.server().requestsTo("/api/app/dispositivo-push/*").isEmpty());
@@ -98,9 +98,9 @@ private slots:
         runSync(rig.service->registerDevice());
         QCOMPARE(rig.posts(kRegistrar), 1);
         const DevRequest sent = rig.server().requestsTo(kRegistrar).first();
-        QCOMPARE(sent.json->value("token", std::string()), std::string("tok-1"));
-        QCOMPARE(sent.json->value("plataforma", std::string()), std::string("android"));
-        QCOMPARE(rig.service->lastRegisteredToken(), std::optional<QString>(QStringLiteral("tok-1")));
+        QCOMPARE(QString::fromStdString(sent.json->value("token", std::string())), QStringLiteral("tok-1"));
+        QCOMPARE(QString::fromStdString(sent.json->value("plataforma", std::string())), QStringLiteral("android"));
+        QCOMPARE(rig.service->lastRegisteredToken().value_or(QString()), QStringLiteral("tok-1"));
         QVERIFY(rig.service->localNotificationsReady());
         runSync(rig.service->unregisterDevice());
         QCOMPARE(rig.posts(kEliminar), 1);
@@ -140,7 +140,7 @@ private slots:
         rig.time().advance(2000);
         QVERIFY(spinUntil([&] { return run->done; }));
         QCOMPARE(rig.messaging.tokenReads, 3);
-        QCOMPARE(rig.server().requestsTo(kRegistrar).first().json->value("token", std::string()), std::string("tok-3"));
+        QCOMPARE(QString::fromStdString(rig.server().requestsTo(kRegistrar).first().json->value("token", std::string())), QStringLiteral("tok-3"));
     }
 
     void noTokenAfterThreeTries()
@@ -257,7 +257,7 @@ private slots:
         rig.navigatorReady = false;
         runSync(rig.service->registerDevice());
         rig.messaging.opened(push({{"type", "chat"}, {"conversationId", "c9"}}));
-        QCOMPARE(rig.service->pendingChatConversationId(), std::optional<QString>(QStringLiteral("c9")));
+        QCOMPARE(rig.service->pendingChatConversationId().value_or(QString()), QStringLiteral("c9"));
         QVERIFY(!log.lines().filter(QStringLiteral("Chat notification navigation deferred: ")).isEmpty());
         rig.navigatorReady = true;
         rig.service->consumePendingChatNavigation();
@@ -307,7 +307,7 @@ private slots:
         // Another conversation: a notice leading to it.
         rig.messaging.foreground(push({{"type", "chat"}, {"conversationId", "c2"}}, "Bruno", "¿Mañana?"));
         QVERIFY(spinUntil([&] { return rig.local.shown.size() == 1; }));
-        QCOMPARE(rig.local.shown[0].payload, std::optional<QString>(QStringLiteral("chat:c2")));
+        QCOMPARE(rig.local.shown[0].payload.value_or(QString()), QStringLiteral("chat:c2"));
         QCOMPARE(rig.local.shown[0].id, PushNotificationService::notificationId(QStringLiteral("c2")));
         // A note push without title or body shows nothing; with them, it leads to the note.
         rig.messaging.foreground(push({{"sesionId", "s1"}}));
@@ -315,7 +315,7 @@ private slots:
         QCOMPARE(rig.local.shown.size(), 1);
         rig.messaging.foreground(push({{"sesionId", "s1"}}, "Nota lista", "Martín Pereira"));
         QVERIFY(spinUntil([&] { return rig.local.shown.size() == 2; }));
-        QCOMPARE(rig.local.shown[1].payload, std::optional<QString>(QStringLiteral("nota:s1")));
+        QCOMPARE(rig.local.shown[1].payload.value_or(QString()), QStringLiteral("nota:s1"));
         QCOMPARE(rig.local.shown[1].id, PushNotificationService::notificationId(QStringLiteral("s1")));
         // A booking request refreshes the pending requests.
         rig.messaging.foreground(push({{"type", "booking_request"}}, "Nueva solicitud"));

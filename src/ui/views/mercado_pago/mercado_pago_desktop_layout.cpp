@@ -30,7 +30,8 @@ MercadoPagoDesktopLayout::MercadoPagoDesktopLayout(MercadoPagoViewModel *viewMod
     auto *holder = new QWidget;
     auto *row = new QHBoxLayout(holder);
     row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(card, 1, Qt::AlignTop | Qt::AlignLeft);
+    // No alignment flags: the row gives the card the height its width needs.
+    row->addWidget(card, 1);
     row->addStretch(0);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -50,6 +50,7 @@ MercadoPagoCompact::MercadoPagoCompact(MercadoPagoViewModel *viewModel, QWidget 
     QPointer<MercadoPagoViewModel> guard(_vm);
 
     auto *title = new TextLine(QStringLiteral("Mercado Pago"), AppTextStyles::title(), PaletteRole::text);
+    title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     auto *topBar = new AppTopBar({.onLeading = [guard] {
                                       if (guard)
                                           guard->goBack();
@@ -108,7 +109,11 @@ MercadoPagoCompact::MercadoPagoCompact(MercadoPagoViewModel *viewModel, QWidget 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(topBar);
+    auto *barBox = new QWidget;
+    auto *barRow = new QHBoxLayout(barBox);
+    barRow->setContentsMargins(16, 12, 16, 4);
+    barRow->addWidget(topBar);
+    layout->addWidget(barBox);
     layout->addWidget(new AppScreen(
         {.children = {_subtitle, stateCard, _switchCard, _connect, _disconnect, _error}, .topPadding = 12}));
     connect(_vm, &core::BaseViewModel::changed, this, &MercadoPagoCompact::sync);

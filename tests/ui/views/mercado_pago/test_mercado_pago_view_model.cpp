@@ -153,9 +153,9 @@ private slots:
                                                 << "No se pudo abrir Mercado Pago." << 1;
         QTest::newRow("no address") << QByteArray(R"({"authorizationUrl": "  "})") << 200 << true
                                     << "No se pudo iniciar la vinculación." << 0;
-        QTest::newRow("not a web address") << QByteArray(R"({"authorizationUrl": "file:///C:/Windows/notepad.exe"})")
+        QTest::newRow("not a web address") << QByteArray("{\"authorizationUrl\": \"file:///C:/Windows/notepad.exe\"}")
                                            << 200 << true << "No se pudo iniciar la vinculación." << 0;
-        QTest::newRow("http elsewhere") << QByteArray(R"({"authorizationUrl": "http://auth.example.com/x"})") << 200
+        QTest::newRow("http elsewhere") << QByteArray("{\"authorizationUrl\": \"http://auth.example.com/x\"}") << 200
                                         << true << "No se pudo iniciar la vinculación." << 0;
         QTest::newRow("server error") << QByteArray() << 500 << true << "No se pudo iniciar la vinculación." << 0;
     }

@@ -205,13 +205,13 @@ private slots:
         QTest::addColumn<bool>("opens");
         QTest::addColumn<QString>("message");
         QTest::newRow("stand-in page opens and reloads") << QByteArray() << 200 << true << true << QString();
-        QTest::newRow("secure page") << QByteArray(R"({"url": "https://pagos.example.com/creditos?code=1"})") << 200
+        QTest::newRow("secure page") << QByteArray("{\"url\": \"https://pagos.example.com/creditos?code=1\"}") << 200
                                      << true << true << QString();
         QTest::newRow("browser refused") << QByteArray() << 200 << false << true
                                          << QStringLiteral("No se pudo abrir el navegador");
-        QTest::newRow("a file") << QByteArray(R"({"url": "file:///etc/passwd"})") << 200 << true << false
+        QTest::newRow("a file") << QByteArray("{\"url\": \"file:///etc/passwd\"}") << 200 << true << false
                                 << QStringLiteral("No se pudo abrir el enlace");
-        QTest::newRow("plain http elsewhere") << QByteArray(R"({"url": "http://pagos.example.com/creditos"})") << 200
+        QTest::newRow("plain http elsewhere") << QByteArray("{\"url\": \"http://pagos.example.com/creditos\"}") << 200
                                               << true << false << QStringLiteral("No se pudo abrir el enlace");
         QTest::newRow("a protocol handler") << QByteArray(R"({"url": "ms-settings:privacy"})") << 200 << true << false
                                             << QStringLiteral("No se pudo abrir el enlace");

@@ -95,7 +95,7 @@ private slots:
         QVERIFY(spinUntil([&] { return toggle->done; }));
         const QList<DevRequest> puts = rig.puts();
         QCOMPARE(puts.size(), 1);
-        QCOMPARE(puts[0].json->value("disabledCategories", Json::array()), Json::array({256, 2}));
+        QVERIFY(puts[0].json->value("disabledCategories", Json::array()) == Json::array({256, 2}));
         QVERIFY(puts[0].json->value("dndEnabled", false)); // the rest of the record travels along
         QVERIFY(!vm.errorMessage());
     }
