@@ -86,12 +86,18 @@ void BM_CreditsPollUnchanged(benchmark::State &state)
 {
     double buildNs = 0;
     double refreshNs = 0;
+    double idleNs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         QElapsedTimer build;
         build.start();
         Screen screen;
         buildNs += double(build.nsecsElapsed());
+        // What the event loop costs on this page when nothing happens, for comparison.
+        QElapsedTimer idle;
+        idle.start();
+        settle();
+        idleNs += double(idle.nsecsElapsed());
         state.ResumeTiming();
         QElapsedTimer refresh;
         refresh.start();
@@ -102,6 +108,7 @@ void BM_CreditsPollUnchanged(benchmark::State &state)
     }
     const double iterations = double(state.iterations());
     state.counters["refresh_ms"] = refreshNs / iterations / 1e6;
+    state.counters["idle_event_loop_ms"] = idleNs / iterations / 1e6;
     state.counters["build_ms"] = buildNs / iterations / 1e6;
     state.counters["refresh_share_of_build"] = buildNs > 0 ? refreshNs / buildNs : 0;
 }

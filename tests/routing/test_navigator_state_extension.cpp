@@ -216,7 +216,9 @@ private slots:
                                            Routes::nuevoPacienteView, Routes::nuevoPacienteListoView,
                                            Routes::intakeWelcomeView, Routes::intakeFormView,
                                            Routes::intakeScheduleView, Routes::waitingTherapistView,
-                                           Routes::clientPendingIntakeView, Routes::sessionRecordingView};
+                                           Routes::clientPendingIntakeView, Routes::sessionRecordingView,
+                                           Routes::miSuscripcionView, Routes::mercadoPagoView,
+                                           Routes::notificacionesView};
             if (built.contains(path))
                 return new PlaceholderPage(path, arguments);
             return router.generate(path, arguments);
@@ -246,7 +248,7 @@ private slots:
             (method.replaces ? replacements : pushes).insert(QString::fromLatin1(method.name).section(' ', 0, 0));
             cleanup();
         }
-        QCOMPARE(pushes.size(), 39);
+        QCOMPARE(pushes.size(), 40);
         QCOMPARE(replacements.size(), 14);
     }
 
