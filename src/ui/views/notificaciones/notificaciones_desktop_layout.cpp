@@ -20,6 +20,9 @@
 #include "ui/widgets/common/icon_glyph.h"
 #include "ui/widgets/common/text_line.h"
 
+#include "ui/theme/app_palette.h"
+
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -109,17 +112,21 @@ NotificacionesDesktopLayout::NotificacionesDesktopLayout(NotificacionesViewModel
     auto *bannerRow = new QHBoxLayout(bannerBox);
     bannerRow->setContentsMargins(0, 0, 0, 0);
     bannerRow->setSpacing(14);
-    auto *tile = new AppCard({.child = new IconGlyph(LucideIcons::moon, 20, PaletteRole::onPrimary),
-                              .padding = QMargins(12, 12, 12, 12), .radius = 12,
-                              .backgroundColor = ThemeColor(PaletteRole::onPrimary, 0.14),
-                              .borderColor = ThemeColor(PaletteRole::onPrimary, 0.14)});
+    _bannerIcon = new IconGlyph(LucideIcons::moon, 20, PaletteRole::onPrimary);
+    _bannerTile = new AppCard({.child = _bannerIcon,
+                               .padding = QMargins(12, 12, 12, 12), .radius = 12,
+                               .backgroundColor = ThemeColor(PaletteRole::onPrimary, 0.14),
+                               .borderColor = ThemeColor(PaletteRole::onPrimary, 0.14)});
+    auto *tile = _bannerTile;
     bannerRow->addWidget(tile, 0, Qt::AlignVCenter);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
-    texts->addWidget(new TextLine(QStringLiteral("Horario de No Molestar"), AppDesktopText::heading(), PaletteRole::onPrimary));
-    texts->addWidget(new TextLine(QStringLiteral("Fuera de tu horario los avisos llegan en silencio y los ves al abrir "
-                                                 "la app."),
-                                  AppDesktopText::body(), ThemeColor(PaletteRole::onPrimary, 0.8)));
+    _bannerTitle = new TextLine(QStringLiteral("Horario de No Molestar"), AppDesktopText::heading(), PaletteRole::onPrimary);
+    _bannerText = new TextLine(QStringLiteral("Fuera de tu horario los avisos llegan en silencio y los ves al abrir "
+                                              "la app."),
+                               AppDesktopText::body(), ThemeColor(PaletteRole::onPrimary, 0.8));
+    texts->addWidget(_bannerTitle);
+    texts->addWidget(_bannerText);
     bannerRow->addLayout(texts, 1);
     auto *state = new QVBoxLayout;
     state->setSpacing(2);
@@ -132,7 +139,8 @@ NotificacionesDesktopLayout::NotificacionesDesktopLayout(NotificacionesViewModel
     state->addWidget(_dndState);
     state->addWidget(_dndStatus);
     bannerRow->addLayout(state);
-    bannerRow->addWidget(new IconGlyph(LucideIcons::chevronRight, 18, PaletteRole::onPrimary), 0, Qt::AlignVCenter);
+    _bannerChevron = new IconGlyph(LucideIcons::chevronRight, 18, PaletteRole::onPrimary);
+    bannerRow->addWidget(_bannerChevron, 0, Qt::AlignVCenter);
     _dndBanner = new AppCard({.child = bannerBox, .padding = QMargins(22, 18, 22, 18),
                               .backgroundColor = ThemeColor(PaletteRole::text),
                               .borderColor = ThemeColor(PaletteRole::text)});
@@ -168,7 +176,44 @@ NotificacionesDesktopLayout::NotificacionesDesktopLayout(NotificacionesViewModel
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new DesktopPage({.header = header, .children = {_error, _loadFailed, _skeleton}}));
     connect(_vm, &core::BaseViewModel::changed, this, &NotificacionesDesktopLayout::sync);
+    applyBannerColours();
     sync();
+}
+
+bool NotificacionesDesktopLayout::darkTheme()
+{
+    return AppPalette::current().color(PaletteRole::background).lightness() < 128;
+}
+
+// The banner stays dark in both themes: ink on the light theme, the muted
+// surface (with the theme's own text) on the dark one.
+void NotificacionesDesktopLayout::applyBannerColours()
+{
+    const bool dark = darkTheme();
+    const ThemeColor background = dark ? ThemeColor(PaletteRole::surfaceMuted) : ThemeColor(PaletteRole::text);
+    const PaletteRole ink = dark ? PaletteRole::text : PaletteRole::onPrimary;
+    AppCard::Params banner = _dndBanner->params();
+    banner.backgroundColor = background;
+    banner.borderColor = background;
+    _dndBanner->setParams(banner);
+    AppCard::Params tile = _bannerTile->params();
+    tile.backgroundColor = ThemeColor(ink, 0.14);
+    tile.borderColor = ThemeColor(ink, 0.14);
+    _bannerTile->setParams(tile);
+    _bannerIcon->setColor(ThemeColor(ink));
+    _bannerChevron->setColor(ThemeColor(ink));
+    _bannerTitle->setColor(ThemeColor(ink));
+    _bannerText->setColor(ThemeColor(ink, 0.8));
+    _dndState->setColor(ThemeColor(ink));
+    _dndStatus->setColor(ThemeColor(ink, 0.8));
+    _bannerDark = dark;
+}
+
+void NotificacionesDesktopLayout::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) && darkTheme() != _bannerDark)
+        applyBannerColours();
 }
 
 void NotificacionesDesktopLayout::sync()
@@ -181,7 +226,9 @@ void NotificacionesDesktopLayout::sync()
     const bool editable = _vm->canEdit();
     const bool on = _vm->dndEnabled();
     _dndState->setText(on ? QStringLiteral("Activo") : QStringLiteral("Desactivado"));
-    _dndState->setFixedColor(on ? std::optional<QColor>(QColor(0x4A, 0xDE, 0x80)) : std::nullopt);
+    // "Activo" in green, readable on the dark banner of either theme.
+    const QColor green(0x4A, 0xDE, 0x80);
+    _dndState->setFixedColor(on ? std::optional<QColor>(green) : std::nullopt);
     _dndStatus->setVisible(on);
     _dndStatus->setText(on ? _vm->dndStatus() : QString());
     if (editable != _dndBanner->hasAction()) {

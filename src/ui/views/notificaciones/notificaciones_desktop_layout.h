@@ -8,6 +8,7 @@
 
 class AppCard;
 class AppSkeleton;
+class IconGlyph;
 class NotificacionesViewModel;
 class SettingsToggleRow;
 class TextLine;
@@ -22,7 +23,12 @@ class APP_EXPORT NotificacionesDesktopLayout : public QWidget
 public:
     explicit NotificacionesDesktopLayout(NotificacionesViewModel *viewModel, QWidget *parent = nullptr);
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    static bool darkTheme();
+    void applyBannerColours();
     void sync();
 
     NotificacionesViewModel *_vm;
@@ -30,6 +36,12 @@ private:
     QWidget *_loadFailed;
     AppSkeleton *_skeleton;
     AppCard *_dndBanner;
+    AppCard *_bannerTile;
+    IconGlyph *_bannerIcon;
+    IconGlyph *_bannerChevron;
+    TextLine *_bannerTitle;
+    TextLine *_bannerText;
+    bool _bannerDark = false;
     TextLine *_dndState;
     TextLine *_dndStatus;
     QHash<StaffNotificationCategory, SettingsToggleRow *> _rows;
