@@ -88,7 +88,9 @@ private slots:
             QVERIFY(spinUntil([&] { return page.text("mi-suscripcion-saldo") == QStringLiteral("7,5"); }));
             QCOMPARE(page.text("mi-suscripcion-sesiones"), QStringLiteral("≈ 9 sesiones de 50 min"));
             QCOMPARE(page.text("mi-suscripcion-total"), QStringLiteral("de 50 créditos"));
-            QCOMPARE(page.scope.findChildren<QWidget *>(QStringLiteral("mi-suscripcion-consumo")).size(), 6);
+            QVERIFY(!vm->consumos().isEmpty());
+            QCOMPARE(page.scope.findChildren<QWidget *>(QStringLiteral("mi-suscripcion-consumo")).size(),
+                     vm->consumos().size());
             QVERIFY(page.named(QStringLiteral("mi-suscripcion-ritmo")));
             QVERIFY(!page.named(QStringLiteral("mi-suscripcion-consumos-empty")));
             auto *buy = page.named<AppButton>(desktop ? QStringLiteral("mi-suscripcion-comprar")
