@@ -8,6 +8,7 @@ void registerAllRoutes(DevServer &server)
     registerTokenRoutes(server);
     registerAccountRoutes(server);
     registerNotificationPreferencesRoutes(server);
+    registerPushDeviceRoutes(server);
     registerAccountSetupRoutes(server);
     registerPublicBookingRoutes(server);
     registerSessionRoutes(server);

@@ -13,6 +13,7 @@ struct DevPaciente;
 void registerTokenRoutes(DevServer &server);
 void registerAccountRoutes(DevServer &server);
 void registerNotificationPreferencesRoutes(DevServer &server);
+void registerPushDeviceRoutes(DevServer &server);
 void registerAccountSetupRoutes(DevServer &server);
 void registerPublicBookingRoutes(DevServer &server);
 void registerNotesHub(DevServer &server);

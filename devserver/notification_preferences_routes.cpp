@@ -3,6 +3,44 @@
 #include "dev_routes.h"
 #include "dev_server.h"
 
+namespace {
+
+// The record's keys with the types the service stores; anything else is
+// refused as a real back-end's model binding would.
+std::optional<QString> typeProblem(const nlohmann::ordered_json &body)
+{
+    auto is = [&body](const char *key, auto test) { return !body.contains(key) || body[key].is_null() || test(body[key]); };
+    if (!is("disabledCategories", [](const nlohmann::ordered_json &v) {
+            if (!v.is_array())
+                return false;
+            for (const auto &item : v)
+                if (!item.is_number_integer() && !item.is_string())
+                    return false;
+            return true;
+        }))
+        return QStringLiteral("disabledCategories");
+    for (const char *key : {"dndEnabled", "dndAllowSessionReminder", "dndAllowNewRequests"})
+        if (!is(key, [](const nlohmann::ordered_json &v) { return v.is_boolean(); }))
+            return QString::fromLatin1(key);
+    if (!is("dndMode", [](const nlohmann::ordered_json &v) { return v.is_number_integer() || v.is_string(); }))
+        return QStringLiteral("dndMode");
+    if (!is("customSchedule", [](const nlohmann::ordered_json &v) {
+            if (!v.is_array())
+                return false;
+            for (const auto &day : v) {
+                if (!day.is_object() || !day.contains("dayOfWeek") || !day["dayOfWeek"].is_number_integer())
+                    return false;
+                if (day.contains("ranges") && !day["ranges"].is_array())
+                    return false;
+            }
+            return true;
+        }))
+        return QStringLiteral("customSchedule");
+    return std::nullopt;
+}
+
+} // namespace
+
 void registerNotificationPreferencesRoutes(DevServer &server)
 {
     const QString path = QStringLiteral("/api/app/notification-preferences");
@@ -15,6 +53,8 @@ void registerNotificationPreferencesRoutes(DevServer &server)
     server.routeWithBearer("PUT", path, [&server](const DevRequest &request, const DevUser &user) {
         if (!request.json || !request.json->is_object())
             return DevReply::error(400, QStringLiteral("Faltan las preferencias."));
+        if (const std::optional<QString> key = typeProblem(*request.json))
+            return DevReply::error(400, QStringLiteral("El valor de \"%1\" no tiene el tipo esperado.").arg(*key));
         server.store().setNotificationPreferences(user.id, *request.json);
         return DevReply::json(*request.json);
     });

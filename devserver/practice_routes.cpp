@@ -5,8 +5,10 @@
 #include "dev_server.h"
 
 #include <QDateTime>
+#include <QUuid>
 
 #include <algorithm>
+#include <memory>
 
 using namespace devagenda;
 
@@ -398,25 +400,18 @@ void registerPracticeRoutes(DevServer &server)
             return DevReply::error(403, QStringLiteral("No podés ver la cuenta de otro profesional."));
         return DevReply::json(server.store().mpLink(owner->id));
     });
+    // Started links wait for the therapist to open the authorization page:
+    // the page's one-time state names the professional whose account it links.
+    auto pendingStates = std::make_shared<QHash<QString, QString>>();
     server.routeWithBearer("POST", QStringLiteral("/api/mp/link/start"),
-                           [&server](const DevRequest &request, const DevUser &user) {
+                           [&server, pendingStates](const DevRequest &request, const DevUser &user) {
                                const auto owner = linkOwner(server.store(), user, request, requestedProfessional(request));
                                if (!owner)
                                    return DevReply::error(403, QStringLiteral("No podés vincular la cuenta de otro profesional."));
-                               // The stand-in plays the therapist completing the
-                               // authorization at once: the link is active from here on.
-                               const qint64 now = server.nowUtcMs();
-                               Json link = server.store().mpLink(owner->id);
-                               link["isLinked"] = true;
-                               link["status"] = "Active";
-                               link["mpUserId"] = "MP-" + owner->id.left(8).toStdString();
-                               link["accessExpiresAt"] = text(wireTime(now + 180LL * 86'400'000));
-                               link["revokedAt"] = nullptr;
-                               link["canChangeCollectionMode"] = true;
-                               link["collectorProfessionalId"] = text(owner->id);
-                               server.store().setMpLink(owner->id, link);
-                               const QString url = server.baseUrl().toString() + QStringLiteral("mp/authorize?professionalId=")
-                                                   + owner->id;
+                               const QString state = QUuid::createUuid().toString(QUuid::WithoutBraces);
+                               pendingStates->insert(state, owner->id);
+                               const QString url = server.baseUrl().toString() + QStringLiteral("dev/mp/authorize?state=")
+                                                   + state;
                                return DevReply::json(Json{{"authorizationUrl", text(url)}});
                            });
     server.routeWithBearer("DELETE", QStringLiteral("/api/mp/link"),
@@ -424,6 +419,9 @@ void registerPracticeRoutes(DevServer &server)
                                const auto owner = linkOwner(server.store(), user, request, requestedProfessional(request));
                                if (!owner)
                                    return DevReply::error(403, QStringLiteral("No podés desvincular la cuenta de otro profesional."));
+                               if (server.store().mpLink(owner->id).value("isBusinessAccount", false))
+                                   return DevReply::error(409, QStringLiteral("La cuenta cobra para todo el consultorio: "
+                                                                              "desactivá ese cobro antes de desconectarla."));
                                server.store().setMpLink(owner->id, server.store().mpLink(QString()));
                                return DevReply::empty(204);
                            });
@@ -434,17 +432,50 @@ void registerPracticeRoutes(DevServer &server)
                                    return DevReply::error(403, QStringLiteral("Tu cuenta no tiene un perfil profesional."));
                                Json link = server.store().mpLink(owner->id);
                                if (!link.value("canChangeCollectionMode", false))
-                                   return DevReply::error(400, QStringLiteral("Primero vinculá una cuenta de Mercado Pago."));
-                               const bool business = request.json && request.json->is_object()
-                                                     && request.json->value("useBusinessAccount", false);
+                                   return DevReply::error(403, QStringLiteral("No podés cambiar cómo cobra el consultorio."));
+                               if (!request.json || !request.json->is_object() || !request.json->contains("useBusinessAccount")
+                                   || !(*request.json)["useBusinessAccount"].is_boolean())
+                                   return DevReply::error(400, QStringLiteral("Falta \"useBusinessAccount\"."));
+                               const bool business = (*request.json)["useBusinessAccount"].get<bool>();
                                link["isBusinessAccount"] = business;
                                link["collectionMode"] = business ? "business" : "professional";
                                server.store().setMpLink(owner->id, link);
                                return DevReply::json(link);
                            });
-    server.route("GET", QStringLiteral("/mp/authorize"), [](const DevRequest &) {
+    // The platform's authorization page as the browser sees it: opening it
+    // authorizes at once, and the link is active for 180 days.
+    server.route("GET", QStringLiteral("/dev/mp/authorize"), [&server, pendingStates](const DevRequest &request) {
+        const QString state = request.queryValue(QStringLiteral("state")).value_or(QString());
+        if (!pendingStates->contains(state))
+            return DevReply::text(410, QByteArray("<!doctype html><meta charset=\"utf-8\"><title>Mercado Pago</title>"
+                                                  "<p>Enlace vencido. Volvé a Halvora y empezá de nuevo.</p>"),
+                                  "text/html; charset=utf-8");
+        const QString professionalId = pendingStates->take(state);
+        const qint64 now = server.nowUtcMs();
+        Json link = server.store().mpLink(professionalId);
+        link["isLinked"] = true;
+        link["status"] = "Active";
+        link["mpUserId"] = "MP-" + professionalId.left(8).toStdString();
+        link["accessExpiresAt"] = text(wireTime(now + 180LL * 86'400'000));
+        link["revokedAt"] = nullptr;
+        link["canChangeCollectionMode"] = true;
+        link["collectorProfessionalId"] = text(professionalId);
+        server.store().setMpLink(professionalId, link);
         return DevReply::text(200, QByteArray("<!doctype html><meta charset=\"utf-8\"><title>Mercado Pago</title>"
                                               "<p>Cuenta vinculada. Ya podés volver a Halvora.</p>"),
                               "text/html; charset=utf-8");
+    });
+    // Test control: the caller's link takes the given keys.
+    server.routeWithBearer("POST", QStringLiteral("/dev/mp/state"), [&server](const DevRequest &request, const DevUser &user) {
+        const auto owner = server.store().professionalOfUser(user.id);
+        if (!owner)
+            return DevReply::error(403, QStringLiteral("Tu cuenta no tiene un perfil profesional."));
+        if (!request.json || !request.json->is_object())
+            return DevReply::error(400, QStringLiteral("Se esperaba un objeto JSON."));
+        Json link = server.store().mpLink(owner->id);
+        for (auto it = request.json->begin(); it != request.json->end(); ++it)
+            link[it.key()] = it.value();
+        server.store().setMpLink(owner->id, link);
+        return DevReply::json(link);
     });
 }

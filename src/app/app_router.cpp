@@ -54,6 +54,9 @@
 #include "ui/views/configuraciones/configuraciones_view.h"
 #include "ui/views/invitar_colegas/invitar_colegas_view.h"
 #include "ui/views/comunidad/comunidad_view.h"
+#include "ui/views/mercado_pago/mercado_pago_view.h"
+#include "ui/views/mi_suscripcion/mi_suscripcion_view.h"
+#include "ui/views/notificaciones/notificaciones_view.h"
 #include "ui/views/today/today_view.h"
 
 #include <QWidget>
@@ -196,8 +199,14 @@ AppRouter::AppRouter()
                                       screen<ConfiguracionesViewArguments>([](const ConfiguracionesViewArguments &) {
                                           return new ConfiguracionesView;
                                       }));
-    add<MercadoPagoViewArguments>("MercadoPagoView", P::standard);
-    add<MiSuscripcionViewArguments>("MiSuscripcionView", P::standard);
+    add<MercadoPagoViewArguments>("MercadoPagoView", P::standard,
+                                  screen<MercadoPagoViewArguments>([](const MercadoPagoViewArguments &) {
+                                      return new MercadoPagoView;
+                                  }));
+    add<MiSuscripcionViewArguments>("MiSuscripcionView", P::standard,
+                                    screen<MiSuscripcionViewArguments>([](const MiSuscripcionViewArguments &) {
+                                        return new MiSuscripcionView;
+                                    }));
     add<FormulariosAdmisionViewArguments>("FormulariosAdmisionView", P::standard,
                     screen<FormulariosAdmisionViewArguments>([](const FormulariosAdmisionViewArguments &) {
                         return new FormulariosAdmisionView;
@@ -223,7 +232,10 @@ AppRouter::AppRouter()
         screen<BloqueosViewArguments>([](const BloqueosViewArguments &) { return new BloqueosView; }));
     add<TurnoDetalleViewArguments>("TurnoDetalleView", P::standard,
                                    screen<TurnoDetalleViewArguments>([](const TurnoDetalleViewArguments &) { return new TurnoDetalleView; }));
-    add<NotificacionesViewArguments>("NotificacionesView", P::standard);
+    add<NotificacionesViewArguments>("NotificacionesView", P::standard,
+                                     screen<NotificacionesViewArguments>([](const NotificacionesViewArguments &) {
+                                         return new NotificacionesView;
+                                     }));
     add<NoMolestarViewArguments>(
         "NoMolestarView", P::standard,
         screen<NoMolestarViewArguments>([](const NoMolestarViewArguments &) { return new NoMolestarView; }));

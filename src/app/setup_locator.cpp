@@ -8,6 +8,12 @@
 #include "platform/browser_web_auth_session.h"
 #include "platform/url_launcher.h"
 #include "services/account/notification_preferences_service.h"
+#include "services/account/dispositivos_api_service.h"
+#include "services/account/push_notification_service.h"
+#include "platform/local_notifications.h"
+#include "platform/messaging_handle.h"
+#include "firebase/firebase_app.h"
+#include "routing/navigator_state_extension.h"
 #include "services/session/privacy_lock_service.h"
 #include "platform/chunked_secure_store.h"
 #include "platform/keychain_secure_store.h"
@@ -80,6 +86,46 @@ std::shared_ptr<platform::HubNegotiateClient> hubNegotiator()
 {
     return std::shared_ptr<platform::HubNegotiateClient>(&core::locator().get<platform::HubNegotiateClient>(),
                                                          [](platform::HubNegotiateClient *) {});
+}
+
+core::Task<> awaitPushPage(core::Task<QVariant> page)
+{
+    co_await std::move(page);
+}
+
+// The push service over the platform's messaging layer (none on the desktop)
+// and the application's navigation, chat store and staff agenda.
+PushNotificationService *createPushNotificationService()
+{
+    core::ServiceLocator &locator = core::locator();
+    PushNotificationService::Dependencies d;
+    d.api = &locator.get<DispositivosApiService>();
+    d.messaging = platform::MessagingHandle::platformInstance();
+    d.localNotifications = platform::LocalNotifications::platformInstance();
+    d.scheduler = &locator.get<core::Scheduler>();
+    d.lifecycle = &locator.get<core::AppLifecycle>();
+    d.firebaseInitialized = [] { return FirebaseApp::exists(); };
+    d.openChatThread = [](QString conversationId) {
+        core::NavigationService &navigation = core::locator().get<core::NavigationService>();
+        if (!navigation.currentPage())
+            throw std::runtime_error("the page stack is not shown yet");
+        const std::optional<QString> id = conversationId;
+        core::spawn(awaitPushPage(NavigatorStateExtension(navigation).navigateToChatThreadView({}, id)),
+                    "PushNotificationService.openChatThread");
+    };
+    d.openBookingRequests = [] {
+        NavigatorStateExtension navigation(core::locator().get<core::NavigationService>());
+        core::spawn(awaitPushPage(navigation.navigateToBookingRequestView()), "PushNotificationService.openBookingRequests");
+    };
+    d.openSessionNote = [](QString sesionId) {
+        NavigatorStateExtension navigation(core::locator().get<core::NavigationService>());
+        const std::optional<QString> id = sesionId;
+        core::spawn(awaitPushPage(navigation.navigateToSessionNoteView(id)), "PushNotificationService.openSessionNote");
+    };
+    d.refreshChatInbox = [] { return core::locator().get<ChatStateService>().refreshInbox(); };
+    d.visibleConversationId = [] { return core::locator().get<ChatStateService>().visibleConversationId(); };
+    d.refreshPendingRequests = [] { return core::locator().get<StaffAgendaService>().refreshPendingRequests(); };
+    return new PushNotificationService(std::move(d));
 }
 
 } // namespace
@@ -215,5 +261,8 @@ core::Task<> setupLocator()
     locator.registerLazySingleton<ChatSessionService>([] { return new ChatSessionService; });
     locator.registerLazySingleton<NotificationPreferencesService>(
         [] { return new NotificationPreferencesService(core::locator().get<ApiService>()); });
+    locator.registerLazySingleton<DispositivosApiService>(
+        [] { return new DispositivosApiService(core::locator().get<ApiService>()); });
+    locator.registerLazySingleton<PushNotificationService>([] { return createPushNotificationService(); });
     co_return;
 }

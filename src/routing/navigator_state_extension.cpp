@@ -222,6 +222,11 @@ core::Task<QVariant> NavigatorStateExtension::navigateToMarcosTerapeuticosView()
     return push(Routes::marcosTerapeuticosView, MarcosTerapeuticosViewArguments());
 }
 
+core::Task<QVariant> NavigatorStateExtension::navigateToMercadoPagoView()
+{
+    return push(Routes::mercadoPagoView, MercadoPagoViewArguments());
+}
+
 core::Task<QVariant> NavigatorStateExtension::navigateToMiSuscripcionView()
 {
     return push(Routes::miSuscripcionView, MiSuscripcionViewArguments());

@@ -80,6 +80,7 @@ public:
     core::Task<QVariant> navigateToIntakeSentView();
     core::Task<QVariant> navigateToInvitarColegasView();
     core::Task<QVariant> navigateToMarcosTerapeuticosView();
+    core::Task<QVariant> navigateToMercadoPagoView();
     core::Task<QVariant> navigateToMiSuscripcionView();
     core::Task<QVariant> navigateToNoMolestarDiaView();
     core::Task<QVariant> navigateToNoMolestarView();

@@ -157,7 +157,9 @@ private slots:
                                            Routes::intakeScheduleView, Routes::waitingTherapistView,
                                            Routes::clientPendingIntakeView, Routes::sessionRecordingView,
                                            Routes::intakeSentView, Routes::clientHomeView,
-                                           Routes::clientSessionsView, Routes::clientChatView, Routes::todayView};
+                                           Routes::clientSessionsView, Routes::clientChatView, Routes::todayView,
+                                           Routes::miSuscripcionView, Routes::mercadoPagoView,
+                                           Routes::notificacionesView};
             if (route.argumentsRequired || built.contains(route.path))
                 continue;
             const auto page = open(router, route.path);

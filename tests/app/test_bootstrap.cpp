@@ -279,11 +279,11 @@ private slots:
         runSync(programBody(window.get(), bootstrapSteps(), showWindow()));
         auto &navigation = core::locator().get<core::NavigationService>();
         QVERIFY(spinUntil([&] { return navigation.currentRoute() == QStringLiteral("/login-view"); }));
-        auto opened = start(navigation.navigateTo(QStringLiteral("/mi-suscripcion-view")));
-        QVERIFY(spinUntil([&] { return navigation.currentRoute() == QStringLiteral("/mi-suscripcion-view"); }));
+        auto opened = start(navigation.navigateTo(QStringLiteral("/session-prep-view")));
+        QVERIFY(spinUntil([&] { return navigation.currentRoute() == QStringLiteral("/session-prep-view"); }));
         QWidget *page = navigation.currentPage();
         QCOMPARE(page->objectName(), QStringLiteral("placeholder-page"));
-        QCOMPARE(page->findChild<QLabel *>(QStringLiteral("placeholder-page-path"))->text(), QStringLiteral("/mi-suscripcion-view"));
+        QCOMPARE(page->findChild<QLabel *>(QStringLiteral("placeholder-page-path"))->text(), QStringLiteral("/session-prep-view"));
         QVERIFY(navigation.back(QStringLiteral("done")));
         QVERIFY(spinUntil([&] { return opened->done; }));
         QCOMPARE(opened->value->toString(), QStringLiteral("done"));

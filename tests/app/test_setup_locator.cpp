@@ -58,6 +58,7 @@ private slots:
                             "NotaImagenesService", "DictadoHubService", "DictadoService", "ShareService", "ColleagueInviteService",
                             "CreditosApiService", "MisSesionApiService", "ChatApiService",
                             "ChatStateService", "ChatRealtimeService", "ChatSessionService", "NotificationPreferencesService",
+                            "DispositivosApiService", "PushNotificationService",
                         }));
         // Registering creates nothing.
         QVERIFY(core::locator().creationOrder().empty());

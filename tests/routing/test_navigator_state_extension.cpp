@@ -146,6 +146,7 @@ QList<Method> methods()
         PLAIN_PUSH(IntakeSentView, intakeSentView),
         PLAIN_PUSH(InvitarColegasView, invitarColegasView),
         PLAIN_PUSH(MarcosTerapeuticosView, marcosTerapeuticosView),
+        PLAIN_PUSH(MercadoPagoView, mercadoPagoView),
         PLAIN_PUSH(MiSuscripcionView, miSuscripcionView),
         PLAIN_PUSH(NoMolestarDiaView, noMolestarDiaView),
         PLAIN_PUSH(NoMolestarView, noMolestarView),
@@ -217,7 +218,9 @@ private slots:
                                            Routes::intakeScheduleView, Routes::waitingTherapistView,
                                            Routes::clientPendingIntakeView, Routes::sessionRecordingView,
                                            Routes::intakeSentView, Routes::clientHomeView,
-                                           Routes::clientSessionsView, Routes::clientChatView, Routes::todayView};
+                                           Routes::clientSessionsView, Routes::clientChatView, Routes::todayView,
+                                           Routes::miSuscripcionView, Routes::mercadoPagoView,
+                                           Routes::notificacionesView};
             if (built.contains(path))
                 return new PlaceholderPage(path, arguments);
             return router.generate(path, arguments);
@@ -247,7 +250,7 @@ private slots:
             (method.replaces ? replacements : pushes).insert(QString::fromLatin1(method.name).section(' ', 0, 0));
             cleanup();
         }
-        QCOMPARE(pushes.size(), 39);
+        QCOMPARE(pushes.size(), 40);
         QCOMPARE(replacements.size(), 14);
     }
 

@@ -7,6 +7,8 @@ CreditosApiService::CreditosApiService(ApiService &api) : _api(api)
 {
 }
 
+CreditosApiService::~CreditosApiService() = default;
+
 core::Task<models::MisCreditosDto> CreditosApiService::getMios()
 {
     const QString path = QStringLiteral("/api/app/creditos/mios");

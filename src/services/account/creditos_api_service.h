@@ -12,9 +12,10 @@ class APP_EXPORT CreditosApiService
 {
 public:
     explicit CreditosApiService(ApiService &api);
+    virtual ~CreditosApiService();
 
     // GET "/api/app/creditos/mios".
-    core::Task<models::MisCreditosDto> getMios();
+    virtual core::Task<models::MisCreditosDto> getMios();
 
 private:
     ApiService &_api;

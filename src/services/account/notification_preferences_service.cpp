@@ -4,7 +4,11 @@
 #include "core/http_response.h"
 #include "services/session/api_service.h"
 
+#include "core/promise.h"
+
 #include <QPointer>
+
+#include <exception>
 
 using models::NotificationPreferences;
 using models::WeekDaySchedule;
@@ -34,8 +38,13 @@ NotificationPreferences readReply(const core::HttpResponse &response, const core
 
 } // namespace
 
+NotificationPreferencesSaveDropped::NotificationPreferencesSaveDropped()
+    : std::runtime_error("A save queued behind a failed one was dropped")
+{
+}
+
 NotificationPreferencesService::NotificationPreferencesService(ApiService &api, QObject *parent)
-    : QObject(parent), _api(api), _preferences(startingPreferences())
+    : QObject(parent), _api(api), _preferences(startingPreferences()), _confirmed(_preferences)
 {
 }
 
@@ -58,21 +67,60 @@ core::Task<> NotificationPreferencesService::load()
         co_return;
     const core::Json empty = core::Json::object();
     _preferences = readReply(response, empty);
+    _confirmed = _preferences;
+    _loaded = true;
     emit changed();
 }
 
 core::Task<> NotificationPreferencesService::save(NotificationPreferences preferences)
 {
     const QPointer<NotificationPreferencesService> self(this);
+    const int failuresBefore = _failures;
+    ++_pendingSaves;
+    // Each save waits for the one asked for before it.
+    const std::optional<core::VoidPromise> previous = _lastSave;
+    core::VoidPromise mine;
+    _lastSave = mine;
+    if (previous) {
+        co_await previous->wait();
+        if (!self)
+            co_return;
+    }
+    if (_failures != failuresBefore) {
+        --_pendingSaves;
+        mine.resolve();
+        emit saveFinished();
+        throw NotificationPreferencesSaveDropped();
+    }
     const core::Json sent = preferences.toJson();
     const QString path = preferencesPath();
     const core::HttpRequestBody body = sent;
-    const core::HttpResponse response = co_await _api.client().put(path, body);
+    std::exception_ptr failure;
+    std::optional<NotificationPreferences> saved;
+    try {
+        const core::HttpResponse response = co_await _api.client().put(path, body);
+        if (!self)
+            co_return;
+        saved = readReply(response, sent);
+    } catch (...) {
+        failure = std::current_exception();
+    }
     if (!self)
         co_return;
-    NotificationPreferences saved = readReply(response, sent);
-    _preferences = std::move(saved);
+    --_pendingSaves;
+    mine.resolve();
+    if (failure) {
+        ++_failures;
+        emit saveFinished();
+        std::rethrow_exception(failure);
+    }
+    _confirmed = *saved;
+    // A save still waiting carries this change and later ones: the screen
+    // keeps showing them until the last reply arrives.
+    if (_pendingSaves == 0)
+        _preferences = *saved;
     _draft.reset();
+    emit saveFinished();
     emit changed();
 }
 

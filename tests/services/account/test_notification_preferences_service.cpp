@@ -11,6 +11,8 @@ using models::TimeRange;
 using models::WeekDaySchedule;
 using testing_support::AgendaBackend;
 using testing_support::runSync;
+using testing_support::spinUntil;
+using testing_support::start;
 using Json = nlohmann::ordered_json;
 
 namespace {
@@ -148,6 +150,80 @@ private slots:
         QVERIFY(service.draft()->dndEnabled());
         // The saved copy is untouched.
         QCOMPARE(dayText(service.preferences().customSchedule().at(1)), QStringLiteral("on 09:00-13:00,15:00-19:00"));
+    }
+
+    void loadedOnlyAfterALoadSucceeded()
+    {
+        AgendaBackend b;
+        NotificationPreferencesService service(*b.api);
+        QVERIFY(!service.loaded());
+        b.server.faults().status(kPath, 500);
+        QVERIFY_THROWS_EXCEPTION(core::HttpFailure, runSync(service.load()));
+        QVERIFY(!service.loaded());
+        runSync(service.load());
+        QVERIFY(service.loaded());
+        b.server.faults().status(kPath, 500);
+        QVERIFY_THROWS_EXCEPTION(core::HttpFailure, runSync(service.load()));
+        QVERIFY(service.loaded());
+    }
+
+    // The second save waits for the first reply; the screen keeps the newest
+    // change until the last reply, which the server confirmed.
+    void savesGoOutOneAtATimeInOrder()
+    {
+        AgendaBackend b;
+        NotificationPreferencesService service(*b.api);
+        runSync(service.load());
+        const NotificationPreferences first = service.preferences().copyWith({.disabled = QList<StaffNotificationCategory>{}});
+        const NotificationPreferences second =
+            first.copyWith({.disabled = QList<StaffNotificationCategory>{StaffNotificationCategory::planUsage}});
+        b.server.faults().hold(kPath, 2);
+        service.setPreferences(first);
+        auto one = start(service.save(first));
+        QVERIFY(spinUntil([&] { return b.server.heldCount() == 1; }));
+        service.setPreferences(second);
+        auto two = start(service.save(second));
+        QCOMPARE(service.pendingSaves(), 2);
+        QTest::qWait(50);
+        QCOMPARE(b.server.requestsTo(kPath).size(), 2); // the load and the held first save
+        b.server.releaseHeld();
+        QVERIFY(spinUntil([&] { return one->done && b.server.heldCount() == 1; }));
+        // The first reply is confirmed but the second change stays on screen.
+        QVERIFY(service.confirmed().disabled().isEmpty());
+        QVERIFY(!service.preferences().enabled(StaffNotificationCategory::planUsage));
+        b.server.releaseHeld();
+        QVERIFY(spinUntil([&] { return two->done; }));
+        QVERIFY(!two->error);
+        const QList<DevRequest> puts = b.server.requestsTo(kPath);
+        QCOMPARE(puts.size(), 3);
+        QVERIFY(puts[1].json->value("disabledCategories", Json::array()) == Json::array());
+        QVERIFY(puts[2].json->value("disabledCategories", Json::array()) == Json::array({128}));
+        QVERIFY(!service.preferences().enabled(StaffNotificationCategory::planUsage));
+        QVERIFY(!service.confirmed().enabled(StaffNotificationCategory::planUsage));
+        QCOMPARE(service.pendingSaves(), 0);
+    }
+
+    void aFailedSaveDropsTheSavesQueuedBehindIt()
+    {
+        AgendaBackend b;
+        NotificationPreferencesService service(*b.api);
+        runSync(service.load());
+        const NotificationPreferences before = service.confirmed();
+        b.server.faults().hold(kPath);
+        const NotificationPreferences first = before.copyWith({.dndEnabled = false});
+        auto one = start(service.save(first));
+        QVERIFY(spinUntil([&] { return b.server.heldCount() == 1; }));
+        auto two = start(service.save(first.copyWith({.dndAllowNewRequests = true})));
+        b.server.answerHeld(DevReply::error(500, QStringLiteral("caído")));
+        QVERIFY(spinUntil([&] { return one->done && two->done; }));
+        QVERIFY(one->error);
+        QVERIFY_THROWS_EXCEPTION(NotificationPreferencesSaveDropped, std::rethrow_exception(two->error));
+        QCOMPARE(b.server.requestsTo(kPath).size(), 2);
+        QVERIFY(service.confirmed().dndEnabled());
+        // A save asked for after the failure goes out again.
+        runSync(service.save(first));
+        QVERIFY(!service.confirmed().dndEnabled());
+        QVERIFY(!service.preferences().dndEnabled());
     }
 };
 

@@ -69,6 +69,8 @@ public:
     // added, in ascending order.
     static QList<int> optionsWith(const QList<int> &options, int value);
 
+    // Pushes the Mercado Pago link page; its back link returns here.
+    void openMercadoPago();
     void goBack();
     bool canGoBack() const;
 

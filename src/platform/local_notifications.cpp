@@ -1,0 +1,12 @@
+#include "platform/local_notifications.h"
+
+namespace platform {
+
+LocalNotifications::~LocalNotifications() = default;
+
+LocalNotifications *LocalNotifications::platformInstance()
+{
+    return nullptr;
+}
+
+} // namespace platform
