@@ -56,6 +56,11 @@ constexpr std::size_t kReusedParserBytes = 4 * 1024 * 1024;
 // they are kept inline in the loops that call them.
 #define JSON_INLINE [[gnu::always_inline]] inline
 
+// The per-thread tables below are read for every text and object of a
+// document. The library is linked, never loaded late, so its thread-local
+// data sits in the static block and is reached without a call per access.
+#define JSON_THREAD_LOCAL thread_local __attribute__((tls_model("initial-exec")))
+
 JSON_INLINE const Data &dataOf(const void *document)
 {
     return *static_cast<const Data *>(document);
@@ -202,20 +207,49 @@ JSON_INLINE std::uint64_t tailWord(std::string_view text)
     return text.size() > 8 ? load64(text.data() + text.size() - 8) : 0;
 }
 
+// A key as the string buffer holds it: its 32-bit length, then its bytes.
+// Comparing the first eight bytes of that entry compares the length and up to
+// four bytes of text at once; a second word, the entry's last eight bytes of
+// text, settles keys of up to twelve bytes, which most keys are.
 struct KeyPrint {
-    explicit KeyPrint(std::string_view key) : text(key), head(headWord(key)), tail(tailWord(key)) {}
-
-    // `key` is a string of a document.
-    JSON_INLINE bool matches(std::string_view key) const
+    explicit KeyPrint(const std::uint8_t *entry)
     {
-        return key.size() == text.size() && headWord(key) == head && tailWord(key) == tail
-            && (key.size() <= 16 || sameBytes(key.data() + 8, text.data() + 8, key.size() - 16));
+        std::memcpy(&length, entry, sizeof length);
+        text = reinterpret_cast<const char *>(entry) + sizeof length;
+        // Keys shorter than four bytes: only their own bytes count.
+        firstMask = length >= 4 ? ~std::uint64_t(0) : (std::uint64_t(1) << (8 * (4 + length))) - 1;
+        first = load64(reinterpret_cast<const char *>(entry)) & firstMask;
+        // From the length's bytes on for keys shorter than eight bytes.
+        last = length > 4 ? load64(text + length - 8) : 0;
     }
 
-    std::string_view text;
-    std::uint64_t head;
-    std::uint64_t tail;
+    // `entry` is the string buffer entry of a key of the same document. The
+    // buffer holds SIMDJSON_PADDING bytes after its last string, so the first
+    // word stays inside it; the second is read only once the lengths agree.
+    JSON_INLINE bool matches(const std::uint8_t *entry) const
+    {
+        const char *bytes = reinterpret_cast<const char *>(entry);
+        if ((load64(bytes) & firstMask) != first)
+            return false;
+        if (length <= 4)
+            return true;
+        const char *other = bytes + sizeof length;
+        if (length <= 12)
+            return load64(other + length - 8) == last;
+        return sameBytes(other + 4, text + 4, length - 4);
+    }
+
+    std::uint32_t length = 0;
+    const char *text = nullptr;
+    std::uint64_t firstMask = 0;
+    std::uint64_t first = 0;
+    std::uint64_t last = 0;
 };
+
+JSON_INLINE const std::uint8_t *stringEntry(const Data &d, std::size_t index)
+{
+    return d.strings + std::size_t(d.tape[index] & kPayloadMask);
+}
 
 // Whether some object of the document writes one key twice. Which of the two
 // values a reader sees would then depend on the order it reads its keys in,
@@ -228,7 +262,7 @@ bool hasDuplicateKeys(const Data &d)
     // Keys of recent clean objects, by member count (views into this document).
     constexpr std::size_t shapeSlots = 4;
     constexpr std::size_t largestShape = 64;
-    thread_local std::vector<KeyPrint> shapes[shapeSlots];
+    JSON_THREAD_LOCAL std::vector<KeyPrint> shapes[shapeSlots];
     for (std::vector<KeyPrint> &shape : shapes)
         shape.clear();
     struct Slot {
@@ -239,8 +273,8 @@ bool hasDuplicateKeys(const Data &d)
     // Tables of ordinary objects are kept for the thread; a huge object gets
     // one of its own, freed at the end.
     constexpr std::size_t keptCapacity = 4096;
-    thread_local std::vector<Slot> kept(keptCapacity);
-    thread_local std::uint32_t generation = 0;
+    JSON_THREAD_LOCAL std::vector<Slot> kept(keptCapacity);
+    JSON_THREAD_LOCAL std::uint32_t generation = 0;
     std::vector<Slot> huge;
     const std::size_t end = std::size_t(d.tape[0] & kPayloadMask);
     std::size_t index = 1;
@@ -262,14 +296,20 @@ bool hasDuplicateKeys(const Data &d)
         // the scan goes on after the object instead of through its members.
         bool nests = false;
         if (knownShape) {
-            std::size_t position = 0;
-            for (std::size_t k = index + 1; k < closeAt; k = after(d, k + 1), ++position) {
-                if (!shape[position].matches(stringAt(d, k))) {
+            const KeyPrint *print = shape.data();
+            for (std::size_t k = index + 1; k < closeAt; ++print) {
+                if (!print->matches(stringEntry(d, k))) {
                     knownShape = false;
                     break;
                 }
-                const char valueKind = wordKind(d, k + 1);
-                nests |= valueKind == '{' || valueKind == '[';
+                const std::uint64_t valueWord = d.tape[k + 1];
+                const char valueKind = char(valueWord >> 56);
+                if (valueKind == '{' || valueKind == '[') {
+                    nests = true;
+                    k = std::uint32_t(valueWord);
+                } else {
+                    k += (valueKind == 'l' || valueKind == 'u' || valueKind == 'd') ? 3 : 2;
+                }
             }
         }
         if (members > 1 && !knownShape) {
@@ -313,7 +353,7 @@ bool hasDuplicateKeys(const Data &d)
             shape.clear();
             if (members <= largestShape) {
                 for (std::size_t k = index + 1; k < closeAt; k = after(d, k + 1))
-                    shape.push_back(KeyPrint(stringAt(d, k)));
+                    shape.push_back(KeyPrint(stringEntry(d, k)));
             }
         }
         if (members > 1 && !nests) {
@@ -328,7 +368,7 @@ bool hasDuplicateKeys(const Data &d)
 
 simdjson::dom::parser &threadParser()
 {
-    thread_local simdjson::dom::parser parser = [] {
+    JSON_THREAD_LOCAL simdjson::dom::parser parser = [] {
         simdjson::dom::parser p;
         // The depth limit is fixed when the parser allocates; later growth keeps it.
         const simdjson::error_code allocated = p.allocate(64 * 1024, std::size_t(kMaxJsonDepth));
@@ -514,7 +554,7 @@ QString documentText(const Data &d, std::string_view bytes)
 {
     if (bytes.empty() || bytes.size() > kLongestCachedText)
         return fromUtf8(bytes);
-    thread_local std::unique_ptr<CachedText[]> cache;
+    JSON_THREAD_LOCAL std::unique_ptr<CachedText[]> cache;
     if (!cache)
         cache = std::make_unique<CachedText[]>(kTextCacheSlots);
     CachedText &entry = cache[textSlot(bytes)];
@@ -1084,29 +1124,51 @@ int daysIn(int year, int month)
 // shapes of nearly every date the server sends. Anything else (other
 // spellings, out-of-range fields) answers false and is left to the full
 // grammar, which reads these shapes to the same values.
+// Eight bytes against a pattern of digits ('0' in `pattern`) and fixed
+// characters (any other byte): the digits' values when every byte fits,
+// nullopt when one does not. A byte XOR '0' is below 10 exactly for a digit;
+// a fixed character XOR itself is 0. Adding 0x76 (0x7F for fixed bytes) sets
+// a byte's top bit exactly when it is out of range; a carry out of a bad byte
+// can only mark its neighbour bad too.
+JSON_INLINE std::optional<std::uint64_t> digitsOf(const char *p, std::uint64_t pattern, std::uint64_t limits)
+{
+    const std::uint64_t values = load64(p) ^ pattern;
+    if (((values + limits) | values) & 0x8080808080808080ull)
+        return std::nullopt;
+    return values;
+}
+
+JSON_INLINE int byteAt(std::uint64_t word, int index)
+{
+    return int((word >> (8 * index)) & 0xFF);
+}
+
 bool readCommonTimestamp(std::string_view text, CommonTimestamp &out)
 {
     const std::size_t n = text.size();
     if (n != 10 && n < 19)
         return false;
     const char *p = text.data();
-    const int century = twoDigits(p);
-    const int yearInCentury = twoDigits(p + 2);
-    if (century < 19 || yearInCentury < 0 || p[4] != '-' || p[7] != '-')
+    // "YYYY-MM-" (bytes in memory order, lowest first).
+    const std::optional<std::uint64_t> date = digitsOf(p, 0x2D30302D30303030ull, 0x7F76767F76767676ull);
+    const int day = twoDigits(p + 8);
+    if (!date || day < 0)
         return false;
-    out.year = century * 100 + yearInCentury;
-    out.month = twoDigits(p + 5);
-    out.day = twoDigits(p + 8);
+    out.year = byteAt(*date, 0) * 1000 + byteAt(*date, 1) * 100 + byteAt(*date, 2) * 10 + byteAt(*date, 3);
+    out.month = byteAt(*date, 5) * 10 + byteAt(*date, 6);
+    out.day = day;
     if (out.year < 1970 || out.month < 1 || out.month > 12 || out.day < 1 || out.day > daysIn(out.year, out.month))
         return false;
     if (n == 10)
         return true;
-    if (p[10] != 'T' || p[13] != ':' || p[16] != ':')
+    // "HH:MM:SS" after the "T".
+    const std::optional<std::uint64_t> time = digitsOf(p + 11, 0x30303A30303A3030ull, 0x76767F76767F7676ull);
+    if (p[10] != 'T' || !time)
         return false;
-    out.hour = twoDigits(p + 11);
-    out.minute = twoDigits(p + 14);
-    out.second = twoDigits(p + 17);
-    if (out.hour < 0 || out.hour > 23 || out.minute < 0 || out.minute > 59 || out.second < 0 || out.second > 59)
+    out.hour = byteAt(*time, 0) * 10 + byteAt(*time, 1);
+    out.minute = byteAt(*time, 3) * 10 + byteAt(*time, 4);
+    out.second = byteAt(*time, 6) * 10 + byteAt(*time, 7);
+    if (out.hour > 23 || out.minute > 59 || out.second > 59)
         return false;
     out.hasTime = true;
     std::size_t at = 19;
