@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -28,9 +27,6 @@ struct core::JsonDocument::Data {
     simdjson::dom::document document;
     const std::uint64_t *tape = nullptr;
     const std::uint8_t *strings = nullptr;
-    // Different for every parse of the process, so that a cache keyed on it
-    // never mistakes one document for another that reused its memory.
-    std::uint64_t serial = 0;
 
     Data() = default;
     Data(const Data &) = delete;
@@ -430,8 +426,6 @@ private:
     simdjson::dom::document _document;
 };
 
-std::atomic<std::uint64_t> lastSerial{0};
-
 } // namespace
 
 JsonDocument::Data::~Data()
@@ -522,23 +516,27 @@ std::string_view JsonValue::utf8() const
 
 namespace {
 
-// The texts of one document repeat: the practice's and the professional's
-// ids on every appointment, a patient's name and id on each of theirs, the
-// same hours of the day. A small cache per thread hands out the QString
-// already built for the same bytes of the same document, so a repeat costs a
-// reference count instead of an allocation and a conversion, and the records
-// share the text's memory. Entries of another document are never compared:
-// their bytes may be gone.
+// The texts of a page repeat: the practice's and the professional's ids on
+// every appointment, a patient's name and id on each of theirs, the same
+// hours of the day. A small cache per thread hands out the QString already
+// built for the same bytes, so a repeat costs a reference count instead of an
+// allocation and a conversion, and the records share the text's memory.
+//
+// An entry keeps its own copy of the bytes: comparing them touches only the
+// entry, not a string read long before (and possibly of a document that is
+// gone). A text seen for the first time only leaves its bytes; its QString
+// is kept from the second sighting on, so the many texts that never repeat
+// (record ids) cost neither a second reference count nor a release.
 struct CachedText {
-    std::uint64_t serial = 0;
-    std::string_view bytes;
+    std::uint32_t size = 0;
+    char bytes[48];
     QString text;
 };
 
 constexpr unsigned kTextCacheBits = 10;
 constexpr std::size_t kTextCacheSlots = std::size_t(1) << kTextCacheBits;
 // Longer texts (notes, messages) rarely repeat.
-constexpr std::size_t kLongestCachedText = 48;
+constexpr std::size_t kLongestCachedText = sizeof(CachedText::bytes);
 
 JSON_INLINE std::size_t textSlot(std::string_view bytes)
 {
@@ -550,7 +548,7 @@ JSON_INLINE std::size_t textSlot(std::string_view bytes)
     return std::size_t(hash >> (64 - kTextCacheBits));
 }
 
-QString documentText(const Data &d, std::string_view bytes)
+QString documentText(std::string_view bytes)
 {
     if (bytes.empty() || bytes.size() > kLongestCachedText)
         return fromUtf8(bytes);
@@ -558,12 +556,17 @@ QString documentText(const Data &d, std::string_view bytes)
     if (!cache)
         cache = std::make_unique<CachedText[]>(kTextCacheSlots);
     CachedText &entry = cache[textSlot(bytes)];
-    if (entry.serial == d.serial && sameText(entry.bytes, bytes))
+    if (entry.size == bytes.size() && sameBytes(entry.bytes, bytes.data(), bytes.size())) {
+        // Seen before: built once, shared from now on.
+        if (entry.text.isNull())
+            entry.text = fromUtf8(bytes);
         return entry.text;
-    entry.text = fromUtf8(bytes);
-    entry.bytes = bytes;
-    entry.serial = d.serial;
-    return entry.text;
+    }
+    entry.size = std::uint32_t(bytes.size());
+    std::memcpy(entry.bytes, bytes.data(), bytes.size());
+    if (!entry.text.isNull())
+        entry.text = QString();
+    return fromUtf8(bytes);
 }
 
 } // namespace
@@ -572,8 +575,7 @@ QString JsonValue::text() const
 {
     if (_kind != JsonKind::String)
         return fromUtf8({});
-    const Data &d = dataOf(_document);
-    return documentText(d, stringAt(d, _index));
+    return documentText(stringAt(dataOf(_document), _index));
 }
 
 std::size_t JsonValue::size() const
@@ -690,7 +692,6 @@ std::optional<JsonDocument> parseJsonDocument(const QByteArray &bytes)
     const char *text = bytes.constData() + skipped;
     const std::size_t length = std::size_t(bytes.size()) - skipped;
     auto data = std::make_shared<Data>();
-    data->serial = lastSerial.fetch_add(1, std::memory_order_relaxed) + 1;
     SpareDocument::instance().take(length, data->document);
     // simdjson reads up to SIMDJSON_PADDING bytes past the end; a buffer with
     // that much room is parsed where it is, any other is copied first.
