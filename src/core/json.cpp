@@ -522,20 +522,25 @@ namespace {
 // built for the same bytes, so a repeat costs a reference count instead of an
 // allocation and a conversion, and the records share the text's memory.
 //
-// An entry keeps its own copy of the bytes: comparing them touches only the
-// entry, not a string read long before (and possibly of a document that is
-// gone). A text seen for the first time only leaves its bytes; its QString
-// is kept from the second sighting on, so the many texts that never repeat
-// (record ids) cost neither a second reference count nor a release.
-struct CachedText {
-    std::uint32_t size = 0;
-    char bytes[48];
+// An entry keeps its own copy of the bytes, in the same cache line as its
+// QString: comparing them touches only the entry, not a string read long
+// before (and possibly of a document that is gone). A text seen for the first
+// time only leaves its bytes; its QString is kept from the second sighting
+// on, so the many texts that never repeat (record ids) cost neither a second
+// reference count nor a release. A shared text that was asked for again since
+// the last newcomer of its slot stays for one more newcomer, so a run of
+// record ids does not push out the names and ids every record repeats.
+struct alignas(64) CachedText {
+    std::uint8_t size = 0;
+    bool askedAgain = false;
+    char bytes[38];
     QString text;
 };
+static_assert(sizeof(CachedText) == 64);
 
 constexpr unsigned kTextCacheBits = 10;
 constexpr std::size_t kTextCacheSlots = std::size_t(1) << kTextCacheBits;
-// Longer texts (notes, messages) rarely repeat.
+// Longer texts (notes, messages) rarely repeat; ids and names fit.
 constexpr std::size_t kLongestCachedText = sizeof(CachedText::bytes);
 
 JSON_INLINE std::size_t textSlot(std::string_view bytes)
@@ -560,9 +565,14 @@ QString documentText(std::string_view bytes)
         // Seen before: built once, shared from now on.
         if (entry.text.isNull())
             entry.text = fromUtf8(bytes);
+        entry.askedAgain = true;
         return entry.text;
     }
-    entry.size = std::uint32_t(bytes.size());
+    if (entry.askedAgain) {
+        entry.askedAgain = false;
+        return fromUtf8(bytes);
+    }
+    entry.size = std::uint8_t(bytes.size());
     std::memcpy(entry.bytes, bytes.data(), bytes.size());
     if (!entry.text.isNull())
         entry.text = QString();
