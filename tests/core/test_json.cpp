@@ -849,9 +849,10 @@ private slots:
         }
     }
 
-    // Texts are read through a cache of the texts already built from the same
-    // document: whatever repeats, and however the cache is churned, each
-    // value reads as the text the body holds.
+    // Texts are read through a cache of the texts already built, shared
+    // between documents: whatever repeats, in one body or the next, and
+    // however the cache is churned, each value reads as the text the body
+    // holds.
     void textsReadAsWrittenWhateverRepeats()
     {
         const QList<QString> texts{
@@ -869,7 +870,15 @@ private slots:
             QStringLiteral("line\nbreak \"quoted\" back\\slash\ttab"),
             QString(QChar(0x00E9)) + QStringLiteral("t") + QChar(0x00E9),
             QStringLiteral("a string longer than the texts the cache keeps, sixty-four bytes or so"),
+            // The longest text the cache keeps, one byte more, and the same
+            // bytes but the last.
+            QStringLiteral("thirty-eight bytes, the longest kept.."),
+            QStringLiteral("thirty-eight bytes, the longest kept..."),
+            QStringLiteral("thirty-eight bytes, the longest kept.,"),
+            QStringLiteral("nul") + QChar(0) + QStringLiteral("inside"),
+            QStringLiteral("nul") + QChar(0) + QStringLiteral("insidf"),
         };
+        QCOMPARE(texts[texts.size() - 5].toUtf8().size(), 38);
         // Every text six times among fillers that all differ, in one list;
         // the escaped form of each as well.
         Json items = Json::array();
