@@ -203,49 +203,20 @@ JSON_INLINE std::uint64_t tailWord(std::string_view text)
     return text.size() > 8 ? load64(text.data() + text.size() - 8) : 0;
 }
 
-// A key as the string buffer holds it: its 32-bit length, then its bytes.
-// Comparing the first eight bytes of that entry compares the length and up to
-// four bytes of text at once; a second word, the entry's last eight bytes of
-// text, settles keys of up to twelve bytes, which most keys are.
 struct KeyPrint {
-    explicit KeyPrint(const std::uint8_t *entry)
+    explicit KeyPrint(std::string_view key) : text(key), head(headWord(key)), tail(tailWord(key)) {}
+
+    // `key` is a string of a document.
+    JSON_INLINE bool matches(std::string_view key) const
     {
-        std::memcpy(&length, entry, sizeof length);
-        text = reinterpret_cast<const char *>(entry) + sizeof length;
-        // Keys shorter than four bytes: only their own bytes count.
-        firstMask = length >= 4 ? ~std::uint64_t(0) : (std::uint64_t(1) << (8 * (4 + length))) - 1;
-        first = load64(reinterpret_cast<const char *>(entry)) & firstMask;
-        // From the length's bytes on for keys shorter than eight bytes.
-        last = length > 4 ? load64(text + length - 8) : 0;
+        return key.size() == text.size() && headWord(key) == head && tailWord(key) == tail
+            && (key.size() <= 16 || sameBytes(key.data() + 8, text.data() + 8, key.size() - 16));
     }
 
-    // `entry` is the string buffer entry of a key of the same document. The
-    // buffer holds SIMDJSON_PADDING bytes after its last string, so the first
-    // word stays inside it; the second is read only once the lengths agree.
-    JSON_INLINE bool matches(const std::uint8_t *entry) const
-    {
-        const char *bytes = reinterpret_cast<const char *>(entry);
-        if ((load64(bytes) & firstMask) != first)
-            return false;
-        if (length <= 4)
-            return true;
-        const char *other = bytes + sizeof length;
-        if (length <= 12)
-            return load64(other + length - 8) == last;
-        return sameBytes(other + 4, text + 4, length - 4);
-    }
-
-    std::uint32_t length = 0;
-    const char *text = nullptr;
-    std::uint64_t firstMask = 0;
-    std::uint64_t first = 0;
-    std::uint64_t last = 0;
+    std::string_view text;
+    std::uint64_t head;
+    std::uint64_t tail;
 };
-
-JSON_INLINE const std::uint8_t *stringEntry(const Data &d, std::size_t index)
-{
-    return d.strings + std::size_t(d.tape[index] & kPayloadMask);
-}
 
 // Whether some object of the document writes one key twice. Which of the two
 // values a reader sees would then depend on the order it reads its keys in,
@@ -292,20 +263,14 @@ bool hasDuplicateKeys(const Data &d)
         // the scan goes on after the object instead of through its members.
         bool nests = false;
         if (knownShape) {
-            const KeyPrint *print = shape.data();
-            for (std::size_t k = index + 1; k < closeAt; ++print) {
-                if (!print->matches(stringEntry(d, k))) {
+            std::size_t position = 0;
+            for (std::size_t k = index + 1; k < closeAt; k = after(d, k + 1), ++position) {
+                if (!shape[position].matches(stringAt(d, k))) {
                     knownShape = false;
                     break;
                 }
-                const std::uint64_t valueWord = d.tape[k + 1];
-                const char valueKind = char(valueWord >> 56);
-                if (valueKind == '{' || valueKind == '[') {
-                    nests = true;
-                    k = std::uint32_t(valueWord);
-                } else {
-                    k += (valueKind == 'l' || valueKind == 'u' || valueKind == 'd') ? 3 : 2;
-                }
+                const char valueKind = wordKind(d, k + 1);
+                nests |= valueKind == '{' || valueKind == '[';
             }
         }
         if (members > 1 && !knownShape) {
@@ -349,7 +314,7 @@ bool hasDuplicateKeys(const Data &d)
             shape.clear();
             if (members <= largestShape) {
                 for (std::size_t k = index + 1; k < closeAt; k = after(d, k + 1))
-                    shape.push_back(KeyPrint(stringEntry(d, k)));
+                    shape.push_back(KeyPrint(stringAt(d, k)));
             }
         }
         if (members > 1 && !nests) {
