@@ -53,9 +53,14 @@ constexpr std::size_t kReusedParserBytes = 4 * 1024 * 1024;
 #define JSON_INLINE [[gnu::always_inline]] inline
 
 // The per-thread tables below are read for every text and object of a
-// document. The library is linked, never loaded late, so its thread-local
-// data sits in the static block and is reached without a call per access.
+// document. The library is linked, never loaded late, so on ELF systems its
+// thread-local data sits in the static block and is reached without a call
+// per access.
+#if defined(__ELF__)
 #define JSON_THREAD_LOCAL thread_local __attribute__((tls_model("initial-exec")))
+#else
+#define JSON_THREAD_LOCAL thread_local
+#endif
 
 JSON_INLINE const Data &dataOf(const void *document)
 {
