@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -28,9 +27,6 @@ struct core::JsonDocument::Data {
     simdjson::dom::document document;
     const std::uint64_t *tape = nullptr;
     const std::uint8_t *strings = nullptr;
-    // Different for every parse of the process, so that a cache keyed on it
-    // never mistakes one document for another that reused its memory.
-    std::uint64_t serial = 0;
 
     Data() = default;
     Data(const Data &) = delete;
@@ -55,6 +51,16 @@ constexpr std::size_t kReusedParserBytes = 4 * 1024 * 1024;
 // The small helpers below run for every key and value a record reads:
 // they are kept inline in the loops that call them.
 #define JSON_INLINE [[gnu::always_inline]] inline
+
+// The per-thread tables below are read for every text and object of a
+// document. The library is linked, never loaded late, so on ELF systems its
+// thread-local data sits in the static block and is reached without a call
+// per access.
+#if defined(__ELF__)
+#define JSON_THREAD_LOCAL thread_local __attribute__((tls_model("initial-exec")))
+#else
+#define JSON_THREAD_LOCAL thread_local
+#endif
 
 JSON_INLINE const Data &dataOf(const void *document)
 {
@@ -228,7 +234,7 @@ bool hasDuplicateKeys(const Data &d)
     // Keys of recent clean objects, by member count (views into this document).
     constexpr std::size_t shapeSlots = 4;
     constexpr std::size_t largestShape = 64;
-    thread_local std::vector<KeyPrint> shapes[shapeSlots];
+    JSON_THREAD_LOCAL std::vector<KeyPrint> shapes[shapeSlots];
     for (std::vector<KeyPrint> &shape : shapes)
         shape.clear();
     struct Slot {
@@ -239,8 +245,8 @@ bool hasDuplicateKeys(const Data &d)
     // Tables of ordinary objects are kept for the thread; a huge object gets
     // one of its own, freed at the end.
     constexpr std::size_t keptCapacity = 4096;
-    thread_local std::vector<Slot> kept(keptCapacity);
-    thread_local std::uint32_t generation = 0;
+    JSON_THREAD_LOCAL std::vector<Slot> kept(keptCapacity);
+    JSON_THREAD_LOCAL std::uint32_t generation = 0;
     std::vector<Slot> huge;
     const std::size_t end = std::size_t(d.tape[0] & kPayloadMask);
     std::size_t index = 1;
@@ -328,7 +334,7 @@ bool hasDuplicateKeys(const Data &d)
 
 simdjson::dom::parser &threadParser()
 {
-    thread_local simdjson::dom::parser parser = [] {
+    JSON_THREAD_LOCAL simdjson::dom::parser parser = [] {
         simdjson::dom::parser p;
         // The depth limit is fixed when the parser allocates; later growth keeps it.
         const simdjson::error_code allocated = p.allocate(64 * 1024, std::size_t(kMaxJsonDepth));
@@ -389,8 +395,6 @@ private:
     std::mutex _mutex;
     simdjson::dom::document _document;
 };
-
-std::atomic<std::uint64_t> lastSerial{0};
 
 } // namespace
 
@@ -482,23 +486,32 @@ std::string_view JsonValue::utf8() const
 
 namespace {
 
-// The texts of one document repeat: the practice's and the professional's
-// ids on every appointment, a patient's name and id on each of theirs, the
-// same hours of the day. A small cache per thread hands out the QString
-// already built for the same bytes of the same document, so a repeat costs a
-// reference count instead of an allocation and a conversion, and the records
-// share the text's memory. Entries of another document are never compared:
-// their bytes may be gone.
-struct CachedText {
-    std::uint64_t serial = 0;
-    std::string_view bytes;
+// The texts of a page repeat: the practice's and the professional's ids on
+// every appointment, a patient's name and id on each of theirs, the same
+// hours of the day. A small cache per thread hands out the QString already
+// built for the same bytes, so a repeat costs a reference count instead of an
+// allocation and a conversion, and the records share the text's memory.
+//
+// An entry keeps its own copy of the bytes, in the same cache line as its
+// QString: comparing them touches only the entry, not a string read long
+// before (and possibly of a document that is gone). A text seen for the first
+// time only leaves its bytes; its QString is kept from the second sighting
+// on, so the many texts that never repeat (record ids) cost neither a second
+// reference count nor a release. A shared text that was asked for again since
+// the last newcomer of its slot stays for one more newcomer, so a run of
+// record ids does not push out the names and ids every record repeats.
+struct alignas(64) CachedText {
+    std::uint8_t size = 0;
+    bool askedAgain = false;
+    char bytes[38];
     QString text;
 };
+static_assert(sizeof(CachedText) == 64);
 
 constexpr unsigned kTextCacheBits = 10;
 constexpr std::size_t kTextCacheSlots = std::size_t(1) << kTextCacheBits;
-// Longer texts (notes, messages) rarely repeat.
-constexpr std::size_t kLongestCachedText = 48;
+// Longer texts (notes, messages) rarely repeat; ids and names fit.
+constexpr std::size_t kLongestCachedText = sizeof(CachedText::bytes);
 
 JSON_INLINE std::size_t textSlot(std::string_view bytes)
 {
@@ -510,20 +523,30 @@ JSON_INLINE std::size_t textSlot(std::string_view bytes)
     return std::size_t(hash >> (64 - kTextCacheBits));
 }
 
-QString documentText(const Data &d, std::string_view bytes)
+QString documentText(std::string_view bytes)
 {
     if (bytes.empty() || bytes.size() > kLongestCachedText)
         return fromUtf8(bytes);
-    thread_local std::unique_ptr<CachedText[]> cache;
+    JSON_THREAD_LOCAL std::unique_ptr<CachedText[]> cache;
     if (!cache)
         cache = std::make_unique<CachedText[]>(kTextCacheSlots);
     CachedText &entry = cache[textSlot(bytes)];
-    if (entry.serial == d.serial && sameText(entry.bytes, bytes))
+    if (entry.size == bytes.size() && sameBytes(entry.bytes, bytes.data(), bytes.size())) {
+        // Seen before: built once, shared from now on.
+        if (entry.text.isNull())
+            entry.text = fromUtf8(bytes);
+        entry.askedAgain = true;
         return entry.text;
-    entry.text = fromUtf8(bytes);
-    entry.bytes = bytes;
-    entry.serial = d.serial;
-    return entry.text;
+    }
+    if (entry.askedAgain) {
+        entry.askedAgain = false;
+        return fromUtf8(bytes);
+    }
+    entry.size = std::uint8_t(bytes.size());
+    std::memcpy(entry.bytes, bytes.data(), bytes.size());
+    if (!entry.text.isNull())
+        entry.text = QString();
+    return fromUtf8(bytes);
 }
 
 } // namespace
@@ -532,8 +555,7 @@ QString JsonValue::text() const
 {
     if (_kind != JsonKind::String)
         return fromUtf8({});
-    const Data &d = dataOf(_document);
-    return documentText(d, stringAt(d, _index));
+    return documentText(stringAt(dataOf(_document), _index));
 }
 
 std::size_t JsonValue::size() const
@@ -650,7 +672,6 @@ std::optional<JsonDocument> parseJsonDocument(const QByteArray &bytes)
     const char *text = bytes.constData() + skipped;
     const std::size_t length = std::size_t(bytes.size()) - skipped;
     auto data = std::make_shared<Data>();
-    data->serial = lastSerial.fetch_add(1, std::memory_order_relaxed) + 1;
     SpareDocument::instance().take(length, data->document);
     // simdjson reads up to SIMDJSON_PADDING bytes past the end; a buffer with
     // that much room is parsed where it is, any other is copied first.
@@ -1084,29 +1105,51 @@ int daysIn(int year, int month)
 // shapes of nearly every date the server sends. Anything else (other
 // spellings, out-of-range fields) answers false and is left to the full
 // grammar, which reads these shapes to the same values.
+// Eight bytes against a pattern of digits ('0' in `pattern`) and fixed
+// characters (any other byte): the digits' values when every byte fits,
+// nullopt when one does not. A byte XOR '0' is below 10 exactly for a digit;
+// a fixed character XOR itself is 0. Adding 0x76 (0x7F for fixed bytes) sets
+// a byte's top bit exactly when it is out of range; a carry out of a bad byte
+// can only mark its neighbour bad too.
+JSON_INLINE std::optional<std::uint64_t> digitsOf(const char *p, std::uint64_t pattern, std::uint64_t limits)
+{
+    const std::uint64_t values = load64(p) ^ pattern;
+    if (((values + limits) | values) & 0x8080808080808080ull)
+        return std::nullopt;
+    return values;
+}
+
+JSON_INLINE int byteAt(std::uint64_t word, int index)
+{
+    return int((word >> (8 * index)) & 0xFF);
+}
+
 bool readCommonTimestamp(std::string_view text, CommonTimestamp &out)
 {
     const std::size_t n = text.size();
     if (n != 10 && n < 19)
         return false;
     const char *p = text.data();
-    const int century = twoDigits(p);
-    const int yearInCentury = twoDigits(p + 2);
-    if (century < 19 || yearInCentury < 0 || p[4] != '-' || p[7] != '-')
+    // "YYYY-MM-" (bytes in memory order, lowest first).
+    const std::optional<std::uint64_t> date = digitsOf(p, 0x2D30302D30303030ull, 0x7F76767F76767676ull);
+    const int day = twoDigits(p + 8);
+    if (!date || day < 0)
         return false;
-    out.year = century * 100 + yearInCentury;
-    out.month = twoDigits(p + 5);
-    out.day = twoDigits(p + 8);
+    out.year = byteAt(*date, 0) * 1000 + byteAt(*date, 1) * 100 + byteAt(*date, 2) * 10 + byteAt(*date, 3);
+    out.month = byteAt(*date, 5) * 10 + byteAt(*date, 6);
+    out.day = day;
     if (out.year < 1970 || out.month < 1 || out.month > 12 || out.day < 1 || out.day > daysIn(out.year, out.month))
         return false;
     if (n == 10)
         return true;
-    if (p[10] != 'T' || p[13] != ':' || p[16] != ':')
+    // "HH:MM:SS" after the "T".
+    const std::optional<std::uint64_t> time = digitsOf(p + 11, 0x30303A30303A3030ull, 0x76767F76767F7676ull);
+    if (p[10] != 'T' || !time)
         return false;
-    out.hour = twoDigits(p + 11);
-    out.minute = twoDigits(p + 14);
-    out.second = twoDigits(p + 17);
-    if (out.hour < 0 || out.hour > 23 || out.minute < 0 || out.minute > 59 || out.second < 0 || out.second > 59)
+    out.hour = byteAt(*time, 0) * 10 + byteAt(*time, 1);
+    out.minute = byteAt(*time, 3) * 10 + byteAt(*time, 4);
+    out.second = byteAt(*time, 6) * 10 + byteAt(*time, 7);
+    if (out.hour > 23 || out.minute > 59 || out.second > 59)
         return false;
     out.hasTime = true;
     std::size_t at = 19;

@@ -1,6 +1,7 @@
 #include "time/json_timestamps.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -32,6 +33,20 @@ bool isUnescapedQuote(const char *text, std::size_t at)
     return backslashes % 2 == 0;
 }
 
+std::uint64_t load64(const char *p)
+{
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
+std::uint32_t load32(const char *p)
+{
+    std::uint32_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
 // Whether the string value that opens at `open` stands under "localDate" or
 // "date": the token before it is a colon, and before that the key.
 bool standsUnderLeftAloneKey(const char *text, std::size_t open)
@@ -47,14 +62,14 @@ bool standsUnderLeftAloneKey(const char *text, std::size_t open)
     if (at == 0 || text[at - 1] != '"')
         return false;
     const std::size_t keyEnd = at - 1; // the key's closing quote
-    for (const std::string_view key : {std::string_view("localDate"), std::string_view("date")}) {
-        if (keyEnd < key.size() + 1)
-            continue;
-        const std::size_t keyOpen = keyEnd - key.size() - 1;
-        if (std::equal(key.begin(), key.end(), text + keyOpen + 1) && isUnescapedQuote(text, keyOpen))
-            return true;
-    }
-    return false;
+    // Both keys end in "ate": nearly every other key is told apart here.
+    if (keyEnd < 5 || text[keyEnd - 1] != 'e' || text[keyEnd - 2] != 't' || text[keyEnd - 3] != 'a')
+        return false;
+    static constexpr char date[] = "date";
+    static constexpr char localDate[] = "localDate";
+    if (load32(text + keyEnd - 4) == load32(date) && isUnescapedQuote(text, keyEnd - 5))
+        return true;
+    return keyEnd >= 10 && load64(text + keyEnd - 9) == load64(localDate) && isUnescapedQuote(text, keyEnd - 10);
 }
 
 } // namespace
@@ -64,13 +79,18 @@ bool JsonTimestamps::isZoneless(std::string_view text)
     const std::size_t n = text.size();
     if (n < 19)
         return false;
-    // "dddd-dd-ddTdd:dd:dd": the separators, then the fourteen digits.
+    // "dddd-dd-" and "ddTdd:dd" as words (bytes in memory order, lowest
+    // first), then the last two digits. A byte XOR its pattern byte is below
+    // 10 exactly for a digit where the pattern has '0', and 0 exactly for the
+    // separator elsewhere; adding 0x76 (0x7F for separators) sets a byte's
+    // top bit exactly when it is out of range, and a carry out of a bad byte
+    // only marks its neighbour bad too.
     const char *p = text.data();
-    if (p[4] != '-' || p[7] != '-' || p[10] != 'T' || p[13] != ':' || p[16] != ':')
-        return false;
-    const auto notDigit = [p](std::size_t k) { return unsigned(static_cast<unsigned char>(p[k]) - '0') > 9; };
-    if (notDigit(0) | notDigit(1) | notDigit(2) | notDigit(3) | notDigit(5) | notDigit(6) | notDigit(8)
-        | notDigit(9) | notDigit(11) | notDigit(12) | notDigit(14) | notDigit(15) | notDigit(17) | notDigit(18))
+    const std::uint64_t date = load64(p) ^ 0x2D30302D30303030ull;
+    const std::uint64_t time = load64(p + 8) ^ 0x30303A3030543030ull;
+    constexpr std::uint64_t tops = 0x8080808080808080ull;
+    if ((((date + 0x7F76767F76767676ull) | date) & tops) || (((time + 0x76767F76767F7676ull) | time) & tops)
+        || p[16] != ':' || !isAsciiDigit(p[17]) || !isAsciiDigit(p[18]))
         return false;
     if (n == 19)
         return true;

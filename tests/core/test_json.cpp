@@ -517,6 +517,52 @@ private slots:
         }
     }
 
+    // The reader reads the server's usual timestamps straight from the
+    // document's bytes. Every one-byte change of such a text, at every
+    // position, must read as the full grammar reads it: the same instant or
+    // date, or a refusal.
+    void readerTimestampsAgreeWithTheGrammarWhateverByteChanges()
+    {
+        const QList<QByteArray> usual{"2025-03-10T13:05:09", "2025-03-10T13:05:09.1234567", "2024-02-29T23:59:59Z",
+                                      "2025-03-10T10:00:00-03:00", "1970-01-01T00:00:00.5+00:30", "2025-03-10"};
+        const QList<QByteArray> replacements{"x", "/", ":", "-", "T", "0", "9", " ", "?", ";", ".", "Z", "+",
+                                             "\u007f", "\u00e9", "\u0660", "\u0000", ""};
+        int checked = 0;
+        for (const QByteArray &text : usual) {
+            for (int at = 0; at <= text.size(); ++at) {
+                for (const QByteArray &replacement : replacements) {
+                    QByteArray changed = text;
+                    if (at < text.size())
+                        changed.replace(at, 1, replacement);
+                    else
+                        changed += replacement;
+                    const QByteArray body = "{\"v\":\"" + changed + "\"}";
+                    const std::optional<core::JsonDocument> document = core::parseJsonDocument(body);
+                    QVERIFY2(document, body.constData());
+                    const QString asText = Rd(*document).req<QString>("v");
+                    const std::optional<QDateTime> instant = core::parseIsoInstant(asText);
+                    const std::optional<QDate> date = core::parseIsoDate(asText);
+                    std::optional<QDateTime> readInstant;
+                    std::optional<QDate> readDate;
+                    try {
+                        readInstant = Rd(*document).optInstant("v");
+                    } catch (const JsonFormatError &) {
+                    }
+                    try {
+                        readDate = Rd(*document).optDate("v");
+                    } catch (const JsonFormatError &) {
+                    }
+                    QVERIFY2(readInstant == instant, body.constData());
+                    if (readInstant)
+                        QCOMPARE(readInstant->timeSpec(), Qt::UTC);
+                    QVERIFY2(readDate == date, body.constData());
+                    ++checked;
+                }
+            }
+        }
+        QVERIFY(checked > 1000);
+    }
+
     void isoFieldsKeepMicrosecondsAndTheWrittenZone()
     {
         const auto parts = core::parseIsoDateTime("2025-03-10T13:05:09.1234567 -03:30");
@@ -849,9 +895,10 @@ private slots:
         }
     }
 
-    // Texts are read through a cache of the texts already built from the same
-    // document: whatever repeats, and however the cache is churned, each
-    // value reads as the text the body holds.
+    // Texts are read through a cache of the texts already built, shared
+    // between documents: whatever repeats, in one body or the next, and
+    // however the cache is churned, each value reads as the text the body
+    // holds.
     void textsReadAsWrittenWhateverRepeats()
     {
         const QList<QString> texts{
@@ -869,7 +916,15 @@ private slots:
             QStringLiteral("line\nbreak \"quoted\" back\\slash\ttab"),
             QString(QChar(0x00E9)) + QStringLiteral("t") + QChar(0x00E9),
             QStringLiteral("a string longer than the texts the cache keeps, sixty-four bytes or so"),
+            // The longest text the cache keeps, one byte more, and the same
+            // bytes but the last.
+            QStringLiteral("thirty-eight bytes, the longest kept.."),
+            QStringLiteral("thirty-eight bytes, the longest kept..."),
+            QStringLiteral("thirty-eight bytes, the longest kept.,"),
+            QStringLiteral("nul") + QChar(0) + QStringLiteral("inside"),
+            QStringLiteral("nul") + QChar(0) + QStringLiteral("insidf"),
         };
+        QCOMPARE(texts[texts.size() - 5].toUtf8().size(), 38);
         // Every text six times among fillers that all differ, in one list;
         // the escaped form of each as well.
         Json items = Json::array();

@@ -89,11 +89,12 @@ private slots:
             QVERIFY2(!JsonTimestamps::isZoneless(bad.toStdString()), bad.constData());
         }
         for (int at = 0; at < valid.size(); ++at) {
-            for (const char replacement : {'x', '/', ' ', ':', '-', 'T', '0', '\xC3'}) {
+            for (const char replacement : {'x', '/', ' ', ':', ';', '-', 'T', '0', '9', '?', '\x7F', '\x80', '\x8A', '\xC3',
+                                           '\xFF', '\0'}) {
                 if (valid[at] == replacement)
                     continue;
                 const bool isDigitSlot = valid[at] >= '0' && valid[at] <= '9';
-                if (isDigitSlot && replacement == '0')
+                if (isDigitSlot && replacement >= '0' && replacement <= '9')
                     continue; // another digit: still a timestamp
                 QByteArray text = valid;
                 text[at] = replacement;

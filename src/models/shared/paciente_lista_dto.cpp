@@ -12,7 +12,10 @@ PacienteListaDto PacienteListaDto::fromJson(const core::Json &json)
 
 PacienteListaDto PacienteListaDto::fromJson(const core::JsonReader &r)
 {
-    Fields f;
+    // Filled where it is returned from: a page moves each record once, into
+    // its list, and never copies its fields on the way.
+    PacienteListaDto record;
+    Fields &f = record._f;
     f.id = r.req<QString>("id");
     f.nombre = r.req<QString>("nombre");
     f.apellido = r.str("apellido");
@@ -46,7 +49,7 @@ PacienteListaDto PacienteListaDto::fromJson(const core::JsonReader &r)
     f.consentimientoNotasEn = r.optInstant("consentimientoNotasEn");
     f.proximaSesionNumero = r.opt<int>("proximaSesionNumero").value_or(1);
     f.tieneCuenta = r.optBool("tieneCuenta");
-    return PacienteListaDto(std::move(f));
+    return record;
 }
 
 core::Json PacienteListaDto::toJson() const

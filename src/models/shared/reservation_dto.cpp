@@ -12,7 +12,10 @@ ReservationDto ReservationDto::fromJson(const core::Json &json)
 
 ReservationDto ReservationDto::fromJson(const core::JsonReader &r)
 {
-    Fields f;
+    // Filled where it is returned from: a page moves each record once, into
+    // its list, and never copies its fields on the way.
+    ReservationDto record;
+    Fields &f = record._f;
     f.id = r.req<QString>("id");
     f.practiceId = r.str("localId");
     f.startDate = r.reqInstant("startDate");
@@ -41,7 +44,7 @@ ReservationDto ReservationDto::fromJson(const core::JsonReader &r)
         f.practice = PracticeDto::fromJson(*practice);
     if (const std::optional<core::JsonReader> professional = r.optObj("professional"))
         f.professional = ProfessionalDto::fromJson(*professional);
-    return ReservationDto(std::move(f));
+    return record;
 }
 
 core::Json ReservationDto::toJson() const

@@ -12,13 +12,16 @@ SesionRecienteDto SesionRecienteDto::fromJson(const core::Json &json)
 
 SesionRecienteDto SesionRecienteDto::fromJson(const core::JsonReader &r)
 {
-    Fields f;
+    // Filled where it is returned from: a page moves each record once, into
+    // its list, and never copies its fields on the way.
+    SesionRecienteDto record;
+    Fields &f = record._f;
     f.id = r.req<QString>("id");
     f.numero = r.req<int>("numero");
     f.cuando = r.reqInstant("cuando");
     f.resumen = r.opt<QString>("resumen");
     f.hitos = r.stringList("hitos");
-    return SesionRecienteDto(std::move(f));
+    return record;
 }
 
 core::Json SesionRecienteDto::toJson() const
