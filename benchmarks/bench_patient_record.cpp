@@ -14,7 +14,6 @@
 #include "core/scheduler.h"
 #include "dev_server.h"
 #include "dev_store.h"
-#include "notes_hub.h"
 #include "platform/network_transport.h"
 #include "services/agenda/booking_api_service.h"
 #include "services/intake_forms/formularios_admision_service.h"
@@ -117,39 +116,6 @@ double secondsOf(const std::function<void()> &work)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// One patient with a long history: sessions with a 3 KB note and three milestones each.
-QString seedLongHistory(DevServer &server, int sessions)
-{
-    DevPaciente paciente;
-    paciente.professionalId = QString::fromLatin1(devdemo::professionalId);
-    paciente.nombre = QStringLiteral("Historia");
-    paciente.apellido = QStringLiteral("Larga");
-    paciente = server.store().addPaciente(paciente);
-    const QString resumen = QString(QStringLiteral("Trabajamos la ansiedad anticipatoria y el sueño. ")).repeated(60);
-    const qint64 now = server.nowUtcMs();
-    for (int i = 0; i < sessions; ++i) {
-        DevSesion sesion;
-        sesion.terapeutaId = QString::fromLatin1(devdemo::therapistId);
-        sesion.pacienteId = paciente.id;
-        sesion.pacienteNombre = QStringLiteral("Historia Larga");
-        sesion.titulo = QStringLiteral("Sesión");
-        sesion.resumen = QStringLiteral("Seguimiento de los objetivos de la semana.");
-        sesion.hitos = {QStringLiteral("Durmió mejor"), QStringLiteral("Habló con su madre"),
-                        QStringLiteral("Retomó el gimnasio")};
-        sesion.estadoTranscripcion = 4;
-        sesion.creadaMs = now - qint64(sessions - i) * 7 * 86'400'000LL;
-        sesion.iniciadaMs = sesion.creadaMs;
-        sesion.finalizadaMs = sesion.creadaMs + 50 * 60'000;
-        sesion.numeroSesion = i + 1;
-        DevSesion &added = server.sessions().add(sesion);
-        nlohmann::ordered_json nota = devnotes::sampleNote(added.id);
-        nota["estado"] = 4;
-        nota["contenido"]["resumen"] = resumen.toStdString();
-        added.nota = nota;
-    }
-    return paciente.id;
-}
-
 struct Rig {
     core::SystemClock clock;
     core::QtScheduler scheduler;
@@ -185,7 +151,7 @@ struct Rig {
         marcos = std::make_unique<MarcosTerapeuticosApiService>(*api);
         formularios = std::make_unique<FormulariosAdmisionService>(*api);
         booking = std::make_unique<BookingApiService>(*api);
-        pacienteId = seedLongHistory(server, kSessions);
+        pacienteId = server.store().seedLongHistory(DevPaciente{}, kSessions).id;
     }
 
     PatientDetailViewModel::Services services()

@@ -71,4 +71,45 @@ void seedDemoRecordings(DevSessions &sessions, const DevStore &store, qint64 now
             sesion.resumen.reset();
         sessions.add(sesion);
     }
+
+    // Ana Sosa's session that ended a quarter of an hour ago is still being
+    // transcribed: most of its tramos are back, the last ones in process. Its
+    // id is outside the recordings above, which get their notes afterwards.
+    const QString anaId = QStringLiteral("7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3c1002");
+    const QString transcribingId = QStringLiteral("7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3c7101");
+    sessions.remove(transcribingId);
+    if (const std::optional<DevPaciente> ana = store.pacienteById(anaId)) {
+        int held = 0;
+        for (const DevSesion &sesion : sessions.all())
+            if (sesion.pacienteId == anaId)
+                held = std::max(held, sesion.numeroSesion.value_or(0));
+        DevSesion sesion;
+        sesion.id = transcribingId;
+        sesion.terapeutaId = QString::fromLatin1(devdemo::therapistId);
+        sesion.pacienteId = anaId;
+        sesion.pacienteNombre = ana->nombreCompleto();
+        sesion.titulo = QStringLiteral("Sesión %1").arg(held + 1);
+        sesion.estadoTranscripcion = 1;
+        sesion.finalizadaMs = nowUtcMs - 15 * 60'000;
+        sesion.iniciadaMs = *sesion.finalizadaMs - 50 * 60'000;
+        sesion.creadaMs = *sesion.iniciadaMs;
+        sesion.duracionGrabadaSeg = 50 * 60;
+        sesion.totalTramos = 50;
+        sesion.numeroSesion = held + 1;
+        for (int i = 0; i < 50; ++i) {
+            DevTramo tramo;
+            tramo.indice = i;
+            tramo.audioInicioMs = qint64(i) * 60'000;
+            tramo.audioFinMs = tramo.audioInicioMs + 65'000;
+            tramo.tramoSegundos = 60;
+            tramo.tieneVoz = true;
+            tramo.fileName = QStringLiteral("tramo-%1.webm").arg(i, 3, 10, QLatin1Char('0'));
+            if (i < 46)
+                DevSessions::transcribe(tramo);
+            else
+                tramo.estado = 1;
+            sesion.tramos.insert(i, tramo);
+        }
+        sessions.add(sesion);
+    }
 }

@@ -195,6 +195,7 @@ DevServer::DevServer(QObject *parent)
     // The demo practice is laid out around this server's clock, and its past
     // sessions come with recordings; store().reset() lays both out again.
     _store.setClock([this] { return _nowUtcMs(); });
+    _store.setRecordings(&_sessions);
     _store.setSeedListener([this] {
         seedDemoRecordings(_sessions, _store, _nowUtcMs());
         devnotes::seedDemoNotes(_sessions, _nowUtcMs());

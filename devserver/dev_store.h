@@ -12,6 +12,8 @@
 #include <functional>
 #include <optional>
 
+class DevSessions;
+
 // The demo accounts every fresh stand-in back-end starts with. The password is a
 // setting of this development server only (see devserver/README.md); the real
 // back-end never sees it.
@@ -310,6 +312,13 @@ public:
     qint64 nowUtcMs() const { return _nowUtcMs(); }
     // Called after every seeding (the server lays out its recorded sessions).
     void setSeedListener(std::function<void()> listener) { _seedListener = std::move(listener); }
+    // The recorded sessions the store's long histories are written into (the server's).
+    void setRecordings(DevSessions *recordings) { _recordings = recordings; }
+    // Adds `patient` (to the demo practice when it names no professional) with
+    // a long history for timing runs: `sessions` weekly recorded sessions up
+    // to last week, each with its summary, three milestones and a finished
+    // note of about 3 KB. Gives the stored patient.
+    DevPaciente seedLongHistory(DevPaciente patient, int sessions);
 
     // Reservations of both sides. addReservation fills an empty id and creation time.
     QList<DevReservation> reservations() const { return _reservations; }
@@ -370,4 +379,5 @@ private:
     QHash<QString, nlohmann::ordered_json> _notificationPreferences;
     std::function<qint64()> _nowUtcMs;
     std::function<void()> _seedListener;
+    DevSessions *_recordings = nullptr;
 };

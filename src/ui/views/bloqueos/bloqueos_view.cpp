@@ -17,10 +17,10 @@
 #include "ui/widgets/common/desktop_page_header.h"
 #include "ui/widgets/common/desktop_text_field.h"
 #include "ui/widgets/common/layout_host.h"
+#include "ui/widgets/common/segmented_tabs.h"
 #include "ui/widgets/common/sticky_bottom_bar.h"
 #include "ui/widgets/common/text_line.h"
 
-#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace {
@@ -80,22 +80,12 @@ QWidget *details(BloqueosViewModel *vm, QWidget *reasonField)
 {
     auto *label = new TextLine(vm->rangeLabel(), AppTextStyles::title());
     label->setObjectName(QStringLiteral("bloqueos-range"));
-    const auto scope = [vm](const QString &text, bool fullDay) {
-        const bool on = vm->fullDay() == fullDay;
-        auto *button = new AppButton(AppButton::Params{.label = text,
-                                                       .onPressed = [vm, fullDay] { vm->setScope(fullDay); },
-                                                       .variant = on ? AppButtonVariant::primary : AppButtonVariant::secondary,
-                                                       .size = AppButtonSize::small,
-                                                       .fullWidth = true});
-        button->setAccessibleChecked(on);
-        button->setObjectName(fullDay ? QStringLiteral("bloqueos-full-day") : QStringLiteral("bloqueos-partial"));
-        return button;
-    };
-    auto *segments = new QWidget;
-    auto *segmentsLayout = new QHBoxLayout(segments);
-    segmentsLayout->setContentsMargins(0, 0, 0, 0);
-    segmentsLayout->addWidget(scope(QStringLiteral("Día completo"), true));
-    segmentsLayout->addWidget(scope(QStringLiteral("Parcial"), false));
+    auto *segments = new SegmentedTabs(SegmentedTabs::Params{
+        .labels = {QStringLiteral("Día completo"), QStringLiteral("Parcial")},
+        .selectedIndex = vm->fullDay() ? 0 : 1,
+        .onChanged = [vm](int index) { vm->setScope(index == 0); },
+        .keys = {QStringLiteral("bloqueos-full-day"), QStringLiteral("bloqueos-partial")}});
+    segments->setObjectName(QStringLiteral("bloqueos-scope"));
     QList<QWidget *> parts{label, segments};
     if (!vm->fullDay()) {
         auto *from = new AppTimeField(AppTimeField::Params{.label = QStringLiteral("Desde"),
@@ -156,7 +146,8 @@ public:
         setObjectName(QStringLiteral("bloqueos-compact"));
         auto *topBar = new AppTopBar(AppTopBar::Params{.onLeading = [vm] { vm->close(); },
                                                        .leadingIcon = AppIcon(LucideIcons::chevronLeft),
-                                                       .leadingLabel = QStringLiteral("Volver")});
+                                                       .leadingLabel = QStringLiteral("Volver"),
+                                                       .showLeadingLabel = true});
         auto *title = new TextLine(QStringLiteral("Nuevo bloqueo"), AppTextStyles::displayMd());
         title->setHeading(true);
         _header = column({topBar, title}, 8);

@@ -28,7 +28,8 @@ public:
         setObjectName(QStringLiteral("dias-libres-compact"));
         auto *topBar = new AppTopBar(AppTopBar::Params{.onLeading = [vm] { vm->goBack(); },
                                                        .leadingIcon = AppIcon(LucideIcons::chevronLeft),
-                                                       .leadingLabel = QStringLiteral("Volver")});
+                                                       .leadingLabel = QStringLiteral("Volver"),
+                                                       .showLeadingLabel = true});
         auto *title = new TextLine(QStringLiteral("Días libres"), AppTextStyles::displayMd());
         title->setHeading(true);
         _header = new QWidget;

@@ -7,6 +7,7 @@
 #include "ui/theme/app_text_styles.h"
 #include "ui/theme/lucide_icons.h"
 #include "ui/views/disponibilidad/disponibilidad_view_model.h"
+#include "ui/widgets/availability/availability_legend.h"
 #include "ui/widgets/common/app_button.h"
 #include "ui/widgets/common/app_card.h"
 #include "ui/widgets/common/app_screen.h"
@@ -188,7 +189,8 @@ DisponibilidadCompact::DisponibilidadCompact(DisponibilidadViewModel *viewModel,
     auto *topBar = new AppTopBar(AppTopBar::Params{.onLeading = [vm] { vm->goBack(); },
                                                    .leadingIcon = AppIcon(LucideIcons::chevronLeft),
                                                    .leadingLabel = QStringLiteral("Volver"),
-                                                   .trailing = _weekNav});
+                                                   .trailing = _weekNav,
+                                                   .showLeadingLabel = true});
     auto *heading = text(QStringLiteral("Disponibilidad"), AppTextStyles::displayMd());
     heading->setHeading(true);
     auto *lead = text(QStringLiteral("Elige qué horarios ofreces cada día. Tus pacientes solo pueden pedir turno en "
@@ -365,8 +367,7 @@ QWidget *DisponibilidadCompact::buildSlots()
             cell->setAccessibleChecked(offered);
         layout->addWidget(cell, i / 3, i % 3);
     }
-    auto *legend = text(QStringLiteral("■ Disponible   □ No disponible   ▪ Reservado"), AppTextStyles::caption(),
-                        PaletteRole::textMuted);
+    auto *legend = new AvailabilityLegend(AvailabilityLegend::Look::compact);
     return column({text(QStringLiteral("Horarios"), AppTextStyles::title()), grid, legend}, 12);
 }
 

@@ -7,6 +7,7 @@
 #include "ui/views/disponibilidad/disponibilidad_view_model.h"
 #include "ui/widgets/agenda/agenda_icon_button.h"
 #include "ui/widgets/agenda/dashed_rrect_painter.h"
+#include "ui/widgets/availability/availability_legend.h"
 #include "ui/widgets/common/app_button.h"
 #include "ui/widgets/common/app_card.h"
 #include "ui/widgets/common/app_skeleton.h"
@@ -17,10 +18,15 @@
 #include "ui/widgets/common/text_line.h"
 
 #include <QBoxLayout>
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QScrollArea>
+
+#include <array>
+#include <cmath>
 
 using models::AvailabilityBlock;
 using models::DayDraft;
@@ -85,18 +91,51 @@ public:
             setAccessibleName(dayName + QLatin1Char(' ') + _slot->start() + QStringLiteral(", ") + state);
         }
         setAccessibleChecked(editable ? std::optional<bool>(offered) : std::nullopt);
+        _look = QPixmap();
         update();
     }
 
     bool offered() const { return _offered; }
 
 protected:
+    // The cell's look is drawn once into a picture and copied on every
+    // repaint until the cell, its size or the theme changes: a drag repaints
+    // the grid at every move, and the dashed outlines and labels cost far
+    // more to draw than to copy. Hover, press and focus are drawn on top.
     void paintEvent(QPaintEvent *) override
     {
         if (!_slot)
             return;
         const AppPalette &palette = AppPalette::current();
         QPainter painter(this);
+        const double ratio = painter.device()->devicePixelRatioF();
+        const std::array<QRgb, 7> colours{palette.surfaceMuted.rgba(), palette.textMuted.rgba(),
+                                          palette.primarySoft.rgba(),  palette.primary.rgba(),
+                                          palette.surface.rgba(),      palette.borderStrong.rgba(),
+                                          palette.text.rgba()};
+        if (_look.isNull() || _lookSize != size() || _lookRatio != ratio || _lookColours != colours) {
+            _look = QPixmap((QSizeF(size()) * ratio).toSize());
+            _look.setDevicePixelRatio(ratio);
+            _look.fill(Qt::transparent);
+            QPainter look(&_look);
+            paintLook(look, palette);
+            _lookSize = size();
+            _lookRatio = ratio;
+            _lookColours = colours;
+        }
+        painter.drawPixmap(0, 0, _look);
+        if (!_editable)
+            return;
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+        paintStateLayer(painter, shape, palette.primary);
+        paintFocusRing(painter, shape);
+    }
+
+private:
+    void paintLook(QPainter &painter, const AppPalette &palette) const
+    {
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         QPainterPath shape;
@@ -129,15 +168,16 @@ protected:
             painter.fillPath(shape, palette.surface);
             DashedRRectPainter(palette.borderStrong, 10, 1).paint(painter, size());
         }
-        paintStateLayer(painter, shape, palette.primary);
-        paintFocusRing(painter, shape);
     }
 
-private:
     std::optional<StaffHourSlot> _slot;
     bool _offered = false;
     bool _editable = false;
     bool _initialized = false;
+    QPixmap _look;
+    QSize _lookSize;
+    double _lookRatio = 0;
+    std::array<QRgb, 7> _lookColours{};
 };
 
 class DayHeader : public TapSurface
@@ -153,6 +193,8 @@ public:
 
     void setState(QDate date, bool selected, const QString &count, bool closed)
     {
+        if (date == _date && selected == _selected && count == _count && closed == _closed)
+            return;
         _date = date;
         _selected = selected;
         _count = count;
@@ -193,6 +235,63 @@ private:
     bool _selected = false;
     QString _count;
     bool _closed = false;
+};
+
+// The week's totals: the count in large type and the detail under it. A new
+// count only repaints them (the two lines keep their height, and a text
+// that does not fit is cut), so painting hours does not lay the page out
+// again at every cell.
+class WeekTotals : public QWidget
+{
+public:
+    explicit WeekTotals(const AppTextStyle &lead) : _lead(lead)
+    {
+        setObjectName(QStringLiteral("disponibilidad-week-summary"));
+        setFixedHeight(int(std::ceil(_lead.lineHeight() + 2 + AppTextStyles::meta().lineHeight())));
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+
+    void setTexts(const QString &lead, const QString &detail)
+    {
+        if (lead == _leadText && detail == _detailText)
+            return;
+        _leadText = lead;
+        _detailText = detail;
+        setAccessibleName(lead + QLatin1Char(' ') + detail);
+        update();
+    }
+
+    QString leadText() const { return _leadText; }
+    QString detailText() const { return _detailText; }
+
+    // Wide enough for counts of three figures.
+    QSize sizeHint() const override
+    {
+        const double lead = TextLine::advance(QStringLiteral("000 horarios"), _lead);
+        const double detail =
+            TextLine::advance(QStringLiteral("disponibles esta semana · 00 ya reservados"), AppTextStyles::meta());
+        return QSize(int(std::ceil(std::max(lead, detail))), height());
+    }
+    QSize minimumSizeHint() const override { return QSize(80, height()); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const AppPalette &palette = AppPalette::current();
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const auto shown = [&](const QString &text, const AppTextStyle &style) {
+            return QFontMetricsF(style.font()).elidedText(text, Qt::ElideRight, width());
+        };
+        TextLine::paintLine(painter, QPointF(0, 0), shown(_leadText, _lead), _lead, palette.text);
+        TextLine::paintLine(painter, QPointF(0, _lead.lineHeight() + 2), shown(_detailText, AppTextStyles::meta()),
+                            AppTextStyles::meta(), palette.textMuted);
+    }
+
+private:
+    AppTextStyle _lead;
+    QString _leadText;
+    QString _detailText;
 };
 
 QStringList placeholderTimes()
@@ -426,9 +525,7 @@ DisponibilidadDesktop::DisponibilidadDesktop(DisponibilidadViewModel *viewModel,
     _gridScroll->setWidget(_grid);
     _gridScroll->setAutoFillBackground(false);
     _gridScroll->viewport()->setAutoFillBackground(false);
-    auto *legend = text(QStringLiteral("✓ Disponible     ┆ No disponible     ▪ Reservado"), AppTextStyles::meta(),
-                        PaletteRole::textMuted);
-    legend->setObjectName(QStringLiteral("disponibilidad-legend"));
+    auto *legend = new AvailabilityLegend(AvailabilityLegend::Look::desktop);
     auto *gridCard = new AppCard(AppCard::Params{.child = stack({_gridScroll, legend}, 12)});
     _skeleton = new AppSkeleton(AppSkeleton::Params{.child = gridCard});
     auto *retry = new AppButton(AppButton::Params{
@@ -498,7 +595,8 @@ void DisponibilidadDesktop::refresh()
         previous->setAction({});
     if (_overline)
         _overline->setText(vm->monthLabel().toUpper());
-    _weekButton->setLabel(vm->weekLabel());
+    if (_weekButton->params().label != vm->weekLabel())
+        _weekButton->setLabel(vm->weekLabel());
     _weekButton->setToolTip(vm->isCurrentWeek() ? QString() : QStringLiteral("Ir a esta semana"));
     const bool failed = vm->loadFailed() && !draft;
     _loadError->setVisible(failed);
@@ -511,27 +609,34 @@ void DisponibilidadDesktop::refresh()
                                                                         : Qt::ScrollBarAlwaysOff);
     _gridScroll->setFixedHeight(_grid->sizeHint().height() + (gridWidth < kGridMinWidth ? 14 : 0));
 
-    if (_weekFreeLine && _weekDetailLine) {
-        _weekFreeLine->setText(vm->weekFreeLabel());
-        _weekDetailLine->setText(vm->weekSummaryDetail());
+    if (_sideWide != std::optional<bool>(_wide)) {
+        _sideWide = _wide;
+        buildSideCards();
     }
-    const auto flag = [](bool value) { return value ? QLatin1Char('1') : QLatin1Char('0'); };
-    QString signature = vm->selectedDate().toString(Qt::ISODate);
-    signature += flag(_wide);
-    signature += flag(draft != nullptr);
-    signature += flag(draft && draft->repeatWeekly);
-    signature += flag(vm->busy(DisponibilidadViewModel::saveKey()));
-    signature += flag(vm->busy(DisponibilidadViewModel::loadKey()));
-    for (const AvailabilityBlock &block : {AvailabilityBlock::manana(), AvailabilityBlock::tarde()}) {
-        signature += flag(vm->quickMarkSelected(block));
-        signature += flag(vm->blockAvailable(block));
-    }
-    if (signature == _sideSignature)
+    updateSideCards();
+}
+
+namespace {
+
+// Changes a button only where it differs, so an unchanged card is neither
+// measured nor painted again.
+void showButton(AppButton *button, const QString &label, const std::function<void()> &action, bool enabled,
+                AppButtonVariant variant)
+{
+    AppButton::Params params = button->params();
+    if (params.label == label && bool(params.onPressed) == enabled && params.variant == variant)
         return;
-    _sideSignature = signature;
+    params.label = label;
+    params.onPressed = enabled ? action : std::function<void()>();
+    params.variant = variant;
+    button->setParams(std::move(params));
+}
+
+} // namespace
+
+void DisponibilidadDesktop::buildSideCards()
+{
     arrange(_wide);
-    _weekFreeLine = nullptr;
-    _weekDetailLine = nullptr;
     for (QWidget *card : std::as_const(_sideCards))
         card->deleteLater();
     _sideCards.clear();
@@ -540,7 +645,7 @@ void DisponibilidadDesktop::refresh()
     _sideCards << buildQuickMarks() << buildRepeat();
     if (_wide) {
         _sideCards << buildSummary(false);
-        DisponibilidadViewModel *model = vm;
+        DisponibilidadViewModel *model = _viewModel;
         auto *blocks = new AppCard(AppCard::Params{
             .child = text(QStringLiteral("Días libres y bloqueos  ›"), AppTextStyles::body().withWeight(600)),
             .onTap = [model] { core::spawn(model->openBlocks(), "DisponibilidadViewModel.openBlocks"); }});
@@ -556,40 +661,62 @@ void DisponibilidadDesktop::refresh()
     }
 }
 
-QWidget *DisponibilidadDesktop::buildQuickMarks()
+void DisponibilidadDesktop::updateSideCards()
 {
     DisponibilidadViewModel *vm = _viewModel;
-    const bool hasDraft = vm->selected() != nullptr;
-    const auto quick = [&](const QString &label, const AvailabilityBlock &block, const QString &name) {
+    const DayDraft *draft = vm->selected();
+    const bool hasDraft = draft != nullptr;
+
+    _quickTitle->setText(QStringLiteral("Marcar rápido · ") + vm->selectedDayLabel());
+    const auto quick = [&](AppButton *button, const QString &label, const AvailabilityBlock &block) {
         const bool on = vm->quickMarkSelected(block);
-        auto *button = new AppButton(AppButton::Params{
-            .label = (on ? QStringLiteral("✓ ") : QString()) + label,
-            .onPressed = hasDraft && vm->blockAvailable(block) ? std::function<void()>([vm, block] { vm->quickMark(block); })
-                                                                : std::function<void()>(),
-            .variant = on ? AppButtonVariant::primary : AppButtonVariant::secondary,
-            .size = AppButtonSize::small,
-            .fullWidth = true});
-        button->setObjectName(name);
+        showButton(button, (on ? QStringLiteral("✓ ") : QString()) + label,
+                   [vm, block] { vm->quickMark(block); }, hasDraft && vm->blockAvailable(block),
+                   on ? AppButtonVariant::primary : AppButtonVariant::secondary);
         button->setAccessibleChecked(on);
-        return button;
     };
-    const auto plain = [&](const QString &label, std::function<void()> action, const QString &name) {
-        auto *button = new AppButton(AppButton::Params{.label = label,
-                                                       .onPressed = hasDraft ? std::move(action) : std::function<void()>(),
-                                                       .variant = AppButtonVariant::secondary,
+    quick(_quickManana, QStringLiteral("Mañanas"), AvailabilityBlock::manana());
+    quick(_quickTarde, QStringLiteral("Tardes"), AvailabilityBlock::tarde());
+    showButton(_wholeDay, QStringLiteral("Todo el día"), [vm] { vm->markWholeDay(); }, hasDraft,
+               AppButtonVariant::secondary);
+    showButton(_clearDay, QStringLiteral("Limpiar día"), [vm] { vm->clearDay(); }, hasDraft,
+               AppButtonVariant::secondary);
+
+    const QString repeatTitle = vm->repeatTitle();
+    _repeatTitle->setText(repeatTitle);
+    const bool repeat = !draft || draft->repeatWeekly;
+    if (_repeatSwitch->value() != repeat || _repeatSwitch->params().label != repeatTitle)
+        _repeatSwitch->setParams(AppSwitch::Params{.value = repeat,
+                                                   .onChanged = [vm](bool value) { vm->setRepeatWeekly(value); },
+                                                   .label = repeatTitle});
+    showButton(_copyButton, QStringLiteral("Copiar un día a otros días"),
+               [vm] { core::spawn(vm->openCopyDialog(), "DisponibilidadViewModel.openCopyDialog"); }, hasDraft,
+               AppButtonVariant::secondary);
+
+    const bool saving = vm->busy(DisponibilidadViewModel::saveKey());
+    const bool idle = !saving && !vm->busy(DisponibilidadViewModel::loadKey());
+    showButton(_saveButton, saving ? QStringLiteral("Guardando…") : QStringLiteral("Guardar disponibilidad"),
+               [vm] { core::spawn(vm->save(), "DisponibilidadViewModel.save"); }, idle, AppButtonVariant::primary);
+    static_cast<WeekTotals *>(_weekTotals)->setTexts(vm->weekFreeLabel(), vm->weekSummaryDetail());
+}
+
+QWidget *DisponibilidadDesktop::buildQuickMarks()
+{
+    const auto button = [](const QString &name) {
+        auto *button = new AppButton(AppButton::Params{.variant = AppButtonVariant::secondary,
                                                        .size = AppButtonSize::small,
                                                        .fullWidth = true});
         button->setObjectName(name);
         return button;
     };
+    _quickManana = button(QStringLiteral("disponibilidad-quick-manana"));
+    _quickTarde = button(QStringLiteral("disponibilidad-quick-tarde"));
+    _wholeDay = button(QStringLiteral("disponibilidad-whole-day"));
+    _clearDay = button(QStringLiteral("disponibilidad-clear-day"));
+    _quickTitle = text(QString(), AppTextStyles::title());
     auto *card = new AppCard(AppCard::Params{.child = stack(
-        {text(QStringLiteral("Marcar rápido · ") + vm->selectedDayLabel(), AppTextStyles::title()),
-         stack({quick(QStringLiteral("Mañanas"), AvailabilityBlock::manana(), QStringLiteral("disponibilidad-quick-manana")),
-                quick(QStringLiteral("Tardes"), AvailabilityBlock::tarde(), QStringLiteral("disponibilidad-quick-tarde"))},
-               8, QBoxLayout::LeftToRight),
-         stack({plain(QStringLiteral("Todo el día"), [vm] { vm->markWholeDay(); }, QStringLiteral("disponibilidad-whole-day")),
-                plain(QStringLiteral("Limpiar día"), [vm] { vm->clearDay(); }, QStringLiteral("disponibilidad-clear-day"))},
-               8, QBoxLayout::LeftToRight),
+        {_quickTitle, stack({_quickManana, _quickTarde}, 8, QBoxLayout::LeftToRight),
+         stack({_wholeDay, _clearDay}, 8, QBoxLayout::LeftToRight),
          text(QStringLiteral("Consejo: arrastra sobre la grilla para marcar varios horarios a la vez."),
               AppTextStyles::meta(), PaletteRole::textMuted)},
         12)});
@@ -599,29 +726,22 @@ QWidget *DisponibilidadDesktop::buildQuickMarks()
 
 QWidget *DisponibilidadDesktop::buildRepeat()
 {
-    DisponibilidadViewModel *vm = _viewModel;
-    const DayDraft *draft = vm->selected();
-    auto *toggle = new AppSwitch(AppSwitch::Params{.value = !draft || draft->repeatWeekly,
-                                                   .onChanged = [vm](bool value) { vm->setRepeatWeekly(value); },
-                                                   .label = vm->repeatTitle()});
-    toggle->setObjectName(QStringLiteral("disponibilidad-repeat"));
-    auto *title = stack({text(vm->repeatTitle(), AppTextStyles::title()),
+    _repeatSwitch = new AppSwitch(AppSwitch::Params{});
+    _repeatSwitch->setObjectName(QStringLiteral("disponibilidad-repeat"));
+    _repeatTitle = text(QString(), AppTextStyles::title());
+    auto *title = stack({_repeatTitle,
                          text(QStringLiteral("Se aplica a las próximas semanas. Puedes cambiar un día puntual cuando "
                                              "quieras."),
                               AppTextStyles::meta(), PaletteRole::textMuted)},
                         2);
     title->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    auto *copy = new AppButton(AppButton::Params{
-        .label = QStringLiteral("Copiar un día a otros días"),
-        .onPressed = draft ? std::function<void()>(
-                                 [vm] { core::spawn(vm->openCopyDialog(), "DisponibilidadViewModel.openCopyDialog"); })
-                           : std::function<void()>(),
-        .icon = AppIcon(LucideIcons::copy),
-        .variant = AppButtonVariant::secondary,
-        .size = AppButtonSize::small,
-        .fullWidth = true});
-    copy->setObjectName(QStringLiteral("disponibilidad-copy"));
-    auto *card = new AppCard(AppCard::Params{.child = stack({stack({title, toggle}, 12, QBoxLayout::LeftToRight), copy}, 12)});
+    _copyButton = new AppButton(AppButton::Params{.icon = AppIcon(LucideIcons::copy),
+                                                  .variant = AppButtonVariant::secondary,
+                                                  .size = AppButtonSize::small,
+                                                  .fullWidth = true});
+    _copyButton->setObjectName(QStringLiteral("disponibilidad-copy"));
+    auto *card = new AppCard(
+        AppCard::Params{.child = stack({stack({title, _repeatSwitch}, 12, QBoxLayout::LeftToRight), _copyButton}, 12)});
     card->setObjectName(QStringLiteral("disponibilidad-repeat-card"));
     return card;
 }
@@ -629,26 +749,18 @@ QWidget *DisponibilidadDesktop::buildRepeat()
 QWidget *DisponibilidadDesktop::buildSummary(bool bar)
 {
     DisponibilidadViewModel *vm = _viewModel;
-    const bool saving = vm->busy(DisponibilidadViewModel::saveKey());
-    const bool idle = !saving && !vm->busy(DisponibilidadViewModel::loadKey());
-    auto *save = new AppButton(AppButton::Params{
-        .label = saving ? QStringLiteral("Guardando…") : QStringLiteral("Guardar disponibilidad"),
-        .onPressed = idle ? std::function<void()>([vm] { core::spawn(vm->save(), "DisponibilidadViewModel.save"); })
-                          : std::function<void()>(),
-        .icon = AppIcon(LucideIcons::check),
-        .size = bar ? AppButtonSize::small : AppButtonSize::regular,
-        .fullWidth = !bar});
-    save->setObjectName(QStringLiteral("disponibilidad-save"));
-    _weekFreeLine = text(vm->weekFreeLabel(), bar ? AppTextStyles::title() : AppTextStyles::displayMd());
-    _weekDetailLine = text(vm->weekSummaryDetail(), AppTextStyles::meta(), PaletteRole::textMuted);
-    auto *totals = stack({_weekFreeLine, _weekDetailLine}, 2);
-    totals->setObjectName(QStringLiteral("disponibilidad-week-summary"));
+    _saveButton = new AppButton(AppButton::Params{.icon = AppIcon(LucideIcons::check),
+                                                  .size = bar ? AppButtonSize::small : AppButtonSize::regular,
+                                                  .fullWidth = !bar});
+    _saveButton->setObjectName(QStringLiteral("disponibilidad-save"));
+    auto *totals = new WeekTotals(bar ? AppTextStyles::title() : AppTextStyles::displayMd());
+    _weekTotals = totals;
     if (!bar) {
-        auto *card = new AppCard(AppCard::Params{.child = stack({totals, save}, 16)});
+        auto *card = new AppCard(AppCard::Params{.child = stack({totals, _saveButton}, 16)});
         card->setObjectName(QStringLiteral("disponibilidad-summary-card"));
         return card;
     }
-    totals->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    totals->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto *blocks = new AppButton(AppButton::Params{
         .label = QStringLiteral("Días libres y bloqueos"),
         .onPressed = [vm] { core::spawn(vm->openBlocks(), "DisponibilidadViewModel.openBlocks"); },
@@ -656,7 +768,7 @@ QWidget *DisponibilidadDesktop::buildSummary(bool bar)
         .variant = AppButtonVariant::text,
         .size = AppButtonSize::small});
     blocks->setObjectName(QStringLiteral("disponibilidad-blocks"));
-    auto *card = new AppCard(AppCard::Params{.child = stack({totals, blocks, save}, 12, QBoxLayout::LeftToRight)});
+    auto *card = new AppCard(AppCard::Params{.child = stack({totals, blocks, _saveButton}, 12, QBoxLayout::LeftToRight)});
     card->setObjectName(QStringLiteral("disponibilidad-summary-bar"));
     return card;
 }

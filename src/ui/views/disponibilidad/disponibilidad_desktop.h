@@ -7,7 +7,10 @@
 #include <QString>
 #include <QWidget>
 
+#include <optional>
+
 class AppButton;
+class AppSwitch;
 class DisponibilidadViewModel;
 class QBoxLayout;
 class QScrollArea;
@@ -100,6 +103,9 @@ private:
     QWidget *buildQuickMarks();
     QWidget *buildRepeat();
     QWidget *buildSummary(bool bar);
+    // The side cards are made for the arrangement and then changed in place.
+    void buildSideCards();
+    void updateSideCards();
 
     DisponibilidadViewModel *_viewModel;
     QWidget *_page;
@@ -118,9 +124,17 @@ private:
     QWidget *_summaryBarSlot;
     QBoxLayout *_summaryBarLayout;
     QList<QWidget *> _sideCards;
-    // What the side cards were built for; the week's totals change in place.
-    QString _sideSignature;
-    TextLine *_weekFreeLine = nullptr;
-    TextLine *_weekDetailLine = nullptr;
+    // The arrangement the side cards were made for.
+    std::optional<bool> _sideWide;
+    TextLine *_quickTitle = nullptr;
+    AppButton *_quickManana = nullptr;
+    AppButton *_quickTarde = nullptr;
+    AppButton *_wholeDay = nullptr;
+    AppButton *_clearDay = nullptr;
+    TextLine *_repeatTitle = nullptr;
+    AppSwitch *_repeatSwitch = nullptr;
+    AppButton *_copyButton = nullptr;
+    AppButton *_saveButton = nullptr;
+    QWidget *_weekTotals = nullptr;
     bool _wide = true;
 };

@@ -7,7 +7,7 @@
 #include "ui/theme/lucide_icons.h"
 #include "ui/views/editar_dia/editar_dia_view_model.h"
 #include "ui/widgets/availability/app_time_field.h"
-#include "ui/widgets/availability/copy_day_choices.h"
+#include "ui/widgets/availability/check_row.h"
 #include "ui/widgets/common/app_button.h"
 #include "ui/widgets/common/app_card.h"
 #include "ui/widgets/common/app_screen.h"
@@ -97,7 +97,8 @@ void EditarDiaView::refresh()
                                                                navigation.back();
                                                        },
                                                    .leadingIcon = AppIcon(LucideIcons::chevronLeft),
-                                                   .leadingLabel = QStringLiteral("Volver")});
+                                                   .leadingLabel = QStringLiteral("Volver"),
+                                                   .showLeadingLabel = true});
     auto *title = new TextLine(vm->label(), AppTextStyles::displayMd());
     title->setHeading(true);
     QList<QWidget *> children{topBar, title,
@@ -148,24 +149,15 @@ void EditarDiaView::refresh()
         }
         children << new AppCard(AppCard::Params{.child = column(hours, 16)});
         auto *overline = new TextLine(QStringLiteral("COPIAR A"), AppTextStyles::overline(), PaletteRole::textMuted);
-        QList<QWidget *> rows;
         auto *targets = new QWidget;
         auto *targetsLayout = new QVBoxLayout(targets);
         targetsLayout->setContentsMargins(0, 0, 0, 0);
         targetsLayout->setSpacing(2);
         for (int weekday = 2; weekday <= 7; ++weekday) {
-            auto *row = new AppSwitch(AppSwitch::Params{.value = vm->copyTargets().contains(weekday),
-                                                        .onChanged = [vm, weekday](bool) { vm->toggleCopyTarget(weekday); },
-                                                        .label = models::WeekDaySchedule::labelFor(weekday)});
+            auto *row = new CheckRow(models::WeekDaySchedule::labelFor(weekday), vm->copyTargets().contains(weekday),
+                                     [vm, weekday] { vm->toggleCopyTarget(weekday); });
             row->setObjectName(QStringLiteral("editar-dia-copy-%1").arg(weekday));
-            auto *line = new QWidget;
-            auto *lineLayout = new QHBoxLayout(line);
-            lineLayout->setContentsMargins(0, 0, 0, 0);
-            auto *name = new TextLine(models::WeekDaySchedule::labelFor(weekday), AppTextStyles::body());
-            name->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-            lineLayout->addWidget(name);
-            lineLayout->addWidget(row);
-            targetsLayout->addWidget(line);
+            targetsLayout->addWidget(row);
         }
         children << overline << new AppCard(AppCard::Params{.child = targets});
     }

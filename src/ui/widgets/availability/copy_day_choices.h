@@ -7,7 +7,7 @@
 #include <QSet>
 #include <QWidget>
 
-class TapSurface;
+class CheckRow;
 
 // The days a day's hours can be copied to: one checkbox row per date ("Martes
 // 4"), in the order given. Rows are named "copy-day-YYYY-MM-DD".
@@ -31,5 +31,5 @@ signals:
 private:
     QList<QDate> _dates;
     QSet<QDate> _chosen;
-    QList<TapSurface *> _rows;
+    QList<CheckRow *> _rows;
 };

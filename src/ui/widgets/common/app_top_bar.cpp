@@ -1,6 +1,7 @@
 #include "ui/widgets/common/app_top_bar.h"
 
 #include "ui/theme/app_text_styles.h"
+#include "ui/widgets/common/app_button.h"
 #include "ui/widgets/common/circle_icon_button.h"
 #include "ui/widgets/common/text_line.h"
 
@@ -14,6 +15,12 @@ AppTopBar::AppTopBar(Params params, QWidget *parent) : QWidget(parent)
     _leading = new CircleIconButton({}, this);
     _leading->setObjectName(QStringLiteral("app-top-bar-leading"));
     row->addWidget(_leading, 0, Qt::AlignVCenter);
+    _labelledLeading = new AppButton(AppButton::Params{.variant = AppButtonVariant::text, .size = AppButtonSize::small},
+                                     this);
+    _labelledLeading->setObjectName(QStringLiteral("app-top-bar-back"));
+    _labelledLeading->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    _labelledLeading->hide();
+    row->addWidget(_labelledLeading, 0, Qt::AlignVCenter);
     _middleSlot = new QWidget(this);
     auto *middle = new QHBoxLayout(_middleSlot);
     middle->setContentsMargins(0, 0, 0, 0);
@@ -31,6 +38,13 @@ void AppTopBar::setParams(Params params)
 {
     auto *row = static_cast<QHBoxLayout *>(layout());
     _leading->setParams({params.leadingIcon, params.leadingLabel, params.onLeading, false, std::nullopt});
+    _leading->setVisible(!params.showLeadingLabel);
+    _labelledLeading->setParams(AppButton::Params{.label = params.leadingLabel,
+                                                  .onPressed = params.onLeading,
+                                                  .icon = params.leadingIcon,
+                                                  .variant = AppButtonVariant::text,
+                                                  .size = AppButtonSize::small});
+    _labelledLeading->setVisible(params.showLeadingLabel);
     if (params.middle != _middle) {
         if (_middle)
             _middle->deleteLater();

@@ -29,18 +29,28 @@ void DeskTag::setLabel(const QString &label, DeskTagTone tone)
 
 QSize DeskTag::sizeHint() const
 {
+    const QSizeF size = sizeFor(_label);
+    return QSize(int(std::ceil(size.width())), int(std::ceil(size.height())));
+}
+
+QSizeF DeskTag::sizeFor(const QString &label)
+{
     const AppTextStyle &style = AppDesktopText::tag();
-    return QSize(int(std::ceil(8 + TextLine::advance(displayText(), style) + 8)),
-                 int(std::ceil(3 + style.lineHeight() + 3)));
+    return QSizeF(8 + TextLine::advance(label.toUpper(), style) + 8, 3 + style.lineHeight() + 3);
 }
 
 void DeskTag::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    paintTag(painter, rect().toRectF(), _label, _tone);
+}
+
+void DeskTag::paintTag(QPainter &painter, const QRectF &box, const QString &label, DeskTagTone tone)
+{
     PaletteRole background = PaletteRole::primarySoft;
     PaletteRole text = PaletteRole::primary;
-    switch (_tone) {
+    switch (tone) {
     case DeskTagTone::primary:
         break;
     case DeskTagTone::ai:
@@ -59,14 +69,18 @@ void DeskTag::paintEvent(QPaintEvent *)
         text = PaletteRole::textMuted;
         break;
     }
-    if (_tone == DeskTagTone::outline) {
-        DashedBorderPainter(PaletteRole::borderStrong, 8, 1, 4, 3).paint(painter, size());
+    const QSizeF size = box.size();
+    painter.save();
+    painter.translate(box.topLeft());
+    if (tone == DeskTagTone::outline) {
+        DashedBorderPainter(PaletteRole::borderStrong, 8, 1, 4, 3).paint(painter, size);
     } else {
         QPainterPath shape;
-        shape.addRoundedRect(rect().toRectF(), 8, 8);
+        shape.addRoundedRect(QRectF(QPointF(0, 0), size), 8, 8);
         painter.fillPath(shape, ThemeColor(background).resolve());
     }
-    TextLine::paintLine(painter, QPointF(8, 3), displayText(), AppDesktopText::tag(), ThemeColor(text).resolve());
+    TextLine::paintLine(painter, QPointF(8, 3), label.toUpper(), AppDesktopText::tag(), ThemeColor(text).resolve());
+    painter.restore();
 }
 
 #include "moc_desk_tag.cpp"

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QWidget>
 
+class QPainter;
+
 enum class DeskTagTone { primary, ai, warn, neutral, outline };
 
 // A short upper-case tag of the desktop patient screens ("HOY", "NUEVO",
@@ -21,6 +23,10 @@ public:
     DeskTagTone tone() const { return _tone; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+
+    // For elements that draw a tag themselves: its size, and the tag drawn in `box`.
+    static QSizeF sizeFor(const QString &label);
+    static void paintTag(QPainter &painter, const QRectF &box, const QString &label, DeskTagTone tone);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

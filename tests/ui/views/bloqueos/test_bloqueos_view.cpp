@@ -6,6 +6,7 @@
 #include "ui/views/bloqueos/bloqueos_view.h"
 #include "ui/views/bloqueos/bloqueos_view_model.h"
 #include "ui/widgets/common/app_button.h"
+#include "ui/widgets/common/tap_surface.h"
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/shell/desktop_shell_scope.h"
 
@@ -122,7 +123,25 @@ private slots:
         QVERIFY(spinUntil([&] { return vm.loaded(); }));
         vm.selectDay(QDate(2026, 4, 6));
         vm.selectDay(QDate(2026, 4, 7));
-        vm.setScope(false);
+        // The scope is one segmented control; "Parcial" brings the two time fields.
+        const auto shown = [view](const QString &name) -> QWidget * {
+            for (QWidget *widget : view->findChildren<QWidget *>(name))
+                if (widget->isVisible())
+                    return widget;
+            return nullptr;
+        };
+        QVERIFY(shown(QStringLiteral("bloqueos-scope")));
+        auto *whole = qobject_cast<TapSurface *>(shown(QStringLiteral("bloqueos-full-day")));
+        auto *partial = qobject_cast<TapSurface *>(shown(QStringLiteral("bloqueos-partial")));
+        QVERIFY(whole && partial);
+        QCOMPARE(whole->accessibleChecked(), std::optional<bool>(true));
+        QCOMPARE(partial->accessibleChecked(), std::optional<bool>(false));
+        QVERIFY(!shown(QStringLiteral("bloqueos-from")));
+        QVERIFY(partial->tap());
+        QVERIFY(!vm.fullDay());
+        QVERIFY(spinUntil([&] { return shown(QStringLiteral("bloqueos-from")) && shown(QStringLiteral("bloqueos-to")); }));
+        partial = qobject_cast<TapSurface *>(shown(QStringLiteral("bloqueos-partial")));
+        QCOMPARE(partial->accessibleChecked(), std::optional<bool>(true));
         vm.setFromMinutes(13 * 60);
         vm.setToMinutes(13 * 60);
         QVERIFY(vm.timeError());

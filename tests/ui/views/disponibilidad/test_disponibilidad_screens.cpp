@@ -8,11 +8,14 @@
 #include "ui/views/disponibilidad/disponibilidad_view_model.h"
 #include "ui/widgets/availability/copy_day_choices.h"
 #include "ui/widgets/common/app_button.h"
+#include "ui/theme/app_palette.h"
+#include "ui/widgets/common/text_line.h"
 #include "ui/widgets/common/layout_host.h"
 #include "ui/widgets/common/tap_surface.h"
 #include "ui/widgets/shell/desktop_shell_scope.h"
 
 #include <QScrollArea>
+#include <QPointer>
 #include <QScrollBar>
 #include "ui/theme/app_fonts.h"
 
@@ -206,7 +209,103 @@ private slots:
         cell->setFocus();
         QTest::keyClick(cell, Qt::Key_Space);
         QVERIFY(!s.model->isOffered(kMonday, QStringLiteral("11:00")));
+        s.settle();
         QVERIFY_GEOMETRY(s.root.get());
+    }
+
+    void sideCardsFollowTheDragWithoutBeingMadeAgain()
+    {
+        Screen s(QSize(1400, 900), true);
+        QVERIFY(s.desktop());
+        const QPointer<QWidget> quickCard = s.named(QStringLiteral("disponibilidad-quick-card"));
+        const QPointer<QWidget> repeat = s.named(QStringLiteral("disponibilidad-repeat"));
+        const QPointer<AppButton> manana =
+            qobject_cast<AppButton *>(s.named(QStringLiteral("disponibilidad-quick-manana")));
+        const QPointer<AppButton> save = qobject_cast<AppButton *>(s.named(QStringLiteral("disponibilidad-save")));
+        QVERIFY(quickCard && repeat && manana && save);
+        const auto showsText = [&](const QString &text) {
+            for (TextLine *line : quickCard->findChildren<TextLine *>())
+                if (line->isVisible() && line->text() == text)
+                    return true;
+            return false;
+        };
+        QVERIFY(showsText(QStringLiteral("Marcar rápido · miércoles 11")));
+
+        // A drag from Monday's 09:00 into Tuesday: the cards show Tuesday and
+        // its marks, the same cards as before.
+        const QDate tuesday = kMonday.addDays(1);
+        QString tuesdayFree;
+        for (const QString &time : s.model->gridTimes())
+            if (tuesdayFree.isEmpty() && time >= QLatin1String("09:00") && time < QLatin1String("13:00")
+                && s.model->isOffered(tuesday, time) && !s.model->slotAt(tuesday, time)->reservedBy()
+                && !s.model->slotAt(tuesday, time)->blocked())
+                tuesdayFree = time;
+        QVERIFY(!tuesdayFree.isEmpty());
+        press(s, s.cellPoint(kMonday, QStringLiteral("09:00")));
+        move(s, s.cellPoint(tuesday, tuesdayFree));
+        release(s, s.cellPoint(tuesday, tuesdayFree));
+        s.settle();
+        QCOMPARE(s.model->selectedDate(), tuesday);
+        QVERIFY(quickCard && repeat && manana && save);
+        QCOMPARE(s.named(QStringLiteral("disponibilidad-quick-card")), quickCard.data());
+        QVERIFY(showsText(QStringLiteral("Marcar rápido · martes 10")));
+        // A morning hour is off now: "Mañanas" is not shown selected, and a tap marks the morning.
+        QVERIFY(!s.model->quickMarkSelected(models::AvailabilityBlock::manana()));
+        QCOMPARE(manana->accessibleChecked(), std::optional<bool>(false));
+        QCOMPARE(manana->params().label, QStringLiteral("Mañanas"));
+        QVERIFY(manana->tap());
+        s.settle();
+        QVERIFY(s.model->quickMarkSelected(models::AvailabilityBlock::manana()));
+        QCOMPARE(manana->params().label, QStringLiteral("✓ Mañanas"));
+        QCOMPARE(manana->accessibleChecked(), std::optional<bool>(true));
+        QCOMPARE(manana->params().variant, AppButtonVariant::primary);
+        // Narrowing below 1000 moves the cards under the grid with the summary bar on top.
+        s.root->resize(900, 900);
+        s.settle();
+        QVERIFY(!s.desktop()->isWide());
+        QVERIFY(s.named(QStringLiteral("disponibilidad-summary-bar")));
+        QVERIFY(s.named(QStringLiteral("disponibilidad-quick-card")));
+        QVERIFY_GEOMETRY(s.root.get());
+    }
+
+    void legendsDrawTheCellsTheyName()
+    {
+        const AppPalette &palette = AppPalette::current();
+        const struct {
+            QSize size;
+            bool sidebar;
+            QColor offered;
+        } layouts[] = {{QSize(420, 860), false, palette.primary}, {QSize(1400, 900), true, palette.primarySoft}};
+        for (const auto &layout : layouts) {
+            Screen s(layout.size, layout.sidebar);
+            QWidget *legend = s.named(QStringLiteral("disponibilidad-legend"));
+            QVERIFY(legend);
+            for (const char *name : {"disponibilidad-legend-offered", "disponibilidad-legend-not-offered",
+                                     "disponibilidad-legend-reserved"}) {
+                QWidget *entry = legend->findChild<QWidget *>(QString::fromLatin1(name));
+                QVERIFY2(entry && entry->isVisible(), name);
+            }
+            QWidget *offered = legend->findChild<QWidget *>(QStringLiteral("disponibilidad-legend-offered"));
+            QCOMPARE(offered->accessibleName(), QStringLiteral("Disponible"));
+            // The middle of each entry's sample, 8 from its left edge.
+            const auto sampleOf = [&](const char *name) {
+                const QImage image = legend->findChild<QWidget *>(QString::fromLatin1(name))->grab().toImage();
+                return image.pixelColor(int(8 * image.devicePixelRatio()), image.height() / 2).rgb();
+            };
+            QCOMPARE(sampleOf("disponibilidad-legend-offered"), layout.offered.rgb());
+            QCOMPARE(sampleOf("disponibilidad-legend-not-offered"), palette.surface.rgb());
+            QCOMPARE(sampleOf("disponibilidad-legend-reserved"), palette.surfaceMuted.rgb());
+        }
+    }
+
+    void compactBackShowsItsLabel()
+    {
+        Screen s(QSize(420, 860), false);
+        auto *back = qobject_cast<AppButton *>(s.named(QStringLiteral("app-top-bar-back")));
+        QVERIFY(back);
+        QCOMPARE(back->params().label, QStringLiteral("Volver"));
+        QVERIFY(back->hasAction());
+        QVERIFY(!s.named(QStringLiteral("app-top-bar-leading")));
     }
 
     void narrowGridScrollsAndStillHitsTheRightCell()

@@ -5,6 +5,7 @@
 #include "ui/views/editar_dia/editar_dia_view.h"
 #include "ui/views/editar_dia/editar_dia_view_model.h"
 #include "ui/widgets/availability/app_time_field.h"
+#include "ui/widgets/availability/check_row.h"
 #include "ui/widgets/common/app_button.h"
 
 #include <QLabel>
@@ -42,6 +43,14 @@ bool showsLabel(QWidget *root, const QString &text)
         if (label->isVisible() && label->text() == text)
             return true;
     return false;
+}
+
+CheckRow *shownRow(QWidget *root, const QString &name)
+{
+    for (CheckRow *row : root->findChildren<CheckRow *>(name))
+        if (row->isVisible())
+            return row;
+    return nullptr;
 }
 
 } // namespace
@@ -122,7 +131,21 @@ private slots:
         QVERIFY(view);
         EditarDiaViewModel &vm = *view->viewModel();
         QVERIFY(spinUntil([&] { return !vm.label().isEmpty(); }));
-        vm.toggleCopyTarget(3);
+        // The back control reads "Volver"; the copy targets are check rows.
+        auto *back = view->findChild<AppButton *>(QStringLiteral("app-top-bar-back"));
+        QVERIFY(back && back->isVisible());
+        QCOMPARE(back->params().label, QStringLiteral("Volver"));
+        QVERIFY(spinUntil([&] { return shownRow(view, QStringLiteral("editar-dia-copy-3")); }));
+        CheckRow *wednesday = shownRow(view, QStringLiteral("editar-dia-copy-3"));
+        QCOMPARE(wednesday->label(), QStringLiteral("Miércoles"));
+        QCOMPARE(wednesday->accessibleChecked(), std::optional<bool>(false));
+        QVERIFY(wednesday->tap());
+        QVERIFY(vm.copyTargets().contains(3));
+        QVERIFY(spinUntil([&] {
+            CheckRow *row = shownRow(view, QStringLiteral("editar-dia-copy-3"));
+            return row && row->isChecked() && row->accessibleChecked() == std::optional<bool>(true);
+        }));
+        QVERIFY(!shownRow(view, QStringLiteral("editar-dia-copy-1")));
         vm.toggleEnabled(false);
         runSync(vm.save());
         const Json body = *b.server.requestsTo(kWeeklyPath).last().json;

@@ -14,9 +14,11 @@
 #include "ui/widgets/common/text_controller.h"
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/patients/desk_tabs.h"
+#include "ui/widgets/shell/app_bottom_nav.h"
 #include "ui/widgets/shell/desktop_shell_scope.h"
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTest>
 #include <QVBoxLayout>
@@ -95,6 +97,9 @@ private slots:
     void firstLoadShowsTheSkeletonWithoutStartingASession();
     void narrowingKeepsSectionAndTypedText();
     void twoRecordsOnTheStack();
+    void paneUnfoldsTheWholeHistoryKeepingItsRows();
+    void compactBottomNavSwitchesTabs();
+    void seededHistories();
     void everySection_data();
     void everySection();
 };
@@ -419,6 +424,164 @@ void TestPatientDetailView::everySection()
     QVERIFY_GEOMETRY(&window.scope);
     const QString name = QStringLiteral("patient-record-%1-%2").arg(seccion).arg(desktop ? "desktop" : "compact");
     QVERIFY(!saveScreen(&window.scope, screenName(name, size, dark)).isEmpty());
+}
+
+namespace {
+
+// The pane's rows as shown, top to bottom.
+QList<TapSurface *> paneRows(QWidget *root)
+{
+    QList<TapSurface *> rows;
+    for (TapSurface *row : root->findChildren<TapSurface *>(QStringLiteral("patient-pane-card")))
+        if (row->isVisible())
+            rows.append(row);
+    std::sort(rows.begin(), rows.end(), [root](QWidget *a, QWidget *b) {
+        return a->mapTo(root, QPoint()).y() < b->mapTo(root, QPoint()).y();
+    });
+    return rows;
+}
+
+} // namespace
+
+void TestPatientDetailView::paneUnfoldsTheWholeHistoryKeepingItsRows()
+{
+    PatientRecordRig rig;
+    const QString id = rig.newPatient(QStringLiteral("Elena Ruiz"));
+    QStringList sesiones;
+    for (int i = 1; i <= 9; ++i) {
+        DevSesion &sesion = rig.addSession(id, i, 24 * 7 * (10 - i), QStringLiteral("Resumen %1").arg(i),
+                                           {QStringLiteral("Hito %1").arg(i)});
+        sesiones.append(sesion.id);
+        rig.addNote(sesion.id, 4);
+    }
+    RecordWindow window(rig);
+    window.open(id, 0, true, QSize(1440, 2400));
+    PatientDetailViewModel *vm = window.view->viewModel();
+    QVERIFY(spinUntil([&] { return vm->timeline().size() >= 9 && !vm->busy(PatientDetailViewModel::contentKey); }));
+    window.settle();
+    // 9 sessions and their 9 milestones fold to 6 rows, the fold, then the general note.
+    const qsizetype all = vm->desktopTimeline().size();
+    QCOMPARE(all, 19);
+    QList<TapSurface *> rows = paneRows(window.view);
+    QCOMPARE(rows.size(), 7);
+    auto *more = window.view->findChild<TapSurface *>(QStringLiteral("patient-pane-more"));
+    QVERIFY(more && more->isVisible());
+    QCOMPARE(window.view->findChild<TextLine *>(QStringLiteral("patient-pane-more-label"))->text(),
+             QStringLiteral("Ver 6 sesiones anteriores"));
+    QCOMPARE(rows.first()->accessibleName(), patient_record::paneCardTitle(vm->desktopTimeline().first()) + QStringLiteral(", ")
+                                                 + PatientDetailViewModel::timelineFechaLabel(vm->desktopTimeline().first()));
+    const QList<QPointer<TapSurface>> before(rows.cbegin(), rows.cbegin() + 6);
+
+    // Unfolding adds the hidden rows; the six shown stay the same elements, in place.
+    QVERIFY(more->tap());
+    window.settle();
+    rows = paneRows(window.view);
+    QCOMPARE(rows.size(), all);
+    QVERIFY(!more->isVisible());
+    for (int i = 0; i < 6; ++i) {
+        QVERIFY(before.at(i));
+        QCOMPARE(rows.at(i), before.at(i).data());
+    }
+    // Each row is as tall as its card (plus the gap), one under the other.
+    for (qsizetype i = 1; i < rows.size(); ++i)
+        QCOMPARE(rows.at(i)->mapTo(window.view, QPoint()).y(),
+                 rows.at(i - 1)->mapTo(window.view, QPoint()).y() + rows.at(i - 1)->height());
+    QVERIFY(rows.last()->accessibleName().startsWith(QStringLiteral("Nota general")));
+
+    // An upload of the newest session tags its row; the other rows are the same elements.
+    rig.uploads.set({pendingUpload(sesiones.last(), id, models::PendingUploadStatus::subiendo, 1, 3)});
+    window.settle();
+    const QList<TimelineItem> shown = vm->desktopTimeline();
+    qsizetype uploading = -1;
+    for (qsizetype i = 0; i < shown.size(); ++i)
+        if (uploading < 0 && shown.at(i).sesionId == sesiones.last() && shown.at(i).kind == TimelineItemKind::session)
+            uploading = i;
+    QVERIFY(uploading >= 0);
+    QVERIFY(shown.at(uploading).uploading);
+    const QString uploadLabel = patient_record::paneCardTag(shown.at(uploading))->first;
+    rows = paneRows(window.view);
+    QCOMPARE(rows.size(), all);
+    QVERIFY2(rows.at(uploading)->accessibleName().contains(uploadLabel), qPrintable(rows.at(uploading)->accessibleName()));
+    for (int i = 0; i < 6; ++i)
+        QCOMPARE(rows.at(i), before.at(i).data());
+    // A click on a milestone row opens its session's note.
+    TapSurface *milestone = nullptr;
+    for (TapSurface *row : rows)
+        if (!milestone && row->accessibleName().contains(QStringLiteral("HITO"), Qt::CaseInsensitive))
+            milestone = row;
+    QVERIFY(milestone);
+    QVERIFY(milestone->hasAction());
+    QVERIFY_GEOMETRY(&window.scope);
+}
+
+void TestPatientDetailView::compactBottomNavSwitchesTabs()
+{
+    PatientRecordRig rig;
+    const QString id = rig.newPatient(QStringLiteral("Elena Ruiz"));
+    testing_support::start(rig.app.navigation->navigateTo(QStringLiteral("/patient-detail-view")));
+    QVERIFY(spinUntil([&] { return rig.app.navigation->currentRoute() == QLatin1String("/patient-detail-view"); }));
+    RecordWindow window(rig);
+    window.open(id, 0, false, QSize(420, 900));
+    QVERIFY(spinUntil([&] { return !window.view->viewModel()->nombreCompleto().isEmpty(); }));
+    window.settle();
+    auto *nav = window.view->findChild<AppBottomNav *>(QStringLiteral("app-bottom-nav"));
+    QVERIFY(nav && nav->isVisible());
+    QCOMPARE(nav->tabItem(AppTab::patients)->accessibleChecked(), std::optional<bool>(true));
+    // The current tab changes nothing.
+    QVERIFY(nav->tabItem(AppTab::patients)->tap());
+    window.settle();
+    QCOMPARE(rig.app.navigation->currentRoute(), QStringLiteral("/patient-detail-view"));
+    QVERIFY(rig.app.navigation->canGoBack());
+    // Another tab shows its screen on a cleared stack.
+    QVERIFY(nav->tabItem(AppTab::today)->tap());
+    QVERIFY(spinUntil([&] { return rig.app.navigation->currentRoute() == QLatin1String("/today-view"); }));
+    QVERIFY(!rig.app.navigation->canGoBack());
+    QVERIFY(nav->tabItem(AppTab::chat)->tap());
+    QVERIFY(spinUntil([&] { return rig.app.navigation->currentRoute() == QLatin1String("/chat-view"); }));
+    QVERIFY(!rig.app.navigation->canGoBack());
+}
+
+void TestPatientDetailView::seededHistories()
+{
+    PatientRecordRig rig;
+    // A long history: every session with its note and three milestones.
+    DevPaciente larga;
+    larga.nombre = QStringLiteral("Irene");
+    larga.apellido = QStringLiteral("Quiroga");
+    const QString id = rig.server().store().seedLongHistory(larga, 12).id;
+    QCOMPARE(rig.server().store().pacienteById(id)->nombreCompleto(), QStringLiteral("Irene Quiroga"));
+    auto *model = rig.model(id);
+    runSync(model->load());
+    int sessions = 0;
+    for (const TimelineItem &item : model->timeline()) {
+        if (item.kind != TimelineItemKind::session)
+            continue;
+        ++sessions;
+        QVERIFY(item.hasNote);
+        QCOMPARE(item.hitos.size(), 3);
+    }
+    QCOMPARE(sessions, 12);
+    QList<int> numbers;
+    for (const TimelineItem &item : model->timeline())
+        if (item.kind == TimelineItemKind::session && item.sessionNumber)
+            numbers.append(*item.sessionNumber);
+    std::sort(numbers.begin(), numbers.end());
+    QCOMPARE(numbers, (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+
+    // The demo practice holds a session whose transcript is still being made.
+    const QString ana = QStringLiteral("7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3c1002");
+    QCOMPARE(rig.server().store().pacienteById(ana)->nombreCompleto(), QStringLiteral("Ana Sosa"));
+    auto *anaModel = rig.model(ana);
+    runSync(anaModel->load());
+    std::optional<TimelineItem> transcribing;
+    for (const TimelineItem &item : anaModel->timeline())
+        if (item.sesionId == QStringLiteral("7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3c7101"))
+            transcribing = item;
+    QVERIFY(transcribing);
+    const TimelineItem newest = *transcribing;
+    QCOMPARE(newest.body, QStringLiteral("Transcribiendo."));
+    QVERIFY(!newest.hasNote);
+    QCOMPARE(patient_record::paneCardTag(newest)->first, QStringLiteral("Notas pendientes"));
 }
 
 QTEST_MAIN(TestPatientDetailView)
