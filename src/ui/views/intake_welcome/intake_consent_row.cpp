@@ -142,7 +142,10 @@ void IntakeConsentRow::placeLink()
             break;
         line.setLineWidth(qMax(1, _text->width()));
         const int from = qMax(start, line.textStart());
-        const int to = qMin(end, line.textStart() + line.textLength());
+        int to = qMin(end, line.textStart() + line.textLength());
+        // The blank where the line breaks is not part of the link.
+        while (to > from && shown.at(to - 1).isSpace())
+            --to;
         if (from >= to)
             continue;
         const double left = line.cursorToX(from);
