@@ -2,7 +2,9 @@
 // the window is dragged wider: 800 to 1600 px in 10 px steps, each step a
 // resize followed by the layout pass it triggers. Reported per step, and as a
 // ratio to an empty desktop page swept the same way in the same run (the cost
-// of the window and the page frame alone). Target: under 4 ms a step.
+// of the window and the page frame alone). Target: under 4 ms a step. The CPU
+// time of the thread is reported beside the wall time, which on a loaded
+// machine also holds the waits for a core.
 #include "core/navigation_service.h"
 #include "core/service_locator.h"
 #include "ui/theme/app_fonts.h"
@@ -19,6 +21,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 
+#include <ctime>
 #include <functional>
 #include <memory>
 
@@ -29,17 +32,32 @@ constexpr int kTo = 1600;
 constexpr int kStep = 10;
 constexpr int kSteps = (kTo - kFrom) / kStep + 1;
 
-// Mean nanoseconds of one resize step over a whole sweep of `page`.
-double sweepNs(QWidget &page)
+// CPU time of this thread: on a machine shared with other work the wall
+// time of a step also counts the time the thread waited for a core.
+qint64 threadCpuNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+struct StepCost {
+    double wallNs = 0;
+    double cpuNs = 0;
+};
+
+// Mean wall and CPU nanoseconds of one resize step over a whole sweep of `page`.
+StepCost sweepNs(QWidget &page)
 {
     QElapsedTimer timer;
     timer.start();
+    const qint64 cpuStart = threadCpuNs();
     for (int width = kFrom; width <= kTo; width += kStep) {
         page.resize(width, 900);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QCoreApplication::processEvents();
     }
-    return double(timer.nsecsElapsed()) / kSteps;
+    return {double(timer.nsecsElapsed()) / kSteps, double(threadCpuNs() - cpuStart) / kSteps};
 }
 
 std::unique_ptr<QWidget> emptyPage()
@@ -56,18 +74,25 @@ void sweep(benchmark::State &state, const std::function<QWidget *()> &make)
     std::unique_ptr<QWidget> baseline = emptyPage();
     page->show();
     baseline->show();
-    double pageNs = 0;
-    double baselineNs = 0;
+    StepCost pageCost;
+    StepCost baselineCost;
     for (auto _ : state) {
-        pageNs += sweepNs(*page);
+        const StepCost sweep = sweepNs(*page);
+        pageCost.wallNs += sweep.wallNs;
+        pageCost.cpuNs += sweep.cpuNs;
         state.PauseTiming();
-        baselineNs += sweepNs(*baseline);
+        const StepCost empty = sweepNs(*baseline);
+        baselineCost.wallNs += empty.wallNs;
+        baselineCost.cpuNs += empty.cpuNs;
         state.ResumeTiming();
     }
     const double iterations = double(state.iterations());
-    state.counters["ms_per_step"] = pageNs / iterations / 1e6;
-    state.counters["empty_page_ms_per_step"] = baselineNs / iterations / 1e6;
-    state.counters["ratio_to_empty_page"] = baselineNs > 0 ? pageNs / baselineNs : 0;
+    state.counters["ms_per_step"] = pageCost.wallNs / iterations / 1e6;
+    state.counters["cpu_ms_per_step"] = pageCost.cpuNs / iterations / 1e6;
+    state.counters["empty_page_ms_per_step"] = baselineCost.wallNs / iterations / 1e6;
+    state.counters["empty_page_cpu_ms_per_step"] = baselineCost.cpuNs / iterations / 1e6;
+    state.counters["ratio_to_empty_page"] = baselineCost.wallNs > 0 ? pageCost.wallNs / baselineCost.wallNs : 0;
+    state.counters["cpu_ratio_to_empty_page"] = baselineCost.cpuNs > 0 ? pageCost.cpuNs / baselineCost.cpuNs : 0;
 }
 
 void BM_AccountHubDesktopResize(benchmark::State &state)

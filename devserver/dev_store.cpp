@@ -80,8 +80,8 @@ void DevStore::seedPatientSide()
         user.needsRoleChoice = needsRoleChoice;
         return addUser(user);
     };
-    account(devdemo::reviewTherapistEmail, QStringLiteral("Sofía"), QStringLiteral("Álvarez"), {therapistRole},
-            QStringLiteral("pending"));
+    const DevUser sofia = account(devdemo::reviewTherapistEmail, QStringLiteral("Sofía"), QStringLiteral("Álvarez"),
+                                  {therapistRole}, QStringLiteral("pending"));
     account(devdemo::rejectedTherapistEmail, QStringLiteral("Diego"), QStringLiteral("Suárez"), {therapistRole},
             QStringLiteral("rejected"));
     account(devdemo::newAccountEmail, QStringLiteral("Valentina"), QStringLiteral("Rodríguez"), {patientRole}, {},
@@ -100,6 +100,16 @@ void DevStore::seedPatientSide()
     lucia.specialty = QStringLiteral("Psicología clínica");
     lucia.intakeFormId = QString::fromLatin1(devdemo::intakeFormId);
     addProfessional(lucia);
+
+    // Her application is in review: her professional record has no public slug.
+    DevProfessional sofiaProfile;
+    sofiaProfile.id = QStringLiteral("7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3b4002");
+    sofiaProfile.userId = sofia.id;
+    sofiaProfile.practiceId = QStringLiteral("7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3b6002");
+    sofiaProfile.name = QStringLiteral("Sofía Álvarez");
+    sofiaProfile.timeZoneId = QStringLiteral("America/Montevideo");
+    sofiaProfile.specialty = QStringLiteral("Psicología clínica");
+    addProfessional(sofiaProfile);
 
     // Her intake forms and their answers are seeded after the practice (seedIntakeForms).
 

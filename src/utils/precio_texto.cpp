@@ -1,5 +1,7 @@
 #include "utils/precio_texto.h"
 
+#include <QStringList>
+
 #include <cmath>
 #include <cstdint>
 
@@ -18,6 +20,63 @@ std::optional<double> parsearPrecio(const QString &texto)
         return std::nullopt;
     bool ok = false;
     const double valor = limpio.toDouble(&ok);
+    if (!ok || !std::isfinite(valor))
+        return std::nullopt;
+    return valor;
+}
+
+namespace {
+
+// The digits of a number whose dots group thousands ("12.345" → "12345"); a
+// text without dots as it is; nothing when the dots do not group thousands.
+std::optional<QString> sinMiles(const QString &texto)
+{
+    if (!texto.contains(u'.'))
+        return texto;
+    const QStringList grupos = texto.split(u'.');
+    const QString &primero = grupos.first();
+    if (primero.isEmpty() || primero.size() > 3 || primero.startsWith(u'0'))
+        return std::nullopt;
+    for (qsizetype i = 1; i < grupos.size(); ++i)
+        if (grupos.at(i).size() != 3)
+            return std::nullopt;
+    return grupos.join(QString());
+}
+
+} // namespace
+
+std::optional<double> parsearPrecioPuntoDecimal(const QString &texto)
+{
+    const QString limpio = texto.trimmed();
+    for (const QChar c : limpio)
+        if (!(c >= u'0' && c <= u'9') && c != u'.' && c != u',')
+            return std::nullopt;
+    QString entero;
+    QString decimales;
+    const qsizetype coma = limpio.indexOf(u',');
+    if (coma >= 0) {
+        decimales = limpio.mid(coma + 1);
+        if (decimales.contains(u',') || decimales.contains(u'.'))
+            return std::nullopt;
+        const std::optional<QString> agrupado = sinMiles(limpio.left(coma));
+        if (!agrupado)
+            return std::nullopt;
+        entero = *agrupado;
+    } else if (const std::optional<QString> agrupado = sinMiles(limpio)) {
+        entero = *agrupado;
+    } else if (limpio.count(u'.') == 1) {
+        const qsizetype punto = limpio.indexOf(u'.');
+        entero = limpio.left(punto);
+        decimales = limpio.mid(punto + 1);
+    } else {
+        return std::nullopt;
+    }
+    if (entero.isEmpty() && decimales.isEmpty())
+        return std::nullopt;
+    const QString numero = (entero.isEmpty() ? QStringLiteral("0") : entero)
+                           + (decimales.isEmpty() ? QString() : QStringLiteral(".") + decimales);
+    bool ok = false;
+    const double valor = numero.toDouble(&ok);
     if (!ok || !std::isfinite(valor))
         return std::nullopt;
     return valor;

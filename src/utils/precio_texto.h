@@ -17,6 +17,16 @@ namespace utils {
 // empty text give nothing.
 APP_EXPORT std::optional<double> parsearPrecio(const QString &texto);
 
+// The booking settings' reference price, where "1.5" is one and a half: a dot
+// groups thousands only before groups of exactly three digits after a first
+// group of one to three that does not start with 0 ("1.500" is 1500,
+// "12.345,5" is 12345.5); otherwise a single dot is the decimal point ("1.5"
+// and "1.50" are 1.5, "0.500" is 0.5). A comma is always the decimal mark
+// ("1,5" is 1.5). Only digits, dots and one comma are read after trimming:
+// blanks inside, signs, letters, a dot after the comma or two dots that do
+// not group thousands give nothing.
+APP_EXPORT std::optional<double> parsearPrecioPuntoDecimal(const QString &texto);
+
 // A price above 0 with dots between thousands and at most two decimals after a
 // comma (2500 → "2.500", 1234.5 → "1.234,5", 2000.25 → "2.000,25"); 0 or
 // below gives an empty text.

@@ -41,6 +41,50 @@ private slots:
             QCOMPARE(*leido, *valor);
     }
 
+    void parsea_punto_decimal_data()
+    {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<std::optional<double>>("valor");
+        const std::optional<double> nada;
+        const auto es = [](double v) { return std::optional<double>(v); };
+        QTest::newRow("dot before one digit") << "1.5" << es(1.5);
+        QTest::newRow("dot before two digits") << "1.50" << es(1.5);
+        QTest::newRow("comma") << "1,5" << es(1.5);
+        QTest::newRow("thousands") << "1.500" << es(1500);
+        QTest::newRow("two thousands groups") << "1.234.567" << es(1234567);
+        QTest::newRow("thousands and comma decimals") << "12.345,5" << es(12345.5);
+        QTest::newRow("a comma before three digits") << "1,500" << es(1.5);
+        QTest::newRow("a first group of four is no grouping") << "1234.5" << es(1234.5);
+        QTest::newRow("dot before four digits") << "1.5000" << es(1.5);
+        QTest::newRow("a leading zero is no grouping") << "0.500" << es(0.5);
+        QTest::newRow("plain digits") << "2500" << es(2500);
+        QTest::newRow("trimmed") << "  3200 " << es(3200);
+        QTest::newRow("no whole part") << ",5" << es(0.5);
+        QTest::newRow("no decimals after the comma") << "5," << es(5);
+        QTest::newRow("zero") << "0" << es(0);
+        QTest::newRow("two dots that do not group") << "1.2.3" << nada;
+        QTest::newRow("a bad last group") << "1.234.5" << nada;
+        QTest::newRow("a dot after the comma") << "1,5.0" << nada;
+        QTest::newRow("two commas") << "1,2,3" << nada;
+        QTest::newRow("grouping before the comma broken") << "1.23,5" << nada;
+        QTest::newRow("blank inside") << "2 500" << nada;
+        QTest::newRow("negative") << "-5" << nada;
+        QTest::newRow("letters") << "12a" << nada;
+        QTest::newRow("a lone dot") << "." << nada;
+        QTest::newRow("a lone comma") << "," << nada;
+        QTest::newRow("empty") << "" << nada;
+    }
+
+    void parsea_punto_decimal()
+    {
+        QFETCH(QString, texto);
+        QFETCH(std::optional<double>, valor);
+        const auto leido = utils::parsearPrecioPuntoDecimal(texto);
+        QCOMPARE(leido.has_value(), valor.has_value());
+        if (valor)
+            QCOMPARE(*leido, *valor);
+    }
+
     void formatea_data()
     {
         QTest::addColumn<double>("valor");

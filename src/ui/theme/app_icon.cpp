@@ -4,6 +4,7 @@
 
 #include <QFont>
 #include <QHash>
+#include <QImage>
 #include <QPainter>
 
 #include <cmath>
@@ -56,11 +57,70 @@ QPainterPath AppIcon::outline(double size) const
     return path;
 }
 
+namespace {
+
+// An icon drawn once, in its colour, at one sixteenth of a pixel of offset.
+struct ImageKey {
+    char16_t codePoint;
+    int font;
+    int size100;
+    QRgb color;
+    int offsetX;
+    int offsetY;
+    bool operator==(const ImageKey &other) const = default;
+};
+
+size_t qHash(const ImageKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, int(key.codePoint), key.font, key.size100, key.color, key.offsetX, key.offsetY);
+}
+
+constexpr int kOffsetSteps = 16;
+constexpr qsizetype kImageCacheLimit = 4000;
+
+} // namespace
+
 void AppIcon::paint(QPainter &painter, const QRectF &box, double size, const QColor &color) const
 {
     const QPainterPath path = outline(size);
     if (path.isEmpty())
         return;
+    // Where the painter only moves what it draws (no scaling, as on a screen
+    // at 100 %), the filled outline is kept as an image per colour and
+    // sub-pixel offset: pages repaint every icon on each step of a resize, and
+    // filling glyph outlines is most of what an icon costs.
+    if (painter.deviceTransform().type() <= QTransform::TxTranslate
+        && painter.compositionMode() == QPainter::CompositionMode_SourceOver) {
+        static QHash<ImageKey, QImage> images;
+        const QPointF centre = painter.worldTransform().map(box.center());
+        const QRectF bounds = path.boundingRect().translated(centre);
+        const double left = std::floor(bounds.left());
+        const double top = std::floor(bounds.top());
+        const int offsetX = int(std::lround((centre.x() - left) * kOffsetSteps));
+        const int offsetY = int(std::lround((centre.y() - top) * kOffsetSteps));
+        const ImageKey key{_codePoint, int(_font), int(std::lround(size * 100)), color.rgba(), offsetX, offsetY};
+        auto found = images.constFind(key);
+        if (found == images.constEnd()) {
+            if (images.size() >= kImageCacheLimit)
+                images.clear();
+            const QPointF at(double(offsetX) / kOffsetSteps, double(offsetY) / kOffsetSteps);
+            const QRectF drawn = path.boundingRect().translated(at);
+            QImage image(int(std::ceil(drawn.right())) + 1, int(std::ceil(drawn.bottom())) + 1,
+                         QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter onImage(&image);
+            onImage.setRenderHint(QPainter::Antialiasing);
+            onImage.translate(at);
+            onImage.fillPath(path, color);
+            onImage.end();
+            found = images.insert(key, image);
+        }
+        painter.save();
+        painter.setWorldTransform(QTransform());
+        painter.drawImage(QPointF(left, top), *found);
+        painter.restore();
+        return;
+    }
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(box.center());

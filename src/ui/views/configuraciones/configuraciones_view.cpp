@@ -346,7 +346,8 @@ core::Task<> ConfiguracionesCompact::pickPrice(QPointer<ConfiguracionesViewModel
                                     .onPressed = [done, input] {
                                         if (!input)
                                             return;
-                                        const std::optional<double> value = utils::parsearPrecio(input->text());
+                                        const std::optional<double> value =
+                                            utils::parsearPrecioPuntoDecimal(input->text());
                                         if (!value || *value < 0)
                                             return; // the dialog stays open
                                         done(core::DialogResponse{true, *value});

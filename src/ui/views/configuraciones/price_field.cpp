@@ -49,7 +49,7 @@ void PriceField::setEnabledFor(bool enabled)
 
 void PriceField::commit()
 {
-    const std::optional<double> value = utils::parsearPrecio(_edit->text());
+    const std::optional<double> value = utils::parsearPrecioPuntoDecimal(_edit->text());
     if (!value || *value < 0) {
         _edit->setText(formatted(_price));
         return;

@@ -1,5 +1,7 @@
 #include "ui/views/intake_schedule/intake_schedule_desktop.h"
 
+#include "ui/views/intake_schedule/intake_calendar_card.h"
+
 #include "core/async.h"
 #include "ui/theme/app_desktop_text.h"
 #include "ui/theme/app_palette.h"
@@ -7,7 +9,6 @@
 #include "ui/views/intake_schedule/intake_schedule_view.h"
 #include "ui/views/intake_schedule/intake_schedule_view_model.h"
 #include "ui/widgets/agenda/booking_zone_notice.h"
-#include "ui/widgets/agenda/month_calendar.h"
 #include "ui/widgets/common/app_avatar.h"
 #include "ui/widgets/common/app_button.h"
 #include "ui/widgets/common/app_card.h"
@@ -164,20 +165,8 @@ IntakeScheduleDesktop::IntakeScheduleDesktop(IntakeScheduleViewModel *viewModel,
     _zone = new BookingZoneNotice(BookingZoneNotice::Params{.showSummary = false});
 
     // Calendar card.
-    _calendar = new MonthCalendar(MonthCalendar::Params{.month = vm->month()});
-    _calendar->setObjectName(QStringLiteral("intake-schedule-calendar"));
-    auto *legendRow = new QWidget;
-    auto *legend = new QHBoxLayout(legendRow);
-    legend->setContentsMargins(0, 0, 0, 0);
-    legend->setSpacing(8);
-    auto *swatch = new QWidget;
-    swatch->setFixedSize(12, 12);
-    swatch->setAttribute(Qt::WA_StyledBackground);
-    swatch->setStyleSheet(QStringLiteral("background: %1; border-radius: 3px;").arg(AppPalette::current().primarySoft.name()));
-    legend->addWidget(swatch);
-    legend->addWidget(new TextLine(QStringLiteral("Con horarios disponibles"), AppDesktopText::meta(), PaletteRole::textMuted), 1);
-    _calendarSkeleton = new AppSkeleton(AppSkeleton::Params{.child = column({_calendar, legendRow}, 14)});
-    auto *calendarCard = new AppCard(AppCard::Params{.child = _calendarSkeleton, .padding = QMargins(20, 20, 20, 20)});
+    _calendar = new IntakeCalendarCard;
+    auto *calendarCard = new AppCard(AppCard::Params{.child = _calendar, .padding = QMargins(20, 20, 20, 20)});
     calendarCard->setObjectName(QStringLiteral("intake-schedule-calendar-card"));
     calendarCard->setAccessibleName(QStringLiteral("Elige el día"));
 
@@ -237,15 +226,16 @@ void IntakeScheduleDesktop::refresh()
     _subtitle->setText(QStringLiteral("Paso 4 de 4"));
     _zone->setVisible(vm->deviceZoneDiffers());
 
-    MonthCalendar::Params calendar;
+    IntakeCalendarCard::Params calendar;
     calendar.month = vm->month();
-    calendar.enabledDays = vm->freeDays();
+    calendar.title = vm->monthTitle();
+    calendar.freeDays = vm->freeDays();
     calendar.selectedDay = vm->selectedDay();
     calendar.onSelect = [vm](int day) { vm->selectDay(day); };
     if (vm->isCurrentMonth())
         calendar.todayDay = vm->today();
-    if (vm->canShowPreviousMonth())
-        calendar.onPrevious = [vm] { vm->showPreviousMonth(); };
+    calendar.canShowPrevious = vm->canShowPreviousMonth();
+    calendar.onPrevious = [vm] { vm->showPreviousMonth(); };
     calendar.onNext = [vm] { vm->showNextMonth(); };
     _calendar->setParams(calendar);
 
@@ -274,7 +264,6 @@ void IntakeScheduleDesktop::refresh()
                                                    IntakeScheduleViewModel::shownTime(slot.toDate()),
                                                    vm->selectedSlot() == slot, [vm, slot] { vm->selectSlot(slot); }));
     }
-    _calendarSkeleton->setLoading(false);
 
     _therapist->avatar()->setParams(AppAvatar::Params{.initials = vm->therapistInitials(), .size = 48});
     _therapist->name()->setText(vm->therapistName());

@@ -9,8 +9,8 @@ class AppSkeleton;
 class BookingZoneNotice;
 class ClientCardTitle;
 class ClientPersonRow;
+class IntakeCalendarCard;
 class IntakeScheduleViewModel;
-class MonthCalendar;
 class QVBoxLayout;
 class TextLine;
 
@@ -31,14 +31,15 @@ public:
     // Where the three cards go for the width available to them.
     static QList<QRect> cardRects(int width, int calendarHeight, int slotsHeight, int summaryHeight);
 
+    IntakeCalendarCard *calendar() const { return _calendar; }
+
 private:
     void refresh();
 
     IntakeScheduleViewModel *_vm;
     TextLine *_subtitle;
     BookingZoneNotice *_zone;
-    MonthCalendar *_calendar;
-    AppSkeleton *_calendarSkeleton;
+    IntakeCalendarCard *_calendar;
     ClientCardTitle *_dayTitle;
     TextLine *_sessions;
     QVBoxLayout *_slotsColumn;

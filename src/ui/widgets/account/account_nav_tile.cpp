@@ -49,10 +49,16 @@ void AccountNavTile::paintEvent(QPaintEvent *)
     const QRectF box = rect().toRectF().adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath shape;
     shape.addRoundedRect(box, 14, 14);
-    painter.fillPath(shape, palette.surface);
+    // The 1-wide border as the outer shape in the border colour under the
+    // inner one in the surface colour: two fills cost far less than a
+    // stroke, and the tiles repaint on every step of a resize.
+    QPainterPath outer;
+    outer.addRoundedRect(rect().toRectF(), 14.5, 14.5);
+    QPainterPath inner;
+    inner.addRoundedRect(rect().toRectF().adjusted(1, 1, -1, -1), 13.5, 13.5);
+    painter.fillPath(outer, palette.border);
+    painter.fillPath(inner, palette.surface);
     paintStateLayer(painter, shape, palette.text);
-    painter.setPen(QPen(palette.border, 1));
-    painter.drawPath(shape);
     paintFocusRing(painter, shape);
 }
 

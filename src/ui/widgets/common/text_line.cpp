@@ -198,6 +198,18 @@ const TextLine::Layout &TextLine::layoutFor(double width) const
 {
     if (_layout && qFuzzyCompare(_layout->width + 1, width + 1))
         return *_layout;
+    // A left-aligned text that fits on one line at the old width and at the
+    // new one is laid out the same at both: a page being widened keeps its
+    // labels' layouts instead of shaping every text again on each step.
+    if (_layout && width > 0 && _layout->width > 0 && !_layout->elided && _layout->text.lineCount() == 1) {
+        const Qt::Alignment horizontal = _alignment & Qt::AlignHorizontal_Mask;
+        const bool leftAligned = horizontal == 0 || horizontal == Qt::AlignLeft || horizontal == Qt::AlignLeading;
+        const double natural = naturalWidth();
+        if (leftAligned && natural <= width && natural <= _layout->width) {
+            _layout->width = width;
+            return *_layout;
+        }
+    }
     _layout = std::make_unique<Layout>();
     Layout &l = *_layout;
     l.width = width;
@@ -253,6 +265,11 @@ const TextLine::Layout &TextLine::layoutFor(double width) const
 
 int TextLine::lineCount(double width) const
 {
+    // A text that fits on one line takes one at any wider width: asking for
+    // heights while a page is resized then lays nothing out again, and the
+    // layout kept for painting stays.
+    if (width > 0 && naturalWidth() <= width && !displayText().contains(QLatin1Char('\n')))
+        return 1;
     return qMax(1, layoutFor(width).shownLines);
 }
 
@@ -357,8 +374,9 @@ int TextLine::heightForWidth(int width) const
 
 void TextLine::resizeEvent(QResizeEvent *event)
 {
+    // The kept layout is tied to its width (layoutFor): a new width lays the
+    // text out again only where the lines can differ.
     QWidget::resizeEvent(event);
-    _layout.reset();
 }
 
 void TextLine::paintEvent(QPaintEvent *)

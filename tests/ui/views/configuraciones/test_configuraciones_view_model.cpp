@@ -1,5 +1,6 @@
 #include "support/account_rig.h"
 #include "support/record_json.h"
+#include "services/session/api_service.h"
 #include "ui/views/configuraciones/configuraciones_view_model.h"
 
 #include <QTest>
@@ -161,6 +162,49 @@ private slots:
         QVERIFY(spinUntil([&] { return first->done && second->done && !model.saving(); }));
         QCOMPARE(putBodies(rig).size(), 1);
         QCOMPARE(model.settings(), loaded);
+        QCOMPARE(rig.snackbar->currentMessage(), QStringLiteral("No se pudo guardar el cambio"));
+    }
+
+    // A throttled save is sent again after the client's wait and counts as
+    // saved; one throttled past every re-send fails like any other save.
+    void aThrottledSave()
+    {
+        AccountRig rig;
+        VM model;
+        runSync(model.load());
+        const auto loaded = model.settings();
+        // The client's re-send waits run on the virtual clock: let it run in
+        // small steps, with time for the stand-in's answers in between.
+        const auto runUntil = [&rig](const std::function<bool()> &done) {
+            for (int step = 0; step < 300; ++step) {
+                if (spinUntil(done, 30))
+                    return true;
+                rig.time().advance(100);
+            }
+            return done();
+        };
+
+        rig.faults().throttle(kPath, 1);
+        auto saving = start(model.setPrice(5100));
+        QVERIFY(spinUntil([&] { return rig.count("PUT", kPath) == 1; }));
+        QVERIFY(model.saving());
+        // A change made during the wait rides on the next save.
+        auto queued = start(model.setAutoApprove(!loaded.autoApproveBookings()));
+        QVERIFY(runUntil([&] { return saving->done && queued->done && !model.saving(); }));
+        QCOMPARE(rig.count("PUT", kPath), 3);
+        QCOMPARE(putBodies(rig)[1]["sessionPrice"].get<double>(), 5100.0);
+        QCOMPARE(putBodies(rig)[2]["autoApproveBookings"].get<bool>(), !loaded.autoApproveBookings());
+        QVERIFY(rig.snackbar->currentMessage().isEmpty());
+        VM reloaded;
+        runSync(reloaded.load());
+        QCOMPARE(reloaded.settings().sessionPrice(), 5100.0);
+
+        const auto confirmed = model.settings();
+        rig.faults().throttle(kPath, ApiService::rateLimitMaxRetries + 1);
+        auto refused = start(model.setPrice(6200));
+        QVERIFY(runUntil([&] { return refused->done && !model.saving(); }));
+        QCOMPARE(rig.count("PUT", kPath), 3 + ApiService::rateLimitMaxRetries + 1);
+        QCOMPARE(model.settings(), confirmed);
         QCOMPARE(rig.snackbar->currentMessage(), QStringLiteral("No se pudo guardar el cambio"));
     }
 

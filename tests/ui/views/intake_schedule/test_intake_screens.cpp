@@ -2,6 +2,7 @@
 #include "routing/routes.h"
 #include "support/geometry_check.h"
 #include "support/intake_rig.h"
+#include "ui/views/intake_schedule/intake_calendar_card.h"
 #include "ui/views/intake_schedule/intake_schedule_desktop.h"
 #include "ui/views/intake_schedule/intake_schedule_view.h"
 #include "ui/views/intake_schedule/intake_schedule_view_model.h"
@@ -12,6 +13,7 @@
 #include "ui/views/waiting_therapist/waiting_therapist_view_model.h"
 #include "ui/widgets/common/app_button.h"
 #include "ui/widgets/common/layout_host.h"
+#include "ui/widgets/common/tap_surface.h"
 #include "ui/widgets/common/text_line.h"
 
 #include <QTest>
@@ -174,6 +176,94 @@ private slots:
             none = view->findChild<TextLine *>(QStringLiteral("intake-schedule-no-slots"));
             return !view->viewModel()->anyBusy() && none && none->isVisibleTo(view);
         }));
+    }
+
+    // Weeks start on Monday; cells are 44 high and 6 apart; only free days
+    // answer; the previous-month button fades while it has nothing to do.
+    void theCalendarCardLaysOutItsWeeks()
+    {
+        int chosen = 0;
+        int previous = 0;
+        int next = 0;
+        IntakeCalendarCard card;
+        card.setParams({.month = QDate(2026, 3, 1), // a Sunday
+                        .title = QStringLiteral("Marzo 2026"),
+                        .freeDays = {3, 4, 10},
+                        .selectedDay = 4,
+                        .todayDay = 2,
+                        .canShowPrevious = false,
+                        .onSelect = [&chosen](int day) { chosen = day; },
+                        .onPrevious = [&previous] { ++previous; },
+                        .onNext = [&next] { ++next; }});
+        card.resize(340, 500);
+        card.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        QCOMPARE(card.leadingBlanks(), 6);
+        const QList<TapSurface *> cells = card.dayCells();
+        QCOMPARE(cells.size(), 31);
+        const int gridWidth = cells[0]->geometry().right() + 1; // day 1 ends the first week
+        QCOMPARE(cells[1]->x(), 0);
+        QCOMPARE(cells[1]->y() - cells[0]->y(), IntakeCalendarCard::kCellHeight + IntakeCalendarCard::kCellGap);
+        QCOMPARE(cells[2]->x() - cells[1]->geometry().right() - 1, IntakeCalendarCard::kCellGap);
+        QVERIFY(qAbs(cells[1]->width() - (gridWidth - 6 * 6) / 7.0) <= 1);
+        for (TapSurface *cell : cells)
+            QCOMPARE(cell->height(), 44);
+        // Six weeks: the last row holds day 30 and 31.
+        QCOMPARE(cells[30]->y(), cells[0]->y() + 5 * 50);
+
+        QCOMPARE(cells[1]->accessibleName(), QStringLiteral("2, hoy, sin horarios"));
+        QCOMPARE(cells[2]->accessibleName(), QStringLiteral("3"));
+        QCOMPARE(cells[3]->accessibleChecked(), std::optional<bool>(true));
+        QVERIFY(!cells[1]->isEnabled());
+        QVERIFY(!cells[1]->tap());
+        QVERIFY(cells[9]->tap());
+        QCOMPARE(chosen, 10);
+
+        QVERIFY(!card.previousButton()->hasAction());
+        QCOMPARE(card.previousButton()->paintOpacity(), 0.4);
+        QCOMPARE(card.previousButton()->toolTip(), QStringLiteral("Mes anterior"));
+        QCOMPARE(card.nextButton()->toolTip(), QStringLiteral("Mes siguiente"));
+        QCOMPARE(card.previousButton()->width(), card.previousButton()->height());
+        QVERIFY(card.nextButton()->tap());
+        QCOMPARE(next, 1);
+
+        // February of a leap year, starting on a Tuesday, without today.
+        card.setParams({.month = QDate(2028, 2, 1), .title = QStringLiteral("Febrero 2028"), .canShowPrevious = true,
+                        .onPrevious = [&previous] { ++previous; }});
+        QCOMPARE(card.dayCells().size(), 29);
+        QCOMPARE(card.leadingBlanks(), 1);
+        for (TapSurface *cell : card.dayCells())
+            QVERIFY(!cell->accessibleName().contains(QStringLiteral("hoy")));
+        QVERIFY(card.previousButton()->tap());
+        QCOMPARE(previous, 1);
+    }
+
+    void theDesktopCalendarFollowsTheModel()
+    {
+        IntakeRig rig(intakePinnedMicros, QSize(1280, 800));
+        rig.openLuciasIntake();
+        rig.window->show();
+        open(rig, Routes::intakeScheduleView);
+        auto *view = shown<IntakeScheduleView>(rig);
+        IntakeScheduleViewModel *vm = view->viewModel();
+        QVERIFY(spinUntil([&] { return !vm->daySlots().isEmpty() && !vm->anyBusy(); }));
+        lay(rig, view->host(), QSize(1280, 800));
+        IntakeCalendarCard *card = nullptr;
+        QVERIFY(spinUntil([&] { return (card = view->findChild<IntakeCalendarCard *>()) != nullptr; }));
+        QVERIFY(vm->isCurrentMonth());
+        QVERIFY(!card->previousButton()->hasAction());
+        QVERIFY(card->dayCells().at(vm->today() - 1)->accessibleName().contains(QStringLiteral("hoy")));
+        QCOMPARE(card->findChild<TextLine *>(QStringLiteral("intake-calendar-title"))->text(), vm->monthTitle());
+        const int freeDay = *vm->freeDays().constBegin();
+        QVERIFY(card->dayCells().at(freeDay - 1)->isEnabled());
+
+        const QDate month = vm->month();
+        QVERIFY(card->nextButton()->tap());
+        QVERIFY(spinUntil([&] { return vm->month() != month && !vm->anyBusy(); }));
+        QVERIFY(spinUntil([&] { return card->previousButton()->hasAction(); }));
+        QCOMPARE(card->findChild<TextLine *>(QStringLiteral("intake-calendar-title"))->text(), vm->monthTitle());
+        for (TapSurface *cell : card->dayCells())
+            QVERIFY(!cell->accessibleName().contains(QStringLiteral("hoy")));
     }
 
     void threeCardsByWidth()

@@ -8,6 +8,8 @@
 #include "ui/widgets/common/app_button.h"
 #include "ui/widgets/common/text_line.h"
 
+#include "ui/views/intake_welcome/intake_consent_row.h"
+
 #include <QTest>
 
 using testing_support::IntakeRig;
@@ -107,10 +109,26 @@ private slots:
         view.show();
         QVERIFY(spinUntil([&] { return view.viewModel()->form().has_value(); }));
         QCoreApplication::processEvents();
+        auto *row = view.findChild<IntakeConsentRow *>();
+        QVERIFY(row);
         auto *link = view.findChild<QWidget *>(QStringLiteral("intake-privacy-link"));
-        QVERIFY(link);
-        QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(5, link->height() / 2));
+        QVERIFY(link && link->isVisible());
+        // The link sits in the paragraph: its first words share a line with
+        // the text before them, and they end with the full stop after them.
+        const QList<QRect> pieces = row->linkPieces();
+        QVERIFY(!pieces.isEmpty());
+        const QPoint firstPiece = link->mapTo(row->text(), pieces.first().topLeft());
+        QVERIFY2(firstPiece.x() > 0, "the link starts its own line");
+        QCOMPARE(row->text()->displayText(), IntakeConsentRow::consentText(QStringLiteral("Lucía"))
+                                                 + QStringLiteral("Términos y Política de privacidad."));
+        // A click on the text beside the link toggles the box and opens nothing.
+        QVERIFY(!view.viewModel()->consentsToCare());
+        QTest::mouseClick(row->text(), Qt::LeftButton, {}, QPoint(2, 2));
+        QVERIFY(view.viewModel()->consentsToCare());
+        QVERIFY(launcher->opened.isEmpty());
+        QTest::mouseClick(link, Qt::LeftButton, {}, pieces.first().center());
         QCOMPARE(launcher->opened.size(), 1);
+        QVERIFY(view.viewModel()->consentsToCare());
         QCOMPARE(launcher->opened.first(), QUrl(AppSettings::current().privacyPageUrl()));
         QVERIFY(launcher->opened.first().path().endsWith(QStringLiteral("/privacidad")));
         // The name is on screen under its key.

@@ -152,6 +152,11 @@ private slots:
         price->commit();
         QVERIFY(spinUntil([&] { return !vm.saving() && vm.settings().sessionPrice() == 3200.0; }));
         QCOMPARE(rig.count("PUT", "/api/app/staff/booking-settings"), 1);
+        // A dot before one digit is the decimal point here.
+        price->edit()->setText(QStringLiteral("1.5"));
+        price->commit();
+        QVERIFY(spinUntil([&] { return !vm.saving() && vm.settings().sessionPrice() == 1.5; }));
+        QCOMPARE(rig.count("PUT", "/api/app/staff/booking-settings"), 2);
     }
 
     void desktopHubLinesAndGeometry_data() { addScreenRows(); }

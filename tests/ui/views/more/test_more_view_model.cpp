@@ -1,3 +1,4 @@
+#include "config/app_config.h"
 #include "services/patient_side/booking_flow_service.h"
 #include "support/account_rig.h"
 #include "support/record_json.h"
@@ -186,6 +187,27 @@ private slots:
         QVERIFY(rig.share->shared[0].first.endsWith(QStringLiteral("/invitacion/lucia-fernandez")));
         QVERIFY(rig.clipboard->copied.last().endsWith(QStringLiteral("/invitacion/lucia-fernandez")));
         QCOMPARE(rig.snackbar->currentMessage(), QStringLiteral("Link de invitación copiado"));
+    }
+
+    // The seeded therapist in review has a professional record without a
+    // slug: the shown link is the host alone, the copied one and the
+    // invitation the bare web-app address, never a slug made from her name.
+    void aTherapistWithoutASlugGetsTheBareLinks()
+    {
+        AccountRig rig(devdemo::reviewTherapistEmail);
+        MoreViewModel model;
+        runSync(model.load());
+        QVERIFY(!model.hasErrorFor(MoreViewModel::contentKey()));
+        QCOMPARE(model.displayName(), QStringLiteral("Sofía Álvarez"));
+        QVERIFY(model.slug().isEmpty());
+        const QString base = AppConfig::intakeBaseUrlNormalized();
+        QCOMPARE(model.admissionLink(), QUrl(base).host());
+        QCOMPARE(model.admissionUrl(), base);
+        QVERIFY(!model.admissionUrl().contains(QStringLiteral("sofia")));
+        runSync(model.shareColleagueInvite());
+        QCOMPARE(rig.share->shared.size(), 1);
+        QCOMPARE(rig.share->shared[0].first, ColleagueInviteService::mensaje(base));
+        QCOMPARE(rig.clipboard->copied.last(), base);
     }
 
     void deletionCancelledSendsNothing()

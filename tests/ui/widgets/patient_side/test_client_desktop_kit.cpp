@@ -1,4 +1,5 @@
 #include "ui/widgets/common/brand_mark.h"
+#include "ui/widgets/common/icon_glyph.h"
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/patient_side/client_desktop_bar.h"
 #include "ui/widgets/patient_side/client_date_tile.h"
@@ -6,10 +7,12 @@
 #include "ui/widgets/patient_side/client_desktop_page.h"
 #include "ui/widgets/patient_side/client_desktop_step.h"
 #include "ui/widgets/patient_side/client_desktop_title.h"
+#include "ui/widgets/patient_side/client_warn_notice.h"
 #include "ui/widgets/patient_side/patient_desktop_brand_bar.h"
 
 #include <QCoreApplication>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -123,6 +126,43 @@ private slots:
         QCOMPARE(title.title()->style().letterSpacing(), -0.64);
         QVERIFY(title.title()->isHeading());
         QVERIFY(!title.eyebrow());
+    }
+
+    // The warning box: 14 at the sides, 12 above and below, the icon 10 from
+    // the text and 1 below its top, one 19-high line per line of text.
+    void theWarningNoticeKeepsItsInsets_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("width");
+        QTest::newRow("one line") << QStringLiteral("¿Es una emergencia?") << 600;
+        QTest::newRow("wrapped") << QStringLiteral("¿Es una emergencia? Llama al 911 o a tu línea de crisis local.") << 200;
+    }
+    void theWarningNoticeKeepsItsInsets()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, width);
+        QWidget window;
+        auto *column = new QVBoxLayout(&window);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto *notice = new ClientWarnNotice(text);
+        column->addWidget(notice);
+        column->addStretch(1);
+        settle(&window, QSize(width, 400));
+        const QRect icon = inWindow(notice->icon(), notice);
+        const QRect line = inWindow(notice->textLine(), notice);
+        QCOMPARE(icon.topLeft(), QPoint(14, 13));
+        QCOMPARE(icon.size(), QSize(16, 16));
+        QCOMPARE(line.x(), 14 + 16 + 10);
+        QCOMPARE(line.y(), 12);
+        QCOMPARE(line.right(), notice->width() - 14 - 1);
+        QCOMPARE(notice->textLine()->style().size(), 13.0);
+        QCOMPARE(notice->textLine()->style().lineHeight(), 19.0);
+        QCOMPARE(notice->textLine()->style().weight(), 500);
+        const int lines = notice->textLine()->lineCount(line.width());
+        QCOMPARE(line.height(), lines * 19);
+        QCOMPARE(notice->height(), 12 + lines * 19 + 12);
+        QCOMPARE(lines > 1, width < 300);
+        QCOMPARE(notice->text(), text);
     }
 
     void theBrandBarShowsBackOnlyWithAnAction()
