@@ -150,7 +150,9 @@ private slots:
         QCOMPARE(cover->swallowed(), 1);
         QCOMPARE(cover->childAt(at), nullptr);
         QVERIFY(spinUntil([&] { return _rig->navigation().popupCount() == 1; }));
-        QVERIFY(!cover->isVisible());
+        // The popup opens in the same turn the quote stops loading; the layout
+        // hears of it with the model's next (queued) notification.
+        QVERIFY(spinUntil([&] { return !cover->isVisible(); }));
         _rig->navigation().back();
         QVERIFY(spinUntil([&] { return started->done; }));
         model->dispose();

@@ -299,7 +299,9 @@ private slots:
         // Every kind of part: options, bounds and a scale with its labels.
         s.vm()->toggle(6);
         s.rig.settle();
-        QTest::qWait(100);
+        // The page's scroll content grows one event-loop turn at a time after the
+        // parts open: a slow machine needs more turns than a fixed wait gives.
+        spinUntil([&] { return testing_support::checkGeometry(s.rig.scope.get()).isEmpty(); }, 5000);
         QVERIFY_GEOMETRY(s.rig.scope.get());
         QVERIFY(!testing_support::saveScreen(s.rig.scope.get(),
                                              QString("formulario-editor-%1-%2").arg(kind, dark ? "dark" : "light"))

@@ -301,6 +301,8 @@ void TestPatientDetailView::firstLoadShowsTheSkeletonWithoutStartingASession()
     auto *title = window.view->findChild<TextLine *>(QStringLiteral("desktop-page-title"));
     QCOMPARE(title->text(), QStringLiteral("Nombre del paciente"));
     QCOMPARE(window.view->findChildren<QWidget *>(QStringLiteral("patient-pane-card")).size(), 3);
+    // The shapes show before the request reaches the stand-in: drop it once it is held.
+    QVERIFY(spinUntil([&] { return rig.server().heldCount() == 1; }));
     rig.server().dropHeld();
     QVERIFY(spinUntil([&] { return !window.view->viewModel()->busy(PatientDetailViewModel::contentKey); }));
     runSync(window.view->viewModel()->load());
