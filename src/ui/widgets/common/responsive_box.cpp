@@ -1,17 +1,54 @@
 #include "ui/widgets/common/responsive_box.h"
 
 #include <QEvent>
+#include <QHash>
+
+namespace {
+
+// The last heights a shown box gave for a few widths. One layout pass asks a
+// box for the same widths many times over (its parent measures it, places it,
+// and the box then measures its children again), and nested boxes multiply
+// that; the heights stay right until the box hears that something in it
+// changed (a layout request, a child added, removed, shown or hidden), when
+// they are forgotten.
+struct HeightMemo {
+    static constexpr int kSize = 4;
+    int widths[kSize] = {-1, -1, -1, -1};
+    int heights[kSize] = {0, 0, 0, 0};
+    int next = 0;
+};
+
+QHash<const ResponsiveBox *, HeightMemo> &heightMemos()
+{
+    static QHash<const ResponsiveBox *, HeightMemo> memos;
+    return memos;
+}
+
+} // namespace
 
 ResponsiveBox::ResponsiveBox(QWidget *parent) : QWidget(parent)
 {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+    const ResponsiveBox *self = this;
+    connect(this, &QObject::destroyed, [self] { heightMemos().remove(self); });
 }
 
 int ResponsiveBox::heightForWidth(int width) const
 {
-    return arrange(width, false);
+    // A hidden box hears of no change in its children: it measures afresh.
+    if (!isVisible())
+        return arrange(width, false);
+    HeightMemo &memo = heightMemos()[this];
+    for (int i = 0; i < HeightMemo::kSize; ++i)
+        if (memo.widths[i] == width)
+            return memo.heights[i];
+    const int height = arrange(width, false);
+    memo.widths[memo.next] = width;
+    memo.heights[memo.next] = height;
+    memo.next = (memo.next + 1) % HeightMemo::kSize;
+    return height;
 }
 
 QSize ResponsiveBox::sizeHint() const
@@ -57,6 +94,19 @@ void ResponsiveBox::relayout()
 
 bool ResponsiveBox::event(QEvent *event)
 {
+    switch (event->type()) {
+    case QEvent::LayoutRequest:
+    case QEvent::ChildAdded:
+    case QEvent::ChildRemoved:
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+        heightMemos().remove(this);
+        break;
+    default:
+        break;
+    }
     if (event->type() == QEvent::LayoutRequest) {
         // A child changed what it needs: place again and tell the parent.
         relayout();
