@@ -13,6 +13,8 @@
 #include "support/run_sync.h"
 #include "time/clinic_time.h"
 
+#include "support/test_browser.h"
+
 #include <QTest>
 
 #include <memory>
@@ -535,11 +537,17 @@ private slots:
         QCOMPARE(lastBody(), QByteArray("{}"));
         const core::Json started = runSync(_booking->startMpLink(QString::fromLatin1(devdemo::professionalId)));
         QVERIFY(started.contains("authorizationUrl"));
+        // The therapist authorizes on the page the server named.
+        testing_support::TestBrowser browser;
+        QCOMPARE(browser.get(QUrl(QString::fromStdString(started["authorizationUrl"].get<std::string>()))).status, 200);
         const core::Json link = runSync(_booking->getMpLinkStatus(QString::fromLatin1(devdemo::professionalId)));
         QCOMPARE(link["status"].get<std::string>(), std::string("Active"));
         const core::Json business = runSync(_booking->setMpCollectionMode(true));
         QCOMPARE(lastBody(), QByteArray(R"({"useBusinessAccount":true})"));
         QVERIFY(business["isBusinessAccount"].get<bool>());
+        // The account collecting for the practice is not unlinked.
+        QVERIFY_THROWS_EXCEPTION(core::HttpFailure, runSync(_booking->disconnectMpLink(QString())));
+        runSync(_booking->setMpCollectionMode(false));
         runSync(_booking->disconnectMpLink(QString()));
         QCOMPARE(lastRequest().rawQuery, QByteArray());
         QVERIFY(!runSync(_booking->getMpLinkStatus(std::nullopt))["isLinked"].get<bool>());
