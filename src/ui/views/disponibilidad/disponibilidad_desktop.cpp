@@ -605,8 +605,10 @@ void DisponibilidadDesktop::refresh()
     _grid->refresh();
     const int gridWidth = _gridScroll->viewport()->width();
     _grid->setMinimumWidth(kGridMinWidth);
-    _gridScroll->setHorizontalScrollBarPolicy(gridWidth < kGridMinWidth ? Qt::ScrollBarAsNeeded
-                                                                        : Qt::ScrollBarAlwaysOff);
+    // Set only when it changes: setting it lays the scroll view out again.
+    const Qt::ScrollBarPolicy policy = gridWidth < kGridMinWidth ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
+    if (_gridScroll->horizontalScrollBarPolicy() != policy)
+        _gridScroll->setHorizontalScrollBarPolicy(policy);
     _gridScroll->setFixedHeight(_grid->sizeHint().height() + (gridWidth < kGridMinWidth ? 14 : 0));
 
     if (_sideWide != std::optional<bool>(_wide)) {

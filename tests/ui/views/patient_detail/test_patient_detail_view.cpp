@@ -514,6 +514,7 @@ void TestPatientDetailView::paneUnfoldsTheWholeHistoryKeepingItsRows()
     QVERIFY(milestone);
     QVERIFY(milestone->hasAction());
     QVERIFY_GEOMETRY(&window.scope);
+    QVERIFY(!saveScreen(&window.scope, QStringLiteral("patient-record-pane-unfolded-light")).isEmpty());
 }
 
 void TestPatientDetailView::compactBottomNavSwitchesTabs()
