@@ -52,11 +52,28 @@ struct Desktop {
         TemplatesRig::settle();
     }
 
+    // The selection builds its editor one turn after the list settles, the
+    // editor then loads its template, and its fields follow one turn later:
+    // wait for all of it, not for the editor that happens to be there.
     void loaded()
     {
         QVERIFY(spinUntil([this] { return !vm->busy(PlantillasNotaViewModel::contentKey()); }));
-        QVERIFY(spinUntil([this] { return editorLoaded(); }));
+        QVERIFY(spinUntil([this] { return editorShowsSelection(); }));
         TemplatesRig::settle();
+    }
+    bool editorShowsSelection() const
+    {
+        PlantillaNotaEditorView *editor = page->editor();
+        if (!vm->seleccion())
+            return !editor;
+        if (!editor || editor->objectName() != QStringLiteral("plantilla-editor-") + vm->seleccion()->toString())
+            return false;
+        PlantillaNotaEditorViewModel *model = editor->viewModel();
+        if (model->ocupado() || model->esperaCarga())
+            return false;
+        auto *field = editor->findChild<DesktopTextField *>(QStringLiteral("plantilla-editor-nombre"));
+        auto *line = field ? qobject_cast<QLineEdit *>(field->editor()) : nullptr;
+        return line && field->isReadOnly() == !model->editable() && line->text() == model->nombre();
     }
     bool editorLoaded() const
     {
