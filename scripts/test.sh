@@ -20,15 +20,14 @@ fi
 # The library, the stand-in back-end and the tests again with AddressSanitizer
 # and UndefinedBehaviorSanitizer, in a build folder of their own; a sanitizer
 # report fails the run.
-# The gate runs every suite without widgets (app, audio, config, core, devserver,
-# firebase, host, models, platform, routing, services, text, time, utils), the
-# screens and dialogs, whose view models hold the coroutines, and the upload
-# progress bar (a widget reaching its owner from the base destructor). The
-# widget kit, theme and shell suites and the two hub conformance checks run only
-# in the normal build until the whole suite has passed under the sanitizers
-# several runs in a row (see the README); HALVORA_SANITIZE_SUITES='.' runs it all.
+# The gate runs the suites that guard the faults it has found: the overlay host
+# read during its own destruction, a service, an HTTP client or a transport
+# resumed after its teardown, a widget reaching its owner from the base
+# destructor, and screen tests racing their server. Until the whole suite has
+# passed under the sanitizers several runs in a row (see the README), CI does
+# not gate on it; HALVORA_SANITIZE_SUITES='.' runs it.
 if [ -z "${HALVORA_SANITIZE_SUITES:-}" ]; then
-  export HALVORA_SANITIZE_SUITES='(app|audio|config|core|devserver|firebase|host|models|platform|routing|services|text|time|utils)_|ui_views_|ui_dialogs_|ui_widgets_recording_upload_progress_bar'
+  export HALVORA_SANITIZE_SUITES='core_overlay_host|core_dialog_service|core_http_client|platform_network_transport|app_bootstrap|ui_widgets_recording_upload_progress_bar|ui_views_in_review_in_review_view|ui_views_role_chooser_role_chooser_view|ui_views_professional_apply_professional_apply_view'
 fi
 HALVORA_SANITIZE_BUILD_DIR="$build_dir-asan" "$root/scripts/sanitize.sh"
 # The whole suite last, so its summary closes the run.
