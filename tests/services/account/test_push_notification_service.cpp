@@ -166,12 +166,16 @@ private slots:
         rig.faults().status(kRegistrar, 500, 3);
         auto run = start(rig.service->registerDevice());
         // Each failure waits 1, 2, then 3 s (virtual) before the next attempt or giving up.
+        // Virtual time moves only once an attempt's failure has come back and
+        // its wait is set: moving it while a post is on the wire would run out
+        // the request's own time limit instead.
         for (int attempt = 1; attempt <= 3; ++attempt) {
-            QVERIFY(spinUntil([&] { return rig.posts(kRegistrar) == attempt; }));
             QVERIFY(spinUntil([&] {
-                rig.time().advance(attempt * 1000);
-                return rig.posts(kRegistrar) == attempt + 1 || run->done;
+                const qint64 due = rig.time().nextDue();
+                return rig.posts(kRegistrar) == attempt && due >= 0 && due - rig.time().now() <= attempt * 1000;
             }));
+            rig.time().advance(attempt * 1000);
+            QVERIFY(spinUntil([&] { return rig.posts(kRegistrar) == attempt + 1 || run->done; }));
         }
         QVERIFY(run->done);
         QVERIFY(!run->error);
