@@ -13,6 +13,7 @@
 // widest piece, the paints a piece caused, and the CPU time the pieces took
 // per minute of audio.
 #include "support/recording_rig.h"
+#include "support/widget_render.h"
 #include "time/clinic_time.h"
 #include "ui/theme/app_fonts.h"
 #include "ui/views/session_recording/session_recording_compact.h"
@@ -45,21 +46,6 @@ double cpuMs()
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return double(ts.tv_sec) * 1000.0 + double(ts.tv_nsec) / 1e6;
 }
-
-// Counts the paints of every widget in the process.
-class PaintCounter : public QObject
-{
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return QObject::eventFilter(watched, event);
-    }
-};
 
 // Voice-like audio: a tone whose loudness rises and falls, so the level bars
 // move as they do while someone talks.
@@ -126,8 +112,7 @@ void BM_PieceWithRepaint(benchmark::State &state)
         state.PauseTiming();
         LongRecording recording(minutes);
         const QByteArray pcm = talkingPcm(kMeasuredPieces);
-        PaintCounter counter;
-        qApp->installEventFilter(&counter);
+        auto counter = std::make_unique<testing_support::PaintCounter>(qApp);
         std::vector<double> samples;
         samples.reserve(kMeasuredPieces);
         state.ResumeTiming();
@@ -143,7 +128,8 @@ void BM_PieceWithRepaint(benchmark::State &state)
         const double cpuSpent = cpuMs() - cpuStart;
 
         state.PauseTiming();
-        qApp->removeEventFilter(&counter);
+        const int paints = counter->paints();
+        counter.reset();
         std::sort(samples.begin(), samples.end());
         const auto at = [&](double q) { return samples[std::min(samples.size() - 1, size_t(q * double(samples.size())))]; };
         int turns = 0;
@@ -152,7 +138,7 @@ void BM_PieceWithRepaint(benchmark::State &state)
         state.counters["median_ms"] = at(0.5);
         state.counters["p99_ms"] = at(0.99);
         state.counters["max_ms"] = samples.back();
-        state.counters["paints_per_piece"] = double(counter.paints) / kMeasuredPieces;
+        state.counters["paints_per_piece"] = double(paints) / kMeasuredPieces;
         state.counters["cpu_ms_per_audio_min"] = cpuSpent * 60'000.0 / (double(kMeasuredPieces) * 640.0 / 32.0);
         state.counters["live_rows"] = double(recording.model->liveMinutes().size());
         state.counters["live_turns"] = turns;

@@ -70,11 +70,14 @@ private:
     QWidget *_widget = nullptr;
 };
 
-// Counts the paint events one widget receives.
+// Counts the paint events one widget receives (or, watching the application,
+// every widget).
 class PaintCounter : public QObject
 {
 public:
-    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    explicit PaintCounter(QObject *watched) { watched->installEventFilter(this); }
+
+    int paints() const { return _paints; }
 
     // Delivers the pending updates and returns the paints since the last call.
     int take()
