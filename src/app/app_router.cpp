@@ -42,6 +42,7 @@
 #include "ui/views/professional_apply/professional_apply_view.h"
 #include "ui/views/role_chooser/role_chooser_view.h"
 #include "ui/views/session_note/session_note_view.h"
+#include "ui/views/session_prep/session_prep_view.h"
 #include "ui/views/session_recording/session_recording_view.h"
 #include "ui/views/startup/startup_view.h"
 #include "ui/views/turno_detalle/turno_detalle_view.h"
@@ -126,7 +127,10 @@ AppRouter::AppRouter()
                               screen<StartupViewArguments>([](const StartupViewArguments &) { return new StartupView; }));
     add<TodayViewArguments>("TodayView", P::fade,
                             screen<TodayViewArguments>([](const TodayViewArguments &) { return new TodayView; }));
-    add<SessionPrepViewArguments>("SessionPrepView", P::standard);
+    add<SessionPrepViewArguments>("SessionPrepView", P::standard,
+                                  screen<SessionPrepViewArguments>([](const SessionPrepViewArguments &a) {
+                                      return new SessionPrepView(a.reservation());
+                                  }));
     add<SessionRecordingViewArguments>("SessionRecordingView", P::standard,
                                        screen<SessionRecordingViewArguments>([](const SessionRecordingViewArguments &a) {
                                            return new SessionRecordingView(a);

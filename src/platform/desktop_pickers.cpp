@@ -39,12 +39,27 @@ core::Task<QStringList> chooseFiles(QString title, QString filter, bool multiple
     co_return files;
 }
 
-core::Task<QList<PickedFile>> DesktopFilePicker::pickFiles(QString title, QStringList extensions, bool multiple)
+QString DesktopFilePicker::filterFor(const QString &title, const QStringList &extensions)
 {
     QStringList patterns;
     for (const QString &extension : extensions)
         patterns.append(QStringLiteral("*.") + extension);
-    const QString filter = title + QStringLiteral(" (") + patterns.join(u' ') + u')';
+    return title + QStringLiteral(" (") + patterns.join(u' ') + u')';
+}
+
+core::Task<std::optional<QString>> DesktopFilePicker::pickPath(QString title, QStringList extensions)
+{
+    const QString filter = filterFor(title, extensions);
+    const QStringList paths = co_await chooseFiles(title, filter, false);
+    std::optional<QString> chosen;
+    if (!paths.isEmpty() && !paths.first().isEmpty())
+        chosen = paths.first();
+    co_return chosen;
+}
+
+core::Task<QList<PickedFile>> DesktopFilePicker::pickFiles(QString title, QStringList extensions, bool multiple)
+{
+    const QString filter = filterFor(title, extensions);
     const QStringList paths = co_await chooseFiles(title, filter, multiple);
     QList<PickedFile> files;
     for (const QString &path : paths) {

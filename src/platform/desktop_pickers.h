@@ -16,6 +16,10 @@ class APP_EXPORT DesktopFilePicker final : public FilePicker
 {
 public:
     core::Task<QList<PickedFile>> pickFiles(QString title, QStringList extensions, bool multiple) override;
+    core::Task<std::optional<QString>> pickPath(QString title, QStringList extensions) override;
+
+    // "Title (*.a *.b)".
+    static QString filterFor(const QString &title, const QStringList &extensions);
 };
 
 // Photos from disk; the desktop has no camera capture, so the camera fails at once.

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // Lets the therapist choose files from disk and reads them. Cancelling gives
 // no files; files that cannot be read are left out.
 class APP_EXPORT FilePicker
@@ -17,6 +19,9 @@ public:
     // `extensions` without dots ("jpg", "pdf"); the content type follows them
     // (pdf, png, else jpeg).
     virtual core::Task<QList<PickedFile>> pickFiles(QString title, QStringList extensions, bool multiple) = 0;
+    // One file's path, left unread (a recording may be hundreds of megabytes);
+    // nothing when cancelled.
+    virtual core::Task<std::optional<QString>> pickPath(QString title, QStringList extensions) = 0;
 
     // "application/pdf", "image/png", else "image/jpeg", from the text after
     // the name's last ".", lower-cased.

@@ -282,8 +282,7 @@ private slots:
         auto opened = start(navigation.navigateTo(QStringLiteral("/session-prep-view")));
         QVERIFY(spinUntil([&] { return navigation.currentRoute() == QStringLiteral("/session-prep-view"); }));
         QWidget *page = navigation.currentPage();
-        QCOMPARE(page->objectName(), QStringLiteral("placeholder-page"));
-        QCOMPARE(page->findChild<QLabel *>(QStringLiteral("placeholder-page-path"))->text(), QStringLiteral("/session-prep-view"));
+        QCOMPARE(page->objectName(), QStringLiteral("session-prep-view"));
         QVERIFY(navigation.back(QStringLiteral("done")));
         QVERIFY(spinUntil([&] { return opened->done; }));
         QCOMPARE(opened->value->toString(), QStringLiteral("done"));

@@ -3,6 +3,7 @@
 #include "platform/clipboard.h"
 #include "platform/file_picker.h"
 #include "platform/image_picker.h"
+#include "core/completion.h"
 
 #include <QList>
 #include <QStringList>
@@ -46,12 +47,40 @@ public:
             throw std::runtime_error("the dialog could not open");
         co_return next;
     }
+    // One path, or nothing (cancelled). With `holdPaths` set the answer waits
+    // for `answerPath`, as the desktop's dialog waits for the therapist.
+    core::Task<std::optional<QString>> pickPath(QString title, QStringList extensions) override
+    {
+        lastTitle = title;
+        lastExtensions = extensions;
+        ++pathCalls;
+        if (fails)
+            throw std::runtime_error("the dialog could not open");
+        if (!holdPaths) {
+            const std::optional<QString> answer = nextPath;
+            co_return answer;
+        }
+        _pending = core::Completion<std::optional<QString>>();
+        const core::Completion<std::optional<QString>> pending = _pending;
+        const std::optional<QString> answer = co_await pending.result();
+        co_return answer;
+    }
+    // Answers the held dialog; false when none waits.
+    bool answerPath(std::optional<QString> path) { return _pending.complete(std::move(path)); }
+    bool pathWaiting() const { return pathCalls > 0 && holdPaths && !_pending.isCompleted(); }
+
     QList<PickedFile> next;
+    std::optional<QString> nextPath;
+    bool holdPaths = false;
+    int pathCalls = 0;
     bool fails = false;
     QString lastTitle;
     QStringList lastExtensions;
     bool lastMultiple = false;
     int calls = 0;
+
+private:
+    core::Completion<std::optional<QString>> _pending;
 };
 
 class FakeClipboard final : public Clipboard
