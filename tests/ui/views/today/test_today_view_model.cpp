@@ -230,6 +230,65 @@ private slots:
         rig.server.dropHeld();
     }
 
+    void sessionMetaNamesModalitySeriesAndTheNextNumber()
+    {
+        // 10:00 in Montevideo; rows at 08:00, 11:00, 12:00, 13:00 and 14:00.
+        const core::Instant now = core::Instant::fromMillis(TodayRig::kWednesdayMorningMs);
+        struct Row {
+            const char *name;
+            int hour;
+            int modality;
+            models::RecurrenceCadence cadence;
+            QString meta;
+        };
+        const QList<Row> rows{
+            {"in person, once, done", 8, 0, models::RecurrenceCadence::once, QStringLiteral("Presencial")},
+            {"online, once, next", 11, 1, models::RecurrenceCadence::once, QStringLiteral("Online")},
+            {"in person, weekly", 12, 0, models::RecurrenceCadence::weekly, QStringLiteral("Presencial · fija")},
+            {"online, every two weeks", 13, 1, models::RecurrenceCadence::everyTwoWeeks, QStringLiteral("Online · fija")},
+            {"unknown modality, monthly", 14, 7, models::RecurrenceCadence::monthly, QStringLiteral("Presencial · fija")},
+        };
+        QList<models::ReservationDto> day;
+        for (const Row &row : rows) {
+            models::ReservationDto::Fields f;
+            f.id = QString::fromLatin1(row.name);
+            f.startDate = QDateTime(QDate(2026, 3, 11), QTime(row.hour + 3, 0), QTimeZone::utc());
+            f.endDate = f.startDate.addSecs(50 * 60);
+            f.status = models::ReservationStatus::confirmed;
+            f.ownerName = QString::fromLatin1(row.name);
+            f.modality = models::Modality(row.modality);
+            f.recurrenceCadence = row.cadence;
+            f.seriesWeekday = 3;
+            day.append(models::ReservationDto(f));
+        }
+        TodayViewModel bare{TodayViewModel::Services{}};
+        bare.applyDay(day, {}, {}, now);
+        QCOMPARE(bare.sessions().size(), rows.size());
+        for (const TodaySession &session : bare.sessions()) {
+            const auto row = std::find_if(rows.begin(), rows.end(), [&session](const Row &r) {
+                return session.patientName == QString::fromLatin1(r.name);
+            });
+            QVERIFY(row != rows.end());
+            QVERIFY2(bare.sessionMeta(session) == row->meta,
+                     qPrintable(session.patientName + QStringLiteral(": ") + bare.sessionMeta(session)));
+        }
+
+        // With the next patient loaded, only the next session carries its number.
+        TodayRig rig;
+        TodayViewModel vm;
+        runSync(vm.load());
+        QVERIFY(vm.nextSession());
+        QVERIFY(vm.sessionNumber());
+        const QString number = QStringLiteral("sesión ") + QString::number(*vm.sessionNumber());
+        for (const TodaySession &session : vm.sessions()) {
+            const QString meta = vm.sessionMeta(session);
+            const bool isNext = session == *vm.nextSession();
+            QVERIFY2(meta.contains(number) == isNext, qPrintable(meta));
+            QVERIFY2(meta.startsWith(session.online ? QStringLiteral("Online") : QStringLiteral("Presencial")), qPrintable(meta));
+            QVERIFY2(meta.endsWith(QStringLiteral(" · fija")) == session.recurrenceLabel.has_value(), qPrintable(meta));
+        }
+    }
+
     void theConsentGateComesBeforeTheRecording()
     {
         TodayRig rig;
