@@ -697,8 +697,13 @@ bool SessionPrepViewModel::canGoBack() const
 
 void SessionPrepViewModel::goBack()
 {
+    if (!_s.navigation)
+        return;
+    // Opened as the first page (the compact top bar still offers "Volver"): home.
     if (canGoBack())
         _s.navigation->back();
+    else
+        _s.navigation->clearStackAndShow(QStringLiteral("/today-view"));
 }
 
 #include "moc_session_prep_view_model.cpp"

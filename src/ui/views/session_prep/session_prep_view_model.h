@@ -107,6 +107,7 @@ public:
     core::Task<> openPatient();
     core::Task<> askAboutPatient();
     core::Task<> openRecapSource(models::PrepRecapSource source);
+    // Back to the page below; to the home page when there is none.
     void goBack();
     bool canGoBack() const;
 

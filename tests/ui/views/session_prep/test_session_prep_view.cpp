@@ -15,6 +15,8 @@
 #include "ui/widgets/common/ai_label.h"
 #include "ui/widgets/common/app_button.h"
 #include "ui/widgets/common/app_card.h"
+#include "ui/widgets/common/app_top_bar.h"
+#include "ui/widgets/common/circle_icon_button.h"
 #include "ui/widgets/common/desktop_columns.h"
 #include "ui/widgets/common/layout_host.h"
 #include "ui/widgets/common/source_chip.h"
@@ -315,7 +317,11 @@ private slots:
         // The compact top bar keeps its back button.
         s.open(QSize(420, 800));
         QTRY_VERIFY(!s.view->host()->showsDesktop());
-        QVERIFY(s.find(QStringLiteral("session-prep-top-bar")) != nullptr);
+        auto *bar = s.find<AppTopBar>(QStringLiteral("session-prep-top-bar"));
+        QVERIFY(bar);
+        // With nothing below, it goes home.
+        QVERIFY(bar->leadingButton()->tap());
+        QTRY_COMPARE(s.rig.app.navigation->pageStack(), QStringList{QStringLiteral("/today-view")});
     }
 };
 
