@@ -158,7 +158,7 @@ private slots:
                                            Routes::clientPendingIntakeView, Routes::sessionRecordingView,
                                            Routes::intakeSentView, Routes::clientHomeView,
                                            Routes::clientSessionsView, Routes::clientChatView, Routes::todayView,
-                                           Routes::miSuscripcionView, Routes::mercadoPagoView,
+                                           Routes::miSuscripcionView, Routes::mercadoPagoView, Routes::sessionPrepView,
                                            Routes::notificacionesView};
             if (route.argumentsRequired || built.contains(route.path))
                 continue;

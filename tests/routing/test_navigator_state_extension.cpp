@@ -219,7 +219,7 @@ private slots:
                                            Routes::clientPendingIntakeView, Routes::sessionRecordingView,
                                            Routes::intakeSentView, Routes::clientHomeView,
                                            Routes::clientSessionsView, Routes::clientChatView, Routes::todayView,
-                                           Routes::miSuscripcionView, Routes::mercadoPagoView,
+                                           Routes::miSuscripcionView, Routes::mercadoPagoView, Routes::sessionPrepView,
                                            Routes::notificacionesView};
             if (built.contains(path))
                 return new PlaceholderPage(path, arguments);
