@@ -15,6 +15,7 @@
 #include "ui/widgets/common/ai_label.h"
 #include "ui/widgets/common/app_button.h"
 #include "ui/widgets/common/app_card.h"
+#include "ui/widgets/common/app_skeleton.h"
 #include "ui/widgets/common/app_top_bar.h"
 #include "ui/widgets/common/circle_icon_button.h"
 #include "ui/widgets/common/desktop_columns.h"
@@ -53,7 +54,8 @@ ReservationDto appointmentFor(const QString &name, std::optional<QString> pacien
 struct PrepScreen {
     enum class Patient { seeded, none };
 
-    explicit PrepScreen(Patient which = Patient::seeded, bool consent = true)
+    explicit PrepScreen(Patient which = Patient::seeded, bool consent = true,
+                        std::function<void(PrepScreen &)> prepare = {})
     {
         core::ServiceLocator &locator = core::locator();
         ApiService &api = locator.get<ApiService>();
@@ -78,8 +80,11 @@ struct PrepScreen {
         } else {
             reservation = appointmentFor(QStringLiteral("Turno sin ficha"), std::nullopt);
         }
+        if (prepare)
+            prepare(*this);
         SessionPrepViewModel::Services services = SessionPrepViewModel::Services::fromLocator();
         services.filePicker = &picker;
+        services.pickNoteStyle = [this](models::PlantillaNotaPickerRequest) { return answerPicker(pickerAnswer); };
         auto *vm = new SessionPrepViewModel(reservation, services);
         auto *layout = new QVBoxLayout(&root);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -143,9 +148,16 @@ struct PrepScreen {
         return count;
     }
 
+    static core::Task<std::optional<models::PlantillaNotaPickerResult>>
+    answerPicker(std::optional<models::PlantillaNotaPickerResult> answer)
+    {
+        co_return answer;
+    }
+
     TodayRig rig;
     CurrentRouteService *routes = nullptr;
     FakeFilePicker picker;
+    std::optional<models::PlantillaNotaPickerResult> pickerAnswer;
     DevPaciente patient;
     QStringList opened;
     DesktopShellScope root;
@@ -304,6 +316,62 @@ private slots:
         QVERIFY(s.picker.answerPath(std::nullopt));
         QTRY_VERIFY(wav->isEnabled());
         QCOMPARE(s.find(QStringLiteral("session-prep-error")), nullptr);
+    }
+
+    void whileThePatientLoadsOnlyTheBackLinkStays()
+    {
+        QByteArray patientPath;
+        PrepScreen s(PrepScreen::Patient::seeded, true, [&patientPath](PrepScreen &screen) {
+            patientPath = "/api/app/pacientes/" + screen.patient.id.toUtf8();
+            screen.rig.faults().hold(patientPath);
+        });
+        s.open(QSize(1280, 800));
+        QVERIFY(spinUntil([&] { return s.rig.server().heldCount() == 1; }));
+        auto *skeleton = s.find<AppSkeleton>(QStringLiteral("session-prep-loading"));
+        QVERIFY(skeleton);
+        QTRY_VERIFY(skeleton->isLoading());
+        QVERIFY(s.find(QStringLiteral("session-prep-back")) != nullptr);
+        QVERIFY(!skeleton->isAncestorOf(s.find(QStringLiteral("session-prep-back"))));
+        s.rig.server().releaseHeld();
+        QVERIFY(s.loaded());
+        QTRY_VERIFY(!skeleton->isLoading());
+        QTRY_COMPARE(s.find<TextLine>(QStringLiteral("session-prep-name"))->text(), s.patient.nombreCompleto());
+    }
+
+    void changeIsOffWhileTheStyleIsSavedAndBackAfterAFailure()
+    {
+        PrepScreen s;
+        s.open(QSize(1280, 800));
+        QVERIFY(s.loaded());
+        models::PlantillaNotaPickerResult choice;
+        choice.estiloNota = 2;
+        s.pickerAnswer = choice;
+        const QByteArray patientPath = "/api/app/pacientes/" + s.patient.id.toUtf8();
+        s.rig.faults().hold(patientPath);
+        QTRY_VERIFY(s.find<AppButton>(QStringLiteral("session-prep-change-style")) != nullptr);
+        auto *change = s.find<AppButton>(QStringLiteral("session-prep-change-style"));
+        QVERIFY(change->isEnabled());
+        QVERIFY(change->tap());
+        QVERIFY(spinUntil([&] { return s.rig.server().heldCount() == 1; }));
+        QTRY_VERIFY(!change->isEnabled());
+        s.rig.server().releaseHeld();
+        QTRY_COMPARE(s.find<TextLine>(QStringLiteral("session-prep-template"))->text(), QStringLiteral("Plantilla BIRP"));
+        QTRY_VERIFY(change->isEnabled());
+
+        // A failed save: the message under the header, "Cambiar" back on.
+        choice.estiloNota = 1;
+        s.pickerAnswer = choice;
+        s.rig.faults().status(patientPath, 500);
+        QVERIFY(change->tap());
+        QTRY_VERIFY(s.find<TextLine>(QStringLiteral("session-prep-error")) != nullptr);
+        QCOMPARE(s.find<TextLine>(QStringLiteral("session-prep-error"))->text(),
+                 QStringLiteral("No se pudo cambiar cómo se escribe la nota."));
+        QTRY_VERIFY(change->isEnabled());
+        QCOMPARE(s.find<TextLine>(QStringLiteral("session-prep-template"))->text(), QStringLiteral("Plantilla BIRP"));
+        // The next save clears it.
+        QVERIFY(change->tap());
+        QTRY_COMPARE(s.find<TextLine>(QStringLiteral("session-prep-template"))->text(), QStringLiteral("Plantilla DAP"));
+        QTRY_COMPARE(s.find(QStringLiteral("session-prep-error")), nullptr);
     }
 
     void openedFirstTheDesktopHasNoBackLink()
