@@ -5,7 +5,9 @@
 //   the reply's bytes, against a plain parse of the same bytes into a JSON
 //   tree (target: at most twice as long); and building the desktop sessions
 //   page with every row, until it is laid out and has painted its first frame
-//   at 1280 x 800 (target: under 50 ms).
+//   at 1280 x 800 (target: under 50 ms). Also reported: the list arriving on
+//   the page already shown (as after its load; held to the same 50 ms) and
+//   taking the page down.
 // - A home with 50 upcoming sessions on the desktop: one more unread chat
 //   message, until the chat card's pill and the top bar's badge show it and
 //   have painted (target: under 1 ms). The page updates both in place: the
@@ -97,15 +99,35 @@ QByteArray replyBytes()
     return QByteArray::fromStdString(replyBody().dump());
 }
 
+models::MisSesionesDto readList(const QByteArray &bytes)
+{
+    const std::optional<core::JsonDocument> document = core::JsonDocument::parse(bytes);
+    return models::MisSesionesDto::fromJson(core::JsonReader(*document));
+}
+
 void BM_MisSesionesRead(benchmark::State &state)
 {
     const QByteArray bytes = replyBytes();
     for (auto _ : state) {
-        const std::optional<core::JsonDocument> document = core::JsonDocument::parse(bytes);
-        models::MisSesionesDto list = models::MisSesionesDto::fromJson(core::JsonReader(*document));
+        models::MisSesionesDto list = readList(bytes);
         benchmark::DoNotOptimize(list);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
+    // The two taken back to back on the same bytes, so that the machine's load
+    // weighs on both alike: the read's median over the plain parse's.
+    std::vector<double> reads;
+    std::vector<double> parses;
+    for (int i = 0; i < 101; ++i) {
+        double start = cpuMs();
+        models::MisSesionesDto list = readList(bytes);
+        benchmark::DoNotOptimize(list);
+        reads.push_back(cpuMs() - start);
+        start = cpuMs();
+        nlohmann::json tree = nlohmann::json::parse(bytes.constBegin(), bytes.constEnd());
+        benchmark::DoNotOptimize(tree);
+        parses.push_back(cpuMs() - start);
+    }
+    state.counters["read_over_plain_parse"] = median(reads) / median(parses);
 }
 
 void BM_PlainJsonParse(benchmark::State &state)
@@ -137,6 +159,7 @@ void BM_SessionsDesktopPage(benchmark::State &state)
     }
     std::vector<double> builds;
     std::vector<double> arrivals;
+    std::vector<double> teardowns;
     int rows = 0;
     int paints = 0;
     for (auto _ : state) {
@@ -147,23 +170,27 @@ void BM_SessionsDesktopPage(benchmark::State &state)
         page->show();
         settle();
         builds.push_back(cpuMs() - start);
+        // The benchmark's own time is the build's; the rest goes to counters.
+        state.PauseTiming();
         paints = counter.paints();
         start = cpuMs();
         emit vm.changed();
         settle();
         arrivals.push_back(cpuMs() - start);
-        state.PauseTiming();
         rows = 0;
         for (QWidget *row : page->findChildren<QWidget *>(QStringLiteral("client-sessions-row")))
             rows += row->isVisibleTo(page.get()) ? 1 : 0;
+        start = cpuMs();
         page.reset();
         settle();
+        teardowns.push_back(cpuMs() - start);
         state.ResumeTiming();
     }
     if (rows != 520)
         state.SkipWithError("the page does not hold a row per session");
     state.counters["build_cpu_ms"] = median(builds);
     state.counters["arrival_cpu_ms"] = median(arrivals);
+    state.counters["teardown_cpu_ms"] = median(teardowns);
     state.counters["rows"] = rows;
     state.counters["paints"] = paints;
 }

@@ -23,10 +23,21 @@ namespace {
 
 constexpr int kTextSpacing = 2;
 
+// Heard as one line, composed when asked (most rows of a long history are
+// never read out).
 class RowAccessible final : public QAccessibleWidget
 {
 public:
-    explicit RowAccessible(QWidget *row) : QAccessibleWidget(row, QAccessible::StaticText) {}
+    explicit RowAccessible(ClientSessionRow *row) : QAccessibleWidget(row, QAccessible::StaticText) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        const auto *row = static_cast<const ClientSessionRow *>(widget());
+        if (t == QAccessible::Name && row->accessibleName().isEmpty())
+            return row->dateCaption() + QLatin1Char(' ') + row->dayOfMonth() + QStringLiteral(", ") + row->timeText()
+                   + QStringLiteral(", ") + row->detailText() + QStringLiteral(", ") + row->statusLabel();
+        return QAccessibleWidget::text(t);
+    }
 };
 
 QAccessibleInterface *rowFactory(const QString &, QObject *object)
@@ -190,8 +201,6 @@ ClientSessionRow::ClientSessionRow(const models::MisSesionHorarioDto &session, b
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    setAccessibleName(_caption + QLatin1Char(' ') + _day + QStringLiteral(", ") + _time->text() + QStringLiteral(", ")
-                      + _detail->text() + QStringLiteral(", ") + _chip.label);
     // The bundled faces load just after the first frame: measure again in them.
     if (qGuiApp)
         connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, this, [this] { invalidate(); });
