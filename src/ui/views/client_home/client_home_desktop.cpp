@@ -211,11 +211,9 @@ void ClientHomeDesktop::refresh()
     _skeleton->setLoading(_vm->busy(ClientHomeViewModel::contentKey()));
     _title->setText(QStringLiteral("Hola, ") + _vm->greetingName());
 
-    const QList<models::ReservationDto> upcoming = _vm->upcomingSessions();
-    QString signature = _vm->therapistName();
-    for (const models::ReservationDto &r : upcoming)
-        signature += r.id() + ClientHomeViewModel::timeRange(r) + QString::number(int(r.status()))
-                     + QString::number(int(r.modality())) + ClientHomeViewModel::displayStart(r).date().toString();
+    // Told of every chat change, the page mostly finds its session cards
+    // current: they are rebuilt only when what they show can differ.
+    const QString signature = _vm->sessionCardsKey();
     if (signature != _shownSessions) {
         _shownSessions = signature;
         rebuildSessions();

@@ -223,10 +223,7 @@ private:
         _greeting->setText(QStringLiteral("Hola, ") + _vm->greetingName());
 
         const QList<models::ReservationDto> upcoming = _vm->upcomingSessions();
-        QString signature = _vm->therapistName();
-        for (const models::ReservationDto &r : upcoming)
-            signature += r.id() + ClientHomeViewModel::timeRange(r) + QString::number(int(r.status()))
-                         + QString::number(int(r.modality())) + ClientHomeViewModel::displayStart(r).date().toString();
+        const QString signature = _vm->sessionCardsKey();
         if (signature != _shownSessions) {
             _shownSessions = signature;
             rebuildSessions(upcoming);

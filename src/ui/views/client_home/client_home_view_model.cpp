@@ -95,6 +95,20 @@ QList<models::ReservationDto> ClientHomeViewModel::laterSessions() const
     return upcomingSessions().mid(1);
 }
 
+QString ClientHomeViewModel::sessionCardsKey() const
+{
+    const QChar sep(u'\x1f');
+    QString key = therapistName() + sep + therapistFirstName() + sep + ClinicTime::timeZoneId() + sep
+                  + QString::fromUtf8(ClinicTime::deviceZone().id())
+                  + (ClinicTime::preferDeviceLocal().value() ? QStringLiteral("|device") : QStringLiteral("|clinic"));
+    for (const models::ReservationDto &r : upcomingSessions())
+        key += sep + r.id() + sep + QString::number(r.startDate().toMSecsSinceEpoch()) + sep
+               + QString::number(r.endDate().toMSecsSinceEpoch()) + sep + r.localStart().value_or(QString()) + sep
+               + r.localEnd().value_or(QString()) + sep + QString::number(int(r.status())) + sep
+               + QString::number(int(r.modality()));
+    return key;
+}
+
 QString ClientHomeViewModel::greetingName() const
 {
     return _flow.patientFirstName();

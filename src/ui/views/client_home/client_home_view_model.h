@@ -63,6 +63,10 @@ public:
     QList<models::ReservationDto> upcomingSessions() const;
     std::optional<models::ReservationDto> nextSession() const;
     QList<models::ReservationDto> laterSessions() const;
+    // Changes whenever the session cards would show something else: the
+    // upcoming sessions' own fields, the therapist, and the clocks times are
+    // read in. Made of raw fields, so it is cheap on every notification.
+    QString sessionCardsKey() const;
     QString greetingName() const;
     QString therapistName() const;
     QString therapistFirstName() const;

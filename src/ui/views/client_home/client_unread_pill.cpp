@@ -18,10 +18,16 @@ ClientUnreadPill::ClientUnreadPill(QWidget *parent) : QWidget(parent)
 
 void ClientUnreadPill::setCount(int count)
 {
+    if (count == _count)
+        return;
+    const QSize before = sizeHint();
     _count = count;
     setAccessibleName(QString::number(count) + QStringLiteral(" sin leer"));
     setVisible(count > 0);
-    updateGeometry();
+    // A new count mostly keeps the pill's width: the card is laid out again
+    // only when it does not.
+    if (sizeHint() != before)
+        updateGeometry();
     update();
 }
 

@@ -88,8 +88,13 @@ QString StatusChip::shownText() const
 
 QSize StatusChip::sizeHint() const
 {
-    double width = 2 * kPaddingH + TextLine::advance(shownText(), AppTextStyles::tag());
-    if (!_params.icon.isNull())
+    return sizeFor(_params);
+}
+
+QSize StatusChip::sizeFor(const Params &params)
+{
+    double width = 2 * kPaddingH + TextLine::advance(params.label.toUpper(), AppTextStyles::tag());
+    if (!params.icon.isNull())
         width += kIconSize + kGap;
     const double height = 2 * kPaddingV + AppTextStyles::tag().lineHeight();
     return QSize(int(std::ceil(width)), int(std::ceil(height)));
@@ -97,12 +102,17 @@ QSize StatusChip::sizeHint() const
 
 void StatusChip::paintEvent(QPaintEvent *)
 {
-    const AppPalette &palette = AppPalette::current();
-    const ToneColours colours = coloursOf(_params.tone);
-    const QColor content = palette.color(colours.content);
     QPainter painter(this);
+    paintChip(painter, rect().toRectF(), _params);
+}
+
+void StatusChip::paintChip(QPainter &painter, const QRectF &box, const Params &params)
+{
+    const AppPalette &palette = AppPalette::current();
+    const ToneColours colours = coloursOf(params.tone);
+    const QColor content = palette.color(colours.content);
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = rect().toRectF();
     QPainterPath shape;
     shape.addRoundedRect(box, 10, 10);
     painter.fillPath(shape, palette.color(colours.background));
@@ -111,13 +121,16 @@ void StatusChip::paintEvent(QPaintEvent *)
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 9.5, 9.5);
     }
-    double x = kPaddingH;
-    if (!_params.icon.isNull()) {
-        _params.icon.paint(painter, QRectF(x, (height() - kIconSize) / 2, kIconSize, kIconSize), kIconSize, content);
+    double x = box.x() + kPaddingH;
+    if (!params.icon.isNull()) {
+        params.icon.paint(painter, QRectF(x, box.y() + (box.height() - kIconSize) / 2, kIconSize, kIconSize), kIconSize,
+                          content);
         x += kIconSize + kGap;
     }
     const AppTextStyle &style = AppTextStyles::tag();
-    TextLine::paintLine(painter, QPointF(x, (height() - style.lineHeight()) / 2), shownText(), style, content);
+    TextLine::paintLine(painter, QPointF(x, box.y() + (box.height() - style.lineHeight()) / 2), params.label.toUpper(),
+                        style, content);
+    painter.restore();
 }
 
 #include "moc_status_chip.cpp"

@@ -6,6 +6,8 @@
 
 #include <QWidget>
 
+class QPainter;
+
 // A small upper-case label on a tinted rounded box, for states such as
 // "PENDIENTE" or "CONFIRMADO". Not interactive.
 class APP_EXPORT StatusChip : public QWidget
@@ -29,6 +31,11 @@ public:
     QString shownText() const;
 
     QSize sizeHint() const override;
+
+    // The size and the look of a chip, for elements that draw one among
+    // their own content instead of holding a widget per chip.
+    static QSize sizeFor(const Params &params);
+    static void paintChip(QPainter &painter, const QRectF &box, const Params &params);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

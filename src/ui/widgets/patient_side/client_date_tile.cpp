@@ -38,19 +38,28 @@ QSize ClientDateTile::sizeHint() const
 void ClientDateTile::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
+    paintTile(painter, QRectF(rect()), _caption, _value, _highlighted);
+}
+
+void ClientDateTile::paintTile(QPainter &painter, const QRectF &box, const QString &caption, const QString &value,
+                               bool highlighted)
+{
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const AppPalette &palette = AppPalette::current();
     QPainterPath tile;
-    tile.addRoundedRect(QRectF(rect()), 16, 16);
-    painter.fillPath(tile, _highlighted ? palette.primarySoft : palette.background);
+    tile.addRoundedRect(box, 16, 16);
+    painter.fillPath(tile, highlighted ? palette.primarySoft : palette.background);
 
-    const AppTextStyle caption = captionStyle();
-    const AppTextStyle value = valueStyle(_size);
-    const QString upper = _caption.toUpper();
-    const double top = (height() - caption.lineHeight() - value.lineHeight()) / 2.0;
-    TextLine::paintLine(painter, QPointF((width() - TextLine::advance(upper, caption)) / 2.0, top), upper, caption,
-                        palette.primary);
+    const AppTextStyle captionStyle = ClientDateTile::captionStyle();
+    const AppTextStyle valueStyle = ClientDateTile::valueStyle(box.width());
+    const QString upper = caption.toUpper();
+    const double top = box.y() + (box.height() - captionStyle.lineHeight() - valueStyle.lineHeight()) / 2.0;
+    TextLine::paintLine(painter, QPointF(box.x() + (box.width() - TextLine::advance(upper, captionStyle)) / 2.0, top),
+                        upper, captionStyle, palette.primary);
     TextLine::paintLine(painter,
-                        QPointF((width() - TextLine::advance(_value, value)) / 2.0, top + caption.lineHeight()),
-                        _value, value, palette.primary);
+                        QPointF(box.x() + (box.width() - TextLine::advance(value, valueStyle)) / 2.0,
+                                top + captionStyle.lineHeight()),
+                        value, valueStyle, palette.primary);
+    painter.restore();
 }

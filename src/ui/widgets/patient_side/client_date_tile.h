@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+class QPainter;
+
 // A date as a square tile with corners rounded by 16: the caption in capitals
 // above the value in the display face, both in the primary colour, on the soft
 // primary colour when highlighted, else on the page background. From a size
@@ -26,6 +28,11 @@ public:
     QString value() const { return _value; }
     bool highlighted() const { return _highlighted; }
     QSize sizeHint() const override;
+
+    // The tile drawn in `box` (a square of the tile's size), for elements
+    // that draw one among their own content.
+    static void paintTile(QPainter &painter, const QRectF &box, const QString &caption, const QString &value,
+                          bool highlighted);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

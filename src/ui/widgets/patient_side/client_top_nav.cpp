@@ -34,14 +34,26 @@ public:
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 
-    void setCount(int count)
+    // Whether the badge's size or visibility changed (its row is laid out
+    // again only then).
+    bool setCount(int count)
     {
-        _text = ClientBottomNavModel::badgeText(count);
+        const QString text = ClientBottomNavModel::badgeText(count);
+        const bool visible = count > 0;
+        const QString announcement = ClientBottomNavModel::unreadAnnouncement(count);
+        if (text == _text && visible == !isHidden()) {
+            setAccessibleName(announcement);
+            return false;
+        }
+        const QSize before = size();
+        _text = text;
         setProperty("shownText", _text);
-        setAccessibleName(ClientBottomNavModel::unreadAnnouncement(count));
+        setAccessibleName(announcement);
         setFixedSize(std::max(20, int(TextLine::advance(_text, boldCaption())) + 12), 20);
-        setVisible(count > 0);
+        const bool moved = before != size() || visible == isHidden();
+        setVisible(visible);
         update();
+        return moved;
     }
 
 protected:
@@ -214,6 +226,6 @@ int ClientTopNav::unreadCount() const
 
 void ClientTopNav::_refresh()
 {
-    static_cast<UnreadBadge *>(_badge)->setCount(unreadCount());
-    _badge->parentWidget()->updateGeometry();
+    if (static_cast<UnreadBadge *>(_badge)->setCount(unreadCount()))
+        _badge->parentWidget()->updateGeometry();
 }

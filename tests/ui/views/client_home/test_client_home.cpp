@@ -11,6 +11,7 @@
 #include "ui/widgets/common/text_line.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QTest>
 
 using testing_support::PortalRig;
@@ -238,6 +239,59 @@ private slots:
         QVERIFY(!vm->chatTimeLabel().isEmpty());
         rig.chat->clear();
         QTRY_VERIFY(!pill->isVisibleTo(&view));
+    }
+
+    void anUnreadChangeUpdatesThePillAndBadgeInPlace_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("compact") << QSize(420, 860);
+        QTest::newRow("desktop") << QSize(1280, 800);
+    }
+
+    void anUnreadChangeUpdatesThePillAndBadgeInPlace()
+    {
+        QFETCH(QSize, size);
+        PortalRig rig(size);
+        rig.signInMartin();
+        ClientHomeView view;
+        view.resize(size);
+        view.show();
+        view.host()->refresh();
+        ClientHomeViewModel *vm = view.viewModel();
+        QTRY_VERIFY(!vm->busy(ClientHomeViewModel::contentKey()));
+        QList<models::ReservationDto> upcoming;
+        for (int i = 0; i < 12; ++i)
+            upcoming << reservation(QStringLiteral("r-%1").arg(i), kNow.addDays(i + 1));
+        rig.flow->reservations = upcoming;
+        rig.conversationWithUnread(QStringLiteral("a"), 1, QStringLiteral("Hola"));
+        auto *pill = view.findChild<ClientUnreadPill *>(QStringLiteral("client-home-unread"));
+        QVERIFY(pill);
+        QTRY_COMPARE(pill->count(), 1);
+        const QString timeKey = QStringLiteral("client-home-next-time");
+        QTRY_VERIFY(!view.findChildren<TextLine *>(timeKey).isEmpty());
+        QCoreApplication::processEvents();
+
+        QList<QPointer<QWidget>> before;
+        for (QWidget *widget : view.findChildren<QWidget *>())
+            before << widget;
+        for (const int unread : {2, 9, 10, 120}) {
+            rig.conversationWithUnread(QStringLiteral("a"), unread, QStringLiteral("Hola"));
+            QTRY_COMPARE(pill->count(), unread);
+            QCOMPARE(pill->accessibleName(), QString::number(unread) + QStringLiteral(" sin leer"));
+            if (auto *badge = view.findChild<QWidget *>(QStringLiteral("client-unread-badge")))
+                QTRY_COMPARE(badge->property("shownText").toString(), unread > 99 ? QStringLiteral("99+") : QString::number(unread));
+        }
+        // Nothing was destroyed or added: the session cards stayed.
+        QVERIFY(std::all_of(before.cbegin(), before.cend(), [](const QPointer<QWidget> &w) { return !w.isNull(); }));
+        QCOMPARE(view.findChildren<QWidget *>().size(), before.size());
+
+        // Reading the times in the device's clock does rebuild them.
+        const QString clinicTime = view.findChildren<TextLine *>(timeKey).first()->text();
+        rig.deviceZone.setZone("America/Chicago");
+        ClinicTime::preferDeviceLocal().setValue(true);
+        QTRY_VERIFY(std::any_of(before.cbegin(), before.cend(), [](const QPointer<QWidget> &w) { return w.isNull(); }));
+        QTRY_VERIFY(!view.findChildren<TextLine *>(timeKey).isEmpty()
+                    && view.findChildren<TextLine *>(timeKey).first()->text() != clinicTime);
     }
 
     void profileSheet_data()

@@ -1,11 +1,14 @@
+#include "ui/views/client_sessions/client_session_row.h"
 #include "ui/views/client_sessions/client_sessions_view.h"
 #include "ui/views/client_sessions/client_sessions_view_model.h"
 
 #include "routing/routes.h"
 #include "support/portal_rig.h"
+#include "support/screenshots.h"
 #include "ui/widgets/common/layout_host.h"
 #include "ui/widgets/common/text_line.h"
 
+#include <QAccessible>
 #include <QTest>
 
 using testing_support::PortalRig;
@@ -35,6 +38,16 @@ QStringList texts(QWidget *root, const char *key)
     for (TextLine *line : root->findChildren<TextLine *>(QString::fromLatin1(key)))
         if (line->isVisibleTo(root))
             out << line->text();
+    return out;
+}
+
+// The shown rows, each drawn as one widget: their times or details in order.
+QStringList rowTexts(QWidget *root, QString (ClientSessionRow::*text)() const)
+{
+    QStringList out;
+    for (ClientSessionRow *row : root->findChildren<ClientSessionRow *>(QStringLiteral("client-sessions-row")))
+        if (row->isVisibleTo(root))
+            out << (row->*text)();
     return out;
 }
 
@@ -100,6 +113,56 @@ private slots:
         QCOMPARE(ClientSessionsViewModel::timeText(session), QStringLiteral("07:00 a 07:50"));
     }
 
+    void aRowIsOneWidgetHeardAsOneLine_data()
+    {
+        QTest::addColumn<bool>("desktop");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<QString>("heard");
+        // The heights the rows had as a tile, two texts and a chip in layouts.
+        QTest::newRow("desktop") << true << 468 << 80
+                                 << QStringLiteral("Mar 15, 10:00 a 10:50, Presencial · con Lucía, Por confirmar");
+        QTest::newRow("compact") << false << 400 << 72
+                                 << QStringLiteral("Mar 15, 10:00 a 10:50, Presencial · con Lucía, Por confirmar");
+    }
+
+    void aRowIsOneWidgetHeardAsOneLine()
+    {
+        QFETCH(bool, desktop);
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(QString, heard);
+        PortalRig rig;
+        models::MisSesionHorarioDto::Fields f;
+        f.inicioUtc = QDateTime(QDate(2026, 12, 15), QTime(13, 0), Qt::UTC);
+        f.finUtc = QDateTime(QDate(2026, 12, 15), QTime(13, 50), Qt::UTC);
+        f.terapeutaNombre = QStringLiteral("Lucía Fernández");
+        f.estado = 1;
+        const auto face = desktop ? client_sessions_rows::Face::desktop : client_sessions_rows::Face::compact;
+        ClientSessionRow row(models::MisSesionHorarioDto(f), true, face);
+        QVERIFY(row.findChildren<QWidget *>().isEmpty());
+        QCOMPARE(row.dateCaption(), QStringLiteral("Mar"));
+        QCOMPARE(row.dayOfMonth(), QStringLiteral("15"));
+        QCOMPARE(row.statusLabel(), QStringLiteral("Por confirmar"));
+        QCOMPARE(row.chip().tone, StatusChipTone::warn);
+        QCOMPARE(row.chip().icon.isNull(), desktop);
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&row);
+        QVERIFY(accessible);
+        QCOMPARE(accessible->text(QAccessible::Name), heard);
+        QCOMPARE(row.heightForWidth(width), height);
+        QCOMPARE(row.heightForWidth(width + 300), height);
+        // Too narrow for the detail on one line: the texts wrap and the row
+        // grows to hold them; it never gets shorter than its least height.
+        const int narrow = row.minimumSizeHint().width() + 40;
+        QVERIFY2(row.heightForWidth(narrow) > height, qPrintable(QString::number(row.heightForWidth(narrow))));
+        QVERIFY(row.heightForWidth(narrow) >= row.minimumSizeHint().height());
+        QCOMPARE(row.heightForWidth(width), height);
+        row.resize(narrow, row.heightForWidth(narrow));
+        QVERIFY(!testing_support::saveScreenshot(&row, desktop ? QStringLiteral("client-sessions-row-wrapped-desktop")
+                                                               : QStringLiteral("client-sessions-row-wrapped-compact"))
+                     .isEmpty());
+    }
+
     void repliesThatReadAsEmptyShowBothEmptyTexts_data()
     {
         QTest::addColumn<int>("kind");
@@ -163,7 +226,7 @@ private slots:
         QVERIFY(view.viewModel()->past().isEmpty());
         QTRY_COMPARE(texts(&view, "client-sessions-error"), QStringList({QStringLiteral("No se pudieron cargar tus sesiones.")}));
         QCOMPARE(texts(&view, "client-sessions-empty").size(), 2);
-        QVERIFY(texts(&view, "client-sessions-time").isEmpty());
+        QVERIFY(rowTexts(&view, &ClientSessionRow::timeText).isEmpty());
     }
 
     void recordsKeepTheServersOrder()
@@ -179,9 +242,9 @@ private slots:
         ClientSessionsView view;
         view.resize(1280, 800);
         view.show();
-        QTRY_COMPARE(texts(&view, "client-sessions-time"),
+        QTRY_COMPARE(rowTexts(&view, &ClientSessionRow::timeText),
                      QStringList({QStringLiteral("10:00 a 10:50"), QStringLiteral("14:00 a 14:50")}));
-        QCOMPARE(texts(&view, "client-sessions-detail"),
+        QCOMPARE(rowTexts(&view, &ClientSessionRow::detailText),
                  QStringList({QStringLiteral("Online · con Lucía"), QStringLiteral("Presencial · con Lucía")}));
         QCOMPARE(view.findChild<TextLine *>(QStringLiteral("client-sessions-upcoming-count"))->text(), QStringLiteral("2"));
         QVERIFY(view.host()->showsDesktop());
