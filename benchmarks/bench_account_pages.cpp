@@ -4,7 +4,9 @@
 // screen. Reported per step, and as a ratio to an empty desktop page swept the
 // same way in the same run (the cost of the window and the page frame alone).
 // Target: under 4 ms a step. The CPU time of the thread is reported beside the
-// wall time, which on a loaded machine also holds the waits for a core.
+// wall time, which on a loaded machine also holds the waits for a core. The
+// pages show the demo therapist's account, loaded from the stand-in back-end
+// as the screens' tests load it.
 //
 // Each step gives the window a new back buffer. Whether the C library hands
 // it back already mapped or as fresh pages the kernel has to fault in and
@@ -12,8 +14,9 @@
 // anywhere between 5 and 19 ms a step from one run to the next. Large blocks
 // are kept in the heap here, so every page reuses mapped memory and the steps
 // measure the program's own layout and painting.
-#include "core/navigation_service.h"
-#include "core/service_locator.h"
+#include "support/account_rig.h"
+#include "support/run_sync.h"
+#include "time/clinic_time.h"
 #include "ui/theme/app_fonts.h"
 #include "ui/theme/app_text_styles.h"
 #include "ui/views/configuraciones/configuraciones_desktop_layout.h"
@@ -140,13 +143,20 @@ void sweep(benchmark::State &state, const std::function<QWidget *()> &make)
 
 void BM_AccountHubDesktopResize(benchmark::State &state)
 {
+    testing_support::AccountRig rig;
+    rig.app.window.hide();
     MoreViewModel vm;
+    testing_support::runSync(vm.load());
+    vm.loadVersion();
     sweep(state, [&vm] { return new MoreDesktopLayout(&vm); });
 }
 
 void BM_BookingSettingsDesktopResize(benchmark::State &state)
 {
+    testing_support::AccountRig rig;
+    rig.app.window.hide();
     ConfiguracionesViewModel vm;
+    testing_support::runSync(vm.load());
     sweep(state, [&vm] { return new ConfiguracionesDesktopLayout(&vm); });
 }
 
@@ -164,11 +174,10 @@ int main(int argc, char **argv)
 #endif
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    ClinicTime::ensureInitialized();
     AppFonts::loadAll();
-    core::locator().replace<core::NavigationService>(new core::NavigationService);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    core::locator().reset();
     return 0;
 }

@@ -6,11 +6,15 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QGuiApplication>
+#include <QHash>
 #include <QPainter>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 
 #include <cmath>
+#include <limits>
 #include <mutex>
 
 namespace {
@@ -48,7 +52,57 @@ struct TextLine::Layout {
     bool elided = false;
     QString elidedLast; // replaces the last shown line when elided
     QList<QColor> runColours; // the run colours the formats were made with
+    // Widths at which the text breaks into the same lines: every line still
+    // fits from `keepFrom`, and below `keepBelow` no line can take the first
+    // word of the next. Empty (keepFrom above keepBelow) where the lines
+    // depend on the width in other ways.
+    double keepFrom = 1;
+    double keepBelow = 0;
 };
+
+namespace {
+
+// Keeps a pixel clear of each limit: a glyph's overhang and rounding stay
+// on the safe side, where the text is laid out again.
+constexpr double kKeepMargin = 1;
+
+// Sets the widths over which `layout`'s lines stay as they are: the greedy
+// line breaking gives the same lines while each line fits and no line could
+// take the first word of the next (up to its next break opportunity).
+void findKeptWidths(const QString &shown, const QTextLayout &layout, int lineCount, double &keepFrom,
+                    double &keepBelow)
+{
+    keepFrom = 1;
+    keepBelow = 0;
+    double widest = 0;
+    double below = std::numeric_limits<double>::infinity();
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, shown);
+    for (int i = 0; i < lineCount; ++i) {
+        const QTextLine line = layout.lineAt(i);
+        widest = qMax(widest, line.naturalTextWidth());
+        if (i + 1 == lineCount)
+            break;
+        const QTextLine next = layout.lineAt(i + 1);
+        const int start = next.textStart();
+        if (start > 0 && shown.at(start - 1) == QChar::LineSeparator)
+            continue; // a break of the text's own
+        breaks.setPosition(start);
+        if (!breaks.isAtBoundary())
+            return; // a word cut where it did not fit: the cut moves with the width
+        int end = breaks.toNextBoundary();
+        const int nextEnd = next.textStart() + next.textLength();
+        if (end < 0 || end > nextEnd)
+            end = nextEnd;
+        while (end > start && shown.at(end - 1).isSpace())
+            --end;
+        const double word = next.cursorToX(end) - next.cursorToX(start);
+        below = qMin(below, line.horizontalAdvance() + word);
+    }
+    keepFrom = widest + kKeepMargin;
+    keepBelow = below - kKeepMargin;
+}
+
+} // namespace
 
 TextLine::TextLine(QWidget *parent) : TextLine(QString(), AppTextStyles::body(), PaletteRole::text, parent) {}
 
@@ -210,6 +264,12 @@ const TextLine::Layout &TextLine::layoutFor(double width) const
             return *_layout;
         }
     }
+    // A wrapped text keeps its lines across the widths where the line
+    // breaking would find the same ones.
+    if (_layout && width > 0 && _layout->keepFrom <= width && width <= _layout->keepBelow) {
+        _layout->width = width;
+        return *_layout;
+    }
     _layout = std::make_unique<Layout>();
     Layout &l = *_layout;
     l.width = width;
@@ -260,6 +320,10 @@ const TextLine::Layout &TextLine::layoutFor(double width) const
             l.elided = true;
         }
     }
+    const Qt::Alignment horizontal = _alignment & Qt::AlignHorizontal_Mask;
+    const bool leftAligned = horizontal == 0 || horizontal == Qt::AlignLeft || horizontal == Qt::AlignLeading;
+    if (width > 0 && leftAligned && !l.elided && l.shownLines == count && count > 1)
+        findKeptWidths(shown, l.text, count, l.keepFrom, l.keepBelow);
     return l;
 }
 
@@ -334,19 +398,84 @@ double TextLine::advance(const QString &text, const AppTextStyle &style)
     return QFontMetricsF(style.font()).horizontalAdvance(text);
 }
 
+namespace {
+
+// A one-line label shaped once: its glyphs, placed with the baseline at
+// `ascent` below the top.
+struct ShapedLine {
+    QList<QGlyphRun> glyphs;
+    double ascent = 0;
+    double baseline = 0; // from the top of the style's line box
+};
+
+struct ShapedLineKey {
+    QString text;
+    QFont font;
+    double lineHeight;
+    bool operator==(const ShapedLineKey &other) const = default;
+};
+
+size_t qHash(const ShapedLineKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.text, key.font, key.lineHeight);
+}
+
+QHash<ShapedLineKey, ShapedLine> &shapedLines()
+{
+    static QHash<ShapedLineKey, ShapedLine> lines;
+    return lines;
+}
+
+constexpr qsizetype kShapedLineLimit = 2000;
+
+} // namespace
+
 void TextLine::paintLine(QPainter &painter, const QPointF &topLeft, const QString &text, const AppTextStyle &style,
                          const QColor &color)
 {
+    // Buttons, tags and fields paint their labels on every repaint of a page
+    // (each step of a window resize): the labels are shaped once and kept.
+    // Faces loaded later shape the labels again.
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (qGuiApp)
+            QObject::connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, qGuiApp, [] { shapedLines().clear(); });
+    });
+    QHash<ShapedLineKey, ShapedLine> &shaped = shapedLines();
     const QFont font = style.font();
-    const QFontMetricsF metrics(font);
-    const double ascent = metrics.ascent();
-    const double descent = metrics.descent();
-    const double lh = style.lineHeight();
-    const double baseline = ascent + descent > 0 ? lh * ascent / (ascent + descent) : ascent;
+    const ShapedLineKey key{text, font, style.lineHeight()};
+    auto found = shaped.constFind(key);
+    if (found == shaped.constEnd()) {
+        if (shaped.size() >= kShapedLineLimit)
+            shaped.clear();
+        const QFontMetricsF metrics(font);
+        const double ascent = metrics.ascent();
+        const double descent = metrics.descent();
+        const double lh = style.lineHeight();
+        ShapedLine line;
+        line.baseline = ascent + descent > 0 ? lh * ascent / (ascent + descent) : ascent;
+        QTextLayout layout(text, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine only = layout.createLine();
+        if (only.isValid())
+            only.setLineWidth(1e6);
+        layout.endLayout();
+        if (only.isValid()) {
+            line.ascent = only.ascent();
+            line.glyphs = layout.glyphRuns();
+        }
+        found = shaped.insert(key, line);
+    }
+    if (found->glyphs.isEmpty())
+        return;
+    const QPointF origin(topLeft.x(), topLeft.y() + found->baseline - found->ascent);
     painter.save();
-    painter.setFont(font);
     painter.setPen(color);
-    painter.drawText(QPointF(topLeft.x(), topLeft.y() + baseline), text);
+    for (const QGlyphRun &run : found->glyphs)
+        painter.drawGlyphRun(origin, run);
     painter.restore();
 }
 
