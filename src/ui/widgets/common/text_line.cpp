@@ -58,13 +58,27 @@ struct TextLine::Layout {
     // depend on the width in other ways.
     double keepFrom = 1;
     double keepBelow = 0;
+    std::unique_ptr<Layout> older; // the layout used before this one, if kept
 };
 
 namespace {
 
-// Keeps a pixel clear of each limit: a glyph's overhang and rounding stay
+// Layouts kept per text, each for the widths it serves.
+constexpr int kKeptLayouts = 3;
+
+// Keeps half a pixel clear of each limit: a glyph's overhang and rounding stay
 // on the safe side, where the text is laid out again.
-constexpr double kKeepMargin = 1;
+constexpr double kKeepMargin = 0.5;
+
+// The font of the text at `position` in `layout`.
+QFont fontAt(const QTextLayout &layout, int position)
+{
+    const QList<QTextLayout::FormatRange> formats = layout.formats();
+    for (const QTextLayout::FormatRange &range : formats)
+        if (position >= range.start && position < range.start + range.length && range.format.hasProperty(QTextFormat::FontFamilies))
+            return range.format.font();
+    return layout.font();
+}
 
 // Sets the widths over which `layout`'s lines stay as they are: the greedy
 // line breaking gives the same lines while each line fits and no line could
@@ -96,7 +110,13 @@ void findKeptWidths(const QString &shown, const QTextLayout &layout, int lineCou
         while (end > start && shown.at(end - 1).isSpace())
             --end;
         const double word = next.cursorToX(end) - next.cursorToX(start);
-        below = qMin(below, line.horizontalAdvance() + word);
+        // The line's natural width leaves out the spaces it ends with; the
+        // next word would come after them.
+        int spaces = start;
+        while (spaces > line.textStart() && shown.at(spaces - 1).isSpace())
+            --spaces;
+        const double gap = QFontMetricsF(fontAt(layout, spaces)).horizontalAdvance(shown.mid(spaces, start - spaces));
+        below = qMin(below, line.naturalTextWidth() + gap + word);
     }
     keepFrom = widest + kKeepMargin;
     keepBelow = below - kKeepMargin;
@@ -250,27 +270,52 @@ double TextLine::lineHeight() const
 
 const TextLine::Layout &TextLine::layoutFor(double width) const
 {
-    if (_layout && qFuzzyCompare(_layout->width + 1, width + 1))
+    const Qt::Alignment horizontal = _alignment & Qt::AlignHorizontal_Mask;
+    const bool leftAligned = horizontal == 0 || horizontal == Qt::AlignLeft || horizontal == Qt::AlignLeading;
+    auto serves = [&](Layout &layout) {
+        if (qFuzzyCompare(layout.width + 1, width + 1))
+            return true;
+        // A left-aligned text that fits on one line at the old width and at
+        // the new one is laid out the same at both: a page being widened
+        // keeps its labels' layouts instead of shaping every text again on
+        // each step.
+        if (width > 0 && layout.width > 0 && !layout.elided && layout.text.lineCount() == 1 && leftAligned) {
+            const double natural = naturalWidth();
+            if (natural <= width && natural <= layout.width) {
+                layout.width = width;
+                return true;
+            }
+        }
+        // A wrapped text keeps its lines across the widths where the line
+        // breaking would find the same ones.
+        if (width > 0 && layout.keepFrom <= width && width <= layout.keepBelow) {
+            layout.width = width;
+            return true;
+        }
+        return false;
+    };
+    if (_layout && serves(*_layout))
         return *_layout;
-    // A left-aligned text that fits on one line at the old width and at the
-    // new one is laid out the same at both: a page being widened keeps its
-    // labels' layouts instead of shaping every text again on each step.
-    if (_layout && width > 0 && _layout->width > 0 && !_layout->elided && _layout->text.lineCount() == 1) {
-        const Qt::Alignment horizontal = _alignment & Qt::AlignHorizontal_Mask;
-        const bool leftAligned = horizontal == 0 || horizontal == Qt::AlignLeft || horizontal == Qt::AlignLeading;
-        const double natural = naturalWidth();
-        if (leftAligned && natural <= width && natural <= _layout->width) {
-            _layout->width = width;
+    // One layout pass measures a text at a few widths (a flexible row tries
+    // its items at more than one): the last few layouts are kept, the one
+    // used last in front.
+    int kept = 1;
+    for (Layout *newer = _layout.get(); newer && newer->older; newer = newer->older.get(), ++kept) {
+        if (kept >= kKeptLayouts) {
+            newer->older.reset();
+            break;
+        }
+        if (serves(*newer->older)) {
+            std::unique_ptr<Layout> found = std::move(newer->older);
+            newer->older = std::move(found->older);
+            found->older = std::move(_layout);
+            _layout = std::move(found);
             return *_layout;
         }
     }
-    // A wrapped text keeps its lines across the widths where the line
-    // breaking would find the same ones.
-    if (_layout && width > 0 && _layout->keepFrom <= width && width <= _layout->keepBelow) {
-        _layout->width = width;
-        return *_layout;
-    }
-    _layout = std::make_unique<Layout>();
+    auto fresh = std::make_unique<Layout>();
+    fresh->older = std::move(_layout);
+    _layout = std::move(fresh);
     Layout &l = *_layout;
     l.width = width;
     const QString shown = forLayout(displayText());
@@ -320,8 +365,6 @@ const TextLine::Layout &TextLine::layoutFor(double width) const
             l.elided = true;
         }
     }
-    const Qt::Alignment horizontal = _alignment & Qt::AlignHorizontal_Mask;
-    const bool leftAligned = horizontal == 0 || horizontal == Qt::AlignLeft || horizontal == Qt::AlignLeading;
     if (width > 0 && leftAligned && !l.elided && l.shownLines == count && count > 1)
         findKeptWidths(shown, l.text, count, l.keepFrom, l.keepBelow);
     return l;

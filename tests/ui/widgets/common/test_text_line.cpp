@@ -124,7 +124,7 @@ private slots:
         };
         std::unique_ptr<TextLine> swept(make());
         QList<int> widths;
-        for (int width = 30; width <= 520; width += 3)
+        for (int width = 30; width <= 520; ++width)
             widths << width;
         for (int width = 521; width >= 30; width -= 7)
             widths << width;
