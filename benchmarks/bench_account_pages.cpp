@@ -1,12 +1,22 @@
 // Relayout of the account hub's and the booking settings' desktop pages while
 // the window is dragged wider: 800 to 1600 px in 10 px steps, each step a
-// resize followed by the layout pass it triggers. Reported per step, and as a
-// ratio to an empty desktop page swept the same way in the same run (the cost
-// of the window and the page frame alone). Target: under 4 ms a step. The CPU
-// time of the thread is reported beside the wall time, which on a loaded
-// machine also holds the waits for a core.
-#include "core/navigation_service.h"
-#include "core/service_locator.h"
+// resize followed by the layout pass and the repaint it triggers, as on
+// screen. Reported per step, and as a ratio to an empty desktop page swept the
+// same way in the same run (the cost of the window and the page frame alone).
+// Target: under 4 ms a step. The CPU time of the thread is reported beside the
+// wall time, which on a loaded machine also holds the waits for a core. The
+// pages show the demo therapist's account, loaded from the stand-in back-end
+// as the screens' tests load it.
+//
+// Each step gives the window a new back buffer. Whether the C library hands
+// it back already mapped or as fresh pages the kernel has to fault in and
+// clear depended on what else the heap held, so the same page measured
+// anywhere between 5 and 19 ms a step from one run to the next. Large blocks
+// are kept in the heap here, so every page reuses mapped memory and the steps
+// measure the program's own layout and painting.
+#include "support/account_rig.h"
+#include "support/run_sync.h"
+#include "time/clinic_time.h"
 #include "ui/theme/app_fonts.h"
 #include "ui/theme/app_text_styles.h"
 #include "ui/views/configuraciones/configuraciones_desktop_layout.h"
@@ -20,10 +30,15 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QVBoxLayout>
 
 #include <ctime>
 #include <functional>
 #include <memory>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -44,11 +59,30 @@ qint64 threadCpuNs()
 struct StepCost {
     double wallNs = 0;
     double cpuNs = 0;
+    double paints = 0; // paint events the page frame received, per step
+};
+
+// Counts the paint events one widget receives.
+class PaintCount final : public QObject
+{
+public:
+    explicit PaintCount(QObject *watched) { watched->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
 };
 
 // Mean wall and CPU nanoseconds of one resize step over a whole sweep of `page`.
 StepCost sweepNs(QWidget &page)
 {
+    auto *frame = page.findChild<DesktopPage *>();
+    PaintCount count(frame ? static_cast<QObject *>(frame) : &page);
     QElapsedTimer timer;
     timer.start();
     const qint64 cpuStart = threadCpuNs();
@@ -57,14 +91,18 @@ StepCost sweepNs(QWidget &page)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QCoreApplication::processEvents();
     }
-    return {double(timer.nsecsElapsed()) / kSteps, double(threadCpuNs() - cpuStart) / kSteps};
+    return {double(timer.nsecsElapsed()) / kSteps, double(threadCpuNs() - cpuStart) / kSteps,
+            double(count.paints) / kSteps};
 }
 
+// A window holding an empty desktop page with a title, laid out like the
+// account pages: the page frame follows the window's width.
 std::unique_ptr<QWidget> emptyPage()
 {
     auto page = std::make_unique<QWidget>();
-    auto *desktop = new DesktopPage({.children = {new TextLine(QStringLiteral("Tu cuenta"), AppTextStyles::title())}});
-    desktop->setParent(page.get());
+    auto *layout = new QVBoxLayout(page.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new DesktopPage({.children = {new TextLine(QStringLiteral("Tu cuenta"), AppTextStyles::title())}}));
     return page;
 }
 
@@ -74,16 +112,22 @@ void sweep(benchmark::State &state, const std::function<QWidget *()> &make)
     std::unique_ptr<QWidget> baseline = emptyPage();
     page->show();
     baseline->show();
+    // One sweep each first: the fonts' glyph caches and the kept layouts are
+    // what a window dragged for a moment already has.
+    sweepNs(*page);
+    sweepNs(*baseline);
     StepCost pageCost;
     StepCost baselineCost;
     for (auto _ : state) {
         const StepCost sweep = sweepNs(*page);
         pageCost.wallNs += sweep.wallNs;
         pageCost.cpuNs += sweep.cpuNs;
+        pageCost.paints += sweep.paints;
         state.PauseTiming();
         const StepCost empty = sweepNs(*baseline);
         baselineCost.wallNs += empty.wallNs;
         baselineCost.cpuNs += empty.cpuNs;
+        baselineCost.paints += empty.paints;
         state.ResumeTiming();
     }
     const double iterations = double(state.iterations());
@@ -93,17 +137,26 @@ void sweep(benchmark::State &state, const std::function<QWidget *()> &make)
     state.counters["empty_page_cpu_ms_per_step"] = baselineCost.cpuNs / iterations / 1e6;
     state.counters["ratio_to_empty_page"] = baselineCost.wallNs > 0 ? pageCost.wallNs / baselineCost.wallNs : 0;
     state.counters["cpu_ratio_to_empty_page"] = baselineCost.cpuNs > 0 ? pageCost.cpuNs / baselineCost.cpuNs : 0;
+    state.counters["page_paints_per_step"] = pageCost.paints / iterations;
+    state.counters["empty_page_paints_per_step"] = baselineCost.paints / iterations;
 }
 
 void BM_AccountHubDesktopResize(benchmark::State &state)
 {
+    testing_support::AccountRig rig;
+    rig.app.window.hide();
     MoreViewModel vm;
+    testing_support::runSync(vm.load());
+    vm.loadVersion();
     sweep(state, [&vm] { return new MoreDesktopLayout(&vm); });
 }
 
 void BM_BookingSettingsDesktopResize(benchmark::State &state)
 {
+    testing_support::AccountRig rig;
+    rig.app.window.hide();
     ConfiguracionesViewModel vm;
+    testing_support::runSync(vm.load());
     sweep(state, [&vm] { return new ConfiguracionesDesktopLayout(&vm); });
 }
 
@@ -114,13 +167,17 @@ BENCHMARK(BM_BookingSettingsDesktopResize)->Unit(benchmark::kMillisecond)->Itera
 
 int main(int argc, char **argv)
 {
+#ifdef __GLIBC__
+    // Back buffers stay in the heap once freed (see the top of this file).
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
+#endif
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    ClinicTime::ensureInitialized();
     AppFonts::loadAll();
-    core::locator().replace<core::NavigationService>(new core::NavigationService);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    core::locator().reset();
     return 0;
 }

@@ -1,9 +1,23 @@
 #include "ui/widgets/account/account_icon_tile.h"
 
+#include "ui/widgets/common/nine_slice_painter.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
 #include <cmath>
+
+namespace {
+
+void drawSquare(QPainter &painter, const QRectF &box, const NineSlicePainter::Key &key)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(box, key.radius, key.radius);
+    painter.fillPath(shape, QColor::fromRgba(key.first));
+}
+
+} // namespace
 
 AccountIconTile::AccountIconTile(Params params, QWidget *parent) : QWidget(parent), _params(params)
 {
@@ -15,12 +29,10 @@ AccountIconTile::AccountIconTile(Params params, QWidget *parent) : QWidget(paren
 void AccountIconTile::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = rect().toRectF();
-    QPainterPath shape;
-    const double radius = _params.size * 0.28;
-    shape.addRoundedRect(box, radius, radius);
-    painter.fillPath(shape, _params.background.resolve());
+    NineSlicePainter::paint(painter, rect(),
+                            {.draw = drawSquare, .radius = _params.size * 0.28, .first = _params.background.resolve().rgba()});
+    painter.setRenderHint(QPainter::Antialiasing);
     _params.icon.paint(painter, box, _params.iconSize, _params.iconColor.resolve());
 }
 

@@ -4,10 +4,25 @@
 #include "ui/theme/app_palette.h"
 #include "ui/theme/lucide_icons.h"
 #include "ui/widgets/common/icon_glyph.h"
+#include "ui/widgets/common/nine_slice_painter.h"
 #include "ui/widgets/common/text_line.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
+
+namespace {
+
+// The field in `first` with a hairline in `second` along its edge.
+void drawField(QPainter &painter, const QRectF &box, const NineSlicePainter::Key &key)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor::fromRgba(key.second), key.width));
+    painter.setBrush(QColor::fromRgba(key.first));
+    const double inset = key.width / 2;
+    painter.drawRoundedRect(box.adjusted(inset, inset, -inset, -inset), key.radius, key.radius);
+}
+
+} // namespace
 
 AccountLinkField::AccountLinkField(Params params, QWidget *parent) : QWidget(parent)
 {
@@ -30,11 +45,9 @@ void AccountLinkField::paintEvent(QPaintEvent *)
 {
     const AppPalette &palette = AppPalette::current();
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = rect().toRectF().adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setPen(QPen(palette.border, 1));
-    painter.setBrush(palette.background);
-    painter.drawRoundedRect(box, 12, 12);
+    NineSlicePainter::paint(painter, rect(),
+                            {.draw = drawField, .radius = 12, .first = palette.background.rgba(),
+                             .second = palette.border.rgba(), .width = 1});
 }
 
 #include "moc_account_link_field.cpp"

@@ -5,12 +5,31 @@
 #include "ui/theme/lucide_icons.h"
 #include "ui/widgets/account/account_icon_tile.h"
 #include "ui/widgets/common/icon_glyph.h"
+#include "ui/widgets/common/nine_slice_painter.h"
 #include "ui/widgets/common/text_line.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+
+namespace {
+
+// The 1-wide border as the outer shape in the border colour (`first`) under
+// the inner one in the surface colour (`second`): two fills cost far less
+// than a stroke where the tile is drawn directly.
+void drawTile(QPainter &painter, const QRectF &box, const NineSlicePainter::Key &key)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath outer;
+    outer.addRoundedRect(box, key.radius, key.radius);
+    QPainterPath inner;
+    inner.addRoundedRect(box.adjusted(1, 1, -1, -1), key.radius - 1, key.radius - 1);
+    painter.fillPath(outer, QColor::fromRgba(key.first));
+    painter.fillPath(inner, QColor::fromRgba(key.second));
+}
+
+} // namespace
 
 AccountNavTile::AccountNavTile(Params params, QWidget *parent) : TapSurface(WithoutAction::inert, parent)
 {
@@ -47,17 +66,13 @@ void AccountNavTile::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = rect().toRectF().adjusted(0.5, 0.5, -0.5, -0.5);
+    NineSlicePainter::paint(painter, rect(),
+                            {.draw = drawTile, .radius = 14.5, .first = palette.border.rgba(),
+                             .second = palette.surface.rgba()});
+    if (!isHovered() && !isPressed() && !showsFocusRing())
+        return;
     QPainterPath shape;
     shape.addRoundedRect(box, 14, 14);
-    // The 1-wide border as the outer shape in the border colour under the
-    // inner one in the surface colour: two fills cost far less than a
-    // stroke, and the tiles repaint on every step of a resize.
-    QPainterPath outer;
-    outer.addRoundedRect(rect().toRectF(), 14.5, 14.5);
-    QPainterPath inner;
-    inner.addRoundedRect(rect().toRectF().adjusted(1, 1, -1, -1), 13.5, 13.5);
-    painter.fillPath(outer, palette.border);
-    painter.fillPath(inner, palette.surface);
     paintStateLayer(painter, shape, palette.text);
     paintFocusRing(painter, shape);
 }

@@ -4,6 +4,7 @@
 #include "ui/theme/app_icon.h"
 #include "ui/theme/app_palette.h"
 #include "ui/theme/lucide_icons.h"
+#include "ui/widgets/common/nine_slice_painter.h"
 #include "ui/widgets/common/text_line.h"
 
 #include <QMenu>
@@ -53,6 +54,21 @@ QMenu *SettingsSelect::openMenu()
     return _menu;
 }
 
+namespace {
+
+// The field in `first` with a hairline in `second` on its edge.
+void drawSelectBox(QPainter &painter, const QRectF &box, const NineSlicePainter::Key &key)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), key.radius, key.radius);
+    painter.fillPath(shape, QColor::fromRgba(key.first));
+    painter.setPen(QPen(QColor::fromRgba(key.second), key.width));
+    painter.drawPath(shape);
+}
+
+} // namespace
+
 void SettingsSelect::paintEvent(QPaintEvent *)
 {
     const AppPalette &palette = AppPalette::current();
@@ -62,10 +78,17 @@ void SettingsSelect::paintEvent(QPaintEvent *)
     const QRectF box = rect().toRectF().adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath shape;
     shape.addRoundedRect(box, 10, 10);
-    painter.fillPath(shape, palette.surface);
-    paintStateLayer(painter, shape, palette.text);
-    painter.setPen(QPen(palette.border, 1));
-    painter.drawPath(shape);
+    if (hasAction() && (isHovered() || isPressed())) {
+        // The hover veil goes between the fill and the hairline.
+        painter.fillPath(shape, palette.surface);
+        paintStateLayer(painter, shape, palette.text);
+        painter.setPen(QPen(palette.border, 1));
+        painter.drawPath(shape);
+    } else {
+        NineSlicePainter::paint(painter, rect(),
+                                {.draw = drawSelectBox, .radius = 10, .first = palette.surface.rgba(),
+                                 .second = palette.border.rgba(), .width = 1});
+    }
     AppTextStyle style = AppDesktopText::title();
     style = style.withWeight(600);
     const double chevron = 16;

@@ -1,6 +1,7 @@
 #include "ui/widgets/common/app_card.h"
 
 #include "ui/theme/app_palette.h"
+#include "ui/widgets/common/nine_slice_painter.h"
 
 #include <QPainter>
 #include <QVariant>
@@ -53,6 +54,23 @@ QPainterPath layDashes(const QPainterPath &outline)
         }
     }
     return dashes;
+}
+
+// A solid card: the rounded box in `first`, and a border of `width` in
+// `second` inside its edge.
+void drawSolidCard(QPainter &painter, const QRectF &box, const NineSlicePainter::Key &key)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(box, key.radius, key.radius);
+    painter.fillPath(shape, QColor::fromRgba(key.first));
+    if (key.width > 0) {
+        const double inset = key.width / 2;
+        painter.setPen(QPen(QColor::fromRgba(key.second), key.width));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(box.adjusted(inset, inset, -inset, -inset), qMax(0.0, key.radius - inset),
+                                qMax(0.0, key.radius - inset));
+    }
 }
 
 } // namespace
@@ -120,14 +138,25 @@ void AppCard::paintEvent(QPaintEvent *)
         painter.drawPath(_dashes);
     } else {
         const QColor background = _params.backgroundColor ? _params.backgroundColor->resolve(palette) : palette.surface;
-        painter.fillPath(shape, background);
-        paintStateLayer(painter, shape, palette.text);
-        if (_params.borderWidth > 0) {
-            const double inset = _params.borderWidth / 2;
-            painter.setPen(QPen(border, _params.borderWidth));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRoundedRect(box.adjusted(inset, inset, -inset, -inset), qMax(0.0, radius - inset),
-                                    qMax(0.0, radius - inset));
+        const bool veiled = hasAction() && (isHovered() || isPressed());
+        if (!veiled) {
+            NineSlicePainter::paint(painter, rect(),
+                                    {.draw = drawSolidCard,
+                                     .radius = radius,
+                                     .first = background.rgba(),
+                                     .second = border.rgba(),
+                                     .width = qMax(0.0, _params.borderWidth)});
+        } else {
+            // The hover veil goes between the fill and the border.
+            painter.fillPath(shape, background);
+            paintStateLayer(painter, shape, palette.text);
+            if (_params.borderWidth > 0) {
+                const double inset = _params.borderWidth / 2;
+                painter.setPen(QPen(border, _params.borderWidth));
+                painter.setBrush(Qt::NoBrush);
+                painter.drawRoundedRect(box.adjusted(inset, inset, -inset, -inset), qMax(0.0, radius - inset),
+                                        qMax(0.0, radius - inset));
+            }
         }
     }
     paintFocusRing(painter, shape);

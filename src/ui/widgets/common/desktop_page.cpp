@@ -47,6 +47,9 @@ private:
 DesktopPage::DesktopPage(Params params, QWidget *parent) : QWidget(parent), _params(params)
 {
     setObjectName(QStringLiteral("desktop-page"));
+    // The page fills all of itself in the (opaque) background colour: what
+    // lies under it is not painted first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     _column = new QWidget;
     _column->setObjectName(QStringLiteral("desktop-page-column"));
     _columnLayout = new QVBoxLayout(_column);

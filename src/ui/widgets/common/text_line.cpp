@@ -6,11 +6,15 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QGuiApplication>
+#include <QHash>
 #include <QPainter>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 
 #include <cmath>
+#include <limits>
 #include <mutex>
 
 namespace {
@@ -48,7 +52,77 @@ struct TextLine::Layout {
     bool elided = false;
     QString elidedLast; // replaces the last shown line when elided
     QList<QColor> runColours; // the run colours the formats were made with
+    // Widths at which the text breaks into the same lines: every line still
+    // fits from `keepFrom`, and below `keepBelow` no line can take the first
+    // word of the next. Empty (keepFrom above keepBelow) where the lines
+    // depend on the width in other ways.
+    double keepFrom = 1;
+    double keepBelow = 0;
+    std::unique_ptr<Layout> older; // the layout used before this one, if kept
 };
+
+namespace {
+
+// Layouts kept per text, each for the widths it serves.
+constexpr int kKeptLayouts = 3;
+
+// Keeps half a pixel clear of each limit: a glyph's overhang and rounding stay
+// on the safe side, where the text is laid out again.
+constexpr double kKeepMargin = 0.5;
+
+// The font of the text at `position` in `layout`.
+QFont fontAt(const QTextLayout &layout, int position)
+{
+    const QList<QTextLayout::FormatRange> formats = layout.formats();
+    for (const QTextLayout::FormatRange &range : formats)
+        if (position >= range.start && position < range.start + range.length && range.format.hasProperty(QTextFormat::FontFamilies))
+            return range.format.font();
+    return layout.font();
+}
+
+// Sets the widths over which `layout`'s lines stay as they are: the greedy
+// line breaking gives the same lines while each line fits and no line could
+// take the first word of the next (up to its next break opportunity).
+void findKeptWidths(const QString &shown, const QTextLayout &layout, int lineCount, double &keepFrom,
+                    double &keepBelow)
+{
+    keepFrom = 1;
+    keepBelow = 0;
+    double widest = 0;
+    double below = std::numeric_limits<double>::infinity();
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, shown);
+    for (int i = 0; i < lineCount; ++i) {
+        const QTextLine line = layout.lineAt(i);
+        widest = qMax(widest, line.naturalTextWidth());
+        if (i + 1 == lineCount)
+            break;
+        const QTextLine next = layout.lineAt(i + 1);
+        const int start = next.textStart();
+        if (start > 0 && shown.at(start - 1) == QChar::LineSeparator)
+            continue; // a break of the text's own
+        breaks.setPosition(start);
+        if (!breaks.isAtBoundary())
+            return; // a word cut where it did not fit: the cut moves with the width
+        int end = breaks.toNextBoundary();
+        const int nextEnd = next.textStart() + next.textLength();
+        if (end < 0 || end > nextEnd)
+            end = nextEnd;
+        while (end > start && shown.at(end - 1).isSpace())
+            --end;
+        const double word = next.cursorToX(end) - next.cursorToX(start);
+        // The line's natural width leaves out the spaces it ends with; the
+        // next word would come after them.
+        int spaces = start;
+        while (spaces > line.textStart() && shown.at(spaces - 1).isSpace())
+            --spaces;
+        const double gap = QFontMetricsF(fontAt(layout, spaces)).horizontalAdvance(shown.mid(spaces, start - spaces));
+        below = qMin(below, line.naturalTextWidth() + gap + word);
+    }
+    keepFrom = widest + kKeepMargin;
+    keepBelow = below - kKeepMargin;
+}
+
+} // namespace
 
 TextLine::TextLine(QWidget *parent) : TextLine(QString(), AppTextStyles::body(), PaletteRole::text, parent) {}
 
@@ -196,21 +270,52 @@ double TextLine::lineHeight() const
 
 const TextLine::Layout &TextLine::layoutFor(double width) const
 {
-    if (_layout && qFuzzyCompare(_layout->width + 1, width + 1))
+    const Qt::Alignment horizontal = _alignment & Qt::AlignHorizontal_Mask;
+    const bool leftAligned = horizontal == 0 || horizontal == Qt::AlignLeft || horizontal == Qt::AlignLeading;
+    auto serves = [&](Layout &layout) {
+        if (qFuzzyCompare(layout.width + 1, width + 1))
+            return true;
+        // A left-aligned text that fits on one line at the old width and at
+        // the new one is laid out the same at both: a page being widened
+        // keeps its labels' layouts instead of shaping every text again on
+        // each step.
+        if (width > 0 && layout.width > 0 && !layout.elided && layout.text.lineCount() == 1 && leftAligned) {
+            const double natural = naturalWidth();
+            if (natural <= width && natural <= layout.width) {
+                layout.width = width;
+                return true;
+            }
+        }
+        // A wrapped text keeps its lines across the widths where the line
+        // breaking would find the same ones.
+        if (width > 0 && layout.keepFrom <= width && width <= layout.keepBelow) {
+            layout.width = width;
+            return true;
+        }
+        return false;
+    };
+    if (_layout && serves(*_layout))
         return *_layout;
-    // A left-aligned text that fits on one line at the old width and at the
-    // new one is laid out the same at both: a page being widened keeps its
-    // labels' layouts instead of shaping every text again on each step.
-    if (_layout && width > 0 && _layout->width > 0 && !_layout->elided && _layout->text.lineCount() == 1) {
-        const Qt::Alignment horizontal = _alignment & Qt::AlignHorizontal_Mask;
-        const bool leftAligned = horizontal == 0 || horizontal == Qt::AlignLeft || horizontal == Qt::AlignLeading;
-        const double natural = naturalWidth();
-        if (leftAligned && natural <= width && natural <= _layout->width) {
-            _layout->width = width;
+    // One layout pass measures a text at a few widths (a flexible row tries
+    // its items at more than one): the last few layouts are kept, the one
+    // used last in front.
+    int kept = 1;
+    for (Layout *newer = _layout.get(); newer && newer->older; newer = newer->older.get(), ++kept) {
+        if (kept >= kKeptLayouts) {
+            newer->older.reset();
+            break;
+        }
+        if (serves(*newer->older)) {
+            std::unique_ptr<Layout> found = std::move(newer->older);
+            newer->older = std::move(found->older);
+            found->older = std::move(_layout);
+            _layout = std::move(found);
             return *_layout;
         }
     }
-    _layout = std::make_unique<Layout>();
+    auto fresh = std::make_unique<Layout>();
+    fresh->older = std::move(_layout);
+    _layout = std::move(fresh);
     Layout &l = *_layout;
     l.width = width;
     const QString shown = forLayout(displayText());
@@ -260,6 +365,8 @@ const TextLine::Layout &TextLine::layoutFor(double width) const
             l.elided = true;
         }
     }
+    if (width > 0 && leftAligned && !l.elided && l.shownLines == count && count > 1)
+        findKeptWidths(shown, l.text, count, l.keepFrom, l.keepBelow);
     return l;
 }
 
@@ -334,19 +441,84 @@ double TextLine::advance(const QString &text, const AppTextStyle &style)
     return QFontMetricsF(style.font()).horizontalAdvance(text);
 }
 
+namespace {
+
+// A one-line label shaped once: its glyphs, placed with the baseline at
+// `ascent` below the top.
+struct ShapedLine {
+    QList<QGlyphRun> glyphs;
+    double ascent = 0;
+    double baseline = 0; // from the top of the style's line box
+};
+
+struct ShapedLineKey {
+    QString text;
+    QFont font;
+    double lineHeight;
+    bool operator==(const ShapedLineKey &other) const = default;
+};
+
+size_t qHash(const ShapedLineKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.text, key.font, key.lineHeight);
+}
+
+QHash<ShapedLineKey, ShapedLine> &shapedLines()
+{
+    static QHash<ShapedLineKey, ShapedLine> lines;
+    return lines;
+}
+
+constexpr qsizetype kShapedLineLimit = 2000;
+
+} // namespace
+
 void TextLine::paintLine(QPainter &painter, const QPointF &topLeft, const QString &text, const AppTextStyle &style,
                          const QColor &color)
 {
+    // Buttons, tags and fields paint their labels on every repaint of a page
+    // (each step of a window resize): the labels are shaped once and kept.
+    // Faces loaded later shape the labels again.
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (qGuiApp)
+            QObject::connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, qGuiApp, [] { shapedLines().clear(); });
+    });
+    QHash<ShapedLineKey, ShapedLine> &shaped = shapedLines();
     const QFont font = style.font();
-    const QFontMetricsF metrics(font);
-    const double ascent = metrics.ascent();
-    const double descent = metrics.descent();
-    const double lh = style.lineHeight();
-    const double baseline = ascent + descent > 0 ? lh * ascent / (ascent + descent) : ascent;
+    const ShapedLineKey key{text, font, style.lineHeight()};
+    auto found = shaped.constFind(key);
+    if (found == shaped.constEnd()) {
+        if (shaped.size() >= kShapedLineLimit)
+            shaped.clear();
+        const QFontMetricsF metrics(font);
+        const double ascent = metrics.ascent();
+        const double descent = metrics.descent();
+        const double lh = style.lineHeight();
+        ShapedLine line;
+        line.baseline = ascent + descent > 0 ? lh * ascent / (ascent + descent) : ascent;
+        QTextLayout layout(text, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine only = layout.createLine();
+        if (only.isValid())
+            only.setLineWidth(1e6);
+        layout.endLayout();
+        if (only.isValid()) {
+            line.ascent = only.ascent();
+            line.glyphs = layout.glyphRuns();
+        }
+        found = shaped.insert(key, line);
+    }
+    if (found->glyphs.isEmpty())
+        return;
+    const QPointF origin(topLeft.x(), topLeft.y() + found->baseline - found->ascent);
     painter.save();
-    painter.setFont(font);
     painter.setPen(color);
-    painter.drawText(QPointF(topLeft.x(), topLeft.y() + baseline), text);
+    for (const QGlyphRun &run : found->glyphs)
+        painter.drawGlyphRun(origin, run);
     painter.restore();
 }
 

@@ -7,6 +7,8 @@
 #include <QAccessible>
 #include <QTest>
 
+#include <memory>
+
 using testing_support::RenderHost;
 
 class TestTextLine : public QObject
@@ -90,6 +92,50 @@ private slots:
         line->update();
         QVERIFY(hasColour(AppPalette::dark().primary));
         AppPalette::setCurrent(AppPalette::light());
+    }
+
+    // A text widened or narrowed step by step keeps its lines where they
+    // cannot change; at every width it breaks exactly as the same text laid
+    // out afresh at that width.
+    void resizedTextBreaksAsLaidOutAfresh_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("withRun");
+        QTest::newRow("sentence") << QStringLiteral("Valor global de referencia; el paciente puede tener un precio propio")
+                                  << false;
+        QTest::newRow("hyphens and slashes")
+            << QStringLiteral("Auto-aprobación de turnos online/presenciales según el día-hora elegido") << false;
+        QTest::newRow("long word") << QStringLiteral("Ver https://app.halvora.app/lucia-fernandez/admision ahora") << false;
+        QTest::newRow("double spaces and line break")
+            << QStringLiteral("Hasta  cuántos días adelante\nte pueden pedir turno, como máximo") << false;
+        QTest::newRow("styled run") << QStringLiteral("Por defecto: ") << true;
+    }
+
+    void resizedTextBreaksAsLaidOutAfresh()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, withRun);
+        auto make = [&] {
+            auto *line = new TextLine(text, AppTextStyles::body());
+            if (withRun)
+                line->setRuns({{QStringLiteral("Admisión general · 3 solicitudes pendientes de respuesta"),
+                                AppTextStyles::titleSm(), PaletteRole::text}});
+            return line;
+        };
+        std::unique_ptr<TextLine> swept(make());
+        QList<int> widths;
+        for (int width = 30; width <= 520; ++width)
+            widths << width;
+        for (int width = 521; width >= 30; width -= 7)
+            widths << width;
+        for (int width : std::as_const(widths)) {
+            swept->resize(width, 400);
+            std::unique_ptr<TextLine> fresh(make());
+            fresh->resize(width, 400);
+            QCOMPARE(swept->lineCount(width), fresh->lineCount(width));
+            QCOMPARE(swept->heightForWidth(width), fresh->heightForWidth(width));
+            QCOMPARE(swept->lineRects(), fresh->lineRects());
+        }
     }
 
     void headingForAssistiveTechnology()
