@@ -650,7 +650,7 @@ JSON_INLINE std::uint64_t stringWord(Text text, std::size_t open, std::size_t ne
 // objects go through the hash table. They are views into the document being
 // parsed, dropped at the start of the next parse.
 struct Shapes {
-    std::vector<std::string_view> keys[kMaxJsonDepth + 1];
+    std::vector<std::uint64_t> keys[kMaxJsonDepth + 1]; // the keys' tape words
     int used = 0;
 
     void clear()
@@ -669,6 +669,34 @@ Shapes &threadShapes()
     return *shapes;
 }
 
+// Whether the keys of tape words `a` and `b` are the same text. Keys of up
+// to sixteen bytes in the text, with sixteen bytes to read after them, are
+// compared as two words each, without a branch on their size.
+JSON_INLINE bool sameKey(const Data &d, Text text, std::uint64_t a, std::uint64_t b)
+{
+    static constexpr auto masks = [] {
+        std::array<std::array<std::uint64_t, 2>, 17> m{};
+        for (std::size_t n = 0; n <= 16; ++n) {
+            const std::size_t low = std::min<std::size_t>(n, 8);
+            const std::size_t high = n - low;
+            m[n][0] = low == 8 ? ~0ull : (std::uint64_t(1) << (8 * low)) - 1;
+            m[n][1] = high == 8 ? ~0ull : (std::uint64_t(1) << (8 * high)) - 1;
+        }
+        return m;
+    }();
+    const std::uint64_t size = (a >> kLengthShift) & kLengthMask;
+    if (size != ((b >> kLengthShift) & kLengthMask))
+        return false;
+    const std::size_t offsetA = std::size_t(a & kOffsetMask);
+    const std::size_t offsetB = std::size_t(b & kOffsetMask);
+    if (size <= 16 && !((a | b) & kEscapedBit) && std::max(offsetA, offsetB) + 16 <= text.length) [[likely]] {
+        const char *p = text.bytes + offsetA;
+        const char *q = text.bytes + offsetB;
+        return (((load64(p) ^ load64(q)) & masks[size][0]) | ((load64(p + 8) ^ load64(q + 8)) & masks[size][1])) == 0;
+    }
+    return sameText(bytesOf(d, a), bytesOf(d, b));
+}
+
 // The second stage over the first stage's index of `d`'s text: `count`
 // positions, followed by one more that holds the text's length (where the
 // body's terminating NUL sits, which no check accepts). True when the text
@@ -680,15 +708,16 @@ bool walk(Data &d, std::uint32_t *structurals, std::uint32_t count)
         std::uint32_t members; // members or elements so far
         bool object;
         bool likeShape;        // the keys so far are those of the depth's shape
-        const std::string_view *shape;
+        const std::uint64_t *shape;
         std::uint32_t shapeSize;
     };
     const Text text{d.text, d.length};
     const char *const bytes = d.text;
     const std::uint32_t *s = structurals;
-    Frame stack[kMaxJsonDepth];
-    Frame *top = stack - 1;
-    Frame *const deepest = stack + kMaxJsonDepth - 1;
+    // stack[0] stands for the top level; containers open from stack[1] on.
+    Frame stack[kMaxJsonDepth + 1];
+    Frame *top = stack;
+    Frame *const deepest = stack + kMaxJsonDepth;
     Shapes &shapes = threadShapes();
     shapes.clear();
     std::uint64_t *const tape = d.tape.get();
@@ -706,7 +735,7 @@ value:
         if (top == deepest)
             return false;
         ++top;
-        const std::vector<std::string_view> &shape = shapes.keys[top - stack + 1];
+        const std::vector<std::uint64_t> &shape = shapes.keys[top - stack];
         *top = Frame{t, 0, true, true, shape.data(), std::uint32_t(shape.size())};
         tape[t++] = tapeWord('{');
         if (bytes[s[i]] == '}') {
@@ -729,7 +758,6 @@ value:
     case 't': word = literalWord(text, at, "true", 4, 't'); break;
     case 'f': word = literalWord(text, at, "false", 5, 'f'); break;
     case 'n': word = literalWord(text, at, "null", 4, 'n'); break;
-    case '-':
     case '0':
     case '1':
     case '2':
@@ -739,7 +767,14 @@ value:
     case '6':
     case '7':
     case '8':
-    case '9': word = numberWord(text, at); break;
+    case '9':
+        // Most numbers of a record are one digit (a status, a kind).
+        if (at + 1 < text.length && kTokenEnds[std::uint8_t(bytes[at + 1])]) {
+            word = tapeWord('l') | (std::uint64_t(1) << kLengthShift) | at;
+            break;
+        }
+        [[fallthrough]];
+    case '-': word = numberWord(text, at); break;
     default: return false;
     }
     if (word == 0)
@@ -747,7 +782,7 @@ value:
     tape[t++] = word;
 
 afterValue:
-    if (top < stack)
+    if (top == stack)
         return i == count; // nothing may follow the value
     {
         ++top->members;
@@ -762,13 +797,13 @@ closeContainer:
     if (top->object && top->members > 1 && !(top->likeShape && top->members == top->shapeSize)) {
         if (hasDuplicateKey(d, top->word + 1, t, top->members))
             return false;
-        const int depth = int(top - stack) + 1;
-        std::vector<std::string_view> &shape = shapes.keys[depth];
+        const int depth = int(top - stack);
+        std::vector<std::uint64_t> &shape = shapes.keys[depth];
         shape.clear();
         constexpr std::uint32_t largestShape = 64;
         if (top->members <= largestShape) {
             for (std::size_t k = top->word + 1; k < t; k = after(d, k + 1))
-                shape.push_back(stringAt(d, k));
+                shape.push_back(tape[k]);
         }
         shapes.used = std::max(shapes.used, depth + 1);
     }
@@ -788,8 +823,7 @@ key:
     if (word == 0 || bytes[s[i++]] != ':')
         return false;
     if (top->likeShape) {
-        top->likeShape = top->members < top->shapeSize
-                      && sameText(top->shape[top->members], bytesOf(d, word));
+        top->likeShape = top->members < top->shapeSize && sameKey(d, text, top->shape[top->members], word);
     }
     tape[t++] = word;
     goto value;
