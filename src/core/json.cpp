@@ -598,35 +598,56 @@ std::uint64_t numberWord(Text text, std::size_t at)
     return (value <= signedMax ? tapeWord('l') : tapeWord('u')) | span;
 }
 
-const char *findBackslash(Text text, std::size_t from)
-{
-    const void *found = std::memchr(text.bytes + from, '\\', text.length - from);
-    return found ? static_cast<const char *>(found) : text.bytes + text.length;
-}
+// Where the backslashes of the text are, found a little ahead of the walk
+// (in pieces, so the bytes are still in cache when the walk reads them).
+// There is no backslash between the string being read and `next`; `next`
+// is a backslash when it is before `scanned`, the end of the bytes searched
+// so far.
+struct Backslashes {
+    const char *next;
+    const char *scanned;
+};
 
-// The tape word of a string written with escapes between `first` and its
-// closing quote at `close`, decoded onto `unescaped`; 0 when an escape is
-// not valid. `nextBackslash` moves past the string.
-[[gnu::noinline]] std::uint64_t escapedStringWord(Text text, std::size_t first, std::size_t close,
-                                                  std::string &unescaped, const char *&nextBackslash)
+// The tape word of a string from `first` to its closing quote at `close`
+// that does not close before the next backslash known: the search goes on,
+// and a string written with escapes is decoded onto `unescaped`. 0 when an
+// escape is not valid.
+[[gnu::noinline]] std::uint64_t stringPastBackslash(Text text, std::size_t first, std::size_t close,
+                                                    std::string &unescaped, Backslashes &backslashes)
 {
-    if (nextBackslash < text.bytes + first) // cannot happen: a backslash outside strings stops the walk
+    constexpr std::size_t piece = 16 * 1024;
+    const char *const closeAt = text.bytes + close;
+    while (backslashes.next == backslashes.scanned && backslashes.scanned < closeAt) {
+        const char *const to = text.bytes + std::min(text.length, close + piece);
+        const void *found = std::memchr(backslashes.scanned, '\\', std::size_t(to - backslashes.scanned));
+        backslashes.next = found ? static_cast<const char *>(found) : to;
+        backslashes.scanned = to;
+    }
+    if (backslashes.next >= closeAt)
+        return tapeWord('"') | (std::uint64_t(close - first) << kLengthShift) | first;
+    if (backslashes.next < text.bytes + first) // cannot happen: a backslash outside strings stops the walk
         return 0;
     const std::size_t offset = unescaped.size();
-    if (!unescapeInto(unescaped, text.bytes + first, text.bytes + close))
+    if (!unescapeInto(unescaped, text.bytes + first, closeAt))
         return 0;
-    nextBackslash = findBackslash(text, close + 1);
+    // The first backslash after the string.
+    const char *const after = closeAt + 1;
+    if (after < backslashes.scanned) {
+        const void *found = std::memchr(after, '\\', std::size_t(backslashes.scanned - after));
+        backslashes.next = found ? static_cast<const char *>(found) : backslashes.scanned;
+    } else {
+        backslashes.next = backslashes.scanned = after;
+    }
     return tapeWord('"') | kEscapedBit | (std::uint64_t(unescaped.size() - offset) << kLengthShift) | offset;
 }
 
 // The tape word of the string whose opening quote is at `open`; the next
 // indexed character (or the end) is at `next`. The closing quote is the last
 // byte before `next` that is not a blank: anything else after the string
-// would have been indexed by the first stage. `nextBackslash` is the first
-// backslash at or after the string (the end when none is left): a string
-// that closes before it has no escapes. 0 when the string is not valid.
+// would have been indexed by the first stage. A string that closes before
+// the next backslash has no escapes. 0 when the string is not valid.
 JSON_INLINE std::uint64_t stringWord(Text text, std::size_t open, std::size_t next, std::string &unescaped,
-                                     const char *&nextBackslash)
+                                     Backslashes &backslashes)
 {
     std::size_t close = next - 1;
     if (text.bytes[close] != '"') {
@@ -638,9 +659,9 @@ JSON_INLINE std::uint64_t stringWord(Text text, std::size_t open, std::size_t ne
     if (close <= open)
         return 0;
     const std::size_t first = open + 1;
-    if (nextBackslash >= text.bytes + close)
+    if (backslashes.next >= text.bytes + close)
         return tapeWord('"') | (std::uint64_t(close - first) << kLengthShift) | first;
-    return escapedStringWord(text, first, close, unescaped, nextBackslash);
+    return stringPastBackslash(text, first, close, unescaped, backslashes);
 }
 
 // The key lists of the last objects found clean, one per depth: the keys of
@@ -725,12 +746,12 @@ bool walk(Data &d, std::uint32_t *structurals, std::uint32_t count)
     std::uint32_t i = 0;
     std::size_t at = 0;
     std::uint64_t word = 0;
-    const char *nextBackslash = findBackslash(text, 0);
+    Backslashes backslashes{bytes, bytes};
 
 value:
     at = s[i++];
     switch (bytes[at]) {
-    case '"': word = stringWord(text, at, s[i], d.unescaped, nextBackslash); break;
+    case '"': word = stringWord(text, at, s[i], d.unescaped, backslashes); break;
     case '{': {
         if (top == deepest)
             return false;
@@ -819,7 +840,7 @@ key:
     at = s[i++];
     if (bytes[at] != '"')
         return false;
-    word = stringWord(text, at, s[i], d.unescaped, nextBackslash);
+    word = stringWord(text, at, s[i], d.unescaped, backslashes);
     if (word == 0 || bytes[s[i++]] != ':')
         return false;
     if (top->likeShape) {
