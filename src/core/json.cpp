@@ -4,8 +4,11 @@
 
 // simdjson is a large header: this is the one file of the library that
 // includes it. Only its first stage is used here (the structural index and
-// the UTF-8 check), through the per-architecture parser it hands out; the
-// second stage below is our own.
+// the UTF-8 check), through the per-architecture parser it hands out
+// (simdjson::internal::dom_parser_implementation, as its own document
+// parser and stream reader call it in 3.0); the second stage below is our
+// own. That interface is the library's internal one: check it again when
+// moving to another major version.
 #include <simdjson.h>
 
 #include <algorithm>
