@@ -1,7 +1,10 @@
 // The JSON reader over arbitrary bytes: parsing never throws and refuses
-// what it must; every accessor of the strict reader either reads or throws
-// JsonTypeError; an owned copy prints and parses back to itself; and the
-// timestamp normaliser on the text agrees with the one on the parsed tree.
+// what it must; it accepts what nlohmann's parser accepts, to the same
+// values, but for what it refuses on purpose (nesting deeper than the limit,
+// a key written twice, integers beyond 64 bits); every accessor of the
+// strict reader either reads or throws JsonTypeError; an owned copy prints
+// and parses back to itself; and the timestamp normaliser on the text agrees
+// with the one on the parsed tree.
 #include "core/json.h"
 #include "time/json_timestamps.h"
 
@@ -13,6 +16,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -71,6 +75,91 @@ void visit(const core::JsonValue &value)
         fuzzing::fail("size() differs from the members counted");
 }
 
+// The same value, number kinds included: a real is a real on both sides.
+bool sameValue(const core::Json &ours, const core::Json &theirs)
+{
+    if (ours.is_number_float() != theirs.is_number_float())
+        return false;
+    if (ours.is_structured() || theirs.is_structured()) {
+        if (ours.type() != theirs.type() || ours.size() != theirs.size())
+            return false;
+        if (ours.is_array()) {
+            for (std::size_t i = 0; i < ours.size(); ++i) {
+                if (!sameValue(ours[i], theirs[i]))
+                    return false;
+            }
+            return true;
+        }
+        for (auto it = ours.begin(); it != ours.end(); ++it) {
+            const auto other = theirs.find(it.key());
+            if (other == theirs.end() || !sameValue(it.value(), *other))
+                return false;
+        }
+        return true;
+    }
+    return ours == theirs;
+}
+
+// What nlohmann's parser makes of the bytes, and whether it met what this
+// reader refuses on purpose: nesting deeper than the limit or a key written
+// twice in one object.
+struct Reference {
+    std::optional<core::Json> value;
+    bool refusedOnPurpose = false;
+};
+
+Reference referenceParse(const QByteArray &bytes)
+{
+    Reference reference;
+    std::vector<std::set<std::string>> keys;
+    int depth = 0;
+    const auto watch = [&](int, core::Json::parse_event_t event, core::Json &parsed) {
+        switch (event) {
+        case core::Json::parse_event_t::object_start:
+            keys.emplace_back();
+            [[fallthrough]];
+        case core::Json::parse_event_t::array_start:
+            reference.refusedOnPurpose |= ++depth > core::kMaxJsonDepth;
+            break;
+        case core::Json::parse_event_t::object_end:
+            keys.pop_back();
+            [[fallthrough]];
+        case core::Json::parse_event_t::array_end:
+            --depth;
+            break;
+        case core::Json::parse_event_t::key:
+            reference.refusedOnPurpose |= !keys.back().insert(parsed.get<std::string>()).second;
+            break;
+        case core::Json::parse_event_t::value:
+            break;
+        }
+        return true;
+    };
+    try {
+        reference.value = core::Json::parse(bytes.begin(), bytes.end(), watch);
+    } catch (const core::Json::exception &) {
+        reference.value.reset();
+    }
+    return reference;
+}
+
+// Whether the bytes hold what nlohmann's parser lets pass and this reader
+// refuses: a run of 19 digits or more (an integer beyond 64 bits, which
+// nlohmann's parser turns into a real) or a NUL byte (where nlohmann's
+// parser may stop reading).
+bool hasLongDigitRunOrNul(const QByteArray &bytes)
+{
+    if (bytes.contains('\0'))
+        return true;
+    int run = 0;
+    for (const char c : bytes) {
+        run = c >= '0' && c <= '9' ? run + 1 : 0;
+        if (run >= 19)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -81,6 +170,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::optional<core::JsonDocument> normalised = core::parseJsonDocument(normalisedText);
     if (document.has_value() != normalised.has_value())
         fuzzing::fail("the text normaliser changed whether the body parses");
+
+    // nlohmann's parser as the reference for the grammar.
+    const Reference reference = referenceParse(bytes);
+    if (document) {
+        if (!reference.value)
+            fuzzing::fail("a body nlohmann's parser refuses was accepted");
+        if (reference.refusedOnPurpose)
+            fuzzing::fail("a body nested too deep or with a key twice was accepted");
+        if (!sameValue(document->toJson(), *reference.value))
+            fuzzing::fail("a body reads to other values than nlohmann's parser gives");
+    } else if (reference.value && !reference.refusedOnPurpose && !hasLongDigitRunOrNul(bytes)) {
+        fuzzing::fail("a body nlohmann's parser accepts was refused");
+    }
     if (!document)
         return 0;
 

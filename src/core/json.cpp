@@ -2,36 +2,63 @@
 
 #include <QRegularExpression>
 
-// The parser is a large header: this is the one file of the library that
-// includes it.
+// simdjson is a large header: this is the one file of the library that
+// includes it. Only its first stage is used here (the structural index and
+// the UTF-8 check), through the per-architecture parser it hands out
+// (simdjson::internal::dom_parser_implementation, as its own document
+// parser and stream reader call it in 3.0); the second stage below is our
+// own. That interface is the library's internal one: check it again when
+// moving to another major version.
 #include <simdjson.h>
 
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <string>
 #include <vector>
 
-// A parsed document is simdjson's DOM document. Its values are read straight
-// from its tape, the flat array of 64-bit words simdjson's documentation
-// describes (doc/tape.md): the top byte of a word is the kind ('{', '[', '"',
-// 'l', 'u', 'd', 't', 'f', 'n', 'r'), the rest its payload. Object and array
-// starts hold, in the low 32 bits, the position just after their end and, in
-// the next 24 bits, their member count (saturated); strings hold an offset in
-// the string buffer, where a 32-bit length precedes the UTF-8 bytes; numbers
-// sit in the word after their kind word.
+// How a body is read. simdjson's first stage finds, with SIMD instructions,
+// every structural character outside strings ({ } [ ] : ,) and the first
+// byte of every other value (the opening quote of a string, the first
+// character of a number or literal), and checks on the way that the whole
+// text is valid UTF-8 and that no string holds a raw control character.
+// Our second stage walks that index once: it checks the grammar (literals,
+// number syntax, escapes, nesting up to kMaxJsonDepth, nothing after the
+// value, no object writing one key twice) and writes a tape, one 64-bit word
+// per value and per key, in document order. Nothing is converted on the
+// way: numbers are read from the text when a reader asks for them, and
+// strings stay in the text, except the few written with escapes, which are
+// decoded once into a buffer of the document.
+//
+// A tape word's top byte is its kind ('{', '[', '"', 'l' for integers, 'u'
+// for integers above the signed 64-bit range, 'd' for reals, 't', 'f', 'n').
+// - Objects and arrays: in the low 32 bits, the position just past their
+//   last member or element (a member is its key's word followed by its
+//   value); in the next 24 bits, their count (saturated).
+// - Strings and numbers: in the low 28 bits, their offset; in the next 27
+//   bits, their length in bytes; bit 55 set when a string's bytes are in the
+//   decoded buffer rather than the text.
 struct core::JsonDocument::Data {
-    simdjson::dom::document document;
-    const std::uint64_t *tape = nullptr;
-    const std::uint8_t *strings = nullptr;
+    // The body, shared with the caller's array (both are immutable from now
+    // on: a change on the caller's side copies theirs).
+    QByteArray bytes;
+    // The JSON text inside `bytes`, after a byte order mark.
+    const char *text = nullptr;
+    std::size_t length = 0;
+    std::unique_ptr<std::uint64_t[]> tape;
+    std::size_t tapeCapacity = 0;
+    // Strings written with escapes, decoded.
+    std::string unescaped;
 
     Data() = default;
     Data(const Data &) = delete;
     Data &operator=(const Data &) = delete;
-    // Hands the buffers to the next parse (see SpareDocument).
+    // Hands the tape to the next parse (see SpareTape).
     ~Data();
 };
 
@@ -41,11 +68,17 @@ namespace {
 
 using Data = JsonDocument::Data;
 
-constexpr std::uint64_t kPayloadMask = 0x00FFFFFFFFFFFFFFull;
+constexpr unsigned kKindShift = 56;
+constexpr std::uint64_t kEscapedBit = std::uint64_t(1) << 55;
+constexpr unsigned kLengthShift = 28;
+constexpr std::uint64_t kOffsetMask = (std::uint64_t(1) << kLengthShift) - 1;
+constexpr std::uint64_t kLengthMask = (std::uint64_t(1) << 27) - 1;
 constexpr std::uint32_t kCountMask = 0xFFFFFF;
+static_assert(std::uint64_t(kMaxJsonBytes) <= kLengthMask, "a text's offsets must fit a tape word");
 
-// Bodies up to this size are parsed by one parser kept for the thread; larger
-// ones get a parser of their own, so its buffers do not stay allocated.
+// Bodies up to this size are indexed by one first stage kept for the
+// thread; larger ones get one of their own, so its buffers do not stay
+// allocated.
 constexpr std::size_t kReusedParserBytes = 4 * 1024 * 1024;
 
 // The small helpers below run for every key and value a record reads:
@@ -69,7 +102,12 @@ JSON_INLINE const Data &dataOf(const void *document)
 
 JSON_INLINE char wordKind(const Data &d, std::size_t index)
 {
-    return char(d.tape[index] >> 56);
+    return char(d.tape[index] >> kKindShift);
+}
+
+constexpr std::uint64_t tapeWord(char kind)
+{
+    return std::uint64_t(std::uint8_t(kind)) << kKindShift;
 }
 
 constexpr std::array<JsonKind, 256> kindsOfWords = [] {
@@ -95,28 +133,26 @@ JSON_INLINE JsonKind kindOfWord(char kind)
 JSON_INLINE std::size_t after(const Data &d, std::size_t index)
 {
     const std::uint64_t word = d.tape[index];
-    switch (char(word >> 56)) {
-    case '{':
-    case '[': return std::uint32_t(word);
-    case 'l':
-    case 'u':
-    case 'd': return index + 2;
-    default: return index + 1;
-    }
+    const char kind = char(word >> kKindShift);
+    return kind == '{' || kind == '[' ? std::size_t(std::uint32_t(word)) : index + 1;
 }
 
-// The position of the closing word of the container at `index`.
-JSON_INLINE std::size_t closing(const Data &d, std::size_t index)
+// The position just past the last member or element of the container at `index`.
+JSON_INLINE std::size_t endOf(const Data &d, std::size_t index)
 {
-    return std::size_t(std::uint32_t(d.tape[index])) - 1;
+    return std::size_t(std::uint32_t(d.tape[index]));
+}
+
+// The bytes of a string (decoded) or a number (as written).
+JSON_INLINE std::string_view bytesOf(const Data &d, std::uint64_t word)
+{
+    const char *base = (word & kEscapedBit) ? d.unescaped.data() : d.text;
+    return std::string_view(base + (word & kOffsetMask), std::size_t((word >> kLengthShift) & kLengthMask));
 }
 
 JSON_INLINE std::string_view stringAt(const Data &d, std::size_t index)
 {
-    const std::size_t offset = std::size_t(d.tape[index] & kPayloadMask);
-    std::uint32_t length = 0;
-    std::memcpy(&length, d.strings + offset, sizeof length);
-    return std::string_view(reinterpret_cast<const char *>(d.strings + offset + sizeof length), length);
+    return bytesOf(d, d.tape[index]);
 }
 
 JSON_INLINE std::uint64_t load64(const char *p)
@@ -164,14 +200,6 @@ JSON_INLINE bool keyEquals(const Data &d, std::size_t index, std::string_view ke
     return sameText(stringAt(d, index), key);
 }
 
-template <class T>
-T numberAt(const Data &d, std::size_t index)
-{
-    T value;
-    std::memcpy(&value, &d.tape[index + 1], sizeof value);
-    return value;
-}
-
 std::string errorMessage(const QString &path, const QString &expected, const QString &found)
 {
     const QString where = path.isEmpty() ? QStringLiteral("top-level JSON value")
@@ -192,15 +220,21 @@ QString realText(double d)
     return QString::fromStdString(Json(d).dump());
 }
 
-// The first and last eight bytes of a document's string, zero-filled when
-// shorter: two such words tell most keys apart without a loop. A document's
-// string buffer holds at least SIMDJSON_PADDING bytes after its last string,
-// so a word loaded at a short string's start stays inside it; the bytes past
-// the string are masked off.
+// The first and last eight bytes of a text, zero-filled when shorter: two
+// such words tell most texts apart without a loop. Texts lie in the body,
+// which has no spare bytes after its end: only the text's own bytes are read.
 JSON_INLINE std::uint64_t headWord(std::string_view text)
 {
-    const std::uint64_t word = load64(text.data());
-    return text.size() < 8 ? word & ((std::uint64_t(1) << (8 * text.size())) - 1) : word;
+    const char *p = text.data();
+    const std::size_t n = text.size();
+    if (n >= 8)
+        return load64(p);
+    if (n >= 4) // two overlapping halves; the shared bytes are the same
+        return std::uint64_t(load32(p)) | (std::uint64_t(load32(p + n - 4)) << (8 * (n - 4)));
+    if (n == 0)
+        return 0;
+    return std::uint64_t(std::uint8_t(p[0])) | (std::uint64_t(std::uint8_t(p[n / 2])) << (8 * (n / 2)))
+         | (std::uint64_t(std::uint8_t(p[n - 1])) << (8 * (n - 1)));
 }
 
 JSON_INLINE std::uint64_t tailWord(std::string_view text)
@@ -208,35 +242,128 @@ JSON_INLINE std::uint64_t tailWord(std::string_view text)
     return text.size() > 8 ? load64(text.data() + text.size() - 8) : 0;
 }
 
-struct KeyPrint {
-    explicit KeyPrint(std::string_view key) : text(key), head(headWord(key)), tail(tailWord(key)) {}
+// ---- Numbers, read from the text --------------------------------------------------
 
-    // `key` is a string of a document.
-    JSON_INLINE bool matches(std::string_view key) const
-    {
-        return key.size() == text.size() && headWord(key) == head && tailWord(key) == tail
-            && (key.size() <= 16 || sameBytes(key.data() + 8, text.data() + 8, key.size() - 16));
-    }
-
-    std::string_view text;
-    std::uint64_t head;
-    std::uint64_t tail;
-};
-
-// Whether some object of the document writes one key twice. Which of the two
-// values a reader sees would then depend on the order it reads its keys in,
-// so such a body is refused as a whole. One pass over the tape. The records
-// of a page repeat the keys of the record before, in the same order: an
-// object with the keys of an object already found clean is clean too. Any
-// other object's keys go into a small hash table reused from object to object.
-bool hasDuplicateKeys(const Data &d)
+JSON_INLINE bool isDigit(char c)
 {
-    // Keys of recent clean objects, by member count (views into this document).
-    constexpr std::size_t shapeSlots = 4;
-    constexpr std::size_t largestShape = 64;
-    JSON_THREAD_LOCAL std::vector<KeyPrint> shapes[shapeSlots];
-    for (std::vector<KeyPrint> &shape : shapes)
-        shape.clear();
+    return c >= '0' && c <= '9';
+}
+
+// The magnitude of an integer the parse found to fit 64 bits (digits only).
+JSON_INLINE std::uint64_t digitsValue(const char *p, const char *end)
+{
+    std::uint64_t value = 0;
+    for (; p < end; ++p)
+        value = value * 10 + std::uint64_t(*p - '0');
+    return value;
+}
+
+std::int64_t integerOf(std::string_view text)
+{
+    const bool negative = !text.empty() && text[0] == '-';
+    const std::uint64_t magnitude = digitsValue(text.data() + negative, text.data() + text.size());
+    // Two's complement: -2^63 is its own negation.
+    return std::int64_t(negative ? std::uint64_t(0) - magnitude : magnitude);
+}
+
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// A JSON number's value, correctly rounded. Most reals the server sends
+// (prices, "2500.0") have few digits: their digits and their power of ten
+// are exact doubles, and one multiplication or division rounds once
+// (Clinger's fast path). Any other goes to std::from_chars. A real too small
+// for a double is a zero of its sign; one too large never passes the parse.
+double realOf(std::string_view text)
+{
+    const char *p = text.data();
+    const char *const end = p + text.size();
+    const bool negative = p < end && *p == '-';
+    p += negative;
+    std::uint64_t mantissa = 0;
+    int significant = 0;
+    int scale = 0;
+    bool exact = true;
+    for (; p < end && isDigit(*p); ++p) {
+        if (mantissa != 0 || *p != '0') {
+            exact &= ++significant <= 19;
+            mantissa = mantissa * 10 + std::uint64_t(*p - '0');
+        }
+    }
+    if (p < end && *p == '.') {
+        for (++p; p < end && isDigit(*p); ++p) {
+            --scale;
+            if (mantissa != 0 || *p != '0') {
+                exact &= ++significant <= 19;
+                mantissa = mantissa * 10 + std::uint64_t(*p - '0');
+            }
+        }
+    }
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        const bool negativeExponent = p < end && *p == '-';
+        p += p < end && (*p == '-' || *p == '+');
+        int exponent = 0;
+        for (; p < end && isDigit(*p); ++p)
+            exponent = std::min(exponent * 10 + (*p - '0'), 100000);
+        scale += negativeExponent ? -exponent : exponent;
+    }
+    if (exact && mantissa == 0)
+        return negative ? -0.0 : 0.0;
+    if (exact && mantissa <= (std::uint64_t(1) << 53) && scale >= -22 && scale <= 22) {
+        double value = double(mantissa);
+        value = scale < 0 ? value / kExactPowersOfTen[-scale] : value * kExactPowersOfTen[scale];
+        return negative ? -value : value;
+    }
+    double value = 0.0;
+    const std::from_chars_result result = std::from_chars(text.data(), end, value);
+    if (result.ec == std::errc())
+        return value;
+    // Out of range: only a tiny magnitude gets here.
+    return negative ? -0.0 : 0.0;
+}
+
+// Whether a real's value is finite as a double. The parse refuses reals
+// beyond the double range; tiny ones read as zero.
+bool realIsFinite(std::string_view text, std::size_t integerDigits, bool hasExponent, const char *exponentDigits)
+{
+    if (!hasExponent)
+        return integerDigits <= 308;
+    const char *end = text.data() + text.size();
+    const bool negativeExponent = exponentDigits[-1] == '-';
+    long exponent = 0;
+    for (const char *p = exponentDigits; p < end; ++p)
+        exponent = std::min(exponent * 10 + long(*p - '0'), 100000L);
+    if (negativeExponent || long(integerDigits) + exponent <= 300)
+        return true;
+    double value = 0.0;
+    const std::from_chars_result result = std::from_chars(text.data(), end, value);
+    if (result.ec == std::errc())
+        return std::isfinite(value);
+    // Out of range either way: too large when its first significant digit
+    // sits above the units, too small (zero) otherwise.
+    const char *p = text.data() + (text[0] == '-');
+    long magnitude = long(integerDigits);
+    if (*p == '0') {
+        magnitude = 0;
+        for (p += 2; p < end && *p == '0'; ++p)
+            --magnitude;
+    }
+    return magnitude + exponent <= 0;
+}
+
+} // namespace
+
+namespace {
+
+// ---- Duplicate keys ----------------------------------------------------------------
+
+// Whether the object whose members lie at [first, end) of the tape writes one
+// key twice. Which of the two values a reader sees would then depend on the
+// order it reads its keys in, so such a body is refused as a whole. The keys
+// go into a small hash table reused from object to object.
+bool hasDuplicateKey(const Data &d, std::size_t first, std::size_t end, std::size_t members)
+{
     struct Slot {
         std::uint32_t generation = 0;
         std::uint32_t keyIndex = 0;
@@ -247,160 +374,563 @@ bool hasDuplicateKeys(const Data &d)
     constexpr std::size_t keptCapacity = 4096;
     JSON_THREAD_LOCAL std::vector<Slot> kept(keptCapacity);
     JSON_THREAD_LOCAL std::uint32_t generation = 0;
+    std::size_t capacity = 16;
+    while (capacity < members * 2)
+        capacity *= 2;
     std::vector<Slot> huge;
-    const std::size_t end = std::size_t(d.tape[0] & kPayloadMask);
-    std::size_t index = 1;
-    while (index < end) {
-        const char kind = wordKind(d, index);
-        if (kind == 'l' || kind == 'u' || kind == 'd') {
-            index += 2;
-            continue;
-        }
-        if (kind != '{') {
-            ++index;
-            continue;
-        }
-        const std::size_t closeAt = closing(d, index);
-        const std::size_t members = std::size_t((d.tape[index] >> 32) & kCountMask);
-        std::vector<KeyPrint> &shape = shapes[members % shapeSlots];
-        bool knownShape = members > 1 && shape.size() == members;
-        // Whether a member's value is an array or an object: when none is,
-        // the scan goes on after the object instead of through its members.
-        bool nests = false;
-        if (knownShape) {
-            std::size_t position = 0;
-            for (std::size_t k = index + 1; k < closeAt; k = after(d, k + 1), ++position) {
-                if (!shape[position].matches(stringAt(d, k))) {
-                    knownShape = false;
-                    break;
-                }
-                const char valueKind = wordKind(d, k + 1);
-                nests |= valueKind == '{' || valueKind == '[';
+    if (capacity > keptCapacity)
+        huge.assign(capacity, Slot());
+    std::vector<Slot> &table = capacity > keptCapacity ? huge : kept;
+    if (++generation == 0) {
+        std::fill(kept.begin(), kept.end(), Slot());
+        generation = 1;
+    }
+    const std::uint32_t current = capacity > keptCapacity ? 1 : generation;
+    const std::size_t mask = capacity - 1;
+    for (std::size_t k = first; k < end; k = after(d, k + 1)) {
+        const std::string_view key = stringAt(d, k);
+        std::uint64_t hash = (headWord(key) ^ 0x9E3779B97F4A7C15ull ^ key.size()) * 0xFF51AFD7ED558CCDull;
+        hash = (hash ^ tailWord(key)) * 0xC4CEB9FE1A85EC53ull;
+        hash ^= hash >> 29;
+        for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+            Slot &s = table[slot];
+            if (s.generation != current) {
+                s = Slot{current, std::uint32_t(k), hash};
+                break;
             }
+            if (s.hash == hash && sameText(stringAt(d, s.keyIndex), key))
+                return true;
         }
-        if (members > 1 && !knownShape) {
-            std::size_t capacity = 16;
-            while (capacity < members * 2)
-                capacity *= 2;
-            if (capacity > keptCapacity)
-                huge.assign(capacity, Slot());
-            std::vector<Slot> &table = capacity > keptCapacity ? huge : kept;
-            if (++generation == 0) {
-                std::fill(kept.begin(), kept.end(), Slot());
-                generation = 1;
-            }
-            const std::size_t mask = capacity - 1;
-            nests = false;
-            for (std::size_t k = index + 1; k < closeAt; k = after(d, k + 1)) {
-                const char valueKind = wordKind(d, k + 1);
-                nests |= valueKind == '{' || valueKind == '[';
-                const std::string_view key = stringAt(d, k);
-                std::uint64_t hash = 0x9E3779B97F4A7C15ull ^ key.size();
-                std::uint64_t chunk = 0;
-                std::memcpy(&chunk, key.data(), std::min<std::size_t>(key.size(), 8));
-                hash = (hash ^ chunk) * 0xFF51AFD7ED558CCDull;
-                if (key.size() > 8) {
-                    chunk = 0;
-                    std::memcpy(&chunk, key.data() + key.size() - std::min<std::size_t>(key.size() - 8, 8),
-                                std::min<std::size_t>(key.size() - 8, 8));
-                    hash = (hash ^ chunk) * 0xC4CEB9FE1A85EC53ull;
-                }
-                hash ^= hash >> 29;
-                for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-                    Slot &s = table[slot];
-                    if (s.generation != generation) {
-                        s = Slot{generation, std::uint32_t(k), hash};
-                        break;
-                    }
-                    if (s.hash == hash && sameText(stringAt(d, s.keyIndex), key))
-                        return true;
-                }
-            }
-            shape.clear();
-            if (members <= largestShape) {
-                for (std::size_t k = index + 1; k < closeAt; k = after(d, k + 1))
-                    shape.push_back(KeyPrint(stringAt(d, k)));
-            }
-        }
-        if (members > 1 && !nests) {
-            index = closeAt + 1;
-            continue;
-        }
-        // Into the object: its values may hold objects of their own.
-        ++index;
     }
     return false;
 }
 
-simdjson::dom::parser &threadParser()
+// ---- The second stage ----------------------------------------------------------------
+
+// Blanks between tokens (JSON's four).
+JSON_INLINE bool isBlank(char c)
 {
-    JSON_THREAD_LOCAL simdjson::dom::parser parser = [] {
-        simdjson::dom::parser p;
-        // The depth limit is fixed when the parser allocates; later growth keeps it.
-        const simdjson::error_code allocated = p.allocate(64 * 1024, std::size_t(kMaxJsonDepth));
-        // A failed allocation is tried again, and reported, by the first parse.
-        (void)allocated;
-        return p;
-    }();
-    return parser;
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
 }
 
-// A document's buffers are sized for the worst case of its text (a tape word
-// per byte, and two thirds more for the strings): freeing them after each
-// read and asking the allocator again for the next body costs more than
-// the parse itself (fresh pages to fault in, the heap consolidated again).
-// The buffers of the last document released are kept for the next parse
-// that fits them. Documents may be released on any thread.
-class SpareDocument
+// Bytes that may follow a number or a literal: blanks and structural characters.
+constexpr std::array<bool, 256> kTokenEnds = [] {
+    std::array<bool, 256> ends{};
+    for (const char c : {' ', '\n', '\r', '\t', ',', ':', '[', ']', '{', '}'})
+        ends[std::uint8_t(c)] = true;
+    return ends;
+}();
+
+JSON_INLINE int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Four hex digits at p (before end); -1 when they are not.
+int hex4(const char *p, const char *end)
+{
+    if (end - p < 4)
+        return -1;
+    int value = 0;
+    for (int i = 0; i < 4; ++i) {
+        const int digit = hexValue(p[i]);
+        if (digit < 0)
+            return -1;
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
+void appendUtf8(std::string &out, std::uint32_t codePoint)
+{
+    if (codePoint < 0x80) {
+        out += char(codePoint);
+    } else if (codePoint < 0x800) {
+        out += char(0xC0 | (codePoint >> 6));
+        out += char(0x80 | (codePoint & 0x3F));
+    } else if (codePoint < 0x10000) {
+        out += char(0xE0 | (codePoint >> 12));
+        out += char(0x80 | ((codePoint >> 6) & 0x3F));
+        out += char(0x80 | (codePoint & 0x3F));
+    } else {
+        out += char(0xF0 | (codePoint >> 18));
+        out += char(0x80 | ((codePoint >> 12) & 0x3F));
+        out += char(0x80 | ((codePoint >> 6) & 0x3F));
+        out += char(0x80 | (codePoint & 0x3F));
+    }
+}
+
+// Decodes the bytes of a string written with escapes (between its quotes)
+// onto `out`. False for an unknown escape, a \u without four hex digits, and
+// a surrogate escape that is not half of a pair. The text itself was found
+// to be valid UTF-8 by the first stage.
+[[gnu::noinline]] bool unescapeInto(std::string &out, const char *p, const char *end)
+{
+    while (p < end) {
+        const char *slash = static_cast<const char *>(std::memchr(p, '\\', std::size_t(end - p)));
+        if (!slash) {
+            out.append(p, end);
+            return true;
+        }
+        out.append(p, slash);
+        if (end - slash < 2)
+            return false;
+        p = slash + 2;
+        switch (slash[1]) {
+        case '"': out += '"'; break;
+        case '\\': out += '\\'; break;
+        case '/': out += '/'; break;
+        case 'b': out += '\b'; break;
+        case 'f': out += '\f'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        case 'u': {
+            int codePoint = hex4(p, end);
+            if (codePoint < 0)
+                return false;
+            p += 4;
+            if (codePoint >= 0xD800 && codePoint < 0xDC00) {
+                // A high surrogate: the low half must follow at once.
+                if (end - p < 6 || p[0] != '\\' || p[1] != 'u')
+                    return false;
+                const int low = hex4(p + 2, end);
+                if (low < 0xDC00 || low > 0xDFFF)
+                    return false;
+                codePoint = 0x10000 + ((codePoint - 0xD800) << 10) + (low - 0xDC00);
+                p += 6;
+            } else if (codePoint >= 0xDC00 && codePoint <= 0xDFFF) {
+                return false;
+            }
+            appendUtf8(out, std::uint32_t(codePoint));
+            break;
+        }
+        default: return false;
+        }
+    }
+    return true;
+}
+
+// Tokens of one body, read by the second stage. Each function gets the text
+// and its length as values: kept in registers, they need no reload after
+// each write to the tape.
+struct Text {
+    const char *bytes;
+    std::size_t length;
+
+    JSON_INLINE bool endsToken(std::size_t at) const
+    {
+        return at == length || kTokenEnds[std::uint8_t(bytes[at])];
+    }
+};
+
+// The tape word of a literal at `at`; 0 when the bytes there are not it.
+JSON_INLINE std::uint64_t literalWord(Text text, std::size_t at, const char *word, std::size_t size, char kind)
+{
+    if (text.length - at < size || std::memcmp(text.bytes + at, word, size) != 0 || !text.endsToken(at + size))
+        return 0;
+    return tapeWord(kind);
+}
+
+// The tape word of the number at `at`: its grammar checked, integers
+// classed by range (and refused beyond 64 bits), reals refused beyond the
+// double range. 0 when it is not a valid number.
+std::uint64_t numberWord(Text text, std::size_t at)
+{
+    const char *const start = text.bytes + at;
+    const char *const end = text.bytes + text.length;
+    const char *p = start;
+    const bool negative = *p == '-';
+    p += negative;
+    const char *const digits = p;
+    while (p < end && isDigit(*p))
+        ++p;
+    const std::size_t integerDigits = std::size_t(p - digits);
+    if (integerDigits == 0 || (*digits == '0' && integerDigits > 1))
+        return 0;
+    bool real = false;
+    bool hasExponent = false;
+    const char *exponentDigits = nullptr;
+    if (p < end && *p == '.') {
+        real = true;
+        const char *fraction = ++p;
+        while (p < end && isDigit(*p))
+            ++p;
+        if (p == fraction)
+            return 0;
+    }
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        real = hasExponent = true;
+        ++p;
+        if (p < end && (*p == '+' || *p == '-'))
+            ++p;
+        exponentDigits = p;
+        while (p < end && isDigit(*p))
+            ++p;
+        if (p == exponentDigits)
+            return 0;
+    }
+    const std::size_t size = std::size_t(p - start);
+    if (!text.endsToken(at + size))
+        return 0;
+    const std::uint64_t span = (std::uint64_t(size) << kLengthShift) | at;
+    if (real) {
+        if (!realIsFinite(std::string_view(start, size), integerDigits, hasExponent, exponentDigits))
+            return 0;
+        return tapeWord('d') | span;
+    }
+    if (integerDigits <= 18)
+        return tapeWord('l') | span;
+    // 19 or 20 digits: above the signed range, below 2^64, or beyond.
+    if (integerDigits > 20)
+        return 0;
+    std::uint64_t value = 0;
+    for (const char *q = digits; q < p; ++q) {
+        if (__builtin_mul_overflow(value, 10u, &value) || __builtin_add_overflow(value, std::uint64_t(*q - '0'), &value))
+            return 0;
+    }
+    constexpr std::uint64_t signedMax = std::uint64_t(std::numeric_limits<std::int64_t>::max());
+    if (negative)
+        return value <= signedMax + 1 ? tapeWord('l') | span : 0;
+    return (value <= signedMax ? tapeWord('l') : tapeWord('u')) | span;
+}
+
+// Where the backslashes of the text are, found a little ahead of the walk
+// (in pieces, so the bytes are still in cache when the walk reads them).
+// There is no backslash between the string being read and `next`; `next`
+// is a backslash when it is before `scanned`, the end of the bytes searched
+// so far.
+struct Backslashes {
+    const char *next;
+    const char *scanned;
+};
+
+// The tape word of a string from `first` to its closing quote at `close`
+// that does not close before the next backslash known: the search goes on,
+// and a string written with escapes is decoded onto `unescaped`. 0 when an
+// escape is not valid.
+[[gnu::noinline]] std::uint64_t stringPastBackslash(Text text, std::size_t first, std::size_t close,
+                                                    std::string &unescaped, Backslashes &backslashes)
+{
+    constexpr std::size_t piece = 16 * 1024;
+    const char *const closeAt = text.bytes + close;
+    while (backslashes.next == backslashes.scanned && backslashes.scanned < closeAt) {
+        const char *const to = text.bytes + std::min(text.length, close + piece);
+        const void *found = std::memchr(backslashes.scanned, '\\', std::size_t(to - backslashes.scanned));
+        backslashes.next = found ? static_cast<const char *>(found) : to;
+        backslashes.scanned = to;
+    }
+    if (backslashes.next >= closeAt)
+        return tapeWord('"') | (std::uint64_t(close - first) << kLengthShift) | first;
+    if (backslashes.next < text.bytes + first) // cannot happen: a backslash outside strings stops the walk
+        return 0;
+    const std::size_t offset = unescaped.size();
+    if (!unescapeInto(unescaped, text.bytes + first, closeAt))
+        return 0;
+    // The first backslash after the string.
+    const char *const after = closeAt + 1;
+    if (after < backslashes.scanned) {
+        const void *found = std::memchr(after, '\\', std::size_t(backslashes.scanned - after));
+        backslashes.next = found ? static_cast<const char *>(found) : backslashes.scanned;
+    } else {
+        backslashes.next = backslashes.scanned = after;
+    }
+    return tapeWord('"') | kEscapedBit | (std::uint64_t(unescaped.size() - offset) << kLengthShift) | offset;
+}
+
+// The tape word of the string whose opening quote is at `open`; the next
+// indexed character (or the end) is at `next`. The closing quote is the last
+// byte before `next` that is not a blank: anything else after the string
+// would have been indexed by the first stage. A string that closes before
+// the next backslash has no escapes. 0 when the string is not valid.
+JSON_INLINE std::uint64_t stringWord(Text text, std::size_t open, std::size_t next, std::string &unescaped,
+                                     Backslashes &backslashes)
+{
+    std::size_t close = next - 1;
+    if (text.bytes[close] != '"') {
+        while (close > open && isBlank(text.bytes[close]))
+            --close;
+        if (text.bytes[close] != '"')
+            return 0;
+    }
+    if (close <= open)
+        return 0;
+    const std::size_t first = open + 1;
+    if (backslashes.next >= text.bytes + close)
+        return tapeWord('"') | (std::uint64_t(close - first) << kLengthShift) | first;
+    return stringPastBackslash(text, first, close, unescaped, backslashes);
+}
+
+// The key lists of the last objects found clean, one per depth: the keys of
+// the last object with more than one member at that depth. The records of a
+// page repeat the keys of the record before, in the same order, and an
+// object whose keys are those of a clean object is clean too; only other
+// objects go through the hash table. They are views into the document being
+// parsed, dropped at the start of the next parse.
+struct Shapes {
+    std::vector<std::uint64_t> keys[kMaxJsonDepth + 1]; // the keys' tape words
+    int used = 0;
+
+    void clear()
+    {
+        for (int depth = 0; depth < used; ++depth)
+            keys[depth].clear();
+        used = 0;
+    }
+};
+
+Shapes &threadShapes()
+{
+    JSON_THREAD_LOCAL std::unique_ptr<Shapes> shapes;
+    if (!shapes)
+        shapes = std::make_unique<Shapes>();
+    return *shapes;
+}
+
+// Whether the keys of tape words `a` and `b` are the same text. Keys of up
+// to sixteen bytes in the text, with sixteen bytes to read after them, are
+// compared as two words each, without a branch on their size.
+JSON_INLINE bool sameKey(const Data &d, Text text, std::uint64_t a, std::uint64_t b)
+{
+    static constexpr auto masks = [] {
+        std::array<std::array<std::uint64_t, 2>, 17> m{};
+        for (std::size_t n = 0; n <= 16; ++n) {
+            const std::size_t low = std::min<std::size_t>(n, 8);
+            const std::size_t high = n - low;
+            m[n][0] = low == 8 ? ~0ull : (std::uint64_t(1) << (8 * low)) - 1;
+            m[n][1] = high == 8 ? ~0ull : (std::uint64_t(1) << (8 * high)) - 1;
+        }
+        return m;
+    }();
+    const std::uint64_t size = (a >> kLengthShift) & kLengthMask;
+    if (size != ((b >> kLengthShift) & kLengthMask))
+        return false;
+    const std::size_t offsetA = std::size_t(a & kOffsetMask);
+    const std::size_t offsetB = std::size_t(b & kOffsetMask);
+    if (size <= 16 && !((a | b) & kEscapedBit) && std::max(offsetA, offsetB) + 16 <= text.length) [[likely]] {
+        const char *p = text.bytes + offsetA;
+        const char *q = text.bytes + offsetB;
+        return (((load64(p) ^ load64(q)) & masks[size][0]) | ((load64(p + 8) ^ load64(q + 8)) & masks[size][1])) == 0;
+    }
+    return sameText(bytesOf(d, a), bytesOf(d, b));
+}
+
+// The second stage over the first stage's index of `d`'s text: `count`
+// positions, followed by one more that holds the text's length (where the
+// body's terminating NUL sits, which no check accepts). True when the text
+// is one valid JSON value; the tape is then written.
+bool walk(Data &d, std::uint32_t *structurals, std::uint32_t count)
+{
+    struct Frame {
+        std::uint32_t word;    // the container's own tape word
+        std::uint32_t members; // members or elements so far
+        bool object;
+        bool likeShape;        // the keys so far are those of the depth's shape
+        const std::uint64_t *shape;
+        std::uint32_t shapeSize;
+    };
+    const Text text{d.text, d.length};
+    const char *const bytes = d.text;
+    const std::uint32_t *s = structurals;
+    // stack[0] stands for the top level; containers open from stack[1] on.
+    Frame stack[kMaxJsonDepth + 1];
+    Frame *top = stack;
+    Frame *const deepest = stack + kMaxJsonDepth;
+    Shapes &shapes = threadShapes();
+    shapes.clear();
+    std::uint64_t *const tape = d.tape.get();
+    std::uint32_t t = 0;
+    std::uint32_t i = 0;
+    std::size_t at = 0;
+    std::uint64_t word = 0;
+    Backslashes backslashes{bytes, bytes};
+
+value:
+    at = s[i++];
+    switch (bytes[at]) {
+    case '"': word = stringWord(text, at, s[i], d.unescaped, backslashes); break;
+    case '{': {
+        if (top == deepest)
+            return false;
+        ++top;
+        const std::vector<std::uint64_t> &shape = shapes.keys[top - stack];
+        *top = Frame{t, 0, true, true, shape.data(), std::uint32_t(shape.size())};
+        tape[t++] = tapeWord('{');
+        if (bytes[s[i]] == '}') {
+            ++i;
+            goto closeContainer;
+        }
+        goto key;
+    }
+    case '[':
+        if (top == deepest)
+            return false;
+        ++top;
+        *top = Frame{t, 0, false, false, nullptr, 0};
+        tape[t++] = tapeWord('[');
+        if (bytes[s[i]] == ']') {
+            ++i;
+            goto closeContainer;
+        }
+        goto value;
+    case 't': word = literalWord(text, at, "true", 4, 't'); break;
+    case 'f': word = literalWord(text, at, "false", 5, 'f'); break;
+    case 'n': word = literalWord(text, at, "null", 4, 'n'); break;
+    case '0':
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+    case '7':
+    case '8':
+    case '9':
+        // Most numbers of a record are one digit (a status, a kind).
+        if (at + 1 < text.length && kTokenEnds[std::uint8_t(bytes[at + 1])]) {
+            word = tapeWord('l') | (std::uint64_t(1) << kLengthShift) | at;
+            break;
+        }
+        [[fallthrough]];
+    case '-': word = numberWord(text, at); break;
+    default: return false;
+    }
+    if (word == 0)
+        return false;
+    tape[t++] = word;
+
+afterValue:
+    if (top == stack)
+        return i == count; // nothing may follow the value
+    {
+        ++top->members;
+        const char c = bytes[s[i++]];
+        if (c == ',')
+            goto nextMember;
+        if (c != (top->object ? '}' : ']'))
+            return false;
+    }
+
+closeContainer:
+    if (top->object && top->members > 1 && !(top->likeShape && top->members == top->shapeSize)) {
+        if (hasDuplicateKey(d, top->word + 1, t, top->members))
+            return false;
+        const int depth = int(top - stack);
+        std::vector<std::uint64_t> &shape = shapes.keys[depth];
+        shape.clear();
+        constexpr std::uint32_t largestShape = 64;
+        if (top->members <= largestShape) {
+            for (std::size_t k = top->word + 1; k < t; k = after(d, k + 1))
+                shape.push_back(tape[k]);
+        }
+        shapes.used = std::max(shapes.used, depth + 1);
+    }
+    tape[top->word] |= (std::uint64_t(std::min(top->members, kCountMask)) << 32) | t;
+    --top;
+    goto afterValue;
+
+nextMember:
+    if (!top->object)
+        goto value;
+
+key:
+    at = s[i++];
+    if (bytes[at] != '"')
+        return false;
+    word = stringWord(text, at, s[i], d.unescaped, backslashes);
+    if (word == 0 || bytes[s[i++]] != ':')
+        return false;
+    if (top->likeShape) {
+        top->likeShape = top->members < top->shapeSize && sameKey(d, text, top->shape[top->members], word);
+    }
+    tape[t++] = word;
+    goto value;
+}
+
+
+// ---- Buffers kept between parses ----------------------------------------------------------
+
+// simdjson's first stage for this thread, with room for `length` bytes.
+simdjson::internal::dom_parser_implementation *threadFirstStage(std::size_t length)
+{
+    JSON_THREAD_LOCAL std::unique_ptr<simdjson::internal::dom_parser_implementation> stage;
+    if (!stage) {
+        if (simdjson::get_active_implementation()->create_dom_parser_implementation(
+                std::max<std::size_t>(length, 64 * 1024), std::size_t(kMaxJsonDepth), stage)
+            != simdjson::SUCCESS) {
+            stage.reset();
+            return nullptr;
+        }
+    }
+    if (stage->capacity() < length && stage->set_capacity(length) != simdjson::SUCCESS) {
+        stage.reset();
+        return nullptr;
+    }
+    return stage.get();
+}
+
+// A tape of a large body is a few megabytes: freeing it after each read and
+// asking the allocator again for the next body costs more than the parse
+// itself (fresh pages to fault in). The tape of the last document released
+// is kept for the next parse that fits it. Documents may be released on any
+// thread.
+class SpareTape
 {
 public:
-    static SpareDocument &instance()
+    static SpareTape &instance()
     {
         // Never destroyed: documents held by other statics may be released
         // after the end of main.
-        static SpareDocument *const spare = new SpareDocument;
+        static SpareTape *const spare = new SpareTape;
         return *spare;
     }
 
-    // A document whose buffers hold a text of `length` bytes, when one is kept.
-    bool take(std::size_t length, simdjson::dom::document &out)
+    // A tape of at least `words` words, kept or new; false when none can be had.
+    bool take(std::size_t words, Data &d)
     {
-        // Small bodies are cheap to allocate for; they leave the large buffers
-        // to the large bodies.
-        if (length < kSmallestReused)
-            return false;
-        const std::lock_guard<std::mutex> lock(_mutex);
-        if (_document.capacity() < length)
-            return false;
-        out = std::move(_document);
-        // A moved-from document keeps its capacity but not its buffers.
-        _document = simdjson::dom::document();
-        return true;
+        if (words >= kSmallestReused) {
+            const std::lock_guard<std::mutex> lock(_mutex);
+            if (_capacity >= words) {
+                d.tape = std::move(_tape);
+                d.tapeCapacity = std::exchange(_capacity, 0);
+                return true;
+            }
+        }
+        d.tape.reset(new (std::nothrow) std::uint64_t[std::max<std::size_t>(words, 1)]);
+        d.tapeCapacity = d.tape ? words : 0;
+        return bool(d.tape);
     }
 
-    void give(simdjson::dom::document &document)
+    void give(Data &d)
     {
-        const std::size_t capacity = document.capacity();
-        if (capacity < kSmallestReused || capacity > kReusedParserBytes)
+        if (d.tapeCapacity < kSmallestReused || d.tapeCapacity > kLargestReused)
             return;
         const std::lock_guard<std::mutex> lock(_mutex);
-        if (capacity > _document.capacity()) {
-            _document = std::move(document);
-            document = simdjson::dom::document();
+        if (d.tapeCapacity > _capacity) {
+            _tape = std::move(d.tape);
+            _capacity = d.tapeCapacity;
         }
     }
 
 private:
-    static constexpr std::size_t kSmallestReused = 64 * 1024;
+    static constexpr std::size_t kSmallestReused = 8 * 1024;
+    static constexpr std::size_t kLargestReused = kReusedParserBytes;
     std::mutex _mutex;
-    simdjson::dom::document _document;
+    std::unique_ptr<std::uint64_t[]> _tape;
+    std::size_t _capacity = 0;
 };
 
 } // namespace
 
 JsonDocument::Data::~Data()
 {
-    SpareDocument::instance().give(document);
+    SpareTape::instance().give(*this);
 }
 
 // ---- Documents and values ----------------------------------------------------
@@ -417,8 +947,8 @@ struct JsonAccess {
     static JsonDocument documentOf(std::shared_ptr<const Data> data)
     {
         JsonDocument document;
-        // The root word sits at position 0; the top-level value follows it.
-        document._root = valueAt(*data, 1);
+        // The top-level value is the first word of the tape.
+        document._root = valueAt(*data, 0);
         document._data = std::move(data);
         return document;
     }
@@ -459,20 +989,30 @@ bool JsonValue::boolean() const
 
 std::int64_t JsonValue::integer() const
 {
-    return _kind == JsonKind::Integer ? numberAt<std::int64_t>(dataOf(_document), _index) : 0;
+    if (_kind != JsonKind::Integer)
+        return 0;
+    const Data &d = dataOf(_document);
+    return integerOf(bytesOf(d, d.tape[_index]));
 }
 
 std::uint64_t JsonValue::unsignedInteger() const
 {
-    return _kind == JsonKind::Unsigned ? numberAt<std::uint64_t>(dataOf(_document), _index) : 0;
+    if (_kind != JsonKind::Unsigned)
+        return 0;
+    const Data &d = dataOf(_document);
+    const std::string_view digits = bytesOf(d, d.tape[_index]);
+    return digitsValue(digits.data(), digits.data() + digits.size());
 }
 
 double JsonValue::real() const
 {
     switch (_kind) {
-    case JsonKind::Integer: return double(numberAt<std::int64_t>(dataOf(_document), _index));
-    case JsonKind::Unsigned: return double(numberAt<std::uint64_t>(dataOf(_document), _index));
-    case JsonKind::Real: return numberAt<double>(dataOf(_document), _index);
+    case JsonKind::Integer: return double(integer());
+    case JsonKind::Unsigned: return double(unsignedInteger());
+    case JsonKind::Real: {
+        const Data &d = dataOf(_document);
+        return realOf(bytesOf(d, d.tape[_index]));
+    }
     default: return 0.0;
     }
 }
@@ -550,7 +1090,6 @@ QString documentText(std::string_view bytes)
 }
 
 } // namespace
-
 QString JsonValue::text() const
 {
     if (_kind != JsonKind::String)
@@ -579,7 +1118,7 @@ JsonRange JsonValue::elements() const
     if (!is_array())
         return JsonRange(JsonIterator(), JsonIterator());
     const Data &d = dataOf(_document);
-    return JsonRange(JsonAccess::iteratorAt(d, _index + 1, false), JsonAccess::iteratorAt(d, closing(d, _index), false));
+    return JsonRange(JsonAccess::iteratorAt(d, _index + 1, false), JsonAccess::iteratorAt(d, endOf(d, _index), false));
 }
 
 JsonRange JsonValue::members() const
@@ -587,7 +1126,7 @@ JsonRange JsonValue::members() const
     if (!is_object())
         return JsonRange(JsonIterator(), JsonIterator());
     const Data &d = dataOf(_document);
-    return JsonRange(JsonAccess::iteratorAt(d, _index + 1, true), JsonAccess::iteratorAt(d, closing(d, _index), true));
+    return JsonRange(JsonAccess::iteratorAt(d, _index + 1, true), JsonAccess::iteratorAt(d, endOf(d, _index), true));
 }
 
 JsonValue JsonValue::member(std::string_view key) const
@@ -595,7 +1134,7 @@ JsonValue JsonValue::member(std::string_view key) const
     if (!is_object())
         return {};
     const Data &d = dataOf(_document);
-    const std::size_t end = closing(d, _index);
+    const std::size_t end = endOf(d, _index);
     for (std::size_t k = _index + 1; k < end; k = after(d, k + 1)) {
         if (keyEquals(d, k, key))
             return JsonAccess::valueAt(d, k + 1);
@@ -608,7 +1147,7 @@ bool JsonValue::contains(std::string_view key) const
     if (!is_object())
         return false;
     const Data &d = dataOf(_document);
-    const std::size_t end = closing(d, _index);
+    const std::size_t end = endOf(d, _index);
     for (std::size_t k = _index + 1; k < end; k = after(d, k + 1)) {
         if (keyEquals(d, k, key))
             return true;
@@ -667,29 +1206,45 @@ std::optional<JsonDocument> parseJsonDocument(const QByteArray &bytes)
 {
     if (bytes.isEmpty() || bytes.size() > kMaxJsonBytes)
         return std::nullopt;
-    // A UTF-8 byte order mark before the text is passed over.
-    const std::size_t skipped = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-    const char *text = bytes.constData() + skipped;
-    const std::size_t length = std::size_t(bytes.size()) - skipped;
     auto data = std::make_shared<Data>();
-    SpareDocument::instance().take(length, data->document);
-    // simdjson reads up to SIMDJSON_PADDING bytes past the end; a buffer with
-    // that much room is parsed where it is, any other is copied first.
-    const bool padded = bytes.capacity() - bytes.size() >= qsizetype(simdjson::SIMDJSON_PADDING);
-    simdjson::error_code error = simdjson::SUCCESS;
-    if (length <= kReusedParserBytes) {
-        error = threadParser().parse_into_document(data->document, text, length, !padded).error();
-    } else {
-        simdjson::dom::parser parser;
-        error = parser.allocate(length, std::size_t(kMaxJsonDepth));
-        if (!error)
-            error = parser.parse_into_document(data->document, text, length, !padded).error();
-    }
-    if (error)
+    // The document shares the caller's array; bytes the array does not own
+    // (QByteArray::fromRawData) are copied.
+    data->bytes = bytes;
+    if (!data->bytes.data_ptr().isMutable())
+        data->bytes = QByteArray(bytes.constData(), bytes.size());
+    // A UTF-8 byte order mark before the text is passed over.
+    const std::size_t skipped = data->bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    data->text = data->bytes.constData() + skipped;
+    data->length = std::size_t(data->bytes.size()) - skipped;
+    if (data->length == 0)
         return std::nullopt;
-    data->tape = data->document.tape.get();
-    data->strings = data->document.string_buf.get();
-    if (hasDuplicateKeys(*data))
+
+    // The first stage reads only the text's own bytes (its last block is
+    // copied into a buffer of its own), so the body needs no padding.
+    std::unique_ptr<simdjson::internal::dom_parser_implementation> ownStage;
+    simdjson::internal::dom_parser_implementation *stage = nullptr;
+    if (data->length <= kReusedParserBytes) {
+        stage = threadFirstStage(data->length);
+    } else if (simdjson::get_active_implementation()->create_dom_parser_implementation(
+                   data->length, std::size_t(kMaxJsonDepth), ownStage)
+               == simdjson::SUCCESS) {
+        stage = ownStage.get();
+    }
+    if (!stage)
+        return std::nullopt;
+    const auto *text = reinterpret_cast<const std::uint8_t *>(data->text);
+    if (stage->stage1(text, data->length, simdjson::stage1_mode::regular) != simdjson::SUCCESS)
+        return std::nullopt;
+    // Every tape word stands for one indexed character: the index's size
+    // bounds the tape's.
+    const std::uint32_t count = stage->n_structural_indexes;
+    if (!SpareTape::instance().take(count, *data))
+        return std::nullopt;
+    // The position after the last holds the text's length, the end mark the
+    // walk expects; the body's array ends in a NUL there.
+    std::uint32_t *const structurals = stage->structural_indexes.get();
+    structurals[count] = std::uint32_t(data->length);
+    if (data->text[data->length] != '\0' || !walk(*data, structurals, count))
         return std::nullopt;
     return JsonAccess::documentOf(std::move(data));
 }
@@ -1508,7 +2063,7 @@ namespace {
 // from the start; `cursor` moves past the member found.
 [[gnu::noinline]] JsonValue findMember(const Data &d, std::size_t object, std::size_t &cursor, std::string_view key)
 {
-    const std::size_t end = closing(d, object);
+    const std::size_t end = endOf(d, object);
     const std::size_t first = object + 1;
     const std::size_t start = cursor > first && cursor <= end ? cursor : first;
     for (std::size_t k = start; k < end; k = after(d, k + 1)) {
@@ -1534,7 +2089,7 @@ JsonValue JsonReader::value(std::string_view key) const
     // A record that reads its keys in the server's order finds each one at
     // the cursor (at first, the first member).
     const std::size_t here = _cursor > _object._index ? _cursor : _object._index + 1;
-    if (here < closing(d, _object._index) && keyEquals(d, here, key)) {
+    if (here < endOf(d, _object._index) && keyEquals(d, here, key)) {
         _cursor = after(d, here + 1);
         return JsonAccess::valueAt(d, here + 1);
     }

@@ -3,6 +3,7 @@
 #include <QTest>
 #include <QTimeZone>
 
+#include <cmath>
 #include <limits>
 #include <thread>
 
@@ -832,6 +833,125 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(bool, parses);
         QCOMPARE(core::parseJsonDocument(body).has_value(), parses);
+    }
+
+    // Numbers are read from the body's text when asked for: each reads as
+    // the compiler reads the same literal (correctly rounded), keeps its
+    // kind, and a real too large for a double refuses the body while one too
+    // small reads as a zero of its sign.
+    void numbersReadAsTheirLiterals_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("kind"); // JsonKind; -1 when the body does not parse
+        QTest::addColumn<double>("real");
+        QTest::addColumn<qint64>("integer");
+        const int integer = int(core::JsonKind::Integer);
+        const int unsignedInteger = int(core::JsonKind::Unsigned);
+        const int real = int(core::JsonKind::Real);
+        QTest::newRow("0") << QByteArray("0") << integer << 0.0 << qint64(0);
+        QTest::newRow("-0") << QByteArray("-0") << integer << 0.0 << qint64(0);
+        QTest::newRow("eighteen digits") << QByteArray("-123456789012345678") << integer << -123456789012345678.0
+                                         << qint64(-123456789012345678);
+        QTest::newRow("int64 max") << QByteArray("9223372036854775807") << integer << 9223372036854775807.0
+                                   << std::numeric_limits<qint64>::max();
+        QTest::newRow("int64 min") << QByteArray("-9223372036854775808") << integer << -9223372036854775808.0
+                                   << std::numeric_limits<qint64>::min();
+        QTest::newRow("just above int64") << QByteArray("9223372036854775808") << unsignedInteger
+                                          << 9223372036854775808.0 << qint64(0);
+        QTest::newRow("uint64 max") << QByteArray("18446744073709551615") << unsignedInteger << 18446744073709551615.0
+                                    << qint64(0);
+        QTest::newRow("2^64") << QByteArray("18446744073709551616") << -1 << 0.0 << qint64(0);
+        QTest::newRow("below int64 min") << QByteArray("-9223372036854775809") << -1 << 0.0 << qint64(0);
+        QTest::newRow("price") << QByteArray("2500.0") << real << 2500.0 << qint64(0);
+        QTest::newRow("0.1") << QByteArray("0.1") << real << 0.1 << qint64(0);
+        QTest::newRow("-0.0") << QByteArray("-0.0") << real << -0.0 << qint64(0);
+        QTest::newRow("exponent") << QByteArray("12.5E-3") << real << 12.5E-3 << qint64(0);
+        QTest::newRow("1e22") << QByteArray("1e22") << real << 1e22 << qint64(0);
+        QTest::newRow("1e23") << QByteArray("1e23") << real << 1e23 << qint64(0);
+        QTest::newRow("2^53 + 1 as a real") << QByteArray("9007199254740993.0") << real << 9007199254740993.0
+                                            << qint64(0);
+        QTest::newRow("twenty significant digits") << QByteArray("3.1415926535897932384626")
+                                                   << real << 3.1415926535897932384626 << qint64(0);
+        QTest::newRow("largest double") << QByteArray("1.7976931348623157e308") << real << 1.7976931348623157e308
+                                        << qint64(0);
+        QTest::newRow("beyond the largest") << QByteArray("1.8e308") << -1 << 0.0 << qint64(0);
+        QTest::newRow("many digits beyond") << QByteArray("0.0001e313") << -1 << 0.0 << qint64(0);
+        QTest::newRow("subnormal") << QByteArray("4.9e-324") << real << 4.9e-324 << qint64(0);
+        QTest::newRow("too small") << QByteArray("1e-400") << real << 0.0 << qint64(0);
+        QTest::newRow("too small, negative") << QByteArray("-1e-400") << real << -0.0 << qint64(0);
+        QTest::newRow("leading zero") << QByteArray("012") << -1 << 0.0 << qint64(0);
+        QTest::newRow("point without digits") << QByteArray("1.") << -1 << 0.0 << qint64(0);
+        QTest::newRow("exponent without digits") << QByteArray("1e+") << -1 << 0.0 << qint64(0);
+        QTest::newRow("plus sign") << QByteArray("+1") << -1 << 0.0 << qint64(0);
+        QTest::newRow("letters after") << QByteArray("12a") << -1 << 0.0 << qint64(0);
+    }
+    void numbersReadAsTheirLiterals()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(int, kind);
+        QFETCH(double, real);
+        QFETCH(qint64, integer);
+        // Alone, and inside a list with blanks around it.
+        for (const QByteArray &body : {text, "[ " + text + " ,\n" + text + "]"}) {
+            const std::optional<core::JsonDocument> document = core::parseJsonDocument(body);
+            QCOMPARE(document.has_value(), kind >= 0);
+            if (!document)
+                continue;
+            const core::JsonValue value = document->is_array() ? *document->root().elements().begin() : document->root();
+            QCOMPARE(int(value.kind()), kind);
+            QCOMPARE(value.real(), real);
+            QCOMPARE(std::signbit(value.real()), std::signbit(real));
+            if (value.kind() == core::JsonKind::Integer)
+                QCOMPARE(value.integer(), integer);
+            if (value.kind() == core::JsonKind::Unsigned)
+                QCOMPARE(double(value.unsignedInteger()), real);
+        }
+    }
+
+    // Strings and keys written with escapes read decoded, wherever they sit
+    // among plain ones, and pretty-printed bodies read like compact ones.
+    void escapesAndBlanksReadLikeThePlainForm()
+    {
+        const Json value = {{"plain", "a"},
+                            {"tab\tkey", "line\nbreak"},
+                            {"quote", "say \"hola\" \\ back/slash"},
+                            {"acentos", "ñandú 😀 — ok"},
+                            {"items", Json::array({"x", "\x01 control", "", Json::object({{"k\"", 1}})})},
+                            {"last", "z"}};
+        const QByteArray compact = core::dumpJson(value);
+        const QByteArray pretty = QByteArray::fromStdString(value.dump(4));
+        const QByteArray asciiOnly = QByteArray::fromStdString(value.dump(-1, ' ', true));
+        QVERIFY(asciiOnly.contains("\\u00f1"));
+        for (const QByteArray &body : {compact, pretty, asciiOnly}) {
+            const std::optional<core::JsonDocument> document = core::parseJsonDocument(body);
+            QVERIFY2(document, body.constData());
+            QVERIFY(document->toJson() == value);
+            const Rd rd(*document);
+            QCOMPARE(rd.str("tab\tkey"), QString("line\nbreak"));
+            QCOMPARE(rd.str("acentos"), QString::fromUtf8("ñandú 😀 — ok"));
+            QCOMPARE(rd.str("last"), QString("z"));
+            const core::JsonValue items = document->root().member("items");
+            QCOMPARE(items.size(), std::size_t(4));
+            auto item = items.elements().begin();
+            QCOMPARE((*item).text(), QString("x"));
+            QCOMPARE((*++item).text(), QString("\x01 control"));
+            QCOMPARE((*++item).text(), QString(""));
+            QCOMPARE((*++item).member("k\"").integer(), qint64(1));
+        }
+    }
+
+    // Bodies that QByteArray::fromRawData wraps are copied: the document
+    // reads after the caller's buffer is gone.
+    void documentsOfBorrowedBytesOwnACopy()
+    {
+        std::optional<core::JsonDocument> document;
+        {
+            std::string buffer = R"({"id":"r-1","n":[1,2.5]})";
+            document = core::parseJsonDocument(QByteArray::fromRawData(buffer.data(), qsizetype(buffer.size())));
+            std::fill(buffer.begin(), buffer.end(), 'x');
+        }
+        QVERIFY(document);
+        QCOMPARE(document->dump(), QByteArray(R"({"id":"r-1","n":[1,2.5]})"));
     }
 
     void keysAreFoundInAnyOrder()

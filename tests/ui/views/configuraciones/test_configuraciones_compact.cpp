@@ -141,7 +141,8 @@ private slots:
         QFETCH(int, value);
         CompactPage compact;
         compact.storeSettings(nlohmann::ordered_json{{"bookingWindowDays", 45}});
-        QCOMPARE(compact.page->findChild<TapSurface *>(QStringLiteral("configuraciones-calendario"))
+        // The page follows the model's queued notice after the load.
+        QTRY_COMPARE(compact.page->findChild<TapSurface *>(QStringLiteral("configuraciones-calendario"))
                      ->findChild<TextLine *>(QStringLiteral("value"))
                      ->text(),
                  QStringLiteral("45 días"));
