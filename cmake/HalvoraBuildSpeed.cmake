@@ -1,8 +1,11 @@
-# How the build stays fast: the compiler cache shared by every clone and a
-# faster linker where the machine has one. Precompiled headers were measured
-# and left out: with GCC 12 a 200 MB header image costs the library's files
-# as much as it saves, and its absolute paths would keep other clones from
-# sharing the cache.
+# How the build stays fast: the compiler cache shared by every clone, moc
+# kept to the headers it needs, and a faster linker where the machine has one.
+# Precompiled headers were measured and left out: with GCC 12 a 200 MB header
+# image costs the library's files as much as it saves. For the tests, an
+# image of system headers only (Qt Test, the widgets, QCoro, the JSON
+# library, shared by every test through REUSE_FROM) names no path, so clones
+# do share it through the cache, but loading its 230 MB took back nearly all
+# it saved: about 3 % per test file on a loaded machine, within the noise.
 
 # ---- Compiler cache -----------------------------------------------------------
 # Paths below the checkout are hashed relative to it and the working directory
