@@ -18,7 +18,7 @@ launcher=()
 if command -v ccache >/dev/null 2>&1; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
 cmake -S "$root/host/win/cross" -B "$build_dir" "${generator[@]}" "${launcher[@]}" \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release
-cmake --build "$build_dir" -j "$(nproc)"
+cmake --build "$build_dir" -j "${HALVORA_JOBS:-$(nproc)}"
 
 if ! command -v wine >/dev/null 2>&1; then
   echo "Wine not installed: Windows glue compiled, not run"
