@@ -48,7 +48,6 @@
 #include "ui/views/turno_detalle/turno_detalle_view.h"
 #include "ui/views/turno_manual/turno_manual_view.h"
 #include "ui/views/waiting_therapist/waiting_therapist_view.h"
-#include "ui/widgets/common/placeholder_page.h"
 #include "ui/views/more/more_view.h"
 #include "ui/views/general_settings/general_settings_view.h"
 #include "ui/views/idioma/idioma_view.h"
@@ -67,11 +66,6 @@ namespace {
 QString describeFound(const QString &found)
 {
     return found.isEmpty() ? QStringLiteral("none was given") : QStringLiteral("got ") + found;
-}
-
-QWidget *placeholderScreen(const QString &path, const QVariant &arguments)
-{
-    return new PlaceholderPage(path, arguments);
 }
 
 template<class Arguments>
@@ -114,8 +108,8 @@ void AppRouter::add(const char *screen, PageKind page, ScreenBuilder build)
     if constexpr (HasDefaults<Arguments>)
         entry.defaults = QVariant::fromValue(Arguments::defaults());
     entry.definition.argumentsRequired = !entry.defaults.isValid();
-    // Until a screen is built, its route shows its path.
-    entry.build = build ? std::move(build) : ScreenBuilder(&placeholderScreen);
+    Q_ASSERT(build);
+    entry.build = std::move(build);
     _routes.append(entry.definition);
     _entries.append(std::move(entry));
 }

@@ -87,7 +87,7 @@ private:
     };
 
     template<class Arguments>
-    void add(const char *screen, PageKind page, ScreenBuilder build = {});
+    void add(const char *screen, PageKind page, ScreenBuilder build);
 
     QList<Entry> _entries;
     QList<RouteDefinition> _routes;

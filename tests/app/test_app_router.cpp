@@ -2,7 +2,6 @@
 #include "routing/route_arguments.h"
 #include "routing/routes.h"
 #include "core/navigation_service.h"
-#include "ui/widgets/common/placeholder_page.h"
 
 #include "support/run_sync.h"
 
@@ -90,12 +89,6 @@ std::unique_ptr<QWidget> open(const AppRouter &router, const QString &name, cons
     return std::unique_ptr<QWidget>(router.generate(name, arguments));
 }
 
-QVariant argumentsOf(const std::unique_ptr<QWidget> &page)
-{
-    auto *placeholder = qobject_cast<PlaceholderPage *>(page.get());
-    return placeholder ? placeholder->routeArguments() : QVariant();
-}
-
 } // namespace
 
 class TestAppRouter : public QObject
@@ -131,43 +124,6 @@ private slots:
             if (route.argumentsRequired)
                 required << route.path;
         QCOMPARE(required, QStringList({"/nuevo-paciente-listo-view", "/nota-general-view"}));
-    }
-
-    void everyRouteOpensItsPlaceholderPageWithItsDefaults()
-    {
-        const AppRouter router;
-        for (const auto &route : router.routes()) {
-            // The start-up, sign-in and onboarding screens are built (and the
-            // patients route's stand-in list); the others wait for theirs.
-            static const QStringList built{Routes::startupView, Routes::loginView, Routes::roleChooserView,
-                                           Routes::professionalApplyView, Routes::inReviewView,
-                                           Routes::patientsView, Routes::patientDetailView, Routes::referPatientView, Routes::transferPatientView, Routes::pendingUploadsView, Routes::chatView,
-                                           Routes::chatThreadView, Routes::agendaView, Routes::turnoDetalleView,
-                                           Routes::plantillasNotaView, Routes::plantillaNotaEditorView,
-                                           Routes::marcosTerapeuticosView, Routes::marcoTerapeuticoEditorView,
-                                           Routes::formulariosAdmisionView, Routes::formularioAdmisionEditorView,
-                                           Routes::disponibilidadView, Routes::diasLibresView, Routes::editarDiaView,
-                                           Routes::bloqueosView, Routes::askAiView, Routes::sessionNoteView,
-                                           Routes::turnoManualView, Routes::bookingRequestView,
-                                           Routes::noMolestarView, Routes::noMolestarDiaView, Routes::moreView,
-                                           Routes::generalSettingsView, Routes::idiomaView,
-                                           Routes::configuracionesView, Routes::invitarColegasView,
-                                           Routes::comunidadView, Routes::nuevoPacienteView,
-                                           Routes::intakeWelcomeView, Routes::intakeFormView,
-                                           Routes::intakeScheduleView, Routes::waitingTherapistView,
-                                           Routes::clientPendingIntakeView, Routes::sessionRecordingView,
-                                           Routes::intakeSentView, Routes::clientHomeView,
-                                           Routes::clientSessionsView, Routes::clientChatView, Routes::todayView,
-                                           Routes::miSuscripcionView, Routes::mercadoPagoView, Routes::sessionPrepView,
-                                           Routes::notificacionesView};
-            if (route.argumentsRequired || built.contains(route.path))
-                continue;
-            const auto page = open(router, route.path);
-            QVERIFY2(page, qPrintable(route.path));
-            QCOMPARE(page->objectName(), QStringLiteral("placeholder-page"));
-            QCOMPARE(page->findChild<QLabel *>("placeholder-page-path")->text(), route.path);
-            QCOMPARE(QString::fromLatin1(argumentsOf(page).metaType().name()), route.argumentsClass);
-        }
     }
 
     void aRouteOpenedWithoutArgumentsGetsTheDefaults()
