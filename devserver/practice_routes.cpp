@@ -117,8 +117,12 @@ QString folded(const QString &text)
 
 Json pacienteJson(DevServer &server, const DevPaciente &paciente, qint64 nowUtcMs)
 {
+    // Read through const lists: iterating the returned copies directly would
+    // detach them, copying every session and reservation for each patient.
+    const QList<DevSesion> allSesiones = server.sessions().all();
+    const QList<DevReservation> reservations = server.store().reservations();
     QList<DevSesion> sesiones;
-    for (const DevSesion &sesion : server.sessions().all())
+    for (const DevSesion &sesion : allSesiones)
         if (sesion.pacienteId == paciente.id && !sesion.esPrueba)
             sesiones.append(sesion);
     std::sort(sesiones.begin(), sesiones.end(), [](const DevSesion &a, const DevSesion &b) {
@@ -126,7 +130,7 @@ Json pacienteJson(DevServer &server, const DevPaciente &paciente, qint64 nowUtcM
     });
     int pastSessions = 0;
     qint64 firstStart = 0;
-    for (const DevReservation &reservation : server.store().reservations()) {
+    for (const DevReservation &reservation : reservations) {
         if (reservation.pacienteId != paciente.id || !reservation.isConfirmed())
             continue;
         if (reservation.startUtcMs < nowUtcMs)

@@ -23,11 +23,13 @@ fi
 # The gate runs the suites that guard the faults it has found: the overlay host
 # read during its own destruction, a service, an HTTP client or a transport
 # resumed after its teardown, a widget reaching its owner from the base
-# destructor, and screen tests racing their server. Until the whole suite has
-# passed under the sanitizers several runs in a row (see the README), CI does
-# not gate on it; HALVORA_SANITIZE_SUITES='.' runs it.
+# destructor, screen tests racing their server, the stand-in's patient list
+# copying every session per row, and a crash test's child slow to start. The
+# whole suite does not fit CI's time under the sanitizers (about 270 test
+# programs at some 40 CPU-seconds each to compile, measured; see the README);
+# HALVORA_SANITIZE_SUITES='.' runs it by hand.
 if [ -z "${HALVORA_SANITIZE_SUITES:-}" ]; then
-  export HALVORA_SANITIZE_SUITES='core_overlay_host|core_dialog_service|core_http_client|platform_network_transport|app_bootstrap|ui_widgets_recording_upload_progress_bar|ui_views_in_review_in_review_view|ui_views_role_chooser_role_chooser_view|ui_views_professional_apply_professional_apply_view'
+  export HALVORA_SANITIZE_SUITES='core_overlay_host|core_dialog_service|core_http_client|platform_network_transport|app_bootstrap|ui_widgets_recording_upload_progress_bar|ui_views_in_review_in_review_view|ui_views_role_chooser_role_chooser_view|ui_views_professional_apply_professional_apply_view|services_patients_pacientes_api_service|services_recording_session_audio_store'
 fi
 HALVORA_SANITIZE_BUILD_DIR="$build_dir-asan" "$root/scripts/sanitize.sh"
 # The whole suite last, so its summary closes the run.

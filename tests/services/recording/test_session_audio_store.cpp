@@ -6,6 +6,7 @@
 #include "services/recording/session_audio_store.h"
 #include "support/run_sync.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -153,8 +154,12 @@ class TestSessionAudioStore : public QObject
                     {QStringLiteral("--crash-child"), rig.root(), scenario, key});
         if (!child.waitForStarted(10000))
             return QString();
+        // The child is this program started again: loading it alone can take
+        // many seconds on a busy machine or in an instrumented build, so the
+        // bound is on the whole wait for its line, which returns once it is there.
         QByteArray output;
-        while (!output.contains('\n') && child.waitForReadyRead(20000))
+        const QDeadlineTimer ready(120000);
+        while (!output.contains('\n') && !ready.hasExpired() && child.waitForReadyRead(int(ready.remainingTime())))
             output += child.readAllStandardOutput();
         child.kill();
         child.waitForFinished(10000);
