@@ -19,9 +19,11 @@ NoteTextView::NoteTextView(QWidget *parent)
     _document->setDocumentMargin(0);
     _document->setUndoRedoEnabled(false);
     connect(_images, &NoteImageObjects::imageChanged, this, [this] {
+        _heights.clear();
         updateGeometry();
         update();
     });
+    connect(_document, &QTextDocument::contentsChanged, this, [this] { _heights.clear(); });
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -34,6 +36,7 @@ void NoteTextView::rebuild()
 {
     // The previous build's citation targets go with it.
     _targets.clear();
+    _heights.clear();
     _document->clear();
     // One edit: the layout hears of the new text once, not once per piece
     // (and the cursor does not place itself after each piece).
@@ -75,8 +78,18 @@ int NoteTextView::heightForWidth(int width) const
 {
     if (width <= 0)
         return 0;
+    // Layouts ask again and again at the few widths they weigh (side by side
+    // or stacked, before and after a bar shows): a long note is laid out once
+    // per width, not once per question.
+    const auto known = _heights.constFind(width);
+    if (known != _heights.cend())
+        return *known;
     ensureLayout(width);
-    return int(std::ceil(_document->size().height()));
+    const int height = int(std::ceil(_document->size().height()));
+    if (_heights.size() >= 8)
+        _heights.clear();
+    _heights.insert(width, height);
+    return height;
 }
 
 QSize NoteTextView::sizeHint() const

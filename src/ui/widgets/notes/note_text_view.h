@@ -3,6 +3,7 @@
 #include "app_export.h"
 #include "ui/widgets/notes/note_inline_spans.h"
 
+#include <QHash>
 #include <QWidget>
 
 #include <functional>
@@ -62,4 +63,6 @@ private:
     OnCita _onCita;
     bool _built = false;
     mutable bool _laidOut = false;
+    // Height by width, for the widths laid out since the text last changed.
+    mutable QHash<int, int> _heights;
 };
