@@ -27,6 +27,7 @@
 #include "ui/views/session_note/session_note_desktop.h"
 #include "ui/views/session_note/session_note_view.h"
 #include "ui/views/session_note/session_note_view_model.h"
+#include "ui/widgets/notes/note_text_view.h"
 #include "ui/widgets/shell/desktop_shell_scope.h"
 
 #include <benchmark/benchmark.h>
@@ -265,6 +266,15 @@ void timed(benchmark::State &state, Step step)
     state.counters["paints_per_step"] = double(paints.paints()) / double(std::max<std::size_t>(1, ms.size()));
 }
 
+// One open, to its first frame (a function of its own, so a profiler can
+// count just this: valgrind --tool=callgrind --toggle-collect='*openToFirstFrame*').
+[[gnu::noinline]] std::unique_ptr<Window> openToFirstFrame(SessionNoteViewModel *model)
+{
+    auto window = std::make_unique<Window>(new SessionNoteDesktop(model));
+    Window::settle();
+    return window;
+}
+
 void BM_OpenDraftToFirstFrame(benchmark::State &state)
 {
     Rig rig;
@@ -281,10 +291,17 @@ void BM_OpenDraftToFirstFrame(benchmark::State &state)
         QElapsedTimer timer;
         timer.start();
         const double cpuStart = threadCpuMs();
-        auto window = std::make_unique<Window>(new SessionNoteDesktop(model.get()));
-        Window::settle();
+        auto window = openToFirstFrame(model.get());
         cpu.push_back(threadCpuMs() - cpuStart);
         const double elapsed = double(timer.nsecsElapsed()) / 1e6;
+        // The first frame has the note's texts at their laid-out heights.
+        for (const NoteTextView *text : window->root.findChildren<NoteTextView *>())
+            if (text->isVisible() && text->height() != text->heightForWidth(text->width())) {
+                qWarning() << text->objectName() << text->width() << text->height()
+                           << text->heightForWidth(text->width());
+                state.SkipWithError("a note text was not at its height in the first frame");
+                return;
+            }
         ms.push_back(elapsed);
         state.SetIterationTime(elapsed / 1000.0);
         window.reset();
