@@ -65,18 +65,19 @@ public:
             widths._metrics.emplace(font);
             widths._widths.clear();
             widths._space = widths._metrics->horizontalAdvance(QLatin1Char(' '));
+            ++widths._generation;
         }
         return widths;
     }
 
-    // The lines of `text` broken at word boundaries to fit `width` (a word
-    // wider than a line keeps a line of its own), and its widest line.
-    std::pair<int, double> wrap(const QString &text, double width)
+    // Changes whenever the font does (word widths kept elsewhere are stale).
+    int generation() const { return _generation; }
+    double space() const { return _space; }
+
+    // The advances of the words of `text`, in order.
+    std::vector<double> words(const QString &text)
     {
-        int lines = 1;
-        double x = 0;
-        double widest = 0;
-        bool lineEmpty = true;
+        std::vector<double> advances;
         const qsizetype n = text.size();
         qsizetype i = 0;
         while (i < n) {
@@ -87,18 +88,33 @@ public:
                 ++j;
             if (j == i)
                 break;
-            const double w = word(QStringView(text).mid(i, j - i));
+            advances.push_back(word(QStringView(text).mid(i, j - i)));
+            i = j;
+        }
+        return advances;
+    }
+
+    // The lines of a text of these word advances broken at word boundaries
+    // to fit `width` (a word wider than a line keeps a line of its own), and
+    // its widest line.
+    static std::pair<int, double> wrapWords(const std::vector<double> &advances, double space, double width)
+    {
+        int lines = 1;
+        double x = 0;
+        double widest = 0;
+        bool lineEmpty = true;
+        for (const double advance : advances) {
+            const double w = advance;
             if (lineEmpty) {
                 x = w;
                 lineEmpty = false;
-            } else if (x + _space + w > width) {
+            } else if (x + space + w > width) {
                 widest = std::max(widest, x);
                 ++lines;
                 x = w;
             } else {
-                x += _space + w;
+                x += space + w;
             }
-            i = j;
         }
         return {lines, std::max(widest, x)};
     }
@@ -121,6 +137,7 @@ private:
     std::optional<QFontMetricsF> _metrics;
     QHash<QString, double> _widths;
     double _space = 0;
+    int _generation = 0;
 };
 
 } // namespace
@@ -197,10 +214,38 @@ struct TranscriptChat::Row {
         width = chatWidth;
     }
 
+    // The advances of the text's words, measured once (per font).
+    mutable std::vector<double> wordAdvances;
+    mutable int wordsGeneration = -1;
+
+    // The text's estimated line count and widest line at the chat width.
+    std::pair<int, double> estimateLines(int chatWidth) const
+    {
+        WordWidths &widths = WordWidths::of(AppTextStyles::body().font());
+        if (wordsGeneration != widths.generation()) {
+            wordAdvances = widths.words(turno.texto());
+            wordsGeneration = widths.generation();
+        }
+        return WordWidths::wrapWords(wordAdvances, widths.space(), std::max(1.0, textWidth(chatWidth)));
+    }
+
+    // The height place() gives for `lines` lines of text.
+    int heightFor(int lines) const
+    {
+        const AppTextStyle &meta = AppTextStyles::meta();
+        const AppTextStyle &body = AppTextStyles::body();
+        const double padV = verticalPadding();
+        double bottom = padV + meta.lineHeight() + 2 + std::max(1, lines) * body.lineHeight();
+        if (correccion)
+            bottom += 4 + meta.lineHeight();
+        return int(std::ceil(bottom + padV));
+    }
+
+    int estimatedHeight(int chatWidth) const { return heightFor(estimateLines(chatWidth).first); }
+
     void estimate(int chatWidth)
     {
-        const auto [lines, widest] =
-            WordWidths::of(AppTextStyles::body().font()).wrap(turno.texto(), std::max(1.0, textWidth(chatWidth)));
+        const auto [lines, widest] = estimateLines(chatWidth);
         place(chatWidth, lines, widest);
         exact = false;
     }
@@ -428,14 +473,7 @@ int TranscriptChat::heightForWidth(int width) const
             height += row.height + kGap;
             continue;
         }
-        Row probe;
-        probe.turno = row.turno;
-        probe.headerAdvance = row.headerAdvance;
-        probe.correccion = row.correccion;
-        probe.resaltado = row.resaltado;
-        probe.estilo = row.estilo;
-        probe.estimate(width);
-        height += probe.height + kGap;
+        height += row.estimatedHeight(width) + kGap;
     }
     if (_estimatedHeights.size() > 8)
         _estimatedHeights.clear();
