@@ -5,8 +5,12 @@
 // - during a generation with 200 reasoning steps and eight partial sections:
 //   one hub event (the next reasoning step, then eight partial sections with
 //   one of them grown) applied and painted, and the 1 s tick painted;
-// - the yardstick: painting the same window again, unchanged.
-// Each timed step reports its median ("median_ms") besides the mean.
+// - the yardstick: painting the same window again, whole and unchanged.
+// "Painted" is what the window does on screen: the change is applied and the
+// repaints it asked for are delivered (only what changed is drawn again).
+// Each timed step reports its median ("median_ms") besides the mean, and the
+// median CPU time of the UI thread ("cpu_median_ms"), which a loaded machine
+// disturbs less than the wall clock.
 #include "core/clock.h"
 #include "core/http_interceptor.h"
 #include "core/scheduler.h"
@@ -18,10 +22,12 @@
 #include "services/notes/nota_hub_event.h"
 #include "services/notes/sesiones_api_service.h"
 #include "services/session/api_service.h"
+#include "support/widget_render.h"
 #include "ui/theme/app_fonts.h"
 #include "ui/views/session_note/session_note_desktop.h"
 #include "ui/views/session_note/session_note_view.h"
 #include "ui/views/session_note/session_note_view_model.h"
+#include "ui/widgets/notes/note_text_view.h"
 #include "ui/widgets/shell/desktop_shell_scope.h"
 
 #include <benchmark/benchmark.h>
@@ -30,10 +36,10 @@
 #include <QDeadlineTimer>
 #include <QDebug>
 #include <QElapsedTimer>
-#include <QPixmap>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -80,6 +86,19 @@ private:
     core::QtScheduler _real;
 };
 
+// The system clock, moved on by whole seconds when the benchmark fires the tick.
+class SteppingClock final : public core::Clock
+{
+public:
+    qint64 nowUtcMicros() const override { return _real.nowUtcMicros() + _offsetMs * 1000; }
+    qint64 monotonicMs() const override { return _real.monotonicMs() + _offsetMs; }
+    void advance(qint64 ms) { _offsetMs += ms; }
+
+private:
+    core::SystemClock _real;
+    qint64 _offsetMs = 0;
+};
+
 Json longTranscript()
 {
     Json turnos = Json::array();
@@ -121,7 +140,7 @@ Json bigDraft(const QString &sesionId)
 }
 
 struct Rig {
-    core::SystemClock clock;
+    SteppingClock clock;
     TickScheduler scheduler;
     DevServer server;
     std::unique_ptr<platform::NetworkTransport> wire;
@@ -191,14 +210,30 @@ struct Window {
         root.show();
     }
 
-    // Everything pending handled, then one frame painted.
-    void paint()
+    // Everything pending handled: the changes, their layouts and the
+    // repaints they asked for.
+    static void settle()
     {
-        QCoreApplication::processEvents();
-        const QPixmap frame = root.grab();
-        benchmark::DoNotOptimize(frame.cacheKey());
+        for (int pass = 0; pass < 2; ++pass) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    }
+
+    // The yardstick: the whole window painted again, unchanged.
+    void repaintWhole()
+    {
+        root.update();
+        settle();
     }
 };
+
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1000.0 + double(ts.tv_nsec) / 1e6;
+}
 
 double median(std::vector<double> values)
 {
@@ -208,20 +243,36 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-// Times `step` per iteration by hand and reports the median beside the mean.
+// Times `step` per iteration by hand and reports the medians beside the mean,
+// and the widgets painted per step.
 template<typename Step>
 void timed(benchmark::State &state, Step step)
 {
     std::vector<double> ms;
+    std::vector<double> cpu;
+    testing_support::PaintCounter paints(qApp);
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
+        const double cpuStart = threadCpuMs();
         step();
+        cpu.push_back(threadCpuMs() - cpuStart);
         const double elapsed = double(timer.nsecsElapsed()) / 1e6;
         ms.push_back(elapsed);
         state.SetIterationTime(elapsed / 1000.0);
     }
     state.counters["median_ms"] = median(ms);
+    state.counters["cpu_median_ms"] = median(cpu);
+    state.counters["paints_per_step"] = double(paints.paints()) / double(std::max<std::size_t>(1, ms.size()));
+}
+
+// One open, to its first frame (a function of its own, so a profiler can
+// count just this: valgrind --tool=callgrind --toggle-collect='*openToFirstFrame*').
+[[gnu::noinline]] std::unique_ptr<Window> openToFirstFrame(SessionNoteViewModel *model)
+{
+    auto window = std::make_unique<Window>(new SessionNoteDesktop(model));
+    Window::settle();
+    return window;
 }
 
 void BM_OpenDraftToFirstFrame(benchmark::State &state)
@@ -235,18 +286,30 @@ void BM_OpenDraftToFirstFrame(benchmark::State &state)
     }
     // The desktop layout alone (the screen would own the model): built, laid out and painted.
     std::vector<double> ms;
+    std::vector<double> cpu;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        auto window = std::make_unique<Window>(new SessionNoteDesktop(model.get()));
-        window->paint();
+        const double cpuStart = threadCpuMs();
+        auto window = openToFirstFrame(model.get());
+        cpu.push_back(threadCpuMs() - cpuStart);
         const double elapsed = double(timer.nsecsElapsed()) / 1e6;
+        // The first frame has the note's texts at their laid-out heights.
+        for (const NoteTextView *text : window->root.findChildren<NoteTextView *>())
+            if (text->isVisible() && text->height() != text->heightForWidth(text->width())) {
+                qWarning() << text->objectName() << text->width() << text->height()
+                           << text->heightForWidth(text->width());
+                state.SkipWithError("a note text was not at its height in the first frame");
+                return;
+            }
         ms.push_back(elapsed);
         state.SetIterationTime(elapsed / 1000.0);
         window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Window::settle();
     }
     state.counters["median_ms"] = median(ms);
+    state.counters["cpu_median_ms"] = median(cpu);
 }
 BENCHMARK(BM_OpenDraftToFirstFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
@@ -255,8 +318,12 @@ void BM_RepaintUnchangedDraft(benchmark::State &state)
     Rig rig;
     auto model = rig.model(kDraft);
     Window window(new SessionNoteDesktop(model.get()));
-    window.paint();
-    timed(state, [&] { window.paint(); });
+    Window::settle();
+    // What follows the first frame (the rest of the transcript laid out) is done.
+    for (const QDeadlineTimer rest(500); !rest.hasExpired();)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    Window::settle();
+    timed(state, [&] { window.repaintWhole(); });
 }
 BENCHMARK(BM_RepaintUnchangedDraft)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(50);
 
@@ -279,7 +346,7 @@ struct Live {
         model->onHubEvent(std::make_shared<NotaParcialEvent>(kLive, secciones));
         while (orden < 199)
             step();
-        window->paint();
+        Window::settle();
     }
 
     void step()
@@ -309,7 +376,7 @@ void BM_HubReasoningStepPainted(benchmark::State &state)
     }
     timed(state, [&] {
         live.step();
-        live.window->paint();
+        Window::settle();
     });
 }
 BENCHMARK(BM_HubReasoningStepPainted)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(100);
@@ -319,7 +386,7 @@ void BM_HubPartialSectionsPainted(benchmark::State &state)
     Live live;
     timed(state, [&] {
         live.grow();
-        live.window->paint();
+        Window::settle();
     });
 }
 BENCHMARK(BM_HubPartialSectionsPainted)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(100);
@@ -332,8 +399,10 @@ void BM_ThinkingTickPainted(benchmark::State &state)
         return;
     }
     timed(state, [&] {
+        // A second later: the elapsed seconds change.
+        live.rig.clock.advance(1000);
         live.rig.scheduler.tick();
-        live.window->paint();
+        Window::settle();
     });
 }
 BENCHMARK(BM_ThinkingTickPainted)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(100);
@@ -341,7 +410,7 @@ BENCHMARK(BM_ThinkingTickPainted)->Unit(benchmark::kMillisecond)->UseManualTime(
 void BM_RepaintUnchangedGeneration(benchmark::State &state)
 {
     Live live;
-    timed(state, [&] { live.window->paint(); });
+    timed(state, [&] { live.window->repaintWhole(); });
 }
 BENCHMARK(BM_RepaintUnchangedGeneration)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(100);
 

@@ -324,8 +324,15 @@ void SessionNoteCompact::refreshEditor()
     _editorCode->setText(editing->codigo);
     _editorSave->setLabel(_model->guardandoSeccion() ? QStringLiteral("Guardando") : QStringLiteral("Guardar"));
     refreshFormatBar(*editing);
-    if (_editorCodigo == editing->codigo && _model->editor(editing->codigo))
+    // Dictating, or a dictation or photo of notes being read: the text takes
+    // no input until it is done.
+    NotaGeneralEditing &dictation = _model->editing();
+    const bool locked = dictation.dictando() || dictation.procesandoDictado() || dictation.transcribiendoNotas();
+    if (_editorCodigo == editing->codigo && _model->editor(editing->codigo)) {
+        if (_sectionEditor)
+            _sectionEditor->setLocked(locked);
         return;
+    }
     _editorCodigo = editing->codigo;
     while (_editorSlot->count() > 0) {
         QLayoutItem *item = _editorSlot->takeAt(0);
@@ -348,6 +355,8 @@ void SessionNoteCompact::refreshEditor()
     editor.imagenUrls = _model->imagenUrls();
     auto *widget = new NoteEditor(editor);
     widget->setObjectName(QStringLiteral("note-section-editor"));
+    widget->setLocked(locked);
+    _sectionEditor = widget;
     _editorSlot->addWidget(widget, 1);
 }
 

@@ -3,6 +3,7 @@
 #include "app_export.h"
 #include "text/note_section.h"
 
+#include <QPointer>
 #include <QWidget>
 
 class AppButton;
@@ -73,5 +74,6 @@ private:
     AppScrollArea *_toolbarScroll = nullptr;
     NoteToolbar *_toolbar = nullptr;
     QString _editorCodigo;
+    QPointer<NoteEditor> _sectionEditor;
     AppButton *_editorSave = nullptr;
 };

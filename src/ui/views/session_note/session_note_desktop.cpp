@@ -20,12 +20,30 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+namespace {
+
+// The page's scroll area fills the window whatever its content: asking the
+// content for its preferred size would lay a long note out at a width
+// nobody sees.
+class PageScrollArea final : public AppScrollArea
+{
+public:
+    QSize sizeHint() const override { return {640, 480}; }
+};
+
+} // namespace
+
 SessionNoteDesktop::SessionNoteDesktop(SessionNoteViewModel *model, QWidget *parent) : QWidget(parent), _model(model)
 {
     setObjectName(QStringLiteral("session-note-desktop"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *body = new QWidget;
+    // The page goes into its scroll area before it is filled: placed there
+    // full, it would be measured at the area's size before any is given
+    // (a long note laid out at a width nobody sees).
+    auto *scroll = new PageScrollArea;
+    scroll->setContent(body);
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(32, 24, 32, 32);
     column->setSpacing(20);
@@ -132,8 +150,6 @@ SessionNoteDesktop::SessionNoteDesktop(SessionNoteViewModel *model, QWidget *par
     _columns = new DesktopColumns(columns);
     column->addWidget(_columns);
     column->addStretch();
-    auto *scroll = new AppScrollArea;
-    scroll->setContent(body);
     outer->addWidget(scroll);
     refresh();
 }

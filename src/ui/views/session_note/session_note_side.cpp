@@ -160,8 +160,6 @@ void SessionNoteSide::refreshTranscript()
     }
     _texto->setVisible(texto);
     if (chat) {
-        // The turns are given before the chat is shown: turn widgets made
-        // inside a chat already on screen would stay hidden.
         TranscriptChat::Params p = _chat->params();
         p.turnos = _model->turnosVisibles();
         p.resaltados = _model->focusTurno() ? QSet<int>{*_model->focusTurno()} : QSet<int>();
@@ -174,9 +172,6 @@ void SessionNoteSide::refreshTranscript()
         p.correcciones = _model->nota() ? _model->nota()->correcciones() : QList<models::CorreccionDto>();
         p.onRevertir = [model](const QString &id) { core::spawn(model->revertir(id), "SessionNoteSide.revertir"); };
         p.consulta = _model->transcriptQuery();
-        const bool wasShown = _chat->isVisible();
-        if (wasShown && p.turnos != _chat->params().turnos)
-            _chat->hide();
         _chat->setParams(p);
     }
     _chat->setVisible(chat);

@@ -517,11 +517,21 @@ void SessionNoteViewModel::_onHub(const std::shared_ptr<const NotaHubEvent> &eve
             const bool seen = std::any_of(_razonamientoPasos.cbegin(), _razonamientoPasos.cend(),
                                           [&](const models::RazonamientoPasoDto &p) { return p.orden() == e.paso.orden(); });
             if (!seen) {
+                // The joined text grows by the new step: the earlier ones are
+                // not split again on every step.
+                const bool joined = _razonamiento == _razonamientoUnido;
                 QList<models::RazonamientoPasoDto> pasos = _razonamientoPasos;
                 pasos.append(e.paso);
                 _razonamientoPasos = pasos;
+                if (joined && _razonamientoPasos.size() > 1)
+                    _razonamiento += QLatin1Char('\n') + ui::textoRazonamientoVisible(e.paso.texto());
+                else
+                    _razonamiento = visibleText(_razonamientoPasos);
+                _razonamientoUnido = _razonamiento;
+            } else if (_razonamiento != _razonamientoUnido) {
+                _razonamiento = visibleText(_razonamientoPasos);
+                _razonamientoUnido = _razonamiento;
             }
-            _razonamiento = visibleText(_razonamientoPasos);
             if (!_generacionDesdeMs)
                 _generacionDesdeMs = nowMs();
             break;
@@ -578,8 +588,9 @@ void SessionNoteViewModel::_syncThinkingTick()
             _generacionDesdeMs = nowMs();
         if (!_thinkingTimer.isActive())
             _thinkingTimer = _s.scheduler->every(thinkingTickMs, [this] {
+                // Only the elapsed seconds move: the screens redraw that text alone.
                 if (_nota && isGenerating(_nota->estado()))
-                    notifyListeners();
+                    emit thinkingTick();
                 else
                     QMetaObject::invokeMethod(this, [this] { _thinkingTimer.cancel(); }, Qt::QueuedConnection);
             });

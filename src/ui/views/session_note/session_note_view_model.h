@@ -282,6 +282,8 @@ signals:
     void sectionsChanged();
     // The quote picker inserted a reference into the open editor.
     void citaInsertada(const QString &codigo);
+    // A second of generation went by: only `thinkingSeconds` changed.
+    void thinkingTick();
 
 private:
     qint64 nowMs() const;
@@ -348,6 +350,8 @@ private:
     bool _realtimeConnected = false;
     models::EtapasNotaDto _etapas;
     QString _razonamiento;
+    // The joined text last built from the steps (the text may also come whole from a load).
+    QString _razonamientoUnido;
     QList<models::RazonamientoPasoDto> _razonamientoPasos;
     QList<models::SeccionNotaDto> _seccionesParciales;
     std::optional<qint64> _generacionDesdeMs;

@@ -229,12 +229,27 @@ void NoteEditor::bindController()
     _connections.append(connect(document->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
                                 &NoteEditor::fitToContent));
     fitToContent();
-    _surface->setReadOnly(_bound->isReadOnly());
-    _connections.append(connect(_bound, &NoteTextController::readOnlyChanged, _surface, &QTextEdit::setReadOnly));
+    applyReadOnly();
+    _connections.append(connect(_bound, &NoteTextController::readOnlyChanged, this, &NoteEditor::applyReadOnly));
     _connections.append(connect(_bound, &NoteTextController::cursorReset, this, &NoteEditor::syncFromController));
     _connections.append(connect(_surface, &QTextEdit::cursorPositionChanged, this, &NoteEditor::syncToController));
     _connections.append(connect(_surface, &QTextEdit::selectionChanged, this, &NoteEditor::syncToController));
     syncFromController();
+}
+
+void NoteEditor::setLocked(bool locked)
+{
+    if (locked == _locked)
+        return;
+    _locked = locked;
+    applyReadOnly();
+}
+
+void NoteEditor::applyReadOnly()
+{
+    const bool readOnly = _locked || (_bound && _bound->isReadOnly());
+    if (_surface->isReadOnly() != readOnly)
+        _surface->setReadOnly(readOnly);
 }
 
 void NoteEditor::syncFromController()

@@ -52,12 +52,18 @@ public:
     // The editor never shrinks below this height.
     void setMinimumEditorHeight(int height);
 
+    // Locked, the editor ignores typing, pasting and cutting whatever its
+    // controller allows (a dictation being recorded or processed).
+    void setLocked(bool locked);
+    bool isLocked() const { return _locked; }
+
 private:
     class Surface;
     void bindController();
     void syncFromController();
     void syncToController();
     void fitToContent();
+    void applyReadOnly();
 
     Params _params;
     Surface *_surface;
@@ -69,4 +75,5 @@ private:
     // it (and bringing it into view) lays the note out up to it.
     bool _cursorPending = false;
     int _minimumHeight = 120;
+    bool _locked = false;
 };

@@ -25,6 +25,8 @@
 namespace {
 
 constexpr int kPulseMs = 900;
+constexpr int kReasoningDesktopHeight = 420;
+constexpr int kReasoningCompactHeight = 200;
 
 // The two grey bars standing for a section not written yet; the section
 // being written draws them in the soft AI colour, pulsing between 35 % and
@@ -167,6 +169,8 @@ NoteGenerationView::NoteGenerationView(SessionNoteViewModel *model, bool desktop
     middle->setSpacing(desktop ? 24 : 16);
     RazonamientoCard::Params razonamiento;
     razonamiento.enVivo = true;
+    // The list scrolls inside its box, anchored at its newest step.
+    razonamiento.maxAlto = desktop ? kReasoningDesktopHeight : kReasoningCompactHeight;
     _razonamiento = new RazonamientoCard(razonamiento);
     middle->addWidget(_razonamiento, desktop ? 2 : 0, Qt::AlignTop);
     _preview = new QWidget;
@@ -216,7 +220,15 @@ NoteGenerationView::NoteGenerationView(SessionNoteViewModel *model, bool desktop
     leaveCard.child = leave;
     column->addWidget(new AppCard(leaveCard));
     column->addStretch();
+    connect(_model, &SessionNoteViewModel::thinkingTick, this, &NoteGenerationView::refreshSeconds);
     refresh();
+}
+
+void NoteGenerationView::refreshSeconds()
+{
+    const int seconds = _model->thinkingSeconds();
+    _seconds->setVisible(_desktop && seconds > 0);
+    _seconds->setText(QString::number(seconds) + QStringLiteral(" s"));
 }
 
 void NoteGenerationView::refresh()
@@ -224,13 +236,14 @@ void NoteGenerationView::refresh()
     const int paso = std::min(5, _model->pasoActual());
     const QStringList pasos = _model->pasosGeneracion();
     _subtitulo->setText(_model->subtitulo());
-    _progress->setParams({paso, 5, true});
+    if (paso != _shownPaso) {
+        _shownPaso = paso;
+        _progress->setParams({paso, 5, true});
+    }
     _paso->setText(QStringLiteral("Paso ") + QString::number(paso) + QStringLiteral(" de 5 · ")
                    + (_desktop ? pasos.value(paso - 1) : _model->pasoLabel()));
     _live->setVisible(_desktop && _model->realtimeConnected());
-    const int seconds = _model->thinkingSeconds();
-    _seconds->setVisible(_desktop && seconds > 0);
-    _seconds->setText(QString::number(seconds) + QStringLiteral(" s"));
+    refreshSeconds();
     for (int i = 0; i < _steps.size(); ++i) {
         _steps[i]->setText(pasos.value(i));
         _steps[i]->setColor(i + 1 > paso ? PaletteRole::textMuted : PaletteRole::text);
@@ -238,6 +251,7 @@ void NoteGenerationView::refresh()
     RazonamientoCard::Params razonamiento;
     razonamiento.pasos = _model->razonamientoPasos();
     razonamiento.enVivo = true;
+    razonamiento.maxAlto = _desktop ? kReasoningDesktopHeight : kReasoningCompactHeight;
     _razonamiento->setParams(razonamiento);
     syncPreview();
 }

@@ -30,11 +30,13 @@ public:
 
 private:
     void syncPreview();
+    void refreshSeconds();
 
     SessionNoteViewModel *_model;
     bool _desktop;
     TextLine *_subtitulo = nullptr;
     StepProgress *_progress = nullptr;
+    int _shownPaso = -1;
     TextLine *_paso = nullptr;
     StatusChip *_live = nullptr;
     TextLine *_seconds = nullptr;

@@ -6,9 +6,11 @@
 #include "ui/widgets/notes/note_image_objects.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -19,9 +21,11 @@ NoteTextView::NoteTextView(QWidget *parent)
     _document->setDocumentMargin(0);
     _document->setUndoRedoEnabled(false);
     connect(_images, &NoteImageObjects::imageChanged, this, [this] {
+        _heights.clear();
         updateGeometry();
         update();
     });
+    connect(_document, &QTextDocument::contentsChanged, this, [this] { _heights.clear(); });
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -34,6 +38,7 @@ void NoteTextView::rebuild()
 {
     // The previous build's citation targets go with it.
     _targets.clear();
+    _heights.clear();
     _document->clear();
     // One edit: the layout hears of the new text once, not once per piece
     // (and the cursor does not place itself after each piece).
@@ -75,8 +80,96 @@ int NoteTextView::heightForWidth(int width) const
 {
     if (width <= 0)
         return 0;
+    // Layouts ask again and again at the few widths they weigh (side by side
+    // or stacked, before and after a bar shows): a long note is laid out once
+    // per width, not once per question.
+    const auto known = _heights.constFind(width);
+    if (known != _heights.cend())
+        return *known;
+    // A page being arranged asks at widths it tries on the way (its default
+    // size, before its scroll bar shows): those get an estimate, and the text
+    // is laid out once, at the width it is placed at (checkHeight).
+    if (estimates(width)) {
+        _estimated = true;
+        return estimatedHeight(width);
+    }
     ensureLayout(width);
-    return int(std::ceil(_document->size().height()));
+    const int height = int(std::ceil(_document->size().height()));
+    if (_heights.size() >= 8)
+        _heights.clear();
+    _heights.insert(width, height);
+    return height;
+}
+
+bool NoteTextView::estimates(int width) const
+{
+    // A short text is laid out at once at any width it is asked about.
+    constexpr int kLongText = 4000;
+    return parentWidget() && width != this->width() && _document->characterCount() > kLongText;
+}
+
+int NoteTextView::estimatedHeight(int width) const
+{
+    const QFontMetricsF metrics(_document->defaultFont());
+    const double charWidth = std::max(1.0, metrics.averageCharWidth());
+    const double lineHeight = metrics.lineSpacing();
+    const int perLine = std::max(1, int(width / charWidth));
+    double height = 0;
+    for (QTextBlock block = _document->begin(); block.isValid(); block = block.next()) {
+        const QTextBlockFormat format = block.blockFormat();
+        const int lines = std::max(1, (block.length() - 1 + perLine - 1) / perLine);
+        height += lines * lineHeight + format.topMargin() + format.bottomMargin();
+    }
+    return int(std::ceil(height));
+}
+
+namespace {
+
+// The texts whose height is to be checked, in one batch per event-loop turn.
+QList<QPointer<NoteTextView>> &pendingHeightChecks()
+{
+    static QList<QPointer<NoteTextView>> pending;
+    return pending;
+}
+
+} // namespace
+
+void NoteTextView::scheduleHeightCheck()
+{
+    if (!_estimated || _heightCheckPending || !parentWidget())
+        return;
+    _heightCheckPending = true;
+    QList<QPointer<NoteTextView>> &pending = pendingHeightChecks();
+    pending.append(this);
+    // After the pass that placed it (and any the scroll bar causes), before
+    // the frame is painted.
+    if (pending.size() == 1)
+        QMetaObject::invokeMethod(qApp, &NoteTextView::runHeightChecks, Qt::QueuedConnection);
+}
+
+void NoteTextView::runHeightChecks()
+{
+    const QList<QPointer<NoteTextView>> pending = std::exchange(pendingHeightChecks(), {});
+    bool changed = false;
+    for (const QPointer<NoteTextView> &view : pending) {
+        if (!view)
+            continue;
+        view->_heightCheckPending = false;
+        if (!view->_built || view->width() <= 0 || !view->isVisible())
+            continue;
+        if (view->heightForWidth(view->width()) != view->height()) {
+            view->updateGeometry();
+            changed = true;
+        } else {
+            view->_estimated = false;
+        }
+    }
+    // The layouts around pass the new heights up one posted request at a
+    // time (section, column, page, scroll area): all of them now, so the
+    // frame already painted with the estimates is never shown.
+    if (changed)
+        for (int pass = 0; pass < 12; ++pass)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
 QSize NoteTextView::sizeHint() const
@@ -99,7 +192,18 @@ QSize NoteTextView::minimumSizeHint() const
 void NoteTextView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    ensureLayout(width());
+    // Laid out when painted, measured or checked at this width: a page being
+    // arranged passes through widths nobody sees.
+    if (event->size().width() != event->oldSize().width())
+        scheduleHeightCheck();
+}
+
+void NoteTextView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Placed while hidden (or while the page around it was): its height may
+    // still be the estimate.
+    scheduleHeightCheck();
 }
 
 void NoteTextView::changeEvent(QEvent *event)

@@ -3,6 +3,7 @@
 #include "app_export.h"
 #include "ui/widgets/notes/note_inline_spans.h"
 
+#include <QHash>
 #include <QWidget>
 
 #include <functional>
@@ -47,6 +48,7 @@ protected:
 
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void changeEvent(QEvent *event) override;
@@ -55,6 +57,17 @@ private:
     void openZoom(const QImage &image);
     // Lays the text out at `width`, making the document's layout on first use.
     void ensureLayout(int width) const;
+    // A height for `width` from the text's length, without laying it out.
+    int estimatedHeight(int width) const;
+    // Whether a height for `width` may be an estimate: in a parent's layout,
+    // at a width this view has not been given (yet).
+    bool estimates(int width) const;
+    // Once placed at a width, checks that the height it was given is the
+    // laid-out one, and asks its layout again when not.
+    void scheduleHeightCheck();
+    // Runs the checks scheduled since the last run, and lets the layouts that
+    // heard of a change place everything again before the next frame.
+    static void runHeightChecks();
 
     QTextDocument *_document;
     NoteImageObjects *_images;
@@ -62,4 +75,9 @@ private:
     OnCita _onCita;
     bool _built = false;
     mutable bool _laidOut = false;
+    // Height by width, for the widths laid out since the text last changed.
+    mutable QHash<int, int> _heights;
+    // An estimate was given since the text was last laid out at its width.
+    mutable bool _estimated = false;
+    bool _heightCheckPending = false;
 };

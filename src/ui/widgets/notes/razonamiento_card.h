@@ -8,12 +8,13 @@
 
 #include <functional>
 
-class QVBoxLayout;
+class AppScrollArea;
 class TextLine;
 
 // The reasoning steps the AI reported while writing a note, numbered, each
 // as its headline and (when it adds something) its detail. Live, the last
-// step stands out and new steps are appended without redrawing the others.
+// step stands out, new steps are appended below the others without laying
+// them out again, and the list keeps its newest step in view.
 class APP_EXPORT RazonamientoCard : public QWidget
 {
     Q_OBJECT
@@ -24,18 +25,28 @@ public:
         bool enVivo = false;
         std::function<void()> onToggle;
         std::function<void()> onCerrar;
+        // The most the list may take before it scrolls on its own; 0: all of
+        // it, in whatever scrolls around the card.
+        int maxAlto = 0;
     };
 
     explicit RazonamientoCard(Params params, QWidget *parent = nullptr);
     void setParams(Params params);
-    int rowCount() const { return _rows.size(); }
+    int rowCount() const { return int(_rows.size()); }
+    // The list's own scroll area (null without `maxAlto`).
+    AppScrollArea *scrollArea() const { return _scroll; }
 
 private:
+    class StepList;
     void sync();
+    void fitScroll();
 
     Params _params;
-    QVBoxLayout *_list = nullptr;
+    StepList *_list = nullptr;
+    AppScrollArea *_scroll = nullptr;
     TextLine *_empty = nullptr;
     QList<QList<TextLine *>> _rows;
     QList<models::RazonamientoPasoDto> _shown;
+    bool _followEnd = false;
+    bool _coloredLive = false;
 };

@@ -52,238 +52,239 @@ double layoutLines(QTextLayout &layout, double width, double lineHeight)
     return std::max(y, lineHeight);
 }
 
+// The widths of the words of one font, shared by every chat: estimating how
+// a turn wraps costs a look-up a word instead of shaping its whole text.
+class WordWidths
+{
+public:
+    static WordWidths &of(const QFont &font)
+    {
+        static WordWidths widths;
+        if (!widths._metrics || widths._font != font) {
+            widths._font = font;
+            widths._metrics.emplace(font);
+            widths._widths.clear();
+            widths._space = widths._metrics->horizontalAdvance(QLatin1Char(' '));
+            ++widths._generation;
+        }
+        return widths;
+    }
+
+    // Changes whenever the font does (word widths kept elsewhere are stale).
+    int generation() const { return _generation; }
+    double space() const { return _space; }
+
+    // The advances of the words of `text`, in order.
+    std::vector<double> words(const QString &text)
+    {
+        std::vector<double> advances;
+        const qsizetype n = text.size();
+        qsizetype i = 0;
+        while (i < n) {
+            while (i < n && text.at(i).isSpace())
+                ++i;
+            qsizetype j = i;
+            while (j < n && !text.at(j).isSpace())
+                ++j;
+            if (j == i)
+                break;
+            advances.push_back(word(QStringView(text).mid(i, j - i)));
+            i = j;
+        }
+        return advances;
+    }
+
+    // The lines of a text of these word advances broken at word boundaries
+    // to fit `width` (a word wider than a line keeps a line of its own), and
+    // its widest line.
+    static std::pair<int, double> wrapWords(const std::vector<double> &advances, double space, double width)
+    {
+        int lines = 1;
+        double x = 0;
+        double widest = 0;
+        bool lineEmpty = true;
+        for (const double advance : advances) {
+            const double w = advance;
+            if (lineEmpty) {
+                x = w;
+                lineEmpty = false;
+            } else if (x + space + w > width) {
+                widest = std::max(widest, x);
+                ++lines;
+                x = w;
+            } else {
+                x += space + w;
+            }
+        }
+        return {lines, std::max(widest, x)};
+    }
+
+private:
+    double word(QStringView w)
+    {
+        const QString key = w.toString();
+        const auto found = _widths.constFind(key);
+        if (found != _widths.cend())
+            return *found;
+        if (_widths.size() > 50'000)
+            _widths.clear();
+        const double width = _metrics->horizontalAdvance(key);
+        _widths.insert(key, width);
+        return width;
+    }
+
+    QFont _font;
+    std::optional<QFontMetricsF> _metrics;
+    QHash<QString, double> _widths;
+    double _space = 0;
+    int _generation = 0;
+};
+
 } // namespace
 
 // ---- One turn -----------------------------------------------------------------------------
 
-class TranscriptChat::TurnItem final : public QWidget
-{
-public:
-    TurnItem(TranscriptChat *chat, TurnoDto turno) : QWidget(chat), _chat(chat), _turno(std::move(turno))
+struct TranscriptChat::Row {
+    TurnoDto turno;
+    Lane lane;
+    QString label;
+    double headerAdvance = 0; // "<label> · 00:00 [ 000 ]" on one line
+    bool resaltado = false;
+    std::optional<CorreccionDto> correccion;
+    QString consulta;
+    QList<HighlightRange> ranges;
+    TranscriptChatStyle estilo = TranscriptChatStyle::bubbles;
+    // At the chat width `width`: the row's height and its box's width,
+    // exact once its text is laid out, estimated before.
+    int width = -1;
+    bool exact = false;
+    int height = 0;
+    int boxWidth = 0;
+    QPointF textOrigin;
+    QPointF correccionOrigin;
+    QRectF verOriginalRect;
+    // The text's lines, made at `layoutWidth` (each pass shapes the text again).
+    std::unique_ptr<QTextLayout> layout;
+    double layoutWidth = -1;
+
+    bool rightSide() const { return estilo == TranscriptChatStyle::bubbles && (lane.lado % 2) == 1; }
+    double verticalPadding() const { return estilo == TranscriptChatStyle::rows && resaltado ? kPadV + 4 : kPadV; }
+
+    double maxBubble(int chatWidth) const { return std::max(120.0, chatWidth * kBubbleWidthFactor); }
+    double textWidth(int chatWidth) const
     {
-        setObjectName(QStringLiteral("turno-") + QString::number(_turno.orden()));
-        setCursor(Qt::PointingHandCursor);
-        setAttribute(Qt::WA_OpaquePaintEvent, false);
+        return estilo == TranscriptChatStyle::bubbles ? maxBubble(chatWidth) - 2 * kPadH
+                                                      : chatWidth - 2 * kPadH - kTimeColumn;
     }
 
-    const TurnoDto &turno() const { return _turno; }
-    void setTurno(const TurnoDto &turno)
+    // Height, box and origins from the text's line count and widest line.
+    void place(int chatWidth, int lines, double widest)
     {
-        if (!(turno == _turno)) {
-            const bool newText = turno.texto() != _turno.texto();
-            _turno = turno;
-            if (newText)
-                _layout.reset();
-            invalidate();
-        }
-    }
-    void invalidate()
-    {
-        _cachedWidth = -1;
-        _chat->_needsPlacing = true;
-    }
-
-    // `headerAdvance`: the width of the label's header line ("<label> · 00:00 [ 000 ]").
-    void configure(const Lane &lane, const QString &label, double headerAdvance, bool resaltado,
-                   std::optional<CorreccionDto> correccion, const QString &consulta, TranscriptChatStyle estilo)
-    {
-        const bool layoutChanged = label != _label || correccion.has_value() != _correccion.has_value()
-                                   || estilo != _estilo || resaltado != _resaltado || lane.lado != _lane.lado;
-        _lane = lane;
-        _label = label;
-        _headerAdvance = headerAdvance;
-        _resaltado = resaltado;
-        _correccion = std::move(correccion);
-        _estilo = estilo;
-        if (consulta != _consulta) {
-            _consulta = consulta;
-            QList<HighlightRange> ranges = highlightRanges(_turno.texto(), _consulta);
-            // Only turns whose highlight changes are painted again.
-            if (ranges != _ranges) {
-                _ranges = std::move(ranges);
-                update();
-            }
-        }
-        if (layoutChanged)
-            invalidate();
-        const QString accessible = _label + QStringLiteral(": ") + _turno.texto();
-        if (accessible != accessibleName())
-            setAccessibleName(accessible);
-    }
-
-    bool rightSide() const { return _estilo == TranscriptChatStyle::bubbles && (_lane.lado % 2) == 1; }
-
-    // Height at the chat's width; the bubble's own width comes with it.
-    int heightAt(int chatWidth)
-    {
-        ensureLayout(chatWidth);
-        return _height;
-    }
-    int bubbleWidth(int chatWidth)
-    {
-        ensureLayout(chatWidth);
-        return _width;
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        ensureLayout(_chatWidth);
-        const AppPalette &palette = AppPalette::current();
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF box = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
-        if (_estilo == TranscriptChatStyle::bubbles) {
-            painter.setPen(_resaltado ? QPen(palette.primary, 1.5) : Qt::NoPen);
-            painter.setBrush(rightSide() ? palette.primarySoft : palette.surfaceMuted);
-            painter.drawRoundedRect(box, 14, 14);
-        } else if (_resaltado) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(palette.primarySoft);
-            painter.drawRoundedRect(box, 8, 8);
-        }
         const AppTextStyle &meta = AppTextStyles::meta();
         const AppTextStyle &body = AppTextStyles::body();
         const double padV = verticalPadding();
-        if (_estilo == TranscriptChatStyle::bubbles) {
-            const QString orden = QStringLiteral("[ ") + QString::number(_turno.orden()) + QStringLiteral(" ]");
-            const double ordenWidth = TextLine::advance(orden, meta);
-            TextLine::paintLine(painter, QPointF(width() - kPadH - ordenWidth, padV), orden, meta, palette.textMuted);
-            const QString header = _label + QStringLiteral(" · ") + clock(_turno.inicioMs());
-            const double room = width() - 2 * kPadH - ordenWidth - 8;
-            const QString elided = QFontMetricsF(meta.font()).elidedText(header, Qt::ElideRight, room);
-            TextLine::paintLine(painter, QPointF(kPadH, padV), elided, meta.withWeight(600), speakerColor());
+        if (estilo == TranscriptChatStyle::bubbles) {
+            // As wide as the text needs, up to the maximum: a text that keeps
+            // to one line at the widest bubble gives its own width.
+            const double widestBubble = maxBubble(chatWidth);
+            const double natural = lines > 1 ? widestBubble : widest + 2 * kPadH;
+            const double header = headerAdvance + 2 * kPadH + 8;
+            boxWidth = int(std::ceil(std::min(widestBubble, std::max({natural, header, 160.0}))));
+            textOrigin = QPointF(kPadH, padV + meta.lineHeight() + 2);
         } else {
-            const AppTextStyle timeStyle = meta.withWeight(700);
-            TextLine::paintLine(painter, QPointF(kPadH, padV), clock(_turno.inicioMs()), timeStyle, palette.textMuted);
-            TextLine::paintLine(painter, QPointF(kPadH + kTimeColumn, padV), _label, meta.withWeight(700), speakerColor());
+            boxWidth = chatWidth;
+            textOrigin = QPointF(kPadH + kTimeColumn, padV + meta.lineHeight() + 2);
         }
-        // The text, with the search highlighted.
-        QList<QTextLayout::FormatRange> formats;
-        for (const HighlightRange &range : _ranges) {
-            QTextLayout::FormatRange format;
-            format.start = range.start;
-            format.length = range.length;
-            format.format.setBackground(palette.warningSoft);
-            format.format.setForeground(palette.text);
-            formats.append(format);
+        double bottom = textOrigin.y() + std::max(1, lines) * body.lineHeight();
+        if (correccion) {
+            correccionOrigin = QPointF(textOrigin.x(), bottom + 4);
+            if (estilo == TranscriptChatStyle::bubbles) {
+                const double x = correccionOrigin.x() + TextLine::advance(kCorregido, meta) + 8;
+                verOriginalRect = QRectF(x, correccionOrigin.y(), TextLine::advance(kVerOriginal, meta.withWeight(700)),
+                                         meta.lineHeight());
+            } else {
+                const double x = correccionOrigin.x() + TextLine::advance(kCorregido + QStringLiteral(" · "), meta);
+                verOriginalRect = QRectF(x, correccionOrigin.y(), TextLine::advance(kVerOriginal, meta), meta.lineHeight());
+            }
+            bottom += 4 + meta.lineHeight();
+        } else {
+            verOriginalRect = {};
         }
-        // As overlays, so the laid-out lines stay as they are.
-        painter.setPen(palette.text);
-        _layout->draw(&painter, _textOrigin, formats);
-        if (_correccion) {
-            const QString line = _estilo == TranscriptChatStyle::bubbles ? kCorregido
-                                                                         : kCorregido + QStringLiteral(" · ") + kVerOriginal;
-            TextLine::paintLine(painter, _correccionOrigin, line, meta, palette.textMuted);
-            if (_estilo == TranscriptChatStyle::bubbles)
-                TextLine::paintLine(painter, _verOriginalRect.topLeft(), kVerOriginal, meta.withWeight(700),
-                                    palette.primary);
-        }
-        Q_UNUSED(body);
+        height = int(std::ceil(bottom + padV));
+        width = chatWidth;
     }
 
-    void mouseReleaseEvent(QMouseEvent *event) override
+    // The advances of the text's words, measured once (per font).
+    mutable std::vector<double> wordAdvances;
+    mutable int wordsGeneration = -1;
+
+    // The text's estimated line count and widest line at the chat width.
+    std::pair<int, double> estimateLines(int chatWidth) const
     {
-        if (event->button() != Qt::LeftButton)
-            return;
-        if (_correccion && _verOriginalRect.contains(event->position())) {
-            _chat->mostrarOriginal(_turno, *_correccion);
-            return;
+        WordWidths &widths = WordWidths::of(AppTextStyles::body().font());
+        if (wordsGeneration != widths.generation()) {
+            wordAdvances = widths.words(turno.texto());
+            wordsGeneration = widths.generation();
         }
-        if (_chat->_params.onTurno)
-            _chat->_params.onTurno(_turno);
-        else
-            _chat->tocarTurno(_turno);
+        return WordWidths::wrapWords(wordAdvances, widths.space(), std::max(1.0, textWidth(chatWidth)));
     }
 
-private:
-    double verticalPadding() const
+    // The height place() gives for `lines` lines of text.
+    int heightFor(int lines) const
     {
-        return _estilo == TranscriptChatStyle::rows && _resaltado ? kPadV + 4 : kPadV;
+        const AppTextStyle &meta = AppTextStyles::meta();
+        const AppTextStyle &body = AppTextStyles::body();
+        const double padV = verticalPadding();
+        double bottom = padV + meta.lineHeight() + 2 + std::max(1, lines) * body.lineHeight();
+        if (correccion)
+            bottom += 4 + meta.lineHeight();
+        return int(std::ceil(bottom + padV));
+    }
+
+    int estimatedHeight(int chatWidth) const { return heightFor(estimateLines(chatWidth).first); }
+
+    void estimate(int chatWidth)
+    {
+        const auto [lines, widest] = estimateLines(chatWidth);
+        place(chatWidth, lines, widest);
+        exact = false;
+    }
+
+    // Lays the text out at the chat width; whether the row's size changed.
+    bool measure(int chatWidth)
+    {
+        if (exact && width == chatWidth)
+            return false;
+        const int oldHeight = height;
+        const int oldBox = boxWidth;
+        const bool hadSize = width == chatWidth;
+        const AppTextStyle &body = AppTextStyles::body();
+        if (!layout) {
+            layout = std::make_unique<QTextLayout>(turno.texto(), body.font());
+            layoutWidth = -1;
+        }
+        const double textW = textWidth(chatWidth);
+        if (layoutWidth != textW) {
+            layoutLines(*layout, textW, body.lineHeight());
+            layoutWidth = textW;
+        }
+        double widest = 0;
+        for (int i = 0; i < layout->lineCount(); ++i)
+            widest = std::max(widest, layout->lineAt(i).naturalTextWidth());
+        place(chatWidth, layout->lineCount(), widest);
+        exact = true;
+        return !hadSize || height != oldHeight || boxWidth != oldBox;
     }
 
     QColor speakerColor() const
     {
         const AppPalette &palette = AppPalette::current();
-        if (_turno.rol() == RolTurno::terapeuta)
+        if (turno.rol() == RolTurno::terapeuta)
             return palette.primary;
-        if (_turno.rol() == RolTurno::paciente)
+        if (turno.rol() == RolTurno::paciente)
             return palette.ai;
-        return (_lane.lado % 2) == 1 ? palette.ai : palette.primary;
+        return (lane.lado % 2) == 1 ? palette.ai : palette.primary;
     }
-
-    void ensureLayout(int chatWidth)
-    {
-        if (_cachedWidth == chatWidth && _layout)
-            return;
-        _chatWidth = chatWidth;
-        _cachedWidth = chatWidth;
-        const AppTextStyle &meta = AppTextStyles::meta();
-        const AppTextStyle &body = AppTextStyles::body();
-        const double padV = verticalPadding();
-        double textWidth;
-        // Each layout pass shapes the text again, so there is one per width.
-        if (!_layout)
-            _layout = std::make_unique<QTextLayout>(_turno.texto(), body.font());
-        double textHeight = 0;
-        if (_estilo == TranscriptChatStyle::bubbles) {
-            // As wide as the text needs, up to the maximum: laid out at the
-            // widest bubble, a text that keeps to one line gives its own width
-            // and keeps that line in a bubble narrowed to it.
-            const double maxBubble = std::max(120.0, chatWidth * kBubbleWidthFactor);
-            textHeight = layoutLines(*_layout, maxBubble - 2 * kPadH, body.lineHeight());
-            double natural = 0;
-            for (int i = 0; i < _layout->lineCount(); ++i)
-                natural = std::max(natural, _layout->lineAt(i).naturalTextWidth());
-            natural = _layout->lineCount() > 1 ? maxBubble : natural + 2 * kPadH;
-            const double header = _headerAdvance + 2 * kPadH + 8;
-            _width = int(std::ceil(std::min(maxBubble, std::max({natural, header, 160.0}))));
-            textWidth = _width - 2 * kPadH;
-            _textOrigin = QPointF(kPadH, padV + meta.lineHeight() + 2);
-        } else {
-            _width = chatWidth;
-            textWidth = chatWidth - 2 * kPadH - kTimeColumn;
-            _textOrigin = QPointF(kPadH + kTimeColumn, padV + meta.lineHeight() + 2);
-            textHeight = layoutLines(*_layout, textWidth, body.lineHeight());
-        }
-        Q_UNUSED(textWidth);
-        double bottom = _textOrigin.y() + textHeight;
-        if (_correccion) {
-            _correccionOrigin = QPointF(_textOrigin.x(), bottom + 4);
-            if (_estilo == TranscriptChatStyle::bubbles) {
-                const double x = _correccionOrigin.x() + TextLine::advance(kCorregido, meta) + 8;
-                _verOriginalRect = QRectF(x, _correccionOrigin.y(), TextLine::advance(kVerOriginal, meta.withWeight(700)),
-                                          meta.lineHeight());
-            } else {
-                const double x = _correccionOrigin.x() + TextLine::advance(kCorregido + QStringLiteral(" · "), meta);
-                _verOriginalRect = QRectF(x, _correccionOrigin.y(), TextLine::advance(kVerOriginal, meta),
-                                          meta.lineHeight());
-            }
-            bottom += 4 + meta.lineHeight();
-        } else {
-            _verOriginalRect = {};
-        }
-        _height = int(std::ceil(bottom + padV));
-    }
-
-    TranscriptChat *_chat;
-    TurnoDto _turno;
-    Lane _lane;
-    QString _label;
-    double _headerAdvance = 0;
-    bool _resaltado = false;
-    std::optional<CorreccionDto> _correccion;
-    QString _consulta;
-    QList<HighlightRange> _ranges;
-    TranscriptChatStyle _estilo = TranscriptChatStyle::bubbles;
-    std::unique_ptr<QTextLayout> _layout;
-    int _cachedWidth = -1;
-    int _chatWidth = 0;
-    int _width = 0;
-    int _height = 0;
-    QPointF _textOrigin;
-    QPointF _correccionOrigin;
-    QRectF _verOriginalRect;
 };
 
 // ---- Rules ----------------------------------------------------------------------------------
@@ -357,9 +358,11 @@ std::optional<CorreccionDto> TranscriptChat::correccionDe(const TurnoDto &turno,
 TranscriptChat::TranscriptChat(Params params, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("transcript-chat"));
+    setAccessibleName(QStringLiteral("Transcripción"));
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+    setMouseTracking(true);
     setParams(std::move(params));
 }
 
@@ -371,7 +374,7 @@ void TranscriptChat::setParams(Params params)
     _params = std::move(params);
     const bool turnsChanged = previous.turnos.size() != _params.turnos.size()
                               || !std::equal(previous.turnos.begin(), previous.turnos.end(), _params.turnos.begin());
-    rebuildItems(turnsChanged);
+    rebuildRows(turnsChanged);
     const bool newRequest = _params.focoToken != previous.focoToken || _params.focoOrden != previous.focoOrden
                             || _params.turnos.size() != previous.turnos.size();
     if (_params.focoToken != previous.focoToken && _params.focoToken != _servedToken)
@@ -380,64 +383,110 @@ void TranscriptChat::setParams(Params params)
         scheduleReveal();
 }
 
-void TranscriptChat::rebuildItems(bool turnsChanged)
+void TranscriptChat::rebuildRows(bool turnsChanged)
 {
     if (turnsChanged) {
         _lanes = lanesOf(_params.turnos);
-        // Keep the elements of turns still shown, in the new order.
-        QHash<int, TurnItem *> old = _byOrden;
-        _byOrden.clear();
-        _items.clear();
-        _items.reserve(_params.turnos.size());
+        // Rows of turns still shown keep their laid-out text.
+        QHash<int, int> old = std::move(_indexByOrden);
+        std::vector<Row> previous = std::move(_rows);
+        _rows = std::vector<Row>();
+        _rows.reserve(std::size_t(_params.turnos.size()));
+        _indexByOrden.clear();
+        _indexByOrden.reserve(_params.turnos.size());
         for (const TurnoDto &turno : std::as_const(_params.turnos)) {
-            TurnItem *item = old.take(turno.orden());
-            if (item)
-                item->setTurno(turno);
-            else
-                item = new TurnItem(this, turno);
-            _items.append(item);
-            _byOrden.insert(turno.orden(), item);
+            const int was = old.value(turno.orden(), -1);
+            if (was >= 0 && previous[std::size_t(was)].turno.texto() == turno.texto()) {
+                _rows.push_back(std::move(previous[std::size_t(was)]));
+                old.remove(turno.orden());
+                _rows.back().turno = turno;
+            } else {
+                Row row;
+                row.turno = turno;
+                _rows.push_back(std::move(row));
+            }
+            _indexByOrden.insert(turno.orden(), int(_rows.size()) - 1);
         }
-        for (TurnItem *gone : std::as_const(old))
-            delete gone;
     }
     // Measured once per speaker label, not once per turn.
     QHash<QString, double> headerAdvances;
     const AppTextStyle &meta = AppTextStyles::meta();
-    for (TurnItem *item : std::as_const(_items)) {
-        const TurnoDto &turno = item->turno();
-        const Lane lane = _lanes.value(laneKey(turno));
-        const QString text = label(turno, lane, _params.nombreTerapeuta, _params.nombrePaciente);
+    bool sizesChanged = turnsChanged;
+    for (std::size_t i = 0; i < _rows.size(); ++i) {
+        Row &row = _rows[i];
+        const Lane lane = _lanes.value(laneKey(row.turno));
+        const QString text = label(row.turno, lane, _params.nombreTerapeuta, _params.nombrePaciente);
         auto advance = headerAdvances.constFind(text);
         if (advance == headerAdvances.cend())
             advance = headerAdvances.insert(text, TextLine::advance(text + QStringLiteral(" · 00:00 [ 000 ]"), meta));
-        item->configure(lane, text, *advance, _params.resaltados.contains(turno.orden()),
-                        correccionDe(turno, _params.correcciones), _params.consulta, _params.estilo);
+        const bool resaltado = _params.resaltados.contains(row.turno.orden());
+        std::optional<CorreccionDto> correccion = correccionDe(row.turno, _params.correcciones);
+        const bool sizeChanged = text != row.label || *advance != row.headerAdvance
+                                 || correccion.has_value() != row.correccion.has_value() || _params.estilo != row.estilo
+                                 || resaltado != row.resaltado || lane.lado != row.lane.lado;
+        const bool looksChanged = sizeChanged || lane != row.lane || correccion != row.correccion;
+        row.lane = lane;
+        row.label = text;
+        row.headerAdvance = *advance;
+        row.resaltado = resaltado;
+        row.correccion = std::move(correccion);
+        row.estilo = _params.estilo;
+        if (_params.consulta != row.consulta) {
+            row.consulta = _params.consulta;
+            QList<HighlightRange> ranges = highlightRanges(row.turno.texto(), row.consulta);
+            // Only turns whose highlight changes are painted again.
+            if (ranges != row.ranges) {
+                row.ranges = std::move(ranges);
+                if (!sizeChanged && row.width == _layoutWidth && _layoutWidth > 0)
+                    update(rowRect(int(i)));
+            }
+        }
+        if (sizeChanged) {
+            row.width = -1;
+            row.exact = false;
+            sizesChanged = true;
+        } else if (looksChanged && row.width == _layoutWidth && _layoutWidth > 0) {
+            update(rowRect(int(i)));
+        }
     }
-    if (turnsChanged || _needsPlacing) {
+    if (sizesChanged) {
+        _estimatedHeights.clear();
         _layoutWidth = -1;
-        placeItems();
+        relayout();
         updateGeometry();
     }
 }
 
 int TranscriptChat::heightForWidth(int width) const
 {
-    if (_items.isEmpty())
+    if (_rows.empty())
         return 0;
+    if (width == _layoutWidth && _tops.size() == _rows.size() + 1)
+        return _tops.back() - kGap;
+    // Asked by a layout for a width not laid out yet: estimated, once per width.
+    const auto known = _estimatedHeights.constFind(width);
+    if (known != _estimatedHeights.cend())
+        return *known;
     int height = 0;
-    for (TurnItem *item : _items)
-        height += item->heightAt(width) + kGap;
+    for (const Row &row : _rows) {
+        if (row.width == width) {
+            height += row.height + kGap;
+            continue;
+        }
+        height += row.estimatedHeight(width) + kGap;
+    }
+    if (_estimatedHeights.size() > 8)
+        _estimatedHeights.clear();
+    _estimatedHeights.insert(width, height - kGap);
     return height - kGap;
 }
 
 QSize TranscriptChat::sizeHint() const
 {
-    // Until a width is given, an estimate of one line a turn: laying 2,000
-    // turns out at a width nobody shows would cost a frame.
+    // Until a width is given, an estimate of one line a turn.
     if (_layoutWidth <= 0) {
         const int line = int(std::ceil(AppTextStyles::body().lineHeight() + AppTextStyles::meta().lineHeight()));
-        return {360, int(_items.size()) * (line + 2 * kPadV + kGap)};
+        return {360, int(_rows.size()) * (line + 2 * kPadV + kGap)};
     }
     return {_layoutWidth, heightForWidth(_layoutWidth)};
 }
@@ -445,34 +494,287 @@ QSize TranscriptChat::sizeHint() const
 void TranscriptChat::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    placeItems();
+    if (width() != _layoutWidth)
+        relayout();
+    else
+        measureVisible();
 }
 
-void TranscriptChat::placeItems()
+void TranscriptChat::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    attachScroll();
+    if (width() != _layoutWidth)
+        relayout();
+}
+
+void TranscriptChat::relayout()
 {
     const int w = width();
     // A widget nobody has sized yet has only its default width.
     if (w <= 0 || !(testAttribute(Qt::WA_Resized) || isVisible()))
         return;
+    const int before = _tops.size() == _rows.size() + 1 ? _tops.back() : -1;
     _layoutWidth = w;
-    _needsPlacing = false;
-    int y = 0;
-    for (TurnItem *item : std::as_const(_items)) {
-        const int h = item->heightAt(w);
-        const int bw = item->bubbleWidth(w);
-        const int x = item->rightSide() ? w - bw : 0;
-        item->setGeometry(x, y, bw, h);
-        item->update();
-        y += h + kGap;
+    // Rows laid out at this width keep their size; the others are estimated
+    // until they come into view.
+    for (Row &row : _rows)
+        if (row.width != w)
+            row.estimate(w);
+    placeFrom(0);
+    attachScroll();
+    measureVisible();
+    if (_tops.back() != before)
+        updateGeometry();
+    update();
+}
+
+void TranscriptChat::placeFrom(int index)
+{
+    _tops.resize(_rows.size() + 1);
+    if (index <= 0) {
+        _tops[0] = 0;
+        index = 0;
+    }
+    for (std::size_t i = std::size_t(index); i < _rows.size(); ++i)
+        _tops[i + 1] = _tops[i] + _rows[i].height + kGap;
+}
+
+bool TranscriptChat::measure(int index) const
+{
+    if (index < 0 || index >= int(_rows.size()) || _layoutWidth <= 0)
+        return false;
+    return _rows[std::size_t(index)].measure(_layoutWidth);
+}
+
+int TranscriptChat::exactRows() const
+{
+    return int(std::count_if(_rows.begin(), _rows.end(),
+                             [this](const Row &row) { return row.exact && row.width == _layoutWidth; }));
+}
+
+int TranscriptChat::rowIndexAt(int y) const
+{
+    if (_rows.empty() || _tops.size() != _rows.size() + 1)
+        return -1;
+    const auto after = std::upper_bound(_tops.begin(), _tops.end() - 1, y);
+    return std::clamp(int(after - _tops.begin()) - 1, 0, int(_rows.size()) - 1);
+}
+
+QRect TranscriptChat::rowRect(int index) const
+{
+    const Row &row = _rows[std::size_t(index)];
+    const int x = row.rightSide() ? _layoutWidth - row.boxWidth : 0;
+    return QRect(x, _tops[std::size_t(index)], row.boxWidth, row.height);
+}
+
+// Lays out exactly the rows in view (from the first one down, so the first
+// stays where it is); rows below follow a row that grew or shrank.
+void TranscriptChat::measureVisible()
+{
+    if (_layoutWidth <= 0 || _layoutWidth != width() || _rows.empty())
+        return;
+    const QRect visible = visibleRegion().boundingRect();
+    if (visible.isEmpty())
+        return;
+    const int before = _tops.back();
+    bool changed = false;
+    for (int pass = 0; pass < 4; ++pass) {
+        int changedFrom = -1;
+        const int last = rowIndexAt(visible.bottom());
+        for (int i = rowIndexAt(visible.top()); i <= last; ++i)
+            if (measure(i) && changedFrom < 0)
+                changedFrom = i;
+        if (changedFrom < 0)
+            break;
+        placeFrom(changedFrom);
+        changed = true;
+    }
+    if (changed)
+        update(visible);
+    if (_tops.back() != before)
+        updateGeometry();
+}
+
+void TranscriptChat::attachScroll()
+{
+    QScrollArea *scroll = nullptr;
+    for (QWidget *p = parentWidget(); p && !scroll; p = p->parentWidget())
+        scroll = qobject_cast<QScrollArea *>(p);
+    if (scroll == _scroll)
+        return;
+    if (_scroll)
+        disconnect(_scroll->verticalScrollBar(), nullptr, this, nullptr);
+    _scroll = scroll;
+    // Rows scrolled into view are laid out before they are painted.
+    if (_scroll)
+        connect(_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { measureVisible(); });
+}
+
+std::optional<QRect> TranscriptChat::turnRect(int orden) const
+{
+    const int index = _indexByOrden.value(orden, -1);
+    if (index < 0)
+        return std::nullopt;
+    auto *self = const_cast<TranscriptChat *>(this);
+    // A hidden chat hears of its new size only when shown: lay out now.
+    if (_layoutWidth != width())
+        self->relayout();
+    if (_layoutWidth <= 0)
+        return std::nullopt;
+    if (measure(index)) {
+        self->placeFrom(index);
+        self->updateGeometry();
+    }
+    return rowRect(index);
+}
+
+std::optional<int> TranscriptChat::turnAt(const QPoint &pos) const
+{
+    if (_layoutWidth <= 0)
+        return std::nullopt;
+    const int index = rowIndexAt(pos.y());
+    if (index < 0 || !rowRect(index).contains(pos))
+        return std::nullopt;
+    return _rows[std::size_t(index)].turno.orden();
+}
+
+// ---- Painting and taps ------------------------------------------------------------------------
+
+void TranscriptChat::paintEvent(QPaintEvent *event)
+{
+    _painted.clear();
+    if (_rows.empty())
+        return;
+    if (_layoutWidth != width())
+        relayout();
+    if (_layoutWidth <= 0)
+        return;
+    const QRect area = event->rect();
+    // Rows exposed before they were laid out (a first frame, a taller view).
+    const int before = _tops.back();
+    for (int pass = 0; pass < 4; ++pass) {
+        int changedFrom = -1;
+        const int last = rowIndexAt(area.bottom());
+        for (int i = rowIndexAt(area.top()); i <= last; ++i)
+            if (measure(i) && changedFrom < 0)
+                changedFrom = i;
+        if (changedFrom < 0)
+            break;
+        placeFrom(changedFrom);
+        // What lies below moved: painted again, and the chat takes its new height.
+        if (!area.contains(visibleRegion().boundingRect()))
+            update(visibleRegion().boundingRect());
+    }
+    if (_tops.back() != before)
+        QMetaObject::invokeMethod(this, [this] { updateGeometry(); }, Qt::QueuedConnection);
+
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const int last = rowIndexAt(area.bottom());
+    for (int i = rowIndexAt(area.top()); i <= last; ++i) {
+        const QRect box = rowRect(i);
+        if (!box.intersects(area))
+            continue;
+        painter.save();
+        painter.translate(box.topLeft());
+        paintRow(painter, _rows[std::size_t(i)], QRect(QPoint(0, 0), box.size()));
+        painter.restore();
+        _painted.append(_rows[std::size_t(i)].turno.orden());
     }
 }
 
-QWidget *TranscriptChat::turnWidget(int orden) const
+void TranscriptChat::paintRow(QPainter &painter, const Row &row, const QRect &rect) const
 {
-    // A hidden chat hears of its new size only when shown: place now.
-    if (_needsPlacing || _layoutWidth != width())
-        const_cast<TranscriptChat *>(this)->placeItems();
-    return _byOrden.value(orden);
+    const AppPalette &palette = AppPalette::current();
+    const QRectF box = QRectF(rect).adjusted(0.75, 0.75, -0.75, -0.75);
+    if (row.estilo == TranscriptChatStyle::bubbles) {
+        painter.setPen(row.resaltado ? QPen(palette.primary, 1.5) : Qt::NoPen);
+        painter.setBrush(row.rightSide() ? palette.primarySoft : palette.surfaceMuted);
+        painter.drawRoundedRect(box, 14, 14);
+    } else if (row.resaltado) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(palette.primarySoft);
+        painter.drawRoundedRect(box, 8, 8);
+    }
+    const AppTextStyle &meta = AppTextStyles::meta();
+    const double padV = row.verticalPadding();
+    if (row.estilo == TranscriptChatStyle::bubbles) {
+        const QString orden = QStringLiteral("[ ") + QString::number(row.turno.orden()) + QStringLiteral(" ]");
+        const double ordenWidth = TextLine::advance(orden, meta);
+        TextLine::paintLine(painter, QPointF(rect.width() - kPadH - ordenWidth, padV), orden, meta, palette.textMuted);
+        const QString header = row.label + QStringLiteral(" · ") + clock(row.turno.inicioMs());
+        const double room = rect.width() - 2 * kPadH - ordenWidth - 8;
+        const QString elided = QFontMetricsF(meta.font()).elidedText(header, Qt::ElideRight, room);
+        TextLine::paintLine(painter, QPointF(kPadH, padV), elided, meta.withWeight(600), row.speakerColor());
+    } else {
+        const AppTextStyle timeStyle = meta.withWeight(700);
+        TextLine::paintLine(painter, QPointF(kPadH, padV), clock(row.turno.inicioMs()), timeStyle, palette.textMuted);
+        TextLine::paintLine(painter, QPointF(kPadH + kTimeColumn, padV), row.label, meta.withWeight(700),
+                            row.speakerColor());
+    }
+    // The text, with the search highlighted as overlays, so the laid-out
+    // lines stay as they are.
+    QList<QTextLayout::FormatRange> formats;
+    for (const HighlightRange &range : row.ranges) {
+        QTextLayout::FormatRange format;
+        format.start = range.start;
+        format.length = range.length;
+        format.format.setBackground(palette.warningSoft);
+        format.format.setForeground(palette.text);
+        formats.append(format);
+    }
+    painter.setPen(palette.text);
+    if (row.layout)
+        row.layout->draw(&painter, row.textOrigin, formats);
+    if (row.correccion) {
+        const QString line = row.estilo == TranscriptChatStyle::bubbles ? kCorregido
+                                                                        : kCorregido + QStringLiteral(" · ") + kVerOriginal;
+        TextLine::paintLine(painter, row.correccionOrigin, line, meta, palette.textMuted);
+        if (row.estilo == TranscriptChatStyle::bubbles)
+            TextLine::paintLine(painter, row.verOriginalRect.topLeft(), kVerOriginal, meta.withWeight(700), palette.primary);
+    }
+}
+
+void TranscriptChat::mousePressEvent(QMouseEvent *event)
+{
+    _pressed = -1;
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (const std::optional<int> orden = turnAt(event->position().toPoint()))
+        _pressed = *orden;
+}
+
+void TranscriptChat::mouseMoveEvent(QMouseEvent *event)
+{
+    const bool overTurn = turnAt(event->position().toPoint()).has_value();
+    if (overTurn != (cursor().shape() == Qt::PointingHandCursor))
+        setCursor(overTurn ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    QWidget::mouseMoveEvent(event);
+}
+
+void TranscriptChat::mouseReleaseEvent(QMouseEvent *event)
+{
+    const int pressed = std::exchange(_pressed, -1);
+    if (event->button() != Qt::LeftButton)
+        return;
+    const QPoint pos = event->position().toPoint();
+    const std::optional<int> orden = turnAt(pos);
+    if (!orden || *orden != pressed)
+        return;
+    const int index = _indexByOrden.value(*orden);
+    // Copies: the actions may give the chat new turns.
+    const Row &row = _rows[std::size_t(index)];
+    const TurnoDto turno = row.turno;
+    if (row.correccion && row.verOriginalRect.translated(rowRect(index).topLeft()).contains(event->position())) {
+        const CorreccionDto correccion = *row.correccion;
+        mostrarOriginal(turno, correccion);
+        return;
+    }
+    if (_params.onTurno)
+        _params.onTurno(turno);
+    else
+        tocarTurno(turno);
 }
 
 // ---- Bringing a turn into view ------------------------------------------------------------
@@ -496,9 +798,12 @@ void TranscriptChat::reveal(int token)
     _scheduled = false;
     if (token != _params.focoToken || token == _servedToken)
         return;
-    TurnItem *item = _params.focoOrden ? _byOrden.value(*_params.focoOrden) : nullptr;
-    const bool laidOut = item && width() > 0 && item->height() > 0 && isVisible();
+    const int index = _params.focoOrden ? _indexByOrden.value(*_params.focoOrden, -1) : -1;
+    if (index >= 0 && _layoutWidth != width())
+        relayout();
+    const bool laidOut = index >= 0 && width() > 0 && _layoutWidth == width() && isVisible();
     if (!laidOut) {
+        _remeasured = false;
         if (_attempts >= kRevealAttempts - 1) {
             _servedToken = token;
             if (_params.onFocoListo)
@@ -509,28 +814,77 @@ void TranscriptChat::reveal(int token)
         scheduleReveal();
         return;
     }
+    attachScroll();
+    QScrollArea *scroll = _scroll;
+    if (scroll && scroll->widget()) {
+        // The turn and the rows that will share the view with it are laid out
+        // first, so it comes to rest where asked.
+        const int viewport = scroll->viewport()->height();
+        int changedFrom = measure(index) ? index : -1;
+        int room = 0;
+        for (int i = index - 1; i >= 0 && room < viewport; --i) {
+            if (measure(i))
+                changedFrom = i;
+            room += _rows[std::size_t(i)].height + kGap;
+        }
+        room = 0;
+        for (int i = index + 1; i < int(_rows.size()) && room < viewport; ++i) {
+            if (measure(i) && (changedFrom < 0 || i < changedFrom))
+                changedFrom = i;
+            room += _rows[std::size_t(i)].height + kGap;
+        }
+        if (changedFrom >= 0) {
+            placeFrom(changedFrom);
+            updateGeometry();
+            update();
+            // Once more after the scroll area has taken the new height.
+            if (!_remeasured) {
+                _remeasured = true;
+                QPointer<TranscriptChat> self(this);
+                QTimer::singleShot(0, this, [self, token] {
+                    if (self)
+                        self->reveal(token);
+                });
+                return;
+            }
+        }
+    }
+    _remeasured = false;
     _attempts = 0;
     _servedToken = token;
-    // The nearest scroll area above.
-    QScrollArea *scroll = nullptr;
-    for (QWidget *p = parentWidget(); p && !scroll; p = p->parentWidget())
-        scroll = qobject_cast<QScrollArea *>(p);
     if (scroll && scroll->widget()) {
-        const int top = item->mapTo(scroll->widget(), QPoint(0, 0)).y();
-        const int viewport = scroll->viewport()->height();
+        const int orden = *_params.focoOrden;
+        QPointer<TranscriptChat> self(this);
+        // Where the turn rests at `alineacion` of the view.
+        auto target = [self, scroll, orden]() -> std::optional<int> {
+            if (!self || !scroll->widget())
+                return std::nullopt;
+            const std::optional<QRect> box = self->turnRect(orden);
+            if (!box)
+                return std::nullopt;
+            const int top = self->mapTo(scroll->widget(), box->topLeft()).y();
+            const int viewport = scroll->viewport()->height();
+            QScrollBar *bar = scroll->verticalScrollBar();
+            return std::clamp(int(top - self->_params.alineacion * (viewport - box->height())), bar->minimum(),
+                              bar->maximum());
+        };
         QScrollBar *bar = scroll->verticalScrollBar();
-        const int target = std::clamp(int(top - _params.alineacion * (viewport - item->height())), bar->minimum(),
-                                      bar->maximum());
         const int ms = core::Motion::duration(kScrollMs);
-        if (ms <= 0) {
-            bar->setValue(target);
-        } else {
+        const std::optional<int> end = target();
+        if (end && ms <= 0) {
+            bar->setValue(*end);
+        } else if (end) {
             auto *animation = new QVariantAnimation(bar);
             animation->setStartValue(bar->value());
-            animation->setEndValue(target);
+            animation->setEndValue(*end);
             animation->setDuration(ms);
             animation->setEasingCurve(QEasingCurve::OutCubic);
             connect(animation, &QVariantAnimation::valueChanged, bar, [bar](const QVariant &v) { bar->setValue(v.toInt()); });
+            // Rows laid out on the way may have moved the turn a little.
+            connect(animation, &QVariantAnimation::finished, bar, [bar, target] {
+                if (const std::optional<int> settled = target())
+                    bar->setValue(*settled);
+            });
             animation->start(QAbstractAnimation::DeleteWhenStopped);
         }
     }

@@ -7,12 +7,18 @@
 #include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QRect>
 #include <QSet>
 #include <QString>
 #include <QWidget>
 
+#include <vector>
+
 #include <functional>
 #include <optional>
+
+class QPainter;
+class QScrollArea;
 
 enum class TranscriptChatStyle { bubbles, rows };
 
@@ -22,6 +28,11 @@ enum class TranscriptChatStyle { bubbles, rows };
 // inspected and reverted, a turn can be copied, and a requested turn is
 // scrolled into view. It knows turns and corrections only, so the recording
 // and note screens both use it.
+//
+// Long transcripts (thousands of turns) are one drawn list, not a widget a
+// turn: a row's height is estimated from cached word widths, laid out exactly
+// once it comes into view (or is asked for) and kept until the width
+// changes, and a paint draws only the rows it exposes.
 class APP_EXPORT TranscriptChat : public QWidget
 {
     Q_OBJECT
@@ -69,8 +80,18 @@ public:
     static std::optional<models::CorreccionDto> correccionDe(const models::TurnoDto &turno,
                                                             const QList<models::CorreccionDto> &correcciones);
 
-    // The element of a turn ("turno-<orden>"); null when not shown.
-    QWidget *turnWidget(int orden) const;
+    // The box of a turn in the chat ("turno-<orden>"), laid out exactly at
+    // the chat's width; none when the turn is not shown or the chat has no
+    // width yet.
+    std::optional<QRect> turnRect(int orden) const;
+    // The turn whose box holds `pos`, if any.
+    std::optional<int> turnAt(const QPoint &pos) const;
+    static QString turnKey(int orden) { return QStringLiteral("turno-") + QString::number(orden); }
+    // The turns drawn by the last paint, in order (only those in view).
+    const QList<int> &paintedTurns() const { return _painted; }
+    // Turns laid out exactly at the current width (the rest are estimated
+    // until they come into view).
+    int exactRows() const;
     int servedToken() const { return _servedToken; }
     int revealAttempts() const { return _attempts; }
 
@@ -85,21 +106,40 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    class TurnItem;
-    void rebuildItems(bool turnsChanged);
-    void placeItems();
+    struct Row;
+    void rebuildRows(bool turnsChanged);
+    void relayout();
+    void placeFrom(int index);
+    bool measure(int index) const;
+    void measureVisible();
+    void attachScroll();
+    int rowIndexAt(int y) const;
+    QRect rowRect(int index) const;
+    void paintRow(QPainter &painter, const Row &row, const QRect &box) const;
     void scheduleReveal();
     void reveal(int token);
 
     Params _params;
     QHash<QString, Lane> _lanes;
-    QList<TurnItem *> _items;
-    QHash<int, TurnItem *> _byOrden;
+    // One entry a turn, in display order; `_tops` holds each row's top and,
+    // last, the chat's height.
+    mutable std::vector<Row> _rows;
+    mutable std::vector<int> _tops;
+    QHash<int, int> _indexByOrden;
+    int _layoutWidth = -1;
+    mutable QHash<int, int> _estimatedHeights;
+    QPointer<QScrollArea> _scroll;
+    QList<int> _painted;
+    int _pressed = -1;
     int _servedToken = 0;
     int _attempts = 0;
     bool _scheduled = false;
-    int _layoutWidth = -1;
-    bool _needsPlacing = true;
+    bool _remeasured = false;
 };

@@ -10,12 +10,16 @@
 #include "dev_hub.h"
 #include "dev_server.h"
 #include "dev_sessions.h"
+#include "dictado_hub.h"
+#include "fakes/fake_recorder.h"
 #include "fakes/fake_scheduler.h"
 #include "notes_hub.h"
 #include "platform/network_transport.h"
 #include "services/notes/nota_hub_event.h"
 #include "services/notes/notas_hub_service.h"
 #include "services/notes/sesiones_api_service.h"
+#include "services/recording/dictado_hub_service.h"
+#include "services/recording/dictado_service.h"
 #include "services/session/api_service.h"
 #include "support/bearer_interceptor.h"
 #include "support/dev_access.h"
@@ -30,6 +34,7 @@
 #include "ui/widgets/common/layout_host.h"
 #include "ui/widgets/common/status_chip.h"
 #include "ui/widgets/common/text_line.h"
+#include "ui/widgets/notes/note_editor.h"
 #include "ui/widgets/notes/note_toolbar.h"
 #include "ui/widgets/notes/note_versions_sheet.h"
 #include "ui/widgets/notes/razonamiento_card.h"
@@ -39,6 +44,7 @@
 #include <QElapsedTimer>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QTextEdit>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -106,7 +112,7 @@ private:
         SessionNoteViewModel *model = nullptr;
     };
 
-    std::unique_ptr<Screen> open(bool desktop, QSize size = {})
+    std::unique_ptr<Screen> open(bool desktop, QSize size = {}, NotaGeneralEditing::Services editing = {})
     {
         auto screen = std::make_unique<Screen>();
         screen->root = std::make_unique<DesktopShellScope>();
@@ -119,6 +125,7 @@ private:
         s.scheduler = _clock.get();
         s.clock = _clock.get();
         s.navigation = _navigation;
+        s.editing = editing;
         screen->model = new SessionNoteViewModel(kSesion, s);
         screen->view = new SessionNoteView(screen->model, screen->root.get());
         layout->addWidget(screen->view);
@@ -378,6 +385,56 @@ private slots:
         runSync(screen->model->cancelarEdicion());
         settle(*screen);
         QVERIFY(!shown(root, QStringLiteral("note-section-editor-page")));
+    }
+
+    // While a dictation is recorded or processed, or photographed notes are
+    // read, the compact section editor takes no typing; once done it does.
+    void compactEditorIsLockedWhileDictating()
+    {
+        putNote(3);
+        devdictado::dictadoHub(*_server).setPingIntervalMs(0);
+        const QString token = testing_support::devAccessToken(*_server);
+        DictadoHubService hub(_server->baseUrl(), [token] { return tokenOf(token); }, *_clock);
+        auto mic = std::make_unique<FakeRecorder>();
+        FakeRecorder *recorder = mic.get();
+        DictadoService dictado(std::move(mic), hub, *_clock, *_clock);
+        NotaGeneralEditing::Services editing;
+        editing.dictado = &dictado;
+        auto screen = open(false, {}, editing);
+        settle(*screen);
+        screen->model->editSection(screen->model->sections().first());
+        settle(*screen);
+        auto *editor = screen->root->findChild<NoteEditor *>(QStringLiteral("note-section-editor"));
+        QVERIFY(editor && editor->isVisible());
+        QTextEdit *text = editor->textEdit();
+        text->setFocus();
+        text->moveCursor(QTextCursor::End);
+        auto typed = [&](const QString &keys) {
+            const QString before = text->toPlainText();
+            QTest::keyClicks(text, keys);
+            return text->toPlainText() != before;
+        };
+        QVERIFY(typed(QStringLiteral(" uno")));
+
+        // Recording.
+        runSync(screen->model->editing().alternarDictado());
+        QVERIFY(spinUntil([&] { return recorder->isOpen(); }));
+        settle(*screen);
+        QVERIFY(editor->textEdit()->isReadOnly());
+        QVERIFY(!typed(QStringLiteral(" dos")));
+        runSync(screen->model->editing().cancelarDictadoSiActivo());
+        settle(*screen);
+        QVERIFY(typed(QStringLiteral(" tres")));
+
+        // The dictation being corrected, then photographed notes being read.
+        for (const QString &busy : {NotaGeneralEditing::busyDictado(), NotaGeneralEditing::busyTranscribiendo()}) {
+            screen->model->setNotaBusy(busy, true);
+            QVERIFY(spinUntil([&] { return editor->isLocked(); }));
+            QVERIFY(!typed(QStringLiteral(" cuatro")));
+            screen->model->setNotaBusy(busy, false);
+            QVERIFY(spinUntil([&] { return !editor->isLocked(); }));
+            QVERIFY(typed(QStringLiteral(" cinco")));
+        }
     }
 
     // ---- Compact sheets, title bar and editor ----------------------------------------------

@@ -5,7 +5,10 @@
 #include "core/service_locator.h"
 #include "core/snackbar_service.h"
 #include "fakes/fake_pickers.h"
+#include "support/geometry_check.h"
 #include "support/run_sync.h"
+#include "support/widget_render.h"
+#include "ui/theme/app_palette.h"
 #include "ui/dialogs/transcript_excerpt_dialog.h"
 #include "ui/dialogs/transcript_quote_picker_dialog.h"
 #include "ui/widgets/common/app_button.h"
@@ -60,6 +63,60 @@ QList<TurnoDto> sesion(int turns)
     return list;
 }
 
+// A long session whose turns differ in length, as real ones do.
+QList<TurnoDto> longSesion(int turns)
+{
+    const QStringList texts{
+        QStringLiteral("¿Y cómo dormiste?"),
+        QStringLiteral("Me quedé repasando lo que dije en la reunión, una y otra vez, y no me pude dormir hasta tarde."),
+        QStringLiteral("Bien."),
+        QStringLiteral("Contame un poco más de esa reunión: quiénes estaban, qué se dijo y qué sentiste cuando "
+                       "te tocó hablar a vos, delante de todo el equipo, después de lo que había pasado la semana "
+                       "anterior con tu jefa."),
+    };
+    QList<TurnoDto> list;
+    for (int i = 1; i <= turns; ++i)
+        list.append(turno(i, i % 2 ? 1 : 2, QString(), texts[i % texts.size()] + QStringLiteral(" (%1)").arg(i),
+                          qint64(i) * 6000));
+    return list;
+}
+
+// A chat in a scroll area of its own, as the screens hold it.
+struct ScrolledChat {
+    QWidget window;
+    QScrollArea *scroll = new QScrollArea;
+    TranscriptChat *chat = nullptr;
+
+    ScrolledChat(TranscriptChat::Params params, QSize size)
+    {
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        layout->addWidget(scroll);
+        chat = new TranscriptChat(std::move(params));
+        scroll->setWidget(chat);
+        window.resize(size);
+        window.show();
+        settle();
+    }
+
+    static void settle()
+    {
+        for (int i = 0; i < 4; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    }
+
+    // The part of the chat in view, in the chat's coordinates.
+    QRect inView() const
+    {
+        return QRect(chat->mapFrom(scroll->viewport(), QPoint(0, 0)), scroll->viewport()->size());
+    }
+
+};
+
 } // namespace
 
 class TestTranscriptChat : public QObject
@@ -88,12 +145,15 @@ private slots:
         // Bubbles: the therapist on the right, the patient on the left, B on the right.
         TranscriptChat chat({turnos});
         chat.resize(600, chat.heightForWidth(600));
-        QVERIFY(chat.turnWidget(1)->geometry().right() >= 590);
-        QCOMPARE(chat.turnWidget(2)->geometry().left(), 0);
-        QCOMPARE(chat.turnWidget(3)->geometry().left(), 0);
-        QVERIFY(chat.turnWidget(4)->geometry().right() >= 590);
-        QVERIFY(chat.turnWidget(1)->width() <= int(600 * TranscriptChat::kBubbleWidthFactor) + 1);
-        QCOMPARE(chat.turnWidget(5)->objectName(), QStringLiteral("turno-5"));
+        QVERIFY(chat.turnRect(1)->right() >= 590);
+        QCOMPARE(chat.turnRect(2)->left(), 0);
+        QCOMPARE(chat.turnRect(3)->left(), 0);
+        QVERIFY(chat.turnRect(4)->right() >= 590);
+        QVERIFY(chat.turnRect(1)->width() <= int(600 * TranscriptChat::kBubbleWidthFactor) + 1);
+        // Each turn answers for its own box.
+        for (int orden = 1; orden <= 5; ++orden)
+            QCOMPARE(chat.turnAt(chat.turnRect(orden)->center()), std::optional<int>(orden));
+        QVERIFY(!chat.turnAt(QPoint(599, chat.turnRect(2)->center().y())).has_value());
     }
 
     void clock()
@@ -279,7 +339,7 @@ private slots:
                  QStringLiteral("Ningún mensaje coincide."));
         search->setText(QString());
         chat->resize(400, chat->heightForWidth(400));
-        QTest::mouseClick(chat->turnWidget(2), Qt::LeftButton);
+        QTest::mouseClick(chat, Qt::LeftButton, {}, chat->turnRect(2)->center());
         QVERIFY(answer && answer->confirmed);
         QCOMPARE(answer->data.toInt(), 2);
 
@@ -287,6 +347,144 @@ private slots:
         TranscriptQuotePickerDialog emptyDialog(nothing, [](const core::DialogResponse &) {});
         QCOMPARE(emptyDialog.findChild<TextLine *>(QStringLiteral("quote-picker-empty"))->text(),
                  QStringLiteral("Esta sesión no tiene transcripción."));
+    }
+
+    // ---- Long transcripts: one drawn list ----------------------------------------------------
+
+    // Opening lays out and paints only the turns in view; after a scroll the
+    // turns now in view are laid out and painted, and only those.
+    void paintsOnlyTheTurnsInView()
+    {
+        TranscriptChat::Params params;
+        params.turnos = longSesion(2000);
+        ScrolledChat view(params, QSize(420, 600));
+        QVERIFY(view.chat->findChildren<QWidget *>().isEmpty());
+        QVERIFY2(view.chat->exactRows() < 40, qPrintable(QString::number(view.chat->exactRows())));
+        QCOMPARE(view.chat->paintedTurns().first(), 1);
+        QVERIFY(view.chat->height() > 2000 * 40);
+
+        QScrollBar *bar = view.scroll->verticalScrollBar();
+        bar->setValue(bar->maximum() / 2);
+        ScrolledChat::settle();
+        // The painted turns run, in order, from the one at the view's top to
+        // the one at its bottom, each meeting the view.
+        const QList<int> painted = view.chat->paintedTurns();
+        QVERIFY(!painted.isEmpty());
+        QVERIFY(painted.first() > 500 && painted.last() < 1500);
+        for (int i = 1; i < painted.size(); ++i)
+            QCOMPARE(painted[i], painted[i - 1] + 1);
+        const QRect inView = view.inView();
+        auto rowAt = [&](int y) {
+            for (int x = 0; x < view.chat->width(); x += 8)
+                if (const std::optional<int> orden = view.chat->turnAt(QPoint(x, y)))
+                    return *orden;
+            return -1;
+        };
+        // (A gap between rows may sit at either edge.)
+        QVERIFY(qAbs(rowAt(inView.top() + 6) - painted.first()) <= 1);
+        QVERIFY(qAbs(rowAt(inView.bottom() - 6) - painted.last()) <= 1);
+        for (int orden : painted)
+            QVERIFY(view.chat->turnRect(orden)->intersects(inView));
+        const QList<int> expected = painted;
+        QVERIFY(view.chat->exactRows() < 80);
+
+        // What is painted is the turns' bubbles, where the turns are.
+        const QImage shot = view.scroll->viewport()->grab().toImage();
+        const QRect box = view.chat->turnRect(expected.first() + 1)->translated(-view.inView().topLeft());
+        const AppPalette &palette = AppPalette::current();
+        const QColor inside = shot.pixelColor(box.center().x(), box.top() + 3);
+        QVERIFY2(testing_support::near(inside, palette.surfaceMuted, 3) || testing_support::near(inside, palette.primarySoft, 3),
+                 qPrintable(inside.name()));
+        // The rows do not overlap and keep to the chat's width.
+        for (int i = 1; i < expected.size(); ++i)
+            QVERIFY(view.chat->turnRect(expected[i - 1])->bottom() < view.chat->turnRect(expected[i])->top());
+    }
+
+    // Jumping to a turn far down (a "(ver N)" reference) lays it out, brings
+    // it to rest at the asked place and shows it highlighted.
+    void jumpToATurnShowsItHighlighted()
+    {
+        TranscriptChat::Params params;
+        params.turnos = longSesion(2000);
+        params.estilo = TranscriptChatStyle::rows;
+        ScrolledChat view(params, QSize(520, 600));
+        QList<int> listos;
+        params.resaltados = {1530};
+        params.focoOrden = 1530;
+        params.focoToken = 7;
+        params.alineacion = 0.12;
+        params.onFocoListo = [&](int token) { listos.append(token); };
+        view.chat->setParams(params);
+        QVERIFY(spinUntil([&] { return listos == QList<int>{7}; }));
+        ScrolledChat::settle();
+        const QRect box = *view.chat->turnRect(1530);
+        const QRect inView = view.inView();
+        QVERIFY2(inView.contains(box), qPrintable(QStringLiteral("%1 %2").arg(box.top()).arg(inView.top())));
+        // At 12 % of the view, give or take the clamp at the ends.
+        QVERIFY(qAbs(box.top() - inView.top() - int(0.12 * (inView.height() - box.height()))) <= 2);
+        QVERIFY(view.chat->paintedTurns().contains(1530));
+        // The highlighted row's tint, and none on its neighbour.
+        const QImage shot = view.scroll->viewport()->grab().toImage();
+        const AppPalette &palette = AppPalette::current();
+        const QPoint tint = box.translated(-inView.topLeft()).topLeft() + QPoint(box.width() / 2, 3);
+        QVERIFY2(testing_support::near(shot.pixelColor(tint), palette.primarySoft, 3),
+                 qPrintable(shot.pixelColor(tint).name()));
+        const QRect next = view.chat->turnRect(1531)->translated(-inView.topLeft());
+        QVERIFY(!testing_support::near(shot.pixelColor(next.center().x(), next.top() + 3), palette.primarySoft, 3));
+    }
+
+    // A narrower chat lays its turns out again: taller rows, still one under
+    // another, and the chat as tall as its rows.
+    void heightsFollowTheWidth()
+    {
+        TranscriptChat::Params params;
+        params.turnos = longSesion(300);
+        params.estilo = TranscriptChatStyle::rows;
+        ScrolledChat view(params, QSize(700, 600));
+        const int wide = view.chat->turnRect(3)->height();
+        const int wideTotal = view.chat->height();
+        view.window.resize(330, 600);
+        ScrolledChat::settle();
+        QCOMPARE(view.chat->width(), view.scroll->viewport()->width());
+        const int narrow = view.chat->turnRect(3)->height();
+        QVERIFY2(narrow > wide, qPrintable(QStringLiteral("%1 %2").arg(narrow).arg(wide)));
+        QVERIFY(view.chat->height() > wideTotal);
+        QCOMPARE(view.chat->height(), view.chat->heightForWidth(view.chat->width()));
+        for (int orden = 1; orden < 12; ++orden) {
+            const QRect a = *view.chat->turnRect(orden);
+            const QRect b = *view.chat->turnRect(orden + 1);
+            QVERIFY(a.bottom() < b.top());
+            QVERIFY(a.left() >= 0 && a.right() < view.chat->width());
+        }
+        // Back to the first width: the same heights as before.
+        view.window.resize(700, 600);
+        ScrolledChat::settle();
+        QCOMPARE(view.chat->turnRect(3)->height(), wide);
+    }
+
+    // The screens' geometry rules hold for a chat in its scroll area, in
+    // both styles, before and after scrolling.
+    void geometry()
+    {
+        for (TranscriptChatStyle estilo : {TranscriptChatStyle::bubbles, TranscriptChatStyle::rows}) {
+            TranscriptChat::Params params;
+            params.turnos = longSesion(400);
+            params.estilo = estilo;
+            params.correcciones = {correccion(3, true, false, QStringLiteral("otra cosa"))};
+            ScrolledChat view(params, QSize(480, 640));
+            QVERIFY_GEOMETRY(&view.window);
+            view.scroll->verticalScrollBar()->setValue(view.scroll->verticalScrollBar()->maximum());
+            ScrolledChat::settle();
+            QVERIFY_GEOMETRY(&view.window);
+            QVERIFY(view.chat->paintedTurns().contains(400));
+            const int limit = int(view.chat->width() * TranscriptChat::kBubbleWidthFactor) + 1;
+            for (int orden = 380; orden <= 400; ++orden) {
+                const QRect box = *view.chat->turnRect(orden);
+                QVERIFY(box.left() >= 0 && box.right() < view.chat->width());
+                if (estilo == TranscriptChatStyle::bubbles)
+                    QVERIFY(box.width() <= limit);
+            }
+        }
     }
 };
 
