@@ -667,14 +667,30 @@ JSON_INLINE std::uint64_t stringWord(Text text, std::size_t open, std::size_t ne
     return stringPastBackslash(text, first, close, unescaped, backslashes);
 }
 
+// One key of a shape, ready to be compared with the keys of the next record:
+// its first sixteen bytes (masked to its length) and the masks, its length
+// (a length no key word has when the key was written with escapes, so such a
+// key never matches) and its bytes for the part past sixteen.
+struct ShapeKey {
+    std::uint64_t head[2];
+    std::uint64_t mask[2];
+    std::uint64_t size;
+    const char *bytes;
+};
+
+// A length no key word holds: shapes end with it, and keys written with
+// escapes carry it.
+constexpr std::uint64_t kNoKeySize = ~std::uint64_t(0);
+
 // The key lists of the last objects found clean, one per depth: the keys of
-// the last object with more than one member at that depth. The records of a
-// page repeat the keys of the record before, in the same order, and an
-// object whose keys are those of a clean object is clean too; only other
-// objects go through the hash table. They are views into the document being
-// parsed, dropped at the start of the next parse.
+// the last object with more than one member at that depth, followed by an
+// end mark that no key matches. The records of a page repeat the keys of the
+// record before, in the same order, and an object whose keys are those of a
+// clean object is clean too; only other objects go through the hash table.
+// They are views into the document being parsed, dropped at the start of the
+// next parse.
 struct Shapes {
-    std::vector<std::uint64_t> keys[kMaxJsonDepth + 1]; // the keys' tape words
+    std::vector<ShapeKey> keys[kMaxJsonDepth + 1];
     int used = 0;
 
     void clear()
@@ -693,32 +709,64 @@ Shapes &threadShapes()
     return *shapes;
 }
 
-// Whether the keys of tape words `a` and `b` are the same text. Keys of up
-// to sixteen bytes in the text, with sixteen bytes to read after them, are
-// compared as two words each, without a branch on their size.
-JSON_INLINE bool sameKey(const Data &d, Text text, std::uint64_t a, std::uint64_t b)
-{
-    static constexpr auto masks = [] {
-        std::array<std::array<std::uint64_t, 2>, 17> m{};
-        for (std::size_t n = 0; n <= 16; ++n) {
-            const std::size_t low = std::min<std::size_t>(n, 8);
-            const std::size_t high = n - low;
-            m[n][0] = low == 8 ? ~0ull : (std::uint64_t(1) << (8 * low)) - 1;
-            m[n][1] = high == 8 ? ~0ull : (std::uint64_t(1) << (8 * high)) - 1;
-        }
-        return m;
-    }();
-    const std::uint64_t size = (a >> kLengthShift) & kLengthMask;
-    if (size != ((b >> kLengthShift) & kLengthMask))
-        return false;
-    const std::size_t offsetA = std::size_t(a & kOffsetMask);
-    const std::size_t offsetB = std::size_t(b & kOffsetMask);
-    if (size <= 16 && !((a | b) & kEscapedBit) && std::max(offsetA, offsetB) + 16 <= text.length) [[likely]] {
-        const char *p = text.bytes + offsetA;
-        const char *q = text.bytes + offsetB;
-        return (((load64(p) ^ load64(q)) & masks[size][0]) | ((load64(p + 8) ^ load64(q + 8)) & masks[size][1])) == 0;
+// The masks keeping the first n (0 to 16) bytes of two little-endian words.
+constexpr auto kHeadMasks = [] {
+    std::array<std::array<std::uint64_t, 2>, 17> m{};
+    for (std::size_t n = 0; n <= 16; ++n) {
+        const std::size_t low = std::min<std::size_t>(n, 8);
+        const std::size_t high = n - low;
+        m[n][0] = low == 8 ? ~0ull : (std::uint64_t(1) << (8 * low)) - 1;
+        m[n][1] = high == 8 ? ~0ull : (std::uint64_t(1) << (8 * high)) - 1;
     }
-    return sameText(bytesOf(d, a), bytesOf(d, b));
+    return m;
+}();
+
+// The first n bytes at p, as two words padded with zeros; reads nothing
+// outside [p, end).
+JSON_INLINE void headWords(const char *p, std::size_t n, const char *end, std::uint64_t out[2])
+{
+    char buffer[16] = {};
+    std::memcpy(buffer, p, std::min<std::size_t>({n, 16, std::size_t(end - p)}));
+    out[0] = load64(buffer);
+    out[1] = load64(buffer + 8);
+}
+
+// The shape entry of the key of tape word `word`.
+ShapeKey shapeKeyOf(Text text, std::uint64_t word)
+{
+    ShapeKey key{};
+    const std::size_t size = std::size_t((word >> kLengthShift) & kLengthMask);
+    key.bytes = text.bytes + (word & kOffsetMask);
+    if (word & kEscapedBit) {
+        key.size = kNoKeySize;
+        return key;
+    }
+    key.size = size;
+    const std::size_t n = std::min<std::size_t>(size, 16);
+    key.mask[0] = kHeadMasks[n][0];
+    key.mask[1] = kHeadMasks[n][1];
+    headWords(key.bytes, n, text.bytes + text.length, key.head);
+    return key;
+}
+
+// Whether the key of tape word `word` is the shape's key `expected`. Keys
+// of up to sixteen bytes, with sixteen bytes of text from their start, are
+// two loads and a compare each.
+JSON_INLINE bool isShapeKey(Text text, const ShapeKey &expected, std::uint64_t word)
+{
+    // The length with the escape bit above it: a key with escapes never
+    // equals a shape's length.
+    const std::uint64_t size = (word >> kLengthShift) & ((kLengthMask << 1) | 1);
+    if (size != expected.size)
+        return false;
+    const std::size_t offset = std::size_t(word & kOffsetMask);
+    const char *const p = text.bytes + offset;
+    if (offset + 16 > text.length) [[unlikely]]
+        return sameBytes(p, expected.bytes, size);
+    if ((((load64(p) & expected.mask[0]) ^ expected.head[0]) | ((load64(p + 8) & expected.mask[1]) ^ expected.head[1]))
+        != 0)
+        return false;
+    return size <= 16 || sameBytes(p + 16, expected.bytes + 16, size - 16);
 }
 
 // The second stage over the first stage's index of `d`'s text: `count`
@@ -727,14 +775,16 @@ JSON_INLINE bool sameKey(const Data &d, Text text, std::uint64_t a, std::uint64_
 // is one valid JSON value; the tape is then written.
 bool walk(Data &d, std::uint32_t *structurals, std::uint32_t count)
 {
+    // The state of the innermost open container is kept in locals; a
+    // container opening inside it saves it in the stack until it closes.
     struct Frame {
         std::uint32_t word;    // the container's own tape word
         std::uint32_t members; // members or elements so far
         bool object;
-        bool likeShape;        // the keys so far are those of the depth's shape
-        const std::uint64_t *shape;
-        std::uint32_t shapeSize;
+        bool likeShape;           // the keys so far are those of the depth's shape
+        const ShapeKey *expected; // the shape's key the next key is compared with
     };
+    static constexpr ShapeKey noShape{{}, {}, kNoKeySize, nullptr};
     const Text text{d.text, d.length};
     const char *const bytes = d.text;
     const std::uint32_t *s = structurals;
@@ -750,17 +800,26 @@ bool walk(Data &d, std::uint32_t *structurals, std::uint32_t count)
     std::size_t at = 0;
     std::uint64_t word = 0;
     Backslashes backslashes{bytes, bytes};
+    Frame open{0, 0, false, false, &noShape};
 
 value:
     at = s[i++];
+    // Most values of a record are strings: they are told apart before the
+    // table of the other characters.
+    if (bytes[at] == '"') [[likely]] {
+        word = stringWord(text, at, s[i], d.unescaped, backslashes);
+        if (word == 0)
+            return false;
+        tape[t++] = word;
+        goto afterValue;
+    }
     switch (bytes[at]) {
-    case '"': word = stringWord(text, at, s[i], d.unescaped, backslashes); break;
     case '{': {
         if (top == deepest)
             return false;
-        ++top;
-        const std::vector<std::uint64_t> &shape = shapes.keys[top - stack];
-        *top = Frame{t, 0, true, true, shape.data(), std::uint32_t(shape.size())};
+        *top++ = open;
+        const std::vector<ShapeKey> &shape = shapes.keys[top - stack];
+        open = Frame{t, 0, true, true, shape.empty() ? &noShape : shape.data()};
         tape[t++] = tapeWord('{');
         if (bytes[s[i]] == '}') {
             ++i;
@@ -771,8 +830,8 @@ value:
     case '[':
         if (top == deepest)
             return false;
-        ++top;
-        *top = Frame{t, 0, false, false, nullptr, 0};
+        *top++ = open;
+        open = Frame{t, 0, false, false, &noShape};
         tape[t++] = tapeWord('[');
         if (bytes[s[i]] == ']') {
             ++i;
@@ -806,38 +865,40 @@ value:
     tape[t++] = word;
 
 afterValue:
-    if (top == stack)
+    if (top == stack) [[unlikely]]
         return i == count; // nothing may follow the value
     {
-        ++top->members;
+        ++open.members;
         const char c = bytes[s[i++]];
-        if (c == ',')
-            goto nextMember;
-        if (c != (top->object ? '}' : ']'))
+        if (c == ',') [[likely]] {
+            if (open.object)
+                goto key;
+            goto value;
+        }
+        if (c != (open.object ? '}' : ']'))
             return false;
     }
 
 closeContainer:
-    if (top->object && top->members > 1 && !(top->likeShape && top->members == top->shapeSize)) {
-        if (hasDuplicateKey(d, top->word + 1, t, top->members))
+    // An object whose keys were all those of its depth's shape, in order,
+    // stopped at the shape's end mark.
+    if (open.object && open.members > 1 && !(open.likeShape && open.expected->size == kNoKeySize)) {
+        if (hasDuplicateKey(d, open.word + 1, t, open.members))
             return false;
         const int depth = int(top - stack);
-        std::vector<std::uint64_t> &shape = shapes.keys[depth];
+        std::vector<ShapeKey> &shape = shapes.keys[depth];
         shape.clear();
         constexpr std::uint32_t largestShape = 64;
-        if (top->members <= largestShape) {
-            for (std::size_t k = top->word + 1; k < t; k = after(d, k + 1))
-                shape.push_back(tape[k]);
+        if (open.members <= largestShape) {
+            for (std::size_t k = open.word + 1; k < t; k = after(d, k + 1))
+                shape.push_back(shapeKeyOf(text, tape[k]));
+            shape.push_back(noShape);
         }
         shapes.used = std::max(shapes.used, depth + 1);
     }
-    tape[top->word] |= (std::uint64_t(std::min(top->members, kCountMask)) << 32) | t;
-    --top;
+    tape[open.word] |= (std::uint64_t(std::min(open.members, kCountMask)) << 32) | t;
+    open = *--top;
     goto afterValue;
-
-nextMember:
-    if (!top->object)
-        goto value;
 
 key:
     at = s[i++];
@@ -846,8 +907,9 @@ key:
     word = stringWord(text, at, s[i], d.unescaped, backslashes);
     if (word == 0 || bytes[s[i++]] != ':')
         return false;
-    if (top->likeShape) {
-        top->likeShape = top->members < top->shapeSize && sameKey(d, text, top->shape[top->members], word);
+    if (open.likeShape) {
+        open.likeShape = isShapeKey(text, *open.expected, word);
+        ++open.expected;
     }
     tape[t++] = word;
     goto value;

@@ -803,6 +803,12 @@ private slots:
             << QByteArray(R"([{"a":1,"b":2},{"a":1,"b":2,"a":3}])") << false;
         QTest::newRow("siblings in another order") << QByteArray(R"([{"a":1,"b":2},{"b":1,"a":2}])") << true;
         QTest::newRow("same key at two levels") << QByteArray(R"({"a":{"a":{"a":1}}})") << true;
+        QTest::newRow("siblings alike, one key escaped") << QByteArray(R"([{"\u0061b":1,"c":2},{"\u0061b":1,"c":2}])")
+                                                        << true;
+        QTest::newRow("siblings alike, escaped, then one twice")
+            << QByteArray(R"([{"\u0061":1,"b":2},{"a":1,"\u0061":2}])") << false;
+        QTest::newRow("siblings alike, then one twice, escaped")
+            << QByteArray(R"([{"a":1,"b":2},{"a":1,"b":2},{"\u0061":1,"a":2}])") << false;
         QTest::newRow("keys alike but for their end") << QByteArray(R"({"startDateUtc":1,"startDateUtd":2,"":3})") << true;
         QByteArray many = "{";
         for (int k = 0; k < 5000; ++k)
