@@ -8,6 +8,7 @@
 #include "ui/widgets/common/app_button.h"
 #include "ui/widgets/common/app_card.h"
 #include "ui/widgets/common/app_skeleton.h"
+#include "ui/widgets/common/box_rows.h"
 #include "ui/widgets/common/desktop_columns.h"
 #include "ui/widgets/common/desktop_page.h"
 #include "ui/widgets/common/desktop_page_header.h"
@@ -27,31 +28,11 @@ using models::PrepRecapSource;
 
 namespace {
 
-void clearLayout(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget())
-            delete widget;
-        delete item;
-    }
-}
-
-QWidget *hbox(QList<QWidget *> items, int spacing, QList<int> stretches = {})
-{
-    auto *box = new QWidget;
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(spacing);
-    for (qsizetype i = 0; i < items.size(); ++i)
-        row->addWidget(items[i], stretches.value(i, 0));
-    return box;
-}
-
 // A "•" and the text.
 QWidget *bullet(const QString &text)
 {
     auto *line = new TextLine(text, AppDesktopText::body());
-    return hbox({new TextLine(QStringLiteral("•"), AppDesktopText::body(), PaletteRole::ai), line}, 8, {0, 1});
+    return BoxRows::row({new TextLine(QStringLiteral("•"), AppDesktopText::body(), PaletteRole::ai), line}, 8, {0, 1});
 }
 
 // A square tile with an icon, in place of a template's letters.
@@ -161,7 +142,7 @@ SessionPrepDesktopLayout::SessionPrepDesktopLayout(SessionPrepViewModel *viewMod
         column->addWidget(_p->name);
         column->addWidget(_p->meta);
     }
-    auto *patientCard = new AppCard({.child = hbox({_p->initials, texts, _p->openPatient}, 14, {0, 1, 0})});
+    auto *patientCard = new AppCard({.child = BoxRows::row({_p->initials, texts, _p->openPatient}, 14, {0, 1, 0})});
     patientCard->setObjectName(QStringLiteral("session-prep-patient-card"));
 
     _p->recapTitle = new TextLine(QString(), AppDesktopText::headingSm());
@@ -170,7 +151,7 @@ SessionPrepDesktopLayout::SessionPrepDesktopLayout(SessionPrepViewModel *viewMod
     auto *recapColumn = new QVBoxLayout(recapContent);
     recapColumn->setContentsMargins(0, 0, 0, 0);
     recapColumn->setSpacing(12);
-    recapColumn->addWidget(hbox({new IconGlyph(LucideIcons::sparkles, 18, ThemeColor(PaletteRole::ai)), _p->recapTitle},
+    recapColumn->addWidget(BoxRows::row({new IconGlyph(LucideIcons::sparkles, 18, ThemeColor(PaletteRole::ai)), _p->recapTitle},
                                 8, {0, 1}));
     auto *recapBody = new QWidget;
     _p->recapBody = new QVBoxLayout(recapBody);
@@ -195,7 +176,7 @@ SessionPrepDesktopLayout::SessionPrepDesktopLayout(SessionPrepViewModel *viewMod
     _p->askText = new TextLine(QString(), AppDesktopText::body(), PaletteRole::textMuted);
     _p->askText->setMaxLines(1);
     _p->askText->setElide(true);
-    _p->ask = new AppCard({.child = hbox({new IconGlyph(LucideIcons::sparkles, 18, ThemeColor(PaletteRole::ai)), _p->askText,
+    _p->ask = new AppCard({.child = BoxRows::row({new IconGlyph(LucideIcons::sparkles, 18, ThemeColor(PaletteRole::ai)), _p->askText,
                                           new IconGlyph(LucideIcons::arrowRight, 16, ThemeColor(PaletteRole::textMuted))},
                                          10, {0, 1, 0}),
                            .onTap = run(&SessionPrepViewModel::askAboutPatient, "SessionPrepViewModel.askAboutPatient"),
@@ -233,7 +214,7 @@ SessionPrepDesktopLayout::SessionPrepDesktopLayout(SessionPrepViewModel *viewMod
         auto *column = new QVBoxLayout(generalContent);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(10);
-        column->addWidget(hbox({_p->generalNoteTitle,
+        column->addWidget(BoxRows::row({_p->generalNoteTitle,
                                 new TextLine(QStringLiteral("Solo la ves tú"), AppDesktopText::caption(),
                                              PaletteRole::textMuted)},
                                8, {1, 0}));
@@ -269,10 +250,10 @@ SessionPrepDesktopLayout::SessionPrepDesktopLayout(SessionPrepViewModel *viewMod
         auto *column = new QVBoxLayout(styleContent);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(10);
-        column->addWidget(hbox({new TextLine(QStringLiteral("Cómo se escribirá la nota"), AppDesktopText::headingSm()),
+        column->addWidget(BoxRows::row({new TextLine(QStringLiteral("Cómo se escribirá la nota"), AppDesktopText::headingSm()),
                                 _p->change},
                                8, {1, 0}));
-        column->addWidget(hbox({tileHolder, styleTexts}, 12, {0, 1}));
+        column->addWidget(BoxRows::row({tileHolder, styleTexts}, 12, {0, 1}));
     }
     _p->noteStyle = new AppCard({.child = styleContent});
     _p->noteStyle->setObjectName(QStringLiteral("session-prep-note-style"));
@@ -280,7 +261,7 @@ SessionPrepDesktopLayout::SessionPrepDesktopLayout(SessionPrepViewModel *viewMod
     _p->consentIcon = new IconGlyph(LucideIcons::shieldCheck, 16, ThemeColor(PaletteRole::primary));
     _p->consentText = new TextLine(QString(), AppDesktopText::meta(), PaletteRole::primary);
     _p->consentText->setObjectName(QStringLiteral("session-prep-consent"));
-    auto *consent = hbox({_p->consentIcon, _p->consentText}, 8, {0, 1});
+    auto *consent = BoxRows::row({_p->consentIcon, _p->consentText}, 8, {0, 1});
 
     auto *right = new QWidget;
     right->setObjectName(QStringLiteral("session-prep-side-column"));
@@ -355,7 +336,7 @@ void SessionPrepDesktopLayout::refresh()
     if (showBack != _p->backShown || backLabel != _p->backLabel) {
         _p->backShown = showBack;
         _p->backLabel = backLabel;
-        clearLayout(_p->backSlot);
+        BoxRows::clear(_p->backSlot);
         if (showBack) {
             auto *link = new SettingsBackLink(backLabel, [guard] {
                 if (guard)
@@ -420,7 +401,7 @@ void SessionPrepDesktopLayout::refreshRecap()
         return;
     _p->recapKey = key;
     _p->recapTitle->setText(title);
-    clearLayout(_p->recapBody);
+    BoxRows::clear(_p->recapBody);
     if (points.isEmpty()) {
         auto *empty = new TextLine(vm.noRecapMessage(), AppDesktopText::body(), PaletteRole::textMuted);
         empty->setObjectName(QStringLiteral("session-prep-no-recap"));
@@ -457,7 +438,7 @@ void SessionPrepDesktopLayout::refreshNoteStyle()
     if (tileKey == _p->styleTileKey)
         return;
     _p->styleTileKey = tileKey;
-    clearLayout(_p->styleTileSlot);
+    BoxRows::clear(_p->styleTileSlot);
     QWidget *tile = letters.isEmpty() ? iconTile(LucideIcons::fileText, 26) : new PlantillaSiglas(letters, false, 26);
     tile->setObjectName(QStringLiteral("session-prep-template-tiles"));
     _p->styleTileSlot->addWidget(tile);

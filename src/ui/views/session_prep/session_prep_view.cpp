@@ -10,6 +10,7 @@
 #include "ui/widgets/common/app_card.h"
 #include "ui/widgets/common/app_screen.h"
 #include "ui/widgets/common/app_top_bar.h"
+#include "ui/widgets/common/box_rows.h"
 #include "ui/widgets/common/icon_glyph.h"
 #include "ui/widgets/common/layout_host.h"
 #include "ui/widgets/common/source_chip.h"
@@ -27,28 +28,6 @@
 using models::PrepRecapSource;
 
 namespace {
-
-QWidget *hbox(QList<QWidget *> items, int spacing, QList<int> stretches = {})
-{
-    auto *box = new QWidget;
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(spacing);
-    for (qsizetype i = 0; i < items.size(); ++i)
-        row->addWidget(items[i], stretches.value(i, 0));
-    return box;
-}
-
-QWidget *vbox(QList<QWidget *> items, int spacing)
-{
-    auto *box = new QWidget;
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(spacing);
-    for (QWidget *item : items)
-        column->addWidget(item);
-    return box;
-}
 
 } // namespace
 
@@ -120,7 +99,7 @@ QWidget *SessionPrepView::buildCompact()
     c.name->setHeading(true);
     c.meta = new TextLine(QString(), AppTextStyles::meta(), PaletteRole::textMuted);
     c.meta->setObjectName(QStringLiteral("session-prep-patient-line"));
-    auto *patient = hbox({c.initials, vbox({c.name, c.meta}, 2)}, 12, {0, 1});
+    auto *patient = BoxRows::row({c.initials, BoxRows::column({c.name, c.meta}, 2)}, 12, {0, 1});
 
     // The recap: filled on each change of its texts.
     c.recap = new AiBlock({.label = QStringLiteral("Repaso")});
@@ -130,7 +109,7 @@ QWidget *SessionPrepView::buildCompact()
     c.askText = new TextLine(QString(), AppTextStyles::label());
     c.askText->setMaxLines(1);
     c.askText->setElide(true);
-    c.ask = new AppCard({.child = hbox({new IconGlyph(LucideIcons::sparkles, 20, ThemeColor(PaletteRole::ai)), c.askText,
+    c.ask = new AppCard({.child = BoxRows::row({new IconGlyph(LucideIcons::sparkles, 20, ThemeColor(PaletteRole::ai)), c.askText,
                                         new IconGlyph(LucideIcons::arrowRight, 18, ThemeColor(PaletteRole::textMuted))},
                                        12, {0, 1, 0}),
                          .onTap = run(&SessionPrepViewModel::askAboutPatient, "SessionPrepViewModel.askAboutPatient")});
@@ -140,7 +119,7 @@ QWidget *SessionPrepView::buildCompact()
     c.consentIcon = new IconGlyph(LucideIcons::shieldCheck, 16, ThemeColor(PaletteRole::primary));
     c.consentText = new TextLine(QString(), AppTextStyles::meta(), PaletteRole::primary);
     c.consentText->setObjectName(QStringLiteral("session-prep-consent"));
-    auto *consent = hbox({c.consentIcon, c.consentText}, 8, {0, 1});
+    auto *consent = BoxRows::row({c.consentIcon, c.consentText}, 8, {0, 1});
 
     AppButton::Params start;
     start.label = QStringLiteral("Iniciar sesión y grabar");
@@ -225,7 +204,7 @@ void SessionPrepView::refreshCompact()
             params.children.append(empty);
         } else {
             for (const QString &point : points)
-                params.children.append(hbox({new TextLine(QStringLiteral("•"), AppTextStyles::body(), PaletteRole::ai),
+                params.children.append(BoxRows::row({new TextLine(QStringLiteral("•"), AppTextStyles::body(), PaletteRole::ai),
                                              new TextLine(point, AppTextStyles::body())},
                                             8, {0, 1}));
             if (!links.isEmpty()) {

@@ -9,6 +9,7 @@
 #include "ui/widgets/common/app_button.h"
 #include "ui/widgets/common/app_card.h"
 #include "ui/widgets/common/app_skeleton.h"
+#include "ui/widgets/common/box_rows.h"
 #include "ui/widgets/common/desktop_columns.h"
 #include "ui/widgets/common/desktop_page.h"
 #include "ui/widgets/common/desktop_page_header.h"
@@ -367,15 +368,6 @@ QString firstName(const QString &name)
     if (trimmed.isEmpty())
         return name;
     return trimmed.split(QRegularExpression(QStringLiteral("\\s+"))).value(0);
-}
-
-void clearLayout(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget())
-            delete widget;
-        delete item;
-    }
 }
 
 QString sessionKey(const TodaySession &s)
@@ -791,7 +783,7 @@ void TodayDesktopLayout::refreshDay()
     if (key == _p->timelineKey)
         return;
     _p->timelineKey = key;
-    clearLayout(_p->timelineLayout);
+    BoxRows::clear(_p->timelineLayout);
     QPointer<TodayViewModel> guard(_viewModel);
     int index = 0;
     for (const TodayDayItem &item : items) {

@@ -11,6 +11,7 @@
 #include "ui/widgets/common/app_card.h"
 #include "ui/widgets/common/app_screen.h"
 #include "ui/widgets/common/app_skeleton.h"
+#include "ui/widgets/common/box_rows.h"
 #include "ui/widgets/common/circle_icon_button.h"
 #include "ui/widgets/common/icon_glyph.h"
 #include "ui/widgets/common/layout_host.h"
@@ -36,37 +37,6 @@ using models::TodaySessionStatus;
 namespace {
 
 using Tone = TodayInitialsCircle::Tone;
-
-void clearLayout(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget())
-            delete widget;
-        delete item;
-    }
-}
-
-QWidget *hbox(QList<QWidget *> items, int spacing, QList<int> stretches = {})
-{
-    auto *box = new QWidget;
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(spacing);
-    for (qsizetype i = 0; i < items.size(); ++i)
-        row->addWidget(items[i], stretches.value(i, 0));
-    return box;
-}
-
-QWidget *vbox(QList<QWidget *> items, int spacing)
-{
-    auto *box = new QWidget;
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(spacing);
-    for (QWidget *item : items)
-        column->addWidget(item);
-    return box;
-}
 
 // A hairline in the border colour.
 class Divider : public QWidget
@@ -208,8 +178,8 @@ QWidget *TodayView::buildCompact()
                                             .onTap = run(&TodayViewModel::openPendingUploads,
                                                          "TodayViewModel.openPendingUploads")});
     c.uploadsButton->setObjectName(QStringLiteral("today-pending-uploads"));
-    auto *headerTexts = vbox({c.date, c.greeting}, 4);
-    auto *header = hbox({headerTexts, agenda, c.uploadsButton}, 8, {1, 0, 0});
+    auto *headerTexts = BoxRows::column({c.date, c.greeting}, 4);
+    auto *header = BoxRows::row({headerTexts, agenda, c.uploadsButton}, 8, {1, 0, 0});
 
     c.error = new TextLine(QStringLiteral("No se pudo cargar el día."), AppTextStyles::meta(), PaletteRole::textMuted);
     c.error->setObjectName(QStringLiteral("today-error"));
@@ -249,10 +219,10 @@ QWidget *TodayView::buildCompact()
                                   PaletteRole::primary);
     overline->setUpperCase(true);
     c.manualCard = new AppCard(
-        {.child = vbox({overline, new TextLine(QStringLiteral("Iniciar una sesión"), AppTextStyles::title()),
+        {.child = BoxRows::column({overline, new TextLine(QStringLiteral("Iniciar una sesión"), AppTextStyles::title()),
                         new TextLine(QStringLiteral("Grabá con el micrófono o usá un archivo de audio."),
                                      AppTextStyles::meta(), PaletteRole::textMuted),
-                        hbox({new AppButton(manualAgenda), manualStartButton}, 10, {1, 1})},
+                        BoxRows::row({new AppButton(manualAgenda), manualStartButton}, 10, {1, 1})},
                        8)});
     c.manualCard->setObjectName(QStringLiteral("today-manual-card"));
     c.footerCard = new AppCard({.child = new QWidget, .padding = QMargins(16, 4, 16, 4)});
@@ -303,9 +273,9 @@ QWidget *TodayView::buildCompact()
     c.nextFooterHost->setContentsMargins(0, 0, 0, 0);
     auto *divider = new Divider;
     c.nextCard = new AppCard(
-        {.child = vbox({hbox({c.nextLabel, c.nextModality}, 8, {1, 0}),
-                        hbox({c.nextInitials, vbox({c.nextName, c.nextDetail}, 2)}, 12, {0, 1}), c.recap,
-                        c.firstSession, hbox({c.recapButton, startButton}, 10, {1, 1}), divider, nextFooter},
+        {.child = BoxRows::column({BoxRows::row({c.nextLabel, c.nextModality}, 8, {1, 0}),
+                        BoxRows::row({c.nextInitials, BoxRows::column({c.nextName, c.nextDetail}, 2)}, 12, {0, 1}), c.recap,
+                        c.firstSession, BoxRows::row({c.recapButton, startButton}, 10, {1, 1}), divider, nextFooter},
                        12)});
     c.nextCard->setObjectName(QStringLiteral("today-next-session"));
 
@@ -321,7 +291,7 @@ QWidget *TodayView::buildCompact()
         row->setContentsMargins(0, 8, 0, 8);
         row->setSpacing(10);
         row->addWidget(new IconGlyph(LucideIcons::calendar, 18, ThemeColor(PaletteRole::textMuted)));
-        row->addWidget(vbox({c.dayTitle, c.daySubtitle}, 2), 1);
+        row->addWidget(BoxRows::column({c.dayTitle, c.daySubtitle}, 2), 1);
         row->addWidget(c.dayChevron);
     }
     c.dayToggle->setAction([vm] {
@@ -333,7 +303,7 @@ QWidget *TodayView::buildCompact()
     c.dayRowsLayout = new QVBoxLayout(c.dayRows);
     c.dayRowsLayout->setContentsMargins(0, 0, 0, 0);
     c.dayRowsLayout->setSpacing(0);
-    c.dayFooter = vbox({c.dayToggle, c.dayRows}, 0);
+    c.dayFooter = BoxRows::column({c.dayToggle, c.dayRows}, 0);
 
     auto *attention = new SectionHeader({.title = QStringLiteral("Lo que necesita tu atención")});
     auto *requests = new QWidget;
@@ -343,7 +313,7 @@ QWidget *TodayView::buildCompact()
     c.notesHost = new QVBoxLayout(notes);
     c.notesHost->setContentsMargins(0, 0, 0, 0);
 
-    auto *content = vbox({c.uploads, c.agenda, c.credits, c.manualCard, c.footerCard, c.nextCard, attention, requests,
+    auto *content = BoxRows::column({c.uploads, c.agenda, c.credits, c.manualCard, c.footerCard, c.nextCard, attention, requests,
                           notes},
                          16);
     c.skeleton = new AppSkeleton({.loading = false, .child = content});
@@ -461,7 +431,7 @@ void TodayView::refreshCompact()
                    + s.recurrenceLabel.value_or(QString()) + QLatin1Char('\n');
     if (rowsKey != c.dayRowsKey) {
         c.dayRowsKey = rowsKey;
-        clearLayout(c.dayRowsLayout);
+        BoxRows::clear(c.dayRowsLayout);
         int index = 0;
         for (const TodaySession &session : rows) {
             const bool done =
@@ -474,7 +444,7 @@ void TodayView::refreshCompact()
             auto *startLabel = new TextLine(session.startLabel, AppTextStyles::sans(700, 14, 18),
                                             done ? PaletteRole::textMuted : PaletteRole::text);
             auto *endLabel = new TextLine(session.endLabel, AppTextStyles::caption(), PaletteRole::textMuted);
-            auto *times = vbox({startLabel, endLabel}, 0);
+            auto *times = BoxRows::column({startLabel, endLabel}, 0);
             times->setFixedWidth(48);
             line->addWidget(times);
             auto *name = new TextLine(session.patientName, AppTextStyles::label(),
@@ -483,10 +453,10 @@ void TodayView::refreshCompact()
             name->setElide(true);
             QList<QWidget *> middle{name};
             if (session.recurrenceLabel)
-                middle.append(hbox({new StatusChip({*session.recurrenceLabel, LucideIcons::repeat, StatusChipTone::outline}),
+                middle.append(BoxRows::row({new StatusChip({*session.recurrenceLabel, LucideIcons::repeat, StatusChipTone::outline}),
                                     new QWidget},
                                    0, {0, 1}));
-            line->addWidget(vbox(middle, 4), 1);
+            line->addWidget(BoxRows::column(middle, 4), 1);
             line->addWidget(new StatusChip(chipFor(session)));
             const TodaySession chosen = session;
             row->setAction([guard, chosen] {
@@ -505,14 +475,14 @@ void TodayView::refreshCompact()
         requestsKey += request.patientName + request.detail + request.whenLabel;
     if (requestsKey != c.requestsKey) {
         c.requestsKey = requestsKey;
-        clearLayout(c.requestsHost);
+        BoxRows::clear(c.requestsHost);
         const auto openAll = [guard] {
             if (guard)
                 core::spawn(guard->openRequests(), "TodayViewModel.openRequests");
         };
         if (preview.isEmpty()) {
             auto *card = new AppCard(
-                {.child = hbox({new IconGlyph(LucideIcons::inbox, 20, ThemeColor(PaletteRole::textMuted)),
+                {.child = BoxRows::row({new IconGlyph(LucideIcons::inbox, 20, ThemeColor(PaletteRole::textMuted)),
                                 new TextLine(QStringLiteral("Sin solicitudes de turno pendientes"), AppTextStyles::label(),
                                              PaletteRole::textMuted),
                                 new IconGlyph(LucideIcons::chevronRight, 18, ThemeColor(PaletteRole::textMuted))},
@@ -529,7 +499,7 @@ void TodayView::refreshCompact()
                                       .backgroundColor = ThemeColor(PaletteRole::primarySoft),
                                       .borderColor = ThemeColor(PaletteRole::primarySoft)});
             tile->setFixedSize(40, 40);
-            QList<QWidget *> items{hbox({tile, vbox({new TextLine(QStringLiteral("Solicitudes de turno"), AppTextStyles::label()),
+            QList<QWidget *> items{BoxRows::row({tile, BoxRows::column({new TextLine(QStringLiteral("Solicitudes de turno"), AppTextStyles::label()),
                                                      new TextLine(QStringLiteral("Llegaron por tu link de admisión"),
                                                                   AppTextStyles::meta(), PaletteRole::textMuted)},
                                                     2)},
@@ -540,8 +510,8 @@ void TodayView::refreshCompact()
                 name->setMaxLines(1);
                 name->setElide(true);
                 auto *row = new AppCard(
-                    {.child = hbox({new TodayInitialsCircle(TodayViewModel::_initials(request.patientName), 36, Tone::neutral),
-                                    vbox({name, new TextLine(request.detail, AppTextStyles::caption(), PaletteRole::textMuted)}, 2),
+                    {.child = BoxRows::row({new TodayInitialsCircle(TodayViewModel::_initials(request.patientName), 36, Tone::neutral),
+                                    BoxRows::column({name, new TextLine(request.detail, AppTextStyles::caption(), PaletteRole::textMuted)}, 2),
                                     new TextLine(request.whenLabel, AppTextStyles::sans(600, 13, 18), PaletteRole::primary)},
                                    10, {0, 1, 0}),
                      .padding = QMargins(12, 10, 12, 10),
@@ -571,7 +541,7 @@ void TodayView::refreshCompact()
             auto *reviewButton = new AppButton(review);
             reviewButton->setObjectName(QStringLiteral("today-requests"));
             items.append(reviewButton);
-            auto *card = new AppCard({.child = vbox(items, 10),
+            auto *card = new AppCard({.child = BoxRows::column(items, 10),
                                       .backgroundColor = ThemeColor(PaletteRole::primarySoft, 0.45),
                                       .borderColor = ThemeColor(PaletteRole::primary, 0.28)});
             card->setObjectName(QStringLiteral("today-requests-card"));
@@ -589,7 +559,7 @@ void TodayView::refreshCompact()
     }
     if (notesKey != c.notesKey) {
         c.notesKey = notesKey;
-        clearLayout(c.notesHost);
+        BoxRows::clear(c.notesHost);
         if (!notes.isEmpty()) {
             auto *tile = new AppCard({.child = new IconGlyph(LucideIcons::fileText, 20, ThemeColor(PaletteRole::ai)),
                                       .padding = QMargins(10, 10, 10, 10),
@@ -601,7 +571,7 @@ void TodayView::refreshCompact()
                                                          : QString::number(notes.size()) + QStringLiteral(" notas por revisar"),
                                        AppTextStyles::label());
             title->setObjectName(QStringLiteral("today-notes-title"));
-            QList<QWidget *> items{hbox({tile, vbox({title, new TextLine(QStringLiteral("Borradores listos esperando tu aprobación"),
+            QList<QWidget *> items{BoxRows::row({tile, BoxRows::column({title, new TextLine(QStringLiteral("Borradores listos esperando tu aprobación"),
                                                                         AppTextStyles::meta(), PaletteRole::textMuted)},
                                                     2)},
                                         12, {0, 1})};
@@ -632,7 +602,7 @@ void TodayView::refreshCompact()
                 moreLine->setObjectName(QStringLiteral("today-notes-more"));
                 items.append(moreLine);
             }
-            auto *card = new AppCard({.child = vbox(items, 6)});
+            auto *card = new AppCard({.child = BoxRows::column(items, 6)});
             card->setObjectName(QStringLiteral("today-notes"));
             c.notesHost->addWidget(card);
         }
