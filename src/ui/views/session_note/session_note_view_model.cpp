@@ -1733,6 +1733,10 @@ core::Task<> SessionNoteViewModel::regenerar(Regenerar options)
         const models::NotaClinicaDto answer = co_await _s.sesiones->regenerarNota(id, body);
         if (!alive)
             co_return;
+        // A load sent before this answer (the hub binding's, while the
+        // regeneration was being asked for) carries the note from before it:
+        // its answer must not replace this one.
+        ++_loadEpoch;
         if (_hubEventCount == eventsBefore) {
             _applyNota(answer);
         } else {
