@@ -281,9 +281,10 @@ private slots:
         auto *recap = s.find<AiBlock>(QStringLiteral("session-prep-recap"));
         QVERIFY(recap);
         QCOMPARE(recap->params().label, vm->recapHeading());
-        const QStringList texts = s.visibleTexts();
+        // The recap follows on the model's next queued notice.
         for (const QString &point : vm->recapPoints())
-            QVERIFY2(texts.contains(point), qPrintable(point));
+            QTRY_VERIFY2(s.visibleTexts().contains(point), qPrintable(point));
+        const QStringList texts = s.visibleTexts();
         QCOMPARE(s.chips(), int(vm->recapLinks().size()));
         // No fixed example content.
         for (const QString &text : texts)
