@@ -78,3 +78,165 @@ if(HALVORA_FAST_LINKER AND NOT MSVC AND NOT CMAKE_CROSSCOMPILING)
     endif()
   endforeach()
 endif()
+
+# ---- Unity build -----------------------------------------------------------------
+# Most of a source file's compile goes to the Qt, QCoro and JSON headers it
+# includes and to the inline code they bring: compiled in batches, a batch
+# pays for them once. A batch is one generated file that includes its
+# sources by their path below the target's source folder (an include folder
+# of the target), so a clone in another folder generates the same text and
+# the compiler cache still matches it.
+#
+# Sources in one batch share one translation unit, so names a file keeps to
+# itself (an unnamed namespace, `static`) meet the next file's. Two files that
+# define the same such name never share a batch: each file's top-level
+# definitions (functions, types, constants and aliases at the start of a line,
+# logging categories) are read when CMake configures. A file that defines
+# macros, opens a namespace with `using namespace`, includes Windows headers
+# or has compile settings of its own is compiled alone.
+option(HALVORA_UNITY_BUILD "Compile the library and the stand-in back-end in batches of sources" ON)
+set(HALVORA_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per batch of the unity build")
+
+# The names a source defines at the top level, in <out_keys>; <out_alone> is
+# true when the file must be compiled by itself.
+function(_halvora_unity_scan src out_keys out_alone)
+  set(alone FALSE)
+  foreach(prop COMPILE_DEFINITIONS COMPILE_OPTIONS COMPILE_FLAGS INCLUDE_DIRECTORIES
+               SKIP_UNITY_BUILD_INCLUSION HEADER_FILE_ONLY GENERATED)
+    get_source_file_property(value ${src} ${prop})
+    if(value)
+      set(alone TRUE)
+    endif()
+  endforeach()
+  set(keys "")
+  if(NOT alone)
+    file(STRINGS ${src} lines REGEX
+      "^([A-Za-z_]|#[ \t]*define|#[ \t]*include[ \t]*<([Ww]indows|winrt|wrl|mmdeviceapi|audioclient|objbase|combaseapi|shlobj|dwmapi|roapi|avrt|propsys)|[ \t]*(static[ \t]+)?Q_LOGGING_CATEGORY)")
+    foreach(line IN LISTS lines)
+      if(line MATCHES "^#|^using[ \t]+namespace")
+        set(alone TRUE)
+        break()
+      elseif(line MATCHES "^[ \t]*(static[ \t]+)?Q_LOGGING_CATEGORY\\(([A-Za-z_0-9]+)")
+        list(APPEND keys ${CMAKE_MATCH_2})
+      elseif(line MATCHES "^(namespace|return|extern)[^A-Za-z_0-9]")
+      elseif(line MATCHES "^(template[ \t]*<[^>]*>[ \t]*)?(class|struct|union|enum)[ \t]+((class|struct)[ \t]+)?([A-Za-z_][A-Za-z_0-9]*)")
+        list(APPEND keys ${CMAKE_MATCH_5})
+      elseif(line MATCHES "^using[ \t]+([A-Za-z_][A-Za-z_0-9]*)[ \t]*=")
+        list(APPEND keys ${CMAKE_MATCH_1})
+      else()
+        # A variable (the name before "=", "{" or "[") and a function (the
+        # unqualified name before the first "("); either may be absent.
+        if(line MATCHES "^([^(]*[^A-Za-z_0-9:(])?([A-Za-z_][A-Za-z_0-9]*)[ \t]*(=|{|\\[)")
+          list(APPEND keys ${CMAKE_MATCH_2})
+        endif()
+        if(line MATCHES "^([^(]*[^A-Za-z_0-9:(])?([A-Za-z_][A-Za-z_0-9]*)[ \t]*\\(")
+          list(APPEND keys ${CMAKE_MATCH_2})
+        endif()
+      endif()
+    endforeach()
+    # Macros and keywords name nothing of the file's own.
+    list(FILTER keys EXCLUDE REGEX "^([A-Z][A-Z0-9_]*|if|for|while|switch|return|sizeof|decltype|alignas|static_assert|operator|const|constexpr|static|inline)$")
+    list(REMOVE_DUPLICATES keys)
+  endif()
+  set(${out_keys} "${keys}" PARENT_SCOPE)
+  set(${out_alone} ${alone} PARENT_SCOPE)
+endfunction()
+
+# Compiles <target>'s sources in batches (see above). Call it once the
+# target's sources and their own properties are set.
+function(halvora_unity_build target)
+  if(NOT HALVORA_UNITY_BUILD)
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(base ${target} SOURCE_DIR)
+  set(unity_dir ${CMAKE_CURRENT_BINARY_DIR}/${target}_unity)
+  set(batches 0)
+  set(open "")
+  foreach(src IN LISTS sources)
+    if(NOT src MATCHES "\\.cpp$")
+      continue()
+    endif()
+    if(NOT IS_ABSOLUTE ${src})
+      set(src ${base}/${src})
+    endif()
+    file(RELATIVE_PATH rel ${base} ${src})
+    if(rel MATCHES "^\\.\\./")
+      continue()
+    endif()
+    _halvora_unity_scan(${src} keys alone)
+    if(alone)
+      continue()
+    endif()
+    # The first open batch with room and none of the file's names; else a new
+    # one. Three stay open, so a clash moves a file to a neighbour batch of
+    # the same folder rather than closing the batch.
+    set(chosen "")
+    foreach(b IN LISTS open)
+      set(clash FALSE)
+      foreach(key IN LISTS keys)
+        if(key IN_LIST _batch_${b}_keys)
+          set(clash TRUE)
+          break()
+        endif()
+      endforeach()
+      if(NOT clash)
+        set(chosen ${b})
+        break()
+      endif()
+    endforeach()
+    if(chosen STREQUAL "")
+      set(chosen ${batches})
+      math(EXPR batches "${batches} + 1")
+      list(APPEND open ${chosen})
+      list(LENGTH open open_count)
+      if(open_count GREATER 3)
+        list(POP_FRONT open)
+      endif()
+      set(_batch_${chosen}_keys "")
+      set(_batch_${chosen}_files "")
+    endif()
+    list(APPEND _batch_${chosen}_keys ${keys})
+    list(APPEND _batch_${chosen}_files ${rel})
+    set(_batch_${chosen}_sources ${_batch_${chosen}_sources} ${src})
+    list(LENGTH _batch_${chosen}_files count)
+    if(count GREATER_EQUAL HALVORA_UNITY_BATCH_SIZE)
+      list(REMOVE_ITEM open ${chosen})
+    endif()
+  endforeach()
+
+  set(unity_sources "")
+  set(index 0)
+  while(index LESS batches)
+    list(LENGTH _batch_${index}_files count)
+    if(count GREATER 1)
+      set(text "// Generated by CMake: one batch of the ${target} target's sources.\n")
+      foreach(rel IN LISTS _batch_${index}_files)
+        string(APPEND text "#include \"${rel}\"\n")
+      endforeach()
+      string(LENGTH "000${index}" digits)
+      math(EXPR first "${digits} - 3")
+      string(SUBSTRING "000${index}" ${first} 3 number)
+      set(file ${unity_dir}/${target}_${number}.cpp)
+      # Written only when its text changes, so a new configure rebuilds nothing.
+      set(old "")
+      if(EXISTS ${file})
+        file(READ ${file} old)
+      endif()
+      if(NOT old STREQUAL text)
+        file(WRITE ${file} "${text}")
+      endif()
+      set_source_files_properties(${_batch_${index}_sources} PROPERTIES HEADER_FILE_ONLY ON)
+      list(APPEND unity_sources ${file})
+    endif()
+    math(EXPR index "${index} + 1")
+  endwhile()
+  target_sources(${target} PRIVATE ${unity_sources})
+  # GCC takes an included source for a header and warns that its types use the
+  # file's unnamed namespace; in a batch that is the intent.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set_source_files_properties(${unity_sources} PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
+  endif()
+  list(LENGTH unity_sources count)
+  message(STATUS "Unity build of ${target}: ${count} batches")
+endfunction()
