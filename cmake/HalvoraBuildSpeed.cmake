@@ -90,8 +90,8 @@ endif()
 # Sources in one batch share one translation unit, so names a file keeps to
 # itself (an unnamed namespace, `static`) meet the next file's. Two files that
 # define the same such name never share a batch: each file's top-level
-# definitions (functions, types, constants and aliases at the start of a line,
-# logging categories) are read when CMake configures. A file that defines
+# definitions (functions, types and constants at the start of a line, logging
+# categories) are read when CMake configures. A file that defines
 # macros, opens a namespace with `using namespace`, includes Windows headers
 # or has compile settings of its own is compiled alone.
 option(HALVORA_UNITY_BUILD "Compile the library and the stand-in back-end in batches of sources" ON)
@@ -121,8 +121,9 @@ function(_halvora_unity_scan src out_keys out_alone)
       elseif(line MATCHES "^(namespace|return|extern)[^A-Za-z_0-9]")
       elseif(line MATCHES "^(template[ \t]*<[^>]*>[ \t]*)?(class|struct|union|enum)[ \t]+((class|struct)[ \t]+)?([A-Za-z_][A-Za-z_0-9]*)")
         list(APPEND keys ${CMAKE_MATCH_5})
-      elseif(line MATCHES "^using[ \t]+([A-Za-z_][A-Za-z_0-9]*)[ \t]*=")
-        list(APPEND keys ${CMAKE_MATCH_1})
+      elseif(line MATCHES "^using[ \t]+")
+        # An alias may be declared again for the same type; for another type
+        # the compiler refuses it.
       else()
         # A variable (the name before "=", "{" or "[") and a function (the
         # unqualified name before the first "("); either may be absent.
@@ -169,8 +170,8 @@ function(halvora_unity_build target)
       continue()
     endif()
     # The first open batch with room and none of the file's names; else a new
-    # one. Three stay open, so a clash moves a file to a neighbour batch of
-    # the same folder rather than closing the batch.
+    # one. Eight stay open, so a clash moves a file to a neighbour batch of
+    # the same folders rather than leaving it alone.
     set(chosen "")
     foreach(b IN LISTS open)
       set(clash FALSE)
@@ -190,7 +191,7 @@ function(halvora_unity_build target)
       math(EXPR batches "${batches} + 1")
       list(APPEND open ${chosen})
       list(LENGTH open open_count)
-      if(open_count GREATER 3)
+      if(open_count GREATER 8)
         list(POP_FRONT open)
       endif()
       set(_batch_${chosen}_keys "")
