@@ -1,5 +1,6 @@
 # How the build stays fast: the compiler cache shared by every clone, moc
-# kept to the headers it needs, and a faster linker where the machine has one.
+# kept to the headers it needs, a faster linker where the machine has one, and
+# the library and the stand-in compiled in batches of sources.
 # Precompiled headers were measured and left out: with GCC 12 a 200 MB header
 # image costs the library's files as much as it saves. For the tests, an
 # image of system headers only (Qt Test, the widgets, QCoro, the JSON
