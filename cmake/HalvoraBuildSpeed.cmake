@@ -94,7 +94,9 @@ endif()
 # definitions (functions, types and constants at the start of a line, logging
 # categories) are read when CMake configures. A file that defines
 # macros, opens a namespace with `using namespace`, includes Windows headers
-# or has compile settings of its own is compiled alone.
+# or has compile settings of its own is compiled alone. Batches are formed
+# when CMake configures: a clean build always scans afresh, while an edit to
+# an existing file is only scanned at the next configure.
 option(HALVORA_UNITY_BUILD "Compile the library and the stand-in back-end in batches of sources" ON)
 set(HALVORA_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per batch of the unity build")
 
