@@ -27,10 +27,6 @@
 
 using models::PrepRecapSource;
 
-namespace {
-
-} // namespace
-
 struct SessionPrepView::Compact {
     QPointer<AppScreen> screen;
     AppTopBar *topBar = nullptr;
