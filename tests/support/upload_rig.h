@@ -121,6 +121,18 @@ struct UploadRig {
     {
         queue.reset();
         store.reset();
+        sesiones.reset();
+        api.reset();
+        // A request or probe still under way resumes from the event loop and
+        // counts itself down in this rig: close the wire and let them end
+        // while the rig still exists, not in whatever takes its place later.
+        wire.reset();
+        QElapsedTimer settling;
+        settling.start();
+        while ((counted.underWay > 0 || probesUnderWay > 0) && settling.elapsed() < kWireWaitMs) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QCoreApplication::sendPostedEvents();
+        }
     }
 
     // A new store and queue over the same folder and key, as after a restart.
@@ -242,8 +254,8 @@ struct UploadRig {
     QUrl probeAddress;
     FakeScheduler clock;
     DevServer server;
-    platform::NetworkTransport wire{clock};
-    CountingTransport counted{wire};
+    std::unique_ptr<platform::NetworkTransport> wire = std::make_unique<platform::NetworkTransport>(clock);
+    CountingTransport counted{*wire};
     std::unique_ptr<ApiService> api;
     std::unique_ptr<SesionesApiService> sesiones;
     FakeSecureStore keys;
