@@ -5,6 +5,7 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -75,14 +76,14 @@ QString faultOf(const List &list)
 {
     const ChatMessageController &c = list.controller;
     QWidget *previous = nullptr;
-    int built = 0;
+    QList<const QWidget *> rows;
     for (int i = 0; i < c.size(); ++i) {
         QWidget *row = list.view->rowOf(c.at(i).id);
         if (!row) {
             previous = nullptr;
             continue;
         }
-        ++built;
+        rows.append(row);
         if (row->objectName() != c.at(i).id)
             return QStringLiteral("row %1 shows %2").arg(i).arg(row->objectName());
         if (row->height() != c.at(i).text.toInt())
@@ -91,6 +92,7 @@ QString faultOf(const List &list)
             return QStringLiteral("row %1 does not follow the row before it").arg(i);
         previous = row;
     }
+    const int built = int(rows.size());
     if (built != list.view->builtRowCount())
         return QStringLiteral("%1 rows exist, %2 counted").arg(built).arg(list.view->builtRowCount());
     const int viewport = list.view->viewport()->height();
@@ -99,11 +101,9 @@ QString faultOf(const List &list)
     // Every visible line of the content lies on a row.
     const int end = std::min(list.view->contentHeight(), list.top() + viewport);
     for (int y = std::max(list.top(), ChatListView::kPadding); y < end; y += 5) {
-        bool covered = false;
-        for (int i = 0; i < c.size() && !covered; ++i) {
-            QWidget *row = list.view->rowOf(c.at(i).id);
-            covered = row && row->y() <= y && y <= row->geometry().bottom();
-        }
+        const bool covered = std::any_of(rows.cbegin(), rows.cend(), [y](const QWidget *row) {
+            return row->y() <= y && y <= row->geometry().bottom();
+        });
         if (!covered)
             return QStringLiteral("nothing at y %1").arg(y);
     }
