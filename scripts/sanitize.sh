@@ -48,7 +48,10 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
   XDG_RUNTIME_DIR="$(mktemp -d)"; chmod 700 "$XDG_RUNTIME_DIR"; export XDG_RUNTIME_DIR
 fi
 # Leak detection is off: Qt's own allocations still held at exit are not ours.
-export ASAN_OPTIONS="detect_leaks=0:halt_on_error=1:check_initialization_order=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+# Frames are kept apart after they return, so a coroutine resumed after the
+# object it writes to has left the stack is reported, not silently corrupting
+# whatever the stack holds next.
+export ASAN_OPTIONS="detect_leaks=0:halt_on_error=1:check_initialization_order=1:detect_stack_use_after_return=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 filter=()
 [ -n "$suites" ] && filter=(-R "^($suites)")
