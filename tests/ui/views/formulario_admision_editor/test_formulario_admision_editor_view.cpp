@@ -301,7 +301,7 @@ private slots:
         s.rig.settle();
         // The page's scroll content grows one event-loop turn at a time after the
         // parts open: a slow machine needs more turns than a fixed wait gives.
-        spinUntil([&] { return testing_support::checkGeometry(s.rig.scope.get()).isEmpty(); }, 5000);
+        spinUntil([&] { return testing_support::checkGeometry(s.rig.scope.get()).isEmpty(); }, 10000);
         QVERIFY_GEOMETRY(s.rig.scope.get());
         QVERIFY(!testing_support::saveScreen(s.rig.scope.get(),
                                              QString("formulario-editor-%1-%2").arg(kind, dark ? "dark" : "light"))

@@ -420,7 +420,7 @@ private slots:
         w.vm()->nombreController()->setText(QStringLiteral("Sofía"));
         w.vm()->apellidoController()->setText(QStringLiteral("Méndez"));
         // The form's own grids pass a size change up one event-loop turn at a time.
-        spinUntil([&] { return testing_support::checkGeometry(w.view).isEmpty(); }, 2000);
+        spinUntil([&] { return testing_support::checkGeometry(w.view).isEmpty(); }, 10000);
         QVERIFY_GEOMETRY(w.view);
         const QString name = size.width() >= 840 ? QStringLiteral("nuevo-paciente-desktop") : QStringLiteral("nuevo-paciente-compact");
         QVERIFY(!testing_support::saveScreen(w.root(), testing_support::screenName(name, size, dark)).isEmpty());

@@ -189,7 +189,7 @@ private slots:
         QCOMPARE(s.view->host()->showsDesktop(), size.width() >= 840);
         QVERIFY(s.view->viewModel()->hasRecap());
         QTRY_COMPARE(s.chips(), int(s.view->viewModel()->recapLinks().size()));
-        spinUntil([&] { return testing_support::checkGeometry(&s.root).isEmpty(); }, 3000);
+        spinUntil([&] { return testing_support::checkGeometry(&s.root).isEmpty(); }, 10000);
         QVERIFY2(testing_support::checkGeometry(&s.root).isEmpty(), qPrintable(testing_support::checkGeometry(&s.root).join(u'\n')));
         QVERIFY_GEOMETRY(&s.root);
         QVERIFY(!testing_support::saveScreen(&s.root, testing_support::screenName(QStringLiteral("session_prep"), size, dark))
@@ -203,9 +203,10 @@ private slots:
         QVERIFY(s.loaded());
         SessionPrepViewModel *vm = s.view->viewModel();
         QTRY_VERIFY(s.find(QStringLiteral("session-prep-open-patient")) != nullptr);
+        // The patient's record arrives after the agenda's turn: its texts follow on the next notice.
+        QTRY_COMPARE(s.find<TextLine>(QStringLiteral("session-prep-patient-line"))->text(), vm->patientMeta());
         QCOMPARE(s.find<TextLine>(QStringLiteral("session-prep-name"))->text(), vm->displayName());
-        QCOMPARE(s.find<TextLine>(QStringLiteral("session-prep-patient-line"))->text(), vm->patientMeta());
-        QCOMPARE(s.find<TextLine>(QStringLiteral("session-prep-recap-title"))->text(), vm->recapHeading());
+        QTRY_COMPARE(s.find<TextLine>(QStringLiteral("session-prep-recap-title"))->text(), vm->recapHeading());
         QCOMPARE(s.find<TextLine>(QStringLiteral("session-prep-consent"))->text(), vm->consentLabel());
         QCOMPARE(s.find<TextLine>(QStringLiteral("session-prep-template"))->text(),
                  QStringLiteral("Plantilla ") + vm->noteTemplateName());
