@@ -55,6 +55,9 @@ struct Wizard {
         QVERIFY2(view, "the wizard did not open");
         QVERIFY(spinUntil([&] { return rig.server().requestsTo("/api/app/marcos-terapeuticos").size() == 1; }));
         QVERIFY(spinUntil([&] { return vm()->precioController()->text() == QStringLiteral("2.500"); }));
+        // The frameworks' answer changes the page's chips and height: the
+        // page is only checked once it has been applied.
+        QVERIFY(spinUntil([&] { return vm()->marcos() != NuevoPacienteViewModel::marcosFallback(); }));
         NuevoPacienteRig::settle();
     }
     NuevoPacienteViewModel *vm() const { return view->viewModel(); }
