@@ -26,8 +26,8 @@ fi
 # destructor, screen tests racing their server, the stand-in's patient list
 # copying every session per row, a crash test's child slow to start, and the
 # upload rig's probe resumed after the rig had left the stack. The
-# whole suite does not fit CI's time under the sanitizers (about 270 test
-# programs at some 40 CPU-seconds each to compile, measured; see the README);
+# whole suite does not fit CI's time under the sanitizers (its instrumented
+# build alone is some 127 CPU-minutes, measured; see the README);
 # HALVORA_SANITIZE_SUITES='.' runs it by hand.
 if [ -z "${HALVORA_SANITIZE_SUITES:-}" ]; then
   export HALVORA_SANITIZE_SUITES='core_overlay_host|core_dialog_service|core_http_client|platform_network_transport|app_bootstrap|ui_widgets_recording_upload_progress_bar|ui_views_in_review_in_review_view|ui_views_role_chooser_role_chooser_view|ui_views_professional_apply_professional_apply_view|services_patients_pacientes_api_service|services_recording_session_audio_store|services_recording_tramo_upload_queue_service'
