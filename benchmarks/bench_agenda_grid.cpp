@@ -18,9 +18,9 @@
 #include "services/shell/desktop_dialog_service.h"
 #include "time/clinic_time.h"
 #include "ui/theme/app_fonts.h"
-#include "ui/views/agenda/agenda_desktop.h"
-#include "ui/views/agenda/agenda_time_grid.h"
-#include "ui/views/agenda/agenda_view_model.h"
+#include "ui/views/agenda/agenda/agenda_desktop.h"
+#include "ui/views/agenda/agenda/agenda_time_grid.h"
+#include "ui/views/agenda/agenda/agenda_view_model.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,8 @@
 // The AI assistant: the last chunk of a 20 KB answer streamed in 400 chunks
 // (the message update, the rich text and the bubble's layout), against a
 // plain QLabel given the same text; and grouping 1,000 history entries.
-#include "ui/views/ask_ai/ask_ai_view_model.h"
-#include "ui/views/ask_ai/chat_rich_text.h"
+#include "ui/views/assistant/ask_ai/ask_ai_view_model.h"
+#include "ui/views/assistant/ask_ai/chat_rich_text.h"
 
 #include <benchmark/benchmark.h>
 

@@ -16,8 +16,8 @@
 #include "services/shell/desktop_dialog_service.h"
 #include "time/clinic_time.h"
 #include "ui/theme/app_fonts.h"
-#include "ui/views/disponibilidad/disponibilidad_desktop.h"
-#include "ui/views/disponibilidad/disponibilidad_view_model.h"
+#include "ui/views/availability/disponibilidad/disponibilidad_desktop.h"
+#include "ui/views/availability/disponibilidad/disponibilidad_view_model.h"
 
 #include <benchmark/benchmark.h>
 

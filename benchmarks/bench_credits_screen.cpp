@@ -12,8 +12,8 @@
 #include "services/account/cuenta_api_service.h"
 #include "services/session/api_service.h"
 #include "ui/theme/app_fonts.h"
-#include "ui/views/mi_suscripcion/mi_suscripcion_desktop_layout.h"
-#include "ui/views/mi_suscripcion/mi_suscripcion_view_model.h"
+#include "ui/views/account/mi_suscripcion/mi_suscripcion_desktop_layout.h"
+#include "ui/views/account/mi_suscripcion/mi_suscripcion_view_model.h"
 
 #include <benchmark/benchmark.h>
 

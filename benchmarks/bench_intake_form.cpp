@@ -7,8 +7,8 @@
 #include "services/patient_side/booking_flow_service.h"
 #include "time/clinic_time.h"
 #include "ui/theme/app_fonts.h"
-#include "ui/views/intake_form/intake_form_view.h"
-#include "ui/views/intake_form/intake_form_view_model.h"
+#include "ui/views/patient_side/intake_form/intake_form_view.h"
+#include "ui/views/patient_side/intake_form/intake_form_view_model.h"
 
 #include <benchmark/benchmark.h>
 

@@ -11,8 +11,8 @@
 #include "services/intake_forms/formularios_admision_service.h"
 #include "services/session/api_service.h"
 #include "ui/theme/app_fonts.h"
-#include "ui/views/formulario_admision_editor/formulario_admision_editor_desktop.h"
-#include "ui/views/formulario_admision_editor/formulario_admision_editor_view_model.h"
+#include "ui/views/intake_forms/formulario_admision_editor/formulario_admision_editor_desktop.h"
+#include "ui/views/intake_forms/formulario_admision_editor/formulario_admision_editor_view_model.h"
 
 #include <benchmark/benchmark.h>
 

@@ -24,9 +24,9 @@
 #include "services/session/api_service.h"
 #include "support/widget_render.h"
 #include "ui/theme/app_fonts.h"
-#include "ui/views/session_note/session_note_desktop.h"
-#include "ui/views/session_note/session_note_view.h"
-#include "ui/views/session_note/session_note_view_model.h"
+#include "ui/views/notes/session_note/session_note_desktop.h"
+#include "ui/views/notes/session_note/session_note_view.h"
+#include "ui/views/notes/session_note/session_note_view_model.h"
 #include "ui/widgets/notes/note_text_view.h"
 #include "ui/widgets/shell/desktop_shell_scope.h"
 

@@ -15,8 +15,8 @@
 #include "services/session/api_service.h"
 #include "time/clinic_time.h"
 #include "ui/theme/app_fonts.h"
-#include "ui/views/patients/patients_desktop.h"
-#include "ui/views/patients/patients_viewmodel.h"
+#include "ui/views/patients/patients/patients_desktop.h"
+#include "ui/views/patients/patients/patients_viewmodel.h"
 
 #include <benchmark/benchmark.h>
 

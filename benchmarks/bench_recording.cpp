@@ -16,9 +16,9 @@
 #include "support/widget_render.h"
 #include "time/clinic_time.h"
 #include "ui/theme/app_fonts.h"
-#include "ui/views/session_recording/session_recording_compact.h"
-#include "ui/views/session_recording/session_recording_desktop.h"
-#include "ui/views/session_recording/session_recording_view_model.h"
+#include "ui/views/recording/session_recording/session_recording_compact.h"
+#include "ui/views/recording/session_recording/session_recording_desktop.h"
+#include "ui/views/recording/session_recording/session_recording_view_model.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 // The patient search palette over 2,000 loaded patients: each keystroke's
 // filter (the query folded, the names folded once per load) must stay under
 // 2 ms; the load's sorting and folding is timed apart.
-#include "ui/dialogs/search_palette/search_palette_dialog_model.h"
+#include "ui/views/today/search_palette/search_palette_dialog_model.h"
 
 #include <benchmark/benchmark.h>
 

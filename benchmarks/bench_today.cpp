@@ -12,8 +12,8 @@
 #include "services/session/api_service.h"
 #include "time/clinic_time.h"
 #include "ui/theme/app_fonts.h"
-#include "ui/views/today/today_desktop_layout.h"
-#include "ui/views/today/today_view_model.h"
+#include "ui/views/today/today/today_desktop_layout.h"
+#include "ui/views/today/today/today_view_model.h"
 
 #include <benchmark/benchmark.h>
 

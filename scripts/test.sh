@@ -30,7 +30,7 @@ fi
 # build alone is some 127 CPU-minutes, measured; see the README);
 # HALVORA_SANITIZE_SUITES='.' runs it by hand.
 if [ -z "${HALVORA_SANITIZE_SUITES:-}" ]; then
-  export HALVORA_SANITIZE_SUITES='core_overlay_host|core_dialog_service|core_http_client|platform_network_transport|app_bootstrap|ui_widgets_recording_upload_progress_bar|ui_views_in_review_in_review_view|ui_views_role_chooser_role_chooser_view|ui_views_professional_apply_professional_apply_view|services_patients_pacientes_api_service|services_recording_session_audio_store|services_recording_tramo_upload_queue_service'
+  export HALVORA_SANITIZE_SUITES='core_overlay_host|core_dialog_service|core_http_client|platform_network_transport|app_bootstrap|ui_widgets_recording_upload_progress_bar|ui_views_session_in_review_in_review_view|ui_views_session_role_chooser_role_chooser_view|ui_views_session_professional_apply_professional_apply_view|services_patients_pacientes_api_service|services_recording_session_audio_store|services_recording_tramo_upload_queue_service'
 fi
 HALVORA_SANITIZE_BUILD_DIR="$build_dir-asan" "$root/scripts/sanitize.sh"
 # The whole suite last, so its summary closes the run.

@@ -4,7 +4,7 @@
 #include "core/service_locator.h"
 #include "ui/bottom_sheets/bottom_sheet_type.h"
 #include "ui/bottom_sheets/notice_sheet.h"
-#include "ui/bottom_sheets/copy_day_sheet.h"
+#include "ui/views/availability/copy_day/copy_day_sheet.h"
 #include "ui/bottom_sheets/confirmation_sheet.h"
 
 void setupBottomSheetUi()

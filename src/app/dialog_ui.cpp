@@ -2,19 +2,19 @@
 
 #include "core/dialog_service.h"
 #include "core/service_locator.h"
-#include "ui/dialogs/cancel_series_dialog.h"
-#include "ui/dialogs/consent_warning/consent_warning_dialog.h"
+#include "ui/views/agenda/cancel_series/cancel_series_dialog.h"
+#include "ui/views/recording/consent_warning/consent_warning_dialog.h"
 #include "ui/dialogs/dialog_type.h"
 #include "ui/dialogs/info_alert_dialog.h"
-#include "ui/dialogs/install_app_dialog.h"
-#include "ui/dialogs/invite_link_info/invite_link_info_dialog.h"
-#include "ui/dialogs/patient_name/patient_name_dialog.h"
+#include "ui/views/session/install_app/install_app_dialog.h"
+#include "ui/views/patients/invite_link_info/invite_link_info_dialog.h"
+#include "ui/views/patients/patient_name/patient_name_dialog.h"
 #include "ui/dialogs/placeholder_dialog.h"
-#include "ui/dialogs/search_palette/search_palette_dialog.h"
-#include "ui/dialogs/start_session/start_session_dialog.h"
+#include "ui/views/today/search_palette/search_palette_dialog.h"
+#include "ui/views/recording/start_session/start_session_dialog.h"
 #include "ui/dialogs/transcript_excerpt_dialog.h"
 #include "ui/dialogs/transcript_quote_picker_dialog.h"
-#include "ui/dialogs/uploading_chunks_dialog.h"
+#include "ui/views/recording/uploading_chunks/uploading_chunks_dialog.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <QLabel>
 #include <QStackedWidget>
 #include <QVariantAnimation>
-#include "ui/views/nota_general/nota_general_view.h"
-#include "ui/views/nota_general/nota_general_view_model.h"
+#include "ui/views/notes/nota_general/nota_general_view.h"
+#include "ui/views/notes/nota_general/nota_general_view_model.h"
 #include "ui/widgets/common/text_line.h"
 
 #include <QTest>

@@ -2,10 +2,10 @@
 #include "routing/route_arguments.h"
 #include "routing/routes.h"
 #include "support/app_services.h"
-#include "ui/views/in_review/in_review_view.h"
-#include "ui/views/login/login_view.h"
-#include "ui/views/professional_apply/professional_apply_view.h"
-#include "ui/views/role_chooser/role_chooser_view.h"
+#include "ui/views/session/in_review/in_review_view.h"
+#include "ui/views/session/login/login_view.h"
+#include "ui/views/session/professional_apply/professional_apply_view.h"
+#include "ui/views/session/role_chooser/role_chooser_view.h"
 
 #include <QTest>
 

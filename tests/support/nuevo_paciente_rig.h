@@ -22,8 +22,8 @@
 #include "services/templates/plantillas_nota_api_service.h"
 #include "support/app_services.h"
 #include "support/run_sync.h"
-#include "ui/views/nuevo_paciente/nuevo_paciente_viewmodel.h"
-#include "ui/views/nuevo_paciente/nuevo_paciente_view.h"
+#include "ui/views/patients/nuevo_paciente/nuevo_paciente_viewmodel.h"
+#include "ui/views/patients/nuevo_paciente/nuevo_paciente_view.h"
 #include "ui/widgets/shell/desktop_shell_scope.h"
 #include "utils/therapist_credentials.h"
 

@@ -27,8 +27,8 @@
 #include "support/dev_access.h"
 #include "support/run_sync.h"
 #include "time/clinic_time.h"
-#include "ui/views/patients/patients_view.h"
-#include "ui/views/patients/patients_viewmodel.h"
+#include "ui/views/patients/patients/patients_view.h"
+#include "ui/views/patients/patients/patients_viewmodel.h"
 #include "ui/widgets/shell/desktop_shell_scope.h"
 
 #include <QStackedWidget>
@@ -138,7 +138,7 @@ struct PatientsBackend {
 } // namespace testing_support
 
 #include "ui/dialogs/dialog_type.h"
-#include "ui/dialogs/invite_link_info/invite_link_info_dialog.h"
+#include "ui/views/patients/invite_link_info/invite_link_info_dialog.h"
 
 inline void testing_support::PatientsBackend::setupDialogs()
 {

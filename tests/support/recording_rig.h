@@ -21,10 +21,10 @@
 #include "services/session/privacy_lock_service.h"
 #include "support/upload_rig.h"
 #include "ui/dialogs/dialog_type.h"
-#include "ui/dialogs/uploading_chunks_dialog.h"
-#include "ui/dialogs/uploading_chunks_dialog_data.h"
-#include "ui/dialogs/uploading_chunks_dialog_model.h"
-#include "ui/views/session_recording/session_recording_view_model.h"
+#include "ui/views/recording/uploading_chunks/uploading_chunks_dialog.h"
+#include "ui/views/recording/uploading_chunks/uploading_chunks_dialog_data.h"
+#include "ui/views/recording/uploading_chunks/uploading_chunks_dialog_model.h"
+#include "ui/views/recording/session_recording/session_recording_view_model.h"
 
 #include <QLabel>
 #include <QPushButton>

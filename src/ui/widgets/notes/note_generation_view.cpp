@@ -2,7 +2,7 @@
 
 #include "ui/theme/app_text_styles.h"
 #include "ui/theme/lucide_icons.h"
-#include "ui/views/session_note/session_note_view_model.h"
+#include "ui/views/notes/session_note/session_note_view_model.h"
 #include "ui/widgets/common/app_button.h"
 #include "ui/widgets/common/app_card.h"
 #include "ui/widgets/common/icon_glyph.h"

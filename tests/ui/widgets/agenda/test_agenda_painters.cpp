@@ -1,4 +1,4 @@
-#include "ui/views/agenda/agenda_time_grid.h"
+#include "ui/views/agenda/agenda/agenda_time_grid.h"
 #include "ui/widgets/agenda/dashed_rrect_painter.h"
 #include "ui/widgets/agenda/hatch_painter.h"
 #include "ui/widgets/agenda/month_calendar.h"

@@ -1,3 +1,0 @@
-#include "ui/dialogs/cancel_series_dialog_model.h"
-
-#include "moc_cancel_series_dialog_model.cpp"

@@ -1,3 +1,0 @@
-#include "ui/dialogs/invite_link_info/invite_link_info_dialog_model.h"
-
-#include "moc_invite_link_info_dialog_model.cpp"

@@ -1,3 +1,0 @@
-#include "ui/dialogs/patient_name/patient_name_dialog_model.h"
-
-#include "moc_patient_name_dialog_model.cpp"

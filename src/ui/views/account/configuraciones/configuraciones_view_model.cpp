@@ -1,0 +1,316 @@
+#include "ui/views/account/configuraciones/configuraciones_view_model.h"
+
+#include "core/navigation_service.h"
+#include "core/service_locator.h"
+#include "core/snackbar_service.h"
+#include "routing/navigator_state_extension.h"
+#include "services/agenda/booking_api_service.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+using models::ProfessionalBookingSettingsDto;
+using Fields = models::ProfessionalBookingSettingsDto::Fields;
+
+namespace {
+
+void showSnackbar(const QString &message, const QString &button = {}, std::function<void()> onButton = {})
+{
+    if (core::locator().isRegistered<core::SnackbarService>())
+        core::locator().get<core::SnackbarService>().showSnackbar(message, QString(), std::nullopt, button,
+                                                                  std::move(onButton));
+}
+
+} // namespace
+
+ConfiguracionesViewModel::ConfiguracionesViewModel(QObject *parent) : core::BaseViewModel(parent)
+{
+}
+
+core::Task<> ConfiguracionesViewModel::load()
+{
+    const QString key = loadKey();
+    if (busy(key))
+        co_return;
+    const core::AliveToken::Guard alive = aliveGuard();
+    setBusyFor(key, true);
+    notifyListeners();
+    bool failed = false;
+    ProfessionalBookingSettingsDto loaded;
+    try {
+        loaded = co_await core::locator().get<BookingApiService>().getMyBookingSettings();
+    } catch (...) {
+        failed = true;
+    }
+    if (!alive)
+        co_return;
+    setBusyFor(key, false);
+    if (failed) {
+        _loadFailed = !_loaded;
+        QPointer<ConfiguracionesViewModel> self(this);
+        showSnackbar(QStringLiteral("No se pudieron cargar las configuraciones"), QStringLiteral("Reintentar"), [self] {
+            if (self)
+                core::spawn(self->load(), "ConfiguracionesViewModel.load");
+        });
+    } else if (!_saving) {
+        _settings = loaded;
+        _confirmed = loaded;
+        _loaded = true;
+        _loadFailed = false;
+    }
+    notifyListeners();
+}
+
+core::Task<> ConfiguracionesViewModel::_patch(ProfessionalBookingSettingsDto next)
+{
+    if (!_loaded)
+        co_return;
+    _settings = next;
+    notifyListeners();
+    _pendingSave = true;
+    if (_saving)
+        co_return; // the running save sends this record when it is done
+    co_await _runSaves();
+}
+
+core::Task<> ConfiguracionesViewModel::_runSaves()
+{
+    const core::AliveToken::Guard alive = aliveGuard();
+    BookingApiService &booking = core::locator().get<BookingApiService>();
+    _saving = true;
+    while (_pendingSave) {
+        _pendingSave = false;
+        const ProfessionalBookingSettingsDto sent = _settings;
+        bool failed = false;
+        ProfessionalBookingSettingsDto saved;
+        try {
+            saved = co_await booking.updateMyBookingSettings(sent);
+        } catch (...) {
+            failed = true;
+        }
+        if (!alive)
+            co_return;
+        if (failed) {
+            // What the server holds comes back; the changes made meanwhile were never sent.
+            _pendingSave = false;
+            _settings = _confirmed;
+            _saving = false;
+            notifyListeners();
+            showSnackbar(QStringLiteral("No se pudo guardar el cambio"));
+            co_return;
+        }
+        _confirmed = saved;
+        if (!_pendingSave)
+            _settings = saved;
+        notifyListeners();
+    }
+    _saving = false;
+    notifyListeners();
+}
+
+core::Task<> ConfiguracionesViewModel::setMaxReservations(int value)
+{
+    co_await _patch(_settings.with(&Fields::maxFutureReservationsPerConsumer, value));
+}
+
+core::Task<> ConfiguracionesViewModel::setBookingWindow(int days)
+{
+    co_await _patch(_settings.with(&Fields::bookingWindowDays, days));
+}
+
+core::Task<> ConfiguracionesViewModel::setMinAdvance(int hours)
+{
+    co_await _patch(_settings.with(&Fields::minAdvanceHours, hours));
+}
+
+core::Task<> ConfiguracionesViewModel::setCancellation(int hours)
+{
+    co_await _patch(_settings.with(&Fields::cancellationCutoffHours, hours));
+}
+
+core::Task<> ConfiguracionesViewModel::setPrice(double price)
+{
+    co_await _patch(_settings.with(&Fields::sessionPrice, price));
+}
+
+core::Task<> ConfiguracionesViewModel::setAutoApprove(bool value)
+{
+    co_await _patch(_settings.with(&Fields::autoApproveBookings, value));
+}
+
+core::Task<> ConfiguracionesViewModel::setWhatsAppLead(std::optional<int> leadHours)
+{
+    Fields f = _settings.fields();
+    if (leadHours) {
+        f.whatsAppRemindersEnabled = true;
+        f.whatsAppReminderLeadHours = *leadHours;
+    } else {
+        f.whatsAppRemindersEnabled = false;
+    }
+    co_await _patch(ProfessionalBookingSettingsDto(f));
+}
+
+core::Task<> ConfiguracionesViewModel::selectWhatsAppLead(int leadHours)
+{
+    std::optional<int> lead;
+    if (leadHours != 0)
+        lead = leadHours;
+    co_await setWhatsAppLead(lead);
+}
+
+bool ConfiguracionesViewModel::canIncreaseMaxReservations() const
+{
+    const int current = _settings.maxFutureReservationsPerConsumer();
+    return std::any_of(maxReservationsOptions().begin(), maxReservationsOptions().end(),
+                       [current](int option) { return option > current; });
+}
+
+bool ConfiguracionesViewModel::canDecreaseMaxReservations() const
+{
+    const int current = _settings.maxFutureReservationsPerConsumer();
+    return std::any_of(maxReservationsOptions().begin(), maxReservationsOptions().end(),
+                       [current](int option) { return option < current; });
+}
+
+core::Task<> ConfiguracionesViewModel::increaseMaxReservations()
+{
+    const int current = _settings.maxFutureReservationsPerConsumer();
+    std::optional<int> next;
+    for (int option : maxReservationsOptions())
+        if (option > current && (!next || option < *next))
+            next = option;
+    if (next)
+        co_await setMaxReservations(*next);
+}
+
+core::Task<> ConfiguracionesViewModel::decreaseMaxReservations()
+{
+    const int current = _settings.maxFutureReservationsPerConsumer();
+    std::optional<int> next;
+    for (int option : maxReservationsOptions())
+        if (option < current && (!next || option > *next))
+            next = option;
+    if (next)
+        co_await setMaxReservations(*next);
+}
+
+QString ConfiguracionesViewModel::maxReservationsLabel() const
+{
+    return QString::number(_settings.maxFutureReservationsPerConsumer());
+}
+
+QString ConfiguracionesViewModel::bookingWindowLabel() const
+{
+    return daysLabel(_settings.bookingWindowDays());
+}
+
+QString ConfiguracionesViewModel::minAdvanceLabel() const
+{
+    return hoursLabel(_settings.minAdvanceHours());
+}
+
+QString ConfiguracionesViewModel::cancellationLabel() const
+{
+    return hoursLabel(_settings.cancellationCutoffHours());
+}
+
+QString ConfiguracionesViewModel::whatsAppLeadLabel() const
+{
+    if (!_settings.whatsAppRemindersEnabled())
+        return QStringLiteral("Sin recordatorio");
+    return QString::number(_settings.whatsAppReminderLeadHours()) + QStringLiteral(" h");
+}
+
+QList<int> ConfiguracionesViewModel::whatsAppSelectOptions() const
+{
+    QList<int> options{0};
+    for (int option : optionsWith({2, 24, 48}, _settings.whatsAppReminderLeadHours()))
+        if (option != 0)
+            options << option;
+    return options;
+}
+
+const QList<int> &ConfiguracionesViewModel::maxReservationsOptions()
+{
+    static const QList<int> options{1, 2, 3, 4, 5};
+    return options;
+}
+
+const QList<int> &ConfiguracionesViewModel::bookingWindowOptions()
+{
+    static const QList<int> options{7, 14, 30, 60, 90};
+    return options;
+}
+
+const QList<int> &ConfiguracionesViewModel::minAdvanceOptions()
+{
+    static const QList<int> options{0, 2, 12, 24, 48};
+    return options;
+}
+
+const QList<int> &ConfiguracionesViewModel::cancellationOptions()
+{
+    static const QList<int> options{0, 12, 24, 48};
+    return options;
+}
+
+const QList<int> &ConfiguracionesViewModel::whatsAppLeadOptions()
+{
+    static const QList<int> options{2, 24, 48};
+    return options;
+}
+
+QString ConfiguracionesViewModel::hoursLabel(int hours)
+{
+    if (hours == 0)
+        return QStringLiteral("Sin aviso");
+    return QString::number(hours) + QStringLiteral(" h");
+}
+
+QString ConfiguracionesViewModel::daysLabel(int days)
+{
+    return QString::number(days) + QStringLiteral(" días");
+}
+
+QString ConfiguracionesViewModel::whatsAppOptionLabel(int hours)
+{
+    if (hours == 0)
+        return QStringLiteral("Sin recordatorio");
+    return QString::number(hours) + QStringLiteral(" h");
+}
+
+QList<int> ConfiguracionesViewModel::optionsWith(const QList<int> &options, int value)
+{
+    if (options.contains(value))
+        return options;
+    QList<int> out = options;
+    out << value;
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+namespace {
+
+core::Task<> awaitMercadoPago(core::Task<QVariant> page)
+{
+    co_await std::move(page);
+}
+
+} // namespace
+
+void ConfiguracionesViewModel::openMercadoPago()
+{
+    NavigatorStateExtension navigation(core::locator().get<core::NavigationService>());
+    core::spawn(awaitMercadoPago(navigation.navigateToMercadoPagoView()), "ConfiguracionesViewModel.openMercadoPago");
+}
+
+void ConfiguracionesViewModel::goBack()
+{
+    core::locator().get<core::NavigationService>().back();
+}
+
+bool ConfiguracionesViewModel::canGoBack() const
+{
+    return core::locator().get<core::NavigationService>().canGoBack();
+}

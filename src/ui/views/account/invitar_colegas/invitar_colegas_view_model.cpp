@@ -1,0 +1,130 @@
+#include "ui/views/account/invitar_colegas/invitar_colegas_view_model.h"
+
+#include "core/app_time.h"
+#include "core/navigation_service.h"
+#include "core/service_locator.h"
+#include "core/snackbar_service.h"
+#include "platform/clipboard.h"
+#include "platform/url_launcher.h"
+#include "services/account/colleague_invite_service.h"
+#include "services/agenda/booking_api_service.h"
+
+#include <QPointer>
+#include <QRegularExpression>
+#include <QUrl>
+
+namespace {
+
+void showSnackbar(const QString &message)
+{
+    if (core::locator().isRegistered<core::SnackbarService>())
+        core::locator().get<core::SnackbarService>().showSnackbar(message);
+}
+
+} // namespace
+
+InvitarColegasViewModel::InvitarColegasViewModel(core::Scheduler *scheduler, QObject *parent)
+    : core::BaseViewModel(parent), _scheduler(scheduler ? *scheduler : core::appScheduler())
+{
+    _clipboardWriter = [](const QString &text) { core::locator().get<Clipboard>().setText(text); };
+    _linkOpener = [](const QString &text) {
+        const QUrl url(text, QUrl::StrictMode);
+        if (!url.isValid() || url.scheme().isEmpty())
+            return false;
+        return core::locator().get<platform::UrlLauncher>().openExternal(url);
+    };
+}
+
+InvitarColegasViewModel::~InvitarColegasViewModel()
+{
+    _copiedTimer.cancel();
+}
+
+core::Task<> InvitarColegasViewModel::load()
+{
+    const QString key = loadKey();
+    co_await runBusy(key, _fetch());
+}
+
+core::Task<> InvitarColegasViewModel::_fetch()
+{
+    const core::AliveToken::Guard alive = aliveGuard();
+    QString slug;
+    try {
+        const core::Json staff = co_await core::locator().get<BookingApiService>().staffMe();
+        if (staff.is_object() && staff.contains("slug") && staff["slug"].is_string())
+            slug = QString::fromStdString(staff["slug"].get<std::string>()).trimmed();
+    } catch (...) {
+        slug.clear();
+    }
+    if (!alive)
+        co_return;
+    _slug = slug;
+    notifyListeners();
+}
+
+QString InvitarColegasViewModel::inviteUrl() const
+{
+    return ColleagueInviteService::urlFor(_slug);
+}
+
+QString InvitarColegasViewModel::inviteLinkLabel() const
+{
+    QString label = inviteUrl();
+    label.remove(QRegularExpression(QStringLiteral("^https?://"), QRegularExpression::CaseInsensitiveOption));
+    return label;
+}
+
+void InvitarColegasViewModel::copyLink()
+{
+    if (_clipboardWriter)
+        _clipboardWriter(inviteUrl());
+    showSnackbar(QStringLiteral("Link de invitación copiado"));
+    _copied = true;
+    notifyListeners();
+    _copiedTimer.cancel();
+    QPointer<InvitarColegasViewModel> self(this);
+    _copiedTimer = _scheduler.once(kCopiedMs, [self] {
+        if (!self || self->isDisposed())
+            return;
+        self->_copied = false;
+        self->notifyListeners();
+    });
+}
+
+core::Task<> InvitarColegasViewModel::share()
+{
+    const QString key = shareKey();
+    if (busy(key))
+        co_return;
+    const std::optional<QString> slug = _slug;
+    co_await runBusy(key, core::locator().get<ColleagueInviteService>().compartir(slug));
+}
+
+void InvitarColegasViewModel::openInvitePage()
+{
+    bool opened = false;
+    try {
+        opened = _linkOpener && _linkOpener(inviteUrl());
+    } catch (...) {
+        opened = false;
+    }
+    if (!opened)
+        showSnackbar(QStringLiteral("No se pudo abrir el navegador"));
+}
+
+void InvitarColegasViewModel::goBack()
+{
+    core::locator().get<core::NavigationService>().back();
+}
+
+bool InvitarColegasViewModel::canGoBack() const
+{
+    return core::locator().get<core::NavigationService>().canGoBack();
+}
+
+void InvitarColegasViewModel::dispose()
+{
+    _copiedTimer.cancel();
+    core::BaseViewModel::dispose();
+}

@@ -1,0 +1,427 @@
+#include "ui/views/account/more/more_view_model.h"
+
+#include "config/app_config.h"
+#include "core/dialog_service.h"
+#include "core/navigation_service.h"
+#include "core/service_locator.h"
+#include "core/snackbar_service.h"
+#include "platform/clipboard.h"
+#include "routing/navigator_state_extension.h"
+#include "services/account/colleague_invite_service.h"
+#include "services/account/creditos_api_service.h"
+#include "services/agenda/booking_api_service.h"
+#include "services/agenda/staff_agenda_service.h"
+#include "services/intake_forms/formularios_admision_service.h"
+#include "services/patient_side/booking_flow_service.h"
+#include "services/session/auth_service.h"
+#include "ui/common/creditos_format.h"
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QUrl>
+
+#include <cmath>
+
+#ifndef HALVORA_BUILD_NUMBER
+#define HALVORA_BUILD_NUMBER ""
+#endif
+
+namespace {
+
+core::Task<> awaitPage(core::Task<QVariant> page)
+{
+    co_await std::move(page);
+}
+
+// The present parts, trimmed, the empty ones left out, joined by one space.
+QString joinedName(const std::optional<QString> &name, const std::optional<QString> &surname)
+{
+    QStringList parts;
+    for (const std::optional<QString> &part : {name, surname})
+        if (part && !part->trimmed().isEmpty())
+            parts << part->trimmed();
+    return parts.join(QLatin1Char(' '));
+}
+
+// A text member of the staff profile, trimmed; empty when absent or not a text.
+QString staffText(const core::Json &staff, const char *key)
+{
+    if (!staff.is_object())
+        return {};
+    const auto it = staff.find(key);
+    if (it == staff.end() || !it->is_string())
+        return {};
+    return QString::fromStdString(it->get<std::string>()).trimmed();
+}
+
+void showSnackbar(const QString &message)
+{
+    if (core::locator().isRegistered<core::SnackbarService>())
+        core::locator().get<core::SnackbarService>().showSnackbar(message);
+}
+
+} // namespace
+
+MoreViewModel::MoreViewModel(QObject *parent) : core::BaseViewModel(parent)
+{
+}
+
+QString MoreViewModel::versionTextOf(const QString &version, const QString &buildNumber)
+{
+    if (version.isEmpty())
+        return {};
+    if (buildNumber.isEmpty())
+        return version;
+    return version + QStringLiteral(" (") + buildNumber + QLatin1Char(')');
+}
+
+core::Task<> MoreViewModel::load()
+{
+    const QString key = contentKey();
+    co_await runBusy(key, _fetch());
+}
+
+core::Task<> MoreViewModel::refresh()
+{
+    co_await load();
+}
+
+void MoreViewModel::loadVersion()
+{
+    _versionText = versionTextOf(QCoreApplication::applicationVersion(), QStringLiteral(HALVORA_BUILD_NUMBER));
+    notifyListeners();
+}
+
+core::Task<> MoreViewModel::_fetch()
+{
+    const core::AliveToken::Guard alive = aliveGuard();
+    AuthService &auth = core::locator().get<AuthService>();
+    BookingApiService &booking = core::locator().get<BookingApiService>();
+
+    // 1-3. The profile, and the therapist's own record in the directory,
+    // walked page by page (a practice beyond the first page is still found).
+    const models::UserProfileDto profile = co_await auth.myProfile();
+    if (!alive)
+        co_return;
+    const std::optional<models::ProfessionalDto> own = co_await booking.getCurrentProfessional();
+    if (!alive)
+        co_return;
+
+    // 4. Who is signed in.
+    _displayName = displayNameOf(profile, own);
+    _specialty = own ? own->specialty().value_or(QString()) : QString();
+    _email = profile.email().value_or(QString());
+    _photoUrl = auth.photoUrl();
+    _pendingRequests = 0;
+    _verified = false;
+    notifyListeners();
+
+    // 5. The balance; without it the hub still loads.
+    try {
+        const models::MisCreditosDto creditos = co_await core::locator().get<CreditosApiService>().getMios();
+        if (!alive)
+            co_return;
+        _creditBalance = creditos.saldo();
+        _consumedPercentage = CreditosFormat::porcentajeConsumido(creditos.consumidos(), creditos.totalCargado());
+    } catch (...) {
+        if (!alive)
+            co_return;
+        _creditBalance = 0.0;
+        _consumedPercentage = 0;
+    }
+
+    // 6. The public profile, the requests waiting and the intake forms.
+    if (!own)
+        co_return;
+    const core::Json staff = co_await booking.staffMe();
+    if (!alive)
+        co_return;
+    _slug = staffText(staff, "slug");
+    _verified = staff.is_object() && staff.contains("isVerified") && staff["isVerified"].is_boolean()
+                && staff["isVerified"].get<bool>();
+    _slotDuration.reset();
+    if (staff.is_object() && staff.contains("slotDurationMinutes") && staff["slotDurationMinutes"].is_number()) {
+        const double minutes = staff["slotDurationMinutes"].get<double>();
+        if (std::isfinite(minutes) && minutes > 0 && minutes < 1e6)
+            _slotDuration = int(std::trunc(minutes));
+    }
+    notifyListeners();
+
+    const QList<models::ReservationDto> pending = co_await core::locator().get<StaffAgendaService>().loadPendingRequests();
+    if (!alive)
+        co_return;
+    _pendingRequests = int(pending.size());
+
+    try {
+        const QList<models::FormularioAdmision> forms = co_await core::locator().get<FormulariosAdmisionService>().list();
+        if (!alive)
+            co_return;
+        _formularios = forms;
+    } catch (...) {
+        if (!alive)
+            co_return;
+        _formularios.clear();
+    }
+    notifyListeners();
+}
+
+QString MoreViewModel::displayNameOf(const models::UserProfileDto &profile,
+                                     const std::optional<models::ProfessionalDto> &own)
+{
+    QString name = joinedName(profile.name(), profile.surname());
+    if (name.isEmpty() && own)
+        name = own->displayName().value_or(own->name()).trimmed();
+    if (name.isEmpty())
+        name = profile.userName().value_or(QString());
+    return name;
+}
+
+QString MoreViewModel::initials() const
+{
+    return initialsOf(_displayName);
+}
+
+QString MoreViewModel::initialsOf(const QString &displayName)
+{
+    const QStringList words = displayName.trimmed().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    QString result;
+    for (qsizetype i = 0; i < words.size() && i < 2; ++i)
+        result += words[i].left(1).toUpper();
+    return result.isEmpty() ? QStringLiteral("—") : result;
+}
+
+QString MoreViewModel::admissionLink() const
+{
+    const QString base = AppConfig::intakeBaseUrlNormalized();
+    const QUrl url(base);
+    QString host = url.isValid() ? url.host() : QString();
+    if (host.isEmpty()) {
+        host = base;
+        host.remove(QRegularExpression(QStringLiteral("^https?://"), QRegularExpression::CaseInsensitiveOption));
+    }
+    if (_slug.isEmpty())
+        return host;
+    return host + QLatin1Char('/') + _slug;
+}
+
+QString MoreViewModel::admissionUrl() const
+{
+    if (_slug.isEmpty())
+        return AppConfig::intakeBaseUrlNormalized();
+    return AppConfig::intakeSlugUrl(_slug);
+}
+
+QString MoreViewModel::requestStatus() const
+{
+    return requestStatusOf(_pendingRequests);
+}
+
+QString MoreViewModel::requestStatusOf(int pending)
+{
+    if (pending == 0)
+        return QStringLiteral("Recibiendo solicitudes");
+    return QStringLiteral("Recibiendo solicitudes · ") + QString::number(pending)
+           + (pending == 1 ? QStringLiteral(" pendiente") : QStringLiteral(" pendientes"));
+}
+
+std::optional<QString> MoreViewModel::pendingRequestsLabel() const
+{
+    return pendingRequestsLabelOf(_pendingRequests);
+}
+
+std::optional<QString> MoreViewModel::pendingRequestsLabelOf(int pending)
+{
+    if (pending == 0)
+        return std::nullopt;
+    if (pending == 1)
+        return QStringLiteral("1 solicitud pendiente");
+    return QString::number(pending) + QStringLiteral(" solicitudes pendientes");
+}
+
+std::optional<QString> MoreViewModel::defaultFormularioNombre() const
+{
+    for (const models::FormularioAdmision &form : _formularios)
+        if (form.enLink() && !form.nombre().trimmed().isEmpty())
+            return form.nombre().trimmed();
+    return std::nullopt;
+}
+
+QString MoreViewModel::saldoCreditosLabel() const
+{
+    return CreditosFormat::creditos(_creditBalance);
+}
+
+void MoreViewModel::copyLink()
+{
+    core::locator().get<Clipboard>().setText(admissionUrl());
+    showSnackbar(QStringLiteral("Link copiado"));
+}
+
+core::Task<> MoreViewModel::_ensureFormularios()
+{
+    if (!_formularios.isEmpty())
+        co_return;
+    const core::AliveToken::Guard alive = aliveGuard();
+    try {
+        const QList<models::FormularioAdmision> forms = co_await core::locator().get<FormulariosAdmisionService>().list();
+        if (alive)
+            _formularios = forms;
+    } catch (...) {
+        // The list stays as it was.
+    }
+}
+
+core::Task<> MoreViewModel::shareOrCopyIntakeForm()
+{
+    const core::AliveToken::Guard alive = aliveGuard();
+    co_await _ensureFormularios();
+    if (!alive)
+        co_return;
+    if (_formularios.isEmpty() || !_intakeLinkSharer) {
+        copyLink();
+        co_return;
+    }
+    const QList<models::FormularioAdmision> forms = _formularios;
+    const std::function<void(const QString &)> onCopied = [](const QString &text) { showSnackbar(text); };
+    co_await _intakeLinkSharer(forms, onCopied);
+}
+
+core::Task<> MoreViewModel::previewIntake()
+{
+    const core::AliveToken::Guard alive = aliveGuard();
+    co_await _ensureFormularios();
+    if (!alive)
+        co_return;
+    if (_formularios.isEmpty()) {
+        showSnackbar(QStringLiteral("Creá un formulario de admisión para ver la vista previa."));
+        co_return;
+    }
+    if (!_previewFormChooser)
+        co_return;
+    const QList<models::FormularioAdmision> forms = _formularios;
+    const std::optional<models::FormularioAdmision> chosen = co_await _previewFormChooser(forms);
+    if (!alive || !chosen)
+        co_return;
+    BookingFlowService &flow = core::locator().get<BookingFlowService>();
+    flow.clearSessionState();
+    flow.formId = chosen->id();
+    flow.form = *chosen;
+    if (!_slug.isEmpty())
+        flow.slug = _slug;
+    flow.answers.clear();
+    NavigatorStateExtension navigation(core::locator().get<core::NavigationService>());
+    core::spawn(awaitPage(navigation.navigateToIntakeWelcomeView(true)), "MoreViewModel.previewIntake");
+}
+
+core::Task<> MoreViewModel::shareColleagueInvite()
+{
+    const std::optional<QString> slug = _slug;
+    co_await core::locator().get<ColleagueInviteService>().compartir(slug);
+}
+
+core::Task<> MoreViewModel::logout()
+{
+    const core::AliveToken::Guard alive = aliveGuard();
+    core::NavigationService &navigation = core::locator().get<core::NavigationService>();
+    co_await core::locator().get<AuthService>().logout();
+    navigation.clearStackAndShow(QStringLiteral("/login-view"));
+}
+
+core::Task<> MoreViewModel::deleteAccount()
+{
+    const QString key = deleteAccountKey();
+    if (busy(key))
+        co_return;
+    const core::AliveToken::Guard alive = aliveGuard();
+    core::DialogRequest request;
+    request.title = QStringLiteral("Eliminar cuenta");
+    request.description = QStringLiteral(
+        "Se eliminarán permanentemente tus pacientes, sesiones y notas clínicas. Esta acción no se puede deshacer.");
+    request.mainButtonTitle = QStringLiteral("Eliminar");
+    request.secondaryButtonTitle = QStringLiteral("Cancelar");
+    const std::optional<core::DialogResponse> answer =
+        co_await core::locator().get<core::DialogService>().showDialog(request);
+    if (!alive || !answer || !answer->confirmed || busy(key))
+        co_return;
+    core::NavigationService &navigation = core::locator().get<core::NavigationService>();
+    setBusyFor(key, true);
+    notifyListeners();
+    bool deleted = false;
+    bool failed = false;
+    try {
+        deleted = co_await core::locator().get<AuthService>().deleteAccount();
+    } catch (...) {
+        failed = true;
+    }
+    if (alive) {
+        setBusyFor(key, false);
+        notifyListeners();
+    }
+    if (failed) {
+        showSnackbar(QStringLiteral("No se pudo eliminar la cuenta. Intentá de nuevo."));
+        co_return;
+    }
+    if (deleted)
+        navigation.clearStackAndShow(QStringLiteral("/login-view"));
+}
+
+void MoreViewModel::openGeneral()
+{
+    NavigatorStateExtension navigation(core::locator().get<core::NavigationService>());
+    core::spawn(awaitPage(navigation.navigateToGeneralSettingsView()), "MoreViewModel.openGeneral");
+}
+
+void MoreViewModel::openPlantillas()
+{
+    NavigatorStateExtension navigation(core::locator().get<core::NavigationService>());
+    core::spawn(awaitPage(navigation.navigateToPlantillasNotaView()), "MoreViewModel.openPlantillas");
+}
+
+void MoreViewModel::openMarcos()
+{
+    NavigatorStateExtension navigation(core::locator().get<core::NavigationService>());
+    core::spawn(awaitPage(navigation.navigateToMarcosTerapeuticosView()), "MoreViewModel.openMarcos");
+}
+
+void MoreViewModel::openFormularios()
+{
+    NavigatorStateExtension navigation(core::locator().get<core::NavigationService>());
+    core::spawn(awaitPage(navigation.navigateToFormulariosAdmisionView()), "MoreViewModel.openFormularios");
+}
+
+void MoreViewModel::openAgenda()
+{
+    NavigatorStateExtension navigation(core::locator().get<core::NavigationService>());
+    core::spawn(awaitPage(navigation.navigateToDisponibilidadView()), "MoreViewModel.openAgenda");
+}
+
+void MoreViewModel::openConfiguraciones()
+{
+    NavigatorStateExtension navigation(core::locator().get<core::NavigationService>());
+    core::spawn(awaitPage(navigation.navigateToConfiguracionesView()), "MoreViewModel.openConfiguraciones");
+}
+
+void MoreViewModel::openNotifications()
+{
+    NavigatorStateExtension navigation(core::locator().get<core::NavigationService>());
+    core::spawn(awaitPage(navigation.navigateToNotificacionesView()), "MoreViewModel.openNotifications");
+}
+
+void MoreViewModel::openMiSuscripcion()
+{
+    NavigatorStateExtension navigation(core::locator().get<core::NavigationService>());
+    core::spawn(awaitPage(navigation.navigateToMiSuscripcionView()), "MoreViewModel.openMiSuscripcion");
+}
+
+void MoreViewModel::openInvitarColegas()
+{
+    NavigatorStateExtension navigation(core::locator().get<core::NavigationService>());
+    core::spawn(awaitPage(navigation.navigateToInvitarColegasView()), "MoreViewModel.openInvitarColegas");
+}
+
+void MoreViewModel::openComunidad()
+{
+    NavigatorStateExtension navigation(core::locator().get<core::NavigationService>());
+    core::spawn(awaitPage(navigation.navigateToComunidadView()), "MoreViewModel.openComunidad");
+}

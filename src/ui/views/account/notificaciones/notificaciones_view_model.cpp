@@ -1,0 +1,130 @@
+#include "ui/views/account/notificaciones/notificaciones_view_model.h"
+
+#include "core/navigation_service.h"
+#include "core/service_locator.h"
+#include "routing/navigator_state_extension.h"
+#include "services/account/notification_preferences_service.h"
+
+#include <QPointer>
+
+using models::NotificationPreferences;
+
+namespace {
+
+core::Task<> awaitPage(core::Task<QVariant> page)
+{
+    co_await std::move(page);
+}
+
+} // namespace
+
+NotificacionesViewModel::NotificacionesViewModel(QObject *parent)
+    : core::BaseViewModel(parent), _service(core::locator().get<NotificationPreferencesService>())
+{
+}
+
+NotificacionesViewModel::~NotificacionesViewModel()
+{
+    QObject::disconnect(_listener);
+}
+
+bool NotificacionesViewModel::canEdit() const
+{
+    return _service.loaded();
+}
+
+bool NotificacionesViewModel::loadFailed() const
+{
+    return !_service.loaded() && !busy(loadKey()) && hasErrorFor(loadKey());
+}
+
+bool NotificacionesViewModel::enabled(StaffNotificationCategory category) const
+{
+    return _service.preferences().enabled(category);
+}
+
+bool NotificacionesViewModel::dndEnabled() const
+{
+    return _service.preferences().dndEnabled();
+}
+
+QString NotificacionesViewModel::dndStatus() const
+{
+    const NotificationPreferences &p = _service.preferences();
+    if (!p.dndEnabled())
+        return QStringLiteral("Desactivado");
+    return p.dndMode() == DndMode::custom ? QStringLiteral("Horario personalizado")
+                                          : QStringLiteral("Según tu horario de atención");
+}
+
+core::Task<> NotificacionesViewModel::load()
+{
+    if (!_listener)
+        _listener = connect(&_service, &NotificationPreferencesService::changed, this,
+                            [this] { notifyListeners(); });
+    clearErrorFor(loadKey());
+    const QString key = loadKey();
+    co_await runBusy(key, _service.load());
+}
+
+core::Task<> NotificacionesViewModel::toggle(StaffNotificationCategory category, bool on)
+{
+    if (!canEdit() || isDisposed())
+        co_return;
+    QList<StaffNotificationCategory> disabled = _service.preferences().disabled();
+    if (on)
+        disabled.removeAll(category);
+    else if (!disabled.contains(category))
+        disabled.append(category);
+    const NotificationPreferences changed = _service.preferences().copyWith({.disabled = disabled});
+    _service.setPreferences(changed);
+    notifyListeners();
+    const core::AliveToken::Guard alive = aliveGuard();
+    const QPointer<NotificationPreferencesService> service(&_service);
+    bool failed = false;
+    try {
+        co_await _service.save(changed);
+    } catch (const NotificationPreferencesSaveDropped &) {
+        // A save before it failed: what the server confirmed is already back.
+    } catch (...) {
+        failed = true;
+    }
+    if (!failed || !service)
+        co_return;
+    // The last record the server confirmed, which the saves dropped behind
+    // this one never changed.
+    _service.setPreferences(_service.confirmed());
+    emit _service.changed();
+    if (!alive)
+        co_return;
+    _errorMessage = QStringLiteral("No se pudo guardar. Intentá de nuevo.");
+    notifyListeners();
+}
+
+void NotificacionesViewModel::openDnd()
+{
+    if (!canEdit())
+        return;
+    _service.beginDraft();
+    NavigatorStateExtension navigation(core::locator().get<core::NavigationService>());
+    core::spawn(awaitPage(navigation.navigateToNoMolestarView()), "NotificacionesViewModel.openDnd");
+}
+
+void NotificacionesViewModel::goBack()
+{
+    core::locator().get<core::NavigationService>().back();
+}
+
+bool NotificacionesViewModel::canGoBack() const
+{
+    return core::locator().get<core::NavigationService>().canGoBack();
+}
+
+void NotificacionesViewModel::dispose()
+{
+    QObject::disconnect(_listener);
+    _listener = {};
+    core::BaseViewModel::dispose();
+}
+
+#include "moc_notificaciones_view_model.cpp"

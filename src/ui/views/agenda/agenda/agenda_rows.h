@@ -1,0 +1,30 @@
+#pragma once
+
+#include "app_export.h"
+#include "ui/views/agenda/agenda/agenda_session.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+enum class AgendaRowKind { appointment, gap, now };
+
+// A row of the compact day list.
+struct AgendaRow {
+    AgendaRowKind kind = AgendaRowKind::appointment;
+    std::optional<AgendaSession> session; // appointment rows
+    QString gapLabel;                     // gap rows: "Libre hasta las HH:MM"
+    bool isPast = false;                  // appointment rows that ended before now
+    std::optional<double> progress;       // only on the appointment that holds now
+};
+
+// "HH:MM" → hours × 60 + minutes (0 for a text that is not a time).
+APP_EXPORT int minutesOf(const QString &hhmm);
+// Minutes since midnight → "HH:MM".
+APP_EXPORT QString formatClock(int minutes);
+
+// The rows of one day's sessions (sorted by start): the sessions, a dashed
+// free-time row before each gap of an hour or more, and the now marker where
+// now falls, unless a session holds now (it then carries the progress).
+APP_EXPORT QList<AgendaRow> agendaRows(const QList<AgendaSession> &sessions, std::optional<int> nowMinutes);

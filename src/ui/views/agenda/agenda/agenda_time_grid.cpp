@@ -1,0 +1,616 @@
+#include "ui/views/agenda/agenda/agenda_time_grid.h"
+
+#include "core/async.h"
+#include "time/clinic_time.h"
+#include "time/date_labels.h"
+#include "ui/theme/app_desktop_text.h"
+#include "ui/theme/app_palette.h"
+#include "ui/theme/app_text_styles.h"
+#include "ui/views/agenda/agenda/agenda_rows.h"
+#include "ui/views/agenda/agenda/agenda_session_colors.h"
+#include "ui/views/agenda/agenda/agenda_view_model.h"
+#include "ui/widgets/agenda/dashed_rrect_painter.h"
+#include "ui/widgets/agenda/hatch_painter.h"
+#include "ui/widgets/common/tap_surface.h"
+#include "ui/widgets/common/text_line.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <algorithm>
+
+namespace {
+
+const QStringList kWeekdays = {QStringLiteral("LUN"), QStringLiteral("MAR"), QStringLiteral("MIÉ"),
+                               QStringLiteral("JUE"), QStringLiteral("VIE"), QStringLiteral("SÁB"),
+                               QStringLiteral("DOM")};
+
+double yOf(int minute, int firstHour)
+{
+    return (minute - firstHour * 60) / 60.0 * AgendaTimeGrid::kHourHeight;
+}
+
+int minuteOfDay(const core::CivilDateTime &value)
+{
+    return value.hour() * 60 + value.minute();
+}
+
+AppTextStyle boxTitleStyle()
+{
+    return AppTextStyles::sans(700, 13, 17);
+}
+
+AppTextStyle boxLineStyle(bool bold)
+{
+    return bold ? AppTextStyles::caption().withWeight(700) : AppTextStyles::caption();
+}
+
+// One box of a column: the first line, the title and an optional third line,
+// clipped to the box; a button with a spoken label when it has an action.
+class BlockFrame : public TapSurface
+{
+public:
+    struct Look {
+        QString first;
+        QString title;
+        QString third;
+        PaletteRole fill = PaletteRole::surface;
+        PaletteRole ink = PaletteRole::text;
+        std::optional<PaletteRole> dashed;
+        std::optional<PaletteRole> hatch;
+        QString spoken;
+    };
+
+    BlockFrame(Look look, std::function<void()> action, QWidget *parent)
+        : TapSurface(WithoutAction::inert, parent), _look(std::move(look))
+    {
+        if (action) {
+            setAction(std::move(action));
+            setAccessibleName(_look.spoken);
+            setCursor(Qt::PointingHandCursor);
+        } else {
+            setFocusPolicy(Qt::NoFocus);
+            setAttribute(Qt::WA_TransparentForMouseEvents);
+        }
+    }
+
+    const Look &look() const { return _look; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const AppPalette &palette = AppPalette::current();
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), 10, 10);
+        painter.fillPath(shape, palette.color(_look.fill));
+        if (_look.hatch) {
+            painter.save();
+            painter.setClipPath(shape);
+            HatchPainter(palette.color(*_look.hatch), 6, 6).paint(painter, size());
+            painter.restore();
+        }
+        if (hasAction())
+            paintStateLayer(painter, shape, palette.color(_look.ink));
+        painter.save();
+        painter.setClipPath(shape);
+        QColor soft = palette.color(_look.ink);
+        soft.setAlphaF(0.85);
+        const double x = 8;
+        double y = 5;
+        const double room = width() - 2 * x;
+        const auto line = [&](const QString &text, const AppTextStyle &style, const QColor &colour) {
+            const QString shown = QFontMetricsF(style.font()).elidedText(text, Qt::ElideRight, room);
+            TextLine::paintLine(painter, QPointF(x, y), shown, style, colour);
+            y += style.lineHeight();
+        };
+        line(_look.first, boxLineStyle(true), soft);
+        line(_look.title, boxTitleStyle(), palette.color(_look.ink));
+        if (!_look.third.isEmpty())
+            line(_look.third, boxLineStyle(false), soft);
+        painter.restore();
+        if (_look.dashed)
+            DashedRRectPainter(palette.color(*_look.dashed), 10, 1.5).paint(painter, size());
+        paintFocusRing(painter, shape);
+    }
+
+private:
+    Look _look;
+};
+
+class DayHeader : public TapSurface
+{
+public:
+    DayHeader(QDate date, bool today, std::function<void()> action, QWidget *parent)
+        : TapSurface(WithoutAction::inert, parent), _date(date), _today(today)
+    {
+        setObjectName(QStringLiteral("agenda-day-header"));
+        if (action) {
+            setAction(std::move(action));
+            setAccessibleName(date_labels::longDate(date));
+            setCursor(Qt::PointingHandCursor);
+        } else {
+            setFocusPolicy(Qt::NoFocus);
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const AppPalette &palette = AppPalette::current();
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillRect(QRect(0, 0, 1, height()), palette.surfaceMuted);
+        QPainterPath shape;
+        shape.addRect(QRectF(rect()));
+        if (hasAction())
+            paintStateLayer(painter, shape, palette.text);
+        const AppTextStyle weekday = AppTextStyles::caption().withWeight(700).withLetterSpacing(0.72);
+        const QString name = kWeekdays.at(_date.dayOfWeek() - 1);
+        const double w = TextLine::advance(name, weekday);
+        TextLine::paintLine(painter, QPointF((width() - w) / 2, 8), name, weekday,
+                            _today ? palette.primary : palette.textMuted);
+        const QRectF circle((width() - 34) / 2.0, 8 + weekday.lineHeight() + 4, 34, 34);
+        if (_today) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(palette.primary);
+            painter.drawEllipse(circle);
+        }
+        const AppTextStyle number = AppDesktopText::title();
+        const QString day = QString::number(_date.day());
+        const double dw = TextLine::advance(day, number);
+        TextLine::paintLine(painter, QPointF(circle.center().x() - dw / 2, circle.center().y() - number.lineHeight() / 2),
+                            day, number, _today ? palette.onPrimary : palette.text);
+        paintFocusRing(painter, shape);
+    }
+
+private:
+    QDate _date;
+    bool _today;
+};
+
+class DayColumn : public QWidget
+{
+public:
+    DayColumn(QDate date, bool today, bool dayOff, int hourCount, QWidget *parent)
+        : QWidget(parent), _date(date), _today(today), _dayOff(dayOff), _hourCount(hourCount)
+    {
+        setObjectName(QStringLiteral("agenda-day-column"));
+        setProperty("date", date);
+    }
+
+    bool isDayOff() const { return _dayOff; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const AppPalette &palette = AppPalette::current();
+        QPainter painter(this);
+        const QColor fill = _today ? AppPalette::current().background.toRgb() : palette.surface;
+        if (_today) {
+            QColor mid;
+            mid.setRgbF((palette.background.redF() + palette.surface.redF()) / 2,
+                        (palette.background.greenF() + palette.surface.greenF()) / 2,
+                        (palette.background.blueF() + palette.surface.blueF()) / 2);
+            painter.fillRect(rect(), mid);
+        } else {
+            painter.fillRect(rect(), fill);
+        }
+        painter.fillRect(QRect(0, 0, 1, height()), palette.surfaceMuted);
+        for (int i = 0; i < _hourCount; ++i)
+            painter.fillRect(QRect(0, i * AgendaTimeGrid::kHourHeight, width(), 1), palette.surfaceMuted);
+        if (_dayOff)
+            HatchPainter(palette.border, 8, 8).paint(painter, size());
+    }
+
+private:
+    QDate _date;
+    bool _today;
+    bool _dayOff;
+    int _hourCount;
+};
+
+// The present minute: a 2-pixel bar across today's column with a 10-pixel dot
+// that overhangs the column's left edge.
+class NowLine : public QWidget
+{
+public:
+    explicit NowLine(QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("agenda-now-line"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const QColor colour = AppPalette::current().record;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillRect(QRectF(5, 4, width() - 5, 2), colour);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colour);
+        painter.drawEllipse(QRectF(0, 0, 10, 10));
+    }
+};
+
+} // namespace
+
+// The card's outline and rounded corners, over the columns.
+class AgendaTimeGrid::Frame : public QWidget
+{
+public:
+    explicit Frame(QWidget *parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const AppPalette &palette = AppPalette::current();
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath outside;
+        outside.addRect(QRectF(rect()));
+        QPainterPath card;
+        card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+        painter.fillPath(outside.subtracted(card), palette.background);
+        painter.setPen(QPen(palette.border, 1));
+        painter.drawPath(card);
+    }
+};
+
+AgendaTimeGrid::AgendaTimeGrid(AgendaViewModel *viewModel, QWidget *parent)
+    : QWidget(parent), _viewModel(viewModel), _frame(new Frame(this))
+{
+    setObjectName(QStringLiteral("agenda-time-grid"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    sync();
+}
+
+void AgendaTimeGrid::assignLanes(QList<AgendaGridItem> &items)
+{
+    QList<int> cluster;
+    int latestEnd = -1;
+    const auto close = [&] {
+        int lanes = 0;
+        for (int i : cluster)
+            lanes = std::max(lanes, items[i].lane + 1);
+        for (int i : cluster)
+            items[i].laneCount = lanes;
+        cluster.clear();
+    };
+    for (int index = 0; index < items.size(); ++index) {
+        AgendaGridItem &item = items[index];
+        if (item.start >= latestEnd && !cluster.isEmpty())
+            close();
+        QSet<int> used;
+        for (int i : cluster)
+            if (items[i].end > item.start)
+                used.insert(items[i].lane);
+        int lane = 0;
+        while (used.contains(lane))
+            ++lane;
+        item.lane = lane;
+        cluster.append(index);
+        latestEnd = std::max(latestEnd, item.end);
+    }
+    if (!cluster.isEmpty())
+        close();
+}
+
+QRectF AgendaTimeGrid::placement(const QList<AgendaGridItem> &items, int index, double width, int firstHour,
+                                 int hourCount)
+{
+    const AgendaGridItem &item = items.at(index);
+    const double laneWidth = (width - 8) / item.laneCount;
+    const double left = item.lane * laneWidth + 4;
+    const double w = laneWidth - (item.laneCount >= 2 ? 2 : 0);
+    const double top = yOf(item.start, firstHour) + 2;
+    const double natural = yOf(item.end, firstHour) - yOf(item.start, firstHour) - 4;
+    int next = (firstHour + hourCount) * 60;
+    for (int i = index + 1; i < items.size(); ++i)
+        if (items.at(i).lane == item.lane)
+            next = std::min(next, items.at(i).start);
+    const double room = yOf(next, firstHour) - yOf(item.start, firstHour) - 4;
+    const double height = std::max(20.0, std::max(natural, std::min(room, 52.0)));
+    return QRectF(left, top, w, height);
+}
+
+QList<AgendaGridItem> AgendaTimeGrid::itemsOf(const AgendaViewModel &viewModel, QDate date, int firstHour,
+                                              int hourCount)
+{
+    QList<AgendaGridItem> items;
+    const QList<models::DateBlock> blocks = viewModel.partialBlocksOn(date);
+    for (int i = 0; i < blocks.size(); ++i)
+        items.append({minutesOf(*blocks.at(i).fromHHMM), minutesOf(*blocks.at(i).toHHMM), AgendaGridItem::Kind::block, i});
+    const QList<AgendaSession> sessions = viewModel.sessionsOn(date);
+    for (int i = 0; i < sessions.size(); ++i)
+        items.append({minutesOf(sessions.at(i).start), minutesOf(sessions.at(i).end), AgendaGridItem::Kind::session, i});
+    const QList<models::ReservationDto> requests = viewModel.requestsOn(date);
+    for (int i = 0; i < requests.size(); ++i) {
+        const core::CivilDateTime start = ClinicTime::wall(requests.at(i).startDate());
+        const core::CivilDateTime end = ClinicTime::wall(requests.at(i).endDate());
+        const int endMinute = end.date() == start.date() ? minuteOfDay(end) : (firstHour + hourCount) * 60;
+        items.append({minuteOfDay(start), endMinute, AgendaGridItem::Kind::request, i});
+    }
+    std::stable_sort(items.begin(), items.end(),
+                     [](const AgendaGridItem &a, const AgendaGridItem &b) { return a.start < b.start; });
+    assignLanes(items);
+    return items;
+}
+
+int AgendaTimeGrid::minimumGridWidth() const
+{
+    return kGutter + (_days.size() <= 1 ? 320 : 100 * int(_days.size()));
+}
+
+int AgendaTimeGrid::gridHeight() const
+{
+    return kHeaderHeight + kBodyGap + _hourCount * kHourHeight;
+}
+
+QSize AgendaTimeGrid::sizeHint() const
+{
+    return QSize(minimumGridWidth(), gridHeight());
+}
+
+QSize AgendaTimeGrid::minimumSizeHint() const
+{
+    return QSize(minimumGridWidth(), gridHeight());
+}
+
+QString AgendaTimeGrid::signature() const
+{
+    if (!_viewModel)
+        return {};
+    const AgendaViewModel &vm = *_viewModel;
+    QString text;
+    const QPair<int, int> hours = vm.desktopHours();
+    text += QString::number(hours.first) + QLatin1Char('-') + QString::number(hours.second) + QLatin1Char('|');
+    text += vm.today().toString(Qt::ISODate) + QLatin1Char('|');
+    for (const QDate &date : vm.desktopDays()) {
+        text += date.toString(Qt::ISODate) + (vm.isDayOff(date) ? QStringLiteral("x") : QString());
+        for (const AgendaSession &s : vm.sessionsOn(date))
+            text += s.start + s.end + s.clientName + QString::number(int(s.status)) + s.modalityLabel
+                    + s.recurrenceLabel.value_or(QString()) + QString::number(s.sessionNumber.value_or(0))
+                    + (s.reservation ? s.reservation->id() : QString()) + QLatin1Char(';');
+        for (const models::ReservationDto &r : vm.requestsOn(date))
+            text += r.id() + r.startDate().toString(Qt::ISODate) + r.endDate().toString(Qt::ISODate)
+                    + r.ownerName().value_or(QString()) + QLatin1Char(';');
+        for (const models::DateBlock &b : vm.partialBlocksOn(date))
+            text += b.groupId + *b.fromHHMM + *b.toHHMM + b.reason + QLatin1Char(';');
+        text += QLatin1Char('|');
+    }
+    return text;
+}
+
+void AgendaTimeGrid::sync()
+{
+    const QString now = signature();
+    if (now != _signature || _columns.isEmpty()) {
+        _signature = now;
+        rebuild();
+    } else {
+        place();
+    }
+    update();
+}
+
+void AgendaTimeGrid::rebuild()
+{
+    qDeleteAll(_headers);
+    qDeleteAll(_columns);
+    _headers.clear();
+    _columns.clear();
+    _itemsByColumn.clear();
+    if (!_viewModel)
+        return;
+    AgendaViewModel *vm = _viewModel;
+    _days = vm->desktopDays();
+    const QPair<int, int> hours = vm->desktopHours();
+    _firstHour = hours.first;
+    _hourCount = hours.second - hours.first + 1;
+    const QDate today = vm->today();
+    const bool several = _days.size() > 1;
+    for (const QDate &date : _days) {
+        std::function<void()> open;
+        if (several)
+            open = [vm, date] { core::spawn(vm->openDesktopDay(date), "AgendaViewModel.openDesktopDay"); };
+        auto *header = new DayHeader(date, date == today, open, this);
+        header->show();
+        _headers.append(header);
+        auto *column = new DayColumn(date, date == today, vm->isDayOff(date), _hourCount, this);
+        const QList<AgendaGridItem> items = itemsOf(*vm, date, _firstHour, _hourCount);
+        const QList<models::DateBlock> blocks = vm->partialBlocksOn(date);
+        const QList<AgendaSession> sessions = vm->sessionsOn(date);
+        const QList<models::ReservationDto> requests = vm->requestsOn(date);
+        for (int i = 0; i < items.size(); ++i) {
+            const AgendaGridItem &item = items.at(i);
+            BlockFrame::Look look;
+            std::function<void()> action;
+            switch (item.kind) {
+            case AgendaGridItem::Kind::block: {
+                const models::DateBlock &block = blocks.at(item.source);
+                look.first = *block.fromHHMM;
+                look.title = block.reason.isEmpty() ? QStringLiteral("Bloqueado") : block.reason;
+                look.third = block.reason.isEmpty() ? QString() : QStringLiteral("Bloqueado");
+                look.fill = PaletteRole::background;
+                look.ink = PaletteRole::textMuted;
+                look.hatch = PaletteRole::surfaceMuted;
+                break;
+            }
+            case AgendaGridItem::Kind::session: {
+                const AgendaSession &session = sessions.at(item.source);
+                look.first = session.start;
+                look.title = session.clientName;
+                if (session.status == AgendaStatus::reviewNote) {
+                    look.third = QStringLiteral("Revisar nota");
+                } else {
+                    QStringList parts{session.modalityLabel};
+                    if (session.recurrenceLabel)
+                        parts.append(QStringLiteral("fija"));
+                    if (session.sessionNumber)
+                        parts.append(QStringLiteral("sesión ") + QString::number(*session.sessionNumber));
+                    look.third = parts.join(QStringLiteral(" · "));
+                }
+                const AgendaSessionColors colors = agendaSessionColors(session.status);
+                look.fill = colors.fill;
+                look.ink = colors.text;
+                look.spoken = session.start + QStringLiteral(", ") + session.clientName + QStringLiteral(", ") + look.third;
+                action = [vm, session] { core::spawn(vm->openSession(session, true), "AgendaViewModel.openSession"); };
+                break;
+            }
+            case AgendaGridItem::Kind::request: {
+                const models::ReservationDto &request = requests.at(item.source);
+                const QString name = request.ownerName().value_or(QString()).trimmed();
+                look.first = formatClock(item.start);
+                look.title = name.isEmpty() ? QStringLiteral("Paciente") : name;
+                look.third = QStringLiteral("Solicitud pendiente");
+                look.fill = PaletteRole::surface;
+                look.ink = PaletteRole::text;
+                look.dashed = PaletteRole::primary;
+                look.spoken = QStringLiteral("Solicitud de ") + look.title;
+                action = [vm, request] { core::spawn(vm->openRequest(request), "AgendaViewModel.openRequest"); };
+                break;
+            }
+            }
+            auto *box = new BlockFrame(look, action, column);
+            box->setObjectName(item.kind == AgendaGridItem::Kind::session   ? QStringLiteral("agenda-grid-session")
+                               : item.kind == AgendaGridItem::Kind::request ? QStringLiteral("agenda-grid-request")
+                                                                            : QStringLiteral("agenda-grid-block"));
+            box->setProperty("itemIndex", i);
+        }
+        column->setProperty("items", QVariant::fromValue(items.size()));
+        _itemsByColumn.append(items);
+        column->show();
+        _columns.append(column);
+    }
+    delete _nowLine;
+    _nowLine = new NowLine(this);
+    updateGeometry();
+    setFixedHeight(gridHeight());
+    place();
+}
+
+QWidget *AgendaTimeGrid::nowLine() const
+{
+    return _nowLine && !_nowLine->isHidden() ? _nowLine.data() : nullptr;
+}
+
+void AgendaTimeGrid::place()
+{
+    const int count = int(_columns.size());
+    if (count == 0)
+        return;
+    const double columnWidth = double(width() - kGutter) / count;
+    const int bodyTop = kHeaderHeight + kBodyGap;
+    for (int i = 0; i < count; ++i) {
+        const int x0 = kGutter + int(std::floor(i * columnWidth));
+        const int x1 = kGutter + int(std::floor((i + 1) * columnWidth));
+        _headers.at(i)->setGeometry(x0, 0, x1 - x0, kHeaderHeight);
+        QWidget *column = _columns.at(i);
+        column->setGeometry(x0, bodyTop, x1 - x0, _hourCount * kHourHeight);
+        const QList<AgendaGridItem> &items = _itemsByColumn.at(i);
+        for (QObject *child : column->children()) {
+            auto *box = qobject_cast<QWidget *>(child);
+            if (!box || !box->property("itemIndex").isValid())
+                continue;
+            const QRectF r = placement(items, box->property("itemIndex").toInt(), column->width(), _firstHour, _hourCount);
+            box->setGeometry(r.toRect());
+            box->show();
+        }
+    }
+    if (_nowLine) {
+        bool shown = false;
+        if (_viewModel) {
+            const QDate today = _viewModel->today();
+            const int now = _viewModel->currentMinutes();
+            for (int i = 0; i < count; ++i) {
+                if (_days.value(i) != today)
+                    continue;
+                if (now < _firstHour * 60 || now >= (_firstHour + _hourCount) * 60)
+                    break;
+                const QRect column = _columns.at(i)->geometry();
+                const int top = bodyTop + int(std::round(yOf(now, _firstHour))) - 1;
+                _nowLine->setGeometry(column.x() - 5, top - 4, column.width() + 5, 10);
+                shown = true;
+            }
+        }
+        _nowLine->setVisible(shown);
+        _nowLine->raise();
+    }
+    _frame->setGeometry(rect());
+    _frame->raise();
+}
+
+void AgendaTimeGrid::resizeEvent(QResizeEvent *)
+{
+    place();
+}
+
+void AgendaTimeGrid::paintEvent(QPaintEvent *)
+{
+    const AppPalette &palette = AppPalette::current();
+    QPainter painter(this);
+    painter.fillRect(rect(), palette.surface);
+    painter.fillRect(QRect(0, kHeaderHeight - 1, width(), 1), palette.border);
+    const AppTextStyle label = AppTextStyles::caption().withWeight(700);
+    const int bodyTop = kHeaderHeight + kBodyGap;
+    for (int i = 0; i < _hourCount; ++i) {
+        const QString text = formatClock((_firstHour + i) * 60);
+        const double w = TextLine::advance(text, label);
+        TextLine::paintLine(painter, QPointF(kGutter - 10 - w, bodyTop + i * kHourHeight - 8), text, label,
+                            palette.textMuted);
+    }
+}
+
+AgendaTimeGridScroller::AgendaTimeGridScroller(AgendaViewModel *viewModel, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("agenda-time-grid-scroller"));
+    _scroll = new QScrollArea(this);
+    _scroll->setFrameShape(QFrame::NoFrame);
+    _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    _scroll->setWidgetResizable(true);
+    _scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    _grid = new AgendaTimeGrid(viewModel);
+    _scroll->setWidget(_grid);
+    _scroll->viewport()->setAutoFillBackground(false);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    fit();
+}
+
+void AgendaTimeGridScroller::sync()
+{
+    _grid->sync();
+    fit();
+}
+
+void AgendaTimeGridScroller::fit()
+{
+    const bool sideways = width() < _grid->minimumGridWidth();
+    const int h = _grid->gridHeight() + (sideways ? _scroll->horizontalScrollBar()->sizeHint().height() : 0);
+    if (minimumHeight() != h || maximumHeight() != h)
+        setFixedHeight(h);
+    _grid->setMinimumWidth(_grid->minimumGridWidth());
+    _scroll->setGeometry(0, 0, width(), h);
+}
+
+QSize AgendaTimeGridScroller::sizeHint() const
+{
+    return QSize(_grid->minimumGridWidth(), height());
+}
+
+QSize AgendaTimeGridScroller::minimumSizeHint() const
+{
+    return QSize(100, height());
+}
+
+void AgendaTimeGridScroller::resizeEvent(QResizeEvent *)
+{
+    fit();
+}
+
+#include "moc_agenda_time_grid.cpp"

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "app_export.h"
+#include "ui/views/assistant/ask_ai/chat_history_drawer.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class AskAiComposer;
+class AskAiCover;
+class AskAiMessageList;
+class AskAiViewModel;
+class AppSkeleton;
+class CollapsingTitleBar;
+class TextLine;
+class QToolButton;
+
+// The compact layout of the AI assistant: title bar with the history and
+// new-chat buttons, notice lines, the conversation, the question bar and the
+// history drawer over the left edge.
+class APP_EXPORT AskAiCompact : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int drawerWidth = 340;
+
+    explicit AskAiCompact(AskAiViewModel *model, QWidget *parent = nullptr);
+
+    void refresh();
+    void openDrawer();
+    void closeDrawer();
+    ai::ChatHistoryDrawer *drawer() const { return _drawer; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void placeDrawer();
+    ai::ChatHistoryDrawer::Params drawerParams();
+
+    AskAiViewModel *_model;
+    CollapsingTitleBar *_titleBar;
+    TextLine *_indexing;
+    TextLine *_error;
+    AppSkeleton *_skeleton;
+    AskAiMessageList *_messages;
+    AskAiComposer *_composer;
+    QWidget *_scrim = nullptr;
+    QPointer<ai::ChatHistoryDrawer> _drawer;
+    AskAiCover *_cover;
+};

@@ -1,0 +1,191 @@
+#include "ui/views/availability/bloqueos/bloqueos_view_model.h"
+
+#include "core/dialog_service.h"
+#include "core/navigation_service.h"
+#include "core/service_locator.h"
+#include "services/agenda/booking_api_service.h"
+#include "services/agenda/staff_agenda_service.h"
+#include "services/session/api_service.h"
+#include "time/clinic_time.h"
+#include "time/time_of_day.h"
+
+BloqueosViewModel::BloqueosViewModel(QObject *parent)
+    : core::BaseViewModel(parent),
+      _navigation(core::locator().get<core::NavigationService>()),
+      _agenda(core::locator().get<StaffAgendaService>()),
+      _booking(core::locator().get<BookingApiService>())
+{
+    core::ServiceLocator &locator = core::locator();
+    if (locator.isRegistered<core::DialogService>())
+        _dialogs = &locator.get<core::DialogService>();
+    _today = ClinicTime::now().date();
+    _visibleMonth = _today;
+}
+
+core::Task<> BloqueosViewModel::initialise()
+{
+    const core::AliveToken::Guard alive = aliveGuard();
+    clearErrorFor(modelKey());
+    const QString key = modelKey();
+    core::Task<> work = loadComing();
+    co_await runBusy(key, std::move(work));
+    if (!alive)
+        co_return;
+    _loadFailed = hasErrorFor(key);
+    if (!_loadFailed)
+        _loaded = true;
+    clearErrorFor(key);
+    notifyListeners();
+}
+
+core::Task<> BloqueosViewModel::retry()
+{
+    co_await initialise();
+}
+
+core::Task<> BloqueosViewModel::loadComing()
+{
+    const core::AliveToken::Guard alive = aliveGuard();
+    const QDateTime from = ClinicTime::instantFromWall(core::CivilDateTime(_today, 0, 0)).toQDateTimeUtc();
+    const QDateTime to = from.addSecs(qint64(kComingDays) * 86'400);
+    const QList<models::ReservationDto> reservations = co_await _booking.getAgenda(from, to);
+    if (!alive)
+        co_return;
+    QList<models::StaffAppointmentRow> rows;
+    rows.reserve(reservations.size());
+    for (const models::ReservationDto &reservation : reservations)
+        rows << StaffAgendaService::mapAppointment(reservation);
+    _coming = std::move(rows);
+}
+
+void BloqueosViewModel::selectDay(QDate date)
+{
+    if (!_rangeStart || _rangeEnd) {
+        _rangeStart = date;
+        _rangeEnd.reset();
+    } else if (date < *_rangeStart) {
+        _rangeEnd = _rangeStart;
+        _rangeStart = date;
+    } else {
+        _rangeEnd = date;
+    }
+    notifyListeners();
+}
+
+void BloqueosViewModel::previousMonth()
+{
+    _visibleMonth = QDate(_visibleMonth.year(), _visibleMonth.month(), 1).addMonths(-1);
+    notifyListeners();
+}
+
+void BloqueosViewModel::nextMonth()
+{
+    _visibleMonth = QDate(_visibleMonth.year(), _visibleMonth.month(), 1).addMonths(1);
+    notifyListeners();
+}
+
+void BloqueosViewModel::setScope(bool fullDay)
+{
+    _fullDay = fullDay;
+    notifyListeners();
+}
+
+void BloqueosViewModel::setFromMinutes(int minutes)
+{
+    _fromMinutes = minutes;
+    notifyListeners();
+}
+
+void BloqueosViewModel::setToMinutes(int minutes)
+{
+    _toMinutes = minutes;
+    notifyListeners();
+}
+
+std::optional<professional_calendar::CalendarDateRange> BloqueosViewModel::range() const
+{
+    if (!_rangeStart)
+        return std::nullopt;
+    return professional_calendar::CalendarDateRange{*_rangeStart, _rangeEnd.value_or(*_rangeStart)};
+}
+
+QString BloqueosViewModel::rangeLabel() const
+{
+    using professional_calendar::formatShortDate;
+    const auto picked = range();
+    if (!picked)
+        return QStringLiteral("Elegí las fechas");
+    if (professional_calendar::isSameDay(picked->start, picked->end))
+        return formatShortDate(picked->start);
+    return formatShortDate(picked->start) + QStringLiteral(" \u2013 ") + formatShortDate(picked->end);
+}
+
+int BloqueosViewModel::appointmentsInRangeCount() const
+{
+    const auto picked = range();
+    if (!picked)
+        return 0;
+    int count = 0;
+    for (const models::StaffAppointmentRow &row : _coming)
+        count += picked->contains(row.date);
+    return count;
+}
+
+std::optional<QString> BloqueosViewModel::timeError() const
+{
+    if (!_fullDay && _fromMinutes >= _toMinutes)
+        return QStringLiteral("El horario de fin tiene que ser posterior al inicio.");
+    return std::nullopt;
+}
+
+models::DateBlock BloqueosViewModel::block() const
+{
+    models::DateBlock block;
+    if (const auto picked = range())
+        block.range = *picked;
+    block.reason = _reason.trimmed();
+    block.fullDay = _fullDay;
+    if (!_fullDay) {
+        block.fromHHMM = time_of_day::formatHm(_fromMinutes);
+        block.toHHMM = time_of_day::formatHm(_toMinutes);
+    }
+    return block;
+}
+
+core::Task<> BloqueosViewModel::save()
+{
+    if (!range() || timeError() || _saving)
+        co_return;
+    const core::AliveToken::Guard alive = aliveGuard();
+    // One request at a time: a second press while saving would store the block twice.
+    _saving = true;
+    notifyListeners();
+    const QString key = modelKey();
+    clearErrorFor(key);
+    core::Task<> work = _agenda.addBlock(block());
+    co_await runBusy(key, std::move(work));
+    if (!alive)
+        co_return;
+    _saving = false;
+    if (hasErrorFor(key)) {
+        const std::exception_ptr failure = exceptionFor(key);
+        clearErrorFor(key);
+        notifyListeners();
+        if (_dialogs) {
+            core::DialogRequest request;
+            request.title = QStringLiteral("No se pudo completar");
+            request.description = ApiService::messageFrom(failure);
+            request.mainButtonTitle = QStringLiteral("Entendido");
+            co_await _dialogs->showDialog(request);
+        }
+        co_return;
+    }
+    _navigation.back();
+}
+
+void BloqueosViewModel::close()
+{
+    _navigation.back();
+}
+
+#include "moc_bloqueos_view_model.cpp"

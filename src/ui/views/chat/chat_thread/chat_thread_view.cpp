@@ -1,0 +1,1059 @@
+#include "ui/views/chat/chat/chat_thread/chat_thread_view.h"
+
+#include "core/navigation_service.h"
+#include "core/service_locator.h"
+#include "time/clinic_time.h"
+#include "time/date_labels.h"
+#include "ui/theme/app_icon.h"
+#include "ui/theme/app_palette.h"
+#include "ui/theme/app_text_styles.h"
+#include "ui/theme/lucide_icons.h"
+#include "ui/theme/window_size_context.h"
+#include "ui/views/chat/chat/chat_thread_split_desktop.h"
+#include "ui/views/chat/chat/chat_thread/chat_bubble_painter.h"
+#include "ui/views/chat/chat/chat_thread/chat_colors.h"
+#include "ui/views/chat/chat/chat_thread/chat_thread_patient_desktop.h"
+#include "ui/views/chat/chat/chat_thread/chat_thread_view_model.h"
+#include "ui/views/chat/chat/chat_thread/chat_wallpaper_painter.h"
+#include "ui/widgets/chat/chat_composer_edit.h"
+#include "ui/widgets/chat/chat_list_view.h"
+#include "ui/widgets/common/app_avatar.h"
+#include "ui/widgets/common/app_button.h"
+#include "ui/widgets/common/app_skeleton.h"
+#include "ui/widgets/common/tap_surface.h"
+#include "ui/widgets/common/text_line.h"
+#include "ui/widgets/shell/desktop_shell_scope.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStackedLayout>
+#include <QStackedWidget>
+#include <QTextLayout>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+constexpr double kMaxBubbleShare = 0.82;
+constexpr int kRowPadX = 10;
+constexpr int kChipHeight = 30;
+constexpr qint64 kGroupGapMicros = 5LL * 60 * 1'000'000;
+
+// Paints a fixed colour of the thread's colour set behind its children.
+class Filled : public QWidget
+{
+public:
+    Filled(std::function<QColor(const ChatColors &)> fill, double radius = 0, bool shadow = false,
+           QWidget *parent = nullptr)
+        : QWidget(parent), _fill(std::move(fill)), _radius(radius), _shadow(shadow)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const ChatColors colors = ChatColors::of();
+        QRectF box = QRectF(rect());
+        if (_shadow) {
+            box.adjust(0, 0, 0, -1);
+            QPainterPath shade;
+            shade.addRoundedRect(box.translated(0, 1), _radius, _radius);
+            painter.fillPath(shade, colors.shadow);
+        }
+        QPainterPath path;
+        path.addRoundedRect(box, _radius, _radius);
+        painter.fillPath(path, _fill(colors));
+    }
+
+private:
+    std::function<QColor(const ChatColors &)> _fill;
+    double _radius;
+    bool _shadow;
+};
+
+// A painted icon in a colour of the thread's colour set.
+class ThreadIcon final : public QWidget
+{
+public:
+    ThreadIcon(AppIcon icon, double size, std::function<QColor(const ChatColors &)> color, QWidget *parent = nullptr)
+        : QWidget(parent), _icon(icon), _size(size), _color(std::move(color))
+    {
+        setFixedSize(int(std::ceil(size)) + 2, int(std::ceil(size)) + 2);
+    }
+    void setIcon(AppIcon icon, std::function<QColor(const ChatColors &)> color)
+    {
+        _icon = icon;
+        _color = std::move(color);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        _icon.paint(painter, QRectF(rect()), _size, _color(ChatColors::of()));
+    }
+
+private:
+    AppIcon _icon;
+    double _size;
+    std::function<QColor(const ChatColors &)> _color;
+};
+
+AppIcon tickIcon(ChatDeliveryStatus status)
+{
+    switch (status) {
+    case ChatDeliveryStatus::sending:
+        return LucideIcons::clock;
+    case ChatDeliveryStatus::sent:
+        return LucideIcons::check;
+    case ChatDeliveryStatus::delivered:
+    case ChatDeliveryStatus::seen:
+        return LucideIcons::checkCheck;
+    case ChatDeliveryStatus::failed:
+        return LucideIcons::alertCircle;
+    }
+    return {};
+}
+
+QColor tickColor(ChatDeliveryStatus status, const ChatColors &colors)
+{
+    switch (status) {
+    case ChatDeliveryStatus::seen:
+        return colors.seenBlue;
+    case ChatDeliveryStatus::failed:
+        return AppPalette::current().danger;
+    default:
+        return colors.muted;
+    }
+}
+
+// The day over the first message of a day, painted once per label and
+// colours, then only copied.
+class DayChip final : public QWidget
+{
+public:
+    explicit DayChip(QWidget *parent) : QWidget(parent) { setObjectName(QStringLiteral("chat-day-chip")); }
+    void setLabel(const QString &label)
+    {
+        if (label == _label)
+            return;
+        _label = label;
+        _picture = QPixmap();
+        setAccessibleName(label);
+        update();
+    }
+    QString label() const { return _label; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const ChatColors colors = ChatColors::of();
+        const AppTextStyle style = AppTextStyles::sans(600, 12, 16);
+        const double ratio = devicePixelRatioF();
+        if (_picture.isNull() || _pictureFor != colors.dayChip || _picture.devicePixelRatio() != ratio) {
+            const double w = TextLine::advance(_label, style) + 20;
+            _picture = QPixmap((QSizeF(w, 23) * ratio).toSize() + QSize(1, 1));
+            _picture.setDevicePixelRatio(ratio);
+            _picture.fill(Qt::transparent);
+            QPainter painter(&_picture);
+            painter.setRenderHint(QPainter::Antialiasing);
+            const QRectF chip(0, 0, w, 22);
+            QPainterPath shade;
+            shade.addRoundedRect(chip.translated(0, 1), 8, 8);
+            painter.fillPath(shade, colors.shadow);
+            QPainterPath path;
+            path.addRoundedRect(chip, 8, 8);
+            painter.fillPath(path, colors.dayChip);
+            TextLine::paintLine(painter, QPointF(10, 3), _label, style, colors.dayChipText);
+            _pictureFor = colors.dayChip;
+        }
+        const double w = _picture.width() / ratio;
+        QPainter painter(this);
+        painter.drawPixmap(QPointF(std::round((width() - w) / 2), 4), _picture);
+    }
+
+private:
+    QString _label;
+    QPixmap _picture;
+    QColor _pictureFor;
+};
+
+// One message of the compact thread, painted as a bubble with a tail for the
+// first of a group, the author line for system messages, and the time with
+// the delivery mark in the bubble's bottom corner. Its measures are taken once
+// per message and width, and its picture is painted once per message, size
+// and colours, then only copied as the list scrolls.
+class MessageBubble final : public QWidget
+{
+public:
+    explicit MessageBubble(QWidget *parent) : QWidget(parent) {}
+
+    void setMessage(const ChatDisplayMessage &message, bool own, bool tail, std::optional<QString> author)
+    {
+        if (_set && message == _message && own == _own && tail == _tail && author == _author)
+            return;
+        _set = true;
+        _message = message;
+        _own = own;
+        _tail = tail;
+        _author = std::move(author);
+        _time = date_labels::clockTime(message.time());
+        _text.reset();
+        _authorWidth = _author ? TextLine::advance(*_author, authorStyle()) : 0;
+        _metaWidth = TextLine::advance(_time, timeStyle()) + (_own ? 20 : 0) + 8;
+        _measured.reset();
+        _picture = QPixmap();
+        QString key = QStringLiteral("chat-message");
+        if (own && message.status == ChatDeliveryStatus::seen)
+            key = QStringLiteral("chat-message-seen");
+        else if (own && (message.status == ChatDeliveryStatus::sent || message.status == ChatDeliveryStatus::delivered))
+            key = QStringLiteral("chat-message-sent");
+        setObjectName(key);
+        setAccessibleName(key);
+        setToolTip(own && message.failed ? QStringLiteral("No se envió") : QString());
+        update();
+    }
+    const ChatDisplayMessage &message() const { return _message; }
+    bool tail() const { return _tail; }
+    bool own() const { return _own; }
+    const std::optional<QString> &author() const { return _author; }
+
+    // The bubble's box in a row of width `width`.
+    QRectF bubbleRect(int width, int windowWidth) const
+    {
+        if (!_measured || _measured->width != width || _measured->windowWidth != windowWidth)
+            _measured = measure(width, windowWidth);
+        return _measured->box;
+    }
+
+    int windowWidth() const { return window() ? window()->width() : width(); }
+
+protected:
+    void changeEvent(QEvent *event) override
+    {
+        // A theme change arrives as a palette change: paint the picture again.
+        if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+            _picture = QPixmap();
+        QWidget::changeEvent(event);
+    }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        const QRectF box = bubbleRect(width(), windowWidth());
+        const ChatColors colors = ChatColors::of();
+        const double ratio = devicePixelRatioF();
+        const QSize pixels = (box.size() * ratio).toSize() + QSize(1, 1);
+        if (_picture.isNull() || _picture.size() != pixels || _pictureFor != colors.text) {
+            _picture = QPixmap(pixels);
+            _picture.setDevicePixelRatio(ratio);
+            _picture.fill(Qt::transparent);
+            QPainter painter(&_picture);
+            painter.setRenderHint(QPainter::Antialiasing);
+            paintBubble(painter, box.size(), colors);
+            _pictureFor = colors.text;
+        }
+        QPainter painter(this);
+        painter.drawPixmap(box.topLeft().toPoint(), _picture);
+    }
+
+private:
+    struct Measured {
+        int width = 0;
+        int windowWidth = 0;
+        QRectF box;
+    };
+
+    Measured measure(int width, int windowWidth) const
+    {
+        const double maxWidth = std::max(80.0, kMaxBubbleShare * windowWidth - 2 * kRowPadX);
+        const double padTail = ChatBubblePainter::kTailWidth + 10;
+        const double padOther = 10;
+        const double textMax = maxWidth - padTail - padOther;
+        const TextBlock &text = textBlock(textMax);
+        double textWidth = std::min(textMax, text.natural + _metaWidth);
+        if (_author)
+            textWidth = std::max(textWidth, std::min(textMax, _authorWidth));
+        double height = 6 + text.lines * lineHeight() + 6;
+        if (_author)
+            height += QFontMetricsF(authorStyle().font()).height() + 6;
+        // A wrapped text gets the time on a line of its own, so it never covers the text.
+        if (text.lines > 1 || text.natural + _metaWidth > textWidth + 0.5)
+            height += 14;
+        const double w = textWidth + padTail + padOther;
+        const double x = _own ? width - w : 0;
+        return {width, windowWidth, QRectF(x, 0, w, height)};
+    }
+
+    // The text is shaped and broken into lines once for the widest the bubble
+    // may be; a bubble as wide as its widest line breaks it the same way.
+    struct TextBlock {
+        double maxWidth = -1;
+        std::unique_ptr<QTextLayout> layout;
+        int lines = 1;
+        double natural = 0;
+    };
+
+    const TextBlock &textBlock(double maxWidth) const
+    {
+        if (_text && _text->maxWidth == maxWidth)
+            return *_text;
+        _text = std::make_unique<TextBlock>();
+        _text->maxWidth = maxWidth;
+        QString text = _message.text;
+        text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+        const QFont font = textStyle().font();
+        _text->layout = std::make_unique<QTextLayout>(text, font);
+        QTextOption option(Qt::AlignLeft);
+        option.setWrapMode(QTextOption::WordWrap);
+        _text->layout->setTextOption(option);
+        _text->layout->setCacheEnabled(true);
+        const double leading = std::max(0.0, QFontMetricsF(font).leading());
+        double y = 0;
+        _text->layout->beginLayout();
+        for (QTextLine line = _text->layout->createLine(); line.isValid(); line = _text->layout->createLine()) {
+            line.setLineWidth(maxWidth);
+            y += leading;
+            line.setPosition(QPointF(0, y));
+            y += line.height();
+            _text->natural = std::max(_text->natural, line.naturalTextWidth());
+        }
+        _text->layout->endLayout();
+        _text->lines = std::max(1, _text->layout->lineCount());
+        return *_text;
+    }
+
+    // The whole bubble at the origin, in a box of `size`.
+    void paintBubble(QPainter &painter, const QSizeF &size, const ChatColors &colors) const
+    {
+        ChatBubblePainter(_own ? colors.ownBubble : colors.otherBubble, colors.shadow, _own, _tail).paint(painter, size);
+        const QRectF box(QPointF(0, 0), size);
+        const double padLeft = _own ? 10 : ChatBubblePainter::kTailWidth + 10;
+        const double padRight = _own ? ChatBubblePainter::kTailWidth + 10 : 10;
+        double y = box.top() + 6;
+        if (_author) {
+            TextLine::paintLine(painter, QPointF(box.left() + padLeft, y), *_author, authorStyle(),
+                                AppPalette::current().primary);
+            y += QFontMetricsF(authorStyle().font()).height() + 6;
+        }
+        painter.setPen(colors.text);
+        if (_text)
+            _text->layout->draw(&painter, QPointF(box.left() + padLeft, y));
+        // Time and mark pinned to the bottom-right corner.
+        const double timeWidth = _metaWidth - (_own ? 20 : 0) - 8;
+        const bool tick = _own;
+        const double right = box.right() - padRight;
+        const double baseTop = box.bottom() - 18;
+        double x = right - timeWidth - (tick ? 18 : 0);
+        TextLine::paintLine(painter, QPointF(x, baseTop + 2), _time, timeStyle(), colors.muted);
+        if (tick) {
+            const QRectF iconBox(right - 16, baseTop + 1, 16, 16);
+            tickIcon(_message.status)
+                .paint(painter, iconBox, _message.status == ChatDeliveryStatus::sending ? 11 : 14,
+                       tickColor(_message.status, colors));
+        }
+    }
+
+    static AppTextStyle textStyle() { return AppTextStyles::sans(400, 15, 20); }
+    static AppTextStyle authorStyle() { return AppTextStyles::sans(700, 13, 16); }
+    static AppTextStyle timeStyle() { return AppTextStyles::sans(400, 11, 14); }
+    double lineHeight() const { return QFontMetricsF(textStyle().font()).lineSpacing(); }
+
+    bool _set = false;
+    ChatDisplayMessage _message;
+    bool _own = false;
+    bool _tail = true;
+    std::optional<QString> _author;
+    QString _time;
+    mutable std::unique_ptr<TextBlock> _text;
+    double _authorWidth = 0;
+    double _metaWidth = 0;
+    mutable std::optional<Measured> _measured;
+    QPixmap _picture;
+    QColor _pictureFor;
+};
+
+// A row of the compact list: the day chip when a day starts here, then the
+// bubble at its sender's side.
+class CompactRow final : public QWidget
+{
+public:
+    CompactRow(QPointer<ChatThreadViewModel> model, QWidget *parent) : QWidget(parent), _model(std::move(model))
+    {
+        _chip = new DayChip(this);
+        _bubble = new MessageBubble(this);
+    }
+
+    void setMessage(const ChatMessageController &controller, int index)
+    {
+        const ChatDisplayMessage &message = controller.at(index);
+        _startsDay = controller.startsDay(index);
+        _chip->setLabel(date_labels::chatDayLabel(message.time()));
+        _chip->setVisible(_startsDay);
+        const QString me = _model ? _model->currentUserId() : QString();
+        const bool own = !me.isEmpty() && message.authorId == me;
+        bool firstOfGroup = index == 0;
+        if (!firstOfGroup) {
+            const ChatDisplayMessage &before = controller.at(index - 1);
+            const qint64 gap = message.time().microsOfDay() - before.time().microsOfDay();
+            firstOfGroup = before.authorId != message.authorId || gap > kGroupGapMicros;
+        }
+        const bool tail = firstOfGroup || _startsDay;
+        std::optional<QString> author;
+        if (tail && message.isSystem() && _model)
+            author = _model->systemAuthorName();
+        _bubble->setMessage(message, own, tail, author);
+        place();
+    }
+
+    MessageBubble *bubble() const { return _bubble; }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        const int windowWidth = _bubble->windowWidth();
+        const int inner = std::max(1, width - 2 * kRowPadX);
+        return (_startsDay ? kChipHeight : 0) + int(std::ceil(_bubble->bubbleRect(inner, windowWidth).height())) + 4
+               + (_bubble->tail() ? 4 : 0);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *) override { place(); }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        const ChatDisplayMessage &message = _bubble->message();
+        if (event->button() == Qt::LeftButton && message.failed && _model)
+            core::spawn(_model->retryMessage(message.id), "ChatThreadView.retryMessage");
+    }
+
+private:
+    void place()
+    {
+        int y = _bubble->tail() ? 4 : 0;
+        if (_startsDay) {
+            _chip->setGeometry(0, y, width(), kChipHeight);
+            y += kChipHeight;
+        }
+        const int inner = std::max(1, width() - 2 * kRowPadX);
+        _bubble->setGeometry(kRowPadX, y, inner, height() - y);
+    }
+
+    QPointer<ChatThreadViewModel> _model;
+    DayChip *_chip;
+    MessageBubble *_bubble;
+    bool _startsDay = false;
+};
+
+// A round send button in the primary colour.
+class RoundSend final : public TapSurface
+{
+public:
+    explicit RoundSend(QWidget *parent) : TapSurface(WithoutAction::inert, parent)
+    {
+        setFixedSize(44, 44);
+        setObjectName(QStringLiteral("chat-send"));
+        setAccessibleName(QStringLiteral("chat-send"));
+        setToolTip(QStringLiteral("Enviar"));
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const AppPalette &palette = AppPalette::current();
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(palette.primary);
+        painter.drawEllipse(QRectF(rect()));
+        AppIcon(LucideIcons::send).paint(painter, QRectF(rect()), 20, palette.onPrimary);
+    }
+};
+
+// A rounded pill of the thread ("Confirmo", the retry pill).
+class ThreadPill final : public TapSurface
+{
+public:
+    ThreadPill(AppIcon icon, const QString &text, std::function<QColor(const ChatColors &)> ink,
+               std::function<QColor(const ChatColors &)> fill, QWidget *parent)
+        : TapSurface(WithoutAction::inert, parent), _icon(icon), _text(text), _ink(std::move(ink)),
+          _fill(std::move(fill))
+    {
+        setAccessibleName(text);
+        setCursor(Qt::PointingHandCursor);
+        const double w = TextLine::advance(text, style()) + 48;
+        setFixedSize(int(std::ceil(w)), 34);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const ChatColors colors = ChatColors::of();
+        QPainterPath shade;
+        shade.addRoundedRect(QRectF(rect()).adjusted(0, 1, 0, 0), 16, 16);
+        painter.fillPath(shade, colors.shadow);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()).adjusted(0, 0, 0, -1), 16, 16);
+        painter.fillPath(path, _fill(colors));
+        _icon.paint(painter, QRectF(12, 8, 16, 16), 16, _ink(colors));
+        TextLine::paintLine(painter, QPointF(34, 8), _text, style(), _ink(colors));
+    }
+
+private:
+    static AppTextStyle style() { return AppTextStyles::sans(700, 13, 17); }
+    AppIcon _icon;
+    QString _text;
+    std::function<QColor(const ChatColors &)> _ink;
+    std::function<QColor(const ChatColors &)> _fill;
+};
+
+// Six bubble-shaped bars while the thread loads; the second and fifth at the left.
+class ThreadPlaceholder final : public QWidget
+{
+public:
+    explicit ThreadPlaceholder(QWidget *parent = nullptr) : QWidget(parent)
+    {
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(12, 16, 12, 16);
+        column->setSpacing(10);
+        const int widths[] = {180, 240, 140, 210, 260, 120};
+        for (int i = 0; i < 6; ++i) {
+            auto *bar = new QWidget(this);
+            bar->setFixedSize(widths[i], 38);
+            column->addWidget(bar, 0, (i == 1 || i == 4) ? Qt::AlignLeft : Qt::AlignRight);
+        }
+        column->addStretch(1);
+    }
+};
+
+} // namespace
+
+// ---- The compact screen -------------------------------------------------------------------
+
+class ChatThreadCompact::Parts
+{
+public:
+    QWidget *topBar = nullptr;
+    TapSurface *back = nullptr;
+    AppAvatar *avatar = nullptr;
+    TextLine *title = nullptr;
+    TextLine *typing = nullptr;
+    TextLine *presence = nullptr;
+    QWidget *nextSession = nullptr;
+    TextLine *nextMonth = nullptr;
+    TextLine *nextDay = nullptr;
+    TextLine *nextFirst = nullptr;
+    TextLine *nextRelative = nullptr;
+    QWidget *nextRelativeTag = nullptr;
+    TextLine *nextSecond = nullptr;
+    QStackedWidget *body = nullptr;
+    AppSkeleton *skeleton = nullptr;
+    QWidget *error = nullptr;
+    TextLine *errorText = nullptr;
+    QWidget *thread = nullptr;
+    QWidget *retryPill = nullptr;
+    ChatListView *list = nullptr;
+    QWidget *composer = nullptr;
+    QWidget *confirm = nullptr;
+    ChatComposerEdit *field = nullptr;
+    QWidget *readOnlyBar = nullptr;
+    QPixmap wallpaper;
+    QColor wallpaperFor;
+    QColor wallpaperPattern;
+    int wallpaperTop = -1;
+};
+
+ChatThreadCompact::ChatThreadCompact(ChatThreadViewModel *model, QWidget *parent)
+    : QWidget(parent), _model(model), _parts(std::make_unique<Parts>())
+{
+    setObjectName(QStringLiteral("chat-thread-compact"));
+    Parts &p = *_parts;
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    // Top bar.
+    p.topBar = new Filled([](const ChatColors &c) { return c.topBar; }, 0, false, this);
+    p.topBar->setObjectName(QStringLiteral("chat-top-bar"));
+    auto *bar = new QHBoxLayout(p.topBar);
+    bar->setContentsMargins(8, 10, 16, 10);
+    bar->setSpacing(10);
+    p.back = new TapSurface(TapSurface::WithoutAction::inert, p.topBar);
+    p.back->setObjectName(QStringLiteral("nav-back"));
+    p.back->setAccessibleName(QStringLiteral("Volver"));
+    p.back->setToolTip(QStringLiteral("Volver"));
+    p.back->setFixedSize(36, 36);
+    auto *backIcon = new ThreadIcon(LucideIcons::arrowLeft, 22, [](const ChatColors &c) { return c.topBarText; }, p.back);
+    backIcon->move(6, 6);
+    p.back->setAction([] {
+        if (core::locator().isRegistered<core::NavigationService>())
+            core::locator().get<core::NavigationService>().back();
+    });
+    bar->addWidget(p.back);
+    p.avatar = new AppAvatar({QString(), QString(), 38, AppAvatarTone::primary}, p.topBar);
+    bar->addWidget(p.avatar);
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(0);
+    p.title = new TextLine(QString(), AppTextStyles::sans(700, 16, 21), PaletteRole::onPrimary, p.topBar);
+    p.title->setObjectName(QStringLiteral("chat-title"));
+    p.title->setElide(true);
+    p.title->setMaxLines(1);
+    p.title->setHeading(true);
+    titles->addWidget(p.title);
+    p.typing = new TextLine(QStringLiteral("escribiendo…"), AppTextStyles::sans(600, 13, 17), PaletteRole::onPrimary, p.topBar);
+    p.typing->setObjectName(QStringLiteral("chat-typing"));
+    p.typing->setAccessibleName(QStringLiteral("chat-typing"));
+    titles->addWidget(p.typing);
+    p.presence = new TextLine(QString(), AppTextStyles::sans(400, 13, 17), PaletteRole::onPrimary, p.topBar);
+    p.presence->setObjectName(QStringLiteral("chat-presence"));
+    p.presence->setAccessibleName(QStringLiteral("chat-presence"));
+    p.presence->setElide(true);
+    p.presence->setMaxLines(1);
+    titles->addWidget(p.presence);
+    bar->addLayout(titles, 1);
+    column->addWidget(p.topBar);
+
+    // Next session.
+    auto *nextBox = new QWidget(this);
+    auto *nextOuter = new QVBoxLayout(nextBox);
+    nextOuter->setContentsMargins(10, 8, 10, 0);
+    p.nextSession = new Filled([](const ChatColors &c) { return c.bar; }, 12, true, nextBox);
+    p.nextSession->setObjectName(QStringLiteral("chat-next-session-bar"));
+    p.nextSession->setAccessibleName(QStringLiteral("chat-next-session"));
+    nextOuter->addWidget(p.nextSession);
+    auto *nextRow = new QHBoxLayout(p.nextSession);
+    nextRow->setContentsMargins(10, 8, 12, 8);
+    nextRow->setSpacing(10);
+    auto *tile = new Filled([](const ChatColors &) { return AppPalette::current().primarySoft; }, 8, false, p.nextSession);
+    tile->setFixedSize(40, 40);
+    auto *tileColumn = new QVBoxLayout(tile);
+    tileColumn->setContentsMargins(0, 3, 0, 3);
+    tileColumn->setSpacing(0);
+    p.nextMonth = new TextLine(QString(), AppTextStyles::sans(700, 10, 12), PaletteRole::primary, tile);
+    p.nextMonth->setAlignment(Qt::AlignHCenter);
+    p.nextDay = new TextLine(QString(), AppTextStyles::sans(700, 16, 20), PaletteRole::primary, tile);
+    p.nextDay->setAlignment(Qt::AlignHCenter);
+    tileColumn->addWidget(p.nextMonth);
+    tileColumn->addWidget(p.nextDay);
+    nextRow->addWidget(tile);
+    auto *nextTexts = new QVBoxLayout;
+    nextTexts->setSpacing(2);
+    auto *firstRow = new QHBoxLayout;
+    firstRow->setSpacing(8);
+    p.nextFirst = new TextLine(QString(), AppTextStyles::sans(700, 12, 16), PaletteRole::text, p.nextSession);
+    p.nextFirst->setElide(true);
+    p.nextFirst->setMaxLines(1);
+    p.nextFirst->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    firstRow->addWidget(p.nextFirst, 1);
+    p.nextRelativeTag = new Filled([](const ChatColors &) { return AppPalette::current().primary; }, 9, false, p.nextSession);
+    p.nextRelativeTag->setObjectName(QStringLiteral("chat-next-session-tag"));
+    auto *tagRow = new QHBoxLayout(p.nextRelativeTag);
+    tagRow->setContentsMargins(8, 1, 8, 1);
+    p.nextRelative = new TextLine(QString(), AppTextStyles::sans(700, 11, 15), PaletteRole::onPrimary, p.nextRelativeTag);
+    tagRow->addWidget(p.nextRelative);
+    firstRow->addWidget(p.nextRelativeTag);
+    nextTexts->addLayout(firstRow);
+    auto *secondRow = new QHBoxLayout;
+    secondRow->setSpacing(4);
+    secondRow->addWidget(new ThreadIcon(LucideIcons::clock, 12, [](const ChatColors &c) { return c.muted; }, p.nextSession));
+    p.nextSecond = new TextLine(QString(), AppTextStyles::sans(400, 12, 16), PaletteRole::textMuted, p.nextSession);
+    p.nextSecond->setElide(true);
+    p.nextSecond->setMaxLines(1);
+    p.nextSecond->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    secondRow->addWidget(p.nextSecond, 1);
+    nextTexts->addLayout(secondRow);
+    nextRow->addLayout(nextTexts, 1);
+    column->addWidget(nextBox);
+
+    // Body.
+    p.body = new QStackedWidget(this);
+    p.skeleton = new AppSkeleton({true, new ThreadPlaceholder}, p.body);
+    p.body->addWidget(p.skeleton);
+
+    p.error = new QWidget(p.body);
+    auto *errorOuter = new QVBoxLayout(p.error);
+    errorOuter->setContentsMargins(24, 24, 24, 24);
+    errorOuter->addStretch(1);
+    auto *card = new Filled([](const ChatColors &c) { return c.otherBubble; }, 14, true, p.error);
+    card->setObjectName(QStringLiteral("chat-error-card"));
+    auto *cardColumn = new QVBoxLayout(card);
+    cardColumn->setContentsMargins(18, 18, 18, 18);
+    cardColumn->setSpacing(14);
+    p.errorText = new TextLine(QString(), AppTextStyles::body(), PaletteRole::text, card);
+    p.errorText->setObjectName(QStringLiteral("chat-load-error"));
+    p.errorText->setAlignment(Qt::AlignHCenter);
+    cardColumn->addWidget(p.errorText);
+    AppButton::Params retry;
+    retry.label = QStringLiteral("Reintentar");
+    retry.fullWidth = true;
+    retry.onPressed = [this] {
+        if (_model)
+            core::spawn(_model->retry(), "ChatThreadView.retry");
+    };
+    auto *retryButton = new AppButton(retry, card);
+    retryButton->setObjectName(QStringLiteral("chat-load-retry"));
+    cardColumn->addWidget(retryButton);
+    errorOuter->addWidget(card);
+    errorOuter->addStretch(1);
+    p.body->addWidget(p.error);
+
+    p.thread = new QWidget(p.body);
+    auto *threadColumn = new QVBoxLayout(p.thread);
+    threadColumn->setContentsMargins(0, 6, 0, 0);
+    threadColumn->setSpacing(6);
+    p.retryPill = new ThreadPill(
+        LucideIcons::alertCircle, QStringLiteral("No se envió. Tocá para reintentar."),
+        [](const ChatColors &) { return AppPalette::current().danger; }, [](const ChatColors &c) { return c.notice; },
+        p.thread);
+    p.retryPill->setObjectName(QStringLiteral("chat-retry"));
+    static_cast<TapSurface *>(p.retryPill)->setAction([this] {
+        if (_model)
+            core::spawn(_model->retryFailed(), "ChatThreadView.retryFailed");
+    });
+    threadColumn->addWidget(p.retryPill, 0, Qt::AlignHCenter);
+
+    auto *empty = new Filled([](const ChatColors &c) { return c.notice; }, 10, true);
+    empty->setObjectName(QStringLiteral("chat-empty"));
+    auto *emptyRow = new QHBoxLayout(empty);
+    emptyRow->setContentsMargins(14, 8, 14, 8);
+    auto *emptyText = new TextLine(QStringLiteral("Todavía no hay mensajes."), AppTextStyles::meta(), PaletteRole::text, empty);
+    emptyText->setAlignment(Qt::AlignHCenter);
+    emptyRow->addWidget(emptyText);
+    auto *jump = new TapSurface(TapSurface::WithoutAction::inert);
+    jump->setObjectName(QStringLiteral("chat-jump-latest"));
+    jump->setFixedSize(38, 38);
+    auto *jumpIcon = new ThreadIcon(LucideIcons::chevronDown, 20, [](const ChatColors &c) { return c.muted; }, jump);
+    jumpIcon->move(8, 8);
+    ChatListView::Slots listSlots;
+    const QPointer<ChatThreadViewModel> guarded = _model;
+    listSlots.row = [guarded](const ChatMessageController &controller, int index, QWidget *parent) -> QWidget * {
+        auto *row = new CompactRow(guarded, parent);
+        row->setMessage(controller, index);
+        return row;
+    };
+    listSlots.updateRow = [](QWidget *row, const ChatMessageController &controller, int index) {
+        static_cast<CompactRow *>(row)->setMessage(controller, index);
+    };
+    // The wallpaper goes on behind the messages as they scroll.
+    listSlots.background = [this](QPainter &painter, const QRect &area) {
+        const QPoint offset = _parts->list->viewport()->mapTo(this, QPoint(0, 0));
+        const QPixmap &wallpaper = this->wallpaper();
+        const QRect source(area.translated(offset).topLeft() * wallpaper.devicePixelRatio(),
+                           area.size() * wallpaper.devicePixelRatio());
+        if (!wallpaper.isNull() && QRect(QPoint(0, 0), wallpaper.size()).contains(source))
+            painter.drawPixmap(area, wallpaper, source);
+        else
+            painter.fillRect(area, ChatColors::of().background);
+    };
+    listSlots.empty = empty;
+    listSlots.jumpToLatest = jump;
+    p.list = new ChatListView(_model->chatController(), listSlots, p.thread);
+    jump->setAction([this] { _parts->list->scrollToLatest(); });
+    connect(p.list, &ChatListView::reachedOldest, this, [this] {
+        if (_model)
+            core::spawn(_model->loadOlder(), "ChatThreadView.loadOlder");
+    });
+    threadColumn->addWidget(p.list, 1);
+    p.body->addWidget(p.thread);
+    column->addWidget(p.body, 1);
+
+    // Composer and read-only bar, laid over the bottom of the list.
+    p.composer = new QWidget(this);
+    p.composer->setObjectName(QStringLiteral("chat-composer-area"));
+    auto *composerColumn = new QVBoxLayout(p.composer);
+    composerColumn->setContentsMargins(8, 6, 8, 8);
+    composerColumn->setSpacing(6);
+    p.confirm = new ThreadPill(
+        LucideIcons::checkCircle, QStringLiteral("Confirmo"),
+        [](const ChatColors &) { return AppPalette::current().primary; }, [](const ChatColors &c) { return c.field; },
+        p.composer);
+    p.confirm->setObjectName(QStringLiteral("chat-confirm-attendance"));
+    p.confirm->setAccessibleName(QStringLiteral("chat-confirm-attendance"));
+    static_cast<TapSurface *>(p.confirm)->setAction([this] {
+        if (_model)
+            core::spawn(_model->send(QStringLiteral("Confirmo")), "ChatThreadView.confirm");
+    });
+    composerColumn->addWidget(p.confirm, 0, Qt::AlignLeft);
+    auto *fieldRow = new QHBoxLayout;
+    fieldRow->setSpacing(6);
+    auto *fieldBox = new Filled([](const ChatColors &c) { return c.field; }, 22, true, p.composer);
+    auto *fieldLayout = new QHBoxLayout(fieldBox);
+    fieldLayout->setContentsMargins(12, 6, 12, 6);
+    p.field = new ChatComposerEdit(fieldBox);
+    p.field->setHint(QStringLiteral("Escribí un mensaje"));
+    // The rounded box is the field: the edit inside draws no frame of its own.
+    p.field->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; border: none; padding: 0px; }"));
+    fieldLayout->addWidget(p.field);
+    fieldRow->addWidget(fieldBox, 1, Qt::AlignBottom);
+    auto *send = new RoundSend(p.composer);
+    fieldRow->addWidget(send, 0, Qt::AlignBottom);
+    composerColumn->addLayout(fieldRow);
+
+    // The send step: nothing for a blank text, else the field is emptied, the
+    // typing signal withdrawn, then the text goes as typed.
+    const auto sendStep = [this] {
+        ChatComposerEdit *field = _parts->field;
+        const QString text = field->toPlainText();
+        if (text.trimmed().isEmpty())
+            return;
+        field->clear();
+        if (_model) {
+            _model->onComposerChanged(QString());
+            core::spawn(_model->send(text), "ChatThreadView.send");
+        }
+    };
+    send->setAction(sendStep);
+    connect(p.field, &ChatComposerEdit::sendRequested, this, sendStep);
+    connect(p.field, &ChatComposerEdit::edited, this, [this](const QString &text) {
+        if (_model)
+            _model->onComposerChanged(text);
+    });
+    connect(p.field, &QPlainTextEdit::cursorPositionChanged, this, [this] {
+        if (_model)
+            _model->onComposerChanged(_parts->field->toPlainText());
+    });
+
+    p.readOnlyBar = new Filled([](const ChatColors &c) { return c.bar; }, 0, false, this);
+    p.readOnlyBar->setObjectName(QStringLiteral("chat-readonly-banner"));
+    p.readOnlyBar->setAccessibleName(QStringLiteral("chat-readonly-banner"));
+    auto *readOnlyRow = new QHBoxLayout(p.readOnlyBar);
+    readOnlyRow->setContentsMargins(16, 12, 16, 12);
+    readOnlyRow->setSpacing(8);
+    readOnlyRow->addWidget(new ThreadIcon(LucideIcons::lock, 14, [](const ChatColors &c) { return c.muted; }, p.readOnlyBar),
+                           0, Qt::AlignTop);
+    auto *readOnlyText = new TextLine(
+        QStringLiteral("Esta conversación permanece en solo lectura hasta que haya una nueva reserva."),
+        AppTextStyles::caption(), PaletteRole::textMuted, p.readOnlyBar);
+    readOnlyRow->addWidget(readOnlyText, 1);
+
+    connect(_model, &core::BaseViewModel::changed, this, &ChatThreadCompact::refresh);
+    refresh();
+}
+
+ChatThreadCompact::~ChatThreadCompact() = default;
+
+void ChatThreadCompact::refresh()
+{
+    if (!_model)
+        return;
+    Parts &p = *_parts;
+    const std::optional<models::ChatConversation> &conversation = _model->conversation();
+    const bool canGoBack = core::locator().isRegistered<core::NavigationService>()
+                           && core::locator().get<core::NavigationService>().canGoBack();
+    p.back->setVisible(canGoBack);
+    p.avatar->setVisible(conversation.has_value());
+    if (conversation) {
+        const AppAvatar::Params avatar{conversation->initials(), conversation->counterpartAvatarUrl().value_or(QString()),
+                                       38, AppAvatarTone::primary};
+        const AppAvatar::Params &shown = p.avatar->params();
+        if (shown.initials != avatar.initials || shown.photoUrl != avatar.photoUrl)
+            p.avatar->setParams(avatar);
+        p.title->setText(conversation->viewerIsProfessional() ? conversation->counterpartName()
+                                                               : conversation->listTitle());
+    } else {
+        p.title->setText(QStringLiteral("Chat"));
+    }
+    const ChatColors colors = ChatColors::of();
+    p.title->setFixedColor(colors.topBarText);
+    p.typing->setFixedColor(colors.topBarText);
+    p.presence->setFixedColor(colors.topBarSecond);
+    const bool typing = _model->counterpartTyping();
+    const std::optional<QString> presence = _model->presenceLabel();
+    p.typing->setVisible(typing);
+    p.presence->setVisible(!typing && presence.has_value());
+    p.presence->setText(presence.value_or(QString()));
+
+    const bool readOnly = _model->readOnly();
+    p.nextSession->parentWidget()->setVisible(conversation && !readOnly);
+    if (conversation) {
+        const core::Instant now = ClinicTime::nowUtc();
+        p.nextMonth->setText(conversation->reservationMonthShort());
+        p.nextDay->setText(QString::number(conversation->reservationDay()));
+        p.nextFirst->setText((conversation->inProgressAt(now) ? QStringLiteral("Sesión en curso")
+                                                              : QStringLiteral("Próxima sesión"))
+                             + QStringLiteral(" · ")
+                             + date_labels::longDate(ClinicTime::wall(conversation->reservationStart())));
+        const std::optional<QString> relative = conversation->reservationRelativeLabel(now);
+        p.nextRelativeTag->setVisible(relative.has_value());
+        p.nextRelative->setText(relative.value_or(QString()));
+        const QString service = conversation->serviceName().value_or(QString()).trimmed();
+        p.nextSecond->setText(conversation->reservationTimeRange()
+                              + (service.isEmpty() ? QString() : QStringLiteral(" · ") + service));
+    }
+
+    if (_model->isBusy()) {
+        p.skeleton->setLoading(true);
+        p.body->setCurrentWidget(p.skeleton);
+    } else if (_model->loadError()) {
+        p.errorText->setText(*_model->loadError());
+        p.body->setCurrentWidget(p.error);
+    } else {
+        p.body->setCurrentWidget(p.thread);
+    }
+    p.retryPill->setVisible(_model->hasFailed());
+    const bool showThread = p.body->currentWidget() == p.thread;
+    if (readOnly && p.composer->isVisible())
+        p.field->clear();
+    p.composer->setVisible(showThread && !readOnly);
+    p.readOnlyBar->setVisible(showThread && readOnly);
+    p.confirm->setVisible(_model->awaitingConfirmation());
+    placeComposer();
+}
+
+void ChatThreadCompact::placeComposer()
+{
+    Parts &p = *_parts;
+    QWidget *overlay = p.readOnlyBar->isVisible() ? p.readOnlyBar : (p.composer->isVisible() ? p.composer : nullptr);
+    if (!overlay) {
+        p.list->setBottomInset(0);
+        return;
+    }
+    const int h = overlay->hasHeightForWidth() ? overlay->heightForWidth(width()) : overlay->sizeHint().height();
+    overlay->setGeometry(0, height() - h, width(), h);
+    // Raising repaints the bar, so only when something came over it.
+    if (children().last() != overlay)
+        overlay->raise();
+    // The list keeps its last message above what lies over it.
+    p.list->setBottomInset(h);
+}
+
+void ChatThreadCompact::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeComposer();
+}
+
+const QPixmap &ChatThreadCompact::wallpaper()
+{
+    Parts &p = *_parts;
+    const ChatColors colors = ChatColors::of();
+    // The pattern starts where the messages do, so the bars above lie on the
+    // plain background and no icon peeks out beside them.
+    const int top = p.body->geometry().top();
+    // The wallpaper is painted once per size, start and colours, then only copied.
+    const double ratio = devicePixelRatioF();
+    if (p.wallpaper.size() != size() * ratio || p.wallpaperFor != colors.background
+        || p.wallpaperPattern != colors.pattern || p.wallpaperTop != top) {
+        p.wallpaper = QPixmap(size() * ratio);
+        p.wallpaper.setDevicePixelRatio(ratio);
+        p.wallpaper.fill(colors.background);
+        QPainter painter(&p.wallpaper);
+        painter.translate(0, top);
+        ChatWallpaperPainter(colors.background, colors.pattern).paint(painter, QSizeF(width(), height() - top));
+        p.wallpaperFor = colors.background;
+        p.wallpaperPattern = colors.pattern;
+        p.wallpaperTop = top;
+    }
+    return p.wallpaper;
+}
+
+void ChatThreadCompact::paintEvent(QPaintEvent *event)
+{
+    const QPixmap &picture = wallpaper();
+    const double ratio = picture.devicePixelRatio();
+    QPainter painter(this);
+    painter.drawPixmap(event->rect(), picture,
+                       QRect(event->rect().topLeft() * ratio, event->rect().size() * ratio));
+}
+
+// ---- The route's view: three layouts over one view model ---------------------------------
+
+ChatThreadView::ChatThreadView(std::optional<QString> reservationId, std::optional<QString> conversationId,
+                               QWidget *parent)
+    : ChatThreadView(new ChatThreadViewModel(std::move(reservationId), std::move(conversationId)), parent)
+{
+}
+
+ChatThreadView::ChatThreadView(ChatThreadViewModel *viewModel, QWidget *parent)
+    : QWidget(parent), _viewModel(viewModel)
+{
+    setObjectName(QStringLiteral("chat-thread-view"));
+    _viewModel->setParent(this);
+    _stack = new QStackedLayout(this);
+    _stack->setContentsMargins(0, 0, 0, 0);
+}
+
+ChatThreadView::~ChatThreadView()
+{
+    // The layouts go first: they read the view model while they are torn down.
+    delete _compact;
+    delete _patientDesktop;
+    delete _shellSplit;
+    _viewModel->dispose();
+}
+
+QWidget *ChatThreadView::layoutWidget(Layout layout) const
+{
+    switch (layout) {
+    case Layout::compact:
+        return _compact;
+    case Layout::patientDesktop:
+        return _patientDesktop;
+    case Layout::shellSplit:
+        return _shellSplit;
+    }
+    return nullptr;
+}
+
+ChatThreadView::Layout ChatThreadView::wantedLayout() const
+{
+    if (DesktopShellScope::hasSidebarOf(this))
+        return Layout::shellSplit;
+    const QWidget *top = window();
+    const double width = top ? top->width() : this->width();
+    if (WindowSizeContext::isExpandedOrLarger(width) && _viewModel->isPatientSession())
+        return Layout::patientDesktop;
+    return Layout::compact;
+}
+
+void ChatThreadView::refreshLayout()
+{
+    const Layout wanted = wantedLayout();
+    if (_decided && wanted == _layout && layoutWidget(wanted))
+        return;
+    _decided = true;
+    _layout = wanted;
+    QWidget *widget = layoutWidget(wanted);
+    if (!widget) {
+        switch (wanted) {
+        case Layout::compact:
+            widget = _compact = new ChatThreadCompact(_viewModel, this);
+            break;
+        case Layout::patientDesktop:
+            widget = _patientDesktop = new ChatThreadPatientDesktop(_viewModel, this);
+            break;
+        case Layout::shellSplit:
+            widget = _shellSplit = new ChatThreadSplitDesktop(_viewModel, _viewModel->conversationIdArgument(), this);
+            break;
+        }
+        _stack->addWidget(widget);
+    }
+    _stack->setCurrentWidget(widget);
+    if (!_initialised) {
+        _initialised = true;
+        core::spawn(_viewModel->initialise(), "ChatThreadViewModel.initialise");
+    }
+}
+
+bool ChatThreadView::event(QEvent *event)
+{
+    if (event->type() == QEvent::Show || event->type() == QEvent::Resize || event->type() == QEvent::ParentChange
+        || event->type() == QEvent::Polish) {
+        if (DesktopShellScope *scope = DesktopShellScope::of(this); scope && scope != _watchedScope.data()) {
+            _watchedScope = scope;
+            connect(scope, &DesktopShellScope::hasSidebarChanged, this, &ChatThreadView::refreshLayout);
+        }
+        if (event->type() != QEvent::ParentChange)
+            refreshLayout();
+    }
+    return QWidget::event(event);
+}

@@ -1,0 +1,117 @@
+#include "ui/views/notes/nota_general/nota_general_view_model.h"
+
+#include "core/dialog_service.h"
+#include "core/navigation_service.h"
+#include "core/service_locator.h"
+#include "core/snackbar_service.h"
+#include "services/patients/pacientes_api_service.h"
+#include "text/note_markdown.h"
+#include "ui/widgets/notes/note_text_controller.h"
+
+NotaGeneralViewModel::NotaGeneralViewModel(QString pacienteId, QString notaInicial, QObject *parent)
+    : NotaGeneralViewModel(std::move(pacienteId), std::move(notaInicial), NotaGeneralEditing::fromLocator(), parent)
+{
+}
+
+NotaGeneralViewModel::NotaGeneralViewModel(QString pacienteId, QString notaInicial,
+                                           NotaGeneralEditing::Services services, QObject *parent)
+    : core::BaseViewModel(parent), _pacienteId(std::move(pacienteId)), _services(services),
+      _editing(new NotaGeneralEditing(*this, services, this))
+{
+    _editing->prepararNota(notaInicial.trimmed());
+    // Taken after the round trip through the editor, so a note written
+    // differently from what the editor writes does not count as changed.
+    _notaBase = ui::deltaToMarkdown(_editing->notaController()->delta());
+}
+
+NotaGeneralViewModel::~NotaGeneralViewModel() = default;
+
+bool NotaGeneralViewModel::cambio()
+{
+    return ui::deltaToMarkdown(_editing->notaController()->delta()) != _notaBase;
+}
+
+void NotaGeneralViewModel::notaSnackbar(const QString &message)
+{
+    if (core::locator().isRegistered<core::SnackbarService>())
+        core::locator().get<core::SnackbarService>().showSnackbar(message);
+}
+
+core::Task<> NotaGeneralViewModel::guardar()
+{
+    if (guardando() || isDisposed())
+        co_return;
+    const core::AliveToken::Guard alive = aliveGuard();
+    if (_editing->dictando()) {
+        co_await _editing->alternarDictado();
+        if (!alive)
+            co_return;
+    }
+    _errorMessage.reset();
+    notifyListeners();
+    const QString key = guardarKey();
+    core::Task<> work = runGuardar();
+    co_await runBusy(key, std::move(work));
+    if (!alive)
+        co_return;
+    if (hasErrorFor(guardarKey())) {
+        clearErrorFor(guardarKey());
+        _errorMessage = QStringLiteral("No se pudo guardar la nota. Intenta de nuevo.");
+        notifyListeners();
+        co_return;
+    }
+    // A save that ends after the page was left closes nothing else.
+    if (_closed || isDisposed())
+        co_return;
+    _closed = true;
+    core::locator().get<core::NavigationService>().back(QVariant(true));
+}
+
+core::Task<> NotaGeneralViewModel::runGuardar()
+{
+    if (!_services.pacientes)
+        throw std::runtime_error("PacientesApiService is not registered");
+    const QString markdown = ui::deltaToMarkdown(_editing->notaController()->delta());
+    co_await _services.pacientes->guardarNotaGeneral(_pacienteId, markdown);
+}
+
+void NotaGeneralViewModel::cerrar()
+{
+    if (_closed)
+        return;
+    _closed = true;
+    core::locator().get<core::NavigationService>().back(QVariant(false));
+}
+
+core::Task<> NotaGeneralViewModel::pedirSalir()
+{
+    if (_closed)
+        co_return;
+    if (!cambio() || guardando()) {
+        _closed = true;
+        core::locator().get<core::NavigationService>().back();
+        co_return;
+    }
+    const core::AliveToken::Guard alive = aliveGuard();
+    core::DialogRequest request;
+    request.title = QStringLiteral("¿Descartar los cambios?");
+    request.description = QStringLiteral("Lo que escribiste en la nota general no se va a guardar.");
+    request.mainButtonTitle = QStringLiteral("Descartar");
+    request.secondaryButtonTitle = QStringLiteral("Seguir editando");
+    request.barrierDismissible = true;
+    const std::optional<core::DialogResponse> answer =
+        co_await core::locator().get<core::DialogService>().showDialog(request);
+    if (!alive)
+        co_return;
+    if (answer && answer->confirmed)
+        cerrar();
+}
+
+void NotaGeneralViewModel::dispose()
+{
+    if (isDisposed())
+        return;
+    _closed = true;
+    _editing->disposeNotaGeneral();
+    core::BaseViewModel::dispose();
+}

@@ -1,0 +1,362 @@
+#include "ui/views/notes/session_note/session_note_compact.h"
+
+#include "ui/theme/app_text_styles.h"
+#include "ui/theme/lucide_icons.h"
+#include "ui/views/notes/session_note/session_note_content.h"
+#include "ui/views/notes/session_note/session_note_side.h"
+#include "ui/views/notes/session_note/session_note_view_model.h"
+#include "ui/widgets/common/app_button.h"
+#include "ui/widgets/common/app_screen.h"
+#include "ui/widgets/common/app_scroll_area.h"
+#include "ui/widgets/common/collapsing_title_bar.h"
+#include "ui/widgets/common/circle_icon_button.h"
+#include "ui/widgets/common/segmented_tabs.h"
+#include "ui/widgets/common/status_chip.h"
+#include "ui/widgets/common/text_line.h"
+#include "ui/widgets/notes/nota_capture_bar.h"
+#include "ui/widgets/notes/note_editor.h"
+#include "ui/widgets/notes/note_generation_view.h"
+#include "ui/widgets/notes/note_toolbar.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+QList<int> asInts(const QList<qint64> &orders)
+{
+    QList<int> ints;
+    for (qint64 o : orders)
+        ints.append(int(o));
+    return ints;
+}
+
+} // namespace
+
+SessionNoteCompact::SessionNoteCompact(SessionNoteViewModel *model, QWidget *parent) : QWidget(parent), _model(model)
+{
+    setObjectName(QStringLiteral("session-note-compact"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    _pages = new QStackedWidget;
+    outer->addWidget(_pages);
+
+    // ---- The note page
+    auto *page = new QWidget;
+    auto *pageColumn = new QVBoxLayout(page);
+    pageColumn->setContentsMargins(0, 0, 0, 0);
+    pageColumn->setSpacing(0);
+
+    // At the right of the title: the delete button, then the note's chip.
+    auto *trailing = new QWidget;
+    auto *top = new QHBoxLayout(trailing);
+    top->setContentsMargins(0, 0, 0, 0);
+    top->setSpacing(8);
+    CircleIconButton::Params del;
+    del.icon = AppIcon(LucideIcons::trash2);
+    del.label = QStringLiteral("Eliminar sesión");
+    del.tint = PaletteRole::danger;
+    del.onTap = [this] { core::spawn(_model->eliminarSesion(), "SessionNoteCompact.delete"); };
+    _delete = new CircleIconButton(del);
+    _delete->setObjectName(QStringLiteral("note-delete"));
+    _delete->setToolTip(del.label);
+    top->addWidget(_delete);
+    _chip = new StatusChip({});
+    _chip->setObjectName(QStringLiteral("note-chip"));
+    top->addWidget(_chip, 0, Qt::AlignVCenter);
+    CollapsingTitleBar::Params titleBar;
+    titleBar.onBack = [this] { core::spawn(_model->goBack(), "SessionNoteCompact.back"); };
+    titleBar.trailing = trailing;
+    titleBar.titleKey = QStringLiteral("note-title");
+    titleBar.subtitleKey = QStringLiteral("note-session-line");
+    _titleBar = new CollapsingTitleBar(titleBar);
+    _titleBar->backButton()->setObjectName(QStringLiteral("note-back"));
+    _titleBar->captionLine()->setObjectName(QStringLiteral("note-version-line"));
+
+    _generation = new NoteGenerationView(_model, false);
+    _tabs = new SegmentedTabs({{QStringLiteral("Nota"), QStringLiteral("Resumen"), QStringLiteral("Transcripción")},
+                               0,
+                               [this](int i) { _model->selectTab(i); },
+                               {QStringLiteral("note-tab"), QStringLiteral("note-summary-tab"),
+                                QStringLiteral("note-transcript-tab")}});
+    _content = new SessionNoteContent(_model, false);
+    _resumen = new SessionNoteSide(_model, SessionNoteSide::Panel::resumen, false);
+    _transcript = new SessionNoteSide(_model, SessionNoteSide::Panel::transcripcion, false);
+    AppScreen::Params screen;
+    screen.titleBar = _titleBar;
+    screen.children = {_generation, _tabs, _content, _resumen, _transcript};
+    screen.topPadding = 8;
+    _screen = new AppScreen(screen);
+    _screen->setObjectName(QStringLiteral("note-screen"));
+    // The note column's offset, which the model keeps while another tab is shown.
+    connect(_screen->scrollArea()->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (_model->selectedTab() == 0 && !_restoring)
+            _model->setNotesOffset(value);
+    });
+    pageColumn->addWidget(_screen, 1);
+
+    _bottom = new QWidget;
+    _bottom->setObjectName(QStringLiteral("note-bottom-bar"));
+    auto *bar = new QHBoxLayout(_bottom);
+    bar->setContentsMargins(20, 12, 20, 16);
+    bar->setSpacing(12);
+    AppButton::Params editAll;
+    editAll.label = QStringLiteral("Editar todo");
+    editAll.variant = AppButtonVariant::secondary;
+    editAll.icon = AppIcon(LucideIcons::pencil);
+    editAll.fullWidth = true;
+    editAll.onPressed = [this] { _model->editAll(); };
+    _editAll = new AppButton(editAll);
+    _editAll->setObjectName(QStringLiteral("note-edit-all"));
+    AppButton::Params approve;
+    approve.icon = AppIcon(LucideIcons::check);
+    approve.fullWidth = true;
+    _approve = new AppButton(approve);
+    _approve->setObjectName(QStringLiteral("note-approve"));
+    AppButton::Params volver;
+    volver.label = QStringLiteral("Volver a la actual");
+    volver.fullWidth = true;
+    volver.onPressed = [this] { _model->volverAActual(); };
+    _volver = new AppButton(volver);
+    _volver->setObjectName(QStringLiteral("note-back-to-current"));
+    bar->addWidget(_editAll, 1);
+    bar->addWidget(_approve, 1);
+    bar->addWidget(_volver, 1);
+    pageColumn->addWidget(_bottom);
+    _pages->addWidget(page);
+
+    // ---- The section editor page
+    _editorPage = new QWidget;
+    _editorPage->setObjectName(QStringLiteral("note-section-editor-page"));
+    auto *editorColumn = new QVBoxLayout(_editorPage);
+    editorColumn->setContentsMargins(20, 16, 20, 16);
+    editorColumn->setSpacing(12);
+    auto *editorTop = new QHBoxLayout;
+    CircleIconButton::Params editorBack;
+    editorBack.icon = AppIcon(LucideIcons::arrowLeft);
+    editorBack.label = QStringLiteral("Volver");
+    editorBack.onTap = [this] { core::spawn(_model->goBack(), "SessionNoteCompact.editorBack"); };
+    editorTop->addWidget(new CircleIconButton(editorBack));
+    _editorTitle = new TextLine(QString(), AppTextStyles::title(), PaletteRole::text);
+    _editorTitle->setObjectName(QStringLiteral("note-editor-title"));
+    editorTop->addWidget(_editorTitle, 1, Qt::AlignVCenter);
+    _editorCode = new TextLine(QString(), AppTextStyles::overline(), PaletteRole::primary);
+    _editorCode->setObjectName(QStringLiteral("note-editor-code"));
+    _editorCode->setUpperCase(true);
+    editorTop->addWidget(_editorCode, 0, Qt::AlignVCenter);
+    editorColumn->addLayout(editorTop);
+    // The pinned formatting bar: the note toolbar, scrolling sideways, and "Cerrar teclado".
+    _formatBar = new QWidget;
+    _formatBar->setObjectName(QStringLiteral("note-format-bar"));
+    auto *formatRow = new QHBoxLayout(_formatBar);
+    formatRow->setContentsMargins(0, 0, 0, 0);
+    formatRow->setSpacing(8);
+    _toolbarScroll = new AppScrollArea;
+    _toolbarScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    _toolbarScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _toolbarScroll->setWidgetResizable(false);
+    _toolbar = new NoteToolbar({});
+    _toolbar->setObjectName(QStringLiteral("note-toolbar"));
+    _toolbarScroll->setContent(_toolbar);
+    _toolbarScroll->setFixedHeight(_toolbar->sizeHint().height() + 6);
+    formatRow->addWidget(_toolbarScroll, 1);
+    CircleIconButton::Params hide;
+    hide.icon = AppIcon(LucideIcons::keyboardOff);
+    hide.label = QStringLiteral("Cerrar teclado");
+    hide.onTap = [this] {
+        if (QWidget *focused = QApplication::focusWidget(); focused && _editorPage->isAncestorOf(focused))
+            focused->clearFocus();
+    };
+    auto *hideButton = new CircleIconButton(hide);
+    hideButton->setObjectName(QStringLiteral("note-hide-keyboard"));
+    hideButton->setToolTip(hide.label);
+    formatRow->addWidget(hideButton);
+    editorColumn->addWidget(_formatBar);
+    _editorSlot = new QVBoxLayout;
+    editorColumn->addLayout(_editorSlot, 1);
+    auto *editorBar = new QHBoxLayout;
+    AppButton::Params cancel;
+    cancel.label = QStringLiteral("Cancelar");
+    cancel.variant = AppButtonVariant::secondary;
+    cancel.fullWidth = true;
+    cancel.onPressed = [this] { core::spawn(_model->cancelarEdicion(), "SessionNoteCompact.cancel"); };
+    auto *cancelButton = new AppButton(cancel);
+    cancelButton->setObjectName(QStringLiteral("note-editor-cancel"));
+    AppButton::Params save;
+    save.fullWidth = true;
+    save.onPressed = [this] {
+        core::spawn([](SessionNoteViewModel *m) -> core::Task<> { co_await m->guardarSeccion(); }(_model),
+                    "SessionNoteCompact.save");
+    };
+    _editorSave = new AppButton(save);
+    _editorSave->setObjectName(QStringLiteral("note-editor-save"));
+    editorBar->addWidget(cancelButton, 1);
+    editorBar->addWidget(_editorSave, 1);
+    editorColumn->addLayout(editorBar);
+    _pages->addWidget(_editorPage);
+    refresh();
+}
+
+void SessionNoteCompact::refresh()
+{
+    const auto &nota = _model->nota();
+    const bool generando = nota && nota->isGenerating();
+    const bool deleting = _model->busy(SessionNoteViewModel::busyDelete());
+    _delete->setVisible(_model->sesionId().has_value());
+    _delete->setEnabled(!deleting);
+    if (generando && _model->realtimeConnected())
+        _chip->setParams({QStringLiteral("En vivo"), AppIcon(), StatusChipTone::ai});
+    else if (nota && nota->estado() == 3)
+        _chip->setParams({QStringLiteral("Borrador"), AppIcon(LucideIcons::sparkles), StatusChipTone::ai});
+    else if (nota && nota->estado() == 4)
+        _chip->setParams({QStringLiteral("Aprobada"), AppIcon(LucideIcons::check), StatusChipTone::neutral});
+    _chip->setVisible((generando && _model->realtimeConnected()) || (nota && (nota->estado() == 3 || nota->estado() == 4)));
+
+    CollapsingTitleBar::Params bar = _titleBar->params();
+    bar.title = _model->tituloVisible();
+    bar.subtitle = _model->resumenSesion();
+    bar.caption = _model->versionEnPantalla().value_or(QString());
+    bar.onBack = deleting ? std::function<void()>()
+                          : std::function<void()>([this] { core::spawn(_model->goBack(), "SessionNoteCompact.back"); });
+    // The bar lays out again only when something on it changed.
+    const QString barKey = bar.title + QLatin1Char('\x1f') + bar.subtitle + QLatin1Char('\x1f') + bar.caption
+                           + QLatin1Char('\x1f') + QString::number(int(deleting)) + QLatin1Char('\x1f')
+                           + QString::number(int(_delete->isVisibleTo(_titleBar))) + QLatin1Char('\x1f')
+                           + (_chip->isVisibleTo(_titleBar) ? _chip->params().label : QString());
+    if (barKey != _barKey) {
+        _barKey = barKey;
+        _titleBar->params().trailing->adjustSize();
+        _titleBar->setParams(bar);
+    }
+
+    _generation->setVisible(generando);
+    if (generando)
+        _generation->refresh();
+    _tabs->setVisible(!generando);
+    _tabs->setSelectedIndex(_model->selectedTab());
+    const int tab = _model->selectedTab();
+    const bool backToNotes = tab == 0 && _lastTab != 0;
+    _lastTab = tab;
+    _content->setVisible(!generando && tab == 0);
+    _resumen->setVisible(!generando && tab == 1);
+    _transcript->setVisible(!generando && tab == 2);
+    if (!generando && tab == 0)
+        _content->refresh();
+    if (!generando && tab == 1)
+        _resumen->refresh();
+    if (!generando && tab == 2)
+        _transcript->refresh();
+
+    const bool actual = !_model->versionVista().has_value();
+    _bottom->setVisible(nota && !generando && nota->estado() != 5 && tab != 2);
+    _editAll->setVisible(actual);
+    _approve->setVisible(actual);
+    _volver->setVisible(!actual);
+    const bool aprobada = nota && nota->estado() == 4;
+    _approve->setLabel(aprobada ? QStringLiteral("Guardada") : QStringLiteral("Aprobar y guardar"));
+    _approve->setOnPressed(aprobada ? std::function<void()>()
+                                    : std::function<void()>([this] {
+                                          core::spawn(_model->approveAndSave(), "SessionNoteCompact.approve");
+                                      }));
+    refreshEditor();
+    if (backToNotes && _model->restoreOffset())
+        restoreNotesOffset(*_model->restoreOffset());
+}
+
+void SessionNoteCompact::restoreNotesOffset(int offset)
+{
+    // After the next frame, once the note column has its height again.
+    QPointer<SessionNoteCompact> self(this);
+    QTimer::singleShot(0, this, [self, offset] {
+        if (!self || self->_model->isDisposed() || self->_model->selectedTab() != 0)
+            return;
+        QScrollBar *bar = self->_screen->scrollArea()->verticalScrollBar();
+        self->_restoring = true;
+        bar->setValue(std::clamp(offset, 0, bar->maximum()));
+        self->_restoring = false;
+        self->_model->setNotesOffset(bar->value());
+    });
+}
+
+void SessionNoteCompact::refreshFormatBar(const ui::NoteSection &section)
+{
+    NoteTextController *controller = _model->editor(section.codigo);
+    NotaGeneralEditing &editing = _model->editing();
+    const bool locked = editing.dictando() || editing.procesandoDictado() || editing.transcribiendoNotas();
+    _formatBar->setVisible(controller != nullptr);
+    NoteToolbar::Params toolbar;
+    toolbar.controller = controller;
+    toolbar.subiendoImagen = _model->subiendoImagenEn() == section.codigo;
+    if (!locked) {
+        QPointer<SessionNoteViewModel> model(_model);
+        const QString codigo = section.codigo;
+        toolbar.onImagen = [model, codigo](ImageSource source) {
+            if (model)
+                core::spawn(model->insertarImagen(codigo, int(source)), "SessionNoteCompact.imagen");
+        };
+    }
+    const NoteToolbar::Params &shown = _toolbar->params();
+    if (shown.controller != toolbar.controller || shown.subiendoImagen != toolbar.subiendoImagen
+        || bool(shown.onImagen) != bool(toolbar.onImagen)) {
+        _toolbar->setParams(toolbar);
+        _toolbar->adjustSize();
+    }
+}
+
+void SessionNoteCompact::refreshEditor()
+{
+    std::optional<ui::NoteSection> editing;
+    if (_model->seccionEditando())
+        for (const ui::NoteSection &s : _model->sections())
+            if (s.codigo == *_model->seccionEditando())
+                editing = s;
+    _pages->setCurrentIndex(editing ? 1 : 0);
+    if (!editing) {
+        _editorCodigo.clear();
+        return;
+    }
+    _editorTitle->setText(editing->titulo);
+    _editorCode->setText(editing->codigo);
+    _editorSave->setLabel(_model->guardandoSeccion() ? QStringLiteral("Guardando") : QStringLiteral("Guardar"));
+    refreshFormatBar(*editing);
+    // Dictating, or a dictation or photo of notes being read: the text takes
+    // no input until it is done.
+    NotaGeneralEditing &dictation = _model->editing();
+    const bool locked = dictation.dictando() || dictation.procesandoDictado() || dictation.transcribiendoNotas();
+    if (_editorCodigo == editing->codigo && _model->editor(editing->codigo)) {
+        if (_sectionEditor)
+            _sectionEditor->setLocked(locked);
+        return;
+    }
+    _editorCodigo = editing->codigo;
+    while (_editorSlot->count() > 0) {
+        QLayoutItem *item = _editorSlot->takeAt(0);
+        if (item->widget())
+            item->widget()->deleteLater();
+        delete item;
+    }
+    NoteTextController *controller = _model->editor(editing->codigo);
+    if (!controller)
+        return;
+    _editorSlot->addWidget(new NotaCaptureBar(_model->editing(), NotaGeneralEditing::busyDictado(), true));
+    NoteEditor::Params editor;
+    editor.controller = controller;
+    editor.placeholder = QStringLiteral("Escribí la sección");
+    const QString codigo = editing->codigo;
+    editor.onFocus = [this, codigo] { _model->enfocar(codigo); };
+    editor.onCita = [this](const QList<qint64> &orders) {
+        core::spawn(_model->openRef(asInts(orders), true), "SessionNoteCompact.openRef");
+    };
+    editor.imagenUrls = _model->imagenUrls();
+    auto *widget = new NoteEditor(editor);
+    widget->setObjectName(QStringLiteral("note-section-editor"));
+    widget->setLocked(locked);
+    _sectionEditor = widget;
+    _editorSlot->addWidget(widget, 1);
+}
+

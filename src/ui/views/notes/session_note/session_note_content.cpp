@@ -1,0 +1,569 @@
+#include "ui/views/notes/session_note/session_note_content.h"
+
+#include "core/bottom_sheet_service.h"
+#include "core/service_locator.h"
+#include "models/notes/contenido_nota_dto.h"
+#include "services/shell/desktop_dialog_service.h"
+#include "ui/theme/app_text_styles.h"
+#include "ui/theme/lucide_icons.h"
+#include "ui/views/notes/session_note/note_notas_terapeuta_card.h"
+#include "ui/views/notes/session_note/note_sugerencias_card.h"
+#include "ui/views/notes/session_note/session_note_view_model.h"
+#include "ui/widgets/common/ai_block.h"
+#include "ui/widgets/common/ai_label.h"
+#include "ui/widgets/common/app_button.h"
+#include "ui/widgets/common/app_card.h"
+#include "ui/widgets/common/app_skeleton.h"
+#include "ui/widgets/common/circle_icon_button.h"
+#include "ui/widgets/common/draggable_sheet.h"
+#include "ui/widgets/common/icon_glyph.h"
+#include "ui/widgets/common/text_line.h"
+#include "ui/widgets/notes/nota_capture_bar.h"
+#include "ui/widgets/notes/note_editor.h"
+#include "ui/widgets/notes/note_markdown_view.h"
+#include "ui/widgets/notes/note_section_badge.h"
+#include "ui/widgets/notes/note_versions_sheet.h"
+#include "ui/widgets/notes/razonamiento_card.h"
+#include "ui/widgets/notes/risk_pager.h"
+#include "ui/widgets/templates/plantilla_nota_picker.h"
+#include "ui/widgets/templates/plantilla_nota_picker_desktop.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace {
+
+QList<int> asInts(const QList<qint64> &orders)
+{
+    QList<int> ints;
+    for (qint64 o : orders)
+        ints.append(int(o));
+    return ints;
+}
+
+QWidget *vbox(QList<QWidget *> children, int spacing = 10)
+{
+    auto *w = new QWidget;
+    auto *l = new QVBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(spacing);
+    for (QWidget *c : children)
+        l->addWidget(c);
+    return w;
+}
+
+QWidget *aiBlock(const QString &label, QList<QWidget *> children)
+{
+    AiBlock::Params p;
+    p.label = label;
+    p.children = std::move(children);
+    return new AiBlock(p);
+}
+
+void clearLayout(QVBoxLayout *layout)
+{
+    while (layout->count() > 0) {
+        QLayoutItem *item = layout->takeAt(0);
+        if (item->widget())
+            item->widget()->deleteLater();
+        delete item;
+    }
+}
+
+core::Task<> runRegenerar(QPointer<SessionNoteViewModel> model, bool desktop)
+{
+    if (!model || !model->canRegenerate())
+        co_return;
+    const models::PlantillaNotaPickerRequest request = model->pickerRequest();
+    std::optional<models::PlantillaNotaPickerResult> result;
+    if (desktop) {
+        DesktopDialogService *dialogs = core::locator().isRegistered<DesktopDialogService>()
+                                            ? &core::locator().get<DesktopDialogService>()
+                                            : nullptr;
+        result = co_await showPlantillaNotaPickerDesktop(request, dialogs);
+    } else {
+        result = co_await showPlantillaNotaPicker(request);
+    }
+    if (!model || !result || model->isDisposed())
+        co_return;
+    const models::PlantillaNotaPickerResult choice = *result;
+    co_await model->aplicarEleccionPlantilla(choice);
+}
+
+core::Task<QList<models::NotaVersionDto>> loadVersions(QPointer<SessionNoteViewModel> model)
+{
+    if (!model)
+        co_return QList<models::NotaVersionDto>();
+    const QList<models::NotaVersionDto> list = co_await model->versiones();
+    co_return list;
+}
+
+constexpr int kReasoningSheetType = 2001;
+constexpr int kVersionsSheetType = 2002;
+// The compact reasoning and versions sheets open at 55 % and are dragged between 35 % and 85 %.
+constexpr core::SheetExtent kNoteSheetExtent{0.55, 0.35, 0.85};
+
+// Opens `build`'s content in a draggable bottom sheet; the content closes it
+// through the completer it is given.
+core::Task<> showNoteSheet(int type, std::function<QWidget *(core::SheetCompleter)> build)
+{
+    core::BottomSheetService &sheets = core::locator().get<core::BottomSheetService>();
+    QHash<int, core::SheetBuilder> builders;
+    builders.insert(type, [build](const core::SheetRequest &, core::SheetCompleter completer) -> QWidget * {
+        DraggableSheet::Params params;
+        params.body = build(std::move(completer));
+        params.extent = kNoteSheetExtent;
+        return new DraggableSheet(params);
+    });
+    sheets.registerCustomSheetBuilders(builders);
+    core::SheetRequest request;
+    request.extent = kNoteSheetExtent;
+    co_await sheets.showCustomSheet(type, request);
+}
+
+bool compactSheets()
+{
+    return core::locator().isRegistered<core::BottomSheetService>();
+}
+
+core::Task<> showPanel(QWidget *content)
+{
+    if (!core::locator().isRegistered<DesktopDialogService>()) {
+        delete content;
+        co_return;
+    }
+    co_await core::locator().get<DesktopDialogService>().showSidePanel(content);
+}
+
+} // namespace
+
+SessionNoteContent::SessionNoteContent(SessionNoteViewModel *model, bool desktop, QWidget *parent)
+    : QWidget(parent), _model(model), _desktop(desktop)
+{
+    setObjectName(QStringLiteral("note-content"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+
+    auto openRef = [this](const QList<qint64> &orders) {
+        if (_desktop)
+            _model->verCitaEnPanel(asInts(orders));
+        else
+            core::spawn(_model->openRef(asInts(orders)), "SessionNoteContent.openRef");
+    };
+
+    // Error box
+    _error = new TextLine(QString(), AppTextStyles::body(), PaletteRole::danger);
+    _error->setObjectName(QStringLiteral("note-error"));
+    auto *errorRow = new QWidget;
+    auto *errorLayout = new QHBoxLayout(errorRow);
+    errorLayout->setContentsMargins(0, 0, 0, 0);
+    errorLayout->addWidget(new IconGlyph(AppIcon(LucideIcons::alertCircle), 18, PaletteRole::danger), 0, Qt::AlignTop);
+    errorLayout->addWidget(_error, 1);
+    AppCard::Params errorCard;
+    errorCard.child = errorRow;
+    errorCard.borderColor = ThemeColor(PaletteRole::danger);
+    errorCard.padding = QMargins(12, 12, 12, 12);
+    _errorBox = new AppCard(errorCard);
+    column->addWidget(_errorBox);
+
+    // State blocks
+    auto *sinAudio = new TextLine(QStringLiteral("Esta sesión no tiene audio para transcribir. No se puede generar la nota."),
+                                  AppTextStyles::body(), PaletteRole::text);
+    _blockSinAudio = aiBlock(QStringLiteral("Nota clínica"), {sinAudio});
+    _blockSinAudio->setObjectName(QStringLiteral("note-no-audio"));
+    column->addWidget(_blockSinAudio);
+
+    _blockErrorText = new TextLine(QString(), AppTextStyles::body(), PaletteRole::danger);
+    AppButton::Params retry;
+    retry.label = QStringLiteral("Reintentar la nota");
+    retry.icon = AppIcon(LucideIcons::sparkles);
+    retry.onPressed = [this] { regenerarFlow(); };
+    _reintentar = new AppButton(retry);
+    _reintentar->setObjectName(QStringLiteral("note-retry"));
+    _blockError = aiBlock(QStringLiteral("Nota clínica"), {_blockErrorText, _reintentar});
+    _blockError->setObjectName(QStringLiteral("note-error-block"));
+    column->addWidget(_blockError);
+
+    AppButton::Params generar;
+    generar.label = QStringLiteral("Generar nota");
+    generar.icon = AppIcon(LucideIcons::sparkles);
+    generar.onPressed = [this] { regenerarFlow(); };
+    auto *generarButton = new AppButton(generar);
+    generarButton->setObjectName(QStringLiteral("note-generate"));
+    _blockSinNota = aiBlock(QStringLiteral("Nota clínica"),
+                            {new TextLine(QStringLiteral("Esta sesión todavía no tiene nota. Se redacta a partir de la "
+                                                         "transcripción."),
+                                          AppTextStyles::body(), PaletteRole::text),
+                             generarButton});
+    _blockSinNota->setObjectName(QStringLiteral("note-empty"));
+    column->addWidget(_blockSinNota);
+
+    // Skeleton: sample sections under a shimmer
+    _skeletonLabel = new TextLine(QString(), AppTextStyles::body(), PaletteRole::textMuted);
+    _skeletonLabel->setObjectName(QStringLiteral("note-transcribing"));
+    QList<QWidget *> samples;
+    const QList<ui::NoteSection> sample = {
+        {QStringLiteral("S"), QStringLiteral("Subjetivo"), QStringLiteral("El paciente describe cómo llegó a la sesión y qué quiere trabajar.")},
+        {QStringLiteral("O"), QStringLiteral("Objetivo"), QStringLiteral("Observaciones de la sesión y del estado del paciente.")},
+        {QStringLiteral("A"), QStringLiteral("Apreciación"), QStringLiteral("Lectura clínica provisoria mientras se redacta la nota.")},
+    };
+    for (const ui::NoteSection &s : sample)
+        samples.append(sectionCard(s, false));
+    AppSkeleton::Params skeleton;
+    skeleton.loading = true;
+    skeleton.child = vbox(samples, 12);
+    auto *shimmer = new AppSkeleton(skeleton);
+    _skeleton = vbox({_skeletonLabel, shimmer}, 12);
+    _skeleton->setObjectName(QStringLiteral("note-skeleton"));
+    column->addWidget(_skeleton);
+
+    // The note
+    _meta = new TextLine(QString(), AppTextStyles::meta(), PaletteRole::textMuted);
+    _meta->setObjectName(QStringLiteral("note-meta"));
+    auto *metaLine = new QWidget;
+    auto *metaLayout = new QHBoxLayout(metaLine);
+    metaLayout->setContentsMargins(0, 0, 0, 0);
+    metaLayout->addWidget(new IconGlyph(AppIcon(LucideIcons::sparkles), 14, PaletteRole::ai));
+    metaLayout->addWidget(_meta, 1);
+    _metaButtons = new QWidget;
+    auto *buttons = new QHBoxLayout(_metaButtons);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setSpacing(8);
+    AppButton::Params razon;
+    razon.label = QStringLiteral("Razonamiento");
+    razon.variant = AppButtonVariant::secondary;
+    razon.size = AppButtonSize::small;
+    razon.onPressed = [this] { abrirRazonamiento(); };
+    auto *razonButton = new AppButton(razon);
+    razonButton->setObjectName(QStringLiteral("note-reasoning"));
+    AppButton::Params vers;
+    vers.label = QStringLiteral("Versiones");
+    vers.variant = AppButtonVariant::secondary;
+    vers.size = AppButtonSize::small;
+    vers.onPressed = [this] { abrirVersiones(); };
+    auto *versButton = new AppButton(vers);
+    versButton->setObjectName(QStringLiteral("note-versions"));
+    AppButton::Params regen;
+    regen.label = QStringLiteral("Regenerar");
+    regen.variant = AppButtonVariant::ai;
+    regen.size = AppButtonSize::small;
+    regen.icon = AppIcon(LucideIcons::sparkles);
+    _regenerar = new AppButton(regen);
+    _regenerar->setObjectName(QStringLiteral("note-regenerate"));
+    buttons->addWidget(razonButton, 1);
+    buttons->addWidget(versButton, 1);
+    buttons->addWidget(_regenerar, 1);
+    _draftLabel = new AiLabel({QStringLiteral("Version borrador inicial"), QString()});
+    _draftLabel->setObjectName(QStringLiteral("note-draft-label"));
+    RiskPager::Params risks;
+    risks.onRef = openRef;
+    _risks = new RiskPager(risks);
+    auto *sectionsBox = new QWidget;
+    _sections = new QVBoxLayout(sectionsBox);
+    _sections->setContentsMargins(0, 0, 0, 0);
+    _sections->setSpacing(12);
+    auto *extrasBox = new QWidget;
+    _extras = new QVBoxLayout(extrasBox);
+    _extras->setContentsMargins(0, 0, 0, 0);
+    _extras->setSpacing(12);
+    auto *privacy = new QWidget;
+    auto *privacyRow = new QHBoxLayout(privacy);
+    privacyRow->setContentsMargins(0, 0, 0, 0);
+    privacyRow->addWidget(new IconGlyph(AppIcon(LucideIcons::lock), 14, PaletteRole::textMuted));
+    privacyRow->addWidget(new TextLine(QStringLiteral("Solo tú puedes ver esta nota y su transcripción."),
+                                       AppTextStyles::meta(), PaletteRole::textMuted),
+                          1);
+    _noteView = vbox({metaLine, _metaButtons, _draftLabel, _risks, sectionsBox, extrasBox, privacy}, 14);
+    _noteView->setObjectName(QStringLiteral("note-view"));
+    column->addWidget(_noteView);
+    column->addStretch();
+    refresh();
+}
+
+void SessionNoteContent::refresh()
+{
+    const auto &nota = _model->nota();
+    const bool hayNota = nota.has_value();
+    const bool cargando = _model->transcribing() || (_model->sesionId() && !_model->notaCargada());
+    const bool fallida = (hayNota && nota->estado() == 5) || (!hayNota && _model->errorLocal());
+    const bool sinAudio = _model->sinAudio() && !hayNota && _model->notaCargada();
+    const bool sinNota = !hayNota && !_model->transcribing() && _model->sesionId() && _model->notaCargada();
+
+    // The first matching block is shown (no audio, error, no note, the note, loading).
+    const bool showSinAudio = sinAudio;
+    const bool showError = !showSinAudio && fallida;
+    const bool showSinNota = !showSinAudio && !showError && sinNota;
+    const bool showNote = !showSinAudio && !showError && !showSinNota && hayNota;
+    const bool showSkeleton = !showSinAudio && !showError && !showSinNota && !showNote && cargando;
+    _blockSinAudio->setVisible(showSinAudio);
+    _blockError->setVisible(showError);
+    _blockErrorText->setText(_model->mensajeError());
+    _reintentar->setVisible(_model->canRegenerate());
+    _blockSinNota->setVisible(showSinNota);
+    _skeleton->setVisible(showSkeleton);
+    _skeletonLabel->setText(_model->transcribingLabel());
+    _skeletonLabel->setVisible(_model->transcribing());
+    _noteView->setVisible(showNote);
+    _errorBox->setVisible(showNote && _model->errorLocal().has_value());
+    _error->setText(_model->mensajeError());
+    if (!showNote)
+        return;
+
+    const bool actual = !_model->versionVista().has_value();
+    _meta->setText(_model->notaMetaLabel());
+    _metaButtons->setVisible(!_desktop);
+    _regenerar->setVisible(actual);
+    _regenerar->setOnPressed(_model->canRegenerate() ? std::function<void()>([this] { regenerarFlow(); })
+                                                     : std::function<void()>());
+    _draftLabel->setVisible(actual && nota->estado() == 3);
+    const auto contenido = _model->contenidoEnPantalla();
+    RiskPager::Params risks = RiskPager::Params{};
+    risks.riesgos = contenido ? contenido->indicadoresRiesgo() : QList<models::IndicadorRiesgoDto>();
+    risks.maxOrden = _model->maxOrden();
+    risks.onRef = [this](const QList<qint64> &orders) {
+        if (_desktop)
+            _model->verCitaEnPanel(asInts(orders));
+        else
+            core::spawn(_model->openRef(asInts(orders)), "SessionNoteContent.openRef");
+    };
+    _risks->setParams(risks);
+    rebuildSections();
+    rebuildExtras();
+}
+
+void SessionNoteContent::rebuildSections()
+{
+    QString key = _model->versionVista() ? _model->versionVista()->id() : QStringLiteral("actual");
+    key += QLatin1Char('|') + _model->seccionEditando().value_or(QString());
+    key += QLatin1Char('|') + QString::number(_model->maxOrden().value_or(-1));
+    for (const ui::NoteSection &s : _model->sections())
+        key += QLatin1Char('|') + s.codigo + QLatin1Char('\x1f') + s.titulo + QLatin1Char('\x1f') + s.cuerpo;
+    if (key == _sectionsKey)
+        return;
+    _sectionsKey = key;
+    clearLayout(_sections);
+    const bool actual = !_model->versionVista().has_value();
+    for (const ui::NoteSection &s : _model->sections()) {
+        if (_desktop && _model->seccionEditando() == s.codigo)
+            _sections->addWidget(editorCard(s));
+        else
+            _sections->addWidget(sectionCard(s, actual));
+    }
+}
+
+QWidget *SessionNoteContent::sectionCard(const ui::NoteSection &section, bool editable)
+{
+    auto *box = new QWidget;
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    auto *header = new QHBoxLayout;
+    header->setSpacing(8);
+    if (_desktop)
+        header->addWidget(new NoteSectionBadge(section.codigo, 24));
+    auto *caption = new TextLine((_desktop ? section.titulo : section.codigo + QStringLiteral(" · ") + section.titulo),
+                                 AppTextStyles::overline(), PaletteRole::primary);
+    caption->setUpperCase(true);
+    header->addWidget(caption, 1);
+    if (editable) {
+        CircleIconButton::Params edit;
+        edit.icon = AppIcon(LucideIcons::pencil);
+        edit.label = QStringLiteral("Editar ") + section.titulo;
+        const ui::NoteSection copy = section;
+        edit.onTap = [this, copy] { _model->editSection(copy); };
+        auto *editButton = new CircleIconButton(edit);
+        editButton->setObjectName(QStringLiteral("note-edit-") + section.codigo);
+        editButton->setToolTip(edit.label);
+        header->addWidget(editButton);
+    }
+    column->addLayout(header);
+    NoteMarkdown::Params body;
+    body.texto = section.cuerpo;
+    body.maxOrden = _model->maxOrden();
+    body.imagenUrls = _model->imagenUrls();
+    QPointer<SessionNoteViewModel> model(_model);
+    const bool desktop = _desktop;
+    body.onCita = [model, desktop](const QList<qint64> &orders) {
+        if (!model)
+            return;
+        if (desktop)
+            model->verCitaEnPanel(asInts(orders));
+        else
+            core::spawn(model->openRef(asInts(orders)), "SessionNoteContent.openRef");
+    };
+    auto *markdown = new NoteMarkdown(body);
+    markdown->setObjectName(QStringLiteral("note-section-body"));
+    column->addWidget(markdown);
+    AppCard::Params card;
+    card.child = box;
+    auto *result = new AppCard(card);
+    result->setObjectName(QStringLiteral("note-section-") + section.codigo);
+    return result;
+}
+
+QWidget *SessionNoteContent::editorCard(const ui::NoteSection &section)
+{
+    auto *box = new QWidget;
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    auto *header = new QHBoxLayout;
+    header->addWidget(new NoteSectionBadge(section.codigo, 24));
+    auto *caption = new TextLine(section.titulo, AppTextStyles::overline(), PaletteRole::primary);
+    caption->setUpperCase(true);
+    header->addWidget(caption, 1);
+    column->addLayout(header);
+    column->addWidget(new NotaCaptureBar(_model->editing(), NotaGeneralEditing::busyDictado(), false));
+    NoteEditor::Params editor;
+    editor.controller = _model->editor(section.codigo);
+    editor.placeholder = QStringLiteral("Escribí la sección");
+    const QString codigo = section.codigo;
+    editor.onFocus = [this, codigo] { _model->enfocar(codigo); };
+    editor.onCita = [this](const QList<qint64> &orders) { _model->verCitaEnPanel(asInts(orders)); };
+    editor.imagenUrls = _model->imagenUrls();
+    auto *editorWidget = new NoteEditor(editor);
+    editorWidget->setObjectName(QStringLiteral("note-section-editor"));
+    column->addWidget(editorWidget);
+    auto *actions = new QHBoxLayout;
+    actions->addStretch();
+    AppButton::Params cancel;
+    cancel.label = QStringLiteral("Cancelar");
+    cancel.variant = AppButtonVariant::secondary;
+    cancel.size = AppButtonSize::small;
+    cancel.onPressed = [this] { core::spawn(_model->cancelarEdicion(), "SessionNoteContent.cancelar"); };
+    auto *cancelButton = new AppButton(cancel);
+    cancelButton->setObjectName(QStringLiteral("note-editor-cancel"));
+    AppButton::Params save;
+    save.label = _model->guardandoSeccion() ? QStringLiteral("Guardando") : QStringLiteral("Guardar");
+    save.size = AppButtonSize::small;
+    save.onPressed = [this] { core::spawn([](SessionNoteViewModel *m) -> core::Task<> { co_await m->guardarSeccion(); }(_model), "SessionNoteContent.guardar"); };
+    auto *saveButton = new AppButton(save);
+    saveButton->setObjectName(QStringLiteral("note-editor-save"));
+    actions->addWidget(cancelButton);
+    actions->addWidget(saveButton);
+    column->addLayout(actions);
+    AppCard::Params card;
+    card.child = box;
+    card.borderColor = ThemeColor(PaletteRole::primary);
+    auto *result = new AppCard(card);
+    result->setObjectName(QStringLiteral("note-section-editing-") + section.codigo);
+    return result;
+}
+
+void SessionNoteContent::rebuildExtras()
+{
+    const auto &nota = _model->nota();
+    const bool actual = !_model->versionVista().has_value();
+    const auto contenido = _model->contenidoEnPantalla();
+    QString key = actual ? QStringLiteral("a") : QStringLiteral("v");
+    if (nota && actual)
+        key += nota->toString();
+    if (contenido)
+        for (const models::NotaTerapeutaDto &n : contenido->notasTerapeuta())
+            key += n.texto();
+    if (key == _extrasKey)
+        return;
+    _extrasKey = key;
+    clearLayout(_extras);
+    QPointer<SessionNoteViewModel> model(_model);
+
+    // Suggestions
+    if (nota && actual && (nota->sugerenciasPendientes() || !nota->sugerencias().isEmpty())) {
+        auto onOpen = [model](std::optional<QString> sesion, QList<int> turnos) {
+            if (model)
+                core::spawn(model->openSugerencia(sesion, turnos), "SessionNoteContent.sugerencia");
+        };
+        auto onVote = [model](QString id, int voto) {
+            if (model)
+                core::spawn(model->votarSugerencia(id, voto), "SessionNoteContent.votar");
+        };
+        _extras->addWidget(new NoteSugerenciasCard(*nota, onOpen, onVote));
+    }
+
+    // The therapist's remarks
+    if (contenido && !contenido->notasTerapeuta().isEmpty()) {
+        auto onOpen = [model](std::optional<QString> sesion, QList<int> turnos) {
+            if (model)
+                core::spawn(model->openSugerencia(sesion, turnos), "SessionNoteContent.nota");
+        };
+        _extras->addWidget(new NoteNotasTerapeutaCard(contenido->notasTerapeuta(), onOpen));
+    }
+}
+
+void SessionNoteContent::regenerarFlow()
+{
+    core::spawn(runRegenerar(QPointer<SessionNoteViewModel>(_model), _desktop), "SessionNoteContent.regenerar");
+}
+
+void SessionNoteContent::abrirRazonamiento()
+{
+    const auto pasos = _model->pasosEnPantalla();
+    // The card, or the line saying there is none; `cerrar` closes whatever holds it.
+    auto build = [pasos](std::function<void()> cerrar) -> QWidget * {
+        QWidget *content = nullptr;
+        if (pasos.isEmpty()) {
+            content = new TextLine(QStringLiteral("Esta versión no guardó el razonamiento."), AppTextStyles::body(),
+                                   PaletteRole::textMuted);
+        } else {
+            RazonamientoCard::Params card;
+            card.pasos = pasos;
+            card.onCerrar = std::move(cerrar);
+            content = new RazonamientoCard(card);
+        }
+        auto *panel = vbox({content}, 0);
+        panel->setObjectName(QStringLiteral("note-reasoning-panel"));
+        panel->layout()->setContentsMargins(16, 8, 16, 16);
+        return panel;
+    };
+    if (!_desktop && compactSheets()) {
+        core::spawn(showNoteSheet(kReasoningSheetType,
+                                  [build](core::SheetCompleter completer) {
+                                      return build([completer] { completer(core::SheetResponse{}); });
+                                  }),
+                    "SessionNoteContent.razonamiento");
+        return;
+    }
+    QWidget *panel = build([] {
+        if (core::locator().isRegistered<DesktopDialogService>())
+            core::locator().get<DesktopDialogService>().close();
+    });
+    panel->layout()->setContentsMargins(16, 16, 16, 16);
+    core::spawn(showPanel(panel), "SessionNoteContent.razonamiento");
+}
+
+void SessionNoteContent::abrirVersiones()
+{
+    const auto actual = _model->versionActual();
+    if (!actual)
+        return;
+    NoteVersionsSheet::Params params;
+    params.actual = *actual;
+    params.vistaId = _model->versionVista() ? std::optional<QString>(_model->versionVista()->id()) : std::nullopt;
+    QPointer<SessionNoteViewModel> model(_model);
+    params.cargar = [model] { return loadVersions(model); };
+    if (!_desktop && compactSheets()) {
+        params.embedded = false;
+        auto build = [params, model](core::SheetCompleter completer) -> QWidget * {
+            NoteVersionsSheet::Params p = params;
+            // The sheet closes first; then the chosen version is shown.
+            p.onSelect = [model, completer](std::optional<models::NotaVersionDto> version) {
+                completer(core::SheetResponse{});
+                if (model)
+                    model->verVersion(version);
+            };
+            return new NoteVersionsSheet(p);
+        };
+        core::spawn(showNoteSheet(kVersionsSheetType, build), "SessionNoteContent.versiones");
+        return;
+    }
+    params.onSelect = [model](std::optional<models::NotaVersionDto> version) {
+        if (core::locator().isRegistered<DesktopDialogService>())
+            core::locator().get<DesktopDialogService>().close();
+        if (model)
+            model->verVersion(version);
+    };
+    auto *sheet = new NoteVersionsSheet(params);
+    core::spawn(showPanel(sheet), "SessionNoteContent.versiones");
+}

@@ -1,0 +1,68 @@
+#include "ui/views/notes/session_note/session_note_view.h"
+
+#include "ui/views/notes/session_note/session_note_compact.h"
+#include "ui/views/notes/session_note/session_note_desktop.h"
+#include "ui/views/notes/session_note/session_note_view_model.h"
+#include "ui/widgets/common/layout_host.h"
+
+#include <QKeyEvent>
+#include <QVBoxLayout>
+
+SessionNoteView::SessionNoteView(std::optional<QString> sesionId, QWidget *parent)
+    : SessionNoteView(new SessionNoteViewModel(std::move(sesionId)), parent)
+{
+}
+
+SessionNoteView::SessionNoteView(SessionNoteViewModel *model, QWidget *parent) : QWidget(parent), _model(model)
+{
+    setObjectName(QStringLiteral("session-note-view"));
+    _model->setParent(this);
+    _host = new LayoutHost(
+        [this] {
+            _compact = new SessionNoteCompact(_model);
+            return _compact;
+        },
+        [this] {
+            _desktop = new SessionNoteDesktop(_model);
+            return _desktop;
+        },
+        LayoutHost::Rule::shellSidebar);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(_host);
+    connect(_model, &core::BaseViewModel::changed, this, &SessionNoteView::refresh);
+    connect(_model, &SessionNoteViewModel::sectionsChanged, this, &SessionNoteView::refresh);
+    connect(_host, &LayoutHost::layoutChanged, this, &SessionNoteView::refresh);
+    _model->watchTranscription();
+    core::spawn(_model->loadPlantillas(), "SessionNoteView.loadPlantillas");
+}
+
+SessionNoteView::~SessionNoteView()
+{
+    _model->dispose();
+    // The layouts go before the model: their editors hold its controllers.
+    delete _host;
+    _host = nullptr;
+}
+
+void SessionNoteView::refresh()
+{
+    if (!_host)
+        return;
+    // Only the layout on screen is brought up to date; the other catches up
+    // when it is shown.
+    if (_host->showsDesktop() && _desktop)
+        _desktop->refresh();
+    else if (!_host->showsDesktop() && _compact)
+        _compact->refresh();
+}
+
+void SessionNoteView::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        if (!_model->busy(SessionNoteViewModel::busyDelete()))
+            core::spawn(_model->goBack(), "SessionNoteView.back");
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}

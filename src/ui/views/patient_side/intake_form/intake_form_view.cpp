@@ -1,0 +1,197 @@
+#include "ui/views/patient_side/intake_form/intake_form_view.h"
+
+#include "ui/theme/app_desktop_text.h"
+#include "ui/theme/app_text_styles.h"
+#include "ui/theme/lucide_icons.h"
+#include "ui/views/patient_side/intake_form/intake_form_desktop.h"
+#include "ui/views/patient_side/intake_form/intake_form_view_model.h"
+#include "ui/widgets/common/app_button.h"
+#include "ui/widgets/common/app_screen.h"
+#include "ui/widgets/common/app_top_bar.h"
+#include "ui/widgets/common/desktop_text_field.h"
+#include "ui/widgets/common/layout_host.h"
+#include "ui/widgets/common/select_chip.h"
+#include "ui/widgets/common/step_progress.h"
+#include "ui/widgets/common/sticky_bottom_bar.h"
+#include "ui/widgets/common/text_line.h"
+#include "ui/widgets/common/wrap_row.h"
+#include "ui/widgets/intake_forms/pregunta_admision_input.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace {
+
+QString stepText(const IntakeFormViewModel *vm)
+{
+    return QStringLiteral("Paso ") + QString::number(vm->currentStep()) + QStringLiteral(" de ")
+           + QString::number(vm->totalSteps());
+}
+
+// The compact page: top bar, step bar, the four fields, the modality chips,
+// the questions, and "Continuar" at the bottom.
+class IntakeFormCompact : public QWidget
+{
+public:
+    explicit IntakeFormCompact(IntakeFormViewModel *vm) : _vm(vm)
+    {
+        setObjectName(QStringLiteral("intake-form-compact"));
+        QList<QWidget *> children;
+        AppTopBar::Params top{.onLeading = [vm] { vm->goBack(); },
+                              .leadingIcon = AppIcon(LucideIcons::chevronLeft),
+                              .leadingLabel = QStringLiteral("Volver")};
+        if (vm->preview()) {
+            auto *title = new TextLine(vm->previewTitle(), AppTextStyles::title());
+            title->setMaxLines(1);
+            title->setElide(true);
+            top.middle = title;
+        } else {
+            auto *step = new TextLine(stepText(vm), AppTextStyles::overline(), PaletteRole::textMuted);
+            step->setUpperCase(true);
+            step->setObjectName(QStringLiteral("intake-form-step"));
+            top.trailing = step;
+        }
+        children << new AppTopBar(top);
+        children << new StepProgress(StepProgress::Params{.current = 2, .total = 4});
+
+        const QString name = vm->formName();
+        auto *caption = new TextLine(name.isEmpty() ? QStringLiteral("Formulario de admisión") : name,
+                                     AppTextStyles::overline(), PaletteRole::primary);
+        caption->setUpperCase(true);
+        const QString description = vm->formDescription();
+        auto *heading = new TextLine(description.isEmpty()
+                                         ? QStringLiteral("Completá estas preguntas antes de elegir un horario.")
+                                         : description,
+                                     AppTextStyles::displayMd());
+        heading->setHeading(true);
+        children << caption << heading;
+
+        _formError = new TextLine(QString(), AppTextStyles::body(), PaletteRole::danger);
+        _formError->setObjectName(QStringLiteral("intake-form-error"));
+        children << _formError;
+
+        children << IntakeFormView::labelledField(QStringLiteral("Tu nombre"), QStringLiteral("intake-name"),
+                                                  vm->patientName(), [vm](const QString &t) { vm->setPatientName(t); },
+                                                  false, int(DesktopTextField::InputKind::text));
+        children << IntakeFormView::labelledField(QStringLiteral("Apellido"), QStringLiteral("intake-surname"),
+                                                  vm->patientSurname(),
+                                                  [vm](const QString &t) { vm->setPatientSurname(t); }, false,
+                                                  int(DesktopTextField::InputKind::text));
+        children << IntakeFormView::labelledField(QStringLiteral("Teléfono"), QStringLiteral("intake-phone"),
+                                                  vm->patientPhone().value_or(QString()),
+                                                  [vm](const QString &t) { vm->setPatientPhone(t); }, false,
+                                                  int(DesktopTextField::InputKind::phone));
+        children << IntakeFormView::labelledField(QStringLiteral("Email"), QStringLiteral("intake-email"),
+                                                  vm->patientEmail().value_or(QString()),
+                                                  [vm](const QString &t) { vm->setPatientEmail(t); }, false,
+                                                  int(DesktopTextField::InputKind::emailAddress));
+
+        children << new TextLine(QStringLiteral("¿Cómo preferís atenderte?"), AppTextStyles::label());
+        QList<QWidget *> chips;
+        for (const QString &option : vm->modalityOptions()) {
+            auto *chip = new SelectChip(SelectChip::Params{.label = option, .onTap = [vm, option] { vm->setModality(option); }});
+            chip->setObjectName(QStringLiteral("intake-modality-") + option);
+            _chips.append(chip);
+            chips << chip;
+        }
+        children << new WrapRow(WrapRow::Params{.items = chips, .spacing = 8, .runSpacing = 8});
+
+        for (const models::PreguntaAdmision &question : vm->preguntas()) {
+            auto *input = new PreguntaAdmisionInput(PreguntaAdmisionInput::Params{
+                .pregunta = question,
+                .respuesta = vm->answerFor(question),
+                .onChanged = [vm](const models::RespuestaPreguntaDto &a) { vm->setAnswer(a); },
+                .error = vm->questionError(question)});
+            _inputs.append(input);
+            children << input;
+        }
+
+        auto *note = new TextLine(QStringLiteral("Se guarda automáticamente"), AppTextStyles::meta(), PaletteRole::textMuted);
+        auto *next = new AppButton(AppButton::Params{.label = QStringLiteral("Continuar"), .onPressed = [vm] { vm->next(); }});
+        next->setObjectName(QStringLiteral("intake-continue"));
+        auto *row = new QWidget;
+        auto *rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(0, 0, 0, 0);
+        rowLayout->addWidget(note, 1, Qt::AlignVCenter);
+        rowLayout->addWidget(next);
+        auto *bar = new StickyBottomBar(StickyBottomBar::Params{.children = {row}});
+
+        auto *screen = new AppScreen(AppScreen::Params{.children = children, .bottomBar = bar});
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(screen);
+        connect(vm, &IntakeFormViewModel::changed, this, [this] { refresh(); });
+        refresh();
+    }
+
+private:
+    void refresh()
+    {
+        _formError->setVisible(_vm->formError().has_value());
+        _formError->setText(_vm->formError().value_or(QString()));
+        for (SelectChip *chip : std::as_const(_chips))
+            chip->setSelected(chip->params().label == _vm->modality());
+        for (PreguntaAdmisionInput *input : std::as_const(_inputs)) {
+            PreguntaAdmisionInput::Params params = input->params();
+            auto answer = _vm->answerFor(params.pregunta);
+            auto error = _vm->questionError(params.pregunta);
+            // Only the inputs whose answer or error changed are touched.
+            if (answer == params.respuesta && error == params.error)
+                continue;
+            params.respuesta = std::move(answer);
+            params.error = std::move(error);
+            input->setParams(params);
+        }
+    }
+
+    IntakeFormViewModel *_vm;
+    TextLine *_formError;
+    QList<SelectChip *> _chips;
+    QList<PreguntaAdmisionInput *> _inputs;
+};
+
+} // namespace
+
+IntakeFormView::IntakeFormView(bool preview, IntakeFormViewModel *viewModel, QWidget *parent)
+    : QWidget(parent), _viewModel(viewModel ? viewModel : new IntakeFormViewModel(preview))
+{
+    setObjectName(QStringLiteral("intake-form-view"));
+    _viewModel->setParent(this);
+    _viewModel->load();
+    IntakeFormViewModel *vm = _viewModel;
+    _host = new LayoutHost([vm] { return new IntakeFormCompact(vm); }, [vm] { return new IntakeFormDesktop(vm); },
+                           LayoutHost::Rule::windowWidth, this);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(_host);
+}
+
+IntakeFormView::~IntakeFormView()
+{
+    _viewModel->dispose();
+}
+
+QWidget *IntakeFormView::labelledField(const QString &label, const QString &key, const QString &value,
+                                       std::function<void(const QString &)> onChanged, bool desktop, int inputKind)
+{
+    auto *box = new QWidget;
+    box->setObjectName(key + QStringLiteral("-box"));
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    column->addWidget(new TextLine(label, desktop ? AppDesktopText::label() : AppTextStyles::label()));
+    DesktopTextField::Params params;
+    params.initialValue = value;
+    params.onChanged = std::move(onChanged);
+    params.compact = !desktop;
+    params.semanticLabel = label;
+    const auto kind = DesktopTextField::InputKind(inputKind);
+    if (kind == DesktopTextField::InputKind::phone)
+        params.keyboardType = DesktopTextField::KeyboardType::phone;
+    else if (kind == DesktopTextField::InputKind::emailAddress)
+        params.keyboardType = DesktopTextField::KeyboardType::emailAddress;
+    auto *field = new DesktopTextField(params);
+    field->setObjectName(key);
+    column->addWidget(field);
+    return box;
+}

@@ -1,0 +1,243 @@
+#include "ui/views/patient_side/intake_schedule/intake_schedule_view.h"
+
+#include "core/async.h"
+#include "core/instant.h"
+#include "ui/theme/app_text_styles.h"
+#include "ui/theme/lucide_icons.h"
+#include "ui/views/patient_side/intake_schedule/intake_schedule_desktop.h"
+#include "ui/views/patient_side/intake_schedule/intake_schedule_view_model.h"
+#include "ui/widgets/agenda/booking_zone_notice.h"
+#include "ui/widgets/agenda/month_calendar.h"
+#include "ui/widgets/agenda/time_slot_card.h"
+#include "ui/widgets/common/app_avatar.h"
+#include "ui/widgets/common/app_button.h"
+#include "ui/widgets/common/app_screen.h"
+#include "ui/widgets/common/app_skeleton.h"
+#include "ui/widgets/common/app_top_bar.h"
+#include "ui/widgets/common/desktop_field_grid.h"
+#include "ui/widgets/common/layout_host.h"
+#include "ui/widgets/common/section_header.h"
+#include "ui/widgets/common/select_chip.h"
+#include "ui/widgets/common/sticky_bottom_bar.h"
+#include "ui/widgets/common/text_line.h"
+#include "ui/widgets/common/wrap_row.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace {
+
+// The compact page: top bar, title, chips, the calendar and the day's slots,
+// and the request bar at the bottom.
+class IntakeScheduleCompact : public QWidget
+{
+public:
+    explicit IntakeScheduleCompact(IntakeScheduleViewModel *vm) : _vm(vm)
+    {
+        setObjectName(QStringLiteral("intake-schedule-compact"));
+        _step = new TextLine(QString(), AppTextStyles::overline(), PaletteRole::textMuted);
+        _step->setUpperCase(true);
+        _step->setObjectName(QStringLiteral("intake-schedule-step"));
+        auto *top = new AppTopBar(AppTopBar::Params{.onLeading = [vm] { vm->goBack(); },
+                                                    .leadingIcon = AppIcon(LucideIcons::chevronLeft),
+                                                    .leadingLabel = QStringLiteral("Volver"),
+                                                    .trailing = _step});
+        auto *title = new TextLine(QStringLiteral("Elige tu horario"), AppTextStyles::displayMd());
+        title->setHeading(true);
+
+        _avatar = new AppAvatar(AppAvatar::Params{.initials = QString(), .size = 28});
+        _therapistChip = new SelectChip(SelectChip::Params{.leading = _avatar});
+        _therapistChip->setObjectName(QStringLiteral("intake-schedule-therapist"));
+        _modalityChip = new SelectChip(SelectChip::Params{.onTap = [vm] { vm->changeModality(); }});
+        _modalityChip->setObjectName(QStringLiteral("intake-schedule-modality"));
+        auto *duration = new SelectChip(SelectChip::Params{.label = vm->durationLabel()});
+        auto *chips = new WrapRow(WrapRow::Params{.items = {_therapistChip, _modalityChip, duration}, .spacing = 8, .runSpacing = 8});
+
+        _choice = new QWidget;
+        _choiceColumn = new QVBoxLayout(_choice);
+        _choiceColumn->setContentsMargins(0, 0, 0, 0);
+        _choiceColumn->setSpacing(16);
+        _calendar = new MonthCalendar(MonthCalendar::Params{.month = vm->month()});
+        _calendar->setObjectName(QStringLiteral("intake-schedule-calendar"));
+        _calendar->setAccessibleName(QStringLiteral("Elige el día"));
+        _choiceColumn->addWidget(_calendar);
+        _zone = new BookingZoneNotice(BookingZoneNotice::Params{.showSummary = false});
+        _choiceColumn->addWidget(_zone);
+        _header = new SectionHeader(SectionHeader::Params{});
+        _choiceColumn->addWidget(_header);
+        _skeleton = new AppSkeleton(AppSkeleton::Params{.child = _choice});
+
+        _gridHolder = new QWidget;
+        _gridLayout = new QVBoxLayout(_gridHolder);
+        _gridLayout->setContentsMargins(0, 0, 0, 0);
+        _choiceColumn->addWidget(_gridHolder);
+
+        // The request bar.
+        auto *caption = new TextLine(QStringLiteral("Tu solicitud"), AppTextStyles::overline(), PaletteRole::textMuted);
+        caption->setUpperCase(true);
+        _summary = new TextLine(QString(), AppTextStyles::titleSm());
+        _summary->setObjectName(QStringLiteral("intake-schedule-summary"));
+        _withWhom = new TextLine(QString(), AppTextStyles::meta(), PaletteRole::textMuted);
+        _zoneLines = new TextLine(QString(), AppTextStyles::meta(), PaletteRole::textMuted);
+        auto *texts = new QWidget;
+        auto *textsColumn = new QVBoxLayout(texts);
+        textsColumn->setContentsMargins(0, 0, 0, 0);
+        textsColumn->setSpacing(2);
+        textsColumn->addWidget(caption);
+        textsColumn->addWidget(_summary);
+        textsColumn->addWidget(_withWhom);
+        textsColumn->addWidget(_zoneLines);
+        _submit = new AppButton(AppButton::Params{.label = QStringLiteral("Pedir turno")});
+        _submit->setObjectName(QStringLiteral("intake-schedule-submit"));
+        auto *row = new QWidget;
+        auto *rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(0, 0, 0, 0);
+        rowLayout->setSpacing(12);
+        rowLayout->addWidget(texts, 1);
+        rowLayout->addWidget(_submit, 0, Qt::AlignVCenter);
+        _error = new TextLine(QString(), AppTextStyles::meta(), PaletteRole::danger);
+        _error->setObjectName(QStringLiteral("intake-schedule-error"));
+        _note = new TextLine(QString(), AppTextStyles::meta(), PaletteRole::textMuted);
+        auto *bar = new StickyBottomBar(StickyBottomBar::Params{.children = {row, _error, _note}});
+
+        auto *screen = new AppScreen(AppScreen::Params{.children = {top, title, chips, _skeleton}, .bottomBar = bar});
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(screen);
+        connect(vm, &IntakeScheduleViewModel::changed, this, [this] { refresh(); });
+        refresh();
+    }
+
+private:
+    void refresh()
+    {
+        IntakeScheduleViewModel *vm = _vm;
+        const bool loading = vm->busy(IntakeScheduleViewModel::slotsKey());
+        const bool sending = vm->busy(IntakeScheduleViewModel::submitKey());
+        _step->setText(QStringLiteral("Paso ") + QString::number(vm->currentStep()) + QStringLiteral(" de ")
+                       + QString::number(vm->totalSteps()));
+        _avatar->setParams(AppAvatar::Params{.initials = vm->therapistInitials(), .size = 28});
+        _therapistChip->setParams(SelectChip::Params{
+            .label = vm->therapistName(),
+            .onTap = vm->showIntakeProgress() ? std::function<void()>([vm] { vm->changeTherapist(); }) : std::function<void()>(),
+            .leading = _avatar});
+        _modalityChip->setParams(SelectChip::Params{.label = vm->modality(), .onTap = [vm] { vm->changeModality(); }});
+
+        MonthCalendar::Params calendar;
+        calendar.month = vm->month();
+        calendar.enabledDays = vm->freeDays();
+        calendar.selectedDay = vm->selectedDay();
+        calendar.onSelect = [vm](int day) { vm->selectDay(day); };
+        if (vm->isCurrentMonth())
+            calendar.todayDay = vm->today();
+        // The arrows move between months as on the desktop.
+        if (vm->canShowPreviousMonth())
+            calendar.onPrevious = [vm] { vm->showPreviousMonth(); };
+        calendar.onNext = [vm] { vm->showNextMonth(); };
+        _calendar->setParams(calendar);
+
+        _zone->setVisible(vm->deviceZoneDiffers());
+        _header->setParams(SectionHeader::Params{
+            .title = vm->slotsTitle(),
+            .chip = StatusChip::Params{.label = vm->durationLabel(), .tone = StatusChipTone::primary}});
+        _skeleton->setLoading(loading);
+
+        while (QLayoutItem *item = _gridLayout->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        QList<QWidget *> cards;
+        if (loading) {
+            for (const auto &[start, end] : IntakeScheduleView::placeholderSlots())
+                cards << new TimeSlotCard(TimeSlotCard::Params{.start = start, .end = end});
+        } else {
+            for (const models::TimeSlotDto &slot : vm->daySlots()) {
+                auto *card = new TimeSlotCard(TimeSlotCard::Params{
+                    .start = IntakeScheduleViewModel::shownTime(slot.fromDate()),
+                    .end = IntakeScheduleViewModel::shownTime(slot.toDate()),
+                    .selected = vm->selectedSlot() == slot,
+                    .onTap = [vm, slot] { vm->selectSlot(slot); }});
+                card->setObjectName(QStringLiteral("intake-slot"));
+                cards << card;
+            }
+        }
+        if (!cards.isEmpty()) {
+            auto *grid = new DesktopFieldGrid(DesktopFieldGrid::Params{
+                .children = cards, .columns = 2, .columnGap = 10, .rowGap = 10, .minWidth = 0});
+            _gridLayout->addWidget(grid);
+        }
+
+        _summary->setText(vm->requestSummary().value_or(QStringLiteral("Elige un horario")));
+        _withWhom->setText(QStringLiteral("con ") + vm->therapistFirstName() + QStringLiteral(" · ") + vm->modality().toLower());
+        const bool zoneLines = vm->deviceZoneDiffers() && vm->selectedSlot();
+        _zoneLines->setVisible(zoneLines);
+        if (zoneLines)
+            _zoneLines->setText(*vm->requestSummaryTherapist() + QLatin1Char('\n') + *vm->requestSummaryLocal());
+        _submit->setLabel(vm->ctaLabel());
+        _submit->setOnPressed(vm->selectedSlot() && !sending
+                                  ? std::function<void()>([vm] {
+                                        core::spawn(vm->requestAppointment(), "IntakeScheduleViewModel.requestAppointment");
+                                    })
+                                  : std::function<void()>());
+        _error->setVisible(vm->submitError().has_value());
+        _error->setText(vm->submitError().value_or(QString()));
+        _note->setText(vm->therapistFirstName() + QStringLiteral(" confirma el turno. No se cobra nada ahora."));
+    }
+
+    IntakeScheduleViewModel *_vm;
+    TextLine *_step;
+    AppAvatar *_avatar;
+    SelectChip *_therapistChip;
+    SelectChip *_modalityChip;
+    QWidget *_choice;
+    QVBoxLayout *_choiceColumn;
+    MonthCalendar *_calendar;
+    BookingZoneNotice *_zone;
+    SectionHeader *_header;
+    AppSkeleton *_skeleton;
+    QWidget *_gridHolder;
+    QVBoxLayout *_gridLayout;
+    TextLine *_summary;
+    TextLine *_withWhom;
+    TextLine *_zoneLines;
+    AppButton *_submit;
+    TextLine *_error;
+    TextLine *_note;
+};
+
+} // namespace
+
+IntakeScheduleView::IntakeScheduleView(IntakeScheduleViewModel *viewModel, QWidget *parent)
+    : QWidget(parent), _viewModel(viewModel ? viewModel : new IntakeScheduleViewModel)
+{
+    setObjectName(QStringLiteral("intake-schedule-view"));
+    _viewModel->setParent(this);
+    IntakeScheduleViewModel *vm = _viewModel;
+    _host = new LayoutHost([vm] { return new IntakeScheduleCompact(vm); },
+                           [vm] { return new IntakeScheduleDesktop(vm); }, LayoutHost::Rule::windowWidth, this);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(_host);
+}
+
+IntakeScheduleView::~IntakeScheduleView()
+{
+    _viewModel->dispose();
+}
+
+QList<QPair<QString, QString>> IntakeScheduleView::placeholderSlots()
+{
+    return {{QStringLiteral("09:00"), QStringLiteral("09:50")},
+            {QStringLiteral("11:00"), QStringLiteral("11:50")},
+            {QStringLiteral("15:00"), QStringLiteral("15:50")},
+            {QStringLiteral("17:00"), QStringLiteral("17:50")}};
+}
+
+void IntakeScheduleView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (_loaded)
+        return;
+    _loaded = true;
+    core::spawn(_viewModel->load(), "IntakeScheduleViewModel.load");
+}

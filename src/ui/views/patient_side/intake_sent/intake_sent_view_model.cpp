@@ -1,0 +1,189 @@
+#include "ui/views/patient_side/intake_sent/intake_sent_view_model.h"
+
+#include "core/bool_notifier.h"
+#include "core/navigation_service.h"
+#include "core/service_locator.h"
+#include "core/snackbar_service.h"
+#include "platform/url_launcher.h"
+#include "routing/navigator_state_extension.h"
+#include "routing/routes.h"
+#include "services/patient_side/booking_flow_service.h"
+#include "services/session/auth_service.h"
+#include "text/calendar_event.h"
+#include "time/clinic_time.h"
+#include "time/date_labels.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QUrl>
+
+namespace {
+
+core::Task<> untilThePageCloses(core::Task<QVariant> page)
+{
+    co_await std::move(page);
+}
+
+const QString kCalendarFailure = QStringLiteral("No se pudo agregar el turno a tu calendario.");
+
+} // namespace
+
+IntakeSentViewModel::IntakeSentViewModel(QObject *parent)
+    : core::BaseViewModel(parent),
+      _navigation(core::locator().get<core::NavigationService>()),
+      _flow(core::locator().get<BookingFlowService>())
+{
+    _zoneConnection = connect(&ClinicTime::preferDeviceLocal(), &core::BoolNotifier::valueChanged, this,
+                              [this] { _onZonePreference(); });
+}
+
+IntakeSentViewModel::~IntakeSentViewModel() = default;
+
+void IntakeSentViewModel::dispose()
+{
+    disconnect(_zoneConnection);
+    core::BaseViewModel::dispose();
+}
+
+void IntakeSentViewModel::_onZonePreference()
+{
+    notifyListeners();
+}
+
+QString IntakeSentViewModel::therapistName() const
+{
+    if (!_flow.professional)
+        return QStringLiteral("Terapeuta");
+    if (_flow.professional->displayName() && !_flow.professional->displayName()->isEmpty())
+        return *_flow.professional->displayName();
+    if (!_flow.professional->name().isEmpty())
+        return _flow.professional->name();
+    return QStringLiteral("Terapeuta");
+}
+
+QString IntakeSentViewModel::therapistFirstName() const
+{
+    return _flow.therapistFirstName();
+}
+
+bool IntakeSentViewModel::hasReservation() const
+{
+    return _flow.currentReservation.has_value();
+}
+
+QString IntakeSentViewModel::dateTimeLabel() const
+{
+    if (!_flow.currentReservation)
+        return QStringLiteral("Turno solicitado");
+    const core::CivilDateTime start = ClinicTime::show(_flow.currentReservation->startDate());
+    const core::CivilDateTime end = ClinicTime::show(_flow.currentReservation->endDate());
+    return date_labels::longDate(start) + QStringLiteral(" · ") + date_labels::clockTime(start) + QStringLiteral(" a ")
+           + date_labels::clockTime(end);
+}
+
+QString IntakeSentViewModel::modalityLabel() const
+{
+    return _flow.modality + QStringLiteral(" · se confirma con el terapeuta");
+}
+
+bool IntakeSentViewModel::deviceZoneDiffers() const
+{
+    if (!_flow.currentReservation)
+        return false;
+    return ClinicTime::deviceZoneDiffers(core::Instant::fromQDateTime(_flow.currentReservation->startDate()));
+}
+
+QStringList IntakeSentViewModel::nextSteps() const
+{
+    const QString first = therapistFirstName();
+    return {first + QStringLiteral(" confirma este horario o te propone otro."),
+            QStringLiteral("Si otro profesional se ajusta mejor a lo que buscas, ") + first
+                + QStringLiteral(" te lo recomendará."),
+            QStringLiteral("El pago se coordina al confirmar el turno.")};
+}
+
+bool IntakeSentViewModel::showPatientNav() const
+{
+    return core::locator().isRegistered<AuthService>() && core::locator().get<AuthService>().isPatientSession();
+}
+
+QString IntakeSentViewModel::calendarFolder() const
+{
+    if (!_calendarFolder.isEmpty())
+        return _calendarFolder;
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/calendario");
+}
+
+void IntakeSentViewModel::addToCalendar()
+{
+    core::SnackbarService &snackbar = core::locator().get<core::SnackbarService>();
+    if (!_flow.currentReservation) {
+        snackbar.showSnackbar(kCalendarFailure);
+        return;
+    }
+    const models::ReservationDto &reservation = *_flow.currentReservation;
+    CalendarEvent event;
+    // The file name and the event id keep only plain characters of the
+    // server's id, so a stray id cannot point the file elsewhere.
+    static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9-]"));
+    QString id = reservation.id();
+    id.remove(unsafe);
+    const QDateTime now = ClinicTime::nowUtc().toQDateTimeUtc();
+    if (id.isEmpty())
+        id = QStringLiteral("solicitud-") + QString::number(now.toMSecsSinceEpoch());
+    event.uid = id + QStringLiteral("@halvora.app");
+    event.startUtc = reservation.startDate();
+    event.endUtc = reservation.endDate();
+    event.summary = QStringLiteral("Sesión con ") + therapistName();
+    event.description = QStringLiteral("Modalidad: ") + _flow.modality;
+    event.stampUtc = now;
+
+    const QString folder = calendarFolder();
+    const QString path = folder + QStringLiteral("/turno-") + id + QStringLiteral(".ics");
+    QFile file(path);
+    const bool written = QDir().mkpath(folder) && file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+                         && file.write(event.toIcs().toUtf8()) >= 0 && file.flush();
+    file.close();
+    if (!written) {
+        snackbar.showSnackbar(kCalendarFailure);
+        return;
+    }
+    _lastCalendarFile = path;
+    const bool opened = core::locator().get<platform::UrlLauncher>().openExternal(QUrl::fromLocalFile(path));
+    if (!opened) {
+        snackbar.showSnackbar(kCalendarFailure);
+        return;
+    }
+    snackbar.showSnackbar(QStringLiteral("Turno: ") + dateTimeLabel(), QStringLiteral("Agregado a tu calendario"), 3000);
+}
+
+void IntakeSentViewModel::openChat()
+{
+    NavigatorStateExtension navigator(_navigation);
+    if (_flow.currentReservation && !_flow.currentReservation->id().isEmpty()) {
+        const QString id = _flow.currentReservation->id();
+        core::spawn(untilThePageCloses(navigator.navigateToChatThreadView(id)), "IntakeSentViewModel.openChat");
+        return;
+    }
+    core::spawn(untilThePageCloses(navigator.navigateToChatView()), "IntakeSentViewModel.openChat");
+}
+
+void IntakeSentViewModel::selectTab(ClientTab tab)
+{
+    switch (tab) {
+    case ClientTab::sessions:
+        _navigation.clearStackAndShow(QString::fromLatin1(Routes::clientSessionsView));
+        return;
+    case ClientTab::chat:
+        openChat();
+        return;
+    case ClientTab::home:
+    case ClientTab::profile:
+        _navigation.clearStackAndShow(QString::fromLatin1(Routes::clientHomeView));
+        return;
+    }
+}
+
+#include "moc_intake_sent_view_model.cpp"

@@ -1,0 +1,228 @@
+#include "ui/views/patient_side/waiting_therapist/waiting_therapist_view.h"
+
+#include "core/async.h"
+#include "ui/theme/app_text_styles.h"
+#include "ui/theme/lucide_icons.h"
+#include "ui/views/patient_side/waiting_therapist/waiting_therapist_view_model.h"
+#include "ui/widgets/common/app_button.h"
+#include "ui/widgets/common/app_screen.h"
+#include "ui/widgets/common/app_skeleton.h"
+#include "ui/widgets/common/app_text_area.h"
+#include "ui/widgets/common/icon_glyph.h"
+#include "ui/widgets/common/notice_banner.h"
+#include "ui/widgets/common/segmented_tabs.h"
+#include "ui/widgets/common/text_line.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace {
+
+using Country = WaitingTherapistViewModel::Country;
+
+// A field of the activation form with its check mark at the right.
+QWidget *checkedField(AppTextArea *field, QWidget *check)
+{
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    layout->addWidget(field, 1);
+    layout->addWidget(check, 0, Qt::AlignVCenter);
+    return row;
+}
+
+} // namespace
+
+WaitingTherapistView::WaitingTherapistView(WaitingTherapistViewModel *viewModel, QWidget *parent)
+    : QWidget(parent), _viewModel(viewModel ? viewModel : new WaitingTherapistViewModel)
+{
+    setObjectName(QStringLiteral("waiting-therapist-view"));
+    _viewModel->setParent(this);
+    WaitingTherapistViewModel *vm = _viewModel;
+
+    auto *overline = new TextLine(QStringLiteral("Halvora"), AppTextStyles::overline(), PaletteRole::primary);
+    overline->setUpperCase(true);
+    auto *title = new TextLine(QStringLiteral("Todavía no tenés terapeuta"), AppTextStyles::displayLg());
+    title->setObjectName(QStringLiteral("waiting-therapist-shell"));
+    title->setHeading(true);
+    auto *text = new TextLine(QStringLiteral("Cuando tu profesional te envíe el enlace de admisión, abrilo en este "
+                                             "dispositivo. Ahí vas a ver su nombre, el formulario y los horarios "
+                                             "disponibles."),
+                              AppTextStyles::bodyMd(), PaletteRole::textMuted);
+    auto *notice = new NoticeBanner(NoticeBanner::Params{
+        .message = QStringLiteral("No hay turnos ni chat hasta que abras el enlace que te envíe tu terapeuta."),
+        .icon = AppIcon(LucideIcons::info),
+        .tone = NoticeBannerTone::primary});
+    _error = new TextLine(QString(), AppTextStyles::body(), PaletteRole::danger);
+    _error->setObjectName(QStringLiteral("waiting-therapist-error"));
+    _register = new AppButton(AppButton::Params{.label = QStringLiteral("Registrarme como Terapeuta"),
+                                                .variant = AppButtonVariant::secondary,
+                                                .fullWidth = true});
+    _register->setObjectName(QStringLiteral("waiting-therapist-register"));
+    _formHolder = new QWidget;
+    _formLayout = new QVBoxLayout(_formHolder);
+    _formLayout->setContentsMargins(0, 0, 0, 0);
+    _reload = new AppButton(AppButton::Params{.label = QStringLiteral("Actualizar"),
+                                              .variant = AppButtonVariant::secondary,
+                                              .fullWidth = true});
+    _reload->setObjectName(QStringLiteral("waiting-therapist-reload"));
+    _logout = new AppButton(AppButton::Params{.label = QStringLiteral("Cerrar sesión"),
+                                              .variant = AppButtonVariant::text,
+                                              .fullWidth = true});
+    _logout->setObjectName(QStringLiteral("waiting-therapist-logout"));
+
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+    for (QWidget *child : {static_cast<QWidget *>(overline), static_cast<QWidget *>(title), static_cast<QWidget *>(text),
+                           static_cast<QWidget *>(notice), static_cast<QWidget *>(_error), static_cast<QWidget *>(_register),
+                           _formHolder, static_cast<QWidget *>(_reload), static_cast<QWidget *>(_logout)})
+        column->addWidget(child);
+    _skeleton = new AppSkeleton(AppSkeleton::Params{.child = content});
+
+    auto *screen = new AppScreen(AppScreen::Params{.children = {_skeleton}});
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(screen);
+    connect(vm, &WaitingTherapistViewModel::changed, this, [this] { refresh(); });
+    refresh();
+}
+
+WaitingTherapistView::~WaitingTherapistView()
+{
+    _viewModel->dispose();
+}
+
+void WaitingTherapistView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (_loaded)
+        return;
+    _loaded = true;
+    core::spawn(_viewModel->load(), "WaitingTherapistViewModel.load");
+}
+
+void WaitingTherapistView::rebuildForm()
+{
+    WaitingTherapistViewModel *vm = _viewModel;
+    if (_form) {
+        _formLayout->removeWidget(_form);
+        _form->deleteLater();
+    }
+    _checks.clear();
+    _formCountry = int(vm->country());
+    _form = new QWidget;
+    _form->setObjectName(QStringLiteral("waiting-therapist-form"));
+    auto *column = new QVBoxLayout(_form);
+    column->setContentsMargins(0, 8, 0, 8);
+    column->setSpacing(14);
+    auto *title = new TextLine(QStringLiteral("Datos profesionales"), AppTextStyles::title());
+    title->setHeading(true);
+    column->addWidget(title);
+    column->addWidget(new TextLine(QStringLiteral("Completá tus datos y pedí la activación por WhatsApp."),
+                                   AppTextStyles::body(), PaletteRole::textMuted));
+    column->addWidget(new TextLine(QStringLiteral("País"), AppTextStyles::label()));
+    column->addWidget(new SegmentedTabs(SegmentedTabs::Params{
+        .labels = {QStringLiteral("Uruguay"), QStringLiteral("Argentina")},
+        .selectedIndex = vm->country() == Country::uy ? 0 : 1,
+        .onChanged = [vm](int index) { vm->setCountry(index == 0 ? Country::uy : Country::ar); },
+        .keys = {QStringLiteral("waiting-therapist-uy"), QStringLiteral("waiting-therapist-ar")}}));
+
+    const auto check = [this] {
+        auto *mark = new IconGlyph(AppIcon(LucideIcons::check), 18, ThemeColor(PaletteRole::primary));
+        // The field keeps its width whether or not the mark shows.
+        QSizePolicy policy = mark->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        mark->setSizePolicy(policy);
+        _checks.append(mark);
+        return mark;
+    };
+    const auto field = [](const QString &key, AppTextArea::Params params) {
+        auto *area = new AppTextArea(std::move(params));
+        area->setObjectName(key);
+        return area;
+    };
+    AppTextArea::Params name;
+    name.label = QStringLiteral("Nombre completo *");
+    name.hint = QStringLiteral("Como figura en tu matrícula");
+    name.initialValue = vm->nameText();
+    name.onChanged = [vm](const QString &t) { vm->setNameText(t); };
+    column->addWidget(checkedField(field(QStringLiteral("waiting-therapist-name"), name), check()));
+
+    AppTextArea::Params phone;
+    phone.label = QStringLiteral("Teléfono celular * (") + vm->phonePrefix().trimmed() + QLatin1Char(')');
+    phone.hint = vm->phoneHint();
+    phone.initialValue = vm->phoneText();
+    phone.keyboardType = AppTextArea::KeyboardType::phone;
+    phone.inputFormatters = {[](const QString &, const QString &after) { return WaitingTherapistViewModel::filterDigits(after); }};
+    phone.onChanged = [vm](const QString &t) { vm->setPhoneText(t); };
+    column->addWidget(checkedField(field(QStringLiteral("waiting-therapist-phone"), phone), check()));
+
+    const Country country = vm->country();
+    AppTextArea::Params license;
+    license.label = vm->licenseLabel();
+    license.hint = vm->licenseHint();
+    license.initialValue = vm->licenseText();
+    license.keyboardType = country == Country::uy ? AppTextArea::KeyboardType::number : AppTextArea::KeyboardType::text;
+    license.inputFormatters = {[country](const QString &, const QString &after) {
+        return WaitingTherapistViewModel::filterLicense(after, country);
+    }};
+    license.onChanged = [vm](const QString &t) { vm->setLicenseText(t); };
+    column->addWidget(checkedField(field(QStringLiteral("waiting-therapist-license"), license), check()));
+
+    AppTextArea::Params document;
+    document.label = vm->documentLabel();
+    document.hint = vm->documentHint();
+    document.initialValue = vm->documentText();
+    document.keyboardType = AppTextArea::KeyboardType::number;
+    document.inputFormatters = {[country](const QString &, const QString &after) {
+        return WaitingTherapistViewModel::filterDocument(after, country);
+    }};
+    document.onChanged = [vm](const QString &t) { vm->setDocumentText(t); };
+    column->addWidget(checkedField(field(QStringLiteral("waiting-therapist-document"), document), check()));
+    _ciHint = new TextLine(QString(), AppTextStyles::meta(), PaletteRole::danger);
+    _ciHint->setObjectName(QStringLiteral("waiting-therapist-ci-hint"));
+    column->addWidget(_ciHint);
+
+    _whatsApp = new AppButton(AppButton::Params{.label = QStringLiteral("Pedir activación por WhatsApp"), .fullWidth = true});
+    _whatsApp->setObjectName(QStringLiteral("waiting-therapist-whatsapp"));
+    column->addWidget(_whatsApp);
+    _count = new TextLine(QString(), AppTextStyles::meta(), PaletteRole::textMuted);
+    _count->setObjectName(QStringLiteral("waiting-therapist-count"));
+    _count->setAlignment(Qt::AlignHCenter);
+    column->addWidget(_count);
+    _formLayout->addWidget(_form);
+}
+
+void WaitingTherapistView::refresh()
+{
+    WaitingTherapistViewModel *vm = _viewModel;
+    const bool loading = vm->busy(WaitingTherapistViewModel::contentKey());
+    const bool busy = vm->isBusy();
+    _skeleton->setLoading(loading);
+    _error->setVisible(vm->errorText().has_value());
+    _error->setText(vm->errorText().value_or(QString()));
+    _register->setVisible(!vm->therapistFormVisible());
+    _register->setOnPressed(busy ? std::function<void()>() : [vm] { vm->revealTherapistForm(); });
+    _reload->setOnPressed(busy ? std::function<void()>() : [vm] {
+        core::spawn(vm->reload(), "WaitingTherapistViewModel.reload");
+    });
+    _logout->setOnPressed(busy ? std::function<void()>() : [vm] {
+        core::spawn(vm->logout(), "WaitingTherapistViewModel.logout");
+    });
+    _formHolder->setVisible(vm->therapistFormVisible());
+    if (!vm->therapistFormVisible())
+        return;
+    if (!_form || _formCountry != int(vm->country()))
+        rebuildForm();
+    const bool valid[] = {vm->nameValid(), vm->phoneValid(), vm->cajaValid(), vm->ciValid()};
+    for (int i = 0; i < _checks.size() && i < 4; ++i)
+        _checks[i]->setVisible(valid[i]);
+    _ciHint->setVisible(vm->ciHint().has_value());
+    _ciHint->setText(vm->ciHint().value_or(QString()));
+    _whatsApp->setOnPressed(vm->canOpenWhatsApp() ? std::function<void()>([vm] { vm->openWhatsApp(); })
+                                                  : std::function<void()>());
+    _count->setText(QStringLiteral("Completaste ") + QString::number(vm->completedCount()) + QStringLiteral(" de 4 datos"));
+}

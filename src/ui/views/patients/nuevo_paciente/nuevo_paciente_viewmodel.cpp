@@ -1,0 +1,721 @@
+#include "ui/views/patients/nuevo_paciente/nuevo_paciente_viewmodel.h"
+
+#include "core/http_failure.h"
+#include "core/navigation_service.h"
+#include "core/service_locator.h"
+#include "core/snackbar_service.h"
+#include "models/account/professional_booking_settings_dto.h"
+#include "models/shared/professional_dto.h"
+#include "models/templates/marcos_terapeuticos_resumen_dto.h"
+#include "models/templates/plantillas_nota_resumen_dto.h"
+#include "routing/navigator_state_extension.h"
+#include "services/agenda/booking_api_service.h"
+#include "services/intake_forms/formularios_admision_service.h"
+#include "services/patients/pacientes_api_service.h"
+#include "services/templates/marcos_terapeuticos_api_service.h"
+#include "services/templates/plantillas_nota_api_service.h"
+#include "text/note_markdown.h"
+#include "ui/widgets/common/text_controller.h"
+#include "ui/widgets/notes/note_text_controller.h"
+#include "utils/precio_texto.h"
+#include "utils/therapist_credentials.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+
+using models::MarcosTerapeuticosResumenDto;
+using models::PlantillasNotaResumenDto;
+using utils::TherapistCountry;
+
+namespace {
+
+template<class T>
+T *fromLocatorIfAny()
+{
+    return core::locator().isRegistered<T>() ? &core::locator().get<T>() : nullptr;
+}
+
+QString primeraMayuscula(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    return trimmed.isEmpty() ? QString() : trimmed.left(1).toUpper();
+}
+
+// A page opened for its own sake: its closing value is of no use here.
+core::Task<> abrir(core::Task<QVariant> pagina)
+{
+    co_await std::move(pagina);
+}
+
+} // namespace
+
+NuevoPacienteViewModel::Services NuevoPacienteViewModel::fromLocator()
+{
+    Services services;
+    services.pacientes = fromLocatorIfAny<PacientesApiService>();
+    services.booking = fromLocatorIfAny<BookingApiService>();
+    services.plantillas = fromLocatorIfAny<PlantillasNotaApiService>();
+    services.marcos = fromLocatorIfAny<MarcosTerapeuticosApiService>();
+    services.formularios = fromLocatorIfAny<FormulariosAdmisionService>();
+    services.navigation = fromLocatorIfAny<core::NavigationService>();
+    services.nota = NotaGeneralEditing::fromLocator();
+    return services;
+}
+
+NuevoPacienteViewModel::NuevoPacienteViewModel(QObject *parent) : NuevoPacienteViewModel(fromLocator(), parent) {}
+
+NuevoPacienteViewModel::NuevoPacienteViewModel(Services services, QObject *parent)
+    : core::BaseViewModel(parent), _services(std::move(services)),
+      _editing(new NotaGeneralEditing(*this, _services.nota, this)), _nombre(new TextController({}, this)),
+      _apellido(new TextController({}, this)), _telefono(new TextController({}, this)),
+      _email(new TextController({}, this)), _precio(new TextController({}, this)), _plantillas(plantillasFallback()),
+      _marcos(marcosFallback())
+{
+    if (!_services.detectarPais)
+        _services.detectarPais = [] { return utils::TherapistCredentials::detectFromPlatform(); };
+    _pais = _services.detectarPais();
+    _editing->prepararNota(QString());
+    // The name, the initials and the step texts follow the typing.
+    connect(_nombre, &TextController::textChanged, this, [this] { notifyListeners(); });
+    connect(_apellido, &TextController::textChanged, this, [this] { notifyListeners(); });
+    connect(_email, &TextController::textChanged, this, [this] { notifyListeners(); });
+    _precio->setText(formatearPrecio(_precioHabitual));
+}
+
+NuevoPacienteViewModel::~NuevoPacienteViewModel() = default;
+
+const QList<OpcionPlantilla> &NuevoPacienteViewModel::plantillasFallback()
+{
+    static const QList<OpcionPlantilla> list = {
+        {QStringLiteral("SOAP"), QStringLiteral("Subjetivo · Objetivo · Análisis · Plan"), 0, std::nullopt, true},
+        {QStringLiteral("DAP"), QStringLiteral("Datos · Análisis · Plan"), 1, std::nullopt, false},
+        {QStringLiteral("BIRP"), QStringLiteral("Conducta · Intervención · Respuesta · Plan"), 2, std::nullopt, false},
+        {QStringLiteral("GIRP"), QStringLiteral("Objetivos · Intervención · Respuesta · Plan"), 3, std::nullopt, false},
+    };
+    return list;
+}
+
+const QList<OpcionMarco> &NuevoPacienteViewModel::marcosFallback()
+{
+    static const QList<OpcionMarco> list = {
+        {QStringLiteral("Integrativo"), QStringLiteral("combina enfoques sin imponer uno solo"), 0, std::nullopt, true},
+        {QStringLiteral("TCC"), QStringLiteral("pensamientos, conductas y tareas"), 1, std::nullopt, false},
+        {QStringLiteral("Psicodinámico"), QStringLiteral("conflictos, defensas y vínculo"), 2, std::nullopt, false},
+        {QStringLiteral("Sistémico"), QStringLiteral("relaciones, roles y contexto familiar"), 4, std::nullopt, false},
+        {QStringLiteral("Humanista"), QStringLiteral("experiencia, recursos y sentido"), 5, std::nullopt, false},
+        {QStringLiteral("ACT"), QStringLiteral("aceptación, valores y acción comprometida"), 3, std::nullopt, false},
+    };
+    return list;
+}
+
+// ---- Loading
+
+core::Task<> NuevoPacienteViewModel::init()
+{
+    const core::AliveToken::Guard alive = aliveGuard();
+    _precio->setText(formatearPrecio(_precioHabitual));
+    core::Task<> habituales = cargarHabituales();
+    core::Task<> opciones = cargarOpciones();
+    co_await habituales;
+    co_await opciones;
+    if (!alive)
+        co_return;
+    notifyListeners();
+}
+
+core::Task<> NuevoPacienteViewModel::cargarHabituales()
+{
+    const core::AliveToken::Guard alive = aliveGuard();
+    if (_services.booking) {
+        try {
+            const models::ProfessionalBookingSettingsDto settings = co_await _services.booking->getMyBookingSettings();
+            if (!alive)
+                co_return;
+            _duracionHabitual = settings.sessionDurationMinutes();
+            _duracion = _duracionHabitual;
+            _precioHabitual = settings.sessionPrice();
+            _precio->setText(formatearPrecio(_precioHabitual));
+            _horasRecordatorio = settings.whatsAppReminderLeadHours();
+        } catch (...) {
+            // The initial values stay.
+        }
+        if (!alive)
+            co_return;
+        bool fallo = false;
+        std::optional<models::ProfessionalDto> professional;
+        try {
+            professional = co_await _services.booking->getCurrentProfessional();
+        } catch (...) {
+            fallo = true;
+        }
+        if (!alive)
+            co_return;
+        if (fallo)
+            _pais = _services.detectarPais();
+        else if (professional && !professional->country().trimmed().isEmpty())
+            _pais = utils::therapistCountryFromCode(professional->country());
+    }
+    notifyListeners();
+}
+
+core::Task<> NuevoPacienteViewModel::cargarOpciones()
+{
+    const core::AliveToken::Guard alive = aliveGuard();
+    co_await recargarPlantillas();
+    if (!alive)
+        co_return;
+    const int plantilla = _indiceHabitual([this] {
+        QList<bool> marcas;
+        for (const OpcionPlantilla &o : _plantillas)
+            marcas.append(o.habitual);
+        return marcas;
+    }());
+    _indicePlantilla = plantilla;
+    co_await recargarMarcos();
+    if (!alive)
+        co_return;
+    QList<bool> marcas;
+    for (const OpcionMarco &o : _marcos)
+        marcas.append(o.habitual);
+    _indiceMarco = _indiceHabitual(marcas);
+    notifyListeners();
+}
+
+core::Task<bool> NuevoPacienteViewModel::recargarPlantillas()
+{
+    if (!_services.plantillas)
+        co_return false;
+    const core::AliveToken::Guard alive = aliveGuard();
+    try {
+        const PlantillasNotaResumenDto resumen = co_await _services.plantillas->list();
+        if (!alive)
+            co_return false;
+        _plantillas = opcionesPlantilla(resumen);
+        co_return true;
+    } catch (...) {
+        co_return false;
+    }
+}
+
+core::Task<bool> NuevoPacienteViewModel::recargarMarcos()
+{
+    if (!_services.marcos)
+        co_return false;
+    const core::AliveToken::Guard alive = aliveGuard();
+    try {
+        const MarcosTerapeuticosResumenDto resumen = co_await _services.marcos->list();
+        if (!alive)
+            co_return false;
+        _marcos = opcionesMarco(resumen);
+        co_return true;
+    } catch (...) {
+        co_return false;
+    }
+}
+
+QList<OpcionPlantilla> NuevoPacienteViewModel::opcionesPlantilla(const PlantillasNotaResumenDto &resumen)
+{
+    QList<OpcionPlantilla> options;
+    for (const models::PlantillaEstandarDto &estandar : resumen.estandar()) {
+        QStringList titulos;
+        for (const models::SeccionPlantillaDto &seccion : estandar.secciones())
+            if (!seccion.titulo().trimmed().isEmpty())
+                titulos.append(seccion.titulo().trimmed());
+        options.append({estandar.nombre(), titulos.join(QStringLiteral(" · ")), estandar.estiloNota(), std::nullopt,
+                        estandar.predeterminada()});
+    }
+    for (const models::PlantillaNotaDto &propia : resumen.propias()) {
+        QStringList nombres;
+        for (const models::SeccionPlantillaNotaDto &seccion : propia.secciones())
+            if (!seccion.nombre().trimmed().isEmpty())
+                nombres.append(seccion.nombre().trimmed());
+        options.append({propia.nombre(), nombres.join(QStringLiteral(" · ")), std::nullopt, propia.id(),
+                        propia.predeterminada()});
+    }
+    return options.isEmpty() ? plantillasFallback() : options;
+}
+
+QList<OpcionMarco> NuevoPacienteViewModel::opcionesMarco(const MarcosTerapeuticosResumenDto &resumen)
+{
+    static const QRegularExpression spaces(QStringLiteral("\\s+"));
+    QList<OpcionMarco> options;
+    for (const models::MarcoEstandarDto &estandar : resumen.estandar())
+        options.append({estandar.nombre(), estandar.resumen(), estandar.enfoqueTerapeutico(), std::nullopt,
+                        estandar.predeterminado()});
+    for (const models::MarcoTerapeuticoDto &propio : resumen.propios()) {
+        QString linea = propio.instrucciones();
+        linea.replace(spaces, QStringLiteral(" "));
+        linea = linea.trimmed();
+        if (linea.size() > 90) {
+            QString corte = linea.left(90);
+            while (!corte.isEmpty() && corte.back().isSpace())
+                corte.chop(1);
+            linea = corte + QStringLiteral("…");
+        }
+        options.append({propio.nombre(), linea, std::nullopt, propio.id(), propio.predeterminado()});
+    }
+    return options.isEmpty() ? marcosFallback() : options;
+}
+
+int NuevoPacienteViewModel::_indiceHabitual(const QList<bool> &marcas)
+{
+    const auto found = std::find(marcas.begin(), marcas.end(), true);
+    return found == marcas.end() ? 0 : int(found - marcas.begin());
+}
+
+// ---- Read-only values
+
+QString NuevoPacienteViewModel::nombre() const
+{
+    return _nombre->text().trimmed();
+}
+
+QString NuevoPacienteViewModel::apellido() const
+{
+    return _apellido->text().trimmed();
+}
+
+QString NuevoPacienteViewModel::nombreCorto() const
+{
+    const QString n = nombre();
+    return n.isEmpty() ? QStringLiteral("el paciente") : n;
+}
+
+QString NuevoPacienteViewModel::nombreCompleto() const
+{
+    const QString completo = (nombre() + QLatin1Char(' ') + apellido()).trimmed();
+    return completo.isEmpty() ? QStringLiteral("Nuevo paciente") : completo;
+}
+
+QString NuevoPacienteViewModel::iniciales() const
+{
+    const QString letras = primeraMayuscula(nombre()) + primeraMayuscula(apellido());
+    return letras.isEmpty() ? QStringLiteral("?") : letras;
+}
+
+QString NuevoPacienteViewModel::enTerapiaDesdeLabel() const
+{
+    if (!_enTerapiaDesde)
+        return QStringLiteral("Elegir mes");
+    static const char *const meses[] = {"ene", "feb", "mar", "abr", "may", "jun",
+                                        "jul", "ago", "sep", "oct", "nov", "dic"};
+    const QString mes = QString::fromLatin1(meses[_enTerapiaDesde->month() - 1]);
+    return mes.left(1).toUpper() + mes.mid(1) + QLatin1Char(' ')
+           + QStringLiteral("%1").arg(_enTerapiaDesde->year(), 4, 10, QLatin1Char('0'));
+}
+
+QList<int> NuevoPacienteViewModel::duraciones() const
+{
+    QList<int> values{30, 45, 50, 60, 90};
+    if (!values.contains(_duracionHabitual))
+        values.append(_duracionHabitual);
+    std::sort(values.begin(), values.end());
+    return values;
+}
+
+OpcionPlantilla NuevoPacienteViewModel::plantilla() const
+{
+    return _plantillas.value(std::clamp(_indicePlantilla, 0, int(_plantillas.size()) - 1));
+}
+
+OpcionMarco NuevoPacienteViewModel::marco() const
+{
+    return _marcos.value(std::clamp(_indiceMarco, 0, int(_marcos.size()) - 1));
+}
+
+QString NuevoPacienteViewModel::resumenNotas() const
+{
+    return QStringLiteral("Plantilla ") + plantilla().nombre + QStringLiteral(" · marco ") + marco().nombre;
+}
+
+QString NuevoPacienteViewModel::resumenNotaGeneral()
+{
+    QStringList pieces;
+    const QString palabras = _editing->palabrasLabel();
+    if (!palabras.isEmpty())
+        pieces.append(palabras);
+    const int apartados = _editing->apartadosUsados();
+    if (apartados == 1)
+        pieces.append(QStringLiteral("1 apartado"));
+    else if (apartados > 1)
+        pieces.append(QString::number(apartados) + QStringLiteral(" apartados"));
+    return pieces.join(QStringLiteral(" · "));
+}
+
+std::optional<QString> NuevoPacienteViewModel::_validar(int paso) const
+{
+    if (paso != 0)
+        return std::nullopt;
+    if (nombre().isEmpty() || apellido().isEmpty())
+        return errorNombre();
+    static const QRegularExpression email(QRegularExpression::anchoredPattern(QStringLiteral("[^@\\s]+@[^@\\s]+\\.[^@\\s]+")));
+    const QString typed = _email->text().trimmed();
+    if (!typed.isEmpty() && !email.match(typed).hasMatch())
+        return errorEmail();
+    return std::nullopt;
+}
+
+models::NuevoPacienteInput NuevoPacienteViewModel::input()
+{
+    models::NuevoPacienteInput record;
+    record.nombre = nombre();
+    record.apellido = apellido();
+    const QString telefono = _telefono->text().trimmed();
+    if (!telefono.isEmpty()) {
+        if (telefono.startsWith(QLatin1Char('+')))
+            record.telefono = telefono;
+        else
+            record.telefono = (_pais == TherapistCountry::ar ? QStringLiteral("+54 ") : QStringLiteral("+598 ")) + telefono;
+    }
+    const QString email = _email->text().trimmed();
+    if (!email.isEmpty())
+        record.email = email;
+    record.enTerapiaDesde = _enTerapiaDesde;
+    record.sesionesPrevias = _sesionesPrevias;
+    if (_duracion != _duracionHabitual)
+        record.duracionSesionMinutos = _duracion;
+    const std::optional<double> precio = parsearPrecio(_precio->text());
+    if (precio && *precio != _precioHabitual)
+        record.precioSesion = precio;
+    record.whatsAppRecordatoriosOptOut = !_recordatorio;
+    record.modalidadHabitual = _modalidad;
+    const OpcionPlantilla p = plantilla();
+    if (!p.habitual) {
+        record.estiloNota = p.estiloNota;
+        record.plantillaNotaId = p.id;
+    }
+    const OpcionMarco m = marco();
+    if (!m.habitual) {
+        record.enfoqueTerapeutico = m.enfoqueTerapeutico;
+        record.marcoTerapeuticoId = m.id;
+    }
+    record.notaGeneral = ui::deltaToMarkdown(_editing->notaController()->delta());
+    return record;
+}
+
+QString NuevoPacienteViewModel::tituloPaso(int paso) const
+{
+    switch (paso) {
+    case 0:
+        return QStringLiteral("Datos del paciente");
+    case 1:
+        return QStringLiteral("Sus sesiones");
+    case 2:
+        return QStringLiteral("Cómo escribir sus notas");
+    default:
+        return QStringLiteral("Lo que ya sabes de ") + nombreCorto();
+    }
+}
+
+QString NuevoPacienteViewModel::bajadaPaso(int paso) const
+{
+    switch (paso) {
+    case 0:
+        return QStringLiteral("Para sumar a alguien que ya atiendes. Puedes editar todo después desde su ficha.");
+    case 1:
+        return QStringLiteral("Vienen con tus valores habituales. Cámbialos solo si con ") + nombreCorto()
+               + QStringLiteral(" es distinto.");
+    case 2:
+        return QStringLiteral("Se usará esta plantilla y este marco en cada sesión con ") + nombreCorto()
+               + QStringLiteral(". Puedes cambiarlos en cualquier sesión.");
+    default:
+        return QStringLiteral("Escribe todo lo que quieras: es el punto de partida de su historial. Puedes volver a "
+                              "completarlo cuando quieras.");
+    }
+}
+
+// ---- Commands
+
+void NuevoPacienteViewModel::setError(std::optional<QString> error)
+{
+    _error = std::move(error);
+}
+
+void NuevoPacienteViewModel::continuar()
+{
+    setError(_validar(_paso));
+    if (!_error && _paso < kPasos - 1)
+        ++_paso;
+    notifyListeners();
+}
+
+void NuevoPacienteViewModel::atras()
+{
+    setError(std::nullopt);
+    if (_paso > 0)
+        --_paso;
+    notifyListeners();
+}
+
+bool NuevoPacienteViewModel::manejarAtras()
+{
+    if (_paso == 0)
+        return false;
+    atras();
+    return true;
+}
+
+void NuevoPacienteViewModel::cancelar()
+{
+    if (_left || !_services.navigation)
+        return;
+    _left = true;
+    _services.navigation->back();
+}
+
+void NuevoPacienteViewModel::setEnTerapiaDesde(QDate fecha)
+{
+    if (!fecha.isValid())
+        return;
+    _enTerapiaDesde = QDate(fecha.year(), fecha.month(), 1);
+    notifyListeners();
+}
+
+void NuevoPacienteViewModel::sumarSesion()
+{
+    ++_sesionesPrevias;
+    notifyListeners();
+}
+
+void NuevoPacienteViewModel::restarSesion()
+{
+    if (_sesionesPrevias <= 0)
+        return;
+    --_sesionesPrevias;
+    notifyListeners();
+}
+
+void NuevoPacienteViewModel::setDuracion(int minutos)
+{
+    _duracion = minutos;
+    notifyListeners();
+}
+
+void NuevoPacienteViewModel::setModalidad(int indice)
+{
+    _modalidad = indice;
+    notifyListeners();
+}
+
+void NuevoPacienteViewModel::setRecordatorio(bool valor)
+{
+    _recordatorio = valor;
+    notifyListeners();
+}
+
+void NuevoPacienteViewModel::elegirPlantilla(int indice)
+{
+    _indicePlantilla = indice;
+    notifyListeners();
+}
+
+void NuevoPacienteViewModel::elegirMarco(int indice)
+{
+    _indiceMarco = indice;
+    notifyListeners();
+}
+
+core::Task<> NuevoPacienteViewModel::gestionarPlantillas()
+{
+    const core::AliveToken::Guard alive = aliveGuard();
+    const OpcionPlantilla elegida = plantilla();
+    if (_services.navigation) {
+        NavigatorStateExtension navigator(*_services.navigation);
+        co_await navigator.navigateToPlantillasNotaView();
+        if (!alive)
+            co_return;
+    }
+    const QList<OpcionPlantilla> antes = _plantillas;
+    const bool ok = co_await recargarPlantillas();
+    if (!alive)
+        co_return;
+    if (ok) {
+        int indice = -1;
+        for (int i = 0; i < _plantillas.size() && indice < 0; ++i)
+            if (_plantillas[i].id == elegida.id && _plantillas[i].estiloNota == elegida.estiloNota)
+                indice = i;
+        if (indice < 0) {
+            QList<bool> marcas;
+            for (const OpcionPlantilla &o : _plantillas)
+                marcas.append(o.habitual);
+            indice = _indiceHabitual(marcas);
+        }
+        _indicePlantilla = indice;
+    } else {
+        _plantillas = antes;
+    }
+    notifyListeners();
+}
+
+core::Task<> NuevoPacienteViewModel::gestionarMarcos()
+{
+    const core::AliveToken::Guard alive = aliveGuard();
+    const OpcionMarco elegido = marco();
+    if (_services.navigation) {
+        NavigatorStateExtension navigator(*_services.navigation);
+        co_await navigator.navigateToMarcosTerapeuticosView();
+        if (!alive)
+            co_return;
+    }
+    const QList<OpcionMarco> antes = _marcos;
+    const bool ok = co_await recargarMarcos();
+    if (!alive)
+        co_return;
+    if (ok) {
+        int indice = -1;
+        for (int i = 0; i < _marcos.size() && indice < 0; ++i)
+            if (_marcos[i].id == elegido.id && _marcos[i].enfoqueTerapeutico == elegido.enfoqueTerapeutico)
+                indice = i;
+        if (indice < 0) {
+            QList<bool> marcas;
+            for (const OpcionMarco &o : _marcos)
+                marcas.append(o.habitual);
+            indice = _indiceHabitual(marcas);
+        }
+        _indiceMarco = indice;
+    } else {
+        _marcos = antes;
+    }
+    notifyListeners();
+}
+
+core::Task<> NuevoPacienteViewModel::compartirLinkAdmision(AlElegir alElegir)
+{
+    const core::AliveToken::Guard alive = aliveGuard();
+    if (_formularios.isEmpty() && _services.formularios) {
+        try {
+            QList<models::FormularioAdmision> list = co_await _services.formularios->list();
+            if (!alive)
+                co_return;
+            _formularios = list;
+        } catch (...) {
+            // No forms: the sharing opens nothing.
+        }
+        if (!alive)
+            co_return;
+    }
+    if (!alElegir)
+        co_return;
+    const QList<models::FormularioAdmision> forms = _formularios;
+    co_await alElegir(forms);
+}
+
+NuevoPacienteViewModel::Resumenes NuevoPacienteViewModel::resumenes(bool conNota)
+{
+    Resumenes r;
+    QStringList sesiones{QString::number(_duracion) + QStringLiteral(" min")};
+    const double precio = parsearPrecio(_precio->text()).value_or(_precioHabitual);
+    if (precio > 0)
+        sesiones.append(QStringLiteral("$ ") + formatearPrecio(precio));
+    sesiones.append(_modalidad == 1 ? QStringLiteral("online") : QStringLiteral("presencial"));
+    r.sesiones = sesiones.join(QStringLiteral(" · "));
+    r.recordatorios = _recordatorio ? QStringLiteral("WhatsApp ") + QString::number(_horasRecordatorio)
+                                          + QStringLiteral(" h antes")
+                                    : QStringLiteral("Sin recordatorios por WhatsApp");
+    r.notas = resumenNotas();
+    r.notaGeneral = conNota && _editing->palabrasNota() > 0 ? resumenNotaGeneral()
+                                                            : QStringLiteral("Para completar después");
+    return r;
+}
+
+core::Task<> NuevoPacienteViewModel::crear(bool conNota)
+{
+    if (creando() || isDisposed())
+        co_return;
+    const core::AliveToken::Guard alive = aliveGuard();
+    setError(_validar(0));
+    if (_error) {
+        _paso = 0;
+        notifyListeners();
+        co_return;
+    }
+    if (_editing->dictando()) {
+        co_await _editing->alternarDictado();
+        if (!alive)
+            co_return;
+    }
+    models::NuevoPacienteInput record = input();
+    if (!conNota)
+        record.notaGeneral.reset();
+    setBusyFor(crearKey(), true);
+    std::exception_ptr fallo;
+    std::optional<models::PacienteListaDto> creado;
+    try {
+        if (!_services.pacientes)
+            throw std::runtime_error("PacientesApiService is not registered");
+        models::PacienteListaDto paciente = co_await _services.pacientes->crear(record);
+        creado = paciente;
+    } catch (...) {
+        fallo = std::current_exception();
+    }
+    if (!alive)
+        co_return;
+    setBusyFor(crearKey(), false);
+    if (creado) {
+        const Resumenes r = resumenes(conNota);
+        try {
+            if (!_services.navigation)
+                throw std::runtime_error("NavigationService is not registered");
+            _left = true;
+            NavigatorStateExtension navigator(*_services.navigation);
+            // The ready page takes this page's place; its result is of no use here.
+            core::spawn(abrir(navigator.replaceWithNuevoPacienteListoView(*creado, r.sesiones, r.recordatorios, r.notas,
+                                                                    r.notaGeneral)),
+                        "NuevoPacienteViewModel.listo");
+            co_return;
+        } catch (...) {
+            fallo = std::current_exception();
+            _left = false;
+        }
+    }
+    setError(_mensajeError(fallo));
+    notifyListeners();
+}
+
+QString NuevoPacienteViewModel::_mensajeError(const std::exception_ptr &fallo)
+{
+    if (!fallo)
+        return errorGenerico();
+    try {
+        std::rethrow_exception(fallo);
+    } catch (const core::HttpFailure &failure) {
+        if (!failure.response() || !failure.response()->bodyIsObject())
+            return errorGenerico();
+        const core::Json body = failure.response()->body->toJson();
+        const auto error = body.find("error");
+        if (error == body.end() || !error->is_object())
+            return errorGenerico();
+        const auto message = error->find("message");
+        if (message == error->end() || !message->is_string())
+            return errorGenerico();
+        const QString text = QString::fromStdString(message->get<std::string>());
+        return text.trimmed().isEmpty() ? errorGenerico() : text;
+    } catch (...) {
+        return errorGenerico();
+    }
+}
+
+QString NuevoPacienteViewModel::formatearPrecio(double valor)
+{
+    return utils::formatearPrecio(valor);
+}
+
+std::optional<double> NuevoPacienteViewModel::parsearPrecio(const QString &texto)
+{
+    return utils::parsearPrecio(texto);
+}
+
+void NuevoPacienteViewModel::notaSnackbar(const QString &message)
+{
+    if (core::locator().isRegistered<core::SnackbarService>())
+        core::locator().get<core::SnackbarService>().showSnackbar(message);
+}
+
+void NuevoPacienteViewModel::dispose()
+{
+    if (isDisposed())
+        return;
+    _editing->disposeNotaGeneral();
+    core::BaseViewModel::dispose();
+}

@@ -1,0 +1,114 @@
+#include "ui/views/recording/pending_uploads/pending_upload_card_vm.h"
+
+#include "time/clinic_time.h"
+#include "time/date_labels.h"
+#include "ui/theme/lucide_icons.h"
+
+#include <QStringList>
+
+using models::PendingUploadStatus;
+
+PendingUploadCardVm PendingUploadCardVm::from(const models::PendingSessionUpload &upload)
+{
+    PendingUploadCardVm card;
+    card.upload = upload;
+    card.initials = initialsOf(upload.pacienteNombre);
+    card.statusLabel = statusLabelOf(upload.status);
+    card.tone = toneOf(upload.status);
+    card.icon = iconOf(upload.status);
+    card.when = whenOf(upload.startedAt);
+    card.duration = durationOf(upload.duracionGrabadaSeg);
+    card.progressLabel = QString::number(upload.tramosEnviados) + QStringLiteral(" de ") +
+        QString::number(upload.totalTramos) + QStringLiteral(" minutos procesados");
+    if (upload.status != PendingUploadStatus::finalizando)
+        card.progress = upload.totalTramos > 0 ? double(upload.tramosEnviados) / double(upload.totalTramos) : 0.0;
+    card.hint = hintOf(upload.status);
+    card.canRetry = canRetryOf(upload.status);
+    return card;
+}
+
+QString PendingUploadCardVm::initialsOf(const QString &name)
+{
+    const QStringList parts = name.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QString initials;
+    for (qsizetype i = 0; i < parts.size() && i < 2; ++i)
+        initials += parts[i].at(0);
+    return initials.toUpper();
+}
+
+QString PendingUploadCardVm::statusLabelOf(PendingUploadStatus status)
+{
+    switch (status) {
+    case PendingUploadStatus::enCola: return QStringLiteral("En cola");
+    case PendingUploadStatus::subiendo: return QStringLiteral("Procesando");
+    case PendingUploadStatus::finalizando: return QStringLiteral("Finalizando");
+    case PendingUploadStatus::sinConexion: return QStringLiteral("Sin conexión");
+    case PendingUploadStatus::error: return QStringLiteral("Error");
+    case PendingUploadStatus::listo: return QStringLiteral("Listo");
+    }
+    return {};
+}
+
+StatusChipTone PendingUploadCardVm::toneOf(PendingUploadStatus status)
+{
+    switch (status) {
+    case PendingUploadStatus::enCola: return StatusChipTone::neutral;
+    case PendingUploadStatus::subiendo: return StatusChipTone::primary;
+    case PendingUploadStatus::finalizando: return StatusChipTone::ai;
+    case PendingUploadStatus::sinConexion: return StatusChipTone::warn;
+    case PendingUploadStatus::error: return StatusChipTone::warn;
+    case PendingUploadStatus::listo: return StatusChipTone::primary;
+    }
+    return StatusChipTone::neutral;
+}
+
+AppIcon PendingUploadCardVm::iconOf(PendingUploadStatus status)
+{
+    switch (status) {
+    case PendingUploadStatus::enCola: return AppIcon(LucideIcons::clock);
+    case PendingUploadStatus::subiendo: return AppIcon(LucideIcons::cloudUpload);
+    case PendingUploadStatus::finalizando: return AppIcon(LucideIcons::sparkles);
+    case PendingUploadStatus::sinConexion: return AppIcon(LucideIcons::wifiOff);
+    case PendingUploadStatus::error: return AppIcon(LucideIcons::circleAlert);
+    case PendingUploadStatus::listo: return AppIcon(LucideIcons::circleCheck);
+    }
+    return {};
+}
+
+std::optional<QString> PendingUploadCardVm::hintOf(PendingUploadStatus status)
+{
+    switch (status) {
+    case PendingUploadStatus::enCola: return QStringLiteral("Esperando turno para procesar.");
+    case PendingUploadStatus::finalizando: return QStringLiteral("Audio completo. Preparando la nota de la sesión.");
+    case PendingUploadStatus::sinConexion:
+        return QStringLiteral("Sin internet. El procesamiento sigue solo cuando vuelva la red.");
+    case PendingUploadStatus::error: return QStringLiteral("No se pudo procesar. Reintentá.");
+    case PendingUploadStatus::subiendo:
+    case PendingUploadStatus::listo: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+bool PendingUploadCardVm::canRetryOf(PendingUploadStatus status)
+{
+    return status == PendingUploadStatus::enCola || status == PendingUploadStatus::sinConexion ||
+        status == PendingUploadStatus::error;
+}
+
+QString PendingUploadCardVm::whenOf(const std::optional<core::Instant> &startedAt)
+{
+    if (!startedAt)
+        return QStringLiteral("Sesión pendiente");
+    const core::CivilDateTime wall = ClinicTime::wall(*startedAt);
+    return date_labels::shortDate(wall) + QStringLiteral(" · ") + QStringLiteral("%1:%2")
+                                                                      .arg(wall.hour(), 2, 10, QLatin1Char('0'))
+                                                                      .arg(wall.minute(), 2, 10, QLatin1Char('0'));
+}
+
+std::optional<QString> PendingUploadCardVm::durationOf(const std::optional<int> &duracionGrabadaSeg)
+{
+    if (!duracionGrabadaSeg || *duracionGrabadaSeg < 1)
+        return std::nullopt;
+    const int minutes = (*duracionGrabadaSeg + 59) / 60;
+    return QString::number(minutes) + QStringLiteral(" min");
+}

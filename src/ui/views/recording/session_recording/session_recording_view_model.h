@@ -1,0 +1,269 @@
+#pragma once
+
+#include "app_export.h"
+#include "audio/broadcast_stream.h"
+#include "audio/capture_health.h"
+#include "audio/tramo_plan.h"
+#include "audio/wav_file_ops_io.h"
+#include "core/async.h"
+#include "core/base_view_model.h"
+#include "core/scheduler.h"
+#include "models/recording/modo_sesion.h"
+#include "models/shared/reservation_dto.h"
+#include "models/shared/sesion_dto.h"
+#include "models/shared/turno_dto.h"
+#include "services/recording/file_sesion_emulator_service.h"
+#include "ui/views/recording/session_recording/live_minute.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMetaObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AudioCaptureService;
+class DesktopWindowService;
+class LiveActivityService;
+class PacientesApiService;
+class PrivacyLockService;
+class SesionesApiService;
+class SessionAudioStore;
+class TramoUploadQueueService;
+struct TramoUpload;
+
+namespace core {
+class AppLifecycle;
+class Clock;
+class DialogService;
+class NavigationService;
+} // namespace core
+
+// The recording screen's state, shared by its compact, desktop and mini
+// layouts: starts the server session, the local folder and the upload queue,
+// feeds them from the microphone or a WAV file, cuts the audio into tramos in
+// index order, follows their transcription, and ends the recording (finish,
+// discard, the 90-minute limit, a close found on the server).
+class APP_EXPORT SessionRecordingViewModel : public core::BaseViewModel
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kLevelCount = 28;
+    static constexpr double kMinLevel = 0.06;
+    static constexpr int kLevelWindowSamples = 1280;
+    static constexpr qint64 kBytesPerMs = 32;
+    static constexpr qint64 kDiscardLimitMs = 300'000;
+    static constexpr qint64 kWatchMs = 1000;
+    static constexpr qint64 kSlowRepaintMs = 5000;
+
+    struct Args {
+        models::ModoSesion modo = models::ModoSesion::microfono;
+        std::optional<QString> pacienteId;
+        std::optional<QString> pacienteNombre;
+        bool procesarInmediato = false;
+        std::optional<models::ReservationDto> reservation;
+        std::optional<QString> wavPath;
+    };
+
+    // Everything the model talks to; `fromLocator` fills it from the service locator.
+    struct Services {
+        core::NavigationService *navigation = nullptr;
+        core::DialogService *dialogs = nullptr;
+        SesionesApiService *sesiones = nullptr;
+        PacientesApiService *pacientes = nullptr;
+        TramoUploadQueueService *queue = nullptr;
+        SessionAudioStore *store = nullptr;
+        AudioCaptureService *capture = nullptr;
+        PrivacyLockService *privacyLock = nullptr; // none: nothing to tell
+        LiveActivityService *liveActivity = nullptr;
+        DesktopWindowService *window = nullptr;    // none: no mini window
+        core::AppLifecycle *lifecycle = nullptr;   // none: no resume check, no close question
+        core::Scheduler *scheduler = nullptr;
+        const core::Clock *clock = nullptr;
+        // Made on first use (file sessions only).
+        std::function<FileSesionEmulatorService *()> emulator;
+
+        static Services fromLocator();
+    };
+
+    SessionRecordingViewModel(Args args, Services services, QObject *parent = nullptr);
+    ~SessionRecordingViewModel() override;
+
+    // ---- State
+    const Args &args() const { return _args; }
+    models::ModoSesion modo() const { return _args.modo; }
+    bool esArchivo() const { return _args.modo == models::ModoSesion::archivo; }
+    bool procesarInmediato() const { return _args.procesarInmediato; }
+    const std::optional<QString> &sesionId() const { return _sesionId; }
+    const std::optional<int> &numeroSesion() const { return _numeroSesion; }
+    const std::optional<QString> &error() const { return _error; }
+    bool isCapturing() const { return _isCapturing; }
+    bool isPaused() const { return _isPaused; }
+    bool isFinishing() const { return _isFinishing; }
+    bool autoClosed() const { return _autoClosed; }
+    bool micWentLive() const { return _micWentLive; }
+    qint64 elapsedMs() const { return _elapsedMs; }
+    qint64 recordedBytes() const { return _recordedBytes; }
+    const QList<double> &levels() const { return _levels; }
+    double speed() const { return _speed; }
+    const std::optional<qint64> &startedAtMs() const { return _startedAtMs; }
+    const std::optional<WavInfo> &wavInfo() const { return _wavInfo; }
+    const QList<LiveMinute> &liveMinutes() const { return _liveMinutes; }
+    const std::optional<QString> &noteStyleLabel() const { return _noteStyleLabel; }
+    const std::optional<QString> &lastSessionSummary() const { return _lastSessionSummary; }
+    int nextTramoIndex() const { return _nextIndex; }
+    qint64 liveBufferBytes() const { return _liveBuffer.size(); }
+    bool resumeCheckRunning() const { return _checkingClose; }
+
+    // ---- Operations
+    core::Task<> start();
+    core::Task<> togglePause();
+    core::Task<> retryCapture();
+    core::Task<> minimize();
+    core::Task<> setSpeed(double speed);
+    void toggleCaptureSystemAudio();
+    void setCaptureSystemAudio(bool value);
+    core::Task<> loadPatientContext();
+    core::Task<> enterMiniWindow();
+    core::Task<> exitMiniWindow();
+    core::Task<> startWindowDrag();
+    core::Task<> finishSession();
+    // The resume check (run on every return of the application to the foreground).
+    core::Task<> checkClosedOnServer();
+    // The question asked when the main window is about to close: true lets it close.
+    core::Task<bool> confirmClose();
+    void dispose() override;
+
+    // ---- Derived members
+    CaptureHealth health() const;
+    bool canPause() const;
+    bool canTogglePause() const;
+    bool canFinish() const;
+    bool captureFailed() const;
+    bool micWarming() const;
+    bool showCaptureSkeleton() const;
+    bool supportsSystemAudioCapture() const { return !esArchivo(); }
+    bool captureSystemAudio() const;
+    QString captureModeLabel() const;
+    QString patientName() const;
+    QString modality() const { return esArchivo() ? QStringLiteral("Archivo") : QStringLiteral("Presencial"); }
+    QString desktopEyebrow() const;
+    QString recordingLabel() const;
+    QString liveStatusLabel() const;
+    QString elapsedLabel() const { return formatClock(_elapsedMs); }
+    QString fileLabel() const;
+    std::optional<double> audioProgress() const;
+    bool isMiniWindow() const;
+    // Whether the window service can turn the window into the mini window.
+    bool canControlWindow() const;
+    std::optional<qint64> fileDurationMs() const;
+
+    // ---- Transcript members
+    int transcribedCount() const;
+    QString minutesSentLabel() const;
+    QString miniStatusDetail() const;
+    std::optional<LiveMinute> transcribingMinute() const;
+    double transcribingMinuteProgress() const;
+    std::optional<QString> transcribingBubbleLabel() const;
+    std::optional<int> transcribingBubbleMinute() const;
+    QList<models::TurnoDto> liveTurnos() const;
+    bool showSlowConnectionBanner() const;
+    // Increases with every change of the transcript rows (screens rebuild the
+    // transcript only when it moved).
+    quint64 transcriptRevision() const { return _transcriptRevision; }
+
+    // ---- Pure helpers
+    static QString formatClock(qint64 ms);
+    static double visualLevel(double x);
+    static QString rangeLabel(int indice, qint64 tramoMs);
+    // The text shown for a failure: the request's user text, or the Spanish
+    // text of our own errors; never a raw library message.
+    static QString errorText(const std::exception_ptr &error);
+    static bool mentionsManifest(const std::exception_ptr &error);
+
+    // ---- Texts of the dialogs
+    static QString discardTitle() { return QStringLiteral("Minimizar"); }
+    static QString discardText() { return QStringLiteral("La grabación dura 5 minutos o menos y se va a descartar."); }
+
+    // Feeding points (the subscriptions call them; tests may too).
+    void onPcm(const QByteArray &piece);
+    void onFilePosition(qint64 positionMs);
+
+signals:
+    // Layouts that change with the window mode listen to this.
+    void windowModeChanged();
+
+private:
+    void setCapturing(bool value);
+    void setError(std::optional<QString> error);
+    void feedLevel(const QByteArray &piece);
+    void pushLevel(double value);
+    void cutClosedWindows(qint64 elapsedMs, std::optional<qint64> fileEndMs);
+    void appendToChain(TramoWindow window, qint64 lengthBoundMs);
+    core::Task<> runChainStep(std::shared_ptr<core::SharedTask<void>> previous, TramoWindow window,
+                              qint64 lengthBoundMs);
+    core::Task<> enqueueWindow(TramoWindow window, qint64 lengthBoundMs);
+    core::Task<> immediateRun();
+    core::Task<> guardedImmediateRun();
+    void onQueueChanged();
+    void syncSlowTimer();
+    void onHealth(CaptureHealth health);
+    core::Task<> captureFailedPrompt();
+    core::Task<> shutDownSource(bool waitForCapture);
+    core::Task<> discard();
+    void startWallClockWatch();
+    void onWatchTick();
+    core::Task<> autoEnd();
+    core::Task<> showAutoCloseNotice(std::optional<models::SesionDto> sesion);
+    std::optional<QString> patientIdForStore() const;
+    qint64 tramoMs() const { return TramoPlan::nominalMsFor(_args.procesarInmediato); }
+    void bumpTranscript();
+    qint64 nowMs() const;
+
+    Args _args;
+    Services _s;
+    FileSesionEmulatorService *_emulator = nullptr;
+
+    std::optional<QString> _sesionId;
+    std::optional<int> _numeroSesion;
+    std::optional<QString> _error;
+    bool _isCapturing = false;
+    bool _isPaused = false;
+    bool _isFinishing = false;
+    bool _autoClosed = false;
+    bool _micWentLive = false;
+    qint64 _elapsedMs = 0;
+    qint64 _recordedBytes = 0;
+    QList<double> _levels;
+    double _speed = 1.0;
+    std::optional<qint64> _startedAtMs;
+    std::optional<WavInfo> _wavInfo;
+    QList<LiveMinute> _liveMinutes;
+    quint64 _transcriptRevision = 0;
+    std::optional<QString> _noteStyleLabel;
+    std::optional<QString> _lastSessionSummary;
+
+    QByteArray _liveBuffer;
+    qint64 _liveBufferStartMs = 0;
+    int _nextIndex = 0;
+    double _levelSum = 0;
+    qint64 _levelCount = 0;
+    PcmStream::Subscription _pcmSubscription;
+    FileSesionEmulatorService::PositionStream::Subscription _positionSubscription;
+    bool _promptOpen = false;
+    bool _contextLoaded = false;
+    bool _checkingClose = false;
+    bool _disposedHere = false;
+    std::shared_ptr<core::SharedTask<void>> _chain;
+    std::shared_ptr<core::SharedTask<void>> _immediate;
+    core::TimerHandle _watchTimer;
+    core::TimerHandle _slowTimer;
+    QMetaObject::Connection _queueConnection;
+    QMetaObject::Connection _healthConnection;
+    QMetaObject::Connection _windowConnection;
+    QMetaObject::Connection _lifecycleConnection;
+    std::function<void()> _removeCloseHandler;
+};

@@ -1,0 +1,95 @@
+#include "ui/views/session/in_review/in_review_view_model.h"
+
+#include "routing/routes.h"
+#include "core/app_lifecycle.h"
+#include "core/navigation_service.h"
+#include "core/service_locator.h"
+#include "models/session/account_setup_dto.h"
+#include "services/session/account_setup_api_service.h"
+#include "services/session/auth_service.h"
+#include "services/session/post_auth_router.h"
+
+namespace {
+
+core::AppLifecycle *lifecycleFromLocator()
+{
+    return core::locator().isRegistered<core::AppLifecycle>() ? &core::locator().get<core::AppLifecycle>() : nullptr;
+}
+
+} // namespace
+
+InReviewViewModel::InReviewViewModel(QObject *parent) : InReviewViewModel(lifecycleFromLocator(), parent) {}
+
+InReviewViewModel::InReviewViewModel(core::AppLifecycle *lifecycle, QObject *parent)
+    : core::BaseViewModel(parent),
+      _auth(core::locator().get<AuthService>()),
+      _accountSetup(core::locator().get<AccountSetupApiService>()),
+      _navigation(core::locator().get<core::NavigationService>()),
+      _router(core::locator().get<PostAuthRouter>()),
+      _lifecycle(lifecycle)
+{
+}
+
+InReviewViewModel::~InReviewViewModel()
+{
+    QObject::disconnect(_lifecycleListener);
+}
+
+void InReviewViewModel::initialise()
+{
+    if (!_lifecycleListener && _lifecycle) {
+        _lifecycleListener = connect(_lifecycle, &core::AppLifecycle::stateChanged, this,
+                                     [this](core::AppLifecycleState state) {
+                                         if (state == core::AppLifecycleState::Resumed)
+                                             core::spawn(refreshStatus(), "InReviewViewModel.refreshStatus");
+                                     });
+    }
+    core::spawn(runBusy(contentKey(), refreshStatus()), "InReviewViewModel.initialise");
+}
+
+core::Task<> InReviewViewModel::refreshStatus()
+{
+    if (_leaving || _checking)
+        co_return;
+    const core::AliveToken::Guard alive = aliveGuard();
+    _checking = true;
+    bool failed = false;
+    try {
+        const models::AccountSetupStatusDto status = co_await _accountSetup.getStatus();
+        if (!alive)
+            co_return;
+        if (status.isTherapist() && !status.isRejected()) {
+            // Approved: the therapist's first screen replaces this one.
+            _leaving = true;
+            _checking = false;
+            co_await _router.routeAfterLogin();
+            co_return;
+        }
+        _rejected = status.isRejected();
+    } catch (...) {
+        failed = true;
+    }
+    if (!alive)
+        co_return;
+    _checking = false;
+    if (failed)
+        _leaving = false;
+    notifyListeners();
+}
+
+core::Task<> InReviewViewModel::logout()
+{
+    _leaving = true;
+    core::NavigationService *navigation = &_navigation;
+    co_await _auth.logout();
+    navigation->clearStackAndShow(QString::fromLatin1(Routes::loginView));
+}
+
+void InReviewViewModel::dispose()
+{
+    QObject::disconnect(_lifecycleListener);
+    _lifecycleListener = {};
+    core::BaseViewModel::dispose();
+}
+
+#include "moc_in_review_view_model.cpp"

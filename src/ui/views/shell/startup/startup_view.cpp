@@ -1,0 +1,118 @@
+#include "ui/views/shell/startup/startup_view.h"
+
+#include "core/async.h"
+#include "core/motion.h"
+#include "ui/views/shell/startup/startup_view_model.h"
+#include "ui/widgets/common/brand_mark.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QVariantAnimation>
+
+namespace {
+
+constexpr QRgb kBackground = 0xFF0E1513;
+constexpr QRgb kSpinnerColor = 0xFF7FCBAE;
+constexpr int kSpinnerSize = 36;
+constexpr int kSpinnerStroke = 4;
+
+// A turning arc, still when animations are off.
+class Spinner final : public QWidget
+{
+public:
+    explicit Spinner(QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("startup-spinner"));
+        setFixedSize(kSpinnerSize, kSpinnerSize);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        const int period = core::Motion::duration(1000);
+        if (period > 0) {
+            auto *turn = new QVariantAnimation(this);
+            turn->setStartValue(0);
+            turn->setEndValue(360);
+            turn->setDuration(period);
+            turn->setLoopCount(-1);
+            connect(turn, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+                _angle = value.toInt();
+                update();
+            });
+            turn->start();
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPen pen{QColor::fromRgba(kSpinnerColor)};
+        pen.setWidth(kSpinnerStroke);
+        pen.setCapStyle(Qt::RoundCap);
+        painter.setPen(pen);
+        const qreal inset = kSpinnerStroke / 2.0 + 1;
+        const QRectF arc = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
+        // Qt counts angles in sixteenths of a degree, counter-clockwise.
+        painter.drawArc(arc, -_angle * 16, 270 * 16);
+    }
+
+private:
+    int _angle = 0;
+};
+
+} // namespace
+
+StartupView::StartupView(QWidget *parent) : StartupView(new StartupViewModel, parent)
+{
+}
+
+StartupView::StartupView(StartupViewModel *viewModel, QWidget *parent) : QWidget(parent), _viewModel(viewModel)
+{
+    setObjectName(QStringLiteral("startup-view"));
+    _viewModel->setParent(this);
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, QColor::fromRgba(kBackground));
+    setPalette(palette);
+
+    _icon = new QLabel(this);
+    _icon->setObjectName(QStringLiteral("startup-icon"));
+    _icon->setFixedSize(kIconSize, kIconSize);
+    const QPixmap icon(BrandMark::iconResource(), "PNG");
+    if (!icon.isNull())
+        _icon->setPixmap(icon.scaled(kIconSize, kIconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    _spinner = new Spinner(this);
+    layoutSplash();
+}
+
+StartupView::~StartupView()
+{
+    _viewModel->dispose();
+}
+
+void StartupView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (_started)
+        return;
+    _started = true;
+    // Queued behind the splash's first paint, so it is on screen before any work.
+    QMetaObject::invokeMethod(
+        this, [this] { core::spawn(_viewModel->runStartupLogic(), "StartupViewModel.runStartupLogic"); },
+        Qt::QueuedConnection);
+}
+
+void StartupView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layoutSplash();
+}
+
+void StartupView::layoutSplash()
+{
+    const QPoint iconTopLeft((width() - kIconSize) / 2, (height() - kIconSize) / 2);
+    _icon->move(iconTopLeft);
+    _spinner->move((width() - _spinner->width()) / 2, iconTopLeft.y() + kSpinnerOffset);
+}
+
+#include "moc_startup_view.cpp"

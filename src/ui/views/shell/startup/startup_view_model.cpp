@@ -1,0 +1,116 @@
+#include "ui/views/shell/startup/startup_view_model.h"
+
+#include "routing/navigator_state_extension.h"
+#include "core/navigation_service.h"
+#include "core/service_locator.h"
+#include "platform/launch_address.h"
+#include "services/session/auth_service.h"
+#include "services/patient_side/booking_flow_service.h"
+#include "services/session/post_auth_router.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcStartupView, "halvora.startup")
+
+namespace {
+
+core::Task<> untilThePageCloses(core::Task<QVariant> page)
+{
+    co_await std::move(page);
+}
+
+QString trimmed(const std::optional<QString> &value)
+{
+    return value.value_or(QString()).trimmed();
+}
+
+} // namespace
+
+StartupViewModel::StartupViewModel(QObject *parent) : StartupViewModel(platform::LaunchAddress::current(), parent)
+{
+}
+
+StartupViewModel::StartupViewModel(QUrl launchAddress, QObject *parent)
+    : core::BaseViewModel(parent),
+      _navigation(core::locator().get<core::NavigationService>()),
+      _auth(core::locator().get<AuthService>()),
+      _flow(core::locator().get<BookingFlowService>()),
+      _router(core::locator().get<PostAuthRouter>()),
+      _launchAddress(std::move(launchAddress))
+{
+}
+
+core::Task<> StartupViewModel::runStartupLogic()
+{
+    const auto alive = aliveGuard();
+    QString failure;
+    try {
+        co_await decide();
+    } catch (...) {
+        failure = core::errorText(std::current_exception());
+    }
+    if (failure.isEmpty())
+        co_return;
+    // C++ keeps no stack trace of an exception; the line names where it ended.
+    qCDebug(lcStartupView).noquote() << QStringLiteral("Startup failed, falling back to login: ") + failure
+            + QStringLiteral("\n    at StartupViewModel.runStartupLogic");
+    // Once the splash is gone another screen is in charge.
+    if (alive)
+        showLogin();
+}
+
+core::Task<> StartupViewModel::decide()
+{
+    const auto alive = aliveGuard();
+    const bool carriesTarget = BookingFlowService::uriCarriesIntakeTarget(_launchAddress);
+    _flow.clearSessionState();
+    if (carriesTarget)
+        co_await _flow.captureInitialUri(_launchAddress);
+
+    const bool hasSession = co_await _auth.ensureSession();
+    if (!alive)
+        co_return;
+    if (!hasSession) {
+        showLogin();
+        co_return;
+    }
+
+    co_await prefillContactData();
+    if (!alive)
+        co_return;
+    _auth.startChatSession();
+    co_await _router.routeFromStartup();
+}
+
+// A patient who arrives by an intake link finds the form already holding
+// their name and e-mail; what the flow holds is never overwritten.
+core::Task<> StartupViewModel::prefillContactData()
+{
+    const auto alive = aliveGuard();
+    std::optional<models::UserProfileDto> profile;
+    try {
+        profile = co_await _auth.myProfile();
+    } catch (...) {
+        co_return;
+    }
+    if (!alive)
+        co_return;
+    const QString name = trimmed(profile->name());
+    const QString surname = trimmed(profile->surname());
+    const QString email = trimmed(profile->email());
+    if (_flow.patientName.isEmpty() && !name.isEmpty())
+        _flow.patientName = name;
+    if (_flow.patientSurname.isEmpty() && !surname.isEmpty())
+        _flow.patientSurname = surname;
+    if ((!_flow.patientEmail || _flow.patientEmail->isEmpty()) && !email.isEmpty())
+        _flow.patientEmail = email;
+}
+
+void StartupViewModel::showLogin()
+{
+    // The login page answers only when it closes; nobody waits for that.
+    core::spawn(untilThePageCloses(NavigatorStateExtension(_navigation).replaceWithLoginView()),
+                "StartupViewModel.showLogin");
+}
+
+#include "moc_startup_view_model.cpp"

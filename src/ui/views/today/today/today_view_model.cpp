@@ -1,0 +1,1020 @@
+#include "ui/views/today/today/today_view_model.h"
+
+#include "core/app_lifecycle.h"
+#include "core/civil_date_time.h"
+#include "core/dialog_service.h"
+#include "core/navigation_service.h"
+#include "core/service_locator.h"
+#include "models/recording/modo_sesion.h"
+#include "routing/navigator_state_extension.h"
+#include "services/account/creditos_api_service.h"
+#include "services/agenda/booking_api_service.h"
+#include "services/agenda/staff_agenda_service.h"
+#include "services/chat/chat_state_service.h"
+#include "services/notes/sesiones_api_service.h"
+#include "services/patients/pacientes_api_service.h"
+#include "services/recording/session_launch_service.h"
+#include "services/recording/tramo_upload_queue_service.h"
+#include "services/session/account_setup_api_service.h"
+#include "services/session/auth_service.h"
+#include "services/session/post_auth_router.h"
+#include "time/clinic_time.h"
+#include "time/date_labels.h"
+#include "time/recurrence_label.h"
+#include "ui/common/creditos_format.h"
+#include "ui/dialogs/dialog_type.h"
+
+#include <algorithm>
+#include <exception>
+#include <stdexcept>
+#include <vector>
+
+using models::ChatConversation;
+using models::PacienteListaDto;
+using models::ReservationDto;
+using models::SesionDto;
+using models::TodayDayItem;
+using models::TodayNoteToReview;
+using models::TodayRequest;
+using models::TodaySession;
+using models::TodaySessionStatus;
+
+namespace {
+
+constexpr qint64 kMicrosPerMinute = 60'000'000LL;
+constexpr qint64 kMicrosPerHour = 3'600'000'000LL;
+
+QString orPaciente(const std::optional<QString> &name)
+{
+    return name && !name->isEmpty() ? *name : QStringLiteral("Paciente");
+}
+
+TodaySession sampleRow(const char *start, const char *end, TodaySessionStatus status)
+{
+    TodaySession row;
+    row.startLabel = QString::fromLatin1(start);
+    row.endLabel = QString::fromLatin1(end);
+    row.patientName = QStringLiteral("Nombre del paciente");
+    row.status = status;
+    return row;
+}
+
+const QList<TodaySession> &sampleSessions()
+{
+    static const QList<TodaySession> rows{sampleRow("09:00", "09:50", TodaySessionStatus::noteReady),
+                                          sampleRow("11:00", "11:50", TodaySessionStatus::next),
+                                          sampleRow("15:00", "15:50", TodaySessionStatus::upcoming)};
+    return rows;
+}
+
+const TodaySession &sampleNextSession()
+{
+    return sampleSessions().at(1);
+}
+
+const QList<TodayRequest> &sampleRequests()
+{
+    static const QList<TodayRequest> rows{
+        {QStringLiteral("Nombre del paciente"), QStringLiteral("Presencial · 50 min"), QStringLiteral("Lun 1 · 10:00"),
+         std::nullopt},
+        {QStringLiteral("Nombre del paciente"), QStringLiteral("Online · 50 min"), QStringLiteral("Mar 2 · 17:00"),
+         std::nullopt}};
+    return rows;
+}
+
+// Screens opened without waiting for them to close; the navigation helper
+// lives in this coroutine's frame for as long as the screen is open.
+core::Task<> openPrepNotWaited(core::NavigationService *service, std::optional<ReservationDto> reservation)
+{
+    NavigatorStateExtension navigation(*service);
+    co_await navigation.navigateToSessionPrepView(reservation);
+}
+
+core::Task<> openNoteNotWaited(core::NavigationService *service, std::optional<QString> sesionId)
+{
+    NavigatorStateExtension navigation(*service);
+    co_await navigation.navigateToSessionNoteView(sesionId);
+}
+
+QString sampleGreeting()
+{
+    return QStringLiteral("Nombre del terapeuta");
+}
+
+QString sampleRecap()
+{
+    return QStringLiteral("Resumen de la última sesión del paciente con los temas pendientes.");
+}
+
+QString weekdayAbbreviation(int dayOfWeek)
+{
+    static const char *const names[] = {"Lun", "Mar", "Mié", "Jue", "Vie", "Sáb", "Dom"};
+    return dayOfWeek >= 1 && dayOfWeek <= 7 ? QString::fromUtf8(names[dayOfWeek - 1]) : QString();
+}
+
+std::optional<QString> trimmedText(const std::optional<QString> &value)
+{
+    if (!value)
+        return std::nullopt;
+    const QString trimmed = value->trimmed();
+    return trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
+}
+
+// Newest recording first: its end, else its start, else the epoch.
+QDateTime sesionDate(const SesionDto &sesion)
+{
+    if (sesion.grabacionFinalizadaEn())
+        return *sesion.grabacionFinalizadaEn();
+    if (sesion.grabacionIniciadaEn())
+        return *sesion.grabacionIniciadaEn();
+    return QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
+}
+
+} // namespace
+
+// ---- Construction -----------------------------------------------------------------
+
+TodayViewModel::Services TodayViewModel::Services::fromLocator()
+{
+    // Whatever the locator holds: a start-up that registered only part of the
+    // services shows the day's error rather than failing to build the page.
+    core::ServiceLocator &locator = core::locator();
+    const auto find = [&locator]<typename T>(T *&slot) {
+        slot = locator.isRegistered<T>() ? &locator.get<T>() : nullptr;
+    };
+    Services s;
+    find(s.navigation);
+    find(s.dialogs);
+    find(s.booking);
+    find(s.sesiones);
+    find(s.pacientes);
+    find(s.auth);
+    find(s.staffAgenda);
+    find(s.creditos);
+    find(s.uploadQueue);
+    find(s.accountSetup);
+    find(s.postAuthRouter);
+    find(s.chat);
+    find(s.lifecycle);
+    return s;
+}
+
+TodayViewModel::TodayViewModel(QObject *parent) : TodayViewModel(Services::fromLocator(), parent) {}
+
+TodayViewModel::TodayViewModel(Services services, QObject *parent) : core::BaseViewModel(parent), _s(services)
+{
+    if (_s.uploadQueue)
+        _queueListener = connect(_s.uploadQueue, &TramoUploadQueueService::changed, this, [this] { notifyListeners(); });
+    if (_s.lifecycle)
+        _lifecycleListener = connect(_s.lifecycle, &core::AppLifecycle::stateChanged, this,
+                                     [this](core::AppLifecycleState state) {
+                                         if (state == core::AppLifecycleState::Resumed)
+                                             core::spawn(_onResume(), "TodayViewModel._onResume");
+                                     });
+    if (_s.chat)
+        _chatListener = connect(_s.chat, &ChatStateService::changed, this, [this] { _onChatChanged(); });
+}
+
+TodayViewModel::~TodayViewModel()
+{
+    dispose();
+}
+
+void TodayViewModel::dispose()
+{
+    if (isDisposed())
+        return;
+    QObject::disconnect(_chatListener);
+    QObject::disconnect(_lifecycleListener);
+    QObject::disconnect(_queueListener);
+    core::BaseViewModel::dispose();
+}
+
+void TodayViewModel::_onChatChanged()
+{
+    // The base coalesces notifications to one per event-loop turn, so a
+    // change that arrives while the page is being laid out reaches it after.
+    if (isDisposed())
+        return;
+    notifyListeners();
+}
+
+// ---- Getters ----------------------------------------------------------------------
+
+bool TodayViewModel::_skeleton() const
+{
+    return busy(contentKey()) && _sessions.isEmpty();
+}
+
+QString TodayViewModel::greetingName() const
+{
+    if (busy(contentKey()) && _greetingName.isEmpty())
+        return sampleGreeting();
+    return _greetingName;
+}
+
+QList<TodaySession> TodayViewModel::visibleSessions() const
+{
+    return _skeleton() ? sampleSessions() : _sessions;
+}
+
+QList<TodayDayItem> TodayViewModel::dayTimeline() const
+{
+    return timelineOf(visibleSessions());
+}
+
+QList<TodayDayItem> TodayViewModel::timelineOf(const QList<TodaySession> &sessions)
+{
+    QList<TodayDayItem> items;
+    for (qsizetype i = 0; i < sessions.size(); ++i) {
+        const TodaySession &session = sessions.at(i);
+        if (i > 0) {
+            const TodaySession &previous = sessions.at(i - 1);
+            if (previous.end && session.start && session.start->microsSince(*previous.end) >= kMicrosPerHour)
+                items.append(TodayDayItem{std::nullopt, QStringLiteral("Libre de ") + previous.endLabel
+                                                            + QStringLiteral(" a ") + session.startLabel});
+        }
+        items.append(TodayDayItem{session, std::nullopt});
+    }
+    return items;
+}
+
+int TodayViewModel::remainingAfterNext() const
+{
+    return int(std::count_if(_sessions.cbegin(), _sessions.cend(),
+                             [](const TodaySession &s) { return s.status == TodaySessionStatus::upcoming; }));
+}
+
+QString TodayViewModel::dayTitle() const
+{
+    if (_skeleton())
+        return QStringLiteral("Sesiones de hoy");
+    if (!_nextSession)
+        return _sessions.isEmpty() ? QStringLiteral("Sin sesiones hoy") : QStringLiteral("Terminaste las sesiones de hoy");
+    const int k = remainingAfterNext();
+    const QString first = nextPatientName().split(QLatin1Char(' ')).value(0);
+    if (k == 0)
+        return QStringLiteral("Última sesión del día");
+    if (k == 1)
+        return QStringLiteral("1 sesión más después de ") + first;
+    return QString::number(k) + QStringLiteral(" sesiones más después de ") + first;
+}
+
+QString TodayViewModel::daySubtitle() const
+{
+    const bool skeleton = _skeleton();
+    if (_sessions.isEmpty() && !skeleton)
+        return QString();
+    const QList<TodaySession> rows = visibleSessions();
+    const int done = int(std::count_if(rows.cbegin(), rows.cend(), [](const TodaySession &s) {
+        return s.status == TodaySessionStatus::noteReady || s.status == TodaySessionStatus::reviewNote;
+    }));
+    const QString head = QString::number(done) + QStringLiteral(" de ") + QString::number(rows.size());
+    const QString last = rows.isEmpty() ? QString() : rows.last().endLabel;
+    if (!_nextSession && !skeleton)
+        return head + QStringLiteral(" hechas · terminó a las ") + last;
+    return head + QStringLiteral(" hechas · termina a las ") + last;
+}
+
+QString TodayViewModel::nextPatientName() const
+{
+    if (_nextPatientFullName)
+        return *_nextPatientFullName;
+    return _nextSession ? _nextSession->patientName : sampleNextSession().patientName;
+}
+
+QString TodayViewModel::nextPatientInitials() const
+{
+    return _initials(nextPatientName());
+}
+
+QString TodayViewModel::nextSessionModality() const
+{
+    const TodaySession &next = _nextSession ? *_nextSession : sampleNextSession();
+    return next.online ? QStringLiteral("Online") : QStringLiteral("Presencial");
+}
+
+QString TodayViewModel::nextSessionLabel() const
+{
+    return nextSessionLabelAt(_nextSession, ClinicTime::nowUtc());
+}
+
+QString TodayViewModel::nextSessionLabelAt(const std::optional<TodaySession> &next, core::Instant now)
+{
+    if (!next || !next->start)
+        return QStringLiteral("Próxima sesión");
+    // Whole minutes between two instants, cut toward zero: the last 59
+    // seconds before the start already read as a session under way.
+    const qint64 minutes = next->start->microsSince(now) / kMicrosPerMinute;
+    if (minutes <= 0)
+        return QStringLiteral("Sesión en curso");
+    if (minutes < 60)
+        return QStringLiteral("Próxima sesión · en ") + QString::number(minutes) + QStringLiteral(" min");
+    return QStringLiteral("Próxima sesión · a las ") + next->startLabel;
+}
+
+QString TodayViewModel::nextSessionDetail() const
+{
+    const TodaySession &next = _nextSession ? *_nextSession : sampleNextSession();
+    QStringList parts{next.startLabel + QStringLiteral(" – ") + next.endLabel};
+    if (_sessionNumber)
+        parts.append(QStringLiteral("Sesión ") + QString::number(*_sessionNumber));
+    if (_templateName)
+        parts.append(QStringLiteral("Plantilla ") + *_templateName);
+    return parts.join(QStringLiteral(" · "));
+}
+
+std::optional<QString> TodayViewModel::recapPreview() const
+{
+    if (_skeleton())
+        return sampleRecap();
+    return _recap;
+}
+
+QList<TodayRequest> TodayViewModel::visibleRequests() const
+{
+    if (busy(contentKey()) && _requests.isEmpty())
+        return sampleRequests();
+    return _requests;
+}
+
+QList<TodayRequest> TodayViewModel::requestPreview() const
+{
+    return visibleRequests().mid(0, 2);
+}
+
+int TodayViewModel::moreRequests() const
+{
+    return int(visibleRequests().size() - requestPreview().size());
+}
+
+int TodayViewModel::unreadChatCount() const
+{
+    if (!_s.chat)
+        return 0;
+    int total = 0;
+    for (const ChatConversation &conversation : _s.chat->conversations())
+        total += conversation.unreadCount();
+    return total;
+}
+
+QList<ChatConversation> TodayViewModel::unreadChatPreview() const
+{
+    QList<ChatConversation> preview;
+    if (!_s.chat)
+        return preview;
+    for (const ChatConversation &conversation : _s.chat->conversations()) {
+        if (conversation.unreadCount() <= 0)
+            continue;
+        preview.append(conversation);
+        if (preview.size() == 3)
+            break;
+    }
+    return preview;
+}
+
+int TodayViewModel::pendingUploadsCount() const
+{
+    return _s.uploadQueue ? int(_s.uploadQueue->pendingSessions().size()) : 0;
+}
+
+QString TodayViewModel::pendingUploadsBannerCountLabel() const
+{
+    const int count = pendingUploadsCount();
+    if (count == 1)
+        return QStringLiteral("1 sesión pendiente de procesar");
+    return QString::number(count) + QStringLiteral(" sesiones pendientes de procesar");
+}
+
+QString TodayViewModel::sessionMeta(const TodaySession &session) const
+{
+    QStringList parts{session.online ? QStringLiteral("Online") : QStringLiteral("Presencial")};
+    if (_nextSession && *_nextSession == session && _sessionNumber)
+        parts.append(QStringLiteral("sesión ") + QString::number(*_sessionNumber));
+    if (session.recurrenceLabel)
+        parts.append(QStringLiteral("fija"));
+    return parts.join(QStringLiteral(" · "));
+}
+
+QString TodayViewModel::_initials(const QString &name)
+{
+    QString initials;
+    int taken = 0;
+    for (const QString &word : name.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        initials += word.at(0);
+        if (++taken == 2)
+            break;
+    }
+    return initials.toUpper();
+}
+
+// ---- The day's rules ----------------------------------------------------------------
+
+TodayViewModel::DayWindow TodayViewModel::dayWindow(QDate clinicDate)
+{
+    return DayWindow{ClinicTime::instantFromWall(core::CivilDateTime::atMidnight(clinicDate)),
+                     ClinicTime::instantFromWall(core::CivilDateTime::atMidnight(clinicDate.addDays(1)))};
+}
+
+QList<TodaySession> TodayViewModel::_map(QList<ReservationDto> reservations, const QList<SesionDto> &sesiones,
+                                         const QSet<QString> &draftIds, core::Instant now)
+{
+    std::stable_sort(reservations.begin(), reservations.end(),
+                     [](const ReservationDto &a, const ReservationDto &b) { return a.startDate() < b.startDate(); });
+    bool foundNext = false;
+    QList<TodaySession> rows;
+    for (const ReservationDto &r : std::as_const(reservations)) {
+        const SesionDto *s = nullptr;
+        for (const SesionDto &candidate : sesiones)
+            if (candidate.reservationId() && *candidate.reservationId() == r.id()) {
+                s = &candidate;
+                break;
+            }
+        const core::Instant start = core::Instant::fromQDateTime(r.startDate());
+        const core::Instant end = core::Instant::fromQDateTime(r.endDate());
+        TodaySessionStatus status;
+        if (s && int(s->estadoTranscripcion()) >= 3)
+            status = draftIds.contains(s->id()) ? TodaySessionStatus::reviewNote : TodaySessionStatus::noteReady;
+        else if (!foundNext && end > now) {
+            status = TodaySessionStatus::next;
+            foundNext = true;
+        } else
+            status = start < now ? TodaySessionStatus::noteReady : TodaySessionStatus::upcoming;
+
+        TodaySession row;
+        row.startLabel = date_labels::clockTime(start);
+        row.endLabel = date_labels::clockTime(end);
+        row.patientName = orPaciente(r.ownerName());
+        row.status = status;
+        row.start = start;
+        row.end = end;
+        row.reservation = r;
+        if (s)
+            row.sesionId = s->id();
+        row.pacienteId = s && s->pacienteId() ? s->pacienteId() : r.pacienteId();
+        row.online = int(r.modality()) == 1;
+        row.recurrenceLabel =
+            recurrence_label::recurrencePillText(int(r.recurrenceCadence()), row.startLabel, r.seriesWeekday());
+        rows.append(row);
+    }
+    return rows;
+}
+
+QString TodayViewModel::_noteWhen(const SesionDto &sesion, core::Instant now)
+{
+    const std::optional<QDateTime> &when =
+        sesion.grabacionFinalizadaEn() ? sesion.grabacionFinalizadaEn() : sesion.grabacionIniciadaEn();
+    if (!when)
+        return QString();
+    const core::CivilDateTime w = ClinicTime::wall(*when);
+    // Calendar days on the clinic's calendar: a day with a clock change is
+    // still one day.
+    const qint64 days = w.date().daysTo(ClinicTime::wall(now).date());
+    if (days == 0)
+        return QStringLiteral("hoy ") + date_labels::clockTime(w);
+    if (days == 1)
+        return QStringLiteral("ayer");
+    return date_labels::dayMonth(w);
+}
+
+TodayRequest TodayViewModel::_toRequest(const ReservationDto &r)
+{
+    const core::CivilDateTime start = ClinicTime::wall(r.startDate());
+    const qint64 minutes =
+        core::Instant::fromQDateTime(r.endDate()).microsSince(core::Instant::fromQDateTime(r.startDate())) / kMicrosPerMinute;
+    TodayRequest request;
+    request.detail = (int(r.modality()) == 1 ? QStringLiteral("Online") : QStringLiteral("Presencial"))
+                     + QStringLiteral(" · ") + QString::number(minutes) + QStringLiteral(" min");
+    request.whenLabel = weekdayAbbreviation(start.date().dayOfWeek()) + QLatin1Char(' ')
+                        + QString::number(start.date().day()) + QStringLiteral(" · ") + date_labels::clockTime(start);
+    request.patientName = orPaciente(r.ownerName());
+    request.reservation = r;
+    return request;
+}
+
+// ---- Loading --------------------------------------------------------------------------
+
+void TodayViewModel::initialise()
+{
+    if (_initialised)
+        return;
+    _initialised = true;
+    core::spawn(load(), "TodayViewModel.load");
+}
+
+void TodayViewModel::_beginRun()
+{
+    _dateLabel = date_labels::longDate(ClinicTime::now().date());
+    if (_s.uploadQueue)
+        core::spawn(_s.uploadQueue->recoverPendingSessions(), "TodayViewModel.recoverPendingSessions");
+}
+
+core::Task<> TodayViewModel::load()
+{
+    const core::AliveToken::Guard alive = aliveGuard();
+    _beginRun();
+    const core::Instant now = ClinicTime::nowUtc();
+    const QString key = contentKey();
+    core::Task<> fetch = _fetch(now);
+    co_await runBusy(key, std::move(fetch));
+    if (!alive)
+        co_return;
+    core::spawn(mostrarCierresAutomaticosPendientes(), "TodayViewModel.mostrarCierresAutomaticosPendientes");
+}
+
+core::Task<> TodayViewModel::refresh()
+{
+    const core::AliveToken::Guard alive = aliveGuard();
+    _beginRun();
+    const core::Instant now = ClinicTime::nowUtc();
+    std::exception_ptr failure;
+    try {
+        co_await _fetch(now);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!alive)
+        co_return;
+    if (failure)
+        setErrorFor(contentKey(), failure);
+    else
+        clearErrorFor(contentKey());
+    notifyListeners();
+    core::spawn(mostrarCierresAutomaticosPendientes(), "TodayViewModel.mostrarCierresAutomaticosPendientes");
+}
+
+core::Task<> TodayViewModel::_fetch(core::Instant now)
+{
+    if (!_s.auth || !_s.staffAgenda || !_s.creditos || !_s.booking || !_s.sesiones || !_s.pacientes)
+        throw std::logic_error("The day needs the session, agenda, credits, booking, sessions and patients clients");
+    const core::AliveToken::Guard alive = aliveGuard();
+    const models::UserProfileDto profile = co_await _s.auth->myProfile();
+    if (!alive)
+        co_return;
+    if (profile.name() && !profile.name()->isEmpty())
+        _greetingName = *profile.name();
+    else
+        _greetingName = profile.userName().value_or(QString());
+
+    co_await _s.staffAgenda->loadProfile();
+    if (!alive)
+        co_return;
+    co_await _loadCreditos();
+    if (!alive)
+        co_return;
+    co_await _loadNoAvailabilityBanner();
+    if (!alive)
+        co_return;
+
+    std::optional<QString> professionalId = _s.staffAgenda->professionalId();
+    if (!professionalId || professionalId->isEmpty()) {
+        professionalId = co_await _s.booking->currentProfessionalId();
+        if (!alive)
+            co_return;
+    }
+    if (!professionalId || professionalId->isEmpty()) {
+        _clearDay();
+        notifyListeners();
+        co_return;
+    }
+
+    // The clinic's day, from its midnight to the next (23 or 25 hours on the
+    // days the clocks change), and the recordings of the week before it.
+    const DayWindow day = dayWindow(ClinicTime::wall(now).date());
+    const core::Instant sessionsFrom =
+        ClinicTime::instantFromWall(core::CivilDateTime::atMidnight(ClinicTime::wall(now).date().addDays(-7)));
+    const QDateTime from = day.from.toQDateTimeUtc();
+    const QDateTime to = day.to.toQDateTimeUtc();
+    const std::optional<QDateTime> desde = sessionsFrom.toQDateTimeUtc();
+    const std::optional<QDateTime> hasta = to;
+    const QString professional = *professionalId;
+    const std::optional<QString> anyPatient;
+
+    // The three requests go out together; each is waited for before a failure
+    // is passed on, so none outlives the fetch unobserved.
+    core::Task<QList<ReservationDto>> pendingTask = _s.staffAgenda->loadPendingRequests();
+    core::Task<models::PagedResultDto<ReservationDto>> reservationsTask =
+        _s.booking->getReservations(from, to, professional);
+    core::Task<models::PagedResultDto<SesionDto>> sesionesTask = _s.sesiones->list(anyPatient, desde, hasta);
+    std::exception_ptr failure;
+    QList<ReservationDto> pending;
+    QList<ReservationDto> reservations;
+    QList<SesionDto> sesiones;
+    try {
+        pending = co_await std::move(pendingTask);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    try {
+        const models::PagedResultDto<ReservationDto> page = co_await std::move(reservationsTask);
+        reservations = page.items();
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
+    }
+    try {
+        const models::PagedResultDto<SesionDto> page = co_await std::move(sesionesTask);
+        sesiones = page.items();
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
+    }
+    if (!alive)
+        co_return;
+    if (failure)
+        std::rethrow_exception(failure);
+
+    QList<TodayRequest> requests;
+    for (const ReservationDto &reservation : std::as_const(pending))
+        requests.append(_toRequest(reservation));
+    _requests = requests;
+
+    const QList<SesionDto> drafts = co_await _draftSessions(sesiones);
+    if (!alive)
+        co_return;
+    applyDay(reservations, sesiones, drafts, now);
+    co_await _loadNextPatient();
+    if (alive)
+        notifyListeners();
+}
+
+void TodayViewModel::applyDay(const QList<ReservationDto> &reservations, const QList<SesionDto> &sesiones,
+                              const QList<SesionDto> &drafts, core::Instant now)
+{
+    QList<TodayNoteToReview> notes;
+    QSet<QString> draftIds;
+    for (const SesionDto &draft : drafts) {
+        notes.append(TodayNoteToReview{draft.id(), orPaciente(draft.pacienteNombre()), _noteWhen(draft, now)});
+        draftIds.insert(draft.id());
+    }
+    _notesToReview = notes;
+    _sessions = _map(reservations, sesiones, draftIds, now);
+    _nextSession.reset();
+    for (const TodaySession &session : std::as_const(_sessions))
+        if (session.status == TodaySessionStatus::next) {
+            _nextSession = session;
+            break;
+        }
+    notifyListeners();
+}
+
+core::Task<> TodayViewModel::_loadCreditos()
+{
+    const core::AliveToken::Guard alive = aliveGuard();
+    try {
+        const models::MisCreditosDto creditos = co_await _s.creditos->getMios();
+        if (!alive)
+            co_return;
+        _creditsUsedPercent = CreditosFormat::porcentajeConsumido(creditos.consumidos(), creditos.totalCargado());
+        _creditsBalanceLabel = CreditosFormat::creditos(creditos.saldo());
+    } catch (...) {
+        // The banner keeps what it showed.
+    }
+}
+
+core::Task<> TodayViewModel::_loadNoAvailabilityBanner()
+{
+    const core::AliveToken::Guard alive = aliveGuard();
+    bool offers = true;
+    try {
+        offers = co_await _s.staffAgenda->hasOfferedHours();
+    } catch (...) {
+        offers = true;
+    }
+    if (alive)
+        _showNoAvailabilityBanner = !offers;
+}
+
+core::Task<QList<SesionDto>> TodayViewModel::_draftSessions(QList<SesionDto> sesiones)
+{
+    QList<SesionDto> candidates;
+    for (const SesionDto &sesion : std::as_const(sesiones))
+        if (!sesion.esPrueba() && int(sesion.estadoTranscripcion()) >= 3)
+            candidates.append(sesion);
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const SesionDto &a, const SesionDto &b) { return sesionDate(a) > sesionDate(b); });
+    candidates = candidates.mid(0, maxDraftLookups);
+
+    // All look-ups at once, then each waited for in order.
+    std::vector<core::Task<std::optional<models::NotaClinicaDto>>> lookups;
+    lookups.reserve(std::size_t(candidates.size()));
+    for (const SesionDto &candidate : std::as_const(candidates)) {
+        const QString id = candidate.id();
+        lookups.push_back(_s.sesiones->getNota(id));
+    }
+    QList<SesionDto> drafts;
+    for (std::size_t i = 0; i < lookups.size(); ++i) {
+        std::optional<models::NotaClinicaDto> nota;
+        try {
+            nota = co_await std::move(lookups[i]);
+        } catch (...) {
+            nota.reset();
+        }
+        if (nota && nota->estado() == 3)
+            drafts.append(candidates.at(qsizetype(i)));
+    }
+    co_return drafts;
+}
+
+std::optional<QString> TodayViewModel::_nextPacienteId() const
+{
+    if (!_nextSession)
+        return std::nullopt;
+    if (_nextSession->pacienteId)
+        return _nextSession->pacienteId;
+    return _nextSession->reservation ? _nextSession->reservation->pacienteId() : std::nullopt;
+}
+
+void TodayViewModel::_clearNextPatient()
+{
+    _nextPatient.reset();
+    _recap.reset();
+    _nextPatientFullName.reset();
+    _recapSesionId.reset();
+    _sessionNumber.reset();
+    _templateName.reset();
+    _isFirstSession = false;
+}
+
+void TodayViewModel::_clearDay()
+{
+    _requests.clear();
+    _notesToReview.clear();
+    _sessions.clear();
+    _showNoAvailabilityBanner = false;
+    _nextSession.reset();
+    _clearNextPatient();
+}
+
+core::Task<> TodayViewModel::_loadNextPatient()
+{
+    const core::AliveToken::Guard alive = aliveGuard();
+    _clearNextPatient();
+    const std::optional<QString> pacienteId = _nextPacienteId();
+    if (!pacienteId || pacienteId->isEmpty())
+        co_return;
+    std::optional<PacienteListaDto> patient;
+    try {
+        const QString id = *pacienteId;
+        patient = co_await _s.pacientes->get(id);
+    } catch (...) {
+        patient.reset();
+    }
+    if (!alive || !patient)
+        co_return;
+    _nextPatient = patient;
+    _nextPatientFullName = trimmedText(patient->nombreCompleto());
+    _sessionNumber = patient->cantidadSesiones() + 1;
+    _templateName = patient->plantillaNombre();
+    _isFirstSession = patient->cantidadSesiones() == 0;
+    _recap = trimmedText(patient->resumenUltimaSesion());
+    if (!_recap)
+        for (const auto &reciente : patient->sesionesRecientes())
+            if (const std::optional<QString> resumen = trimmedText(reciente.resumen())) {
+                _recap = resumen;
+                break;
+            }
+    _recapSesionId = trimmedText(patient->ultimaSesionId());
+    if (!_recapSesionId && !patient->sesionesRecientes().isEmpty())
+        _recapSesionId = patient->sesionesRecientes().first().id();
+}
+
+// ---- Notices and resume ------------------------------------------------------------------
+
+core::Task<> TodayViewModel::mostrarCierresAutomaticosPendientes()
+{
+    if (_noticesRunning || !_s.sesiones || !_s.dialogs)
+        co_return;
+    _noticesRunning = true;
+    const core::AliveToken::Guard alive = aliveGuard();
+    try {
+        const QList<SesionDto> list = co_await _s.sesiones->cierresAutomaticosPendientes();
+        for (const SesionDto &sesion : list) {
+            if (!alive)
+                co_return;
+            const QString given = sesion.pacienteNombre().value_or(QString());
+            const QString name = given.trimmed().isEmpty() ? QStringLiteral("el paciente") : given;
+            core::DialogRequest request;
+            request.title = QStringLiteral("Sesión cerrada automáticamente");
+            request.description = QStringLiteral("La sesión con ") + name + QStringLiteral(" se cerró a los ")
+                                  + QString::number(autoCloseMinutes)
+                                  + QStringLiteral(" minutos porque no se finalizó a tiempo. Esto evita seguir "
+                                                   "consumiendo créditos.");
+            request.mainButtonTitle = QStringLiteral("Entendido");
+            request.barrierDismissible = false;
+            co_await _s.dialogs->showDialog(request);
+            if (!alive)
+                co_return;
+            const QString id = sesion.id();
+            co_await _s.sesiones->marcarAvisoCierreVisto(id);
+        }
+    } catch (...) {
+        // The remaining notices wait for the next run.
+    }
+    if (alive)
+        _noticesRunning = false;
+}
+
+core::Task<> TodayViewModel::_onResume()
+{
+    if (_routedAway || !_s.accountSetup || !_s.postAuthRouter)
+        co_return;
+    const core::AliveToken::Guard alive = aliveGuard();
+    try {
+        const models::AccountSetupStatusDto status = co_await _s.accountSetup->getStatus();
+        if (!alive)
+            co_return;
+        if (status.isTherapist() && status.isRejected()) {
+            _routedAway = true;
+            co_await _s.postAuthRouter->routeAfterLogin();
+            co_return;
+        }
+    } catch (...) {
+        // A failed check or routing goes on with the uploads and the notices.
+    }
+    if (!alive)
+        co_return;
+    if (_s.uploadQueue)
+        co_await _s.uploadQueue->onAppResumed();
+    if (!alive)
+        co_return;
+    co_await mostrarCierresAutomaticosPendientes();
+}
+
+// ---- Actions -------------------------------------------------------------------------------
+
+void TodayViewModel::toggleDay()
+{
+    _dayExpanded = !_dayExpanded;
+    notifyListeners();
+}
+
+core::Task<> TodayViewModel::openSession(TodaySession session)
+{
+    const core::AliveToken::Guard alive = aliveGuard();
+    NavigatorStateExtension navigation(*_s.navigation);
+    if (session.status == TodaySessionStatus::reviewNote && session.sesionId) {
+        const std::optional<QString> sesionId = session.sesionId;
+        const QVariant result = co_await navigation.navigateToSessionNoteView(sesionId);
+        if (alive && result.toBool())
+            co_await refresh();
+        co_return;
+    }
+    if (session.status == TodaySessionStatus::next || session.status == TodaySessionStatus::upcoming) {
+        const std::optional<ReservationDto> reservation = session.reservation;
+        core::spawn(openPrepNotWaited(_s.navigation, reservation),
+                    "TodayViewModel.openSession");
+        co_return;
+    }
+    if (session.pacienteId && !session.pacienteId->isEmpty()) {
+        const std::optional<QString> pacienteId = session.pacienteId;
+        co_await navigation.navigateToPatientDetailView(pacienteId);
+    } else {
+        co_await navigation.navigateToPatientsView();
+    }
+}
+
+core::Task<> TodayViewModel::openPrep()
+{
+    NavigatorStateExtension navigation(*_s.navigation);
+    const std::optional<ReservationDto> reservation =
+        _nextSession ? _nextSession->reservation : std::optional<ReservationDto>();
+    co_await navigation.navigateToSessionPrepView(reservation);
+}
+
+void TodayViewModel::openRecap()
+{
+    if (_recapSesionId && !_recapSesionId->isEmpty()) {
+        core::spawn(openNoteNotWaited(_s.navigation, _recapSesionId),
+                    "TodayViewModel.openRecap");
+        return;
+    }
+    core::spawn(openPrep(), "TodayViewModel.openRecap");
+}
+
+core::Task<> TodayViewModel::openNote(TodayNoteToReview note)
+{
+    const core::AliveToken::Guard alive = aliveGuard();
+    NavigatorStateExtension navigation(*_s.navigation);
+    const std::optional<QString> sesionId = note.sesionId;
+    co_await navigation.navigateToSessionNoteView(sesionId);
+    if (alive)
+        co_await refresh();
+}
+
+core::Task<> TodayViewModel::openRequest(TodayRequest request)
+{
+    NavigatorStateExtension navigation(*_s.navigation);
+    const std::optional<ReservationDto> reservation = request.reservation;
+    co_await navigation.navigateToBookingRequestView(reservation);
+}
+
+core::Task<> TodayViewModel::openRequests()
+{
+    NavigatorStateExtension navigation(*_s.navigation);
+    const std::optional<ReservationDto> none;
+    co_await navigation.navigateToBookingRequestView(none);
+}
+
+core::Task<> TodayViewModel::openConversation(ChatConversation conversation)
+{
+    NavigatorStateExtension navigation(*_s.navigation);
+    const std::optional<QString> noReservation;
+    const std::optional<QString> conversationId = conversation.id();
+    co_await navigation.navigateToChatThreadView(noReservation, conversationId);
+}
+
+core::Task<> TodayViewModel::openChat()
+{
+    NavigatorStateExtension navigation(*_s.navigation);
+    co_await navigation.navigateToChatView();
+}
+
+core::Task<> TodayViewModel::openAgenda()
+{
+    NavigatorStateExtension navigation(*_s.navigation);
+    co_await navigation.navigateToAgendaView();
+}
+
+core::Task<> TodayViewModel::openDisponibilidad()
+{
+    NavigatorStateExtension navigation(*_s.navigation);
+    co_await navigation.navigateToDisponibilidadView();
+}
+
+core::Task<> TodayViewModel::openMisCreditos()
+{
+    const core::AliveToken::Guard alive = aliveGuard();
+    NavigatorStateExtension navigation(*_s.navigation);
+    co_await navigation.navigateToMiSuscripcionView();
+    if (alive)
+        co_await refresh();
+}
+
+core::Task<> TodayViewModel::openPendingUploads()
+{
+    NavigatorStateExtension navigation(*_s.navigation);
+    co_await navigation.navigateToPendingUploadsView();
+}
+
+core::Task<> TodayViewModel::openNuevoPaciente()
+{
+    NavigatorStateExtension navigation(*_s.navigation);
+    co_await navigation.navigateToNuevoPacienteView();
+}
+
+core::Task<> TodayViewModel::startSession()
+{
+    const core::AliveToken::Guard alive = aliveGuard();
+    const std::optional<QString> pacienteId = _nextPacienteId();
+    if (pacienteId && !pacienteId->isEmpty() && (!_nextPatient || !_nextPatient->consentimientoNotas())) {
+        core::DialogRequest request;
+        request.title = QStringLiteral("Consentimiento pendiente");
+        request.description = QStringLiteral(
+            "Este paciente no dio consentimiento en el formulario de admisión (o fue agregado sin uno). Pedile "
+            "autorización al inicio de la sesión para registrar el consentimiento en Halvora.");
+        request.barrierDismissible = false;
+        const std::optional<core::DialogResponse> response =
+            co_await _s.dialogs->showCustomDialog(int(DialogType::consentWarning), request);
+        if (!alive || !response || !response->confirmed)
+            co_return;
+        std::optional<PacienteListaDto> updated;
+        try {
+            const QString id = *pacienteId;
+            updated = co_await _s.pacientes->registrarConsentimientoNotas(id);
+        } catch (...) {
+            updated.reset();
+        }
+        if (!alive || !updated)
+            co_return;
+        _nextPatient = updated;
+        notifyListeners();
+    }
+    NavigatorStateExtension navigation(*_s.navigation);
+    const std::optional<QString> pacienteNombre = nextPatientName();
+    const std::optional<ReservationDto> reservation =
+        _nextSession ? _nextSession->reservation : std::optional<ReservationDto>();
+    co_await navigation.navigateToSessionRecordingView(models::ModoSesion::microfono, pacienteNombre, reservation,
+                                                       pacienteId);
+}
+
+core::Task<> TodayViewModel::startFromShortcut()
+{
+    if (_nextSession)
+        co_await startSession();
+    else
+        co_await startManualSession();
+}
+
+core::Task<> TodayViewModel::startManualSession()
+{
+    if (!core::locator().isRegistered<SessionLaunchService>())
+        co_return;
+    const core::AliveToken::Guard alive = aliveGuard();
+    SessionLaunchService &launch = core::locator().get<SessionLaunchService>();
+    std::function<void(bool)> onBusy = [this, alive](bool busy) {
+        if (alive)
+            setBusy(busy);
+    };
+    co_await launch.startManualSession(onBusy);
+}

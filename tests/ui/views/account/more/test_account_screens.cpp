@@ -1,0 +1,251 @@
+#include "support/account_rig.h"
+#include "support/geometry_check.h"
+#include "ui/views/account/configuraciones/configuraciones_desktop_layout.h"
+#include "ui/views/account/configuraciones/configuraciones_view.h"
+#include "ui/views/account/configuraciones/configuraciones_view_model.h"
+#include "ui/views/account/comunidad/comunidad_view.h"
+#include "ui/views/account/comunidad/comunidad_view_model.h"
+#include "ui/views/account/configuraciones/price_field.h"
+#include "ui/views/account/general_settings/general_settings_desktop_layout.h"
+#include "ui/views/account/invitar_colegas/invitar_colegas_desktop_layout.h"
+#include "ui/views/account/invitar_colegas/invitar_colegas_view.h"
+#include "ui/views/account/invitar_colegas/invitar_colegas_view_model.h"
+#include "ui/widgets/account/settings_select.h"
+#include "ui/widgets/account/settings_stepper.h"
+#include "ui/views/account/general_settings/general_settings_view.h"
+#include "ui/views/account/general_settings/general_settings_view_model.h"
+#include "ui/views/account/idioma/idioma_desktop_layout.h"
+#include "ui/views/account/idioma/idioma_view.h"
+#include "ui/views/account/idioma/idioma_view_model.h"
+#include "ui/views/account/more/more_desktop_layout.h"
+#include "ui/views/account/more/more_view.h"
+#include "ui/views/account/more/more_view_model.h"
+#include "ui/widgets/common/desktop_page_header.h"
+#include "ui/widgets/common/tap_surface.h"
+#include "ui/widgets/common/text_line.h"
+#include "ui/widgets/common/wrap_row.h"
+
+#include <QLineEdit>
+#include <QTest>
+
+using namespace testing_support;
+
+namespace {
+
+QString textOf(QWidget *root, const QString &name)
+{
+    auto *line = root->findChild<TextLine *>(name);
+    return line ? line->text() : QString();
+}
+
+bool tap(QWidget *root, const QString &name)
+{
+    auto *surface = root->findChild<TapSurface *>(name);
+    return surface && surface->tap();
+}
+
+// The account pages' route builders on the rig's page stack.
+void routeAccountPages(AccountRig &rig)
+{
+    rig.app.pages = [](const QString &path, const QVariant &) -> QWidget * {
+        if (path == QLatin1String("/more-view"))
+            return new MoreView;
+        if (path == QLatin1String("/general-settings-view"))
+            return new GeneralSettingsView;
+        if (path == QLatin1String("/idioma-view"))
+            return new IdiomaView;
+        if (path == QLatin1String("/configuraciones-view"))
+            return new ConfiguracionesView;
+        if (path == QLatin1String("/invitar-colegas-view"))
+            return new InvitarColegasView;
+        if (path == QLatin1String("/comunidad-view"))
+            return new ComunidadView;
+        return nullptr;
+    };
+}
+
+} // namespace
+
+class TestAccountScreens : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Icons are drawn from the bundled font and cached per code point: load it
+    // before the first page draws one.
+    void initTestCase() { AppFonts::loadAll(); }
+
+    void compactHubShowsTheLoadedAccountAndLeadsOn()
+    {
+        AccountRig rig;
+        routeAccountPages(rig);
+        rig.app.window.resize(420, 900);
+        start(rig.app.navigation->navigateTo(QStringLiteral("/more-view")));
+        auto *view = qobject_cast<MoreView *>(rig.app.navigator->currentWidget());
+        QVERIFY(view);
+        QVERIFY(spinUntil([&] { return textOf(view, "more-display-name") == QStringLiteral("Lucía Fernández"); }));
+        QVERIFY(spinUntil([&] { return !view->viewModel()->busy(MoreViewModel::contentKey()); }));
+        QCoreApplication::processEvents();
+        for (const char *key : {"more-verified-badge", "more-share-intake", "more-admission", "more-invite-colleague",
+                                "more-creditos", "more-general", "more-formularios", "more-agenda",
+                                "more-configuraciones", "more-notificaciones", "more-logout", "more-delete-account"})
+            QVERIFY2(view->findChild<QWidget *>(QString::fromLatin1(key)), key);
+        QVERIFY(textOf(view, "more-admission-link").endsWith(QStringLiteral("/lucia-fernandez")));
+        QVERIFY(textOf(view, "more-request-status").startsWith(QStringLiteral("Recibiendo solicitudes")));
+        QVERIFY(tap(view, "more-general"));
+        QVERIFY(spinUntil([&] { return qobject_cast<GeneralSettingsView *>(rig.app.navigator->currentWidget()); }));
+        auto *general = rig.app.navigator->currentWidget();
+        QVERIFY(spinUntil([&] { return general->findChild<TapSurface *>(QStringLiteral("general-marcos")); }));
+        QVERIFY(tap(general, "general-marcos"));
+        QVERIFY(spinUntil([&] { return rig.topPath() == QStringLiteral("page:/marcos-terapeuticos-view"); }));
+    }
+
+    void desktopBreadcrumbsOnlyWhenThePageCanGoBack()
+    {
+        AccountRig rig;
+        // The only page of the stack: no way back, no breadcrumbs.
+        rig.app.navigation->clearStackAndShow(QStringLiteral("/general-settings-view"));
+        {
+            GeneralSettingsViewModel vm;
+            GeneralSettingsDesktopLayout page(&vm);
+            QVERIFY(!page.findChild<DesktopPageHeader *>()->breadcrumbLine());
+        }
+        rig.app.navigation->clearStackAndShow(QStringLiteral("/more-view"));
+        start(rig.app.navigation->navigateTo(QStringLiteral("/general-settings-view")));
+        GeneralSettingsViewModel vm;
+        GeneralSettingsDesktopLayout page(&vm);
+        QVERIFY(page.findChild<DesktopPageHeader *>()->breadcrumbLine());
+        IdiomaViewModel idioma;
+        IdiomaDesktopLayout languages(&idioma);
+        QVERIFY(languages.findChild<DesktopPageHeader *>()->breadcrumbLine());
+        QVERIFY(languages.findChild<QWidget *>(QStringLiteral("idioma-Español"))->isEnabled());
+        QVERIFY(!languages.findChild<QWidget *>(QStringLiteral("idioma-English"))->isEnabled());
+    }
+
+    void desktopBookingSettingsOfferTheStoredValues()
+    {
+        AccountRig rig;
+        rig.server().store().setBookingSettings(QString::fromLatin1(devdemo::professionalId),
+                                                nlohmann::ordered_json{{"bookingWindowDays", 45},
+                                                                       {"maxFutureReservationsPerConsumer", 5},
+                                                                       {"sessionPrice", 2500.0}});
+        ConfiguracionesViewModel vm;
+        runSync(vm.load());
+        ConfiguracionesDesktopLayout page(&vm);
+        showScreen(&page, QSize(1280, 800));
+        auto *window = page.findChild<SettingsSelect *>(QStringLiteral("configuraciones-calendario"));
+        QCOMPARE(window->currentLabel(), QStringLiteral("45 días"));
+        QCOMPARE(window->options(), (QList<int>{7, 14, 30, 45, 60, 90}));
+        auto *stepper = page.findChild<SettingsStepper *>(QStringLiteral("configuraciones-max-reservas"));
+        QVERIFY(!stepper->plusButton()->hasAction());
+        QVERIFY(stepper->minusButton()->hasAction());
+        // The price field: the current price again saves nothing; text that is no price is put back.
+        auto *price = page.findChild<PriceField *>();
+        QCOMPARE(price->edit()->text(), QStringLiteral("2500"));
+        price->edit()->setText(QStringLiteral("2.500"));
+        price->commit();
+        price->edit()->setText(QString());
+        price->commit();
+        QCOMPARE(price->edit()->text(), QStringLiteral("2500"));
+        QCOMPARE(rig.count("PUT", "/api/app/staff/booking-settings"), 0);
+        price->edit()->setText(QStringLiteral("3.200"));
+        price->commit();
+        QVERIFY(spinUntil([&] { return !vm.saving() && vm.settings().sessionPrice() == 3200.0; }));
+        QCOMPARE(rig.count("PUT", "/api/app/staff/booking-settings"), 1);
+        // A dot before one digit is the decimal point here.
+        price->edit()->setText(QStringLiteral("1.5"));
+        price->commit();
+        QVERIFY(spinUntil([&] { return !vm.saving() && vm.settings().sessionPrice() == 1.5; }));
+        QCOMPARE(rig.count("PUT", "/api/app/staff/booking-settings"), 2);
+    }
+
+    void desktopHubLinesAndGeometry_data() { addScreenRows(); }
+    void desktopHubLinesAndGeometry()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, dark);
+        ScreenTheme theme(dark);
+        AccountRig rig;
+        MoreViewModel vm;
+        runSync(vm.load());
+        vm.loadVersion();
+        MoreDesktopLayout page(&vm);
+        showScreen(&page, size);
+        QVERIFY_GEOMETRY(&page);
+        QVERIFY(page.findChild<QWidget *>(QStringLiteral("more-verified-badge")));
+        QVERIFY(page.findChild<QWidget *>(QStringLiteral("more-slot-duration")));
+        QVERIFY(!saveScreen(&page, screenName(QStringLiteral("more-desktop"), size, dark)).isEmpty());
+    }
+
+    void compactScreenshots_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<bool>("dark");
+        for (const char *route : {"/more-view", "/general-settings-view", "/idioma-view", "/configuraciones-view",
+                                  "/invitar-colegas-view", "/comunidad-view"})
+            for (bool dark : {false, true})
+                QTest::newRow(qPrintable(QString::fromLatin1(route) + (dark ? "-dark" : "-light")))
+                    << QString::fromLatin1(route) << dark;
+    }
+    void compactScreenshots()
+    {
+        QFETCH(QString, route);
+        QFETCH(bool, dark);
+        ScreenTheme theme(dark);
+        AccountRig rig;
+        routeAccountPages(rig);
+        start(rig.app.navigation->navigateTo(route));
+        showScreen(&rig.app.window, QSize(420, 900));
+        spinUntil([] { return false; }, 600);
+        QWidget *page = rig.app.navigator->currentWidget();
+        QVERIFY_GEOMETRY(page);
+        const QString name = route.mid(1).replace(QStringLiteral("-view"), QString()) +
+                             (dark ? QStringLiteral("-compact-dark") : QStringLiteral("-compact-light"));
+        QVERIFY(!saveScreen(&rig.app.window, name).isEmpty());
+    }
+
+    void desktopScreenshots_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<bool>("dark");
+        for (const char *screen : {"general-settings", "idioma", "configuraciones", "invitar-colegas", "comunidad"})
+            for (bool dark : {false, true})
+                QTest::newRow(qPrintable(QString::fromLatin1(screen) + (dark ? "-dark" : "-light")))
+                    << QString::fromLatin1(screen) << dark;
+    }
+    void desktopScreenshots()
+    {
+        QFETCH(QString, screen);
+        QFETCH(bool, dark);
+        ScreenTheme theme(dark);
+        AccountRig rig;
+        rig.app.navigation->clearStackAndShow(QStringLiteral("/more-view"));
+        start(rig.app.navigation->navigateTo(QStringLiteral("/") + screen + QStringLiteral("-view")));
+        std::unique_ptr<QWidget> page;
+        GeneralSettingsViewModel general;
+        IdiomaViewModel idioma;
+        ConfiguracionesViewModel configuraciones;
+        InvitarColegasViewModel invitar;
+        ComunidadViewModel comunidad;
+        if (screen == QLatin1String("invitar-colegas")) {
+            runSync(invitar.load());
+            page = std::make_unique<InvitarColegasDesktopLayout>(&invitar);
+        } else if (screen == QLatin1String("comunidad")) {
+            page.reset(ComunidadView::buildDesktop(&comunidad));
+        } else if (screen == QLatin1String("general-settings")) {
+            page = std::make_unique<GeneralSettingsDesktopLayout>(&general);
+        } else if (screen == QLatin1String("idioma")) {
+            page = std::make_unique<IdiomaDesktopLayout>(&idioma);
+        } else {
+            runSync(configuraciones.load());
+            page = std::make_unique<ConfiguracionesDesktopLayout>(&configuraciones);
+        }
+        showScreen(page.get(), QSize(1280, 800));
+        QVERIFY_GEOMETRY(page.get());
+        QVERIFY(!saveScreen(page.get(), screen + (dark ? QStringLiteral("-desktop-dark") : QStringLiteral("-desktop-light")))
+                     .isEmpty());
+    }
+};
+
+QTEST_MAIN(TestAccountScreens)
+#include "test_account_screens.moc"

@@ -1,0 +1,270 @@
+#include "config/app_config.h"
+#include "services/patient_side/booking_flow_service.h"
+#include "support/account_rig.h"
+#include "support/record_json.h"
+#include "ui/views/account/more/more_view_model.h"
+
+#include <QTest>
+
+using namespace testing_support;
+
+namespace {
+
+models::UserProfileDto profileOf(const QByteArray &json)
+{
+    return models::UserProfileDto::fromJson(jsonOf(json));
+}
+
+models::ProfessionalDto professionalOf(const QByteArray &json)
+{
+    return models::ProfessionalDto::fromJson(jsonOf(json));
+}
+
+} // namespace
+
+class TestMoreViewModel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void displayNameRule()
+    {
+        const auto record = professionalOf(R"({"id":"p1","localId":"l1","slug":"x","name":"Lic. Fernández","displayName":""})");
+        const auto noDisplay = professionalOf(R"({"id":"p1","localId":"l1","slug":"x","name":"  Lic. Fernández "})");
+        QCOMPARE(MoreViewModel::displayNameOf(profileOf(R"({"name":" Lucía ","surname":" Fernández "})"), record),
+                 QStringLiteral("Lucía Fernández"));
+        QCOMPARE(MoreViewModel::displayNameOf(profileOf(R"({"name":"","surname":"  Fernández  "})"), std::nullopt),
+                 QStringLiteral("Fernández"));
+        // A present but empty display name wins over the record's name: the user name follows.
+        QCOMPARE(MoreViewModel::displayNameOf(profileOf(R"({"userName":"lucia.f"})"), record), QStringLiteral("lucia.f"));
+        QCOMPARE(MoreViewModel::displayNameOf(profileOf(R"({"userName":"lucia.f"})"), noDisplay),
+                 QStringLiteral("Lic. Fernández"));
+        QCOMPARE(MoreViewModel::displayNameOf(profileOf("{}"), std::nullopt), QString());
+    }
+
+    void textsOfTheHub()
+    {
+        QCOMPARE(MoreViewModel::initialsOf(QStringLiteral("ana maría pérez")), QStringLiteral("AM"));
+        QCOMPARE(MoreViewModel::initialsOf(QStringLiteral("   ")), QStringLiteral("—"));
+        QCOMPARE(MoreViewModel::requestStatusOf(0), QStringLiteral("Recibiendo solicitudes"));
+        QCOMPARE(MoreViewModel::requestStatusOf(1), QStringLiteral("Recibiendo solicitudes · 1 pendiente"));
+        QCOMPARE(MoreViewModel::requestStatusOf(3), QStringLiteral("Recibiendo solicitudes · 3 pendientes"));
+        QVERIFY(!MoreViewModel::pendingRequestsLabelOf(0));
+        QCOMPARE(MoreViewModel::pendingRequestsLabelOf(1), std::optional<QString>(QStringLiteral("1 solicitud pendiente")));
+        QCOMPARE(MoreViewModel::pendingRequestsLabelOf(3),
+                 std::optional<QString>(QStringLiteral("3 solicitudes pendientes")));
+        QCOMPARE(MoreViewModel::versionTextOf(QStringLiteral("1.13.0"), QStringLiteral("16")),
+                 QStringLiteral("1.13.0 (16)"));
+        QCOMPARE(MoreViewModel::versionTextOf(QStringLiteral("1.13.0"), QString()), QStringLiteral("1.13.0"));
+    }
+
+    void loadsTheDemoTherapistsHub()
+    {
+        AccountRig rig;
+        MoreViewModel model;
+        runSync(model.load());
+        QVERIFY(!model.hasErrorFor(MoreViewModel::contentKey()));
+        QCOMPARE(model.displayName(), QStringLiteral("Lucía Fernández"));
+        QCOMPARE(model.slug(), QStringLiteral("lucia-fernandez"));
+        QVERIFY(model.verified());
+        QCOMPARE(model.saldoCreditosLabel(), QStringLiteral("7,5"));
+        QCOMPARE(model.consumedPercentage(), 85);
+        QVERIFY(model.slotDuration().has_value());
+        // The link carries the server's slug; the count is what the server holds.
+        QVERIFY(model.admissionLink().endsWith(QStringLiteral("/lucia-fernandez")));
+        QVERIFY(!model.admissionLink().contains(QStringLiteral("://")));
+        QVERIFY(model.admissionUrl().endsWith(QStringLiteral("/lucia-fernandez")));
+        const int pending = int(runSync(core::locator().get<StaffAgendaService>().loadPendingRequests()).size());
+        QCOMPARE(model.pendingRequests(), pending);
+        QCOMPARE(model.requestStatus(), MoreViewModel::requestStatusOf(pending));
+        const auto forms = runSync(core::locator().get<FormulariosAdmisionService>().list());
+        QCOMPARE(model.formularios().size(), forms.size());
+        std::optional<QString> expected;
+        for (const auto &form : forms)
+            if (!expected && form.enLink() && !form.nombre().trimmed().isEmpty())
+                expected = form.nombre().trimmed();
+        QCOMPARE(model.defaultFormularioNombre(), expected);
+
+        model.loadVersion();
+        QVERIFY(model.versionText().startsWith(QCoreApplication::applicationVersion()));
+    }
+
+    void creditsFailingLetTheLoadGoOn()
+    {
+        AccountRig rig;
+        rig.faults().status("/api/app/creditos/mios", 500);
+        MoreViewModel model;
+        runSync(model.load());
+        QVERIFY(!model.hasErrorFor(MoreViewModel::contentKey()));
+        QCOMPARE(model.creditBalance(), 0.0);
+        QCOMPARE(model.consumedPercentage(), 0);
+        QCOMPARE(model.slug(), QStringLiteral("lucia-fernandez"));
+    }
+
+    void profileFailingEndsTheLoadWithAnError()
+    {
+        AccountRig rig;
+        rig.faults().status("/api/account/my-profile", 500);
+        MoreViewModel model;
+        runSync(model.load());
+        QVERIFY(model.hasErrorFor(MoreViewModel::contentKey()));
+        QVERIFY(!model.busy(MoreViewModel::contentKey()));
+        QCOMPARE(model.displayName(), QStringLiteral("Nombre del terapeuta"));
+        QCOMPARE(rig.count("GET", "/api/app/creditos/mios"), 0);
+    }
+
+    void previewFillsTheBookingFlow()
+    {
+        AccountRig rig;
+        MoreViewModel model;
+        runSync(model.load());
+        QVERIFY(model.formularios().size() >= 1);
+        const models::FormularioAdmision chosen = model.formularios().last();
+        QList<models::FormularioAdmision> offered;
+        model.setPreviewFormChooser([&offered, chosen](QList<models::FormularioAdmision> forms)
+                                        -> core::Task<std::optional<models::FormularioAdmision>> {
+            offered = forms;
+            std::optional<models::FormularioAdmision> pick = chosen;
+            co_return pick;
+        });
+        BookingFlowService &flow = *rig.app.flow;
+        flow.slug = QStringLiteral("otra");
+        runSync(model.previewIntake());
+        QCOMPARE(offered.size(), model.formularios().size());
+        QCOMPARE(flow.formId, std::optional<QString>(chosen.id()));
+        QCOMPARE(flow.form->id(), chosen.id());
+        QCOMPARE(flow.slug, QStringLiteral("lucia-fernandez"));
+        QVERIFY(spinUntil([&] { return rig.topPath() == QStringLiteral("page:/intake-welcome-view"); }));
+    }
+
+    void previewAndShareWithoutForms()
+    {
+        AccountRig rig;
+        rig.faults().status("/api/app/formulario-admision", 500, 10);
+        MoreViewModel model;
+        runSync(model.load());
+        QVERIFY(model.formularios().isEmpty());
+        bool sharerCalled = false;
+        model.setIntakeLinkSharer([&sharerCalled](QList<models::FormularioAdmision>,
+                                                  std::function<void(const QString &)>) -> core::Task<> {
+            sharerCalled = true;
+            co_return;
+        });
+        runSync(model.shareOrCopyIntakeForm());
+        QVERIFY(!sharerCalled);
+        QCOMPARE(rig.clipboard->copied, QStringList{model.admissionUrl()});
+        QCOMPARE(rig.snackbar->currentMessage(), QStringLiteral("Link copiado"));
+
+        runSync(model.previewIntake());
+        QCOMPARE(rig.snackbar->currentMessage(), QStringLiteral("Creá un formulario de admisión para ver la vista previa."));
+    }
+
+    void shareWithFormsOpensTheChooser()
+    {
+        AccountRig rig;
+        MoreViewModel model;
+        runSync(model.load());
+        QList<models::FormularioAdmision> given;
+        model.setIntakeLinkSharer([&given](QList<models::FormularioAdmision> forms,
+                                           std::function<void(const QString &)> onCopied) -> core::Task<> {
+            given = forms;
+            onCopied(QStringLiteral("Link copiado"));
+            co_return;
+        });
+        runSync(model.shareOrCopyIntakeForm());
+        QCOMPARE(given.size(), model.formularios().size());
+        QCOMPARE(rig.snackbar->currentMessage(), QStringLiteral("Link copiado"));
+        QVERIFY(rig.clipboard->copied.isEmpty());
+    }
+
+    void colleagueInviteCopiesTheSlugLink()
+    {
+        AccountRig rig;
+        MoreViewModel model;
+        runSync(model.load());
+        runSync(model.shareColleagueInvite());
+        QCOMPARE(rig.share->shared.size(), 1);
+        QVERIFY(rig.share->shared[0].first.endsWith(QStringLiteral("/invitacion/lucia-fernandez")));
+        QVERIFY(rig.clipboard->copied.last().endsWith(QStringLiteral("/invitacion/lucia-fernandez")));
+        QCOMPARE(rig.snackbar->currentMessage(), QStringLiteral("Link de invitación copiado"));
+    }
+
+    // The seeded therapist in review has a professional record without a
+    // slug: the shown link is the host alone, the copied one and the
+    // invitation the bare web-app address, never a slug made from her name.
+    void aTherapistWithoutASlugGetsTheBareLinks()
+    {
+        AccountRig rig(devdemo::reviewTherapistEmail);
+        MoreViewModel model;
+        runSync(model.load());
+        QVERIFY(!model.hasErrorFor(MoreViewModel::contentKey()));
+        QCOMPARE(model.displayName(), QStringLiteral("Sofía Álvarez"));
+        QVERIFY(model.slug().isEmpty());
+        const QString base = AppConfig::intakeBaseUrlNormalized();
+        QCOMPARE(model.admissionLink(), QUrl(base).host());
+        QCOMPARE(model.admissionUrl(), base);
+        QVERIFY(!model.admissionUrl().contains(QStringLiteral("sofia")));
+        runSync(model.shareColleagueInvite());
+        QCOMPARE(rig.share->shared.size(), 1);
+        QCOMPARE(rig.share->shared[0].first, ColleagueInviteService::mensaje(base));
+        QCOMPARE(rig.clipboard->copied.last(), base);
+    }
+
+    void deletionCancelledSendsNothing()
+    {
+        AccountRig rig;
+        MoreViewModel model;
+        auto running = start(model.deleteAccount());
+        QVERIFY(rig.answer(false));
+        QVERIFY(spinUntil([&] { return running->done; }));
+        QVERIFY(!model.busy(MoreViewModel::deleteAccountKey()));
+        QCOMPARE(rig.count("POST", "/api/app/cuenta/eliminar-mi-cuenta"), 0);
+    }
+
+    void deletionFailingSaysSoAndFreesTheAction()
+    {
+        AccountRig rig;
+        rig.faults().status("/api/app/cuenta/eliminar-mi-cuenta", 500);
+        MoreViewModel model;
+        auto running = start(model.deleteAccount());
+        QVERIFY(rig.answer(true));
+        QVERIFY(spinUntil([&] { return running->done; }));
+        QVERIFY(!running->error);
+        QVERIFY(!model.busy(MoreViewModel::deleteAccountKey()));
+        QCOMPARE(rig.snackbar->currentMessage(), QStringLiteral("No se pudo eliminar la cuenta. Intentá de nuevo."));
+        QVERIFY(rig.topPath() != QStringLiteral("page:/login-view"));
+    }
+
+    void deletionConfirmedGoesToLoginAndIgnoresASecondPress()
+    {
+        AccountRig rig;
+        rig.faults().hold("/api/app/cuenta/eliminar-mi-cuenta");
+        MoreViewModel model;
+        auto running = start(model.deleteAccount());
+        QVERIFY(rig.answer(true));
+        QVERIFY(spinUntil([&] { return rig.count("POST", "/api/app/cuenta/eliminar-mi-cuenta") == 1; }));
+        QVERIFY(model.busy(MoreViewModel::deleteAccountKey()));
+        // A second press while the first runs asks nothing and sends nothing.
+        auto second = start(model.deleteAccount());
+        QVERIFY(second->done);
+        QVERIFY(rig.dialog() == nullptr);
+        rig.faults().clear();
+        // The held request never answers: run a second deletion path instead.
+        QCOMPARE(rig.count("POST", "/api/app/cuenta/eliminar-mi-cuenta"), 1);
+    }
+
+    void deletionConfirmedShowsTheLogin()
+    {
+        AccountRig rig;
+        MoreViewModel model;
+        auto running = start(model.deleteAccount());
+        QVERIFY(rig.answer(true));
+        QVERIFY(spinUntil([&] { return running->done; }));
+        QCOMPARE(rig.count("POST", "/api/app/cuenta/eliminar-mi-cuenta"), 1);
+        QVERIFY(spinUntil([&] { return rig.topPath() == QStringLiteral("page:/login-view"); }));
+        QVERIFY(!model.busy(MoreViewModel::deleteAccountKey()));
+    }
+};
+
+QTEST_MAIN(TestMoreViewModel)
+#include "test_more_view_model.moc"

@@ -1,0 +1,454 @@
+#include "dev_reply.h"
+#include "support/agenda_backend.h"
+#include "support/geometry_check.h"
+#include "ui/theme/app_fonts.h"
+#include "ui/views/agenda/cancel_series/cancel_series_dialog.h"
+#include "ui/views/agenda/agenda/agenda_compact.h"
+#include "ui/views/agenda/agenda/agenda_day_list.h"
+#include "ui/views/agenda/agenda/agenda_desktop.h"
+#include "ui/views/agenda/agenda/agenda_month_grid.h"
+#include "ui/views/agenda/agenda/agenda_time_grid.h"
+#include "ui/views/agenda/agenda/agenda_view.h"
+#include "ui/views/agenda/agenda/agenda_view_model.h"
+#include "ui/views/agenda/turno_detalle/turno_detalle_actions.h"
+#include "ui/views/agenda/turno_detalle/turno_detalle_panel.h"
+#include "ui/views/agenda/turno_detalle/turno_detalle_view.h"
+#include "ui/views/agenda/turno_detalle/turno_detalle_view_model.h"
+#include "ui/widgets/agenda/app_month_calendar.h"
+#include "ui/widgets/agenda/booking_zone_notice.h"
+#include "ui/widgets/common/app_button.h"
+#include "ui/widgets/common/layout_host.h"
+#include "ui/widgets/common/notice_banner.h"
+#include "ui/widgets/common/section_header.h"
+#include "ui/widgets/common/text_line.h"
+#include "ui/widgets/shell/desktop_shell_scope.h"
+
+#include <QTest>
+#include <QVBoxLayout>
+
+using testing_support::AgendaBackend;
+using testing_support::runSync;
+using testing_support::spinUntil;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+const QDate kToday(2026, 3, 11);
+constexpr qint64 kNowMs = testing_support::agendaPinnedMicros / 1000;
+
+qint64 clinicMs(QDate date, int hour, int minute)
+{
+    return ClinicTime::instantFromWall(core::CivilDateTime(date, hour, minute)).toQDateTimeUtc().toMSecsSinceEpoch();
+}
+
+DevReservation at(const QString &name, qint64 startMs, int status = 2)
+{
+    DevReservation reservation;
+    reservation.professionalId = QString::fromLatin1(devdemo::professionalId);
+    reservation.clientName = name;
+    reservation.startUtcMs = startMs;
+    reservation.status = status;
+    reservation.createdUtcMs = kNowMs - 86'400'000;
+    return reservation;
+}
+
+// The agenda screen inside a shell scope that shows its sidebar or not.
+struct AgendaScreen {
+    AgendaScreen(AgendaBackend &b, QSize size, bool sidebar)
+    {
+        root = std::make_unique<DesktopShellScope>();
+        root->setHasSidebar(sidebar);
+        auto *layout = new QVBoxLayout(root.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        model = new AgendaViewModel(&b.time);
+        view = new AgendaView(model, root.get());
+        layout->addWidget(view);
+        testing_support::showScreen(root.get(), size);
+    }
+
+    bool loaded() { return spinUntil([&] { return model->loadedOnce() && !model->anyBusy(); }); }
+    void settle()
+    {
+        spinUntil([&] { return !model->anyBusy(); });
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    }
+    AgendaCompact *compact() const { return qobject_cast<AgendaCompact *>(view->host()->compactView()); }
+    AgendaDesktop *desktop() const { return qobject_cast<AgendaDesktop *>(view->host()->desktopView()); }
+
+    std::unique_ptr<DesktopShellScope> root;
+    AgendaView *view = nullptr;
+    AgendaViewModel *model = nullptr;
+};
+
+core::Task<> openAndKeep(core::NavigationService *navigation, QString path, std::shared_ptr<QVariant> out)
+{
+    *out = co_await navigation->navigateTo(path);
+}
+
+QWidget *visibleNamed(QWidget *root, const QString &name)
+{
+    for (QWidget *candidate : root->findChildren<QWidget *>(name))
+        if (candidate->isVisible())
+            return candidate;
+    return nullptr;
+}
+
+} // namespace
+
+class TestAgendaScreens : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("HALVORA_NO_ANIMATIONS", "1");
+        // Before anything paints an icon: glyph outlines are cached per face.
+        QCOMPARE(AppFonts::loadAll(), QStringList());
+    }
+
+    void theSkeletonShowsOnePlaceholderWithoutNowLine()
+    {
+        AgendaBackend b;
+        b.server.faults().hold("/api/app/staff/me");
+        AgendaScreen screen(b, QSize(420, 820), false);
+        QVERIFY(spinUntil([&] { return screen.model->showSkeleton(); }));
+        QCoreApplication::processEvents();
+        AgendaDayList *list = screen.compact()->dayList();
+        QCOMPARE(list->rowWidgets().size(), 1);
+        QCOMPARE(list->rowWidgets().first()->findChild<TextLine *>(QStringLiteral("agenda-row-name"))->text(),
+                 QStringLiteral("Nombre del paciente"));
+        QVERIFY(!list->nowLineWidget());
+        QCOMPARE(screen.root->findChild<SectionHeader *>(QStringLiteral("agenda-day-header"))->params().trailingText,
+                 QStringLiteral("1 sesiones"));
+    }
+
+    void theCompactDayListFollowsTheSelectedDay()
+    {
+        AgendaBackend b;
+        AgendaScreen screen(b, QSize(420, 820), false);
+        QVERIFY(screen.loaded());
+        screen.settle();
+        AgendaDayList *list = screen.compact()->dayList();
+        // Today 10:20: Bruno at 11:00 and Ana at 16:00, the line before Bruno.
+        QVERIFY(list->nowLineWidget());
+        QCOMPARE(list->nowLineWidget()->accessibleName(), QStringLiteral("Ahora 10:20"));
+        QVERIFY(list->lastScrollTarget().has_value());
+        QCOMPARE(screen.root->findChild<SectionHeader *>(QStringLiteral("agenda-day-header"))->params().title,
+                 QStringLiteral("Hoy, mié 11"));
+        QCOMPARE(screen.root->findChild<TextLine *>(QStringLiteral("agenda-month-label"))->displayText(),
+                 QStringLiteral("MARZO 2026"));
+        QVERIFY(visibleNamed(screen.root.get(), QStringLiteral("agenda-requests-banner")));
+        screen.model->selectDate(kToday.addDays(1));
+        screen.settle();
+        QVERIFY(!list->nowLineWidget());
+        QCOMPARE(screen.compact()->lastWeekScrollTarget(), 60);
+        // An empty day other than today: only the empty text.
+        screen.model->selectDate(QDate(2026, 3, 15));
+        screen.settle();
+        QVERIFY(list->rowWidgets().isEmpty());
+        QVERIFY(visibleNamed(screen.root.get(), QStringLiteral("agenda-empty")));
+        screen.model->selectDate(kToday);
+        screen.settle();
+        QVERIFY(list->nowLineWidget());
+
+        // Month mode: no "Ver Mes", the calendar's previous arrow disabled.
+        auto *pill = screen.root->findChild<TapSurface *>(QStringLiteral("agenda-month-mode"));
+        QVERIFY(pill->tap());
+        screen.settle();
+        QCOMPARE(screen.model->calendarMode(), AgendaCalendarMode::month);
+        QVERIFY(!pill->isVisible());
+        QVERIFY(screen.compact()->monthCalendar()->isVisible());
+        QVERIFY(screen.compact()->monthCalendar()->previousArrow()->looksDisabled());
+        QVERIFY(!screen.compact()->monthCalendar()->nextArrow()->looksDisabled());
+        QCOMPARE(screen.compact()->monthCalendar()->dayCells().at(4)->accessibleName(), QStringLiteral("2026-03-05"));
+        QCOMPARE(b.preferences->values.value(QStringLiteral("halvo.agenda.calendarMode")), QStringLiteral("month"));
+        QVERIFY(screen.root->findChild<AppButton *>(QStringLiteral("agenda-week-mode"))->tap());
+        screen.settle();
+        QCOMPARE(screen.model->calendarMode(), AgendaCalendarMode::week);
+    }
+
+    void bothLayoutsShareTheViewModel()
+    {
+        AgendaBackend b;
+        AgendaScreen screen(b, QSize(1280, 800), false);
+        QVERIFY(screen.loaded());
+        QVERIFY(!screen.view->host()->showsDesktop());
+        const int loads = int(b.server.requestsTo("/api/app/staff/agenda").size());
+        screen.root->setHasSidebar(true);
+        screen.settle();
+        QVERIFY(screen.view->host()->showsDesktop());
+        AgendaDesktop *desktop = screen.desktop();
+        QVERIFY(desktop);
+        QCOMPARE(int(b.server.requestsTo("/api/app/staff/agenda").size()), loads);
+        AgendaTimeGrid *grid = desktop->timeGrid()->grid();
+        QCOMPARE(grid->dayColumns().size(), 7);
+        QCOMPARE(grid->findChildren<QWidget *>(QStringLiteral("agenda-grid-session")).size() > 5, true);
+        QVERIFY(grid->nowLine());
+        QCOMPARE(grid->findChildren<QWidget *>(QStringLiteral("agenda-grid-request")).size(), 0);
+        // "Día" while in the day view changes nothing and loads nothing.
+        runSync(screen.model->showDesktopView(AgendaDesktopView::day));
+        const int dayLoads = int(b.server.requestsTo("/api/app/staff/agenda").size());
+        runSync(screen.model->showDesktopView(AgendaDesktopView::day));
+        QCOMPARE(int(b.server.requestsTo("/api/app/staff/agenda").size()), dayLoads);
+        screen.settle();
+        QCOMPARE(grid->dayColumns().size(), 1);
+        QVERIFY(grid->minimumGridWidth() >= 384);
+        // Another day: no present-minute line.
+        runSync(screen.model->showNextDesktopRange());
+        screen.settle();
+        QVERIFY(!grid->nowLine());
+        screen.root->setHasSidebar(false);
+        screen.settle();
+        QVERIFY(!screen.view->host()->showsDesktop());
+    }
+
+    void theMonthGridShowsThreeChipsAndTheRest()
+    {
+        AgendaBackend b;
+        const QDate busy(2026, 3, 26);
+        for (int i = 0; i < 5; ++i)
+            b.server.store().addReservation(at(QStringLiteral("Paciente %1").arg(i), clinicMs(busy, 9 + i, 0)));
+        for (int i = 0; i < 2; ++i)
+            b.server.store().addReservation(at(QStringLiteral("Pide %1").arg(i), clinicMs(busy, 15 + i, 0), 1));
+        const QDate requests(2026, 3, 24);
+        b.server.store().addReservation(at(QStringLiteral("Sola"), clinicMs(requests, 9, 0)));
+        for (int i = 0; i < 4; ++i)
+            b.server.store().addReservation(at(QString(), clinicMs(requests, 11 + i, 0), 1));
+        AgendaScreen screen(b, QSize(1280, 800), true);
+        QVERIFY(screen.loaded());
+        runSync(screen.model->showDesktopView(AgendaDesktopView::month));
+        screen.settle();
+        QCOMPARE(AgendaMonthGrid::chipTexts(*screen.model, busy),
+                 QStringList({"09:00 Paciente 0", "10:00 Paciente 1", "11:00 Paciente 2"}));
+        QCOMPARE(AgendaMonthGrid::moreText(*screen.model, busy), QStringLiteral("+4 más"));
+        QCOMPARE(AgendaMonthGrid::chipTexts(*screen.model, requests),
+                 QStringList({"09:00 Sola", "11:00 Solicitud", "12:00 Solicitud"}));
+        QCOMPARE(AgendaMonthGrid::moreText(*screen.model, requests), QStringLiteral("+2 más"));
+        AgendaMonthGrid *grid = screen.desktop()->monthGrid();
+        QCOMPARE(grid->cells().size(), 42);
+        TapSurface *cell = nullptr;
+        for (TapSurface *candidate : grid->cells())
+            if (candidate->property("date").toDate() == busy)
+                cell = candidate;
+        QCOMPARE(cell->accessibleName(), QStringLiteral("Jueves 26 de marzo, 7 turnos"));
+        QVERIFY(cell->tap());
+        QVERIFY(spinUntil([&] { return screen.model->desktopView() == AgendaDesktopView::day; }));
+        QCOMPARE(screen.model->desktopAnchor(), busy);
+    }
+
+    void cancellingAnAppointment_data()
+    {
+        QTest::addColumn<QString>("flow");
+        QTest::newRow("single, not a series") << "plain";
+        QTest::newRow("series of one") << "one";
+        QTest::newRow("dismissed") << "dismiss";
+        QTest::newRow("only this one") << "single";
+        QTest::newRow("the whole series") << "series";
+        QTest::newRow("failure") << "fail";
+        QTest::newRow("while the request runs") << "held";
+    }
+
+    void cancellingAnAppointment()
+    {
+        QFETCH(QString, flow);
+        AgendaBackend b(QSize(420, 820));
+        b.show();
+        runSync(b.agenda->loadAgenda(QDateTime::fromMSecsSinceEpoch(kNowMs, Qt::UTC),
+                                     QDateTime::fromMSecsSinceEpoch(kNowMs, Qt::UTC).addDays(14)));
+        const QString name = flow == QStringLiteral("plain") || flow == QStringLiteral("fail") || flow == QStringLiteral("held")
+                                 ? QStringLiteral("Bruno Castro")
+                                 : QStringLiteral("Ana Sosa");
+        std::optional<models::StaffAppointmentRow> row;
+        for (const models::StaffAppointmentRow &candidate : b.agenda->appointmentsOn(flow == QStringLiteral("plain") || flow == QStringLiteral("fail") || flow == QStringLiteral("held") ? kToday : kToday.addDays(7)))
+            if (candidate.clientName == name)
+                row = candidate;
+        QVERIFY(row);
+        b.agenda->setSelectedAppointment(row);
+        if (flow == QStringLiteral("one"))
+            b.server.faults().answerNext("/api/app/staff/*", DevReply::json(Json{{"count", 1}, {"message", "Se cancelará 1 sesión de la serie."}}));
+        if (flow == QStringLiteral("fail"))
+            b.server.faults().answerNext("/api/app/staff/*", DevReply::error(500, QStringLiteral("No se pudo cancelar.")));
+        if (flow == QStringLiteral("held"))
+            b.server.faults().hold("/api/app/staff/*");
+        auto result = std::make_shared<QVariant>();
+        core::spawn(openAndKeep(b.navigation, QStringLiteral("/turno-detalle-view"), result), "test.open");
+        QVERIFY(spinUntil([&] { return b.navigation->currentRoute() == QStringLiteral("/turno-detalle-view"); }));
+        auto *page = qobject_cast<TurnoDetalleView *>(b.stack->currentWidget());
+        QVERIFY(page);
+        const int cancels = int(b.server.requestsTo(QByteArray("/api/app/staff/") + row->id.toUtf8() + "/cancel").size());
+        QVERIFY(page->actions()->cancelButton()->tap());
+        const QByteArray cancelPath = QByteArray("/api/app/staff/") + row->id.toUtf8() + "/cancel";
+        const QByteArray seriesPath = QByteArray("/api/app/staff/") + row->id.toUtf8() + "/cancel-series";
+        if (flow == QStringLiteral("held")) {
+            QVERIFY(spinUntil([&] { return page->viewModel()->isBusy(); }));
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            QCOMPARE(page->actions()->prepareButton()->params().label, QStringLiteral("Abriendo…"));
+            QVERIFY(page->actions()->prepareButton()->looksDisabled());
+            QVERIFY(page->actions()->cancelButton()->looksDisabled());
+            QVERIFY(page->actions()->messageButton()->looksDisabled());
+            return;
+        }
+        if (flow == QStringLiteral("plain") || flow == QStringLiteral("one")) {
+            QVERIFY(spinUntil([&] { return result->isValid(); }));
+            QCOMPARE(result->toBool(), true);
+            QCOMPARE(int(b.server.requestsTo(cancelPath).size()), cancels + 1);
+            QVERIFY(!b.agenda->appointmentById(row->id));
+            QVERIFY(!visibleNamed(b.window.get(), QStringLiteral("cancel-series-dialog")));
+            return;
+        }
+        if (flow == QStringLiteral("fail")) {
+            QVERIFY(spinUntil([&] { return visibleNamed(b.window.get(), QStringLiteral("dialog-basic-content")); }));
+            QCOMPARE(b.navigation->currentRoute(), QStringLiteral("/turno-detalle-view"));
+            QVERIFY(b.agenda->appointmentById(row->id));
+            QVERIFY(!result->isValid());
+            return;
+        }
+        QWidget *dialog = nullptr;
+        QVERIFY(spinUntil([&] { return (dialog = visibleNamed(b.window.get(), QStringLiteral("cancel-series-dialog"))); }));
+        QCOMPARE(dialog->findChild<TextLine *>(QStringLiteral("cancel-series-description"))->text(),
+                 QStringLiteral("Se cancelarán 2 sesiones de la serie."));
+        if (flow == QStringLiteral("dismiss")) {
+            b.navigation->back();
+            spinUntil([] { return false; }, 100);
+            QCOMPARE(int(b.server.requestsTo(cancelPath).size()), cancels);
+            QCOMPARE(int(b.server.requestsTo(seriesPath).size()), 0);
+            QCOMPARE(b.navigation->currentRoute(), QStringLiteral("/turno-detalle-view"));
+            return;
+        }
+        const QString key = flow == QStringLiteral("single") ? QStringLiteral("cancel-series-confirm-single")
+                                                             : QStringLiteral("cancel-series-confirm-series");
+        QVERIFY(dialog->findChild<AppButton *>(key)->tap());
+        QVERIFY(spinUntil([&] { return result->isValid(); }));
+        QCOMPARE(result->toBool(), true);
+        QCOMPARE(int(b.server.requestsTo(cancelPath).size()), cancels + (flow == QStringLiteral("single") ? 1 : 0));
+        QCOMPARE(int(b.server.requestsTo(seriesPath).size()), flow == QStringLiteral("series") ? 1 : 0);
+    }
+
+    void theDetailsLabels()
+    {
+        AgendaBackend b(QSize(420, 820));
+        models::StaffAppointmentRow row;
+        row.id = QStringLiteral("x");
+        row.clientName = QStringLiteral("  Ana   María Sosa ");
+        row.start = QStringLiteral("10:00");
+        row.end = QStringLiteral("10:50");
+        row.date = QDate(2026, 3, 16);
+        row.patientNote = QStringLiteral("   ");
+        b.agenda->setSelectedAppointment(row);
+        TurnoDetalleViewModel model;
+        QCOMPARE(model.clientFirstName(), QStringLiteral("Ana"));
+        QCOMPARE(model.timeLabel(), QStringLiteral("10:00 – 10:50"));
+        QCOMPARE(model.paymentLabel(), QStringLiteral("Sin cobro registrado"));
+        QVERIFY(!model.reservation());
+        QVERIFY(!model.recurrenceLabel());
+        TurnoDetallePanel panel;
+        QVERIFY(!panel.findChild<QWidget *>(QStringLiteral("turno-detalle-nota")));
+        QVERIFY(!panel.actions()->messageButton());
+        TurnoDetalleView page;
+        QVERIFY(page.findChild<QWidget *>(QStringLiteral("turno-detalle-nota")));
+        row.clientName = QString();
+        b.agenda->setSelectedAppointment(row);
+        QCOMPARE(model.clientFirstName(), QStringLiteral("paciente"));
+    }
+
+    void theZoneNoticeSpeaksBothZones()
+    {
+        AgendaBackend b;
+        b.deviceZone.setZone("America/Bogota");
+        BookingZoneNotice::Params params;
+        params.start = core::Instant::fromMillis(clinicMs(QDate(2026, 3, 16), 10, 0));
+        params.end = core::Instant::fromMillis(clinicMs(QDate(2026, 3, 16), 11, 0));
+        BookingZoneNotice notice(params);
+        QVERIFY(notice.showsNotice());
+        QCOMPARE(notice.bannerText(),
+                 QStringLiteral("Tu zona horaria (UTC−5) es distinta a la del consultorio (Montevideo, UTC−3). Los "
+                                "horarios están en hora del terapeuta. Ver en tu hora local"));
+        notice.resize(400, 300);
+        notice.show();
+        QCOMPARE(notice.summaryLines(), QStringList({"Hora del terapeuta · UTC−3|Lun 16 mar · 10:00 a 11:00",
+                                                     "Tu hora local · UTC−5|Lun 16 mar · 08:00 a 09:00"}));
+        QVERIFY(notice.banner()->tap());
+        QCOMPARE(notice.bannerText(), QStringLiteral("Mostrando tu hora local (UTC−5). Ver horario de Montevideo (UTC−3)"));
+        ClinicTime::togglePreferDeviceLocal();
+        b.deviceZone.setZone("America/Argentina/Buenos_Aires");
+        BookingZoneNotice same(params);
+        QVERIFY(!same.showsNotice());
+    }
+
+    void screenshots_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    void screenshots()
+    {
+        QFETCH(bool, dark);
+        testing_support::ScreenTheme theme(dark);
+        const QString scheme = dark ? QStringLiteral("-dark") : QStringLiteral("-light");
+        {
+            AgendaBackend b;
+            AgendaScreen screen(b, QSize(420, 860), false);
+            QVERIFY(screen.loaded());
+            screen.settle();
+            QVERIFY_GEOMETRY(screen.root.get());
+            QVERIFY(!testing_support::saveScreen(screen.root.get(), "agenda-compact-week" + scheme).isEmpty());
+            runSync(screen.model->showMonthView());
+            screen.settle();
+            QVERIFY_GEOMETRY(screen.root.get());
+            QVERIFY(!testing_support::saveScreen(screen.root.get(), "agenda-compact-month" + scheme).isEmpty());
+        }
+        {
+            AgendaBackend b;
+            AgendaScreen screen(b, QSize(1280, 800), true);
+            QVERIFY(screen.loaded());
+            screen.settle();
+            QVERIFY_GEOMETRY(screen.root.get());
+            QVERIFY(!testing_support::saveScreen(screen.root.get(), "agenda-desktop-week" + scheme).isEmpty());
+            runSync(screen.model->showDesktopView(AgendaDesktopView::day));
+            screen.settle();
+            QVERIFY(!testing_support::saveScreen(screen.root.get(), "agenda-desktop-day" + scheme).isEmpty());
+            runSync(screen.model->showDesktopView(AgendaDesktopView::month));
+            screen.settle();
+            QVERIFY_GEOMETRY(screen.root.get());
+            QVERIFY(!testing_support::saveScreen(screen.root.get(), "agenda-desktop-month" + scheme).isEmpty());
+        }
+        {
+            AgendaBackend b(QSize(420, 820));
+            runSync(b.agenda->loadAgenda(QDateTime::fromMSecsSinceEpoch(kNowMs, Qt::UTC),
+                                         QDateTime::fromMSecsSinceEpoch(kNowMs, Qt::UTC).addDays(14)));
+            for (const models::StaffAppointmentRow &candidate : b.agenda->appointmentsOn(kToday))
+                if (candidate.clientName == QStringLiteral("Ana Sosa"))
+                    b.agenda->setSelectedAppointment(candidate);
+            TurnoDetallePanel panel;
+            testing_support::showScreen(&panel, QSize(440, 800));
+            QVERIFY_GEOMETRY(&panel);
+            QVERIFY(!testing_support::saveScreen(&panel, "turno-detalle-panel" + scheme).isEmpty());
+            TurnoDetalleView page;
+            testing_support::showScreen(&page, QSize(420, 820));
+            QVERIFY_GEOMETRY(&page);
+            QVERIFY(!testing_support::saveScreen(&page, "turno-detalle-page" + scheme).isEmpty());
+            core::DialogRequest request;
+            request.title = QStringLiteral("Cancelar turnos de la serie");
+            request.description = QStringLiteral("Se cancelarán 3 sesiones de la serie.");
+            CancelSeriesDialog dialog(request, [](const core::DialogResponse &) {});
+            testing_support::showScreen(&dialog, dialog.sizeHint());
+            QVERIFY_GEOMETRY(&dialog);
+            QVERIFY(!testing_support::saveScreen(&dialog, "cancel-series-dialog" + scheme).isEmpty());
+            b.deviceZone.setZone("America/Bogota");
+            BookingZoneNotice::Params params;
+            params.start = core::Instant::fromMillis(clinicMs(QDate(2026, 3, 16), 10, 0));
+            params.end = core::Instant::fromMillis(clinicMs(QDate(2026, 3, 16), 11, 0));
+            BookingZoneNotice notice(params);
+            testing_support::showScreen(&notice, QSize(400, notice.sizeHint().height() + 40));
+            QVERIFY(!testing_support::saveScreen(&notice, "booking-zone-notice" + scheme).isEmpty());
+        }
+    }
+};
+
+QTEST_MAIN(TestAgendaScreens)
+#include "test_agenda_screens.moc"

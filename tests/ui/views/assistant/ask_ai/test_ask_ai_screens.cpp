@@ -1,0 +1,254 @@
+#include "ui/views/assistant/ask_ai/ask_ai_compact.h"
+#include "ui/views/assistant/ask_ai/ask_ai_cover.h"
+#include "ui/views/assistant/ask_ai/ask_ai_desktop.h"
+#include "ui/views/assistant/ask_ai/ask_ai_view.h"
+#include "ui/views/assistant/ask_ai/ask_ai_view_model.h"
+#include "ui/views/assistant/ask_ai/chat_history_drawer.h"
+
+#include "support/assistant_rig.h"
+#include "support/geometry_check.h"
+#include "ui/theme/app_fonts.h"
+#include "ui/widgets/common/layout_host.h"
+#include "ui/widgets/common/text_controller.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QToolButton>
+
+using testing_support::AssistantRig;
+using testing_support::runSync;
+using testing_support::spinUntil;
+
+class TestAskAiScreens : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<AssistantRig> _rig;
+
+    // A loaded view model whose layouts refresh on its notifications.
+    AskAiViewModel *loadedModel(QWidget *owner)
+    {
+        auto *model = new AskAiViewModel(AssistantRig::martin(), owner);
+        runSync(model->load());
+        runSync(model->loadChats());
+        return model;
+    }
+    template<class Layout>
+    Layout *layoutOf(AskAiViewModel *model, QWidget *window)
+    {
+        auto *layout = new Layout(model, window);
+        auto *column = new QVBoxLayout(window);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(layout);
+        connect(model, &core::BaseViewModel::changed, layout, [layout] { layout->refresh(); });
+        layout->refresh();
+        return layout;
+    }
+    void key(QWidget *w, int k, Qt::KeyboardModifiers m = Qt::NoModifier, bool repeat = false)
+    {
+        QKeyEvent press(QEvent::KeyPress, k, m, k == Qt::Key_Enter || k == Qt::Key_Return ? QStringLiteral("\r") : QString(),
+                        repeat);
+        QCoreApplication::sendEvent(w, &press);
+    }
+
+private slots:
+    // The bundled faces before any icon is drawn, as start-up loads them.
+    void initTestCase() { AppFonts::loadAll(); }
+    void init() { _rig = std::make_unique<AssistantRig>(); }
+    void cleanup() { _rig.reset(); }
+
+    // Enter and keypad Enter send (repeats too); Shift+Enter breaks the line;
+    // while a question is in flight the field keeps its draft and the send
+    // button does nothing.
+    void keysOfTheQuestionField_data()
+    {
+        QTest::addColumn<int>("k");
+        QTest::addColumn<int>("mods");
+        QTest::addColumn<bool>("repeat");
+        QTest::addColumn<bool>("sends");
+        QTest::newRow("enter") << int(Qt::Key_Return) << 0 << false << true;
+        QTest::newRow("keypad enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << false << true;
+        QTest::newRow("held enter repeat") << int(Qt::Key_Return) << 0 << true << true;
+        QTest::newRow("shift enter") << int(Qt::Key_Return) << int(Qt::ShiftModifier) << false << false;
+        QTest::newRow("ctrl enter") << int(Qt::Key_Return) << int(Qt::ControlModifier) << false << false;
+    }
+    void keysOfTheQuestionField()
+    {
+        QFETCH(int, k);
+        QFETCH(int, mods);
+        QFETCH(bool, repeat);
+        QFETCH(bool, sends);
+        QWidget window;
+        AskAiViewModel *model = loadedModel(&window);
+        auto *desktop = layoutOf<AskAiDesktop>(model, &window);
+        window.resize(1280, 800);
+        window.show();
+        auto *field = desktop->findChild<QPlainTextEdit *>(QStringLiteral("ask-ai-input"));
+        QVERIFY(field);
+        field->setPlainText(QStringLiteral("¿Cómo duerme?"));
+        const int before = model->messages().size();
+        _rig->control(QStringLiteral("/dev/assistant/hold"));
+        key(field, k, Qt::KeyboardModifiers(mods) | (k == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier), repeat);
+        if (!sends) {
+            QCOMPARE(model->messages().size(), before);
+            if (mods == int(Qt::ShiftModifier))
+                QVERIFY(field->toPlainText().contains(QLatin1Char('\n')));
+            model->dispose();
+            return;
+        }
+        QCOMPARE(model->messages().size(), before + 2);
+        QCOMPARE(field->toPlainText(), QString());
+        QVERIFY(model->asking());
+        field->setPlainText(QStringLiteral("otra"));
+        key(field, Qt::Key_Return);
+        desktop->findChild<QToolButton *>(QStringLiteral("ask-ai-send"))->click();
+        QCOMPARE(field->toPlainText(), QStringLiteral("otra"));
+        QCOMPARE(model->messages().size(), before + 2);
+        QVERIFY(spinUntil([&] { return !model->asking(); }));
+        QVERIFY(desktop->findChild<QWidget *>(QStringLiteral("ask-ai-answer")));
+        model->dispose();
+    }
+
+    void drawerSearchStartsEmptyListStaysFiltered()
+    {
+        QWidget window;
+        AskAiViewModel *model = loadedModel(&window);
+        auto *compact = layoutOf<AskAiCompact>(model, &window);
+        window.resize(420, 800);
+        window.show();
+        compact->findChild<QToolButton *>(QStringLiteral("ask-ai-open-history"))->click();
+        QVERIFY(compact->drawer());
+        QCOMPARE(compact->drawer()->objectName(), QStringLiteral("ask-ai-history"));
+        compact->drawer()->searchField()->setText(QStringLiteral("supervisión"));
+        _rig->time.advance(300);
+        QVERIFY(spinUntil([&] { return model->chats().size() == 1 && !model->busy(AskAiViewModel::chatsKey()); }));
+        compact->closeDrawer();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        compact->openDrawer();
+        QCOMPARE(compact->drawer()->searchField()->text(), QString());
+        QCOMPARE(model->chats().size(), 1);
+        QCOMPARE(compact->drawer()->findChildren<QWidget *>(QRegularExpression(QStringLiteral("^ask-ai-chat-c0a5"))).size(), 1);
+        model->dispose();
+    }
+
+    void coverSwallowsClicks()
+    {
+        QWidget window;
+        AskAiViewModel *model = loadedModel(&window);
+        auto *compact = layoutOf<AskAiCompact>(model, &window);
+        window.resize(420, 800);
+        window.show();
+        auto started = testing_support::start(model->openQuote(AssistantRig::session(3), {18}));
+        QVERIFY(model->busy(AskAiViewModel::quoteKey()));
+        QCoreApplication::processEvents();
+        auto *cover = compact->findChild<AskAiCover *>(QStringLiteral("ask-ai-cover"));
+        QVERIFY(cover && cover->isVisible());
+        auto *send = compact->findChild<QToolButton *>(QStringLiteral("ask-ai-send"));
+        const QPoint at = send->mapTo(compact, send->rect().center());
+        QTest::mouseClick(cover, Qt::LeftButton, {}, at);
+        QCOMPARE(cover->swallowed(), 1);
+        QCOMPARE(cover->childAt(at), nullptr);
+        QVERIFY(spinUntil([&] { return _rig->navigation().popupCount() == 1; }));
+        // The popup opens in the same turn the quote stops loading; the layout
+        // hears of it with the model's next (queued) notification.
+        QVERIFY(spinUntil([&] { return !cover->isVisible(); }));
+        _rig->navigation().back();
+        QVERIFY(spinUntil([&] { return started->done; }));
+        model->dispose();
+    }
+
+    // The route's page loads by itself and shows the compact layout outside
+    // the desktop shell.
+    void pageLoadsOnItsOwn()
+    {
+        AskAiView view(new AskAiViewModel(AssistantRig::martin()));
+        view.resize(420, 800);
+        view.show();
+        QVERIFY(spinUntil([&] { return view.model()->messages().size() == 2; }));
+        QVERIFY(!view.host()->showsDesktop());
+        auto *compact = qobject_cast<AskAiCompact *>(view.host()->currentView());
+        QVERIFY(compact);
+        QVERIFY(spinUntil([&] {
+            QCoreApplication::processEvents();
+            return compact->findChild<QWidget *>(QStringLiteral("ask-ai-answer")) != nullptr;
+        }));
+    }
+
+    void historyPanelWidth_data()
+    {
+        QTest::addColumn<int>("available");
+        QTest::addColumn<int>("width");
+        QTest::newRow("700") << 700 << 220;
+        QTest::newRow("1000") << 1000 << 260;
+        QTest::newRow("1500") << 1500 << 300;
+    }
+    void historyPanelWidth()
+    {
+        QFETCH(int, available);
+        QFETCH(int, width);
+        QCOMPARE(AskAiDesktop::historyWidthFor(available), width);
+        QWidget window;
+        AskAiViewModel *model = loadedModel(&window);
+        auto *desktop = layoutOf<AskAiDesktop>(model, &window);
+        window.resize(available + 64, 800);
+        window.show();
+        QCoreApplication::processEvents();
+        QCOMPARE(desktop->historyPanel()->width(), width);
+        model->dispose();
+    }
+
+    // Every size in both themes, with an answer streamed in and, on the
+    // compact screen, the drawer open.
+    void screens_data()
+    {
+        QTest::addColumn<bool>("desktop");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("drawer");
+        for (bool dark : {false, true}) {
+            const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
+            QTest::newRow(qPrintable("compact-" + theme)) << false << dark << false;
+            QTest::newRow(qPrintable("compact-drawer-" + theme)) << false << dark << true;
+            QTest::newRow(qPrintable("desktop-" + theme)) << true << dark << false;
+        }
+    }
+    void screens()
+    {
+        QFETCH(bool, desktop);
+        QFETCH(bool, dark);
+        QFETCH(bool, drawer);
+        testing_support::ScreenTheme theme(dark);
+        QWidget window;
+        AskAiViewModel *model = loadedModel(&window);
+        runSync(model->ask(QStringLiteral("Resumen de los últimos 2 meses")));
+        QVERIFY(spinUntil([&] { return !model->messages().constLast().generating; }));
+        QSize size(420, 860);
+        QString name = QStringLiteral("ask-ai-compact");
+        if (desktop) {
+            layoutOf<AskAiDesktop>(model, &window);
+            size = QSize(1280, 800);
+            name = QStringLiteral("ask-ai-desktop");
+        } else {
+            auto *compact = layoutOf<AskAiCompact>(model, &window);
+            if (drawer) {
+                compact->openDrawer();
+                name = QStringLiteral("ask-ai-drawer");
+            }
+        }
+        testing_support::showScreen(&window, size);
+        QVERIFY(spinUntil([&] {
+            QCoreApplication::processEvents();
+            return !model->busy(AskAiViewModel::chatsKey());
+        }));
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+        }
+        QVERIFY_GEOMETRY(&window);
+        QVERIFY(!testing_support::saveScreen(&window, testing_support::screenName(name, size, dark)).isEmpty());
+        model->dispose();
+    }
+};
+
+QTEST_MAIN(TestAskAiScreens)
+#include "test_ask_ai_screens.moc"

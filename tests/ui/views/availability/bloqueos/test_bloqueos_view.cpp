@@ -1,0 +1,214 @@
+#include "dev_reply.h"
+#include "services/agenda/professional_calendar.h"
+#include "support/agenda_backend.h"
+#include "support/geometry_check.h"
+#include "ui/theme/app_fonts.h"
+#include "ui/views/availability/bloqueos/bloqueos_view.h"
+#include "ui/views/availability/bloqueos/bloqueos_view_model.h"
+#include "ui/widgets/common/app_button.h"
+#include "ui/widgets/common/tap_surface.h"
+#include "ui/widgets/common/text_line.h"
+#include "ui/widgets/shell/desktop_shell_scope.h"
+
+#include <QLabel>
+#include <QTest>
+#include <QVBoxLayout>
+
+using professional_calendar::formatShortDate;
+using testing_support::AgendaBackend;
+using testing_support::runSync;
+using testing_support::spinUntil;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+const QDate kToday(2026, 3, 11);
+const QByteArray kBlockPath = "/api/app/staff/block";
+constexpr qint64 kNowMs = testing_support::agendaPinnedMicros / 1000;
+
+int posts(AgendaBackend &b)
+{
+    return int(b.server.requestsTo(kBlockPath).size());
+}
+
+// A confirmed session on a quiet date, 40 days ahead at 10:00 in Montevideo.
+void addLoneSession(AgendaBackend &b, QDate date)
+{
+    DevReservation reservation;
+    reservation.professionalId = QString::fromLatin1(devdemo::professionalId);
+    reservation.clientName = QStringLiteral("Lola Ahora");
+    reservation.startUtcMs =
+        ClinicTime::instantFromWall(core::CivilDateTime(date, 10, 0)).toQDateTimeUtc().toMSecsSinceEpoch();
+    reservation.minutes = 50;
+    reservation.status = 2;
+    reservation.createdUtcMs = kNowMs - 86'400'000;
+    b.server.store().addReservation(reservation);
+}
+
+bool showsLabel(QWidget *root, const QString &text)
+{
+    for (QLabel *label : root->findChildren<QLabel *>())
+        if (label->isVisible() && label->text() == text)
+            return true;
+    return false;
+}
+
+} // namespace
+
+class TestBloqueosView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QCOMPARE(AppFonts::loadAll(), QStringList()); }
+
+    void twoTapsPickTheRange()
+    {
+        AgendaBackend b;
+        BloqueosViewModel vm;
+        QCOMPARE(vm.rangeLabel(), QStringLiteral("Elegí las fechas"));
+        const QDate fifth(2026, 3, 5), tenth(2026, 3, 10), twelfth(2026, 3, 12);
+        vm.selectDay(tenth);
+        vm.selectDay(fifth);
+        QCOMPARE(vm.range()->start, fifth);
+        QCOMPARE(vm.range()->end, tenth);
+        QCOMPARE(vm.rangeLabel(), formatShortDate(fifth) + QStringLiteral(" \u2013 ") + formatShortDate(tenth));
+        vm.selectDay(twelfth);
+        QCOMPARE(vm.rangeStart(), std::optional<QDate>(twelfth));
+        QVERIFY(!vm.rangeEnd());
+        QCOMPARE(vm.rangeLabel(), formatShortDate(twelfth));
+        vm.selectDay(twelfth);
+        QCOMPARE(vm.range()->end, twelfth);
+        for (int i = 0; i < 9; ++i)
+            vm.nextMonth();
+        QCOMPARE(vm.visibleMonth(), QDate(2026, 12, 1));
+        vm.nextMonth();
+        QCOMPARE(vm.visibleMonth(), QDate(2027, 1, 1));
+    }
+
+    void countsOnlyItsOwnComingAppointments()
+    {
+        AgendaBackend b;
+        const QDate lone = kToday.addDays(40);
+        addLoneSession(b, lone);
+        // The agenda's cache holds last week; the editor must not replace it.
+        runSync(b.agenda->loadAgenda(QDateTime(kToday.addDays(-9), QTime(0, 0), Qt::UTC),
+                                     QDateTime(kToday.addDays(-3), QTime(0, 0), Qt::UTC)));
+        const qsizetype cached = b.agenda->appointments().size();
+        QVERIFY(cached > 0);
+        BloqueosViewModel vm;
+        b.server.faults().answerNext("/api/app/staff/agenda", DevReply::error(500, QStringLiteral("caído")), 1);
+        runSync(vm.initialise());
+        QVERIFY(vm.loadFailed());
+        QVERIFY(!vm.loaded());
+        runSync(vm.retry());
+        QVERIFY(!vm.loadFailed());
+        QVERIFY(vm.loaded());
+        QCOMPARE(b.agenda->appointments().size(), cached);
+        vm.selectDay(lone);
+        QCOMPARE(vm.appointmentsInRangeCount(), 1);
+        vm.selectDay(lone); // a one-day range
+        vm.selectDay(kToday.addDays(70)); // a new range, beyond the 60 days read
+        QCOMPARE(vm.appointmentsInRangeCount(), 0);
+    }
+
+    void savesTheTrimmedBlockOnceAndStaysOpenOnFailure()
+    {
+        AgendaBackend b;
+        b.show();
+        testing_support::start(b.navigation->navigateTo(QStringLiteral("/bloqueos-view")));
+        auto *view = qobject_cast<BloqueosView *>(b.navigation->currentPage());
+        QVERIFY(view);
+        BloqueosViewModel &vm = *view->viewModel();
+        QVERIFY(spinUntil([&] { return vm.loaded(); }));
+        vm.selectDay(QDate(2026, 4, 6));
+        vm.selectDay(QDate(2026, 4, 7));
+        // The scope is one segmented control; "Parcial" brings the two time fields.
+        const auto shown = [view](const QString &name) -> QWidget * {
+            for (QWidget *widget : view->findChildren<QWidget *>(name))
+                if (widget->isVisible())
+                    return widget;
+            return nullptr;
+        };
+        QVERIFY(shown(QStringLiteral("bloqueos-scope")));
+        auto *whole = qobject_cast<TapSurface *>(shown(QStringLiteral("bloqueos-full-day")));
+        auto *partial = qobject_cast<TapSurface *>(shown(QStringLiteral("bloqueos-partial")));
+        QVERIFY(whole && partial);
+        QCOMPARE(whole->accessibleChecked(), std::optional<bool>(true));
+        QCOMPARE(partial->accessibleChecked(), std::optional<bool>(false));
+        QVERIFY(!shown(QStringLiteral("bloqueos-from")));
+        QVERIFY(partial->tap());
+        QVERIFY(!vm.fullDay());
+        QVERIFY(spinUntil([&] { return shown(QStringLiteral("bloqueos-from")) && shown(QStringLiteral("bloqueos-to")); }));
+        partial = qobject_cast<TapSurface *>(shown(QStringLiteral("bloqueos-partial")));
+        QCOMPARE(partial->accessibleChecked(), std::optional<bool>(true));
+        vm.setFromMinutes(13 * 60);
+        vm.setToMinutes(13 * 60);
+        QVERIFY(vm.timeError());
+        runSync(vm.save());
+        QCOMPARE(posts(b), 0);
+        vm.setToMinutes(17 * 60 + 30);
+        vm.setReason(QStringLiteral("  Curso de formación  "));
+
+        // A 500 keeps the editor, its range, scope and reason.
+        b.server.faults().answerNext(kBlockPath, DevReply::error(500, QStringLiteral("caído")), 1);
+        auto failed = testing_support::start(vm.save());
+        QVERIFY(spinUntil([&] { return showsLabel(b.window.get(), QStringLiteral("No se pudo completar")); }, 3000));
+        b.navigation->back();
+        QVERIFY(spinUntil([&] { return failed->done; }));
+        QCOMPARE(b.navigation->currentRoute(), QStringLiteral("/bloqueos-view"));
+        QCOMPARE(vm.range()->end, QDate(2026, 4, 7));
+        QVERIFY(!vm.fullDay());
+
+        // Two quick presses send one request.
+        b.server.faults().delay(kBlockPath, 300, 1);
+        auto first = testing_support::start(vm.save());
+        QVERIFY(!vm.canSave());
+        auto second = testing_support::start(vm.save());
+        QVERIFY(second->done);
+        QVERIFY(spinUntil([&] { return first->done; }, 5000));
+        QCOMPARE(posts(b), 2);
+        const Json body = *b.server.requestsTo(kBlockPath).last().json;
+        QCOMPARE(QString::fromStdString(body.dump()),
+                 QString::fromStdString(Json::parse(R"({"startDate":"2026-04-06","endDate":"2026-04-07","fullDay":false,
+                     "fromHHMM":"13:00","toHHMM":"17:30","reason":"Curso de formación"})").dump()));
+        QVERIFY(spinUntil([&] { return b.navigation->currentRoute() == QLatin1String("/today-view"); }));
+    }
+
+    void screenshots_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    void screenshots()
+    {
+        QFETCH(bool, dark);
+        testing_support::ScreenTheme theme(dark);
+        const QString scheme = dark ? QStringLiteral("-dark") : QStringLiteral("-light");
+        for (const bool sidebar : {false, true}) {
+            AgendaBackend b;
+            DesktopShellScope root;
+            root.setHasSidebar(sidebar);
+            auto *layout = new QVBoxLayout(&root);
+            layout->setContentsMargins(0, 0, 0, 0);
+            auto *view = new BloqueosView;
+            layout->addWidget(view);
+            testing_support::showScreen(&root, sidebar ? QSize(1280, 860) : QSize(420, 1100));
+            QVERIFY(spinUntil([&] { return view->viewModel()->loaded(); }));
+            view->viewModel()->selectDay(kToday);
+            view->viewModel()->selectDay(kToday.addDays(2));
+            view->viewModel()->setScope(false);
+            for (int i = 0; i < 6; ++i)
+                QCoreApplication::processEvents();
+            QVERIFY(root.findChild<TextLine *>(QStringLiteral("bloqueos-warning")));
+            QVERIFY_GEOMETRY(&root);
+            QVERIFY(!testing_support::saveScreen(&root, (sidebar ? "bloqueos-desktop" : "bloqueos-compact") + scheme)
+                         .isEmpty());
+        }
+    }
+};
+
+QTEST_MAIN(TestBloqueosView)
+#include "test_bloqueos_view.moc"

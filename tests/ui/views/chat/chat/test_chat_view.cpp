@@ -1,0 +1,280 @@
+#include "dev_reply.h"
+#include "fakes/fake_system_theme.h"
+#include "models/shared/reservation_dto.h"
+#include "services/patient_side/booking_flow_service.h"
+#include "support/chat_backend.h"
+#include "support/geometry_check.h"
+#include "support/run_sync.h"
+#include "support/screenshots.h"
+#include "ui/theme/app_fonts.h"
+#include "ui/theme/theme_controller.h"
+#include "ui/views/chat/chat/chat_desktop.h"
+#include "ui/views/chat/chat/chat_inbox.h"
+#include "ui/views/chat/chat/chat_inbox_view_model.h"
+#include "ui/views/chat/chat/chat_thread_pane.h"
+#include "ui/views/chat/chat/chat_view.h"
+#include "ui/widgets/chat/chat_no_conversation.h"
+#include "ui/widgets/common/tap_surface.h"
+#include "ui/widgets/common/text_line.h"
+#include "ui/widgets/shell/desktop_shell_scope.h"
+
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+
+using testing_support::ChatBackend;
+using testing_support::runSync;
+using testing_support::spinUntil;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+const QString kMartin = QString::fromLatin1(testing_support::chatWithMartin);
+const QString kAna = QString::fromLatin1(testing_support::chatWithAna);
+
+struct InboxScreen {
+    InboxScreen(int width, int height, bool inShell, bool patient = false)
+    {
+        model = new ChatInboxViewModel;
+        model->setPatientSessionSource([patient] { return patient; });
+        root = std::make_unique<DesktopShellScope>();
+        root->setHasSidebar(inShell);
+        auto *layout = new QVBoxLayout(root.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        view = new ChatView(model, root.get());
+        layout->addWidget(view);
+        root->resize(width, height);
+        root->show();
+        (void)QTest::qWaitForWindowExposed(root.get());
+    }
+
+    ChatInbox *inbox() const
+    {
+        for (ChatInbox *candidate : view->findChildren<ChatInbox *>())
+            if (candidate->isVisibleTo(root.get()))
+                return candidate;
+        return nullptr;
+    }
+
+    bool loaded() { return spinUntil([&] { return !model->loadingInbox() && inbox() && inbox()->stateName() != "loading"; }); }
+
+    QStringList rowTitles() const
+    {
+        QStringList out;
+        for (QWidget *row : inbox()->rows())
+            out.append(row->findChild<TextLine *>(QStringLiteral("chat-inbox-row-title"))->text());
+        return out;
+    }
+
+    std::unique_ptr<DesktopShellScope> root;
+    ChatView *view = nullptr;
+    ChatInboxViewModel *model = nullptr;
+};
+
+} // namespace
+
+class TestChatView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QCOMPARE(AppFonts::loadAll(), QStringList()); }
+
+    void searchMatchesNamesPlacesAndMessages_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("titles");
+        QTest::newRow("spaces") << "   "
+                                << QStringList{"Federico Rossi", "Ana Gómez", "Martín Pereira", "Carolina Méndez"};
+        QTest::newRow("a name, any case") << "ANA" << QStringList{"Ana Gómez"};
+        QTest::newRow("a message") << "presencial" << QStringList{};
+        QTest::newRow("the last message") << "centro" << QStringList{"Ana Gómez"};
+        QTest::newRow("a service") << "primera consulta" << QStringList{"Federico Rossi"};
+        QTest::newRow("accents count") << "gomez" << QStringList{};
+    }
+
+    void searchMatchesNamesPlacesAndMessages()
+    {
+        QFETCH(QString, query);
+        QFETCH(QStringList, titles);
+        ChatBackend b;
+        b.install();
+        InboxScreen screen(420, 760, false);
+        QVERIFY(screen.loaded());
+        QTest::keyClicks(screen.inbox()->searchField(), query);
+        QCoreApplication::processEvents();
+        QCOMPARE(screen.rowTitles(), titles);
+        if (titles.isEmpty()) {
+            QCOMPARE(screen.inbox()->stateName(), QStringLiteral("empty"));
+            QVERIFY(screen.inbox()->findChild<TextLine *>(QStringLiteral("chat-inbox-empty"))->isVisibleTo(screen.root.get()));
+        }
+    }
+
+    void badgesAreNotCappedAndStandAloneWithoutAPreview()
+    {
+        ChatBackend b;
+        b.install();
+        InboxScreen screen(420, 760, false);
+        QVERIFY(screen.loaded());
+        Json busy = b.server.chat().conversationJson(*b.server.chat().conversation(kAna),
+                                                     QString::fromLatin1(devdemo::therapistId), b.server.store(),
+                                                     b.server.nowUtcMs());
+        busy["unreadCount"] = 150;
+        busy["lastMessagePreview"] = nullptr;
+        b.store().applyConversation(busy);
+        QCoreApplication::processEvents();
+        QWidget *row = nullptr;
+        for (QWidget *candidate : screen.inbox()->rows())
+            if (candidate->property("conversationId").toString() == kAna)
+                row = candidate;
+        QVERIFY(row);
+        QWidget *badge = row->findChild<QWidget *>(QStringLiteral("chat-inbox-unread"));
+        QVERIFY(badge->isVisibleTo(row));
+        QCOMPARE(badge->accessibleName(), QStringLiteral("150"));
+        QVERIFY(!row->findChild<QWidget *>(QStringLiteral("chat-inbox-row-preview"))->isVisibleTo(row));
+        QVERIFY(row->accessibleName().startsWith(QStringLiteral("Ana Gómez, Turno ")));
+    }
+
+    void inboxFailuresShowTheirTexts()
+    {
+        ChatBackend b;
+        b.install();
+        b.server.faults().answerNext("/api/app/chat/conversations", DevReply::error(500, QStringLiteral("Caído.")));
+        {
+            InboxScreen screen(420, 760, false);
+            QVERIFY(screen.loaded());
+            QCOMPARE(screen.inbox()->stateName(), QStringLiteral("error"));
+            QTest::mouseClick(screen.inbox()->findChild<QWidget *>(QStringLiteral("chat-inbox-retry")), Qt::LeftButton);
+            QVERIFY(spinUntil([&] { return screen.inbox()->stateName() == QStringLiteral("list"); }));
+        }
+        b.store().clear();
+        b.server.faults().answerNext("/api/app/chat/conversations", DevReply::error(403, QStringLiteral("No.")));
+        InboxScreen screen(420, 760, false);
+        QVERIFY(screen.loaded());
+        QCOMPARE(screen.inbox()->stateName(), QStringLiteral("empty"));
+    }
+
+    void theDesktopSplitReplacesThePaneOnlyForAnotherConversation()
+    {
+        ChatBackend b;
+        b.install();
+        InboxScreen screen(1200, 760, true);
+        QVERIFY(screen.loaded());
+        QCOMPARE(screen.view->layout(), ChatView::Layout::desktop);
+        auto *desktop = qobject_cast<ChatDesktop *>(screen.view->layoutWidget(ChatView::Layout::desktop));
+        QVERIFY(desktop->emptyPane()->isVisibleTo(desktop));
+        QCOMPARE(desktop->emptyPane()->text(), QStringLiteral("Elegí una conversación para verla acá."));
+        const auto rowOf = [&](const QString &id) -> QWidget * {
+            for (QWidget *row : screen.inbox()->rows())
+                if (row->property("conversationId").toString() == id)
+                    return row;
+            return nullptr;
+        };
+        QTest::mouseClick(rowOf(kMartin), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        ChatThreadPane *pane = desktop->pane();
+        QVERIFY(pane);
+        QCOMPARE(pane->conversationId(), kMartin);
+        QTest::mouseClick(rowOf(kMartin), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QCOMPARE(desktop->pane(), pane);
+        QTest::mouseClick(rowOf(kAna), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QVERIFY(desktop->pane());
+        QCOMPARE(desktop->pane()->conversationId(), kAna);
+    }
+
+    void aPatientsConversationIsMadeFromTheCurrentReservation()
+    {
+        ChatBackend b(QString::fromLatin1(devdemo::patientId));
+        b.install();
+        auto *flow = new BookingFlowService(b.time);
+        core::locator().replace<BookingFlowService>(flow);
+        models::ReservationDto::Fields reservation;
+        reservation.id = b.patientReservationId();
+        flow->currentReservation = models::ReservationDto(reservation);
+        b.server.faults().answerNext("/api/app/chat/conversations", DevReply::json(Json::array()));
+        ChatInboxViewModel model;
+        model.setPatientSessionSource([] { return true; });
+        runSync(model.initialise());
+        QCOMPARE(model.conversations().size(), 1);
+        QCOMPARE(model.conversations().first().reservationId(), reservation.id);
+        QCOMPARE(model.selectedConversation()->id(), model.conversations().first().id());
+    }
+
+    // The inbox alone (outside the shell) and beside a conversation (in the
+    // shell), at every size screens are tried at, in both themes.
+    void everySize_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("inShell");
+        for (const QSize &size : testing_support::screenSizes())
+            for (const bool dark : {false, true})
+                for (const bool inShell : {false, true})
+                    QTest::newRow(qPrintable(testing_support::sizeName(size) + (dark ? "-dark" : "-light")
+                                             + (inShell ? "-shell" : "")))
+                        << size << dark << inShell;
+    }
+
+    void everySize()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, dark);
+        QFETCH(bool, inShell);
+        testing_support::ScreenTheme theme(dark);
+        ChatBackend b;
+        b.install();
+        InboxScreen screen(size.width(), size.height(), inShell);
+        QVERIFY(screen.loaded());
+        if (inShell) {
+            for (QWidget *row : screen.inbox()->rows())
+                if (row->property("conversationId").toString() == kAna)
+                    QTest::mouseClick(row, Qt::LeftButton);
+            QVERIFY(spinUntil([&] { return !b.store().messagesOf(kAna).isEmpty(); }));
+        }
+        testing_support::showScreen(screen.root.get(), size);
+        QVERIFY_GEOMETRY(screen.root.get());
+        QVERIFY(!testing_support::saveScreen(screen.root.get(),
+                                             testing_support::screenName(inShell ? QStringLiteral("chat-inbox-shell")
+                                                                                 : QStringLiteral("chat-inbox"),
+                                                                         size, dark))
+                     .isEmpty());
+    }
+
+    void screenshots_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    void screenshots()
+    {
+        QFETCH(bool, dark);
+        FakeSystemTheme system(dark ? FakeSystemTheme::Scheme::dark : FakeSystemTheme::Scheme::light);
+        ThemeController controller(&system);
+        controller.install();
+        const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
+        ChatBackend b;
+        b.install();
+        {
+            InboxScreen screen(420, 760, false);
+            QVERIFY(screen.loaded());
+            QCoreApplication::processEvents();
+            QVERIFY(!testing_support::saveScreenshot(screen.root.get(), QStringLiteral("chat-inbox-compact-") + theme).isEmpty());
+        }
+        InboxScreen screen(1200, 760, true);
+        QVERIFY(screen.loaded());
+        for (QWidget *row : screen.inbox()->rows())
+            if (row->property("conversationId").toString() == kAna)
+                QTest::mouseClick(row, Qt::LeftButton);
+        auto *desktop = qobject_cast<ChatDesktop *>(screen.view->layoutWidget(ChatView::Layout::desktop));
+        QVERIFY(spinUntil([&] { return desktop->pane() && !b.store().messagesOf(kAna).isEmpty(); }));
+        QTest::qWait(50);
+        QVERIFY(!testing_support::saveScreenshot(screen.root.get(), QStringLiteral("chat-inbox-desktop-") + theme).isEmpty());
+    }
+};
+
+QTEST_MAIN(TestChatView)
+#include "test_chat_view.moc"

@@ -1,0 +1,401 @@
+#include "fakes/fake_system_theme.h"
+#include "support/chat_backend.h"
+#include "support/geometry_check.h"
+#include "support/run_sync.h"
+#include "support/screenshots.h"
+#include "ui/theme/app_fonts.h"
+#include "ui/theme/app_palette.h"
+#include "ui/theme/theme_controller.h"
+#include "ui/views/chat/chat/chat_thread_split_desktop.h"
+#include "ui/views/chat/chat/chat_thread/chat_colors.h"
+#include "ui/views/chat/chat/chat_thread/chat_thread_panel.h"
+#include "ui/views/chat/chat/chat_thread/chat_thread_patient_desktop.h"
+#include "ui/views/chat/chat/chat_thread/chat_thread_view.h"
+#include "ui/views/chat/chat/chat_thread/chat_thread_view_model.h"
+#include "ui/views/chat/chat/chat_thread/chat_wallpaper_painter.h"
+#include "ui/widgets/chat/chat_composer_edit.h"
+#include "ui/widgets/chat/chat_list_view.h"
+#include "ui/widgets/common/tap_surface.h"
+#include "ui/widgets/shell/desktop_shell_scope.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <memory>
+
+using testing_support::ChatBackend;
+using testing_support::runSync;
+using testing_support::spinUntil;
+
+namespace {
+
+const QString kMartin = QString::fromLatin1(testing_support::chatWithMartin);
+const QString kCarolina = QString::fromLatin1(testing_support::chatWithCarolina);
+const QString kFederico = QString::fromLatin1(testing_support::chatWithFederico);
+
+// The thread's view, in a shell page area with its sidebar when asked.
+struct ThreadScreen {
+    ThreadScreen(const QString &conversationId, int width, int height, bool inShell = false, bool patient = false)
+    {
+        model = new ChatThreadViewModel(std::nullopt, conversationId);
+        model->setPatientSessionSource([patient] { return patient; });
+        root = std::make_unique<DesktopShellScope>();
+        root->setHasSidebar(inShell);
+        auto *layout = new QVBoxLayout(root.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        view = new ChatThreadView(model, root.get());
+        layout->addWidget(view);
+        root->resize(width, height);
+        root->show();
+        (void)QTest::qWaitForWindowExposed(root.get());
+    }
+
+    bool loaded()
+    {
+        if (!spinUntil([&] { return !model->isBusy() && (model->conversation() || model->loadError()); }))
+            return false;
+        // The view follows the model's change notice, which arrives on the next turn.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        return true;
+    }
+
+    template<class T = QWidget>
+    T *find(const QString &name) const
+    {
+        return view->layoutWidget(view->layout())->findChild<T *>(name);
+    }
+
+    bool shown(const QString &name) const
+    {
+        QWidget *widget = find(name);
+        return widget && widget->isVisibleTo(root.get());
+    }
+
+    std::unique_ptr<DesktopShellScope> root;
+    ChatThreadView *view = nullptr;
+    ChatThreadViewModel *model = nullptr;
+};
+
+void press(QWidget *target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool autoRepeat = false)
+{
+    QKeyEvent event(QEvent::KeyPress, key, modifiers, key == Qt::Key_Return || key == Qt::Key_Enter ? QStringLiteral("\r") : QString(),
+                    autoRepeat);
+    QCoreApplication::sendEvent(target, &event);
+}
+
+} // namespace
+
+class TestChatThreadView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QCOMPARE(AppFonts::loadAll(), QStringList()); }
+
+    void theLayoutFollowsShellWidthAndRole_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("inShell");
+        QTest::addColumn<bool>("patient");
+        QTest::addColumn<int>("layout");
+        QTest::newRow("patient 839") << 839 << false << true << int(ChatThreadView::Layout::compact);
+        QTest::newRow("patient 840") << 840 << false << true << int(ChatThreadView::Layout::patientDesktop);
+        QTest::newRow("therapist 1200 outside the shell") << 1200 << false << false << int(ChatThreadView::Layout::compact);
+        QTest::newRow("therapist in the shell") << 900 << true << false << int(ChatThreadView::Layout::shellSplit);
+    }
+
+    void theLayoutFollowsShellWidthAndRole()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, inShell);
+        QFETCH(bool, patient);
+        QFETCH(int, layout);
+        ChatBackend b;
+        b.install();
+        ThreadScreen screen(kMartin, width, 700, inShell, patient);
+        QVERIFY(screen.loaded());
+        QCOMPARE(int(screen.view->layout()), layout);
+    }
+
+    void aResizeSwitchesLayoutsAndKeepsTheViewModel()
+    {
+        ChatBackend b;
+        b.install();
+        ThreadScreen screen(kMartin, 600, 700, false, true);
+        QVERIFY(screen.loaded());
+        ChatThreadViewModel *before = screen.view->viewModel();
+        screen.root->resize(1000, 700);
+        QCoreApplication::processEvents();
+        QCOMPARE(screen.view->layout(), ChatThreadView::Layout::patientDesktop);
+        QCOMPARE(screen.view->viewModel(), before);
+        int latestPages = 0;
+        for (const DevRequest &request : b.server.requestsTo("/api/app/chat/" + kMartin.toUtf8() + "/messages"))
+            latestPages += request.rawQuery == "limit=30" ? 1 : 0;
+        QCOMPARE(latestPages, 1);
+    }
+
+    void theShellSplitShowsTheInboxFrom680()
+    {
+        ChatBackend b;
+        b.install();
+        ThreadScreen screen(kMartin, 679, 700, true);
+        QVERIFY(screen.loaded());
+        auto *split = qobject_cast<ChatThreadSplitDesktop *>(screen.view->layoutWidget(ChatThreadView::Layout::shellSplit));
+        QVERIFY(split);
+        QVERIFY(!split->showsInbox());
+        screen.root->resize(680, 700);
+        QCoreApplication::processEvents();
+        QVERIFY(split->showsInbox());
+    }
+
+    void thePatientsCardsAppearFrom820OfBody()
+    {
+        ChatBackend b(QString::fromLatin1(devdemo::patientId));
+        b.install();
+        ThreadScreen screen(kMartin, 1000, 760, false, true);
+        QVERIFY(screen.loaded());
+        auto *desktop = qobject_cast<ChatThreadPatientDesktop *>(screen.view->layoutWidget(ChatThreadView::Layout::patientDesktop));
+        QVERIFY(desktop);
+        QWidget *body = desktop->panel()->parentWidget();
+        const int margins = screen.root->width() - body->width();
+        screen.root->resize(819 + margins, 760);
+        QCoreApplication::processEvents();
+        QCOMPARE(body->width(), 819);
+        QVERIFY(!desktop->showsCards());
+        screen.root->resize(820 + margins, 760);
+        QCoreApplication::processEvents();
+        QVERIFY(desktop->showsCards());
+    }
+
+    void daysTicksAndTheRetryPill()
+    {
+        ChatBackend b;
+        b.install();
+        // 23:59 and 00:01 clinic time on two days.
+        DevChatMessage late;
+        late.conversationId = kMartin;
+        late.senderUserId = QString::fromLatin1(devdemo::patientId);
+        late.text = QStringLiteral("Antes de medianoche");
+        late.creationMs = QDateTime(QDate(2025, 3, 11), QTime(23, 59), QTimeZone("America/Montevideo")).toMSecsSinceEpoch();
+        b.server.chat().addMessage(late);
+        DevChatMessage early = late;
+        early.text = QStringLiteral("Después de medianoche");
+        early.creationMs = QDateTime(QDate(2025, 3, 12), QTime(0, 1), QTimeZone("America/Montevideo")).toMSecsSinceEpoch();
+        b.server.chat().addMessage(early);
+        ThreadScreen screen(kMartin, 420, 2000);
+        QVERIFY(screen.loaded());
+        const ChatMessageController &controller = *screen.model->chatController();
+        int lateIndex = -1;
+        for (int i = 0; i < controller.size(); ++i)
+            if (controller.at(i).text == late.text)
+                lateIndex = i;
+        QVERIFY(lateIndex > 0);
+        QVERIFY(controller.startsDay(0));
+        QVERIFY(controller.startsDay(lateIndex + 1));
+        QVERIFY(!controller.startsDay(lateIndex + 2) || controller.at(lateIndex + 2).time().date() != controller.at(lateIndex + 1).time().date());
+        // The three own messages the patient has read carry the seen mark; the
+        // other side's messages carry none.
+        QCOMPARE(screen.find<QWidget>(QStringLiteral("chat-list"))->findChildren<QWidget *>(QStringLiteral("chat-message-seen")).size(), 3);
+        QVERIFY(screen.find<QWidget>(QStringLiteral("chat-list"))->findChildren<QWidget *>(QStringLiteral("chat-message-sent")).isEmpty());
+        QVERIFY(!screen.shown(QStringLiteral("chat-retry")));
+        b.server.faults().answerNext("/api/app/chat/" + kMartin.toUtf8() + "/send-message", DevReply::error(500, QStringLiteral("x")));
+        runSync(screen.model->send(QStringLiteral("¿Llega?")));
+        QCoreApplication::processEvents();
+        QVERIFY(screen.shown(QStringLiteral("chat-retry")));
+        auto *pill = screen.find<TapSurface>(QStringLiteral("chat-retry"));
+        QTest::mouseClick(pill, Qt::LeftButton);
+        QVERIFY(spinUntil([&] {
+            const QList<models::ChatMsg> messages = b.store().messagesOf(kMartin);
+            return !screen.model->hasFailed() && messages.last().hasServerId() && !messages.last().sending();
+        }));
+        QTest::qWait(50);
+        QVERIFY(!screen.shown(QStringLiteral("chat-retry")));
+        QVERIFY(!screen.find<QWidget>(QStringLiteral("chat-list"))->findChildren<QWidget *>(QStringLiteral("chat-message-sent")).isEmpty());
+    }
+
+    void theComposerSendsWithEnterOnly()
+    {
+        ChatBackend b;
+        b.install();
+        ThreadScreen screen(kMartin, 420, 760);
+        QVERIFY(screen.loaded());
+        auto *field = screen.find<ChatComposerEdit>(QStringLiteral("chat-composer"));
+        QVERIFY(field);
+        const QByteArray sendPath = "/api/app/chat/" + kMartin.toUtf8() + "/send-message";
+        // Blank: nothing sent, nothing inserted.
+        field->setPlainText(QStringLiteral("   "));
+        press(field, Qt::Key_Return);
+        QCOMPARE(field->toPlainText(), QStringLiteral("   "));
+        // Shift+Enter breaks the line; a held Enter's repeats are ordinary keys.
+        field->setPlainText(QStringLiteral("Hola"));
+        field->moveCursor(QTextCursor::End);
+        press(field, Qt::Key_Return, Qt::ShiftModifier);
+        press(field, Qt::Key_Return, Qt::NoModifier, true);
+        QCOMPARE(field->toPlainText().count(QLatin1Char('\n')), 2);
+        QVERIFY(b.server.requestsTo(sendPath).isEmpty());
+        // The keypad's Enter sends as typed, then the field is empty.
+        press(field, Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(field->toPlainText(), QString());
+        QVERIFY(spinUntil([&] { return b.server.requestsTo(sendPath).size() == 1; }));
+        // The store trims what the field sends as typed.
+        QCOMPARE(b.server.requestsTo(sendPath).first().json->at("text").get<std::string>(), std::string("Hola"));
+        // Ctrl+Enter sends too.
+        field->setPlainText(QStringLiteral("Otra"));
+        press(field, Qt::Key_Return, Qt::ControlModifier);
+        QVERIFY(spinUntil([&] { return b.server.requestsTo(sendPath).size() == 2; }));
+        // At most 2000 characters stay.
+        field->setPlainText(QString(2001, QLatin1Char('x')));
+        QCOMPARE(field->toPlainText().size(), 2000);
+    }
+
+    void readOnlyAndConfirmationBars()
+    {
+        ChatBackend b;
+        b.install();
+        {
+            ThreadScreen screen(kCarolina, 420, 760);
+            QVERIFY(screen.loaded());
+            QVERIFY(screen.shown(QStringLiteral("chat-readonly-banner")));
+            QVERIFY(!screen.shown(QStringLiteral("chat-composer")));
+            QVERIFY(!screen.shown(QStringLiteral("chat-next-session-bar")));
+        }
+        ThreadScreen screen(kFederico, 420, 760);
+        QVERIFY(screen.loaded());
+        QVERIFY(!screen.shown(QStringLiteral("chat-readonly-banner")));
+        QVERIFY(screen.shown(QStringLiteral("chat-confirm-attendance")));
+        QVERIFY(screen.shown(QStringLiteral("chat-next-session-bar")));
+        QTest::mouseClick(screen.find(QStringLiteral("chat-confirm-attendance")), Qt::LeftButton);
+        const QByteArray sendPath = "/api/app/chat/" + kFederico.toUtf8() + "/send-message";
+        QVERIFY(spinUntil([&] { return b.server.requestsTo(sendPath).size() == 1; }));
+        QCOMPARE(b.server.requestsTo(sendPath).first().json->at("text").get<std::string>(), std::string("Confirmo"));
+        // The pill stays until the server clears the flag.
+        QVERIFY(screen.shown(QStringLiteral("chat-confirm-attendance")));
+    }
+
+    void theFirstPageHasNoBackButton()
+    {
+        ChatBackend b;
+        b.install();
+        ThreadScreen screen(kMartin, 420, 760);
+        QVERIFY(screen.loaded());
+        QVERIFY(!screen.shown(QStringLiteral("nav-back")));
+        QVERIFY(screen.shown(QStringLiteral("chat-title")));
+    }
+
+    void theWallpaperGrid()
+    {
+        const QList<ChatWallpaperPainter::Cell> cells = ChatWallpaperPainter::grid(QSizeF(130, 80));
+        QCOMPARE(cells.size(), 4);
+        QCOMPARE(cells[0], (ChatWallpaperPainter::Cell{QPointF(8, 10), 0, -0.4}));
+        QCOMPARE(cells[1].topLeft, QPointF(70, 10));
+        QCOMPARE(cells[1].icon, 7);
+        QVERIFY(qFuzzyCompare(cells[1].radians, 0.2));
+        QCOMPARE(cells[2].topLeft, QPointF(39, 72));
+        QCOMPARE(cells[2].icon, 3);
+        QVERIFY(qFuzzyCompare(cells[2].radians + 1.0, 1.0 - 0.4));
+        QCOMPARE(cells[3].icon, 0);
+        QVERIFY(ChatWallpaperPainter::grid(QSizeF(8, 10)).isEmpty());
+
+        QImage image(130, 80, QImage::Format_ARGB32);
+        QPainter painter(&image);
+        ChatWallpaperPainter(QColor(250, 240, 230), QColor(0, 0, 0, 60)).paint(painter, QSizeF(130, 80));
+        painter.end();
+        QCOMPARE(image.pixelColor(2, 2), QColor(250, 240, 230));
+        int inked = 0;
+        for (int y = 10; y < 32; ++y)
+            for (int x = 8; x < 30; ++x)
+                inked += image.pixelColor(x, y) != QColor(250, 240, 230) ? 1 : 0;
+        QVERIFY(inked > 10);
+    }
+
+    // The therapist's thread outside the shell (compact) and inside it (the
+    // split), and the patient's (compact, then the patient's desktop from 840),
+    // at every size screens are tried at, in both themes; the compact thread
+    // also at a phone-like width.
+    void everySize_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("who");
+        QList<QSize> sizes = testing_support::screenSizes();
+        sizes.prepend(QSize(420, 760));
+        for (const QSize &size : sizes)
+            for (const bool dark : {false, true})
+                for (const QString who : {QStringLiteral("therapist"), QStringLiteral("shell"), QStringLiteral("patient")})
+                    QTest::newRow(qPrintable(testing_support::sizeName(size) + (dark ? "-dark-" : "-light-") + who))
+                        << size << dark << who;
+    }
+
+    void everySize()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, dark);
+        QFETCH(QString, who);
+        testing_support::ScreenTheme theme(dark);
+        const bool patient = who == QStringLiteral("patient");
+        ChatBackend b(patient ? QString::fromLatin1(devdemo::patientId) : QString::fromLatin1(devdemo::therapistId));
+        b.install();
+        if (patient)
+            b.store().applyPresence(QString::fromLatin1(devdemo::therapistId), true, std::nullopt);
+        ThreadScreen screen(patient ? kMartin : kFederico, size.width(), size.height(), who == QStringLiteral("shell"),
+                            patient);
+        QVERIFY(screen.loaded());
+        if (who == QStringLiteral("shell"))
+            QVERIFY(spinUntil([&] { return !b.store().conversations().isEmpty(); }));
+        testing_support::showScreen(screen.root.get(), size);
+        QVERIFY_GEOMETRY(screen.root.get());
+        QVERIFY(!testing_support::saveScreen(
+                     screen.root.get(), testing_support::screenName(QStringLiteral("chat-thread-") + who, size, dark))
+                     .isEmpty());
+    }
+
+    void screenshots_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    void screenshots()
+    {
+        QFETCH(bool, dark);
+        FakeSystemTheme system(dark ? FakeSystemTheme::Scheme::dark : FakeSystemTheme::Scheme::light);
+        ThemeController controller(&system);
+        controller.install();
+        const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
+        {
+            ChatBackend b;
+            b.install();
+            ThreadScreen screen(kFederico, 420, 760);
+            QVERIFY(screen.loaded());
+            QCoreApplication::processEvents();
+            QVERIFY(!testing_support::saveScreenshot(screen.root.get(), QStringLiteral("chat-thread-compact-") + theme).isEmpty());
+            const QImage image = screen.root->grab().toImage();
+            QCOMPARE(image.pixelColor(5, 5), ChatColors::of().topBar);
+        }
+        {
+            ChatBackend b;
+            b.install();
+            ThreadScreen screen(kMartin, 1200, 760, true);
+            QVERIFY(screen.loaded());
+            QVERIFY(spinUntil([&] { return !b.store().conversations().isEmpty(); }));
+            QCoreApplication::processEvents();
+            QVERIFY(!testing_support::saveScreenshot(screen.root.get(), QStringLiteral("chat-thread-desktop-split-") + theme).isEmpty());
+        }
+        {
+            ChatBackend b(QString::fromLatin1(devdemo::patientId));
+            b.install();
+            b.store().applyPresence(QString::fromLatin1(devdemo::therapistId), true, std::nullopt);
+            ThreadScreen screen(kMartin, 1200, 760, false, true);
+            QVERIFY(screen.loaded());
+            QCoreApplication::processEvents();
+            QVERIFY(!testing_support::saveScreenshot(screen.root.get(), QStringLiteral("chat-thread-patient-") + theme).isEmpty());
+        }
+    }
+};
+
+QTEST_MAIN(TestChatThreadView)
+#include "test_chat_thread_view.moc"

@@ -1,0 +1,451 @@
+#include "chat_hub.h"
+#include "support/chat_backend.h"
+#include "support/log_capture.h"
+#include "support/run_sync.h"
+#include "ui/views/chat/chat/chat_thread/chat_thread_view_model.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+
+using models::ChatConversation;
+using testing_support::ChatBackend;
+using testing_support::runSync;
+using testing_support::spinUntil;
+using testing_support::start;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+const QString kMartin = QString::fromLatin1(testing_support::chatWithMartin);
+const QString kCarolina = QString::fromLatin1(testing_support::chatWithCarolina);
+const QString kFederico = QString::fromLatin1(testing_support::chatWithFederico);
+const QString kMartinsReservation = QStringLiteral("7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3b7101");
+const QString kPatient = QString::fromLatin1(devdemo::patientId);
+
+QStringList typingCalls(DevHub &hub)
+{
+    QStringList out;
+    for (const DevHub::Invocation &invocation : hub.invocations()) {
+        if (invocation.target == QStringLiteral("SetTyping"))
+            out.append(invocation.arguments[1].get<bool>() ? QStringLiteral("true") : QStringLiteral("false"));
+    }
+    return out;
+}
+
+QStringList chatPaths(DevServer &server)
+{
+    QStringList out;
+    for (const DevRequest &request : server.requests()) {
+        const QString path = QString::fromUtf8(request.path);
+        if (path.startsWith(QStringLiteral("/api/app/chat/")))
+            out.append(QString::fromUtf8(request.method) + QLatin1Char(' ') + path.mid(14));
+    }
+    return out;
+}
+
+// The display list as a whole sync from scratch leaves it: entries gone from
+// the store removed, the others updated in place, new ones inserted at their
+// index by time (or at the end), never moved.
+void wholeSync(QList<ChatDisplayMessage> &list, const QList<models::ChatMsg> &messages)
+{
+    QList<ChatDisplayMessage> target;
+    for (const models::ChatMsg &message : messages)
+        target.append(ChatThreadViewModel::_toUi(message));
+    if (list.isEmpty()) {
+        list = target;
+        return;
+    }
+    QSet<QString> ids;
+    for (const ChatDisplayMessage &message : target)
+        ids.insert(message.id);
+    list.removeIf([&](const ChatDisplayMessage &message) { return !ids.contains(message.id); });
+    for (qsizetype j = 0; j < target.size(); ++j) {
+        qsizetype found = -1;
+        for (qsizetype i = 0; i < list.size() && found < 0; ++i) {
+            if (list[i].id == target[j].id)
+                found = i;
+        }
+        if (found >= 0)
+            list[found] = target[j];
+        else
+            list.insert(std::min(j, list.size()), target[j]);
+    }
+}
+
+QString describe(const QList<ChatDisplayMessage> &list)
+{
+    QStringList out;
+    for (const ChatDisplayMessage &message : list)
+        out.append(message.id + QLatin1Char(':') + message.text + QLatin1Char(':') + QString::number(int(message.status)));
+    return out.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+class TestChatThreadViewModel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void openingByReservationGoesOutInOrder()
+    {
+        ChatBackend b;
+        b.install();
+        runSync(b.hubService().connect());
+        b.server.clearRequests();
+        b.hub->clearInvocations();
+        ChatThreadViewModel model(kMartinsReservation, kFederico);
+        runSync(model.initialise());
+        QVERIFY(model.conversation());
+        QCOMPARE(model.conversation()->id(), kMartin);
+        QVERIFY(!model.loadError());
+        QCOMPARE(b.store().visibleConversationId(), std::optional<QString>(kMartin));
+        QVERIFY(spinUntil([&] { return !b.hub->invocations().isEmpty(); }));
+        QCOMPARE(b.hub->invocations().first().target, QStringLiteral("JoinConversation"));
+        b.time.advance(200);
+        QVERIFY(spinUntil([&] { return chatPaths(b.server).size() == 3; }));
+        QCOMPARE(chatPaths(b.server), (QStringList{QStringLiteral("GET conversation-by-reservation/") + kMartinsReservation,
+                                                   QStringLiteral("GET ") + kMartin + QStringLiteral("/messages"),
+                                                   QStringLiteral("POST ") + kMartin + QStringLiteral("/mark-read")}));
+        QCOMPARE(model.chatController()->size(), 8);
+    }
+
+    void openingByIdLoadsTheInboxOnlyWhenUnknown()
+    {
+        ChatBackend b;
+        b.install();
+        {
+            ChatThreadViewModel model(QString(), kMartin);
+            runSync(model.initialise());
+            QCOMPARE(chatPaths(b.server).first(), QStringLiteral("GET conversations"));
+        }
+        b.server.clearRequests();
+        ChatThreadViewModel again(std::nullopt, kMartin);
+        runSync(again.initialise());
+        // The first model's late mark-read may still arrive, and the store resyncs
+        // the inbox when the hub connects, at a moment this test does not choose;
+        // what the second opening itself loads is its thread's newest page, once
+        // (the resync asks for what came after the newest message it holds).
+        const QStringList paths = chatPaths(b.server);
+        QVERIFY2(paths.count(QStringLiteral("GET conversations")) <= 1, qPrintable(paths.join(", ")));
+        int latestPages = 0;
+        for (const DevRequest &request : b.server.requestsTo("/api/app/chat/" + kMartin.toUtf8() + "/messages"))
+            latestPages += request.rawQuery == "limit=30" ? 1 : 0;
+        QCOMPARE(latestPages, 1);
+    }
+
+    void failedOpenings_data()
+    {
+        QTest::addColumn<QString>("reservationId");
+        QTest::addColumn<QString>("conversationId");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("neither id") << "" << "" << "No se pudo cargar el chat.";
+        QTest::newRow("unknown conversation") << "" << "nunca-existio" << "No se pudo cargar el chat.";
+        QTest::newRow("someone else's reservation") << "7b2d4c1a-0000-0000-0000-000000000000" << ""
+                                                    << "No se encontró la reserva.";
+    }
+
+    void failedOpenings()
+    {
+        QFETCH(QString, reservationId);
+        QFETCH(QString, conversationId);
+        QFETCH(QString, error);
+        ChatBackend b;
+        b.install();
+        runSync(b.hubService().connect());
+        b.hub->clearInvocations();
+        ChatThreadViewModel model(reservationId, conversationId);
+        runSync(model.initialise());
+        QCOMPARE(model.loadError(), std::optional<QString>(error));
+        QVERIFY(!model.isBusy());
+        QVERIFY(!b.store().visibleConversationId());
+        QTest::qWait(50);
+        QVERIFY(b.hub->invocations().isEmpty());
+    }
+
+    void aForbiddenOpeningShowsTheFixedText()
+    {
+        ChatBackend b;
+        b.install();
+        b.server.faults().answerNext("/api/app/chat/conversation-by-reservation/" + kMartinsReservation.toUtf8(),
+                                     DevReply::error(403, QStringLiteral("Prohibido.")));
+        ChatThreadViewModel model(kMartinsReservation, std::nullopt);
+        runSync(model.initialise());
+        QCOMPARE(model.loadError(), std::optional<QString>(QStringLiteral("No se pudo cargar el chat.")));
+        runSync(model.retry());
+        QVERIFY(!model.loadError());
+        QVERIFY(model.conversation());
+    }
+
+    void leavingWhileOpeningLeavesNothingBehind()
+    {
+        ChatBackend b;
+        b.install();
+        runSync(b.hubService().connect());
+        b.hub->clearInvocations();
+        auto *model = new ChatThreadViewModel(kMartinsReservation, std::nullopt);
+        auto opening = start(model->initialise());
+        model->dispose();
+        delete model;
+        QVERIFY(spinUntil([&] { return b.server.requestsTo("/api/app/chat/conversation-by-reservation/"
+                                                           + kMartinsReservation.toUtf8()).size() == 1; }));
+        QTest::qWait(100);
+        QVERIFY(!b.store().visibleConversationId());
+        for (const DevHub::Invocation &invocation : b.hub->invocations())
+            QVERIFY(invocation.target != QStringLiteral("JoinConversation"));
+    }
+
+    void typingIsSignalledAtMostEveryTwoSeconds()
+    {
+        ChatBackend b;
+        b.install();
+        runSync(b.hubService().connect());
+        ChatThreadViewModel model(std::nullopt, kMartin);
+        runSync(model.initialise());
+        b.hub->clearInvocations();
+        model.onComposerChanged(QStringLiteral("a"));
+        b.time.advance(1500);
+        model.onComposerChanged(QStringLiteral("ab"));
+        b.time.advance(500);
+        model.onComposerChanged(QStringLiteral("abc"));
+        model.onComposerChanged(QStringLiteral("   "));
+        model.onComposerChanged(QString());
+        QVERIFY(spinUntil([&] { return typingCalls(*b.hub).size() == 3; }));
+        QTest::qWait(50);
+        QCOMPARE(typingCalls(*b.hub), (QStringList{"true", "true", "false"}));
+    }
+
+    void aHungTypingSignalDelaysASendByTwoSecondsAtMost()
+    {
+        ChatBackend b;
+        b.install();
+        runSync(b.hubService().connect());
+        ChatThreadViewModel model(std::nullopt, kFederico);
+        runSync(model.initialise());
+        model.onComposerChanged(QStringLiteral("Conf"));
+        QVERIFY(spinUntil([&] { return typingCalls(*b.hub).size() == 1; }));
+        b.hub->holdCompletions(true);
+        testing_support::LogCapture log;
+        auto sending = start(model.send(QStringLiteral("Confirmo")));
+        QVERIFY(spinUntil([&] { return typingCalls(*b.hub).size() == 2; }));
+        const QByteArray sendPath = "/api/app/chat/" + kFederico.toUtf8() + "/send-message";
+        QVERIFY(b.server.requestsTo(sendPath).isEmpty());
+        b.time.advance(2000);
+        QVERIFY(spinUntil([&] { return sending->done; }));
+        QCOMPARE(b.server.requestsTo(sendPath).size(), 1);
+        QCOMPARE(log.countStartingWith(QStringLiteral("Chat hub typing failed: ")), 1);
+        b.hub->holdCompletions(false);
+    }
+
+    void readOnlyThreadsSendNothing()
+    {
+        ChatBackend b;
+        b.install();
+        runSync(b.hubService().connect());
+        ChatThreadViewModel model(std::nullopt, kCarolina);
+        runSync(model.initialise());
+        QVERIFY(model.readOnly());
+        b.hub->clearInvocations();
+        model.onComposerChanged(QStringLiteral("hola"));
+        runSync(model.send(QStringLiteral("hola")));
+        QTest::qWait(50);
+        QVERIFY(typingCalls(*b.hub).isEmpty());
+        QVERIFY(b.server.requestsTo("/api/app/chat/" + kCarolina.toUtf8() + "/send-message").isEmpty());
+    }
+
+    void readOnlyExactlyAtTheReservationsEnd()
+    {
+        ChatBackend b;
+        b.hubDisabled = true;
+        b.install();
+        ChatThreadViewModel model(std::nullopt, kMartin);
+        runSync(model.initialise());
+        const core::Instant end = model.conversation()->reservationEnd();
+        // Nothing polls while virtual time jumps two days ahead.
+        b.store().setVisibleConversation(std::nullopt);
+        b.time.advance((end.micros() - ClinicTime::nowUtc().micros()) / 1000 - 1);
+        QVERIFY(!model.readOnly());
+        b.time.advance(1);
+        QVERIFY(model.readOnly());
+        QVERIFY(!model.awaitingConfirmation());
+    }
+
+    void rowsAreNeverMoved()
+    {
+        ChatBackend b;
+        b.install();
+        ChatThreadViewModel model(std::nullopt, kMartin);
+        runSync(model.initialise());
+        ChatMessageController &controller = *model.chatController();
+        controller.setLogging(true);
+        runSync(model.send(QStringLiteral("Uno")));
+        // A message stamped earlier than the last one arrives late.
+        const DevChatConversation conversation = *b.server.chat().conversation(kMartin);
+        Json late = Json::object();
+        late["id"] = "tarde";
+        late["conversationId"] = kMartin.toStdString();
+        late["senderUserId"] = kPatient.toStdString();
+        late["text"] = "Llegó tarde";
+        late["creationTime"] = "2025-03-11T00:00:00Z";
+        b.store().applyMessage(late);
+        runSync(model.send(QStringLiteral("Dos")));
+        const QStringList log = controller.log();
+        for (const QString &line : log) {
+            QVERIFY2(!line.startsWith(QStringLiteral("remove")), qPrintable(line));
+            QVERIFY2(!line.startsWith(QStringLiteral("replaceAll")), qPrintable(line));
+        }
+        QCOMPARE(controller.size(), 11);
+        QCOMPARE(controller.at(controller.size() - 1).text, QStringLiteral("Dos"));
+        // The late message went where the time order put it, and stays there.
+        QCOMPARE(controller.at(0).id, QStringLiteral("tarde"));
+        // Each entry was inserted once; sending to sent was an update of it.
+        for (const ChatDisplayMessage &message : controller.messages()) {
+            const QStringList lines = log.filter(QLatin1Char(' ') + message.id);
+            QVERIFY(lines.filter(QStringLiteral("insert")).size() <= 1);
+        }
+        const QString uno = controller.at(9).id;
+        QCOMPARE(controller.at(9).text, QStringLiteral("Uno"));
+        QVERIFY(!log.filter(QStringLiteral("update")).filter(uno).isEmpty());
+        Q_UNUSED(conversation);
+    }
+
+    // Hub messages old and new, copies that move a message in time, receipts,
+    // shared and missing ids, reloads of the newest page: after each change
+    // the list the view model keeps by single steps equals what a whole sync
+    // after every change would have left.
+    void singleStepsMatchAWholeSync_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        for (quint32 seed = 1; seed <= 6; ++seed)
+            QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed;
+    }
+
+    void singleStepsMatchAWholeSync()
+    {
+        QFETCH(quint32, seed);
+        QRandomGenerator random(seed);
+        const auto below = [&](int n) { return int(random.bounded(n)); };
+        ChatBackend b;
+        b.install();
+        ChatThreadViewModel model(std::nullopt, kMartin);
+        runSync(model.initialise());
+        QList<ChatDisplayMessage> expected;
+        wholeSync(expected, b.store().messagesOf(kMartin));
+        QCOMPARE(describe(expected), describe(model.chatController()->messages()));
+        const QString me = QString::fromLatin1(devdemo::therapistId);
+        for (int step = 0; step < 150; ++step) {
+            const int kind = below(20);
+            if (kind == 0) {
+                runSync(b.store().openConversation(kMartin));
+            } else if (kind <= 2) {
+                const QList<models::ChatMsg> now = b.store().messagesOf(kMartin);
+                if (!now.isEmpty())
+                    b.store().applyRead(kMartin, kPatient, now[below(int(now.size()))].serverId());
+            } else {
+                Json m = Json::object();
+                const int server = below(60);
+                m["id"] = below(6) == 0 ? std::string() : "srv-" + std::to_string(server);
+                m["conversationId"] = kMartin.toStdString();
+                m["clientMessageId"] = below(3) == 0 ? "cli-" + std::to_string(below(15)) : std::string();
+                m["senderUserId"] = below(2) == 0 ? me.toStdString() : kPatient.toStdString();
+                m["text"] = "texto " + std::to_string(below(100));
+                m["creationTime"] = QStringLiteral("2025-03-1%1T%2:00:00Z").arg(below(3)).arg(10 + below(4)).toStdString();
+                m["seen"] = below(4) == 0;
+                b.store().applyMessage(m);
+            }
+            wholeSync(expected, b.store().messagesOf(kMartin));
+            QCOMPARE(describe(model.chatController()->messages()), describe(expected));
+        }
+    }
+
+    void anEmptyThreadIsFilledInOneStep()
+    {
+        ChatBackend b(QString::fromLatin1(devdemo::patientId));
+        b.install();
+        ChatThreadViewModel model(b.patientReservationId(), std::nullopt);
+        runSync(model.initialise());
+        QVERIFY(model.conversation());
+        QCOMPARE(model.chatController()->size(), 0);
+        model.chatController()->setLogging(true);
+        Json first = Json::object();
+        first["id"] = "primero";
+        first["conversationId"] = model.conversation()->id().toStdString();
+        first["senderUserId"] = devdemo::therapistId;
+        first["text"] = "Bienvenido";
+        first["creationTime"] = "2025-03-12T12:00:00Z";
+        b.store().applyMessage(first);
+        QCOMPARE(model.chatController()->log(), QStringList{QStringLiteral("replaceAll 1")});
+    }
+
+    void derivedTexts_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("professional");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("patient viewer") << "Lucía Fernández" << false << "Lucía" << "Mensaje para Lucía";
+        QTest::newRow("abbreviation first") << "Lic. Lucía Fernández" << false << "Lucía" << "Mensaje para Lucía";
+        QTest::newRow("blank name") << "   " << false << "" << "Escribí un mensaje";
+        QTest::newRow("therapist viewer") << "Martín Pereira" << true << "Martín" << "Escribí un mensaje";
+    }
+
+    void derivedTexts()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, professional);
+        QFETCH(QString, first);
+        QFETCH(QString, hint);
+        ChatBackend b;
+        b.install();
+        ChatThreadViewModel model(std::nullopt, kMartin);
+        runSync(model.initialise());
+        Json changed = b.server.chat().conversationJson(*b.server.chat().conversation(kMartin),
+                                                        QString::fromLatin1(devdemo::therapistId), b.server.store(),
+                                                        b.server.nowUtcMs());
+        changed["counterpartName"] = name.toStdString();
+        changed["viewerIsProfessional"] = professional;
+        b.store().applyConversation(changed);
+        QCoreApplication::processEvents();
+        QCOMPARE(model.counterpartFirstName(), first);
+        QCOMPARE(model.composerHint(), hint);
+        QCOMPARE(model.crisisNotice(),
+                 QStringLiteral("Este chat es para coordinar turnos con ") + (first.isEmpty() ? QStringLiteral("tu terapeuta") : first)
+                     + QStringLiteral(". Si es una emergencia, llama al 911 o a tu línea de crisis local."));
+    }
+
+    void authorsAndPresence()
+    {
+        ChatBackend b;
+        b.install();
+        ChatThreadViewModel model(std::nullopt, kMartin);
+        runSync(model.initialise());
+        QCOMPARE(model.resolveUser(QString::fromLatin1(devdemo::therapistId)).name, QStringLiteral("Vos"));
+        QCOMPARE(model.resolveUser(QStringLiteral("system")).name, QStringLiteral("Consultorio Pocitos"));
+        QCOMPARE(model.resolveUser(kPatient).name, QStringLiteral("Martín Pereira"));
+        QCOMPARE(model.resolveUser(QStringLiteral("nadie")).name, QStringLiteral("Martín Pereira"));
+        QVERIFY(!model.presenceLabel());
+        b.store().applyPresence(kPatient, true, std::nullopt);
+        QCOMPARE(model.presenceLabel(), std::optional<QString>(QStringLiteral("en línea")));
+        b.store().applyTyping(kMartin, true, kPatient);
+        QVERIFY(model.counterpartTyping());
+        QVERIFY(!model.presenceLabel());
+        b.store().applyPresence(kPatient, false, ClinicTime::nowUtc().addSecs(-3600));
+        b.store().applyTyping(kMartin, false, kPatient);
+        QVERIFY(model.presenceLabel()->startsWith(QStringLiteral("últ. vez hoy a las ")));
+    }
+
+    void leavingKeepsAnotherThreadsConversationVisible()
+    {
+        ChatBackend b;
+        b.install();
+        auto *first = new ChatThreadViewModel(std::nullopt, kMartin);
+        runSync(first->initialise());
+        ChatThreadViewModel second(std::nullopt, kFederico);
+        runSync(second.initialise());
+        delete first;
+        QCOMPARE(b.store().visibleConversationId(), std::optional<QString>(kFederico));
+    }
+};
+
+QTEST_MAIN(TestChatThreadViewModel)
+#include "test_chat_thread_view_model.moc"

@@ -1,0 +1,897 @@
+#include "ui/views/notes/session_note/session_note_view_model.h"
+
+#include "core/dialog_service.h"
+#include "core/navigation_service.h"
+#include "core/overlay_host.h"
+#include "core/service_locator.h"
+#include "dev_hub.h"
+#include "dev_server.h"
+#include "dev_sessions.h"
+#include "fakes/fake_scheduler.h"
+#include "notes_hub.h"
+#include "platform/network_transport.h"
+#include "services/notes/notas_hub_service.h"
+#include "services/notes/nota_hub_event.h"
+#include "services/notes/sesiones_api_service.h"
+#include "services/session/api_service.h"
+#include "support/bearer_interceptor.h"
+#include "support/dev_access.h"
+#include "support/run_sync.h"
+#include "text/note_markdown.h"
+#include "text/reference_grammar.h"
+#include "ui/dialogs/dialog_type.h"
+#include "ui/dialogs/transcript_dialog_data.h"
+#include "ui/widgets/notes/note_text_controller.h"
+
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+
+#include <memory>
+
+using testing_support::runSync;
+using testing_support::spinUntil;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+core::Task<std::optional<QString>> tokenOf(QString token)
+{
+    co_return token;
+}
+
+const QString kSesion = QStringLiteral("ses-nota-1");
+
+core::Task<> pushNotePage(core::NavigationService *navigation)
+{
+    const QString path = QStringLiteral("/session-note-view");
+    co_await navigation->navigateTo(path, QVariant());
+}
+
+// The dialog service over a real overlay host, with the transcript dialogs
+// replaced by empty widgets that write down what they were asked and wait
+// for the test's answer.
+struct ScriptedDialogs {
+    struct Shown {
+        int type = 0;
+        core::DialogRequest request;
+        core::DialogCompleter answer;
+    };
+
+    ScriptedDialogs()
+    {
+        window.resize(600, 800);
+        host = new core::OverlayHost(&window);
+        dialogs.attach(host);
+        QHash<int, core::DialogBuilder> builders;
+        for (const DialogType type : {DialogType::transcriptExcerpt, DialogType::transcriptQuotePicker})
+            builders.insert(int(type), [this, type](const core::DialogRequest &request, core::DialogCompleter completer) {
+                shown.append({int(type), request, std::move(completer)});
+                return new QWidget;
+            });
+        dialogs.registerCustomDialogBuilders(builders);
+        window.show();
+    }
+
+    // The plain dialog's button, once it shows.
+    bool press(const char *name)
+    {
+        QPushButton *button = nullptr;
+        if (!spinUntil([&] {
+                const auto all = window.findChildren<QPushButton *>(QString::fromLatin1(name));
+                for (QPushButton *b : all)
+                    if (b->isVisible())
+                        button = b;
+                return button != nullptr;
+            }))
+            return false;
+        button->click();
+        return true;
+    }
+
+    QWidget window;
+    core::OverlayHost *host = nullptr;
+    core::DialogService dialogs;
+    QList<Shown> shown;
+};
+
+} // namespace
+
+class TestSessionNoteViewModel : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<FakeScheduler> _clock;
+    std::unique_ptr<DevServer> _server;
+    std::unique_ptr<platform::NetworkTransport> _wire;
+    std::unique_ptr<ApiService> _api;
+    std::unique_ptr<SesionesApiService> _sesiones;
+    std::unique_ptr<QStackedWidget> _stack;
+    core::NavigationService *_navigation = nullptr;
+    NotasHubService *_hub = nullptr;
+    std::unique_ptr<SessionNoteViewModel> _model;
+
+    DevSesion &sesion(const QString &id = kSesion)
+    {
+        if (!_server->sessions().find(id)) {
+            DevSesion s;
+            s.id = id;
+            s.terapeutaId = QString::fromLatin1(devdemo::therapistId);
+            s.pacienteNombre = QStringLiteral("Lucía Benítez");
+            s.estadoTranscripcion = 3;
+            s.totalTramos = 40;
+            s.duracionGrabadaSeg = 2400;
+            // The demo practice's transcript, which the demo notes cite.
+            for (const DevSesion &demo : _server->sessions().all())
+                if (demo.transcripcion && demo.nota && !s.transcripcion)
+                    s.transcripcion = demo.transcripcion;
+            _server->sessions().add(s);
+        }
+        return *_server->sessions().find(id);
+    }
+
+    void putNote(int estado, bool withContent = true, const QString &id = kSesion)
+    {
+        sesion(id);
+        Json nota = devnotes::demoNote(id, estado, withContent ? devnotes::demoDraftContent() : Json(),
+                                       "2026-01-01T10:00:00.000Z", QString());
+        if (!withContent)
+            nota["contenido"] = nullptr;
+        _server->sessions().find(id)->nota = nota;
+    }
+
+    void send(const QString &target, const Json &arguments)
+    {
+        devnotes::notesHub(*_server).sendToGroup(devnotes::sessionGroup(kSesion), target, arguments);
+    }
+
+    // Everything the hub sent before has reached the client.
+    void roundTrip() { QVERIFY(runSync(_hub->join(QStringLiteral("ronda"), QStringLiteral("prueba")))); }
+
+    void start(core::DialogService *dialogs = nullptr)
+    {
+        SessionNoteViewModel::Services s;
+        s.dialogs = dialogs;
+        s.sesiones = _sesiones.get();
+        s.hub = _hub;
+        s.scheduler = _clock.get();
+        s.clock = _clock.get();
+        s.navigation = _navigation;
+        _model = std::make_unique<SessionNoteViewModel>(kSesion, s);
+        _model->watchTranscription();
+    }
+
+    bool loaded()
+    {
+        return spinUntil([&] { return _model->notaCargada(); });
+    }
+
+    QList<DevRequest> puts() const
+    {
+        QList<DevRequest> result;
+        for (const DevRequest &r : _server->requests())
+            if (r.method == "PUT" && r.path.startsWith("/api/app/nota-clinica/"))
+                result.append(r);
+        return result;
+    }
+
+    int count(const QByteArray &method, const QByteArray &suffix) const
+    {
+        int n = 0;
+        for (const DevRequest &r : _server->requests())
+            n += r.method == method && r.path.endsWith(suffix) ? 1 : 0;
+        return n;
+    }
+
+    QString bodyOf(const QString &codigo) const
+    {
+        for (const ui::NoteSection &s : _model->sections())
+            if (s.codigo == codigo)
+                return s.cuerpo;
+        return {};
+    }
+
+private slots:
+    void init()
+    {
+        _clock = std::make_unique<FakeScheduler>();
+        _server = std::make_unique<DevServer>();
+        QVERIFY(_server->listen() != 0);
+        devnotes::notesHub(*_server).setPingIntervalMs(0);
+        const QString token = testing_support::devAccessToken(*_server);
+        _wire = std::make_unique<platform::NetworkTransport>(*_clock);
+        _api = std::make_unique<ApiService>(_server->baseUrl(), *_wire, *_clock, *_clock);
+        _api->client().addInterceptor(std::make_unique<testing_support::BearerInterceptor>(token));
+        _sesiones = std::make_unique<SesionesApiService>(*_api);
+        _stack = std::make_unique<QStackedWidget>();
+        _navigation = new core::NavigationService;
+        _navigation->setPageFactory([](const QString &path, const QVariant &) -> QWidget * {
+            auto *page = new QWidget;
+            page->setObjectName(path);
+            return page;
+        });
+        _navigation->attach(_stack.get());
+        _navigation->clearStackAndShow(QStringLiteral("/today-view"));
+        core::locator().replace<core::NavigationService>(_navigation);
+        _hub = new NotasHubService(_server->baseUrl(), [token] { return tokenOf(token); }, *_clock);
+        core::locator().replace<NotasHubService>(_hub);
+    }
+
+    void cleanup()
+    {
+        _model.reset();
+        core::locator().reset();
+        _stack.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        _sesiones.reset();
+        _api.reset();
+        _wire.reset();
+        _server.reset();
+        _clock.reset();
+    }
+
+    // ---- Loading -------------------------------------------------------------------------
+
+    void aFinishedNoteIsShownWithoutJoiningTheHub()
+    {
+        putNote(3);
+        start();
+        QVERIFY(loaded());
+        QVERIFY(!_model->transcribing());
+        QCOMPARE(_model->nota()->estado(), 3);
+        QVERIFY(!_model->realtimeActive());
+        QVERIFY(_hub->ownersOf(kSesion).isEmpty());
+        QCOMPARE(_model->sections().size(), 4);
+        QCOMPARE(_model->titulo(), QStringLiteral("Insomnio y autoexigencia en el trabajo"));
+        QVERIFY(_model->generacionTerminada());
+        // One controller per section, holding the section's text.
+        QCOMPARE(_model->editorCodigos().size(), 4);
+        QCOMPARE(ui::deltaToMarkdown(_model->editor(QStringLiteral("O"))->delta()), bodyOf(QStringLiteral("O")).trimmed());
+    }
+
+    void theTranscriptionIsPolledEveryThreeSecondsUntilFinished()
+    {
+        DevSesion &s = sesion();
+        s.estadoTranscripcion = 1;
+        s.totalTramos.reset();
+        start();
+        QVERIFY(spinUntil([&] { return count("GET", "/estado-transcripcion") == 1; }));
+        QVERIFY(spinUntil([&] { return !_model->transcribingLabel().isEmpty(); }));
+        QCOMPARE(_model->transcribingLabel(), QStringLiteral("Consolidando... 0/… tramos"));
+        QVERIFY(_model->transcribing());
+        _clock->advance(3000);
+        QVERIFY(spinUntil([&] { return count("GET", "/estado-transcripcion") == 2; }));
+        _server->sessions().find(kSesion)->estadoTranscripcion = 4;
+        putNote(4);
+        _clock->advance(3000);
+        QVERIFY(loaded());
+        QVERIFY(!_model->transcribing());
+        // Finished: no more polls.
+        const int polls = count("GET", "/estado-transcripcion");
+        _clock->advance(9000);
+        QTest::qWait(50);
+        QCOMPARE(count("GET", "/estado-transcripcion"), polls);
+    }
+
+    void aGenerationIsFollowedLiveUntilTheNoteIsReady()
+    {
+        sesion();
+        start();
+        // No note yet: the room is joined as "screen" and the note loaded once more.
+        QVERIFY(spinUntil([&] { return _hub->ownersOf(kSesion) == QStringList{"screen"}; }));
+        const QByteArray notaPath = "/nota-clinica/" + kSesion.toUtf8();
+        QVERIFY(spinUntil([&] { return count("GET", notaPath) >= 2 && _model->realtimeConnected(); }));
+        QVERIFY(loaded());
+        QVERIFY(!_model->nota());
+        QTest::qWait(50);
+        // The 5 s poll runs as a back-up.
+        const int before = count("GET", notaPath);
+        _clock->advance(5000);
+        QVERIFY(spinUntil([&] { return count("GET", notaPath) == before + 1; }));
+
+        const Json nota = devnotes::demoNote(kSesion, 3, devnotes::demoDraftContent(), "2026-01-01T10:00:00.000Z", {});
+        const auto steps = devnotes::pacedGeneration(kSesion, nota, "2026-01-01T10:00:00.000Z");
+        int listas = 0;
+        for (const auto &[target, arguments] : steps) {
+            if (target == u"NotaLista" && ++listas == 2)
+                break; // the last one is sent below
+            send(target, arguments);
+        }
+        roundTrip();
+        // Placeholder note in writing state; reasoning and partial sections followed.
+        QVERIFY(spinUntil([&] { return _model->nota() && _model->nota()->sugerenciasPendientes(); }));
+        QCOMPARE(_model->nota()->estado(), 3);
+        QCOMPARE(_model->razonamientoPasos().size(), 7);
+        QVERIFY(_model->razonamiento().contains(QStringLiteral("Leyendo la transcripción completa\n28 turnos")));
+        QCOMPARE(_model->correccionesLabel(), QStringLiteral("1 correcciones aplicadas · 2 solo sugeridas"));
+        // Suggestions pending: still in the room and polling.
+        QVERIFY(_model->realtimeActive());
+        QCOMPARE(_hub->ownersOf(kSesion), QStringList{"screen"});
+
+        send(QStringLiteral("NotaLista"), Json::array({kSesion.toStdString(), nota}));
+        QVERIFY(spinUntil([&] { return !_model->realtimeActive(); }));
+        QVERIFY(spinUntil([&] { return _hub->ownersOf(kSesion).isEmpty(); }));
+        QCOMPARE(_model->nota()->sugerencias().size(), 2);
+        QCOMPARE(_model->sections().size(), 4);
+    }
+
+    void hubEventsChangeOnlyTheirSession()
+    {
+        sesion();
+        start();
+        QVERIFY(spinUntil([&] { return _model->realtimeActive() && _model->notaCargada(); }));
+        // A state event before any note: the placeholder with the received state.
+        _model->onHubEvent(std::make_shared<NotaEstadoEvent>(kSesion, 1));
+        QCOMPARE(_model->nota()->id(), QString());
+        QCOMPARE(_model->nota()->estado(), 1);
+        QCOMPARE(_model->etapaEnCurso(), QStringLiteral("correcciones"));
+        const int events = _model->hubEventCount();
+        const auto before = _model->nota();
+
+        _model->onHubEvent(std::make_shared<NotaEstadoEvent>(QStringLiteral("otra"), 5));
+        _model->onHubEvent(std::make_shared<NotaErrorEvent>(QStringLiteral("otra"), QStringLiteral("x")));
+        _model->onHubEvent(std::make_shared<NotaCorreccionesEvent>(QStringLiteral("otra"), 3, 4));
+        QCOMPARE(_model->nota(), before);
+        QCOMPARE(_model->hubEventCount(), events);
+        QVERIFY(!_model->correccionesLabel());
+
+        // Repeated step orders are kept once.
+        models::RazonamientoPasoDto::Fields paso;
+        paso.orden = 1;
+        paso.texto = QStringLiteral("Uno#@Detalle");
+        _model->onHubEvent(std::make_shared<NotaRazonamientoPasoEvent>(kSesion, models::RazonamientoPasoDto(paso)));
+        _model->onHubEvent(std::make_shared<NotaRazonamientoPasoEvent>(kSesion, models::RazonamientoPasoDto(paso)));
+        QCOMPARE(_model->razonamientoPasos().size(), 1);
+
+        // The same run keeps its steps; a new iniciadaEn starts over.
+        models::EtapasNotaDto::Fields etapas;
+        etapas.iniciadaEn = QDateTime::fromString(QStringLiteral("2026-01-01T00:00:10.000Z"), Qt::ISODateWithMs);
+        _model->onHubEvent(std::make_shared<NotaEtapasEvent>(kSesion, models::EtapasNotaDto(etapas)));
+        QCOMPARE(_model->razonamientoPasos().size(), 0);
+        _model->onHubEvent(std::make_shared<NotaRazonamientoPasoEvent>(kSesion, models::RazonamientoPasoDto(paso)));
+        _model->onHubEvent(std::make_shared<NotaEtapasEvent>(kSesion, models::EtapasNotaDto(etapas)));
+        QCOMPARE(_model->razonamientoPasos().size(), 1);
+        QCOMPARE(*_model->generacionDesdeMs(), etapas.iniciadaEn->toMSecsSinceEpoch());
+
+        _model->onHubEvent(std::make_shared<NotaErrorEvent>(kSesion, QStringLiteral("Se cortó el servicio.")));
+        QCOMPARE(_model->nota()->estado(), 5);
+        QCOMPARE(_model->mensajeError(), QStringLiteral("Se cortó el servicio."));
+        QVERIFY(!_model->generacionDesdeMs());
+        // A failed note keeps the room and the poll.
+        QVERIFY(_model->realtimeActive());
+    }
+
+    void aPollStartedBeforeTheFinishedNoteEventDoesNotUndoIt()
+    {
+        putNote(2, false);
+        start();
+        QVERIFY(spinUntil([&] { return _model->realtimeActive() && _model->notaCargada(); }));
+        QCOMPARE(_model->nota()->estado(), 2);
+        QVERIFY(spinUntil([&] { return _model->realtimeConnected(); }));
+        QTest::qWait(50);
+        const QByteArray path = "/api/app/nota-clinica/" + kSesion.toUtf8();
+        const int before = count("GET", path);
+        _server->faults().delay(path, 400);
+        _clock->advance(5000); // the poll goes out and is answered late, with the note still being written
+        QVERIFY(spinUntil([&] { return count("GET", path) == before + 1; }));
+        const Json ready = devnotes::demoNote(kSesion, 3, devnotes::demoDraftContent(), "2026-01-01T10:00:00.000Z", {});
+        send(QStringLiteral("NotaLista"), Json::array({kSesion.toStdString(), ready}));
+        QVERIFY(spinUntil([&] { return _model->nota()->estado() == 3; }));
+        QTest::qWait(600); // the late answer arrives
+        QCOMPARE(_model->nota()->estado(), 3);
+        QVERIFY(_model->nota()->contenido());
+        QVERIFY(!_model->realtimeActive());
+    }
+
+    // ---- Saving ------------------------------------------------------------------------
+
+    void savesGoOutOneAtATimeWithTheLatestText()
+    {
+        putNote(3);
+        start();
+        QVERIFY(loaded());
+        const QByteArray path = "/api/app/nota-clinica/" + kSesion.toUtf8();
+        _server->faults().delay(path, 500);
+        _model->updateSection(QStringLiteral("S"), QStringLiteral("Primera versión."));
+        QVERIFY(_model->autosavePending());
+        _clock->advance(800);
+        QVERIFY(spinUntil([&] { return puts().size() == 1; }));
+        // Typed on while the first save is in flight; two more pauses.
+        _model->updateSection(QStringLiteral("S"), QStringLiteral("Segunda versión."));
+        _clock->advance(800);
+        _model->updateSection(QStringLiteral("S"), QStringLiteral("Tercera versión."));
+        _clock->advance(800);
+        QTest::qWait(100);
+        QCOMPARE(puts().size(), 1); // nothing overtakes the save in flight
+        QCOMPARE(bodyOf(QStringLiteral("S")), QStringLiteral("Tercera versión."));
+        QVERIFY(spinUntil([&] { return puts().size() == 2; }));
+        QCOMPARE(bodyOf(QStringLiteral("S")), QStringLiteral("Tercera versión.")); // never rolled back
+        QTest::qWait(200);
+        QCOMPARE(puts().size(), 2); // the two waiting saves went as one
+        const QList<DevRequest> sent = puts();
+        const Json first = *sent[0].json;
+        const Json second = *sent[1].json;
+        QCOMPARE(QString::fromStdString(first["contenido"]["secciones"][0]["cuerpo"].get<std::string>()),
+                 QStringLiteral("Primera versión."));
+        QCOMPARE(QString::fromStdString(second["contenido"]["secciones"][0]["cuerpo"].get<std::string>()),
+                 QStringLiteral("Tercera versión."));
+        QVERIFY(spinUntil([&] { return !_model->autosavePending(); }));
+        QCOMPARE(bodyOf(QStringLiteral("S")), QStringLiteral("Tercera versión."));
+        QCOMPARE(QString::fromStdString((*_server->sessions().find(kSesion)->nota)["contenido"]["secciones"][0]["cuerpo"]
+                                            .get<std::string>()),
+                 QStringLiteral("Tercera versión."));
+    }
+
+    void approvalSavesTheOpenEditorFirst()
+    {
+        putNote(3);
+        start();
+        QVERIFY(loaded());
+        _model->editSection(_model->sections()[1]);
+        NoteTextController *editor = _model->editor(QStringLiteral("O"));
+        editor->replaceText(0, editor->length(), QStringLiteral("Texto revisado antes de aprobar."));
+        runSync(_model->approveAndSave());
+        QCOMPARE(puts().size(), 1);
+        QCOMPARE(QString::fromStdString((*puts()[0].json)["contenido"]["secciones"][1]["cuerpo"].get<std::string>()),
+                 QStringLiteral("Texto revisado antes de aprobar."));
+        QCOMPARE(count("POST", "/aprobar"), 1);
+        // The PUT went before the approval.
+        QList<QByteArray> order;
+        for (const DevRequest &r : _server->requests())
+            if (r.method != "GET")
+                order.append(r.method);
+        QCOMPARE(order, (QList<QByteArray>{"PUT", "POST"}));
+        QCOMPARE((*_server->sessions().find(kSesion)->nota)["estado"].get<int>(), 4);
+        QCOMPARE(_navigation->currentRoute(), QStringLiteral("/patients-view"));
+    }
+
+    void approvalWithAFailedSaveApprovesNothing()
+    {
+        putNote(3);
+        start();
+        QVERIFY(loaded());
+        _model->updateSection(QStringLiteral("P"), QStringLiteral("Plan pendiente de guardar."));
+        QVERIFY(_model->autosavePending());
+        _server->faults().status("/api/app/nota-clinica/" + kSesion.toUtf8(), 500);
+        runSync(_model->approveAndSave());
+        QCOMPARE(puts().size(), 1);
+        QCOMPARE(count("POST", "/aprobar"), 0);
+        QCOMPARE(_model->nota()->estado(), 3);
+        QCOMPARE(bodyOf(QStringLiteral("P")), QStringLiteral("Plan pendiente de guardar."));
+        QCOMPARE(_navigation->currentRoute(), QStringLiteral("/today-view"));
+    }
+
+    void anApprovedNoteIsNotApprovedAgain()
+    {
+        putNote(4);
+        start();
+        QVERIFY(loaded());
+        runSync(_model->approveAndSave());
+        QCOMPARE(count("POST", "/aprobar"), 0);
+        QCOMPARE(_navigation->currentRoute(), QStringLiteral("/patients-view"));
+    }
+
+    void leavingSendsAPendingAutosave()
+    {
+        putNote(3);
+        start();
+        QVERIFY(loaded());
+        _model->updateSection(QStringLiteral("A"), QStringLiteral("Escrito justo antes de salir."));
+        _model.reset();
+        QVERIFY(spinUntil([&] { return puts().size() == 1; }));
+        QCOMPARE(QString::fromStdString((*puts()[0].json)["contenido"]["secciones"][2]["cuerpo"].get<std::string>()),
+                 QStringLiteral("Escrito justo antes de salir."));
+    }
+
+    void cancellingRestoresTheBodyAndSendsNothing()
+    {
+        putNote(3);
+        start();
+        QVERIFY(loaded());
+        const QString original = bodyOf(QStringLiteral("S"));
+        _model->editSection(_model->sections().first());
+        NoteTextController *editor = _model->editor(QStringLiteral("S"));
+        editor->replaceText(0, editor->length(), QStringLiteral("Descartar esto"));
+        runSync(_model->goBack());
+        QVERIFY(!_model->seccionEditando());
+        QCOMPARE(bodyOf(QStringLiteral("S")), original);
+        QCOMPARE(puts().size(), 0);
+    }
+
+    void editAllWalksThroughTheSections()
+    {
+        putNote(3);
+        start();
+        QVERIFY(loaded());
+        _model->editAll();
+        for (const QString &codigo : {QStringLiteral("S"), QStringLiteral("O"), QStringLiteral("A")}) {
+            QCOMPARE(*_model->seccionEditando(), codigo);
+            QVERIFY(runSync(_model->guardarSeccion()));
+        }
+        QCOMPARE(*_model->seccionEditando(), QStringLiteral("P"));
+        QVERIFY(runSync(_model->guardarSeccion()));
+        QVERIFY(!_model->seccionEditando());
+        QCOMPARE(puts().size(), 4);
+    }
+
+    // ---- Versions and regeneration --------------------------------------------------------
+
+    void aVersionOnScreenBlocksEditsUntilBack()
+    {
+        putNote(3);
+        start();
+        QVERIFY(loaded());
+        models::NotaVersionDto::Fields v;
+        v.id = QStringLiteral("v1");
+        v.numeroVersion = 1;
+        v.estiloNota = 1;
+        models::ContenidoNotaDto::Fields c;
+        c.titulo = QStringLiteral("Lectura previa");
+        c.secciones = {models::SeccionNotaDto(models::SeccionNotaDto::Fields{QStringLiteral("D"), QStringLiteral("Datos"),
+                                                                             QStringLiteral("Antes.")})};
+        v.contenido = models::ContenidoNotaDto(c);
+        _model->verVersion(models::NotaVersionDto(v));
+        QCOMPARE(_model->versionEnPantalla(), QStringLiteral("Versión 1 · DAP"));
+        QCOMPARE(_model->tituloVisible(), QStringLiteral("Lectura previa"));
+        QCOMPARE(_model->sections().size(), 1);
+        _model->editSection(_model->sections().first());
+        QVERIFY(!_model->seccionEditando());
+        _model->updateSection(QStringLiteral("D"), QStringLiteral("x"));
+        QVERIFY(!_model->autosavePending());
+        _model->volverAActual();
+        QCOMPARE(_model->sections().size(), 4);
+        QVERIFY(!_model->versionEnPantalla());
+    }
+
+    void aRegenerationAppliesItsAnswerWhenNoEventOvertookIt()
+    {
+        putNote(3);
+        start();
+        QVERIFY(loaded());
+        SessionNoteViewModel::Regenerar options;
+        options.marcoTerapeuticoId = QStringLiteral("marco-1");
+        options.estiloNota = 2;
+        runSync(_model->regenerar(options));
+        const QList<DevRequest> regs = _server->requestsTo("/api/app/nota-clinica/" + kSesion.toUtf8() + "/regenerar");
+        QCOMPARE(regs.size(), 1);
+        QVERIFY(!regs[0].json->contains("enfoqueTerapeutico")); // a framework was given
+        QCOMPARE((*regs[0].json)["estiloNota"].get<int>(), 2);
+        QCOMPARE(_model->nota()->estiloNota(), 2);
+        QVERIFY(_model->errorLocal() == std::nullopt);
+    }
+
+    void aFailedRegenerationShowsTheServersMessageAndReloads()
+    {
+        putNote(3);
+        start();
+        QVERIFY(loaded());
+        _server->faults().status("/api/app/nota-clinica/" + kSesion.toUtf8() + "/regenerar", 409);
+        SessionNoteViewModel::Regenerar options;
+        runSync(_model->regenerar(options));
+        QVERIFY(_model->errorLocal());
+        QVERIFY(!_model->errorLocal()->isEmpty());
+        QCOMPARE(_model->mensajeError(), *_model->errorLocal());
+        QCOMPARE(_model->nota()->estado(), 3); // reloaded
+        QVERIFY(_model->notaCargada());
+        QVERIFY(!_model->realtimeActive());
+    }
+
+    void noRegenerationWithoutAudio()
+    {
+        DevSesion &s = sesion();
+        s.totalTramos = 0;
+        s.duracionGrabadaSeg = 0;
+        putNote(5, false);
+        start();
+        QVERIFY(loaded());
+        QVERIFY(spinUntil([&] { return _model->totalTramos() == 0 && _model->duracionGrabadaSeg(); }));
+        QVERIFY(_model->sinAudio());
+        QVERIFY(!_model->canRegenerate());
+    }
+
+    // While a regeneration's request is out, hub events of the session are the
+    // newer truth: its late answer only brings the style, not an older note.
+    void aRegenerationOvertakenByHubEventsKeepsTheEvents()
+    {
+        putNote(3);
+        start();
+        QVERIFY(loaded());
+        const QByteArray path = "/api/app/nota-clinica/" + kSesion.toUtf8() + "/regenerar";
+        _server->faults().hold(path);
+        SessionNoteViewModel::Regenerar options;
+        options.estiloNota = 2;
+        auto done = testing_support::start(_model->regenerar(options));
+        QVERIFY(spinUntil([&] { return _server->heldCount() == 1; }));
+        QCOMPARE(_model->nota()->estado(), 0);
+        QVERIFY(_model->realtimeActive());
+        Json ready = devnotes::demoNote(kSesion, 3, devnotes::demoDraftContent(), "2026-01-01T11:00:00.000Z", {});
+        ready["contenido"]["titulo"] = "Escrita en vivo";
+        ready["estiloNota"] = 0;
+        send(QStringLiteral("EstadoNota"), Json::array({kSesion.toStdString(), 2}));
+        send(QStringLiteral("NotaLista"), Json::array({kSesion.toStdString(), ready}));
+        QVERIFY(spinUntil([&] { return _model->nota()->estado() == 3; }));
+        _server->releaseHeld();
+        QVERIFY(spinUntil([&] { return done->done; }));
+        QCOMPARE(_model->nota()->estado(), 3);
+        QCOMPARE(_model->tituloVisible(), QStringLiteral("Escrita en vivo"));
+        QCOMPARE(_model->estiloNota(), 2); // the reply's style
+        QVERIFY(!_model->errorLocal());
+    }
+
+    // ---- References, suggestions, corrections ---------------------------------------------
+
+    // "#" and a completed "(ver" open the quote picker in the section being
+    // edited only; the chosen turn replaces what was typed.
+    void theQuotePickerOpensOnlyInTheOpenEditor()
+    {
+        ScriptedDialogs ui;
+        putNote(3);
+        start(&ui.dialogs);
+        QVERIFY(loaded());
+        const auto quotePicker = int(DialogType::transcriptQuotePicker);
+        _model->editSection(_model->sections().first());
+        const QString codigo = _model->sections().first().codigo;
+        NoteTextController *editor = _model->editor(codigo);
+        QVERIFY(editor);
+        editor->setCaret(editor->length());
+        editor->typeText(QStringLiteral(" "));
+        editor->typeText(QStringLiteral("#"));
+        QVERIFY(spinUntil([&] { return ui.shown.size() == 1; }));
+        QCOMPARE(ui.shown[0].type, quotePicker);
+        QVERIFY(!ui.shown[0].request.data.value<TranscriptQuotePickerData>().turnos.isEmpty());
+        ui.shown[0].answer(core::DialogResponse{true, 3});
+        const QString cita = ui::citaDeOrden(3);
+        // The document's text ends with its last paragraph's break.
+        QVERIFY(spinUntil([&] { return editor->plainText().trimmed().endsWith(QStringLiteral(" ") + cita); }));
+        QVERIFY(!editor->plainText().contains(QStringLiteral("#")));
+
+        // A completed "(ver" asks again; a dismissed picker leaves the text as typed.
+        editor->setCaret(editor->length());
+        for (const QChar c : QStringLiteral(" (ver"))
+            editor->typeText(QString(c));
+        QVERIFY(spinUntil([&] { return ui.shown.size() == 2; }));
+        QCOMPARE(ui.shown[1].type, quotePicker);
+        ui.shown[1].answer(core::DialogResponse{false, {}});
+        QTest::qWait(20);
+        QVERIFY(editor->plainText().trimmed().endsWith(cita + QStringLiteral(" (ver")));
+
+        // Another section's text, not being edited, never opens it.
+        const QString otro = _model->sections().last().codigo;
+        NoteTextController *closed = _model->editor(otro);
+        QVERIFY(closed && closed != editor);
+        closed->setCaret(closed->length());
+        closed->typeText(QStringLiteral("#"));
+        QTest::qWait(50);
+        QCOMPARE(ui.shown.size(), 2);
+    }
+
+    void referencesOpenTheExcerptOfTheirSession()
+    {
+        ScriptedDialogs ui;
+        putNote(3);
+        DevSesion &otra = sesion(QStringLiteral("ses-otra"));
+        otra.transcripcion = sesion().transcripcion;
+        start(&ui.dialogs);
+        QVERIFY(loaded());
+        const auto excerpt = int(DialogType::transcriptExcerpt);
+
+        // From the note: the cited turns with "Ver en la transcripción", which moves there.
+        auto shown = testing_support::start(_model->openRef({3, 5}));
+        QVERIFY(spinUntil([&] { return ui.shown.size() == 1; }));
+        QCOMPARE(ui.shown[0].type, excerpt);
+        auto data = ui.shown[0].request.data.value<TranscriptExcerptData>();
+        QCOMPARE(data.resaltados, (QSet<int>{3, 5}));
+        QVERIFY(data.mostrarIrATranscripcion);
+        QVERIFY(!data.turnos.isEmpty());
+        ui.shown[0].answer(core::DialogResponse{true, {}});
+        QVERIFY(spinUntil([&] { return shown->done; }));
+        QCOMPARE(_model->selectedTab(), 2);
+        QCOMPARE(_model->focusTurno(), 3);
+        QVERIFY(_model->focusPending());
+
+        // From the editor: no way to the transcript.
+        _model->selectTab(0);
+        shown = testing_support::start(_model->openRef({4}, true));
+        QVERIFY(spinUntil([&] { return ui.shown.size() == 2; }));
+        QVERIFY(!ui.shown[1].request.data.value<TranscriptExcerptData>().mostrarIrATranscripcion);
+        ui.shown[1].answer(core::DialogResponse{false, {}});
+        QVERIFY(spinUntil([&] { return shown->done; }));
+        QCOMPARE(_model->selectedTab(), 0);
+
+        // A suggestion of this session (or of none) reads like a reference.
+        shown = testing_support::start(_model->openSugerencia(std::nullopt, {2}));
+        QVERIFY(spinUntil([&] { return ui.shown.size() == 3; }));
+        QVERIFY(ui.shown[2].request.data.value<TranscriptExcerptData>().mostrarIrATranscripcion);
+        ui.shown[2].answer(core::DialogResponse{false, {}});
+        QVERIFY(spinUntil([&] { return shown->done; }));
+
+        // Another session's: its transcript is fetched, with the quote overlay meanwhile.
+        const QByteArray otraPath = "/api/app/sesiones/ses-otra/transcripcion";
+        _server->faults().hold(otraPath);
+        shown = testing_support::start(_model->openSugerencia(QStringLiteral("ses-otra"), {1}));
+        QVERIFY(spinUntil([&] { return _server->heldCount() == 1; }));
+        QVERIFY(_model->busy(SessionNoteViewModel::busyQuote()));
+        // Meanwhile another reference is not opened on top.
+        runSync(_model->openRef({2}));
+        _server->releaseHeld();
+        QVERIFY(spinUntil([&] { return ui.shown.size() == 4; }));
+        data = ui.shown[3].request.data.value<TranscriptExcerptData>();
+        QVERIFY(!data.mostrarIrATranscripcion);
+        QCOMPARE(data.resaltados, QSet<int>{1});
+        QVERIFY(!_model->busy(SessionNoteViewModel::busyQuote()));
+        ui.shown[3].answer(core::DialogResponse{true, {}});
+        QVERIFY(spinUntil([&] { return shown->done; }));
+        QCOMPARE(_model->selectedTab(), 0); // another session's transcript is not this screen's
+    }
+
+    void revertingACorrectionReloadsTheTranscriptAndTheNote()
+    {
+        putNote(3);
+        start();
+        QVERIFY(loaded());
+        _model->selectTab(2);
+        QVERIFY(spinUntil([&] { return _model->turnosCargados(); }));
+        QVERIFY(!_model->nota()->correcciones().isEmpty());
+        const QString id = _model->nota()->correcciones().first().id();
+        const QByteArray transcript = "/sesiones/" + kSesion.toUtf8() + "/transcripcion";
+        const QByteArray nota = "/nota-clinica/" + kSesion.toUtf8();
+        const int transcriptsBefore = count("GET", transcript);
+        const int notesBefore = count("GET", nota);
+        runSync(_model->revertir(id));
+        QCOMPARE(count("POST", "/revertir-correccion/" + id.toUtf8()), 1);
+        QCOMPARE(count("GET", transcript), transcriptsBefore + 1);
+        QCOMPARE(count("GET", nota), notesBefore + 1);
+        QVERIFY(_model->nota()->correcciones().isEmpty() || _model->nota()->correcciones().first().id() != id
+                || _model->nota()->correcciones().first().revertida());
+    }
+
+    void deletingTheSessionAsksFirst()
+    {
+        ScriptedDialogs ui;
+        putNote(3);
+        start(&ui.dialogs);
+        QVERIFY(loaded());
+        core::spawn(pushNotePage(_navigation), "test.push");
+        QVERIFY(spinUntil([&] { return _navigation->currentRoute() == u"/session-note-view"; }));
+        const QByteArray path = "/api/app/sesiones/" + kSesion.toUtf8();
+
+        // "Cancelar" sends nothing.
+        auto asked = testing_support::start(_model->eliminarSesion());
+        QVERIFY(ui.press("dialog-secondary"));
+        QVERIFY(spinUntil([&] { return asked->done; }));
+        QCOMPARE(count("DELETE", path), 0);
+
+        // A failed delete says so and stays.
+        _server->faults().status(path, 500);
+        asked = testing_support::start(_model->eliminarSesion());
+        QVERIFY(ui.press("dialog-main"));
+        QVERIFY(spinUntil([&] {
+            const auto titles = ui.window.findChildren<QWidget *>(QStringLiteral("dialog-title"));
+            for (QWidget *t : titles)
+                if (t->isVisible() && t->property("text").toString() == u"No se pudo eliminar")
+                    return true;
+            return false;
+        }));
+        QVERIFY(ui.press("dialog-main"));
+        QVERIFY(spinUntil([&] { return asked->done; }));
+        QVERIFY(!_model->busy(SessionNoteViewModel::busyDelete()));
+        QCOMPARE(_navigation->currentRoute(), QStringLiteral("/session-note-view"));
+
+        // Confirmed: deleted, and the screen is left.
+        asked = testing_support::start(_model->eliminarSesion());
+        QVERIFY(ui.press("dialog-main"));
+        QVERIFY(spinUntil([&] { return asked->done; }));
+        QCOMPARE(count("DELETE", path), 2);
+        QCOMPARE(_navigation->currentRoute(), QStringLiteral("/today-view"));
+        QVERIFY(!_server->sessions().find(kSesion));
+    }
+
+    // ---- Leaving --------------------------------------------------------------------------
+
+    void goBackDependsOnTheState()
+    {
+        putNote(3);
+        start();
+        QVERIFY(loaded());
+        _model->selectTab(2);
+        QCOMPARE(_model->selectedTab(), 2);
+        QVERIFY(spinUntil([&] { return _model->turnosCargados(); }));
+        runSync(_model->goBack());
+        QCOMPARE(_model->selectedTab(), 0);
+        core::spawn(pushNotePage(_navigation), "test.push");
+        QVERIFY(spinUntil([&] { return _navigation->currentRoute() == u"/session-note-view"; }));
+        runSync(_model->goBack());
+        QCOMPARE(_navigation->currentRoute(), QStringLiteral("/today-view"));
+    }
+
+    // ---- Derived texts --------------------------------------------------------------------
+
+    void stepsAndLabels_data()
+    {
+        QTest::addColumn<QList<int>>("stages");
+        QTest::addColumn<int>("paso");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("nothing") << QList<int>{0, 0, 0, 0, 0} << 1 << "Leyendo la transcripción";
+        QTest::newRow("read") << QList<int>{2, 0, 0, 0, 0} << 2 << "Revisando quién habla";
+        QTest::newRow("correcting") << QList<int>{2, 1, 0, 0, 0} << 2 << "Revisando quién habla";
+        QTest::newRow("corrected") << QList<int>{2, 2, 0, 0, 0} << 3 << "Analizando temas y momentos";
+        QTest::newRow("analysed") << QList<int>{2, 2, 2, 0, 0} << 4 << "Redactando la nota";
+        QTest::newRow("written") << QList<int>{2, 2, 2, 2, 0} << 5 << "Verificando la nota";
+        QTest::newRow("reviewing") << QList<int>{0, 0, 0, 0, 1} << 5 << "Verificando la nota";
+    }
+
+    void stepsAndLabels()
+    {
+        QFETCH(QList<int>, stages);
+        QFETCH(int, paso);
+        QFETCH(QString, label);
+        sesion();
+        start();
+        QVERIFY(spinUntil([&] { return _model->realtimeActive() && _model->notaCargada(); }));
+        models::EtapasNotaDto::Fields f;
+        f.lectura = stages[0];
+        f.correccion = stages[1];
+        f.analisis = stages[2];
+        f.redaccion = stages[3];
+        f.revision = stages[4];
+        _model->onHubEvent(std::make_shared<NotaEtapasEvent>(kSesion, models::EtapasNotaDto(f)));
+        QCOMPARE(_model->pasoActual(), paso);
+        QCOMPARE(_model->pasoLabel(), label);
+        const QStringList pasos = _model->pasosGeneracion();
+        QCOMPARE(pasos.size(), 5);
+        QCOMPARE(pasos[3], paso > 4 ? QStringLiteral("Nota SOAP redactada") : QStringLiteral("Redactando la nota SOAP"));
+    }
+
+    void pureTexts()
+    {
+        QCOMPARE(SessionNoteViewModel::verLabel({1, 2, 3, 4, 5, 6, 7, 8}), QStringLiteral("ver 1 2 3 4 5 6 7 8"));
+        QCOMPARE(SessionNoteViewModel::verLabel({1, 2, 3, 4, 5, 6, 7, 8, 9}), QStringLiteral("ver 1 2 3 4 5 6 7 8…"));
+        QCOMPARE(SessionNoteViewModel::textoConCita(QStringLiteral("Dormir mejor"), {3, 4}),
+                 QStringLiteral("Dormir mejor (ver 3, 4)"));
+        QCOMPARE(SessionNoteViewModel::textoConCita(QStringLiteral("Ya citado (Ver 2)"), {3}),
+                 QStringLiteral("Ya citado (Ver 2)"));
+        QCOMPARE(SessionNoteViewModel::textoConCita(QStringLiteral("Sin turnos"), {}), QStringLiteral("Sin turnos"));
+        QCOMPARE(SessionNoteViewModel::styleName(3), QStringLiteral("GIRP"));
+        QCOMPARE(SessionNoteViewModel::styleName(9), QStringLiteral("SOAP"));
+        QCOMPARE(SessionNoteViewModel::generadaLabelFor(std::nullopt), QStringLiteral("Generada"));
+    }
+
+    void thinkingSecondsWithoutAStart_data()
+    {
+        QTest::addColumn<int>("duracionMs");
+        QTest::addColumn<int>("seconds");
+        QTest::newRow("1499") << 1499 << 1;
+        QTest::newRow("1500") << 1500 << 2;
+        QTest::newRow("0") << 0 << 0;
+    }
+
+    void thinkingSecondsWithoutAStart()
+    {
+        QFETCH(int, duracionMs);
+        QFETCH(int, seconds);
+        putNote(3);
+        (*_server->sessions().find(kSesion)->nota)["duracionMs"] = duracionMs;
+        start();
+        QVERIFY(loaded());
+        QCOMPARE(_model->thinkingSeconds(), seconds);
+    }
+
+    void headerTexts()
+    {
+        putNote(3);
+        DevSesion &s = sesion();
+        s.numeroSesion = 7;
+        s.pacienteId = QStringLiteral("pac-1");
+        start();
+        QVERIFY(loaded());
+        QVERIFY(spinUntil([&] { return _model->numeroSesion() == 7; }));
+        QCOMPARE(_model->tituloEscritorio(), QStringLiteral("Nota de la sesión 7"));
+        QCOMPARE(_model->subtitulo(), QStringLiteral("Lucía Benítez · Sesión 7 · Plantilla SOAP"));
+        QCOMPARE(_model->fichaLabel(), QStringLiteral("Ficha de Lucía"));
+        QVERIFY(_model->detalleEscritorio().endsWith(QStringLiteral(" · Plantilla SOAP")));
+    }
+};
+
+QTEST_MAIN(TestSessionNoteViewModel)
+#include "test_session_note_view_model.moc"

@@ -1,0 +1,288 @@
+#include "routing/navigator_state_extension.h"
+#include "routing/routes.h"
+#include "support/geometry_check.h"
+#include "support/intake_rig.h"
+#include "ui/views/patient_side/intake_schedule/intake_calendar_card.h"
+#include "ui/views/patient_side/intake_schedule/intake_schedule_desktop.h"
+#include "ui/views/patient_side/intake_schedule/intake_schedule_view.h"
+#include "ui/views/patient_side/intake_schedule/intake_schedule_view_model.h"
+#include "ui/views/patient_side/intake_form/intake_form_view.h"
+#include "ui/views/patient_side/intake_welcome/intake_welcome_view.h"
+#include "ui/views/patient_side/intake_welcome/intake_welcome_view_model.h"
+#include "ui/views/patient_side/waiting_therapist/waiting_therapist_view.h"
+#include "ui/views/patient_side/waiting_therapist/waiting_therapist_view_model.h"
+#include "ui/widgets/common/app_button.h"
+#include "ui/widgets/common/layout_host.h"
+#include "ui/widgets/common/tap_surface.h"
+#include "ui/widgets/common/text_line.h"
+
+#include <QTest>
+
+using namespace testing_support;
+
+namespace {
+
+void open(IntakeRig &rig, const char *route)
+{
+    rig.navigation->clearStackAndShow(QString::fromLatin1(route));
+}
+
+template<class View>
+View *shown(IntakeRig &rig)
+{
+    View *view = nullptr;
+    spinUntil([&] { return (view = qobject_cast<View *>(rig.navigation->currentPage())) != nullptr; });
+    return view;
+}
+
+void addRows()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("dark");
+    for (const QSize &size : {QSize(420, 860), QSize(839, 800), QSize(1040, 800), QSize(1280, 800), QSize(1440, 900)})
+        for (const bool dark : {false, true})
+            QTest::newRow(qPrintable(sizeName(size) + (dark ? "-dark" : "-light"))) << size << dark;
+}
+
+// Shows the window at its size and lets the screen choose its layout.
+void lay(IntakeRig &rig, LayoutHost *host, const QSize &size)
+{
+    showScreen(rig.window.get(), size);
+    host->refresh();
+    QCoreApplication::processEvents();
+}
+
+void check(IntakeRig &rig, const QString &name, const QSize &size, bool dark)
+{
+    showScreen(rig.window.get(), size);
+    QTest::qWait(30);
+    QVERIFY_GEOMETRY(rig.window.get());
+    QVERIFY(!saveScreen(rig.window.get(), screenName(name, size, dark)).isEmpty());
+}
+
+} // namespace
+
+class TestIntakeScreens : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void welcome_data() { addRows(); }
+    void welcome()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, dark);
+        ScreenTheme theme(dark);
+        IntakeRig rig(intakePinnedMicros, size);
+        rig.openLuciasIntake();
+        rig.window->show();
+        open(rig, Routes::intakeWelcomeView);
+        auto *view = shown<IntakeWelcomeView>(rig);
+        QVERIFY(view);
+        QVERIFY(spinUntil([&] { return view->viewModel()->form().has_value() && !view->viewModel()->anyBusy(); }));
+        lay(rig, view->host(), size);
+        QCOMPARE(view->host()->showsDesktop(), size.width() >= 840);
+        auto *start = view->findChild<AppButton *>(QStringLiteral("intake-start"));
+        QVERIFY(start && start->hasAction());
+        check(rig, QStringLiteral("intake-welcome"), size, dark);
+    }
+
+    void form_data() { addRows(); }
+    void form()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, dark);
+        ScreenTheme theme(dark);
+        IntakeRig rig(intakePinnedMicros, size);
+        rig.openLuciasIntake();
+        rig.window->show();
+        rig.flow->patientName = QStringLiteral("Camila");
+        open(rig, Routes::intakeFormView);
+        auto *view = shown<IntakeFormView>(rig);
+        QVERIFY(view);
+        lay(rig, view->host(), size);
+        QVERIFY(view->findChild<QWidget *>(QStringLiteral("intake-continue")));
+        check(rig, QStringLiteral("intake-form"), size, dark);
+    }
+
+    void schedule_data() { addRows(); }
+    void schedule()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, dark);
+        ScreenTheme theme(dark);
+        IntakeRig rig(intakePinnedMicros, size);
+        rig.openLuciasIntake();
+        rig.window->show();
+        open(rig, Routes::intakeScheduleView);
+        auto *view = shown<IntakeScheduleView>(rig);
+        QVERIFY(view);
+        IntakeScheduleViewModel *vm = view->viewModel();
+        QVERIFY(spinUntil([&] { return !vm->daySlots().isEmpty() && !vm->anyBusy(); }));
+        lay(rig, view->host(), size);
+        vm->selectSlot(vm->daySlots().first());
+        QCoreApplication::processEvents();
+        auto *submit = view->findChild<AppButton *>(QStringLiteral("intake-schedule-submit"));
+        QVERIFY(submit && submit->hasAction());
+        auto *summary = view->findChild<TextLine *>(QStringLiteral("intake-schedule-summary"));
+        QVERIFY(summary && summary->text() == *vm->requestSummary());
+        check(rig, QStringLiteral("intake-schedule"), size, dark);
+    }
+
+    void waiting_data() { addRows(); }
+    void waiting()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, dark);
+        ScreenTheme theme(dark);
+        IntakeRig rig(intakePinnedMicros, size);
+        rig.signIn(devdemo::unassignedPatientEmail);
+        rig.window->show();
+        open(rig, Routes::waitingTherapistView);
+        auto *view = shown<WaitingTherapistView>(rig);
+        QVERIFY(view);
+        QVERIFY(spinUntil([&] { return !view->viewModel()->anyBusy(); }));
+        view->viewModel()->revealTherapistForm();
+        view->viewModel()->setNameText(QStringLiteral("Ana Gómez"));
+        QCoreApplication::processEvents();
+        check(rig, QStringLiteral("waiting-therapist"), size, dark);
+    }
+
+    void theSlotPageWhileLoadingAndWithoutSlots()
+    {
+        IntakeRig rig(intakePinnedMicros, QSize(1280, 800));
+        rig.openLuciasIntake();
+        rig.window->show();
+        rig.server.faults().hold("/api/app/public-booking/time-slots");
+        open(rig, Routes::intakeScheduleView);
+        auto *view = shown<IntakeScheduleView>(rig);
+        lay(rig, view->host(), QSize(1280, 800));
+        QVERIFY(spinUntil([&] { return rig.server.heldCount() == 1; }));
+        QCoreApplication::processEvents();
+        QVERIFY(view->viewModel()->busy(IntakeScheduleViewModel::slotsKey()));
+        // Four inert placeholder times, nothing to tap, the button off.
+        const auto options = view->findChildren<QWidget *>(QStringLiteral("intake-slot-option"));
+        QCOMPARE(options.size(), 4);
+        QVERIFY(!view->findChild<AppButton *>(QStringLiteral("intake-schedule-submit"))->hasAction());
+        rig.server.releaseHeld();
+        QVERIFY(spinUntil([&] { return !view->viewModel()->anyBusy(); }));
+
+        // A day without free slots.
+        rig.server.faults().answerNext("/api/app/public-booking/time-slots", DevReply::json(nlohmann::ordered_json::array()));
+        view->viewModel()->selectDay(view->viewModel()->selectedDay());
+        // The day's answer and the page's update both come a few turns later.
+        TextLine *none = nullptr;
+        QVERIFY(spinUntil([&] {
+            none = view->findChild<TextLine *>(QStringLiteral("intake-schedule-no-slots"));
+            return !view->viewModel()->anyBusy() && none && none->isVisibleTo(view);
+        }));
+    }
+
+    // Weeks start on Monday; cells are 44 high and 6 apart; only free days
+    // answer; the previous-month button fades while it has nothing to do.
+    void theCalendarCardLaysOutItsWeeks()
+    {
+        int chosen = 0;
+        int previous = 0;
+        int next = 0;
+        IntakeCalendarCard card;
+        card.setParams({.month = QDate(2026, 3, 1), // a Sunday
+                        .title = QStringLiteral("Marzo 2026"),
+                        .freeDays = {3, 4, 10},
+                        .selectedDay = 4,
+                        .todayDay = 2,
+                        .canShowPrevious = false,
+                        .onSelect = [&chosen](int day) { chosen = day; },
+                        .onPrevious = [&previous] { ++previous; },
+                        .onNext = [&next] { ++next; }});
+        card.resize(340, 500);
+        card.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        QCOMPARE(card.leadingBlanks(), 6);
+        const QList<TapSurface *> cells = card.dayCells();
+        QCOMPARE(cells.size(), 31);
+        const int gridWidth = cells[0]->geometry().right() + 1; // day 1 ends the first week
+        QCOMPARE(cells[1]->x(), 0);
+        QCOMPARE(cells[1]->y() - cells[0]->y(), IntakeCalendarCard::kCellHeight + IntakeCalendarCard::kCellGap);
+        QCOMPARE(cells[2]->x() - cells[1]->geometry().right() - 1, IntakeCalendarCard::kCellGap);
+        QVERIFY(qAbs(cells[1]->width() - (gridWidth - 6 * 6) / 7.0) <= 1);
+        for (TapSurface *cell : cells)
+            QCOMPARE(cell->height(), 44);
+        // Six weeks: the last row holds day 30 and 31.
+        QCOMPARE(cells[30]->y(), cells[0]->y() + 5 * 50);
+
+        QCOMPARE(cells[1]->accessibleName(), QStringLiteral("2, hoy, sin horarios"));
+        QCOMPARE(cells[2]->accessibleName(), QStringLiteral("3"));
+        QCOMPARE(cells[3]->accessibleChecked(), std::optional<bool>(true));
+        QVERIFY(!cells[1]->isEnabled());
+        QVERIFY(!cells[1]->tap());
+        QVERIFY(cells[9]->tap());
+        QCOMPARE(chosen, 10);
+
+        QVERIFY(!card.previousButton()->hasAction());
+        QCOMPARE(card.previousButton()->paintOpacity(), 0.4);
+        QCOMPARE(card.previousButton()->toolTip(), QStringLiteral("Mes anterior"));
+        QCOMPARE(card.nextButton()->toolTip(), QStringLiteral("Mes siguiente"));
+        QCOMPARE(card.previousButton()->width(), card.previousButton()->height());
+        QVERIFY(card.nextButton()->tap());
+        QCOMPARE(next, 1);
+
+        // February of a leap year, starting on a Tuesday, without today.
+        card.setParams({.month = QDate(2028, 2, 1), .title = QStringLiteral("Febrero 2028"), .canShowPrevious = true,
+                        .onPrevious = [&previous] { ++previous; }});
+        QCOMPARE(card.dayCells().size(), 29);
+        QCOMPARE(card.leadingBlanks(), 1);
+        for (TapSurface *cell : card.dayCells())
+            QVERIFY(!cell->accessibleName().contains(QStringLiteral("hoy")));
+        QVERIFY(card.previousButton()->tap());
+        QCOMPARE(previous, 1);
+    }
+
+    void theDesktopCalendarFollowsTheModel()
+    {
+        IntakeRig rig(intakePinnedMicros, QSize(1280, 800));
+        rig.openLuciasIntake();
+        rig.window->show();
+        open(rig, Routes::intakeScheduleView);
+        auto *view = shown<IntakeScheduleView>(rig);
+        IntakeScheduleViewModel *vm = view->viewModel();
+        QVERIFY(spinUntil([&] { return !vm->daySlots().isEmpty() && !vm->anyBusy(); }));
+        lay(rig, view->host(), QSize(1280, 800));
+        IntakeCalendarCard *card = nullptr;
+        QVERIFY(spinUntil([&] { return (card = view->findChild<IntakeCalendarCard *>()) != nullptr; }));
+        QVERIFY(vm->isCurrentMonth());
+        QVERIFY(!card->previousButton()->hasAction());
+        QVERIFY(card->dayCells().at(vm->today() - 1)->accessibleName().contains(QStringLiteral("hoy")));
+        QCOMPARE(card->findChild<TextLine *>(QStringLiteral("intake-calendar-title"))->text(), vm->monthTitle());
+        const int freeDay = *vm->freeDays().constBegin();
+        QVERIFY(card->dayCells().at(freeDay - 1)->isEnabled());
+
+        const QDate month = vm->month();
+        QVERIFY(card->nextButton()->tap());
+        QVERIFY(spinUntil([&] { return vm->month() != month && !vm->anyBusy(); }));
+        QVERIFY(spinUntil([&] { return card->previousButton()->hasAction(); }));
+        QCOMPARE(card->findChild<TextLine *>(QStringLiteral("intake-calendar-title"))->text(), vm->monthTitle());
+        for (TapSurface *cell : card->dayCells())
+            QVERIFY(!cell->accessibleName().contains(QStringLiteral("hoy")));
+    }
+
+    void threeCardsByWidth()
+    {
+        const QList<QRect> row = IntakeScheduleDesktop::cardRects(960, 300, 200, 100);
+        QCOMPARE(row[0], QRect(0, 0, 340, 300));
+        QCOMPARE(row[1], QRect(360, 0, 300, 200));
+        QCOMPARE(row[2], QRect(680, 0, 280, 100));
+        const QList<QRect> wide = IntakeScheduleDesktop::cardRects(1056, 1, 1, 1);
+        QCOMPARE(wide[0].width(), 340 + 32);
+        QCOMPARE(wide[2].right() + 1, 1056);
+        const QList<QRect> pair = IntakeScheduleDesktop::cardRects(700, 300, 200, 100);
+        QCOMPARE(pair[0].y(), pair[1].y());
+        QCOMPARE(pair[2], QRect(0, 320, 700, 100));
+        const QList<QRect> column = IntakeScheduleDesktop::cardRects(659, 300, 200, 100);
+        QCOMPARE(column[1].y(), 320);
+        QCOMPARE(column[2].y(), 540);
+    }
+};
+
+QTEST_MAIN(TestIntakeScreens)
+#include "test_intake_screens.moc"

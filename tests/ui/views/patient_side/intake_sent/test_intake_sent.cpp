@@ -1,0 +1,199 @@
+#include "ui/views/patient_side/intake_sent/intake_sent_view.h"
+#include "ui/views/patient_side/intake_sent/intake_sent_view_model.h"
+
+#include "routing/routes.h"
+#include "support/portal_rig.h"
+#include "time/date_labels.h"
+#include "ui/widgets/common/app_button.h"
+#include "ui/widgets/common/layout_host.h"
+#include "ui/widgets/patient_side/client_top_nav.h"
+#include "ui/widgets/patient_side/patient_desktop_brand_bar.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+using testing_support::PortalRig;
+using testing_support::runSync;
+
+namespace {
+
+// Tuesday 15 December 2026, 15:00 to 15:50 in Montevideo.
+models::ReservationDto tuesdayAtThree(const QString &id)
+{
+    models::ReservationDto::Fields f;
+    f.id = id;
+    f.startDate = QDateTime(QDate(2026, 12, 15), QTime(18, 0), Qt::UTC);
+    f.endDate = QDateTime(QDate(2026, 12, 15), QTime(18, 50), Qt::UTC);
+    f.status = models::ReservationStatus(1);
+    return models::ReservationDto(f);
+}
+
+void setLucia(BookingFlowService &flow)
+{
+    models::ProfessionalDto::Fields f;
+    f.name = QStringLiteral("Lucía Fernández");
+    flow.professional = models::ProfessionalDto(f);
+}
+
+} // namespace
+
+class TestIntakeSent : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void labelsInTheClinicsClockAndTheDevices()
+    {
+        PortalRig rig;
+        setLucia(*rig.flow);
+        rig.flow->currentReservation = tuesdayAtThree(QStringLiteral("r-1"));
+        rig.flow->modality = QStringLiteral("Me da igual");
+        IntakeSentViewModel vm;
+        const QString day = date_labels::longDate(QDate(2026, 12, 15));
+        QCOMPARE(vm.dateTimeLabel(), day + QStringLiteral(" · 15:00 a 15:50"));
+        QCOMPARE(vm.modalityLabel(), QStringLiteral("Me da igual · se confirma con el terapeuta"));
+        QVERIFY(!vm.deviceZoneDiffers());
+        QCOMPARE(vm.nextSteps(),
+                 QStringList({QStringLiteral("Lucía confirma este horario o te propone otro."),
+                              QStringLiteral("Si otro profesional se ajusta mejor a lo que buscas, Lucía te lo recomendará."),
+                              QStringLiteral("El pago se coordina al confirmar el turno.")}));
+        // A device three hours behind, switched to its own clock.
+        rig.deviceZone.setZone("America/Chicago");
+        QVERIFY(vm.deviceZoneDiffers());
+        ClinicTime::preferDeviceLocal().setValue(true);
+        QCOMPARE(vm.dateTimeLabel(), day + QStringLiteral(" · 12:00 a 12:50"));
+    }
+
+    void withoutReservationOrTherapist()
+    {
+        PortalRig rig;
+        IntakeSentViewModel vm;
+        QCOMPARE(vm.dateTimeLabel(), QStringLiteral("Turno solicitado"));
+        QCOMPARE(vm.therapistName(), QStringLiteral("Terapeuta"));
+        QCOMPARE(vm.therapistFirstName(), QStringLiteral("Terapeuta"));
+        QVERIFY(!vm.deviceZoneDiffers());
+    }
+
+    void theChatButtonFallsBackToTheInbox_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("route");
+        QTest::newRow("compact, no id") << QSize(420, 860) << QString() << Routes::chatView;
+        QTest::newRow("desktop, no id") << QSize(1280, 800) << QString() << Routes::chatView;
+        QTest::newRow("desktop, id") << QSize(1280, 800) << QStringLiteral("r-1") << Routes::chatThreadView;
+    }
+
+    void theChatButtonFallsBackToTheInbox()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QString, id);
+        QFETCH(QString, route);
+        PortalRig rig(size);
+        rig.flow->currentReservation = tuesdayAtThree(id);
+        rig.stubChatThread();
+        rig.window->show();
+        rig.navigation->clearStackAndShow(QString::fromLatin1(Routes::intakeSentView));
+        auto *page = qobject_cast<IntakeSentView *>(rig.navigation->currentPage());
+        QVERIFY(page);
+        page->host()->refresh();
+        QCoreApplication::processEvents();
+        auto *chat = page->findChild<AppButton *>(QStringLiteral("intake-sent-chat"));
+        QVERIFY(chat && chat->isVisibleTo(page));
+        QTRY_COMPARE(chat->params().label, QStringLiteral("Ir al chat con Terapeuta"));
+        QVERIFY(chat->tap());
+        QTRY_COMPARE(rig.navigation->currentRoute(), route);
+    }
+
+    void theCalendarFile()
+    {
+        PortalRig rig;
+        rig.window->show();
+        QTemporaryDir folder;
+        setLucia(*rig.flow);
+        rig.flow->currentReservation = tuesdayAtThree(QStringLiteral("../r-1"));
+        rig.flow->modality = QStringLiteral("Online, si se puede");
+        IntakeSentViewModel vm;
+        vm.setCalendarFolder(folder.path());
+        vm.addToCalendar();
+        QCOMPARE(rig.launcher->opened.size(), 1);
+        const QString path = rig.launcher->opened.first().toLocalFile();
+        // The server's id cannot lead the file out of the folder.
+        QCOMPARE(QFileInfo(path).absolutePath(), QDir(folder.path()).absolutePath());
+        QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("turno-r-1.ics"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString ics = QString::fromUtf8(file.readAll());
+        QVERIFY(ics.contains(QStringLiteral("DTSTART:20261215T180000Z\r\n")));
+        QVERIFY(ics.contains(QStringLiteral("DTEND:20261215T185000Z\r\n")));
+        QVERIFY(ics.contains(QStringLiteral("SUMMARY:Sesión con Lucía Fernández\r\n")));
+        QVERIFY(ics.contains(QStringLiteral("DESCRIPTION:Modalidad: Online\\, si se puede\r\n")));
+        QCOMPARE(rig.snackbar->currentMessage(), QStringLiteral("Turno: ") + vm.dateTimeLabel());
+    }
+
+    void theCalendarFailsClearly_data()
+    {
+        QTest::addColumn<bool>("withReservation");
+        QTest::newRow("the system refuses the file") << true;
+        QTest::newRow("no reservation") << false;
+    }
+
+    void theCalendarFailsClearly()
+    {
+        QFETCH(bool, withReservation);
+        PortalRig rig;
+        rig.window->show();
+        QTemporaryDir folder;
+        if (withReservation)
+            rig.flow->currentReservation = tuesdayAtThree(QStringLiteral("r-1"));
+        rig.launcher->answer = false;
+        IntakeSentViewModel vm;
+        vm.setCalendarFolder(folder.path());
+        vm.addToCalendar();
+        QCOMPARE(rig.launcher->opened.size(), withReservation ? 1 : 0);
+        QCOMPARE(rig.snackbar->currentMessage(), QStringLiteral("No se pudo agregar el turno a tu calendario."));
+    }
+
+    void thePatientsTopBarAndItsTabs()
+    {
+        PortalRig rig;
+        rig.signIn(devdemo::patientEmail);
+        IntakeSentViewModel vm;
+        QVERIFY(vm.showPatientNav());
+        {
+            IntakeSentView view(new IntakeSentViewModel);
+            view.resize(1280, 800);
+            view.show();
+            QTRY_VERIFY(view.host()->showsDesktop());
+            QVERIFY(view.findChild<ClientTopNav *>());
+            QVERIFY(!view.findChild<PatientDesktopBrandBar *>());
+        }
+        rig.navigation->clearStackAndShow(QString::fromLatin1(Routes::intakeSentView));
+        vm.selectTab(ClientTab::sessions);
+        QCOMPARE(rig.navigation->pageStack(), QStringList({QString::fromLatin1(Routes::clientSessionsView)}));
+        for (const ClientTab tab : {ClientTab::home, ClientTab::profile}) {
+            rig.navigation->clearStackAndShow(QString::fromLatin1(Routes::intakeSentView));
+            vm.selectTab(tab);
+            QCOMPARE(rig.navigation->pageStack(), QStringList({QString::fromLatin1(Routes::clientHomeView)}));
+        }
+        rig.navigation->clearStackAndShow(QString::fromLatin1(Routes::intakeSentView));
+        vm.selectTab(ClientTab::chat);
+        QTRY_COMPARE(rig.navigation->currentRoute(), QString::fromLatin1(Routes::chatView));
+
+        // Without the patient role, the brand bar.
+        runSync(rig.auth->logout());
+        QVERIFY(!vm.showPatientNav());
+        IntakeSentView view(new IntakeSentViewModel);
+        view.resize(1280, 800);
+        view.show();
+        QTRY_VERIFY(view.host()->showsDesktop());
+        QVERIFY(view.findChild<PatientDesktopBrandBar *>());
+        QVERIFY(!view.findChild<ClientTopNav *>());
+    }
+};
+
+QTEST_MAIN(TestIntakeSent)
+#include "test_intake_sent.moc"

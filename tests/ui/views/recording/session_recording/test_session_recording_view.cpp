@@ -1,0 +1,288 @@
+#include "ui/views/recording/session_recording/session_recording_view.h"
+
+#include "support/geometry_check.h"
+#include "support/recording_rig.h"
+#include "support/screenshots.h"
+#include "ui/views/recording/session_recording/recording_parts.h"
+#include "ui/widgets/common/app_button.h"
+#include "ui/widgets/common/desktop_columns.h"
+#include "ui/widgets/common/text_line.h"
+#include "ui/widgets/recording/desktop_waveform.h"
+#include "ui/widgets/shell/desktop_shell_scope.h"
+
+#include <QTest>
+#include <QVBoxLayout>
+
+using testing_support::RecordingRig;
+using testing_support::spinUntil;
+
+namespace {
+
+// The recording page inside a shell area with or without its sidebar.
+struct Screen {
+    explicit Screen(RecordingRig &rig, SessionRecordingViewModel::Args args = {}, bool sidebar = false,
+                    QSize size = QSize(420, 800))
+    {
+        scope = std::make_unique<DesktopShellScope>();
+        scope->setHasSidebar(sidebar);
+        auto *layout = new QVBoxLayout(scope.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        rig.make(std::move(args));
+        rig.shown = rig.model.get();
+        view = new SessionRecordingView(rig.model.release(), false);
+        layout->addWidget(view);
+        testing_support::showScreen(scope.get(), size);
+    }
+    ~Screen()
+    {
+        scope.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    SessionRecordingViewModel &model() const { return *view->model(); }
+    template<typename T>
+    T *part(const char *name) const
+    {
+        QWidget *layout = view->currentLayout();
+        return layout ? layout->findChild<T *>(QString::fromLatin1(name)) : nullptr;
+    }
+    void start(RecordingRig &rig) { rig.upload.finish(model().start()); }
+    void settle() const
+    {
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+
+    std::unique_ptr<DesktopShellScope> scope;
+    SessionRecordingView *view = nullptr;
+};
+
+} // namespace
+
+class TestSessionRecordingView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Icon outlines are cached on first paint: the bundled faces come first.
+    void initTestCase() { AppFonts::loadAll(); }
+
+    void switchingLayoutsKeepsTheModel()
+    {
+        RecordingRig rig;
+        Screen screen(rig);
+        SessionRecordingViewModel *model = &screen.model();
+        QCOMPARE(screen.view->layout(), SessionRecordingView::Layout::compact);
+        screen.start(rig);
+        rig.feed(3);
+        screen.scope->setHasSidebar(true);
+        screen.settle();
+        QCOMPARE(screen.view->layout(), SessionRecordingView::Layout::desktop);
+        QCOMPARE(screen.view->model(), model);
+        QCOMPARE(screen.part<TextLine>("recording-elapsed")->text(), QStringLiteral("00:03"));
+        screen.scope->setHasSidebar(false);
+        screen.settle();
+        QCOMPARE(screen.view->layout(), SessionRecordingView::Layout::compact);
+        QVERIFY(model->isCapturing());
+        QCOMPARE(screen.part<TextLine>("recording-elapsed")->text(), QStringLiteral("00:03"));
+    }
+
+    void buttonsFollowTheModel()
+    {
+        RecordingRig rig;
+        Screen screen(rig);
+        // Before the session exists both are disabled.
+        QVERIFY(screen.part<AppButton>("recording-pause")->looksDisabled());
+        QVERIFY(screen.part<AppButton>("recording-finish")->looksDisabled());
+        screen.start(rig);
+        QVERIFY(!screen.part<AppButton>("recording-finish")->looksDisabled());
+        // The pause waits for a live microphone.
+        QVERIFY(screen.part<AppButton>("recording-pause")->looksDisabled());
+        QVERIFY(rig.host.sendBlock(testing_support::pcmOf(0.02)));
+        QVERIFY(spinUntil([&] { return !screen.part<AppButton>("recording-pause")->looksDisabled(); }));
+        QCOMPARE(screen.part<TextLine>("recording-status")->text(), QStringLiteral("TRANSCRIBIENDO"));
+        QVERIFY(screen.part<AppButton>("recording-pause")->tap());
+        QVERIFY(rig.upload.drive([&] { return screen.model().isPaused(); }));
+        screen.settle();
+        QCOMPARE(screen.part<AppButton>("recording-pause")->params().label, QStringLiteral("Reanudar"));
+        QCOMPARE(screen.part<TextLine>("recording-status")->text(), QStringLiteral("EN PAUSA"));
+    }
+
+    void desktopShortcutsUseTheGuardedActions()
+    {
+        RecordingRig rig;
+        Screen screen(rig, {}, true, QSize(1280, 860));
+        QCOMPARE(screen.view->layout(), SessionRecordingView::Layout::desktop);
+        auto *desktop = screen.view->desktop();
+        desktop->setFocus();
+        // Nothing started: Space and Ctrl+Enter do nothing.
+        QTest::keyClick(desktop, Qt::Key_Space);
+        QTest::keyClick(desktop, Qt::Key_Return, Qt::ControlModifier);
+        screen.settle();
+        QVERIFY(!screen.model().isPaused());
+        QVERIFY(!screen.model().isFinishing());
+        screen.start(rig);
+        QVERIFY(rig.host.sendBlock(testing_support::pcmOf(0.02)));
+        QVERIFY(spinUntil([&] { return screen.model().canTogglePause(); }));
+        desktop->setFocus();
+        QTest::keyClick(desktop, Qt::Key_Space);
+        QVERIFY(spinUntil([&] { return screen.model().isPaused(); }));
+        QTest::keyClick(desktop, Qt::Key_Space);
+        QVERIFY(spinUntil([&] { return !screen.model().isPaused(); }));
+        // Ctrl+keypad Enter finishes, and the note follows.
+        QTest::keyClick(desktop, Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier);
+        QVERIFY(spinUntil([&] { return screen.model().isFinishing() || !rig.opened.isEmpty(); }));
+        QVERIFY(rig.upload.drive([&] { return !rig.opened.isEmpty(); }, 120'000));
+    }
+
+    void immediateProcessingHasNoPause()
+    {
+        RecordingRig rig;
+        SessionRecordingViewModel::Args args;
+        args.modo = models::ModoSesion::archivo;
+        args.procesarInmediato = true;
+        args.wavPath = QStringLiteral("/no/existe.wav");
+        Screen screen(rig, args, true, QSize(1280, 860));
+        QVERIFY(!screen.part<AppButton>("recording-pause")->isVisible());
+        QVERIFY(!screen.part<QWidget>("recording-hint-space")->isVisible());
+        auto *desktop = screen.view->desktop();
+        desktop->setFocus();
+        QTest::keyClick(desktop, Qt::Key_Space);
+        screen.settle();
+        QVERIFY(!screen.model().isPaused());
+    }
+
+    void columnsSideBySideFrom804()
+    {
+        RecordingRig rig;
+        Screen screen(rig, {}, true, QSize(1280, 860));
+        DesktopColumns *columns = screen.view->desktop()->columns();
+        QVERIFY(columns->sideBySideAt(804));
+        QVERIFY(!columns->sideBySideAt(803));
+    }
+
+    void desktopWaveformHeightsAndColours()
+    {
+        QList<double> levels;
+        for (int i = 0; i < 28; ++i)
+            levels << (i == 0 ? 0.0 : 1.0);
+        DesktopWaveform wave({levels, false, 64, 5, 5, 4, std::nullopt, 1.0});
+        QCOMPARE(wave.barHeight(0), 5.0);
+        QCOMPARE(wave.barHeight(27), 64.0);
+        const QColor record = AppPalette::current().record;
+        int faded = 0;
+        int full = 0;
+        for (int i = 0; i < 28; ++i) {
+            const QColor c = wave.barColor(i);
+            QCOMPARE(c.rgb(), record.rgb());
+            (c.alpha() == 255 ? full : faded)++;
+        }
+        QCOMPARE(full, 4);
+        QCOMPARE(faded, 24);
+        DesktopWaveform::Params paused = wave.params();
+        paused.paused = true;
+        wave.setParams(paused);
+        for (int i = 0; i < 28; ++i)
+            QCOMPARE(wave.barColor(i), AppPalette::current().textMuted);
+    }
+
+    void transcribingDots()
+    {
+        QCOMPARE(TranscribingBubble::dotOpacity(0, 0.0), 0.25);
+        QCOMPARE(TranscribingBubble::dotOpacity(0, 0.5), 1.0);
+        QCOMPARE(TranscribingBubble::dotOpacity(1, 0.7), 1.0);
+        QCOMPARE(TranscribingBubble::dotOpacity(2, 0.4), 0.25);
+    }
+
+    void screenshots_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void screenshots()
+    {
+        QFETCH(bool, dark);
+        testing_support::ScreenTheme theme(dark);
+        const QString suffix = QStringLiteral("-") + theme.name();
+        SessionRecordingViewModel::Args manual;
+        manual.pacienteId = QStringLiteral("7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3c1001");
+        manual.pacienteNombre = QStringLiteral("Martín Pereira");
+        {
+            RecordingRig rig;
+            Screen screen(rig, manual);
+            screen.start(rig);
+            QVERIFY(rig.host.sendBlock(testing_support::pcmOf(0.02)));
+            for (int i = 0; i < 130; ++i)
+                rig.feed(1.0);
+            QVERIFY(rig.upload.drive([&] { return screen.model().transcribedCount() >= 1; }, 60'000));
+            screen.settle();
+            QVERIFY_GEOMETRY(screen.view);
+            QVERIFY(!testing_support::saveScreenshot(screen.scope.get(), "recording-compact-mic" + suffix).isEmpty());
+            rig.upload.finish(screen.model().togglePause());
+            screen.settle();
+            QVERIFY(!testing_support::saveScreenshot(screen.scope.get(), "recording-compact-paused" + suffix).isEmpty());
+            screen.scope->setHasSidebar(true);
+            screen.scope->resize(1280, 860);
+            rig.upload.finish(screen.model().togglePause());
+            screen.settle();
+            QVERIFY(!testing_support::saveScreenshot(screen.scope.get(), "recording-desktop-side" + suffix).isEmpty());
+            screen.scope->resize(900, 900);
+            screen.settle();
+            QVERIFY(!testing_support::saveScreenshot(screen.scope.get(), "recording-desktop-stacked" + suffix).isEmpty());
+        }
+        {
+            // A file played as if live, then the same file processed at once.
+            for (const bool immediate : {false, true}) {
+                RecordingRig rig;
+                SessionRecordingViewModel::Args file;
+                file.modo = models::ModoSesion::archivo;
+                file.wavPath = rig.wavFile(95);
+                file.procesarInmediato = immediate;
+                file.pacienteNombre = QStringLiteral("Ana Sosa");
+                Screen screen(rig, file);
+                screen.start(rig);
+                QVERIFY2(!screen.model().error(), qPrintable(screen.model().error().value_or(QString())));
+                rig.upload.drive([&] { return screen.model().elapsedMs() >= 70'000; }, 75'000);
+                screen.settle();
+                QVERIFY_GEOMETRY(screen.view);
+                const QString name = immediate ? QStringLiteral("recording-compact-immediate")
+                                               : QStringLiteral("recording-compact-file");
+                QVERIFY(!testing_support::saveScreenshot(screen.scope.get(), name + suffix).isEmpty());
+            }
+        }
+        {
+            // The microphone stopped sending: "SIN AUDIO" (the prompt opens over the window).
+            RecordingRig rig;
+            rig.keepMicAlive = false;
+            Screen screen(rig, manual);
+            screen.start(rig);
+            rig.feed(12);
+            rig.upload.clock.advance(20'000);
+            QVERIFY(spinUntil([&] { return screen.model().captureFailed(); }));
+            screen.settle();
+            QCOMPARE(screen.part<TextLine>("recording-status")->text(), QStringLiteral("SIN AUDIO"));
+            QVERIFY(!testing_support::saveScreenshot(screen.scope.get(), "recording-compact-failed" + suffix).isEmpty());
+            QVERIFY(rig.basicDialog() != nullptr);
+            QCOMPARE(rig.dialogText("dialog-title"), QStringLiteral("El micrófono no está enviando audio"));
+            QVERIFY(!testing_support::saveScreenshot(&rig.window, "recording-failed-prompt" + suffix).isEmpty());
+        }
+        {
+            RecordingRig rig;
+            Screen screen(rig, {}, false, QSize(392, 216));
+            auto *mini = new SessionRecordingMini(&screen.model());
+            mini->resize(392, 216);
+            screen.start(rig);
+            QVERIFY(rig.host.sendBlock(testing_support::pcmOf(0.02)));
+            for (int i = 0; i < 65; ++i)
+                rig.feed(1.0);
+            mini->show();
+            screen.settle();
+            QVERIFY(!testing_support::saveScreenshot(mini, "recording-mini" + suffix).isEmpty());
+            delete mini;
+        }
+    }
+};
+
+QTEST_MAIN(TestSessionRecordingView)
+#include "test_session_recording_view.moc"

@@ -1,0 +1,433 @@
+#include "ui/views/recording/session_recording/session_recording_view_model.h"
+
+#include "support/recording_rig.h"
+
+#include <QTest>
+
+using testing_support::pcmOf;
+using testing_support::RecordingRig;
+using testing_support::spinUntil;
+
+namespace {
+
+models::ReservationDto reservationFor(const QString &pacienteId)
+{
+    models::ReservationDto::Fields fields;
+    fields.id = QStringLiteral("r-1");
+    fields.ownerName = QStringLiteral("Ana Sosa");
+    fields.pacienteId = pacienteId;
+    return models::ReservationDto(fields);
+}
+
+QByteArray samples(int count, qint16 value)
+{
+    QByteArray pcm(count * 2, '\0');
+    auto *data = reinterpret_cast<qint16 *>(pcm.data());
+    for (int i = 0; i < count; ++i)
+        data[i] = value;
+    return pcm;
+}
+
+} // namespace
+
+class TestSessionRecordingViewModel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void startSendsTheRightIdsAndOpensFolderQueueAndCapture_data()
+    {
+        QTest::addColumn<bool>("withReservation");
+        QTest::addColumn<QString>("pacienteId");
+        QTest::addColumn<bool>("esPrueba");
+        QTest::addColumn<QString>("serverPacienteId"); // empty: not sent
+        QTest::addColumn<QString>("localPacienteId");
+        QTest::newRow("neither") << false << QString() << true << QString() << QString();
+        QTest::newRow("empty id counts as absent") << false << QStringLiteral("") << true << QString() << QString();
+        QTest::newRow("manual") << false << QStringLiteral("p-1") << false << QStringLiteral("p-1")
+                                << QStringLiteral("p-1");
+        QTest::newRow("booking only") << true << QString() << false << QString() << QStringLiteral("p-res");
+        QTest::newRow("booking and argument") << true << QStringLiteral("p-1") << false << QStringLiteral("p-1")
+                                              << QStringLiteral("p-1");
+    }
+    void startSendsTheRightIdsAndOpensFolderQueueAndCapture()
+    {
+        QFETCH(bool, withReservation);
+        QFETCH(QString, pacienteId);
+        QFETCH(bool, esPrueba);
+        QFETCH(QString, serverPacienteId);
+        QFETCH(QString, localPacienteId);
+        RecordingRig rig;
+        SessionRecordingViewModel::Args args;
+        if (withReservation)
+            args.reservation = reservationFor(QStringLiteral("p-res"));
+        if (!pacienteId.isNull())
+            args.pacienteId = pacienteId;
+        auto &model = rig.started(args);
+        QVERIFY2(!model.error(), qPrintable(model.error().value_or(QString())));
+        QVERIFY(model.sesionId().has_value());
+        const auto posts = rig.upload.server.requestsTo("/api/app/sesiones");
+        QCOMPARE(posts.size(), 1);
+        const auto &body = *posts.first().json;
+        QCOMPARE(body.value("esPrueba", false), esPrueba);
+        QCOMPARE(body.value("esArchivo", true), false);
+        if (serverPacienteId.isEmpty())
+            QVERIFY(!body.contains("pacienteId") || body["pacienteId"].is_null());
+        else
+            QCOMPARE(QString::fromStdString(body["pacienteId"].get<std::string>()), serverPacienteId);
+        QCOMPARE(QString::fromStdString(body["pacienteNombre"].get<std::string>()),
+                 withReservation ? QStringLiteral("Ana Sosa") : QStringLiteral("Paciente de prueba"));
+        // The folder and the queue take the argument, else the booking's patient.
+        QVERIFY(rig.upload.folderExists(*model.sesionId()));
+        const auto manifest = testing_support::runSync(rig.upload.store->readManifest(*model.sesionId()));
+        QVERIFY(manifest.has_value());
+        QCOMPARE(manifest->pacienteId.value_or(QString()), localPacienteId);
+        QCOMPARE(rig.upload.queue->activeSesionId(), model.sesionId());
+        // Capture runs, and the privacy lock knows it.
+        QVERIFY(model.isCapturing());
+        QVERIFY(rig.privacy->isCaptureActive());
+        QVERIFY(rig.host.methods().contains(QStringLiteral("start")));
+        QVERIFY(model.startedAtMs().has_value());
+    }
+
+    void startFailuresShowTheirTextsAndReleaseTheLock()
+    {
+        {
+            RecordingRig rig;
+            rig.upload.server.faults().status("/api/app/sesiones", 500);
+            auto &model = rig.started();
+            QVERIFY(model.error().has_value());
+            QVERIFY2(!model.error()->contains(QLatin1String("500")) || model.error()->startsWith(QLatin1String("No")),
+                     qPrintable(*model.error()));
+            QVERIFY(!model.isCapturing());
+            QVERIFY(!rig.privacy->isCaptureActive());
+            QVERIFY(!model.sesionId());
+            QVERIFY(model.canFinish()); // finishing stays possible
+        }
+        {
+            RecordingRig rig;
+            SessionRecordingViewModel::Args args;
+            args.modo = models::ModoSesion::archivo;
+            auto &model = rig.started(args);
+            QCOMPARE(model.error(), std::optional<QString>(QStringLiteral("No hay un archivo WAV.")));
+            QVERIFY(rig.upload.server.requestsTo("/api/app/sesiones").isEmpty());
+        }
+        {
+            RecordingRig rig;
+            QTemporaryDir dir;
+            const QString path = dir.filePath(QStringLiteral("roto.wav"));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("esto no es un wav");
+            file.close();
+            SessionRecordingViewModel::Args args;
+            args.modo = models::ModoSesion::archivo;
+            args.wavPath = path;
+            auto &model = rig.started(args);
+            // The reader's own Spanish text, not a library message.
+            QCOMPARE(model.error(), std::optional<QString>(QStringLiteral("Solo se aceptan archivos WAV (RIFF/WAVE).")));
+            QVERIFY(!rig.privacy->isCaptureActive());
+        }
+    }
+
+    void piecesMeterAndPause()
+    {
+        RecordingRig rig;
+        auto &model = rig.started();
+        QVERIFY(!rig.privacy->hasIdleTimer()); // no idle lock while recording
+        const QList<double> initial = model.levels();
+        QCOMPARE(initial.size(), 28);
+        // One byte: nothing.
+        model.onPcm(QByteArray(1, '\x7f'));
+        QCOMPARE(model.levels(), initial);
+        QCOMPARE(model.recordedBytes(), 1);
+        // 1,279 samples push nothing; the 1,280th pushes one value.
+        SessionRecordingViewModel fresh({}, rig.services());
+        fresh.onPcm(samples(1279, 16000));
+        QCOMPARE(fresh.levels(), initial);
+        fresh.onPcm(samples(1, 16000));
+        QCOMPARE(fresh.levels().size(), 28);
+        QCOMPARE(fresh.levels().last(), 1.0);
+        QCOMPARE(fresh.levels().first(), 0.06);
+        fresh.dispose();
+
+        // Elapsed follows recorded bytes; a pause drops what still arrives.
+        rig.feed(2.0);
+        QCOMPARE(model.elapsedMs(), (1 + 64'000) * 1000 / 32'000);
+        rig.upload.finish(model.togglePause());
+        QVERIFY(model.isPaused());
+        QCOMPARE(model.recordingLabel(), QStringLiteral("EN PAUSA"));
+        const qint64 before = model.elapsedMs();
+        rig.feed(120.0);
+        QCOMPARE(model.elapsedMs(), before);
+        QVERIFY(rig.privacy->isCaptureActive()); // paused is still a recording
+    }
+
+    void windowsAreQueuedInOrderAndTheLiveBufferStaysSmall()
+    {
+        RecordingRig rig;
+        auto &model = rig.started();
+        qint64 largest = 0;
+        for (int second = 0; second < 200; ++second) {
+            rig.feed(1.0);
+            largest = std::max(largest, model.liveBufferBytes());
+        }
+        QVERIFY(rig.upload.drive([&] { return rig.upload.queue->items().size() >= 3; }));
+        QVERIFY2(largest <= 71 * 32'000, qPrintable(QString::number(largest)));
+        QList<int> indices;
+        for (const TramoUpload &item : rig.upload.queue->items())
+            indices << item.indice;
+        QCOMPARE(indices.mid(0, 3), (QList<int>{0, 1, 2}));
+        QCOMPARE(model.liveMinutes().first().rango, QStringLiteral("00:00-01:00"));
+        // The stand-in transcribes: rows turn done and turns appear.
+        QVERIFY(rig.upload.drive([&] { return model.transcribedCount() >= 3; }, 120'000));
+        QVERIFY(!model.liveTurnos().isEmpty());
+        QCOMPARE(model.minutesSentLabel(), QStringLiteral("3 de 3 minutos enviados y transcritos"));
+    }
+
+    void finishReportsTheTotalsAndOpensTheNote()
+    {
+        RecordingRig rig;
+        auto &model = rig.started();
+        rig.feed(150.98);
+        rig.upload.finish(model.finishSession(), 180'000);
+        QVERIFY2(!model.error(), qPrintable(model.error().value_or(QString())));
+        const auto finishes = rig.upload.finishesOf(*model.sesionId());
+        QVERIFY(rig.upload.drive([&] { return !rig.upload.finishesOf(*model.sesionId()).isEmpty(); }, 120'000));
+        const auto body = *rig.upload.finishesOf(*model.sesionId()).first().json;
+        QCOMPARE(body["totalTramos"].get<int>(), 3);
+        QCOMPARE(body["duracionGrabadaSeg"].get<int>(), 150);
+        QVERIFY(!model.isCapturing());
+        QVERIFY(!rig.privacy->isCaptureActive());
+        QVERIFY(rig.privacy->hasIdleTimer()); // the idle lock is back
+        QVERIFY(spinUntil([&] { return !rig.opened.isEmpty(); }));
+        QVERIFY(rig.opened.last() == QStringLiteral("/session-note-view")
+                || rig.opened.last() == QStringLiteral("/pending-uploads-view"));
+    }
+
+    void finishWithoutAudioOffersToDiscard()
+    {
+        RecordingRig rig;
+        auto &model = rig.started();
+        const QString id = *model.sesionId();
+        auto finishing = testing_support::start(model.finishSession());
+        QVERIFY(rig.upload.drive([&] { return rig.basicDialog() != nullptr; }));
+        QCOMPARE(rig.dialogText("dialog-title"), QStringLiteral("No se grabó audio en esta sesión"));
+        QCOMPARE(rig.buttonText("dialog-secondary"), QStringLiteral("Seguir intentando"));
+        QVERIFY(rig.answer(true));
+        QVERIFY(rig.upload.drive([&] { return finishing->done; }));
+        QVERIFY(!rig.upload.server.sessions().find(id));
+        QVERIFY(!rig.upload.folderExists(id));
+        QCOMPARE(rig.navigation.currentRoute(), QStringLiteral("/today-view"));
+    }
+
+    void minimizeAtTheLimitSaysItDiscards_data()
+    {
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("confirm");
+        QTest::addColumn<bool>("discards");
+        QTest::newRow("300 s") << 300.0 << SessionRecordingViewModel::discardText() << QStringLiteral("Descartar")
+                               << true;
+        QTest::newRow("300.02 s") << 300.02 << QStringLiteral("Se detiene la grabación.") << QStringLiteral("Detener")
+                                  << false;
+    }
+    void minimizeAtTheLimitSaysItDiscards()
+    {
+        QFETCH(double, seconds);
+        QFETCH(QString, text);
+        QFETCH(QString, confirm);
+        QFETCH(bool, discards);
+        RecordingRig rig;
+        auto &model = rig.started();
+        const QString id = *model.sesionId();
+        rig.feed(seconds);
+        auto minimizing = testing_support::start(model.minimize());
+        QVERIFY(rig.upload.drive([&] { return rig.basicDialog() != nullptr; }));
+        QCOMPARE(rig.dialogText("dialog-title"), QStringLiteral("Minimizar"));
+        QCOMPARE(rig.dialogText("dialog-description"), text);
+        QCOMPARE(rig.buttonText("dialog-main"), confirm);
+        QCOMPARE(rig.buttonText("dialog-secondary"), QStringLiteral("Seguir"));
+        QVERIFY(rig.answer(true));
+        QVERIFY(rig.upload.drive([&] { return minimizing->done; }, 240'000));
+        if (discards) {
+            QVERIFY(!rig.upload.server.sessions().find(id));
+            QVERIFY(!rig.upload.folderExists(id));
+            QCOMPARE(rig.navigation.currentRoute(), QStringLiteral("/today-view"));
+        } else {
+            QVERIFY(rig.upload.server.sessions().find(id));
+            QVERIFY(spinUntil([&] { return !rig.opened.isEmpty(); }));
+        }
+    }
+
+    void keepingOnAfterMinimizeChangesNothing()
+    {
+        RecordingRig rig;
+        auto &model = rig.started();
+        rig.feed(3);
+        auto minimizing = testing_support::start(model.minimize());
+        QVERIFY(rig.answer(false));
+        QVERIFY(rig.upload.drive([&] { return minimizing->done; }));
+        QVERIFY(model.isCapturing());
+        QVERIFY(rig.upload.server.sessions().find(*model.sesionId()));
+    }
+
+    void ninetyMinutesEndTheRecording()
+    {
+        {
+            // Without audio: discarded and left. (Paused, so the host sends
+            // nothing; pauses count towards the limit.)
+            RecordingRig rig;
+            auto &model = rig.started();
+            const QString id = *model.sesionId();
+            rig.upload.finish(model.togglePause());
+            rig.upload.clock.advance(90 * 60'000 - 1000);
+            QVERIFY(!model.autoClosed());
+            rig.upload.clock.advance(1000);
+            QVERIFY(model.autoClosed());
+            QVERIFY(rig.upload.drive([&] { return !rig.upload.server.sessions().find(id); }));
+            QVERIFY(spinUntil([&] { return rig.navigation.currentRoute() == QStringLiteral("/today-view"); }));
+        }
+        {
+            // With audio: finished, the notice shown, then the note.
+            RecordingRig rig;
+            auto &model = rig.started();
+            rig.feed(2);
+            rig.upload.finish(model.togglePause());
+            rig.upload.clock.advance(90 * 60'000);
+            QVERIFY(model.autoClosed());
+            QVERIFY(rig.upload.drive([&] {
+                return rig.basicDialog() && rig.dialogText("dialog-title") == QStringLiteral("Sesión cerrada automáticamente");
+            }, 240'000));
+            QVERIFY(rig.dialogText("dialog-description").contains(QStringLiteral(" se cerró a los 90 minutos ")));
+            QVERIFY(rig.answer(true));
+            QVERIFY(spinUntil([&] { return !rig.opened.isEmpty(); }));
+            const auto body = *rig.upload.finishesOf(*model.sesionId()).first().json;
+            QCOMPARE(body["duracionGrabadaSeg"].get<int>(), 2);
+        }
+    }
+
+    void aServerCloseFoundOnResumeIsCheckedOnce()
+    {
+        RecordingRig rig;
+        auto &model = rig.started();
+        rig.feed(1);
+        const QString id = *model.sesionId();
+        QVERIFY(rig.upload.server.sessions().closeAutomatically(id, rig.upload.clock.nowUtcMs()));
+        // Two quick returns to the window: one fetch, one notice.
+        rig.lifecycle.setState(core::AppLifecycleState::Paused);
+        rig.lifecycle.setState(core::AppLifecycleState::Resumed);
+        QVERIFY(model.resumeCheckRunning());
+        rig.lifecycle.setState(core::AppLifecycleState::Paused);
+        rig.lifecycle.setState(core::AppLifecycleState::Resumed);
+        QVERIFY(rig.upload.drive([&] { return rig.basicDialog() != nullptr; }));
+        QCOMPARE(rig.dialogText("dialog-title"), QStringLiteral("Sesión cerrada automáticamente"));
+        QVERIFY(rig.answer(true));
+        QVERIFY(spinUntil([&] { return !rig.opened.isEmpty(); }));
+        spinUntil([] { return false; }, 50);
+        const QString sessionPath = QStringLiteral("/api/app/sesiones/") + id;
+        int gets = 0;
+        for (const auto &request : rig.upload.server.requestsTo(sessionPath.toUtf8()))
+            gets += request.method == "GET";
+        QCOMPARE(gets, 1);
+        QCOMPARE(rig.opened, QStringList{QStringLiteral("/session-note-view")});
+        QVERIFY(!rig.privacy->isCaptureActive());
+        QVERIFY(rig.upload.server.sessions().find(id)->avisoCierreVisto);
+    }
+
+    void theCloseRequestAsksOnlyWhileSomethingCouldBeLost()
+    {
+        RecordingRig rig;
+        auto &model = rig.make();
+        QVERIFY(testing_support::runSync(model.confirmClose())); // nothing captured, nothing pending
+        rig.upload.finish(model.start());
+        auto asking = testing_support::start(model.confirmClose());
+        QVERIFY(rig.upload.drive([&] { return rig.basicDialog() != nullptr; }));
+        QCOMPARE(rig.dialogText("dialog-title"), QStringLiteral("¿Cerrar Halvora?"));
+        QVERIFY(rig.answer(false));
+        QVERIFY(spinUntil([&] { return asking->done; }));
+        QCOMPARE(*asking->value, false);
+    }
+
+    void disposingStopsCaptureAndReleasesTheLock()
+    {
+        RecordingRig rig;
+        auto &model = rig.started();
+        QVERIFY(rig.privacy->isCaptureActive());
+        QVERIFY(!rig.privacy->hasIdleTimer());
+        model.dispose();
+        spinUntil([] { return false; }, 20);
+        rig.upload.clock.runDue();
+        QVERIFY(!rig.privacy->isCaptureActive());
+        QVERIFY(rig.privacy->hasIdleTimer());
+        QVERIFY(rig.host.methods().contains(QStringLiteral("stop")));
+    }
+
+    void labelsAndDerivedMembers()
+    {
+        RecordingRig rig;
+        SessionRecordingViewModel::Args file;
+        file.modo = models::ModoSesion::archivo;
+        file.wavPath = QStringLiteral("C:\\Grabaciones\\sesion ana.wav");
+        auto &fileModel = rig.make(file);
+        QCOMPARE(fileModel.recordingLabel(), QStringLiteral("REPRODUCIENDO"));
+        QCOMPARE(fileModel.fileLabel(), QStringLiteral("sesion ana.wav"));
+        QCOMPARE(fileModel.modality(), QStringLiteral("Archivo"));
+        QVERIFY(!fileModel.supportsSystemAudioCapture());
+        QVERIFY(fileModel.showCaptureSkeleton());
+        QVERIFY(!fileModel.audioProgress());
+        QCOMPARE(fileModel.desktopEyebrow(), QStringLiteral("Sesión de prueba · Archivo"));
+        file.procesarInmediato = true;
+        auto &immediate = rig.make(file);
+        QCOMPARE(immediate.liveStatusLabel(), QStringLiteral("Procesando"));
+        QVERIFY(!immediate.canTogglePause());
+
+        SessionRecordingViewModel::Args manual;
+        manual.pacienteId = QStringLiteral("p-1");
+        manual.pacienteNombre = QStringLiteral("Martín Pereira");
+        auto &live = rig.make(manual);
+        QCOMPARE(live.patientName(), QStringLiteral("Martín Pereira"));
+        QCOMPARE(live.desktopEyebrow(), QStringLiteral("Sesión manual · Presencial"));
+        QVERIFY(!live.canFinish()); // neither a session nor an error yet
+        QVERIFY(!live.canTogglePause());
+        QCOMPARE(live.captureModeLabel(), QStringLiteral("Micrófono + audio de videollamada"));
+        live.toggleCaptureSystemAudio();
+        QCOMPARE(live.captureModeLabel(), QStringLiteral("Solo micrófono"));
+        QCOMPARE(live.miniStatusDetail(), QStringLiteral("Audio cifrado · 0 de 0 min enviados"));
+
+        auto &recording = rig.started(manual);
+        QCOMPARE(recording.recordingLabel(), QStringLiteral("INICIANDO MICRÓFONO"));
+        QVERIFY(recording.showCaptureSkeleton());
+        QVERIFY(rig.host.sendBlock(pcmOf(0.02)));
+        QVERIFY(spinUntil([&] { return recording.micWentLive(); }));
+        QCOMPARE(recording.recordingLabel(), QStringLiteral("TRANSCRIBIENDO"));
+        QCOMPARE(recording.liveStatusLabel(), QStringLiteral("Grabando"));
+        QVERIFY(!recording.showCaptureSkeleton());
+        QVERIFY(recording.canTogglePause());
+        const QString kind = recording.numeroSesion()
+                                 ? QStringLiteral("Sesión ") + QString::number(*recording.numeroSesion())
+                                 : QStringLiteral("Sesión manual");
+        QCOMPARE(recording.desktopEyebrow(), kind + QStringLiteral(" · Presencial"));
+    }
+
+    void formatClockAndVisualLevel()
+    {
+        const QList<QPair<qint64, QString>> clocks{{5'000, "00:05"},
+                                                   {59 * 60'000 + 59'000, "59:59"},
+                                                   {3'723'000, "1:02:03"},
+                                                   {0, "00:00"},
+                                                   {10 * 3'600'000, "10:00:00"}};
+        for (const auto &[ms, text] : clocks)
+            QCOMPARE(SessionRecordingViewModel::formatClock(ms), text);
+        QCOMPARE(SessionRecordingViewModel::visualLevel(0), 0.06);
+        QCOMPARE(SessionRecordingViewModel::visualLevel(1.0 / 6.0), 1.0);
+        QCOMPARE(SessionRecordingViewModel::visualLevel(2), 1.0);
+        QVERIFY(qAbs(SessionRecordingViewModel::visualLevel(0.05) - std::pow(0.3, 0.55)) < 1e-9);
+        QCOMPARE(SessionRecordingViewModel::rangeLabel(2, 60'000), QStringLiteral("02:00-03:00"));
+        QCOMPARE(SessionRecordingViewModel::rangeLabel(1, 600'000), QStringLiteral("10:00-20:00"));
+        QCOMPARE(SessionRecordingViewModel::rangeLabel(100, 60'000), QStringLiteral("100:00-101:00"));
+    }
+};
+
+QTEST_MAIN(TestSessionRecordingViewModel)
+#include "test_session_recording_view_model.moc"

@@ -1,0 +1,226 @@
+#include "ui/views/recording/uploading_chunks/uploading_chunks_dialog.h"
+
+#include "fakes/fake_system_theme.h"
+#include "support/screenshots.h"
+#include "support/upload_rig.h"
+#include "ui/views/recording/uploading_chunks/uploading_chunks_dialog_data.h"
+#include "ui/views/recording/uploading_chunks/uploading_chunks_dialog_model.h"
+#include "ui/theme/app_fonts.h"
+#include "ui/theme/theme_controller.h"
+#include "ui/widgets/common/app_button.h"
+#include "ui/widgets/common/text_line.h"
+#include "ui/widgets/recording/upload_progress_bar.h"
+
+#include <QTcpServer>
+#include <QTest>
+
+using testing_support::UploadRig;
+
+namespace {
+
+// The queue of one recording: `sent` tramos delivered, the others owed; how
+// the owed ones fare is up to `owed`: "held" (an upload in flight), "dropped"
+// (the connection fails every time) or "waiting" (a server error, then a long wait).
+struct Recording {
+    Recording(int sent, int owed, const QString &how)
+    {
+        if (how == QLatin1String("dropped")) {
+            // The network is down: the API server cannot be reached either.
+            rig.probeAddress = testing_support::closedAddress();
+            rig.reopen();
+        }
+        id = rig.newSesion();
+        rig.begin(id);
+        rig.queue->bind(id);
+        for (int i = 0; i < sent; ++i)
+            rig.queue->enqueue(rig.writeTramo(id, i));
+        rig.drive([&] { return rig.queue->missingCount() == 0; }, 5'000);
+        const QByteArray all = QStringLiteral("/api/app/sesiones/%1/tramo/*").arg(id).toUtf8();
+        if (how == QLatin1String("held"))
+            rig.server.faults().hold(all, 100);
+        else if (how == QLatin1String("dropped"))
+            rig.server.faults().drop(all, 1000);
+        else if (how == QLatin1String("waiting"))
+            rig.server.faults().status(all, 500, 1000);
+        for (int i = sent; i < sent + owed; ++i)
+            rig.queue->enqueue(rig.writeTramo(id, i));
+        rig.drive([&] {
+            if (how == QLatin1String("held"))
+                return rig.server.heldCount() == 1;
+            if (how == QLatin1String("dropped"))
+                return rig.queue->isOffline();
+            return !rig.queue->isUploading();
+        }, 2'000);
+    }
+    ~Recording()
+    {
+        rig.server.faults().clear();
+        rig.server.dropHeld();
+    }
+
+    UploadRig rig;
+    QString id;
+};
+
+} // namespace
+
+class TestUploadingChunksDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { AppFonts::loadAll(); }
+
+    void theModelFollowsTheQueue_data()
+    {
+        QTest::addColumn<int>("total");
+        QTest::addColumn<int>("sent");
+        QTest::addColumn<int>("owed");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("probeOffline");
+        QTest::addColumn<bool>("sinConexion");
+        QTest::addColumn<std::optional<double>>("barValue");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<bool>("background");
+        QTest::addColumn<bool>("closed");
+
+        using V = std::optional<double>;
+        QTest::newRow("nothing to wait for") << 0 << 0 << 0 << "" << false << false << V(1.0) << "0 de 0" << false << true;
+        QTest::newRow("already drained") << 2 << 2 << 0 << "" << false << false << V() << "2 de 2" << false << true;
+        QTest::newRow("one missing, uploading") << 1 << 0 << 1 << "held" << false << false << V(0.0) << "0 de 1"
+                                                << false << false;
+        QTest::newRow("two missing, uploading") << 2 << 0 << 2 << "held" << false << false << V(0.0) << "0 de 2"
+                                                << true << false;
+        QTest::newRow("waiting for a retry") << 2 << 0 << 2 << "waiting" << false << false << V() << "0 de 2" << true
+                                             << false;
+        QTest::newRow("offline, 3 of 4 uploaded") << 4 << 3 << 1 << "dropped" << false << true << V(0.75) << "3 de 4"
+                                                  << true << false;
+        QTest::newRow("probe offline, nothing uploaded") << 2 << 0 << 2 << "waiting" << true << true << V(0.0)
+                                                         << "0 de 2" << true << false;
+        QTest::newRow("probe offline after an upload") << 2 << 1 << 1 << "waiting" << true << false << V() << "1 de 2"
+                                                       << false << false;
+    }
+    void theModelFollowsTheQueue()
+    {
+        QFETCH(int, total);
+        QFETCH(int, sent);
+        QFETCH(int, owed);
+        QFETCH(QString, how);
+        QFETCH(bool, probeOffline);
+        QFETCH(bool, sinConexion);
+        QFETCH(std::optional<double>, barValue);
+        QFETCH(QString, label);
+        QFETCH(bool, background);
+        QFETCH(bool, closed);
+
+        Recording recording(sent, owed, how);
+        UploadRig &rig = recording.rig;
+        ConnectivityService connectivity(probeOffline ? testing_support::closedAddress() : rig.server.baseUrl(), rig.clock);
+        QList<core::DialogResponse> answers;
+        UploadingChunksDialogModel model(
+            total, [&](const core::DialogResponse &response) { answers.append(response); }, *rig.queue,
+            &connectivity, rig.clock);
+        model.start();
+        rig.drive([&] { return !model.isProbing(); }, 100);
+
+        QCOMPARE(model.isClosed(), closed);
+        QCOMPARE(answers.size(), closed ? 1 : 0);
+        if (closed)
+            QCOMPARE(answers.first().confirmed, true);
+        QCOMPARE(model.sinConexion(), sinConexion);
+        QCOMPARE(model.barValue(), barValue);
+        QCOMPARE(model.progressLabel(), label);
+        QCOMPARE(model.canContinueInBackground(), background);
+        model.dispose();
+    }
+
+    void theButtonAndTheDrainAnswerOnce()
+    {
+        Recording recording(0, 2, QStringLiteral("held"));
+        UploadRig &rig = recording.rig;
+        QList<core::DialogResponse> answers;
+        UploadingChunksDialogModel model(
+            2, [&](const core::DialogResponse &response) { answers.append(response); }, *rig.queue, nullptr,
+            rig.clock);
+        model.start();
+        model.continueInBackground();
+        rig.server.faults().clear();
+        rig.server.dropHeld();
+        QVERIFY(rig.drive([&] { return rig.queue->isDrained(); }, 30'000));
+        model.continueInBackground();
+        QCOMPARE(answers.size(), 1);
+        QCOMPARE(answers.first().confirmed, false);
+        QVERIFY(!model.canContinueInBackground());
+    }
+
+    void aProbeThatFindsTheNetworkWakesTheUploads()
+    {
+        // The tramo waits out its retry after a server error; the probe has
+        // found no network so far.
+        Recording recording(0, 1, QStringLiteral("waiting"));
+        UploadRig &rig = recording.rig;
+        QTcpServer network;
+        QVERIFY(network.listen(QHostAddress::LocalHost));
+        const quint16 port = network.serverPort();
+        network.close();
+        ConnectivityService connectivity(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port)), rig.clock);
+        UploadingChunksDialogModel model(1, [](const core::DialogResponse &) {}, *rig.queue, &connectivity, rig.clock);
+        model.start();
+        QVERIFY(rig.drive([&] { return model.probeOffline(); }, 0));
+        QVERIFY(model.sinConexion());
+        QCOMPARE(rig.putsOf(recording.id, 0).size(), 1);
+        const qint64 failedAt = rig.putsOf(recording.id, 0).first().receivedAtMs;
+
+        // The network is back: the next probe wakes the queue, which sends at once.
+        QVERIFY(network.listen(QHostAddress::LocalHost, port));
+        rig.server.faults().clear();
+        core::spawn(model.refreshConnectivity(), "refreshConnectivity");
+        QVERIFY(rig.drive([&] { return rig.putsOf(recording.id, 0).size() == 2; }, 0));
+        QVERIFY(rig.putsOf(recording.id, 0).last().receivedAtMs - failedAt < 800);
+        QVERIFY(!model.probeOffline());
+        QVERIFY(rig.drive([&] { return model.isClosed(); }, 1000));
+        model.dispose();
+    }
+
+    void screenshots_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("offline");
+        for (bool dark : {false, true})
+            for (bool offline : {false, true})
+                QTest::newRow(qPrintable(QStringLiteral("%1-%2").arg(dark ? "dark" : "light", offline ? "offline" : "online")))
+                    << dark << offline;
+    }
+    void screenshots()
+    {
+        QFETCH(bool, dark);
+        QFETCH(bool, offline);
+        FakeSystemTheme system(dark ? FakeSystemTheme::Scheme::dark : FakeSystemTheme::Scheme::light);
+        ThemeController controller(&system);
+        controller.install();
+        Recording recording(offline ? 3 : 1, offline ? 1 : 3, offline ? QStringLiteral("dropped") : QStringLiteral("held"));
+        UploadRig &rig = recording.rig;
+        core::DialogRequest request;
+        request.title = QStringLiteral("Procesando audio");
+        request.description =
+            QStringLiteral("El audio ya está guardado en tu teléfono. Podés seguir en segundo plano mientras se procesa.");
+        request.data = QVariant::fromValue(UploadingChunksDialogData{4});
+        auto *model = new UploadingChunksDialogModel(4, [](const core::DialogResponse &) {}, *rig.queue, nullptr, rig.clock);
+        UploadingChunksDialog dialog(request, [](const core::DialogResponse &) {}, model);
+        dialog.resize(dialog.sizeHint());
+        dialog.show();
+        QCoreApplication::processEvents();
+        dialog.resize(dialog.sizeHint());
+        QCOMPARE(dialog.findChild<QWidget *>(QStringLiteral("uploading-offline-warning"))->isVisible(), offline);
+        QCOMPARE(dialog.findChild<QWidget *>(QStringLiteral("uploading-description"))->isVisible(), !offline);
+        QVERIFY(dialog.findChild<QWidget *>(QStringLiteral("uploading-continue-background"))->isVisible());
+        auto *bar = dialog.findChild<UploadProgressBar *>(QStringLiteral("uploading-progress"));
+        QCOMPARE(bar->params().label, offline ? QStringLiteral("3 de 4 tramos procesados") : QStringLiteral("1 de 4 tramos procesados"));
+        QVERIFY(!testing_support::saveScreenshot(
+                     &dialog, QStringLiteral("uploading-dialog-%1-%2").arg(offline ? "offline" : "online", dark ? "dark" : "light"))
+                     .isEmpty());
+    }
+};
+
+QTEST_MAIN(TestUploadingChunksDialog)
+#include "test_uploading_chunks_dialog.moc"

@@ -1,0 +1,293 @@
+#include "ui/views/session/login/login_view.h"
+
+#include "firebase/firebase_setup.h"
+#include "config/flavor.h"
+#include "firebase/firebase_app.h"
+#include "support/app_services.h"
+#include "support/geometry_check.h"
+#include "support/run_sync.h"
+#include "platform/browser_web_auth_session.h"
+#include "ui/views/session/login/login_desktop_layout.h"
+#include "ui/views/session/login/login_view_model.h"
+#include "ui/views/session/login/sign_in_button.h"
+#include "ui/widgets/common/layout_host.h"
+#include "ui/widgets/common/text_line.h"
+#include "ui/widgets/common/text_link.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QTest>
+
+using testing_support::AppServices;
+using testing_support::spinUntil;
+
+namespace {
+
+FirebaseOptions someFirebaseOptions()
+{
+    return FirebaseOptions{QStringLiteral("key"), QStringLiteral("1:1:web:1"), QStringLiteral("1"),
+                           QStringLiteral("halvora"), QStringLiteral("halvora.firebaseapp.com"),
+                           QStringLiteral("halvora.appspot.com")};
+}
+
+struct Screen {
+    explicit Screen(int width, bool firebase = true, std::function<void(AppServices &)> prepare = {})
+    {
+        if (prepare)
+            prepare(app);
+        // The production flavour, whose deployment here configures no Firebase project.
+        if (!F::isSet())
+            F::setAppFlavor(Flavor::prod);
+        if (firebase)
+            FirebaseApp::initializeApp(someFirebaseOptions());
+        page = LoginView::createPage(new LoginViewModel(QUrl()));
+        page->setParent(app.navigator);
+        app.navigator->addWidget(page);
+        app.navigator->setCurrentWidget(page);
+        app.window.resize(width, 760);
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app.window));
+        QCoreApplication::processEvents();
+    }
+    ~Screen() { FirebaseApp::deleteAllForTests(); }
+
+    LayoutHost *host() const { return page->findChild<LayoutHost *>(); }
+    QWidget *current() const { return host()->currentView(); }
+    LoginViewModel *model() const { return page->findChild<LoginViewModel *>(); }
+    template<typename T>
+    T *find(const char *name) const
+    {
+        return current()->findChild<T *>(QString::fromLatin1(name));
+    }
+    void resize(int width)
+    {
+        app.window.resize(width, 760);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+
+    AppServices app;
+    QWidget *page = nullptr;
+};
+
+} // namespace
+
+class TestLoginView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // The landing and the e-mail form with a refused password, at every size
+    // and in both themes: nothing clipped or overlapping (the column keeps
+    // its height for its width beyond its 420 px cap); screenshots.
+    void everySize_data() { testing_support::addScreenRows(); }
+    void everySize()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, dark);
+        testing_support::ScreenTheme theme(dark);
+        Screen screen(size.width());
+        QWidget *window = &screen.app.window;
+        testing_support::showScreen(window, size);
+        QVERIFY_GEOMETRY(window);
+        QVERIFY(!testing_support::saveScreen(window, testing_support::screenName(QStringLiteral("sign-in"), size, dark))
+                     .isEmpty());
+
+        QVERIFY(screen.find<SignInButton>("login-email")->tap());
+        QCoreApplication::processEvents();
+        QTest::keyClicks(screen.find<QLineEdit>("login-email-field"), QStringLiteral("demo@halvora.app"));
+        QTest::keyClicks(screen.find<QLineEdit>("login-password-field"), QStringLiteral("no es la clave"));
+        QTest::keyClick(screen.find<QLineEdit>("login-password-field"), Qt::Key_Return);
+        QVERIFY(spinUntil([&] { return screen.find<TextLine>("login-error")->isVisible(); }));
+        testing_support::showScreen(window, size);
+        QVERIFY_GEOMETRY(window);
+        QVERIFY(!testing_support::saveScreen(
+                     window, testing_support::screenName(QStringLiteral("sign-in-email-error"), size, dark))
+                     .isEmpty());
+    }
+
+    void bothLayoutsCarryTheKeys_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("desktop");
+        QTest::newRow("compact") << 839 << false;
+        QTest::newRow("desktop") << 840 << true;
+    }
+
+    void bothLayoutsCarryTheKeys()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, desktop);
+        Screen screen(width);
+        QCOMPARE(screen.host()->showsDesktop(), desktop);
+        QCOMPARE(screen.find<SignInButton>("login-apple")->label(), QStringLiteral("Continuar con Apple"));
+        QCOMPARE(screen.find<SignInButton>("login-google")->label(), QStringLiteral("Continuar con Google"));
+        QCOMPARE(screen.find<SignInButton>("login-email")->label(), QStringLiteral("Continuar con email"));
+        QVERIFY(!screen.find<SignInButton>("login-submit")->isVisible());
+        QVERIFY(screen.find<SignInButton>("login-email")->tap());
+        QCoreApplication::processEvents();
+        QVERIFY(screen.find<SignInButton>("login-submit")->isVisible());
+        QCOMPARE(screen.find<SignInButton>("login-submit")->label(), QStringLiteral("Ingresar"));
+        QVERIFY(!screen.find<SignInButton>("login-email")->isVisible());
+        QCOMPARE(screen.find<QLineEdit>("login-email-field")->placeholderText(), QStringLiteral("Email"));
+        QCOMPARE(screen.find<QLineEdit>("login-password-field")->echoMode(), QLineEdit::Password);
+        // Only the desktop layout moves the cursor to the e-mail field.
+        QCoreApplication::processEvents();
+        QCOMPARE(screen.find<QLineEdit>("login-email-field")->hasFocus(), desktop);
+    }
+
+    // Tab goes straight to the first button: the scroll areas take no focus.
+    void tabSkipsTheScrollAreas_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("compact") << 700;
+        QTest::newRow("desktop") << 1280;
+    }
+
+    void tabSkipsTheScrollAreas()
+    {
+        QFETCH(int, width);
+        Screen screen(width);
+        screen.app.window.activateWindow();
+        for (QScrollArea *area : screen.current()->findChildren<QScrollArea *>())
+            QCOMPARE(area->focusPolicy(), Qt::NoFocus);
+        QWidget *focused = QApplication::focusWidget();
+        if (focused)
+            focused->clearFocus();
+        QTest::keyClick(&screen.app.window, Qt::Key_Tab);
+        QTRY_VERIFY(QApplication::focusWidget());
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("login-apple"));
+    }
+
+    void withoutFirebaseOnlyEmail()
+    {
+        Screen screen(1000, false);
+        QVERIFY(!screen.find<SignInButton>("login-apple")->isVisible());
+        QVERIFY(!screen.find<SignInButton>("login-google")->isVisible());
+        QVERIFY(screen.find<SignInButton>("login-email")->isVisible());
+    }
+
+    void theHeroTakesItsShare_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<double>("hero");
+        QTest::addColumn<int>("margin");
+        QTest::addColumn<double>("titleSize");
+        QTest::newRow("1200") << 1200 << 640.0 << 64 << 52.0;
+        QTest::newRow("1040") << 1040 << 560.0 << 40 << 40.0;
+        QTest::newRow("900") << 900 << 900 * 560 / 1040.0 << 40 << 40.0;
+    }
+
+    void theHeroTakesItsShare()
+    {
+        QFETCH(int, width);
+        QFETCH(double, hero);
+        QFETCH(int, margin);
+        QFETCH(double, titleSize);
+        QCOMPARE(LoginDesktopLayout::heroWidth(width), hero);
+        Screen screen(width);
+        auto *layout = qobject_cast<LoginDesktopLayout *>(screen.current());
+        QVERIFY(layout);
+        QCOMPARE(layout->hero()->width(), int(std::round(hero)));
+        QCOMPARE(layout->hero()->widget()->layout()->contentsMargins().left(), margin);
+        QCOMPARE(screen.find<TextLine>("login-hero-title")->style().size(), titleSize);
+        QVERIFY(layout->signInColumn()->width() <= 420);
+        if (width == 1200)
+            QCOMPARE(layout->width() - layout->hero()->width(), 560);
+    }
+
+    void theLockNoticeNamesTheIdleMinutes()
+    {
+        Screen screen(1000);
+        QCOMPARE(screen.find<TextLine>("login-lock-notice-text")->text(),
+                 QStringLiteral("En esta compu, Halvora se bloquea sola tras 3 minutos sin uso."));
+    }
+
+    void typedTextSurvivesTheSwitchOfLayouts()
+    {
+        Screen screen(1000);
+        screen.find<SignInButton>("login-email")->tap();
+        QCoreApplication::processEvents();
+        QTest::keyClicks(screen.find<QLineEdit>("login-email-field"), QStringLiteral("lucia@consultorio.uy"));
+        screen.resize(700);
+        QVERIFY(!screen.host()->showsDesktop());
+        QCOMPARE(screen.find<QLineEdit>("login-email-field")->text(), QStringLiteral("lucia@consultorio.uy"));
+        QVERIFY(screen.find<QLineEdit>("login-email-field")->isVisible());
+        QCOMPARE(screen.model()->emailValue(), std::optional<QString>(QStringLiteral("lucia@consultorio.uy")));
+    }
+
+    void errorsShowAboveTheButtonsUntilTheNextAttempt()
+    {
+        Screen screen(1000);
+        screen.find<SignInButton>("login-email")->tap();
+        QCoreApplication::processEvents();
+        QVERIFY(!screen.find<TextLine>("login-error")->isVisible());
+        screen.find<SignInButton>("login-submit")->tap();
+        QVERIFY(spinUntil([&] { return screen.find<TextLine>("login-error")->isVisible(); }));
+        QCOMPARE(screen.find<TextLine>("login-error")->text(), QStringLiteral("Ingresa tu email y contraseña."));
+        QVERIFY(screen.find<TextLine>("login-error")->y() < screen.find<SignInButton>("login-apple")->y());
+
+        // Enter in the password field signs in; busy, every sign-in button is inert.
+        // The server holds the first answer so the busy state can be looked at.
+        screen.app.backend.server.faults().hold("/connect/token");
+        QTest::keyClicks(screen.find<QLineEdit>("login-email-field"), QStringLiteral("demo@halvora.app"));
+        QTest::keyClicks(screen.find<QLineEdit>("login-password-field"), QStringLiteral("Halvora.demo-2026"));
+        QTest::keyClick(screen.find<QLineEdit>("login-password-field"), Qt::Key_Return);
+        QVERIFY(spinUntil([&] { return screen.app.backend.server.heldCount() == 1; }));
+        QVERIFY(screen.model()->isBusy());
+        QVERIFY(spinUntil([&] { return screen.find<SignInButton>("login-submit")->label() == QStringLiteral("Ingresando..."); }));
+        QVERIFY(!screen.find<SignInButton>("login-apple")->hasAction());
+        QVERIFY(!screen.find<SignInButton>("login-google")->hasAction());
+        QVERIFY(!screen.find<SignInButton>("login-submit")->hasAction());
+        QCOMPARE(screen.find<SignInButton>("login-apple")->label(), QStringLiteral("Ingresando..."));
+        QVERIFY(!screen.find<TextLine>("login-error")->isVisible());
+
+        // The held answer never comes; the next attempt goes through.
+        screen.app.backend.server.dropHeld();
+        QVERIFY(spinUntil([&] { return !screen.model()->isBusy(); }));
+        QTest::keyClick(screen.find<QLineEdit>("login-password-field"), Qt::Key_Return);
+        QVERIFY(spinUntil([&] { return screen.app.navigation->currentRoute() == QStringLiteral("/today-view"); }));
+    }
+
+    void aWaitForAppleCanBeCancelled_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("compact") << 700;
+        QTest::newRow("desktop") << 1000;
+    }
+
+    void aWaitForAppleCanBeCancelled()
+    {
+        QFETCH(int, width);
+        Screen screen(width, true, [](AppServices &app) {
+            core::locator().replace<platform::WebAuthSession>(
+                new platform::BrowserWebAuthSession(*app.launcher, app.backend.time));
+        });
+        QVERIFY(!screen.find<QWidget>("login-apple-waiting")->isVisible());
+        screen.find<SignInButton>("login-apple")->tap();
+        QVERIFY(spinUntil([&] { return screen.find<QWidget>("login-apple-waiting")->isVisible(); }));
+        QCOMPARE(screen.app.launcher->opened.size(), 1);
+        QVERIFY(screen.app.launcher->opened.first().toString().contains(QStringLiteral("apple/authorize")));
+        QVERIFY(screen.find<TextLink>("login-apple-cancel")->tap());
+        QVERIFY(spinUntil([&] { return !screen.model()->isBusy(); }));
+        QCoreApplication::processEvents();
+        QVERIFY(!screen.find<QWidget>("login-apple-waiting")->isVisible());
+        QVERIFY(!screen.model()->errorMessage());
+    }
+
+    void whileBusyTheEmailButtonStillReveals()
+    {
+        Screen screen(700);
+        screen.model()->setBusy(true);
+        QCoreApplication::processEvents();
+        QVERIFY(screen.find<SignInButton>("login-email")->hasAction());
+        QVERIFY(screen.find<SignInButton>("login-email")->tap());
+        QCoreApplication::processEvents();
+        QVERIFY(screen.model()->showEmailLogin());
+        QVERIFY(!screen.find<SignInButton>("login-submit")->hasAction());
+    }
+};
+
+QTEST_MAIN(TestLoginView)
+#include "test_login_view.moc"

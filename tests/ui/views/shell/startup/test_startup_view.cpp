@@ -1,0 +1,200 @@
+#include "ui/views/shell/startup/startup_view.h"
+#include "ui/views/shell/startup/startup_view_model.h"
+
+#include "routing/routes.h"
+#include "services/chat/chat_session_service.h"
+#include "support/geometry_check.h"
+#include "support/log_capture.h"
+#include "support/run_sync.h"
+#include "support/signed_in_app.h"
+
+#include <QImage>
+#include <QLabel>
+#include <QTest>
+
+using testing_support::LogCapture;
+using testing_support::runSync;
+using testing_support::SignedInApp;
+using testing_support::spinUntil;
+
+namespace {
+
+class FakeChatSession final : public ChatSessionService
+{
+public:
+    int starts = 0;
+    core::Task<> start() override
+    {
+        ++starts;
+        co_return;
+    }
+    core::Task<> stop() override { co_return; }
+};
+
+const QString kStartupFailed = QStringLiteral("Startup failed, falling back to login: ");
+
+struct Startup {
+    SignedInApp app;
+    FakeChatSession *chat = new FakeChatSession;
+
+    Startup() { core::locator().replace<ChatSessionService>(chat); }
+
+    // Runs the start-up logic on the splash page, as the first route does.
+    QStringList run(const QString &launchAddress = {})
+    {
+        app.navigation().clearStackAndShow(Routes::moreView);
+        auto *model = new StartupViewModel(QUrl(launchAddress));
+        const auto view = std::make_unique<StartupView>(model);
+        runSync(model->runStartupLogic());
+        QCoreApplication::processEvents();
+        return app.navigation().pageStack();
+    }
+};
+
+} // namespace
+
+class TestStartupView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // The splash at every size and in both themes (it is dark in both): the
+    // icon and the spinner centred, nothing clipped; screenshots.
+    void everySize_data() { testing_support::addScreenRows(); }
+    void everySize()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, dark);
+        testing_support::ScreenTheme theme(dark);
+        Startup startup;
+        // A splash of its own: the start-up logic it runs once shown leaves it in place.
+        StartupView splash(new StartupViewModel(QUrl()));
+        testing_support::showScreen(&splash, size);
+        QVERIFY_GEOMETRY(&splash);
+        auto *icon = splash.findChild<QLabel *>("startup-icon");
+        QVERIFY((icon->geometry().center() - splash.rect().center()).manhattanLength() <= 2);
+        QVERIFY(!testing_support::saveScreen(&splash, testing_support::screenName(QStringLiteral("splash"), size, dark))
+                     .isEmpty());
+        QVERIFY(spinUntil([&] { return !startup.app.navigation().currentRoute().isEmpty(); }));
+    }
+
+    void withoutASessionTheLoginScreenReplacesTheSplash()
+    {
+        Startup startup;
+        QCOMPARE(startup.run(), QStringList{Routes::loginView});
+        QCOMPARE(startup.chat->starts, 0);
+        QVERIFY(startup.app.server.requestsTo("/api/app/account-setup/status").isEmpty());
+    }
+
+    void anIntakeLinkIsCapturedBeforeTheSessionIsTested()
+    {
+        Startup startup;
+        startup.app.flow().slug = QStringLiteral("de-una-corrida-anterior");
+        QCOMPARE(startup.run(QStringLiteral("halvora:?formId=F1")), QStringList{Routes::loginView});
+        QCOMPARE(startup.app.flow().formId, std::optional<QString>(QStringLiteral("F1")));
+        QCOMPARE(startup.app.flow().slug, QString());
+    }
+
+    void anAddressWithoutTargetClearsTheFlowAndCapturesNothing()
+    {
+        Startup startup;
+        startup.app.flow().formId = QStringLiteral("F0");
+        startup.app.flow().patientName = QStringLiteral("Ana");
+        startup.run(QStringLiteral("https://app.halvora.com/today"));
+        QVERIFY(!startup.app.flow().formId);
+        QCOMPARE(startup.app.flow().patientName, QString());
+    }
+
+    void aStoredSessionWhoseRenewalIsRefusedGoesToLogin()
+    {
+        Startup startup;
+        startup.app.signIn(devdemo::therapistEmail);
+        startup.app.server.revokeRefreshTokens();
+        startup.app.time.advance(2 * 3600 * 1000);
+        QCOMPARE(startup.run(), QStringList{Routes::loginView});
+        QCOMPARE(startup.chat->starts, 0);
+    }
+
+    void aSignedInTherapistGoesToTheDayViewWithTheChatStarted()
+    {
+        Startup startup;
+        startup.app.signIn(devdemo::therapistEmail);
+        QCOMPARE(startup.run(), QStringList{Routes::todayView});
+        QVERIFY(spinUntil([&] { return startup.chat->starts == 1; }));
+    }
+
+    void aPatientFromAnIntakeLinkFindsTheProfilesContactData()
+    {
+        Startup startup;
+        startup.app.signIn(devdemo::unassignedPatientEmail);
+        const QString link = QStringLiteral("https://app.halvora.com/?formId=") + devdemo::intakeFormId;
+        QCOMPARE(startup.run(link), QStringList{Routes::clientPendingIntakeView});
+        QCOMPARE(startup.app.flow().patientEmail, std::optional<QString>(devdemo::unassignedPatientEmail));
+        QCOMPARE(startup.app.flow().patientName, QStringLiteral("Joaquín"));
+        QCOMPARE(startup.app.flow().patientSurname, QStringLiteral("Silva"));
+        QVERIFY(startup.app.flow().professional);
+    }
+
+    void aFailedRoutingIsLoggedAndEndsOnTheLoginScreen()
+    {
+        Startup startup;
+        startup.app.signIn(devdemo::patientEmail);
+        // The held access token still looks good; the server refuses everything.
+        startup.app.server.revokeAccessTokens();
+        startup.app.server.revokeRefreshTokens();
+        LogCapture log;
+        QCOMPARE(startup.run(), QStringList{Routes::loginView});
+        QCOMPARE(log.countStartingWith(kStartupFailed), 1);
+    }
+
+    void aFailedReplacementIsLoggedAndEndsOnTheLoginScreen()
+    {
+        Startup startup;
+        // The day view cannot be built: the replacement itself fails.
+        startup.app.signIn(devdemo::therapistEmail);
+        LogCapture log;
+        startup.app.navigation().clearStackAndShow(Routes::moreView);
+        auto *model = new StartupViewModel(QUrl());
+        const auto view = std::make_unique<StartupView>(model);
+        core::locator().get<core::NavigationService>().setPageFactory(
+            [](const QString &path, const QVariant &) -> QWidget * {
+                return path == QLatin1String(Routes::loginView) || path == QLatin1String(Routes::moreView)
+                    ? new QWidget
+                    : nullptr;
+            });
+        runSync(model->runStartupLogic());
+        QCoreApplication::processEvents();
+        QCOMPARE(log.countStartingWith(kStartupFailed), 1);
+        QCOMPARE(startup.app.navigation().pageStack(), QStringList{Routes::loginView});
+    }
+
+    void theFirstRouteShowsTheSplashAndStartsOnceShown()
+    {
+        Startup startup;
+        startup.app.stack->resize(800, 600);
+        startup.app.navigation().clearStackAndShow(Routes::startupView);
+        auto *splash = qobject_cast<StartupView *>(startup.app.navigation().currentPage());
+        QVERIFY(splash);
+        QCOMPARE(splash->objectName(), QStringLiteral("startup-view"));
+        QCOMPARE(splash->palette().color(QPalette::Window), QColor(0x0E, 0x15, 0x13));
+        auto *icon = splash->findChild<QLabel *>("startup-icon");
+        auto *spinner = splash->findChild<QWidget *>("startup-spinner");
+        QCOMPARE(icon->size(), QSize(128, 128));
+        // The bundled icon fills its area: the brand green at the corner of the "H".
+        const QImage drawn = icon->pixmap().toImage();
+        QCOMPARE(drawn.size(), QSize(128, 128));
+        QCOMPARE(drawn.pixelColor(24, 64), QColor(0x1D, 0x5A, 0x47));
+        QCOMPARE(spinner->y() - icon->y(), 152);
+        QCOMPARE(spinner->geometry().center().x(), icon->geometry().center().x());
+
+        // Nothing runs before the splash is on screen.
+        QCoreApplication::processEvents();
+        QVERIFY(startup.app.server.requests().isEmpty());
+        QCOMPARE(startup.app.navigation().pageStack(), QStringList{Routes::startupView});
+        startup.app.stack->show();
+        QVERIFY(spinUntil([&] { return !startup.app.navigation().currentRoute().isEmpty(); }));
+    }
+};
+
+QTEST_MAIN(TestStartupView)
+#include "test_startup_view.moc"

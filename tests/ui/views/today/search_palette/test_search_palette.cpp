@@ -1,0 +1,224 @@
+// The patient search palette: folding and sorting of names, the eight
+// results, the keys caught before the field, Escape, and a practice larger
+// than one page of patients, against the stand-in back-end.
+#include "support/geometry_check.h"
+#include "support/today_rig.h"
+#include "ui/dialogs/dialog_type.h"
+#include "ui/views/today/search_palette/search_palette_dialog.h"
+#include "ui/views/today/search_palette/search_palette_dialog_model.h"
+#include "ui/widgets/common/tap_surface.h"
+#include "ui/widgets/common/text_line.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+
+using models::PacienteListaDto;
+using testing_support::runSync;
+using testing_support::spinUntil;
+using testing_support::start;
+using testing_support::TodayRig;
+
+namespace {
+
+using Answer = std::optional<core::DialogResponse>;
+
+// The palette opened as the shell opens it, with its answer still to come.
+struct OpenPalette {
+    explicit OpenPalette(TodayRig &rig)
+    {
+        core::DialogRequest request;
+        request.barrierDismissible = true;
+        answer = start(rig.app.dialogs->showCustomDialog(int(DialogType::searchPalette), request));
+        spinUntil([&] { return (dialog = rig.app.overlay->findChild<SearchPaletteDialog *>()) != nullptr; });
+    }
+
+    bool loaded() const
+    {
+        return dialog && spinUntil([this] { return !dialog->model()->loading(); }, 20000);
+    }
+
+    QStringList shownIds() const
+    {
+        QStringList ids;
+        for (TapSurface *row : dialog->findChildren<TapSurface *>(QRegularExpression(QStringLiteral("^search-palette-.+"))))
+            if (row->isVisibleTo(dialog))
+                ids.append(row->objectName().mid(int(qstrlen("search-palette-"))));
+        return ids;
+    }
+
+    std::shared_ptr<testing_support::Outcome<Answer>> answer;
+    SearchPaletteDialog *dialog = nullptr;
+};
+
+} // namespace
+
+class TestSearchPalette : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void namesFoldAccentsAndCase_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<bool>("matches");
+        QTest::newRow("capitals without accent") << "José Pérez" << "JOSE" << true;
+        QTest::newRow("accent in the query") << "José Pérez" << "péRez" << true;
+        QTest::newRow("two spaces") << "José Pérez" << "jose  perez" << false;
+        QTest::newRow("one space") << "José Pérez" << "jose perez" << true;
+        QTest::newRow("eñe") << "Begoña Núñez" << "nunez" << true;
+        QTest::newRow("cedilla") << "François Ça" << "francois ca" << true;
+        QTest::newRow("ø kept") << "Søren Ås" << "soren" << false;
+        QTest::newRow("ø matches ø") << "Søren Ås" << "søren" << true;
+        QTest::newRow("surrounding blanks") << "Ana Sosa" << "  sosa " << true;
+    }
+
+    void namesFoldAccentsAndCase()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, query);
+        QFETCH(bool, matches);
+        QCOMPARE(SearchPaletteDialogModel::normalize(name).contains(SearchPaletteDialogModel::normalize(query.trimmed())),
+                 matches);
+        // Every folded letter keeps its place: the text keeps its length.
+        QCOMPARE(SearchPaletteDialogModel::normalize(name).size(), name.size());
+    }
+
+    void patientsSortAfterFolding()
+    {
+        QStringList names{"Beatriz Ruiz", "Álvaro Gómez", "Aaron Díaz", "ana López", "Ángela Paz", "Zoe Núñez"};
+        std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
+            return SearchPaletteDialogModel::normalize(a) < SearchPaletteDialogModel::normalize(b);
+        });
+        QCOMPARE(names, (QStringList{"Aaron Díaz", "Álvaro Gómez", "ana López", "Ángela Paz", "Beatriz Ruiz", "Zoe Núñez"}));
+    }
+
+    void atMostEightResultsAndTheKeysBeforeTheField()
+    {
+        TodayRig rig;
+        // Twelve more patients whose names share "Martínez".
+        rig.server().store().seedCaseload(150);
+        OpenPalette palette(rig);
+        QVERIFY(palette.loaded());
+        QVERIFY(!palette.dialog->model()->loadFailed());
+        QLineEdit *field = palette.dialog->findChild<QLineEdit *>(QStringLiteral("search-palette-field"));
+        QVERIFY(field);
+        QTRY_VERIFY(field->hasFocus());
+
+        QTest::keyClicks(field, QStringLiteral("martinez"));
+        QTRY_COMPARE(palette.shownIds().size(), SearchPaletteDialogModel::maxResults);
+        const QList<PacienteListaDto> results = palette.dialog->model()->results();
+        for (const PacienteListaDto &patient : results)
+            QVERIFY(SearchPaletteDialogModel::normalize(patient.nombreCompleto()).contains(QStringLiteral("martinez")));
+        // Down moves the highlight while the field keeps the focus; not past the last.
+        for (int i = 0; i < 12; ++i)
+            QTest::keyClick(field, Qt::Key_Down);
+        QCOMPARE(palette.dialog->model()->highlight(), SearchPaletteDialogModel::maxResults - 1);
+        QCOMPARE(field->text(), QStringLiteral("martinez"));
+        QTest::keyClick(field, Qt::Key_Up);
+        QCOMPARE(palette.dialog->model()->highlight(), SearchPaletteDialogModel::maxResults - 2);
+        // Typing puts it back on the first.
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QCOMPARE(palette.dialog->model()->highlight(), 0);
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(field, Qt::Key_Up);
+        QCOMPARE(palette.dialog->model()->highlight(), 0);
+        QTest::keyClick(field, Qt::Key_Down);
+        const QString chosen = palette.dialog->model()->highlightedPatient()->id();
+        QTest::keyClick(field, Qt::Key_Return);
+        QVERIFY(spinUntil([&] { return palette.answer->done; }));
+        QVERIFY(palette.answer->value->has_value());
+        QVERIFY((*palette.answer->value)->confirmed);
+        QCOMPARE((*palette.answer->value)->data.toString(), chosen);
+    }
+
+    void escapeClosesWithoutAnAnswerAndNothingMatchesIsSaid()
+    {
+        TodayRig rig;
+        OpenPalette palette(rig);
+        QVERIFY(palette.loaded());
+        QLineEdit *field = palette.dialog->findChild<QLineEdit *>(QStringLiteral("search-palette-field"));
+        const int listRequests = int(rig.gets("/api/app/pacientes").size());
+        QTest::keyClicks(field, QStringLiteral("zzzz"));
+        auto *message = palette.dialog->findChild<TextLine *>(QStringLiteral("search-palette-message"));
+        QTRY_VERIFY(message->isVisibleTo(palette.dialog));
+        QCOMPARE(message->text(), QStringLiteral("Ningún paciente coincide con “zzzz”."));
+        // Typing filters what was loaded; nothing is sent.
+        QCOMPARE(int(rig.gets("/api/app/pacientes").size()), listRequests);
+        QTest::keyClick(field, Qt::Key_Return);
+        QTest::keyClick(field, Qt::Key_Escape);
+        QVERIFY(spinUntil([&] { return palette.answer->done; }));
+        QVERIFY(palette.answer->value->has_value());
+        QVERIFY(!(*palette.answer->value)->confirmed);
+        QVERIFY(!(*palette.answer->value)->data.isValid());
+    }
+
+    void everyPatientIsFoundBeyondTheFirstPage()
+    {
+        TodayRig rig;
+        rig.server().store().seedCaseload(250);
+        OpenPalette palette(rig);
+        QVERIFY(palette.loaded());
+        const QList<DevRequest> pages = rig.gets("/api/app/pacientes");
+        QVERIFY(pages.size() >= 3);
+        QVERIFY(!pages.first().queryValue(QStringLiteral("SkipCount")));
+        QCOMPARE(pages.at(1).queryValue(QStringLiteral("SkipCount")), std::optional<QString>(QStringLiteral("100")));
+        QCOMPARE(pages.at(2).queryValue(QStringLiteral("SkipCount")), std::optional<QString>(QStringLiteral("200")));
+        const int total = int(palette.dialog->model()->patients().size());
+        QVERIFY(total >= 250);
+        // The name that sorts last is found.
+        const PacienteListaDto last = palette.dialog->model()->patients().last();
+        QLineEdit *field = palette.dialog->findChild<QLineEdit *>(QStringLiteral("search-palette-field"));
+        field->setText(last.nombreCompleto());
+        QTRY_VERIFY(palette.shownIds().contains(last.id()));
+        // Sorted by folded name.
+        const QList<PacienteListaDto> &all = palette.dialog->model()->patients();
+        for (qsizetype i = 1; i < all.size(); ++i)
+            QVERIFY(SearchPaletteDialogModel::normalize(all.at(i - 1).nombreCompleto())
+                    <= SearchPaletteDialogModel::normalize(all.at(i).nombreCompleto()));
+    }
+
+    void aFailedLoadSaysSo()
+    {
+        TodayRig rig;
+        rig.faults().status("/api/app/pacientes", 500);
+        OpenPalette palette(rig);
+        QVERIFY(palette.loaded());
+        QVERIFY(palette.dialog->model()->loadFailed());
+        auto *message = palette.dialog->findChild<TextLine *>(QStringLiteral("search-palette-message"));
+        QTRY_COMPARE(message->text(), QStringLiteral("No se pudo cargar la lista de pacientes."));
+    }
+
+    void screenshots()
+    {
+        for (const bool dark : {false, true}) {
+            testing_support::ScreenTheme theme(dark);
+            TodayRig rig;
+            rig.app.window.resize(1280, 800);
+            rig.app.overlay->setGeometry(rig.app.window.rect());
+            OpenPalette palette(rig);
+            QVERIFY(palette.loaded());
+            QLineEdit *field = palette.dialog->findChild<QLineEdit *>(QStringLiteral("search-palette-field"));
+            QTest::keyClicks(field, QStringLiteral("ma"));
+            QTest::keyClick(field, Qt::Key_Down);
+            QTRY_VERIFY(!palette.shownIds().isEmpty());
+            // The dialog's entrance fade runs on real time.
+            QTest::qWait(600);
+            QVERIFY(!testing_support::saveScreen(&rig.app.window, QStringLiteral("search-palette-desktop-")
+                                                                     + (dark ? QStringLiteral("dark") : QStringLiteral("light")))
+                         .isEmpty());
+            QTest::keyClick(field, Qt::Key_Escape);
+            QVERIFY(spinUntil([&] { return palette.answer->done; }));
+        }
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    TestSearchPalette test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_search_palette.moc"

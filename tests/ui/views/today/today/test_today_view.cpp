@@ -1,0 +1,319 @@
+// The home screen offscreen, driven by object name: both layouts at every
+// screen size and theme, the two columns' threshold, the error, the manual
+// start with Ctrl+R and the compact day's unfolding.
+#include "routing/route_arguments.h"
+#include "services/chat/chat_api_service.h"
+#include "services/chat/chat_state_service.h"
+#include "services/recording/session_launch_service.h"
+#include "support/geometry_check.h"
+#include "support/today_rig.h"
+#include "ui/dialogs/dialog_type.h"
+#include "ui/views/today/today/today_desktop_layout.h"
+#include "ui/views/today/today/today_view.h"
+#include "ui/views/today/today/today_view_model.h"
+#include "ui/widgets/common/app_button.h"
+#include "ui/widgets/common/desktop_columns.h"
+#include "ui/widgets/common/layout_host.h"
+#include "ui/widgets/common/text_line.h"
+#include "ui/widgets/shell/desktop_shell_scope.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QVBoxLayout>
+
+using testing_support::spinUntil;
+using testing_support::TodayRig;
+
+namespace {
+
+// The home page inside a shell area, with or without its sidebar.
+struct TodayScreen {
+    explicit TodayScreen(qint64 nowUtcMs = TodayRig::kWednesdayMorningMs, std::function<void(TodayRig &)> prepare = {})
+        : rig(nowUtcMs)
+    {
+        core::locator().replace<SessionLaunchService>(new SessionLaunchService(
+            int(DialogType::startSession), *rig.app.dialogs, *rig.app.navigation));
+        if (prepare)
+            prepare(rig);
+        auto *layout = new QVBoxLayout(&root);
+        layout->setContentsMargins(0, 0, 0, 0);
+        view = new TodayView;
+        layout->addWidget(view);
+    }
+
+    ~TodayScreen() { spinUntil([] { return false; }, 30); }
+
+    void open(QSize size)
+    {
+        root.setHasSidebar(size.width() >= 840);
+        testing_support::showScreen(&root, size);
+    }
+
+    bool loaded()
+    {
+        return spinUntil([this] {
+            TodayViewModel *vm = view->viewModel();
+            return !vm->busy(TodayViewModel::contentKey()) && !vm->anyBusy();
+        });
+    }
+
+    template<typename T = QWidget>
+    T *find(const QString &name) const
+    {
+        QWidget *current = view->host()->currentView();
+        for (T *widget : current->findChildren<T *>(name))
+            if (widget->isVisibleTo(current))
+                return widget;
+        return nullptr;
+    }
+
+    TodayRig rig;
+    DesktopShellScope root;
+    TodayView *view = nullptr;
+};
+
+// A conversation of the chat store with `unread` messages not yet read.
+core::Json conversation(const char *id, int unread)
+{
+    core::Json c = core::Json::object();
+    c["id"] = id;
+    c["reservationId"] = std::string("r-") + id;
+    c["counterpartUserId"] = std::string("u-") + id;
+    c["counterpartName"] = "Julieta Sosa";
+    c["lastMessagePreview"] = "¿Podemos pasar el turno al jueves?";
+    c["lastMessageAt"] = "2026-03-11T12:40:00Z";
+    c["unreadCount"] = unread;
+    c["reservationStart"] = "2026-03-12T13:00:00Z";
+    c["reservationEnd"] = "2026-03-12T13:50:00Z";
+    c["viewerIsProfessional"] = true;
+    return c;
+}
+
+// The PUTs to a patient that record the consent.
+int consentCalls(TodayRig &rig, const QString &pacienteId)
+{
+    int calls = 0;
+    for (const DevRequest &request : rig.server().requestsTo("/api/app/pacientes/" + pacienteId.toUtf8()))
+        calls += request.method == "PUT" && request.json && request.json->value("consentimientoNotas", false);
+    return calls;
+}
+
+// 2026-03-12 02:50 UTC: 23:50 in Montevideo, the day's sessions all over.
+constexpr qint64 kLateEveningMs = TodayRig::kWednesdayMorningMs + (13 * 60 + 50) * 60'000LL;
+
+} // namespace
+
+class TestTodayView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void everySize_data() { testing_support::addScreenRows(); }
+    void everySize()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, dark);
+        testing_support::ScreenTheme theme(dark);
+        TodayScreen s;
+        s.open(size);
+        QVERIFY(s.loaded());
+        QCOMPARE(s.view->host()->showsDesktop(), size.width() >= 840);
+        QTRY_VERIFY(s.find(QStringLiteral("today-next-session")) != nullptr);
+        if (!s.view->host()->showsDesktop()) {
+            // Unfolded, so the picture shows the day's rows.
+            s.view->viewModel()->toggleDay();
+            QTRY_VERIFY(s.find(QStringLiteral("today-day-rows")) != nullptr);
+        }
+        // Nested layouts settle one level per turn after the last answer.
+        QTRY_VERIFY_WITH_TIMEOUT(testing_support::checkGeometry(&s.root).isEmpty(), 3000);
+        QVERIFY_GEOMETRY(&s.root);
+        QVERIFY(!testing_support::saveScreen(&s.root, testing_support::screenName(QStringLiteral("today"), size, dark))
+                     .isEmpty());
+    }
+
+    void theColumnsStandSideBySideFrom824()
+    {
+        TodayScreen s;
+        s.open(QSize(1280, 800));
+        QVERIFY(s.loaded());
+        auto *desktop = qobject_cast<TodayDesktopLayout *>(s.view->host()->currentView());
+        QVERIFY(desktop);
+        QVERIFY(!desktop->columns()->sideBySideAt(823));
+        QVERIFY(desktop->columns()->sideBySideAt(824));
+        // At 1280 they stand side by side, the main column wider (9 to 5).
+        QWidget *main = desktop->columns()->first();
+        QWidget *attention = desktop->columns()->second();
+        QTRY_VERIFY(main->y() == attention->y());
+        QVERIFY(main->width() > attention->width());
+        QVERIFY(std::abs(double(main->width()) / attention->width() - 9.0 / 5.0) < 0.1);
+    }
+
+    void aFailedDayShowsOnlyItsMessage_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("desktop") << QSize(1280, 800);
+        QTest::newRow("compact") << QSize(420, 800);
+    }
+
+    void aFailedDayShowsOnlyItsMessage()
+    {
+        QFETCH(QSize, size);
+        TodayScreen s;
+        s.rig.faults().status("/api/app/reservation", 500);
+        s.open(size);
+        QVERIFY(s.loaded());
+        auto *error = s.find<TextLine>(QStringLiteral("today-error"));
+        QTRY_VERIFY(error != nullptr);
+        QCOMPARE(error->text(), QStringLiteral("No se pudo cargar el día."));
+        QCOMPARE(s.find(QStringLiteral("today-loading")), nullptr);
+        QCOMPARE(s.find(QStringLiteral("today-next-session")), nullptr);
+        QVERIFY(s.find(QStringLiteral("today-shell")) != nullptr);
+    }
+
+    void withNothingAheadTheManualStartAndCtrlROpenTheStartDialog()
+    {
+        TodayScreen s(kLateEveningMs);
+        s.open(QSize(1280, 800));
+        QVERIFY(s.loaded());
+        QTRY_VERIFY(s.find(QStringLiteral("today-manual-card")) != nullptr);
+        QCOMPARE(s.find(QStringLiteral("today-next-session")), nullptr);
+        QVERIFY(!s.view->viewModel()->nextSession());
+        if (!s.view->viewModel()->sessions().isEmpty())
+            QCOMPARE(s.view->viewModel()->dayTitle(), QStringLiteral("Terminaste las sesiones de hoy"));
+        // The page holds the keyboard focus: Ctrl+R needs no click.
+        QWidget *desktop = s.view->host()->currentView();
+        QTRY_VERIFY(desktop->hasFocus() || desktop->isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : desktop, Qt::Key_R,
+                        Qt::ControlModifier);
+        QTRY_VERIFY(!s.rig.app.overlay->findChildren<QWidget *>(QStringLiteral("start-session-dialog")).isEmpty());
+    }
+
+    void theChatBadgeCountsUpTo99()
+    {
+        std::unique_ptr<ChatApiService> chatApi;
+        ChatStateService *store = nullptr;
+        TodayScreen s(TodayRig::kWednesdayMorningMs, [&chatApi, &store](TodayRig &rig) {
+            AuthService *auth = rig.app.auth;
+            chatApi = std::make_unique<ChatApiService>(core::locator().get<ApiService>(), [auth] { return auth->userId(); });
+            store = new ChatStateService(*chatApi, rig.time(), rig.time());
+            core::locator().replace<ChatStateService>(store);
+        });
+        store->applyConversation(conversation("c-1", 99));
+        s.open(QSize(1280, 800));
+        QVERIFY(s.loaded());
+        QTRY_VERIFY(s.find(QStringLiteral("today-chat")) != nullptr);
+        const auto badgeText = [&s]() -> QString {
+            QWidget *badge = s.find(QStringLiteral("today-chat-badge"));
+            TextLine *text = badge ? badge->findChild<TextLine *>() : nullptr;
+            return text ? text->text() : QString();
+        };
+        QTRY_COMPARE(badgeText(), QStringLiteral("99"));
+        QWidget *card = s.find(QStringLiteral("today-chat"));
+        // One more across conversations: 100 reads "99+", on the same card.
+        store->applyConversation(conversation("c-2", 1));
+        QTRY_COMPARE(badgeText(), QStringLiteral("99+"));
+        QCOMPARE(s.find(QStringLiteral("today-chat")), card);
+        store->applyConversation(conversation("c-3", 400));
+        QTRY_COMPARE(s.view->viewModel()->unreadChatCount(), 500);
+        QCOMPARE(badgeText(), QStringLiteral("99+"));
+    }
+
+    void theConsentGateFromEitherScreen_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("desktop") << QSize(1280, 800);
+        QTest::newRow("compact") << QSize(420, 800);
+    }
+
+    void theConsentGateFromEitherScreen()
+    {
+        QFETCH(QSize, size);
+        QList<QPair<QString, QVariant>> opened;
+        TodayScreen s(TodayRig::kWednesdayMorningMs, [&opened](TodayRig &rig) {
+            rig.app.navigation->clearStackAndShow(QStringLiteral("/today-view"));
+            rig.app.pages = [&opened](const QString &path, const QVariant &arguments) -> QWidget * {
+                opened.append({path, arguments});
+                return nullptr;
+            };
+        });
+        s.open(size);
+        QVERIFY(s.loaded());
+        TodayViewModel *vm = s.view->viewModel();
+        QVERIFY(vm->nextSession());
+        const QString pacienteId = vm->nextSession()->pacienteId.value_or(QString());
+        QVERIFY(!pacienteId.isEmpty());
+        std::optional<DevPaciente> stored = s.rig.server().store().pacienteById(pacienteId);
+        QVERIFY(stored);
+        stored->consentimientoNotas = false;
+        QVERIFY(s.rig.server().store().updatePaciente(*stored));
+        testing_support::runSync(vm->refresh());
+        QVERIFY(s.loaded());
+        QVERIFY(!vm->nextPatient()->consentimientoNotas());
+        QTRY_VERIFY(s.find<AppButton>(QStringLiteral("today-start-session")) != nullptr);
+
+        // Cancelled: nothing recorded, nothing opened.
+        QVERIFY(s.find<AppButton>(QStringLiteral("today-start-session"))->tap());
+        QVERIFY(s.rig.answerConsent(false));
+        QTest::qWait(50);
+        QVERIFY(opened.isEmpty());
+        QCOMPARE(consentCalls(s.rig, pacienteId), 0);
+
+        // Confirmed: recorded once, then the microphone recording of the next session.
+        QVERIFY(s.find<AppButton>(QStringLiteral("today-start-session"))->tap());
+        QVERIFY(s.rig.answerConsent(true));
+        QTRY_VERIFY(!opened.isEmpty());
+        QCOMPARE(consentCalls(s.rig, pacienteId), 1);
+        QCOMPARE(opened.last().first, QStringLiteral("/session-recording-view"));
+        const auto *arguments = routeArgumentsIn<SessionRecordingViewArguments>(opened.last().second);
+        QVERIFY(arguments);
+        QVERIFY(arguments->modo() == models::ModoSesion::microfono);
+        QCOMPARE(arguments->pacienteId(), std::optional<QString>(pacienteId));
+        QCOMPARE(arguments->pacienteNombre(), std::optional<QString>(vm->nextPatientName()));
+        QCOMPARE(arguments->reservation(), vm->nextSession()->reservation);
+        s.rig.app.navigation->clearStackAndShow(QStringLiteral("/today-view"));
+        opened.clear();
+
+        // A next session without a patient id: straight to the recording, no request.
+        QList<models::ReservationDto> day;
+        models::ReservationDto::Fields f = vm->nextSession()->reservation->fields();
+        f.pacienteId.reset();
+        day.append(models::ReservationDto(f));
+        vm->applyDay(day, {}, {}, ClinicTime::nowUtc());
+        QVERIFY(vm->nextSession());
+        const int requests = int(s.rig.server().requests().size());
+        QTRY_VERIFY(s.find<AppButton>(QStringLiteral("today-start-session")) != nullptr);
+        QVERIFY(s.find<AppButton>(QStringLiteral("today-start-session"))->tap());
+        QTRY_VERIFY(!opened.isEmpty());
+        QCOMPARE(s.rig.openDialog(QStringLiteral("consent-warning-dialog")), nullptr);
+        QCOMPARE(opened.last().first, QStringLiteral("/session-recording-view"));
+        QCOMPARE(int(s.rig.server().requests().size()), requests);
+    }
+
+    void theCompactDayUnfoldsItsSessions()
+    {
+        TodayScreen s;
+        s.open(QSize(420, 800));
+        QVERIFY(s.loaded());
+        QVERIFY(!s.view->host()->showsDesktop());
+        QTRY_VERIFY(s.find(QStringLiteral("today-day-toggle")) != nullptr);
+        QCOMPARE(s.find(QStringLiteral("today-day-rows")), nullptr);
+        auto *toggle = s.find<TapSurface>(QStringLiteral("today-day-toggle"));
+        QVERIFY(toggle->tap());
+        QTRY_VERIFY(s.find(QStringLiteral("today-day-rows")) != nullptr);
+        const int rows = int(s.find(QStringLiteral("today-day-rows"))->findChildren<TapSurface *>(
+                                 QRegularExpression(QStringLiteral("^today-session-\\d+$"))).size());
+        QCOMPARE(rows, int(s.view->viewModel()->sessions().size()));
+        QCOMPARE(s.find<TextLine>(QStringLiteral("today-day-title"))->text(), s.view->viewModel()->dayTitle());
+        QVERIFY(toggle->tap());
+        QTRY_COMPARE(s.find(QStringLiteral("today-day-rows")), nullptr);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    TestTodayView test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_today_view.moc"
