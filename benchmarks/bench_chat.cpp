@@ -13,8 +13,8 @@
 #include "services/chat/chat_state_service.h"
 #include "services/session/api_service.h"
 #include "time/clinic_time.h"
-#include "ui/views/chat/chat/chat_thread/chat_thread_view.h"
-#include "ui/views/chat/chat/chat_thread/chat_thread_view_model.h"
+#include "ui/views/chat/chat_thread/chat_thread_view.h"
+#include "ui/views/chat/chat_thread/chat_thread_view_model.h"
 #include "ui/widgets/chat/chat_list_view.h"
 
 #include <benchmark/benchmark.h>

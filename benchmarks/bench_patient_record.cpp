@@ -25,8 +25,8 @@
 #include "services/templates/plantillas_nota_api_service.h"
 #include "time/clinic_time.h"
 #include "ui/theme/app_fonts.h"
-#include "ui/views/patients/patients/patient_detail/patient_detail_view.h"
-#include "ui/views/patients/patients/patient_detail/patient_detail_viewmodel.h"
+#include "ui/views/patients/patient_detail/patient_detail_view.h"
+#include "ui/views/patients/patient_detail/patient_detail_viewmodel.h"
 #include "ui/widgets/common/tap_surface.h"
 #include "ui/widgets/shell/desktop_shell_scope.h"
 

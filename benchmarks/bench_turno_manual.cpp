@@ -15,7 +15,7 @@
 #include "services/patients/pacientes_api_service.h"
 #include "services/session/api_service.h"
 #include "time/clinic_time.h"
-#include "ui/views/agenda/agenda/turno_manual/turno_manual_view_model.h"
+#include "ui/views/agenda/turno_manual/turno_manual_view_model.h"
 
 #include <benchmark/benchmark.h>
 

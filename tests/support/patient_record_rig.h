@@ -21,7 +21,7 @@
 #include "support/run_sync.h"
 #include "time/clinic_time.h"
 #include "ui/dialogs/dialog_type.h"
-#include "ui/views/patients/patients/patient_detail/patient_detail_viewmodel.h"
+#include "ui/views/patients/patient_detail/patient_detail_viewmodel.h"
 
 #include <QTimer>
 

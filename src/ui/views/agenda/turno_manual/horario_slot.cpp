@@ -1,4 +1,4 @@
-#include "ui/views/agenda/agenda/turno_manual/horario_slot.h"
+#include "ui/views/agenda/turno_manual/horario_slot.h"
 
 #include "time/time_of_day.h"
 

@@ -1,4 +1,4 @@
-#include "ui/views/agenda/agenda/turno_manual/sesiones_fijas_panel.h"
+#include "ui/views/agenda/turno_manual/sesiones_fijas_panel.h"
 
 #include "core/service_locator.h"
 #include "services/agenda/professional_calendar.h"
@@ -7,7 +7,7 @@
 #include "ui/theme/app_desktop_text.h"
 #include "ui/theme/app_palette.h"
 #include "ui/theme/lucide_icons.h"
-#include "ui/views/agenda/agenda/turno_manual/turno_manual_view_model.h"
+#include "ui/views/agenda/turno_manual/turno_manual_view_model.h"
 #include "ui/widgets/common/app_button.h"
 #include "ui/widgets/common/desktop_side_panel.h"
 #include "ui/widgets/common/tap_surface.h"

@@ -1,10 +1,10 @@
-#include "ui/views/agenda/agenda/turno_manual/turno_manual_view.h"
+#include "ui/views/agenda/turno_manual/turno_manual_view.h"
 
 #include "ui/theme/app_desktop_text.h"
 #include "ui/theme/app_palette.h"
 #include "ui/theme/app_text_styles.h"
 #include "ui/theme/lucide_icons.h"
-#include "ui/views/agenda/agenda/turno_manual/turno_manual_view_model.h"
+#include "ui/views/agenda/turno_manual/turno_manual_view_model.h"
 #include "ui/widgets/agenda/month_calendar.h"
 #include "ui/widgets/agenda/recurrence_pill.h"
 #include "ui/widgets/agenda/time_slot_card.h"

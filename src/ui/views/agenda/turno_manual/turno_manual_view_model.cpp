@@ -1,4 +1,4 @@
-#include "ui/views/agenda/agenda/turno_manual/turno_manual_view_model.h"
+#include "ui/views/agenda/turno_manual/turno_manual_view_model.h"
 
 #include "core/app_time.h"
 #include "core/dialog_service.h"

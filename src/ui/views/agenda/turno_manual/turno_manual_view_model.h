@@ -7,7 +7,7 @@
 #include "models/agenda/staff_appointment_row.h"
 #include "models/agenda/time_range.h"
 #include "models/shared/paciente_lista_dto.h"
-#include "ui/views/agenda/agenda/turno_manual/horario_slot.h"
+#include "ui/views/agenda/turno_manual/horario_slot.h"
 
 #include <QDate>
 #include <QHash>

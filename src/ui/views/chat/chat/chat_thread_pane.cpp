@@ -1,7 +1,7 @@
 #include "ui/views/chat/chat/chat_thread_pane.h"
 
-#include "ui/views/chat/chat/chat_thread/chat_thread_panel.h"
-#include "ui/views/chat/chat/chat_thread/chat_thread_view_model.h"
+#include "ui/views/chat/chat_thread/chat_thread_panel.h"
+#include "ui/views/chat/chat_thread/chat_thread_view_model.h"
 
 #include <QVBoxLayout>
 

@@ -1,4 +1,4 @@
-#include "ui/views/chat/chat/chat_thread/chat_bubble_painter.h"
+#include "ui/views/chat/chat_thread/chat_bubble_painter.h"
 
 #include <QPainter>
 #include <QTransform>

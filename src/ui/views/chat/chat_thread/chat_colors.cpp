@@ -1,4 +1,4 @@
-#include "ui/views/chat/chat/chat_thread/chat_colors.h"
+#include "ui/views/chat/chat_thread/chat_colors.h"
 
 #include "ui/theme/app_palette.h"
 

@@ -1,4 +1,4 @@
-#include "ui/views/chat/chat/chat_thread/chat_thread_panel.h"
+#include "ui/views/chat/chat_thread/chat_thread_panel.h"
 
 #include "core/async.h"
 #include "time/clinic_time.h"
@@ -7,7 +7,7 @@
 #include "ui/theme/app_palette.h"
 #include "ui/theme/app_text_styles.h"
 #include "ui/theme/lucide_icons.h"
-#include "ui/views/chat/chat/chat_thread/chat_thread_view_model.h"
+#include "ui/views/chat/chat_thread/chat_thread_view_model.h"
 #include "ui/widgets/chat/chat_composer_edit.h"
 #include "ui/widgets/chat/chat_desktop_bubble.h"
 #include "ui/widgets/chat/chat_desktop_composer_field.h"

@@ -1,8 +1,8 @@
-#include "ui/views/chat/chat/chat_thread/chat_thread_patient_desktop.h"
+#include "ui/views/chat/chat_thread/chat_thread_patient_desktop.h"
 
 #include "time/spanish_dates.h"
-#include "ui/views/chat/chat/chat_thread/chat_thread_panel.h"
-#include "ui/views/chat/chat/chat_thread/chat_thread_view_model.h"
+#include "ui/views/chat/chat_thread/chat_thread_panel.h"
+#include "ui/views/chat/chat_thread/chat_thread_view_model.h"
 #include "ui/widgets/chat/client_counterpart_card.h"
 #include "ui/widgets/chat/client_turn_card.h"
 #include "ui/widgets/patient_side/client_desktop_page.h"

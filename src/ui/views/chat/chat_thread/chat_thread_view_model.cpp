@@ -1,4 +1,4 @@
-#include "ui/views/chat/chat/chat_thread/chat_thread_view_model.h"
+#include "ui/views/chat/chat_thread/chat_thread_view_model.h"
 
 #include "core/clock.h"
 #include "core/navigation_service.h"

@@ -1,4 +1,4 @@
-#include "ui/views/chat/chat/chat_thread/chat_wallpaper_painter.h"
+#include "ui/views/chat/chat_thread/chat_wallpaper_painter.h"
 
 #include "ui/theme/app_icon.h"
 #include "ui/theme/lucide_icons.h"

@@ -1,9 +1,9 @@
-#include "ui/views/patients/patients/nuevo_paciente_listo/nuevo_paciente_listo_desktop.h"
+#include "ui/views/patients/nuevo_paciente_listo/nuevo_paciente_listo_desktop.h"
 
 #include "ui/theme/app_palette.h"
 #include "ui/theme/app_text_styles.h"
 #include "ui/theme/lucide_icons.h"
-#include "ui/views/patients/patients/nuevo_paciente_listo/nuevo_paciente_listo_viewmodel.h"
+#include "ui/views/patients/nuevo_paciente_listo/nuevo_paciente_listo_viewmodel.h"
 #include "ui/widgets/common/app_avatar.h"
 #include "ui/widgets/common/app_button.h"
 #include "ui/widgets/common/app_card.h"

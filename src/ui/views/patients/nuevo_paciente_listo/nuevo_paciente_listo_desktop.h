@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app_export.h"
-#include "ui/views/patients/patients/nuevo_paciente_listo/nuevo_paciente_listo_view.h"
+#include "ui/views/patients/nuevo_paciente_listo/nuevo_paciente_listo_view.h"
 
 #include <QColor>
 #include <QList>

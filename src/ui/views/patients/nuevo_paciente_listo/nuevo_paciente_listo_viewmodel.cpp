@@ -1,4 +1,4 @@
-#include "ui/views/patients/patients/nuevo_paciente_listo/nuevo_paciente_listo_viewmodel.h"
+#include "ui/views/patients/nuevo_paciente_listo/nuevo_paciente_listo_viewmodel.h"
 
 #include "config/app_config.h"
 #include "core/navigation_service.h"

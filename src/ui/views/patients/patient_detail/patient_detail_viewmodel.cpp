@@ -1,4 +1,4 @@
-#include "ui/views/patients/patients/patient_detail/patient_detail_viewmodel.h"
+#include "ui/views/patients/patient_detail/patient_detail_viewmodel.h"
 
 #include "core/dialog_service.h"
 #include "core/navigation_service.h"

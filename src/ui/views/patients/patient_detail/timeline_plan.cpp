@@ -1,4 +1,4 @@
-#include "ui/views/patients/patients/patient_detail/timeline_plan.h"
+#include "ui/views/patients/patient_detail/timeline_plan.h"
 
 using models::TimelineItem;
 using models::TimelineItemKind;

@@ -1,8 +1,8 @@
-#include "ui/views/patients/patients/refer_patient/refer_patient_view.h"
+#include "ui/views/patients/refer_patient/refer_patient_view.h"
 
 #include "ui/theme/app_text_styles.h"
 #include "ui/theme/lucide_icons.h"
-#include "ui/views/patients/patients/refer_patient/refer_patient_viewmodel.h"
+#include "ui/views/patients/refer_patient/refer_patient_viewmodel.h"
 #include "ui/widgets/common/app_button.h"
 #include "ui/widgets/common/app_screen.h"
 #include "ui/widgets/common/app_text_area.h"

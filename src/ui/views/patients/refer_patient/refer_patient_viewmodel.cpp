@@ -1,4 +1,4 @@
-#include "ui/views/patients/patients/refer_patient/refer_patient_viewmodel.h"
+#include "ui/views/patients/refer_patient/refer_patient_viewmodel.h"
 
 #include "core/navigation_service.h"
 #include "core/service_locator.h"

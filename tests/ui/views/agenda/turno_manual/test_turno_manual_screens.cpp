@@ -1,6 +1,6 @@
-#include "ui/views/agenda/agenda/turno_manual/sesiones_fijas_panel.h"
-#include "ui/views/agenda/agenda/turno_manual/turno_manual_view.h"
-#include "ui/views/agenda/agenda/turno_manual/turno_manual_view_model.h"
+#include "ui/views/agenda/turno_manual/sesiones_fijas_panel.h"
+#include "ui/views/agenda/turno_manual/turno_manual_view.h"
+#include "ui/views/agenda/turno_manual/turno_manual_view_model.h"
 
 #include "dev_reply.h"
 #include "support/agenda_backend.h"

@@ -2,7 +2,7 @@
 #include "support/chat_backend.h"
 #include "support/log_capture.h"
 #include "support/run_sync.h"
-#include "ui/views/chat/chat/chat_thread/chat_thread_view_model.h"
+#include "ui/views/chat/chat_thread/chat_thread_view_model.h"
 
 #include <QRandomGenerator>
 #include <QTest>

@@ -6,8 +6,8 @@
 #include "support/geometry_check.h"
 #include "support/patient_record_rig.h"
 
-#include "ui/views/patients/patients/patient_detail/patient_detail_view.h"
-#include "ui/views/patients/patients/patient_detail/timeline_plan.h"
+#include "ui/views/patients/patient_detail/patient_detail_view.h"
+#include "ui/views/patients/patient_detail/timeline_plan.h"
 #include "ui/widgets/common/app_button.h"
 #include "ui/widgets/common/layout_host.h"
 #include "ui/widgets/common/tap_surface.h"

@@ -6,8 +6,8 @@
 
 #include "core/navigation_service.h"
 #include "core/service_locator.h"
-#include "ui/views/patients/patients/refer_patient/refer_patient_view.h"
-#include "ui/views/patients/patients/refer_patient/refer_patient_viewmodel.h"
+#include "ui/views/patients/refer_patient/refer_patient_view.h"
+#include "ui/views/patients/refer_patient/refer_patient_viewmodel.h"
 #include "ui/views/patients/transfer_patient/transfer_patient_view.h"
 #include "ui/views/patients/transfer_patient/transfer_patient_viewmodel.h"
 #include "ui/widgets/common/app_button.h"
