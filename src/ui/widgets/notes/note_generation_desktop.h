@@ -11,8 +11,8 @@ class APP_EXPORT NoteGenerationDesktop : public NoteGenerationView
     Q_OBJECT
 
 public:
-    explicit NoteGenerationDesktop(SessionNoteViewModel *model, QWidget *parent = nullptr)
-        : NoteGenerationView(model, true, parent)
+    explicit NoteGenerationDesktop(Actions actions, QWidget *parent = nullptr)
+        : NoteGenerationView(std::move(actions), true, parent)
     {
     }
 };

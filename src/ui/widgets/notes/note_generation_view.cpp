@@ -2,7 +2,6 @@
 
 #include "ui/theme/app_text_styles.h"
 #include "ui/theme/lucide_icons.h"
-#include "ui/views/notes/session_note/session_note_view_model.h"
 #include "ui/widgets/common/app_button.h"
 #include "ui/widgets/common/app_card.h"
 #include "ui/widgets/common/icon_glyph.h"
@@ -95,8 +94,8 @@ private:
 
 } // namespace
 
-NoteGenerationView::NoteGenerationView(SessionNoteViewModel *model, bool desktop, QWidget *parent)
-    : QWidget(parent), _model(model), _desktop(desktop)
+NoteGenerationView::NoteGenerationView(Actions actions, bool desktop, QWidget *parent)
+    : QWidget(parent), _actions(std::move(actions)), _desktop(desktop)
 {
     setObjectName(desktop ? QStringLiteral("note-generation-desktop") : QStringLiteral("note-generation-view"));
     auto *column = new QVBoxLayout(this);
@@ -212,7 +211,10 @@ NoteGenerationView::NoteGenerationView(SessionNoteViewModel *model, bool desktop
     salir.variant = desktop ? AppButtonVariant::secondary : AppButtonVariant::primary;
     salir.size = desktop ? AppButtonSize::small : AppButtonSize::regular;
     salir.fullWidth = !desktop;
-    salir.onPressed = [this] { core::spawn(_model->salirYAvisar(), "NoteGenerationView.salirYAvisar"); };
+    salir.onPressed = [this] {
+        if (_actions.onSalir)
+            _actions.onSalir();
+    };
     auto *salirButton = new AppButton(salir);
     salirButton->setObjectName(QStringLiteral("note-generation-leave"));
     leaveColumn->addWidget(salirButton, 0, desktop ? Qt::AlignLeft : Qt::Alignment());
@@ -220,36 +222,42 @@ NoteGenerationView::NoteGenerationView(SessionNoteViewModel *model, bool desktop
     leaveCard.child = leave;
     column->addWidget(new AppCard(leaveCard));
     column->addStretch();
-    connect(_model, &SessionNoteViewModel::thinkingTick, this, &NoteGenerationView::refreshSeconds);
-    refresh();
+    setState(_state);
+}
+
+void NoteGenerationView::setThinkingSeconds(int seconds)
+{
+    _state.thinkingSeconds = seconds;
+    refreshSeconds();
 }
 
 void NoteGenerationView::refreshSeconds()
 {
-    const int seconds = _model->thinkingSeconds();
+    const int seconds = _state.thinkingSeconds;
     _seconds->setVisible(_desktop && seconds > 0);
     _seconds->setText(QString::number(seconds) + QStringLiteral(" s"));
 }
 
-void NoteGenerationView::refresh()
+void NoteGenerationView::setState(const NoteGenerationState &state)
 {
-    const int paso = std::min(5, _model->pasoActual());
-    const QStringList pasos = _model->pasosGeneracion();
-    _subtitulo->setText(_model->subtitulo());
+    _state = state;
+    const int paso = std::clamp(_state.paso, 1, 5);
+    const QStringList &pasos = _state.pasosGeneracion;
+    _subtitulo->setText(_state.subtitulo);
     if (paso != _shownPaso) {
         _shownPaso = paso;
         _progress->setParams({paso, 5, true});
     }
     _paso->setText(QStringLiteral("Paso ") + QString::number(paso) + QStringLiteral(" de 5 · ")
-                   + (_desktop ? pasos.value(paso - 1) : _model->pasoLabel()));
-    _live->setVisible(_desktop && _model->realtimeConnected());
+                   + (_desktop ? pasos.value(paso - 1) : _state.pasoLabel));
+    _live->setVisible(_desktop && _state.realtimeConnected);
     refreshSeconds();
     for (int i = 0; i < _steps.size(); ++i) {
         _steps[i]->setText(pasos.value(i));
         _steps[i]->setColor(i + 1 > paso ? PaletteRole::textMuted : PaletteRole::text);
     }
     RazonamientoCard::Params razonamiento;
-    razonamiento.pasos = _model->razonamientoPasos();
+    razonamiento.pasos = _state.razonamientoPasos;
     razonamiento.enVivo = true;
     razonamiento.maxAlto = _desktop ? kReasoningDesktopHeight : kReasoningCompactHeight;
     _razonamiento->setParams(razonamiento);
@@ -261,14 +269,14 @@ void NoteGenerationView::syncPreview()
     // One row per template section (S, O, A, P without a template), with the
     // plain text of the first written section of that code.
     QList<QPair<QString, QString>> plantilla;
-    for (const models::SeccionPlantillaDto &t : _model->seccionesPlantilla())
+    for (const models::SeccionPlantillaDto &t : _state.seccionesPlantilla)
         plantilla.append({t.codigo(), t.titulo()});
     if (plantilla.isEmpty())
         plantilla = {{QStringLiteral("S"), QStringLiteral("Subjetivo")},
                      {QStringLiteral("O"), QStringLiteral("Objetivo")},
                      {QStringLiteral("A"), QStringLiteral("Análisis")},
                      {QStringLiteral("P"), QStringLiteral("Plan")}};
-    const QList<models::SeccionNotaDto> escritas = _model->seccionesPreview();
+    const QList<models::SeccionNotaDto> &escritas = _state.seccionesPreview;
     QList<models::SeccionNotaDto> secciones;
     for (const auto &[codigo, titulo] : plantilla) {
         QString cuerpo;
@@ -279,7 +287,7 @@ void NoteGenerationView::syncPreview()
             }
         secciones.append(models::SeccionNotaDto(models::SeccionNotaDto::Fields{codigo, titulo, cuerpo}));
     }
-    _preview->parentWidget()->setVisible(_desktop || _model->vistaPreviaVisible());
+    _preview->parentWidget()->setVisible(_desktop || _state.vistaPreviaVisible);
     while (_previewRows.size() < secciones.size()) {
         PreviewRow r;
         r.row = new QWidget;

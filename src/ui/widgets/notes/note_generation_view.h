@@ -1,14 +1,16 @@
 #pragma once
 
 #include "app_export.h"
+#include "ui/widgets/notes/note_generation_state.h"
 
 #include <QWidget>
+
+#include <functional>
 
 class AppButton;
 class NoteSectionBadge;
 class QVBoxLayout;
 class RazonamientoCard;
-class SessionNoteViewModel;
 class StatusChip;
 class StepProgress;
 class TextLine;
@@ -22,17 +24,27 @@ class APP_EXPORT NoteGenerationView : public QWidget
     Q_OBJECT
 
 public:
+    struct Actions {
+        // "Salir y avisarme al terminar" / "Seguir trabajando".
+        std::function<void()> onSalir;
+        // "Ocultar" on the reasoning card, once the preview shows.
+        std::function<void()> onToggleThinking;
+    };
+
     // `desktop`: the desktop page's wording and layout (title "Generando tu
     // nota", live chip and elapsed seconds, "Seguir trabajando").
-    NoteGenerationView(SessionNoteViewModel *model, bool desktop, QWidget *parent = nullptr);
+    NoteGenerationView(Actions actions, bool desktop, QWidget *parent = nullptr);
 
-    void refresh();
+    void setState(const NoteGenerationState &state);
+    // Only the elapsed seconds changed (the 1 s tick).
+    void setThinkingSeconds(int seconds);
 
 private:
     void syncPreview();
     void refreshSeconds();
 
-    SessionNoteViewModel *_model;
+    Actions _actions;
+    NoteGenerationState _state;
     bool _desktop;
     TextLine *_subtitulo = nullptr;
     StepProgress *_progress = nullptr;

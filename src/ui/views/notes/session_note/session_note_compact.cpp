@@ -3,6 +3,7 @@
 #include "ui/theme/app_text_styles.h"
 #include "ui/theme/lucide_icons.h"
 #include "ui/views/notes/session_note/session_note_content.h"
+#include "ui/views/notes/session_note/session_note_generation.h"
 #include "ui/views/notes/session_note/session_note_side.h"
 #include "ui/views/notes/session_note/session_note_view_model.h"
 #include "ui/widgets/common/app_button.h"
@@ -78,7 +79,8 @@ SessionNoteCompact::SessionNoteCompact(SessionNoteViewModel *model, QWidget *par
     _titleBar->backButton()->setObjectName(QStringLiteral("note-back"));
     _titleBar->captionLine()->setObjectName(QStringLiteral("note-version-line"));
 
-    _generation = new NoteGenerationView(_model, false);
+    _generation = new NoteGenerationView(generationActionsOf(_model), false);
+    followThinkingTick(_model, _generation);
     _tabs = new SegmentedTabs({{QStringLiteral("Nota"), QStringLiteral("Resumen"), QStringLiteral("Transcripción")},
                                0,
                                [this](int i) { _model->selectTab(i); },
@@ -236,7 +238,7 @@ void SessionNoteCompact::refresh()
 
     _generation->setVisible(generando);
     if (generando)
-        _generation->refresh();
+        _generation->setState(generationStateOf(*_model));
     _tabs->setVisible(!generando);
     _tabs->setSelectedIndex(_model->selectedTab());
     const int tab = _model->selectedTab();

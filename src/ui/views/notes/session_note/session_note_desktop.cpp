@@ -3,6 +3,7 @@
 #include "ui/theme/app_text_styles.h"
 #include "ui/theme/lucide_icons.h"
 #include "ui/views/notes/session_note/session_note_content.h"
+#include "ui/views/notes/session_note/session_note_generation.h"
 #include "ui/views/notes/session_note/session_note_side.h"
 #include "ui/views/notes/session_note/session_note_view_model.h"
 #include "ui/widgets/common/app_button.h"
@@ -116,7 +117,8 @@ SessionNoteDesktop::SessionNoteDesktop(SessionNoteViewModel *model, QWidget *par
     column->addLayout(header);
 
     // Generation
-    _generation = new NoteGenerationDesktop(_model);
+    _generation = new NoteGenerationDesktop(generationActionsOf(_model));
+    followThinkingTick(_model, _generation);
     column->addWidget(_generation);
 
     // Note and side panel
@@ -196,7 +198,7 @@ void SessionNoteDesktop::refresh()
     _generation->setVisible(generando);
     _columns->setVisible(!generando);
     if (generando) {
-        _generation->refresh();
+        _generation->setState(generationStateOf(*_model));
         return;
     }
     _content->refresh();
