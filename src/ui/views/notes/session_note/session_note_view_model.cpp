@@ -1,5 +1,7 @@
 #include "ui/views/notes/session_note/session_note_view_model.h"
 
+#include "ui/views/notes/session_note/session_note_rules.h"
+
 #include "core/clock.h"
 #include "core/dialog_service.h"
 #include "core/http_failure.h"
@@ -38,102 +40,24 @@
 
 #include <algorithm>
 #include <cmath>
-
-namespace {
-
-template<typename T>
-T *fromLocatorOrNull()
-{
-    core::ServiceLocator &locator = core::locator();
-    return locator.isRegistered<T>() ? &locator.get<T>() : nullptr;
-}
-
-bool isGenerating(int estado)
-{
-    return estado >= 0 && estado <= 2;
-}
-
-bool isFinal(int estado)
-{
-    return estado == 3 || estado == 4;
-}
-
-QString two(int value)
-{
-    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
-}
-
-QString fechaHora(const QDateTime &instant)
-{
-    const core::CivilDateTime wall = ClinicTime::wall(instant);
-    return date_labels::shortDate(wall) + QStringLiteral(" · ") + two(wall.hour()) + QLatin1Char(':') + two(wall.minute());
-}
-
-std::optional<QString> nonBlank(const std::optional<QString> &text)
-{
-    if (!text)
-        return std::nullopt;
-    const QString trimmed = text->trimmed();
-    return trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
-}
-
-QString visibleText(const QList<models::RazonamientoPasoDto> &pasos)
-{
-    QStringList lines;
-    lines.reserve(pasos.size());
-    for (const models::RazonamientoPasoDto &paso : pasos)
-        lines.append(ui::textoRazonamientoVisible(paso.texto()));
-    return lines.join(QLatin1Char('\n'));
-}
-
-// The session id an event belongs to; none for the assistant's answer events.
-std::optional<QString> sesionOf(const NotaHubEvent &event)
-{
-    switch (event.kind()) {
-    case NotaHubEventKind::estado:
-        return static_cast<const NotaEstadoEvent &>(event).sesionId;
-    case NotaHubEventKind::etapas:
-        return static_cast<const NotaEtapasEvent &>(event).sesionId;
-    case NotaHubEventKind::razonamientoPaso:
-        return static_cast<const NotaRazonamientoPasoEvent &>(event).sesionId;
-    case NotaHubEventKind::parcial:
-        return static_cast<const NotaParcialEvent &>(event).sesionId;
-    case NotaHubEventKind::correcciones:
-        return static_cast<const NotaCorreccionesEvent &>(event).sesionId;
-    case NotaHubEventKind::lista:
-        return static_cast<const NotaListaEvent &>(event).sesionId;
-    case NotaHubEventKind::error:
-        return static_cast<const NotaErrorEvent &>(event).sesionId;
-    default:
-        return std::nullopt;
-    }
-}
-
-core::Task<> showFailure(core::DialogService *dialogs, core::DialogRequest request)
-{
-    co_await dialogs->showDialog(request);
-}
-
-} // namespace
-
 SessionNoteViewModel::Services SessionNoteViewModel::Services::fromLocator()
 {
     Services s;
-    s.sesiones = fromLocatorOrNull<SesionesApiService>();
-    s.hub = fromLocatorOrNull<NotasHubService>();
-    s.watcher = fromLocatorOrNull<NotaGeneracionWatcherService>();
-    s.queue = fromLocatorOrNull<TramoUploadQueueService>();
-    s.pacientes = fromLocatorOrNull<PacientesApiService>();
-    s.auth = fromLocatorOrNull<AuthService>();
-    s.plantillas = fromLocatorOrNull<PlantillasNotaApiService>();
-    s.marcos = fromLocatorOrNull<MarcosTerapeuticosApiService>();
-    s.imagenes = fromLocatorOrNull<NotaImagenesService>();
-    s.scheduler = fromLocatorOrNull<core::Scheduler>();
-    s.clock = fromLocatorOrNull<core::Clock>();
-    s.navigation = fromLocatorOrNull<core::NavigationService>();
-    s.dialogs = fromLocatorOrNull<core::DialogService>();
-    s.desktopDialogs = fromLocatorOrNull<DesktopDialogService>();
-    s.currentRoute = fromLocatorOrNull<CurrentRouteService>();
+    s.sesiones = session_note::fromLocatorOrNull<SesionesApiService>();
+    s.hub = session_note::fromLocatorOrNull<NotasHubService>();
+    s.watcher = session_note::fromLocatorOrNull<NotaGeneracionWatcherService>();
+    s.queue = session_note::fromLocatorOrNull<TramoUploadQueueService>();
+    s.pacientes = session_note::fromLocatorOrNull<PacientesApiService>();
+    s.auth = session_note::fromLocatorOrNull<AuthService>();
+    s.plantillas = session_note::fromLocatorOrNull<PlantillasNotaApiService>();
+    s.marcos = session_note::fromLocatorOrNull<MarcosTerapeuticosApiService>();
+    s.imagenes = session_note::fromLocatorOrNull<NotaImagenesService>();
+    s.scheduler = session_note::fromLocatorOrNull<core::Scheduler>();
+    s.clock = session_note::fromLocatorOrNull<core::Clock>();
+    s.navigation = session_note::fromLocatorOrNull<core::NavigationService>();
+    s.dialogs = session_note::fromLocatorOrNull<core::DialogService>();
+    s.desktopDialogs = session_note::fromLocatorOrNull<DesktopDialogService>();
+    s.currentRoute = session_note::fromLocatorOrNull<CurrentRouteService>();
     s.editing = NotaGeneralEditing::fromLocator();
     return s;
 }
@@ -144,7 +68,7 @@ SessionNoteViewModel::SessionNoteViewModel(std::optional<QString> sesionId, QObj
 }
 
 SessionNoteViewModel::SessionNoteViewModel(std::optional<QString> sesionId, Services services, QObject *parent)
-    : core::BaseViewModel(parent), _sesionId(nonBlank(sesionId)), _s(services)
+    : core::BaseViewModel(parent), _sesionId(session_note::nonBlank(sesionId)), _s(services)
 {
     if (!_s.scheduler)
         _s.scheduler = &core::defaultScheduler();
@@ -224,7 +148,7 @@ core::Task<> SessionNoteViewModel::_loadSesion()
         _duracionGrabadaSeg = sesion.duracionGrabadaSeg();
         if (!_totalTramos)
             _totalTramos = sesion.totalTramos();
-        _titulo = nonBlank(sesion.titulo()).value_or(QStringLiteral("Nota de la sesión"));
+        _titulo = session_note::nonBlank(sesion.titulo()).value_or(QStringLiteral("Nota de la sesión"));
         _resumenSesion = _summary(sesion);
         notifyListeners();
     } catch (...) {
@@ -241,7 +165,7 @@ QString SessionNoteViewModel::_summary(const models::SesionDto &sesion) const
     const std::optional<QDateTime> inicio =
         sesion.grabacionIniciadaEn() ? sesion.grabacionIniciadaEn() : sesion.grabacionFinalizadaEn();
     if (inicio && inicio->isValid())
-        parts.append(fechaHora(*inicio));
+        parts.append(session_note::fechaHora(*inicio));
     if (sesion.duracionGrabadaSeg())
         parts.append(QString::number(qRound(*sesion.duracionGrabadaSeg() / 60.0)) + QStringLiteral(" min"));
     return parts.join(QStringLiteral(" · "));
@@ -275,7 +199,7 @@ core::Task<> SessionNoteViewModel::_loadTerapeuta()
         const models::UserProfileDto profile = co_await _s.auth->myProfile();
         if (!alive || _disposed)
             co_return;
-        _terapeutaNombre = nonBlank(profile.name());
+        _terapeutaNombre = session_note::nonBlank(profile.name());
         notifyListeners();
     } catch (...) {
     }
@@ -321,7 +245,7 @@ core::Task<> SessionNoteViewModel::_bindNota()
     co_await _loadNota();
     if (!alive)
         co_return;
-    if (!_nota || !_nota->contenido() || !isFinal(_nota->estado())) {
+    if (!_nota || !_nota->contenido() || !session_note::isFinal(_nota->estado())) {
         co_await _startRealtime();
         if (!alive)
             co_return;
@@ -364,7 +288,7 @@ core::Task<> SessionNoteViewModel::_loadNota()
         _syncNotaPoll();
     } else {
         _applyNota(*nota);
-        if (nota->contenido() && isFinal(nota->estado()) && !nota->sugerenciasPendientes()) {
+        if (nota->contenido() && session_note::isFinal(nota->estado()) && !nota->sugerenciasPendientes()) {
             co_await _stopRealtime();
             if (!alive)
                 co_return;
@@ -394,17 +318,17 @@ void SessionNoteViewModel::_applyNota(const models::NotaClinicaDto &nota)
     _imagenUrls = urls;
     if (!nota.razonamientoPasos().isEmpty()) {
         _razonamientoPasos = nota.razonamientoPasos();
-        _razonamiento = visibleText(_razonamientoPasos);
+        _razonamiento = session_note::visibleText(_razonamientoPasos);
     } else if (nota.razonamiento() && !nota.razonamiento()->isEmpty()) {
         _razonamiento = *nota.razonamiento();
-    } else if (isGenerating(nota.estado())) {
+    } else if (session_note::isGenerating(nota.estado())) {
         _razonamientoPasos.clear();
         _razonamiento.clear();
         _seccionesParciales.clear();
     }
     if (nota.contenido() && !nota.contenido()->titulo().trimmed().isEmpty())
         _titulo = nota.contenido()->titulo().trimmed();
-    if (!isGenerating(nota.estado()))
+    if (!session_note::isGenerating(nota.estado()))
         _generacionDesdeMs.reset();
     _syncControllers();
     _syncThinkingTick();
@@ -487,7 +411,7 @@ void SessionNoteViewModel::_onHub(const std::shared_ptr<const NotaHubEvent> &eve
 {
     if (!event || !_sesionId || !_realtimeActive || _disposed)
         return;
-    const std::optional<QString> sesion = sesionOf(*event);
+    const std::optional<QString> sesion = session_note::sesionOf(*event);
     if (sesion && *sesion == *_sesionId) {
         ++_hubEventCount;
         switch (event->kind()) {
@@ -526,10 +450,10 @@ void SessionNoteViewModel::_onHub(const std::shared_ptr<const NotaHubEvent> &eve
                 if (joined && _razonamientoPasos.size() > 1)
                     _razonamiento += QLatin1Char('\n') + ui::textoRazonamientoVisible(e.paso.texto());
                 else
-                    _razonamiento = visibleText(_razonamientoPasos);
+                    _razonamiento = session_note::visibleText(_razonamientoPasos);
                 _razonamientoUnido = _razonamiento;
             } else if (_razonamiento != _razonamientoUnido) {
-                _razonamiento = visibleText(_razonamientoPasos);
+                _razonamiento = session_note::visibleText(_razonamientoPasos);
                 _razonamientoUnido = _razonamiento;
             }
             if (!_generacionDesdeMs)
@@ -570,7 +494,7 @@ void SessionNoteViewModel::_onHub(const std::shared_ptr<const NotaHubEvent> &eve
 void SessionNoteViewModel::_syncNotaPoll()
 {
     const bool wanted = _sesionId && _realtimeActive && !_disposed
-                        && (!_nota || !_nota->contenido() || !isFinal(_nota->estado()) || _nota->sugerenciasPendientes());
+                        && (!_nota || !_nota->contenido() || !session_note::isFinal(_nota->estado()) || _nota->sugerenciasPendientes());
     if (wanted) {
         if (!_notaPollTimer.isActive())
             _notaPollTimer = _s.scheduler->every(notaPollMs, [this] {
@@ -583,13 +507,13 @@ void SessionNoteViewModel::_syncNotaPoll()
 
 void SessionNoteViewModel::_syncThinkingTick()
 {
-    if (_nota && isGenerating(_nota->estado()) && !_disposed) {
+    if (_nota && session_note::isGenerating(_nota->estado()) && !_disposed) {
         if (!_generacionDesdeMs)
             _generacionDesdeMs = nowMs();
         if (!_thinkingTimer.isActive())
             _thinkingTimer = _s.scheduler->every(thinkingTickMs, [this] {
                 // Only the elapsed seconds move: the screens redraw that text alone.
-                if (_nota && isGenerating(_nota->estado()))
+                if (_nota && session_note::isGenerating(_nota->estado()))
                     emit thinkingTick();
                 else
                     QMetaObject::invokeMethod(this, [this] { _thinkingTimer.cancel(); }, Qt::QueuedConnection);
@@ -678,7 +602,7 @@ bool SessionNoteViewModel::generacionTerminada() const
 {
     if (_transcribing)
         return false;
-    return _nota && isFinal(_nota->estado());
+    return _nota && session_note::isFinal(_nota->estado());
 }
 
 std::optional<models::ContenidoNotaDto> SessionNoteViewModel::contenidoEnPantalla() const
@@ -708,10 +632,10 @@ bool SessionNoteViewModel::vistaPreviaVisible() const
 
 QString SessionNoteViewModel::mensajeError() const
 {
-    if (const auto local = nonBlank(_errorLocal))
+    if (const auto local = session_note::nonBlank(_errorLocal))
         return *local;
     if (_nota)
-        if (const auto error = nonBlank(_nota->error()))
+        if (const auto error = session_note::nonBlank(_nota->error()))
             return *error;
     return QStringLiteral("No salió la nota esta vez. Puedes intentarlo de nuevo.");
 }
@@ -734,7 +658,7 @@ bool SessionNoteViewModel::canRegenerate() const
 {
     if (_transcribing || !_sesionId)
         return false;
-    if (_nota && isGenerating(_nota->estado()))
+    if (_nota && session_note::isGenerating(_nota->estado()))
         return false;
     return !sinAudio();
 }
@@ -758,7 +682,7 @@ QList<models::RazonamientoPasoDto> SessionNoteViewModel::pasosEnPantalla() const
 QString SessionNoteViewModel::templateName() const
 {
     if (!_versionVista)
-        if (const auto nombre = nonBlank(_plantillaNombre))
+        if (const auto nombre = session_note::nonBlank(_plantillaNombre))
             return *nombre;
     return styleName(_versionVista ? _versionVista->estiloNota() : _estiloNota);
 }
@@ -767,7 +691,7 @@ QString SessionNoteViewModel::generadaLabelFor(const std::optional<QDateTime> &d
 {
     if (!date || !date->isValid())
         return QStringLiteral("Generada");
-    return QStringLiteral("Generada el ") + fechaHora(*date);
+    return QStringLiteral("Generada el ") + session_note::fechaHora(*date);
 }
 
 QString SessionNoteViewModel::generadaElLabel() const
@@ -1078,827 +1002,6 @@ void SessionNoteViewModel::completeFocusScroll(int request)
         _focusPending = false;
 }
 
-// ---- Editors ---------------------------------------------------------------------------------
-
-NoteTextController *SessionNoteViewModel::notaController()
-{
-    if (_seccionEditando)
-        if (NoteTextController *open = _editores.value(*_seccionEditando))
-            return open;
-    if (!_controladorLibre)
-        _controladorLibre = new NoteTextController(this);
-    return _controladorLibre;
-}
-
-NoteTextController *SessionNoteViewModel::notaControllerOverride()
-{
-    return notaController();
-}
-
-void SessionNoteViewModel::_syncControllers()
-{
-    const QList<ui::NoteSection> visibles = sections();
-    QSet<QString> codigos;
-    for (const ui::NoteSection &section : visibles) {
-        codigos.insert(section.codigo);
-        NoteTextController *controller = _editores.value(section.codigo);
-        if (!controller) {
-            _nuevoControlador(section.codigo, section.cuerpo);
-            continue;
-        }
-        if (_seccionEditando == section.codigo)
-            continue;
-        if (ui::deltaToMarkdown(controller->delta()) != section.cuerpo.trimmed())
-            _nuevoControlador(section.codigo, section.cuerpo);
-    }
-    for (const QString &codigo : _editores.keys())
-        if (!codigos.contains(codigo))
-            _dropControlador(codigo);
-}
-
-void SessionNoteViewModel::_dropControlador(const QString &codigo)
-{
-    disconnect(_editorChanges.take(codigo));
-    if (NoteTextController *old = _editores.take(codigo))
-        old->deleteLater();
-}
-
-void SessionNoteViewModel::_nuevoControlador(const QString &codigo, const QString &markdown)
-{
-    _dropControlador(codigo);
-    auto *controller = new NoteTextController(ui::markdownToDelta(markdown), this);
-    _editores.insert(codigo, controller);
-    _editorChanges.insert(codigo, connect(controller, &NoteTextController::changed, this,
-                                          [this, codigo, controller](const NoteChange &change) {
-                                              _alCambiarNota(codigo, controller, change);
-                                              _desdeEditor(codigo, controller);
-                                          }));
-    _aplicarCitas(controller);
-}
-
-void SessionNoteViewModel::_aplicarCitas(NoteTextController *controller)
-{
-    if (_marcandoCitas || !controller)
-        return;
-    _marcandoCitas = true;
-    try {
-        ui::marcarCitas(*controller);
-    } catch (...) {
-    }
-    _marcandoCitas = false;
-}
-
-void SessionNoteViewModel::editSection(const ui::NoteSection &section)
-{
-    if (_versionVista)
-        return;
-    _abrirSeccion(section.codigo, section.cuerpo, false);
-}
-
-void SessionNoteViewModel::editAll()
-{
-    if (_versionVista || !_nota || !_nota->contenido() || _nota->contenido()->secciones().isEmpty())
-        return;
-    const models::SeccionNotaDto &first = _nota->contenido()->secciones().first();
-    _abrirSeccion(first.codigo(), first.cuerpo(), true);
-}
-
-void SessionNoteViewModel::_abrirSeccion(const QString &codigo, const QString &cuerpo, bool editAll)
-{
-    _cuerpoInicial = cuerpo;
-    _seccionEditando = codigo;
-    _editandoTodo = editAll;
-    _seccionEnfocada = codigo;
-    _nuevoControlador(codigo, cuerpo);
-    notifyListeners();
-}
-
-void SessionNoteViewModel::enfocar(const QString &codigo)
-{
-    _editing->enfocarNota();
-    if (_seccionEnfocada != codigo) {
-        _seccionEnfocada = codigo;
-        notifyListeners();
-    }
-}
-
-void SessionNoteViewModel::_cerrarEditor()
-{
-    _seccionEditando.reset();
-    _editandoTodo = false;
-    _cuerpoInicial.reset();
-    _guardandoSeccion = false;
-    notifyListeners();
-}
-
-void SessionNoteViewModel::_alCambiarNota(const QString &codigo, NoteTextController *controller, const NoteChange &change)
-{
-    if (_marcandoCitas || _insertandoCita)
-        return;
-    ui::DisparadorCita trigger = ui::DisparadorCita::ninguno;
-    const NoteSelection selection = controller->selection();
-    if (!change.inserted.isEmpty() && selection.isCollapsed() && selection.base >= 0) {
-        const QString plain = controller->plainText();
-        const int cursor = std::clamp(selection.base, 0, int(plain.size()));
-        trigger = ui::disparadorCita(change.inserted, plain.left(cursor));
-    }
-    _aplicarCitas(controller);
-    if (trigger != ui::DisparadorCita::ninguno && _seccionEditando == codigo && !_pickerAbierto) {
-        const int length = trigger == ui::DisparadorCita::numeral ? 1 : 4;
-        core::spawn(_ofrecerCita(codigo, selection.base, length), "SessionNoteViewModel._ofrecerCita");
-    }
-}
-
-core::Task<> SessionNoteViewModel::_ofrecerCita(QString codigo, int offset, int length)
-{
-    if (_pickerAbierto)
-        co_return;
-    _pickerAbierto = true;
-    const core::AliveToken::Guard alive = aliveGuard();
-    try {
-        co_await _ensureTurnos();
-        if (!alive)
-            co_return;
-        if (_turnos.isEmpty() || !_s.dialogs) {
-            _pickerAbierto = false;
-            co_return;
-        }
-        core::DialogRequest request;
-        request.data = QVariant::fromValue(TranscriptQuotePickerData{_turnos, _terapeutaNombre, _pacienteNombre});
-        request.barrierDismissible = true;
-        const int type = int(DialogType::transcriptQuotePicker);
-        const std::optional<core::DialogResponse> answer = co_await _s.dialogs->showCustomDialog(type, request);
-        if (!alive)
-            co_return;
-        NoteTextController *controller = _editores.value(codigo);
-        bool isInt = false;
-        const int orden = answer && answer->confirmed ? answer->data.toInt(&isInt) : 0;
-        if (isInt && controller && offset >= length && offset <= controller->length()) {
-            const QString ref = ui::citaDeOrden(orden);
-            _insertandoCita = true;
-            controller->replaceText(offset - length, length, ref, true);
-            _aplicarCitas(controller);
-            _insertandoCita = false;
-            emit citaInsertada(codigo);
-        }
-    } catch (...) {
-        if (alive) {
-            _insertandoCita = false;
-            _pickerAbierto = false;
-        }
-        throw;
-    }
-    _insertandoCita = false;
-    _pickerAbierto = false;
-}
-
-// ---- Saving ------------------------------------------------------------------------------------
-
-void SessionNoteViewModel::_escribirCuerpo(const QString &codigo, const QString &markdown)
-{
-    if (!_nota || !_nota->contenido())
-        return;
-    models::ContenidoNotaDto::Fields f = _nota->contenido()->fields();
-    for (models::SeccionNotaDto &seccion : f.secciones)
-        if (seccion.codigo() == codigo)
-            seccion = seccion.withCuerpo(markdown);
-    _nota = _nota->withContenido(models::ContenidoNotaDto(f));
-}
-
-void SessionNoteViewModel::_restartDebounce()
-{
-    _saveDebounce = _s.scheduler->once(saveDebounceMs, [this] {
-        core::spawn([](SessionNoteViewModel *self) -> core::Task<> { co_await self->_save(); }(this),
-                    "SessionNoteViewModel._save");
-    });
-}
-
-void SessionNoteViewModel::updateSection(const QString &codigo, const QString &markdown)
-{
-    if (_versionVista)
-        return;
-    _escribirCuerpo(codigo, markdown);
-    _restartDebounce();
-    notifyListeners();
-}
-
-void SessionNoteViewModel::_desdeEditor(const QString &codigo, NoteTextController *controller)
-{
-    // Reference marks applied by the model itself are not the therapist's edits.
-    if (_marcandoCitas || _insertandoImagen || _versionVista || _seccionEditando || !_nota || !_nota->contenido())
-        return;
-    const QString markdown = ui::deltaToMarkdown(controller->delta());
-    for (const models::SeccionNotaDto &seccion : _nota->contenido()->secciones())
-        if (seccion.codigo() == codigo) {
-            if (seccion.cuerpo().trimmed() != markdown)
-                updateSection(codigo, markdown);
-            return;
-        }
-    updateSection(codigo, markdown);
-}
-
-core::Task<bool> SessionNoteViewModel::_save()
-{
-    if (!_sesionId || !_s.sesiones || !_nota || !_nota->contenido() || isGenerating(_nota->estado()))
-        co_return false;
-    const core::AliveToken::Guard alive = aliveGuard();
-    const quint64 ticket = ++_saveRequested;
-    bool ok = false;
-    // The running chain picks the request up; when it has already passed its
-    // last check, a new chain starts.
-    while (_saveSentUpTo < ticket) {
-        if (!_saveChain || _saveChain->isSettled())
-            _saveChain = core::SharedTask<bool>(_runSaves());
-        const core::SharedTask<bool> chain = *_saveChain;
-        ok = co_await chain.result();
-        if (!alive)
-            co_return false;
-    }
-    co_return ok;
-}
-
-core::Task<bool> SessionNoteViewModel::_runSaves()
-{
-    const core::AliveToken::Guard alive = aliveGuard();
-    bool ok = false;
-    while (_saveSentUpTo < _saveRequested) {
-        const quint64 ticket = _saveRequested;
-        if (!_nota || !_nota->contenido() || isGenerating(_nota->estado()) || !_sesionId) {
-            _saveSentUpTo = ticket;
-            ok = false;
-            break;
-        }
-        const models::ContenidoNotaDto sent = *_nota->contenido();
-        const QString id = *_sesionId;
-        ++_savesSent;
-        try {
-            const models::NotaClinicaDto answer = co_await _s.sesiones->guardarNota(id, sent);
-            if (!alive)
-                co_return false;
-            _saveSentUpTo = ticket;
-            ok = true;
-            // Only the answer to the latest request replaces the note, and
-            // never over text typed since it was sent.
-            if (ticket == _saveRequested) {
-                const bool typedSince = _nota && _nota->contenido() && *_nota->contenido() != sent;
-                _nota = typedSince ? answer.withContenido(_nota->contenido()) : answer;
-                notifyListeners();
-            }
-        } catch (...) {
-            if (!alive)
-                co_return false;
-            _saveSentUpTo = ticket;
-            ok = false;
-        }
-    }
-    co_return ok;
-}
-
-core::Task<bool> SessionNoteViewModel::guardarSeccion()
-{
-    if (!_seccionEditando || !_editores.value(*_seccionEditando) || _guardandoSeccion)
-        co_return false;
-    const core::AliveToken::Guard alive = aliveGuard();
-    co_await _editing->terminarDictadoSiActivo();
-    if (!alive || !_seccionEditando)
-        co_return false;
-    _saveDebounce.cancel();
-    const QString codigo = *_seccionEditando;
-    NoteTextController *controller = _editores.value(codigo);
-    if (!controller)
-        co_return false;
-    _escribirCuerpo(codigo, ui::deltaToMarkdown(controller->delta()));
-    _guardandoSeccion = true;
-    notifyListeners();
-    const bool ok = co_await _save();
-    if (!alive)
-        co_return false;
-    _guardandoSeccion = false;
-    if (!ok) {
-        notifyListeners();
-        co_return false;
-    }
-    std::optional<models::SeccionNotaDto> next;
-    if (_editandoTodo && _nota && _nota->contenido()) {
-        const QList<models::SeccionNotaDto> secciones = _nota->contenido()->secciones();
-        for (int i = 0; i + 1 < secciones.size(); ++i)
-            if (secciones[i].codigo() == codigo)
-                next = secciones[i + 1];
-    }
-    co_await _editing->cancelarDictadoSiActivo();
-    if (!alive)
-        co_return true;
-    if (next)
-        _abrirSeccion(next->codigo(), next->cuerpo(), true);
-    else
-        _cerrarEditor();
-    emit sectionsChanged();
-    co_return true;
-}
-
-core::Task<> SessionNoteViewModel::cancelarEdicion()
-{
-    const core::AliveToken::Guard alive = aliveGuard();
-    co_await _editing->cancelarDictadoSiActivo();
-    if (!alive)
-        co_return;
-    _saveDebounce.cancel();
-    if (_seccionEditando && _cuerpoInicial) {
-        const QString codigo = *_seccionEditando;
-        const QString cuerpo = *_cuerpoInicial;
-        _escribirCuerpo(codigo, cuerpo);
-        _nuevoControlador(codigo, cuerpo);
-    }
-    _cerrarEditor();
-    emit sectionsChanged();
-}
-
-// ---- Images ----------------------------------------------------------------------------------
-
-core::Task<> SessionNoteViewModel::insertarImagen(QString codigo, int source)
-{
-    if (!_sesionId || !_s.imagenes || !_editores.value(codigo) || _versionVista)
-        co_return;
-    const core::AliveToken::Guard alive = aliveGuard();
-    const QString id = *_sesionId;
-    try {
-        const std::optional<PickedFile> file = co_await _s.imagenes->pick(ImageSource(source));
-        if (!alive || !file)
-            co_return;
-        _subiendoImagenEn = codigo;
-        notifyListeners();
-        const PickedFile picked = *file;
-        const models::NotaImagenDto dto = co_await _s.imagenes->subir(id, picked);
-        if (!alive)
-            co_return;
-        QHash<QString, QString> urls = _imagenUrls;
-        urls.insert(dto.id(), dto.url());
-        _imagenUrls = urls;
-        NoteTextController *controller = _editores.value(codigo);
-        if (controller) {
-            int position = controller->selection().base;
-            if (position < 0)
-                position = std::clamp(controller->length() - 1, 0, 1048576);
-            _insertandoImagen = true;
-            controller->insertImage(position, QStringLiteral("nota-imagen:") + dto.id());
-            _insertandoImagen = false;
-            _desdeEditor(codigo, controller);
-        }
-    } catch (...) {
-        if (!alive)
-            co_return;
-        _insertandoImagen = false;
-        if (_s.dialogs) {
-            core::DialogRequest request;
-            request.title = QStringLiteral("No se pudo adjuntar la foto");
-            request.description = QStringLiteral("Intentá de nuevo.");
-            core::spawn(showFailure(_s.dialogs, request), "SessionNoteViewModel.imageFailure");
-        }
-    }
-    _insertandoImagen = false;
-    _subiendoImagenEn.reset();
-    notifyListeners();
-}
-
-core::Task<std::optional<QString>> SessionNoteViewModel::refrescarImagen(QString id)
-{
-    if (!_sesionId || id.isEmpty() || !_s.imagenes)
-        co_return std::nullopt;
-    const core::AliveToken::Guard alive = aliveGuard();
-    const QString sesion = *_sesionId;
-    try {
-        const models::NotaImagenDto dto = co_await _s.imagenes->url(sesion, id);
-        if (!alive)
-            co_return std::nullopt;
-        QHash<QString, QString> urls = _imagenUrls;
-        urls.insert(dto.id(), dto.url());
-        _imagenUrls = urls;
-        notifyListeners();
-        const std::optional<QString> url = dto.url();
-        co_return url;
-    } catch (...) {
-        co_return std::nullopt;
-    }
-}
-
-// ---- Excerpts, suggestions, corrections ---------------------------------------------------------
-
-core::Task<> SessionNoteViewModel::openRef(QList<int> orders, bool desdeEditor)
-{
-    if (orders.isEmpty() || busy(busyQuote()) || !_s.dialogs)
-        co_return;
-    const core::AliveToken::Guard alive = aliveGuard();
-    const bool loading = !_turnosCargados;
-    if (loading)
-        setBusyFor(busyQuote(), true);
-    try {
-        co_await _ensureTurnos();
-    } catch (...) {
-    }
-    if (!alive)
-        co_return;
-    if (loading)
-        setBusyFor(busyQuote(), false);
-    if (_turnos.isEmpty())
-        co_return;
-    QList<qint64> citados;
-    for (int orden : orders)
-        citados.append(orden);
-    TranscriptExcerptData data;
-    data.turnos = ui::excerptTurnos(_turnos, citados);
-    data.resaltados = QSet<int>(orders.cbegin(), orders.cend());
-    data.nombreTerapeuta = _terapeutaNombre;
-    data.nombrePaciente = _pacienteNombre;
-    data.correcciones = _nota ? _nota->correcciones() : QList<models::CorreccionDto>();
-    QPointer<SessionNoteViewModel> self(this);
-    data.onRevertir = [self](const QString &correccionId) {
-        if (self)
-            core::spawn(self->revertir(correccionId), "SessionNoteViewModel.revertir");
-    };
-    data.mostrarIrATranscripcion = !desdeEditor;
-    core::DialogRequest request;
-    request.title = verLabel(orders);
-    request.data = QVariant::fromValue(data);
-    request.barrierDismissible = true;
-    const int type = int(DialogType::transcriptExcerpt);
-    try {
-        const std::optional<core::DialogResponse> answer = co_await _s.dialogs->showCustomDialog(type, request);
-        if (!alive)
-            co_return;
-        if (answer && answer->confirmed)
-            openTurno(orders.first());
-    } catch (...) {
-    }
-}
-
-core::Task<> SessionNoteViewModel::openSugerencia(std::optional<QString> sesionReferida, QList<int> orders)
-{
-    if (orders.isEmpty() || busy(busyQuote()))
-        co_return;
-    if (!sesionReferida || sesionReferida->isEmpty() || sesionReferida == _sesionId) {
-        co_await openRef(orders);
-        co_return;
-    }
-    if (!_s.sesiones || !_s.dialogs)
-        co_return;
-    const core::AliveToken::Guard alive = aliveGuard();
-    setBusyFor(busyQuote(), true);
-    try {
-        const QString referida = *sesionReferida;
-        const models::TranscripcionDto t = co_await _s.sesiones->transcripcion(referida);
-        if (!alive)
-            co_return;
-        setBusyFor(busyQuote(), false);
-        QList<qint64> citados;
-        for (int orden : orders)
-            citados.append(orden);
-        TranscriptExcerptData data;
-        data.turnos = ui::excerptTurnos(t.turnos(), citados);
-        data.resaltados = QSet<int>(orders.cbegin(), orders.cend());
-        data.nombreTerapeuta = _terapeutaNombre;
-        data.nombrePaciente = _pacienteNombre;
-        data.mostrarIrATranscripcion = false;
-        core::DialogRequest request;
-        request.title = verLabel(orders);
-        request.data = QVariant::fromValue(data);
-        request.barrierDismissible = true;
-        const int type = int(DialogType::transcriptExcerpt);
-        co_await _s.dialogs->showCustomDialog(type, request);
-    } catch (...) {
-    }
-    if (alive && busy(busyQuote()))
-        setBusyFor(busyQuote(), false);
-}
-
-core::Task<> SessionNoteViewModel::votarSugerencia(QString id, int voto)
-{
-    if (!_sesionId || _versionVista || !_s.sesiones)
-        co_return;
-    const core::AliveToken::Guard alive = aliveGuard();
-    const QString sesion = *_sesionId;
-    try {
-        const models::NotaClinicaDto nota = co_await _s.sesiones->votarSugerencia(sesion, id, voto);
-        if (!alive)
-            co_return;
-        _nota = nota;
-        notifyListeners();
-    } catch (...) {
-    }
-}
-
-core::Task<> SessionNoteViewModel::revertir(QString correccionId)
-{
-    if (!_sesionId || !_s.sesiones)
-        co_return;
-    const core::AliveToken::Guard alive = aliveGuard();
-    const QString sesion = *_sesionId;
-    try {
-        co_await _s.sesiones->revertirCorreccion(sesion, correccionId);
-        if (!alive)
-            co_return;
-        co_await _ensureTurnos(true);
-        if (!alive)
-            co_return;
-        co_await _loadNota();
-    } catch (...) {
-    }
-}
-
-// ---- Versions -------------------------------------------------------------------------------------
-
-core::Task<QList<models::NotaVersionDto>> SessionNoteViewModel::versiones()
-{
-    if (!_sesionId || !_s.sesiones)
-        co_return QList<models::NotaVersionDto>();
-    const QString sesion = *_sesionId;
-    try {
-        const QList<models::NotaVersionDto> list = co_await _s.sesiones->versionesNota(sesion);
-        co_return list;
-    } catch (...) {
-        co_return QList<models::NotaVersionDto>();
-    }
-}
-
-void SessionNoteViewModel::verVersion(std::optional<models::NotaVersionDto> version)
-{
-    _versionVista = std::move(version);
-    _editandoTodo = false;
-    _seccionEditando.reset();
-    _cuerpoInicial.reset();
-    _selectedTab = 0;
-    _notesOffset = 0;
-    _syncControllers();
-    notifyListeners();
-    emit sectionsChanged();
-}
-
-// ---- Templates and regeneration -------------------------------------------------------------------
-
-core::Task<> SessionNoteViewModel::aplicarEleccionPlantilla(models::PlantillaNotaPickerResult result)
-{
-    const core::AliveToken::Guard alive = aliveGuard();
-    if (result.gestionarMarcos || result.gestionarPlantillas) {
-        if (result.gestionarMarcos)
-            co_await openMarcos();
-        else
-            co_await openPlantillas();
-        if (!alive)
-            co_return;
-        co_await loadPlantillas();
-        co_return;
-    }
-    if (result.siempre) {
-        co_await guardarPlantillaDelPaciente(result.enfoqueTerapeutico, result.estiloNota, result.marcoTerapeuticoId,
-                                             result.plantillaNotaId);
-        if (!alive)
-            co_return;
-    }
-    Regenerar options;
-    options.enfoqueTerapeutico = result.enfoqueTerapeutico.value_or(_enfoqueTerapeutico);
-    options.estiloNota = result.estiloNota;
-    options.indicaciones = result.indicaciones;
-    options.marcoTerapeuticoId = result.marcoTerapeuticoId;
-    options.plantillaNotaId = result.plantillaNotaId;
-    options.profundo = result.profundo;
-    co_await regenerar(options);
-}
-
-core::Task<> SessionNoteViewModel::guardarPlantillaDelPaciente(std::optional<int> enfoque, std::optional<int> estilo,
-                                                              std::optional<QString> marcoId,
-                                                              std::optional<QString> plantillaId)
-{
-    if (!_pacienteId || !_s.pacientes)
-        co_return;
-    const core::AliveToken::Guard alive = aliveGuard();
-    PacienteUpdate update;
-    if (!plantillaId)
-        update.estiloNota = estilo;
-    update.plantillaNotaId = plantillaId;
-    update.limpiarPlantilla = !plantillaId;
-    update.marcoTerapeuticoId = marcoId;
-    if (!marcoId)
-        update.enfoqueTerapeutico = enfoque;
-    update.limpiarEnfoque = !marcoId && !enfoque;
-    const QString id = *_pacienteId;
-    try {
-        const models::PacienteListaDto paciente = co_await _s.pacientes->update(id, update);
-        if (!alive)
-            co_return;
-        _estiloPaciente = int(paciente.estiloNota());
-        _plantillaPacienteId = paciente.plantillaNotaId();
-        _marcoPacienteId = paciente.marcoTerapeuticoId();
-        _enfoquePaciente = paciente.enfoqueTerapeutico() ? int(*paciente.enfoqueTerapeutico()) : 0;
-        notifyListeners();
-    } catch (...) {
-    }
-}
-
-core::Task<> SessionNoteViewModel::regenerar(Regenerar options)
-{
-    if (!_sesionId || !canRegenerate() || !_s.sesiones)
-        co_return;
-    const core::AliveToken::Guard alive = aliveGuard();
-    ++_loadEpoch;
-    _regenerating = true;
-    _errorLocal.reset();
-    _nota = _nota.value_or(_placeholder()).withEstado(0);
-    _etapas = models::EtapasNotaDto();
-    _versionVista.reset();
-    _razonamiento.clear();
-    _razonamientoPasos = {};
-    _seccionesParciales = {};
-    _generacionDesdeMs = nowMs();
-    _etapaEnCurso = QStringLiteral("correcciones");
-    _correccionesAplicadas.reset();
-    _correccionesSugeridas.reset();
-    _syncThinkingTick();
-    notifyListeners();
-
-    co_await _startRealtime();
-    if (!alive)
-        co_return;
-    const int eventsBefore = _hubEventCount;
-    SesionesApiService::Regeneracion body;
-    if (!options.marcoTerapeuticoId)
-        body.enfoqueTerapeutico = options.enfoqueTerapeutico;
-    if (!options.plantillaNotaId)
-        body.estiloNota = options.estiloNota;
-    body.plantillaNotaId = options.plantillaNotaId;
-    body.marcoTerapeuticoId = options.marcoTerapeuticoId;
-    body.indicaciones = options.indicaciones;
-    body.profundo = options.profundo;
-    const QString id = *_sesionId;
-    std::exception_ptr failure;
-    try {
-        const models::NotaClinicaDto answer = co_await _s.sesiones->regenerarNota(id, body);
-        if (!alive)
-            co_return;
-        // A load sent before this answer (the hub binding's, while the
-        // regeneration was being asked for) carries the note from before it:
-        // its answer must not replace this one.
-        ++_loadEpoch;
-        if (_hubEventCount == eventsBefore) {
-            _applyNota(answer);
-        } else {
-            _estiloNota = answer.estiloNota();
-            _enfoqueTerapeutico = answer.enfoqueTerapeutico();
-        }
-        if (_nota && _nota->contenido() && isFinal(_nota->estado())) {
-            co_await _stopRealtime();
-            if (!alive)
-                co_return;
-        }
-        _syncThinkingTick();
-        _syncNotaPoll();
-        notifyListeners();
-        _regenerating = false;
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!alive)
-        co_return;
-    _regenerating = false;
-    _generacionDesdeMs.reset();
-    _etapas = models::EtapasNotaDto();
-    bool requestError = false;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const core::HttpFailure &) {
-        requestError = true;
-    } catch (...) {
-    }
-    _errorLocal = requestError ? ApiService::messageFrom(failure) : QStringLiteral("No se pudo generar la nota.");
-    co_await _stopRealtime();
-    if (!alive)
-        co_return;
-    try {
-        const std::optional<models::NotaClinicaDto> nota = co_await _s.sesiones->getNota(id);
-        if (!alive)
-            co_return;
-        if (nota) {
-            _applyNota(*nota);
-        } else {
-            _nota.reset();
-            _razonamiento.clear();
-            _razonamientoPasos = {};
-            _seccionesParciales = {};
-        }
-    } catch (...) {
-        if (!alive)
-            co_return;
-        _nota.reset();
-        _razonamiento.clear();
-        _razonamientoPasos = {};
-        _seccionesParciales = {};
-    }
-    _notaCargada = true;
-    _syncThinkingTick();
-    notifyListeners();
-}
-
-// ---- Approval, deletion, other screens -----------------------------------------------------------
-
-core::Task<> SessionNoteViewModel::approveAndSave()
-{
-    if (!_sesionId || !_s.sesiones)
-        co_return;
-    const core::AliveToken::Guard alive = aliveGuard();
-    // Unsaved text goes first: the open editor's and a pending autosave. Only
-    // once that save went through is the note approved.
-    if (_nota && _nota->estado() == 3) {
-        const bool editorOpen = _seccionEditando && _editores.value(*_seccionEditando);
-        if (editorOpen) {
-            const QString codigo = *_seccionEditando;
-            _escribirCuerpo(codigo, ui::deltaToMarkdown(_editores.value(codigo)->delta()));
-        }
-        if (editorOpen || _saveDebounce.isActive() || (_saveChain && !_saveChain->isSettled())) {
-            _saveDebounce.cancel();
-            const bool saved = co_await _save();
-            if (!alive || !saved)
-                co_return;
-            if (editorOpen) {
-                _cerrarEditor();
-                emit sectionsChanged();
-            }
-        }
-        const QString id = *_sesionId;
-        try {
-            const models::NotaClinicaDto nota = co_await _s.sesiones->aprobarNota(id);
-            if (!alive)
-                co_return;
-            _nota = nota;
-            notifyListeners();
-        } catch (...) {
-            co_return;
-        }
-    }
-    if (!_s.navigation)
-        co_return;
-    if (!_pacienteId) {
-        _s.navigation->clearStackAndShow(QStringLiteral("/patients-view"),
-                                         QVariant::fromValue(PatientsViewArguments()));
-    } else {
-        PatientDetailViewArguments::Fields f;
-        f.pacienteId = _pacienteId;
-        f.seccionInicial = 0;
-        _s.navigation->clearStackAndShow(QStringLiteral("/patient-detail-view"),
-                                         QVariant::fromValue(PatientDetailViewArguments(f)));
-    }
-}
-
-core::Task<> SessionNoteViewModel::eliminarSesion()
-{
-    if (!_sesionId || !_s.dialogs || !_s.sesiones)
-        co_return;
-    const core::AliveToken::Guard alive = aliveGuard();
-    core::DialogRequest request;
-    request.title = QStringLiteral("Eliminar sesión");
-    request.description =
-        QStringLiteral("Se eliminarán la transcripción y las notas de esta sesión. Esta acción no se puede deshacer.");
-    request.mainButtonTitle = QStringLiteral("Eliminar");
-    request.secondaryButtonTitle = QStringLiteral("Cancelar");
-    const std::optional<core::DialogResponse> answer = co_await _s.dialogs->showDialog(request);
-    if (!alive || !answer || !answer->confirmed || busy(busyDelete()))
-        co_return;
-    setBusyFor(busyDelete(), true);
-    const QString id = *_sesionId;
-    bool ok = true;
-    try {
-        co_await _s.sesiones->del(id);
-    } catch (...) {
-        ok = false;
-    }
-    if (!alive)
-        co_return;
-    setBusyFor(busyDelete(), false);
-    if (ok) {
-        if (_s.navigation)
-            _s.navigation->back(QVariant(true));
-        co_return;
-    }
-    core::DialogRequest failure;
-    failure.title = QStringLiteral("No se pudo eliminar");
-    failure.description = QStringLiteral("Intentá de nuevo.");
-    co_await _s.dialogs->showDialog(failure);
-}
-
-core::Task<> SessionNoteViewModel::openPlantillas()
-{
-    if (!_s.navigation)
-        co_return;
-    NavigatorStateExtension nav(*_s.navigation);
-    co_await nav.navigateToPlantillasNotaView();
-}
-
-core::Task<> SessionNoteViewModel::openMarcos()
-{
-    if (!_s.navigation)
-        co_return;
-    NavigatorStateExtension nav(*_s.navigation);
-    co_await nav.navigateToMarcosTerapeuticosView();
-}
-
 // ---- Leaving ------------------------------------------------------------------------------------
 
 core::Task<> SessionNoteViewModel::goBack()
@@ -1907,7 +1010,7 @@ core::Task<> SessionNoteViewModel::goBack()
         co_await cancelarEdicion();
         co_return;
     }
-    if (_nota && isGenerating(_nota->estado())) {
+    if (_nota && session_note::isGenerating(_nota->estado())) {
         co_await salirYAvisar();
         co_return;
     }
@@ -1953,38 +1056,6 @@ core::Task<> SessionNoteViewModel::abrirFicha()
 }
 
 // ---- Disposal ---------------------------------------------------------------------------------------
-
-namespace {
-
-// Sends the last text after whatever save is still in flight, on its own: the
-// screen and its model may already be gone.
-core::Task<> sendAfter(std::optional<core::SharedTask<bool>> chain, SesionesApiService *sesiones, QString sesionId,
-                       models::ContenidoNotaDto contenido)
-{
-    if (chain) {
-        try {
-            co_await chain->result();
-        } catch (...) {
-        }
-    }
-    co_await sesiones->guardarNota(sesionId, contenido);
-}
-
-} // namespace
-
-void SessionNoteViewModel::_sendPendingOnDispose()
-{
-    if (!_saveDebounce.isActive())
-        return;
-    _saveDebounce.cancel();
-    if (!_sesionId || !_s.sesiones || !_nota || !_nota->contenido() || isGenerating(_nota->estado()))
-        return;
-    std::optional<core::SharedTask<bool>> chain;
-    if (_saveChain && !_saveChain->isSettled())
-        chain = _saveChain;
-    ++_savesSent;
-    core::spawn(sendAfter(chain, _s.sesiones, *_sesionId, *_nota->contenido()), "SessionNoteViewModel.saveOnLeave");
-}
 
 void SessionNoteViewModel::dispose()
 {

@@ -59,6 +59,12 @@ class NavigationService;
 // latest request replaces the note, so an older answer never brings back
 // older text. A note load that began before the latest hub event of the
 // session is dropped, so a finished note announced by the hub stays.
+//
+// Its members are defined by concern: loading, live generation and the
+// transcript in session_note_view_model.cpp; section editing, saving, images
+// and citations in session_note_view_model_editing.cpp; versions,
+// regeneration, approval and deletion in session_note_view_model_versions.cpp.
+// The rules all three apply are the free functions of session_note_rules.h.
 class APP_EXPORT SessionNoteViewModel : public core::BaseViewModel, public NotaGeneralHost
 {
     Q_OBJECT

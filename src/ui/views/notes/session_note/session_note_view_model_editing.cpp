@@ -1,0 +1,601 @@
+#include "ui/views/notes/session_note/session_note_view_model.h"
+
+#include "ui/views/notes/session_note/session_note_rules.h"
+
+#include "core/clock.h"
+#include "core/dialog_service.h"
+#include "core/http_failure.h"
+#include "core/navigation_service.h"
+#include "core/service_locator.h"
+#include "core/snackbar_service.h"
+#include "models/shared/paciente_lista_dto.h"
+#include "models/shared/transcripcion_dto.h"
+#include "models/session/user_profile_dto.h"
+#include "routing/navigator_state_extension.h"
+#include "routing/route_arguments.h"
+#include "services/notes/nota_generacion_watcher_service.h"
+#include "services/notes/nota_hub_event.h"
+#include "services/notes/nota_imagenes_service.h"
+#include "services/notes/notas_hub_service.h"
+#include "services/notes/sesiones_api_service.h"
+#include "services/patients/pacientes_api_service.h"
+#include "services/recording/tramo_upload_queue_service.h"
+#include "services/session/api_service.h"
+#include "services/session/auth_service.h"
+#include "services/shell/current_route_service.h"
+#include "services/shell/desktop_dialog_service.h"
+#include "services/templates/marcos_terapeuticos_api_service.h"
+#include "services/templates/plantillas_nota_api_service.h"
+#include "text/cita_marking.h"
+#include "text/note_markdown.h"
+#include "text/reasoning_text.h"
+#include "text/reference_grammar.h"
+#include "time/clinic_time.h"
+#include "time/date_labels.h"
+#include "ui/dialogs/dialog_type.h"
+#include "ui/dialogs/transcript_dialog_data.h"
+#include "ui/widgets/notes/note_text_controller.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+// ---- Editors ---------------------------------------------------------------------------------
+
+NoteTextController *SessionNoteViewModel::notaController()
+{
+    if (_seccionEditando)
+        if (NoteTextController *open = _editores.value(*_seccionEditando))
+            return open;
+    if (!_controladorLibre)
+        _controladorLibre = new NoteTextController(this);
+    return _controladorLibre;
+}
+
+NoteTextController *SessionNoteViewModel::notaControllerOverride()
+{
+    return notaController();
+}
+
+void SessionNoteViewModel::_syncControllers()
+{
+    const QList<ui::NoteSection> visibles = sections();
+    QSet<QString> codigos;
+    for (const ui::NoteSection &section : visibles) {
+        codigos.insert(section.codigo);
+        NoteTextController *controller = _editores.value(section.codigo);
+        if (!controller) {
+            _nuevoControlador(section.codigo, section.cuerpo);
+            continue;
+        }
+        if (_seccionEditando == section.codigo)
+            continue;
+        if (ui::deltaToMarkdown(controller->delta()) != section.cuerpo.trimmed())
+            _nuevoControlador(section.codigo, section.cuerpo);
+    }
+    for (const QString &codigo : _editores.keys())
+        if (!codigos.contains(codigo))
+            _dropControlador(codigo);
+}
+
+void SessionNoteViewModel::_dropControlador(const QString &codigo)
+{
+    disconnect(_editorChanges.take(codigo));
+    if (NoteTextController *old = _editores.take(codigo))
+        old->deleteLater();
+}
+
+void SessionNoteViewModel::_nuevoControlador(const QString &codigo, const QString &markdown)
+{
+    _dropControlador(codigo);
+    auto *controller = new NoteTextController(ui::markdownToDelta(markdown), this);
+    _editores.insert(codigo, controller);
+    _editorChanges.insert(codigo, connect(controller, &NoteTextController::changed, this,
+                                          [this, codigo, controller](const NoteChange &change) {
+                                              _alCambiarNota(codigo, controller, change);
+                                              _desdeEditor(codigo, controller);
+                                          }));
+    _aplicarCitas(controller);
+}
+
+void SessionNoteViewModel::_aplicarCitas(NoteTextController *controller)
+{
+    if (_marcandoCitas || !controller)
+        return;
+    _marcandoCitas = true;
+    try {
+        ui::marcarCitas(*controller);
+    } catch (...) {
+    }
+    _marcandoCitas = false;
+}
+
+void SessionNoteViewModel::editSection(const ui::NoteSection &section)
+{
+    if (_versionVista)
+        return;
+    _abrirSeccion(section.codigo, section.cuerpo, false);
+}
+
+void SessionNoteViewModel::editAll()
+{
+    if (_versionVista || !_nota || !_nota->contenido() || _nota->contenido()->secciones().isEmpty())
+        return;
+    const models::SeccionNotaDto &first = _nota->contenido()->secciones().first();
+    _abrirSeccion(first.codigo(), first.cuerpo(), true);
+}
+
+void SessionNoteViewModel::_abrirSeccion(const QString &codigo, const QString &cuerpo, bool editAll)
+{
+    _cuerpoInicial = cuerpo;
+    _seccionEditando = codigo;
+    _editandoTodo = editAll;
+    _seccionEnfocada = codigo;
+    _nuevoControlador(codigo, cuerpo);
+    notifyListeners();
+}
+
+void SessionNoteViewModel::enfocar(const QString &codigo)
+{
+    _editing->enfocarNota();
+    if (_seccionEnfocada != codigo) {
+        _seccionEnfocada = codigo;
+        notifyListeners();
+    }
+}
+
+void SessionNoteViewModel::_cerrarEditor()
+{
+    _seccionEditando.reset();
+    _editandoTodo = false;
+    _cuerpoInicial.reset();
+    _guardandoSeccion = false;
+    notifyListeners();
+}
+
+void SessionNoteViewModel::_alCambiarNota(const QString &codigo, NoteTextController *controller, const NoteChange &change)
+{
+    if (_marcandoCitas || _insertandoCita)
+        return;
+    ui::DisparadorCita trigger = ui::DisparadorCita::ninguno;
+    const NoteSelection selection = controller->selection();
+    if (!change.inserted.isEmpty() && selection.isCollapsed() && selection.base >= 0) {
+        const QString plain = controller->plainText();
+        const int cursor = std::clamp(selection.base, 0, int(plain.size()));
+        trigger = ui::disparadorCita(change.inserted, plain.left(cursor));
+    }
+    _aplicarCitas(controller);
+    if (trigger != ui::DisparadorCita::ninguno && _seccionEditando == codigo && !_pickerAbierto) {
+        const int length = trigger == ui::DisparadorCita::numeral ? 1 : 4;
+        core::spawn(_ofrecerCita(codigo, selection.base, length), "SessionNoteViewModel._ofrecerCita");
+    }
+}
+
+core::Task<> SessionNoteViewModel::_ofrecerCita(QString codigo, int offset, int length)
+{
+    if (_pickerAbierto)
+        co_return;
+    _pickerAbierto = true;
+    const core::AliveToken::Guard alive = aliveGuard();
+    try {
+        co_await _ensureTurnos();
+        if (!alive)
+            co_return;
+        if (_turnos.isEmpty() || !_s.dialogs) {
+            _pickerAbierto = false;
+            co_return;
+        }
+        core::DialogRequest request;
+        request.data = QVariant::fromValue(TranscriptQuotePickerData{_turnos, _terapeutaNombre, _pacienteNombre});
+        request.barrierDismissible = true;
+        const int type = int(DialogType::transcriptQuotePicker);
+        const std::optional<core::DialogResponse> answer = co_await _s.dialogs->showCustomDialog(type, request);
+        if (!alive)
+            co_return;
+        NoteTextController *controller = _editores.value(codigo);
+        bool isInt = false;
+        const int orden = answer && answer->confirmed ? answer->data.toInt(&isInt) : 0;
+        if (isInt && controller && offset >= length && offset <= controller->length()) {
+            const QString ref = ui::citaDeOrden(orden);
+            _insertandoCita = true;
+            controller->replaceText(offset - length, length, ref, true);
+            _aplicarCitas(controller);
+            _insertandoCita = false;
+            emit citaInsertada(codigo);
+        }
+    } catch (...) {
+        if (alive) {
+            _insertandoCita = false;
+            _pickerAbierto = false;
+        }
+        throw;
+    }
+    _insertandoCita = false;
+    _pickerAbierto = false;
+}
+
+// ---- Saving ------------------------------------------------------------------------------------
+
+void SessionNoteViewModel::_escribirCuerpo(const QString &codigo, const QString &markdown)
+{
+    if (!_nota || !_nota->contenido())
+        return;
+    models::ContenidoNotaDto::Fields f = _nota->contenido()->fields();
+    for (models::SeccionNotaDto &seccion : f.secciones)
+        if (seccion.codigo() == codigo)
+            seccion = seccion.withCuerpo(markdown);
+    _nota = _nota->withContenido(models::ContenidoNotaDto(f));
+}
+
+void SessionNoteViewModel::_restartDebounce()
+{
+    _saveDebounce = _s.scheduler->once(saveDebounceMs, [this] {
+        core::spawn([](SessionNoteViewModel *self) -> core::Task<> { co_await self->_save(); }(this),
+                    "SessionNoteViewModel._save");
+    });
+}
+
+void SessionNoteViewModel::updateSection(const QString &codigo, const QString &markdown)
+{
+    if (_versionVista)
+        return;
+    _escribirCuerpo(codigo, markdown);
+    _restartDebounce();
+    notifyListeners();
+}
+
+void SessionNoteViewModel::_desdeEditor(const QString &codigo, NoteTextController *controller)
+{
+    // Reference marks applied by the model itself are not the therapist's edits.
+    if (_marcandoCitas || _insertandoImagen || _versionVista || _seccionEditando || !_nota || !_nota->contenido())
+        return;
+    const QString markdown = ui::deltaToMarkdown(controller->delta());
+    for (const models::SeccionNotaDto &seccion : _nota->contenido()->secciones())
+        if (seccion.codigo() == codigo) {
+            if (seccion.cuerpo().trimmed() != markdown)
+                updateSection(codigo, markdown);
+            return;
+        }
+    updateSection(codigo, markdown);
+}
+
+core::Task<bool> SessionNoteViewModel::_save()
+{
+    if (!_sesionId || !_s.sesiones || !_nota || !_nota->contenido() || session_note::isGenerating(_nota->estado()))
+        co_return false;
+    const core::AliveToken::Guard alive = aliveGuard();
+    const quint64 ticket = ++_saveRequested;
+    bool ok = false;
+    // The running chain picks the request up; when it has already passed its
+    // last check, a new chain starts.
+    while (_saveSentUpTo < ticket) {
+        if (!_saveChain || _saveChain->isSettled())
+            _saveChain = core::SharedTask<bool>(_runSaves());
+        const core::SharedTask<bool> chain = *_saveChain;
+        ok = co_await chain.result();
+        if (!alive)
+            co_return false;
+    }
+    co_return ok;
+}
+
+core::Task<bool> SessionNoteViewModel::_runSaves()
+{
+    const core::AliveToken::Guard alive = aliveGuard();
+    bool ok = false;
+    while (_saveSentUpTo < _saveRequested) {
+        const quint64 ticket = _saveRequested;
+        if (!_nota || !_nota->contenido() || session_note::isGenerating(_nota->estado()) || !_sesionId) {
+            _saveSentUpTo = ticket;
+            ok = false;
+            break;
+        }
+        const models::ContenidoNotaDto sent = *_nota->contenido();
+        const QString id = *_sesionId;
+        ++_savesSent;
+        try {
+            const models::NotaClinicaDto answer = co_await _s.sesiones->guardarNota(id, sent);
+            if (!alive)
+                co_return false;
+            _saveSentUpTo = ticket;
+            ok = true;
+            // Only the answer to the latest request replaces the note, and
+            // never over text typed since it was sent.
+            if (ticket == _saveRequested) {
+                const bool typedSince = _nota && _nota->contenido() && *_nota->contenido() != sent;
+                _nota = typedSince ? answer.withContenido(_nota->contenido()) : answer;
+                notifyListeners();
+            }
+        } catch (...) {
+            if (!alive)
+                co_return false;
+            _saveSentUpTo = ticket;
+            ok = false;
+        }
+    }
+    co_return ok;
+}
+
+core::Task<bool> SessionNoteViewModel::guardarSeccion()
+{
+    if (!_seccionEditando || !_editores.value(*_seccionEditando) || _guardandoSeccion)
+        co_return false;
+    const core::AliveToken::Guard alive = aliveGuard();
+    co_await _editing->terminarDictadoSiActivo();
+    if (!alive || !_seccionEditando)
+        co_return false;
+    _saveDebounce.cancel();
+    const QString codigo = *_seccionEditando;
+    NoteTextController *controller = _editores.value(codigo);
+    if (!controller)
+        co_return false;
+    _escribirCuerpo(codigo, ui::deltaToMarkdown(controller->delta()));
+    _guardandoSeccion = true;
+    notifyListeners();
+    const bool ok = co_await _save();
+    if (!alive)
+        co_return false;
+    _guardandoSeccion = false;
+    if (!ok) {
+        notifyListeners();
+        co_return false;
+    }
+    std::optional<models::SeccionNotaDto> next;
+    if (_editandoTodo && _nota && _nota->contenido()) {
+        const QList<models::SeccionNotaDto> secciones = _nota->contenido()->secciones();
+        for (int i = 0; i + 1 < secciones.size(); ++i)
+            if (secciones[i].codigo() == codigo)
+                next = secciones[i + 1];
+    }
+    co_await _editing->cancelarDictadoSiActivo();
+    if (!alive)
+        co_return true;
+    if (next)
+        _abrirSeccion(next->codigo(), next->cuerpo(), true);
+    else
+        _cerrarEditor();
+    emit sectionsChanged();
+    co_return true;
+}
+
+core::Task<> SessionNoteViewModel::cancelarEdicion()
+{
+    const core::AliveToken::Guard alive = aliveGuard();
+    co_await _editing->cancelarDictadoSiActivo();
+    if (!alive)
+        co_return;
+    _saveDebounce.cancel();
+    if (_seccionEditando && _cuerpoInicial) {
+        const QString codigo = *_seccionEditando;
+        const QString cuerpo = *_cuerpoInicial;
+        _escribirCuerpo(codigo, cuerpo);
+        _nuevoControlador(codigo, cuerpo);
+    }
+    _cerrarEditor();
+    emit sectionsChanged();
+}
+
+// ---- Images ----------------------------------------------------------------------------------
+
+core::Task<> SessionNoteViewModel::insertarImagen(QString codigo, int source)
+{
+    if (!_sesionId || !_s.imagenes || !_editores.value(codigo) || _versionVista)
+        co_return;
+    const core::AliveToken::Guard alive = aliveGuard();
+    const QString id = *_sesionId;
+    try {
+        const std::optional<PickedFile> file = co_await _s.imagenes->pick(ImageSource(source));
+        if (!alive || !file)
+            co_return;
+        _subiendoImagenEn = codigo;
+        notifyListeners();
+        const PickedFile picked = *file;
+        const models::NotaImagenDto dto = co_await _s.imagenes->subir(id, picked);
+        if (!alive)
+            co_return;
+        QHash<QString, QString> urls = _imagenUrls;
+        urls.insert(dto.id(), dto.url());
+        _imagenUrls = urls;
+        NoteTextController *controller = _editores.value(codigo);
+        if (controller) {
+            int position = controller->selection().base;
+            if (position < 0)
+                position = std::clamp(controller->length() - 1, 0, 1048576);
+            _insertandoImagen = true;
+            controller->insertImage(position, QStringLiteral("nota-imagen:") + dto.id());
+            _insertandoImagen = false;
+            _desdeEditor(codigo, controller);
+        }
+    } catch (...) {
+        if (!alive)
+            co_return;
+        _insertandoImagen = false;
+        if (_s.dialogs) {
+            core::DialogRequest request;
+            request.title = QStringLiteral("No se pudo adjuntar la foto");
+            request.description = QStringLiteral("Intentá de nuevo.");
+            core::spawn(session_note::showFailure(_s.dialogs, request), "SessionNoteViewModel.imageFailure");
+        }
+    }
+    _insertandoImagen = false;
+    _subiendoImagenEn.reset();
+    notifyListeners();
+}
+
+core::Task<std::optional<QString>> SessionNoteViewModel::refrescarImagen(QString id)
+{
+    if (!_sesionId || id.isEmpty() || !_s.imagenes)
+        co_return std::nullopt;
+    const core::AliveToken::Guard alive = aliveGuard();
+    const QString sesion = *_sesionId;
+    try {
+        const models::NotaImagenDto dto = co_await _s.imagenes->url(sesion, id);
+        if (!alive)
+            co_return std::nullopt;
+        QHash<QString, QString> urls = _imagenUrls;
+        urls.insert(dto.id(), dto.url());
+        _imagenUrls = urls;
+        notifyListeners();
+        const std::optional<QString> url = dto.url();
+        co_return url;
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
+// ---- Excerpts, suggestions, corrections ---------------------------------------------------------
+
+core::Task<> SessionNoteViewModel::openRef(QList<int> orders, bool desdeEditor)
+{
+    if (orders.isEmpty() || busy(busyQuote()) || !_s.dialogs)
+        co_return;
+    const core::AliveToken::Guard alive = aliveGuard();
+    const bool loading = !_turnosCargados;
+    if (loading)
+        setBusyFor(busyQuote(), true);
+    try {
+        co_await _ensureTurnos();
+    } catch (...) {
+    }
+    if (!alive)
+        co_return;
+    if (loading)
+        setBusyFor(busyQuote(), false);
+    if (_turnos.isEmpty())
+        co_return;
+    QList<qint64> citados;
+    for (int orden : orders)
+        citados.append(orden);
+    TranscriptExcerptData data;
+    data.turnos = ui::excerptTurnos(_turnos, citados);
+    data.resaltados = QSet<int>(orders.cbegin(), orders.cend());
+    data.nombreTerapeuta = _terapeutaNombre;
+    data.nombrePaciente = _pacienteNombre;
+    data.correcciones = _nota ? _nota->correcciones() : QList<models::CorreccionDto>();
+    QPointer<SessionNoteViewModel> self(this);
+    data.onRevertir = [self](const QString &correccionId) {
+        if (self)
+            core::spawn(self->revertir(correccionId), "SessionNoteViewModel.revertir");
+    };
+    data.mostrarIrATranscripcion = !desdeEditor;
+    core::DialogRequest request;
+    request.title = verLabel(orders);
+    request.data = QVariant::fromValue(data);
+    request.barrierDismissible = true;
+    const int type = int(DialogType::transcriptExcerpt);
+    try {
+        const std::optional<core::DialogResponse> answer = co_await _s.dialogs->showCustomDialog(type, request);
+        if (!alive)
+            co_return;
+        if (answer && answer->confirmed)
+            openTurno(orders.first());
+    } catch (...) {
+    }
+}
+
+core::Task<> SessionNoteViewModel::openSugerencia(std::optional<QString> sesionReferida, QList<int> orders)
+{
+    if (orders.isEmpty() || busy(busyQuote()))
+        co_return;
+    if (!sesionReferida || sesionReferida->isEmpty() || sesionReferida == _sesionId) {
+        co_await openRef(orders);
+        co_return;
+    }
+    if (!_s.sesiones || !_s.dialogs)
+        co_return;
+    const core::AliveToken::Guard alive = aliveGuard();
+    setBusyFor(busyQuote(), true);
+    try {
+        const QString referida = *sesionReferida;
+        const models::TranscripcionDto t = co_await _s.sesiones->transcripcion(referida);
+        if (!alive)
+            co_return;
+        setBusyFor(busyQuote(), false);
+        QList<qint64> citados;
+        for (int orden : orders)
+            citados.append(orden);
+        TranscriptExcerptData data;
+        data.turnos = ui::excerptTurnos(t.turnos(), citados);
+        data.resaltados = QSet<int>(orders.cbegin(), orders.cend());
+        data.nombreTerapeuta = _terapeutaNombre;
+        data.nombrePaciente = _pacienteNombre;
+        data.mostrarIrATranscripcion = false;
+        core::DialogRequest request;
+        request.title = verLabel(orders);
+        request.data = QVariant::fromValue(data);
+        request.barrierDismissible = true;
+        const int type = int(DialogType::transcriptExcerpt);
+        co_await _s.dialogs->showCustomDialog(type, request);
+    } catch (...) {
+    }
+    if (alive && busy(busyQuote()))
+        setBusyFor(busyQuote(), false);
+}
+
+core::Task<> SessionNoteViewModel::votarSugerencia(QString id, int voto)
+{
+    if (!_sesionId || _versionVista || !_s.sesiones)
+        co_return;
+    const core::AliveToken::Guard alive = aliveGuard();
+    const QString sesion = *_sesionId;
+    try {
+        const models::NotaClinicaDto nota = co_await _s.sesiones->votarSugerencia(sesion, id, voto);
+        if (!alive)
+            co_return;
+        _nota = nota;
+        notifyListeners();
+    } catch (...) {
+    }
+}
+
+core::Task<> SessionNoteViewModel::revertir(QString correccionId)
+{
+    if (!_sesionId || !_s.sesiones)
+        co_return;
+    const core::AliveToken::Guard alive = aliveGuard();
+    const QString sesion = *_sesionId;
+    try {
+        co_await _s.sesiones->revertirCorreccion(sesion, correccionId);
+        if (!alive)
+            co_return;
+        co_await _ensureTurnos(true);
+        if (!alive)
+            co_return;
+        co_await _loadNota();
+    } catch (...) {
+    }
+}
+
+// ---- Leaving with unsaved text -------------------------------------------------------------------
+
+namespace {
+
+// Sends the last text after whatever save is still in flight, on its own: the
+// screen and its model may already be gone.
+core::Task<> sendAfter(std::optional<core::SharedTask<bool>> chain, SesionesApiService *sesiones, QString sesionId,
+                       models::ContenidoNotaDto contenido)
+{
+    if (chain) {
+        try {
+            co_await chain->result();
+        } catch (...) {
+        }
+    }
+    co_await sesiones->guardarNota(sesionId, contenido);
+}
+
+} // namespace
+
+void SessionNoteViewModel::_sendPendingOnDispose()
+{
+    if (!_saveDebounce.isActive())
+        return;
+    _saveDebounce.cancel();
+    if (!_sesionId || !_s.sesiones || !_nota || !_nota->contenido() || session_note::isGenerating(_nota->estado()))
+        return;
+    std::optional<core::SharedTask<bool>> chain;
+    if (_saveChain && !_saveChain->isSettled())
+        chain = _saveChain;
+    ++_savesSent;
+    core::spawn(sendAfter(chain, _s.sesiones, *_sesionId, *_nota->contenido()), "SessionNoteViewModel.saveOnLeave");
+}
