@@ -1,7 +1,5 @@
 #include "ui/views/templates/plantilla_nota_editor/plantilla_nota_editor_viewmodel.h"
 
-#include "core/dialog_service.h"
-#include "core/navigation_service.h"
 #include "core/service_locator.h"
 #include "core/snackbar_service.h"
 #include "models/templates/plantillas_nota_resumen_dto.h"
@@ -13,12 +11,6 @@ namespace {
 // a distinct identity even when two editors exist side by side.
 int gSiguienteSeccion = 1;
 
-template<class T>
-T *optionalService()
-{
-    return core::locator().isRegistered<T>() ? &core::locator().get<T>() : nullptr;
-}
-
 } // namespace
 
 SeccionDraft SeccionDraft::nueva(QString nombre, QString descripcion, bool expandida)
@@ -29,50 +21,23 @@ SeccionDraft SeccionDraft::nueva(QString nombre, QString descripcion, bool expan
 PlantillaNotaEditorViewModel::PlantillaNotaEditorViewModel(std::optional<QString> plantillaId,
                                                            std::optional<int> estiloEstandar, Callbacks callbacks,
                                                            QObject *parent)
-    : core::BaseViewModel(parent),
+    : TemplateEditorViewModel(std::move(plantillaId), estiloEstandar,
+                              Texts{.tituloNuevo = QStringLiteral("Nueva plantilla"),
+                                    .noSeCargo = QStringLiteral("No se pudo cargar la plantilla."),
+                                    .noExiste = QStringLiteral("La plantilla no existe."),
+                                    .noSeGuardo = QStringLiteral("No se pudo guardar la plantilla."),
+                                    .tituloEliminar = QStringLiteral("Eliminar plantilla"),
+                                    .noSeElimino = QStringLiteral("No se pudo eliminar la plantilla.")},
+                              EditorCallbacks{.alGuardar = std::move(callbacks.alGuardar),
+                                              .alEliminar = std::move(callbacks.alEliminar),
+                                              .alCambiarEdicion = std::move(callbacks.alCambiarEdicion)},
+                              parent),
       _api(core::locator().get<PlantillasNotaApiService>()),
-      _navigation(core::locator().get<core::NavigationService>()),
-      _dialogs(optionalService<core::DialogService>()),
-      _snackbar(optionalService<core::SnackbarService>()),
-      _plantillaId(std::move(plantillaId)),
-      _estiloEstandar(estiloEstandar),
-      _callbacks(std::move(callbacks))
+      _snackbar(core::locator().isRegistered<core::SnackbarService>() ? &core::locator().get<core::SnackbarService>()
+                                                                       : nullptr),
+      _alCambiarPredeterminada(std::move(callbacks.alCambiarPredeterminada))
 {
     _secciones.append(SeccionDraft::nueva());
-}
-
-QString PlantillaNotaEditorViewModel::titulo() const
-{
-    const QString nombre = _nombre.trimmed();
-    if (!nombre.isEmpty())
-        return nombre;
-    return _plantillaId ? QStringLiteral("Sin nombre") : QStringLiteral("Nueva plantilla");
-}
-
-void PlantillaNotaEditorViewModel::load()
-{
-    core::spawn(cargar(), "PlantillaNotaEditorViewModel.load");
-}
-
-core::Task<> PlantillaNotaEditorViewModel::cargar()
-{
-    if (!_plantillaId && !_estiloEstandar)
-        co_return;
-    const auto alive = aliveGuard();
-    bool failed = false;
-    try {
-        core::Task<> work = _fetch();
-        co_await runBusy(contentKey(), std::move(work), Rethrow::Yes);
-    } catch (...) {
-        failed = true;
-    }
-    if (!alive)
-        co_return;
-    if (failed) {
-        _cargaFallida = true;
-        _mensaje = QStringLiteral("No se pudo cargar la plantilla.");
-    }
-    notifyListeners();
 }
 
 core::Task<> PlantillaNotaEditorViewModel::_fetch()
@@ -82,17 +47,16 @@ core::Task<> PlantillaNotaEditorViewModel::_fetch()
     if (!alive)
         co_return;
     QList<SeccionDraft> secciones;
-    if (!_plantillaId) {
+    if (!_itemId) {
         const models::PlantillaEstandarDto *found = nullptr;
         for (const models::PlantillaEstandarDto &estandar : resumen.estandar()) {
-            if (estandar.estiloNota() == *_estiloEstandar) {
+            if (estandar.estiloNota() == *_estandar) {
                 found = &estandar;
                 break;
             }
         }
         if (!found) {
-            _cargaFallida = true;
-            _mensaje = QStringLiteral("La plantilla no existe.");
+            _noEncontrado();
             co_return;
         }
         _esEstandar = true;
@@ -104,14 +68,13 @@ core::Task<> PlantillaNotaEditorViewModel::_fetch()
     } else {
         const models::PlantillaNotaDto *found = nullptr;
         for (const models::PlantillaNotaDto &propia : resumen.propias()) {
-            if (propia.id() == *_plantillaId) {
+            if (propia.id() == *_itemId) {
                 found = &propia;
                 break;
             }
         }
         if (!found) {
-            _cargaFallida = true;
-            _mensaje = QStringLiteral("La plantilla no existe.");
+            _noEncontrado();
             co_return;
         }
         _esEstandar = false;
@@ -125,39 +88,7 @@ core::Task<> PlantillaNotaEditorViewModel::_fetch()
     if (secciones.isEmpty())
         secciones.append(SeccionDraft::nueva());
     _secciones = secciones;
-    _cargada = true;
-    _cargaFallida = false;
-    _mensaje.reset();
-    ++_revision;
-}
-
-void PlantillaNotaEditorViewModel::_marcarCambio()
-{
-    if (_hayCambios)
-        return;
-    _hayCambios = true;
-    if (_callbacks.alCambiarEdicion)
-        _callbacks.alCambiarEdicion(true);
-}
-
-void PlantillaNotaEditorViewModel::_marcarGuardado()
-{
-    if (!_hayCambios)
-        return;
-    _hayCambios = false;
-    if (_callbacks.alCambiarEdicion)
-        _callbacks.alCambiarEdicion(false);
-}
-
-// A field that reports the text it already holds (fields echo their
-// initial text on some platforms) changes nothing.
-void PlantillaNotaEditorViewModel::setNombre(const QString &text)
-{
-    if (text == _nombre)
-        return;
-    _nombre = text;
-    _marcarCambio();
-    notifyListeners();
+    _cargaLista();
 }
 
 void PlantillaNotaEditorViewModel::setCuando(const QString &text)
@@ -165,14 +96,14 @@ void PlantillaNotaEditorViewModel::setCuando(const QString &text)
     if (text == _cuandoUsarla)
         return;
     _cuandoUsarla = text;
-    _marcarCambio();
+    _cambio();
     notifyListeners();
 }
 
 void PlantillaNotaEditorViewModel::setPredeterminada(bool value)
 {
     _predeterminada = value;
-    _marcarCambio();
+    _cambio();
     notifyListeners();
 }
 
@@ -181,7 +112,7 @@ void PlantillaNotaEditorViewModel::agregar()
     if (_secciones.size() >= kMaxSecciones)
         return;
     _secciones.append(SeccionDraft::nueva());
-    _marcarCambio();
+    _cambio();
     notifyListeners();
 }
 
@@ -190,7 +121,7 @@ void PlantillaNotaEditorViewModel::eliminarSeccion(int index)
     if (_secciones.size() <= 1 || index < 0 || index >= _secciones.size())
         return;
     _secciones.removeAt(index);
-    _marcarCambio();
+    _cambio();
     notifyListeners();
 }
 
@@ -200,7 +131,7 @@ void PlantillaNotaEditorViewModel::mover(int index, int step)
     if (index < 0 || index >= _secciones.size() || target < 0 || target >= _secciones.size())
         return;
     _secciones.move(index, target);
-    _marcarCambio();
+    _cambio();
     notifyListeners();
 }
 
@@ -210,7 +141,7 @@ void PlantillaNotaEditorViewModel::reordenar(int from, int to)
         return;
     const SeccionDraft seccion = _secciones.takeAt(from);
     _secciones.insert(std::clamp(to, 0, int(_secciones.size())), seccion);
-    _marcarCambio();
+    _cambio();
     notifyListeners();
 }
 
@@ -227,7 +158,7 @@ void PlantillaNotaEditorViewModel::setSeccionNombre(int index, const QString &te
     if (index < 0 || index >= _secciones.size() || _secciones[index].nombre == text)
         return;
     _secciones[index].nombre = text;
-    _marcarCambio();
+    _cambio();
 }
 
 void PlantillaNotaEditorViewModel::setSeccionDescripcion(int index, const QString &text)
@@ -235,60 +166,25 @@ void PlantillaNotaEditorViewModel::setSeccionDescripcion(int index, const QStrin
     if (index < 0 || index >= _secciones.size() || _secciones[index].descripcion == text)
         return;
     _secciones[index].descripcion = text;
-    _marcarCambio();
+    _cambio();
 }
 
 void PlantillaNotaEditorViewModel::duplicar()
 {
-    _esEstandar = false;
-    _nombre = _nombre + QStringLiteral(" (copia)");
     _predeterminada = false;
-    ++_revision;
-    _marcarCambio();
+    _comoCopia();
     notifyListeners();
 }
 
-core::Task<> PlantillaNotaEditorViewModel::guardar()
+std::optional<QString> PlantillaNotaEditorViewModel::_faltaParaGuardar() const
 {
-    if (!puedeGuardar())
-        co_return;
-    if (_nombre.trimmed().isEmpty()) {
-        _mensaje = QStringLiteral("Poné un nombre a la plantilla.");
-        notifyListeners();
-        co_return;
+    if (_nombre.trimmed().isEmpty())
+        return QStringLiteral("Poné un nombre a la plantilla.");
+    for (const SeccionDraft &seccion : _secciones) {
+        if (seccion.nombre.trimmed().isEmpty() || seccion.descripcion.trimmed().isEmpty())
+            return QStringLiteral("Cada sección necesita nombre y qué incluir.");
     }
-    for (const SeccionDraft &seccion : std::as_const(_secciones)) {
-        if (seccion.nombre.trimmed().isEmpty() || seccion.descripcion.trimmed().isEmpty()) {
-            _mensaje = QStringLiteral("Cada sección necesita nombre y qué incluir.");
-            notifyListeners();
-            co_return;
-        }
-    }
-    _mensaje.reset();
-    notifyListeners();
-    const auto alive = aliveGuard();
-    bool failed = false;
-    try {
-        core::Task<> work = _enviar();
-        co_await runBusy(contentKey(), std::move(work), Rethrow::Yes);
-    } catch (...) {
-        failed = true;
-    }
-    if (!alive)
-        co_return;
-    if (failed) {
-        _mensaje = QStringLiteral("No se pudo guardar la plantilla.");
-        notifyListeners();
-        co_return;
-    }
-    _marcarGuardado();
-    if (_callbacks.alGuardar) {
-        const QString id = _idGuardado;
-        _callbacks.alGuardar(id);
-    } else {
-        _navigation.back(true);
-    }
-    notifyListeners();
+    return std::nullopt;
 }
 
 core::Task<> PlantillaNotaEditorViewModel::_enviar()
@@ -303,10 +199,10 @@ core::Task<> PlantillaNotaEditorViewModel::_enviar()
     const std::optional<QString> cuandoUsarla = cuando.isEmpty() ? std::nullopt : std::optional<QString>(cuando);
     const bool predeterminada = _predeterminada;
     models::PlantillaNotaDto guardada;
-    if (!_plantillaId || _esEstandar) {
+    if (!_itemId || _esEstandar) {
         guardada = co_await _api.create(nombre, cuandoUsarla, predeterminada, secciones);
     } else {
-        const QString id = *_plantillaId;
+        const QString id = *_itemId;
         guardada = co_await _api.update(id, nombre, cuandoUsarla, predeterminada, secciones);
     }
     if (!alive)
@@ -314,57 +210,18 @@ core::Task<> PlantillaNotaEditorViewModel::_enviar()
     _idGuardado = guardada.id();
 }
 
-core::Task<> PlantillaNotaEditorViewModel::eliminar()
-{
-    if (!puedeEliminar())
-        co_return;
-    const auto alive = aliveGuard();
-    if (_dialogs) {
-        core::DialogRequest request;
-        request.title = QStringLiteral("Eliminar plantilla");
-        request.description = QStringLiteral("Se elimina “") + titulo() + QStringLiteral("”. No se puede deshacer.");
-        request.mainButtonTitle = QStringLiteral("Eliminar");
-        request.secondaryButtonTitle = QStringLiteral("Cancelar");
-        const std::optional<core::DialogResponse> answer = co_await _dialogs->showDialog(request);
-        if (!alive || !answer || !answer->confirmed)
-            co_return;
-    }
-    // A second press may have started while the question was open.
-    if (!puedeEliminar())
-        co_return;
-    bool failed = false;
-    try {
-        core::Task<> work = _borrar();
-        co_await runBusy(contentKey(), std::move(work), Rethrow::Yes);
-    } catch (...) {
-        failed = true;
-    }
-    if (!alive)
-        co_return;
-    if (failed) {
-        _mensaje = QStringLiteral("No se pudo eliminar la plantilla.");
-        notifyListeners();
-        co_return;
-    }
-    _marcarGuardado();
-    if (_callbacks.alEliminar)
-        _callbacks.alEliminar();
-    else
-        _navigation.back(true);
-}
-
 core::Task<> PlantillaNotaEditorViewModel::_borrar()
 {
-    const QString id = *_plantillaId;
+    const QString id = *_itemId;
     co_await _api.del(id);
 }
 
 core::Task<> PlantillaNotaEditorViewModel::usarPredeterminada()
 {
-    if (!_estiloEstandar || _plantillaId)
+    if (!_estandar || _itemId)
         co_return;
     const auto alive = aliveGuard();
-    const std::optional<int> estilo = _estiloEstandar;
+    const std::optional<int> estilo = _estandar;
     bool failed = false;
     try {
         co_await _api.setPredeterminada(estilo);
@@ -383,8 +240,8 @@ core::Task<> PlantillaNotaEditorViewModel::usarPredeterminada()
         _mensaje.reset();
     if (_snackbar)
         _snackbar->showSnackbar(QStringLiteral("Quedó como predeterminada"));
-    if (_callbacks.alCambiarPredeterminada)
-        _callbacks.alCambiarPredeterminada();
+    if (_alCambiarPredeterminada)
+        _alCambiarPredeterminada();
     notifyListeners();
 }
 
@@ -405,11 +262,6 @@ QString PlantillaNotaEditorViewModel::tituloVistaPrevia() const
 {
     const QString nombre = _nombre.trimmed();
     return nombre.isEmpty() ? QStringLiteral("Vista previa") : nombre;
-}
-
-void PlantillaNotaEditorViewModel::goBack()
-{
-    _navigation.back();
 }
 
 #include "moc_plantilla_nota_editor_viewmodel.cpp"

@@ -1,0 +1,186 @@
+#include "ui/views/templates/template_editor_view_model.h"
+
+#include "core/dialog_service.h"
+#include "core/navigation_service.h"
+#include "core/service_locator.h"
+
+TemplateEditorViewModel::TemplateEditorViewModel(std::optional<QString> itemId, std::optional<int> estandar,
+                                                 Texts texts, EditorCallbacks callbacks, QObject *parent)
+    : core::BaseViewModel(parent),
+      _navigation(core::locator().get<core::NavigationService>()),
+      _dialogs(core::locator().isRegistered<core::DialogService>() ? &core::locator().get<core::DialogService>()
+                                                                    : nullptr),
+      _itemId(std::move(itemId)),
+      _estandar(estandar),
+      _texts(std::move(texts)),
+      _callbacks(std::move(callbacks))
+{
+}
+
+QString TemplateEditorViewModel::titulo() const
+{
+    const QString nombre = _nombre.trimmed();
+    if (!nombre.isEmpty())
+        return nombre;
+    return _itemId ? QStringLiteral("Sin nombre") : _texts.tituloNuevo;
+}
+
+void TemplateEditorViewModel::load()
+{
+    core::spawn(cargar(), "TemplateEditorViewModel.load");
+}
+
+core::Task<> TemplateEditorViewModel::cargar()
+{
+    if (!_itemId && !_estandar)
+        co_return;
+    const auto alive = aliveGuard();
+    bool failed = false;
+    try {
+        core::Task<> work = _fetch();
+        const QString key = contentKey();
+        co_await runBusy(key, std::move(work), Rethrow::Yes);
+    } catch (...) {
+        failed = true;
+    }
+    if (!alive)
+        co_return;
+    if (failed) {
+        _cargaFallida = true;
+        _mensaje = _texts.noSeCargo;
+    }
+    notifyListeners();
+}
+
+void TemplateEditorViewModel::_cargaLista()
+{
+    _cargado = true;
+    _cargaFallida = false;
+    _mensaje.reset();
+    ++_revision;
+}
+
+void TemplateEditorViewModel::_noEncontrado()
+{
+    _cargaFallida = true;
+    _mensaje = _texts.noExiste;
+}
+
+void TemplateEditorViewModel::_cambio()
+{
+    if (_hayCambios)
+        return;
+    _hayCambios = true;
+    if (_callbacks.alCambiarEdicion)
+        _callbacks.alCambiarEdicion(true);
+}
+
+void TemplateEditorViewModel::_guardado()
+{
+    if (!_hayCambios)
+        return;
+    _hayCambios = false;
+    if (_callbacks.alCambiarEdicion)
+        _callbacks.alCambiarEdicion(false);
+}
+
+void TemplateEditorViewModel::_comoCopia()
+{
+    _esEstandar = false;
+    _nombre = _nombre + QStringLiteral(" (copia)");
+    ++_revision;
+    _cambio();
+}
+
+// A field that reports the text it already holds (fields echo their
+// initial text on some platforms) changes nothing.
+void TemplateEditorViewModel::setNombre(const QString &text)
+{
+    if (text == _nombre)
+        return;
+    _nombre = text;
+    _cambio();
+    notifyListeners();
+}
+
+core::Task<> TemplateEditorViewModel::guardar()
+{
+    if (!puedeGuardar())
+        co_return;
+    const std::optional<QString> falta = _faltaParaGuardar();
+    if (falta) {
+        _mensaje = falta;
+        notifyListeners();
+        co_return;
+    }
+    _mensaje.reset();
+    notifyListeners();
+    core::Task<> work = _enviar();
+    const bool sent = co_await _ejecutar(std::move(work), _texts.noSeGuardo);
+    if (!sent)
+        co_return;
+    _guardado();
+    if (_callbacks.alGuardar) {
+        const QString id = _idGuardado;
+        _callbacks.alGuardar(id);
+    } else {
+        _navigation.back(true);
+    }
+    notifyListeners();
+}
+
+core::Task<> TemplateEditorViewModel::eliminar()
+{
+    if (!puedeEliminar())
+        co_return;
+    const auto alive = aliveGuard();
+    if (_dialogs) {
+        core::DialogRequest request;
+        request.title = _texts.tituloEliminar;
+        request.description = QStringLiteral("Se elimina “") + titulo() + QStringLiteral("”. No se puede deshacer.");
+        request.mainButtonTitle = QStringLiteral("Eliminar");
+        request.secondaryButtonTitle = QStringLiteral("Cancelar");
+        const std::optional<core::DialogResponse> answer = co_await _dialogs->showDialog(request);
+        if (!alive || !answer || !answer->confirmed)
+            co_return;
+    }
+    // A second press may have started while the question was open.
+    if (!puedeEliminar())
+        co_return;
+    core::Task<> work = _borrar();
+    const bool deleted = co_await _ejecutar(std::move(work), _texts.noSeElimino);
+    if (!deleted)
+        co_return;
+    _guardado();
+    if (_callbacks.alEliminar)
+        _callbacks.alEliminar();
+    else
+        _navigation.back(true);
+}
+
+core::Task<bool> TemplateEditorViewModel::_ejecutar(core::Task<> work, QString fallo)
+{
+    const auto alive = aliveGuard();
+    bool failed = false;
+    try {
+        const QString key = contentKey();
+        co_await runBusy(key, std::move(work), Rethrow::Yes);
+    } catch (...) {
+        failed = true;
+    }
+    if (!alive)
+        co_return false;
+    if (failed) {
+        _mensaje = fallo;
+        notifyListeners();
+        co_return false;
+    }
+    co_return true;
+}
+
+void TemplateEditorViewModel::goBack()
+{
+    _navigation.back();
+}
+
+#include "moc_template_editor_view_model.cpp"
