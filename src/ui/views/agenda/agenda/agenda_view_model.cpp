@@ -1,7 +1,6 @@
 #include "ui/views/agenda/agenda/agenda_view_model.h"
 
 #include "core/dialog_service.h"
-#include "core/http_failure.h"
 #include "core/navigation_service.h"
 #include "core/app_time.h"
 #include "core/service_locator.h"
@@ -13,13 +12,10 @@
 #include "services/agenda/staff_agenda_service.h"
 #include "services/notes/sesiones_api_service.h"
 #include "services/patients/pacientes_api_service.h"
-#include "services/session/api_service.h"
 #include "services/shell/desktop_dialog_service.h"
 #include "time/clinic_time.h"
 #include "time/date_labels.h"
 #include "time/recurrence_label.h"
-#include "ui/common/pacientes_facts.h"
-#include "ui/common/patient_last_session.h"
 #include "ui/views/agenda/agenda/agenda_rows.h"
 
 #include <QLoggingCategory>
@@ -32,9 +28,6 @@ using professional_calendar::CalendarDateRange;
 using professional_calendar::DayAvailability;
 
 namespace {
-
-const QString kNoPreviousSession = QStringLiteral("Todavía no hay una sesión anterior para este paciente.");
-const QString kFailureTitle = QStringLiteral("No se pudo completar");
 
 const QStringList kWeekdayAbbreviations = {QStringLiteral("Lun"), QStringLiteral("Mar"), QStringLiteral("Mié"),
                                            QStringLiteral("Jue"), QStringLiteral("Vie"), QStringLiteral("Sáb"),
@@ -87,7 +80,8 @@ AgendaViewModel::AgendaViewModel(core::Scheduler *scheduler, QObject *parent)
       _agenda(core::locator().get<StaffAgendaService>()),
       _desktopDialogs(core::locator().get<DesktopDialogService>()),
       _preferences(preferencesOrNone()),
-      _scheduler(scheduler ? *scheduler : core::appScheduler())
+      _scheduler(scheduler ? *scheduler : core::appScheduler()),
+      _actions(*this, _dialogs, _pacientes, _navigation)
 {
     _selectedDate = today();
     _agendaConnection = connect(&_agenda, &StaffAgendaService::changed, this, [this] { notifyListeners(); });
@@ -772,15 +766,6 @@ QDate AgendaViewModel::addDays(QDate date, int days)
 
 // ---- Navigation -----------------------------------------------------------------------------------------
 
-core::Task<> AgendaViewModel::showFailure(QString message)
-{
-    core::DialogRequest request;
-    request.title = kFailureTitle;
-    request.description = message;
-    request.mainButtonTitle = QStringLiteral("Entendido");
-    co_await _dialogs.showDialog(request);
-}
-
 core::Task<> AgendaViewModel::openSession(AgendaSession session, bool asPanel)
 {
     const core::AliveToken::Guard alive = aliveGuard();
@@ -815,39 +800,9 @@ core::Task<> AgendaViewModel::openSession(AgendaSession session, bool asPanel)
 
 core::Task<> AgendaViewModel::openLastSession(AgendaSession session)
 {
-    const core::AliveToken::Guard alive = aliveGuard();
     const QString pacienteId =
         session.reservation ? session.reservation->pacienteId().value_or(QString()).trimmed() : QString();
-    if (pacienteId.isEmpty()) {
-        co_await showFailure(kNoPreviousSession);
-        co_return;
-    }
-    setBusy(true);
-    std::optional<QString> sesionId;
-    std::optional<QString> failure;
-    try {
-        patient_last_session::PatientFactsFetcher fetch = patient_last_session::factsFrom(_pacientes);
-        sesionId = co_await patient_last_session::resolveUltimaSesionId(fetch, pacienteId);
-    } catch (const core::HttpFailure &error) {
-        failure = ApiService::messageFrom(error);
-    } catch (...) {
-        if (alive)
-            setBusy(false);
-        throw;
-    }
-    if (!alive)
-        co_return;
-    setBusy(false);
-    if (failure) {
-        co_await showFailure(*failure);
-        co_return;
-    }
-    if (!sesionId || sesionId->trimmed().isEmpty()) {
-        co_await showFailure(kNoPreviousSession);
-        co_return;
-    }
-    NavigatorStateExtension routes(_navigation);
-    co_await routes.navigateToSessionNoteView(sesionId);
+    co_await _actions.openLastSessionNote(pacienteId);
 }
 
 core::Task<> AgendaViewModel::openManualReservation()

@@ -11,6 +11,7 @@
 #include "services/agenda/professional_calendar.h"
 #include "ui/common/tab_navigation.h"
 #include "ui/views/agenda/agenda/agenda_session.h"
+#include "ui/views/agenda/staff_appointment_actions.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -153,7 +154,6 @@ private:
     core::Task<> loadVisibleMonth();
     core::Task<> pollOnce();
     core::Task<> openLastSession(AgendaSession session);
-    core::Task<> showFailure(QString message);
     core::Task<> reloadRange();
     void startPoll();
     void restoreCalendarMode();
@@ -171,6 +171,7 @@ private:
     DesktopDialogService &_desktopDialogs;
     platform::Preferences *_preferences;
     core::Scheduler &_scheduler;
+    StaffAppointmentActions _actions;
     std::function<QWidget *()> _detailPanelFactory;
     QMetaObject::Connection _agendaConnection;
 

@@ -1,7 +1,6 @@
 #include "ui/views/agenda/turno_detalle/turno_detalle_view_model.h"
 
 #include "core/dialog_service.h"
-#include "core/http_failure.h"
 #include "core/navigation_service.h"
 #include "core/service_locator.h"
 #include "routing/navigator_state_extension.h"
@@ -9,21 +8,12 @@
 #include "services/agenda/professional_calendar.h"
 #include "services/agenda/staff_agenda_service.h"
 #include "services/patients/pacientes_api_service.h"
-#include "services/session/api_service.h"
 #include "time/clinic_time.h"
 #include "time/recurrence_label.h"
-#include "ui/common/pacientes_facts.h"
-#include "ui/common/patient_last_session.h"
 #include "ui/views/agenda/cancel_series/cancel_series_choice.h"
 #include "ui/dialogs/dialog_type.h"
 
 #include <QRegularExpression>
-
-namespace {
-
-const QString kNoPreviousSession = QStringLiteral("Todavía no hay una sesión anterior para este paciente.");
-
-} // namespace
 
 TurnoDetalleViewModel::TurnoDetalleViewModel(QObject *parent)
     : core::BaseViewModel(parent),
@@ -31,7 +21,8 @@ TurnoDetalleViewModel::TurnoDetalleViewModel(QObject *parent)
       _agenda(core::locator().get<StaffAgendaService>()),
       _booking(core::locator().get<BookingApiService>()),
       _pacientes(core::locator().get<PacientesApiService>()),
-      _dialogs(core::locator().get<core::DialogService>())
+      _dialogs(core::locator().get<core::DialogService>()),
+      _actions(*this, _dialogs, _pacientes, _navigation)
 {
 }
 
@@ -109,15 +100,6 @@ void TurnoDetalleViewModel::goBack()
     _navigation.back();
 }
 
-core::Task<> TurnoDetalleViewModel::showMessage(QString message)
-{
-    core::DialogRequest request;
-    request.title = QStringLiteral("No se pudo completar");
-    request.description = message;
-    request.mainButtonTitle = QStringLiteral("Entendido");
-    co_await _dialogs.showDialog(request);
-}
-
 core::Task<> TurnoDetalleViewModel::cancelTurno()
 {
     const core::AliveToken::Guard alive = aliveGuard();
@@ -131,29 +113,18 @@ core::Task<> TurnoDetalleViewModel::cancelTurno()
         co_await cancelSingle(id);
         co_return;
     }
-    setBusy(true);
-    std::optional<models::SeriesCancellationPreviewDto> preview;
-    std::optional<QString> failure;
-    try {
-        preview = co_await _booking.seriesCancellationPreview(id);
-    } catch (const core::HttpFailure &error) {
-        failure = ApiService::messageFrom(error);
-    } catch (...) {
-        if (alive)
-            setBusy(false);
-        throw;
-    }
+    core::Task<models::SeriesCancellationPreviewDto> fetch = _booking.seriesCancellationPreview(id);
+    const auto preview = co_await _actions.callWhileBusy(std::move(fetch));
     if (!alive)
         co_return;
-    setBusy(false);
-    if (failure) {
-        co_await showMessage(*failure);
+    if (preview.refusal) {
+        co_await _actions.showFailure(*preview.refusal);
         co_return;
     }
-    if (preview->count() > 1) {
+    if (preview.value->count() > 1) {
         core::DialogRequest request;
         request.title = QStringLiteral("Cancelar turnos de la serie");
-        request.description = preview->message();
+        request.description = preview.value->message();
         request.barrierDismissible = true;
         const std::optional<core::DialogResponse> answer =
             co_await _dialogs.showCustomDialog(int(DialogType::cancelSeries), request);
@@ -170,47 +141,29 @@ core::Task<> TurnoDetalleViewModel::cancelTurno()
 core::Task<> TurnoDetalleViewModel::cancelSingle(QString id)
 {
     const core::AliveToken::Guard alive = aliveGuard();
-    setBusy(true);
-    std::optional<QString> failure;
-    try {
-        co_await _booking.cancelStaff(id);
-    } catch (const core::HttpFailure &error) {
-        failure = ApiService::messageFrom(error);
-    } catch (...) {
-        if (alive)
-            setBusy(false);
-        throw;
-    }
+    core::Task<models::ReservationDto> cancel = _booking.cancelStaff(id);
+    const auto answer = co_await _actions.callWhileBusy(std::move(cancel));
     if (!alive)
         co_return;
-    setBusy(false);
-    if (failure) {
-        co_await showMessage(*failure);
-        co_return;
-    }
-    _agenda.removeAppointment(id);
-    _navigation.back(true);
+    co_await afterCancel(id, answer.refusal);
 }
 
 core::Task<> TurnoDetalleViewModel::cancelSeries(QString id)
 {
     const core::AliveToken::Guard alive = aliveGuard();
-    setBusy(true);
-    std::optional<QString> failure;
-    try {
-        co_await _booking.cancelStaffSeries(id);
-    } catch (const core::HttpFailure &error) {
-        failure = ApiService::messageFrom(error);
-    } catch (...) {
-        if (alive)
-            setBusy(false);
-        throw;
-    }
+    core::Task<> cancel = _booking.cancelStaffSeries(id);
+    const std::optional<QString> refusal = co_await _actions.callWhileBusy(std::move(cancel));
     if (!alive)
         co_return;
-    setBusy(false);
-    if (failure) {
-        co_await showMessage(*failure);
+    co_await afterCancel(id, refusal);
+}
+
+// A cancelled appointment leaves the agenda's cache and the detail closes,
+// answering true so the agenda reloads; a refused one stays, with the reason.
+core::Task<> TurnoDetalleViewModel::afterCancel(QString id, std::optional<QString> refusal)
+{
+    if (refusal) {
+        co_await _actions.showFailure(*refusal);
         co_return;
     }
     _agenda.removeAppointment(id);
@@ -229,43 +182,13 @@ core::Task<> TurnoDetalleViewModel::messageClient()
 
 core::Task<> TurnoDetalleViewModel::openSessionPrep()
 {
-    const core::AliveToken::Guard alive = aliveGuard();
     const auto &row = appointment();
     QString pacienteId;
     if (row && row->pacienteId)
         pacienteId = row->pacienteId->trimmed();
     else if (row && row->reservation.pacienteId())
         pacienteId = row->reservation.pacienteId()->trimmed();
-    if (pacienteId.isEmpty()) {
-        co_await showMessage(kNoPreviousSession);
-        co_return;
-    }
-    setBusy(true);
-    std::optional<QString> sesionId;
-    std::optional<QString> failure;
-    try {
-        patient_last_session::PatientFactsFetcher fetch = patient_last_session::factsFrom(_pacientes);
-        sesionId = co_await patient_last_session::resolveUltimaSesionId(fetch, pacienteId);
-    } catch (const core::HttpFailure &error) {
-        failure = ApiService::messageFrom(error);
-    } catch (...) {
-        if (alive)
-            setBusy(false);
-        throw;
-    }
-    if (!alive)
-        co_return;
-    setBusy(false);
-    if (failure) {
-        co_await showMessage(*failure);
-        co_return;
-    }
-    if (!sesionId || sesionId->trimmed().isEmpty()) {
-        co_await showMessage(kNoPreviousSession);
-        co_return;
-    }
-    NavigatorStateExtension routes(_navigation);
-    co_await routes.navigateToSessionNoteView(sesionId);
+    co_await _actions.openLastSessionNote(pacienteId);
 }
 
 #include "moc_turno_detalle_view_model.cpp"

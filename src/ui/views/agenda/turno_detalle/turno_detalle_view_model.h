@@ -5,6 +5,7 @@
 #include "core/base_view_model.h"
 #include "models/agenda/staff_appointment_row.h"
 #include "models/shared/reservation_dto.h"
+#include "ui/views/agenda/staff_appointment_actions.h"
 
 #include <QString>
 
@@ -47,11 +48,12 @@ public:
 private:
     core::Task<> cancelSingle(QString id);
     core::Task<> cancelSeries(QString id);
-    core::Task<> showMessage(QString message);
+    core::Task<> afterCancel(QString id, std::optional<QString> refusal);
 
     core::NavigationService &_navigation;
     StaffAgendaService &_agenda;
     BookingApiService &_booking;
     PacientesApiService &_pacientes;
     core::DialogService &_dialogs;
+    StaffAppointmentActions _actions;
 };
