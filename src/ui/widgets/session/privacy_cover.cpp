@@ -202,26 +202,7 @@ TapSurface *PrivacyCover::unlockButton() const
 
 void PrivacyCover::pressUnlock()
 {
-    if (_service.isUnlocking())
-        return;
-    if (_service.deviceLockAvailable()) {
-        if (_actions.unlock)
-            _actions.unlock();
-        return;
-    }
-    switch (_service.proofKind()) {
-    case IdentityProofKind::password:
-        if (_actions.unlockWithPassword)
-            _actions.unlockWithPassword(_proof->takePassword());
-        break;
-    case IdentityProofKind::google:
-    case IdentityProofKind::apple:
-        if (_actions.unlockWithProvider)
-            _actions.unlockWithProvider();
-        break;
-    case IdentityProofKind::none:
-        break;
-    }
+    _actions.pressUnlock(_service, *_proof);
 }
 
 void PrivacyCover::clearProof()
