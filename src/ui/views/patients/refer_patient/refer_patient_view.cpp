@@ -8,9 +8,9 @@
 #include "ui/widgets/common/app_text_area.h"
 #include "ui/widgets/common/app_top_bar.h"
 #include "ui/widgets/common/notice_banner.h"
-#include "ui/widgets/common/selectable_person_card.h"
 #include "ui/widgets/common/sticky_bottom_bar.h"
 #include "ui/widgets/common/text_line.h"
+#include "ui/widgets/patients/colleague_picker.h"
 #include "ui/widgets/templates/widget_slot.h"
 
 #include <QVBoxLayout>
@@ -30,28 +30,10 @@ ReferPatientView::ReferPatientView(QWidget *parent) : QWidget(parent), _viewMode
     auto *heading = new TextLine(QStringLiteral("Derivar a ") + name, AppTextStyles::displayLg(), PaletteRole::text);
     heading->setHeading(true);
     heading->setObjectName(QStringLiteral("refer-patient-heading"));
-    auto *overline = new TextLine(QStringLiteral("¿A quién la derivas?"), AppTextStyles::overline(), PaletteRole::textMuted);
-    overline->setUpperCase(true);
 
-    auto *people = new QWidget;
-    auto *peopleLayout = new QVBoxLayout(people);
-    peopleLayout->setContentsMargins(0, 0, 0, 0);
-    peopleLayout->setSpacing(8);
-    peopleLayout->addWidget(overline);
-    for (const models::Colleague &colleague : _viewModel->colleagues()) {
-        SelectablePersonCard::Params card;
-        card.initials = colleague.initials;
-        card.displayName = colleague.fullName;
-        card.subtitle = colleague.subtitle;
-        card.onTap = [this, colleague] { _viewModel->select(colleague); };
-        if (colleague.recommended)
-            card.chip = StatusChip::Params{QStringLiteral("Sugerida para este caso"), AppIcon(LucideIcons::sparkles),
-                                           StatusChipTone::ai};
-        auto *widget = new SelectablePersonCard(card);
-        widget->setObjectName(QStringLiteral("refer-patient-colleague"));
-        _cards.append(widget);
-        peopleLayout->addWidget(widget);
-    }
+    _people = new ColleaguePicker({QStringLiteral("¿A quién la derivas?"), _viewModel->colleagues(),
+                                   QStringLiteral("refer-patient-colleague"),
+                                   [this](const models::Colleague &colleague) { _viewModel->select(colleague); }});
 
     AppTextArea::Params area;
     area.label = QStringLiteral("Mensaje para ") + name;
@@ -79,7 +61,7 @@ ReferPatientView::ReferPatientView(QWidget *parent) : QWidget(parent), _viewMode
     sendButton->setObjectName(QStringLiteral("refer-patient-send"));
 
     AppScreen::Params screen;
-    screen.children = {top, heading, people, messageBox, _bannerSlot};
+    screen.children = {top, heading, _people, messageBox, _bannerSlot};
     screen.bottomBar = new StickyBottomBar(StickyBottomBar::Params{{sendButton}});
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -92,13 +74,7 @@ void ReferPatientView::refresh()
 {
     const QString name = _viewModel->patientFirstName();
     const QString colleague = _viewModel->selectedColleague().firstName;
-    for (int i = 0; i < _cards.size(); ++i) {
-        SelectablePersonCard::Params params = _cards.at(i)->params();
-        if (params.selected != (i == _viewModel->selected())) {
-            params.selected = i == _viewModel->selected();
-            _cards.at(i)->setParams(params);
-        }
-    }
+    _people->setSelected(_viewModel->selected());
     _explanation->setText(name + QStringLiteral(" lo recibe junto con el link para reservar con ") + colleague
                           + QStringLiteral("."));
     const QString banner = name + QStringLiteral(" aceptó que sus respuestas se compartan con otro profesional. ")

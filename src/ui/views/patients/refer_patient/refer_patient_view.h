@@ -2,13 +2,11 @@
 
 #include "app_export.h"
 
-#include <QList>
 #include <QWidget>
 
+class ColleaguePicker;
 class ReferPatientViewModel;
-class SelectablePersonCard;
 class TextLine;
-class NoticeBanner;
 
 // "/refer-patient-view": the referral of a patient to a colleague, on the
 // compact page at every width.
@@ -24,7 +22,7 @@ private:
     void refresh();
 
     ReferPatientViewModel *_viewModel;
-    QList<SelectablePersonCard *> _cards;
+    ColleaguePicker *_people;
     TextLine *_explanation;
     QWidget *_bannerSlot;
 };

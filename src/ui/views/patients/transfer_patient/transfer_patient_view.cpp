@@ -10,9 +10,9 @@
 #include "ui/widgets/common/app_switch.h"
 #include "ui/widgets/common/app_top_bar.h"
 #include "ui/widgets/common/notice_banner.h"
-#include "ui/widgets/common/selectable_person_card.h"
 #include "ui/widgets/common/sticky_bottom_bar.h"
 #include "ui/widgets/common/text_line.h"
+#include "ui/widgets/patients/colleague_picker.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -33,24 +33,9 @@ TransferPatientView::TransferPatientView(QWidget *parent)
     auto *heading = new TextLine(QStringLiteral("Transferir a ") + name, AppTextStyles::displayLg(), PaletteRole::text);
     heading->setHeading(true);
     heading->setObjectName(QStringLiteral("transfer-patient-heading"));
-    auto *overline = new TextLine(QStringLiteral("Elige al terapeuta"), AppTextStyles::overline(), PaletteRole::textMuted);
-    overline->setUpperCase(true);
-    auto *people = new QWidget;
-    auto *peopleLayout = new QVBoxLayout(people);
-    peopleLayout->setContentsMargins(0, 0, 0, 0);
-    peopleLayout->setSpacing(8);
-    peopleLayout->addWidget(overline);
-    for (const models::Colleague &colleague : _viewModel->colleagues()) {
-        SelectablePersonCard::Params card;
-        card.initials = colleague.initials;
-        card.displayName = colleague.fullName;
-        card.subtitle = colleague.subtitle;
-        card.onTap = [this, colleague] { _viewModel->select(colleague); };
-        auto *widget = new SelectablePersonCard(card);
-        widget->setObjectName(QStringLiteral("transfer-patient-colleague"));
-        _cards.append(widget);
-        peopleLayout->addWidget(widget);
-    }
+    _people = new ColleaguePicker({QStringLiteral("Elige al terapeuta"), _viewModel->colleagues(),
+                                   QStringLiteral("transfer-patient-colleague"),
+                                   [this](const models::Colleague &colleague) { _viewModel->select(colleague); }});
 
     AppButton::Params edit;
     edit.label = QStringLiteral("Editar informe");
@@ -99,7 +84,7 @@ TransferPatientView::TransferPatientView(QWidget *parent)
     sendButton->setObjectName(QStringLiteral("transfer-patient-send"));
 
     AppScreen::Params screen;
-    screen.children = {top, heading, people, reportBlock, shareCard, notice};
+    screen.children = {top, heading, _people, reportBlock, shareCard, notice};
     screen.bottomBar = new StickyBottomBar(StickyBottomBar::Params{{sendButton}});
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -110,13 +95,7 @@ TransferPatientView::TransferPatientView(QWidget *parent)
 
 void TransferPatientView::refresh()
 {
-    for (int i = 0; i < _cards.size(); ++i) {
-        SelectablePersonCard::Params params = _cards.at(i)->params();
-        if (params.selected != (i == _viewModel->selected())) {
-            params.selected = i == _viewModel->selected();
-            _cards.at(i)->setParams(params);
-        }
-    }
+    _people->setSelected(_viewModel->selected());
     _shareLine->setText(QStringLiteral("Si lo desactivas, ") + _viewModel->selectedColleague().firstName
                         + QStringLiteral(" solo recibe el informe."));
     if (_share->value() != _viewModel->shareAllNotes())

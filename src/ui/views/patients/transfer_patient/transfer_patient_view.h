@@ -2,11 +2,10 @@
 
 #include "app_export.h"
 
-#include <QList>
 #include <QWidget>
 
 class AppSwitch;
-class SelectablePersonCard;
+class ColleaguePicker;
 class TextLine;
 class TransferPatientViewModel;
 
@@ -24,7 +23,7 @@ private:
     void refresh();
 
     TransferPatientViewModel *_viewModel;
-    QList<SelectablePersonCard *> _cards;
+    ColleaguePicker *_people;
     TextLine *_shareLine;
     AppSwitch *_share;
 };
