@@ -9,7 +9,10 @@
 #include "ui/widgets/common/step_progress.h"
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/notes/note_section_badge.h"
+#include "ui/widgets/notes/note_spinner.h"
 #include "ui/widgets/notes/razonamiento_card.h"
+#include "ui/widgets/notes/razonamiento_desktop.h"
+#include "ui/widgets/common/desktop_columns.h"
 
 #include "core/motion.h"
 #include "text/note_markdown.h"
@@ -25,7 +28,9 @@ namespace {
 
 constexpr int kPulseMs = 900;
 constexpr int kReasoningDesktopHeight = 420;
-constexpr int kReasoningCompactHeight = 200;
+constexpr int kPasoBarHeight = 6;
+constexpr int kPasoMarkerSize = 26;
+constexpr int kPasoSweepMs = 1400;
 
 // The two grey bars standing for a section not written yet; the section
 // being written draws them in the soft AI colour, pulsing between 35 % and
@@ -92,6 +97,171 @@ private:
     double _opacity = 1.0;
 };
 
+enum class EstadoPaso { hecho, actual, pendiente };
+
+// A step's thin bar: empty while pending, a segment running along it while
+// current, full once done.
+class PasoBar : public QWidget
+{
+public:
+    PasoBar()
+    {
+        setObjectName(QStringLiteral("note-generation-step-bar"));
+        setFixedHeight(kPasoBarHeight);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        _run = new QVariantAnimation(this);
+        _run->setStartValue(0.0);
+        _run->setEndValue(1.0);
+        _run->setLoopCount(-1);
+        _run->setEasingCurve(QEasingCurve::InOutSine);
+        QObject::connect(_run, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+            _phase = value.toDouble();
+            update();
+        });
+    }
+
+    void setEstado(EstadoPaso estado)
+    {
+        if (estado == _estado)
+            return;
+        _estado = estado;
+        sync();
+        update();
+    }
+    EstadoPaso estado() const { return _estado; }
+
+protected:
+    void showEvent(QShowEvent *) override { sync(); }
+    void hideEvent(QHideEvent *) override { sync(); }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        const double r = height() / 2.0;
+        painter.setBrush(ThemeColor(PaletteRole::border).resolve());
+        painter.drawRoundedRect(QRectF(rect()), r, r);
+        painter.setBrush(ThemeColor(PaletteRole::ai).resolve());
+        if (_estado == EstadoPaso::hecho) {
+            painter.drawRoundedRect(QRectF(rect()), r, r);
+        } else if (_estado == EstadoPaso::actual) {
+            // A segment of a third of the bar sweeping across it (still at
+            // the start when animations are off).
+            const double segment = width() / 3.0;
+            const double x = -segment + _phase * (width() + segment);
+            painter.setClipRect(rect());
+            painter.drawRoundedRect(QRectF(x, 0, segment, height()), r, r);
+        }
+    }
+
+private:
+    void sync()
+    {
+        const int duration = core::Motion::duration(kPasoSweepMs);
+        const bool run = _estado == EstadoPaso::actual && isVisible() && duration > 0;
+        if (run && _run->state() != QAbstractAnimation::Running) {
+            _run->setDuration(duration);
+            _run->start();
+        } else if (!run && _run->state() == QAbstractAnimation::Running) {
+            _run->stop();
+            _phase = 0.35;
+        }
+    }
+
+    QVariantAnimation *_run;
+    EstadoPaso _estado = EstadoPaso::pendiente;
+    double _phase = 0.35;
+};
+
+// The round marker under a step's bar: a check on the AI colour once done, a
+// spinning ring around the number while current, the number on the border
+// colour while pending.
+class PasoMarker : public QWidget
+{
+public:
+    explicit PasoMarker(int number)
+    {
+        setObjectName(QStringLiteral("note-generation-step-marker"));
+        setFixedSize(kPasoMarkerSize, kPasoMarkerSize);
+        _check = new IconGlyph(AppIcon(LucideIcons::check), 14, PaletteRole::onAi, this);
+        _check->setGeometry((kPasoMarkerSize - 14) / 2, (kPasoMarkerSize - 14) / 2, 14, 14);
+        _ring = new NoteSpinner(kPasoMarkerSize, PaletteRole::ai, 2.0, this);
+        _ring->move(0, 0);
+        _number = new TextLine(QString::number(number), AppTextStyles::label(), PaletteRole::textMuted, this);
+        _number->setAlignment(Qt::AlignCenter);
+        _number->setGeometry(0, 0, kPasoMarkerSize, kPasoMarkerSize);
+        setEstado(EstadoPaso::pendiente);
+    }
+
+    void setEstado(EstadoPaso estado)
+    {
+        _estado = estado;
+        _check->setVisible(estado == EstadoPaso::hecho);
+        _ring->setVisible(estado == EstadoPaso::actual);
+        _number->setVisible(estado != EstadoPaso::hecho);
+        _number->setColor(estado == EstadoPaso::actual ? PaletteRole::ai : PaletteRole::textMuted);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        const PaletteRole disc = _estado == EstadoPaso::hecho     ? PaletteRole::ai
+                                 : _estado == EstadoPaso::actual ? PaletteRole::aiSoft
+                                                                  : PaletteRole::border;
+        painter.setBrush(ThemeColor(disc).resolve());
+        painter.drawEllipse(QRectF(rect()));
+    }
+
+private:
+    EstadoPaso _estado = EstadoPaso::pendiente;
+    IconGlyph *_check;
+    NoteSpinner *_ring;
+    TextLine *_number;
+};
+
+// One of the desktop page's five steps: its bar, its marker and its text.
+class Paso : public QWidget
+{
+public:
+    explicit Paso(int number)
+    {
+        setObjectName(QStringLiteral("note-generation-paso-%1").arg(number));
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(8);
+        _bar = new PasoBar;
+        column->addWidget(_bar);
+        _marker = new PasoMarker(number);
+        column->addWidget(_marker, 0, Qt::AlignLeft);
+        _text = new TextLine(QString(), AppTextStyles::meta(), PaletteRole::textMuted);
+        _text->setObjectName(QStringLiteral("note-generation-step-%1").arg(number));
+        _text->setMaxLines(3);
+        _text->setElide(true);
+        column->addWidget(_text);
+        column->addStretch();
+    }
+
+    void set(EstadoPaso estado, const QString &text)
+    {
+        _bar->setEstado(estado);
+        _marker->setEstado(estado);
+        _text->setText(text);
+        _text->setColor(estado == EstadoPaso::pendiente ? PaletteRole::textMuted : PaletteRole::text);
+        _text->setStyle(estado == EstadoPaso::actual ? AppTextStyles::meta().withWeight(QFont::DemiBold)
+                                                     : AppTextStyles::meta());
+    }
+    EstadoPaso estado() const { return _bar->estado(); }
+
+private:
+    PasoBar *_bar;
+    PasoMarker *_marker;
+    TextLine *_text;
+};
+
 } // namespace
 
 NoteGenerationView::NoteGenerationView(Actions actions, bool desktop, QWidget *parent)
@@ -142,36 +312,44 @@ NoteGenerationView::NoteGenerationView(Actions actions, bool desktop, QWidget *p
     _seconds = new TextLine(QString(), AppTextStyles::meta(), PaletteRole::textMuted);
     _seconds->setObjectName(QStringLiteral("note-generation-seconds"));
     pasoRow->addWidget(_seconds);
-    _progress = new StepProgress({1, 5, true});
-    stepsColumn->addWidget(_progress);
-    stepsColumn->addLayout(pasoRow);
     if (desktop) {
+        stepsColumn->addLayout(pasoRow);
         auto *five = new QHBoxLayout;
         five->setSpacing(12);
         for (int i = 0; i < 5; ++i) {
-            auto *step = new TextLine(QString(), AppTextStyles::meta(), PaletteRole::textMuted);
-            step->setObjectName(QStringLiteral("note-generation-step-%1").arg(i + 1));
-            step->setMaxLines(3);
-            five->addWidget(step, 1, Qt::AlignTop);
-            _steps.append(step);
+            auto *paso = new Paso(i + 1);
+            five->addWidget(paso, 1, Qt::AlignTop);
+            _steps.append(paso);
         }
         stepsColumn->addLayout(five);
         AppCard::Params card;
         card.child = stepsBox;
-        column->addWidget(new AppCard(card));
+        auto *stepsCard = new AppCard(card);
+        stepsCard->setObjectName(QStringLiteral("note-generation-steps"));
+        column->addWidget(stepsCard);
     } else {
+        _progress = new StepProgress({1, 5, true});
+        stepsColumn->addWidget(_progress);
+        stepsColumn->addLayout(pasoRow);
         column->addWidget(stepsBox);
     }
 
     // Reasoning and preview
-    auto *middle = new QBoxLayout(desktop ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
-    middle->setSpacing(desktop ? 24 : 16);
-    RazonamientoCard::Params razonamiento;
-    razonamiento.enVivo = true;
-    // The list scrolls inside its box, anchored at its newest step.
-    razonamiento.maxAlto = desktop ? kReasoningDesktopHeight : kReasoningCompactHeight;
-    _razonamiento = new RazonamientoCard(razonamiento);
-    middle->addWidget(_razonamiento, desktop ? 2 : 0, Qt::AlignTop);
+    QWidget *reasoning = nullptr;
+    if (desktop) {
+        RazonamientoDesktop::Params razonamiento;
+        razonamiento.enVivo = true;
+        // The list scrolls inside its box, anchored at its newest step.
+        razonamiento.maxAlto = kReasoningDesktopHeight;
+        _razonamientoDesktop = new RazonamientoDesktop(razonamiento);
+        reasoning = _razonamientoDesktop;
+    } else {
+        RazonamientoCard::Params razonamiento;
+        razonamiento.enVivo = true;
+        // "Ocultar" appears with the preview; the card is built again then.
+        _razonamiento = new RazonamientoCard(razonamiento);
+        reasoning = _razonamiento;
+    }
     _preview = new QWidget;
     _preview->setObjectName(QStringLiteral("note-generation-preview"));
     auto *previewColumn = new QVBoxLayout(_preview);
@@ -188,8 +366,33 @@ NoteGenerationView::NoteGenerationView(Actions actions, bool desktop, QWidget *p
     previewCard.child = _preview;
     auto *previewWrap = new AppCard(previewCard);
     previewWrap->setObjectName(QStringLiteral("note-generation-preview-card"));
-    middle->addWidget(previewWrap, desktop ? 3 : 0, Qt::AlignTop);
-    column->addLayout(middle);
+    if (desktop) {
+        // Side by side while both columns fit, one under the other otherwise.
+        auto *reasoningBox = new QWidget;
+        auto *reasoningColumn = new QVBoxLayout(reasoningBox);
+        reasoningColumn->setContentsMargins(0, 0, 0, 0);
+        reasoningColumn->addWidget(reasoning);
+        reasoningColumn->addStretch();
+        auto *previewBox = new QWidget;
+        auto *previewBoxColumn = new QVBoxLayout(previewBox);
+        previewBoxColumn->setContentsMargins(0, 0, 0, 0);
+        previewBoxColumn->addWidget(previewWrap);
+        previewBoxColumn->addStretch();
+        DesktopColumns::Params columns;
+        columns.first = reasoningBox;
+        columns.second = previewBox;
+        columns.firstFlex = 2;
+        columns.secondFlex = 3;
+        columns.firstMinWidth = 320;
+        columns.secondMinWidth = 420;
+        column->addWidget(new DesktopColumns(columns));
+    } else {
+        _reasoningSlot = new QVBoxLayout;
+        _reasoningSlot->setContentsMargins(0, 0, 0, 0);
+        _reasoningSlot->addWidget(reasoning);
+        column->addLayout(_reasoningSlot);
+        column->addWidget(previewWrap);
+    }
 
     // The way out
     auto *leave = new QWidget;
@@ -244,7 +447,7 @@ void NoteGenerationView::setState(const NoteGenerationState &state)
     const int paso = std::clamp(_state.paso, 1, 5);
     const QStringList &pasos = _state.pasosGeneracion;
     _subtitulo->setText(_state.subtitulo);
-    if (paso != _shownPaso) {
+    if (_progress && paso != _shownPaso) {
         _shownPaso = paso;
         _progress->setParams({paso, 5, true});
     }
@@ -253,14 +456,39 @@ void NoteGenerationView::setState(const NoteGenerationState &state)
     _live->setVisible(_desktop && _state.realtimeConnected);
     refreshSeconds();
     for (int i = 0; i < _steps.size(); ++i) {
-        _steps[i]->setText(pasos.value(i));
-        _steps[i]->setColor(i + 1 > paso ? PaletteRole::textMuted : PaletteRole::text);
+        const EstadoPaso estado = i + 1 < paso ? EstadoPaso::hecho : i + 1 == paso ? EstadoPaso::actual : EstadoPaso::pendiente;
+        static_cast<Paso *>(_steps[i])->set(estado, pasos.value(i));
     }
-    RazonamientoCard::Params razonamiento;
-    razonamiento.pasos = _state.razonamientoPasos;
-    razonamiento.enVivo = true;
-    razonamiento.maxAlto = _desktop ? kReasoningDesktopHeight : kReasoningCompactHeight;
-    _razonamiento->setParams(razonamiento);
+    if (_razonamientoDesktop) {
+        RazonamientoDesktop::Params razonamiento;
+        razonamiento.pasos = _state.razonamientoPasos;
+        razonamiento.enVivo = true;
+        razonamiento.maxAlto = kReasoningDesktopHeight;
+        _razonamientoDesktop->setParams(razonamiento);
+    }
+    if (_razonamiento) {
+        // "Ocultar" only once the preview shows: the card is built again when
+        // that changes (its opened steps are kept).
+        const bool toggle = _state.vistaPreviaVisible && bool(_actions.onToggleThinking);
+        if (toggle != _razonamientoToggle) {
+            _razonamientoToggle = toggle;
+            RazonamientoCard::Params razonamiento;
+            razonamiento.enVivo = true;
+            razonamiento.pasos = _state.razonamientoPasos;
+            if (toggle)
+                razonamiento.onToggle = _actions.onToggleThinking;
+            auto *card = new RazonamientoCard(razonamiento);
+            for (int orden : _razonamiento->abiertos())
+                card->toggleStep(orden);
+            _reasoningSlot->replaceWidget(_razonamiento, card);
+            _razonamiento->deleteLater();
+            _razonamiento = card;
+        }
+        RazonamientoCard::Params razonamiento;
+        razonamiento.pasos = _state.razonamientoPasos;
+        razonamiento.enVivo = true;
+        _razonamiento->setParams(razonamiento);
+    }
     syncPreview();
 }
 

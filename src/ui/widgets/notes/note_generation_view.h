@@ -11,6 +11,7 @@ class AppButton;
 class NoteSectionBadge;
 class QVBoxLayout;
 class RazonamientoCard;
+class RazonamientoDesktop;
 class StatusChip;
 class StepProgress;
 class TextLine;
@@ -52,8 +53,11 @@ private:
     TextLine *_paso = nullptr;
     StatusChip *_live = nullptr;
     TextLine *_seconds = nullptr;
-    QList<TextLine *> _steps;
+    QList<QWidget *> _steps;
     RazonamientoCard *_razonamiento = nullptr;
+    RazonamientoDesktop *_razonamientoDesktop = nullptr;
+    QVBoxLayout *_reasoningSlot = nullptr;
+    bool _razonamientoToggle = false;
     QWidget *_preview = nullptr;
     QVBoxLayout *_previewList = nullptr;
     struct PreviewRow {

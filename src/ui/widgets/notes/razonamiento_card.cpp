@@ -3,103 +3,97 @@
 #include "text/reasoning_text.h"
 #include "ui/theme/app_text_styles.h"
 #include "ui/theme/lucide_icons.h"
-#include "ui/widgets/common/ai_block.h"
 #include "ui/widgets/common/app_button.h"
+#include "ui/widgets/common/app_card.h"
 #include "ui/widgets/common/app_scroll_area.h"
+#include "ui/widgets/common/icon_glyph.h"
 #include "ui/widgets/common/text_line.h"
 
 #include <QHBoxLayout>
-#include <QResizeEvent>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
-constexpr int kSpacing = 10;
+constexpr int kIconSize = 16;
+constexpr int kDetailIndent = 24;
 }
 
-// The step rows one under another, each placed once at a width: a new step is
-// measured and placed below the last, and the others stay as they are.
-class RazonamientoCard::StepList final : public QWidget
+// One step: its icon, its headline and, when it has a detail, a chevron and
+// the detail under the headline. Only a step with a detail reacts to a click.
+class RazonamientoCard::StepRow final : public QWidget
 {
 public:
-    explicit StepList(std::function<void()> onHeight) : _onHeight(std::move(onHeight))
+    StepRow(const models::RazonamientoPasoDto &paso, std::function<void(int)> onToggle)
+        : _orden(paso.orden()), _onToggle(std::move(onToggle))
     {
-        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
-    }
-
-    void append(QWidget *row)
-    {
-        row->setParent(this);
-        _rows.append(row);
-        if (_width > 0) {
-            const int h = rowHeight(row, _width);
-            row->setGeometry(0, _bottom + (_rows.size() > 1 ? kSpacing : 0), _width, h);
-            _bottom += (_rows.size() > 1 ? kSpacing : 0) + h;
+        setObjectName(QStringLiteral("razonamiento-paso"));
+        const ui::PasoVisible visible = ui::partirRazonamiento(paso.texto());
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 2, 0, 2);
+        column->setSpacing(4);
+        auto *row = new QHBoxLayout;
+        row->setSpacing(kDetailIndent - kIconSize);
+        _icon = new IconGlyph(AppIcon(LucideIcons::check), kIconSize, PaletteRole::ai);
+        _icon->setObjectName(QStringLiteral("razonamiento-icono"));
+        row->addWidget(_icon, 0, Qt::AlignTop);
+        AppTextStyle style = AppTextStyles::body();
+        if (visible.cuerpo)
+            style = style.withWeight(QFont::DemiBold);
+        _titulo = new TextLine(visible.titulo, style, PaletteRole::textMuted);
+        _titulo->setObjectName(QStringLiteral("razonamiento-titulo"));
+        if (visible.cuerpo) {
+            _titulo->setMaxLines(1);
+            _titulo->setElide(true);
         }
-        row->show();
-        changed();
+        row->addWidget(_titulo, 1);
+        if (visible.cuerpo) {
+            _chevron = new IconGlyph(AppIcon(LucideIcons::chevronDown), kIconSize, PaletteRole::textMuted);
+            _chevron->setObjectName(QStringLiteral("razonamiento-chevron"));
+            row->addWidget(_chevron, 0, Qt::AlignTop);
+            setCursor(Qt::PointingHandCursor);
+        }
+        column->addLayout(row);
+        if (visible.cuerpo) {
+            _detalle = new TextLine(*visible.cuerpo, AppTextStyles::body(), PaletteRole::textMuted);
+            _detalle->setObjectName(QStringLiteral("razonamiento-detalle"));
+            _detalle->setContentsMargins(kDetailIndent, 0, 0, 0);
+            _detalle->hide();
+            column->addWidget(_detalle);
+        }
     }
 
-    void clear()
+    int orden() const { return _orden; }
+    bool hasDetail() const { return _detalle != nullptr; }
+
+    void setInProgress(bool inProgress)
     {
-        for (QWidget *row : std::as_const(_rows))
-            row->deleteLater();
-        _rows.clear();
-        _bottom = 0;
-        changed();
+        _icon->setIcon(AppIcon(inProgress ? LucideIcons::sparkles : LucideIcons::check));
     }
 
-    // The total at the width laid out; other widths are measured row by row.
-    int heightAt(int width) const
+    void setOpen(bool open)
     {
-        if (width == _width)
-            return _bottom;
-        int total = 0;
-        for (QWidget *row : _rows)
-            total += rowHeight(row, width) + kSpacing;
-        return _rows.isEmpty() ? 0 : total - kSpacing;
+        if (!_detalle)
+            return;
+        _detalle->setVisible(open);
+        _chevron->setIcon(AppIcon(open ? LucideIcons::chevronUp : LucideIcons::chevronDown));
     }
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return heightAt(width); }
-    QSize sizeHint() const override { return {240, heightAt(_width > 0 ? _width : 240)}; }
 
 protected:
-    void resizeEvent(QResizeEvent *event) override
+    void mouseReleaseEvent(QMouseEvent *event) override
     {
-        QWidget::resizeEvent(event);
-        if (event->size().width() == _width)
-            return;
-        // Laid out again only when the width changes.
-        _width = event->size().width();
-        int y = 0;
-        for (QWidget *row : std::as_const(_rows)) {
-            const int h = rowHeight(row, _width);
-            row->setGeometry(0, y, _width, h);
-            y += h + kSpacing;
-        }
-        _bottom = _rows.isEmpty() ? 0 : y - kSpacing;
-        changed();
+        if (_detalle && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            _onToggle(_orden);
+        QWidget::mouseReleaseEvent(event);
     }
 
 private:
-    static int rowHeight(QWidget *row, int width)
-    {
-        return row->hasHeightForWidth() ? row->heightForWidth(width) : row->sizeHint().height();
-    }
-
-    void changed()
-    {
-        updateGeometry();
-        _onHeight();
-    }
-
-    std::function<void()> _onHeight;
-    QList<QWidget *> _rows;
-    int _width = -1;
-    int _bottom = 0;
+    int _orden;
+    std::function<void(int)> _onToggle;
+    IconGlyph *_icon = nullptr;
+    TextLine *_titulo = nullptr;
+    IconGlyph *_chevron = nullptr;
+    TextLine *_detalle = nullptr;
 };
 
 RazonamientoCard::RazonamientoCard(Params params, QWidget *parent) : QWidget(parent), _params(std::move(params))
@@ -110,48 +104,56 @@ RazonamientoCard::RazonamientoCard(Params params, QWidget *parent) : QWidget(par
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(kSpacing);
-    _empty = new TextLine(QStringLiteral("Preparando la nota a partir de la transcripción."), AppTextStyles::body(),
-                          PaletteRole::textMuted);
-    column->addWidget(_empty);
-    _list = new StepList([this] { fitScroll(); });
-    _list->setObjectName(QStringLiteral("razonamiento-pasos"));
-    if (_params.maxAlto > 0) {
-        _scroll = new AppScrollArea;
-        _scroll->setObjectName(QStringLiteral("razonamiento-scroll"));
-        _scroll->setContent(_list);
-        // Anchored at the end: live, the newest step stays in view.
-        connect(_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int max) {
-            if (_followEnd)
-                _scroll->verticalScrollBar()->setValue(max);
-        });
-        column->addWidget(_scroll);
-    } else {
-        column->addWidget(_list);
+    column->setSpacing(10);
+
+    auto *heading = new QHBoxLayout;
+    auto *overline = new TextLine(QStringLiteral("RAZONAMIENTO"), AppTextStyles::overline(), PaletteRole::ai);
+    overline->setObjectName(QStringLiteral("razonamiento-overline"));
+    heading->addWidget(overline, 1, Qt::AlignVCenter);
+    if (_params.onCerrar || _params.onToggle) {
+        AppButton::Params action;
+        action.variant = AppButtonVariant::text;
+        action.size = AppButtonSize::small;
+        const bool cerrar = bool(_params.onCerrar);
+        action.label = cerrar ? QStringLiteral("Cerrar") : QStringLiteral("Ocultar");
+        action.onPressed = [this, cerrar] {
+            const std::function<void()> callback = cerrar ? _params.onCerrar : _params.onToggle;
+            if (callback)
+                callback();
+        };
+        auto *button = new AppButton(action);
+        button->setObjectName(cerrar ? QStringLiteral("razonamiento-cerrar") : QStringLiteral("razonamiento-toggle"));
+        heading->addWidget(button, 0, Qt::AlignVCenter);
     }
-    QWidget *trailing = nullptr;
-    if (_params.onCerrar) {
-        AppButton::Params close;
-        close.label = QStringLiteral("Cerrar");
-        close.variant = AppButtonVariant::text;
-        close.size = AppButtonSize::small;
-        close.onPressed = [this] { if (_params.onCerrar) _params.onCerrar(); };
-        trailing = new AppButton(close);
-        trailing->setObjectName(QStringLiteral("razonamiento-cerrar"));
-    } else if (_params.onToggle) {
-        AppButton::Params toggle;
-        toggle.label = QStringLiteral("Ocultar");
-        toggle.variant = AppButtonVariant::text;
-        toggle.size = AppButtonSize::small;
-        toggle.onPressed = [this] { if (_params.onToggle) _params.onToggle(); };
-        trailing = new AppButton(toggle);
-        trailing->setObjectName(QStringLiteral("razonamiento-toggle"));
-    }
-    AiBlock::Params block;
-    block.label = QStringLiteral("Razonamiento de Halvora");
-    block.trailing = trailing;
-    block.children = {content};
-    outer->addWidget(new AiBlock(block));
+    column->addLayout(heading);
+
+    auto *list = new QWidget;
+    list->setObjectName(QStringLiteral("razonamiento-pasos"));
+    _list = new QVBoxLayout(list);
+    _list->setContentsMargins(0, 0, 0, 0);
+    _list->setSpacing(6);
+    _list->addStretch();
+    _scroll = new AppScrollArea;
+    _scroll->setObjectName(QStringLiteral("razonamiento-scroll"));
+    _scroll->setContent(list);
+    if (_params.llenarAlto)
+        _scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    else
+        _scroll->setFixedHeight(kListHeight);
+    // Live, the list follows its newest step once laid out.
+    connect(_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int max) {
+        if (_followEnd)
+            _scroll->verticalScrollBar()->setValue(max);
+    });
+    column->addWidget(_scroll, _params.llenarAlto ? 1 : 0);
+
+    AppCard::Params card;
+    card.child = content;
+    card.backgroundColor = ThemeColor(PaletteRole::aiSoft);
+    card.borderColor = ThemeColor(PaletteRole::aiSoft);
+    outer->addWidget(new AppCard(card), _params.llenarAlto ? 1 : 0);
+    if (_params.llenarAlto)
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     sync();
 }
 
@@ -162,69 +164,44 @@ void RazonamientoCard::setParams(Params params)
     sync();
 }
 
-void RazonamientoCard::fitScroll()
+void RazonamientoCard::toggleStep(int orden)
 {
-    if (!_scroll)
-        return;
-    // As tall as the steps, up to the most it may take.
-    const int wanted = std::min(_params.maxAlto, _list->heightAt(_list->width() > 0 ? _list->width() : 240));
-    if (_scroll->maximumHeight() != wanted)
-        _scroll->setFixedHeight(wanted);
+    if (_abiertos.contains(orden))
+        _abiertos.remove(orden);
+    else
+        _abiertos.insert(orden);
+    _followEnd = false;
+    for (StepRow *row : std::as_const(_rows))
+        if (row->orden() == orden)
+            row->setOpen(_abiertos.contains(orden));
 }
 
 void RazonamientoCard::sync()
 {
-    // Appends only the steps that are new when the shown ones are a prefix.
+    // New steps are appended when the shown ones are a prefix; otherwise the
+    // list is built again (the opened set stays, by `orden`).
     bool prefix = _shown.size() <= _params.pasos.size();
     for (int i = 0; prefix && i < _shown.size(); ++i)
         prefix = _shown[i] == _params.pasos[i];
     if (!prefix) {
-        _list->clear();
+        for (StepRow *row : std::as_const(_rows))
+            row->deleteLater();
         _rows.clear();
         _shown.clear();
     }
-    const int before = int(_rows.size());
-    for (int i = int(_shown.size()); i < _params.pasos.size(); ++i) {
-        const ui::PasoVisible visible = ui::partirRazonamiento(_params.pasos[i].texto());
-        auto *row = new QWidget;
-        row->setObjectName(QStringLiteral("razonamiento-paso"));
-        auto *layout = new QHBoxLayout(row);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(8);
-        auto *number = new TextLine(QString::number(i + 1) + QLatin1Char('.'), AppTextStyles::body(), PaletteRole::textMuted);
-        number->setFixedWidth(24);
-        number->setAlignment(Qt::AlignRight | Qt::AlignTop);
-        layout->addWidget(number, 0, Qt::AlignTop);
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(2);
-        auto *titulo = new TextLine(visible.titulo, AppTextStyles::bodyMd(), PaletteRole::text);
-        titulo->setObjectName(QStringLiteral("razonamiento-titulo"));
-        texts->addWidget(titulo);
-        QList<TextLine *> lines{number, titulo};
-        if (visible.cuerpo) {
-            auto *detalle = new TextLine(*visible.cuerpo, AppTextStyles::body(), PaletteRole::textMuted);
-            detalle->setObjectName(QStringLiteral("razonamiento-detalle"));
-            texts->addWidget(detalle);
-            lines.append(detalle);
-        }
-        layout->addLayout(texts, 1);
-        _rows.append(lines);
+    for (qsizetype i = _shown.size(); i < _params.pasos.size(); ++i) {
+        auto *row = new StepRow(_params.pasos[i], [this](int orden) { toggleStep(orden); });
+        row->setOpen(_abiertos.contains(row->orden()));
+        _list->insertWidget(_list->count() - 1, row);
+        _rows.append(row);
         _shown.append(_params.pasos[i]);
-        _list->append(row);
     }
-    // Live, the latest step in the text colour and the others muted: only
-    // the rows whose place changed are touched.
     const int n = int(_rows.size());
-    const int from = _params.enVivo == _coloredLive ? std::max(0, std::min(before, n) - 1) : 0;
-    _coloredLive = _params.enVivo;
-    for (int i = from; i < n; ++i)
-        _rows[i][1]->setColor(!_params.enVivo || i == n - 1 ? PaletteRole::text : PaletteRole::textMuted);
-    _empty->setVisible(_rows.isEmpty());
-    _list->setVisible(!_rows.isEmpty());
-    if (_scroll)
-        _scroll->setVisible(!_rows.isEmpty());
-    if (_scroll && _params.enVivo && n != before) {
+    for (int i = 0; i < n; ++i)
+        _rows[i]->setInProgress(_params.enVivo && i == n - 1);
+    if (_params.enVivo && n != _lastCount) {
         _followEnd = true;
         _scroll->verticalScrollBar()->setValue(_scroll->verticalScrollBar()->maximum());
     }
+    _lastCount = n;
 }

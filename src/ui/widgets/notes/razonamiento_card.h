@@ -4,17 +4,19 @@
 #include "models/notes/razonamiento_paso_dto.h"
 
 #include <QList>
+#include <QSet>
 #include <QWidget>
 
 #include <functional>
 
 class AppScrollArea;
-class TextLine;
+class QVBoxLayout;
 
-// The reasoning steps the AI reported while writing a note, numbered, each
-// as its headline and (when it adds something) its detail. Live, the last
-// step stands out, new steps are appended below the others without laying
-// them out again, and the list keeps its newest step in view.
+// The reasoning steps the AI reported for a note, under the overline
+// "RAZONAMIENTO": one row a step with its headline and, when the step has a
+// detail that adds something, a chevron that opens and closes the detail.
+// Live, the last step is the one in progress and the list follows the newest
+// step. The opened steps stay open across new steps and redraws.
 class APP_EXPORT RazonamientoCard : public QWidget
 {
     Q_OBJECT
@@ -23,30 +25,37 @@ public:
     struct Params {
         QList<models::RazonamientoPasoDto> pasos;
         bool enVivo = false;
+        // "Ocultar" at the right of the heading (only without `onCerrar`).
         std::function<void()> onToggle;
+        // "Cerrar" at the right of the heading.
         std::function<void()> onCerrar;
-        // The most the list may take before it scrolls on its own; 0: all of
-        // it, in whatever scrolls around the card.
-        int maxAlto = 0;
+        // The list takes the height the card is given instead of a 200 px box.
+        bool llenarAlto = false;
     };
 
+    static constexpr int kListHeight = 200;
+
     explicit RazonamientoCard(Params params, QWidget *parent = nullptr);
+    // New steps and the live flag; the actions and the height stay.
     void setParams(Params params);
+
     int rowCount() const { return int(_rows.size()); }
-    // The list's own scroll area (null without `maxAlto`).
     AppScrollArea *scrollArea() const { return _scroll; }
+    // The `orden` of the steps whose detail is open.
+    const QSet<int> &abiertos() const { return _abiertos; }
+    // Opens or closes a step's detail, as a click on its row does.
+    void toggleStep(int orden);
 
 private:
-    class StepList;
+    class StepRow;
     void sync();
-    void fitScroll();
 
     Params _params;
-    StepList *_list = nullptr;
     AppScrollArea *_scroll = nullptr;
-    TextLine *_empty = nullptr;
-    QList<QList<TextLine *>> _rows;
+    QVBoxLayout *_list = nullptr;
+    QList<StepRow *> _rows;
     QList<models::RazonamientoPasoDto> _shown;
+    QSet<int> _abiertos;
+    int _lastCount = 0;
     bool _followEnd = false;
-    bool _coloredLive = false;
 };

@@ -7,9 +7,8 @@
 #include "ui/widgets/common/app_card.h"
 #include "ui/widgets/common/circle_icon_button.h"
 #include "ui/widgets/common/icon_glyph.h"
-#include "ui/widgets/common/status_chip.h"
 #include "ui/widgets/common/text_line.h"
-#include "ui/widgets/notes/note_markdown_view.h"
+#include "ui/widgets/notes/note_rich_text.h"
 
 #include "ui/theme/theme_color.h"
 
@@ -23,6 +22,39 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// A risk's type or severity: small bold text in its colour on the surface,
+// inside a 1 px border of the same colour.
+class RiskChip : public QWidget
+{
+public:
+    RiskChip(const QString &label, PaletteRole color) : _color(color)
+    {
+        auto *layout = new QHBoxLayout(this);
+        layout->setContentsMargins(8, 3, 8, 3);
+        _text = new TextLine(label, AppTextStyles::caption().withWeight(QFont::Bold), color);
+        _text->setObjectName(QStringLiteral("risk-chip-text"));
+        _text->setMaxLines(1);
+        layout->addWidget(_text);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    QString text() const { return _text->text(); }
+    PaletteRole color() const { return _color; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(ThemeColor(_color).resolve(), 1));
+        painter.setBrush(ThemeColor(PaletteRole::surface).resolve());
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    }
+
+private:
+    PaletteRole _color;
+    TextLine *_text;
+};
 
 // A pager dot in the warning colour; the current one long and opaque.
 class Dot : public QWidget
@@ -96,22 +128,26 @@ QWidget *riskSlide(const models::IndicadorRiesgoDto &riesgo, const RiskPager::Pa
     column->setSpacing(8);
     auto *chips = new QHBoxLayout;
     chips->setSpacing(8);
-    auto *tipo = new StatusChip({ui::etiquetaTipoRiesgo(riesgo.tipo()), AppIcon(), StatusChipTone::warn});
+    auto *tipo = new RiskChip(ui::etiquetaTipoRiesgo(riesgo.tipo()), PaletteRole::warning);
     tipo->setObjectName(QStringLiteral("risk-type"));
-    auto *severidad = new StatusChip({QStringLiteral("Severidad ") + ui::etiquetaSeveridad(riesgo.severidad()).toLower(),
-                                      AppIcon(), StatusChipTone::outline});
+    // A high risk stands apart in the alert colour.
+    const bool alta = riesgo.severidad().trimmed().toLower() == QStringLiteral("alta");
+    auto *severidad = new RiskChip(ui::etiquetaSeveridad(riesgo.severidad()), alta ? PaletteRole::danger : PaletteRole::warning);
     severidad->setObjectName(QStringLiteral("risk-severity"));
+    severidad->setProperty("alerta", alta);
+    severidad->setProperty("etiqueta", ui::etiquetaSeveridad(riesgo.severidad()));
     chips->addWidget(tipo);
     chips->addWidget(severidad);
     chips->addStretch();
     column->addLayout(chips);
     const QString texto = ui::textoRiesgo(riesgo);
     if (!texto.isEmpty()) {
-        NoteMarkdown::Params p;
+        NoteRichText::Params p;
         p.texto = texto;
+        p.estilo = AppTextStyles::body();
         p.onCita = params.onRef;
         p.maxOrden = params.maxOrden;
-        auto *text = new NoteMarkdown(p);
+        auto *text = new NoteRichText(p);
         text->setObjectName(QStringLiteral("risk-text"));
         column->addWidget(text);
     }

@@ -15,6 +15,7 @@
 #include "ui/widgets/common/status_chip.h"
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/notes/nota_capture_bar.h"
+#include "ui/widgets/notes/note_busy_overlay.h"
 #include "ui/widgets/notes/note_editor.h"
 #include "ui/widgets/notes/note_generation_view.h"
 #include "ui/widgets/notes/note_toolbar.h"
@@ -142,7 +143,9 @@ SessionNoteCompact::SessionNoteCompact(SessionNoteViewModel *model, QWidget *par
     CircleIconButton::Params editorBack;
     editorBack.icon = AppIcon(LucideIcons::arrowLeft);
     editorBack.label = QStringLiteral("Volver");
-    editorBack.onTap = [this] { core::spawn(_model->goBack(), "SessionNoteCompact.editorBack"); };
+    editorBack.onTap = [this] {
+        core::spawn(_model->pedirCerrarEdicion(), "SessionNoteCompact.editorBack");
+    };
     editorTop->addWidget(new CircleIconButton(editorBack));
     _editorTitle = new TextLine(QString(), AppTextStyles::title(), PaletteRole::text);
     _editorTitle->setObjectName(QStringLiteral("note-editor-title"));
@@ -201,6 +204,8 @@ SessionNoteCompact::SessionNoteCompact(SessionNoteViewModel *model, QWidget *par
     editorBar->addWidget(_editorSave, 1);
     editorColumn->addLayout(editorBar);
     _pages->addWidget(_editorPage);
+    // Over both pages: the session being deleted, an excerpt being fetched.
+    _busy = new NoteBusyOverlay(this);
     refresh();
 }
 
@@ -209,6 +214,7 @@ void SessionNoteCompact::refresh()
     const auto &nota = _model->nota();
     const bool generando = nota && nota->isGenerating();
     const bool deleting = _model->busy(SessionNoteViewModel::busyDelete());
+    _busy->setActive(deleting || _model->busy(SessionNoteViewModel::busyQuote()));
     _delete->setVisible(_model->sesionId().has_value());
     _delete->setEnabled(!deleting);
     if (generando && _model->realtimeConnected())

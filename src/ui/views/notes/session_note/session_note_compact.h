@@ -12,6 +12,7 @@ class NoteToolbar;
 class AppScreen;
 class CollapsingTitleBar;
 class CircleIconButton;
+class NoteBusyOverlay;
 class NoteEditor;
 class NoteGenerationView;
 class QStackedWidget;
@@ -40,6 +41,7 @@ public:
     // The note column's title bar and scrolling page.
     CollapsingTitleBar *titleBar() const { return _titleBar; }
     AppScreen *screen() const { return _screen; }
+    NoteBusyOverlay *busyOverlay() const { return _busy; }
 
 private:
     void refreshEditor();
@@ -64,7 +66,7 @@ private:
     AppButton *_editAll = nullptr;
     AppButton *_approve = nullptr;
     AppButton *_volver = nullptr;
-    QWidget *_busy = nullptr;
+    NoteBusyOverlay *_busy = nullptr;
     // Full-screen section editor
     QWidget *_editorPage = nullptr;
     TextLine *_editorTitle = nullptr;

@@ -18,12 +18,14 @@
 #include "ui/widgets/common/draggable_sheet.h"
 #include "ui/widgets/common/icon_glyph.h"
 #include "ui/widgets/common/text_line.h"
-#include "ui/widgets/notes/nota_capture_bar.h"
 #include "ui/widgets/notes/note_editor.h"
 #include "ui/widgets/notes/note_markdown_view.h"
 #include "ui/widgets/notes/note_section_badge.h"
 #include "ui/widgets/notes/note_versions_sheet.h"
+#include "ui/widgets/common/desktop_side_panel.h"
+#include "ui/widgets/notes/note_toolbar.h"
 #include "ui/widgets/notes/razonamiento_card.h"
+#include "ui/widgets/notes/reasoning_stream.h"
 #include "ui/widgets/notes/risk_pager.h"
 #include "ui/widgets/templates/plantilla_nota_picker.h"
 #include "ui/widgets/templates/plantilla_nota_picker_desktop.h"
@@ -91,6 +93,28 @@ core::Task<> runRegenerar(QPointer<SessionNoteViewModel> model, bool desktop)
     co_await model->aplicarEleccionPlantilla(choice);
 }
 
+core::Task<std::optional<QString>> refrescarImagen(QPointer<SessionNoteViewModel> model, QString id)
+{
+    if (!model)
+        co_return std::nullopt;
+    const std::optional<QString> url = co_await model->refrescarImagen(id);
+    co_return url;
+}
+
+// A failed photo offers "Reintentar", which asks the model for a fresh address.
+NoteImageState::Refresh imageRefresh(SessionNoteViewModel *model)
+{
+    QPointer<SessionNoteViewModel> guarded(model);
+    return [guarded](QString id) { return refrescarImagen(guarded, id); };
+}
+
+core::Task<> guardarSeccionDe(QPointer<SessionNoteViewModel> model)
+{
+    if (!model)
+        co_return;
+    co_await model->guardarSeccion();
+}
+
 core::Task<QList<models::NotaVersionDto>> loadVersions(QPointer<SessionNoteViewModel> model)
 {
     if (!model)
@@ -152,6 +176,15 @@ SessionNoteContent::SessionNoteContent(SessionNoteViewModel *model, bool desktop
         else
             core::spawn(_model->openRef(asInts(orders)), "SessionNoteContent.openRef");
     };
+
+    // The reasoning once the note is written (compact), above everything else.
+    if (!_desktop) {
+        ReasoningStream::Params stream;
+        stream.maxAlto = 140;
+        stream.onOcultar = [this] { _model->toggleThinking(); };
+        _stream = new ReasoningStream(stream);
+        column->addWidget(_stream);
+    }
 
     // Error box
     _error = new TextLine(QString(), AppTextStyles::body(), PaletteRole::danger);
@@ -223,6 +256,7 @@ SessionNoteContent::SessionNoteContent(SessionNoteViewModel *model, bool desktop
     _meta = new TextLine(QString(), AppTextStyles::meta(), PaletteRole::textMuted);
     _meta->setObjectName(QStringLiteral("note-meta"));
     auto *metaLine = new QWidget;
+    _metaLine = metaLine;
     auto *metaLayout = new QHBoxLayout(metaLine);
     metaLayout->setContentsMargins(0, 0, 0, 0);
     metaLayout->addWidget(new IconGlyph(AppIcon(LucideIcons::sparkles), 14, PaletteRole::ai));
@@ -268,14 +302,52 @@ SessionNoteContent::SessionNoteContent(SessionNoteViewModel *model, bool desktop
     _extras = new QVBoxLayout(extrasBox);
     _extras->setContentsMargins(0, 0, 0, 0);
     _extras->setSpacing(12);
-    auto *privacy = new QWidget;
-    auto *privacyRow = new QHBoxLayout(privacy);
+    auto *privacyBox = new QWidget;
+    auto *privacyRow = new QHBoxLayout(privacyBox);
     privacyRow->setContentsMargins(0, 0, 0, 0);
-    privacyRow->addWidget(new IconGlyph(AppIcon(LucideIcons::lock), 14, PaletteRole::textMuted));
-    privacyRow->addWidget(new TextLine(QStringLiteral("Solo tú puedes ver esta nota y su transcripción."),
-                                       AppTextStyles::meta(), PaletteRole::textMuted),
-                          1);
-    _noteView = vbox({metaLine, _metaButtons, _draftLabel, _risks, sectionsBox, extrasBox, privacy}, 14);
+    privacyRow->addWidget(new IconGlyph(AppIcon(LucideIcons::lock), 14, PaletteRole::textMuted), 0, Qt::AlignTop);
+    _privacy = new TextLine(QStringLiteral("Solo tú puedes ver esta nota y su transcripción."), AppTextStyles::meta(),
+                            PaletteRole::textMuted);
+    _privacy->setObjectName(QStringLiteral("note-privacy"));
+    privacyRow->addWidget(_privacy, 1);
+    QWidget *privacy = privacyBox;
+    if (_desktop) {
+        AppCard::Params privacyCard;
+        privacyCard.child = privacyBox;
+        privacyCard.padding = QMargins(12, 10, 12, 10);
+        privacyCard.radius = 12;
+        privacy = new AppCard(privacyCard);
+    }
+
+    // Desktop: the banner over an earlier version.
+    auto *banner = new QWidget;
+    auto *bannerRow = new QHBoxLayout(banner);
+    bannerRow->setContentsMargins(0, 0, 0, 0);
+    bannerRow->setSpacing(10);
+    bannerRow->addWidget(new IconGlyph(AppIcon(LucideIcons::history), 18, PaletteRole::ai));
+    _versionBannerText = new TextLine(QString(), AppTextStyles::label(), PaletteRole::text);
+    _versionBannerText->setObjectName(QStringLiteral("note-version-banner-text"));
+    bannerRow->addWidget(_versionBannerText);
+    _versionBannerDate = new TextLine(QString(), AppTextStyles::meta(), PaletteRole::textMuted);
+    _versionBannerDate->setObjectName(QStringLiteral("note-version-banner-date"));
+    bannerRow->addWidget(_versionBannerDate, 1);
+    AppButton::Params bannerBack;
+    bannerBack.label = QStringLiteral("Volver a la actual");
+    bannerBack.variant = AppButtonVariant::text;
+    bannerBack.size = AppButtonSize::small;
+    bannerBack.onPressed = [this] { _model->volverAActual(); };
+    auto *bannerButton = new AppButton(bannerBack);
+    bannerButton->setObjectName(QStringLiteral("note-version-banner-back"));
+    bannerRow->addWidget(bannerButton);
+    AppCard::Params bannerCard;
+    bannerCard.child = banner;
+    bannerCard.backgroundColor = ThemeColor(PaletteRole::aiSoft);
+    bannerCard.borderColor = ThemeColor(PaletteRole::aiSoft);
+    bannerCard.padding = QMargins(14, 10, 10, 10);
+    bannerCard.radius = 12;
+    _versionBanner = new AppCard(bannerCard);
+    _versionBanner->setObjectName(QStringLiteral("note-version-banner"));
+    _noteView = vbox({_versionBanner, metaLine, _metaButtons, _draftLabel, _risks, sectionsBox, extrasBox, privacy}, 14);
     _noteView->setObjectName(QStringLiteral("note-view"));
     column->addWidget(_noteView);
     column->addStretch();
@@ -290,6 +362,12 @@ void SessionNoteContent::refresh()
     const bool fallida = (hayNota && nota->estado() == 5) || (!hayNota && _model->errorLocal());
     const bool sinAudio = _model->sinAudio() && !hayNota && _model->notaCargada();
     const bool sinNota = !hayNota && !_model->transcribing() && _model->sesionId() && _model->notaCargada();
+    if (_stream) {
+        const bool stream = !_model->razonamiento().isEmpty() && _model->showThinking();
+        if (stream)
+            _stream->setParams({_model->razonamiento(), 140, [this] { _model->toggleThinking(); }});
+        _stream->setVisible(stream);
+    }
 
     // The first matching block is shown (no audio, error, no note, the note, loading).
     const bool showSinAudio = sinAudio;
@@ -313,11 +391,22 @@ void SessionNoteContent::refresh()
 
     const bool actual = !_model->versionVista().has_value();
     _meta->setText(_model->notaMetaLabel());
+    // The desktop header and menu carry these.
+    _metaLine->setVisible(!_desktop);
     _metaButtons->setVisible(!_desktop);
     _regenerar->setVisible(actual);
+    const std::optional<QString> version = _model->versionEnPantalla();
+    _versionBanner->setVisible(_desktop && version.has_value());
+    if (_desktop && version) {
+        _versionBannerText->setText(QStringLiteral("Estás viendo la ") + *version);
+        _versionBannerDate->setText(QStringLiteral("· ") + _model->generadaElLabel());
+    }
+    _privacy->setText(_desktop && actual ? QStringLiteral("Solo tú puedes ver esta nota y su transcripción. Haz clic en "
+                                                          "cualquier sección para editarla.")
+                                         : QStringLiteral("Solo tú puedes ver esta nota y su transcripción."));
     _regenerar->setOnPressed(_model->canRegenerate() ? std::function<void()>([this] { regenerarFlow(); })
                                                      : std::function<void()>());
-    _draftLabel->setVisible(actual && nota->estado() == 3);
+    _draftLabel->setVisible(!_desktop && actual && nota->estado() == 3);
     const auto contenido = _model->contenidoEnPantalla();
     RiskPager::Params risks = RiskPager::Params{};
     risks.riesgos = contenido ? contenido->indicadoresRiesgo() : QList<models::IndicadorRiesgoDto>();
@@ -330,6 +419,7 @@ void SessionNoteContent::refresh()
     };
     _risks->setParams(risks);
     rebuildSections();
+    refreshEditorCard();
     rebuildExtras();
 }
 
@@ -337,6 +427,7 @@ void SessionNoteContent::rebuildSections()
 {
     QString key = _model->versionVista() ? _model->versionVista()->id() : QStringLiteral("actual");
     key += QLatin1Char('|') + _model->seccionEditando().value_or(QString());
+    key += QLatin1Char('|') + QString::number(int(_model->editandoTodo()));
     key += QLatin1Char('|') + QString::number(_model->maxOrden().value_or(-1));
     for (const ui::NoteSection &s : _model->sections())
         key += QLatin1Char('|') + s.codigo + QLatin1Char('\x1f') + s.titulo + QLatin1Char('\x1f') + s.cuerpo;
@@ -345,11 +436,13 @@ void SessionNoteContent::rebuildSections()
     _sectionsKey = key;
     clearLayout(_sections);
     const bool actual = !_model->versionVista().has_value();
+    // On the desktop, while a section is edited in place the other cards stay closed.
+    const bool editorAbierto = _desktop && _model->seccionEditando().has_value();
     for (const ui::NoteSection &s : _model->sections()) {
         if (_desktop && _model->seccionEditando() == s.codigo)
             _sections->addWidget(editorCard(s));
         else
-            _sections->addWidget(sectionCard(s, actual));
+            _sections->addWidget(sectionCard(s, actual && !editorAbierto));
     }
 }
 
@@ -358,32 +451,41 @@ QWidget *SessionNoteContent::sectionCard(const ui::NoteSection &section, bool ed
     auto *box = new QWidget;
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    column->setSpacing(_desktop ? 10 : 8);
     auto *header = new QHBoxLayout;
-    header->setSpacing(8);
+    header->setSpacing(10);
     if (_desktop)
-        header->addWidget(new NoteSectionBadge(section.codigo, 24));
-    auto *caption = new TextLine((_desktop ? section.titulo : section.codigo + QStringLiteral(" · ") + section.titulo),
-                                 AppTextStyles::overline(), PaletteRole::primary);
+        header->addWidget(new NoteSectionBadge(section.codigo, 28));
+    auto *caption = new TextLine(section.codigo + QStringLiteral(" · ") + section.titulo,
+                                 _desktop ? AppTextStyles::overline().withLetterSpacing(1.2) : AppTextStyles::overline(),
+                                 PaletteRole::primary);
+    caption->setObjectName(QStringLiteral("note-section-caption"));
     caption->setUpperCase(true);
-    header->addWidget(caption, 1);
+    header->addWidget(caption, 1, Qt::AlignVCenter);
+    const ui::NoteSection copy = section;
+    QPointer<SessionNoteViewModel> model(_model);
+    auto edit = [model, copy] {
+        if (model)
+            model->editSection(copy);
+    };
     if (editable) {
-        CircleIconButton::Params edit;
-        edit.icon = AppIcon(LucideIcons::pencil);
-        edit.label = QStringLiteral("Editar ") + section.titulo;
-        const ui::NoteSection copy = section;
-        edit.onTap = [this, copy] { _model->editSection(copy); };
-        auto *editButton = new CircleIconButton(edit);
+        CircleIconButton::Params button;
+        button.icon = AppIcon(LucideIcons::pencil);
+        button.label = QStringLiteral("Editar ") + section.titulo;
+        button.onTap = edit;
+        auto *editButton = new CircleIconButton(button);
         editButton->setObjectName(QStringLiteral("note-edit-") + section.codigo);
-        editButton->setToolTip(edit.label);
+        editButton->setToolTip(button.label);
         header->addWidget(editButton);
     }
     column->addLayout(header);
     NoteMarkdown::Params body;
     body.texto = section.cuerpo;
+    if (_desktop)
+        body.estilo = AppTextStyles::bodyLg();
     body.maxOrden = _model->maxOrden();
     body.imagenUrls = _model->imagenUrls();
-    QPointer<SessionNoteViewModel> model(_model);
+    body.onRefrescarImagen = imageRefresh(_model);
     const bool desktop = _desktop;
     body.onCita = [model, desktop](const QList<qint64> &orders) {
         if (!model)
@@ -398,8 +500,14 @@ QWidget *SessionNoteContent::sectionCard(const ui::NoteSection &section, bool ed
     column->addWidget(markdown);
     AppCard::Params card;
     card.child = box;
+    // Desktop: a click anywhere on an editable card opens its editor (a
+    // click on a reference or a photo stays theirs).
+    if (_desktop && editable)
+        card.onTap = edit;
     auto *result = new AppCard(card);
     result->setObjectName(QStringLiteral("note-section-") + section.codigo);
+    if (_desktop && editable)
+        result->setCursor(Qt::IBeamCursor);
     return result;
 }
 
@@ -408,41 +516,80 @@ QWidget *SessionNoteContent::editorCard(const ui::NoteSection &section)
     auto *box = new QWidget;
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    column->setSpacing(12);
     auto *header = new QHBoxLayout;
-    header->addWidget(new NoteSectionBadge(section.codigo, 24));
-    auto *caption = new TextLine(section.titulo, AppTextStyles::overline(), PaletteRole::primary);
+    header->setSpacing(10);
+    header->addWidget(new NoteSectionBadge(section.codigo, 28));
+    auto *caption = new TextLine(section.codigo + QStringLiteral(" · ") + section.titulo,
+                                 AppTextStyles::overline().withLetterSpacing(1.2), PaletteRole::primary);
+    caption->setObjectName(QStringLiteral("note-section-caption"));
     caption->setUpperCase(true);
-    header->addWidget(caption, 1);
+    header->addWidget(caption, 1, Qt::AlignVCenter);
+    _editorPosition = new TextLine(QString(), AppTextStyles::meta(), PaletteRole::textMuted);
+    _editorPosition->setObjectName(QStringLiteral("note-editor-position"));
+    header->addWidget(_editorPosition, 0, Qt::AlignVCenter);
     column->addLayout(header);
-    column->addWidget(new NotaCaptureBar(_model->editing(), NotaGeneralEditing::busyDictado(), false));
-    NoteEditor::Params editor;
-    editor.controller = _model->editor(section.codigo);
-    editor.placeholder = QStringLiteral("Escribí la sección");
-    const QString codigo = section.codigo;
-    editor.onFocus = [this, codigo] { _model->enfocar(codigo); };
-    editor.onCita = [this](const QList<qint64> &orders) { _model->verCitaEnPanel(asInts(orders)); };
-    editor.imagenUrls = _model->imagenUrls();
-    auto *editorWidget = new NoteEditor(editor);
-    editorWidget->setObjectName(QStringLiteral("note-section-editor"));
-    column->addWidget(editorWidget);
+
+    NoteTextController *controller = _model->editor(section.codigo);
+    _editorToolbar = nullptr;
+    if (controller) {
+        // The toolbar over the text, in one bordered box.
+        auto *frame = new QWidget;
+        auto *frameColumn = new QVBoxLayout(frame);
+        frameColumn->setContentsMargins(0, 0, 0, 0);
+        frameColumn->setSpacing(0);
+        NoteToolbar::Params toolbar;
+        toolbar.controller = controller;
+        _editorToolbar = new NoteToolbar(toolbar);
+        _editorToolbar->setObjectName(QStringLiteral("note-toolbar"));
+        auto *toolbarRow = new QWidget;
+        auto *toolbarLayout = new QHBoxLayout(toolbarRow);
+        toolbarLayout->setContentsMargins(8, 6, 8, 6);
+        toolbarLayout->addWidget(_editorToolbar);
+        toolbarLayout->addStretch();
+        frameColumn->addWidget(toolbarRow);
+        auto *divider = new QWidget;
+        divider->setObjectName(QStringLiteral("note-editor-divider"));
+        divider->setFixedHeight(1);
+        divider->setAutoFillBackground(true);
+        QPalette line = divider->palette();
+        line.setColor(QPalette::Window, ThemeColor(PaletteRole::border).resolve());
+        divider->setPalette(line);
+        frameColumn->addWidget(divider);
+        NoteEditor::Params editor;
+        editor.controller = controller;
+        editor.placeholder = QStringLiteral("Escribí la sección");
+        const QString codigo = section.codigo;
+        editor.onFocus = [this, codigo] { _model->enfocar(codigo); };
+        editor.onCita = [this](const QList<qint64> &orders) { _model->verCitaEnPanel(asInts(orders)); };
+        editor.imagenUrls = _model->imagenUrls();
+        editor.onRefrescarImagen = imageRefresh(_model);
+        auto *editorWidget = new NoteEditor(editor);
+        editorWidget->setObjectName(QStringLiteral("note-section-editor"));
+        editorWidget->setMinimumHeight(120);
+        frameColumn->addWidget(editorWidget);
+        AppCard::Params frameCard;
+        frameCard.child = frame;
+        frameCard.padding = QMargins(0, 0, 0, 0);
+        frameCard.radius = 10;
+        column->addWidget(new AppCard(frameCard));
+    }
+
     auto *actions = new QHBoxLayout;
     actions->addStretch();
     AppButton::Params cancel;
     cancel.label = QStringLiteral("Cancelar");
     cancel.variant = AppButtonVariant::secondary;
     cancel.size = AppButtonSize::small;
-    cancel.onPressed = [this] { core::spawn(_model->cancelarEdicion(), "SessionNoteContent.cancelar"); };
-    auto *cancelButton = new AppButton(cancel);
-    cancelButton->setObjectName(QStringLiteral("note-editor-cancel"));
+    _editorCancel = new AppButton(cancel);
+    _editorCancel->setObjectName(QStringLiteral("note-editor-cancel"));
     AppButton::Params save;
-    save.label = _model->guardandoSeccion() ? QStringLiteral("Guardando") : QStringLiteral("Guardar");
     save.size = AppButtonSize::small;
-    save.onPressed = [this] { core::spawn([](SessionNoteViewModel *m) -> core::Task<> { co_await m->guardarSeccion(); }(_model), "SessionNoteContent.guardar"); };
-    auto *saveButton = new AppButton(save);
-    saveButton->setObjectName(QStringLiteral("note-editor-save"));
-    actions->addWidget(cancelButton);
-    actions->addWidget(saveButton);
+    save.icon = AppIcon(LucideIcons::check);
+    _editorSave = new AppButton(save);
+    _editorSave->setObjectName(QStringLiteral("note-editor-save"));
+    actions->addWidget(_editorCancel);
+    actions->addWidget(_editorSave);
     column->addLayout(actions);
     AppCard::Params card;
     card.child = box;
@@ -450,6 +597,36 @@ QWidget *SessionNoteContent::editorCard(const ui::NoteSection &section)
     auto *result = new AppCard(card);
     result->setObjectName(QStringLiteral("note-section-editing-") + section.codigo);
     return result;
+}
+
+void SessionNoteContent::refreshEditorCard()
+{
+    if (!_desktop || !_editorSave || !_model->seccionEditando())
+        return;
+    // "Sección i de n" while editing all; the save button says what comes next.
+    const QList<ui::NoteSection> sections = _model->sections();
+    int index = -1;
+    for (int i = 0; i < sections.size(); ++i)
+        if (sections[i].codigo == *_model->seccionEditando())
+            index = i;
+    const bool todo = _model->editandoTodo() && index >= 0;
+    _editorPosition->setVisible(todo);
+    if (todo)
+        _editorPosition->setText(QStringLiteral("Sección %1 de %2").arg(index + 1).arg(sections.size()));
+    const bool guardando = _model->guardandoSeccion();
+    _editorSave->setLabel(guardando                                      ? QStringLiteral("Guardando")
+                          : todo && index + 1 < int(sections.size()) ? QStringLiteral("Guardar y seguir")
+                                                                       : QStringLiteral("Guardar"));
+    const bool inert = guardando || _model->busy(NotaGeneralEditing::busyDictado());
+    QPointer<SessionNoteViewModel> model(_model);
+    _editorSave->setOnPressed(inert ? std::function<void()>() : std::function<void()>([model] {
+        if (model)
+            core::spawn(guardarSeccionDe(model), "SessionNoteContent.guardar");
+    }));
+    _editorCancel->setOnPressed(inert ? std::function<void()>() : std::function<void()>([model] {
+        if (model)
+            core::spawn(model->cancelarEdicion(), "SessionNoteContent.cancelar");
+    }));
 }
 
 void SessionNoteContent::rebuildExtras()
@@ -500,37 +677,40 @@ void SessionNoteContent::regenerarFlow()
 void SessionNoteContent::abrirRazonamiento()
 {
     const auto pasos = _model->pasosEnPantalla();
-    // The card, or the line saying there is none; `cerrar` closes whatever holds it.
-    auto build = [pasos](std::function<void()> cerrar) -> QWidget * {
-        QWidget *content = nullptr;
+    auto content = [pasos](std::function<void()> cerrar) -> QWidget * {
         if (pasos.isEmpty()) {
-            content = new TextLine(QStringLiteral("Esta versión no guardó el razonamiento."), AppTextStyles::body(),
-                                   PaletteRole::textMuted);
-        } else {
-            RazonamientoCard::Params card;
-            card.pasos = pasos;
-            card.onCerrar = std::move(cerrar);
-            content = new RazonamientoCard(card);
+            auto *none = new TextLine(QStringLiteral("Esta versión no guardó el razonamiento."), AppTextStyles::body(),
+                                      PaletteRole::textMuted);
+            none->setObjectName(QStringLiteral("note-reasoning-none"));
+            return none;
         }
-        auto *panel = vbox({content}, 0);
-        panel->setObjectName(QStringLiteral("note-reasoning-panel"));
-        panel->layout()->setContentsMargins(16, 8, 16, 16);
-        return panel;
+        RazonamientoCard::Params card;
+        card.pasos = pasos;
+        card.onCerrar = std::move(cerrar);
+        card.llenarAlto = true;
+        return new RazonamientoCard(card);
     };
     if (!_desktop && compactSheets()) {
         core::spawn(showNoteSheet(kReasoningSheetType,
-                                  [build](core::SheetCompleter completer) {
-                                      return build([completer] { completer(core::SheetResponse{}); });
+                                  [content](core::SheetCompleter completer) {
+                                      QWidget *inner = content([completer] { completer(core::SheetResponse{}); });
+                                      auto *panel = vbox({inner}, 0);
+                                      panel->setObjectName(QStringLiteral("note-reasoning-panel"));
+                                      panel->layout()->setContentsMargins(16, 8, 16, 16);
+                                      return panel;
                                   }),
                     "SessionNoteContent.razonamiento");
         return;
     }
-    QWidget *panel = build([] {
-        if (core::locator().isRegistered<DesktopDialogService>())
-            core::locator().get<DesktopDialogService>().close();
-    });
-    panel->layout()->setContentsMargins(16, 16, 16, 16);
-    core::spawn(showPanel(panel), "SessionNoteContent.razonamiento");
+    // Desktop: a panel against the right edge, its card filling the height.
+    DesktopSidePanel::Params panel;
+    panel.title = QStringLiteral("Razonamiento de Halvora");
+    panel.subtitle = _model->versionEnPantalla().value_or(QString());
+    panel.body = content({});
+    panel.scrollable = pasos.isEmpty();
+    auto *frame = new DesktopSidePanel(panel);
+    frame->setObjectName(QStringLiteral("note-reasoning-panel"));
+    core::spawn(showPanel(frame), "SessionNoteContent.razonamiento");
 }
 
 void SessionNoteContent::abrirVersiones()
@@ -558,12 +738,19 @@ void SessionNoteContent::abrirVersiones()
         core::spawn(showNoteSheet(kVersionsSheetType, build), "SessionNoteContent.versiones");
         return;
     }
+    // Desktop: the list in a panel with its heading and close button (Esc
+    // closes it too); a choice closes the panel, then shows the version.
+    params.embedded = true;
     params.onSelect = [model](std::optional<models::NotaVersionDto> version) {
         if (core::locator().isRegistered<DesktopDialogService>())
             core::locator().get<DesktopDialogService>().close();
         if (model)
             model->verVersion(version);
     };
-    auto *sheet = new NoteVersionsSheet(params);
-    core::spawn(showPanel(sheet), "SessionNoteContent.versiones");
+    DesktopSidePanel::Params panel;
+    panel.title = QStringLiteral("Versiones");
+    panel.body = new NoteVersionsSheet(params);
+    auto *frame = new DesktopSidePanel(panel);
+    frame->setObjectName(QStringLiteral("note-versions-panel"));
+    core::spawn(showPanel(frame), "SessionNoteContent.versiones");
 }

@@ -10,6 +10,8 @@
 class AiLabel;
 class AppButton;
 class AppSkeleton;
+class NoteToolbar;
+class ReasoningStream;
 class QVBoxLayout;
 class RiskPager;
 class SessionNoteViewModel;
@@ -17,8 +19,10 @@ class TextLine;
 
 // The note column of the note screen, shared by the compact and desktop
 // layouts: the state blocks (no audio, error, no note yet, loading), then
-// the note itself (meta line, draft label, risks, sections, suggestions, the
-// therapist's remarks, privacy line). It updates the widgets it has: a hub
+// the note itself (compact: the reasoning panel, meta line and draft label;
+// desktop: the earlier-version banner; then risks, sections, suggestions,
+// the therapist's remarks, privacy line). On the desktop a section is edited
+// in place, with the note toolbar, and no other card opens while it is. It updates the widgets it has: a hub
 // event, a poll or the 1 s tick changes texts in place, and section cards are
 // rebuilt only when the sections or the editing state change.
 class APP_EXPORT SessionNoteContent : public QWidget
@@ -39,6 +43,7 @@ private:
     QWidget *sectionCard(const ui::NoteSection &section, bool editable);
     QWidget *editorCard(const ui::NoteSection &section);
     void rebuildExtras();
+    void refreshEditorCard();
 
     SessionNoteViewModel *_model;
     bool _desktop;
@@ -52,6 +57,12 @@ private:
     QWidget *_skeleton = nullptr;
     TextLine *_skeletonLabel = nullptr;
     QWidget *_noteView = nullptr;
+    ReasoningStream *_stream = nullptr;
+    QWidget *_metaLine = nullptr;
+    QWidget *_versionBanner = nullptr;
+    TextLine *_versionBannerText = nullptr;
+    TextLine *_versionBannerDate = nullptr;
+    TextLine *_privacy = nullptr;
     TextLine *_meta = nullptr;
     QWidget *_metaButtons = nullptr;
     AppButton *_regenerar = nullptr;
@@ -60,5 +71,10 @@ private:
     QVBoxLayout *_sections = nullptr;
     QVBoxLayout *_extras = nullptr;
     QString _sectionsKey;
+    // The in-place editor's parts that follow the model without a rebuild.
+    QPointer<TextLine> _editorPosition;
+    QPointer<AppButton> _editorSave;
+    QPointer<AppButton> _editorCancel;
+    QPointer<NoteToolbar> _editorToolbar;
     QString _extrasKey;
 };

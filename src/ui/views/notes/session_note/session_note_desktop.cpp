@@ -13,11 +13,13 @@
 #include "ui/widgets/common/segmented_tabs.h"
 #include "ui/widgets/common/status_chip.h"
 #include "ui/widgets/common/text_line.h"
-#include "ui/widgets/common/text_link.h"
+#include "ui/widgets/notes/note_busy_overlay.h"
 #include "ui/widgets/notes/note_generation_desktop.h"
 
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QPointer>
+#include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -32,6 +34,14 @@ public:
     QSize sizeHint() const override { return {640, 480}; }
 };
 
+// The side panel's scroll areas: the window's height less the header and
+// margins, never under 360.
+int heightBudget(const QWidget *widget)
+{
+    const QWidget *window = widget->window();
+    return std::max(360, (window ? window->height() : 800) - 320);
+}
+
 } // namespace
 
 SessionNoteDesktop::SessionNoteDesktop(SessionNoteViewModel *model, QWidget *parent) : QWidget(parent), _model(model)
@@ -39,6 +49,21 @@ SessionNoteDesktop::SessionNoteDesktop(SessionNoteViewModel *model, QWidget *par
     setObjectName(QStringLiteral("session-note-desktop"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
+    _pages = new QStackedWidget;
+    outer->addWidget(_pages);
+
+    // ---- While the note is written: the generation page alone.
+    auto *generationPage = new PageScrollArea;
+    auto *generationBody = new QWidget;
+    generationPage->setContent(generationBody);
+    auto *generationColumn = new QVBoxLayout(generationBody);
+    generationColumn->setContentsMargins(32, 24, 32, 32);
+    _generation = new NoteGenerationDesktop(generationActionsOf(_model));
+    followThinkingTick(_model, _generation);
+    generationColumn->addWidget(_generation);
+    _pages->addWidget(generationPage);
+
+    // ---- The note page
     auto *body = new QWidget;
     // The page goes into its scroll area before it is filled: placed there
     // full, it would be measured at the area's size before any is given
@@ -49,41 +74,37 @@ SessionNoteDesktop::SessionNoteDesktop(SessionNoteViewModel *model, QWidget *par
     column->setContentsMargins(32, 24, 32, 32);
     column->setSpacing(20);
 
-    // Header
-    auto *back = new AppButton({QStringLiteral("Volver"), [this] { core::spawn(_model->goBack(), "SessionNoteDesktop.back"); },
-                                AppIcon(LucideIcons::arrowLeft), nullptr, AppButtonVariant::text, AppButtonSize::small});
-    back->setObjectName(QStringLiteral("note-back"));
+    // The way back to the patient's record.
+    AppButton::Params ficha;
+    ficha.variant = AppButtonVariant::text;
+    ficha.size = AppButtonSize::small;
+    ficha.icon = AppIcon(LucideIcons::arrowLeft);
+    _ficha = new AppButton(ficha);
+    _ficha->setObjectName(QStringLiteral("note-ficha"));
     auto *backRow = new QHBoxLayout;
-    backRow->addWidget(back);
+    backRow->addWidget(_ficha);
     backRow->addStretch();
     column->addLayout(backRow);
+
     auto *header = new QHBoxLayout;
     header->setSpacing(12);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(4);
     auto *titleRow = new QHBoxLayout;
+    titleRow->setSpacing(10);
     _title = new TextLine(QString(), AppTextStyles::displayMd(), PaletteRole::text);
     _title->setObjectName(QStringLiteral("note-title"));
     _title->setHeading(true);
     titleRow->addWidget(_title);
     _chip = new StatusChip({});
     _chip->setObjectName(QStringLiteral("note-chip"));
-    titleRow->addWidget(_chip);
+    titleRow->addWidget(_chip, 0, Qt::AlignVCenter);
     titleRow->addStretch();
     titles->addLayout(titleRow);
-    _detail = new TextLine(QString(), AppTextStyles::meta(), PaletteRole::textMuted);
+    _detail = new TextLine(QString(), AppTextStyles::body(), PaletteRole::textMuted);
     _detail->setObjectName(QStringLiteral("note-detail"));
     titles->addWidget(_detail);
     header->addLayout(titles, 1);
-    AppButton::Params regen;
-    regen.label = QStringLiteral("Regenerar");
-    regen.variant = AppButtonVariant::secondary;
-    regen.size = AppButtonSize::small;
-    regen.icon = AppIcon(LucideIcons::sparkles);
-    regen.onPressed = [this] { _content->regenerarFlow(); };
-    _regenerar = new AppButton(regen);
-    _regenerar->setObjectName(QStringLiteral("note-regenerate"));
-    header->addWidget(_regenerar, 0, Qt::AlignTop);
     AppButton::Params volver;
     volver.label = QStringLiteral("Volver a la actual");
     volver.size = AppButtonSize::small;
@@ -91,6 +112,14 @@ SessionNoteDesktop::SessionNoteDesktop(SessionNoteViewModel *model, QWidget *par
     _volver = new AppButton(volver);
     _volver->setObjectName(QStringLiteral("note-back-to-current"));
     header->addWidget(_volver, 0, Qt::AlignTop);
+    AppButton::Params regen;
+    regen.label = QStringLiteral("Regenerar");
+    regen.variant = AppButtonVariant::secondary;
+    regen.size = AppButtonSize::small;
+    regen.icon = AppIcon(LucideIcons::sparkles);
+    _regenerar = new AppButton(regen);
+    _regenerar->setObjectName(QStringLiteral("note-regenerate"));
+    header->addWidget(_regenerar, 0, Qt::AlignTop);
     AppButton::Params approve;
     approve.size = AppButtonSize::small;
     approve.icon = AppIcon(LucideIcons::check);
@@ -98,28 +127,18 @@ SessionNoteDesktop::SessionNoteDesktop(SessionNoteViewModel *model, QWidget *par
     _approve->setObjectName(QStringLiteral("note-approve"));
     header->addWidget(_approve, 0, Qt::AlignTop);
     AppButton::Params more;
-    more.label = QStringLiteral("Más acciones");
     more.variant = AppButtonVariant::secondary;
     more.size = AppButtonSize::small;
     more.icon = AppIcon(LucideIcons::moreHorizontal);
-    _menu = new QMenu(this);
-    _menu->setObjectName(QStringLiteral("note-more-menu"));
-    _menu->addAction(QStringLiteral("Razonamiento"), this, [this] { _content->abrirRazonamiento(); });
-    _menu->addAction(QStringLiteral("Versiones"), this, [this] { _content->abrirVersiones(); });
-    _menu->addAction(QStringLiteral("Editar todo"), this, [this] { _model->editAll(); });
-    _menu->addSeparator();
-    _menu->addAction(QStringLiteral("Eliminar sesión"), this,
-                     [this] { core::spawn(_model->eliminarSesion(), "SessionNoteDesktop.delete"); });
-    more.onPressed = [this] { _menu->popup(_more->mapToGlobal(QPoint(0, _more->height()))); };
+    more.onPressed = [this] { openMenu(); };
     _more = new AppButton(more);
     _more->setObjectName(QStringLiteral("note-more"));
+    _more->setToolTip(QStringLiteral("Más acciones"));
+    _more->setAccessibleName(QStringLiteral("Más acciones"));
     header->addWidget(_more, 0, Qt::AlignTop);
     column->addLayout(header);
-
-    // Generation
-    _generation = new NoteGenerationDesktop(generationActionsOf(_model));
-    followThinkingTick(_model, _generation);
-    column->addWidget(_generation);
+    _menu = new QMenu(this);
+    _menu->setObjectName(QStringLiteral("note-more-menu"));
 
     // Note and side panel
     _content = new SessionNoteContent(_model, true);
@@ -128,11 +147,9 @@ SessionNoteDesktop::SessionNoteDesktop(SessionNoteViewModel *model, QWidget *par
     auto *sideColumn = new QVBoxLayout(side);
     sideColumn->setContentsMargins(0, 0, 0, 0);
     sideColumn->setSpacing(12);
-    _ficha = new TextLine(QString(), AppTextStyles::bodyMd(), PaletteRole::primary);
-    _ficha->setObjectName(QStringLiteral("note-ficha"));
     _sideTabs = new SegmentedTabs({{QStringLiteral("Transcripción"), QStringLiteral("Resumen")},
                                    0,
-                                   [this](int i) { _model->selectTab(i == 0 ? 2 : 1); },
+                                   [this](int i) { _model->verPanelResumen(i == 1); },
                                    {QStringLiteral("note-transcript-tab"), QStringLiteral("note-summary-tab")}});
     sideColumn->addWidget(_sideTabs);
     _transcript = new SessionNoteSide(_model, SessionNoteSide::Panel::transcripcion, true);
@@ -142,23 +159,32 @@ SessionNoteDesktop::SessionNoteDesktop(SessionNoteViewModel *model, QWidget *par
     AppCard::Params sideCard;
     sideCard.child = side;
     auto *sideBox = new AppCard(sideCard);
+    // Each column keeps its natural height, aligned at the top.
+    auto *sideHolder = new QWidget;
+    auto *sideHolderColumn = new QVBoxLayout(sideHolder);
+    sideHolderColumn->setContentsMargins(0, 0, 0, 0);
+    sideHolderColumn->addWidget(sideBox);
+    sideHolderColumn->addStretch();
     DesktopColumns::Params columns;
     columns.first = _content;
-    columns.second = sideBox;
+    columns.second = sideHolder;
     columns.firstFlex = 3;
     columns.secondFlex = 2;
-    columns.firstMinWidth = 420;
-    columns.secondMinWidth = 320;
-    _columns = new DesktopColumns(columns);
-    column->addWidget(_columns);
+    columns.firstMinWidth = 460;
+    columns.secondMinWidth = 340;
+    column->addWidget(new DesktopColumns(columns));
     column->addStretch();
-    outer->addWidget(scroll);
+    _pages->addWidget(scroll);
+
+    _busy = new NoteBusyOverlay(this);
     refresh();
 }
 
 void SessionNoteDesktop::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    _transcript->setHeightBudget(heightBudget(this));
+    _resumen->setHeightBudget(heightBudget(this));
     if (_transcriptAsked)
         return;
     _transcriptAsked = true;
@@ -170,37 +196,102 @@ void SessionNoteDesktop::showEvent(QShowEvent *event)
     });
 }
 
+void SessionNoteDesktop::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    _transcript->setHeightBudget(heightBudget(this));
+    _resumen->setHeightBudget(heightBudget(this));
+}
+
+QList<SessionNoteDesktop::Accion> SessionNoteDesktop::acciones() const
+{
+    const auto &nota = _model->nota();
+    const bool actual = !_model->versionVista().has_value();
+    QList<Accion> list;
+    if (nota && !nota->isGenerating() && nota->estado() != 5 && actual)
+        list.append(Accion::editarTodo);
+    if (nota) {
+        list.append(Accion::razonamiento);
+        list.append(Accion::versiones);
+    }
+    if (_model->sesionId())
+        list.append(Accion::eliminar);
+    return list;
+}
+
+void SessionNoteDesktop::openMenu()
+{
+    if (_model->busy(SessionNoteViewModel::busyDelete()))
+        return;
+    _menu->clear();
+    for (const Accion accion : acciones()) {
+        switch (accion) {
+        case Accion::editarTodo:
+            _menu->addAction(QStringLiteral("Editar todo"), this, [this] { _model->editAll(); });
+            break;
+        case Accion::razonamiento:
+            _menu->addAction(QStringLiteral("Razonamiento de Halvora"), this, [this] { _content->abrirRazonamiento(); });
+            break;
+        case Accion::versiones:
+            _menu->addAction(QStringLiteral("Versiones"), this, [this] { _content->abrirVersiones(); });
+            break;
+        case Accion::eliminar:
+            if (!_menu->isEmpty())
+                _menu->addSeparator();
+            _menu->addAction(QStringLiteral("Eliminar sesión"), this,
+                             [this] { core::spawn(_model->eliminarSesion(), "SessionNoteDesktop.delete"); });
+            break;
+        }
+    }
+    _menu->popup(_more->mapToGlobal(QPoint(0, _more->height())));
+}
+
 void SessionNoteDesktop::refresh()
 {
     const auto &nota = _model->nota();
     const bool generando = nota && nota->isGenerating();
     const bool actual = !_model->versionVista().has_value();
-    _title->setText(_model->tituloEscritorio());
-    _detail->setText(_model->detalleEscritorio());
-    if (generando && _model->realtimeConnected())
-        _chip->setParams({QStringLiteral("En vivo"), AppIcon(), StatusChipTone::ai});
-    else if (nota && nota->estado() == 3)
-        _chip->setParams({QStringLiteral("Borrador"), AppIcon(LucideIcons::sparkles), StatusChipTone::ai});
-    else if (nota && nota->estado() == 4)
-        _chip->setParams({QStringLiteral("Aprobada"), AppIcon(LucideIcons::check), StatusChipTone::primary});
-    _chip->setVisible((generando && _model->realtimeConnected()) || (nota && (nota->estado() == 3 || nota->estado() == 4)));
-    _regenerar->setVisible(!generando && actual && nota && _model->canRegenerate());
-    _volver->setVisible(!actual);
-    // Stays live while a section editor is open: approval saves its text first.
-    _approve->setVisible(!generando && actual && nota && (nota->estado() == 3 || nota->estado() == 4));
-    const bool aprobada = nota && nota->estado() == 4;
-    _approve->setLabel(aprobada ? QStringLiteral("Guardada") : QStringLiteral("Aprobar y guardar"));
-    _approve->setOnPressed(aprobada ? std::function<void()>()
-                                    : std::function<void()>([this] {
-                                          core::spawn(_model->approveAndSave(), "SessionNoteDesktop.approve");
-                                      }));
-    _more->setVisible(!generando && _model->sesionId().has_value());
-    _generation->setVisible(generando);
-    _columns->setVisible(!generando);
+    const bool deleting = _model->busy(SessionNoteViewModel::busyDelete());
+    _busy->setActive(deleting || _model->busy(SessionNoteViewModel::busyQuote()));
+    _pages->setCurrentIndex(generando ? 0 : 1);
     if (generando) {
         _generation->setState(generationStateOf(*_model));
         return;
     }
+
+    const std::optional<QString> ficha = _model->fichaLabel();
+    _ficha->setVisible(ficha.has_value());
+    _ficha->setLabel(ficha.value_or(QString()));
+    _ficha->setOnPressed(deleting ? std::function<void()>()
+                                  : std::function<void()>([this] {
+                                        core::spawn(_model->abrirFicha(), "SessionNoteDesktop.ficha");
+                                    }));
+    _title->setText(_model->tituloEscritorio());
+    _detail->setText(_model->detalleEscritorio());
+    // No chip while an earlier version is shown.
+    const bool borrador = actual && nota && nota->estado() == 3;
+    const bool aprobada = nota && nota->estado() == 4;
+    if (borrador)
+        _chip->setParams({QStringLiteral("Borrador"), AppIcon(), StatusChipTone::warn});
+    else if (actual && aprobada)
+        _chip->setParams({QStringLiteral("Aprobada"), AppIcon(LucideIcons::check), StatusChipTone::primary});
+    _chip->setVisible(borrador || (actual && aprobada));
+
+    const bool notaLista = nota && nota->estado() != 5;
+    _volver->setVisible(!actual);
+    _regenerar->setVisible(actual && notaLista && _model->canRegenerate());
+    _regenerar->setOnPressed(deleting ? std::function<void()>()
+                                      : std::function<void()>([this] { _content->regenerarFlow(); }));
+    // Stays live while a section editor is open: approval saves its text first.
+    _approve->setVisible(actual && notaLista);
+    _approve->setLabel(aprobada ? QStringLiteral("Guardada") : QStringLiteral("Aprobar y guardar"));
+    _approve->setOnPressed(aprobada || deleting ? std::function<void()>()
+                                                : std::function<void()>([this] {
+                                                      core::spawn(_model->approveAndSave(), "SessionNoteDesktop.approve");
+                                                  }));
+    _more->setVisible(!acciones().isEmpty());
+    _more->setOnPressed(deleting ? std::function<void()>() : std::function<void()>([this] { openMenu(); }));
+
     _content->refresh();
     // Asked once the transcription is done (the model loads it once).
     if (_transcriptAsked)

@@ -5,6 +5,7 @@
 #include "ui/views/notes/session_note/note_resumen.h"
 #include "ui/views/notes/session_note/session_note_view_model.h"
 #include "ui/widgets/common/app_button.h"
+#include "ui/widgets/common/app_scroll_area.h"
 #include "ui/widgets/common/app_skeleton.h"
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/notes/highlighted_text.h"
@@ -35,6 +36,29 @@ QList<models::TurnoDto> sampleTurns()
     return {models::TurnoDto(a), models::TurnoDto(b)};
 }
 
+// A scroll area as tall as its content up to its maximum height, past which
+// the content scrolls inside it.
+class CappedScroll final : public AppScrollArea
+{
+public:
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        const QWidget *content = widget();
+        if (!content)
+            return 0;
+        const int inner = std::max(1, width - frameWidth() * 2);
+        const int wanted = content->hasHeightForWidth() ? content->heightForWidth(inner) : content->sizeHint().height();
+        return std::min(wanted + frameWidth() * 2, maximumHeight());
+    }
+    QSize sizeHint() const override
+    {
+        const int width = this->width() > 0 ? this->width() : 320;
+        return {320, heightForWidth(width)};
+    }
+    QSize minimumSizeHint() const override { return {0, std::min(maximumHeight(), 120)}; }
+};
+
 void clearLayout(QVBoxLayout *layout)
 {
     while (layout->count() > 0) {
@@ -56,21 +80,41 @@ SessionNoteSide::SessionNoteSide(SessionNoteViewModel *model, Panel panel, bool 
     if (panel == Panel::resumen) {
         setObjectName(QStringLiteral("note-summary"));
         _resumen = new NoteResumen({});
-        column->addWidget(_resumen);
+        if (desktop) {
+            AppSkeleton::Params skeleton;
+            skeleton.loading = true;
+            skeleton.child = new TextLine(QStringLiteral("El resumen aparece junto con la nota, cuando termina de redactarse."),
+                                          AppTextStyles::bodyLg(), PaletteRole::text);
+            _resumenLoading = new AppSkeleton(skeleton);
+            _resumenLoading->setObjectName(QStringLiteral("note-summary-loading"));
+            column->addWidget(_resumenLoading);
+            _resumenScroll = new CappedScroll;
+            _resumenScroll->setObjectName(QStringLiteral("note-summary-scroll"));
+            _resumenScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            _resumenScroll->setContent(_resumen);
+            column->addWidget(_resumenScroll);
+        } else {
+            column->addWidget(_resumen);
+        }
         column->addStretch();
         refresh();
         return;
     }
     setObjectName(QStringLiteral("note-transcript"));
-    _sinSesion = new TextLine(QStringLiteral("La nota aparece cuando termina una sesión grabada."), AppTextStyles::body(),
-                              PaletteRole::textMuted);
-    _sinSesion->setAlignment(Qt::AlignHCenter);
+    _sinSesion = desktop ? new TextLine(QStringLiteral("La transcripción aparece cuando termina una sesión grabada."),
+                                        AppTextStyles::meta(), PaletteRole::textMuted)
+                         : new TextLine(QStringLiteral("La nota aparece cuando termina una sesión grabada."),
+                                        AppTextStyles::body(), PaletteRole::textMuted);
+    _sinSesion->setObjectName(QStringLiteral("transcript-no-session"));
+    if (!desktop)
+        _sinSesion->setAlignment(Qt::AlignHCenter);
     column->addWidget(_sinSesion);
     _transcribing = new TextLine(QString(), AppTextStyles::body(), PaletteRole::textMuted);
     column->addWidget(_transcribing);
     TranscriptChat::Params sample;
     sample.turnos = sampleTurns();
     sample.alineacion = 0.12;
+    sample.estilo = desktop ? TranscriptChatStyle::rows : TranscriptChatStyle::bubbles;
     AppSkeleton::Params skeleton;
     skeleton.loading = true;
     skeleton.child = new TranscriptChat(sample);
@@ -94,6 +138,8 @@ SessionNoteSide::SessionNoteSide(SessionNoteViewModel *model, Panel panel, bool 
     full.onPressed = [this] { _model->toggleFullText(); };
     _fullText = new AppButton(full);
     _fullText->setObjectName(QStringLiteral("transcript-full-text"));
+    // The desktop panel shows the transcript by speaker only.
+    _fullText->setVisible(!desktop);
     tools->addWidget(_fullText);
     column->addWidget(_tools);
     _sinResultados = new TextLine(QStringLiteral("Ningún mensaje coincide."), AppTextStyles::body(), PaletteRole::textMuted);
@@ -105,7 +151,20 @@ SessionNoteSide::SessionNoteSide(SessionNoteViewModel *model, Panel panel, bool 
     chat.estilo = desktop ? TranscriptChatStyle::rows : TranscriptChatStyle::bubbles;
     _chat = new TranscriptChat(chat);
     _chat->setObjectName(QStringLiteral("transcript-chat"));
-    column->addWidget(_chat, 1);
+    if (desktop) {
+        _sinTranscripcion = new TextLine(QStringLiteral("Esta sesión no tiene transcripción."), AppTextStyles::meta(),
+                                         PaletteRole::textMuted);
+        _sinTranscripcion->setObjectName(QStringLiteral("transcript-empty"));
+        column->addWidget(_sinTranscripcion);
+        // Its own scroll area: a long transcript scrolls beside the note, not with it.
+        _chatScroll = new CappedScroll;
+        _chatScroll->setObjectName(QStringLiteral("transcript-scroll"));
+        _chatScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        _chatScroll->setContent(_chat);
+        column->addWidget(_chatScroll, 1);
+    } else {
+        column->addWidget(_chat, 1);
+    }
     refresh();
 }
 
@@ -117,8 +176,28 @@ void SessionNoteSide::refresh()
         refreshTranscript();
 }
 
+void SessionNoteSide::setHeightBudget(int height)
+{
+    if (_chatScroll && _chatScroll->maximumHeight() != height)
+        _chatScroll->setMaximumHeight(height);
+    if (_resumenScroll && _resumenScroll->maximumHeight() != height + 60)
+        _resumenScroll->setMaximumHeight(height + 60);
+    if (_chatScroll)
+        _chatScroll->updateGeometry();
+    if (_resumenScroll)
+        _resumenScroll->updateGeometry();
+}
+
 void SessionNoteSide::refreshResumen()
 {
+    if (_resumenLoading) {
+        const bool cargando = _model->transcribing() || (_model->sesionId() && !_model->notaCargada());
+        const bool loading = cargando && !_model->contenidoEnPantalla().has_value();
+        _resumenLoading->setVisible(loading);
+        _resumenScroll->setVisible(!loading);
+        if (loading)
+            return;
+    }
     NoteResumen::Params params;
     params.contenido = _model->contenidoEnPantalla();
     params.maxOrden = _model->maxOrden();
@@ -135,6 +214,8 @@ void SessionNoteSide::refreshResumen()
             core::spawn(model->openRef(ints), "SessionNoteSide.openRef");
     };
     _resumen->setParams(params);
+    if (_resumenScroll)
+        _resumenScroll->updateGeometry();
 }
 
 void SessionNoteSide::refreshTranscript()
@@ -152,8 +233,12 @@ void SessionNoteSide::refreshTranscript()
     _fullText->setLabel(_model->showFullText() ? QStringLiteral("Ver por hablante") : QStringLiteral("Ver texto completo"));
     const bool sinResultados = listo && _model->transcriptSinResultados();
     _sinResultados->setVisible(sinResultados);
-    const bool texto = listo && !sinResultados && _model->showFullText();
-    const bool chat = listo && !sinResultados && !_model->showFullText();
+    const bool fullText = !_desktop && _model->showFullText();
+    const bool sinTurnos = _desktop && listo && !sinResultados && _model->turnosVisibles().isEmpty();
+    if (_sinTranscripcion)
+        _sinTranscripcion->setVisible(sinTurnos);
+    const bool texto = listo && !sinResultados && fullText;
+    const bool chat = listo && !sinResultados && !fullText && !sinTurnos;
     if (texto) {
         _texto->setTexto(_model->textoCompleto());
         _texto->setConsulta(_model->transcriptQuery());
@@ -175,5 +260,9 @@ void SessionNoteSide::refreshTranscript()
         _chat->setParams(p);
     }
     _chat->setVisible(chat);
+    if (_chatScroll) {
+        _chatScroll->setVisible(chat);
+        _chatScroll->updateGeometry();
+    }
 }
 

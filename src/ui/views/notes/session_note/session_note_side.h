@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class AppButton;
+class AppScrollArea;
 class AppSkeleton;
 class HighlightedText;
 class NoteResumen;
@@ -27,6 +28,9 @@ public:
 
     SessionNoteSide(SessionNoteViewModel *model, Panel panel, bool desktop, QWidget *parent = nullptr);
     void refresh();
+    // Desktop: the transcript scrolls within `height`, the summary within
+    // `height` + 60, each in its own area.
+    void setHeightBudget(int height);
 
 private:
     void refreshResumen();
@@ -37,6 +41,8 @@ private:
     bool _desktop;
     // Summary
     NoteResumen *_resumen = nullptr;
+    QWidget *_resumenLoading = nullptr;
+    AppScrollArea *_resumenScroll = nullptr;
     // Transcript
     TextLine *_sinSesion = nullptr;
     TextLine *_transcribing = nullptr;
@@ -47,4 +53,6 @@ private:
     TextLine *_sinResultados = nullptr;
     HighlightedText *_texto = nullptr;
     TranscriptChat *_chat = nullptr;
+    TextLine *_sinTranscripcion = nullptr;
+    AppScrollArea *_chatScroll = nullptr;
 };

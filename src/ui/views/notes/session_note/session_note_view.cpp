@@ -60,8 +60,16 @@ void SessionNoteView::refresh()
 void SessionNoteView::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape) {
-        if (!_model->busy(SessionNoteViewModel::busyDelete()))
-            core::spawn(_model->goBack(), "SessionNoteView.back");
+        event->accept();
+        if (_model->busy(SessionNoteViewModel::busyDelete()))
+            return;
+        // An open section editor closes, asking first when it has typed
+        // text; Esc never leaves the page from there.
+        if (_model->seccionEditando()) {
+            core::spawn(_model->pedirCerrarEdicion(), "SessionNoteView.cerrarEdicion");
+            return;
+        }
+        core::spawn(_model->goBack(), "SessionNoteView.back");
         return;
     }
     QWidget::keyPressEvent(event);

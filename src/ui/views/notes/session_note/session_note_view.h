@@ -14,9 +14,10 @@ class SessionNoteViewModel;
 
 // "/session-note-view": the clinical note of one recorded session, in its
 // compact layout or, beside the desktop shell's sidebar, its desktop layout,
-// both over one model. Esc goes back through the model (it closes an open
-// editor, hands a note being written to the watcher, returns to the note
-// tab), except while the session is being deleted.
+// both over one model. Esc closes an open section editor (asking first when
+// it holds typed text) and otherwise goes back through the model (it hands a
+// note being written to the watcher, returns to the note tab), except while
+// the session is being deleted.
 class APP_EXPORT SessionNoteView : public QWidget
 {
     Q_OBJECT

@@ -243,6 +243,12 @@ public:
     void updateSection(const QString &codigo, const QString &markdown);
     core::Task<bool> guardarSeccion();
     core::Task<> cancelarEdicion();
+    // Whether the open section's text differs from what it had when opened.
+    bool edicionConCambios() const;
+    // Closes the open section editor as a key or a back button asks: with
+    // typed text the therapist is asked first, and "Seguir editando" keeps it.
+    core::Task<> pedirCerrarEdicion();
+    bool preguntandoDescartar() const { return _preguntandoDescartar; }
     core::Task<> insertarImagen(QString codigo, int source);
     core::Task<std::optional<QString>> refrescarImagen(QString id);
     core::Task<> openRef(QList<int> orders, bool desdeEditor = false);
@@ -419,6 +425,7 @@ private:
     bool _insertandoCita = false;
     bool _pickerAbierto = false;
     bool _insertandoImagen = false;
+    bool _preguntandoDescartar = false;
 
     // The save chain: requests are numbered; the chain sends the latest
     // content until it has sent the latest request.

@@ -375,6 +375,49 @@ core::Task<> SessionNoteViewModel::cancelarEdicion()
     emit sectionsChanged();
 }
 
+bool SessionNoteViewModel::edicionConCambios() const
+{
+    if (!_seccionEditando || !_cuerpoInicial)
+        return false;
+    NoteTextController *controller = _editores.value(*_seccionEditando);
+    return controller && ui::deltaToMarkdown(controller->delta()).trimmed() != _cuerpoInicial->trimmed();
+}
+
+core::Task<> SessionNoteViewModel::pedirCerrarEdicion()
+{
+    if (!_seccionEditando || _preguntandoDescartar || _guardandoSeccion)
+        co_return;
+    if (!edicionConCambios()) {
+        co_await cancelarEdicion();
+        co_return;
+    }
+    // Without a way to ask, the typed text stays.
+    if (!_s.dialogs)
+        co_return;
+    const core::AliveToken::Guard alive = aliveGuard();
+    const QString codigo = *_seccionEditando;
+    core::DialogRequest request;
+    request.title = QStringLiteral("¿Descartar los cambios?");
+    request.description = QStringLiteral("Lo que escribiste en esta sección no se va a guardar.");
+    request.mainButtonTitle = QStringLiteral("Descartar");
+    request.secondaryButtonTitle = QStringLiteral("Seguir editando");
+    request.barrierDismissible = true;
+    _preguntandoDescartar = true;
+    std::optional<core::DialogResponse> answer;
+    try {
+        answer = co_await _s.dialogs->showDialog(request);
+    } catch (...) {
+        if (alive)
+            _preguntandoDescartar = false;
+        throw;
+    }
+    if (!alive)
+        co_return;
+    _preguntandoDescartar = false;
+    if (answer && answer->confirmed && _seccionEditando == codigo)
+        co_await cancelarEdicion();
+}
+
 // ---- Images ----------------------------------------------------------------------------------
 
 core::Task<> SessionNoteViewModel::insertarImagen(QString codigo, int source)

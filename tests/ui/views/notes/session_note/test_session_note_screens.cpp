@@ -1,9 +1,11 @@
 #include "ui/views/notes/session_note/session_note_compact.h"
+#include "ui/views/notes/session_note/session_note_content.h"
 #include "ui/views/notes/session_note/session_note_desktop.h"
 #include "ui/views/notes/session_note/session_note_view.h"
 #include "ui/views/notes/session_note/session_note_view_model.h"
 
 #include "core/bottom_sheet_service.h"
+#include "core/dialog_service.h"
 #include "core/navigation_service.h"
 #include "core/overlay_host.h"
 #include "core/service_locator.h"
@@ -20,28 +22,40 @@
 #include "services/notes/sesiones_api_service.h"
 #include "services/recording/dictado_hub_service.h"
 #include "services/recording/dictado_service.h"
+#include "services/shell/desktop_dialog_service.h"
 #include "services/session/api_service.h"
 #include "support/bearer_interceptor.h"
 #include "support/dev_access.h"
 #include "support/geometry_check.h"
 #include "support/run_sync.h"
+#include "support/shell_window.h"
 #include "text/risk_text.h"
 #include "ui/theme/app_fonts.h"
 #include "ui/widgets/common/app_button.h"
 #include "ui/widgets/common/app_card.h"
 #include "ui/widgets/common/app_screen.h"
 #include "ui/widgets/common/collapsing_title_bar.h"
+#include "ui/widgets/common/desktop_side_panel.h"
+#include "ui/widgets/common/desktop_surface_header.h"
 #include "ui/widgets/common/layout_host.h"
 #include "ui/widgets/common/status_chip.h"
 #include "ui/widgets/common/text_line.h"
+#include "ui/widgets/notes/nota_capture_bar.h"
+#include "ui/widgets/notes/note_busy_overlay.h"
 #include "ui/widgets/notes/note_editor.h"
+#include "ui/widgets/notes/note_markdown_view.h"
+#include "ui/widgets/notes/note_rich_text.h"
 #include "ui/widgets/notes/note_toolbar.h"
 #include "ui/widgets/notes/note_versions_sheet.h"
 #include "ui/widgets/notes/razonamiento_card.h"
+#include "ui/widgets/notes/razonamiento_desktop.h"
+#include "ui/widgets/notes/reasoning_stream.h"
 #include "ui/widgets/notes/risk_pager.h"
 #include "ui/widgets/shell/desktop_shell_scope.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTextEdit>
@@ -89,6 +103,30 @@ bool shown(QWidget *root, const QString &name)
     return false;
 }
 
+void clickOn(QWidget *widget, QPoint at = {})
+{
+    QVERIFY(widget);
+    QVERIFY(widget->isVisible());
+    QTest::mouseClick(widget, Qt::LeftButton, {}, at.isNull() ? widget->rect().center() : at);
+}
+
+// The one shown of the widgets of that name (cards built again are
+// deleted a turn later).
+template<typename T = QWidget>
+T *visible(QWidget *root, const QString &name)
+{
+    for (T *w : root->findChildren<T *>(name))
+        if (w->isVisibleTo(root))
+            return w;
+    return nullptr;
+}
+
+QString editorText(QWidget *root)
+{
+    auto *editor = root->findChild<NoteEditor *>(QStringLiteral("note-section-editor"));
+    return editor ? editor->textEdit()->toPlainText() : QString();
+}
+
 } // namespace
 
 class TestSessionNoteScreens : public QObject
@@ -112,7 +150,8 @@ private:
         SessionNoteViewModel *model = nullptr;
     };
 
-    std::unique_ptr<Screen> open(bool desktop, QSize size = {}, NotaGeneralEditing::Services editing = {})
+    std::unique_ptr<Screen> open(bool desktop, QSize size = {}, NotaGeneralEditing::Services editing = {},
+                                 core::DialogService *dialogs = nullptr)
     {
         auto screen = std::make_unique<Screen>();
         screen->root = std::make_unique<DesktopShellScope>();
@@ -126,6 +165,7 @@ private:
         s.clock = _clock.get();
         s.navigation = _navigation;
         s.editing = editing;
+        s.dialogs = dialogs;
         screen->model = new SessionNoteViewModel(kSesion, s);
         screen->view = new SessionNoteView(screen->model, screen->root.get());
         layout->addWidget(screen->view);
@@ -251,7 +291,8 @@ private slots:
         QVERIFY(shown(root, QStringLiteral("note-edit-S")));
         QVERIFY(shown(root, QStringLiteral("risk-pager")));
         QVERIFY(shown(root, QStringLiteral("note-suggestions")));
-        QCOMPARE(shown(root, QStringLiteral("note-draft-label")), estado == 3);
+        // The desktop header carries the draft's chip; only the compact note says it again.
+        QCOMPARE(shown(root, QStringLiteral("note-draft-label")), estado == 3 && !desktop);
         QVERIFY(!shown(root, QStringLiteral("note-generation-view")) && !shown(root, QStringLiteral("note-generation-desktop")));
         QVERIFY(shown(root, QStringLiteral("note-transcript-tab")));
         QVERIFY_GEOMETRY(root);
@@ -279,15 +320,22 @@ private slots:
         QVERIFY(!shown(root, QStringLiteral("note-view")));
         // A step arrives: the card gains a row in place, the page is not rebuilt.
         auto *generation = root->findChild<QWidget *>(name);
-        auto *card = generation->findChild<RazonamientoCard *>();
+        // The compact card, or the desktop page's reasoning column.
+        auto rowCount = [&] {
+            if (auto *card = generation->findChild<RazonamientoCard *>())
+                return card->rowCount();
+            auto *column = generation->findChild<RazonamientoDesktop *>();
+            return column ? column->rowCount() : -1;
+        };
+        QCOMPARE(bool(generation->findChild<RazonamientoDesktop *>()), desktop);
         models::RazonamientoPasoDto::Fields paso;
         paso.orden = 99;
         paso.texto = QStringLiteral("Revisando la coherencia#@Una última pasada.");
-        const int rows = card->rowCount();
+        const int rows = rowCount();
         const int pasos = int(screen->model->razonamientoPasos().size());
         screen->model->onHubEvent(std::make_shared<NotaRazonamientoPasoEvent>(kSesion, models::RazonamientoPasoDto(paso)));
         QCOMPARE(int(screen->model->razonamientoPasos().size()), pasos + 1);
-        QVERIFY(spinUntil([&] { return card->rowCount() == rows + 1; }));
+        QVERIFY(spinUntil([&] { return rowCount() == rows + 1; }));
         QCOMPARE(root->findChild<QWidget *>(name), generation);
         auto *step = generation->findChild<TextLine *>(QStringLiteral("note-generation-step"));
         QVERIFY(step->text().startsWith(QStringLiteral("Paso 5 de 5 · ")));
@@ -686,6 +734,437 @@ private slots:
         QVERIFY(empty.findChild<QWidget *>(QStringLiteral("note-versions-empty")));
     }
 
+    // ---- Desktop: the section edited in place -----------------------------------------------------
+
+    // A click on a card's text opens its editor in place, with the toolbar
+    // and without the capture bar; while it is open no other card opens.
+    void desktopEditorOpensInPlaceFromTheCard()
+    {
+        putNote(3);
+        auto screen = open(true);
+        settle(*screen);
+        QWidget *root = screen->root.get();
+        auto *card = visible<AppCard>(root, QStringLiteral("note-section-O"));
+        QVERIFY(card);
+        auto *caption = card->findChild<TextLine *>(QStringLiteral("note-section-caption"));
+        QCOMPARE(caption->text(), QStringLiteral("O · Objetivo"));
+        clickOn(card, QPoint(card->width() - 40, card->height() - 12));
+        settle(*screen);
+        QCOMPARE(screen->model->seccionEditando(), std::optional<QString>(QStringLiteral("O")));
+        QVERIFY(shown(root, QStringLiteral("note-section-editing-O")));
+        auto *toolbar = root->findChild<NoteToolbar *>(QStringLiteral("note-toolbar"));
+        QVERIFY(toolbar && toolbar->isVisibleTo(root));
+        QCOMPARE(toolbar->params().controller, screen->model->editor(QStringLiteral("O")));
+        QVERIFY(!toolbar->params().onImagen);
+        QVERIFY(!root->findChild<NotaCaptureBar *>());
+        QCOMPARE(root->findChild<AppButton *>(QStringLiteral("note-editor-save"))->params().label, QStringLiteral("Guardar"));
+        QVERIFY(!shown(root, QStringLiteral("note-editor-position")));
+        // Other cards neither show their edit button nor open on a click.
+        QVERIFY(!shown(root, QStringLiteral("note-edit-S")));
+        clickOn(visible<AppCard>(root, QStringLiteral("note-section-S")));
+        settle(*screen);
+        QCOMPARE(screen->model->seccionEditando(), std::optional<QString>(QStringLiteral("O")));
+        QVERIFY_GEOMETRY(root);
+        clickOn(root->findChild<AppButton *>(QStringLiteral("note-editor-cancel")));
+        settle(*screen);
+        QVERIFY(!screen->model->seccionEditando());
+        QVERIFY(shown(root, QStringLiteral("note-edit-S")));
+    }
+
+    // "Editar todo": each section in turn with "Sección i de n", bold from
+    // the toolbar, "Guardar y seguir" until the last, which reads "Guardar".
+    void desktopEditAllWalksThroughEverySection()
+    {
+        putNote(3);
+        auto screen = open(true);
+        settle(*screen);
+        QWidget *root = screen->root.get();
+        auto *desktop = root->findChild<SessionNoteDesktop *>();
+        QVERIFY(desktop->acciones().contains(SessionNoteDesktop::Accion::editarTodo));
+        screen->model->editAll();
+        settle(*screen);
+        const QList<ui::NoteSection> sections = screen->model->sections();
+        QVERIFY(sections.size() >= 3);
+        for (int i = 0; i < sections.size(); ++i) {
+            QTRY_COMPARE(screen->model->seccionEditando(), std::optional<QString>(sections[i].codigo));
+            settle(*screen);
+            QCOMPARE(root->findChild<TextLine *>(QStringLiteral("note-editor-position"))->text(),
+                     QStringLiteral("Sección %1 de %2").arg(i + 1).arg(sections.size()));
+            auto *save = root->findChild<AppButton *>(QStringLiteral("note-editor-save"));
+            QCOMPARE(save->params().label,
+                     i + 1 < sections.size() ? QStringLiteral("Guardar y seguir") : QStringLiteral("Guardar"));
+            auto *editor = root->findChild<NoteEditor *>(QStringLiteral("note-section-editor"));
+            QTextEdit *text = editor->textEdit();
+            text->setFocus();
+            text->moveCursor(QTextCursor::End);
+            if (i == 0) {
+                // Bold from the toolbar, then the typed words.
+                auto *toolbar = root->findChild<NoteToolbar *>(QStringLiteral("note-toolbar"));
+                QWidget *bold = toolbar->findChild<QWidget *>(QStringLiteral("note-bold"));
+                clickOn(bold);
+                text->setFocus();
+            }
+            QTest::keyClicks(text, QStringLiteral(" Revisado %1.").arg(i + 1));
+            clickOn(save);
+            QTRY_VERIFY(!screen->model->guardandoSeccion());
+        }
+        QTRY_VERIFY(!screen->model->seccionEditando());
+        const Json stored = (*_server->sessions().find(kSesion)->nota)["contenido"]["secciones"];
+        for (int i = 0; i < sections.size(); ++i)
+            QVERIFY2(QString::fromStdString(stored[i]["cuerpo"].get<std::string>()).contains(QStringLiteral("Revisado %1.").arg(i + 1)),
+                     qPrintable(sections[i].codigo));
+        QVERIFY(QString::fromStdString(stored[0]["cuerpo"].get<std::string>()).contains(QStringLiteral("**")));
+    }
+
+    // Esc with typed text asks first; "Seguir editando" keeps the text, "Descartar" drops it.
+    void escWithUnsavedTextAsksFirst_data()
+    {
+        QTest::addColumn<bool>("desktop");
+        QTest::addColumn<bool>("todo");
+        QTest::newRow("compact section") << false << false;
+        QTest::newRow("desktop section") << true << false;
+        QTest::newRow("desktop edit all") << true << true;
+    }
+
+    void escWithUnsavedTextAsksFirst()
+    {
+        QFETCH(bool, desktop);
+        QFETCH(bool, todo);
+        putNote(3);
+        core::DialogService dialogs;
+        auto screen = open(desktop, {}, {}, &dialogs);
+        auto *host = new core::OverlayHost(screen->root.get());
+        dialogs.attach(host);
+        settle(*screen);
+        if (todo)
+            screen->model->editAll();
+        else
+            screen->model->editSection(screen->model->sections()[1]);
+        settle(*screen);
+        QWidget *root = screen->root.get();
+        auto *editor = root->findChild<NoteEditor *>(QStringLiteral("note-section-editor"));
+        QTextEdit *text = editor->textEdit();
+        text->setFocus();
+        text->moveCursor(QTextCursor::End);
+        QTest::keyClicks(text, QStringLiteral(" Sin guardar"));
+        const QString typed = editorText(root);
+        QTest::keyClick(text, Qt::Key_Escape);
+        QTRY_COMPARE(host->openCount(), 1);
+        auto *stay = host->findChild<QWidget *>(QStringLiteral("dialog-secondary"));
+        QVERIFY(stay);
+        clickOn(stay);
+        QTRY_COMPARE(host->openCount(), 0);
+        settle(*screen);
+        QVERIFY(screen->model->seccionEditando());
+        QCOMPARE(editorText(root), typed);
+        QCOMPARE(_navigation->currentRoute(), QStringLiteral("/today-view"));
+        // Asked again, "Descartar": the editor closes and the text is as before.
+        QTest::keyClick(root->findChild<NoteEditor *>(QStringLiteral("note-section-editor"))->textEdit(), Qt::Key_Escape);
+        QTRY_COMPARE(host->openCount(), 1);
+        clickOn(host->findChild<QWidget *>(QStringLiteral("dialog-main")));
+        QTRY_VERIFY(!screen->model->seccionEditando());
+        QVERIFY(!screen->model->sections()[todo ? 0 : 1].cuerpo.contains(QStringLiteral("Sin guardar")));
+    }
+
+    // ---- Desktop menu and panels ------------------------------------------------------------------
+
+    // "Más acciones" lists only what applies, in its order; an earlier version
+    // shows the banner and no chip.
+    void desktopMenuEntriesFollowTheNote()
+    {
+        putNote(3);
+        auto screen = open(true);
+        settle(*screen);
+        auto *desktop = screen->root->findChild<SessionNoteDesktop *>();
+        using A = SessionNoteDesktop::Accion;
+        QCOMPARE(desktop->acciones(), (QList<A>{A::editarTodo, A::razonamiento, A::versiones, A::eliminar}));
+        models::NotaVersionDto::Fields v;
+        v.id = QStringLiteral("v1");
+        v.numeroVersion = 1;
+        v.contenido = screen->model->nota()->contenido();
+        screen->model->verVersion(models::NotaVersionDto(v));
+        settle(*screen);
+        QWidget *root = screen->root.get();
+        QCOMPARE(desktop->acciones(), (QList<A>{A::razonamiento, A::versiones, A::eliminar}));
+        QVERIFY(shown(root, QStringLiteral("note-version-banner")));
+        QVERIFY(root->findChild<TextLine *>(QStringLiteral("note-version-banner-text"))->text().startsWith(QStringLiteral("Estás viendo la Versión 1")));
+        QVERIFY(!shown(root, QStringLiteral("note-chip")));
+        QVERIFY(!shown(root, QStringLiteral("note-edit-S")));
+        clickOn(root->findChild<AppButton *>(QStringLiteral("note-version-banner-back")));
+        settle(*screen);
+        QVERIFY(!screen->model->versionVista());
+        QVERIFY(shown(root, QStringLiteral("note-chip")));
+    }
+
+    // "Versiones" opens a panel with its heading and close button; Esc closes it.
+    void desktopVersionsPanelClosesOnEsc()
+    {
+        putNote(3);
+        auto screen = open(true);
+        auto *host = new core::OverlayHost(screen->root.get());
+        auto *panels = new DesktopDialogService;
+        panels->attach(host, nullptr);
+        core::locator().replace<DesktopDialogService>(panels);
+        settle(*screen);
+        screen->root->findChild<SessionNoteContent *>()->abrirVersiones();
+        QTRY_COMPARE(host->openCount(), 1);
+        auto *panel = host->findChild<DesktopSidePanel *>(QStringLiteral("note-versions-panel"));
+        QVERIFY(panel && panel->isVisible());
+        QVERIFY(panel->findChild<NoteVersionsSheet *>());
+        QCOMPARE(panel->header()->findChild<TextLine *>()->text(), QStringLiteral("Versiones"));
+        settle(*screen);
+        QVERIFY_GEOMETRY(screen->root.get());
+        QTest::keyClick(panel, Qt::Key_Escape);
+        QTRY_COMPARE(host->openCount(), 0);
+        // Esc reached the panel only: the screen did not go back.
+        QCOMPARE(_navigation->currentRoute(), QStringLiteral("/today-view"));
+    }
+
+    // The desktop side panel: its own wording, no full-text switch, the
+    // transcript in its own scroll area within the height budget.
+    void desktopSidePanelScrollsOnItsOwn()
+    {
+        putNote(3);
+        auto screen = open(true, QSize(1280, 800));
+        settle(*screen);
+        QVERIFY(spinUntil([&] { return screen->model->turnosCargados(); }));
+        settle(*screen);
+        QWidget *root = screen->root.get();
+        QVERIFY(!shown(root, QStringLiteral("transcript-full-text")));
+        auto *scroll = root->findChild<QScrollArea *>(QStringLiteral("transcript-scroll"));
+        QVERIFY(scroll && scroll->isVisibleTo(root));
+        QVERIFY(scroll->height() <= std::max(360, root->window()->height() - 320));
+        QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
+        QVERIFY(!shown(root, QStringLiteral("transcript-empty")));
+        _server->sessions().find(kSesion)->transcripcion.reset();
+        auto empty = open(true);
+        settle(*empty);
+        QVERIFY(spinUntil([&] { return empty->model->turnosCargados(); }));
+        settle(*empty);
+        QTRY_VERIFY(shown(empty->root.get(), QStringLiteral("transcript-empty")));
+        QCOMPARE(empty->root->findChild<TextLine *>(QStringLiteral("transcript-empty"))->text(),
+                 QStringLiteral("Esta sesión no tiene transcripción."));
+    }
+
+    // ---- Busy cover ---------------------------------------------------------------------------------
+
+    // While busy "delete" or "quote", a layer covers the whole screen and takes every click and key.
+    void busyOverlayTakesAllInput_data()
+    {
+        QTest::addColumn<bool>("desktop");
+        QTest::addColumn<QString>("busy");
+        QTest::newRow("compact quote") << false << "quote";
+        QTest::newRow("compact delete") << false << "delete";
+        QTest::newRow("desktop quote") << true << "quote";
+        QTest::newRow("desktop delete") << true << "delete";
+    }
+
+    void busyOverlayTakesAllInput()
+    {
+        QFETCH(bool, desktop);
+        QFETCH(QString, busy);
+        putNote(3);
+        auto screen = open(desktop);
+        settle(*screen);
+        QWidget *root = screen->root.get();
+        screen->model->setNotaBusy(busy, true);
+        settle(*screen);
+        QWidget *layout = desktop ? static_cast<QWidget *>(root->findChild<SessionNoteDesktop *>())
+                                  : static_cast<QWidget *>(root->findChild<SessionNoteCompact *>());
+        auto *overlay = root->findChild<NoteBusyOverlay *>();
+        QVERIFY(overlay && overlay->isVisible());
+        QCOMPARE(overlay->geometry(), layout->rect());
+        // The keyboard goes to the cover (the window's focus widget).
+        QCOMPARE(overlay->window()->focusWidget(), overlay);
+        // A click on "Aprobar y guardar" under it does nothing.
+        auto *approve = root->findChild<AppButton *>(QStringLiteral("note-approve"));
+        const QPoint at = overlay->mapFromGlobal(approve->mapToGlobal(approve->rect().center()));
+        QCOMPARE(overlay->childAt(at), nullptr);
+        QTest::mouseClick(overlay, Qt::LeftButton, {}, at);
+        QTest::keyClick(overlay, Qt::Key_Escape);
+        settle(*screen);
+        QCOMPARE(screen->model->nota()->estado(), 3);
+        QCOMPARE(_navigation->currentRoute(), QStringLiteral("/today-view"));
+        screen->model->setNotaBusy(busy, false);
+        settle(*screen);
+        QVERIFY(!overlay->isVisible());
+    }
+
+    // ---- Reasoning -----------------------------------------------------------------------------------
+
+    // "Ocultar" on the live card flips the flag the note tab reads: once the
+    // note is written the reasoning shows over it, and its "Ocultar" hides it.
+    void compactReasoningShownAndHidden()
+    {
+        putNote(2, false);
+        (*_server->sessions().find(kSesion)->nota)["error"] = nullptr;
+        auto screen = open(false);
+        settle(*screen);
+        QVERIFY(spinUntil([&] { return screen->model->realtimeActive(); }));
+        QWidget *root = screen->root.get();
+        const Json nota = devnotes::demoNote(kSesion, 3, devnotes::demoDraftContent(), "2026-01-01T00:00:00.000Z", {});
+        const auto steps = devnotes::pacedGeneration(kSesion, nota, "2026-01-01T00:00:00.000Z");
+        for (int i = 0; i < steps.size() - 6; ++i)
+            devnotes::notesHub(*_server).sendToGroup(devnotes::sessionGroup(kSesion), steps[i].first, steps[i].second);
+        QVERIFY(spinUntil([&] { return screen->model->vistaPreviaVisible(); }, 5000));
+        settle(*screen);
+        auto *toggle = root->findChild<AppButton *>(QStringLiteral("razonamiento-toggle"));
+        QTRY_VERIFY(toggle && toggle->isVisible());
+        clickOn(toggle);
+        QVERIFY(screen->model->showThinking());
+        for (int i = steps.size() - 6; i < steps.size(); ++i)
+            devnotes::notesHub(*_server).sendToGroup(devnotes::sessionGroup(kSesion), steps[i].first, steps[i].second);
+        _server->sessions().find(kSesion)->nota = nota;
+        QVERIFY(spinUntil([&] { return screen->model->nota() && screen->model->nota()->estado() == 3; }, 8000));
+        settle(*screen);
+        QTRY_VERIFY(shown(root, QStringLiteral("reasoning-stream")));
+        auto *stream = root->findChild<ReasoningStream *>();
+        QVERIFY(!stream->text()->text().isEmpty());
+        QVERIFY(stream->scrollArea()->height() <= 140);
+        save(*screen, QStringLiteral("compact-reasoning-stream"), false);
+        clickOn(root->findChild<AppButton *>(QStringLiteral("reasoning-stream-hide")));
+        settle(*screen);
+        QVERIFY(!shown(root, QStringLiteral("reasoning-stream")));
+        QVERIFY(!screen->model->showThinking());
+    }
+
+    // A step with a detail opens and closes on a click; opened steps stay
+    // open as more arrive, and the live list follows the newest step.
+    void reasoningCardOpensDetails()
+    {
+        RazonamientoCard::Params p;
+        p.enVivo = true;
+        for (int i = 0; i < 12; ++i) {
+            models::RazonamientoPasoDto::Fields f;
+            f.orden = i;
+            f.texto = QStringLiteral("Leyendo la parte %1#@Leo las intervenciones %1 y sus citas").arg(i);
+            p.pasos.append(models::RazonamientoPasoDto(f));
+        }
+        p.onToggle = [] {};
+        RazonamientoCard card(p);
+        testing_support::showScreen(&card, QSize(380, 320));
+        QCOMPARE(card.findChild<TextLine *>(QStringLiteral("razonamiento-overline"))->text(), QStringLiteral("RAZONAMIENTO"));
+        QVERIFY(card.findChild<AppButton *>(QStringLiteral("razonamiento-toggle")));
+        QCOMPARE(card.scrollArea()->height(), RazonamientoCard::kListHeight);
+        QTRY_COMPARE(card.scrollArea()->verticalScrollBar()->value(), card.scrollArea()->verticalScrollBar()->maximum());
+        const auto rows = card.findChildren<QWidget *>(QStringLiteral("razonamiento-paso"));
+        QWidget *first = rows.first();
+        auto *detail = first->findChild<TextLine *>(QStringLiteral("razonamiento-detalle"));
+        QVERIFY(!detail->isVisibleTo(&card));
+        card.scrollArea()->ensureWidgetVisible(first);
+        QTest::mouseClick(first, Qt::LeftButton, {}, QPoint(30, 8));
+        QVERIFY(detail->isVisibleTo(&card));
+        QVERIFY(card.abiertos().contains(0));
+        models::RazonamientoPasoDto::Fields more;
+        more.orden = 12;
+        more.texto = QStringLiteral("Redactando");
+        p.pasos.append(models::RazonamientoPasoDto(more));
+        card.setParams(p);
+        QCOMPARE(card.rowCount(), 13);
+        QVERIFY(detail->isVisibleTo(&card));
+        QTest::mouseClick(first, Qt::LeftButton, {}, QPoint(30, 8));
+        QVERIFY(!detail->isVisibleTo(&card));
+    }
+
+    // ---- Risks -------------------------------------------------------------------------------------
+
+    // The severity chip reads the label alone, in the alert colour only for "alta".
+    void riskSeverityChip_data()
+    {
+        QTest::addColumn<QString>("severidad");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<bool>("alerta");
+        QTest::newRow("alta") << " Alta" << "Alta" << true;
+        QTest::newRow("media") << "media" << "Media" << false;
+        QTest::newRow("missing") << "" << "Media" << false;
+        QTest::newRow("baja") << "baja" << "Baja" << false;
+        QTest::newRow("other") << "moderada" << "Moderada" << false;
+    }
+
+    void riskSeverityChip()
+    {
+        QFETCH(QString, severidad);
+        QFETCH(QString, label);
+        QFETCH(bool, alerta);
+        RiskPager::Params p;
+        p.riesgos = {riesgo(QStringLiteral("ideacion_suicida"), severidad, QStringLiteral("Ideación pasiva."),
+                            QStringLiteral("más fácil no despertarme"), 20)};
+        p.maxOrden = 30;
+        RiskPager pager(p);
+        testing_support::showScreen(&pager, QSize(380, 300));
+        QWidget *chip = pager.findChild<QWidget *>(QStringLiteral("risk-severity"));
+        QCOMPARE(chip->findChild<TextLine *>()->text(), label);
+        QCOMPARE(chip->property("alerta").toBool(), alerta);
+        // The risk text is rich text: its quotation and reference are tappable.
+        QVERIFY(pager.findChild<NoteRichText *>(QStringLiteral("risk-text")));
+        QVERIFY(!pager.findChild<NoteMarkdown *>());
+    }
+
+    void versionsApproachFallsBackToTheProfile()
+    {
+        models::NotaVersionDto::Fields v;
+        v.enfoqueTerapeutico = 9;
+        QCOMPARE(NoteVersionsSheet::estiloYMarco(models::NotaVersionDto(v)), QStringLiteral("SOAP · Usar el de mi perfil"));
+        v.enfoqueTerapeutico = 5;
+        QCOMPARE(NoteVersionsSheet::estiloYMarco(models::NotaVersionDto(v)), QStringLiteral("SOAP · Humanista"));
+    }
+
+    // ---- The window narrowed and widened --------------------------------------------------------
+
+    // In the desktop shell the screen's layout follows the window across 840
+    // px both ways, opened on either side, and fits the window each time.
+    void layoutFollowsTheWindow_data()
+    {
+        QTest::addColumn<int>("first");
+        QTest::newRow("opened wide") << 1280;
+        QTest::newRow("opened narrow") << 683;
+    }
+
+    void layoutFollowsTheWindow()
+    {
+        QFETCH(int, first);
+        putNote(3);
+        testing_support::ShellWindow window(first, 800);
+        SessionNoteView *view = nullptr;
+        SessionNoteViewModel::Services s;
+        s.sesiones = _sesiones.get();
+        s.hub = _hub;
+        s.scheduler = _clock.get();
+        s.clock = _clock.get();
+        s.navigation = _navigation;
+        window.navigation.setPageFactory([&](const QString &path, const QVariant &) -> QWidget * {
+            if (path != QStringLiteral("/session-note-view"))
+                return new QWidget;
+            view = new SessionNoteView(new SessionNoteViewModel(kSesion, s));
+            return view;
+        });
+        window.show(QStringLiteral("/session-note-view"));
+        QVERIFY(view);
+        QVERIFY(spinUntil([&] { return view->viewModel()->notaCargada(); }));
+        const int other = first >= 840 ? 683 : 1280;
+        for (const int width : {first, other, first, other}) {
+            window.shell->resize(width, 800);
+            for (int i = 0; i < 10; ++i) {
+                QCoreApplication::processEvents();
+                QTest::qWait(5);
+            }
+            const bool wide = width >= 840;
+            QTRY_COMPARE(view->layoutHost()->showsDesktop(), wide);
+            QWidget *shown = view->layoutHost()->currentView();
+            QCOMPARE(shown->width(), view->layoutHost()->width());
+            QVERIFY(view->layoutHost()->width() <= width);
+            if (!wide) {
+                // The last tab ends inside the window.
+                auto *tab = shown->findChild<QWidget *>(QStringLiteral("note-transcript-tab"));
+                QVERIFY(tab);
+                QVERIFY(tab->mapTo(window.shell.get(), QPoint(tab->width(), 0)).x() <= width);
+            }
+            QVERIFY_GEOMETRY(window.shell.get());
+            if (width == 683 && first >= 840)
+                QVERIFY(!testing_support::saveScreen(window.shell.get(), QStringLiteral("session-note-narrowed")).isEmpty());
+        }
+    }
+
     // ---- Screenshots -------------------------------------------------------------------------------
 
     void screenshots_data()
@@ -738,6 +1217,47 @@ private slots:
                     QTRY_COMPARE(host->openCount(), 0);
                     settle(*screen);
                 }
+                // Busy: the cover over the whole screen.
+                screen->model->setNotaBusy(SessionNoteViewModel::busyQuote(), true);
+                settle(*screen);
+                save(*screen, layout + QStringLiteral("busy"), dark);
+                screen->model->setNotaBusy(SessionNoteViewModel::busyQuote(), false);
+                settle(*screen);
+                if (!desktop) {
+                    // The reasoning over the note tab.
+                    screen->model->toggleThinking();
+                    settle(*screen);
+                    save(*screen, layout + QStringLiteral("reasoning-stream"), dark);
+                    screen->model->toggleThinking();
+                    settle(*screen);
+                } else {
+                    // The versions and reasoning panels.
+                    auto *host = new core::OverlayHost(screen->root.get());
+                    auto *panels = new DesktopDialogService;
+                    panels->attach(host, nullptr);
+                    core::locator().replace<DesktopDialogService>(panels);
+                    auto *content = screen->root->findChild<SessionNoteContent *>();
+                    content->abrirVersiones();
+                    QTRY_COMPARE(host->openCount(), 1);
+                    auto *versions = host->findChild<NoteVersionsSheet *>();
+                    QVERIFY(spinUntil([&] { return versions && !versions->loading(); }));
+                    settle(*screen);
+                    save(*screen, layout + QStringLiteral("versions-panel"), dark);
+                    host->closeTop();
+                    QTRY_COMPARE(host->openCount(), 0);
+                    content->abrirRazonamiento();
+                    QTRY_COMPARE(host->openCount(), 1);
+                    settle(*screen);
+                    save(*screen, layout + QStringLiteral("reasoning-panel"), dark);
+                    host->closeTop();
+                    QTRY_COMPARE(host->openCount(), 0);
+                    // "Editar todo": the first section in place with "Sección 1 de n".
+                    screen->model->editAll();
+                    settle(*screen);
+                    save(*screen, layout + QStringLiteral("editing-all"), dark);
+                    runSync(screen->model->cancelarEdicion());
+                    settle(*screen);
+                }
                 screen->model->editSection(screen->model->sections().first());
                 settle(*screen);
                 save(*screen, layout + QStringLiteral("editing"), dark);
@@ -750,6 +1270,28 @@ private slots:
                 screen->model->verVersion(models::NotaVersionDto(v));
                 settle(*screen);
                 save(*screen, layout + QStringLiteral("earlier-version"), dark);
+            }
+            // A draft with a risk of each severity: the pager on each.
+            putNote(3);
+            {
+                Json &nota = *_server->sessions().find(kSesion)->nota;
+                Json baja = nota["contenido"]["indicadoresRiesgo"][1];
+                baja["tipo"] = "consumo_de_sustancias";
+                baja["descripcion"] = "Consumo ocasional de alcohol los fines de semana.";
+                baja["cita"] = "";
+                baja["severidad"] = "baja";
+                nota["contenido"]["indicadoresRiesgo"].push_back(baja);
+                auto screen = open(desktop);
+                settle(*screen);
+                auto *pager = screen->root->findChild<RiskPager *>();
+                QVERIFY(pager);
+                for (const QString &severidad : {QStringLiteral("alta"), QStringLiteral("media"), QStringLiteral("baja")}) {
+                    pager->goTo(pager->currentIndex());
+                    settle(*screen);
+                    save(*screen, layout + QStringLiteral("risk-") + severidad, dark);
+                    pager->goTo(pager->currentIndex() + 1);
+                    QTRY_VERIFY(!pager->sliding());
+                }
             }
             putNote(4);
             {
