@@ -1,0 +1,128 @@
+#include "support/running_program.h"
+
+#include "app/app_entry.h"
+#include "app/application.h"
+#include "app/main_app.h"
+#include "config/app_settings.h"
+#include "config/flavor.h"
+#include "core/navigation_service.h"
+#include "core/service_locator.h"
+#include "fakes/fake_pickers.h"
+#include "fakes/fake_preferences.h"
+#include "fakes/fake_secure_store.h"
+#include "fakes/fake_url_launcher.h"
+#include "fakes/fake_wake_lock.h"
+#include "firebase/firebase_app.h"
+#include "firebase/firebase_setup.h"
+#include "platform/main_window.h"
+#include "services/session/auth_service.h"
+#include "services/session/post_auth_router.h"
+#include "support/run_sync.h"
+
+#include <QCoreApplication>
+#include <QStandardPaths>
+#include <QTest>
+
+namespace testing_support {
+
+namespace {
+
+// Right after the locator is filled: nothing of the test may reach the
+// machine's keychain, settings, browser or file dialogs.
+core::Task<> keepToTheTest()
+{
+    core::ServiceLocator &locator = core::locator();
+    locator.replace<SecureStore>(new FakeSecureStore);
+    locator.replace<platform::Preferences>(new FakePreferences);
+    locator.replace<platform::UrlLauncher>(new FakeUrlLauncher);
+    locator.replace<WakeLock>(new FakeWakeLock);
+    locator.replace<ImagePicker>(new FakeImagePicker);
+    locator.replace<FilePicker>(new FakeFilePicker);
+    co_return;
+}
+
+QList<BootstrapStep> testSteps()
+{
+    QList<BootstrapStep> steps;
+    for (const BootstrapStep &step : bootstrapSteps()) {
+        steps << step;
+        if (QByteArray(step.name) == "setupLocator")
+            steps << BootstrapStep{"keepToTheTest", &keepToTheTest};
+    }
+    return steps;
+}
+
+} // namespace
+
+RunningProgram::RunningProgram(QSize size) : _server(std::make_unique<DevServer>())
+{
+    QStandardPaths::setTestModeEnabled(true);
+    _server->listen();
+    core::locator().reset();
+    AppSettings settings = AppSettings::defaults();
+    settings.apiBaseUrl = _server->baseUrl().toString();
+    AppSettings::setCurrentForTests(settings);
+
+    _window = std::make_unique<QMainWindow>();
+    _window->resize(size);
+    setMainWindow(_window.get());
+    QMainWindow *window = _window.get();
+    runSync(programBody(window, testSteps(), [window] { window->show(); }), 20000);
+    spinUntil([this] { return currentRoute() == QStringLiteral("/login-view"); });
+}
+
+RunningProgram::~RunningProgram()
+{
+    // Let the start-up page finish its checks before its services go.
+    spinUntil([this] { return currentRoute() != QStringLiteral("/startup-view"); }, 5000);
+    _window.reset();
+    setMainWindow(nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    core::locator().reset();
+    Application::clearErrorHandlersForTests();
+    core::setUnhandledErrorSink({});
+    AppSettings::resetForTests();
+    F::resetForTests();
+    FirebaseApp::deleteAllForTests();
+    resetFirebaseMemoForTests();
+}
+
+MainApp *RunningProgram::root() const
+{
+    return _window ? _window->findChild<MainApp *>() : nullptr;
+}
+
+core::NavigationService &RunningProgram::navigation() const
+{
+    return core::locator().get<core::NavigationService>();
+}
+
+QString RunningProgram::currentRoute() const
+{
+    if (!core::locator().isCreated<core::NavigationService>())
+        return {};
+    return navigation().currentRoute();
+}
+
+bool RunningProgram::signIn(const char *email)
+{
+    try {
+        runSync(core::locator().get<AuthService>().loginWithPassword(QString::fromLatin1(email),
+                                                                     QString::fromLatin1(devdemo::password)));
+        runSync(core::locator().get<PostAuthRouter>().routeAfterLogin(), 20000);
+    } catch (...) {
+        return false;
+    }
+    return spinUntil([this] {
+        const QString route = currentRoute();
+        return !route.isEmpty() && route != QStringLiteral("/login-view") && route != QStringLiteral("/startup-view");
+    });
+}
+
+bool RunningProgram::open(const QString &route, const QVariant &arguments)
+{
+    navigation().clearStackAndShow(route, arguments);
+    return spinUntil([&] { return currentRoute() == route && navigation().currentPage(); });
+}
+
+} // namespace testing_support

@@ -1,0 +1,51 @@
+#pragma once
+
+// The whole program as the host starts it (start-up steps, the services of
+// the locator, the main window with the shell, the route table and the
+// overlays), against an in-process stand-in back-end with its demo practice
+// over loopback, on real time. Only what reaches outside the test is replaced:
+// the keychain, the stored preferences, the browser, the file and photo
+// pickers and the wake lock. For walks with PersonWalk.
+
+#include "dev_server.h"
+
+#include <QMainWindow>
+#include <QSize>
+
+#include <memory>
+
+class MainApp;
+
+namespace core {
+class NavigationService;
+}
+
+namespace testing_support {
+
+class RunningProgram
+{
+public:
+    // Starts the program in a window of `size` and waits for the sign-in page.
+    explicit RunningProgram(QSize size = QSize(1280, 800));
+    ~RunningProgram();
+    RunningProgram(const RunningProgram &) = delete;
+    RunningProgram &operator=(const RunningProgram &) = delete;
+
+    DevServer &server() { return *_server; }
+    QMainWindow *window() const { return _window.get(); }
+    MainApp *root() const;
+    core::NavigationService &navigation() const;
+    QString currentRoute() const;
+
+    // Signs in with the demo password and follows the program to the first
+    // page after sign-in; false when it did not get there.
+    bool signIn(const char *email = devdemo::therapistEmail);
+    // Shows `route` as the only page and waits for it.
+    bool open(const QString &route, const QVariant &arguments = {});
+
+private:
+    std::unique_ptr<DevServer> _server;
+    std::unique_ptr<QMainWindow> _window;
+};
+
+} // namespace testing_support
