@@ -31,6 +31,4 @@ prefix="$(mktemp -d)"
 trap 'WINEPREFIX="$prefix" wineserver -k >/dev/null 2>&1 || true; rm -rf "$prefix"' EXIT
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" HALVORA_THROWAWAY_PREFIX=1
 wineboot --init >/dev/null 2>&1 || true
-# Wine's audio stack has crashed a test program once at exit, after every case
-# had passed; a program that fails twice in a row still fails the run.
-ctest --test-dir "$build_dir" --output-on-failure --timeout 300 --repeat until-pass:2
+ctest --test-dir "$build_dir" --output-on-failure --timeout 300

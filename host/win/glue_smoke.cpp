@@ -20,7 +20,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 using namespace hostwin;
 
@@ -130,13 +132,51 @@ CORE_TEST(thePrimaryMonitorHasAWorkArea)
     CHECK(area->dpi >= 96.0);
 }
 
+namespace {
+
+// Starts each capture run on a thread that it joins. The product's launcher
+// detaches its threads and the channel gives them 200 ms when it goes; a test
+// program that returns from main while a detached run is still finishing
+// (inside Core Audio, or in the thread's own teardown in the C++ runtime) is
+// torn down under that thread, which crashed under Wine at exit after every
+// case had passed. Here no thread outlives its case.
+class JoiningThreadLauncher final : public hostcore::CaptureThreadLauncher
+{
+public:
+    ~JoiningThreadLauncher() override { joinAll(); }
+
+    bool launch(std::function<void()> body) override
+    {
+        try {
+            _threads.emplace_back(std::move(body));
+            return true;
+        } catch (const std::system_error &) {
+            return false;
+        }
+    }
+
+    void joinAll()
+    {
+        for (std::thread &thread : _threads)
+            if (thread.joinable())
+                thread.join();
+    }
+
+private:
+    std::vector<std::thread> _threads;
+};
+
+} // namespace
+
 CORE_TEST(captureKeepsDeliveringBlocksWhateverTheDevicesDo)
 {
     auto blocks = std::make_shared<std::atomic<int>>(0);
     auto silent = std::make_shared<std::atomic<int>>(0);
     {
+        // Declared before the channel, so it is joined after the channel is gone too.
+        const auto launcher = std::make_shared<JoiningThreadLauncher>();
         hostcore::SystemAudioChannel::Dependencies deps;
-        deps.launcher = std::make_shared<hostcore::DetachedThreadLauncher>();
+        deps.launcher = launcher;
         deps.backend = [] { return std::make_unique<WasapiEndpointBackend>(); };
         deps.clock = [] { return std::make_unique<hostcore::SteadyPaceClock>(); };
         // No UI thread here: the "platform thread" runs the task at once.
@@ -154,6 +194,13 @@ CORE_TEST(captureKeepsDeliveringBlocksWhateverTheDevicesDo)
         for (int i = 0; i < 400 && *blocks < 10; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         channel.handleMethodCall("stop", std::nullopt);
+        const auto stopped = std::chrono::steady_clock::now();
+        launcher->joinAll();
+        std::printf("  capture thread joined %lld ms after stop\n",
+                    static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                               std::chrono::steady_clock::now() - stopped)
+                                               .count()));
+        CHECK_EQ(channel.state().liveThreads(), 0);
     }
     std::printf("  %d blocks, %d silent\n", blocks->load(), silent->load());
     CHECK(*blocks >= 10);
