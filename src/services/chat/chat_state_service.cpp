@@ -382,11 +382,11 @@ void ChatStateService::applyConversation(const core::Json &conversation)
         return;
     const ChatConversation received = conversationFromJson(core::JsonReader(conversation));
     const int index = _indexOfConversation(received.id());
+    // The server's count holds, lower ones too: messages read on another
+    // device are read here as well. Only the conversation on screen reads 0.
     ChatConversation::Changes unread;
     if (_isVisible(received.id()))
         unread.unreadCount = 0;
-    else if (index >= 0)
-        unread.unreadCount = std::max(received.unreadCount(), _conversations[index].unreadCount());
     const ChatConversation merged = received.copyWith(unread);
     if (index >= 0)
         _conversations[index] = merged;

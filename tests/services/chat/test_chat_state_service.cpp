@@ -160,13 +160,19 @@ private slots:
         b.state->applyMessage(hubMessage("otra", "x3", "", kPatient, "hola", "2025-03-12T13:02:00Z"));
         QCOMPARE(b.state->messagesOf(QStringLiteral("otra")).size(), 1);
         QVERIFY(!find(b, QStringLiteral("otra")));
-        // ConversationUpdated never lowers a count, except for the visible one.
+        // ConversationUpdated carries the server's count, a lower one too (the
+        // messages were read on another device), and 0 for the visible one.
         Json updated = b.server.chat().conversationJson(*b.server.chat().conversation(kMartin), kMe, b.server.store(),
                                                         b.server.nowUtcMs());
-        updated["unreadCount"] = 0;
         b.state->applyMessage(hubMessage(kMartin, "x4", "", kPatient, "hola", "2025-03-12T13:03:00Z"));
+        b.state->applyMessage(hubMessage(kMartin, "x5", "", kPatient, "¿estás?", "2025-03-12T13:03:30Z"));
+        QCOMPARE(find(b, kMartin)->unreadCount(), 2);
+        updated["unreadCount"] = 0;
         b.state->applyConversation(updated);
-        QCOMPARE(find(b, kMartin)->unreadCount(), 1);
+        QCOMPARE(find(b, kMartin)->unreadCount(), 0);
+        updated["unreadCount"] = 4;
+        b.state->applyConversation(updated);
+        QCOMPARE(find(b, kMartin)->unreadCount(), 4);
         updated["unreadCount"] = 5;
         b.state->setVisibleConversation(kMartin);
         b.state->applyConversation(updated);
