@@ -2,8 +2,33 @@
 
 #include "models/shared/record_hash.h"
 #include "models/shared/record_text.h"
+#include "time/clinic_time.h"
 
 namespace models {
+
+namespace {
+
+// When therapy began. Usually a bare date, or a date the server wrote at
+// midnight: that calendar day, as written. An instant with another time of day
+// names a moment, and its day is the clinic's (02:00 UTC on 1 May is still
+// 30 April in Montevideo).
+std::optional<QDate> therapyStart(const core::JsonReader &r)
+{
+    const std::optional<QDate> written = r.optDate("enTerapiaDesde");
+    if (!written)
+        return std::nullopt;
+    std::optional<QDateTime> instant;
+    try {
+        instant = r.optInstant("enTerapiaDesde");
+    } catch (const std::exception &) {
+        return written;
+    }
+    if (!instant || instant->time() == QTime(0, 0))
+        return written;
+    return ClinicTime::wall(*instant).date();
+}
+
+} // namespace
 
 PacienteListaDto PacienteListaDto::fromJson(const core::Json &json)
 {
@@ -35,8 +60,7 @@ PacienteListaDto PacienteListaDto::fromJson(const core::JsonReader &r)
     f.ultimaSesionEn = r.optInstant("ultimaSesionEn");
     f.resumenUltimaSesion = r.opt<QString>("resumenUltimaSesion");
     f.hitosUltimaSesion = r.stringList("hitosUltimaSesion");
-    // Usually a bare date, which reads as that calendar day.
-    f.enTerapiaDesde = r.optDate("enTerapiaDesde");
+    f.enTerapiaDesde = therapyStart(r);
     f.cantidadSesiones = r.opt<int>("cantidadSesiones").value_or(0);
     f.ultimaSesionNumero = r.opt<int>("ultimaSesionNumero");
     f.sesionesRecientes = r.list("sesionesRecientes",

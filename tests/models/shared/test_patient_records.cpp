@@ -5,9 +5,12 @@
 #include "models/shared/sesion_dto.h"
 #include "models/shared/sesion_reciente_dto.h"
 
+#include "time/clinic_time.h"
+
 #include "support/record_json.h"
 #include "support/record_tables.h"
 
+#include <QScopeGuard>
 #include <QSet>
 #include <QTest>
 
@@ -206,6 +209,39 @@ private slots:
         QFETCH(QByteArray, written);
         const Json object = variedObject(fullPaciente(), key, valueText);
         QCOMPARE(textOf(PacienteListaDto::fromJson(object).toJson().at(key.toStdString())), written);
+    }
+
+    // When therapy began: a calendar day as written (bare, or at midnight as
+    // the server writes a date), an instant with a time of day by the
+    // clinic's date of it.
+    void theTherapyStartIsTheWrittenDayOrTheClinicDayOfAnInstant_data()
+    {
+        QTest::addColumn<QString>("zone");
+        QTest::addColumn<QByteArray>("valueText");
+        QTest::addColumn<QDate>("expected");
+        const QString montevideo = QStringLiteral("America/Montevideo");
+        QTest::newRow("bare date") << montevideo << QByteArray(R"("2024-05-01")") << QDate(2024, 5, 1);
+        QTest::newRow("written at midnight") << montevideo << QByteArray(R"("2024-05-01T00:00:00.000")")
+                                             << QDate(2024, 5, 1);
+        QTest::newRow("midnight UTC") << montevideo << QByteArray(R"("2024-05-01T00:00:00Z")") << QDate(2024, 5, 1);
+        QTest::newRow("early UTC morning is the clinic's evening before")
+            << montevideo << QByteArray(R"("2024-05-01T02:00:00Z")") << QDate(2024, 4, 30);
+        QTest::newRow("clinic midnight") << montevideo << QByteArray(R"("2024-05-01T03:00:00Z")") << QDate(2024, 5, 1);
+        QTest::newRow("offset instant") << montevideo << QByteArray(R"("2024-04-30T23:30:00-03:00")")
+                                        << QDate(2024, 4, 30);
+        QTest::newRow("clinic east of UTC") << QStringLiteral("Asia/Tokyo") << QByteArray(R"("2024-04-30T16:00:00Z")")
+                                            << QDate(2024, 5, 1);
+    }
+
+    void theTherapyStartIsTheWrittenDayOrTheClinicDayOfAnInstant()
+    {
+        QFETCH(QString, zone);
+        QFETCH(QByteArray, valueText);
+        QFETCH(QDate, expected);
+        ClinicTime::setTimeZoneId(zone);
+        const auto restore = qScopeGuard([] { ClinicTime::setTimeZoneId(ClinicTime::defaultTimeZoneId); });
+        const Json object = variedObject(fullPaciente(), "enTerapiaDesde", valueText);
+        QCOMPARE(PacienteListaDto::fromJson(object).enTerapiaDesde(), std::optional<QDate>(expected));
     }
 
     void theApproachAndUsualModalityCodes()
