@@ -27,7 +27,9 @@ const char *const kHitos[] = {
 void seedDemoRecordings(DevSessions &sessions, const DevStore &store, qint64 nowUtcMs)
 {
     const QString prefix = QStringLiteral("7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3c60");
-    for (const DevSesion &sesion : sessions.all())
+    // A snapshot: the loop removes from the list it walks.
+    const QList<DevSesion> before = sessions.all();
+    for (const DevSesion &sesion : before)
         if (sesion.id.startsWith(prefix))
             sessions.remove(sesion.id);
 

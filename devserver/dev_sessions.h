@@ -75,7 +75,8 @@ public:
     // ends now and the session waits in "cierres-automaticos-pendientes" until
     // its notice is marked seen. False for an unknown session.
     bool closeAutomatically(const QString &id, qint64 nowMs);
-    QList<DevSesion> all() const { return _sesiones; }
+    // Read in place: walking it copies nothing.
+    const QList<DevSesion> &all() const { return _sesiones; }
     void clear() { _sesiones.clear(); }
 
     // Puts a note on a session, creating the session (for `terapeutaId`) when

@@ -368,6 +368,20 @@ bool DevStore::updatePaciente(const DevPaciente &paciente)
     return false;
 }
 
+const QList<DevWeekDay> &DevStore::weeklySchedule(const QString &professionalId) const
+{
+    static const QList<DevWeekDay> none;
+    const auto found = _weekly.constFind(professionalId);
+    return found == _weekly.cend() ? none : *found;
+}
+
+const QList<DevDayHours> &DevStore::dayHours(const QString &professionalId) const
+{
+    static const QList<DevDayHours> none;
+    const auto found = _dayHours.constFind(professionalId);
+    return found == _dayHours.cend() ? none : *found;
+}
+
 void DevStore::setWeeklySchedule(const QString &professionalId, QList<DevWeekDay> days)
 {
     _weekly.insert(professionalId, std::move(days));

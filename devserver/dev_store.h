@@ -268,7 +268,9 @@ public:
     void setPatientPortalDemo(bool on) { _patientPortalDemo = on; }
     bool patientPortalDemo() const { return _patientPortalDemo; }
 
-    QList<DevUser> users() const { return _users; }
+    // The store's own lists, read in place: a route that walks one copies
+    // nothing (a by-value list detached into a full copy on every walk).
+    const QList<DevUser> &users() const { return _users; }
     std::optional<DevUser> userById(const QString &id) const;
     // Sign-in names are the e-mail or the user name, compared without regard to case.
     std::optional<DevUser> userBySignInName(const QString &name) const;
@@ -281,7 +283,7 @@ public:
     static QString newId();
 
     // The patient side: therapists' public pages, intake forms, patients' care and appointments.
-    QList<DevProfessional> professionals() const { return _professionals; }
+    const QList<DevProfessional> &professionals() const { return _professionals; }
     std::optional<DevProfessional> professionalById(const QString &id) const;
     std::optional<DevProfessional> professionalBySlug(const QString &slug) const;
     // Appends, or inserts at `position` (the directory lists professionals in this order).
@@ -298,7 +300,7 @@ public:
     bool removeIntakeForm(const QString &id);
     // Makes the form the one of its professional's public link.
     void setIntakeFormInLink(const QString &professionalId, const QString &formId);
-    QList<DevIntakeAnswer> intakeAnswers() const { return _intakeAnswers; }
+    const QList<DevIntakeAnswer> &intakeAnswers() const { return _intakeAnswers; }
     DevIntakeAnswer addIntakeAnswer(DevIntakeAnswer answer);
     int intakeAnswerCount(const QString &formId) const;
     std::optional<DevPatientCare> careOf(const QString &patientUserId) const;
@@ -321,7 +323,7 @@ public:
     DevPaciente seedLongHistory(DevPaciente patient, int sessions);
 
     // Reservations of both sides. addReservation fills an empty id and creation time.
-    QList<DevReservation> reservations() const { return _reservations; }
+    const QList<DevReservation> &reservations() const { return _reservations; }
     std::optional<DevReservation> reservationById(const QString &id) const;
     DevReservation addReservation(DevReservation reservation);
     bool updateReservation(const DevReservation &reservation);
@@ -336,9 +338,9 @@ public:
     bool updatePaciente(const DevPaciente &paciente);
 
     // Availability: weekly schedule, per-date hours, blocks, booking settings.
-    QList<DevWeekDay> weeklySchedule(const QString &professionalId) const { return _weekly.value(professionalId); }
+    const QList<DevWeekDay> &weeklySchedule(const QString &professionalId) const;
     void setWeeklySchedule(const QString &professionalId, QList<DevWeekDay> days);
-    QList<DevDayHours> dayHours(const QString &professionalId) const { return _dayHours.value(professionalId); }
+    const QList<DevDayHours> &dayHours(const QString &professionalId) const;
     void setDayHours(const QString &professionalId, const DevDayHours &hours);
     QList<DevBlock> blocksOf(const QString &professionalId) const;
     DevBlock addBlock(DevBlock block);

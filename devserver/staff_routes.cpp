@@ -490,28 +490,47 @@ DevReply hasNew(const DevRequest &request, const DevStore &store, const DevProfe
                                {"checkedAtUtc", text(wireTime(nowUtcMs))}});
 }
 
+// The booking rules the service keeps, and whether each is a boolean (the
+// others are numbers). A PUT sets any of them, also one a partly seeded record
+// lacks; other keys are ignored, as the service's record has no place for them.
+struct BookingSettingKey {
+    const char *key;
+    bool boolean;
+};
+constexpr BookingSettingKey kBookingSettingKeys[] = {
+    {"maxFutureReservationsPerConsumer", false}, {"bookingWindowDays", false},
+    {"minAdvanceHours", false},                  {"cancellationCutoffHours", false},
+    {"sessionPrice", false},                     {"depositPercent", false},
+    {"requirePayment", true},                    {"autoApproveBookings", true},
+    {"whatsAppRemindersEnabled", true},          {"whatsAppReminderLeadHours", false},
+    {"sessionDurationMinutes", false},
+};
+
+const BookingSettingKey *bookingSettingKey(const std::string &key)
+{
+    for (const BookingSettingKey &known : kBookingSettingKeys)
+        if (key == known.key)
+            return &known;
+    return nullptr;
+}
+
 DevReply updateSettings(const DevRequest &request, DevStore &store, const DevProfessional &professional)
 {
     if (!request.json || !request.json->is_object())
         return badRequest(QStringLiteral("Faltan las configuraciones."));
-    Json settings = store.bookingSettings(professional.id);
     for (auto it = request.json->begin(); it != request.json->end(); ++it) {
         // A number, boolean or null where the record keeps one; anything
         // else is refused the way the service refuses a malformed body.
         const Json &value = it.value();
         const bool scalar = value.is_number() || value.is_boolean() || value.is_null();
-        if (!scalar)
-            return badRequest(QStringLiteral("El valor de %1 no es válido.").arg(QString::fromStdString(it.key())));
-        const auto current = settings.find(it.key());
-        if (current != settings.end() && !current->is_null() && !value.is_null()
-            && current->is_boolean() != value.is_boolean())
+        const BookingSettingKey *known = bookingSettingKey(it.key());
+        if (!scalar || (known && !value.is_null() && known->boolean != value.is_boolean()))
             return badRequest(QStringLiteral("El valor de %1 no es válido.").arg(QString::fromStdString(it.key())));
     }
-    for (auto it = request.json->begin(); it != request.json->end(); ++it) {
-        if (!settings.contains(it.key()) && !settings.empty())
-            continue;
-        settings[it.key()] = it.value();
-    }
+    Json settings = store.bookingSettings(professional.id);
+    for (auto it = request.json->begin(); it != request.json->end(); ++it)
+        if (bookingSettingKey(it.key()))
+            settings[it.key()] = it.value();
     store.setBookingSettings(professional.id, settings);
     return DevReply::json(settings);
 }

@@ -422,6 +422,41 @@ private slots:
         QCOMPARE(_server->requests().constFirst().path, QByteArray("/api/account/my-profile"));
     }
 
+    // A PUT of the booking rules sets every key the service knows, also one a
+    // partly seeded record lacks, ignores others and refuses a value of the
+    // wrong kind whether or not the record holds the key.
+    void bookingSettingsPutSetsTheKnownKeys_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("stored");
+        QTest::newRow("keys the record lacks")
+            << QByteArray(R"({"bookingWindowDays":45,"requirePayment":true,"sessionPrice":3000.5,"otra":1})") << 200
+            << QByteArray(R"({"bookingWindowDays":45,"requirePayment":true,"sessionPrice":3000.5})");
+        QTest::newRow("null clears") << QByteArray(R"({"bookingWindowDays":null})") << 200
+                                     << QByteArray(R"({"bookingWindowDays":null})");
+        QTest::newRow("number for a boolean it lacks") << QByteArray(R"({"requirePayment":1})") << 400
+                                                       << QByteArray(R"({"bookingWindowDays":30})");
+        QTest::newRow("boolean for a number it lacks") << QByteArray(R"({"minAdvanceHours":true})") << 400
+                                                       << QByteArray(R"({"bookingWindowDays":30})");
+        QTest::newRow("text") << QByteArray(R"({"bookingWindowDays":"45"})") << 400
+                              << QByteArray(R"({"bookingWindowDays":30})");
+    }
+
+    void bookingSettingsPutSetsTheKnownKeys()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        QFETCH(QByteArray, stored);
+        const QString professional = QString::fromLatin1(devdemo::professionalId);
+        _server->store().setBookingSettings(professional, Json{{"bookingWindowDays", 30}});
+        const QByteArray authorization = "Bearer " + text(signIn(), "access_token").toLatin1();
+        const HttpResult put = send("PUT", at(QStringLiteral("/api/app/staff/booking-settings")), body,
+                                    {{"Content-Type", "application/json"}, {"Authorization", authorization}});
+        QCOMPARE(put.status, status);
+        QCOMPARE(QByteArray::fromStdString(_server->store().bookingSettings(professional).dump()), stored);
+    }
+
     void unknownRoutesAndMethods()
     {
         QCOMPARE(send("GET", at(QStringLiteral("/api/app/no-existe"))).status, 404);
