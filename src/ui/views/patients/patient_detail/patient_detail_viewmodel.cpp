@@ -18,10 +18,11 @@
 #include "services/shell/desktop_dialog_service.h"
 #include "services/templates/marcos_terapeuticos_api_service.h"
 #include "services/templates/plantillas_nota_api_service.h"
-#include "text/note_markdown.h"
 #include "time/clinic_time.h"
 #include "time/date_labels.h"
 #include "ui/dialogs/dialog_type.h"
+#include "ui/views/patients/patient_detail/patient_record_labels.h"
+#include "ui/views/patients/patient_detail/patient_timeline.h"
 #include "utils/precio_texto.h"
 
 #include <QSet>
@@ -29,7 +30,6 @@
 #include <vector>
 
 #include <algorithm>
-#include <cmath>
 
 using models::TimelineFiltro;
 using namespace date_labels;
@@ -46,10 +46,6 @@ const QString kConsentFailed = QStringLiteral("No se pudo registrar el consentim
 const QString kNombreVacio = QStringLiteral("El nombre no puede estar vacío.");
 const QString kRevisaPrecio = QStringLiteral("Revisa el precio.");
 
-const char *const kShortMonths[] = {"ene", "feb", "mar", "abr", "may", "jun",
-                                    "jul", "ago", "sep", "oct", "nov", "dic"};
-const char *const kWeekdays[] = {"Lunes", "Martes", "Miércoles", "Jueves", "Viernes", "Sábado", "Domingo"};
-
 QString trimmedOr(const std::optional<QString> &text)
 {
     return text ? text->trimmed() : QString();
@@ -59,42 +55,6 @@ std::optional<QString> blankToNone(const QString &text)
 {
     const QString trimmed = text.trimmed();
     return trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
-}
-
-QString groupThousands(qint64 whole)
-{
-    QString digits = QString::number(whole < 0 ? -whole : whole);
-    for (int at = digits.size() - 3; at > 0; at -= 3)
-        digits.insert(at, QLatin1Char('.'));
-    return whole < 0 ? QStringLiteral("-") + digits : digits;
-}
-
-// The upload's short and long texts, by its state.
-std::pair<QString, QString> uploadTexts(const models::PendingSessionUpload &upload)
-{
-    const QString tramos =
-        QStringLiteral("%1 de %2 tramos").arg(upload.tramosEnviados).arg(upload.totalTramos);
-    switch (upload.status) {
-    case models::PendingUploadStatus::enCola:
-        return {QStringLiteral("En cola"), QStringLiteral("Audio en cola (%1).").arg(tramos)};
-    case models::PendingUploadStatus::subiendo:
-        return {QStringLiteral("Procesando audio"), QStringLiteral("Procesando audio (%1)…").arg(tramos)};
-    case models::PendingUploadStatus::finalizando:
-        return {QStringLiteral("Finalizando"), QStringLiteral("Finalizando procesamiento (%1)…").arg(tramos)};
-    case models::PendingUploadStatus::sinConexion:
-        return {QStringLiteral("Sin conexión"),
-                QStringLiteral("Procesamiento en pausa sin conexión (%1).").arg(tramos)};
-    case models::PendingUploadStatus::error:
-        return {QStringLiteral("Error al procesar"), QStringLiteral("Error al procesar audio (%1).").arg(tramos)};
-    case models::PendingUploadStatus::listo:
-        return {QStringLiteral("Listo"), QStringLiteral("Audio listo (%1).").arg(tramos)};
-    }
-    return {QStringLiteral("En cola"), QStringLiteral("Audio en cola (%1).").arg(tramos)};
-}
-
-QString dayShortMonth(QDate date)
-{
-    return QStringLiteral("%1 %2").arg(date.day()).arg(QString::fromLatin1(kShortMonths[date.month() - 1]));
 }
 
 } // namespace
@@ -361,79 +321,17 @@ void PatientDetailViewModel::_onUploads()
 
 TimelineItem PatientDetailViewModel::sessionItem(const models::SesionDto &sesion, bool hasNote, bool readyForReview)
 {
-    TimelineItem item;
-    if (sesion.grabacionIniciadaEn())
-        item.date = ClinicTime::wall(*sesion.grabacionIniciadaEn());
-    else if (sesion.grabacionFinalizadaEn())
-        item.date = ClinicTime::wall(*sesion.grabacionFinalizadaEn());
-    item.dateLabel = item.date ? shortDate(*item.date) : QStringLiteral("Sesión");
-    const QString titulo = trimmedOr(sesion.titulo());
-    item.title = titulo.isEmpty() ? QStringLiteral("Sesión") : titulo;
-    const QString resumen = trimmedOr(sesion.resumen());
-    if (!resumen.isEmpty()) {
-        item.body = resumen;
-    } else {
-        switch (models::codeOf(sesion.estadoTranscripcion())) {
-        case 1:
-            item.body = QStringLiteral("Transcribiendo.");
-            break;
-        case 2:
-            item.body = QStringLiteral("Consolidando la transcripción.");
-            break;
-        case 3:
-            item.body = QStringLiteral("Transcripción completa.");
-            break;
-        case 4:
-            item.body = QStringLiteral("Transcripción con tramos faltantes.");
-            break;
-        default:
-            item.body = QStringLiteral("Grabación en curso.");
-        }
-    }
-    item.sesionId = sesion.id();
-    item.kind = TimelineItemKind::session;
-    item.hitos = sesion.hitos();
-    item.hasNote = hasNote;
-    item.readyForReview = readyForReview;
-    item.sessionNumber = sesion.numeroSesion();
-    return item;
+    return patient_timeline::sessionItem(sesion, hasNote, readyForReview);
 }
 
 TimelineItem PatientDetailViewModel::pendingSessionItem(const QString &sesionId)
 {
-    TimelineItem item;
-    item.dateLabel = QStringLiteral("Hoy");
-    item.title = QStringLiteral("Sesión");
-    item.body = QStringLiteral("Audio pendiente…");
-    item.sesionId = sesionId;
-    item.kind = TimelineItemKind::session;
-    item.uploading = true;
-    return item;
+    return patient_timeline::pendingSessionItem(sesionId);
 }
 
 TimelineItem PatientDetailViewModel::notaGeneralItem() const
 {
-    TimelineItem item;
-    QStringList parts;
-    if (_enTerapiaDesde)
-        parts.append(QStringLiteral("Desde %1 %2")
-                         .arg(QString::fromLatin1(kShortMonths[_enTerapiaDesde->month() - 1]))
-                         .arg(_enTerapiaDesde->year()));
-    if (_sesionesPrevias == 1)
-        parts.append(QStringLiteral("1 sesión antes de la app"));
-    else if (_sesionesPrevias > 1)
-        parts.append(QStringLiteral("%1 sesiones antes de la app").arg(_sesionesPrevias));
-    item.dateLabel = parts.isEmpty() ? QStringLiteral("Inicio") : parts.join(QStringLiteral(" · "));
-    item.title = QStringLiteral("Nota general");
-    item.kind = TimelineItemKind::generalNote;
-    item.placeholder = _notaGeneral.isEmpty();
-    if (item.placeholder)
-        item.body = QStringLiteral("Escribe lo que ya sabes de ")
-                    + (_nombre.isEmpty() ? QStringLiteral("este paciente") : _nombre)
-                    + QStringLiteral(": motivo de consulta, antecedentes, acuerdos.");
-    else
-        item.body = ui::markdownPlano(_notaGeneral);
-    return item;
+    return patient_timeline::generalNoteItem(_enTerapiaDesde, _sesionesPrevias, _notaGeneral, _nombre);
 }
 
 TimelineItem PatientDetailViewModel::withUploadStatus(const TimelineItem &item) const
@@ -449,101 +347,22 @@ TimelineItem PatientDetailViewModel::withUploadStatus(const TimelineItem &item) 
 TimelineItem PatientDetailViewModel::withUpload(const TimelineItem &item,
                                                 const std::optional<models::PendingSessionUpload> &upload)
 {
-    if (!item.sesionId || item.kind != TimelineItemKind::session)
-        return item;
-    if (upload && upload->sesionId == *item.sesionId) {
-        const auto [label, body] = uploadTexts(*upload);
-        TimelineItem copy = item;
-        copy.uploading = true;
-        copy.uploadLabel = label;
-        copy.body = body;
-        return copy;
-    }
-    if (item.uploading) {
-        TimelineItem copy = item;
-        copy.uploading = false;
-        copy.uploadLabel.reset();
-        return copy;
-    }
-    return item;
+    return patient_timeline::withUpload(item, upload);
 }
 
 std::optional<TimelineItem> PatientDetailViewModel::admisionTimelineItem() const
 {
-    const std::optional<models::RespuestaFormularioDto> respuesta = ultimaRespuestaAdmision();
-    if (!respuesta)
-        return std::nullopt;
-    TimelineItem item;
-    if (respuesta->creationTime())
-        item.date = ClinicTime::wall(*respuesta->creationTime());
-    item.dateLabel = item.date ? dayMonth(*item.date) : QString();
-    item.title = QStringLiteral("Admisión");
-    for (const models::PreguntaAdmision &pregunta : respuesta->preguntas()) {
-        const QString text = formatRespuesta(*respuesta, pregunta);
-        if (text != QStringLiteral("—")) {
-            item.body = text;
-            break;
-        }
-    }
-    item.kind = TimelineItemKind::admission;
-    return item;
+    return patient_timeline::admissionItem(ultimaRespuestaAdmision());
 }
 
 QList<TimelineItem> PatientDetailViewModel::desktopTimeline() const
 {
-    const TimelineFiltro filtro = _timelineFiltro;
-    QList<TimelineItem> rows;
-    rows.reserve(_timeline.size() * 2 + 1);
-    for (const TimelineItem &item : _timeline) {
-        switch (item.kind) {
-        case TimelineItemKind::session: {
-            if (filtro == TimelineFiltro::todo || (filtro == TimelineFiltro::notas && item.hasNote))
-                rows.append(item);
-            if (filtro == TimelineFiltro::notas)
-                break;
-            const QString dateLabel = item.date ? dayShortMonth(item.date->date()) : item.dateLabel;
-            for (const QString &hito : item.hitos) {
-                const QString title = hito.trimmed();
-                if (title.isEmpty())
-                    continue;
-                TimelineItem row;
-                row.dateLabel = dateLabel;
-                row.title = title;
-                row.sesionId = item.sesionId;
-                row.sessionNumber = item.sessionNumber;
-                row.date = item.date;
-                row.kind = TimelineItemKind::milestone;
-                rows.append(row);
-            }
-            break;
-        }
-        case TimelineItemKind::milestone:
-            if (filtro != TimelineFiltro::notas)
-                rows.append(item);
-            break;
-        case TimelineItemKind::admission:
-            if (filtro == TimelineFiltro::todo)
-                rows.append(item);
-            break;
-        case TimelineItemKind::generalNote:
-            if (filtro == TimelineFiltro::todo || (filtro == TimelineFiltro::notas && !item.placeholder))
-                rows.append(item);
-            break;
-        }
-    }
-    if (filtro == TimelineFiltro::todo)
-        if (const std::optional<TimelineItem> admision = admisionTimelineItem())
-            rows.append(*admision);
-    return rows;
+    return patient_timeline::desktopRows(_timeline, _timelineFiltro, admisionTimelineItem());
 }
 
 QString PatientDetailViewModel::timelineFechaLabel(const TimelineItem &item)
 {
-    if (!item.date)
-        return item.dateLabel;
-    if (item.date->date() == ClinicTime::now().date())
-        return QStringLiteral("Hoy · ") + clockTime(*item.date);
-    return dayMonth(*item.date);
+    return patient_timeline::dateLabel(item);
 }
 
 // ---- Simple state changes ---------------------------------------------------------------------------
@@ -860,36 +679,12 @@ QStringList PatientDetailViewModel::ultimosEventos() const
 
 QString PatientDetailViewModel::estiloCodigo(int estilo)
 {
-    switch (estilo) {
-    case 1:
-        return QStringLiteral("DAP");
-    case 2:
-        return QStringLiteral("BIRP");
-    case 3:
-        return QStringLiteral("GIRP");
-    default:
-        return QStringLiteral("SOAP");
-    }
+    return patient_record_labels::estiloCodigo(estilo);
 }
 
 QString PatientDetailViewModel::enfoqueLabel(int enfoque)
 {
-    switch (enfoque) {
-    case 0:
-        return QStringLiteral("Integrativo");
-    case 1:
-        return QStringLiteral("Cognitivo-conductual");
-    case 2:
-        return QStringLiteral("Psicodinámico");
-    case 3:
-        return QStringLiteral("ACT");
-    case 4:
-        return QStringLiteral("Sistémico");
-    case 5:
-        return QStringLiteral("Humanista");
-    default:
-        return QStringLiteral("Usar el de mi perfil");
-    }
+    return patient_record_labels::enfoqueLabel(enfoque);
 }
 
 QString PatientDetailViewModel::notasConIaLabel() const
@@ -907,12 +702,7 @@ QString PatientDetailViewModel::notasConIaLabel() const
 
 QString PatientDetailViewModel::precio(double value)
 {
-    if (value == std::floor(value))
-        return groupThousands(qint64(value));
-    const qint64 cents = std::llround(value * 100);
-    const qint64 whole = cents / 100;
-    const qint64 decimals = std::abs(cents % 100);
-    return groupThousands(whole) + QLatin1Char(',') + QStringLiteral("%1").arg(decimals, 2, 10, QLatin1Char('0'));
+    return patient_record_labels::precio(value);
 }
 
 QString PatientDetailViewModel::precioTexto(const std::optional<double> &value)
@@ -930,14 +720,7 @@ QString PatientDetailViewModel::sesionLabel() const
 QString PatientDetailViewModel::sesionLabelFor(const std::optional<int> &duracion, const std::optional<double> &precioSesion,
                                                const std::optional<int> &modalidad)
 {
-    QStringList parts;
-    if (duracion && *duracion > 0)
-        parts.append(QStringLiteral("%1 min").arg(*duracion));
-    if (precioSesion && *precioSesion > 0)
-        parts.append(QStringLiteral("$ ") + precio(*precioSesion));
-    if (modalidad)
-        parts.append(*modalidad == 1 ? QStringLiteral("online") : QStringLiteral("presencial"));
-    return parts.isEmpty() ? QStringLiteral("—") : parts.join(QStringLiteral(" · "));
+    return patient_record_labels::sesionLabel(duracion, precioSesion, modalidad);
 }
 
 QString PatientDetailViewModel::iaResumen() const
@@ -961,49 +744,12 @@ QString PatientDetailViewModel::consentimientoLabel() const
 
 QString PatientDetailViewModel::plantillaActual() const
 {
-    if (_plantillaNotaId)
-        for (const models::PlantillaNotaDto &propia : _plantillas.propias())
-            if (propia.id() == *_plantillaNotaId)
-                return propia.nombre();
-    for (const models::PlantillaEstandarDto &estandar : _plantillas.estandar())
-        if (estandar.estiloNota() == _estiloNota)
-            return estandar.nombre();
-    return estiloCodigo(_estiloNota);
+    return patient_record_labels::plantillaNombre(_plantillas, _plantillaNotaId, _estiloNota);
 }
 
 QString PatientDetailViewModel::plantillaDetalle() const
 {
-    if (_plantillaNotaId)
-        for (const models::PlantillaNotaDto &propia : _plantillas.propias())
-            if (propia.id() == *_plantillaNotaId) {
-                QStringList nombres;
-                for (const models::SeccionPlantillaNotaDto &seccion : propia.secciones())
-                    if (!seccion.nombre().trimmed().isEmpty())
-                        nombres.append(seccion.nombre().trimmed());
-                if (!nombres.isEmpty())
-                    return nombres.join(QStringLiteral(" · "));
-                break;
-            }
-    for (const models::PlantillaEstandarDto &estandar : _plantillas.estandar()) {
-        if (estandar.estiloNota() != _estiloNota)
-            continue;
-        QStringList titulos;
-        for (const models::SeccionPlantillaDto &seccion : estandar.secciones())
-            if (!seccion.titulo().trimmed().isEmpty())
-                titulos.append(seccion.titulo().trimmed());
-        if (!titulos.isEmpty())
-            return titulos.join(QStringLiteral(" · "));
-    }
-    switch (_estiloNota) {
-    case 1:
-        return QStringLiteral("Datos · Análisis · Plan");
-    case 2:
-        return QStringLiteral("Conducta · Intervención · Respuesta · Plan");
-    case 3:
-        return QStringLiteral("Objetivos · Intervención · Respuesta · Plan");
-    default:
-        return QStringLiteral("Subjetivo · Objetivo · Análisis · Plan");
-    }
+    return patient_record_labels::plantillaSecciones(_plantillas, _plantillaNotaId, _estiloNota);
 }
 
 QString PatientDetailViewModel::marcoLabel() const
@@ -1014,64 +760,34 @@ QString PatientDetailViewModel::marcoLabel() const
 QString PatientDetailViewModel::formatRespuesta(const models::RespuestaFormularioDto &respuesta,
                                                 const models::PreguntaAdmision &pregunta)
 {
-    const QString dash = QStringLiteral("—");
-    if (!pregunta.id())
-        return dash;
-    for (const models::RespuestaPreguntaDto &answer : respuesta.respuestas()) {
-        if (answer.preguntaId() != *pregunta.id())
-            continue;
-        if (!answer.valores().isEmpty())
-            return answer.valores().join(QStringLiteral(", "));
-        const QString texto = trimmedOr(answer.texto());
-        return texto.isEmpty() ? dash : texto;
-    }
-    return dash;
+    return patient_record_labels::formatRespuesta(respuesta, pregunta);
 }
 
 QString PatientDetailViewModel::admisionRespondidaLabel(const models::RespuestaFormularioDto &respuesta)
 {
-    QStringList parts;
-    if (respuesta.creationTime()) {
-        const core::CivilDateTime wall = ClinicTime::wall(*respuesta.creationTime());
-        parts.append(QStringLiteral("Respondido el ") + dayMonth(wall) + QLatin1Char(' ')
-                     + QString::number(wall.date().year()));
-    }
-    if (!respuesta.reservationId().trimmed().isEmpty())
-        parts.append(QStringLiteral("con su solicitud de turno"));
-    return parts.join(QStringLiteral(" · "));
+    return patient_record_labels::admisionRespondidaLabel(respuesta);
 }
 
 QString PatientDetailViewModel::preguntasLabel(int count)
 {
-    return count == 1 ? QStringLiteral("1 pregunta") : QStringLiteral("%1 preguntas").arg(count);
+    return patient_record_labels::preguntasLabel(count);
 }
 
 // ---- Agenda ----------------------------------------------------------------------------------------
 
 QDate PatientDetailViewModel::diaDe(const models::ReservationDto &reservation)
 {
-    if (reservation.localDate())
-        return *reservation.localDate();
-    return ClinicTime::wall(reservation.startDate()).date();
+    return PatientAgenda::diaDe(reservation);
 }
 
 QString PatientDetailViewModel::horaDe(const models::ReservationDto &reservation)
 {
-    if (reservation.localStart() && reservation.localStart()->size() >= 5)
-        return reservation.localStart()->left(5);
-    return clockTime(reservation.startDate());
+    return PatientAgenda::horaDe(reservation);
 }
 
 QString PatientDetailViewModel::sesionesFijasFrecuencia(models::RecurrenceCadence cadence)
 {
-    switch (models::codeOf(cadence)) {
-    case 2:
-        return QStringLiteral("cada 2 semanas");
-    case 3:
-        return QStringLiteral("cada mes");
-    default:
-        return QStringLiteral("cada semana");
-    }
+    return PatientAgenda::frecuencia(cadence);
 }
 
 core::Task<> PatientDetailViewModel::loadAgendaPaciente()
@@ -1098,82 +814,37 @@ core::Task<> PatientDetailViewModel::loadAgendaPaciente()
 
 void PatientDetailViewModel::applyAgenda(QList<models::ReservationDto> reservations)
 {
-    const QDateTime now = ClinicTime::nowUtc().toQDateTimeUtc();
-    QList<models::ReservationDto> mine;
-    for (const models::ReservationDto &reservation : reservations)
-        if (reservation.pacienteId() == _pacienteId && reservation.endDate() > now)
-            mine.append(reservation);
-    std::stable_sort(mine.begin(), mine.end(), [](const models::ReservationDto &a, const models::ReservationDto &b) {
-        return a.startDate() < b.startDate();
-    });
-    _agendaPaciente = mine;
-    _agendaCargada = true;
+    _agenda.apply(reservations, _pacienteId, ClinicTime::nowUtc().toQDateTimeUtc());
 }
 
 std::optional<models::ReservationDto> PatientDetailViewModel::reservaDeHoy() const
 {
-    const QDate today = ClinicTime::now().date();
-    for (const models::ReservationDto &reservation : _agendaPaciente)
-        if (diaDe(reservation) == today)
-            return reservation;
-    return std::nullopt;
+    return _agenda.on(ClinicTime::now().date());
 }
 
 std::optional<models::ReservationDto> PatientDetailViewModel::serieActual() const
 {
-    for (const models::ReservationDto &reservation : _agendaPaciente)
-        if (reservation.seriesId() && !reservation.seriesId()->isEmpty()
-            && reservation.recurrenceCadence() != models::RecurrenceCadence::once)
-            return reservation;
-    return std::nullopt;
+    return _agenda.serie();
 }
 
 std::optional<int> PatientDetailViewModel::serieWeekday() const
 {
-    const std::optional<models::ReservationDto> serie = serieActual();
-    if (!serie)
-        return std::nullopt;
-    if (serie->seriesWeekday())
-        return serie->seriesWeekday();
-    return diaDe(*serie).dayOfWeek();
+    return _agenda.serieWeekday();
 }
 
 std::optional<QString> PatientDetailViewModel::serieHora() const
 {
-    const std::optional<models::ReservationDto> serie = serieActual();
-    if (!serie)
-        return std::nullopt;
-    return horaDe(*serie);
+    return _agenda.serieHora();
 }
 
 std::optional<QString> PatientDetailViewModel::sesionesFijasTitulo() const
 {
-    const std::optional<models::ReservationDto> serie = serieActual();
-    const std::optional<int> weekday = serieWeekday();
-    if (!serie || !weekday)
-        return std::nullopt;
-    const QString dia = *weekday >= 1 && *weekday <= 7 ? QString::fromUtf8(kWeekdays[*weekday - 1]) : QString();
-    return dia + QLatin1Char(' ') + horaDe(*serie) + QStringLiteral(" · ")
-           + sesionesFijasFrecuencia(serie->recurrenceCadence());
+    return _agenda.serieTitulo();
 }
 
 QString PatientDetailViewModel::sesionesFijasDetalle() const
 {
-    const std::optional<models::ReservationDto> serie = serieActual();
-    if (!serie) {
-        if (_agendaPaciente.isEmpty())
-            return QStringLiteral("Reserva el mismo día y horario en tu agenda.");
-        const models::ReservationDto &first = _agendaPaciente.first();
-        return QStringLiteral("Próxima: ") + shortDate(diaDe(first)) + QStringLiteral(" · ") + horaDe(first);
-    }
-    QList<models::ReservationDto> enSerie;
-    for (const models::ReservationDto &reservation : _agendaPaciente)
-        if (reservation.seriesId() == serie->seriesId())
-            enSerie.append(reservation);
-    const int count = int(enSerie.size());
-    const QString reservadas = count == 1 ? QStringLiteral("1 reservada") : QStringLiteral("%1 reservadas").arg(count);
-    return QStringLiteral("Hasta el ") + dayMonth(diaDe(enSerie.last())) + QStringLiteral(" · ") + reservadas
-           + QStringLiteral(" · ") + (serie->isOnline() ? QStringLiteral("online") : QStringLiteral("presencial"));
+    return _agenda.serieDetalle();
 }
 
 core::Task<> PatientDetailViewModel::openSesionesFijas()

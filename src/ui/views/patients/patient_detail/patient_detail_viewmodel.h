@@ -14,6 +14,7 @@
 #include "models/templates/marcos_terapeuticos_resumen_dto.h"
 #include "models/templates/plantillas_nota_resumen_dto.h"
 #include "ui/common/tab_navigation.h"
+#include "ui/views/patients/patient_detail/patient_agenda.h"
 
 #include <QDateTime>
 #include <QList>
@@ -131,8 +132,8 @@ public:
     const QList<models::RespuestaFormularioDto> &respuestasAdmision() const { return _respuestasAdmision; }
     bool admisionExpandida() const { return _admisionExpandida; }
     models::TimelineFiltro timelineFiltro() const { return _timelineFiltro; }
-    const QList<models::ReservationDto> &agendaPaciente() const { return _agendaPaciente; }
-    bool agendaCargada() const { return _agendaCargada; }
+    const QList<models::ReservationDto> &agendaPaciente() const { return _agenda.reservations(); }
+    bool agendaCargada() const { return _agenda.loaded(); }
 
     // The form's two names.
     std::optional<QString> nombreValue() const { return formValue(nombreKey); }
@@ -290,8 +291,7 @@ private:
     QList<models::RespuestaFormularioDto> _respuestasAdmision;
     bool _admisionExpandida = false;
     models::TimelineFiltro _timelineFiltro = models::TimelineFiltro::todo;
-    QList<models::ReservationDto> _agendaPaciente;
-    bool _agendaCargada = false;
+    PatientAgenda _agenda;
     QMetaObject::Connection _uploadsConnection;
     std::unique_ptr<PendingUploadsSource> _ownUploads;
 };
