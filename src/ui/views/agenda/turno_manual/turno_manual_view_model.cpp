@@ -890,9 +890,9 @@ core::Task<> TurnoManualViewModel::crear()
     } else {
         reservation.nombre = formValue(kNombre);
         reservation.apellido = formValue(kApellido);
-        const QString telefono = formValue(kTelefono);
-        if (!telefono.isEmpty())
-            reservation.telefono = telefono;
+        // Sent even when empty: the server then keeps the new patient without
+        // a telephone rather than guessing one.
+        reservation.telefono = formValue(kTelefono);
     }
     reservation.firstDate = primeraFecha();
     reservation.startHHMM = _selectedSlot->start;

@@ -521,6 +521,44 @@ private slots:
         QVERIFY(b.agenda->appointmentsOn(QDate(2026, 3, 12)).size() >= 1);
     }
 
+    // The new patient's three texts always go, trimmed, an empty telephone too.
+    void newPatientTextsAlwaysGo_data()
+    {
+        QTest::addColumn<QString>("telefono");
+        QTest::addColumn<QString>("sent");
+        const QString typed = QStringLiteral("{\"nombre\":\"Rocío\",\"apellido\":\"Núñez\",\"telefono\":\"099 123 456\"}");
+        const QString empty = QStringLiteral("{\"nombre\":\"Rocío\",\"apellido\":\"Núñez\",\"telefono\":\"\"}");
+        QTest::newRow("typed") << QStringLiteral(" 099 123 456 ") << typed;
+        QTest::newRow("left empty") << QString() << empty;
+        QTest::newRow("only blanks") << QStringLiteral("   ") << empty;
+    }
+
+    void newPatientTextsAlwaysGo()
+    {
+        QFETCH(QString, telefono);
+        QFETCH(QString, sent);
+        AgendaBackend b;
+        b.show();
+        b.server.faults().status(kDaily, 500, 50);
+        b.agenda->setFocusDate(QDate(2026, 3, 12));
+        TurnoManualViewModel vm;
+        runSync(vm.init());
+        vm.setFormValue(QStringLiteral("nombre"), QStringLiteral("Rocío"));
+        vm.setFormValue(QStringLiteral("apellido"), QStringLiteral("Núñez"));
+        if (!telefono.isNull())
+            vm.setFormValue(QStringLiteral("telefono"), telefono);
+        vm.continuar();
+        vm.selectDuration(50);
+        const QList<HorarioSlot> offered = vm.slotsOfDay();
+        QVERIFY(!offered.isEmpty());
+        vm.selectSlot(offered.first());
+        vm.continuar();
+        runSync(vm.agendar());
+        QVERIFY2(!vm.errorText(), qPrintable(vm.errorText().value_or(QString())));
+        const Json body = *b.server.requestsTo(kManual).last().json;
+        QCOMPARE(QString::fromStdString(body.at("newPatient").dump()), sent);
+    }
+
     void repetitionStepTexts()
     {
         AgendaBackend b;
