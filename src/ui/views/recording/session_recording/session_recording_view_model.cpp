@@ -1,53 +1,33 @@
 #include "ui/views/recording/session_recording/session_recording_view_model.h"
 
-#include "audio/wav_audio.h"
 #include "core/app_lifecycle.h"
 #include "core/clock.h"
 #include "core/dialog_service.h"
-#include "core/http_failure.h"
 #include "core/navigation_service.h"
 #include "core/service_locator.h"
 #include "models/shared/paciente_lista_dto.h"
-#include "platform/durable_file.h"
 #include "routing/navigator_state_extension.h"
 #include "services/notes/sesiones_api_service.h"
 #include "services/patients/pacientes_api_service.h"
 #include "services/recording/audio_capture_service.h"
 #include "services/recording/live_activity_service.h"
-#include "services/recording/sealed_audio_file.h"
 #include "services/recording/session_audio_store.h"
 #include "services/recording/tramo_upload.h"
 #include "services/recording/tramo_upload_queue_service.h"
-#include "services/session/api_service.h"
 #include "services/session/privacy_lock_service.h"
 #include "services/shell/desktop_window_service.h"
 #include "ui/common/sesion_recording_limits.h"
-#include "ui/dialogs/dialog_type.h"
-#include "ui/views/recording/uploading_chunks/uploading_chunks_dialog_data.h"
+#include "ui/views/recording/session_recording/finished_uploads.h"
+#include "ui/views/recording/session_recording/recording_errors.h"
 
 #include <QDateTime>
-#include <QtEndian>
 
 #include <algorithm>
-#include <cmath>
 #include <filesystem>
-#include <span>
 
 using models::ModoSesion;
 
 namespace {
-
-// A failure of our own whose text is meant for the therapist.
-class RecordingStateError : public std::runtime_error
-{
-public:
-    using std::runtime_error::runtime_error;
-};
-
-core::Task<> settled()
-{
-    co_return;
-}
 
 core::Task<> awaitPage(core::Task<QVariant> page)
 {
@@ -58,22 +38,6 @@ core::Task<> awaitPage(core::Task<QVariant> page)
 void leaveFor(core::Task<QVariant> page, const char *where)
 {
     core::spawn(awaitPage(std::move(page)), where);
-}
-
-QString estadoText(models::EstadoTramo estado)
-{
-    switch (estado) {
-    case models::EstadoTramo::procesando:
-        return QStringLiteral("procesando");
-    case models::EstadoTramo::transcripto:
-        return QStringLiteral("transcripto");
-    case models::EstadoTramo::silencio:
-        return QStringLiteral("silencio");
-    case models::EstadoTramo::fallido:
-        return QStringLiteral("fallido");
-    default:
-        return QStringLiteral("pendiente");
-    }
 }
 
 QString twoDigits(qint64 value)
@@ -114,11 +78,9 @@ SessionRecordingViewModel::Services SessionRecordingViewModel::Services::fromLoc
 }
 
 SessionRecordingViewModel::SessionRecordingViewModel(Args args, Services services, QObject *parent)
-    : core::BaseViewModel(parent), _args(std::move(args)), _s(std::move(services))
+    : core::BaseViewModel(parent), _args(std::move(args)), _s(std::move(services)),
+      _feed(TramoFeed::Source{_args.modo, _args.procesarInmediato, _args.wavPath}, _s.store, _s.queue, feedHooks())
 {
-    for (int i = 0; i < kLevelCount; ++i)
-        _levels.append(kMinLevel);
-    _chain = std::make_shared<core::SharedTask<void>>(settled());
 
     _queueConnection =
         connect(_s.queue, &TramoUploadQueueService::changed, this, &SessionRecordingViewModel::onQueueChanged);
@@ -153,61 +115,6 @@ QString SessionRecordingViewModel::formatClock(qint64 ms)
     const qint64 seconds = totalSeconds % 60;
     const QString tail = twoDigits(minutes) + QLatin1Char(':') + twoDigits(seconds);
     return hours > 0 ? QString::number(hours) + QLatin1Char(':') + tail : tail;
-}
-
-double SessionRecordingViewModel::visualLevel(double x)
-{
-    const double v = std::clamp(x * 6.0, 0.0, 1.0);
-    const double w = v >= 1.0 ? 1.0 : std::pow(v, 0.55);
-    return std::clamp(w, kMinLevel, 1.0);
-}
-
-QString SessionRecordingViewModel::rangeLabel(int indice, qint64 tramoMs)
-{
-    const auto part = [](qint64 ms) {
-        const qint64 seconds = ms / 1000;
-        return twoDigits(seconds / 60) + QLatin1Char(':') + twoDigits(seconds % 60);
-    };
-    return part(qint64(indice) * tramoMs) + QLatin1Char('-') + part(qint64(indice + 1) * tramoMs);
-}
-
-bool SessionRecordingViewModel::mentionsManifest(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const FileError &file) {
-        return file.path().contains(QLatin1String("manifest.json")) ||
-               QString::fromUtf8(file.what()).contains(QLatin1String("manifest.json"));
-    } catch (const std::exception &other) {
-        return QString::fromUtf8(other.what()).contains(QLatin1String("manifest.json"));
-    } catch (...) {
-        return false;
-    }
-}
-
-QString SessionRecordingViewModel::errorText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const core::HttpFailure &) {
-        return ApiService::messageFrom(error);
-    } catch (const RecordingStateError &own) {
-        return QString::fromUtf8(own.what());
-    } catch (const WavFormatException &wav) {
-        return QString::fromStdString(wav.message());
-    } catch (const std::filesystem::filesystem_error &) {
-        return QStringLiteral("No se pudo leer el archivo de audio.");
-    } catch (const SealedAudioError &) {
-        return QStringLiteral("No se pudo leer el audio guardado de la sesión.");
-    } catch (const FileError &file) {
-        if (mentionsManifest(error))
-            return QStringLiteral("No se pudo guardar el estado de la grabación (manifest.json).");
-        return QStringLiteral("No se pudo guardar el audio de la sesión en este equipo.");
-    } catch (const InvalidSessionIdError &) {
-        return QStringLiteral("El servidor devolvió una sesión que no se puede guardar.");
-    } catch (...) {
-        return QStringLiteral("Ocurrió un error inesperado con la grabación.");
-    }
 }
 
 // ---- Derived members -----------------------------------------------------------------------
@@ -353,80 +260,44 @@ bool SessionRecordingViewModel::canControlWindow() const
 
 // ---- Transcript members --------------------------------------------------------------------
 
+LiveTranscript::Position SessionRecordingViewModel::transcriptPosition() const
+{
+    return LiveTranscript::Position{_args.procesarInmediato, _isCapturing, _elapsedMs, fileDurationMs()};
+}
+
 int SessionRecordingViewModel::transcribedCount() const
 {
-    return int(std::count_if(_liveMinutes.cbegin(), _liveMinutes.cend(),
-                             [](const LiveMinute &row) { return row.isDone(); }));
+    return _transcript.transcribedCount();
 }
 
 QString SessionRecordingViewModel::minutesSentLabel() const
 {
-    return QString::number(transcribedCount()) + QStringLiteral(" de ") + QString::number(_liveMinutes.size()) +
-           QStringLiteral(" minutos enviados y transcritos");
+    return _transcript.minutesSentLabel();
 }
 
 QString SessionRecordingViewModel::miniStatusDetail() const
 {
-    if (_isPaused)
-        return QStringLiteral("El micrófono no está grabando");
-    return QStringLiteral("Audio cifrado · ") + QString::number(transcribedCount()) + QStringLiteral(" de ") +
-           QString::number(_liveMinutes.size()) + QStringLiteral(" min enviados");
+    return _transcript.miniStatusDetail(_isPaused);
 }
 
 std::optional<LiveMinute> SessionRecordingViewModel::transcribingMinute() const
 {
-    for (const LiveMinute &row : _liveMinutes)
-        if (!row.isDone())
-            return row;
-    return std::nullopt;
+    return _transcript.transcribingMinute();
 }
-
-namespace {
-std::optional<int> bubbleIndexOf(const SessionRecordingViewModel &model)
-{
-    const std::optional<LiveMinute> first = model.transcribingMinute();
-    const std::optional<int> firstIndex = first ? std::optional<int>(first->indice) : std::nullopt;
-    if (model.procesarInmediato())
-        return firstIndex;
-    if (model.isCapturing()) {
-        qint64 minute = model.elapsedMs() / 60'000;
-        if (const std::optional<qint64> duration = model.fileDurationMs())
-            minute = std::min(minute, (*duration - 1) / 60'000);
-        for (const LiveMinute &row : model.liveMinutes())
-            if (row.indice == minute && row.isDone())
-                return firstIndex;
-        return int(minute);
-    }
-    return firstIndex;
-}
-} // namespace
 
 double SessionRecordingViewModel::transcribingMinuteProgress() const
 {
-    const std::optional<int> bubble = bubbleIndexOf(*this);
-    if (!bubble)
-        return 0;
-    if (!_isCapturing)
-        return 1;
-    return std::clamp(double(_elapsedMs - qint64(*bubble) * 60'000) / 60'000.0, 0.0, 1.0);
+    return _transcript.bubbleProgress(transcriptPosition());
 }
 
 std::optional<QString> SessionRecordingViewModel::transcribingBubbleLabel() const
 {
-    if (!_args.procesarInmediato)
-        return std::nullopt;
-    const std::optional<int> bubble = bubbleIndexOf(*this);
-    if (!bubble)
-        return std::nullopt;
-    for (const LiveMinute &row : _liveMinutes)
-        if (row.indice == *bubble)
-            return row.rango;
-    return rangeLabel(*bubble, TramoPlan::kImmediateNominalMs);
+    return _transcript.bubbleLabel(transcriptPosition());
 }
 
 std::optional<int> SessionRecordingViewModel::transcribingBubbleMinute() const
 {
-    const std::optional<int> bubble = bubbleIndexOf(*this);
+    const std::optional<int> bubble = _transcript.bubbleIndex(transcriptPosition());
     if (!bubble || showCaptureSkeleton())
         return std::nullopt;
     return *bubble + 1;
@@ -434,30 +305,7 @@ std::optional<int> SessionRecordingViewModel::transcribingBubbleMinute() const
 
 QList<models::TurnoDto> SessionRecordingViewModel::liveTurnos() const
 {
-    QList<models::TurnoDto> turnos;
-    int orden = 0;
-    for (const LiveMinute &row : _liveMinutes) {
-        const qint64 shift = _args.procesarInmediato ? 0 : qint64(row.indice) * 60'000;
-        if (!row.turnos.isEmpty()) {
-            for (const models::TurnoDto &turno : row.turnos) {
-                models::TurnoDto::Fields fields = turno.fields();
-                fields.orden = orden++;
-                fields.inicioMs += shift;
-                fields.finMs += shift;
-                turnos.append(models::TurnoDto(fields));
-            }
-        } else if (row.texto && !row.texto->trimmed().isEmpty()) {
-            models::TurnoDto::Fields fields;
-            fields.orden = orden++;
-            fields.rolCorregido = false;
-            fields.hablante = QStringLiteral("minuto-") + QString::number(row.indice);
-            fields.inicioMs = qint64(row.indice) * tramoMs();
-            fields.finMs = fields.inicioMs;
-            fields.texto = row.texto->trimmed();
-            turnos.append(models::TurnoDto(fields));
-        }
-    }
-    return turnos;
+    return _transcript.turnos(_args.procesarInmediato, tramoMs());
 }
 
 bool SessionRecordingViewModel::showSlowConnectionBanner() const
@@ -499,6 +347,7 @@ core::Task<> SessionRecordingViewModel::start()
                 co_return;
             }
             _wavInfo = parseFile(std::filesystem::path(_args.wavPath->toStdU16String()));
+            _feed.setFile(*_wavInfo);
         } else {
             const bool granted = co_await _s.capture->ensurePermission();
             if (!guard)
@@ -521,6 +370,7 @@ core::Task<> SessionRecordingViewModel::start()
         if (!guard)
             co_return;
         _sesionId = sesion.id();
+        _feed.setSession(*_sesionId);
         _numeroSesion = sesion.numeroSesion();
         notifyListeners();
 
@@ -578,7 +428,7 @@ core::Task<> SessionRecordingViewModel::start()
             co_return;
         if (_isCapturing)
             setCapturing(false);
-        setError(errorText(std::current_exception()));
+        setError(recordingErrorText(std::current_exception()));
         notifyListeners();
     }
 }
@@ -589,7 +439,7 @@ void SessionRecordingViewModel::onPcm(const QByteArray &piece)
 {
     if (_isPaused || isDisposed())
         return;
-    _liveBuffer.append(piece);
+    _feed.appendLive(piece);
     _recordedBytes += piece.size();
     if (_sesionId) {
         const QString id = *_sesionId;
@@ -597,8 +447,8 @@ void SessionRecordingViewModel::onPcm(const QByteArray &piece)
         core::spawn(_s.store->appendPcm(id, bytes), "SessionRecordingViewModel.appendPcm");
     }
     _elapsedMs = _recordedBytes * 1000 / 32'000;
-    feedLevel(piece);
-    cutClosedWindows(_elapsedMs, std::nullopt);
+    _meter.feed(piece);
+    _feed.cutClosedWindows(_elapsedMs, std::nullopt);
     notifyListeners();
 }
 
@@ -607,159 +457,32 @@ void SessionRecordingViewModel::onFilePosition(qint64 positionMs)
     if (isDisposed())
         return;
     _elapsedMs = positionMs;
-    cutClosedWindows(positionMs, fileDurationMs());
+    _feed.cutClosedWindows(positionMs, fileDurationMs());
     notifyListeners();
 }
 
-void SessionRecordingViewModel::feedLevel(const QByteArray &piece)
-{
-    if (piece.size() < 2)
-        return;
-    const qsizetype samples = piece.size() / 2;
-    const auto *data = reinterpret_cast<const uchar *>(piece.constData());
-    for (qsizetype i = 0; i < samples; ++i) {
-        const double value = double(qFromLittleEndian<qint16>(data + 2 * i)) / 32768.0;
-        _levelSum += value * value;
-    }
-    _levelCount += samples;
-    if (_levelCount >= kLevelWindowSamples) {
-        const double rms = std::sqrt(_levelSum / double(_levelCount));
-        _levelSum = 0;
-        _levelCount = 0;
-        pushLevel(visualLevel(rms));
-    }
-}
+// ---- Tramos --------------------------------------------------------------------------------
 
-void SessionRecordingViewModel::pushLevel(double value)
+TramoFeed::Hooks SessionRecordingViewModel::feedHooks()
 {
-    _levels.removeFirst();
-    _levels.append(std::clamp(value, kMinLevel, 1.0));
-}
-
-// ---- Cutting and enqueueing ----------------------------------------------------------------
-
-void SessionRecordingViewModel::cutClosedWindows(qint64 elapsedMs, std::optional<qint64> fileEndMs)
-{
-    if (_args.procesarInmediato)
-        return;
-    const TramoPlan::LivePass pass = TramoPlan::liveCut(_nextIndex, elapsedMs, fileEndMs);
-    for (const TramoWindow &window : pass.windows)
-        appendToChain(window, pass.lengthBoundMs);
-    _nextIndex = pass.nextIndex;
-}
-
-void SessionRecordingViewModel::appendToChain(TramoWindow window, qint64 lengthBoundMs)
-{
-    std::shared_ptr<core::SharedTask<void>> previous = _chain;
-    _chain = std::make_shared<core::SharedTask<void>>(runChainStep(previous, window, lengthBoundMs));
-}
-
-core::Task<> SessionRecordingViewModel::runChainStep(std::shared_ptr<core::SharedTask<void>> previous,
-                                                     TramoWindow window, qint64 lengthBoundMs)
-{
-    const auto guard = aliveGuard();
-    try {
-        co_await previous->result();
-    } catch (...) {
-        // A failed step does not block the next one.
-    }
-    previous.reset();
-    if (!guard || isDisposed())
-        co_return;
-    try {
-        co_await enqueueWindow(window, lengthBoundMs);
-        if (!guard)
-            co_return;
-        if (_error && _error->contains(QLatin1String("manifest.json"))) {
+    TramoFeed::Hooks hooks;
+    hooks.queued = [this](int indice) {
+        _transcript.markQueued(indice, tramoMs());
+        notifyListeners();
+    };
+    hooks.stepDone = [this] {
+        if (_error && mentionsManifest(*_error)) {
             setError(std::nullopt);
             notifyListeners();
         }
-    } catch (...) {
-        if (!guard)
-            co_return;
-        if (!mentionsManifest(std::current_exception())) {
-            setError(errorText(std::current_exception()));
+    };
+    hooks.stepFailed = [this](std::exception_ptr failure) {
+        if (!mentionsManifest(failure)) {
+            setError(recordingErrorText(failure));
             notifyListeners();
         }
-    }
-}
-
-core::Task<> SessionRecordingViewModel::enqueueWindow(TramoWindow window, qint64 lengthBoundMs)
-{
-    const auto guard = aliveGuard();
-    QByteArray pcm;
-    int channels = 1;
-    int sampleRate = 16'000;
-    if (!esArchivo()) {
-        const qint64 from = std::clamp<qint64>((window.audioInicioMs - _liveBufferStartMs) * kBytesPerMs, 0,
-                                               _liveBuffer.size());
-        const qint64 to = std::clamp<qint64>((window.audioFinMs - _liveBufferStartMs) * kBytesPerMs, 0,
-                                             _liveBuffer.size());
-        if (to > from)
-            pcm = _liveBuffer.mid(from, to - from);
-        const qint64 nextStart = qint64(window.indice) * TramoPlan::kNominalMs + TramoPlan::kNominalMs -
-                                 TramoPlan::kOverlapMs;
-        const qint64 drop = std::clamp<qint64>((nextStart - _liveBufferStartMs) * kBytesPerMs, 0,
-                                               _liveBuffer.size());
-        if (drop > 0) {
-            _liveBuffer.remove(0, drop);
-            _liveBufferStartMs = nextStart;
-        }
-    } else {
-        if (!_wavInfo)
-            throw RecordingStateError("No hay un archivo WAV.");
-        const qint64 end = std::min<qint64>(window.audioFinMs, lengthBoundMs);
-        const std::vector<std::uint8_t> bytes = readPcmRange(
-            std::filesystem::path(_args.wavPath->toStdU16String()), *_wavInfo, window.audioInicioMs, end);
-        pcm = QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
-        channels = int(_wavInfo->channels);
-        sampleRate = int(_wavInfo->sampleRate);
-    }
-    const std::span<const std::uint8_t> samples(reinterpret_cast<const std::uint8_t *>(pcm.constData()),
-                                                std::size_t(pcm.size()));
-    const std::vector<std::uint8_t> wavBytes = WavAudio::wrapPcm16(samples, channels, sampleRate);
-    const QByteArray wav(reinterpret_cast<const char *>(wavBytes.data()), qsizetype(wavBytes.size()));
-    const bool tieneVoz = WavAudio::tieneVoz(samples);
-    const int tramoSegundos = TramoPlan::tramoSegundosFor(_args.procesarInmediato);
-
-    TramoUpload upload;
-    upload.indice = window.indice;
-    upload.audioInicioMs = window.audioInicioMs;
-    upload.audioFinMs = window.audioFinMs;
-    upload.tieneVoz = tieneVoz;
-    upload.tramoSegundos = tramoSegundos;
-    if (_sesionId) {
-        const QString id = *_sesionId;
-        co_await _s.store->writeChunk(id, window.indice, window.audioInicioMs, window.audioFinMs, tieneVoz, wav,
-                                      tramoSegundos);
-        if (!guard)
-            co_return;
-        const QString path = co_await _s.store->chunkFile(id, window.indice);
-        if (!guard)
-            co_return;
-        upload.path = path;
-    } else {
-        upload.audio = wav;
-    }
-    _s.queue->enqueue(upload);
-
-    LiveMinute row;
-    row.indice = window.indice;
-    row.rango = rangeLabel(window.indice, tramoMs());
-    row.estado = QStringLiteral("procesando");
-    bool replaced = false;
-    for (LiveMinute &existing : _liveMinutes) {
-        if (existing.indice == window.indice) {
-            row.rango = existing.rango;
-            existing = row;
-            replaced = true;
-            break;
-        }
-    }
-    if (!replaced)
-        _liveMinutes.append(row);
-    bumpTranscript();
-    notifyListeners();
+    };
+    return hooks;
 }
 
 core::Task<> SessionRecordingViewModel::immediateRun()
@@ -770,24 +493,17 @@ core::Task<> SessionRecordingViewModel::immediateRun()
     const qint64 duration = _wavInfo->durationMs();
     const std::vector<int> planned =
         TramoPlan::remainingIndices(0, duration, TramoPlan::kImmediateNominalMs);
-    for (int indice : planned) {
-        LiveMinute row;
-        row.indice = indice;
-        row.rango = rangeLabel(indice, TramoPlan::kImmediateNominalMs);
-        row.estado = QStringLiteral("pendiente");
-        _liveMinutes.append(row);
-    }
-    bumpTranscript();
+    _transcript.addPlanned(planned, TramoPlan::kImmediateNominalMs);
     notifyListeners();
     for (int indice : planned) {
         co_await _s.queue->waitForCapacity();
         if (!guard || isDisposed())
             co_return;
         const TramoWindow window = TramoPlan::window(indice, TramoPlan::kImmediateNominalMs, duration);
-        co_await enqueueWindow(window, duration);
+        co_await _feed.enqueueWindow(window, duration);
         if (!guard || isDisposed())
             co_return;
-        _nextIndex = indice + 1;
+        _feed.setNextIndex(indice + 1);
         _elapsedMs = window.audioFinMs;
         notifyListeners();
     }
@@ -802,15 +518,10 @@ core::Task<> SessionRecordingViewModel::guardedImmediateRun()
         if (!guard)
             co_return;
         if (!mentionsManifest(std::current_exception())) {
-            setError(errorText(std::current_exception()));
+            setError(recordingErrorText(std::current_exception()));
             notifyListeners();
         }
     }
-}
-
-void SessionRecordingViewModel::bumpTranscript()
-{
-    ++_transcriptRevision;
 }
 
 // ---- Queue, health --------------------------------------------------------------------------
@@ -819,31 +530,7 @@ void SessionRecordingViewModel::onQueueChanged()
 {
     if (isDisposed())
         return;
-    bool changedRows = false;
-    const QList<TramoUpload> items = _s.queue->items();
-    for (const TramoUpload &item : items) {
-        if (!item.tramo)
-            continue;
-        for (LiveMinute &row : _liveMinutes) {
-            if (row.indice != item.indice)
-                continue;
-            const QString estado = estadoText(item.tramo->estado());
-            const std::optional<QString> texto = item.tramo->texto();
-            if (row.estado == estado && row.texto == texto && row.turnos.size() == item.tramo->turnos().size())
-                break;
-            LiveMinute updated;
-            updated.indice = row.indice;
-            updated.rango = row.rango;
-            updated.estado = estado;
-            updated.texto = texto;
-            updated.turnos = item.tramo->turnos();
-            row = updated;
-            changedRows = true;
-            break;
-        }
-    }
-    if (changedRows)
-        bumpTranscript();
+    _transcript.applyAnswers(_s.queue->items());
     syncSlowTimer();
     notifyListeners();
 }
@@ -1133,7 +820,7 @@ core::Task<> SessionRecordingViewModel::finishSession()
     }
 
     _isFinishing = true;
-    if (_error && _error->contains(QLatin1String("manifest.json")))
+    if (_error && mentionsManifest(*_error))
         setError(std::nullopt);
     _slowTimer.cancel();
     notifyListeners();
@@ -1152,12 +839,8 @@ core::Task<> SessionRecordingViewModel::finishSession()
         else
             endMs = std::clamp<qint64>(_elapsedMs / 1000, 0, SesionRecordingLimits::kMaxMs / 1000) * 1000;
 
-        const std::vector<TramoWindow> rest = TramoPlan::remainder(_nextIndex, endMs, tramoMs());
-        for (const TramoWindow &window : rest) {
-            appendToChain(window, endMs);
-            _nextIndex = std::max(_nextIndex, window.indice + 1);
-        }
-        const std::shared_ptr<core::SharedTask<void>> chain = _chain;
+        _feed.cutRemainder(endMs);
+        const std::shared_ptr<core::SharedTask<void>> chain = _feed.chain();
         co_await chain->result();
         if (!guard)
             co_return;
@@ -1165,7 +848,7 @@ core::Task<> SessionRecordingViewModel::finishSession()
 
         if (_sesionId) {
             const QString id = *_sesionId;
-            const int total = _nextIndex;
+            const int total = _feed.nextIndex();
             const int seconds = int(endMs / 1000);
             const std::optional<QString> pacienteId = patientIdForStore();
             const std::optional<QString> nombre = patientName();
@@ -1178,29 +861,11 @@ core::Task<> SessionRecordingViewModel::finishSession()
         if (!guard)
             co_return;
 
-        const int missing = _s.queue->missingCount();
-        bool background = false;
-        if (missing >= 1) {
-            core::DialogRequest request;
-            request.title = QStringLiteral("Procesando audio");
-            request.description = QStringLiteral(
-                "El audio ya está guardado en tu teléfono. Podés seguir en segundo plano mientras se procesa.");
-            request.data = QVariant::fromValue(UploadingChunksDialogData{missing});
-            request.barrierDismissible = false;
-            const std::optional<core::DialogResponse> response =
-                co_await _s.dialogs->showCustomDialog(int(DialogType::uploadingChunks), request);
-            if (!guard)
-                co_return;
-            background = response && !response->confirmed;
-        }
         const std::optional<QString> drainId = _sesionId;
-        if (missing >= 1 && !background) {
-            co_await _s.queue->drainUntilSuccess(drainId);
-            if (!guard)
-                co_return;
-        } else {
-            core::spawn(_s.queue->drainUntilSuccess(drainId), "SessionRecordingViewModel.drain");
-        }
+        const std::optional<UploadsAfterFinish> uploads =
+            co_await settleFinishedUploads(_s.queue, _s.dialogs, drainId, guard);
+        if (!guard || !uploads)
+            co_return;
 
         if (_sesionId) {
             const QString id = *_sesionId;
@@ -1216,7 +881,7 @@ core::Task<> SessionRecordingViewModel::finishSession()
                     co_return;
             }
             NavigatorStateExtension navigation(*_s.navigation);
-            if (background || !_s.queue->pendingSessions().isEmpty())
+            if (screenAfterFinish(*uploads, _s.queue->pendingSessions()) == ScreenAfterFinish::pendingUploads)
                 leaveFor(navigation.replaceWithPendingUploadsView(), "SessionRecordingViewModel.toPendingUploads");
             else
                 leaveFor(navigation.replaceWithSessionNoteView(id), "SessionRecordingViewModel.toNote");
@@ -1229,7 +894,7 @@ core::Task<> SessionRecordingViewModel::finishSession()
         if (!guard)
             co_return;
         if (!mentionsManifest(std::current_exception()))
-            setError(errorText(std::current_exception()));
+            setError(recordingErrorText(std::current_exception()));
         _isFinishing = false;
         notifyListeners();
     }
@@ -1369,6 +1034,7 @@ void SessionRecordingViewModel::dispose()
     }
     _pcmSubscription.cancel();
     _positionSubscription.cancel();
+    _feed.dispose();
     if (!esArchivo())
         core::spawn(_s.capture->stop(), "SessionRecordingViewModel.dispose.stop");
     else if (_emulator && !_args.procesarInmediato)

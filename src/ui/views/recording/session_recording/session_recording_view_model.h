@@ -13,7 +13,10 @@
 #include "models/shared/sesion_dto.h"
 #include "models/shared/turno_dto.h"
 #include "services/recording/file_sesion_emulator_service.h"
+#include "ui/views/recording/session_recording/level_meter.h"
 #include "ui/views/recording/session_recording/live_minute.h"
+#include "ui/views/recording/session_recording/live_transcript.h"
+#include "ui/views/recording/session_recording/tramo_feed.h"
 
 #include <QByteArray>
 #include <QList>
@@ -51,10 +54,9 @@ class APP_EXPORT SessionRecordingViewModel : public core::BaseViewModel
     Q_OBJECT
 
 public:
-    static constexpr int kLevelCount = 28;
-    static constexpr double kMinLevel = 0.06;
-    static constexpr int kLevelWindowSamples = 1280;
-    static constexpr qint64 kBytesPerMs = 32;
+    static constexpr int kLevelCount = LevelMeter::kLevelCount;
+    static constexpr double kMinLevel = LevelMeter::kMinLevel;
+    static constexpr qint64 kBytesPerMs = TramoFeed::kBytesPerMs;
     static constexpr qint64 kDiscardLimitMs = 300'000;
     static constexpr qint64 kWatchMs = 1000;
     static constexpr qint64 kSlowRepaintMs = 5000;
@@ -107,15 +109,15 @@ public:
     bool micWentLive() const { return _micWentLive; }
     qint64 elapsedMs() const { return _elapsedMs; }
     qint64 recordedBytes() const { return _recordedBytes; }
-    const QList<double> &levels() const { return _levels; }
+    const QList<double> &levels() const { return _meter.levels(); }
     double speed() const { return _speed; }
     const std::optional<qint64> &startedAtMs() const { return _startedAtMs; }
     const std::optional<WavInfo> &wavInfo() const { return _wavInfo; }
-    const QList<LiveMinute> &liveMinutes() const { return _liveMinutes; }
+    const QList<LiveMinute> &liveMinutes() const { return _transcript.rows(); }
     const std::optional<QString> &noteStyleLabel() const { return _noteStyleLabel; }
     const std::optional<QString> &lastSessionSummary() const { return _lastSessionSummary; }
-    int nextTramoIndex() const { return _nextIndex; }
-    qint64 liveBufferBytes() const { return _liveBuffer.size(); }
+    int nextTramoIndex() const { return _feed.nextIndex(); }
+    qint64 liveBufferBytes() const { return _feed.liveBufferBytes(); }
     bool resumeCheckRunning() const { return _checkingClose; }
 
     // ---- Operations
@@ -173,16 +175,12 @@ public:
     bool showSlowConnectionBanner() const;
     // Increases with every change of the transcript rows (screens rebuild the
     // transcript only when it moved).
-    quint64 transcriptRevision() const { return _transcriptRevision; }
+    quint64 transcriptRevision() const { return _transcript.revision(); }
 
     // ---- Pure helpers
     static QString formatClock(qint64 ms);
-    static double visualLevel(double x);
-    static QString rangeLabel(int indice, qint64 tramoMs);
-    // The text shown for a failure: the request's user text, or the Spanish
-    // text of our own errors; never a raw library message.
-    static QString errorText(const std::exception_ptr &error);
-    static bool mentionsManifest(const std::exception_ptr &error);
+    static double visualLevel(double x) { return LevelMeter::visualLevel(x); }
+    static QString rangeLabel(int indice, qint64 tramoMs) { return LiveTranscript::rangeLabel(indice, tramoMs); }
 
     // ---- Texts of the dialogs
     static QString discardTitle() { return QStringLiteral("Minimizar"); }
@@ -199,13 +197,8 @@ signals:
 private:
     void setCapturing(bool value);
     void setError(std::optional<QString> error);
-    void feedLevel(const QByteArray &piece);
-    void pushLevel(double value);
-    void cutClosedWindows(qint64 elapsedMs, std::optional<qint64> fileEndMs);
-    void appendToChain(TramoWindow window, qint64 lengthBoundMs);
-    core::Task<> runChainStep(std::shared_ptr<core::SharedTask<void>> previous, TramoWindow window,
-                              qint64 lengthBoundMs);
-    core::Task<> enqueueWindow(TramoWindow window, qint64 lengthBoundMs);
+    TramoFeed::Hooks feedHooks();
+    LiveTranscript::Position transcriptPosition() const;
     core::Task<> immediateRun();
     core::Task<> guardedImmediateRun();
     void onQueueChanged();
@@ -220,7 +213,6 @@ private:
     core::Task<> showAutoCloseNotice(std::optional<models::SesionDto> sesion);
     std::optional<QString> patientIdForStore() const;
     qint64 tramoMs() const { return TramoPlan::nominalMsFor(_args.procesarInmediato); }
-    void bumpTranscript();
     qint64 nowMs() const;
 
     Args _args;
@@ -237,27 +229,21 @@ private:
     bool _micWentLive = false;
     qint64 _elapsedMs = 0;
     qint64 _recordedBytes = 0;
-    QList<double> _levels;
+    LevelMeter _meter;
     double _speed = 1.0;
     std::optional<qint64> _startedAtMs;
     std::optional<WavInfo> _wavInfo;
-    QList<LiveMinute> _liveMinutes;
-    quint64 _transcriptRevision = 0;
+    LiveTranscript _transcript;
     std::optional<QString> _noteStyleLabel;
     std::optional<QString> _lastSessionSummary;
 
-    QByteArray _liveBuffer;
-    qint64 _liveBufferStartMs = 0;
-    int _nextIndex = 0;
-    double _levelSum = 0;
-    qint64 _levelCount = 0;
+    TramoFeed _feed;
     PcmStream::Subscription _pcmSubscription;
     FileSesionEmulatorService::PositionStream::Subscription _positionSubscription;
     bool _promptOpen = false;
     bool _contextLoaded = false;
     bool _checkingClose = false;
     bool _disposedHere = false;
-    std::shared_ptr<core::SharedTask<void>> _chain;
     std::shared_ptr<core::SharedTask<void>> _immediate;
     core::TimerHandle _watchTimer;
     core::TimerHandle _slowTimer;

@@ -1,0 +1,44 @@
+#include "ui/views/recording/session_recording/finished_uploads.h"
+
+#include "core/dialog_service.h"
+#include "services/recording/tramo_upload_queue_service.h"
+#include "ui/dialogs/dialog_type.h"
+#include "ui/views/recording/uploading_chunks/uploading_chunks_dialog_data.h"
+
+core::Task<std::optional<UploadsAfterFinish>> settleFinishedUploads(TramoUploadQueueService *queue,
+                                                                     core::DialogService *dialogs,
+                                                                     std::optional<QString> sesionId,
+                                                                     core::AliveToken::Guard screen)
+{
+    const int missing = queue->missingCount();
+    bool background = false;
+    if (missing >= 1) {
+        core::DialogRequest request;
+        request.title = QStringLiteral("Procesando audio");
+        request.description = QStringLiteral(
+            "El audio ya está guardado en tu teléfono. Podés seguir en segundo plano mientras se procesa.");
+        request.data = QVariant::fromValue(UploadingChunksDialogData{missing});
+        request.barrierDismissible = false;
+        const std::optional<core::DialogResponse> response =
+            co_await dialogs->showCustomDialog(int(DialogType::uploadingChunks), request);
+        if (!screen)
+            co_return std::nullopt;
+        background = response && !response->confirmed;
+    }
+    if (missing >= 1 && !background) {
+        co_await queue->drainUntilSuccess(sesionId);
+        if (!screen)
+            co_return std::nullopt;
+    } else {
+        core::spawn(queue->drainUntilSuccess(sesionId), "SessionRecordingViewModel.drain");
+    }
+    const UploadsAfterFinish result = background ? UploadsAfterFinish::background : UploadsAfterFinish::waited;
+    co_return result;
+}
+
+ScreenAfterFinish screenAfterFinish(UploadsAfterFinish uploads, const QList<models::PendingSessionUpload> &pending)
+{
+    if (uploads == UploadsAfterFinish::background || !pending.isEmpty())
+        return ScreenAfterFinish::pendingUploads;
+    return ScreenAfterFinish::note;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "app_export.h"
+#include "core/async.h"
+#include "models/recording/pending_session_upload.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class TramoUploadQueueService;
+namespace core {
+class DialogService;
+}
+
+// How the uploads of a finished recording go on once "Finalizar" has told the
+// queue its totals: to the end while the therapist waits, or in the background.
+enum class UploadsAfterFinish { waited, background };
+
+// The screen that follows a finished recording.
+enum class ScreenAfterFinish { note, pendingUploads };
+
+// Shows "Procesando audio" while tramos are still to send and drains the
+// queue of `sesionId`: waited for unless the therapist chose the background.
+// None when the recording screen went away meanwhile (`screen` no longer holds).
+APP_EXPORT core::Task<std::optional<UploadsAfterFinish>>
+settleFinishedUploads(TramoUploadQueueService *queue, core::DialogService *dialogs, std::optional<QString> sesionId,
+                      core::AliveToken::Guard screen);
+
+// The pending uploads screen when the uploads go on in the background or any
+// session still has audio to process; the note of the session otherwise.
+APP_EXPORT ScreenAfterFinish screenAfterFinish(UploadsAfterFinish uploads,
+                                               const QList<models::PendingSessionUpload> &pending);

@@ -1,0 +1,197 @@
+#include "ui/views/recording/session_recording/live_transcript.h"
+
+#include "audio/tramo_plan.h"
+#include "services/recording/tramo_upload.h"
+
+#include <algorithm>
+
+namespace {
+
+QString estadoText(models::EstadoTramo estado)
+{
+    switch (estado) {
+    case models::EstadoTramo::procesando:
+        return QStringLiteral("procesando");
+    case models::EstadoTramo::transcripto:
+        return QStringLiteral("transcripto");
+    case models::EstadoTramo::silencio:
+        return QStringLiteral("silencio");
+    case models::EstadoTramo::fallido:
+        return QStringLiteral("fallido");
+    default:
+        return QStringLiteral("pendiente");
+    }
+}
+
+QString twoDigits(qint64 value)
+{
+    return QString::number(value).rightJustified(2, QLatin1Char('0'));
+}
+
+} // namespace
+
+QString LiveTranscript::rangeLabel(int indice, qint64 tramoMs)
+{
+    const auto part = [](qint64 ms) {
+        const qint64 seconds = ms / 1000;
+        return twoDigits(seconds / 60) + QLatin1Char(':') + twoDigits(seconds % 60);
+    };
+    return part(qint64(indice) * tramoMs) + QLatin1Char('-') + part(qint64(indice + 1) * tramoMs);
+}
+
+void LiveTranscript::addPlanned(const std::vector<int> &indices, qint64 tramoMs)
+{
+    for (int indice : indices) {
+        LiveMinute row;
+        row.indice = indice;
+        row.rango = rangeLabel(indice, tramoMs);
+        row.estado = QStringLiteral("pendiente");
+        _rows.append(row);
+    }
+    ++_revision;
+}
+
+void LiveTranscript::markQueued(int indice, qint64 tramoMs)
+{
+    LiveMinute row;
+    row.indice = indice;
+    row.rango = rangeLabel(indice, tramoMs);
+    row.estado = QStringLiteral("procesando");
+    bool replaced = false;
+    for (LiveMinute &existing : _rows) {
+        if (existing.indice == indice) {
+            row.rango = existing.rango;
+            existing = row;
+            replaced = true;
+            break;
+        }
+    }
+    if (!replaced)
+        _rows.append(row);
+    ++_revision;
+}
+
+bool LiveTranscript::applyAnswers(const QList<TramoUpload> &items)
+{
+    bool changedRows = false;
+    for (const TramoUpload &item : items) {
+        if (!item.tramo)
+            continue;
+        for (LiveMinute &row : _rows) {
+            if (row.indice != item.indice)
+                continue;
+            const QString estado = estadoText(item.tramo->estado());
+            const std::optional<QString> texto = item.tramo->texto();
+            if (row.estado == estado && row.texto == texto && row.turnos.size() == item.tramo->turnos().size())
+                break;
+            LiveMinute updated;
+            updated.indice = row.indice;
+            updated.rango = row.rango;
+            updated.estado = estado;
+            updated.texto = texto;
+            updated.turnos = item.tramo->turnos();
+            row = updated;
+            changedRows = true;
+            break;
+        }
+    }
+    if (changedRows)
+        ++_revision;
+    return changedRows;
+}
+
+int LiveTranscript::transcribedCount() const
+{
+    return int(std::count_if(_rows.cbegin(), _rows.cend(), [](const LiveMinute &row) { return row.isDone(); }));
+}
+
+QString LiveTranscript::minutesSentLabel() const
+{
+    return QString::number(transcribedCount()) + QStringLiteral(" de ") + QString::number(_rows.size()) +
+           QStringLiteral(" minutos enviados y transcritos");
+}
+
+QString LiveTranscript::miniStatusDetail(bool paused) const
+{
+    if (paused)
+        return QStringLiteral("El micrófono no está grabando");
+    return QStringLiteral("Audio cifrado · ") + QString::number(transcribedCount()) + QStringLiteral(" de ") +
+           QString::number(_rows.size()) + QStringLiteral(" min enviados");
+}
+
+std::optional<LiveMinute> LiveTranscript::transcribingMinute() const
+{
+    for (const LiveMinute &row : _rows)
+        if (!row.isDone())
+            return row;
+    return std::nullopt;
+}
+
+std::optional<int> LiveTranscript::bubbleIndex(const Position &at) const
+{
+    const std::optional<LiveMinute> first = transcribingMinute();
+    const std::optional<int> firstIndex = first ? std::optional<int>(first->indice) : std::nullopt;
+    if (at.procesarInmediato)
+        return firstIndex;
+    if (at.capturing) {
+        qint64 minute = at.elapsedMs / 60'000;
+        if (at.fileDurationMs)
+            minute = std::min(minute, (*at.fileDurationMs - 1) / 60'000);
+        for (const LiveMinute &row : _rows)
+            if (row.indice == minute && row.isDone())
+                return firstIndex;
+        return int(minute);
+    }
+    return firstIndex;
+}
+
+double LiveTranscript::bubbleProgress(const Position &at) const
+{
+    const std::optional<int> bubble = bubbleIndex(at);
+    if (!bubble)
+        return 0;
+    if (!at.capturing)
+        return 1;
+    return std::clamp(double(at.elapsedMs - qint64(*bubble) * 60'000) / 60'000.0, 0.0, 1.0);
+}
+
+std::optional<QString> LiveTranscript::bubbleLabel(const Position &at) const
+{
+    if (!at.procesarInmediato)
+        return std::nullopt;
+    const std::optional<int> bubble = bubbleIndex(at);
+    if (!bubble)
+        return std::nullopt;
+    for (const LiveMinute &row : _rows)
+        if (row.indice == *bubble)
+            return row.rango;
+    return rangeLabel(*bubble, TramoPlan::kImmediateNominalMs);
+}
+
+QList<models::TurnoDto> LiveTranscript::turnos(bool procesarInmediato, qint64 tramoMs) const
+{
+    QList<models::TurnoDto> turnos;
+    int orden = 0;
+    for (const LiveMinute &row : _rows) {
+        const qint64 shift = procesarInmediato ? 0 : qint64(row.indice) * 60'000;
+        if (!row.turnos.isEmpty()) {
+            for (const models::TurnoDto &turno : row.turnos) {
+                models::TurnoDto::Fields fields = turno.fields();
+                fields.orden = orden++;
+                fields.inicioMs += shift;
+                fields.finMs += shift;
+                turnos.append(models::TurnoDto(fields));
+            }
+        } else if (row.texto && !row.texto->trimmed().isEmpty()) {
+            models::TurnoDto::Fields fields;
+            fields.orden = orden++;
+            fields.rolCorregido = false;
+            fields.hablante = QStringLiteral("minuto-") + QString::number(row.indice);
+            fields.inicioMs = qint64(row.indice) * tramoMs;
+            fields.finMs = fields.inicioMs;
+            fields.texto = row.texto->trimmed();
+            turnos.append(models::TurnoDto(fields));
+        }
+    }
+    return turnos;
+}

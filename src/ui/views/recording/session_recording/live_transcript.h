@@ -1,0 +1,58 @@
+#pragma once
+
+#include "app_export.h"
+#include "models/shared/turno_dto.h"
+#include "ui/views/recording/session_recording/live_minute.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+struct TramoUpload;
+
+// The live transcript while recording: one row per tramo (its time range and
+// how far the server's transcription got), the turns to show, and where the
+// "transcribing" bubble stands.
+class APP_EXPORT LiveTranscript
+{
+public:
+    const QList<LiveMinute> &rows() const { return _rows; }
+    // Increases with every change of the rows (screens rebuild the transcript
+    // only when it moved).
+    quint64 revision() const { return _revision; }
+
+    // Rows for the tramos of a file processed at once, before any is queued.
+    void addPlanned(const std::vector<int> &indices, qint64 tramoMs);
+    // The tramo of `indice` was written and queued: its row reads "procesando".
+    void markQueued(int indice, qint64 tramoMs);
+    // Takes the server's answers the queue holds; true when a row changed.
+    bool applyAnswers(const QList<TramoUpload> &items);
+
+    int transcribedCount() const;
+    QString minutesSentLabel() const;
+    QString miniStatusDetail(bool paused) const;
+    std::optional<LiveMinute> transcribingMinute() const;
+
+    // Where the recording stands, for the bubble of the minute being transcribed.
+    struct Position {
+        bool procesarInmediato = false;
+        bool capturing = false;
+        qint64 elapsedMs = 0;
+        std::optional<qint64> fileDurationMs;
+    };
+    std::optional<int> bubbleIndex(const Position &at) const;
+    double bubbleProgress(const Position &at) const;
+    std::optional<QString> bubbleLabel(const Position &at) const;
+
+    // The turns of every row in session time, numbered from 0.
+    QList<models::TurnoDto> turnos(bool procesarInmediato, qint64 tramoMs) const;
+
+    // "02:00-03:00" for index 2 of 60,000 ms; minutes are not wrapped at 60.
+    static QString rangeLabel(int indice, qint64 tramoMs);
+
+private:
+    QList<LiveMinute> _rows;
+    quint64 _revision = 0;
+};
