@@ -14,6 +14,9 @@ packages=(
 )
 if [ "${1:-}" = "--tests" ]; then
   packages+=(clang libclang-rt-14-dev)
+  # The recording tests' private sound server (a sine source as the
+  # microphone) and the source checks run before the build.
+  packages+=(pulseaudio pulseaudio-utils python3)
   # The host's Windows glue, cross-compiled and run under Wine (about 40 s to
   # install, under a minute to build and run).
   packages+=(g++-mingw-w64-x86-64-posix wine wine64)

@@ -3,6 +3,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh" --tests
+# Coroutines return only locals or temporaries (QCoro 0.8 empties what co_return names).
+python3 "$root/scripts/check-co-return.py"
 "$root/scripts/build.sh"
 build_dir="${HALVORA_BUILD_DIR:-$root/build}"
 if [ -z "${XDG_RUNTIME_DIR:-}" ]; then

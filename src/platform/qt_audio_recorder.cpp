@@ -102,7 +102,10 @@ core::Task<std::shared_ptr<PcmStream>> QtAudioRecorder::startStream(RecordConfig
         throw RecorderError("No se pudo abrir el micrófono (error " + std::to_string(error) + ").");
     }
     qCDebug(lcRecorder) << "Recording from" << device.description() << format;
-    co_return _stream;
+    // A copy: what co_return names is moved from, and the recorder delivers
+    // into its own stream.
+    std::shared_ptr<PcmStream> stream = _stream;
+    co_return stream;
 }
 
 core::Task<> QtAudioRecorder::stop()

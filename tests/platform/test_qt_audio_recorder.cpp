@@ -2,46 +2,75 @@
 #include "support/run_sync.h"
 
 #include <QAudioDevice>
+#include <QElapsedTimer>
 #include <QMediaDevices>
 #include <QTest>
+#include <QtEndian>
 
-// The real microphone layer. Build machines have no input device, which must be
-// a plain "no permission" answer and a refused open, never a crash.
+#include <cmath>
+
+// The real microphone layer, recording from the tests' private sound server
+// (its default microphone hears a 440 Hz sine; see support/private_sound_server.sh).
 class TestQtAudioRecorder : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void withoutAnInputDeviceNothingOpens()
+    // The asked format (16 kHz mono, 16-bit) at its real rate, with sound in it:
+    // a recorder whose own stream were emptied would deliver nothing.
+    void recordsTheMicrophoneAtItsRate()
     {
-        if (!QMediaDevices::defaultAudioInput().isNull())
-            QSKIP("this machine has a microphone");
-        QtAudioRecorder recorder;
-        QVERIFY(!recorder.hasPermission());
-        bool refused = false;
-        try {
-            testing_support::runSync(recorder.startStream(RecordConfig{}));
-        } catch (const RecorderError &) {
-            refused = true;
-        }
-        QVERIFY(refused);
-        testing_support::runSync(recorder.pause());
-        testing_support::runSync(recorder.resume());
-        testing_support::runSync(recorder.stop());
-    }
-
-    void withAnInputDeviceItRecordsOrRefuses()
-    {
-        if (QMediaDevices::defaultAudioInput().isNull())
-            QSKIP("this machine has no microphone");
+        QVERIFY2(!QMediaDevices::defaultAudioInput().isNull(),
+                 "no microphone: this test runs with the private sound server (ctest starts it)");
         QtAudioRecorder recorder;
         QVERIFY(recorder.hasPermission());
-        try {
-            auto stream = testing_support::runSync(recorder.startStream(RecordConfig{}));
-            QVERIFY(stream);
-        } catch (const RecorderError &) {
-            // A busy or denied device is refused, as the stall guard expects.
+        RecordConfig config;
+        QCOMPARE(config.sampleRate, 16000);
+        QCOMPARE(config.channels, 1);
+        std::shared_ptr<PcmStream> stream = testing_support::runSync(recorder.startStream(config));
+        QVERIFY(stream);
+        QByteArray received;
+        QElapsedTimer clock;
+        clock.start();
+        auto subscription = stream->listen([&](const QByteArray &piece) { received += piece; });
+        // A second and a half of audio: 48,000 bytes at 16,000 samples of 2 bytes a second.
+        constexpr qint64 kWanted = 48'000;
+        const bool enough = testing_support::spinUntil([&] { return received.size() >= kWanted; }, 15'000);
+        const qint64 tookMs = clock.elapsed();
+        const QByteArray recorded = received;
+        testing_support::runSync(recorder.stop());
+        const QString seen = QStringLiteral("%1 bytes in %2 ms").arg(recorded.size()).arg(tookMs);
+        QVERIFY2(enough, qPrintable(seen));
+        // Not faster than the clock (a wrong rate or an unconverted format
+        // would deliver two or three times as many bytes), with a little slack
+        // for the sound server's first buffer.
+        QVERIFY2(tookMs >= 1500 - 400, qPrintable(seen));
+        QVERIFY2(recorded.size() % 2 == 0 && recorded.size() <= kWanted + 16'000, qPrintable(seen));
+        double sum = 0;
+        const qsizetype samples = recorded.size() / 2;
+        const auto *data = reinterpret_cast<const uchar *>(recorded.constData());
+        for (qsizetype i = 0; i < samples; ++i) {
+            const double value = qFromLittleEndian<qint16>(data + 2 * i) / 32768.0;
+            sum += value * value;
         }
+        const double rms = std::sqrt(sum / double(samples));
+        QVERIFY2(rms > 0.01, qPrintable(QString::number(rms)));
+    }
+
+    void pauseAndResumeKeepTheStream()
+    {
+        QtAudioRecorder recorder;
+        std::shared_ptr<PcmStream> stream = testing_support::runSync(recorder.startStream(RecordConfig{}));
+        qint64 bytes = 0;
+        auto subscription = stream->listen([&](const QByteArray &piece) { bytes += piece.size(); });
+        QVERIFY(testing_support::spinUntil([&] { return bytes > 0; }, 3000));
+        testing_support::runSync(recorder.pause());
+        testing_support::spinUntil([] { return false; }, 300);
+        const qint64 paused = bytes;
+        testing_support::spinUntil([] { return false; }, 500);
+        QVERIFY2(bytes - paused < 3200, qPrintable(QString::number(bytes - paused)));
+        testing_support::runSync(recorder.resume());
+        QVERIFY(testing_support::spinUntil([&] { return bytes > paused + 3200; }, 3000));
         testing_support::runSync(recorder.stop());
     }
 };

@@ -62,7 +62,8 @@ core::Task<AudioKey> SessionAudioKeyring::key()
                 handle.resume();
         }
     }
-    co_return *_key;
+    const AudioKey key = *_key;
+    co_return key;
 }
 
 core::Task<> SessionAudioKeyring::load()

@@ -302,8 +302,10 @@ core::Task<SessionAudioManifest> SessionAudioStore::beginSession(QString sesionI
 
 core::Task<SessionAudioManifest> SessionAudioStore::_beginSessionLocked(SessionAudioManifest fresh)
 {
-    if (auto existing = _readManifestNow(fresh.sesionId))
-        co_return *existing;
+    if (auto existing = _readManifestNow(fresh.sesionId)) {
+        SessionAudioManifest manifest = *existing;
+        co_return manifest;
+    }
     _writeManifest(fresh.sesionId, fresh);
     co_return fresh;
 }

@@ -243,8 +243,12 @@ bool TramoUploadQueueService::_previousSettled(const _SessionQueue &queue, int i
 
 core::Task<std::optional<QByteArray>> TramoUploadQueueService::_bytesFor(Queue queue, Tramo tramo)
 {
-    if (tramo->audio && !tramo->audio->isEmpty())
-        co_return *tramo->audio;
+    if (tramo->audio && !tramo->audio->isEmpty()) {
+        // A copy: what co_return names is moved from, and the tramo keeps its
+        // audio for a retry.
+        std::optional<QByteArray> bytes = *tramo->audio;
+        co_return bytes;
+    }
     if (!tramo->path)
         co_return std::nullopt;
     if (!_store) {

@@ -46,8 +46,10 @@ std::optional<QImage> NetworkImageLoader::cached(const QString &url) const
 
 core::Task<QImage> NetworkImageLoader::load(QString url)
 {
-    if (const auto hit = cached(url))
-        co_return *hit;
+    if (const auto hit = cached(url)) {
+        QImage image = *hit;
+        co_return image;
+    }
     if (!isLoadable(url))
         co_return QImage();
     auto running = _inFlight.constFind(url);

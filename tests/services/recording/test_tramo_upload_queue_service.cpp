@@ -268,6 +268,31 @@ private slots:
         QVERIFY(rig.putsOf(id, 0).last().receivedAtMs - third < 3200);
     }
 
+    // A tramo of a recording without a session folder travels in memory: a
+    // failed first send must leave its audio there for the retry.
+    void aTramoInMemoryKeepsItsAudioForTheRetry()
+    {
+        UploadRig rig;
+        const QString id = rig.newSesion();
+        rig.server.faults().answerNext(rig.tramoPath(id, 0).toUtf8(), DevReply::error(500, QStringLiteral("x")));
+        rig.queue->bind(id);
+        TramoUpload upload;
+        upload.indice = 0;
+        upload.audio = testing_support::wavOf(testing_support::pcmOf(2.0));
+        upload.audioFinMs = 2000;
+        rig.queue->enqueue(upload);
+        QVERIFY(rig.drive([&] { return rig.queue->items().value(0).state == TramoQueueState::enviado; }, 30'000));
+        const TramoUpload sent = rig.queue->items().value(0);
+        QCOMPARE(sent.attempts, 2);
+        QVERIFY(!sent.noAudio);
+        QVERIFY(sent.tramo.has_value());
+        // Both sends carried the whole WAV.
+        const auto puts = rig.putsOf(id, 0);
+        QCOMPARE(puts.size(), 2);
+        QVERIFY(rig.server.sessions().find(id)->tramos.contains(0));
+        QCOMPARE(rig.server.sessions().find(id)->tramos.value(0).audioBytes, upload.audio->size());
+    }
+
     void enqueueBeforeBindIsIgnoredAndBindKeepsOtherSessions()
     {
         UploadRig rig;

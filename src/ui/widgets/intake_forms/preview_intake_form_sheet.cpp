@@ -213,7 +213,8 @@ showPreviewIntakeFormSheet(QWidget *, QList<models::FormularioAdmision> formular
     const int index = response->data.toInt();
     if (index < 0 || index >= formularios.size())
         co_return std::nullopt;
-    co_return formularios[index];
+    auto chosen = formularios[index];
+    co_return chosen;
 }
 
 #include "moc_preview_intake_form_sheet.cpp"
