@@ -61,8 +61,9 @@ struct RecordingRig {
         window.resize(900, 700);
         stack = new QStackedWidget(&window);
         stack->setGeometry(window.rect());
-        navigation.setPageFactory([this](const QString &path, const QVariant &) -> QWidget * {
+        navigation.setPageFactory([this](const QString &path, const QVariant &arguments) -> QWidget * {
             opened.append(path);
+            openedArguments.append(arguments);
             auto *page = new QWidget;
             page->setObjectName(QStringLiteral("page:") + path);
             return page;
@@ -71,6 +72,7 @@ struct RecordingRig {
         navigation.clearStackAndShow(QStringLiteral("/today-view"));
         start(navigation.navigateTo(QStringLiteral("/session-recording-view")));
         opened.clear();
+        openedArguments.clear();
         host_ = new core::OverlayHost(&window, &navigation);
         host_->setGeometry(window.rect());
         dialogs.attach(host_);
@@ -185,6 +187,7 @@ struct RecordingRig {
     core::OverlayHost *host_ = nullptr;
     core::DialogService dialogs;
     QStringList opened;
+    QList<QVariant> openedArguments;
     QList<int> uploadingShown;
     FileSesionEmulatorService emulator{{&upload.clock, &upload.clock, nullptr}};
     std::unique_ptr<SessionRecordingViewModel> model;

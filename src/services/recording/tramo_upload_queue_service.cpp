@@ -550,6 +550,14 @@ core::Task<> TramoUploadQueueService::drainUntilSuccess(std::optional<QString> s
                 co_return;
         }
         co_await _maybeFinalize(queue);
+        // The last tramo's own release may have started the finish already,
+        // and then _maybeFinalize returned at once: a drain ends with the
+        // recording's finish answered (or failed), not while it is under way.
+        while (queue->finalizing) {
+            co_await _scheduler.sleep(kPollMs);
+            if (!alive)
+                co_return;
+        }
     } catch (...) {
         failure = std::current_exception();
     }

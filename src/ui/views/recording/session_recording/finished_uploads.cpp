@@ -25,12 +25,16 @@ core::Task<std::optional<UploadsAfterFinish>> settleFinishedUploads(TramoUploadQ
             co_return std::nullopt;
         background = response && !response->confirmed;
     }
-    if (missing >= 1 && !background) {
+    if (background) {
+        core::spawn(queue->drainUntilSuccess(sesionId), "SessionRecordingViewModel.drain");
+    } else {
+        // Also with every tramo sent: the drain then only closes the recording
+        // on the server, and until that answer the session still counts as
+        // pending, which would send the therapist to the pending list instead
+        // of the note.
         co_await queue->drainUntilSuccess(sesionId);
         if (!screen)
             co_return std::nullopt;
-    } else {
-        core::spawn(queue->drainUntilSuccess(sesionId), "SessionRecordingViewModel.drain");
     }
     const UploadsAfterFinish result = background ? UploadsAfterFinish::background : UploadsAfterFinish::waited;
     co_return result;

@@ -22,7 +22,8 @@ enum class UploadsAfterFinish { waited, background };
 enum class ScreenAfterFinish { note, pendingUploads };
 
 // Shows "Procesando audio" while tramos are still to send and drains the
-// queue of `sesionId`: waited for unless the therapist chose the background.
+// queue of `sesionId` (which ends with the recording closed on the server):
+// waited for unless the therapist chose the background.
 // None when the recording screen went away meanwhile (`screen` no longer holds).
 APP_EXPORT core::Task<std::optional<UploadsAfterFinish>>
 settleFinishedUploads(TramoUploadQueueService *queue, core::DialogService *dialogs, std::optional<QString> sesionId,

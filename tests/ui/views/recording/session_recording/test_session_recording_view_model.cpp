@@ -1,5 +1,6 @@
 #include "ui/views/recording/session_recording/session_recording_view_model.h"
 
+#include "routing/route_arguments.h"
 #include "support/recording_rig.h"
 
 #include <QTest>
@@ -185,14 +186,31 @@ private slots:
         QCOMPARE(model.minutesSentLabel(), QStringLiteral("3 de 3 minutos enviados y transcritos"));
     }
 
+    // "Finalizar" lands on the note of that session, unless another session
+    // still has audio to process: then the pending list opens.
+    void finishReportsTheTotalsAndOpensTheNote_data()
+    {
+        QTest::addColumn<bool>("anotherPending");
+        QTest::addColumn<QString>("screen");
+        QTest::newRow("nothing else pending") << false << QStringLiteral("/session-note-view");
+        QTest::newRow("another session pending") << true << QStringLiteral("/pending-uploads-view");
+    }
     void finishReportsTheTotalsAndOpensTheNote()
     {
+        QFETCH(bool, anotherPending);
+        QFETCH(QString, screen);
         RecordingRig rig;
+        if (anotherPending) {
+            // An earlier recording whose finish the server refuses (it does not know it).
+            testing_support::runSync(rig.upload.queue->markSessionFinalized(
+                QStringLiteral("0f0e0d0c-0000-4000-8000-000000000001"), 1, 60, false, QStringLiteral("p-ana"),
+                QStringLiteral("Ana María López")));
+            QVERIFY(rig.upload.drive([&] { return rig.upload.queue->pendingSessions().size() == 1; }));
+        }
         auto &model = rig.started();
         rig.feed(150.98);
         rig.upload.finish(model.finishSession(), 180'000);
         QVERIFY2(!model.error(), qPrintable(model.error().value_or(QString())));
-        const auto finishes = rig.upload.finishesOf(*model.sesionId());
         QVERIFY(rig.upload.drive([&] { return !rig.upload.finishesOf(*model.sesionId()).isEmpty(); }, 120'000));
         const auto body = *rig.upload.finishesOf(*model.sesionId()).first().json;
         QCOMPARE(body["totalTramos"].get<int>(), 3);
@@ -201,8 +219,11 @@ private slots:
         QVERIFY(!rig.privacy->isCaptureActive());
         QVERIFY(rig.privacy->hasIdleTimer()); // the idle lock is back
         QVERIFY(spinUntil([&] { return !rig.opened.isEmpty(); }));
-        QVERIFY(rig.opened.last() == QStringLiteral("/session-note-view")
-                || rig.opened.last() == QStringLiteral("/pending-uploads-view"));
+        QCOMPARE(rig.opened, QStringList{screen});
+        if (!anotherPending) {
+            const auto arguments = rig.openedArguments.first().value<SessionNoteViewArguments>();
+            QCOMPARE(arguments.sesionId(), model.sesionId());
+        }
     }
 
     void finishWithoutAudioOffersToDiscard()
