@@ -3,24 +3,38 @@
 #include "core/dialog_service.h"
 #include "core/navigation_service.h"
 #include "core/service_locator.h"
+#include "core/snackbar_service.h"
 #include "models/recording/start_session_result.h"
 #include "routing/navigator_state_extension.h"
 
 SessionLaunchService::SessionLaunchService(int startSessionDialog)
     : SessionLaunchService(startSessionDialog, core::locator().get<core::DialogService>(),
-                           core::locator().get<core::NavigationService>())
+                           core::locator().get<core::NavigationService>(),
+                           core::locator().isRegistered<core::SnackbarService>()
+                               ? &core::locator().get<core::SnackbarService>()
+                               : nullptr)
 {
 }
 
 SessionLaunchService::SessionLaunchService(int startSessionDialog, core::DialogService &dialogs,
-                                           core::NavigationService &navigation)
-    : _startSessionDialog(startSessionDialog), _dialogs(dialogs), _navigation(navigation)
+                                           core::NavigationService &navigation, core::SnackbarService *snackbars)
+    : _startSessionDialog(startSessionDialog), _dialogs(dialogs), _navigation(navigation), _snackbars(snackbars)
 {
 }
 
 core::Task<> SessionLaunchService::startManualSession(std::function<void(bool)> onBusy)
 {
     Q_UNUSED(onBusy);
+    const QString recording = QString::fromLatin1(kRecordingRoute);
+    if (_navigation.pageStack().contains(recording)) {
+        // A second recording would not open (the screen is already there) and
+        // the first must not be left behind: back to the one running.
+        if (_navigation.currentRoute() != recording)
+            _navigation.popUntil([recording](const QString &route) { return route == recording; });
+        if (_snackbars)
+            _snackbars->showSnackbar(recordingRunningText());
+        co_return;
+    }
     core::DialogRequest request;
     request.barrierDismissible = true;
     const std::optional<core::DialogResponse> response =

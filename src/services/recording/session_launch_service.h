@@ -3,11 +3,14 @@
 #include "app_export.h"
 #include "core/async.h"
 
+#include <QString>
+
 #include <functional>
 
 namespace core {
 class DialogService;
 class NavigationService;
+class SnackbarService;
 } // namespace core
 
 // Starts a session that no booking stands behind: the start-session dialog
@@ -17,10 +20,19 @@ class NavigationService;
 class APP_EXPORT SessionLaunchService
 {
 public:
+    static constexpr const char *kRecordingRoute = "/session-recording-view";
+
     // `startSessionDialog` is the dialog type the start-session picker is
-    // registered under; the dialog and navigation services are the locator's.
+    // registered under; the dialog, navigation and snackbar services are the locator's.
     explicit SessionLaunchService(int startSessionDialog);
-    SessionLaunchService(int startSessionDialog, core::DialogService &dialogs, core::NavigationService &navigation);
+    SessionLaunchService(int startSessionDialog, core::DialogService &dialogs, core::NavigationService &navigation,
+                         core::SnackbarService *snackbars = nullptr);
+
+    // Said when "Iniciar sesión" is pressed while a recording runs.
+    static QString recordingRunningText()
+    {
+        return QStringLiteral("Ya hay una grabación en curso. Finalizala antes de iniciar otra sesión.");
+    }
 
     // `onBusy` is for callers that show a busy state while a start prepares;
     // the microphone start prepares nothing slow and does not call it.
@@ -30,4 +42,5 @@ private:
     int _startSessionDialog;
     core::DialogService &_dialogs;
     core::NavigationService &_navigation;
+    core::SnackbarService *_snackbars;
 };

@@ -3,6 +3,7 @@
 #include "core/dialog_service.h"
 #include "core/navigation_service.h"
 #include "core/overlay_host.h"
+#include "core/snackbar_service.h"
 #include "dev_server.h"
 #include "fakes/fake_scheduler.h"
 #include "models/recording/start_session_result.h"
@@ -420,6 +421,37 @@ private slots:
         QVERIFY(spinUntil([&] { return rig.part<QWidget>(QStringLiteral("consent-warning-dialog")) != nullptr; }));
         spinUntil([] { return false; }, 300);
         QVERIFY(!testing_support::saveScreenshot(&rig.window, "consent-warning-dialog-" + theme.name()).isEmpty());
+    }
+
+    // "Iniciar sesión" while a recording runs (the sidebar stays on screen):
+    // no picker whose "Iniciar" would do nothing, but the running recording
+    // and a message that says why.
+    void aRunningRecordingIsShownInsteadOfAPicker_data()
+    {
+        QTest::addColumn<bool>("recordingOnTop");
+        QTest::newRow("on the recording") << true;
+        QTest::newRow("on a page above it") << false;
+    }
+    void aRunningRecordingIsShownInsteadOfAPicker()
+    {
+        QFETCH(bool, recordingOnTop);
+        Rig rig;
+        core::SnackbarService snackbars(rig.time);
+        snackbars.attach(rig.host);
+        SessionLaunchService launch(int(DialogType::startSession), rig.dialogs, rig.navigation, &snackbars);
+        auto recording = start(rig.navigation.navigateTo(QStringLiteral("/session-recording-view")));
+        if (!recordingOnTop)
+            start(rig.navigation.navigateTo(QStringLiteral("/patient-detail-view")));
+        rig.opened.clear();
+        auto flow = start(launch.startManualSession());
+        QVERIFY(spinUntil([&] { return flow->done; }));
+        QVERIFY(rig.dialog() == nullptr);
+        QVERIFY(rig.opened.isEmpty());
+        QCOMPARE(rig.navigation.currentRoute(), QStringLiteral("/session-recording-view"));
+        QCOMPARE(rig.navigation.pageStack().count(QStringLiteral("/session-recording-view")), 1);
+        QCOMPARE(snackbars.currentMessage(),
+                 QStringLiteral("Ya hay una grabación en curso. Finalizala antes de iniciar otra sesión."));
+        QVERIFY(!recording->done);
     }
 
     void closingOpensNothing()
