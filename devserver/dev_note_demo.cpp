@@ -369,36 +369,34 @@ QList<QPair<QString, Json>> pacedGeneration(const QString &sesionId, const Json 
     return steps;
 }
 
-void playPacedGeneration(DevServer &server, const QString &sesionId, int stepMs)
+namespace {
+
+// Stores the note in each state as it is announced (so polls agree) and plays
+// the steps into the session's room, one every `stepMs` ms of real time.
+void playGeneration(DevServer &server, const QString &sesionId, const Json &nota, const std::string &iniciadaEn,
+                    int stepMs)
 {
     DevSesion *sesion = server.sessions().find(sesionId);
     if (!sesion)
         return;
-    const std::string iniciadaEn = DevSessions::wireTime(server.nowUtcMs()).toStdString();
-    Json nota = demoNote(sesionId, 3, demoDraftContent(), iniciadaEn, sesionId);
-    nota["numeroVersion"] = 1;
-    nota["correcciones"] = Json::array();
-    nota["imagenes"] = Json::array();
-    nota["sugerencias"][1]["sesionReferidaId"] = "";
-    // The note is stored in each state as it is announced, so polls agree.
     Json enCurso = nota;
     enCurso["estado"] = 0;
     enCurso["contenido"] = nullptr;
     enCurso["razonamientoPasos"] = Json::array();
     enCurso["etapas"] = etapas(0, iniciadaEn, false);
     sesion->nota = enCurso;
-    if (sesion->transcripcion == std::nullopt && sesion->tramos.isEmpty())
-        sesion->transcripcion = transcript(3);
     const QList<QPair<QString, Json>> steps = pacedGeneration(sesionId, nota, iniciadaEn);
+    // A later run (a regeneration) ends what is left of this one.
+    const int run = ++sesion->notaGeneracionRun;
     QPointer<DevServer> guard(&server);
     for (int i = 0; i < steps.size(); ++i) {
         const QString target = steps[i].first;
         const Json arguments = steps[i].second;
-        QTimer::singleShot(stepMs * (i + 1), &server, [guard, sesionId, target, arguments] {
+        QTimer::singleShot(stepMs * (i + 1), &server, [guard, sesionId, target, arguments, run] {
             if (!guard)
                 return;
             DevSesion *s = guard->sessions().find(sesionId);
-            if (!s || !s->nota)
+            if (!s || !s->nota || s->notaGeneracionRun != run)
                 return;
             Json &stored = *s->nota;
             if (target == u"EstadoNota")
@@ -412,6 +410,53 @@ void playPacedGeneration(DevServer &server, const QString &sesionId, int stepMs)
             notesHub(*guard).sendToGroup(sessionGroup(sesionId), target, arguments);
         });
     }
+}
+
+} // namespace
+
+void playPacedGeneration(DevServer &server, const QString &sesionId, int stepMs)
+{
+    DevSesion *sesion = server.sessions().find(sesionId);
+    if (!sesion)
+        return;
+    const std::string iniciadaEn = DevSessions::wireTime(server.nowUtcMs()).toStdString();
+    Json nota = demoNote(sesionId, 3, demoDraftContent(), iniciadaEn, sesionId);
+    nota["numeroVersion"] = 1;
+    nota["correcciones"] = Json::array();
+    nota["imagenes"] = Json::array();
+    nota["sugerencias"][1]["sesionReferidaId"] = "";
+    if (sesion->pacienteId) {
+        if (const std::optional<DevPaciente> paciente = server.store().pacienteById(*sesion->pacienteId)) {
+            nota["estiloNota"] = paciente->estiloNota;
+            if (paciente->plantillaNotaId) {
+                nota["plantillaNotaId"] = paciente->plantillaNotaId->toStdString();
+                nota["plantillaNombre"] = paciente->plantillaNombre.value_or(QString()).toStdString();
+            }
+        }
+    }
+    if (sesion->transcripcion == std::nullopt && sesion->tramos.isEmpty())
+        sesion->transcripcion = transcript(3);
+    playGeneration(server, sesionId, nota, iniciadaEn, stepMs);
+}
+
+void playPacedRegeneration(DevServer &server, const QString &sesionId, int stepMs)
+{
+    DevSesion *sesion = server.sessions().find(sesionId);
+    if (!sesion || !sesion->nota)
+        return;
+    const std::string iniciadaEn = DevSessions::wireTime(server.nowUtcMs()).toStdString();
+    const Json asked = *sesion->nota;
+    Json nota = demoNote(sesionId, 3, demoDraftContent(), iniciadaEn, sesionId);
+    for (const char *key : {"numeroVersion", "estiloNota", "enfoqueTerapeutico", "plantillaNotaId", "plantillaNombre",
+                            "marcoTerapeuticoId", "marcoNombre", "imagenes"}) {
+        if (asked.contains(key))
+            nota[key] = asked[key];
+    }
+    nota["correcciones"] = Json::array();
+    nota["sugerencias"][1]["sesionReferidaId"] = "";
+    nota["aprobadaEn"] = nullptr;
+    nota["editadaPorTerapeuta"] = false;
+    playGeneration(server, sesionId, nota, iniciadaEn, stepMs);
 }
 
 } // namespace devnotes

@@ -199,8 +199,10 @@ void DevSessions::transcribe(DevTramo &tramo, int turnCount)
         turno["rolIa"] = i % 2 == 0 ? 1 : 2;
         turno["rolCorregido"] = false;
         turno["hablante"] = i % 2 == 0 ? "A" : "B";
-        turno["inicioMs"] = tramo.audioInicioMs + span * i / count;
-        turno["finMs"] = tramo.audioInicioMs + span * (i + 1) / count;
+        // Like a transcription service that hears only this tramo: times
+        // count from the start of the tramo's own audio.
+        turno["inicioMs"] = span * i / count;
+        turno["finMs"] = span * (i + 1) / count;
         turno["texto"] = text.toStdString();
         turnos.push_back(turno);
         texts.append(text);
@@ -228,8 +230,11 @@ DevSessions::Json DevSessions::transcripcionJson(const DevSesion &s)
             textos.append(*tramo.texto);
         if (!tramo.turnos.is_array())
             continue;
+        // The session's transcript counts in session time.
         for (Json turno : tramo.turnos) {
             turno["orden"] = ++orden;
+            turno["inicioMs"] = turno.value("inicioMs", std::int64_t(0)) + tramo.audioInicioMs;
+            turno["finMs"] = turno.value("finMs", std::int64_t(0)) + tramo.audioInicioMs;
             turnos.push_back(turno);
         }
     }

@@ -57,6 +57,9 @@ struct DevSesion
     // The note (NotaClinicaDto form) and its earlier versions.
     std::optional<nlohmann::ordered_json> nota;
     QList<nlohmann::ordered_json> versiones;
+    // Counts the paced note generations played for the session; a step of an
+    // earlier run is dropped once a later one started.
+    int notaGeneracionRun = 0;
 };
 
 // The sessions, transcripts and notes of the stand-in back-end, in memory.

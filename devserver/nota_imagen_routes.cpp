@@ -12,6 +12,9 @@
 #include <QHash>
 #include <QUuid>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <optional>
 #include <utility>
 
@@ -50,6 +53,81 @@ bool ownsSesion(DevServer &server, const QString &sesionId, const DevUser &user)
 {
     DevSesion *sesion = server.sessions().find(sesionId);
     return sesion && sesion->terapeutaId == user.id;
+}
+
+// The photo of the demo notes (a small landscape drawn as a PNG), so the note
+// screen shows a real image where the demo text cites "img-demo-1".
+constexpr const char *kDemoImagenId = "img-demo-1";
+
+quint32 crc32Of(const QByteArray &bytes)
+{
+    static const auto table = [] {
+        std::array<quint32, 256> t{};
+        for (quint32 n = 0; n < 256; ++n) {
+            quint32 c = n;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[n] = c;
+        }
+        return t;
+    }();
+    quint32 c = 0xFFFFFFFFu;
+    for (const char byte : bytes)
+        c = table[(c ^ quint8(byte)) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+void appendBigEndian(QByteArray &out, quint32 value)
+{
+    out.append(char(value >> 24)).append(char(value >> 16)).append(char(value >> 8)).append(char(value));
+}
+
+void appendChunk(QByteArray &png, const char *type, const QByteArray &data)
+{
+    appendBigEndian(png, quint32(data.size()));
+    const QByteArray typed = QByteArray(type, 4) + data;
+    png.append(typed);
+    appendBigEndian(png, crc32Of(typed));
+}
+
+QByteArray demoPhotoPng()
+{
+    constexpr int width = 160;
+    constexpr int height = 100;
+    QByteArray rows;
+    for (int y = 0; y < height; ++y) {
+        rows.append('\0'); // no filter
+        for (int x = 0; x < width; ++x) {
+            const bool sun = (x - 120) * (x - 120) + (y - 28) * (y - 28) < 14 * 14;
+            const bool hill = y > 62 + int(10.0 * std::sin(x / 18.0));
+            const int r = sun ? 250 : hill ? 70 + y / 4 : 120 + y;
+            const int g = sun ? 200 : hill ? 130 + y / 3 : 170 + y / 2;
+            const int b = sun ? 80 : hill ? 60 : 230;
+            rows.append(char(std::min(r, 255))).append(char(std::min(g, 255))).append(char(std::min(b, 255)));
+        }
+    }
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    QByteArray header;
+    appendBigEndian(header, width);
+    appendBigEndian(header, height);
+    header.append(char(8)).append(char(2)).append(char(0)).append(char(0)).append(char(0)); // 8-bit RGB
+    appendChunk(png, "IHDR", header);
+    // qCompress writes a zlib stream after four bytes of its own length.
+    appendChunk(png, "IDAT", qCompress(rows, 9).mid(4));
+    appendChunk(png, "IEND", QByteArray());
+    return png;
+}
+
+// Whether the session's note shows the image `imagenId`.
+bool notaMuestra(DevServer &server, const QString &sesionId, const QString &imagenId)
+{
+    const DevSesion *sesion = server.sessions().find(sesionId);
+    if (!sesion || !sesion->nota || !sesion->nota->contains("imagenes") || !(*sesion->nota)["imagenes"].is_array())
+        return false;
+    for (const Json &imagen : (*sesion->nota)["imagenes"])
+        if (imagen.is_object() && imagen.contains("id") && imagen["id"] == imagenId.toStdString())
+            return true;
+    return false;
 }
 
 QString addressOf(DevServer &server, const QString &imagenId, int version)
@@ -106,9 +184,17 @@ void registerNotaImagenRoutes(DevServer &server)
                                ImageStore &store = storeOf(server);
                                if (auto forced = std::exchange(store.forcedUrl, std::nullopt))
                                    return DevReply::json(*forced);
-                               auto it = store.images.find(request.pathParams.value(QStringLiteral("imagenId")));
+                               const QString imagenId = request.pathParams.value(QStringLiteral("imagenId"));
+                               auto it = store.images.find(imagenId);
+                               // The demo photo is shared by every demo note that shows it.
+                               const bool demo = imagenId == QLatin1String(kDemoImagenId)
+                                                 && ownsSesion(server, sesionId, user)
+                                                 && notaMuestra(server, sesionId, imagenId);
+                               if (demo && it == store.images.end())
+                                   it = store.images.insert(imagenId, DevNotaImagen{sesionId, demoPhotoPng(),
+                                                                                    "image/png", 0});
                                if (!ownsSesion(server, sesionId, user) || it == store.images.end()
-                                   || it->sesionId != sesionId)
+                                   || (it->sesionId != sesionId && !demo))
                                    return DevReply::error(404, QStringLiteral("No se encontró la imagen."));
                                // A fresh address; the older ones keep working until expired.
                                ++it->version;

@@ -54,6 +54,11 @@ QList<QPair<QString, nlohmann::ordered_json>> pacedGeneration(const QString &ses
                                                               const std::string &iniciadaEn);
 // Plays pacedGeneration into the session's room, one message every `stepMs`
 // milliseconds of real time, storing each state on the session first.
+// The note takes the template of the session's patient, when it has one.
 void playPacedGeneration(DevServer &server, const QString &sesionId, int stepMs);
+// The same for a regeneration: a fresh run from its first stage, ending in a
+// draft of the next version with the style, template and framework the
+// regeneration asked for (already stored on the session's note).
+void playPacedRegeneration(DevServer &server, const QString &sesionId, int stepMs);
 
 } // namespace devnotes

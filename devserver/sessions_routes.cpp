@@ -96,6 +96,13 @@ DevReply createSesion(DevServer &server, const DevRequest &request, const DevUse
     sesion.esPrueba = body.contains("esPrueba") && body["esPrueba"].is_boolean() && body["esPrueba"].get<bool>();
     sesion.esArchivo = body.contains("esArchivo") && body["esArchivo"].is_boolean() && body["esArchivo"].get<bool>();
     sesion.creadaMs = server.nowUtcMs();
+    // A session recorded from an appointment belongs to the appointment's
+    // patient, also when the client sends only the reservation.
+    if (!sesion.pacienteId && sesion.reservationId) {
+        const std::optional<DevReservation> reservation = server.store().reservationById(*sesion.reservationId);
+        if (reservation && !reservation->pacienteId.isEmpty())
+            sesion.pacienteId = reservation->pacienteId;
+    }
     if (sesion.pacienteId) {
         int previous = 0;
         for (const DevSesion &other : server.sessions().all())
@@ -326,7 +333,10 @@ void registerSessionRoutes(DevServer &server)
         current["estado"] = 0;
         current["numeroVersion"] = intOf(current, "numeroVersion").value_or(0) + 1;
         current["error"] = nullptr;
-        return DevReply::json(current);
+        const Json answer = current;
+        if (server.sessions().notaGeneracionPasoMs > 0)
+            devnotes::playPacedRegeneration(server, sesion->id, server.sessions().notaGeneracionPasoMs);
+        return DevReply::json(answer);
     });
     server.routeWithBearer("POST", nota + QStringLiteral("/aprobar"), [&server](const DevRequest &r, const DevUser &u) {
         DevSesion *sesion = ownSesion(server, r, u, "sesionId");
