@@ -177,6 +177,22 @@ BottomAnchoredScroll::BottomAnchoredScroll(QWidget *parent) : QScrollArea(parent
     });
 }
 
+void BottomAnchoredScroll::setPreferredHeight(int height)
+{
+    if (_preferredHeight == height)
+        return;
+    _preferredHeight = height;
+    updateGeometry();
+}
+
+QSize BottomAnchoredScroll::sizeHint() const
+{
+    QSize hint = QScrollArea::sizeHint();
+    if (_preferredHeight >= 0)
+        hint.setHeight(_preferredHeight);
+    return hint;
+}
+
 bool BottomAnchoredScroll::atBottom() const
 {
     return verticalScrollBar()->value() >= verticalScrollBar()->maximum() - 4;

@@ -70,7 +70,12 @@ public:
     explicit BottomAnchoredScroll(QWidget *parent = nullptr);
 
     bool atBottom() const;
+    // The height it asks its layout for (none: the scroll area's own); it may
+    // be given less, down to its minimum.
+    void setPreferredHeight(int height);
+    QSize sizeHint() const override;
 
 private:
     bool _stick = true;
+    int _preferredHeight = -1;
 };

@@ -418,11 +418,17 @@ void SessionRecordingDesktop::resizeEvent(QResizeEvent *event)
 
 void SessionRecordingDesktop::fitTranscript()
 {
-    // As tall as the turns need, at most 440; it scrolls beyond that.
+    // As tall as the turns need, at most 440; it scrolls beyond that, and on
+    // a low window it gives up height (down to a few turns) rather than push
+    // the "transcribing" bubble over the turns.
     const int width = std::max(_chatScroll->width(), 240);
     const int wanted = std::min(kTranscriptMaxHeight, std::max(_chat->heightForWidth(width), 0));
-    if (_chatScroll->height() != wanted)
-        _chatScroll->setFixedHeight(wanted);
+    const int least = std::min(wanted, kTranscriptMinHeight);
+    if (_chatScroll->maximumHeight() != wanted || _chatScroll->minimumHeight() != least) {
+        _chatScroll->setMinimumHeight(least);
+        _chatScroll->setMaximumHeight(wanted);
+        _chatScroll->setPreferredHeight(wanted);
+    }
 }
 
 bool SessionRecordingDesktop::textFieldHasFocus() const

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+class BottomAnchoredScroll;
 class AppButton;
 class AppSkeleton;
 class DesktopColumns;
@@ -31,6 +32,7 @@ class APP_EXPORT SessionRecordingDesktop : public QWidget
 public:
     static constexpr int kSideBySideFrom = 804;
     static constexpr int kTranscriptMaxHeight = 440;
+    static constexpr int kTranscriptMinHeight = 160;
 
     explicit SessionRecordingDesktop(SessionRecordingViewModel *model, QWidget *parent = nullptr);
 
@@ -74,7 +76,7 @@ private:
     TextLine *_error;
     QWidget *_repaso;
     TextLine *_repasoText;
-    QWidget *_chatScroll;
+    BottomAnchoredScroll *_chatScroll;
     TranscriptChat *_chat;
     TextLine *_transcriptEmpty;
     TranscribingBubble *_transcribing;

@@ -194,6 +194,46 @@ private slots:
         QCOMPARE(TranscribingBubble::dotOpacity(2, 0.4), 0.25);
     }
 
+    // Three minutes into a recording the live transcript shows the first
+    // minutes' turns at their place in the session: never later than the
+    // clock, and each minute's turns within its own minute and overlap.
+    void liveTranscriptAtMinuteThreeStaysBehindTheClock_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void liveTranscriptAtMinuteThreeStaysBehindTheClock()
+    {
+        QFETCH(bool, dark);
+        testing_support::ScreenTheme theme(dark);
+        SessionRecordingViewModel::Args manual;
+        manual.pacienteId = QStringLiteral("7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3c1001");
+        manual.pacienteNombre = QStringLiteral("Martín Pereira");
+        RecordingRig rig;
+        Screen screen(rig, manual, true, QSize(1280, 860));
+        screen.start(rig);
+        QVERIFY(rig.host.sendBlock(testing_support::pcmOf(0.02)));
+        for (int i = 0; i < 185; ++i)
+            rig.feed(1.0);
+        QVERIFY(rig.upload.drive([&] { return screen.model().transcribedCount() >= 3; }, 60'000));
+        screen.settle();
+        QCOMPARE(screen.part<TextLine>("recording-elapsed")->text(), QStringLiteral("03:05"));
+        const QList<models::TurnoDto> turnos = screen.model().liveTurnos();
+        QVERIFY(turnos.size() >= 4);
+        for (const models::TurnoDto &turno : turnos) {
+            QVERIFY2(turno.inicioMs() <= screen.model().elapsedMs(),
+                     qPrintable(QStringLiteral("%1 > %2").arg(turno.inicioMs()).arg(screen.model().elapsedMs())));
+            QVERIFY(turno.inicioMs() <= turno.finMs());
+        }
+        for (const LiveMinute &row : screen.model().liveMinutes())
+            for (const models::TurnoDto &turno : row.turnos)
+                QVERIFY2(turno.inicioMs() >= 0 && turno.finMs() <= 70'000, qPrintable(QString::number(turno.finMs())));
+        QVERIFY_GEOMETRY(screen.view);
+        QVERIFY(!testing_support::saveScreenshot(screen.scope.get(), "recording-desktop-minute-3-" + theme.name())
+                     .isEmpty());
+    }
+
     void screenshots_data()
     {
         QTest::addColumn<bool>("dark");
