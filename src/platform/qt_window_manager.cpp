@@ -2,6 +2,7 @@
 
 #include "platform/main_window.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
@@ -70,16 +71,37 @@ void QtWindowManager::setMinimumSize(const QSize &size)
     window().setMinimumSize(size);
 }
 
+namespace {
+
+// Hiding the window (as a flag change does) leaves the widgets without an
+// active window, while the window system may still count the same window as
+// focused: activating it again then changes nothing there, and the widgets
+// never hear it. Without an active window no shortcut fires and nothing has
+// the focus (the recording page's Space and Ctrl+Enter after the mini window).
+void keepWidgetsActive(QWidget &target)
+{
+    QWindow *handle = target.windowHandle();
+    if (handle && QGuiApplication::focusWindow() == handle && QApplication::activeWindow() != &target)
+        QApplication::setActiveWindow(&target);
+}
+
+} // namespace
+
 void QtWindowManager::setFlagKeepingVisible(Qt::WindowType flag, bool on)
 {
     QWidget &target = window();
     if (bool(target.windowFlags() & flag) == on)
         return;
     const bool wasVisible = target.isVisible();
+    const bool wasActive = target.isActiveWindow();
     // Changing a flag recreates the native window and hides it.
     target.setWindowFlag(flag, on);
     if (wasVisible)
         target.show();
+    if (wasActive) {
+        target.activateWindow();
+        keepWidgetsActive(target);
+    }
 }
 
 void QtWindowManager::setTitleBarHidden(bool hidden)
@@ -105,6 +127,7 @@ void QtWindowManager::focus()
     QWidget &target = window();
     target.raise();
     target.activateWindow();
+    keepWidgetsActive(target);
 }
 
 void QtWindowManager::startDragging()
