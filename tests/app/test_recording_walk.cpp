@@ -1,0 +1,127 @@
+#include "core/navigation_service.h"
+#include "core/service_locator.h"
+#include "core/snackbar_service.h"
+#include "support/person_walk.h"
+#include "support/run_sync.h"
+#include "support/running_program.h"
+#include "ui/views/notes/session_note/session_note_view.h"
+#include "ui/views/notes/session_note/session_note_view_model.h"
+#include "ui/views/recording/session_recording/session_recording_view.h"
+#include "ui/views/recording/session_recording/session_recording_view_model.h"
+#include "ui/widgets/common/app_button.h"
+
+#include <QTest>
+
+using testing_support::PersonWalk;
+using testing_support::RunningProgram;
+
+namespace {
+
+// The demo therapist starts a recording from the sidebar, as she does before
+// a session without a booking, and waits until the microphone is live. The
+// microphone is the tests' private sound server.
+bool startRecording(RunningProgram &program, PersonWalk &walk)
+{
+    if (!walk.click(QStringLiteral("desktop-start-session")) || !walk.waitFor(QStringLiteral("start-session-patient"))
+        || !walk.click(QStringLiteral("start-session-patient")) || !walk.click(QStringLiteral("start-session-confirm")))
+        return false;
+    // A patient without consent on record gets the reminder first.
+    if (walk.waitFor([&] {
+            return program.currentRoute() == QStringLiteral("/session-recording-view")
+                   || walk.find(QStringLiteral("consent-warning-confirm")) != nullptr;
+        }, QStringLiteral("the recording or the consent reminder"))
+        && program.currentRoute() != QStringLiteral("/session-recording-view")) {
+        if (!walk.waitFor([&] {
+                auto *confirm = walk.find<AppButton>(QStringLiteral("consent-warning-confirm"));
+                return confirm && !confirm->looksDisabled();
+            }, QStringLiteral("the consent countdown"))
+            || !walk.click(QStringLiteral("consent-warning-confirm")))
+            return false;
+    }
+    return walk.waitFor(QStringLiteral("session-recording-desktop")) && walk.waitFor([&] {
+        auto *pause = walk.find<AppButton>(QStringLiteral("recording-pause"));
+        return pause && !pause->looksDisabled();
+    }, QStringLiteral("a live microphone"));
+}
+
+SessionRecordingViewModel *recordingModel(RunningProgram &program)
+{
+    auto *view = qobject_cast<SessionRecordingView *>(program.navigation().currentPage());
+    return view ? view->model() : nullptr;
+}
+
+} // namespace
+
+// The recording loop as a therapist lives it, in the whole program against
+// the stand-in, with clicks and keys.
+class TestRecordingWalk : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void finishingLandsOnTheNoteOfThatSession()
+    {
+        RunningProgram program;
+        QVERIFY(program.signIn());
+        PersonWalk walk(program.window(), 15'000);
+        QVERIFY2(startRecording(program, walk), qPrintable(walk.why()));
+        SessionRecordingViewModel *model = recordingModel(program);
+        QVERIFY(model && model->sesionId());
+        const QString sesionId = *model->sesionId();
+        QVERIFY2(walk.waitFor([&] { return model->elapsedMs() >= 3000; }, QStringLiteral("three seconds of audio")),
+                 qPrintable(walk.why()));
+        QVERIFY2(walk.click(QStringLiteral("recording-finish")), qPrintable(walk.why()));
+        QVERIFY2(walk.waitFor([&] { return program.currentRoute() == QStringLiteral("/session-note-view"); },
+                              QStringLiteral("the note screen")),
+                 qPrintable(walk.why() + QStringLiteral(" on ") + program.currentRoute()));
+        auto *note = qobject_cast<SessionNoteView *>(program.navigation().currentPage());
+        QVERIFY(note);
+        QCOMPARE(note->viewModel()->sesionId(), std::optional<QString>(sesionId));
+        QVERIFY(!program.navigation().pageStack().contains(QStringLiteral("/pending-uploads-view")));
+    }
+
+    void aSecondRecordingWhileOneRunsShowsTheRunningOne()
+    {
+        RunningProgram program;
+        QVERIFY(program.signIn());
+        PersonWalk walk(program.window(), 15'000);
+        QVERIFY2(startRecording(program, walk), qPrintable(walk.why()));
+        SessionRecordingViewModel *model = recordingModel(program);
+        QVERIFY(model);
+        QVERIFY2(walk.click(QStringLiteral("desktop-start-session")), qPrintable(walk.why()));
+        QVERIFY2(walk.waitFor([] {
+            return core::locator().get<core::SnackbarService>().currentMessage()
+                   == QStringLiteral("Ya hay una grabación en curso. Finalizala antes de iniciar otra sesión.");
+        }, QStringLiteral("the message")),
+                 qPrintable(walk.why()));
+        QVERIFY(walk.find(QStringLiteral("start-session-dialog")) == nullptr);
+        QCOMPARE(program.currentRoute(), QStringLiteral("/session-recording-view"));
+        QCOMPARE(recordingModel(program), model);
+        QVERIFY(model->isCapturing());
+    }
+
+    void afterTheMiniWindowSpacePausesAgain()
+    {
+        RunningProgram program;
+        QVERIFY(program.signIn());
+        PersonWalk walk(program.window(), 15'000);
+        QVERIFY2(startRecording(program, walk), qPrintable(walk.why()));
+        SessionRecordingViewModel *model = recordingModel(program);
+        QVERIFY(model);
+        QVERIFY2(walk.click(QStringLiteral("recording-enter-mini")), qPrintable(walk.why()));
+        QVERIFY2(walk.waitFor(QStringLiteral("session-recording-mini")), qPrintable(walk.why()));
+        QVERIFY2(walk.click(QStringLiteral("recording-exit-mini")), qPrintable(walk.why()));
+        QVERIFY2(walk.waitFor(QStringLiteral("session-recording-desktop")), qPrintable(walk.why()));
+        QVERIFY2(walk.waitFor([&] { return !model->isMiniWindow(); }, QStringLiteral("the full window")),
+                 qPrintable(walk.why()));
+        QVERIFY(walk.key(Qt::Key_Space));
+        QVERIFY2(walk.waitFor([&] { return model->isPaused(); }, QStringLiteral("the pause")),
+                 qPrintable(walk.why() + QStringLiteral(" focus: ") + walk.focusName()));
+        QVERIFY(walk.key(Qt::Key_Space));
+        QVERIFY2(walk.waitFor([&] { return !model->isPaused(); }, QStringLiteral("the resume")),
+                 qPrintable(walk.why() + QStringLiteral(" focus: ") + walk.focusName()));
+    }
+};
+
+QTEST_MAIN(TestRecordingWalk)
+#include "test_recording_walk.moc"
