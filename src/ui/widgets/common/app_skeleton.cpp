@@ -11,6 +11,8 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <algorithm>
+
 // Covers the child while loading: paints the shapes and swallows input.
 class AppSkeleton::Veil final : public QWidget
 {
@@ -88,20 +90,36 @@ void AppSkeleton::setLoading(bool loading)
 void AppSkeleton::apply()
 {
     const bool loading = _params.loading && _child;
+    const QList<QWidget *> kept = loading ? keptWidgets() : QList<QWidget *>();
+    showHidden();
     if (_child) {
-        if (loading && !_hide) {
+        if (loading && kept.isEmpty() && !_hide) {
             // Opacity 0 skips painting the child altogether; its layout stays.
             _hide = new QGraphicsOpacityEffect(_child);
             _hide->setOpacity(0.0);
             _child->setGraphicsEffect(_hide);
-        } else if (!loading && _hide) {
+        } else if ((!loading || !kept.isEmpty()) && _hide) {
             _child->setGraphicsEffect(nullptr);
             _hide = nullptr;
+        }
+        if (loading && !kept.isEmpty())
+            hideAround(_child, kept);
+    }
+    for (const QPointer<QWidget> &watched : std::as_const(_watched))
+        if (watched)
+            watched->removeEventFilter(this);
+    _watched.clear();
+    for (QWidget *widget : kept) {
+        // A kept element moves with its own geometry and with its ancestors'.
+        for (QWidget *w = widget; w && w != this; w = w->parentWidget()) {
+            w->installEventFilter(this);
+            _watched << w;
         }
     }
     _veil->setVisible(loading);
     _veil->setGeometry(rect());
     _veil->raise();
+    updateVeilMask();
     setAccessibleDescription(loading ? QStringLiteral("Cargando") : QString());
     updateAnimation();
     _veil->update();
@@ -125,6 +143,74 @@ void AppSkeleton::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     _veil->setGeometry(rect());
+    updateVeilMask();
+}
+
+bool AppSkeleton::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+        updateVeilMask();
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QList<QWidget *> AppSkeleton::keptWidgets() const
+{
+    QList<QWidget *> kept;
+    if (!_child)
+        return kept;
+    for (QWidget *widget : _child->findChildren<QWidget *>())
+        if (widget->property("skeletonKeep").toBool())
+            kept << widget;
+    return kept;
+}
+
+void AppSkeleton::hideAround(QWidget *widget, const QList<QWidget *> &kept)
+{
+    if (kept.contains(widget))
+        return;
+    const bool holdsKept = std::any_of(kept.begin(), kept.end(), [widget](QWidget *k) { return widget->isAncestorOf(k); });
+    // A branch without kept elements goes as a whole, unless it already has an
+    // effect of its own (a shadow): then its children go one by one.
+    if (!holdsKept && !widget->graphicsEffect()) {
+        auto *hide = new QGraphicsOpacityEffect(widget);
+        hide->setOpacity(0.0);
+        widget->setGraphicsEffect(hide);
+        _hiddenBranches << widget;
+        return;
+    }
+    for (QObject *object : widget->children()) {
+        auto *child = qobject_cast<QWidget *>(object);
+        if (child && !child->isWindow())
+            hideAround(child, kept);
+    }
+}
+
+void AppSkeleton::showHidden()
+{
+    for (const QPointer<QWidget> &widget : std::as_const(_hiddenBranches))
+        if (widget)
+            widget->setGraphicsEffect(nullptr);
+    _hiddenBranches.clear();
+}
+
+void AppSkeleton::updateVeilMask()
+{
+    QRegion open;
+    for (const QPointer<QWidget> &watched : std::as_const(_watched))
+        if (watched && watched->property("skeletonKeep").toBool() && watched->isVisibleTo(this))
+            open += QRect(watched->mapTo(this, QPoint(0, 0)), watched->size());
+    if (open.isEmpty())
+        _veil->clearMask();
+    else
+        _veil->setMask(QRegion(_veil->rect()) - open);
 }
 
 void AppSkeleton::showEvent(QShowEvent *event)
@@ -182,7 +268,8 @@ QList<QPair<QRectF, double>> AppSkeleton::placeholderFrames() const
 
 void AppSkeleton::collect(QWidget *widget, QPainterPath &shapes) const
 {
-    if (!widget->isVisibleTo(_child->parentWidget()) || widget->property("skeletonIgnore").toBool())
+    if (!widget->isVisibleTo(_child->parentWidget()) || widget->property("skeletonIgnore").toBool()
+        || widget->property("skeletonKeep").toBool())
         return;
     const QPoint origin = widget->mapTo(const_cast<AppSkeleton *>(this), QPoint(0, 0));
     if (auto *line = qobject_cast<TextLine *>(widget)) {

@@ -20,7 +20,9 @@ class QVariantAnimation;
 //
 // Elements can steer their placeholder with dynamic properties:
 // "skeletonIgnore" (true: no shape), "skeletonLeaf" (true: one box for the
-// whole element), "skeletonRadius" (corner radius of that box).
+// whole element), "skeletonRadius" (corner radius of that box),
+// "skeletonKeep" (true: left out of the placeholder altogether, shown as it
+// is and taking clicks while the rest loads, as a page's header actions).
 class APP_EXPORT AppSkeleton : public QWidget
 {
     Q_OBJECT
@@ -57,17 +59,29 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     class Veil;
     void apply();
     void collect(QWidget *widget, QPainterPath &shapes) const;
     void updateAnimation();
+    // The elements marked "skeletonKeep" in the child.
+    QList<QWidget *> keptWidgets() const;
+    // Hides every branch of `widget` that holds no kept element.
+    void hideAround(QWidget *widget, const QList<QWidget *> &kept);
+    void showHidden();
+    // The veil leaves the kept elements uncovered, so they paint and take clicks.
+    void updateVeilMask();
 
     Params _params;
     QPointer<QWidget> _child;
     Veil *_veil;
     QGraphicsOpacityEffect *_hide = nullptr;
+    // With kept elements: the branches hidden around them, and what is watched
+    // so the veil's opening follows them.
+    QList<QPointer<QWidget>> _hiddenBranches;
+    QList<QPointer<QWidget>> _watched;
     QVariantAnimation *_animation;
     double _phase = 0.5;
 };

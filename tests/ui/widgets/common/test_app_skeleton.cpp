@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <QWindow>
 
 using testing_support::near;
 using testing_support::RenderHost;
@@ -93,6 +94,51 @@ private slots:
         QTest::mouseClick(row.button, Qt::LeftButton);
         QCOMPARE(taps, 1);
         QVERIFY(near(host.grab().pixelColor(avatarCentre + QPoint(-18, 0)), AppPalette::light().primarySoft));
+    }
+
+    // A kept element (a page's header action) stays shown and takes clicks
+    // while the rest of the child is a placeholder that takes none.
+    void keptElementsStayLiveWhileLoading()
+    {
+        int taps = 0;
+        int keptTaps = 0;
+        const Row row = makeRow(&taps);
+        auto *kept = new AppButton(QStringLiteral("Nuevo paciente"), [&keptTaps] { ++keptTaps; });
+        kept->setProperty("skeletonKeep", true);
+        row.root->layout()->addWidget(kept);
+        auto *skeleton = new AppSkeleton({true, row.root});
+        const QColor page(0x80, 0x40, 0xC0);
+        RenderHost host(skeleton, page, 0);
+        host.resize(560, 60);
+        QCoreApplication::processEvents();
+
+        const QPainterPath shapes = skeleton->placeholderShapes();
+        QVERIFY(shapes.contains(QPointF(row.avatar->mapTo(skeleton, row.avatar->rect().center()))));
+        QVERIFY(shapes.contains(QPointF(row.button->mapTo(skeleton, row.button->rect().center()))));
+        const QPoint keptCentre = kept->mapTo(skeleton, kept->rect().center());
+        QVERIFY(!shapes.contains(QPointF(keptCentre)));
+        // Everything else is hidden; the kept button is drawn as it is.
+        QVERIFY(row.avatar->graphicsEffect() && row.name->graphicsEffect() && row.button->graphicsEffect());
+        QVERIFY(!kept->graphicsEffect());
+        const QPoint keptEdge = keptCentre + QPoint(kept->width() / 2 - 6, 0);
+        const QColor whileLoading = host.grab().pixelColor(keptEdge);
+
+        // Clicks go through the window, where the veil decides who gets them.
+        QWindow *window = host.host()->windowHandle();
+        const auto click = [&](QWidget *target) {
+            QTest::mouseClick(window, Qt::LeftButton, {}, target->mapTo(host.host(), target->rect().center()));
+        };
+        click(kept);
+        click(row.button);
+        QCOMPARE(keptTaps, 1);
+        QCOMPARE(taps, 0);
+
+        skeleton->setLoading(false);
+        QCoreApplication::processEvents();
+        QVERIFY(!row.avatar->graphicsEffect() && !row.name->graphicsEffect() && !row.button->graphicsEffect());
+        QCOMPARE(host.grab().pixelColor(keptEdge), whileLoading);
+        click(row.button);
+        QCOMPARE(taps, 1);
     }
 
     void cardsKeepTheirOutline()

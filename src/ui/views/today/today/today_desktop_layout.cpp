@@ -455,6 +455,10 @@ TodayDesktopLayout::TodayDesktopLayout(TodayViewModel *viewModel, QWidget *paren
     // The date arrives with the first load; the line is there from the start.
     header.eyebrow = QStringLiteral(" ");
     header.actions = {nuevoButton, _p->bell};
+    // The whole column is under the loading placeholder but these two, which
+    // stay live while the day loads.
+    nuevoButton->setProperty("skeletonKeep", true);
+    _p->bell->setProperty("skeletonKeep", true);
     _header = new DesktopPageHeader(header);
     _header->setObjectName(QStringLiteral("today-shell"));
 
@@ -666,12 +670,22 @@ TodayDesktopLayout::TodayDesktopLayout(TodayViewModel *viewModel, QWidget *paren
     bodyColumn->setSpacing(20);
     bodyColumn->addWidget(_p->banners);
     bodyColumn->addWidget(_columns);
-    _skeleton = new AppSkeleton({.loading = false, .child = _body});
+
+    // The page's one column: header, then the error or the day, all of it
+    // inside the loading placeholder.
+    auto *column = new QWidget;
+    auto *columnLayout = new QVBoxLayout(column);
+    columnLayout->setContentsMargins(0, 0, 0, 0);
+    columnLayout->setSpacing(24);
+    columnLayout->addWidget(_header);
+    columnLayout->addWidget(_error);
+    columnLayout->addWidget(_body);
+    _skeleton = new AppSkeleton({.loading = false, .child = column});
     _skeleton->setObjectName(QStringLiteral("today-loading"));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new DesktopPage({.header = _header, .children = {_error, _skeleton}}));
+    layout->addWidget(new DesktopPage({.children = {_skeleton}}));
 
     _shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), this);
     _shortcut->setContext(Qt::WidgetWithChildrenShortcut);
@@ -711,10 +725,10 @@ void TodayDesktopLayout::refresh()
 
     const bool failed = !loading && vm.hasErrorFor(TodayViewModel::contentKey());
     _error->setVisible(failed);
-    _skeleton->setVisible(!failed);
+    _body->setVisible(!failed);
+    _skeleton->setLoading(loading);
     if (failed)
         return;
-    _skeleton->setLoading(loading);
 
     _p->uploads->setVisible(vm.pendingUploadsCount() > 0);
     if (vm.pendingUploadsCount() > 0)

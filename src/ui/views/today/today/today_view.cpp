@@ -1,6 +1,7 @@
 #include "ui/views/today/today/today_view.h"
 
 #include "core/async.h"
+#include "core/motion.h"
 #include "ui/theme/app_palette.h"
 #include "ui/theme/app_text_styles.h"
 #include "ui/theme/lucide_icons.h"
@@ -28,6 +29,7 @@
 #include <QPainter>
 #include <QShortcut>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 using models::TodayNoteToReview;
 using models::TodayRequest;
@@ -50,6 +52,71 @@ protected:
         QPainter painter(this);
         painter.fillRect(rect(), AppPalette::current().border);
     }
+};
+
+// Opens and closes the day's rows: their height runs between 0 and their
+// natural height in 200 ms with an ease-out curve, clipping the rows; at once
+// without motion and for the state the page opens with.
+class DayRowsReveal : public QObject
+{
+public:
+    static constexpr int kMs = 200;
+
+    explicit DayRowsReveal(QWidget *rows) : QObject(rows), _rows(rows), _animation(new QVariantAnimation(this))
+    {
+        _animation->setObjectName(QStringLiteral("today-day-rows-animation"));
+        // The ease-out of the design tools: cubic-bezier(0, 0, 0.58, 1).
+        QEasingCurve easeOut(QEasingCurve::BezierSpline);
+        easeOut.addCubicBezierSegment(QPointF(0.0, 0.0), QPointF(0.58, 1.0), QPointF(1.0, 1.0));
+        _animation->setEasingCurve(easeOut);
+        connect(_animation, &QVariantAnimation::valueChanged, this,
+                [this](const QVariant &value) { _rows->setMaximumHeight(value.toInt()); });
+        connect(_animation, &QVariantAnimation::finished, this, [this] { settle(); });
+    }
+
+    void setOpen(bool open)
+    {
+        if (_known && open == _open)
+            return;
+        const bool first = !_known;
+        _known = true;
+        _open = open;
+        const int duration = first ? 0 : core::Motion::duration(kMs);
+        const int from = _rows->isVisible() ? _rows->height() : 0;
+        _animation->stop();
+        if (duration == 0) {
+            settle();
+            return;
+        }
+        const int to = open ? naturalHeight() : 0;
+        _rows->setMaximumHeight(from);
+        _rows->setVisible(true);
+        _animation->setDuration(duration);
+        _animation->setStartValue(from);
+        _animation->setEndValue(to);
+        _animation->start();
+    }
+
+private:
+    int naturalHeight() const
+    {
+        QLayout *layout = _rows->layout();
+        if (!layout)
+            return _rows->sizeHint().height();
+        layout->activate();
+        return layout->hasHeightForWidth() ? layout->totalHeightForWidth(_rows->width()) : layout->sizeHint().height();
+    }
+
+    void settle()
+    {
+        _rows->setMaximumHeight(QWIDGETSIZE_MAX);
+        _rows->setVisible(_open);
+    }
+
+    QWidget *_rows;
+    QVariantAnimation *_animation;
+    bool _known = false;
+    bool _open = false;
 };
 
 core::Task<> refreshIfAlive(QPointer<TodayViewModel> vm)
@@ -107,6 +174,7 @@ struct TodayView::Compact {
     IconGlyph *dayChevron = nullptr;
     TapSurface *dayToggle = nullptr;
     QWidget *dayRows = nullptr;
+    DayRowsReveal *dayRowsReveal = nullptr;
     QVBoxLayout *dayRowsLayout = nullptr;
     QString dayRowsKey;
     QVBoxLayout *requestsHost = nullptr;
@@ -303,6 +371,7 @@ QWidget *TodayView::buildCompact()
     c.dayRowsLayout = new QVBoxLayout(c.dayRows);
     c.dayRowsLayout->setContentsMargins(0, 0, 0, 0);
     c.dayRowsLayout->setSpacing(0);
+    c.dayRowsReveal = new DayRowsReveal(c.dayRows);
     c.dayFooter = BoxRows::column({c.dayToggle, c.dayRows}, 0);
 
     auto *attention = new SectionHeader({.title = QStringLiteral("Lo que necesita tu atención")});
@@ -423,7 +492,6 @@ void TodayView::refreshCompact()
     c.daySubtitle->setVisible(!subtitle.isEmpty());
     c.dayChevron->setIcon(vm.dayExpanded() ? LucideIcons::chevronUp : LucideIcons::chevronDown);
     c.dayToggle->setAccessibleChecked(vm.dayExpanded());
-    c.dayRows->setVisible(vm.dayExpanded());
     const QList<TodaySession> rows = vm.visibleSessions();
     QString rowsKey;
     for (const TodaySession &s : rows)
@@ -466,6 +534,8 @@ void TodayView::refreshCompact()
             c.dayRowsLayout->addWidget(row);
         }
     }
+    // After the rows are built, so an opening knows how tall they are.
+    c.dayRowsReveal->setOpen(vm.dayExpanded());
 
     // Booking requests.
     const QList<TodayRequest> preview = vm.requestPreview();

@@ -12,13 +12,19 @@
 #include "ui/views/today/today/today_view.h"
 #include "ui/views/today/today/today_view_model.h"
 #include "ui/widgets/common/app_button.h"
+#include "ui/widgets/common/app_skeleton.h"
+#include "ui/widgets/common/desktop_page_header.h"
 #include "ui/widgets/common/desktop_columns.h"
 #include "ui/widgets/common/layout_host.h"
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/shell/desktop_shell_scope.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTest>
+#include <QVariantAnimation>
+#include <QWindow>
 #include <QVBoxLayout>
 
 using testing_support::spinUntil;
@@ -165,9 +171,58 @@ private slots:
         auto *error = s.find<TextLine>(QStringLiteral("today-error"));
         QTRY_VERIFY(error != nullptr);
         QCOMPARE(error->text(), QStringLiteral("No se pudo cargar el día."));
-        QCOMPARE(s.find(QStringLiteral("today-loading")), nullptr);
+        // The desktop keeps its header inside the placeholder: there the day's columns go.
+        QCOMPARE(s.find(s.view->host()->showsDesktop() ? QStringLiteral("today-columns") : QStringLiteral("today-loading")),
+                 nullptr);
         QCOMPARE(s.find(QStringLiteral("today-next-session")), nullptr);
         QVERIFY(s.find(QStringLiteral("today-shell")) != nullptr);
+    }
+
+    // While the day loads the whole desktop column, the greeting included, is
+    // under the placeholder; "Nuevo paciente" and the bell stay shown and live.
+    void theDesktopColumnLoadsUnderThePlaceholderButItsTwoActions_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    void theDesktopColumnLoadsUnderThePlaceholderButItsTwoActions()
+    {
+        QFETCH(bool, dark);
+        testing_support::ScreenTheme theme(dark);
+        QList<QString> opened;
+        TodayScreen s(TodayRig::kWednesdayMorningMs, [&opened](TodayRig &rig) {
+            rig.faults().hold("/api/app/reservation");
+            rig.app.navigation->clearStackAndShow(QStringLiteral("/today-view"));
+            rig.app.pages = [&opened](const QString &path, const QVariant &) -> QWidget * {
+                opened.append(path);
+                return nullptr;
+            };
+        });
+        const QSize size(1280, 800);
+        s.open(size);
+        auto *skeleton = s.find<AppSkeleton>(QStringLiteral("today-loading"));
+        QVERIFY(skeleton);
+        QTRY_VERIFY(skeleton->isLoading());
+        auto *header = s.find<DesktopPageHeader>(QStringLiteral("today-shell"));
+        QVERIFY(header && skeleton->isAncestorOf(header));
+        QTest::qWait(50);
+        const QPainterPath shapes = skeleton->placeholderShapes();
+        TextLine *greeting = header->titleLine();
+        QVERIFY(shapes.contains(QPointF(greeting->mapTo(skeleton, QPoint(4, greeting->height() / 2)))));
+        auto *nuevo = s.find<AppButton>(QStringLiteral("today-new-patient"));
+        QWidget *bell = s.find(QStringLiteral("today-bell"));
+        QVERIFY(nuevo && bell);
+        QVERIFY(!shapes.contains(QPointF(nuevo->mapTo(skeleton, nuevo->rect().center()))));
+        QVERIFY(!shapes.contains(QPointF(bell->mapTo(skeleton, bell->rect().center()))));
+        QVERIFY_GEOMETRY(&s.root);
+        QVERIFY(!testing_support::saveScreen(&s.root, testing_support::screenName(QStringLiteral("today-loading"), size, dark))
+                     .isEmpty());
+        // A click through the window reaches the action past the placeholder.
+        QTest::mouseClick(s.root.windowHandle(), Qt::LeftButton, {}, nuevo->mapTo(&s.root, nuevo->rect().center()));
+        QTRY_VERIFY(opened.contains(QStringLiteral("/nuevo-paciente-view")));
+        s.rig.server().dropHeld();
     }
 
     void withNothingAheadTheManualStartAndCtrlROpenTheStartDialog()
@@ -306,6 +361,54 @@ private slots:
         QCOMPARE(s.find<TextLine>(QStringLiteral("today-day-title"))->text(), s.view->viewModel()->dayTitle());
         QVERIFY(toggle->tap());
         QTRY_COMPARE(s.find(QStringLiteral("today-day-rows")), nullptr);
+    }
+
+    // With motion, the day's rows open and close in 200 ms on an ease-out
+    // curve, their height running between 0 and the rows' own.
+    void theCompactDayOpensAndClosesAnimated()
+    {
+        const QByteArray before = qgetenv("HALVORA_NO_ANIMATIONS");
+        const auto restore = qScopeGuard([before] { qputenv("HALVORA_NO_ANIMATIONS", before); });
+        TodayScreen s;
+        s.open(QSize(420, 800));
+        QVERIFY(s.loaded());
+        QTRY_VERIFY(s.find(QStringLiteral("today-day-toggle")) != nullptr);
+        auto *toggle = s.find<TapSurface>(QStringLiteral("today-day-toggle"));
+        QWidget *rows = s.view->host()->currentView()->findChild<QWidget *>(QStringLiteral("today-day-rows"));
+        auto *animation = rows->findChild<QVariantAnimation *>(QStringLiteral("today-day-rows-animation"));
+        QVERIFY(animation);
+        // Ease-out: fast at first, slow at the end (cubic-bezier(0, 0, 0.58, 1)).
+        QVERIFY(animation->easingCurve().valueForProgress(0.25) > 0.35);
+        QVERIFY(animation->easingCurve().valueForProgress(0.75) > 0.9);
+
+        qputenv("HALVORA_NO_ANIMATIONS", "0");
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(toggle->tap());
+        QTRY_COMPARE(animation->state(), QAbstractAnimation::Running);
+        QVERIFY(rows->isVisible());
+        QCOMPARE(animation->duration(), 200);
+        QCOMPARE(animation->startValue().toInt(), 0);
+        const int full = animation->endValue().toInt();
+        QVERIFY(full > 40);
+        QTRY_VERIFY_WITH_TIMEOUT(animation->state() == QAbstractAnimation::Stopped, 3000);
+        QVERIFY(timer.elapsed() >= 180);
+        QTRY_COMPARE(rows->height(), full);
+        QVERIFY(toggle->tap());
+        QTRY_COMPARE(animation->state(), QAbstractAnimation::Running);
+        QCOMPARE(animation->endValue().toInt(), 0);
+        QVERIFY(rows->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!rows->isVisible(), 3000);
+
+        // Without motion it opens and closes at once.
+        qputenv("HALVORA_NO_ANIMATIONS", "1");
+        QVERIFY(toggle->tap());
+        QTRY_VERIFY(rows->isVisible());
+        QCOMPARE(animation->state(), QAbstractAnimation::Stopped);
+        QCOMPARE(rows->maximumHeight(), QWIDGETSIZE_MAX);
+        QVERIFY(toggle->tap());
+        QTRY_VERIFY(!rows->isVisible());
+        QCOMPARE(animation->state(), QAbstractAnimation::Stopped);
     }
 };
 
