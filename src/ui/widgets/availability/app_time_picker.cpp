@@ -2,10 +2,12 @@
 
 #include "time/time_of_day.h"
 #include "ui/theme/app_text_styles.h"
+#include "ui/theme/lucide_icons.h"
 #include "ui/widgets/common/app_button.h"
 #include "ui/widgets/common/text_line.h"
 
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -28,10 +30,32 @@ AppTimePicker::AppTimePicker(int minutes, QWidget *parent) : QWidget(parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
+    // Any minute, not only the grid's steps of five: one minute less or more
+    // beside the picked time (09:07 is two presses from 09:05).
+    auto *displayRow = new QHBoxLayout;
+    displayRow->setSpacing(12);
+    const auto stepButton = [this](AppIcon icon, int step, const char *name, const QString &spoken) {
+        auto *button = new AppButton(AppButton::Params{.onPressed = [this, step] { stepMinutes(step); },
+                                                       .icon = icon,
+                                                       .variant = AppButtonVariant::secondary,
+                                                       .size = AppButtonSize::small},
+                                     this);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setAccessibleName(spoken);
+        button->setToolTip(spoken);
+        return button;
+    };
+    displayRow->addStretch(1);
+    displayRow->addWidget(stepButton(LucideIcons::minus, -1, "time-picker-minute-down", QStringLiteral("Un minuto menos")),
+                          0, Qt::AlignVCenter);
     _display = new TextLine(QString(), AppTextStyles::displayMd(), PaletteRole::text, this);
     _display->setObjectName(QStringLiteral("time-picker-display"));
     _display->setAlignment(Qt::AlignHCenter);
-    column->addWidget(_display);
+    displayRow->addWidget(_display, 0, Qt::AlignVCenter);
+    displayRow->addWidget(stepButton(LucideIcons::plus, 1, "time-picker-minute-up", QStringLiteral("Un minuto más")), 0,
+                          Qt::AlignVCenter);
+    displayRow->addStretch(1);
+    column->addLayout(displayRow);
 
     column->addWidget(new TextLine(QStringLiteral("Hora"), AppTextStyles::label(), PaletteRole::textMuted, this));
     auto *hours = new QGridLayout;
@@ -80,6 +104,16 @@ void AppTimePicker::setHour(int hour)
 void AppTimePicker::setMinute(int minute)
 {
     _minute = std::clamp(minute, 0, 59);
+    refresh();
+    emit valueChanged(value());
+}
+
+void AppTimePicker::stepMinutes(int step)
+{
+    // Across the hour (09:59 and one more is 10:00), never past the day.
+    const int minutes = std::clamp(value() + step, 0, 1439);
+    _hour = minutes / 60;
+    _minute = minutes % 60;
     refresh();
     emit valueChanged(value());
 }

@@ -10,11 +10,12 @@
 class AppButton;
 class TextLine;
 
-// The body of the 24-hour time picker: the picked time in large type, a grid
-// of the 24 hours and a grid of the minutes in steps of five (the starting
-// minute added when it falls between). Whatever the computer's locale says,
-// hours run 00 to 23. Buttons are named "time-picker-hour-HH" and
-// "time-picker-minute-MM".
+// The body of the 24-hour time picker: the picked time in large type between
+// a minute less and a minute more, a grid of the 24 hours and a grid of the
+// minutes in steps of five (the starting minute added when it falls between),
+// so any minute can be set. Whatever the computer's locale says, hours run 00
+// to 23. Buttons are named "time-picker-hour-HH", "time-picker-minute-MM",
+// "time-picker-minute-down" and "time-picker-minute-up".
 class APP_EXPORT AppTimePicker : public QWidget
 {
     Q_OBJECT
@@ -27,6 +28,8 @@ public:
     int value() const { return _hour * 60 + _minute; }
     void setHour(int hour);
     void setMinute(int minute);
+    // Moves the time by `step` minutes, across hours, within the day.
+    void stepMinutes(int step);
 
 signals:
     void valueChanged(int minutes);

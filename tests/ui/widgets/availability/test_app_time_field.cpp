@@ -1,9 +1,11 @@
 #include "support/agenda_backend.h"
 #include "support/geometry_check.h"
+#include "time/time_of_day.h"
 #include "ui/theme/app_palette.h"
 #include "ui/widgets/availability/app_time_field.h"
 #include "ui/widgets/availability/app_time_picker.h"
 #include "ui/widgets/common/app_button.h"
+#include "ui/widgets/common/text_line.h"
 
 #include "ui/theme/app_fonts.h"
 
@@ -93,6 +95,38 @@ private slots:
         AppTimePicker odd(7 * 60 + 13);
         QVERIFY(odd.findChild<AppButton *>(QStringLiteral("time-picker-minute-13")));
         QCOMPARE(odd.value(), 433);
+    }
+
+    // Any minute can be set: the grid's steps of five, then a minute less or
+    // more, across the hour and never out of the day.
+    void anyMinuteCanBeSet_data()
+    {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<QStringList>("presses");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("09:07") << 9 * 60 + 30 << QStringList{"minute-05", "minute-up", "minute-up"} << 9 * 60 + 7;
+        QTest::newRow("14:58") << 9 * 60 << QStringList{"hour-15", "minute-00", "minute-down", "minute-down"}
+                               << 14 * 60 + 58;
+        QTest::newRow("09:59 and one more") << 9 * 60 + 59 << QStringList{"minute-up"} << 10 * 60;
+        QTest::newRow("not before midnight") << 0 << QStringList{"minute-down"} << 0;
+        QTest::newRow("not past the day") << 23 * 60 + 59 << QStringList{"minute-up"} << 23 * 60 + 59;
+    }
+
+    void anyMinuteCanBeSet()
+    {
+        QFETCH(int, start);
+        QFETCH(QStringList, presses);
+        QFETCH(int, expected);
+        AppTimePicker picker(start);
+        testing_support::showScreen(&picker, QSize(400, picker.sizeHint().height()));
+        for (const QString &press : presses) {
+            auto *pressed = picker.findChild<AppButton *>(QStringLiteral("time-picker-") + press);
+            QVERIFY2(pressed, qPrintable(press));
+            QTest::mouseClick(pressed, Qt::LeftButton, {}, pressed->rect().center());
+        }
+        QCOMPARE(picker.value(), expected);
+        QCOMPARE(picker.findChild<TextLine *>(QStringLiteral("time-picker-display"))->text(),
+                 time_of_day::formatHm(expected));
     }
 
     void screenshots_data()
