@@ -61,6 +61,11 @@ class APP_EXPORT FirebaseAuth
 public:
     virtual ~FirebaseAuth();
 
+    // The locator may replace or destroy this instance while a flow that
+    // looked it up waits for a browser or the network; such a flow keeps this
+    // guard beside the pointer and asks it after every suspension.
+    core::AliveToken::Guard lifetime() const { return _lifetime.guard(); }
+
     virtual std::optional<FirebaseUser> currentUser() const = 0;
     // The signed-in user's ID token, renewed first when `forceRefresh` is set;
     // nothing when nobody is signed in.
@@ -77,4 +82,7 @@ public:
     // Revokes Apple's token with its authorization code (not offered on the
     // desktop: always fails).
     virtual core::Task<> revokeTokenWithAuthorizationCode(QString authorizationCode) = 0;
+
+private:
+    core::AliveToken _lifetime;
 };

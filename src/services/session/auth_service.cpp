@@ -93,6 +93,34 @@ FirebaseAuth *firebaseAuth()
     return &core::locator().get<FirebaseAuth>();
 }
 
+// A Firebase instance looked up before a suspension. While a flow waits for a
+// browser or the network the locator may replace or destroy it (sign-out of a
+// test rig, the host's teardown); the flow then reads nullptr here instead of
+// calling into freed memory.
+class HeldFirebase
+{
+public:
+    explicit HeldFirebase(FirebaseAuth *auth)
+        : _auth(auth), _lifetime(auth ? auth->lifetime() : core::AliveToken::Guard(std::make_shared<bool>(false)))
+    {
+    }
+
+    FirebaseAuth *get() const { return _lifetime ? _auth : nullptr; }
+
+    // The instance, or the flow ends with `failureText` when it went away.
+    FirebaseAuth &require(const QString &failureText) const
+    {
+        FirebaseAuth *auth = get();
+        if (!auth)
+            throw AuthFlowError(failureText);
+        return *auth;
+    }
+
+private:
+    FirebaseAuth *_auth;
+    core::AliveToken::Guard _lifetime;
+};
+
 } // namespace
 
 // The session's link in the authenticated client's chain, after the frame's own.
@@ -922,11 +950,16 @@ core::Task<bool> AuthService::signInWithGoogle()
         const std::optional<WindowsGoogleTokens> tokens = co_await googleAuth().signIn();
         if (!tokens)
             co_return false;
-        FirebaseAuth &firebase = requireFirebase();
-        co_await firebase.signInWithCredential(FirebaseCredential::google(tokens->idToken, tokens->accessToken));
+        const HeldFirebase firebase(&requireFirebase());
+        FirebaseCredential credential = FirebaseCredential::google(tokens->idToken, tokens->accessToken);
+        core::Task<FirebaseUser> signIn =
+            firebase.require(kFirebaseUnavailable).signInWithCredential(std::move(credential));
+        co_await std::move(signIn);
         std::optional<QString> idToken;
-        if (firebase.currentUser())
-            idToken = co_await firebase.getIdToken(false);
+        if (firebase.require(kFirebaseUnavailable).currentUser()) {
+            core::Task<std::optional<QString>> token = firebase.get()->getIdToken(false);
+            idToken = co_await std::move(token);
+        }
         if (!idToken || idToken->isEmpty())
             throw AuthFlowError(kNoFirebaseToken);
         core::ensureAlive(alive);
@@ -1079,9 +1112,10 @@ core::Task<bool> AuthService::deleteAccount()
     const auto alive = _alive.guard();
     std::optional<QString> appleCode;
     if (signInProvider() == QStringLiteral("apple.com")) {
-        FirebaseAuth *firebase = firebaseAuth();
-        if (!firebase || !firebase->currentUser())
-            throw AuthFlowError(QStringLiteral("No hay una sesión de Firebase activa."));
+        const QString noSession = QStringLiteral("No hay una sesión de Firebase activa.");
+        const HeldFirebase firebase(firebaseAuth());
+        if (!firebase.get() || !firebase.get()->currentUser())
+            throw AuthFlowError(noSession);
         const AppleWebHandoff handoff = co_await _completeAppleBrowserSignIn();
         if (handoff.cancelled)
             co_return false;
@@ -1089,8 +1123,9 @@ core::Task<bool> AuthService::deleteAccount()
             throw AuthFlowError(*handoff.errorText);
         bool cancelled = false;
         try {
-            co_await firebase->reauthenticateWithCredential(
-                FirebaseCredential::apple(*handoff.idToken, *handoff.rawNonce));
+            FirebaseCredential credential = FirebaseCredential::apple(*handoff.idToken, *handoff.rawNonce);
+            core::Task<> proof = firebase.require(noSession).reauthenticateWithCredential(std::move(credential));
+            co_await std::move(proof);
         } catch (const FirebaseAuthException &error) {
             if (!_isAuthCanceled(error.code()))
                 throw;
@@ -1119,16 +1154,20 @@ core::Task<bool> AuthService::deleteAccount()
         co_await cuenta.eliminarMiCuenta();
     }
 
-    FirebaseAuth *firebase = firebaseAuth();
-    if (firebase && appleCode && !appleCode->isEmpty()) {
+    // The account is gone on the service: the Firebase side is tidied as far
+    // as its instance is still there.
+    const HeldFirebase firebase(firebaseAuth());
+    if (firebase.get() && appleCode && !appleCode->isEmpty()) {
         try {
-            co_await firebase->revokeTokenWithAuthorizationCode(*appleCode);
+            core::Task<> revoke = firebase.get()->revokeTokenWithAuthorizationCode(*appleCode);
+            co_await std::move(revoke);
         } catch (...) {
         }
     }
-    if (firebase && firebase->currentUser()) {
+    if (firebase.get() && firebase.get()->currentUser()) {
         try {
-            co_await firebase->deleteUser();
+            core::Task<> removal = firebase.get()->deleteUser();
+            co_await std::move(removal);
         } catch (...) {
         }
     }
@@ -1140,14 +1179,15 @@ core::Task<bool> AuthService::deleteAccount()
 
 core::Task<bool> AuthService::confirmSessionWithProvider()
 {
+    const QString unconfirmable = QStringLiteral("No se pudo comprobar la cuenta de esta sesión.");
     const auto alive = _alive.guard();
     co_await _initFuture.result();
     core::ensureAlive(alive);
     const std::optional<QString> provider = signInProvider();
     const std::optional<QString> subject = userId();
-    FirebaseAuth *firebase = firebaseAuth();
-    if (!provider || !subject || !firebase)
-        throw AuthFlowError(QStringLiteral("No se pudo comprobar la cuenta de esta sesión."));
+    const HeldFirebase firebase(firebaseAuth());
+    if (!provider || !subject || !firebase.get())
+        throw AuthFlowError(unconfirmable);
 
     std::optional<FirebaseCredential> credential;
     if (*provider == QStringLiteral("google.com")) {
@@ -1163,13 +1203,15 @@ core::Task<bool> AuthService::confirmSessionWithProvider()
             throw AuthFlowError(*handoff.errorText);
         credential = FirebaseCredential::apple(*handoff.idToken, *handoff.rawNonce);
     } else {
-        throw AuthFlowError(QStringLiteral("No se pudo comprobar la cuenta de esta sesión."));
+        throw AuthFlowError(unconfirmable);
     }
+    core::ensureAlive(alive);
 
     std::optional<QString> mismatch;
     bool cancelled = false;
     try {
-        co_await firebase->reauthenticateWithCredential(*credential);
+        core::Task<> proof = firebase.require(unconfirmable).reauthenticateWithCredential(*credential);
+        co_await std::move(proof);
     } catch (const FirebaseAuthException &error) {
         if (_isAuthCanceled(error.code()))
             cancelled = true;
@@ -1184,7 +1226,8 @@ core::Task<bool> AuthService::confirmSessionWithProvider()
         throw AuthFlowError(*mismatch);
     core::ensureAlive(alive);
 
-    const std::optional<QString> idToken = co_await firebase->getIdToken(true);
+    core::Task<std::optional<QString>> renewal = firebase.require(unconfirmable).getIdToken(true);
+    const std::optional<QString> idToken = co_await std::move(renewal);
     if (!idToken || idToken->isEmpty())
         throw AuthFlowError(kNoFirebaseToken);
     core::ensureAlive(alive);

@@ -34,7 +34,12 @@ core::Task<std::optional<QVariant>> DesktopDialogService::present(QWidget *conte
     options.placement = panel ? core::OverlayPlacement::Right : core::OverlayPlacement::Center;
     options.dismissible = true;
     options.panelWidth = width;
-    co_return co_await _host->present(content, std::move(options));
+    // The host's task is named before it is awaited: GCC 12 destroys twice a
+    // temporary that lives inside a co_await expression. Nothing of this
+    // service is read after the await, so the service may go meanwhile.
+    core::Task<std::optional<QVariant>> shown = _host->present(content, std::move(options));
+    std::optional<QVariant> value = co_await std::move(shown);
+    co_return value;
 }
 
 void DesktopDialogService::close()

@@ -319,6 +319,62 @@ private slots:
         QVERIFY(social.firebase->currentUser());
     }
 
+    // The locator drops the Firebase instance a flow looked up while the flow
+    // waits for the provider's browser: the flow ends with its text and the
+    // session stays as it was, instead of calling into the freed instance.
+    void aFlowOutlivesTheFirebaseItStartedWith_data()
+    {
+        QTest::addColumn<bool>("deleting");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("proving the locked session") << false << QStringLiteral("No se pudo comprobar la cuenta de esta sesión.");
+        QTest::newRow("deleting an Apple account") << true << QStringLiteral("No hay una sesión de Firebase activa.");
+    }
+
+    void aFlowOutlivesTheFirebaseItStartedWith()
+    {
+        QFETCH(bool, deleting);
+        QFETCH(QString, expected);
+        Social social;
+        bool replaced = false;
+        const auto replaceFirebase = [&] {
+            RestFirebaseAuth::Dependencies deps;
+            deps.transport = &social.backend.transport;
+            deps.clock = &social.backend.time;
+            deps.storage = &social.backend.storage;
+            deps.apiKey = DevIdentityProviders::firebaseApiKey();
+            deps.authBaseUrl = QUrl(social.backend.server.baseUrl().toString() + QStringLiteral("identitytoolkit/v1/"));
+            deps.secureTokenBaseUrl =
+                QUrl(social.backend.server.baseUrl().toString() + QStringLiteral("securetoken/v1/"));
+            social.firebase = new RestFirebaseAuth(deps);
+            core::locator().replace<FirebaseAuth>(social.firebase);
+            replaced = true;
+        };
+        std::shared_ptr<testing_support::Outcome<bool>> outcome;
+        if (deleting) {
+            social.appleAuthorises(QString::fromLatin1(devdemo::patientEmail));
+            QVERIFY(runSync(social.backend.auth->signInWithApple()));
+            // Apple's window answers while the deletion waits for it.
+            const auto authorise = social.webAuth.answer;
+            social.webAuth.answer = [&, authorise](const QUrl &opened) {
+                replaceFirebase();
+                return authorise(opened);
+            };
+            outcome = start(social.backend.auth->deleteAccount());
+        } else {
+            QVERIFY(social.signInWithGoogle());
+            outcome = start(social.backend.auth->confirmSessionWithProvider());
+            QVERIFY(spinUntil([&] { return !social.browserOpened.isEmpty(); }));
+            replaceFirebase();
+            QVERIFY(social.completeGoogle());
+        }
+        const QString before = *social.backend.auth->heldRefreshToken();
+        QVERIFY(spinUntil([&] { return outcome->done; }));
+        QVERIFY(replaced);
+        QCOMPARE(failureText(outcome->error), expected);
+        QCOMPARE(*social.backend.auth->heldRefreshToken(), before);
+        QVERIFY(social.providers().deletedUserIds.isEmpty());
+    }
+
     void theLockedSessionProvesItselfWithGoogle()
     {
         Social social;

@@ -354,6 +354,35 @@ private slots:
         QVERIFY(window.popupEvents.contains(QStringLiteral("push desktop-dialog")));
     }
 
+    // The service and the window may go while a caller awaits its dialog: the
+    // caller still hears exactly one answer.
+    void aDialogAnswersAfterItsServiceOrWindowIsGone_data()
+    {
+        QTest::addColumn<bool>("windowGoes");
+        QTest::addColumn<QVariant>("expected");
+        QTest::newRow("service gone, dialog answered") << false << QVariant(QStringLiteral("guardado"));
+        QTest::newRow("service and window gone") << true << QVariant();
+    }
+
+    void aDialogAnswersAfterItsServiceOrWindowIsGone()
+    {
+        QFETCH(bool, windowGoes);
+        QFETCH(QVariant, expected);
+        OverlayWindow window(QSize(1000, 800));
+        auto dialogs = std::make_unique<DesktopDialogService>();
+        dialogs->attach(window.host, &window.navigation);
+        auto answer = start(dialogs->showDialog(block(100)));
+        settle();
+        dialogs.reset();
+        if (windowGoes)
+            window.window.reset();
+        else
+            QVERIFY(window.navigation.back(expected));
+        QVERIFY(spinUntil([&] { return answer->done; }));
+        QVERIFY(!answer->error);
+        QCOMPARE(answer->value->value_or(QVariant()), expected);
+    }
+
     void aWideSidePanelStopsAtTheWindow()
     {
         OverlayWindow window(QSize(1200, 800));
