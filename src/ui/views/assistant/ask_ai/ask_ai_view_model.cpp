@@ -207,11 +207,17 @@ core::Task<> AskAiViewModel::ask(QString text)
         failed.isAnswer = true;
         failed.failed = true;
         failed.question = question;
-        const int at = _indiceGenerando(kPlaceholderPrefix + question);
-        if (at >= 0 && _messages.at(at).id == kPlaceholderPrefix + question)
-            _messages[at] = failed;
-        else if (_pacienteId == paciente)
-            _messages.append(failed);
+        // The failure takes the place of the answer being written, also when
+        // a hub event has already given the placeholder the server's id.
+        if (_pacienteId == paciente) {
+            qsizetype at = _messages.size() - 1;
+            while (at >= 0 && !(_messages.at(at).isAnswer && _messages.at(at).generating))
+                --at;
+            if (at >= 0)
+                _messages[at] = failed;
+            else
+                _messages.append(failed);
+        }
     }
     _asking = false;
     notifyListeners();
@@ -512,28 +518,39 @@ core::Task<> AskAiViewModel::openQuote(QString sesionId, QList<qint64> orders)
     const bool cached = _transcripts.contains(sesionId) && _sessions.contains(sesionId);
     if (!cached)
         setBusyFor(quoteKey(), true);
-    QList<models::TurnoDto> turnos;
-    models::SesionDto session;
-    try {
-        if (_transcripts.contains(sesionId)) {
-            turnos = _transcripts.value(sesionId);
-        } else {
-            models::TranscripcionDto transcript = co_await service<SesionesApiService>().transcripcion(sesionId);
-            if (!alive)
-                co_return;
+    // Both loads start before either is awaited: the passage waits for the
+    // slower of the two, not for their sum.
+    std::optional<core::Task<models::TranscripcionDto>> transcriptLoad;
+    if (!_transcripts.contains(sesionId))
+        transcriptLoad.emplace(service<SesionesApiService>().transcripcion(sesionId));
+    std::optional<core::Task<models::SesionDto>> sessionLoad;
+    if (!_sessions.contains(sesionId))
+        sessionLoad.emplace(service<SesionesApiService>().get(sesionId));
+    QList<models::TurnoDto> turnos = _transcripts.value(sesionId);
+    models::SesionDto session = _sessions.value(sesionId);
+    bool failed = false;
+    // Each load is awaited even when the other failed, so none runs on unheard.
+    if (transcriptLoad) {
+        try {
+            const models::TranscripcionDto transcript = co_await std::move(*transcriptLoad);
             turnos = transcript.turnos();
+        } catch (...) {
+            failed = true;
         }
-        if (_sessions.contains(sesionId)) {
-            session = _sessions.value(sesionId);
-        } else {
-            models::SesionDto loaded = co_await service<SesionesApiService>().get(sesionId);
-            if (!alive)
-                co_return;
-            session = loaded;
-        }
-    } catch (...) {
         if (!alive)
             co_return;
+    }
+    if (sessionLoad) {
+        try {
+            const models::SesionDto loaded = co_await std::move(*sessionLoad);
+            session = loaded;
+        } catch (...) {
+            failed = true;
+        }
+        if (!alive)
+            co_return;
+    }
+    if (failed) {
         setBusyFor(quoteKey(), false);
         co_return;
     }

@@ -155,6 +155,49 @@ private slots:
         QVERIFY(!last().status);
     }
 
+    // The stream has claimed the placeholder when the POST fails: the failure
+    // takes the place of that answer, which stops showing as being written.
+    void aFailedPostReplacesTheClaimedAnswer()
+    {
+        open(AssistantRig::martin());
+        const int before = _vm->messages().size();
+        const QByteArray post = "/api/app/pacientes/" + AssistantRig::martin().toLatin1() + kPreguntas.toLatin1();
+        _rig->control(QStringLiteral("/dev/assistant/pace"), {{QStringLiteral("ms"), QStringLiteral("150")}});
+        _rig->server.faults().replaceReplyNext(post, DevReply::error(500, QStringLiteral("caído")));
+        _rig->server.faults().delay(post, 700);
+        auto asked = testing_support::start(_vm->ask(QStringLiteral("¿Qué patrones ves?")));
+        QVERIFY(spinUntil([&] { return !last().id.startsWith(QStringLiteral("generando-")); }));
+        QVERIFY(last().generating);
+        QVERIFY(!asked->done);
+        QVERIFY(spinUntil([&] { return asked->done; }));
+        QCOMPARE(_vm->messages().size(), before + 2);
+        QCOMPARE(last().id, QStringLiteral("error-¿Qué patrones ves?"));
+        QCOMPARE(last().text, QStringLiteral("No pude responder. Intentá de nuevo."));
+        QVERIFY(last().failed);
+        for (const ai::ChatMessage &m : _vm->messages())
+            QVERIFY(!m.generating);
+    }
+
+    // Transcript and session of a cited passage are asked for together.
+    void openQuoteLoadsTranscriptAndSessionTogether()
+    {
+        open(AssistantRig::martin());
+        const QByteArray session = "/api/app/sesiones/" + AssistantRig::session(2).toLatin1();
+        _rig->server.faults().hold(session + "/transcripcion");
+        auto quoted = testing_support::start(_vm->openQuote(AssistantRig::session(2), {14}));
+        // The session is asked for while the transcript has no answer yet.
+        QVERIFY(spinUntil([&] { return _rig->server.requestsTo(session).size() == 1; }, 5000));
+        QCOMPARE(_rig->server.heldCount(), 1);
+        QVERIFY(_vm->busy(AskAiViewModel::quoteKey()));
+        QCoreApplication::processEvents();
+        QCOMPARE(_rig->navigation().popupCount(), 0);
+        _rig->server.releaseHeld();
+        QVERIFY(spinUntil([&] { return _rig->navigation().popupCount() == 1; }));
+        QVERIFY(!_vm->busy(AskAiViewModel::quoteKey()));
+        _rig->navigation().back();
+        QVERIFY(spinUntil([&] { return quoted->done; }));
+    }
+
     // The stream runs while the POST's answer is still on its way: the
     // events claim the placeholder and the late POST record keeps the text.
     void eventsBeforeThePostReturns()
