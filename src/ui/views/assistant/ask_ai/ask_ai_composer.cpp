@@ -6,6 +6,7 @@
 #include "ui/theme/app_text_styles.h"
 #include "ui/theme/lucide_icons.h"
 #include "ui/views/assistant/ask_ai/ask_ai_view_model.h"
+#include "ui/widgets/common/app_scroll_area.h"
 #include "ui/widgets/common/key_hint.h"
 #include "ui/widgets/common/text_controller.h"
 #include "ui/widgets/common/text_line.h"
@@ -15,6 +16,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QTextBlock>
 #include <QToolButton>
 
@@ -53,10 +56,15 @@ AskAiComposer::AskAiComposer(AskAiViewModel *model, bool desktop, QWidget *paren
     column->setContentsMargins(desktop ? 16 : 0, desktop ? 12 : 0, desktop ? 16 : 0, desktop ? 12 : 0);
     column->setSpacing(10);
 
-    auto *chips = new QHBoxLayout;
+    // The suggestions scroll sideways in a row of their own, so the composer
+    // fits the narrowest window whatever their texts.
+    auto *chipRow = new QWidget;
+    chipRow->setObjectName(QStringLiteral("ask-ai-suggestions"));
+    auto *chips = new QHBoxLayout(chipRow);
+    chips->setContentsMargins(0, 0, 0, 0);
     chips->setSpacing(8);
     for (const QString &suggestion : model->suggestions()) {
-        auto *chip = new QPushButton(suggestion, this);
+        auto *chip = new QPushButton(suggestion, chipRow);
         chip->setObjectName(QStringLiteral("ask-ai-suggestion"));
         chip->setCursor(Qt::PointingHandCursor);
         chip->setFont(desktop ? AppTextStyles::label().font() : AppTextStyles::sans(600, 14, 20).font());
@@ -68,8 +76,20 @@ AskAiComposer::AskAiComposer(AskAiViewModel *model, bool desktop, QWidget *paren
                 [this, suggestion] { core::spawn(_model->ask(suggestion), "AskAiComposer.suggestion"); });
         chips->addWidget(chip);
     }
-    chips->addStretch(1);
-    column->addLayout(chips);
+    auto *chipScroll = new AppScrollArea(this);
+    chipScroll->setObjectName(QStringLiteral("ask-ai-suggestions-scroll"));
+    chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    chipScroll->setWidgetResizable(false);
+    chipScroll->setContent(chipRow);
+    chipRow->adjustSize();
+    // Room under the chips for the thin bar that shows when they do not fit.
+    chipScroll->setFixedHeight(chipRow->sizeHint().height() + 8);
+    chipScroll->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    _chipScroll = chipScroll;
+    chipScroll->installEventFilter(this);
+    chipScroll->viewport()->installEventFilter(this);
+    column->addWidget(chipScroll);
 
     auto *box = new QFrame(this);
     box->setObjectName(QStringLiteral("ask-ai-input-box"));
@@ -161,6 +181,16 @@ void AskAiComposer::refresh()
 
 bool AskAiComposer::eventFilter(QObject *watched, QEvent *event)
 {
+    // An ordinary mouse wheel moves the suggestions sideways.
+    if (_chipScroll && (watched == _chipScroll || watched == _chipScroll->viewport()) && event->type() == QEvent::Wheel) {
+        auto *wheel = static_cast<QWheelEvent *>(event);
+        const QPoint delta = wheel->angleDelta();
+        if (delta.y() != 0 && delta.x() == 0) {
+            QScrollBar *bar = _chipScroll->horizontalScrollBar();
+            bar->setValue(bar->value() - delta.y() / 2);
+            return true;
+        }
+    }
     if (watched == _field && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         const Qt::KeyboardModifiers mods =

@@ -6,9 +6,11 @@
 
 class AskAiViewModel;
 class QPlainTextEdit;
+class QScrollArea;
 class QToolButton;
 
-// The question box of both layouts: suggestion chips, the multi-line field on
+// The question box of both layouts: a sideways-scrolling row of suggestion
+// chips, the multi-line field on
 // the view model's draft and the send button. Enter and the keypad's Enter
 // without modifiers send (held repeats too); with any modifier they go to the
 // field, so Shift+Enter breaks the line. While a question is in flight the
@@ -33,5 +35,6 @@ private:
     bool _desktop;
     QPlainTextEdit *_field;
     QToolButton *_send;
+    QScrollArea *_chipScroll = nullptr;
     bool _syncing = false;
 };

@@ -13,6 +13,8 @@
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -205,11 +207,14 @@ private slots:
         QTest::addColumn<bool>("desktop");
         QTest::addColumn<bool>("dark");
         QTest::addColumn<bool>("drawer");
+        QTest::addColumn<int>("width");
         for (bool dark : {false, true}) {
             const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
-            QTest::newRow(qPrintable("compact-" + theme)) << false << dark << false;
-            QTest::newRow(qPrintable("compact-drawer-" + theme)) << false << dark << true;
-            QTest::newRow(qPrintable("desktop-" + theme)) << true << dark << false;
+            QTest::newRow(qPrintable("compact-" + theme)) << false << dark << false << 420;
+            // The narrowest window the program allows.
+            QTest::newRow(qPrintable("compact-400-" + theme)) << false << dark << false << 400;
+            QTest::newRow(qPrintable("compact-drawer-" + theme)) << false << dark << true << 420;
+            QTest::newRow(qPrintable("desktop-" + theme)) << true << dark << false << 1280;
         }
     }
     void screens()
@@ -217,16 +222,17 @@ private slots:
         QFETCH(bool, desktop);
         QFETCH(bool, dark);
         QFETCH(bool, drawer);
+        QFETCH(int, width);
         testing_support::ScreenTheme theme(dark);
         QWidget window;
         AskAiViewModel *model = loadedModel(&window);
         runSync(model->ask(QStringLiteral("Resumen de los últimos 2 meses")));
         QVERIFY(spinUntil([&] { return !model->messages().constLast().generating; }));
-        QSize size(420, 860);
+        QSize size(width, 860);
         QString name = QStringLiteral("ask-ai-compact");
         if (desktop) {
             layoutOf<AskAiDesktop>(model, &window);
-            size = QSize(1280, 800);
+            size = QSize(width, 800);
             name = QStringLiteral("ask-ai-desktop");
         } else {
             auto *compact = layoutOf<AskAiCompact>(model, &window);
@@ -245,6 +251,16 @@ private slots:
             QCoreApplication::processEvents();
         }
         QVERIFY_GEOMETRY(&window);
+        // The composer keeps inside the window; the suggestions scroll sideways instead.
+        auto *composer = window.findChild<QWidget *>(QStringLiteral("ask-ai-composer"));
+        QVERIFY(composer);
+        QVERIFY(composer->mapTo(&window, QPoint(composer->width(), 0)).x() <= window.width());
+        auto *chips = window.findChild<QScrollArea *>(QStringLiteral("ask-ai-suggestions-scroll"));
+        QVERIFY(chips);
+        QCOMPARE(chips->horizontalScrollBar()->maximum() > 0,
+                 chips->widget()->width() > chips->viewport()->width());
+        if (width == 400)
+            QVERIFY(chips->horizontalScrollBar()->maximum() > 0);
         QVERIFY(!testing_support::saveScreen(&window, testing_support::screenName(name, size, dark)).isEmpty());
         model->dispose();
     }
