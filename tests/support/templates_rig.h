@@ -2,9 +2,10 @@
 
 // The note-template and framework screens against the stand-in back-end: the
 // signed-in demo therapist, both clients, route tracking with leave guards,
-// the dialog services over the window's overlay layer, on a page stack that
+// the dialog and bottom-sheet services over the window's overlay layer, on a page stack that
 // starts at "/today-view". Dialogs are answered by their buttons.
 
+#include "core/bottom_sheet_service.h"
 #include "core/service_locator.h"
 #include "core/snackbar_service.h"
 #include "services/shell/current_route_service.h"
@@ -30,6 +31,8 @@ struct TemplatesRig {
         routes->observe(*app.navigation);
         locator.replace<DesktopDialogService>(desktopDialogs = new DesktopDialogService);
         desktopDialogs->attach(app.overlay, app.navigation);
+        locator.replace<core::BottomSheetService>(sheets = new core::BottomSheetService);
+        sheets->attach(app.overlay);
         app.navigation->clearStackAndShow(QStringLiteral("/today-view"));
         app.show();
     }
@@ -93,6 +96,7 @@ struct TemplatesRig {
     AppServices app;
     CurrentRouteService *routes = nullptr;
     DesktopDialogService *desktopDialogs = nullptr;
+    core::BottomSheetService *sheets = nullptr;
 };
 
 } // namespace testing_support

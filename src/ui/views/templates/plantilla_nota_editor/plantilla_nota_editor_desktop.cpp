@@ -172,7 +172,7 @@ void PlantillaNotaEditorDesktop::rebuildHeader()
     auto *preview = new AppButton({.label = QStringLiteral("Vista previa"),
                                    .onPressed = [this] {
                                        PlantillaNotaVistaPreviaDialog::abrir(_vm->tituloVistaPrevia(),
-                                                                             _vm->vistaPrevia(), false);
+                                                                             _vm->vistaPrevia());
                                    },
                                    .icon = LucideIcons::eye,
                                    .variant = AppButtonVariant::secondary,

@@ -4,7 +4,7 @@
 #include "ui/theme/app_text_styles.h"
 #include "ui/theme/lucide_icons.h"
 #include "ui/views/templates/plantilla_nota_editor/plantilla_nota_editor_desktop.h"
-#include "ui/views/templates/plantilla_nota_editor/plantilla_nota_vista_previa.h"
+#include "ui/views/templates/plantilla_nota_editor/plantilla_nota_vista_previa_sheet.h"
 #include "ui/widgets/common/app_button.h"
 #include "ui/widgets/common/app_card.h"
 #include "ui/widgets/common/app_screen.h"
@@ -303,8 +303,8 @@ void PlantillaNotaEditorCompact::sync()
         auto *preview = new AppButton({.label = QStringLiteral("Vista previa"),
                                        .onPressed =
                                            [this] {
-                                               PlantillaNotaVistaPreviaDialog::abrir(_vm->tituloVistaPrevia(),
-                                                                                     _vm->vistaPrevia(), true);
+                                               PlantillaNotaVistaPreviaSheet::abrir(_vm->tituloVistaPrevia(),
+                                                                                    _vm->vistaPrevia());
                                            },
                                        .variant = AppButtonVariant::secondary,
                                        .fullWidth = true});

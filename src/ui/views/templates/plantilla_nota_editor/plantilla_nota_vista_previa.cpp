@@ -37,14 +37,13 @@ QWidget *cuerpo(const QList<models::SeccionPlantillaDto> &secciones)
     return body;
 }
 
-DesktopDialogFrame::Params paramsFor(const QString &titulo, const QList<models::SeccionPlantillaDto> &secciones,
-                                     bool compacto)
+DesktopDialogFrame::Params paramsFor(const QString &titulo, const QList<models::SeccionPlantillaDto> &secciones)
 {
     DesktopDialogFrame::Params params;
     params.eyebrow = QStringLiteral("Vista previa");
     params.title = titulo;
     params.body = cuerpo(secciones);
-    params.width = compacto ? 420 : 620;
+    params.width = 620;
     auto *cerrar = new AppButton({.label = QStringLiteral("Cerrar"),
                                   .onPressed = [] {
                                       if (core::locator().isRegistered<DesktopDialogService>())
@@ -57,28 +56,28 @@ DesktopDialogFrame::Params paramsFor(const QString &titulo, const QList<models::
     return params;
 }
 
-core::Task<> mostrar(QString titulo, QList<models::SeccionPlantillaDto> secciones, bool compacto)
+core::Task<> mostrar(QString titulo, QList<models::SeccionPlantillaDto> secciones)
 {
     if (!core::locator().isRegistered<DesktopDialogService>())
         co_return;
-    auto *dialog = new PlantillaNotaVistaPreviaDialog(titulo, secciones, compacto);
-    co_await core::locator().get<DesktopDialogService>().showDialog(dialog);
+    auto *dialog = new PlantillaNotaVistaPreviaDialog(titulo, secciones);
+    core::Task<std::optional<QVariant>> shown = core::locator().get<DesktopDialogService>().showDialog(dialog);
+    co_await std::move(shown);
 }
 
 } // namespace
 
 PlantillaNotaVistaPreviaDialog::PlantillaNotaVistaPreviaDialog(const QString &titulo,
                                                                const QList<models::SeccionPlantillaDto> &secciones,
-                                                               bool compacto, QWidget *parent)
-    : DesktopDialogFrame(paramsFor(titulo, secciones, compacto), parent)
+                                                               QWidget *parent)
+    : DesktopDialogFrame(paramsFor(titulo, secciones), parent)
 {
     setObjectName(QStringLiteral("plantilla-vista-previa"));
 }
 
-void PlantillaNotaVistaPreviaDialog::abrir(const QString &titulo, const QList<models::SeccionPlantillaDto> &secciones,
-                                          bool compacto)
+void PlantillaNotaVistaPreviaDialog::abrir(const QString &titulo, const QList<models::SeccionPlantillaDto> &secciones)
 {
-    core::spawn(mostrar(titulo, secciones, compacto), "PlantillaNotaVistaPreviaDialog.show");
+    core::spawn(mostrar(titulo, secciones), "PlantillaNotaVistaPreviaDialog.show");
 }
 
 #include "moc_plantilla_nota_vista_previa.cpp"

@@ -7,7 +7,7 @@
 #include <QString>
 #include "ui/widgets/common/desktop_dialog_frame.h"
 
-// How a note written with the template would be organised: per section the
+// The desktop preview: how a note written with the template would be organised: per section the
 // code, " · " and the title, with what goes in it below ("Sin descripción."
 // when nothing does).
 class APP_EXPORT PlantillaNotaVistaPreviaDialog : public DesktopDialogFrame
@@ -15,10 +15,9 @@ class APP_EXPORT PlantillaNotaVistaPreviaDialog : public DesktopDialogFrame
     Q_OBJECT
 
 public:
-    // `compacto`: the narrow form of compact screens.
     PlantillaNotaVistaPreviaDialog(const QString &titulo, const QList<models::SeccionPlantillaDto> &secciones,
-                                   bool compacto = false, QWidget *parent = nullptr);
+                                   QWidget *parent = nullptr);
 
-    // Shows it through the desktop dialog service and waits until it closes.
-    static void abrir(const QString &titulo, const QList<models::SeccionPlantillaDto> &secciones, bool compacto);
+    // Shows it through the desktop dialog service; the caller does not wait.
+    static void abrir(const QString &titulo, const QList<models::SeccionPlantillaDto> &secciones);
 };

@@ -13,6 +13,8 @@
 #include "ui/widgets/common/desktop_list_tile.h"
 #include "ui/widgets/common/desktop_reorderable_list.h"
 #include "ui/widgets/common/desktop_text_field.h"
+#include "ui/widgets/common/draggable_sheet.h"
+#include "ui/widgets/common/text_line.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -306,6 +308,52 @@ private slots:
             TemplatesRig::settle();
             testing_support::saveScreen(&rig.app.window,
                                         testing_support::screenName("plantilla-vista-previa", QSize(1280, 900), dark));
+        }
+    }
+
+    // The compact preview is a modal bottom sheet at 70 % of the window's
+    // height, its sections scrolling inside it; Esc closes it.
+    void compactPreviewIsABottomSheet()
+    {
+        for (const bool dark : {false, true}) {
+            testing_support::ScreenTheme theme(dark);
+            TemplatesRig rig;
+            const QSize size(420, 860);
+            rig.app.pages = [](const QString &path, const QVariant &) -> QWidget * {
+                if (path != QLatin1String("/editor"))
+                    return nullptr;
+                return new PlantillaNotaEditorView(QStringLiteral("pl-primera-entrevista"), std::nullopt);
+            };
+            testing_support::start(rig.app.navigation->navigateTo(QStringLiteral("/editor")));
+            testing_support::showScreen(&rig.app.window, size);
+            auto *editor = qobject_cast<PlantillaNotaEditorView *>(rig.app.navigation->currentPage());
+            QVERIFY(editor);
+            PlantillaNotaEditorViewModel *model = editor->viewModel();
+            QVERIFY(spinUntil([&] { return !model->ocupado() && !model->esperaCarga(); }));
+            TemplatesRig::settle();
+            QVERIFY(!model->vistaPrevia().isEmpty());
+            auto *open = editor->findChild<AppButton *>(QStringLiteral("plantilla-editor-vista-previa"));
+            QVERIFY(open);
+            QTest::mouseClick(open, Qt::LeftButton, {}, open->rect().center());
+            QVERIFY(spinUntil([&] { return rig.app.overlay->findChild<DraggableSheet *>(QStringLiteral("plantilla-vista-previa-sheet")); }));
+            TemplatesRig::settle();
+            auto *sheet = rig.app.overlay->findChild<DraggableSheet *>(QStringLiteral("plantilla-vista-previa-sheet"));
+            QVERIFY(!rig.app.overlay->findChild<QWidget *>(QStringLiteral("plantilla-vista-previa")));
+            QCOMPARE(rig.app.navigation->popupCount(), 1);
+            const QRect onWindow(sheet->mapTo(&rig.app.window, QPoint(0, 0)), sheet->size());
+            QCOMPARE(onWindow.bottom(), rig.app.overlay->mapTo(&rig.app.window, rig.app.overlay->rect().bottomLeft()).y());
+            QCOMPARE(onWindow.width(), rig.app.overlay->width());
+            QVERIFY2(qAbs(sheet->height() - qRound(0.7 * rig.app.overlay->height())) <= 2,
+                     qPrintable(QString::number(sheet->height())));
+            QCOMPARE(sheet->findChild<TextLine *>(QStringLiteral("plantilla-vista-previa-titulo-grande"))->text(),
+                     model->tituloVistaPrevia());
+            QCOMPARE(sheet->findChildren<TextLine *>(QStringLiteral("plantilla-vista-previa-titulo")).size(),
+                     model->vistaPrevia().size());
+            QVERIFY_GEOMETRY(&rig.app.window);
+            testing_support::saveScreen(&rig.app.window,
+                                        testing_support::screenName("plantilla-vista-previa-sheet", size, dark));
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : sheet, Qt::Key_Escape);
+            QVERIFY(spinUntil([&] { return rig.app.navigation->popupCount() == 0; }));
         }
     }
 
