@@ -51,12 +51,6 @@ QString trimmedOr(const std::optional<QString> &text)
     return text ? text->trimmed() : QString();
 }
 
-std::optional<QString> blankToNone(const QString &text)
-{
-    const QString trimmed = text.trimmed();
-    return trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
-}
-
 } // namespace
 
 // ---- Construction -------------------------------------------------------------------------------
@@ -265,16 +259,7 @@ void PatientDetailViewModel::_applyPatient(const models::PacienteListaDto &pacie
     _nombreCompleto = paciente.nombreCompleto();
     _nombre = paciente.nombre();
     _apellido = paciente.apellido();
-    _telefono = paciente.telefono().value_or(QString());
-    _email = paciente.email().value_or(QString());
-    _duracionSesionMinutos = paciente.duracionSesionMinutos();
-    _precioSesion = paciente.precioSesion();
-    _precioInvalido = false;
-    _whatsAppRecordatoriosOptOut = paciente.whatsAppRecordatoriosOptOut();
-    _estiloNota = models::codeOf(paciente.estiloNota());
-    _plantillaNotaId = paciente.plantillaNotaId();
-    _marcoTerapeuticoId = paciente.marcoTerapeuticoId();
-    _enfoqueTerapeutico = models::codeOf(paciente.enfoqueTerapeutico());
+    _settings = PatientSettings::of(paciente);
     _cantidadSesiones = paciente.cantidadSesiones();
     _sesionesPrevias = paciente.sesionesPrevias();
     _notaGeneral = trimmedOr(paciente.notaGeneral());
@@ -291,7 +276,7 @@ void PatientDetailViewModel::_applyPatient(const models::PacienteListaDto &pacie
         _lastSessionLabel.clear();
 
     const QString plantilla =
-        _plantillaNombre && !_plantillaNombre->trimmed().isEmpty() ? *_plantillaNombre : estiloCodigo(_estiloNota);
+        _plantillaNombre && !_plantillaNombre->trimmed().isEmpty() ? *_plantillaNombre : estiloCodigo(_settings.estiloNota);
     if (_cantidadSesiones == 0) {
         _profileSummary = plantilla;
     } else {
@@ -387,39 +372,30 @@ void PatientDetailViewModel::toggleAdmisionExpandida()
 
 void PatientDetailViewModel::selectEstilo(int estilo)
 {
-    _estiloNota = estilo;
-    _plantillaNotaId.reset();
+    _settings.selectEstilo(estilo);
     notifyListeners();
 }
 
 void PatientDetailViewModel::selectPlantilla(QString plantillaId)
 {
-    _plantillaNotaId = std::move(plantillaId);
+    _settings.plantillaNotaId = std::move(plantillaId);
     notifyListeners();
 }
 
 void PatientDetailViewModel::selectMarco(std::optional<int> enfoque, std::optional<QString> marcoId)
 {
-    _marcoTerapeuticoId = marcoId;
-    _enfoqueTerapeutico = marcoId ? std::nullopt : enfoque;
+    _settings.selectMarco(enfoque, std::move(marcoId));
     notifyListeners();
 }
 
 void PatientDetailViewModel::setPrecioTexto(const QString &text)
 {
-    if (text.trimmed().isEmpty()) {
-        _precioSesion.reset();
-        _precioInvalido = false;
-        return;
-    }
-    const std::optional<double> value = utils::parsearPrecio(text);
-    _precioSesion = value;
-    _precioInvalido = !value;
+    _settings.setPrecioTexto(text);
 }
 
 void PatientDetailViewModel::setWhatsAppRecordatoriosOptOut(bool value)
 {
-    _whatsAppRecordatoriosOptOut = value;
+    _settings.whatsAppRecordatoriosOptOut = value;
     notifyListeners();
 }
 
@@ -513,23 +489,7 @@ core::Task<> PatientDetailViewModel::startSession()
 
 PacienteUpdate PatientDetailViewModel::updateFor(const QString &nombre, const QString &apellido) const
 {
-    PacienteUpdate update;
-    update.nombre = nombre;
-    update.apellido = apellido;
-    update.telefono = blankToNone(_telefono);
-    update.email = blankToNone(_email);
-    update.duracionSesionMinutos = _duracionSesionMinutos;
-    update.precioSesion = _precioSesion;
-    update.whatsAppRecordatoriosOptOut = _whatsAppRecordatoriosOptOut;
-    if (!_plantillaNotaId)
-        update.estiloNota = _estiloNota;
-    update.plantillaNotaId = _plantillaNotaId;
-    update.limpiarPlantilla = !_plantillaNotaId;
-    update.marcoTerapeuticoId = _marcoTerapeuticoId;
-    if (!_marcoTerapeuticoId)
-        update.enfoqueTerapeutico = _enfoqueTerapeutico;
-    update.limpiarEnfoque = !_marcoTerapeuticoId && !_enfoqueTerapeutico;
-    return update;
+    return _settings.updateFor(nombre, apellido);
 }
 
 core::Task<> PatientDetailViewModel::save()
@@ -548,7 +508,7 @@ core::Task<> PatientDetailViewModel::_saveWithName(QString nombre, QString apell
         notifyListeners();
         co_return;
     }
-    if (_precioInvalido) {
+    if (_settings.precioInvalido) {
         // A price that does not read as one is never sent as something else.
         setValidationMessage(kRevisaPrecio);
         notifyListeners();
@@ -587,7 +547,7 @@ core::Task<> PatientDetailViewModel::aplicarPlantilla(std::optional<int> estilo,
     if (plantillaId)
         selectPlantilla(*plantillaId);
     else
-        selectEstilo(estilo.value_or(_estiloNota));
+        selectEstilo(estilo.value_or(_settings.estiloNota));
     if (!_pacienteId)
         co_return;
     const QString nombre = nombreValue().value_or(_nombre).trimmed();
@@ -690,13 +650,13 @@ QString PatientDetailViewModel::enfoqueLabel(int enfoque)
 QString PatientDetailViewModel::notasConIaLabel() const
 {
     const QString plantilla = trimmedOr(_plantillaNombre);
-    const QString label = plantilla.isEmpty() ? estiloCodigo(_estiloNota) : plantilla;
+    const QString label = plantilla.isEmpty() ? estiloCodigo(_settings.estiloNota) : plantilla;
     std::optional<QString> marco;
     const QString marcoNombre = trimmedOr(_marcoNombre);
     if (!marcoNombre.isEmpty())
         marco = marcoNombre;
-    else if (_enfoqueTerapeutico)
-        marco = enfoqueLabel(*_enfoqueTerapeutico);
+    else if (_settings.enfoqueTerapeutico)
+        marco = enfoqueLabel(*_settings.enfoqueTerapeutico);
     return marco ? label + QStringLiteral(" · marco ") + *marco : label;
 }
 
@@ -714,7 +674,7 @@ QString PatientDetailViewModel::precioTexto(const std::optional<double> &value)
 
 QString PatientDetailViewModel::sesionLabel() const
 {
-    return sesionLabelFor(_duracionSesionMinutos, _precioSesion, _modalidadHabitual);
+    return sesionLabelFor(_settings.duracionSesionMinutos, _settings.precioSesion, _modalidadHabitual);
 }
 
 QString PatientDetailViewModel::sesionLabelFor(const std::optional<int> &duracion, const std::optional<double> &precioSesion,
@@ -744,17 +704,17 @@ QString PatientDetailViewModel::consentimientoLabel() const
 
 QString PatientDetailViewModel::plantillaActual() const
 {
-    return patient_record_labels::plantillaNombre(_plantillas, _plantillaNotaId, _estiloNota);
+    return patient_record_labels::plantillaNombre(_plantillas, _settings.plantillaNotaId, _settings.estiloNota);
 }
 
 QString PatientDetailViewModel::plantillaDetalle() const
 {
-    return patient_record_labels::plantillaSecciones(_plantillas, _plantillaNotaId, _estiloNota);
+    return patient_record_labels::plantillaSecciones(_plantillas, _settings.plantillaNotaId, _settings.estiloNota);
 }
 
 QString PatientDetailViewModel::marcoLabel() const
 {
-    return models::etiquetaMarco(_enfoqueTerapeutico, _marcoTerapeuticoId, _marcos);
+    return models::etiquetaMarco(_settings.enfoqueTerapeutico, _settings.marcoTerapeuticoId, _marcos);
 }
 
 QString PatientDetailViewModel::formatRespuesta(const models::RespuestaFormularioDto &respuesta,
@@ -864,7 +824,7 @@ core::Task<> PatientDetailViewModel::openSesionesFijas()
     } else {
         request.modality = _modalidadHabitual;
     }
-    request.duracionMinutos = _duracionSesionMinutos;
+    request.duracionMinutos = _settings.duracionSesionMinutos;
     request.titulo = sesionesFijasTitulo();
     QWidget *panel = _services.buildSesionesFijas(request);
     std::optional<QVariant> result;

@@ -15,6 +15,7 @@
 #include "models/templates/plantillas_nota_resumen_dto.h"
 #include "ui/common/tab_navigation.h"
 #include "ui/views/patients/patient_detail/patient_agenda.h"
+#include "ui/views/patients/patient_detail/patient_settings.h"
 
 #include <QDateTime>
 #include <QList>
@@ -106,20 +107,20 @@ public:
     const QString &lastSessionLabel() const { return _lastSessionLabel; }
     const QString &nombre() const { return _nombre; }
     const QString &apellido() const { return _apellido; }
-    const QString &telefono() const { return _telefono; }
-    const QString &email() const { return _email; }
-    const std::optional<int> &duracionSesionMinutos() const { return _duracionSesionMinutos; }
-    const std::optional<double> &precioSesion() const { return _precioSesion; }
-    bool whatsAppRecordatoriosOptOut() const { return _whatsAppRecordatoriosOptOut; }
+    const QString &telefono() const { return _settings.telefono; }
+    const QString &email() const { return _settings.email; }
+    const std::optional<int> &duracionSesionMinutos() const { return _settings.duracionSesionMinutos; }
+    const std::optional<double> &precioSesion() const { return _settings.precioSesion; }
+    bool whatsAppRecordatoriosOptOut() const { return _settings.whatsAppRecordatoriosOptOut; }
     bool tieneCuenta() const { return _tieneCuenta; }
     const std::optional<int> &modalidadHabitual() const { return _modalidadHabitual; }
     bool consentimientoNotas() const { return _consentimientoNotas; }
     const std::optional<QDateTime> &consentimientoNotasEn() const { return _consentimientoNotasEn; }
-    int estiloNota() const { return _estiloNota; }
-    const std::optional<QString> &plantillaNotaId() const { return _plantillaNotaId; }
+    int estiloNota() const { return _settings.estiloNota; }
+    const std::optional<QString> &plantillaNotaId() const { return _settings.plantillaNotaId; }
     const std::optional<QString> &plantillaNombre() const { return _plantillaNombre; }
-    const std::optional<QString> &marcoTerapeuticoId() const { return _marcoTerapeuticoId; }
-    const std::optional<int> &enfoqueTerapeutico() const { return _enfoqueTerapeutico; }
+    const std::optional<QString> &marcoTerapeuticoId() const { return _settings.marcoTerapeuticoId; }
+    const std::optional<int> &enfoqueTerapeutico() const { return _settings.enfoqueTerapeutico; }
     const std::optional<QString> &marcoNombre() const { return _marcoNombre; }
     const models::PlantillasNotaResumenDto &plantillas() const { return _plantillas; }
     const models::MarcosTerapeuticosResumenDto &marcos() const { return _marcos; }
@@ -215,11 +216,11 @@ public:
     core::Task<> loadMarcos();
 
     // Contact and terms as typed; none of them notifies.
-    void setTelefono(const QString &text) { _telefono = text; }
-    void setEmail(const QString &text) { _email = text; }
+    void setTelefono(const QString &text) { _settings.telefono = text; }
+    void setEmail(const QString &text) { _settings.email = text; }
     // The price as typed, in the therapist's notation ("2.500", "1.234,50").
     void setPrecioTexto(const QString &text);
-    bool precioInvalido() const { return _precioInvalido; }
+    bool precioInvalido() const { return _settings.precioInvalido; }
     void setWhatsAppRecordatoriosOptOut(bool value);
 
     // ---- Texts -------------------------------------------------------------------------------
@@ -264,21 +265,12 @@ private:
     QString _lastSessionLabel;
     QString _nombre;
     QString _apellido;
-    QString _telefono;
-    QString _email;
-    std::optional<int> _duracionSesionMinutos;
-    std::optional<double> _precioSesion;
-    bool _precioInvalido = false;
-    bool _whatsAppRecordatoriosOptOut = false;
+    PatientSettings _settings;
     bool _tieneCuenta = false;
     std::optional<int> _modalidadHabitual;
     bool _consentimientoNotas = false;
     std::optional<QDateTime> _consentimientoNotasEn;
-    int _estiloNota = 0;
-    std::optional<QString> _plantillaNotaId;
     std::optional<QString> _plantillaNombre;
-    std::optional<QString> _marcoTerapeuticoId;
-    std::optional<int> _enfoqueTerapeutico;
     std::optional<QString> _marcoNombre;
     models::PlantillasNotaResumenDto _plantillas;
     models::MarcosTerapeuticosResumenDto _marcos;
