@@ -55,6 +55,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -638,7 +639,17 @@ private slots:
     // With animations on, a page slides in over 220 ms and then leaves the real page alone.
     void riskPagerSlidesToTheNextPage()
     {
+        // The switch goes back to what it was, unset included: setting it to
+        // "" would leave motion on for every later test of a program run by
+        // hand, outside ctest's environment.
+        const bool wasSet = qEnvironmentVariableIsSet("HALVORA_NO_ANIMATIONS");
         const QByteArray before = qgetenv("HALVORA_NO_ANIMATIONS");
+        const auto restore = qScopeGuard([wasSet, before] {
+            if (wasSet)
+                qputenv("HALVORA_NO_ANIMATIONS", before);
+            else
+                qunsetenv("HALVORA_NO_ANIMATIONS");
+        });
         qputenv("HALVORA_NO_ANIMATIONS", "0");
         RiskPager::Params p;
         p.riesgos = {riesgo(QStringLiteral("ideacion_suicida"), QStringLiteral("alta"), QStringLiteral("Ideación pasiva."),
@@ -655,7 +666,8 @@ private slots:
         QCOMPARE(pager.findChild<TextLine *>(QStringLiteral("risk-position"))->text(), QStringLiteral("2 de 2"));
         QTRY_VERIFY_WITH_TIMEOUT(!pager.sliding(), 3000);
         QVERIFY(timer.elapsed() >= RiskPager::kPageMs - 20);
-        qputenv("HALVORA_NO_ANIMATIONS", before);
+        // Without motion the page changes at once, whatever the environment says.
+        qputenv("HALVORA_NO_ANIMATIONS", "1");
         pager.goTo(0);
         QVERIFY(!pager.sliding());
     }
