@@ -1,5 +1,6 @@
 #include "support/person_walk.h"
 
+#include "ui/widgets/common/tap_surface.h"
 #include "ui/widgets/common/text_line.h"
 
 #include <QAbstractButton>
@@ -58,6 +59,9 @@ QString textOf(const QWidget *widget)
         return edit->toPlainText().isEmpty() ? edit->placeholderText() : edit->toPlainText();
     if (const auto *box = qobject_cast<const QComboBox *>(widget))
         return box->currentText();
+    // Buttons of the kit paint their label themselves; it is their name.
+    if (const auto *surface = qobject_cast<const TapSurface *>(widget); surface && surface->shownText().isEmpty())
+        return surface->accessibleName();
     return {};
 }
 
@@ -138,28 +142,56 @@ bool PersonWalk::click(const QString &name)
 {
     if (!waitFor(name))
         return false;
-    QWidget *target = find(name);
-    if (!QTest::qWaitFor([&] { return target && target->isEnabled(); }, _timeoutMs))
-        return fail(QStringLiteral("\"%1\" is disabled").arg(name));
-    // A person scrolls to what they want to press.
-    for (QWidget *parent = target->parentWidget(); parent; parent = parent->parentWidget())
-        if (auto *area = qobject_cast<QScrollArea *>(parent); area && area->widget()
-                                                             && area->widget()->isAncestorOf(target))
-            area->ensureWidgetVisible(target, 0, 0);
-    QCoreApplication::processEvents();
-    if (!target)
-        return fail(QStringLiteral("\"%1\" went away").arg(name));
-    if (target->visibleRegion().isEmpty())
-        return fail(QStringLiteral("\"%1\" is not on screen").arg(name));
-    QWidget *top = target->window();
-    const QPoint at = target->mapTo(top, target->rect().center());
-    QWidget *hit = top->childAt(at);
-    if (!hit)
-        hit = top;
-    if (hit != target && !target->isAncestorOf(hit))
-        return fail(QStringLiteral("\"%1\" is covered by \"%2\"").arg(name, nameOf(hit)));
-    if (!top->windowHandle())
-        return fail(QStringLiteral("\"%1\" has no window").arg(name));
+    return clickWhere([this, name] { return find(name); }, name);
+}
+
+bool PersonWalk::click(QWidget *widget)
+{
+    QPointer<QWidget> target(widget);
+    return clickWhere([target] { return target.data(); }, widget ? nameOf(widget) : QStringLiteral("(nothing)"));
+}
+
+bool PersonWalk::clickWhere(const std::function<QWidget *()> &which, const QString &name)
+{
+    // A person waits until the control can be pressed: enabled, on screen
+    // and not covered (by a loading placeholder, a dialog's scrim).
+    QString problem;
+    QPoint at;
+    QPointer<QWidget> top;
+    const bool ready = QTest::qWaitFor(
+        [&] {
+            QWidget *target = which();
+            if (!target || !target->isVisible()) {
+                problem = QStringLiteral("\"%1\" went away").arg(name);
+                return false;
+            }
+            if (!target->isEnabled()) {
+                problem = QStringLiteral("\"%1\" is disabled").arg(name);
+                return false;
+            }
+            // A person scrolls to what they want to press.
+            for (QWidget *parent = target->parentWidget(); parent; parent = parent->parentWidget())
+                if (auto *area = qobject_cast<QScrollArea *>(parent);
+                    area && area->widget() && area->widget()->isAncestorOf(target))
+                    area->ensureWidgetVisible(target, 0, 0);
+            if (target->visibleRegion().isEmpty()) {
+                problem = QStringLiteral("\"%1\" is not on screen").arg(name);
+                return false;
+            }
+            top = target->window();
+            at = target->mapTo(top, target->rect().center());
+            QWidget *hit = top->childAt(at);
+            if (!hit)
+                hit = top;
+            if (hit != target && !target->isAncestorOf(hit)) {
+                problem = QStringLiteral("\"%1\" is covered by \"%2\"").arg(name, nameOf(hit));
+                return false;
+            }
+            return top->windowHandle() != nullptr;
+        },
+        _timeoutMs);
+    if (!ready || !top)
+        return fail(problem.isEmpty() ? QStringLiteral("\"%1\" cannot be clicked").arg(name) : problem);
     QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
     QCoreApplication::processEvents();
     return true;

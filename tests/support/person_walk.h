@@ -56,6 +56,8 @@ public:
     // in its window, scrolling it into view first; fails when something else
     // lies on top of it there.
     bool click(const QString &name);
+    // The same for a widget the test found otherwise (a segment of a bar by its label).
+    bool click(QWidget *widget);
     // A key (with modifiers) to the focused control, through the window system.
     bool key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     // Types `text` into the focused control.
@@ -82,6 +84,7 @@ public:
 
 private:
     bool fail(const QString &reason);
+    bool clickWhere(const std::function<QWidget *()> &which, const QString &name);
     QList<QWidget *> windows() const;
 
     QPointer<QWidget> _window;
