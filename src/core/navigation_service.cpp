@@ -1,5 +1,6 @@
 #include "core/navigation_service.h"
 
+#include "core/focus_keeper.h"
 #include "core/motion.h"
 
 #include <QGraphicsOpacityEffect>
@@ -62,6 +63,7 @@ void NavigationService::setPageFactory(PageFactory factory)
 void NavigationService::attach(QStackedWidget *navigator)
 {
     _navigator = navigator;
+    FocusKeeper::install();
 }
 
 void NavigationService::setFadeRoutes(QSet<QString> routes)
@@ -220,6 +222,8 @@ Completion<QVariant> NavigationService::pushPage(const QString &path, QWidget *w
 
 void NavigationService::showPage(QWidget *widget, const QString &path)
 {
+    // Focus that has to move stays on the page, never wraps to the sidebar.
+    FocusKeeper::markScope(widget);
     _navigator->addWidget(widget);
     _navigator->setCurrentWidget(widget);
     if (_fadeRoutes.contains(path))

@@ -1,9 +1,13 @@
 #include "core/overlay_host.h"
 
 #include "core/completion.h"
+#include "core/focus_keeper.h"
 #include "core/motion.h"
 #include "core/navigation_service.h"
 
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QEasingCurve>
 #include <QGraphicsOpacityEffect>
@@ -70,6 +74,8 @@ public:
     OverlayFrame(QWidget *parent, QWidget *content) : QWidget(parent)
     {
         setFocusPolicy(Qt::ClickFocus);
+        // Focus that has to move stays inside the overlay.
+        FocusKeeper::markScope(this);
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);
@@ -154,7 +160,8 @@ struct OverlayHost::Overlay {
     QPointer<OverlayScrim> scrim;
     QPointer<OverlayFrame> frame;
     OverlayCloseHandler onClosed;
-    QPointer<QWidget> previousFocus;
+    // Where the focus was when the overlay opened; it returns there on close.
+    FocusKeeper::Place opener;
     QPointer<QVariantAnimation> animation;
     int popupId = -1;
     bool closing = false;
@@ -174,6 +181,7 @@ OverlayHost::OverlayHost(QWidget *parent, NavigationService *navigation) : QWidg
         parent->installEventFilter(this);
     }
     hide();
+    FocusKeeper::install();
 }
 
 OverlayHost::~OverlayHost()
@@ -210,7 +218,7 @@ int OverlayHost::open(QWidget *content, OverlayOptions options, OverlayCloseHand
     overlay->id = id;
     overlay->options = std::move(options);
     overlay->onClosed = std::move(onClosed);
-    overlay->previousFocus = QApplication::focusWidget();
+    overlay->opener = FocusKeeper::remember(QApplication::focusWidget());
 
     auto *scrim = new OverlayScrim(this, _scrimColor);
     scrim->setObjectName(QStringLiteral("overlay-scrim"));
@@ -220,7 +228,7 @@ int OverlayHost::open(QWidget *content, OverlayOptions options, OverlayCloseHand
         scrim->setAccessibleName(QStringLiteral("Descartar"));
     auto *frame = new OverlayFrame(this, content);
     frame->setObjectName(overlay->options.frameName);
-    frame->onEscape = [this, id] { dismiss(id); };
+    frame->onEscape = [this, id] { escape(id); };
     overlay->scrim = scrim;
     overlay->frame = frame;
     if (overlay->options.placement == OverlayPlacement::Bottom && overlay->options.sheetExtent.sized()) {
@@ -274,12 +282,11 @@ bool OverlayHost::close(int id, std::optional<QVariant> value)
     if (overlay->frame)
         overlay->frame->setAttribute(Qt::WA_TransparentForMouseEvents);
     animate(*overlay, false);
-    if (hadFocus) {
-        if (overlay->previousFocus)
-            overlay->previousFocus->setFocus(Qt::PopupFocusReason);
-        else if (QWidget *focused = QApplication::focusWidget())
+    // Back to what opened the overlay (or, when that went away meanwhile, to
+    // the control nearest to it), never on to whatever follows in the chain.
+    if (hadFocus && !FocusKeeper::giveBack(overlay->opener))
+        if (QWidget *focused = QApplication::focusWidget())
             focused->clearFocus();
-    }
     if (auto handler = std::move(overlay->onClosed))
         handler(value);
     return true;
@@ -575,6 +582,59 @@ void OverlayHost::dismiss(int id)
     const auto overlay = find(id);
     if (overlay && overlay->options.dismissible)
         close(id, std::nullopt);
+}
+
+QString OverlayHost::escapePropertyName()
+{
+    return QStringLiteral("overlayEscape");
+}
+
+void OverlayHost::escape(int id)
+{
+    const auto overlay = find(id);
+    if (!overlay || overlay->closing)
+        return;
+    if (overlay->options.dismissible) {
+        close(id, std::nullopt);
+        return;
+    }
+    if (!overlay->frame)
+        return;
+    // An overlay that must be answered still closes on Esc through its cancel
+    // or its single dismiss action: the control it marks, else the one that
+    // reads "Cancelar" or "Cerrar". Pressed as a click would, so the answer
+    // is the one that control gives.
+    const QByteArray property = escapePropertyName().toLatin1();
+    QWidget *action = nullptr;
+    QWidget *named = nullptr;
+    for (QWidget *candidate : overlay->frame->findChildren<QWidget *>()) {
+        if (!candidate->isVisible() || !candidate->isEnabled())
+            continue;
+        if (candidate->property(property.constData()).toBool()) {
+            action = candidate;
+            break;
+        }
+        if (named)
+            continue;
+        QString label = candidate->accessibleName();
+        if (auto *button = qobject_cast<QAbstractButton *>(candidate); button && label.isEmpty())
+            label = button->text();
+        label = label.trimmed();
+        if (label == QStringLiteral("Cancelar") || label == QStringLiteral("Cerrar"))
+            named = candidate;
+    }
+    if (!action)
+        action = named;
+    if (!action)
+        return;
+    if (auto *button = qobject_cast<QAbstractButton *>(action)) {
+        button->click();
+        return;
+    }
+    if (QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(action))
+        if (QAccessibleActionInterface *actions = accessible->actionInterface())
+            if (actions->actionNames().contains(QAccessibleActionInterface::pressAction()))
+                actions->doAction(QAccessibleActionInterface::pressAction());
 }
 
 void OverlayHost::updateInputRegion()

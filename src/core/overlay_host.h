@@ -87,6 +87,10 @@ public:
     // The frame around an open overlay's content, or nullptr.
     QWidget *frame(int id) const;
 
+    // The dynamic property (true) that marks the control Esc presses in an
+    // overlay that is not dismissible: its cancel or its single dismiss action.
+    static QString escapePropertyName();
+
     // The object name a sized sheet's content gives the widget that drags it.
     static QString grabHandleName();
     // A sized sheet's height as a share of the host's; 0 for any other overlay.
@@ -112,6 +116,7 @@ private:
     void animate(Overlay &overlay, bool entering);
     void finishClose(int id);
     void dismiss(int id);
+    void escape(int id);
     void updateInputRegion();
     void attachGrabHandles(Overlay &overlay);
     bool dragSheet(QWidget *handle, QEvent *event);

@@ -1,5 +1,6 @@
 #include "ui/dialogs/info_alert_dialog.h"
 
+#include "core/overlay_host.h"
 #include "ui/theme/app_fonts.h"
 
 #include <QFontMetrics>
@@ -43,12 +44,15 @@ InfoAlertDialog::InfoAlertDialog(const core::DialogRequest &request, core::Dialo
     texts->setSpacing(5);
     auto *title = new QLabel(request.title, this);
     title->setObjectName(QStringLiteral("info-alert-title"));
+    // Server texts and names: shown as they are, never read as markup.
+    title->setTextFormat(Qt::PlainText);
     title->setFont(textFont(16, QFont::Black));
     title->setWordWrap(true);
     texts->addWidget(title);
 
     _description = new QLabel(request.description, this);
     _description->setObjectName(QStringLiteral("info-alert-description"));
+    _description->setTextFormat(Qt::PlainText);
     _description->setFont(textFont(14, QFont::Normal));
     _description->setWordWrap(true);
     _description->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -71,6 +75,8 @@ InfoAlertDialog::InfoAlertDialog(const core::DialogRequest &request, core::Dialo
     layout->addSpacing(25);
     auto *confirm = new QPushButton(QStringLiteral("Entendido"), this);
     confirm->setObjectName(QStringLiteral("info-alert-confirm"));
+    // Its single dismiss action: Esc presses it.
+    confirm->setProperty(core::OverlayHost::escapePropertyName().toLatin1().constData(), true);
     confirm->setFont(textFont(16, QFont::Bold));
     confirm->setFixedHeight(50);
     confirm->setCursor(Qt::PointingHandCursor);

@@ -1,5 +1,7 @@
 #include "ui/widgets/agenda/app_month_calendar.h"
 
+#include "time/spanish_dates.h"
+
 #include "ui/theme/app_icon.h"
 #include "ui/theme/app_palette.h"
 #include "ui/theme/app_text_styles.h"
@@ -74,7 +76,9 @@ class AppMonthCalendar::DayCell : public TapSurface
 public:
     DayCell(AppMonthCalendar *owner, QDate date) : TapSurface(WithoutAction::inert, owner), _owner(owner), _date(date)
     {
-        setAccessibleName(date.toString(QStringLiteral("yyyy-MM-dd")));
+        // Read as a person says it: "miércoles 12 de marzo".
+        setAccessibleName(spanish_dates::weekdayName(date.dayOfWeek()).toLower() + QLatin1Char(' ')
+                          + QString::number(date.day()) + QStringLiteral(" de ") + spanish_dates::monthName(date.month()));
         setAction([this] {
             if (_owner->_params.onSelect)
                 _owner->_params.onSelect(_date);

@@ -11,7 +11,7 @@
 ChatComposerEdit::ChatComposerEdit(QWidget *parent) : QPlainTextEdit(parent)
 {
     setObjectName(QStringLiteral("chat-composer"));
-    setAccessibleName(QStringLiteral("chat-composer"));
+    setAccessibleName(QStringLiteral("Mensaje"));
     setFont(AppTextStyles::body().font());
     setFrameShape(QFrame::NoFrame);
     setTabChangesFocus(true);

@@ -21,7 +21,7 @@ public:
     {
         setFixedSize(40, 40);
         setObjectName(QStringLiteral("chat-send"));
-        setAccessibleName(QStringLiteral("chat-send"));
+        setAccessibleName(QStringLiteral("Enviar"));
         setToolTip(QStringLiteral("Enviar"));
         setCursor(Qt::PointingHandCursor);
     }

@@ -112,7 +112,9 @@ void AppButton::applyParams(bool leadingChanged)
 {
     setProperty("skeletonRadius", buttonRadius(_params.size));
     setAction(_params.onPressed);
-    setAccessibleName(_params.label);
+    // An icon-only button keeps the name its screen gave it.
+    if (!_params.label.isEmpty())
+        setAccessibleName(_params.label);
     if (leadingChanged) {
         _leading = _params.leading;
         _leadingFade = nullptr;

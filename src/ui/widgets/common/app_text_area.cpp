@@ -7,6 +7,7 @@
 #include "ui/widgets/common/text_line.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QDebug>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -114,10 +115,13 @@ void AppTextArea::applyParams()
         _line->setPlaceholderText(_params.hint);
     else
         _text->setPlaceholderText(_params.hint);
+    // Named by its label, else its placeholder, else its caption.
     if (!_params.label.isEmpty())
         editor()->setAccessibleName(_params.label);
     else if (!_params.hint.isEmpty())
         editor()->setAccessibleName(_params.hint);
+    else if (!_params.footnote.isEmpty())
+        editor()->setAccessibleName(_params.footnote);
     bindController(_params.controller);
     fitHeight();
 }
@@ -286,6 +290,15 @@ void AppTextArea::fitHeight()
     editor()->setFixedHeight(fieldHeight);
     _frame->setFixedHeight(fieldHeight + 2 * InputFrame::kPaddingV);
     updateGeometry();
+}
+
+void AppTextArea::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (editor()->accessibleName().isEmpty())
+        qWarning().noquote() << QStringLiteral("A text field without a label or placeholder, which no screen reader can "
+                                               "name:")
+                             << (parentWidget() ? parentWidget()->objectName() : QString()) << objectName();
 }
 
 #include "moc_app_text_area.cpp"

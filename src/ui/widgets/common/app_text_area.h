@@ -72,6 +72,9 @@ public:
     TextLine *footnoteLine() const { return _footnote; }
 
 protected:
+    // A field with no label, placeholder or caption has no name a screen
+    // reader could read: its screen's mistake, reported when it shows.
+    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

@@ -4,9 +4,13 @@
 #include "ui/theme/app_palette.h"
 #include "ui/theme/app_text_styles.h"
 #include "ui/widgets/common/input_frame.h"
+#include "ui/widgets/common/text_line.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QDebug>
 #include <QEvent>
+#include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
@@ -75,14 +79,60 @@ DesktopTextField::DesktopTextField(Params params, QWidget *parent) : QWidget(par
     palette.setColor(QPalette::Text, AppPalette::current().text);
     palette.setColor(QPalette::PlaceholderText, AppPalette::current().textMuted);
     editor->setPalette(palette);
-    if (!_params.semanticLabel.isEmpty())
-        editor->setAccessibleName(_params.semanticLabel);
+    applyAccessibleName();
     editor->installEventFilter(this);
     setFocusProxy(editor);
     setCursor(Qt::IBeamCursor);
     layout->addWidget(editor);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     fitHeight();
+}
+
+void DesktopTextField::setLabel(const QString &label)
+{
+    _label = label;
+    applyAccessibleName();
+}
+
+QString DesktopTextField::labelAbove() const
+{
+    // The text line or label laid out right before the field in its column.
+    QWidget *parent = parentWidget();
+    QLayout *layout = parent ? parent->layout() : nullptr;
+    if (!layout)
+        return {};
+    const int index = layout->indexOf(const_cast<DesktopTextField *>(this));
+    QWidget *before = index > 0 && layout->itemAt(index - 1) ? layout->itemAt(index - 1)->widget() : nullptr;
+    if (auto *line = qobject_cast<TextLine *>(before))
+        return line->displayText().simplified();
+    if (auto *label = qobject_cast<QLabel *>(before))
+        return label->text().simplified();
+    return {};
+}
+
+void DesktopTextField::applyAccessibleName()
+{
+    // A screen reader names the field by what the person reads beside it:
+    // the screen's own words, its label (given, or the one laid out above
+    // it), else its placeholder.
+    QString name = _params.semanticLabel;
+    if (name.isEmpty())
+        name = _label;
+    if (name.isEmpty())
+        name = labelAbove();
+    if (name.isEmpty())
+        name = _params.hint;
+    editor()->setAccessibleName(name);
+}
+
+void DesktopTextField::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    applyAccessibleName();
+    if (editor()->accessibleName().isEmpty())
+        qWarning().noquote() << QStringLiteral("A text field without a label or placeholder, which no screen reader can "
+                                               "name:")
+                             << (parentWidget() ? parentWidget()->objectName() : QString()) << objectName();
 }
 
 QWidget *DesktopTextField::editor() const

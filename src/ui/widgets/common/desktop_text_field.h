@@ -53,6 +53,12 @@ public:
     int visibleLines() const;
 
     QWidget *editor() const;
+    // The label shown with the field (DesktopField gives it; else the text
+    // line or label laid out right above it): the editor's accessible name
+    // unless `semanticLabel` gives one. Without both, the placeholder names
+    // it; a field with none of them is a mistake of its screen and is
+    // reported when it is shown.
+    void setLabel(const QString &label);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -61,11 +67,14 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     void edited(const QString &text);
     void fitHeight();
+    void applyAccessibleName();
+    QString labelAbove() const;
     void applyLineHeight();
     int fieldHeight() const;
 
@@ -73,4 +82,5 @@ private:
     QLineEdit *_line = nullptr;
     QTextEdit *_text = nullptr;
     bool _applying = false;
+    QString _label;
 };

@@ -1,11 +1,14 @@
 #include "ui/widgets/common/tap_surface.h"
 
 #include "ui/theme/app_palette.h"
+#include "ui/widgets/common/text_line.h"
 
 #include <QAbstractScrollArea>
 #include <QAccessibleWidget>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QTextDocumentFragment>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -24,6 +27,15 @@ public:
     TapSurface *surface() const { return static_cast<TapSurface *>(widget()); }
 
     QAccessible::Role role() const override { return surface()->accessibleRole(); }
+
+    // The name its screen gave, else what it shows.
+    QString text(QAccessible::Text t) const override
+    {
+        QString value = QAccessibleWidget::text(t);
+        if (t == QAccessible::Name && value.isEmpty())
+            value = surface()->shownText();
+        return value;
+    }
 
     QAccessible::State state() const override
     {
@@ -250,6 +262,40 @@ void TapSurface::refreshInteraction()
     }
 }
 
+namespace {
+void collectShownTexts(const QWidget *widget, const QWidget *surface, QStringList &texts)
+{
+    for (QObject *object : widget->children()) {
+        auto *child = qobject_cast<QWidget *>(object);
+        // Nested surfaces speak for themselves.
+        if (!child || child->isWindow() || !child->isVisibleTo(surface) || qobject_cast<TapSurface *>(child))
+            continue;
+        QString text = child->accessibleName();
+        if (text.isEmpty()) {
+            if (auto *line = qobject_cast<TextLine *>(child))
+                text = line->displayText();
+            else if (auto *label = qobject_cast<QLabel *>(child))
+                text = label->textFormat() == Qt::PlainText || !Qt::mightBeRichText(label->text())
+                           ? label->text()
+                           : QTextDocumentFragment::fromHtml(label->text()).toPlainText();
+        }
+        text = text.simplified();
+        if (!text.isEmpty()) {
+            texts << text;
+            continue;
+        }
+        collectShownTexts(child, surface, texts);
+    }
+}
+} // namespace
+
+QString TapSurface::shownText() const
+{
+    QStringList texts;
+    collectShownTexts(this, this, texts);
+    return texts.join(QStringLiteral(", "));
+}
+
 bool TapSurface::tap()
 {
     if (!_action)
@@ -392,7 +438,13 @@ void TapSurface::leaveEvent(QEvent *event)
 
 void TapSurface::focusInEvent(QFocusEvent *event)
 {
-    _keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    // The ring shows for the keyboard: Tab, and focus handed over (a dialog
+    // opening or closing, a control rebuilt) while the keyboard is in use.
+    const Qt::FocusReason reason = event->reason();
+    _keyboardFocus = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
+                     || ((reason == Qt::PopupFocusReason || reason == Qt::OtherFocusReason
+                          || reason == Qt::ActiveWindowFocusReason)
+                         && window()->testAttribute(Qt::WA_KeyboardFocusChange));
     update();
     QWidget::focusInEvent(event);
     refreshFocusRing();

@@ -189,6 +189,8 @@ void PreguntaAdmisionInput::buildInput()
     case TipoPregunta::numero: {
         AppTextArea::Params field;
         field.initialValue = texto.value_or(QString());
+        // The question shown above names the answer field for screen readers.
+        field.hint = p.pregunta();
         field.onChanged = [this](const QString &text) { send(text); };
         if (p.tipo() == TipoPregunta::parrafo) {
             field.minLines = _params.desktop ? 3 : 5;

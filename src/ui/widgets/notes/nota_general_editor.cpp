@@ -117,6 +117,8 @@ NotaGeneralEditor::NotaGeneralEditor(NotaGeneralEditing &editing, QString nombre
     boxColumn->setSpacing(0);
     auto *strip = new QScrollArea(_box);
     strip->setObjectName(QStringLiteral("nota-general-toolbar-strip"));
+    // Tab goes to the toolbar's buttons, not to the strip that holds them.
+    strip->setFocusPolicy(Qt::NoFocus);
     strip->setFrameShape(QFrame::NoFrame);
     strip->setWidgetResizable(true);
     strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -23,6 +23,7 @@ PriceField::PriceField(double price, std::function<void(double)> onCommit, QWidg
     _edit = new QLineEdit(formatted(price));
     _edit->setObjectName(QStringLiteral("configuraciones-price-edit"));
     _edit->setPlaceholderText(QStringLiteral("0"));
+    _edit->setAccessibleName(QStringLiteral("Precio de sesión"));
     _edit->setFixedWidth(120);
     _edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.,]*")), _edit));
     _edit->installEventFilter(this);

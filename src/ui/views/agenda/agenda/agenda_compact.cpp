@@ -247,6 +247,8 @@ QWidget *AgendaCompact::buildHeader()
     modesColumn->setSpacing(0);
     _weekScroll = new QScrollArea;
     _weekScroll->setObjectName(QStringLiteral("agenda-week-strip"));
+    // Tab goes to the days, not to the strip that holds them.
+    _weekScroll->setFocusPolicy(Qt::NoFocus);
     _weekScroll->setFrameShape(QFrame::NoFrame);
     _weekScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _weekScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

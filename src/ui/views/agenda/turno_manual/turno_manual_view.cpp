@@ -258,6 +258,7 @@ QWidget *TurnoManualView::buildPaciente()
     // Search and its matches.
     QLineEdit *search = makeField(kBusqueda, QStringLiteral("turno-manual-buscar"));
     search->setPlaceholderText(QStringLiteral("Buscar paciente"));
+    search->setAccessibleName(QStringLiteral("Buscar paciente"));
     auto *searchRow = new QWidget;
     auto *searchLayout = new QHBoxLayout(searchRow);
     searchLayout->setContentsMargins(0, 0, 0, 0);

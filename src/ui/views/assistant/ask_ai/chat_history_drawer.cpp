@@ -126,6 +126,7 @@ ChatHistoryDrawer::ChatHistoryDrawer(Params params, QWidget *parent) : QFrame(pa
     _search->setObjectName(QStringLiteral("ask-ai-search"));
     _search->setPlaceholderText(_params.onClose ? QStringLiteral("Buscar en tus chats")
                                                 : QStringLiteral("Buscar en el historial"));
+    _search->setAccessibleName(_search->placeholderText());
     _search->setClearButtonEnabled(true);
     connect(_search, &QLineEdit::textChanged, this, [this](const QString &text) {
         if (_params.onQuery)

@@ -191,11 +191,13 @@ ChatInbox::ChatInbox(ChatInboxViewModel *model, Params params, QWidget *parent)
     column->setSpacing(8);
     _search = new QLineEdit(this);
     _search->setObjectName(QStringLiteral("chat-inbox-search"));
-    _search->setAccessibleName(QStringLiteral("chat-inbox-search"));
+    _search->setAccessibleName(QStringLiteral("Buscar conversación"));
     _search->setPlaceholderText(QStringLiteral("Buscar conversación"));
     _search->setClearButtonEnabled(true);
     _search->setMinimumHeight(40);
     auto *searchIcon = new QAction(_search);
+    // Its button beside the text is read by screen readers by this name.
+    searchIcon->setText(QStringLiteral("Buscar conversación"));
     {
         QPixmap pixmap(32, 32);
         pixmap.fill(Qt::transparent);
@@ -253,6 +255,8 @@ ChatInbox::ChatInbox(ChatInboxViewModel *model, Params params, QWidget *parent)
     _states->addWidget(emptyBox);
 
     _scroll = new QScrollArea;
+    // Tab goes to the conversations, not to the list around them.
+    _scroll->setFocusPolicy(Qt::NoFocus);
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setWidgetResizable(true);
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

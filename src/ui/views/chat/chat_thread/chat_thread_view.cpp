@@ -459,7 +459,7 @@ public:
     {
         setFixedSize(44, 44);
         setObjectName(QStringLiteral("chat-send"));
-        setAccessibleName(QStringLiteral("chat-send"));
+        setAccessibleName(QStringLiteral("Enviar"));
         setToolTip(QStringLiteral("Enviar"));
         setCursor(Qt::PointingHandCursor);
     }

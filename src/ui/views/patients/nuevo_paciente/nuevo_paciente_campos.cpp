@@ -40,6 +40,9 @@ Campo::Campo(const QString &label, bool required, QWidget *control, const QStrin
     }
     column->addWidget(_label);
     column->addWidget(control);
+    // The label names the text field it labels for screen readers.
+    if (auto *texto = qobject_cast<CampoTexto *>(control); texto && texto->field()->accessibleName().isEmpty())
+        texto->field()->setAccessibleName(label);
     _help = new TextLine(help, AppTextStyles::meta(), PaletteRole::textMuted, this);
     _help->setVisible(!help.isEmpty());
     column->addWidget(_help);

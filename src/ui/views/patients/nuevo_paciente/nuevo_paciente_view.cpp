@@ -30,7 +30,9 @@ NuevoPacienteView::NuevoPacienteView(NuevoPacienteViewModel *viewModel, QWidget 
 {
     setObjectName(QStringLiteral("nuevo-paciente-view"));
     _viewModel->setParent(this);
-    setFocusPolicy(Qt::StrongFocus);
+    // A click on the page takes the keys (Esc) away from a field; Tab goes
+    // to the fields and buttons, never to the page itself.
+    setFocusPolicy(Qt::ClickFocus);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     _host = new LayoutHost([this] { return buildCompact(); },

@@ -165,6 +165,8 @@ void TranscribingBubble::paintEvent(QPaintEvent *)
 
 BottomAnchoredScroll::BottomAnchoredScroll(QWidget *parent) : QScrollArea(parent)
 {
+    // Read, not operated: the keyboard passes it by.
+    setFocusPolicy(Qt::NoFocus);
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -162,7 +162,7 @@ private slots:
         QVERIFY(screen.compact()->monthCalendar()->isVisible());
         QVERIFY(screen.compact()->monthCalendar()->previousArrow()->looksDisabled());
         QVERIFY(!screen.compact()->monthCalendar()->nextArrow()->looksDisabled());
-        QCOMPARE(screen.compact()->monthCalendar()->dayCells().at(4)->accessibleName(), QStringLiteral("2026-03-05"));
+        QCOMPARE(screen.compact()->monthCalendar()->dayCells().at(4)->accessibleName(), QStringLiteral("jueves 5 de marzo"));
         QCOMPARE(b.preferences->values.value(QStringLiteral("halvo.agenda.calendarMode")), QStringLiteral("month"));
         QVERIFY(screen.root->findChild<AppButton *>(QStringLiteral("agenda-week-mode"))->tap());
         screen.settle();

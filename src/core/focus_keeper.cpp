@@ -1,0 +1,268 @@
+#include "core/focus_keeper.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QScopedValueRollback>
+#include <QTimer>
+
+#include <limits>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace core {
+
+namespace {
+const QByteArray kScopeProperty = "focusScope"_ba;
+QPointer<FocusKeeper> g_keeper;
+} // namespace
+
+bool FocusKeeper::s_moving = false;
+
+FocusKeeper::FocusKeeper(QObject *parent) : QObject(parent)
+{
+    auto *application = qobject_cast<QApplication *>(QCoreApplication::instance());
+    connect(application, &QApplication::focusChanged, this, &FocusKeeper::focusChanged);
+    _current = remember(QApplication::focusWidget());
+}
+
+void FocusKeeper::install()
+{
+    if (g_keeper || !qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return;
+    g_keeper = new FocusKeeper(QCoreApplication::instance());
+}
+
+void FocusKeeper::markScope(QWidget *widget)
+{
+    if (widget)
+        widget->setProperty(kScopeProperty.constData(), true);
+}
+
+QWidget *FocusKeeper::scopeOf(QWidget *widget)
+{
+    for (QWidget *candidate = widget; candidate; candidate = candidate->parentWidget())
+        if (candidate->isWindow() || candidate->property(kScopeProperty.constData()).toBool())
+            return candidate;
+    return nullptr;
+}
+
+FocusKeeper::Place FocusKeeper::remember(QWidget *focused)
+{
+    Place place;
+    if (!focused)
+        return place;
+    place.widget = focused;
+    place.scope = scopeOf(focused);
+    place.name = focused->objectName();
+    if (place.scope)
+        place.center = focused->mapTo(place.scope, focused->rect().center());
+    place.keyboard = focused->window()->testAttribute(Qt::WA_KeyboardFocusChange);
+    return place;
+}
+
+bool FocusKeeper::usable(const QWidget *widget)
+{
+    return widget && widget->isVisible() && widget->isEnabled();
+}
+
+void FocusKeeper::focus(QWidget *widget, bool keyboard)
+{
+    const QScopedValueRollback<bool> moving(s_moving, true);
+    // A control reached by the keyboard shows its focus ring again.
+    widget->setFocus(keyboard ? Qt::TabFocusReason : Qt::OtherFocusReason);
+    if (g_keeper)
+        g_keeper->_current = remember(widget);
+}
+
+QWidget *FocusKeeper::twinOf(const Place &place)
+{
+    if (place.name.isEmpty() || !place.scope || !place.scope->isVisible())
+        return nullptr;
+    // Rebuilt rows and cells share a name: the one in the old one's place.
+    QWidget *best = nullptr;
+    qint64 bestDistance = std::numeric_limits<qint64>::max();
+    for (QWidget *candidate : place.scope->findChildren<QWidget *>(place.name)) {
+        if (candidate == place.widget || !usable(candidate) || !(candidate->focusPolicy() & Qt::TabFocus))
+            continue;
+        const QPoint delta = candidate->mapTo(place.scope, candidate->rect().center()) - place.center;
+        const qint64 distance = qint64(delta.x()) * delta.x() + qint64(delta.y()) * delta.y();
+        if (distance < bestDistance) {
+            best = candidate;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+QWidget *FocusKeeper::nearestIn(const Place &place)
+{
+    QWidget *scope = place.scope;
+    if (!scope || !scope->isVisible())
+        return nullptr;
+    const QPoint from = usable(place.widget) ? place.widget->mapTo(scope, place.widget->rect().center()) : place.center;
+    QWidget *best = nullptr;
+    qint64 bestDistance = std::numeric_limits<qint64>::max();
+    bool bestOnScreen = false;
+    for (QWidget *candidate : scope->findChildren<QWidget *>()) {
+        if (candidate == place.widget || !usable(candidate) || !(candidate->focusPolicy() & Qt::TabFocus)
+            || candidate->focusProxy() || scopeOf(candidate) != scope)
+            continue;
+        const QPoint delta = candidate->mapTo(scope, candidate->rect().center()) - from;
+        const qint64 distance = qint64(delta.x()) * delta.x() + qint64(delta.y()) * delta.y();
+        // A control scrolled out of view is taken only when none is in view.
+        const bool onScreen = !candidate->visibleRegion().isEmpty();
+        if ((onScreen && !bestOnScreen) || (onScreen == bestOnScreen && distance < bestDistance)) {
+            best = candidate;
+            bestDistance = distance;
+            bestOnScreen = onScreen;
+        }
+    }
+    return best;
+}
+
+bool FocusKeeper::giveBack(const Place &place)
+{
+    install();
+    if (usable(place.widget)) {
+        focus(place.widget, place.keyboard);
+        return true;
+    }
+    QWidget *target = twinOf(place);
+    if (!target)
+        target = nearestIn(place);
+    if (!target)
+        return false;
+    focus(target, place.keyboard);
+    if (g_keeper)
+        g_keeper->watchFor(place, target);
+    return true;
+}
+
+void FocusKeeper::focusChanged(QWidget *, QWidget *now)
+{
+    const Place previous = _current;
+    _current = remember(now);
+    if (s_moving)
+        return;
+    // While the focus waits for a displaced control, a stand-in that goes
+    // away too (the next cell of a grid being rebuilt) is not what the
+    // person was on: the displaced control still is.
+    const bool waiting = _displaced.widget || !_displaced.name.isEmpty();
+    const Place lost = waiting && previous.widget && previous.widget == _fallback ? _displaced : previous;
+    if (!now) {
+        // Deleted controls give the focus up before they are gone; what comes
+        // instead (a control rebuilt in its place) shows after this event.
+        _displaced = lost;
+        _fallback = nullptr;
+        settleLater();
+        return;
+    }
+    // The person's own moves (a click, Tab) leave a usable control behind.
+    if (!previous.widget || usable(previous.widget) || previous.widget == now) {
+        if (now != _fallback)
+            stopWatching();
+        return;
+    }
+    QWidget *scope = lost.scope;
+    // The page itself went away: the page shown instead takes the focus.
+    if (!scope || !scope->isVisible()) {
+        stopWatching();
+        return;
+    }
+    if (scope == now || scope->isAncestorOf(now)) {
+        watchFor(lost, now);
+        return;
+    }
+    QWidget *target = twinOf(lost);
+    if (!target)
+        target = nearestIn(lost);
+    if (!target)
+        target = scope;
+    focus(target, lost.keyboard);
+    watchFor(lost, target);
+}
+
+void FocusKeeper::settleLater()
+{
+    if (_settlePending)
+        return;
+    _settlePending = true;
+    // After the events already posted: a control built anew is shown and laid
+    // out by then.
+    QTimer::singleShot(0, this, &FocusKeeper::settle);
+}
+
+void FocusKeeper::settle()
+{
+    _settlePending = false;
+    const Place lost = _displaced;
+    // Someone gave the focus on purpose, or cleared it from a control still in use.
+    if (QApplication::focusWidget() || usable(lost.widget) || !lost.scope || !lost.scope->isVisible())
+        return;
+    QWidget *target = twinOf(lost);
+    if (!target)
+        target = nearestIn(lost);
+    if (!target)
+        return;
+    focus(target, lost.keyboard);
+    watchFor(lost, target);
+}
+
+void FocusKeeper::watchFor(const Place &displaced, QWidget *fallback)
+{
+    if (!displaced.widget && displaced.name.isEmpty())
+        return;
+    _displaced = displaced;
+    _fallback = fallback;
+    if (!_filtering) {
+        QCoreApplication::instance()->installEventFilter(this);
+        _filtering = true;
+    }
+}
+
+void FocusKeeper::stopWatching()
+{
+    _displaced = Place();
+    _fallback = nullptr;
+    if (_filtering) {
+        QCoreApplication::instance()->removeEventFilter(this);
+        _filtering = false;
+    }
+}
+
+bool FocusKeeper::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if ((type != QEvent::Show && type != QEvent::EnabledChange) || !watched->isWidgetType() || _comeBackPending)
+        return false;
+    auto *widget = static_cast<QWidget *>(watched);
+    const bool same = widget == _displaced.widget
+                      || (!_displaced.name.isEmpty() && widget->objectName() == _displaced.name && _displaced.scope
+                          && _displaced.scope->isAncestorOf(widget));
+    if (same) {
+        // Once the change is done and the new control laid out.
+        _comeBackPending = true;
+        QTimer::singleShot(0, this, &FocusKeeper::comeBack);
+    }
+    return false;
+}
+
+void FocusKeeper::comeBack()
+{
+    _comeBackPending = false;
+    // The person moved the focus meanwhile.
+    if (QApplication::focusWidget() != _fallback.data())
+        return;
+    QWidget *back = usable(_displaced.widget) && (_displaced.widget->focusPolicy() & Qt::TabFocus)
+                        ? _displaced.widget.data()
+                        : twinOf(_displaced);
+    if (!back)
+        return;
+    const bool keyboard = _displaced.keyboard;
+    stopWatching();
+    focus(back, keyboard);
+}
+
+} // namespace core
+
+#include "moc_focus_keeper.cpp"

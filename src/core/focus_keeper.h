@@ -1,0 +1,82 @@
+#pragma once
+
+#include "app_export.h"
+
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+namespace core {
+
+// Keeps the keyboard focus where the person works, for the whole program.
+//
+// Qt hands the focus of a control that is disabled or hidden to the next
+// widget of the focus chain, which at the end of a page wraps round to the
+// sidebar, and drops it altogether when the control is deleted; Space then
+// presses whatever caught it. The keeper watches every focus change: when the
+// focused control goes away that way, the focus goes to the nearest control
+// of the same scope (a page or an overlay) instead, and back to the control
+// when it returns (enabled or shown again, or built anew under the same
+// object name) while the person has not moved the focus meanwhile.
+//
+// Overlays remember where the focus was when they opened (remember()) and
+// hand it back when they close (giveBack()).
+class APP_EXPORT FocusKeeper : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Where the focus was: the control, its scope, its name and its place.
+    struct Place {
+        QPointer<QWidget> widget;
+        QPointer<QWidget> scope;
+        QString name;
+        // The control's centre in its scope's coordinates.
+        QPoint center;
+        // Reached by the keyboard (it shows its focus ring).
+        bool keyboard = false;
+    };
+
+    // Starts the keeper for the application (once; later calls do nothing).
+    static void install();
+    // Marks a page or an overlay: focus that has to move stays inside it.
+    static void markScope(QWidget *widget);
+    // The scope of `widget`: its nearest marked ancestor, else its window.
+    static QWidget *scopeOf(QWidget *widget);
+
+    static Place remember(QWidget *focused);
+    // Focuses the remembered control, its rebuilt twin or the nearest control
+    // of its scope; false when none of them can take the focus.
+    static bool giveBack(const Place &place);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    explicit FocusKeeper(QObject *parent);
+
+    void focusChanged(QWidget *old, QWidget *now);
+    void settleLater();
+    void settle();
+    void comeBack();
+    void watchFor(const Place &displaced, QWidget *fallback);
+    void stopWatching();
+    static QWidget *twinOf(const Place &place);
+    static QWidget *nearestIn(const Place &place);
+    static bool usable(const QWidget *widget);
+    static void focus(QWidget *widget, bool keyboard);
+
+    Place _current;
+    // A control that lost the focus against the person's will, while the
+    // focus waits on `_fallback` for it to come back.
+    Place _displaced;
+    QPointer<QWidget> _fallback;
+    bool _settlePending = false;
+    bool _filtering = false;
+    bool _comeBackPending = false;
+    static bool s_moving;
+};
+
+} // namespace core
