@@ -1,4 +1,5 @@
 #include "app/setup_locator.h"
+#include "ui/widgets/common/app_date_picker.h"
 
 #include "app/app_shell_services.h"
 
@@ -206,7 +207,7 @@ core::Task<> setupLocator()
         [] { return new PlantillasNotaApiService(core::locator().get<ApiService>()); });
     locator.registerLazySingleton<MarcosTerapeuticosApiService>(
         [] { return new MarcosTerapeuticosApiService(core::locator().get<ApiService>()); });
-    locator.registerLazySingleton<platform::DatePicker>([] { return new platform::CalendarDatePicker; });
+    locator.registerLazySingleton<platform::DatePicker>([] { return new AppDatePicker; });
     locator.registerLazySingleton<FormulariosAdmisionService>(
         [] { return new FormulariosAdmisionService(core::locator().get<ApiService>()); });
     locator.registerLazySingleton<PostAuthRouter>([] { return new PostAuthRouter; });

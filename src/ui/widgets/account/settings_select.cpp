@@ -4,10 +4,10 @@
 #include "ui/theme/app_icon.h"
 #include "ui/theme/app_palette.h"
 #include "ui/theme/lucide_icons.h"
+#include "ui/widgets/common/app_menu.h"
 #include "ui/widgets/common/nine_slice_painter.h"
 #include "ui/widgets/common/text_line.h"
 
-#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -28,29 +28,22 @@ QString SettingsSelect::currentLabel() const
     return _params.label ? _params.label(_params.value) : QString::number(_params.value);
 }
 
-QMenu *SettingsSelect::openMenu()
+AppMenu *SettingsSelect::openMenu()
 {
     if (!_params.onChange)
         return nullptr;
     if (_menu)
         _menu->deleteLater();
-    _menu = new QMenu(this);
+    _menu = new AppMenu(this);
     _menu->setObjectName(QStringLiteral("settings-select-menu"));
     _menu->setMinimumWidth(width());
     for (int option : _params.options) {
-        QAction *action = _menu->addAction(_params.label ? _params.label(option) : QString::number(option));
-        action->setObjectName(QStringLiteral("settings-select-option-") + QString::number(option));
-        if (option == _params.value) {
-            QFont font = action->font();
-            font.setBold(true);
-            action->setFont(font);
-            action->setCheckable(true);
-            action->setChecked(true);
-        }
         const std::function<void(int)> onChange = _params.onChange;
-        connect(action, &QAction::triggered, this, [onChange, option] { onChange(option); });
+        QAction *action = _menu->addChoice(_params.label ? _params.label(option) : QString::number(option),
+                                           option == _params.value, [onChange, option] { onChange(option); });
+        action->setObjectName(QStringLiteral("settings-select-option-") + QString::number(option));
     }
-    _menu->popup(mapToGlobal(QPoint(0, height() + 4)));
+    _menu->popup(this);
     return _menu;
 }
 

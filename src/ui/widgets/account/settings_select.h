@@ -7,7 +7,7 @@
 
 #include <functional>
 
-class QMenu;
+class AppMenu;
 
 // A select box of the settings pages: the label of the current value and a
 // chevron; a tap opens the options just below it. Choosing an entry, the
@@ -33,13 +33,13 @@ public:
     const QList<int> &options() const { return _params.options; }
     QString currentLabel() const;
     // Opens the menu of options (what a tap does); the open menu, for tests.
-    QMenu *openMenu();
-    QMenu *menu() const { return _menu; }
+    AppMenu *openMenu();
+    AppMenu *menu() const { return _menu; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     Params _params;
-    QMenu *_menu = nullptr;
+    AppMenu *_menu = nullptr;
 };

@@ -74,8 +74,8 @@ public:
         QStringList parts{QString::number(_day)};
         if (today)
             parts.append(QStringLiteral("hoy"));
-        if (!enabled)
-            parts.append(QStringLiteral("sin horarios"));
+        if (!enabled && !p.unavailableLabel.isEmpty())
+            parts.append(p.unavailableLabel);
         setAccessibleName(parts.join(QStringLiteral(", ")));
         setAccessibleChecked(selected);
         if (enabled)
@@ -105,12 +105,12 @@ protected:
         shape.addEllipse(circle);
         if (selected)
             painter.fillPath(shape, palette.primary);
-        else if (enabled)
+        else if (enabled && p.outlineDays)
             painter.fillPath(shape, palette.surface);
         if (!selected && today) {
             painter.setPen(QPen(palette.primary, 2));
             painter.drawEllipse(circle.adjusted(1, 1, -1, -1));
-        } else if (!selected && enabled) {
+        } else if (!selected && enabled && p.outlineDays) {
             painter.setPen(QPen(palette.borderStrong, 1));
             painter.drawEllipse(circle.adjusted(0.5, 0.5, -0.5, -0.5));
         }

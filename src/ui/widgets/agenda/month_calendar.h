@@ -29,6 +29,11 @@ public:
         std::optional<int> todayDay;
         std::function<void()> onPrevious;
         std::function<void()> onNext;
+        // Enabled days stand in an outlined circle (open booking days); a
+        // plain date picker leaves them bare.
+        bool outlineDays = true;
+        // What a screen reader hears after a day that cannot be chosen.
+        QString unavailableLabel = QStringLiteral("sin horarios");
     };
 
     explicit MonthCalendar(Params params, QWidget *parent = nullptr);

@@ -9,6 +9,7 @@
 #include "ui/theme/lucide_icons.h"
 #include "ui/views/agenda/turno_manual/turno_manual_view_model.h"
 #include "ui/widgets/common/app_button.h"
+#include "ui/widgets/common/app_select.h"
 #include "ui/widgets/common/desktop_side_panel.h"
 #include "ui/widgets/common/tap_surface.h"
 #include "ui/widgets/common/text_line.h"
@@ -18,7 +19,6 @@
 #include "ui/widgets/patients/desk_segmented.h"
 #include "ui/widgets/patients/desk_tag.h"
 
-#include <QComboBox>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -187,11 +187,10 @@ QWidget *twoFields(QWidget *left, QWidget *right)
     return box;
 }
 
-QComboBox *select(const QString &key)
+AppSelect *select(const QString &key)
 {
-    auto *box = new QComboBox;
+    auto *box = new AppSelect;
     box->setObjectName(key);
-    box->setFixedHeight(44);
     box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     box->setMinimumContentsLength(6);
     return box;
@@ -199,7 +198,7 @@ QComboBox *select(const QString &key)
 
 // Fills a drop-down with (value, label) options; the value shows only when an
 // option holds it, otherwise the hint. Without options it is disabled.
-void fillSelect(QComboBox *box, const QList<QPair<QVariant, QString>> &options, const QVariant &value,
+void fillSelect(AppSelect *box, const QList<QPair<QVariant, QString>> &options, const QVariant &value,
                 const QString &hint)
 {
     box->clear();

@@ -13,7 +13,7 @@
 class AppButton;
 class DeskSegmented;
 class DeskTag;
-class QComboBox;
+class AppSelect;
 class TapSurface;
 class TextLine;
 class TurnoManualViewModel;
@@ -70,9 +70,9 @@ private:
     Inputs _inputs;
     TurnoManualViewModel *_viewModel;
     QList<TapSurface *> _dayButtons;
-    QComboBox *_hora = nullptr;
-    QComboBox *_duracion = nullptr;
-    QComboBox *_inicio = nullptr;
+    AppSelect *_hora = nullptr;
+    AppSelect *_duracion = nullptr;
+    AppSelect *_inicio = nullptr;
     DeskSegmented *_frecuencia = nullptr;
     DeskSegmented *_modalidad = nullptr;
     TextLine *_termina = nullptr;

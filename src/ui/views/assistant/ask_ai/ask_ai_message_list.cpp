@@ -8,6 +8,7 @@
 #include "ui/views/assistant/ask_ai/ask_ai_view_model.h"
 #include "ui/views/assistant/ask_ai/chat_rich_text.h"
 #include "ui/widgets/common/app_button.h"
+#include "ui/widgets/common/app_menu.h"
 #include "ui/widgets/common/source_chip.h"
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/common/wrap_row.h"
@@ -15,7 +16,6 @@
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMenu>
 #include <QPropertyAnimation>
 #include <QScrollBar>
 #include <QTimer>
@@ -33,9 +33,11 @@ protected:
     {
         if (!_onCopy)
             return;
-        QMenu menu(this);
-        menu.addAction(QStringLiteral("Copiar"), this, [this] { _onCopy(); });
-        menu.exec(event->globalPos());
+        auto *menu = new AppMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->setObjectName(QStringLiteral("ask-ai-bubble-menu"));
+        menu->addAction(AppIcon(LucideIcons::copy), QStringLiteral("Copiar"), [this] { _onCopy(); });
+        menu->popup(event->globalPos());
     }
 
 private:

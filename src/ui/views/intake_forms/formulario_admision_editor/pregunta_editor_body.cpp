@@ -17,8 +17,6 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QStyleOptionComboBox>
-#include <QStylePainter>
 #include <QVBoxLayout>
 
 using models::TipoPregunta;
@@ -113,12 +111,11 @@ int indiceDeClave(const FormularioAdmisionEditorViewModel &viewModel, int clave)
 
 TipoPreguntaSelect::TipoPreguntaSelect(TipoPregunta tipo, std::function<void(TipoPregunta)> onChanged,
                                        QWidget *parent)
-    : QComboBox(parent)
+    : AppSelect(parent)
 {
     for (TipoPregunta t : models::allTiposPregunta())
         addItem(models::tipoPreguntaLabel(t), int(t));
     setTipo(tipo);
-    setMinimumHeight(40);
     connect(this, &QComboBox::activated, this, [this, onChanged](int index) {
         if (_setting || index < 0)
             return;
@@ -138,16 +135,6 @@ QString TipoPreguntaSelect::shownText() const
 {
     const TipoPregunta tipo = TipoPregunta(currentData().toInt());
     return tipo == TipoPregunta::casillas ? QStringLiteral("Casillas") : currentText();
-}
-
-void TipoPreguntaSelect::paintEvent(QPaintEvent *)
-{
-    QStylePainter painter(this);
-    QStyleOptionComboBox option;
-    initStyleOption(&option);
-    option.currentText = shownText();
-    painter.drawComplexControl(QStyle::CC_ComboBox, option);
-    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
 }
 
 // ---- The question's editor ----------------------------------------------------------------------

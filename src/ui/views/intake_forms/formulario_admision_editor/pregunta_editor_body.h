@@ -3,7 +3,8 @@
 #include "app_export.h"
 #include "models/intake_forms/pregunta_draft.h"
 
-#include <QComboBox>
+#include "ui/widgets/common/app_select.h"
+
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -15,7 +16,7 @@ class QVBoxLayout;
 
 // The type picker of a question: the eight types by their full names; the
 // closed field shows ticks as the short "Casillas".
-class APP_EXPORT TipoPreguntaSelect : public QComboBox
+class APP_EXPORT TipoPreguntaSelect : public AppSelect
 {
     Q_OBJECT
 
@@ -23,10 +24,7 @@ public:
     explicit TipoPreguntaSelect(models::TipoPregunta tipo, std::function<void(models::TipoPregunta)> onChanged,
                                 QWidget *parent = nullptr);
     void setTipo(models::TipoPregunta tipo);
-    QString shownText() const;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
+    QString shownText() const override;
 
 private:
     bool _setting = false;

@@ -2,10 +2,10 @@
 
 #include "ui/theme/app_palette.h"
 #include "ui/theme/app_text_styles.h"
+#include "ui/widgets/common/app_check_box.h"
 #include "ui/widgets/common/tap_surface.h"
 #include "ui/widgets/common/text_line.h"
 
-#include <QCheckBox>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -79,10 +79,10 @@ IntakeConsentRow::IntakeConsentRow(std::function<void(bool)> onToggle, std::func
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
-    _box = new QCheckBox;
+    _box = new AppCheckBox;
     _box->setObjectName(QStringLiteral("intake-consent-box"));
     _box->setAccessibleName(QStringLiteral("Consentimiento"));
-    connect(_box, &QCheckBox::clicked, this, [this](bool checked) {
+    connect(_box, &AppCheckBox::clicked, this, [this](bool checked) {
         if (_onToggle)
             _onToggle(checked);
     });

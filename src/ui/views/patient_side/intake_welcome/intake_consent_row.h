@@ -7,7 +7,7 @@
 
 #include <functional>
 
-class QCheckBox;
+class AppCheckBox;
 class TapSurface;
 class TextLine;
 
@@ -26,7 +26,7 @@ public:
     // The paragraph before the link.
     static QString consentText(const QString &therapistFirstName);
     static QString linkText();
-    QCheckBox *checkBox() const { return _box; }
+    AppCheckBox *checkBox() const { return _box; }
     TextLine *text() const { return _text; }
     TapSurface *link() const { return _link; }
     // The pieces of the link (one a line), in the link's own coordinates.
@@ -41,7 +41,7 @@ private:
     void placeLink();
 
     std::function<void(bool)> _onToggle;
-    QCheckBox *_box;
+    AppCheckBox *_box;
     TextLine *_text;
     TapSurface *_link;
 };

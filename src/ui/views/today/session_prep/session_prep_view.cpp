@@ -7,6 +7,7 @@
 #include "ui/views/today/session_prep/session_prep_view_model.h"
 #include "ui/widgets/common/ai_block.h"
 #include "ui/widgets/common/app_button.h"
+#include "ui/widgets/common/app_check_box.h"
 #include "ui/widgets/common/app_card.h"
 #include "ui/widgets/common/app_screen.h"
 #include "ui/widgets/common/app_top_bar.h"
@@ -20,7 +21,6 @@
 #include "ui/widgets/common/wrap_row.h"
 #include "ui/widgets/today/today_initials_circle.h"
 
-#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -39,7 +39,7 @@ struct SessionPrepView::Compact {
     TextLine *askText = nullptr;
     IconGlyph *consentIcon = nullptr;
     TextLine *consentText = nullptr;
-    QCheckBox *procesar = nullptr;
+    AppCheckBox *procesar = nullptr;
     AppButton *wav = nullptr;
     TextLine *error = nullptr;
 };
@@ -125,10 +125,10 @@ QWidget *SessionPrepView::buildCompact()
     auto *startButton = new AppButton(start);
     startButton->setObjectName(QStringLiteral("session-prep-start"));
 
-    c.procesar = new QCheckBox;
+    c.procesar = new AppCheckBox;
     c.procesar->setObjectName(QStringLiteral("session-prep-procesar"));
     c.procesar->setAccessibleName(QStringLiteral("Procesar inmediato"));
-    connect(c.procesar, &QCheckBox::toggled, this, [vm](bool checked) {
+    connect(c.procesar, &AppCheckBox::toggled, this, [vm](bool checked) {
         if (vm && vm->procesarInmediato() != checked)
             vm->setProcesarInmediato(checked);
     });
