@@ -3,6 +3,7 @@
 #include "ui/theme/app_palette.h"
 #include "ui/theme/app_text_styles.h"
 #include "ui/widgets/common/app_button.h"
+#include "ui/widgets/common/app_scroll_area.h"
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/notes/transcript_chat.h"
 
@@ -79,7 +80,7 @@ TranscriptExcerptDialog::TranscriptExcerptDialog(const core::DialogRequest &requ
                 completer(core::DialogResponse{false, {}});
             };
         }
-        auto *scroll = new QScrollArea(this);
+        auto *scroll = new AppScrollArea(this);
         scroll->setObjectName(QStringLiteral("transcript-excerpt-scroll"));
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);

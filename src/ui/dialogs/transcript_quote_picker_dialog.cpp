@@ -3,6 +3,7 @@
 #include "ui/theme/app_palette.h"
 #include "ui/theme/app_text_styles.h"
 #include "ui/widgets/common/app_button.h"
+#include "ui/widgets/common/app_scroll_area.h"
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/notes/transcript_chat.h"
 
@@ -62,7 +63,7 @@ TranscriptQuotePickerDialog::TranscriptQuotePickerDialog(const core::DialogReque
     params.onTurno = [this](const models::TurnoDto &turno) {
         _completer(core::DialogResponse{true, QVariant(turno.orden())});
     };
-    auto *scroll = new QScrollArea(this);
+    auto *scroll = new AppScrollArea(this);
     scroll->setObjectName(QStringLiteral("quote-picker-scroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);

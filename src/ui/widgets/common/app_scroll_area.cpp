@@ -2,6 +2,7 @@
 
 #include "ui/theme/app_palette.h"
 
+#include <QChildEvent>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QScrollBar>
@@ -50,6 +51,16 @@ void AppScrollArea::setContent(QWidget *content)
     setWidget(content);
     // QScrollArea gives its content a background of its own.
     content->setAutoFillBackground(false);
+}
+
+bool AppScrollArea::viewportEvent(QEvent *event)
+{
+    // setWidget turns the content's background on before the content is
+    // polished; its first polish is the moment to turn it off again.
+    if (event->type() == QEvent::ChildPolished && widget()
+        && static_cast<QChildEvent *>(event)->child() == widget())
+        widget()->setAutoFillBackground(false);
+    return QScrollArea::viewportEvent(event);
 }
 
 void AppScrollArea::setFixedBackground(QColor colour)

@@ -22,7 +22,9 @@ class APP_EXPORT AppScrollArea : public QScrollArea
 public:
     explicit AppScrollArea(QWidget *parent = nullptr);
 
-    // Shows `content` without painting a background for it.
+    // Shows `content` without painting a background for it. QScrollArea's
+    // own setWidget gives the content the window's background; here the area
+    // takes it away again whichever of the two placed the content.
     void setContent(QWidget *content);
     // The viewport in one colour that does not follow the theme.
     void setFixedBackground(QColor colour);
@@ -40,6 +42,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
 
 private:
     class EdgeFade;

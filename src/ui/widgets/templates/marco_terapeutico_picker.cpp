@@ -5,6 +5,7 @@
 #include "ui/theme/app_text_styles.h"
 #include "ui/theme/lucide_icons.h"
 #include "ui/widgets/common/app_button.h"
+#include "ui/widgets/common/app_scroll_area.h"
 #include "ui/widgets/common/circle_icon_button.h"
 #include "ui/widgets/common/icon_glyph.h"
 #include "ui/widgets/common/tap_surface.h"
@@ -98,7 +99,7 @@ MarcoTerapeuticoPickerDialog::MarcoTerapeuticoPickerDialog(const models::MarcoTe
     column->addWidget(new TextLine(QStringLiteral("El vocabulario con el que se redacta la nota."),
                                    AppTextStyles::body(), PaletteRole::textMuted));
     _opciones = new WidgetSlot(QStringLiteral("marco-picker-opciones"));
-    auto *scroll = new QScrollArea;
+    auto *scroll = new AppScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -8,6 +8,7 @@
 #include "ui/views/chat/chat/chat_inbox_view_model.h"
 #include "ui/widgets/common/app_avatar.h"
 #include "ui/widgets/common/app_button.h"
+#include "ui/widgets/common/app_scroll_area.h"
 #include "ui/widgets/common/app_skeleton.h"
 #include "ui/widgets/common/tap_surface.h"
 #include "ui/widgets/common/text_line.h"
@@ -254,9 +255,9 @@ ChatInbox::ChatInbox(ChatInboxViewModel *model, Params params, QWidget *parent)
     emptyColumn->addStretch(1);
     _states->addWidget(emptyBox);
 
-    _scroll = new QScrollArea;
-    // Tab goes to the conversations, not to the list around them.
-    _scroll->setFocusPolicy(Qt::NoFocus);
+    // The kit's scroll area takes no focus: Tab goes to the conversations,
+    // not to the list around them.
+    _scroll = new AppScrollArea;
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setWidgetResizable(true);
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -163,14 +163,8 @@ void TranscribingBubble::paintEvent(QPaintEvent *)
 
 // ---- BottomAnchoredScroll ------------------------------------------------------------------
 
-BottomAnchoredScroll::BottomAnchoredScroll(QWidget *parent) : QScrollArea(parent)
+BottomAnchoredScroll::BottomAnchoredScroll(QWidget *parent) : AppScrollArea(parent)
 {
-    // Read, not operated: the keyboard passes it by.
-    setFocusPolicy(Qt::NoFocus);
-    setFrameShape(QFrame::NoFrame);
-    setWidgetResizable(true);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    viewport()->setAutoFillBackground(false);
     QScrollBar *bar = verticalScrollBar();
     connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) { _stick = value >= bar->maximum() - 4; });
     connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {

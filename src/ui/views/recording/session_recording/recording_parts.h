@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app_export.h"
+#include "ui/widgets/common/app_scroll_area.h"
 
 #include <QScrollArea>
 #include <QWidget>
@@ -62,7 +63,7 @@ private:
 
 // A scroll area that stays at the bottom while its content grows, unless the
 // therapist scrolled up to read.
-class APP_EXPORT BottomAnchoredScroll : public QScrollArea
+class APP_EXPORT BottomAnchoredScroll : public AppScrollArea
 {
     Q_OBJECT
 
