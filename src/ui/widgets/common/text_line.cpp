@@ -163,9 +163,11 @@ void TextLine::applySizePolicy()
 {
     // A wrapping paragraph must be allowed to grow to the height its width
     // needs: layouts cap height-for-width items at their maximum height.
+    // A one-line text that elides asks for its whole width and shrinks
+    // down to its floor (minimumSizeHint) when its row has less.
     QSizePolicy policy = sizePolicy();
     if (_elide && _maxLines == 1)
-        policy.setHorizontalPolicy(QSizePolicy::Ignored);
+        policy.setHorizontalPolicy(QSizePolicy::Preferred);
     policy.setVerticalPolicy(_maxLines == 1 ? QSizePolicy::Fixed : QSizePolicy::Preferred);
     policy.setHeightForWidth(_maxLines != 1);
     setSizePolicy(policy);
@@ -385,6 +387,21 @@ bool TextLine::isElided() const
     return layoutFor(width()).elided;
 }
 
+double TextLine::elisionFloor() const
+{
+    const QString shown = displayText();
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, shown);
+    qsizetype end = 0;
+    for (int i = 0; i < kElisionFloorCharacters && end >= 0 && end < shown.size(); ++i)
+        end = characters.toNextBoundary();
+    if (end < 0 || end >= shown.size())
+        return naturalWidth();
+    const AppTextStyle style = _runs.isEmpty() || end <= (_upperCase ? _text.toUpper() : _text).size()
+        ? _style
+        : _runs.first().style;
+    return std::min(naturalWidth(), advance(shown.left(end).trimmed() + QChar(0x2026), style));
+}
+
 double TextLine::naturalWidth() const
 {
     if (_naturalWidth >= 0)
@@ -531,7 +548,8 @@ QSize TextLine::minimumSizeHint() const
 {
     if (_maxLines == 1 && !_elide)
         return sizeHint();
-    return QSize(0, int(std::ceil(lineHeight())));
+    const int floor = _maxLines == 1 ? int(std::ceil(elisionFloor())) : 0;
+    return QSize(floor, int(std::ceil(lineHeight())));
 }
 
 bool TextLine::hasHeightForWidth() const

@@ -68,6 +68,12 @@ public:
     bool isElided() const;
     // Width of the text on one line, without wrapping.
     double naturalWidth() const;
+    // A one-line text that elides asks for its whole width and gives it up
+    // only down to its first few characters and the ellipsis ("Luc…"), or
+    // the whole text when that is shorter: a neighbour that stretches cannot
+    // squeeze it to nothing.
+    static constexpr int kElisionFloorCharacters = 3;
+    double elisionFloor() const;
     // The boxes of the drawn lines (text width by line height), for
     // placeholders while loading.
     QList<QRectF> lineRects() const;

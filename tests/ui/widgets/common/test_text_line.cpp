@@ -1,3 +1,4 @@
+#include "support/screenshots.h"
 #include "support/widget_render.h"
 #include "ui/theme/app_fonts.h"
 #include "ui/theme/app_palette.h"
@@ -5,8 +6,10 @@
 #include "ui/widgets/common/text_line.h"
 
 #include <QAccessible>
+#include <QHBoxLayout>
 #include <QTest>
 
+#include <cmath>
 #include <memory>
 
 using testing_support::RenderHost;
@@ -54,6 +57,55 @@ private slots:
         QCOMPARE(line->heightForWidth(120), 44);
         QCOMPARE(line->lineRects().size(), 2);
         QCOMPARE(line->lineRects()[1].top(), 22.0);
+    }
+
+    // A one-line text that elides beside a neighbour that stretches (a
+    // row's preview, a stretch): it keeps its whole width while the row has
+    // room and never less than its first characters and the ellipsis.
+    void anElidedLineKeepsAFewCharactersBesideAStretchingNeighbour_data()
+    {
+        QTest::addColumn<int>("rowWidth");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("wide: the whole name") << 600 << true;
+        QTest::newRow("narrow: its first characters") << 150 << false;
+        QTest::newRow("narrower than everything") << 40 << false;
+    }
+
+    void anElidedLineKeepsAFewCharactersBesideAStretchingNeighbour()
+    {
+        QFETCH(int, rowWidth);
+        QFETCH(bool, whole);
+        auto *row = new QWidget;
+        auto *layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(8);
+        auto *name = new TextLine(QStringLiteral("Lucía Fernández"), AppTextStyles::label());
+        name->setMaxLines(1);
+        name->setElide(true);
+        auto *preview = new TextLine(QStringLiteral("¿Podemos pasar la sesión del jueves a la tarde?"),
+                                     AppTextStyles::meta());
+        preview->setMaxLines(1);
+        preview->setElide(true);
+        layout->addWidget(name);
+        layout->addWidget(preview, 1);
+        RenderHost host(row, Qt::white, 0);
+        host.resize(rowWidth, 40);
+        QCoreApplication::processEvents();
+        const double floor = TextLine::advance(QStringLiteral("Luc…"), AppTextStyles::label());
+        QVERIFY2(name->width() >= floor - 1, qPrintable(QString::number(name->width())));
+        QCOMPARE(name->minimumSizeHint().width(), int(std::ceil(floor)));
+        if (whole) {
+            QVERIFY(!name->isElided());
+            QCOMPARE(name->width(), int(std::ceil(name->naturalWidth())));
+        } else {
+            QVERIFY(name->isElided());
+        }
+        // A text shorter than the floor asks only for itself.
+        TextLine shortName(QStringLiteral("Li"), AppTextStyles::label());
+        shortName.setMaxLines(1);
+        shortName.setElide(true);
+        QCOMPARE(shortName.minimumSizeHint().width(), int(std::ceil(shortName.naturalWidth())));
+        QVERIFY(!testing_support::saveScreenshot(row, QStringLiteral("text-line-elided-row-%1").arg(rowWidth)).isEmpty());
     }
 
     void oneLineNeverWraps()
