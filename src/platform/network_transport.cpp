@@ -70,15 +70,34 @@ HttpFailure timeoutFailure(HttpFailureKind kind, const core::HttpTimeouts &limit
     }
 }
 
+// A name inside a quoted parameter of a part's Content-Disposition, as
+// browsers send form fields: the double quote, the backslash and every
+// control character (line breaks among them) percent-encoded, so a file
+// name can neither end the quotes nor start a header of its own. Other
+// characters go as UTF-8.
+QString quotedParameter(const QString &value)
+{
+    QString escaped;
+    escaped.reserve(value.size());
+    for (const QChar c : value) {
+        const char16_t unit = c.unicode();
+        if (unit == u'"' || unit == u'\\' || unit < 0x20 || unit == 0x7F)
+            escaped += QStringLiteral("%%1").arg(int(unit), 2, 16, QLatin1Char('0')).toUpper();
+        else
+            escaped += c;
+    }
+    return escaped;
+}
+
 QHttpMultiPart *buildMultipart(const core::HttpMultipart &multipart)
 {
     auto *multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
     for (const auto &part : multipart.parts) {
         QHttpPart httpPart;
-        QString disposition = QStringLiteral("form-data; name=\"%1\"").arg(part.name);
+        QString disposition = QStringLiteral("form-data; name=\"%1\"").arg(quotedParameter(part.name));
         if (!part.fileName.isEmpty())
-            disposition += QStringLiteral("; filename=\"%1\"").arg(part.fileName);
-        httpPart.setHeader(QNetworkRequest::ContentDispositionHeader, disposition);
+            disposition += QStringLiteral("; filename=\"%1\"").arg(quotedParameter(part.fileName));
+        httpPart.setRawHeader("Content-Disposition", disposition.toUtf8());
         if (!part.contentType.isEmpty())
             httpPart.setHeader(QNetworkRequest::ContentTypeHeader, part.contentType);
         if (!part.filePath.isEmpty()) {

@@ -226,6 +226,47 @@ private slots:
             last = at;
         }
     }
+
+    // A file name with quotes, a backslash or a line break stays inside its
+    // parameter: no header of the part ends early or is added.
+    void multipartFileNamesCannotBreakTheirHeader_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QByteArray>("onTheWire");
+        QTest::newRow("plain") << QStringLiteral("informe.pdf") << QByteArray("filename=\"informe.pdf\"");
+        QTest::newRow("double quote") << QStringLiteral("dice \"hola\".pdf")
+                                      << QByteArray("filename=\"dice %22hola%22.pdf\"");
+        QTest::newRow("backslash") << QStringLiteral("a\\\"b.pdf") << QByteArray("filename=\"a%5C%22b.pdf\"");
+        QTest::newRow("line break") << QStringLiteral("a.pdf\r\nX-Injected: 1")
+                                    << QByteArray("filename=\"a.pdf%0D%0AX-Injected: 1\"");
+        QTest::newRow("accents and emoji as UTF-8") << QStringLiteral("foto ñandú 😀.jpg")
+                                                    << QStringLiteral("filename=\"foto ñandú 😀.jpg\"").toUtf8();
+    }
+
+    void multipartFileNamesCannotBreakTheirHeader()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(QByteArray, onTheWire);
+        RawPeer peer;
+        peer.setAnswer("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
+        FakeScheduler time;
+        platform::NetworkTransport transport(time);
+        TransportRequest request = requestTo(QStringLiteral("http://127.0.0.1:%1/up").arg(peer.port()));
+        request.method = "POST";
+        HttpMultipart multipart;
+        multipart.parts.append(HttpMultipartPart{QStringLiteral("archivo"), fileName, "application/pdf", "PDF-BYTES", {}});
+        request.multipart = multipart;
+        QCOMPARE(runSync(transport.send(request)).status, 200);
+        QVERIFY(spinUntil([&] { return peer.received(0).contains("PDF-BYTES"); }));
+        const QByteArray wire = peer.received(0);
+        const QByteArray body = wire.mid(wire.indexOf("\r\n\r\n") + 4);
+        QVERIFY2(body.contains("Content-Disposition: form-data; name=\"archivo\"; " + onTheWire + "\r\n"), body.constData());
+        // The part has exactly its two headers, then its bytes.
+        const qsizetype start = body.indexOf("Content-");
+        const QList<QByteArray> headers = body.mid(start, body.indexOf("\r\n\r\n", start) - start).split('\n');
+        QCOMPARE(headers.size(), 2);
+        QVERIFY(!wire.contains("\nX-Injected"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestNetworkTransport)

@@ -54,6 +54,9 @@ NoticeSheet::NoticeSheet(const core::SheetRequest &request, core::SheetCompleter
 
     _title = new QLabel(request.title, _body);
     _title->setObjectName(QStringLiteral("notice-sheet-title"));
+    // Titles and descriptions carry form names and a person's answers: shown
+    // as typed, never read as markup (a tag would also fold their line breaks).
+    _title->setTextFormat(Qt::PlainText);
     _title->setFont(textFont(25, QFont::Black));
     _title->setWordWrap(true);
     layout->addWidget(_title);
@@ -61,6 +64,7 @@ NoticeSheet::NoticeSheet(const core::SheetRequest &request, core::SheetCompleter
 
     _description = new QLabel(request.description);
     _description->setObjectName(QStringLiteral("notice-sheet-description"));
+    _description->setTextFormat(Qt::PlainText);
     _description->setFont(textFont(14, QFont::Normal));
     _description->setWordWrap(true);
     _description->setAlignment(Qt::AlignLeft | Qt::AlignTop);

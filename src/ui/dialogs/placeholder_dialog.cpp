@@ -20,6 +20,7 @@ PlaceholderDialog::PlaceholderDialog(const QString &typeName, const core::Dialog
     layout->setSpacing(8);
 
     auto *type = new QLabel(typeName, this);
+    type->setTextFormat(Qt::PlainText);
     type->setObjectName(QStringLiteral("placeholder-dialog-type"));
     QFont bold = type->font();
     bold.setBold(true);
@@ -29,6 +30,7 @@ PlaceholderDialog::PlaceholderDialog(const QString &typeName, const core::Dialog
         if (text.isEmpty())
             continue;
         auto *label = new QLabel(text, this);
+        label->setTextFormat(Qt::PlainText);
         label->setWordWrap(true);
         layout->addWidget(label);
     }

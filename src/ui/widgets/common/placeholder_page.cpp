@@ -11,6 +11,7 @@ PlaceholderPage::PlaceholderPage(const QString &path, const QVariant &arguments,
     setProperty("routeArguments", arguments);
     auto *layout = new QVBoxLayout(this);
     auto *label = new QLabel(path, this);
+    label->setTextFormat(Qt::PlainText);
     label->setObjectName(QStringLiteral("placeholder-page-path"));
     label->setAlignment(Qt::AlignCenter);
     layout->addWidget(label);
