@@ -3,9 +3,14 @@
 #include "core/async.h"
 
 #include <QEvent>
+#include <QLibraryInfo>
+#include <QLoggingCategory>
 #include <QMetaEnum>
+#include <QTranslator>
 
 namespace {
+Q_LOGGING_CATEGORY(lcTranslation, "halvora.translation")
+
 struct Handlers {
     Application::UnhandledErrorHandler unhandled;
     Application::FrameworkErrorHandler framework;
@@ -55,7 +60,37 @@ QString receiverName(const QObject *receiver)
 }
 } // namespace
 
-Application::Application(int &argc, char **argv) : QApplication(argc, argv) {}
+Application::Application(int &argc, char **argv) : QApplication(argc, argv)
+{
+    installPlatformTranslation();
+}
+
+QStringList Application::platformTranslationFolders()
+{
+    QStringList folders;
+    if (QCoreApplication::instance())
+        folders << QCoreApplication::applicationDirPath() + QStringLiteral("/translations");
+    folders << QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    return folders;
+}
+
+QTranslator *Application::installPlatformTranslation()
+{
+    QCoreApplication *application = QCoreApplication::instance();
+    if (!application)
+        return nullptr;
+    auto *translator = new QTranslator(application);
+    for (const QString &folder : platformTranslationFolders()) {
+        if (translator->load(QLatin1String(kPlatformCatalogue), folder)) {
+            QCoreApplication::installTranslator(translator);
+            return translator;
+        }
+    }
+    qCWarning(lcTranslation) << "Qt's Spanish texts were not found in" << platformTranslationFolders()
+                             << "- the file dialogs speak English";
+    delete translator;
+    return nullptr;
+}
 
 bool Application::notify(QObject *receiver, QEvent *event)
 {
