@@ -8,7 +8,9 @@
 #include "ui/widgets/common/responsive_box.h"
 #include "ui/widgets/common/app_scroll_area.h"
 
+#include <QEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -31,6 +33,36 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), AppPalette::current().border); }
+};
+
+// The body's scroll area wishes for the body's whole height at its width
+// (QScrollArea caps its wish at 24 lines and keeps it while the body
+// changes), so the dialog is as tall as its body up to the overlay's limit;
+// it may be shorter, the body then scrolling.
+class BodyScroll final : public AppScrollArea
+{
+public:
+    using AppScrollArea::AppScrollArea;
+
+    QSize sizeHint() const override
+    {
+        const QWidget *body = widget();
+        if (!body)
+            return AppScrollArea::sizeHint();
+        const int width = viewport()->width() > 0 ? viewport()->width() : body->sizeHint().width();
+        const int height = body->hasHeightForWidth() ? body->heightForWidth(width) : -1;
+        return QSize(body->sizeHint().width(), height < 0 ? body->sizeHint().height() : height);
+    }
+    QSize minimumSizeHint() const override { return QSize(0, 0); }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        AppScrollArea::resizeEvent(event);
+        // A body that wraps is taller when narrower.
+        if (event->size().width() != event->oldSize().width())
+            updateGeometry();
+    }
 };
 
 } // namespace
@@ -56,7 +88,11 @@ DesktopDialogFrame::DesktopDialogFrame(Params params, QWidget *parent) : QWidget
     if (params.body)
         bodyLayout->addWidget(params.body);
     bodyLayout->addStretch(1);
-    auto *scroll = new AppScrollArea(this);
+    // The body sits in a scroll area, which keeps its content's size changes
+    // to itself: the frame listens for them and asks its overlay for the
+    // height they need.
+    _body->installEventFilter(this);
+    auto *scroll = new BodyScroll(this);
     _scroll = scroll;
     scroll->setContent(_body);
     column->addWidget(_scroll, 1);
@@ -114,6 +150,15 @@ QSize DesktopDialogFrame::sizeHint() const
 {
     const int width = widthIn(_params.width, windowSize());
     return QSize(width, heightForWidth(width));
+}
+
+bool DesktopDialogFrame::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _body && event->type() == QEvent::LayoutRequest) {
+        _scroll->updateGeometry();
+        updateGeometry();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void DesktopDialogFrame::paintEvent(QPaintEvent *)

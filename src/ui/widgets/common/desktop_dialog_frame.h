@@ -14,7 +14,10 @@ class QScrollArea;
 
 // The surface of a centred desktop dialog: header with the close button, a
 // hairline, the body (scrolling when the dialog reaches 90 % of the window's
-// height) and, when there are actions or a note, the footer. It is `width`
+// height) and, when there are actions or a note, the footer. The frame
+// follows its body: a body that grows (a field that appears, an error line)
+// or shrinks changes the dialog's height, up to the limit; only beyond it
+// does the body scroll. It is `width`
 // wide but never wider than the window less 48.
 class APP_EXPORT DesktopDialogFrame : public QWidget
 {
@@ -56,6 +59,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QSize windowSize() const;

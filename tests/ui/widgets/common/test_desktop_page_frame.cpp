@@ -25,6 +25,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QVBoxLayout>
 
 using testing_support::OverlayWindow;
 using testing_support::spinUntil;
@@ -314,6 +315,45 @@ private slots:
         DesktopDialogFrame loose({QStringLiteral("Suelto"), {}, {}, block(10)});
         QVERIFY(loose.header()->closeButton()->tap());
         QCOMPARE(navigation->pageStack(), QStringList{"/home"});
+    }
+
+    // A body that grows (a field appears, an error line) makes the dialog
+    // taller while the window has room; one that shrinks gives the room back;
+    // only beyond 90 % of the window does the body scroll.
+    void aDialogFollowsItsBodyUpToTheWindow()
+    {
+        OverlayWindow window(QSize(1000, 800));
+        DesktopDialogService dialogs;
+        dialogs.attach(window.host, &window.navigation);
+        auto *body = new QWidget;
+        auto *column = new QVBoxLayout(body);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        column->addWidget(block(60));
+        QWidget *more = block(200, QStringLiteral("more"));
+        more->hide();
+        column->addWidget(more);
+        auto *frame = new DesktopDialogFrame({QStringLiteral("No molestar"), {}, {}, body, {action("Guardar")}});
+        auto result = start(dialogs.showDialog(frame));
+        settle();
+        const int closed = frame->height();
+        QCOMPARE(frame->bodyScroll()->verticalScrollBar()->maximum(), 0);
+
+        more->show();
+        QVERIFY(spinUntil([&] { return frame->height() == closed + 200; }));
+        QCOMPARE(frame->bodyScroll()->verticalScrollBar()->maximum(), 0);
+        QCOMPARE(frame->parentWidget()->geometry().center().y(), window.host->rect().center().y());
+
+        more->hide();
+        QVERIFY(spinUntil([&] { return frame->height() == closed; }));
+
+        // Past the limit the dialog stops at 90 % of the window and the body scrolls.
+        more->setFixedHeight(1200);
+        more->show();
+        QVERIFY(spinUntil([&] { return frame->height() == DesktopDialogFrame::maxHeightIn(window.host->size()); }));
+        QVERIFY(frame->bodyScroll()->verticalScrollBar()->maximum() > 0);
+        dialogs.close();
+        QVERIFY(spinUntil([&] { return result->done; }));
     }
 
     void theDialogServiceOpensDialogsAndPanels()
