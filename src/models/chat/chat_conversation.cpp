@@ -1,5 +1,6 @@
 #include "models/chat/chat_conversation.h"
 
+#include "text/initials.h"
 #include "time/clinic_time.h"
 #include "time/date_labels.h"
 #include "time/spanish_dates.h"
@@ -13,16 +14,6 @@ namespace {
 QString twoDigits(int value)
 {
     return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
-}
-
-// The first letter of a word, Unicode-aware: "(Ana)" gives "A", "42" nothing.
-std::optional<QString> firstLetter(const QString &word)
-{
-    for (const char32_t codePoint : word.toUcs4()) {
-        if (QChar::isLetter(codePoint))
-            return QString::fromUcs4(&codePoint, 1).toUpper();
-    }
-    return std::nullopt;
 }
 
 } // namespace
@@ -78,18 +69,7 @@ QString ChatConversation::timeLabel() const
 
 QString ChatConversation::initials() const
 {
-    static const QRegularExpression blanks(QStringLiteral("\\s+"));
-    const QStringList words = _f.counterpartName.trimmed().split(blanks, Qt::SkipEmptyParts);
-    QString out;
-    int taken = 0;
-    for (const QString &word : words) {
-        if (taken == 2)
-            break;
-        if (const std::optional<QString> letter = firstLetter(word)) {
-            out += *letter;
-            ++taken;
-        }
-    }
+    const QString out = ui::initialsOf(_f.counterpartName, 2, ui::InitialsFrom::letters);
     return out.isEmpty() ? QStringLiteral("?") : out;
 }
 

@@ -4,6 +4,7 @@
 #include "core/owner_gone.h"
 #include "core/service_locator.h"
 #include "services/agenda/booking_api_service.h"
+#include "text/initials.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -267,10 +268,7 @@ QString BookingFlowService::therapistFirstName() const
 
 QString BookingFlowService::therapistInitials() const
 {
-    const QStringList words = therapistName().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    QString initials;
-    for (const QString &word : words.mid(0, 2))
-        initials += word.left(1).toUpper();
+    const QString initials = ui::initialsOf(therapistName());
     return initials.isEmpty() ? QStringLiteral("T") : initials;
 }
 

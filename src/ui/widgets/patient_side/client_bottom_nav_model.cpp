@@ -3,6 +3,7 @@
 #include "core/service_locator.h"
 #include "services/chat/chat_state_service.h"
 #include "services/patient_side/booking_flow_service.h"
+#include "text/initials.h"
 
 #include <QRegularExpression>
 
@@ -35,17 +36,12 @@ QString ClientBottomNavModel::patientFirstName() const
 
 QString ClientBottomNavModel::patientInitials() const
 {
-    static const QRegularExpression blanks(QStringLiteral("\\s+"));
     const BookingFlowService *flow = _flow();
     QString initials;
-    if (flow) {
-        const QString full = (flow->patientName + QLatin1Char(' ') + flow->patientSurname).trimmed();
-        const QStringList words = full.split(blanks, Qt::SkipEmptyParts);
-        for (qsizetype i = 0; i < words.size() && i < 2; ++i)
-            initials += words[i].left(1).toUpper();
-    }
+    if (flow)
+        initials = ui::initialsOf(flow->patientName + QLatin1Char(' ') + flow->patientSurname);
     if (initials.isEmpty())
-        initials = patientFirstName().left(1).toUpper();
+        initials = ui::firstCharacter(patientFirstName()).toUpper();
     return initials;
 }
 

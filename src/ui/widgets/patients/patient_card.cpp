@@ -1,5 +1,6 @@
 #include "ui/widgets/patients/patient_card.h"
 
+#include "text/initials.h"
 #include "ui/theme/app_text_styles.h"
 #include "ui/theme/lucide_icons.h"
 #include "ui/theme/theme_color.h"
@@ -157,11 +158,7 @@ void PatientCard::apply()
 
 QString PatientCard::initialsOf(const QString &name)
 {
-    const QStringList words = name.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    QString initials;
-    for (const QString &word : words.mid(0, 2))
-        initials += word.at(0);
-    return initials.toUpper();
+    return ui::initialsOf(name);
 }
 
 #include "moc_patient_card.cpp"

@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/dialog_service.h"
 #include "core/navigation_service.h"
+#include "text/initials.h"
 #include "ui/common/creditos_format.h"
 #include "ui/widgets/shell/shell_route_source.h"
 #include "ui/widgets/shell/shell_services.h"
@@ -132,13 +133,7 @@ QString DesktopShellModel::initialsOf(const QString &name)
             continue;
         words.append(word);
     }
-    QString initials;
-    for (qsizetype i = 0; i < words.size() && i < 2; ++i) {
-        // A whole character, also when it lies outside the basic plane.
-        const QString &word = words[i];
-        const qsizetype length = word.at(0).isHighSurrogate() && word.size() > 1 ? 2 : 1;
-        initials += word.left(length).toUpper();
-    }
+    const QString initials = ui::initialsOf(words.join(QLatin1Char(' ')));
     return initials.isEmpty() ? QStringLiteral("—") : initials;
 }
 

@@ -40,6 +40,8 @@ private slots:
         QTest::newRow("double blank") << "Ana  Sosa" << "AS";
         QTest::newRow("blanks around") << "  ñandú  ávila " << "ÑÁ";
         QTest::newRow("blank") << "   " << "";
+        // Whole characters: never half of an emoji's surrogate pair.
+        QTest::newRow("emoji") << QStringLiteral("Martín 😀") << QStringLiteral("M😀");
     }
 
     void initialsOf()

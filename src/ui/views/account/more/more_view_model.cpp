@@ -14,6 +14,7 @@
 #include "services/intake_forms/formularios_admision_service.h"
 #include "services/patient_side/booking_flow_service.h"
 #include "services/session/auth_service.h"
+#include "text/initials.h"
 #include "ui/common/creditos_format.h"
 
 #include <QCoreApplication>
@@ -184,10 +185,7 @@ QString MoreViewModel::initials() const
 
 QString MoreViewModel::initialsOf(const QString &displayName)
 {
-    const QStringList words = displayName.trimmed().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
-    QString result;
-    for (qsizetype i = 0; i < words.size() && i < 2; ++i)
-        result += words[i].left(1).toUpper();
+    const QString result = ui::initialsOf(displayName);
     return result.isEmpty() ? QStringLiteral("—") : result;
 }
 

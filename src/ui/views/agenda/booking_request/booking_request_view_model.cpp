@@ -10,6 +10,7 @@
 #include "services/intake_forms/formularios_admision_service.h"
 #include "services/session/api_service.h"
 #include "services/shell/desktop_dialog_service.h"
+#include "text/initials.h"
 #include "time/clinic_time.h"
 #include "time/date_labels.h"
 
@@ -42,16 +43,7 @@ QString modalityName(models::Modality modality)
 // First letters of the first two non-empty words, split at single spaces.
 QString leadingLetters(const QString &name)
 {
-    QString letters;
-    int words = 0;
-    for (const QString &word : name.split(QLatin1Char(' '))) {
-        if (word.isEmpty())
-            continue;
-        letters += word.at(0);
-        if (++words == 2)
-            break;
-    }
-    return letters.toUpper();
+    return ui::initialsOf(name);
 }
 
 QString lowerFirst(QString text)

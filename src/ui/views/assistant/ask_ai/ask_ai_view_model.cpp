@@ -10,6 +10,7 @@
 #include "services/notes/nota_hub_event.h"
 #include "services/notes/notas_hub_service.h"
 #include "services/notes/sesiones_api_service.h"
+#include "text/initials.h"
 #include "text/reference_grammar.h"
 #include "time/clinic_time.h"
 #include "time/date_labels.h"
@@ -83,12 +84,7 @@ QString AskAiViewModel::patientFirstName() const
 
 QString AskAiViewModel::patientInitials() const
 {
-    const QStringList words = _patientName.value_or(QString()).trimmed().split(QRegularExpression(QStringLiteral("\\s+")),
-                                                                              Qt::SkipEmptyParts);
-    QString out;
-    for (qsizetype i = 0; i < words.size() && i < 2; ++i)
-        out += words.at(i).left(1).toUpper();
-    return out;
+    return ui::initialsOf(_patientName.value_or(QString()));
 }
 
 // Loading -----------------------------------------------------------------

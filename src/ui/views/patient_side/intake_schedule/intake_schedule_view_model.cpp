@@ -11,6 +11,7 @@
 #include "services/agenda/booking_api_service.h"
 #include "services/patient_side/booking_flow_service.h"
 #include "services/session/api_service.h"
+#include "text/initials.h"
 #include "time/clinic_time.h"
 #include "time/date_labels.h"
 
@@ -216,9 +217,7 @@ core::Task<> IntakeScheduleViewModel::load()
     _therapistName = name;
     const qsizetype blank = name.indexOf(QLatin1Char(' '));
     _therapistFirstName = blank < 0 ? name : name.left(blank);
-    _therapistInitials.clear();
-    for (const QString &word : name.split(QLatin1Char(' '), Qt::SkipEmptyParts).mid(0, 2))
-        _therapistInitials += word.left(1);
+    _therapistInitials = ui::initialsOf(name);
     _modality = _flow.modality;
     notifyListeners();
 

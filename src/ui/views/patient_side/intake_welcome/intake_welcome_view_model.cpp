@@ -7,6 +7,7 @@
 #include "routing/navigator_state_extension.h"
 #include "services/agenda/booking_api_service.h"
 #include "services/patient_side/booking_flow_service.h"
+#include "text/initials.h"
 
 #include <QUrl>
 
@@ -120,10 +121,7 @@ void IntakeWelcomeViewModel::_applyTherapist(const models::ProfessionalDto &prof
     _therapistName = name;
     const qsizetype blank = name.indexOf(QLatin1Char(' '));
     _therapistFirstName = blank < 0 ? name : name.left(blank);
-    QString initials;
-    for (const QString &word : name.split(QLatin1Char(' '), Qt::SkipEmptyParts).mid(0, 2))
-        initials += word.left(1);
-    _therapistInitials = initials.toUpper();
+    _therapistInitials = ui::initialsOf(name);
     const auto &specialty = professional.specialty();
     _specialty = specialty && !specialty->isEmpty() ? *specialty : QStringLiteral("Consulta");
     notifyListeners();

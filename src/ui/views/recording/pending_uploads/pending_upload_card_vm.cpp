@@ -1,5 +1,6 @@
 #include "ui/views/recording/pending_uploads/pending_upload_card_vm.h"
 
+#include "text/initials.h"
 #include "time/clinic_time.h"
 #include "time/date_labels.h"
 #include "ui/theme/lucide_icons.h"
@@ -29,11 +30,7 @@ PendingUploadCardVm PendingUploadCardVm::from(const models::PendingSessionUpload
 
 QString PendingUploadCardVm::initialsOf(const QString &name)
 {
-    const QStringList parts = name.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    QString initials;
-    for (qsizetype i = 0; i < parts.size() && i < 2; ++i)
-        initials += parts[i].at(0);
-    return initials.toUpper();
+    return ui::initialsOf(name);
 }
 
 QString PendingUploadCardVm::statusLabelOf(PendingUploadStatus status)

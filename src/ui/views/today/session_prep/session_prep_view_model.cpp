@@ -13,6 +13,7 @@
 #include "services/shell/desktop_dialog_service.h"
 #include "services/templates/marcos_terapeuticos_api_service.h"
 #include "services/templates/plantillas_nota_api_service.h"
+#include "text/initials.h"
 #include "text/note_markdown.h"
 #include "time/clinic_time.h"
 #include "time/date_labels.h"
@@ -118,15 +119,7 @@ SessionPrepViewModel::~SessionPrepViewModel()
 
 QString SessionPrepViewModel::initialsOf(const QString &name)
 {
-    QString initials;
-    int taken = 0;
-    for (const QString &piece : name.split(u' ', Qt::SkipEmptyParts)) {
-        if (taken == 2)
-            break;
-        initials += piece.at(0);
-        ++taken;
-    }
-    return initials.toUpper();
+    return ui::initialsOf(name);
 }
 
 QString SessionPrepViewModel::patientFirstName() const

@@ -18,6 +18,7 @@
 #include "services/session/account_setup_api_service.h"
 #include "services/session/auth_service.h"
 #include "services/session/post_auth_router.h"
+#include "text/initials.h"
 #include "time/clinic_time.h"
 #include "time/date_labels.h"
 #include "time/recurrence_label.h"
@@ -398,14 +399,7 @@ QString TodayViewModel::sessionMeta(const TodaySession &session) const
 
 QString TodayViewModel::_initials(const QString &name)
 {
-    QString initials;
-    int taken = 0;
-    for (const QString &word : name.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        initials += word.at(0);
-        if (++taken == 2)
-            break;
-    }
-    return initials.toUpper();
+    return ui::initialsOf(name);
 }
 
 // ---- The day's rules ----------------------------------------------------------------

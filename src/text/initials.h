@@ -1,0 +1,82 @@
+#pragma once
+
+// Initials of a person's name for avatars and rows: one whole character of
+// each of the first words, upper-cased. A whole character is what a reader
+// sees as one (a grapheme cluster): "É" typed as "E" plus a combining accent,
+// an emoji with its skin tone or joiners, a flag of two regional letters.
+// Taking one UTF-16 unit instead cuts such a character in half and draws a
+// replacement glyph.
+
+#include <QRegularExpression>
+#include <QString>
+#include <QTextBoundaryFinder>
+
+namespace ui {
+
+enum class InitialsFrom {
+    // The first character of each word, whatever it is ("😀" for an emoji).
+    anyCharacter,
+    // The first letter of each word; words without one are skipped
+    // ("(Ana)" gives "A", "42" nothing).
+    letters,
+};
+
+// The first whole character of `text` (empty for an empty text).
+QString firstCharacter(const QString &text);
+
+// Up to `maxWords` initials of the words of `name` (split at white space);
+// empty when there are none.
+QString initialsOf(const QString &name, int maxWords = 2, InitialsFrom from = InitialsFrom::anyCharacter);
+
+namespace initials_detail {
+
+// The whole character that starts at `start`, or its length when it ends the text.
+inline qsizetype characterEnd(const QString &text, qsizetype start)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    finder.setPosition(start);
+    const qsizetype end = finder.toNextBoundary();
+    return end < 0 ? text.size() : end;
+}
+
+inline QString firstLetter(const QString &word)
+{
+    qsizetype start = 0;
+    while (start < word.size()) {
+        const qsizetype end = characterEnd(word, start);
+        const QString character = word.mid(start, end - start);
+        const char32_t base = character.toUcs4().value(0);
+        if (QChar::isLetter(base))
+            return character;
+        start = end;
+    }
+    return {};
+}
+
+} // namespace initials_detail
+
+inline QString firstCharacter(const QString &text)
+{
+    if (text.isEmpty())
+        return {};
+    return text.left(initials_detail::characterEnd(text, 0));
+}
+
+inline QString initialsOf(const QString &name, int maxWords, InitialsFrom from)
+{
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    QString initials;
+    int taken = 0;
+    for (const QString &word : name.split(blanks, Qt::SkipEmptyParts)) {
+        if (taken >= maxWords)
+            break;
+        const QString character = from == InitialsFrom::letters ? initials_detail::firstLetter(word) : firstCharacter(word);
+        if (character.isEmpty())
+            continue;
+        initials += character.toUpper();
+        ++taken;
+    }
+    return initials;
+}
+
+} // namespace ui
