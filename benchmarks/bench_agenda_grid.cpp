@@ -285,6 +285,13 @@ int main(int argc, char **argv)
     }
     {
         Page page(true);
+        // A painting change should leave the pixels as they were: with
+        // HALVORA_BENCH_DUMP set to a folder, the dense week is saved there at
+        // both ratios for comparing two builds.
+        if (const QByteArray dump = qgetenv("HALVORA_BENCH_DUMP"); !dump.isEmpty()) {
+            page.paint(1).save(QString::fromLocal8Bit(dump) + QStringLiteral("/dense-week-1x.png"));
+            page.paint(2).save(QString::fromLocal8Bit(dump) + QStringLiteral("/dense-week-2x.png"));
+        }
         dense1 = timeMs([&] { benchmark::DoNotOptimize(page.paint(1)); }, 30);
         dense2 = timeMs([&] { benchmark::DoNotOptimize(page.paint(2)); }, 30);
         QImage gridImage(page.desktop->timeGrid()->size(), QImage::Format_ARGB32_Premultiplied);

@@ -1,5 +1,7 @@
 #include "ui/widgets/agenda/dashed_rrect_painter.h"
 
+#include "ui/widgets/agenda/paint_tile_cache.h"
+
 #include <QLineF>
 #include <QPainter>
 #include <QPen>
@@ -81,6 +83,16 @@ QList<QPolygonF> DashedRRectPainter::dashes(QSizeF size) const
 }
 
 void DashedRRectPainter::paint(QPainter &painter, QSizeF size) const
+{
+    // Each dash is a stroke of its own; a week of pending requests draws a
+    // thousand. Boxes of one size share the drawn outline.
+    const QString key = QStringLiteral("dashed-rrect:%1:%2:%3")
+                            .arg(QString::number(_color.rgba64(), 16), QString::number(_radius),
+                                 QString::number(_strokeWidth));
+    PaintTileCache::paint(painter, key, size, [&](QPainter &target) { paintDashes(target, size); });
+}
+
+void DashedRRectPainter::paintDashes(QPainter &painter, QSizeF size) const
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);

@@ -36,6 +36,8 @@ public:
     }
 
 private:
+    void paintDashes(QPainter &painter, QSizeF size) const;
+
     QColor _color;
     double _radius;
     double _strokeWidth;

@@ -11,9 +11,11 @@
 #include "ui/views/agenda/agenda/agenda_view_model.h"
 #include "ui/widgets/agenda/dashed_rrect_painter.h"
 #include "ui/widgets/agenda/hatch_painter.h"
+#include "ui/widgets/agenda/paint_tile_cache.h"
 #include "ui/widgets/common/tap_surface.h"
 #include "ui/widgets/common/text_line.h"
 
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -74,6 +76,9 @@ public:
             setFocusPolicy(Qt::NoFocus);
             setAttribute(Qt::WA_TransparentForMouseEvents);
         }
+        // The bundled faces load just after the first frame: lines elided
+        // before then are elided again in their own face.
+        connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, this, [this] { _elidedRoom = -1; });
     }
 
     const Look &look() const { return _look; }
@@ -86,7 +91,10 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()), 10, 10);
-        painter.fillPath(shape, palette.color(_look.fill));
+        // Boxes of one size and fill share the rasterised rounded shape.
+        const QColor fill = palette.color(_look.fill);
+        PaintTileCache::paint(painter, QStringLiteral("agenda-box:") + QString::number(fill.rgba64(), 16), size(),
+                              [&](QPainter &target) { target.fillPath(shape, fill); });
         if (_look.hatch) {
             painter.save();
             painter.setClipPath(shape);
@@ -95,23 +103,32 @@ protected:
         }
         if (hasAction())
             paintStateLayer(painter, shape, palette.color(_look.ink));
-        painter.save();
-        painter.setClipPath(shape);
+        // The lines start 8 pixels in and are elided 8 pixels short of the
+        // right edge, inside the rounded corners: the widget's own bounds
+        // clip them, without a clip path per box.
         QColor soft = palette.color(_look.ink);
         soft.setAlphaF(0.85);
         const double x = 8;
         double y = 5;
         const double room = width() - 2 * x;
-        const auto line = [&](const QString &text, const AppTextStyle &style, const QColor &colour) {
-            const QString shown = QFontMetricsF(style.font()).elidedText(text, Qt::ElideRight, room);
+        if (room != _elidedRoom) {
+            // Eliding lays the text out: done once per width, not per paint.
+            _elidedRoom = room;
+            const auto elide = [room](const QString &text, const AppTextStyle &style) {
+                return QFontMetricsF(style.font()).elidedText(text, Qt::ElideRight, room);
+            };
+            _shownFirst = elide(_look.first, boxLineStyle(true));
+            _shownTitle = elide(_look.title, boxTitleStyle());
+            _shownThird = _look.third.isEmpty() ? QString() : elide(_look.third, boxLineStyle(false));
+        }
+        const auto line = [&](const QString &shown, const AppTextStyle &style, const QColor &colour) {
             TextLine::paintLine(painter, QPointF(x, y), shown, style, colour);
             y += style.lineHeight();
         };
-        line(_look.first, boxLineStyle(true), soft);
-        line(_look.title, boxTitleStyle(), palette.color(_look.ink));
+        line(_shownFirst, boxLineStyle(true), soft);
+        line(_shownTitle, boxTitleStyle(), palette.color(_look.ink));
         if (!_look.third.isEmpty())
-            line(_look.third, boxLineStyle(false), soft);
-        painter.restore();
+            line(_shownThird, boxLineStyle(false), soft);
         if (_look.dashed)
             DashedRRectPainter(palette.color(*_look.dashed), 10, 1.5).paint(painter, size());
         paintFocusRing(painter, shape);
@@ -119,6 +136,11 @@ protected:
 
 private:
     Look _look;
+    // The lines as elided for `_elidedRoom` pixels.
+    double _elidedRoom = -1;
+    QString _shownFirst;
+    QString _shownTitle;
+    QString _shownThird;
 };
 
 class DayHeader : public TapSurface
@@ -187,8 +209,27 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
+        // The column is the same on every repaint until its size or the
+        // palette changes, and a day off hatches all of it with dozens of long
+        // antialiased lines: it is drawn once and copied. It covers its whole
+        // rectangle with opaque colour, so the copy is the very pixels.
         const AppPalette &palette = AppPalette::current();
         QPainter painter(this);
+        const QString key = QStringLiteral("agenda-day-column:%1:%2:%3:%4:%5:%6:%7")
+                                .arg(int(_today))
+                                .arg(int(_dayOff))
+                                .arg(_hourCount)
+                                .arg(QString::number(palette.surface.rgba64(), 16),
+                                     QString::number(palette.background.rgba64(), 16),
+                                     QString::number(palette.surfaceMuted.rgba64(), 16),
+                                     QString::number(palette.border.rgba64(), 16));
+        PaintTileCache::paint(painter, key, size(), [this](QPainter &target) { paintColumn(target); });
+    }
+
+private:
+    void paintColumn(QPainter &painter) const
+    {
+        const AppPalette &palette = AppPalette::current();
         const QColor fill = _today ? AppPalette::current().background.toRgb() : palette.surface;
         if (_today) {
             QColor mid;
@@ -206,7 +247,6 @@ protected:
             HatchPainter(palette.border, 8, 8).paint(painter, size());
     }
 
-private:
     QDate _date;
     bool _today;
     bool _dayOff;
