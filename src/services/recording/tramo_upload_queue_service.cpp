@@ -16,6 +16,7 @@
 #include "services/shell/connectivity_service.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -845,8 +846,15 @@ core::Task<> TramoUploadQueueService::_hydrateFromManifest(SessionAudioManifest 
         folder = co_await _store->sessionDir(manifest.sesionId);
         if (!alive)
             co_return;
-        const QStringList names = QDir(folder).entryList({QStringLiteral("tramo-*.wav")}, QDir::Files);
-        tramoFiles = QSet<QString>(names.begin(), names.end());
+        // Walked unsorted and matched by hand: a recovery lists every stored
+        // folder, and sorting and wildcard-matching each folder's ninety
+        // names cost more than reading their manifests.
+        QDirIterator entries(folder, QDir::Files);
+        while (entries.hasNext()) {
+            const QString name = entries.nextFileInfo().fileName();
+            if (name.startsWith(QLatin1String("tramo-")) && name.endsWith(QLatin1String(".wav")))
+                tramoFiles.insert(name);
+        }
     }
     for (const SessionAudioChunk &chunk : manifest.chunks) {
         auto held = queue->items.find(chunk.indice);
@@ -1010,24 +1018,34 @@ core::Task<> TramoUploadQueueService::retrySession(QString sesionId)
 
 // ---- Summaries ------------------------------------------------------------------------------
 
-models::PendingUploadStatus TramoUploadQueueService::_statusFor(const _SessionQueue &queue) const
+models::PendingUploadStatus TramoUploadQueueService::_statusFor(const _SessionQueue &queue, int *delivered) const
 {
     using models::PendingUploadStatus;
+    // One walk over the tramos: the summaries of every stored session are
+    // made on each change of any queue.
+    int sent = 0;
+    bool failed = false;
+    bool sending = false;
+    bool settled = true;
+    for (const auto &[indice, tramo] : queue.items) {
+        sent += tramo->state == TramoQueueState::enviado;
+        failed = failed || tramo->state == TramoQueueState::fallido;
+        sending = sending || tramo->state == TramoQueueState::subiendo;
+        settled = settled && tramo->isSettled();
+    }
+    if (delivered)
+        *delivered = sent;
     if (queue.finalizing)
         return PendingUploadStatus::finalizando;
     if (_isOffline)
         return PendingUploadStatus::sinConexion;
-    const auto has = [&](TramoQueueState state) {
-        return std::any_of(queue.items.begin(), queue.items.end(),
-                           [state](const auto &entry) { return entry.second->state == state; });
-    };
-    if (has(TramoQueueState::fallido))
+    if (failed)
         return PendingUploadStatus::error;
-    if (has(TramoQueueState::subiendo) || queue.inFlight > 0)
+    if (sending || queue.inFlight > 0)
         return PendingUploadStatus::subiendo;
     if (!queue.finalized)
         return PendingUploadStatus::enCola;
-    if (_sessionDrained(queue))
+    if (settled)
         return PendingUploadStatus::finalizando;
     return PendingUploadStatus::enCola;
 }
@@ -1052,16 +1070,13 @@ QList<models::PendingSessionUpload> TramoUploadQueueService::pendingSessions() c
         summary.pacienteNombre = queue->pacienteNombre && !queue->pacienteNombre->trimmed().isEmpty()
             ? *queue->pacienteNombre
             : QStringLiteral("Sesión");
-        summary.tramosEnviados = int(std::count_if(queue->items.begin(), queue->items.end(), [](const auto &entry) {
-            return entry.second->state == TramoQueueState::enviado;
-        }));
         if (queue->totalTramos)
             summary.totalTramos = *queue->totalTramos;
         else if (const int highest = _highestIndexPlusOne(*queue); highest >= 1)
             summary.totalTramos = highest;
         else
             summary.totalTramos = int(queue->items.size());
-        summary.status = _statusFor(*queue);
+        summary.status = _statusFor(*queue, &summary.tramosEnviados);
         summary.startedAt = queue->startedAt;
         summary.duracionGrabadaSeg = queue->duracionGrabadaSeg;
         summaries.append(summary);

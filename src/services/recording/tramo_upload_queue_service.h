@@ -166,7 +166,9 @@ private:
     core::Task<> _hydrateFromManifest(SessionAudioManifest manifest);
     core::Task<> _backfillMissingFromPcm(Queue queue);
     void _resetSessionUploadState(_SessionQueue &queue);
-    models::PendingUploadStatus _statusFor(const _SessionQueue &queue) const;
+    // The summary's status; `delivered`, when given, gets the count of sent
+    // tramos from the same walk over the queue.
+    models::PendingUploadStatus _statusFor(const _SessionQueue &queue, int *delivered = nullptr) const;
     static int _highestIndexPlusOne(const _SessionQueue &queue);
     qint64 _nowMs() const;
 
