@@ -60,11 +60,20 @@ void LayoutHost::refresh()
         view = factory ? factory() : nullptr;
         if (!view)
             view = new QWidget;
+        (desktop ? _desktopPolicy : _compactPolicy) = view->sizePolicy();
         _stack->addWidget(view);
     }
     const bool changed = _decided;
     _decided = true;
     _showsDesktop = desktop;
+    // A stacked layout is as wide as the widest minimum of all its pages,
+    // shown or not: the hidden layout gives up its size so that a desktop
+    // page (a header of buttons side by side) never keeps the compact one
+    // wider than a narrowed window.
+    QWidget *hidden = desktop ? _compact.data() : _desktop.data();
+    if (hidden)
+        hidden->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    view->setSizePolicy(desktop ? _desktopPolicy : _compactPolicy);
     _stack->setCurrentWidget(view);
     if (changed)
         emit layoutChanged(desktop);

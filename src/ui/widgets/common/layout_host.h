@@ -53,6 +53,9 @@ private:
     QStackedLayout *_stack;
     QPointer<QWidget> _compact;
     QPointer<QWidget> _desktop;
+    // Each layout's own size policy, which it has back while it is shown.
+    QSizePolicy _compactPolicy;
+    QSizePolicy _desktopPolicy;
     QPointer<QObject> _watchedScope;
     bool _decided = false;
     bool _showsDesktop = false;

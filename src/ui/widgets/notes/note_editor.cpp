@@ -172,6 +172,17 @@ NoteEditor::~NoteEditor()
         disconnect(connection);
 }
 
+void NoteEditor::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || _surface->isReadOnly()) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    _surface->setFocus(Qt::MouseFocusReason);
+    _surface->moveCursor(QTextCursor::End);
+    event->accept();
+}
+
 QTextEdit *NoteEditor::textEdit() const
 {
     return _surface;

@@ -57,6 +57,10 @@ public:
     void setLocked(bool locked);
     bool isLocked() const { return _locked; }
 
+protected:
+    // A click in the room below the text puts the cursor at its end.
+    void mousePressEvent(QMouseEvent *event) override;
+
 private:
     class Surface;
     void bindController();

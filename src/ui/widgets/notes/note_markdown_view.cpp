@@ -359,10 +359,14 @@ void NoteMarkdown::build(QTextDocument &document, NoteCitaTargets &targets)
         const ShownNode &node = shown[i];
         QTextBlockFormat blockFormat;
         blockFormat.setBottomMargin(i + 1 < shown.size() ? kBlockGap : 0);
-        if (i > 0)
-            cursor.insertBlock(blockFormat);
-        else
+        // Each block starts from the text's own format: a bullet takes its size
+        // from it, and the small mark after a reference must not carry over.
+        if (i > 0) {
+            cursor.insertBlock(blockFormat, base);
+        } else {
             cursor.setBlockFormat(blockFormat);
+            cursor.setBlockCharFormat(base);
+        }
 
         const bool isList = node.block.kind == NoteShownBlock::Kind::bullet
                             || node.block.kind == NoteShownBlock::Kind::numbered;

@@ -93,7 +93,8 @@ QString NoteVersionsSheet::estiloYMarco(const models::NotaVersionDto &version)
     if (version.marcoNombre() && !version.marcoNombre()->trimmed().isEmpty())
         marco = version.marcoNombre()->trimmed();
     else
-        marco = models::NoteStyleCatalog::enfoqueEtiqueta(version.enfoqueTerapeutico()).value_or(QStringLiteral("Usar el de mi perfil"));
+        marco = models::NoteStyleCatalog::enfoqueEtiqueta(version.enfoqueTerapeutico())
+                    .value_or(QStringLiteral("Usar el de mi perfil"));
     return marco.isEmpty() ? estilo : estilo + QStringLiteral(" · ") + marco;
 }
 
@@ -121,7 +122,8 @@ QWidget *NoteVersionsSheet::row(const models::NotaVersionDto &version, bool curr
     style->addWidget(new StatusChip({models::NoteStyleCatalog::estiloNombre(version.estiloNota()), AppIcon(), StatusChipTone::outline}));
     const QString marco = version.marcoNombre() && !version.marcoNombre()->trimmed().isEmpty()
                               ? version.marcoNombre()->trimmed()
-                              : models::NoteStyleCatalog::enfoqueEtiqueta(version.enfoqueTerapeutico()).value_or(QStringLiteral("Usar el de mi perfil"));
+                              : models::NoteStyleCatalog::enfoqueEtiqueta(version.enfoqueTerapeutico())
+                                    .value_or(QStringLiteral("Usar el de mi perfil"));
     auto *marcoLine = new TextLine(marco, AppTextStyles::meta(), PaletteRole::textMuted);
     style->addWidget(marcoLine, 1);
     column->addLayout(style);

@@ -136,6 +136,8 @@ RazonamientoCard::RazonamientoCard(Params params, QWidget *parent) : QWidget(par
     _scroll = new AppScrollArea;
     _scroll->setObjectName(QStringLiteral("razonamiento-scroll"));
     _scroll->setContent(list);
+    // The bar beside the steps, not over their chevrons.
+    _scroll->setViewportInsets(QMargins(0, 0, 12, 0));
     if (_params.llenarAlto)
         _scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     else

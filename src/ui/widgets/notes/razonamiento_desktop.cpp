@@ -120,6 +120,8 @@ RazonamientoDesktop::RazonamientoDesktop(Params params, QWidget *parent) : QWidg
         _scroll = new AppScrollArea;
         _scroll->setObjectName(QStringLiteral("razonamiento-scroll"));
         _scroll->setContent(_list);
+        // The bar beside the steps, not over their last words.
+        _scroll->setViewportInsets(QMargins(0, 0, 12, 0));
         // Anchored at the end: live, the newest step stays in view.
         connect(_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int max) {
             if (_followEnd)

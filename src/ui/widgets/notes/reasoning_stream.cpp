@@ -20,6 +20,7 @@ ReasoningStream::ReasoningStream(Params params, QWidget *parent) : QWidget(paren
     _scroll->setObjectName(QStringLiteral("reasoning-stream-scroll"));
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _scroll->setContent(_text);
+    _scroll->setViewportInsets(QMargins(0, 0, 12, 0));
     AppButton::Params ocultar;
     ocultar.label = QStringLiteral("Ocultar");
     ocultar.variant = AppButtonVariant::text;

@@ -1,10 +1,14 @@
 #include "ui/widgets/notes/note_markdown_view.h"
 
+#include "support/geometry_check.h"
+
 #include "ui/widgets/notes/note_image_objects.h"
 #include "ui/widgets/notes/note_rich_text.h"
 
 #include <QTest>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextList>
 
 using Kind = NoteShownBlock::Kind;
 
@@ -114,6 +118,57 @@ private slots:
         // A quote without orders is styled but not tappable.
         NoteRichText quote({QStringLiteral("Dijo \"algo\""), {}, [&](const QList<qint64> &) {}, {}});
         QVERIFY(quote.citaTargets().isEmpty());
+    }
+
+    // A bulleted list is one list: every item carries the same bullet, at the
+    // same indent, whatever surrounds it.
+    void bulletsAreAllTheSame_data()
+    {
+        QTest::addColumn<QString>("markdown");
+        QTest::addColumn<int>("items");
+        QTest::newRow("tight") << QStringLiteral("- uno\n- dos\n- tres\n- cuatro") << 4;
+        QTest::newRow("loose") << QStringLiteral("- uno\n\n- dos\n\n- tres") << 3;
+        QTest::newRow("after prose") << QStringLiteral("Tareas:\n\n- uno (ver 2)\n- dos\n- tres (ver 4)") << 3;
+        QTest::newRow("bold items") << QStringLiteral("- **uno**\n- dos *bis*\n- tres\n- cuatro\n- cinco") << 5;
+    }
+
+    void bulletsAreAllTheSame()
+    {
+        QFETCH(QString, markdown);
+        QFETCH(int, items);
+        NoteMarkdown::Params params;
+        params.texto = markdown;
+        params.onCita = [](const QList<qint64> &) {};
+        NoteMarkdown view(params);
+        view.resize(400, 300);
+        view.heightForWidth(400);
+        QList<QTextList *> lists;
+        QSet<int> styles;
+        QSet<int> indents;
+        QSet<QString> bulletFonts;
+        int listed = 0;
+        for (QTextBlock block = view.document()->begin(); block.isValid(); block = block.next()) {
+            QTextList *list = block.textList();
+            if (!list)
+                continue;
+            ++listed;
+            if (!lists.contains(list))
+                lists.append(list);
+            styles.insert(int(list->format().style()));
+            indents.insert(list->format().indent());
+            // The bullet is drawn in the block's character format.
+            const QFont font = block.charFormat().font();
+            bulletFonts.insert(QStringLiteral("%1/%2/%3").arg(font.pixelSize()).arg(font.pointSizeF()).arg(font.family()));
+            QCOMPARE(block.blockFormat().indent(), 0);
+        }
+        QCOMPARE(listed, items);
+        QCOMPARE(lists.size(), 1);
+        QCOMPARE(styles, QSet<int>{int(QTextListFormat::ListDisc)});
+        QCOMPARE(indents, QSet<int>{1});
+        QCOMPARE(bulletFonts.size(), 1);
+        testing_support::showScreen(&view, QSize(400, 220));
+        QVERIFY(!testing_support::saveScreen(&view, QStringLiteral("note-markdown-bullets-") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'))
+                     .isEmpty());
     }
 
     // Each photo is kept under its own key, so another id never reuses it.

@@ -567,7 +567,11 @@ QWidget *SessionNoteContent::editorCard(const ui::NoteSection &section)
         auto *editorWidget = new NoteEditor(editor);
         editorWidget->setObjectName(QStringLiteral("note-section-editor"));
         editorWidget->setMinimumHeight(120);
-        frameColumn->addWidget(editorWidget);
+        auto *editorHolder = new QWidget;
+        auto *editorHolderLayout = new QVBoxLayout(editorHolder);
+        editorHolderLayout->setContentsMargins(12, 8, 12, 8);
+        editorHolderLayout->addWidget(editorWidget);
+        frameColumn->addWidget(editorHolder);
         AppCard::Params frameCard;
         frameCard.child = frame;
         frameCard.padding = QMargins(0, 0, 0, 0);

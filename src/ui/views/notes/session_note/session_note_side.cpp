@@ -59,16 +59,6 @@ public:
     QSize minimumSizeHint() const override { return {0, std::min(maximumHeight(), 120)}; }
 };
 
-void clearLayout(QVBoxLayout *layout)
-{
-    while (layout->count() > 0) {
-        QLayoutItem *item = layout->takeAt(0);
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
-}
-
 } // namespace
 
 SessionNoteSide::SessionNoteSide(SessionNoteViewModel *model, Panel panel, bool desktop, QWidget *parent)
@@ -151,11 +141,12 @@ SessionNoteSide::SessionNoteSide(SessionNoteViewModel *model, Panel panel, bool 
     chat.estilo = desktop ? TranscriptChatStyle::rows : TranscriptChatStyle::bubbles;
     _chat = new TranscriptChat(chat);
     _chat->setObjectName(QStringLiteral("transcript-chat"));
+    // A session whose recording gave no turns says so instead of an empty list.
+    _sinTranscripcion = new TextLine(QStringLiteral("Esta sesión no tiene transcripción."),
+                                     desktop ? AppTextStyles::meta() : AppTextStyles::body(), PaletteRole::textMuted);
+    _sinTranscripcion->setObjectName(QStringLiteral("transcript-empty"));
+    column->addWidget(_sinTranscripcion);
     if (desktop) {
-        _sinTranscripcion = new TextLine(QStringLiteral("Esta sesión no tiene transcripción."), AppTextStyles::meta(),
-                                         PaletteRole::textMuted);
-        _sinTranscripcion->setObjectName(QStringLiteral("transcript-empty"));
-        column->addWidget(_sinTranscripcion);
         // Its own scroll area: a long transcript scrolls beside the note, not with it.
         _chatScroll = new CappedScroll;
         _chatScroll->setObjectName(QStringLiteral("transcript-scroll"));
@@ -234,10 +225,9 @@ void SessionNoteSide::refreshTranscript()
     const bool sinResultados = listo && _model->transcriptSinResultados();
     _sinResultados->setVisible(sinResultados);
     const bool fullText = !_desktop && _model->showFullText();
-    const bool sinTurnos = _desktop && listo && !sinResultados && _model->turnosVisibles().isEmpty();
-    if (_sinTranscripcion)
-        _sinTranscripcion->setVisible(sinTurnos);
-    const bool texto = listo && !sinResultados && fullText;
+    const bool sinTurnos = listo && !sinResultados && _model->turnosVisibles().isEmpty();
+    _sinTranscripcion->setVisible(sinTurnos);
+    const bool texto = listo && !sinResultados && fullText && !sinTurnos;
     const bool chat = listo && !sinResultados && !fullText && !sinTurnos;
     if (texto) {
         _texto->setTexto(_model->textoCompleto());

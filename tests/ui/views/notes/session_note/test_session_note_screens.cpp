@@ -28,6 +28,7 @@
 #include "support/dev_access.h"
 #include "support/geometry_check.h"
 #include "support/run_sync.h"
+#include "support/person_walk.h"
 #include "support/shell_window.h"
 #include "text/risk_text.h"
 #include "ui/theme/app_fonts.h"
@@ -55,6 +56,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -124,7 +126,7 @@ T *visible(QWidget *root, const QString &name)
 
 QString editorText(QWidget *root)
 {
-    auto *editor = root->findChild<NoteEditor *>(QStringLiteral("note-section-editor"));
+    auto *editor = visible<NoteEditor>(root, QStringLiteral("note-section-editor"));
     return editor ? editor->textEdit()->toPlainText() : QString();
 }
 
@@ -756,71 +758,69 @@ private slots:
         auto screen = open(true);
         settle(*screen);
         QWidget *root = screen->root.get();
-        auto *card = visible<AppCard>(root, QStringLiteral("note-section-O"));
-        QVERIFY(card);
-        auto *caption = card->findChild<TextLine *>(QStringLiteral("note-section-caption"));
-        QCOMPARE(caption->text(), QStringLiteral("O · Objetivo"));
-        clickOn(card, QPoint(card->width() - 40, card->height() - 12));
-        settle(*screen);
+        testing_support::PersonWalk walk(root);
+        QVERIFY2(walk.waitFor(QStringLiteral("note-section-O")), qPrintable(walk.why()));
+        auto *card = walk.find<AppCard>(QStringLiteral("note-section-O"));
+        QCOMPARE(card->findChild<TextLine *>(QStringLiteral("note-section-caption"))->text(), QStringLiteral("O · Objetivo"));
+        // A click on the card's text.
+        QVERIFY2(walk.click(QStringLiteral("note-section-O")), qPrintable(walk.why()));
+        QVERIFY2(walk.waitFor(QStringLiteral("note-section-editing-O")), qPrintable(walk.why()));
         QCOMPARE(screen->model->seccionEditando(), std::optional<QString>(QStringLiteral("O")));
-        QVERIFY(shown(root, QStringLiteral("note-section-editing-O")));
-        auto *toolbar = root->findChild<NoteToolbar *>(QStringLiteral("note-toolbar"));
-        QVERIFY(toolbar && toolbar->isVisibleTo(root));
+        auto *toolbar = walk.find<NoteToolbar>(QStringLiteral("note-toolbar"));
+        QVERIFY(toolbar);
         QCOMPARE(toolbar->params().controller, screen->model->editor(QStringLiteral("O")));
         QVERIFY(!toolbar->params().onImagen);
         QVERIFY(!root->findChild<NotaCaptureBar *>());
-        QCOMPARE(root->findChild<AppButton *>(QStringLiteral("note-editor-save"))->params().label, QStringLiteral("Guardar"));
-        QVERIFY(!shown(root, QStringLiteral("note-editor-position")));
+        QCOMPARE(walk.find<AppButton>(QStringLiteral("note-editor-save"))->params().label, QStringLiteral("Guardar"));
+        QVERIFY(!walk.find(QStringLiteral("note-editor-position")));
+        // Italic from the toolbar on the typed words.
+        QVERIFY2(walk.click(QStringLiteral("note-section-editor")), qPrintable(walk.why()));
+        QVERIFY(walk.key(Qt::Key_End, Qt::ControlModifier));
+        QVERIFY2(walk.click(QStringLiteral("note-italic")), qPrintable(walk.why()));
+        QVERIFY(walk.type(QStringLiteral(" Mirada esquiva.")));
         // Other cards neither show their edit button nor open on a click.
-        QVERIFY(!shown(root, QStringLiteral("note-edit-S")));
-        clickOn(visible<AppCard>(root, QStringLiteral("note-section-S")));
+        QVERIFY(!walk.find(QStringLiteral("note-edit-S")));
+        QVERIFY2(walk.click(QStringLiteral("note-section-S")), qPrintable(walk.why()));
         settle(*screen);
         QCOMPARE(screen->model->seccionEditando(), std::optional<QString>(QStringLiteral("O")));
         QVERIFY_GEOMETRY(root);
-        clickOn(root->findChild<AppButton *>(QStringLiteral("note-editor-cancel")));
-        settle(*screen);
-        QVERIFY(!screen->model->seccionEditando());
-        QVERIFY(shown(root, QStringLiteral("note-edit-S")));
+        QVERIFY2(walk.click(QStringLiteral("note-editor-save")), qPrintable(walk.why()));
+        QVERIFY(walk.waitFor([&] { return !screen->model->seccionEditando(); }, QStringLiteral("the editor closed")));
+        QVERIFY2(screen->model->sections()[1].cuerpo.contains(QRegularExpression(QStringLiteral("[*_]\\s*Mirada esquiva\\.\\s*[*_]"))),
+                 qPrintable(screen->model->sections()[1].cuerpo));
+        QVERIFY2(walk.waitFor(QStringLiteral("note-edit-S")), qPrintable(walk.why()));
     }
 
-    // "Editar todo": each section in turn with "Sección i de n", bold from
-    // the toolbar, "Guardar y seguir" until the last, which reads "Guardar".
+    // A walk through "Editar todo": each section in place with "Sección i de
+    // n", bold from the toolbar, typed text, "Guardar y seguir" until the
+    // last, which reads "Guardar"; every section reaches the server.
     void desktopEditAllWalksThroughEverySection()
     {
         putNote(3);
         auto screen = open(true);
         settle(*screen);
-        QWidget *root = screen->root.get();
-        auto *desktop = root->findChild<SessionNoteDesktop *>();
+        testing_support::PersonWalk walk(screen->root.get());
+        QVERIFY2(walk.waitFor(QStringLiteral("note-section-S")), qPrintable(walk.why()));
+        auto *desktop = screen->root->findChild<SessionNoteDesktop *>();
         QVERIFY(desktop->acciones().contains(SessionNoteDesktop::Accion::editarTodo));
         screen->model->editAll();
-        settle(*screen);
         const QList<ui::NoteSection> sections = screen->model->sections();
         QVERIFY(sections.size() >= 3);
         for (int i = 0; i < sections.size(); ++i) {
-            QTRY_COMPARE(screen->model->seccionEditando(), std::optional<QString>(sections[i].codigo));
-            settle(*screen);
-            QCOMPARE(root->findChild<TextLine *>(QStringLiteral("note-editor-position"))->text(),
-                     QStringLiteral("Sección %1 de %2").arg(i + 1).arg(sections.size()));
-            auto *save = root->findChild<AppButton *>(QStringLiteral("note-editor-save"));
-            QCOMPARE(save->params().label,
-                     i + 1 < sections.size() ? QStringLiteral("Guardar y seguir") : QStringLiteral("Guardar"));
-            auto *editor = root->findChild<NoteEditor *>(QStringLiteral("note-section-editor"));
-            QTextEdit *text = editor->textEdit();
-            text->setFocus();
-            text->moveCursor(QTextCursor::End);
-            if (i == 0) {
-                // Bold from the toolbar, then the typed words.
-                auto *toolbar = root->findChild<NoteToolbar *>(QStringLiteral("note-toolbar"));
-                QWidget *bold = toolbar->findChild<QWidget *>(QStringLiteral("note-bold"));
-                clickOn(bold);
-                text->setFocus();
-            }
-            QTest::keyClicks(text, QStringLiteral(" Revisado %1.").arg(i + 1));
-            clickOn(save);
-            QTRY_VERIFY(!screen->model->guardandoSeccion());
+            QVERIFY2(walk.waitFor(QStringLiteral("note-section-editing-") + sections[i].codigo), qPrintable(walk.why()));
+            QVERIFY2(walk.shows(QStringLiteral("Sección %1 de %2").arg(i + 1).arg(sections.size())), qPrintable(walk.describe()));
+            const bool last = i + 1 == sections.size();
+            QCOMPARE(walk.find<AppButton>(QStringLiteral("note-editor-save"))->params().label,
+                     last ? QStringLiteral("Guardar") : QStringLiteral("Guardar y seguir"));
+            QVERIFY2(walk.click(QStringLiteral("note-section-editor")), qPrintable(walk.why()));
+            QVERIFY(walk.key(Qt::Key_End, Qt::ControlModifier));
+            if (i == 0)
+                QVERIFY2(walk.click(QStringLiteral("note-bold")), qPrintable(walk.why()));
+            QVERIFY(walk.type(QStringLiteral(" Revisado %1.").arg(i + 1)));
+            QVERIFY2(walk.click(QStringLiteral("note-editor-save")), qPrintable(walk.why()));
+            QVERIFY(walk.waitFor([&] { return !screen->model->guardandoSeccion(); }));
         }
-        QTRY_VERIFY(!screen->model->seccionEditando());
+        QVERIFY(walk.waitFor([&] { return !screen->model->seccionEditando(); }, QStringLiteral("the editor closed")));
         const Json stored = (*_server->sessions().find(kSesion)->nota)["contenido"]["secciones"];
         for (int i = 0; i < sections.size(); ++i)
             QVERIFY2(QString::fromStdString(stored[i]["cuerpo"].get<std::string>()).contains(QStringLiteral("Revisado %1.").arg(i + 1)),
@@ -848,34 +848,37 @@ private slots:
         auto *host = new core::OverlayHost(screen->root.get());
         dialogs.attach(host);
         settle(*screen);
+        testing_support::PersonWalk walk(screen->root.get());
         if (todo)
             screen->model->editAll();
         else
             screen->model->editSection(screen->model->sections()[1]);
+        QVERIFY2(walk.waitFor(QStringLiteral("note-section-editor")), qPrintable(walk.why()));
+        // The editor page is laid out before it is clicked.
         settle(*screen);
+        QVERIFY2(walk.click(QStringLiteral("note-section-editor")), qPrintable(walk.why()));
+        QVERIFY(walk.key(Qt::Key_End, Qt::ControlModifier));
+        QVERIFY(walk.type(QStringLiteral(" Sin guardar")));
         QWidget *root = screen->root.get();
-        auto *editor = root->findChild<NoteEditor *>(QStringLiteral("note-section-editor"));
-        QTextEdit *text = editor->textEdit();
-        text->setFocus();
-        text->moveCursor(QTextCursor::End);
-        QTest::keyClicks(text, QStringLiteral(" Sin guardar"));
         const QString typed = editorText(root);
-        QTest::keyClick(text, Qt::Key_Escape);
-        QTRY_COMPARE(host->openCount(), 1);
-        auto *stay = host->findChild<QWidget *>(QStringLiteral("dialog-secondary"));
-        QVERIFY(stay);
-        clickOn(stay);
-        QTRY_COMPARE(host->openCount(), 0);
+        QVERIFY2(typed.contains(QStringLiteral("Sin guardar")), qPrintable(walk.focusName() + QStringLiteral(" | ") + typed + QStringLiteral(" | ") + walk.describe()));
+        QVERIFY(walk.key(Qt::Key_Escape));
+        QVERIFY2(walk.waitFor(QStringLiteral("dialog-secondary")), qPrintable(walk.why()));
+        QVERIFY2(walk.shows(QStringLiteral("¿Descartar los cambios?")), qPrintable(walk.describe()));
+        QVERIFY2(walk.click(QStringLiteral("dialog-secondary")), qPrintable(walk.why()));
+        QVERIFY2(walk.waitGone(QStringLiteral("dialog-secondary")), qPrintable(walk.why()));
         settle(*screen);
         QVERIFY(screen->model->seccionEditando());
         QCOMPARE(editorText(root), typed);
         QCOMPARE(_navigation->currentRoute(), QStringLiteral("/today-view"));
         // Asked again, "Descartar": the editor closes and the text is as before.
-        QTest::keyClick(root->findChild<NoteEditor *>(QStringLiteral("note-section-editor"))->textEdit(), Qt::Key_Escape);
-        QTRY_COMPARE(host->openCount(), 1);
-        clickOn(host->findChild<QWidget *>(QStringLiteral("dialog-main")));
-        QTRY_VERIFY(!screen->model->seccionEditando());
+        QVERIFY2(walk.click(QStringLiteral("note-section-editor")), qPrintable(walk.why()));
+        QVERIFY(walk.key(Qt::Key_Escape));
+        QVERIFY2(walk.waitFor(QStringLiteral("dialog-main")), qPrintable(walk.why()));
+        QVERIFY2(walk.click(QStringLiteral("dialog-main")), qPrintable(walk.why()));
+        QVERIFY(walk.waitFor([&] { return !screen->model->seccionEditando(); }, QStringLiteral("the editor closed")));
         QVERIFY(!screen->model->sections()[todo ? 0 : 1].cuerpo.contains(QStringLiteral("Sin guardar")));
+        QCOMPARE(_navigation->currentRoute(), QStringLiteral("/today-view"));
     }
 
     // ---- Desktop menu and panels ------------------------------------------------------------------
@@ -918,18 +921,20 @@ private slots:
         panels->attach(host, nullptr);
         core::locator().replace<DesktopDialogService>(panels);
         settle(*screen);
+        testing_support::PersonWalk walk(screen->root.get());
         screen->root->findChild<SessionNoteContent *>()->abrirVersiones();
-        QTRY_COMPARE(host->openCount(), 1);
-        auto *panel = host->findChild<DesktopSidePanel *>(QStringLiteral("note-versions-panel"));
-        QVERIFY(panel && panel->isVisible());
+        QVERIFY2(walk.waitFor(QStringLiteral("note-versions-panel")), qPrintable(walk.why()));
+        auto *panel = walk.find<DesktopSidePanel>(QStringLiteral("note-versions-panel"));
         QVERIFY(panel->findChild<NoteVersionsSheet *>());
         QCOMPARE(panel->header()->findChild<TextLine *>()->text(), QStringLiteral("Versiones"));
-        settle(*screen);
+        QVERIFY2(walk.shows(QStringLiteral("Versión 1")), qPrintable(walk.describe()));
         QVERIFY_GEOMETRY(screen->root.get());
-        QTest::keyClick(panel, Qt::Key_Escape);
+        QVERIFY(walk.key(Qt::Key_Escape));
+        QVERIFY2(walk.waitGone(QStringLiteral("note-versions-panel")), qPrintable(walk.why()));
         QTRY_COMPARE(host->openCount(), 0);
-        // Esc reached the panel only: the screen did not go back.
+        // Esc closed the panel only: the screen did not go back.
         QCOMPARE(_navigation->currentRoute(), QStringLiteral("/today-view"));
+        QVERIFY(walk.find(QStringLiteral("note-section-S")));
     }
 
     // The desktop side panel: its own wording, no full-text switch, the
@@ -1019,24 +1024,22 @@ private slots:
         for (int i = 0; i < steps.size() - 6; ++i)
             devnotes::notesHub(*_server).sendToGroup(devnotes::sessionGroup(kSesion), steps[i].first, steps[i].second);
         QVERIFY(spinUntil([&] { return screen->model->vistaPreviaVisible(); }, 5000));
-        settle(*screen);
-        auto *toggle = root->findChild<AppButton *>(QStringLiteral("razonamiento-toggle"));
-        QTRY_VERIFY(toggle && toggle->isVisible());
-        clickOn(toggle);
+        testing_support::PersonWalk walk(root);
+        QVERIFY2(walk.click(QStringLiteral("razonamiento-toggle")), qPrintable(walk.why()));
         QVERIFY(screen->model->showThinking());
         for (int i = steps.size() - 6; i < steps.size(); ++i)
             devnotes::notesHub(*_server).sendToGroup(devnotes::sessionGroup(kSesion), steps[i].first, steps[i].second);
         _server->sessions().find(kSesion)->nota = nota;
         QVERIFY(spinUntil([&] { return screen->model->nota() && screen->model->nota()->estado() == 3; }, 8000));
         settle(*screen);
-        QTRY_VERIFY(shown(root, QStringLiteral("reasoning-stream")));
+        QVERIFY2(walk.waitFor(QStringLiteral("reasoning-stream")), qPrintable(walk.why()));
+        QVERIFY2(walk.shows(QStringLiteral("RAZONAMIENTO")) || walk.shows(QStringLiteral("Razonamiento")), qPrintable(walk.describe()));
         auto *stream = root->findChild<ReasoningStream *>();
         QVERIFY(!stream->text()->text().isEmpty());
         QVERIFY(stream->scrollArea()->height() <= 140);
         save(*screen, QStringLiteral("compact-reasoning-stream"), false);
-        clickOn(root->findChild<AppButton *>(QStringLiteral("reasoning-stream-hide")));
-        settle(*screen);
-        QVERIFY(!shown(root, QStringLiteral("reasoning-stream")));
+        QVERIFY2(walk.click(QStringLiteral("reasoning-stream-hide")), qPrintable(walk.why()));
+        QVERIFY2(walk.waitGone(QStringLiteral("reasoning-stream")), qPrintable(walk.why()));
         QVERIFY(!screen->model->showThinking());
     }
 

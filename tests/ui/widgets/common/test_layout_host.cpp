@@ -1,0 +1,133 @@
+#include "ui/widgets/common/layout_host.h"
+
+#include "support/geometry_check.h"
+#include "support/shell_window.h"
+#include "ui/theme/app_fonts.h"
+#include "ui/widgets/shell/desktop_shell_scope.h"
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTest>
+#include <QVBoxLayout>
+
+using testing_support::ShellWindow;
+
+namespace {
+
+// A layout that cannot be narrower than `minimum`, like a desktop page whose
+// header holds its title and its buttons side by side.
+QWidget *layoutOf(const QString &name, int minimum)
+{
+    auto *view = new QWidget;
+    view->setObjectName(name);
+    auto *row = new QHBoxLayout(view);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto *label = new QLabel(name);
+    label->setMinimumWidth(minimum);
+    row->addWidget(label);
+    return view;
+}
+
+void settle()
+{
+    for (int i = 0; i < 10; ++i) {
+        QCoreApplication::processEvents();
+        QTest::qWait(2);
+    }
+}
+
+// The layout on screen fills the host, and the host stays within the window.
+void checkFits(LayoutHost *host, QWidget *window, int width, bool desktop)
+{
+    QTRY_COMPARE(host->showsDesktop(), desktop);
+    QWidget *shown = host->currentView();
+    QVERIFY(shown);
+    QCOMPARE(shown->objectName(), desktop ? QStringLiteral("desktop-view") : QStringLiteral("compact-view"));
+    QCOMPARE(shown->geometry(), host->rect());
+    QVERIFY2(host->mapTo(window, QPoint(host->width(), 0)).x() <= width,
+             qPrintable(QStringLiteral("host ends at %1 in a window %2 wide")
+                            .arg(host->mapTo(window, QPoint(host->width(), 0)).x())
+                            .arg(width)));
+    QVERIFY(host->minimumSizeHint().width() <= width);
+    QVERIFY_GEOMETRY(window);
+}
+
+} // namespace
+
+class TestLayoutHost : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { AppFonts::loadAll(); }
+
+    // Across 840 px both ways, opened on either side, for each rule: the
+    // layout shown follows the window, and the one hidden never holds the
+    // page wider than the window.
+    void followsTheWindowBothWays_data()
+    {
+        QTest::addColumn<bool>("shellRule");
+        QTest::addColumn<int>("first");
+        QTest::newRow("shell sidebar, opened wide") << true << 1280;
+        QTest::newRow("shell sidebar, opened narrow") << true << 683;
+        QTest::newRow("window width, opened wide") << false << 1280;
+        QTest::newRow("window width, opened narrow") << false << 683;
+    }
+
+    void followsTheWindowBothWays()
+    {
+        QFETCH(bool, shellRule);
+        QFETCH(int, first);
+        const auto rule = shellRule ? LayoutHost::Rule::shellSidebar : LayoutHost::Rule::windowWidth;
+        // In the shell the page area is placed by hand, so a desktop layout
+        // may be wider than a narrowed window; a top-level window itself is
+        // never narrower than the layout it shows.
+        const int desktopMinimum = shellRule ? 760 : 600;
+        auto makeHost = [rule, desktopMinimum] {
+            return new LayoutHost([] { return layoutOf(QStringLiteral("compact-view"), 320); },
+                                  [desktopMinimum] { return layoutOf(QStringLiteral("desktop-view"), desktopMinimum); },
+                                  rule);
+        };
+        const int other = first >= 840 ? 683 : 1280;
+        if (shellRule) {
+            // In the desktop shell, which shows its sidebar from 840 px on.
+            ShellWindow ui(first, 800);
+            ui.navigation.setPageFactory([&](const QString &path, const QVariant &) -> QWidget * {
+                LayoutHost *host = makeHost();
+                host->setObjectName(path);
+                return host;
+            });
+            ui.show(QStringLiteral("/patients-view"));
+            auto *host = qobject_cast<LayoutHost *>(ui.page());
+            QVERIFY(host);
+            for (const int width : {first, other, first, other}) {
+                ui.shell->resize(width, 800);
+                settle();
+                checkFits(host, ui.shell.get(), width, width >= 840);
+                if (QTest::currentTestFailed())
+                    return;
+            }
+            return;
+        }
+        // Outside the shell: the window's own width decides.
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        LayoutHost *host = makeHost();
+        layout->addWidget(host);
+        window.resize(first, 800);
+        window.show();
+        settle();
+        for (const int width : {first, other, first, other}) {
+            window.resize(width, 800);
+            settle();
+            checkFits(host, &window, width, width >= 840);
+            if (QTest::currentTestFailed())
+                return;
+        }
+    }
+};
+
+QTEST_MAIN(TestLayoutHost)
+#include "test_layout_host.moc"
