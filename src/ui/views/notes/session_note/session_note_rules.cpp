@@ -79,4 +79,9 @@ core::Task<> showFailure(core::DialogService *dialogs, core::DialogRequest reque
     co_await dialogs->showDialog(request);
 }
 
+core::Task<bool> leaveAllowed()
+{
+    co_return true;
+}
+
 } // namespace session_note

@@ -42,5 +42,7 @@ QString visibleText(const QList<models::RazonamientoPasoDto> &pasos);
 // The session id an event belongs to; none for the assistant's answer events.
 std::optional<QString> sesionOf(const NotaHubEvent &event);
 core::Task<> showFailure(core::DialogService *dialogs, core::DialogRequest request);
+// A leave guard's answer once its screen is gone.
+core::Task<bool> leaveAllowed();
 
 } // namespace session_note

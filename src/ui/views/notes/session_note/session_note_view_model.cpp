@@ -79,6 +79,13 @@ SessionNoteViewModel::SessionNoteViewModel(std::optional<QString> sesionId, Serv
     }
     if (_s.queue)
         core::spawn(_s.queue->recoverPendingSessions(), "SessionNoteViewModel.recoverPendingSessions");
+    if (_s.currentRoute) {
+        QPointer<SessionNoteViewModel> self(this);
+        // Each call makes its own coroutine; the guard only holds a pointer.
+        _removeLeaveGuard = _s.currentRoute->addLeaveGuard([self]() -> core::Task<bool> {
+            return self ? self->puedeSalir() : session_note::leaveAllowed();
+        });
+    }
 }
 
 SessionNoteViewModel::~SessionNoteViewModel()
@@ -1059,6 +1066,10 @@ core::Task<> SessionNoteViewModel::abrirFicha()
 
 void SessionNoteViewModel::dispose()
 {
+    if (_removeLeaveGuard) {
+        _removeLeaveGuard();
+        _removeLeaveGuard = {};
+    }
     if (_disposed)
         return;
     _sendPendingOnDispose();

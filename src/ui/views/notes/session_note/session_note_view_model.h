@@ -24,6 +24,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -249,6 +250,9 @@ public:
     // typed text the therapist is asked first, and "Seguir editando" keeps it.
     core::Task<> pedirCerrarEdicion();
     bool preguntandoDescartar() const { return _preguntandoDescartar; }
+    // Asked before the screen's route is left by other means (a sidebar
+    // entry, Alt+Left): an open section with typed text asks first.
+    core::Task<bool> puedeSalir();
     core::Task<> insertarImagen(QString codigo, int source);
     core::Task<std::optional<QString>> refrescarImagen(QString id);
     core::Task<> openRef(QList<int> orders, bool desdeEditor = false);
@@ -426,6 +430,7 @@ private:
     bool _pickerAbierto = false;
     bool _insertandoImagen = false;
     bool _preguntandoDescartar = false;
+    std::function<void()> _removeLeaveGuard;
 
     // The save chain: requests are numbered; the chain sends the latest
     // content until it has sent the latest request.

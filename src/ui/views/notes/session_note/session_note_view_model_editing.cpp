@@ -418,6 +418,19 @@ core::Task<> SessionNoteViewModel::pedirCerrarEdicion()
         co_await cancelarEdicion();
 }
 
+core::Task<bool> SessionNoteViewModel::puedeSalir()
+{
+    if (!edicionConCambios() || !_s.dialogs)
+        co_return true;
+    const core::AliveToken::Guard alive = aliveGuard();
+    co_await pedirCerrarEdicion();
+    if (!alive)
+        co_return true;
+    // "Descartar" closed the editor; "Seguir editando" keeps the therapist here.
+    const bool cerrado = !_seccionEditando.has_value();
+    co_return cerrado;
+}
+
 // ---- Images ----------------------------------------------------------------------------------
 
 core::Task<> SessionNoteViewModel::insertarImagen(QString codigo, int source)

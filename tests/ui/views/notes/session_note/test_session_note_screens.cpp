@@ -22,6 +22,7 @@
 #include "services/notes/sesiones_api_service.h"
 #include "services/recording/dictado_hub_service.h"
 #include "services/recording/dictado_service.h"
+#include "services/shell/current_route_service.h"
 #include "services/shell/desktop_dialog_service.h"
 #include "services/session/api_service.h"
 #include "support/bearer_interceptor.h"
@@ -154,7 +155,7 @@ private:
     };
 
     std::unique_ptr<Screen> open(bool desktop, QSize size = {}, NotaGeneralEditing::Services editing = {},
-                                 core::DialogService *dialogs = nullptr)
+                                 core::DialogService *dialogs = nullptr, CurrentRouteService *routes = nullptr)
     {
         auto screen = std::make_unique<Screen>();
         screen->root = std::make_unique<DesktopShellScope>();
@@ -169,6 +170,7 @@ private:
         s.navigation = _navigation;
         s.editing = editing;
         s.dialogs = dialogs;
+        s.currentRoute = routes;
         screen->model = new SessionNoteViewModel(kSesion, s);
         screen->view = new SessionNoteView(screen->model, screen->root.get());
         layout->addWidget(screen->view);
@@ -879,6 +881,45 @@ private slots:
         QVERIFY(walk.waitFor([&] { return !screen->model->seccionEditando(); }, QStringLiteral("the editor closed")));
         QVERIFY(!screen->model->sections()[todo ? 0 : 1].cuerpo.contains(QStringLiteral("Sin guardar")));
         QCOMPARE(_navigation->currentRoute(), QStringLiteral("/today-view"));
+    }
+
+    // Leaving the route by other means (a sidebar entry) with typed text in
+    // an open section asks first; "Seguir editando" stays, "Descartar" leaves.
+    void leavingWithTypedTextAsksFirst()
+    {
+        putNote(3);
+        core::DialogService dialogs;
+        CurrentRouteService routes;
+        auto screen = open(true, {}, {}, &dialogs, &routes);
+        auto *host = new core::OverlayHost(screen->root.get());
+        dialogs.attach(host);
+        settle(*screen);
+        testing_support::PersonWalk walk(screen->root.get());
+        screen->model->editSection(screen->model->sections()[1]);
+        QVERIFY2(walk.waitFor(QStringLiteral("note-section-editor")), qPrintable(walk.why()));
+        settle(*screen);
+        QVERIFY2(walk.click(QStringLiteral("note-section-editor")), qPrintable(walk.why()));
+        QVERIFY(walk.type(QStringLiteral(" Sin guardar")));
+        for (const bool descartar : {false, true}) {
+            auto answer = std::make_shared<std::optional<bool>>();
+            core::spawn([](CurrentRouteService *r, std::shared_ptr<std::optional<bool>> out) -> core::Task<> {
+                *out = co_await r->confirmLeave();
+            }(&routes, answer), "test.confirmLeave");
+            const QString button = descartar ? QStringLiteral("dialog-main") : QStringLiteral("dialog-secondary");
+            QVERIFY2(walk.waitFor(button), qPrintable(walk.why()));
+            QVERIFY2(walk.click(button), qPrintable(walk.why()));
+            QVERIFY(walk.waitFor([&] { return answer->has_value(); }, QStringLiteral("the answer")));
+            QCOMPARE(**answer, descartar);
+            QCOMPARE(screen->model->seccionEditando().has_value(), !descartar);
+        }
+        // Nothing typed: leaving asks nothing.
+        auto answer = std::make_shared<std::optional<bool>>();
+        core::spawn([](CurrentRouteService *r, std::shared_ptr<std::optional<bool>> out) -> core::Task<> {
+            *out = co_await r->confirmLeave();
+        }(&routes, answer), "test.confirmLeave");
+        QVERIFY(walk.waitFor([&] { return answer->has_value(); }, QStringLiteral("the answer")));
+        QVERIFY(**answer);
+        QCOMPARE(host->openCount(), 0);
     }
 
     // ---- Desktop menu and panels ------------------------------------------------------------------
