@@ -7,6 +7,7 @@
 #include "ui/views/notes/session_note/session_note_side.h"
 #include "ui/views/notes/session_note/session_note_view_model.h"
 #include "ui/widgets/common/app_button.h"
+#include "ui/widgets/common/app_menu.h"
 #include "ui/widgets/common/app_card.h"
 #include "ui/widgets/common/app_scroll_area.h"
 #include "ui/widgets/common/desktop_columns.h"
@@ -17,7 +18,6 @@
 #include "ui/widgets/notes/note_generation_desktop.h"
 
 #include <QHBoxLayout>
-#include <QMenu>
 #include <QPointer>
 #include <QStackedWidget>
 #include <QTimer>
@@ -137,7 +137,7 @@ SessionNoteDesktop::SessionNoteDesktop(SessionNoteViewModel *model, QWidget *par
     _more->setAccessibleName(QStringLiteral("Más acciones"));
     header->addWidget(_more, 0, Qt::AlignTop);
     column->addLayout(header);
-    _menu = new QMenu(this);
+    _menu = new AppMenu(this);
     _menu->setObjectName(QStringLiteral("note-more-menu"));
 
     // Note and side panel
@@ -227,23 +227,25 @@ void SessionNoteDesktop::openMenu()
     for (const Accion accion : acciones()) {
         switch (accion) {
         case Accion::editarTodo:
-            _menu->addAction(QStringLiteral("Editar todo"), this, [this] { _model->editAll(); });
+            _menu->addAction(AppIcon(LucideIcons::pencil), QStringLiteral("Editar todo"), [this] { _model->editAll(); });
             break;
         case Accion::razonamiento:
-            _menu->addAction(QStringLiteral("Razonamiento de Halvora"), this, [this] { _content->abrirRazonamiento(); });
+            _menu->addAction(AppIcon(LucideIcons::sparkles), QStringLiteral("Razonamiento de Halvora"),
+                             [this] { _content->abrirRazonamiento(); });
             break;
         case Accion::versiones:
-            _menu->addAction(QStringLiteral("Versiones"), this, [this] { _content->abrirVersiones(); });
+            _menu->addAction(AppIcon(LucideIcons::history), QStringLiteral("Versiones"), [this] { _content->abrirVersiones(); });
             break;
         case Accion::eliminar:
             if (!_menu->isEmpty())
-                _menu->addSeparator();
-            _menu->addAction(QStringLiteral("Eliminar sesión"), this,
-                             [this] { core::spawn(_model->eliminarSesion(), "SessionNoteDesktop.delete"); });
+                _menu->addDivider();
+            _menu->addAction(
+                AppIcon(LucideIcons::trash2), QStringLiteral("Eliminar sesión"),
+                [this] { core::spawn(_model->eliminarSesion(), "SessionNoteDesktop.delete"); }, true);
             break;
         }
     }
-    _menu->popup(_more->mapToGlobal(QPoint(0, _more->height())));
+    _menu->popup(_more, Qt::AlignRight);
 }
 
 void SessionNoteDesktop::refresh()

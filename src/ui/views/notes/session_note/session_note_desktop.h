@@ -7,7 +7,7 @@
 class AppButton;
 class NoteBusyOverlay;
 class NoteGenerationDesktop;
-class QMenu;
+class AppMenu;
 class QStackedWidget;
 class SegmentedTabs;
 class SessionNoteContent;
@@ -35,7 +35,9 @@ public:
     // The entries "Más acciones" offers now (the divider goes before
     // `eliminar` when other entries precede it).
     QList<Accion> acciones() const;
-    QMenu *menu() const { return _menu; }
+    AppMenu *menu() const { return _menu; }
+    // Opens "Más acciones" under its button.
+    void openMenu();
     NoteBusyOverlay *busyOverlay() const { return _busy; }
 
 protected:
@@ -43,7 +45,6 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void openMenu();
 
     SessionNoteViewModel *_model;
     QStackedWidget *_pages = nullptr;
@@ -55,7 +56,7 @@ private:
     AppButton *_approve = nullptr;
     AppButton *_volver = nullptr;
     AppButton *_more = nullptr;
-    QMenu *_menu = nullptr;
+    AppMenu *_menu = nullptr;
     NoteGenerationDesktop *_generation = nullptr;
     SessionNoteContent *_content = nullptr;
     SegmentedTabs *_sideTabs = nullptr;

@@ -35,6 +35,7 @@
 #include "ui/theme/app_fonts.h"
 #include "ui/widgets/common/app_button.h"
 #include "ui/widgets/common/app_card.h"
+#include "ui/widgets/common/app_menu.h"
 #include "ui/widgets/common/app_screen.h"
 #include "ui/widgets/common/collapsing_title_bar.h"
 #include "ui/widgets/common/desktop_side_panel.h"
@@ -934,6 +935,16 @@ private slots:
         auto *desktop = screen->root->findChild<SessionNoteDesktop *>();
         using A = SessionNoteDesktop::Accion;
         QCOMPARE(desktop->acciones(), (QList<A>{A::editarTodo, A::razonamiento, A::versiones, A::eliminar}));
+        // The kit's menu: the entries in order, a divider, "Eliminar sesión" in the alert colour.
+        desktop->openMenu();
+        QStringList entries;
+        for (QAction *action : desktop->menu()->actions())
+            entries << (action->isSeparator() ? QStringLiteral("—") : action->text());
+        QCOMPARE(entries, (QStringList{QStringLiteral("Editar todo"), QStringLiteral("Razonamiento de Halvora"),
+                                       QStringLiteral("Versiones"), QStringLiteral("—"), QStringLiteral("Eliminar sesión")}));
+        QVERIFY(AppMenu::isDanger(desktop->menu()->actions().last()));
+        QVERIFY(!AppMenu::isDanger(desktop->menu()->actions().first()));
+        desktop->menu()->close();
         models::NotaVersionDto::Fields v;
         v.id = QStringLiteral("v1");
         v.numeroVersion = 1;
