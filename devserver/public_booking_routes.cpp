@@ -261,15 +261,18 @@ DevReply publicRequest(DevStore &store, const DevRequest &request, const DevUser
 
     // The caller becomes the therapist's patient; the answers sent with the
     // request, to one of this therapist's forms, are its completed intake and
-    // what the therapist reviews with the request.
+    // what the therapist reviews with the request. A patient who already
+    // completed the intake and books another session sends no answers: that
+    // request leaves the completed intake as it was.
     DevPatientCare care = store.careOf(user.id).value_or(DevPatientCare{user.id, professional->id, false});
     if (care.professionalId != professional->id)
         care = DevPatientCare{user.id, professional->id, false};
     const QString formularioId = bodyText(request, "formularioId");
     const auto form = formularioId.isEmpty() ? std::nullopt : store.intakeFormById(formularioId);
     const auto respuestas = request.json->find("respuestas");
-    if (form && form->professionalId == professional->id && respuestas != request.json->end()
-        && respuestas->is_array()) {
+    const bool answersSent = respuestas != request.json->end() && respuestas->is_array()
+                             && !(respuestas->empty() && care.intakeCompleted);
+    if (form && form->professionalId == professional->id && answersSent) {
         DevIntakeAnswer sent;
         sent.id = DevStore::newId();
         sent.formularioId = form->id;

@@ -186,7 +186,13 @@ int MonthCalendar::heightForWidth(int width) const
 {
     const double column = (width - 2 * kInset - 6 * kCellGap) / 7.0;
     const int rows = (leadingBlanks() + int(_cells.size()) + 6) / 7;
-    return int(std::ceil(2 * kInset + kHeader + kRowGap + kInitials + kRowGap + rows * column + (rows - 1) * kCellGap));
+    return int(std::ceil(2 * kInset + kHeader + kRowGap + kInitials + kRowGap + rows * cellSide(column)
+                         + (rows - 1) * kCellGap));
+}
+
+double MonthCalendar::cellSide(double column) const
+{
+    return _params.maxCellSide ? std::min(column, double(*_params.maxCellSide)) : column;
 }
 
 QSize MonthCalendar::sizeHint() const
@@ -211,11 +217,12 @@ void MonthCalendar::place()
     const double column = (width() - 2 * kInset - 6 * kCellGap) / 7.0;
     const double top = kInset + kHeader + kRowGap + kInitials + kRowGap;
     const int blanks = leadingBlanks();
+    const double side = cellSide(column);
     for (int i = 0; i < _cells.size(); ++i) {
         const int slot = blanks + i;
-        const double x = kInset + (slot % 7) * (column + kCellGap);
-        const double y = top + (slot / 7) * (column + kCellGap);
-        _cells.at(i)->setGeometry(int(std::floor(x)), int(std::floor(y)), int(std::floor(column)), int(std::floor(column)));
+        const double x = kInset + (slot % 7) * (column + kCellGap) + (column - side) / 2;
+        const double y = top + (slot / 7) * (side + kCellGap);
+        _cells.at(i)->setGeometry(int(std::floor(x)), int(std::floor(y)), int(std::floor(side)), int(std::floor(side)));
     }
 }
 

@@ -34,6 +34,9 @@ public:
         bool outlineDays = true;
         // What a screen reader hears after a day that cannot be chosen.
         QString unavailableLabel = QStringLiteral("sin horarios");
+        // The largest side of a day cell: on a wide page the cells stay this
+        // size, centred in their columns, instead of growing with the width.
+        std::optional<int> maxCellSide;
     };
 
     explicit MonthCalendar(Params params, QWidget *parent = nullptr);
@@ -62,6 +65,7 @@ private:
     class IconButton;
     class DayCell;
     void place();
+    double cellSide(double column) const;
 
     Params _params;
     TapSurface *_previous;

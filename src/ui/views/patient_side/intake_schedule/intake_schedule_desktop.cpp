@@ -25,6 +25,7 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -36,16 +37,23 @@ class SlotOption final : public TapSurface
 {
 public:
     SlotOption(QString start, QString end, bool selected, std::function<void()> onTap)
-        : TapSurface(WithoutAction::inert), _start(std::move(start)), _end(std::move(end)), _selected(selected)
+        : TapSurface(WithoutAction::inert), _start(std::move(start)), _end(std::move(end))
     {
         setObjectName(QStringLiteral("intake-slot-option"));
         setAction(std::move(onTap));
         setAccessibleRole(QAccessible::RadioButton);
+        setSelected(selected);
+        setFixedHeight(64);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+    void setSelected(bool selected)
+    {
+        _selected = selected;
         setAccessibleChecked(selected);
         setAccessibleName(_start + QStringLiteral(" a ") + _end + QStringLiteral(", ")
                           + (selected ? QStringLiteral("seleccionado") : QStringLiteral("disponible")));
-        setFixedHeight(64);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        update();
     }
 
     QSize sizeHint() const override { return {220, 64}; }
@@ -58,9 +66,12 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const AppPalette &palette = AppPalette::current();
         const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        QPainterPath shape;
+        shape.addRoundedRect(box, 12, 12);
         painter.setPen(QPen(_selected ? palette.primary : palette.border, _selected ? 1.5 : 1));
         painter.setBrush(_selected ? palette.primarySoft : palette.surface);
-        painter.drawRoundedRect(box, 12, 12);
+        painter.drawPath(shape);
+        paintStateLayer(painter, shape, palette.text);
         const QPointF centre(26, height() / 2.0);
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(_selected ? palette.primary : palette.borderStrong, _selected ? 5 : 1.5));
@@ -76,12 +87,13 @@ protected:
                             QPointF(width() - 16 - TextLine::advance(state, stateStyle),
                                     (height() - stateStyle.lineHeight()) / 2.0),
                             state, stateStyle, _selected ? palette.primary : palette.textMuted);
+        paintFocusRing(painter, shape);
     }
 
 private:
     QString _start;
     QString _end;
-    bool _selected;
+    bool _selected = false;
 };
 
 // The three cards by width.
@@ -217,6 +229,30 @@ IntakeScheduleDesktop::IntakeScheduleDesktop(IntakeScheduleViewModel *viewModel,
     refresh();
 }
 
+void IntakeScheduleDesktop::buildSlotOptions(bool loading)
+{
+    IntakeScheduleViewModel *vm = _vm;
+    if (loading) {
+        auto *placeholders = new QWidget;
+        auto *placeholderColumn = new QVBoxLayout(placeholders);
+        placeholderColumn->setContentsMargins(0, 0, 0, 0);
+        placeholderColumn->setSpacing(10);
+        for (const auto &[start, end] : IntakeScheduleView::placeholderSlots())
+            placeholderColumn->addWidget(new SlotOption(start, end, false, {}));
+        _slotsColumn->addWidget(new AppSkeleton(AppSkeleton::Params{.loading = true, .child = placeholders}));
+    } else if (vm->daySlots().isEmpty()) {
+        auto *none = new TextLine(QStringLiteral("No hay horarios disponibles este día."), AppDesktopText::body(),
+                                  PaletteRole::textMuted);
+        none->setObjectName(QStringLiteral("intake-schedule-no-slots"));
+        _slotsColumn->addWidget(none);
+    } else {
+        for (const models::TimeSlotDto &slot : vm->daySlots())
+            _slotsColumn->addWidget(new SlotOption(IntakeScheduleViewModel::shownTime(slot.fromDate()),
+                                                   IntakeScheduleViewModel::shownTime(slot.toDate()),
+                                                   vm->selectedSlot() == slot, [vm, slot] { vm->selectSlot(slot); }));
+    }
+}
+
 void IntakeScheduleDesktop::refresh()
 {
     IntakeScheduleViewModel *vm = _vm;
@@ -241,28 +277,28 @@ void IntakeScheduleDesktop::refresh()
 
     _dayTitle->setText(vm->selectedDayTitle());
     _sessions->setText(QStringLiteral("Sesiones de ") + vm->durationLabel());
-    while (QLayoutItem *item = _slotsColumn->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    if (loading) {
-        auto *placeholders = new QWidget;
-        auto *placeholderColumn = new QVBoxLayout(placeholders);
-        placeholderColumn->setContentsMargins(0, 0, 0, 0);
-        placeholderColumn->setSpacing(10);
-        for (const auto &[start, end] : IntakeScheduleView::placeholderSlots())
-            placeholderColumn->addWidget(new SlotOption(start, end, false, {}));
-        _slotsColumn->addWidget(new AppSkeleton(AppSkeleton::Params{.loading = true, .child = placeholders}));
-    } else if (vm->daySlots().isEmpty()) {
-        auto *none = new TextLine(QStringLiteral("No hay horarios disponibles este día."), AppDesktopText::body(),
-                                  PaletteRole::textMuted);
-        none->setObjectName(QStringLiteral("intake-schedule-no-slots"));
-        _slotsColumn->addWidget(none);
-    } else {
+    // The options stay when only the choice among them changed, so the focus
+    // stays on the option just chosen by keyboard.
+    QStringList shown;
+    if (loading)
+        shown << QStringLiteral("loading");
+    else
         for (const models::TimeSlotDto &slot : vm->daySlots())
-            _slotsColumn->addWidget(new SlotOption(IntakeScheduleViewModel::shownTime(slot.fromDate()),
-                                                   IntakeScheduleViewModel::shownTime(slot.toDate()),
-                                                   vm->selectedSlot() == slot, [vm, slot] { vm->selectSlot(slot); }));
+            shown << slot.fromDate().toString(Qt::ISODate) + QLatin1Char(' ')
+                         + IntakeScheduleViewModel::shownTime(slot.fromDate()) + QLatin1Char('-')
+                         + IntakeScheduleViewModel::shownTime(slot.toDate());
+    if (!loading && !shown.isEmpty() && shown == _builtSlots) {
+        const QList<models::TimeSlotDto> offered = vm->daySlots();
+        for (int i = 0; i < _slotsColumn->count() && i < offered.size(); ++i)
+            if (auto *option = dynamic_cast<SlotOption *>(_slotsColumn->itemAt(i)->widget()))
+                option->setSelected(vm->selectedSlot() == offered[i]);
+    } else {
+        _builtSlots = shown;
+        while (QLayoutItem *item = _slotsColumn->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        buildSlotOptions(loading);
     }
 
     _therapist->avatar()->setParams(AppAvatar::Params{.initials = vm->therapistInitials(), .size = 48});

@@ -2,6 +2,7 @@
 
 #include "app_export.h"
 
+#include <QStringList>
 #include <QWidget>
 
 class AppButton;
@@ -35,6 +36,7 @@ public:
 
 private:
     void refresh();
+    void buildSlotOptions(bool loading);
 
     IntakeScheduleViewModel *_vm;
     TextLine *_subtitle;
@@ -43,6 +45,9 @@ private:
     ClientCardTitle *_dayTitle;
     TextLine *_sessions;
     QVBoxLayout *_slotsColumn;
+    // The times the slot options were built for ("loading" while the
+    // placeholders show): another choice among them only moves the mark.
+    QStringList _builtSlots;
     ClientPersonRow *_therapist;
     TextLine *_summary;
     TextLine *_withWhom;

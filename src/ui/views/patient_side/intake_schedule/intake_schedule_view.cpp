@@ -27,6 +27,10 @@
 
 namespace {
 
+// Day cells keep a finger's size on a wide compact window, so the day's
+// times stay in sight below the month.
+constexpr int kMaxDayCell = 48;
+
 // The compact page: top bar, title, chips, the calendar and the day's slots,
 // and the request bar at the bottom.
 class IntakeScheduleCompact : public QWidget
@@ -57,7 +61,7 @@ public:
         _choiceColumn = new QVBoxLayout(_choice);
         _choiceColumn->setContentsMargins(0, 0, 0, 0);
         _choiceColumn->setSpacing(16);
-        _calendar = new MonthCalendar(MonthCalendar::Params{.month = vm->month()});
+        _calendar = new MonthCalendar(MonthCalendar::Params{.month = vm->month(), .maxCellSide = kMaxDayCell});
         _calendar->setObjectName(QStringLiteral("intake-schedule-calendar"));
         _calendar->setAccessibleName(QStringLiteral("Elige el día"));
         _choiceColumn->addWidget(_calendar);
@@ -134,6 +138,7 @@ private:
         if (vm->canShowPreviousMonth())
             calendar.onPrevious = [vm] { vm->showPreviousMonth(); };
         calendar.onNext = [vm] { vm->showNextMonth(); };
+        calendar.maxCellSide = kMaxDayCell;
         _calendar->setParams(calendar);
 
         _zone->setVisible(vm->deviceZoneDiffers());
@@ -142,29 +147,26 @@ private:
             .chip = StatusChip::Params{.label = vm->durationLabel(), .tone = StatusChipTone::primary}});
         _skeleton->setLoading(loading);
 
-        while (QLayoutItem *item = _gridLayout->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
-        QList<QWidget *> cards;
-        if (loading) {
-            for (const auto &[start, end] : IntakeScheduleView::placeholderSlots())
-                cards << new TimeSlotCard(TimeSlotCard::Params{.start = start, .end = end});
-        } else {
-            for (const models::TimeSlotDto &slot : vm->daySlots()) {
-                auto *card = new TimeSlotCard(TimeSlotCard::Params{
-                    .start = IntakeScheduleViewModel::shownTime(slot.fromDate()),
-                    .end = IntakeScheduleViewModel::shownTime(slot.toDate()),
-                    .selected = vm->selectedSlot() == slot,
-                    .onTap = [vm, slot] { vm->selectSlot(slot); }});
-                card->setObjectName(QStringLiteral("intake-slot"));
-                cards << card;
+        // The cards stay when only the choice among them changed, so the
+        // focus stays on the card just chosen by keyboard.
+        QStringList shown;
+        if (loading)
+            shown << QStringLiteral("loading");
+        else
+            for (const models::TimeSlotDto &slot : vm->daySlots())
+                shown << slot.fromDate().toString(Qt::ISODate) + QLatin1Char(' ')
+                             + IntakeScheduleViewModel::shownTime(slot.fromDate()) + QLatin1Char('-')
+                             + IntakeScheduleViewModel::shownTime(slot.toDate());
+        if (!loading && !shown.isEmpty() && shown == _builtSlots) {
+            const QList<models::TimeSlotDto> offered = vm->daySlots();
+            for (qsizetype i = 0; i < _cards.size() && i < offered.size(); ++i) {
+                TimeSlotCard::Params params = _cards[i]->params();
+                params.selected = vm->selectedSlot() == offered[i];
+                _cards[i]->setParams(params);
             }
-        }
-        if (!cards.isEmpty()) {
-            auto *grid = new DesktopFieldGrid(DesktopFieldGrid::Params{
-                .children = cards, .columns = 2, .columnGap = 10, .rowGap = 10, .minWidth = 0});
-            _gridLayout->addWidget(grid);
+        } else {
+            _builtSlots = shown;
+            buildCards(loading);
         }
 
         _summary->setText(vm->requestSummary().value_or(QStringLiteral("Elige un horario")));
@@ -184,6 +186,37 @@ private:
         _note->setText(vm->therapistFirstName() + QStringLiteral(" confirma el turno. No se cobra nada ahora."));
     }
 
+    void buildCards(bool loading)
+    {
+        IntakeScheduleViewModel *vm = _vm;
+        while (QLayoutItem *item = _gridLayout->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        _cards.clear();
+        QList<QWidget *> cards;
+        if (loading) {
+            for (const auto &[start, end] : IntakeScheduleView::placeholderSlots())
+                cards << new TimeSlotCard(TimeSlotCard::Params{.start = start, .end = end});
+        } else {
+            for (const models::TimeSlotDto &slot : vm->daySlots()) {
+                auto *card = new TimeSlotCard(TimeSlotCard::Params{
+                    .start = IntakeScheduleViewModel::shownTime(slot.fromDate()),
+                    .end = IntakeScheduleViewModel::shownTime(slot.toDate()),
+                    .selected = vm->selectedSlot() == slot,
+                    .onTap = [vm, slot] { vm->selectSlot(slot); }});
+                card->setObjectName(QStringLiteral("intake-slot"));
+                cards << card;
+                _cards << card;
+            }
+        }
+        if (!cards.isEmpty()) {
+            auto *grid = new DesktopFieldGrid(DesktopFieldGrid::Params{
+                .children = cards, .columns = 2, .columnGap = 10, .rowGap = 10, .minWidth = 0});
+            _gridLayout->addWidget(grid);
+        }
+    }
+
     IntakeScheduleViewModel *_vm;
     TextLine *_step;
     AppAvatar *_avatar;
@@ -197,6 +230,8 @@ private:
     AppSkeleton *_skeleton;
     QWidget *_gridHolder;
     QVBoxLayout *_gridLayout;
+    QStringList _builtSlots;
+    QList<TimeSlotCard *> _cards;
     TextLine *_summary;
     TextLine *_withWhom;
     TextLine *_zoneLines;

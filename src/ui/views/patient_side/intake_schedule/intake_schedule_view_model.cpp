@@ -11,6 +11,7 @@
 #include "services/agenda/booking_api_service.h"
 #include "services/patient_side/booking_flow_service.h"
 #include "services/session/api_service.h"
+#include "services/session/auth_service.h"
 #include "text/initials.h"
 #include "time/clinic_time.h"
 #include "time/date_labels.h"
@@ -374,7 +375,9 @@ core::Task<> IntakeScheduleViewModel::_createRequest(QDateTime startUtc)
     request.email = _flow.patientEmail;
     request.modality = modality;
     request.startUtc = startUtc;
-    if (_flow.form)
+    // Another session of a patient whose intake is done answers no form: the
+    // request names none, so the completed intake is not replaced by nothing.
+    if (_flow.form && !bookingAnother)
         request.formularioId = _flow.form->id();
     if (!bookingAnother)
         request.respuestas = _flow.answersList();
@@ -432,6 +435,29 @@ core::Task<> IntakeScheduleViewModel::_createRequest(QDateTime startUtc)
     NavigatorStateExtension navigator(_navigation);
     core::Task<QVariant> sent = navigator.navigateToIntakeSentView();
     co_await std::move(sent);
+    if (!alive)
+        co_return;
+    // Back from the sent page: the request is sent, so the way back never
+    // leads to this page with its slot still chosen, ready to ask again.
+    if (_navigation.currentRoute() == QLatin1String(Routes::intakeScheduleView))
+        _leaveAfterSending();
+}
+
+void IntakeScheduleViewModel::_leaveAfterSending()
+{
+    _selectedSlot.reset();
+    // A patient goes to the home, which shows the new request; anyone else
+    // (a therapist trying the intake) to the page the intake started from.
+    if (core::locator().isRegistered<AuthService>() && core::locator().get<AuthService>().isPatientSession()) {
+        _navigation.clearStackAndShow(QString::fromLatin1(Routes::clientHomeView));
+        return;
+    }
+    core::NavigationService *navigation = &_navigation;
+    _navigation.popUntil([navigation](const QString &route) {
+        return (route != QLatin1String(Routes::intakeScheduleView) && route != QLatin1String(Routes::intakeFormView)
+                && route != QLatin1String(Routes::intakeWelcomeView))
+            || navigation->pageStack().size() <= 1;
+    });
 }
 
 core::Task<> IntakeScheduleViewModel::_reschedule(QDateTime startUtc)

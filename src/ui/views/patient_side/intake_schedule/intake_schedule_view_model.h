@@ -95,6 +95,7 @@ private:
     void _changeMonth(int step);
     core::Task<> _send(QDateTime startUtc);
     core::Task<> _createRequest(QDateTime startUtc);
+    void _leaveAfterSending();
     core::Task<> _reschedule(QDateTime startUtc);
     void _onZonePreference();
 

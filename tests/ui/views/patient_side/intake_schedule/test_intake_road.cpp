@@ -2,7 +2,7 @@
 // the pending-intake page's "Completar formulario", the welcome, the form and
 // the slot page, up to the request the stand-in records and the sent page.
 #include "routing/routes.h"
-#include "support/intake_rig.h"
+#include "support/portal_rig.h"
 #include "ui/views/patient_side/intake_form/intake_form_view.h"
 #include "ui/views/patient_side/intake_form/intake_form_view_model.h"
 #include "ui/views/patient_side/intake_schedule/intake_schedule_view.h"
@@ -52,7 +52,7 @@ private slots:
     void fromCompletarFormularioToTheRequest()
     {
         QFETCH(QSize, size);
-        IntakeRig rig(intakePinnedMicros, size);
+        PortalRig rig(size);
         rig.openLuciasIntake();
         rig.window->show();
         QVERIFY(QTest::qWaitForWindowExposed(rig.window.get()));
@@ -107,6 +107,13 @@ private slots:
                  QStringList({QString::fromLatin1(Routes::clientPendingIntakeView), QString::fromLatin1(Routes::intakeWelcomeView),
                               QString::fromLatin1(Routes::intakeFormView), QString::fromLatin1(Routes::intakeScheduleView),
                               QString::fromLatin1(Routes::intakeSentView)}));
+
+        // Back from the sent page (what Esc does) never shows the slot page again, ready
+        // to send the same request: the patient lands on the home.
+        rig.navigation->back();
+        QVERIFY(spinUntil([&] { return rig.navigation->currentRoute() == QLatin1String(Routes::clientHomeView); }));
+        QCOMPARE(rig.navigation->pageStack(), QStringList({QString::fromLatin1(Routes::clientHomeView)}));
+        QCOMPARE(rig.server.requestsTo("/api/app/public-booking/request").size(), 1);
     }
 };
 

@@ -4,6 +4,7 @@
 #include "routing/navigator_state_extension.h"
 #include "routing/routes.h"
 #include "support/intake_rig.h"
+#include "support/portal_rig.h"
 #include "time/date_labels.h"
 
 #include <QTest>
@@ -198,6 +199,41 @@ private slots:
         QVERIFY(flow.hasCompletedIntake);
         QVERIFY(flow.completedIntake);
         QCOMPARE(flow.completedIntake->respuestas().first().texto(), std::optional<QString>(QStringLiteral("Ansiedad")));
+    }
+
+    // Another session of a patient whose intake is done names no form and
+    // sends no answers, and the intake the portal shows afterwards is the one
+    // completed before, answer for answer.
+    void bookingAnotherKeepsTheCompletedIntake()
+    {
+        testing_support::PortalRig rig;
+        rig.signInMartin();
+        BookingFlowService &flow = *rig.flow;
+        QVERIFY(flow.completedIntake);
+        const models::RespuestaFormularioDto before = *flow.completedIntake;
+        QVERIFY(!before.respuestas().isEmpty());
+        flow.bookingAnother = true;
+        {
+            IntakeScheduleViewModel vm;
+            runSync(vm.load());
+            settle(vm);
+            QVERIFY(!vm.daySlots().isEmpty());
+            vm.selectSlot(vm.daySlots().first());
+            core::spawn(vm.requestAppointment(), "test.another");
+            QVERIFY(spinUntil([&] { return rig.navigation->currentRoute() == QLatin1String(Routes::intakeSentView); }));
+            const core::Json sent = *rig.server.requestsTo(kRequestPath).last().json;
+            QVERIFY(!sent.contains("formularioId"));
+            QCOMPARE(int(sent.at("respuestas").size()), 0);
+            rig.navigation->back();
+            settle(vm);
+        }
+        QVERIFY(flow.hasCompletedIntake);
+        QCOMPARE(*flow.completedIntake, before);
+        runSync(flow.loadPatientPortal(rig.booking));
+        QVERIFY(flow.completedIntake);
+        QCOMPARE(flow.completedIntake->id(), before.id());
+        QCOMPARE(flow.completedIntake->formularioNombre(), before.formularioNombre());
+        QCOMPARE(flow.completedIntake->respuestas(), before.respuestas());
     }
 
     void bookingAnotherAndReschedulingModes()
