@@ -378,10 +378,62 @@ std::optional<qint64> DevChat::lastSeenMs(const QString &userId) const
     return *found;
 }
 
+namespace {
+
+const QString martinsConversation = QStringLiteral("d3c2a1b0-7e6f-4a5b-9c8d-1e2f3a4b0001");
+
+QString weekdayOf(qint64 ms)
+{
+    static const char *const names[] = {"lunes", "martes", "miércoles", "jueves", "viernes", "sábado", "domingo"};
+    const QDateTime at = QDateTime::fromMSecsSinceEpoch(ms, QTimeZone("America/Montevideo"));
+    return QString::fromUtf8(names[at.date().dayOfWeek() - 1]);
+}
+
+QString clockOf(qint64 ms)
+{
+    return QDateTime::fromMSecsSinceEpoch(ms, QTimeZone("America/Montevideo")).toString(QStringLiteral("HH:mm"));
+}
+
+} // namespace
+
+void DevChat::followPatientsNextAppointment(const DevStore &store, qint64 nowMs)
+{
+    std::optional<DevChatConversation> withMartin = conversation(martinsConversation);
+    if (!withMartin)
+        return;
+    // The portal's next session: the earliest that has not ended more than an
+    // hour ago.
+    std::optional<DevReservation> next;
+    for (const DevReservation &appointment : store.appointmentsOf(withMartin->patientUserId))
+        if (appointment.endUtcMs() > nowMs - 3'600'000 && (!next || appointment.startUtcMs < next->startUtcMs))
+            next = appointment;
+    if (!next)
+        return;
+    withMartin->reservationId = next->id;
+    withMartin->reservationStartMs = next->startUtcMs;
+    withMartin->reservationEndMs = next->endUtcMs();
+    update(*withMartin);
+    const QString day = weekdayOf(next->startUtcMs);
+    const QString time = clockOf(next->startUtcMs);
+    const QHash<QString, QString> texts = {
+        {QStringLiteral("a1000000-0000-4000-8000-000000000001"),
+         QStringLiteral("Turno solicitado para el %1 a las %2.").arg(day, time)},
+        {QStringLiteral("a1000000-0000-4000-8000-000000000004"),
+         QStringLiteral("¿Seguimos con el mismo horario? Esta semana entro a trabajar más tarde.")},
+        {QStringLiteral("a1000000-0000-4000-8000-000000000005"),
+         QStringLiteral("Sí, te espero el %1 a las %2. ¿Te sirve?").arg(day, time)},
+        {QStringLiteral("a1000000-0000-4000-8000-000000000008"), QStringLiteral("Dale, nos vemos el %1.").arg(day)},
+    };
+    for (DevChatMessage &message : _messages)
+        if (message.conversationId == martinsConversation && texts.contains(message.id))
+            message.text = texts.value(message.id);
+}
+
 void DevChat::seedUnreadForPatient(qint64 nowMs)
 {
-    const QString conversationId = QStringLiteral("d3c2a1b0-7e6f-4a5b-9c8d-1e2f3a4b0001");
-    if (!conversation(conversationId))
+    const QString conversationId = martinsConversation;
+    const std::optional<DevChatConversation> withMartin = conversation(conversationId);
+    if (!withMartin)
         return;
     DevChatMessage m;
     m.id = QStringLiteral("a1000000-0000-4000-8000-000000000009");
@@ -389,7 +441,8 @@ void DevChat::seedUnreadForPatient(qint64 nowMs)
     m.clientMessageId = QStringLiteral("c1e00000-0000-4000-8000-000000000009");
     m.senderUserId = QString::fromLatin1(devdemo::therapistId);
     m.senderName = QStringLiteral("Lucía Fernández");
-    m.text = QStringLiteral("Martín, te dejé el formulario de seguimiento para antes del jueves. ¡Gracias!");
+    m.text = QStringLiteral("Martín, te dejé el formulario de seguimiento para antes del %1. ¡Gracias!")
+                 .arg(weekdayOf(withMartin->reservationStartMs));
     m.creationMs = nowMs - 25 * 60'000;
     addMessage(m);
 }

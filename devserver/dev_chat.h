@@ -55,6 +55,10 @@ public:
     // A message from the demo therapist to the demo patient that the patient
     // has not read yet (the patient portal's demo).
     void seedUnreadForPatient(qint64 nowMs);
+    // The patient portal's demo: the demo patient's conversation belongs to
+    // his next appointment, the one his home opens the chat of, and its
+    // messages name that appointment's day and time.
+    void followPatientsNextAppointment(const DevStore &store, qint64 nowMs);
     void clear();
 
     QList<DevChatConversation> conversationsOf(const QString &userId) const;

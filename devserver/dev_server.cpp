@@ -199,6 +199,8 @@ DevServer::DevServer(QObject *parent)
     _store.setSeedListener([this] {
         seedDemoRecordings(_sessions, _store, _nowUtcMs());
         devnotes::seedDemoNotes(_sessions, _nowUtcMs());
+        if (_store.patientPortalDemo())
+            _chat.followPatientsNextAppointment(_store, _nowUtcMs());
     });
     _store.reset();
 }

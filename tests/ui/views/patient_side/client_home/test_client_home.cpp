@@ -380,6 +380,34 @@ private slots:
             QVERIFY2(view.findChild<QWidget *>(QString::fromLatin1(key)), key);
     }
 
+    // The demo's conversation belongs to the next session, so the card's
+    // preview, the thread it opens and the inbox are one conversation.
+    void theChatCardOpensTheConversationItPreviews()
+    {
+        PortalRig rig;
+        // The demo's chat as the program has it, at the rig's time.
+        const qint64 now = rig.server.nowUtcMs();
+        rig.server.chat().clear();
+        rig.server.chat().seed(rig.server.store(), now);
+        rig.server.chat().followPatientsNextAppointment(rig.server.store(), now);
+        rig.server.chat().seedUnreadForPatient(now);
+        rig.stubChatThread();
+        rig.signInMartin();
+        runSync(rig.chat->loadInbox());
+        QCOMPARE(rig.chat->conversations().size(), 1);
+        ClientHomeViewModel vm;
+        QVERIFY(vm.nextSession());
+        QVERIFY(vm.chatPreviewText().startsWith(QStringLiteral("Martín, te dejé el formulario de seguimiento")));
+        QCOMPARE(vm.unreadChatCount(), 1);
+        rig.navigation->clearStackAndShow(QString::fromLatin1(Routes::clientHomeView));
+        vm.openChat();
+        QTRY_COMPARE(rig.navigation->currentRoute(), QString::fromLatin1(Routes::chatThreadView));
+        const models::ChatConversation opened = runSync(rig.chat->openReservation(vm.nextSession()->id()));
+        QCOMPARE(opened.id(), QStringLiteral("d3c2a1b0-7e6f-4a5b-9c8d-1e2f3a4b0001"));
+        runSync(rig.chat->loadInbox());
+        QCOMPARE(rig.chat->conversations().size(), 1);
+    }
+
     void tabs()
     {
         PortalRig rig;

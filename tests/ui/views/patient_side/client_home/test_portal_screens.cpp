@@ -47,7 +47,7 @@ private slots:
         QTest::addColumn<int>("screen");
         QTest::addColumn<QSize>("size");
         QTest::addColumn<bool>("dark");
-        QList<QSize> sizes{QSize(420, 860)};
+        QList<QSize> sizes{QSize(420, 860), QSize(800, 860)};
         sizes += testing_support::screenSizes();
         for (int i = 0; i < int(std::size(kScreens)); ++i)
             for (const QSize &size : sizes)
@@ -72,7 +72,7 @@ private slots:
         }
         // One unread message in the chat store, as the stand-in's demo has.
         rig.conversationWithUnread(QStringLiteral("d3c2a1b0-7e6f-4a5b-9c8d-1e2f3a4b0001"), 1,
-                                   QStringLiteral("Martín, te dejé el formulario de seguimiento para antes del jueves."));
+                                   QStringLiteral("Martín, te dejé el formulario de seguimiento para antes del lunes."));
         rig.window->setFixedSize(size);
         rig.stack->setGeometry(QRect(QPoint(0, 0), size));
         rig.navigation->clearStackAndShow(QString::fromLatin1(which.route));
@@ -80,7 +80,7 @@ private slots:
         QVERIFY(spinUntil([&] { return settled(rig.window.get()); }));
         testing_support::showScreen(rig.window.get(), size);
         QVERIFY_GEOMETRY(rig.window.get());
-        const bool shot = size == QSize(420, 860) || size == QSize(1280, 800);
+        const bool shot = size == QSize(420, 860) || size == QSize(800, 860) || size == QSize(1280, 800);
         if (shot)
             QVERIFY(!testing_support::saveScreen(rig.window.get(),
                                                  testing_support::screenName(QString::fromLatin1(which.name), size, dark))
