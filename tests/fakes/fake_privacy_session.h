@@ -73,7 +73,7 @@ public:
         state->passwordsTried.append(password);
         if (password == state->acceptedPassword)
             co_return IdentityProofResult::success();
-        co_return IdentityProofResult::refused(QStringLiteral("Usuario o contraseña incorrectos."));
+        co_return IdentityProofResult::refused(QStringLiteral("Contraseña incorrecta."));
     }
     core::Task<IdentityProofResult> proveWithProvider() override
     {

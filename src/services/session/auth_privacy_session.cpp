@@ -1,5 +1,6 @@
 #include "services/session/auth_privacy_session.h"
 
+#include "core/http_failure.h"
 #include "services/session/api_service.h"
 #include "services/session/auth_service.h"
 
@@ -43,11 +44,29 @@ IdentityProofKind AuthPrivacySession::proofKind() const
     return _auth.sessionEmail() && _auth.userId() ? IdentityProofKind::password : IdentityProofKind::none;
 }
 
+namespace {
+
+// The token service turns a wrong password away with "invalid_grant"; its own
+// text speaks of user and password, but the lock asked for the password only.
+bool refusesThePassword(const core::HttpFailure &failure)
+{
+    const auto &response = failure.response();
+    if (!response || !response->body || !response->body->is_object())
+        return false;
+    const core::JsonValue error = response->body->root().member("error");
+    return error.is_string() && error.utf8() == "invalid_grant";
+}
+
+} // namespace
+
 core::Task<IdentityProofResult> AuthPrivacySession::provePassword(QString password)
 {
     AuthService *auth = &_auth;
     try {
         co_await auth->confirmSessionPassword(std::move(password));
+    } catch (const core::HttpFailure &failure) {
+        co_return IdentityProofResult::refused(refusesThePassword(failure) ? QStringLiteral("Contraseña incorrecta.")
+                                                                           : ApiService::messageFrom(failure));
     } catch (...) {
         co_return IdentityProofResult::refused(ApiService::messageFrom(std::current_exception()));
     }

@@ -19,8 +19,12 @@ private slots:
         QTest::addColumn<QString>("password");
         QTest::addColumn<bool>("verified");
         QTest::addColumn<QString>("error");
-        QTest::newRow("its password") << "" << QString::fromLatin1(devdemo::password) << true << "";
-        QTest::newRow("a wrong password") << "" << "otra-clave" << false << "Usuario o contraseña incorrectos.";
+        QTest::addColumn<bool>("serviceDown");
+        QTest::newRow("its password") << "" << QString::fromLatin1(devdemo::password) << true << "" << false;
+        // The lock asked for the password alone, so the refusal speaks of it alone.
+        QTest::newRow("a wrong password") << "" << "otra-clave" << false << "Contraseña incorrecta." << false;
+        QTest::newRow("the token service failing") << "" << QString::fromLatin1(devdemo::password) << false
+                                                   << "Servicio caído." << true;
     }
 
     void anEmailAccountProvesItselfWithItsPassword()
@@ -28,6 +32,7 @@ private slots:
         QFETCH(QString, password);
         QFETCH(bool, verified);
         QFETCH(QString, error);
+        QFETCH(bool, serviceDown);
         AuthBackend backend;
         backend.signIn(devdemo::therapistEmail);
         AuthPrivacySession session(*backend.auth);
@@ -35,6 +40,8 @@ private slots:
         QCOMPARE(session.email(), std::optional<QString>(QString::fromLatin1(devdemo::therapistEmail)));
         const QString before = *backend.auth->heldRefreshToken();
         backend.server.clearRequests();
+        if (serviceDown)
+            backend.server.faults().answerNext("/connect/token", DevReply::error(500, QStringLiteral("Servicio caído.")));
 
         const IdentityProofResult result = runSync(session.provePassword(password));
         QCOMPARE(result.verified, verified);

@@ -320,7 +320,7 @@ private slots:
         const int google = int(IdentityProofKind::google);
         const int none = int(IdentityProofKind::none);
         QTest::newRow("right password") << password << "clave-buena" << false << true << "";
-        QTest::newRow("wrong password") << password << "otra" << false << false << "Usuario o contraseña incorrectos.";
+        QTest::newRow("wrong password") << password << "otra" << false << false << "Contraseña incorrecta.";
         QTest::newRow("empty password") << password << "" << false << false << "Ingresá tu contraseña.";
         QTest::newRow("provider asked of a password account") << password << "" << true << false << "";
         QTest::newRow("google sign-in again") << google << "" << true << true << "";

@@ -8,6 +8,7 @@
 #include "ui/theme/window_size_context.h"
 #include "ui/widgets/session/desktop_privacy_cover.h"
 #include "ui/widgets/session/privacy_cover.h"
+#include "ui/widgets/session/privacy_proof_form.h"
 
 #include <QApplication>
 #include <QChildEvent>
@@ -179,9 +180,19 @@ void PrivacyLockHost::placeCover()
         _compactCover->setGeometry(rect());
         _compactCover->refresh(_signingOut);
     }
+    if (locked != _shownLocked)
+        _passwordOffered = false;
     if (QWidget *shown = cover()) {
         shown->raise();
-        if (!shown->isAncestorOf(QApplication::focusWidget()))
+        // What is typed once the cover asks for the password goes to its
+        // field (the form may show only after the computer's lock turned out
+        // to be missing); otherwise the cover takes the keys.
+        auto *proof = shown->findChild<PrivacyProofForm *>();
+        if (proof && proof->isVisibleTo(shown) && proof->asksForPassword() && !_passwordOffered) {
+            _passwordOffered = true;
+            proof->focusPassword();
+        }
+        if (!shown->isAncestorOf(shown->window()->focusWidget()))
             shown->setFocus(Qt::OtherFocusReason);
     }
 

@@ -72,5 +72,7 @@ private:
     bool _signingOut = false;
     std::optional<int> _promptedGeneration;
     bool _shownLocked = false;
+    // The password field took the keys once in this lock.
+    bool _passwordOffered = false;
     core::AliveToken _alive;
 };

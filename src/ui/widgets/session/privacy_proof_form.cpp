@@ -60,11 +60,16 @@ void PrivacyProofForm::refresh(IdentityProofKind kind, const QString &error, boo
 {
     _hint->setText(hintFor(kind));
     const bool withPassword = kind == IdentityProofKind::password;
+    // A refused attempt hands the keys back to the field: the field was
+    // disabled while the password was checked, so the focus had moved on.
+    const bool freshError = !error.isEmpty() && error != _error->text();
     _frame->setVisible(withPassword);
     _frame->setError(withPassword && !error.isEmpty());
     _password->setEnabled(!busy);
     _error->setText(error);
     _error->setVisible(!error.isEmpty());
+    if (freshError && !busy && isVisible())
+        focusPassword();
 }
 
 QString PrivacyProofForm::password() const
@@ -85,6 +90,11 @@ void PrivacyProofForm::clear()
     _frame->setError(false);
     _error->setText(QString());
     _error->hide();
+}
+
+bool PrivacyProofForm::asksForPassword() const
+{
+    return _frame->isVisibleTo(this);
 }
 
 void PrivacyProofForm::focusPassword()

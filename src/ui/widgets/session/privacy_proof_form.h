@@ -35,6 +35,8 @@ public:
     // lifts, the session ends).
     void clear();
     void focusPassword();
+    // The form shows its password field.
+    bool asksForPassword() const;
 
     static QString hintFor(IdentityProofKind kind);
 

@@ -14,6 +14,7 @@
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/common/text_link.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStackedWidget>
@@ -212,7 +213,7 @@ private slots:
         QVERIFY(spinUntil([&] { return !f.service->proofError().isEmpty() && !f.service->isUnlocking(); }));
         QCoreApplication::processEvents();
         QVERIFY(f.service->isLocked());
-        QCOMPARE(f.inCover<TextLine>("privacy-proof-error")->text(), QStringLiteral("Usuario o contraseña incorrectos."));
+        QCOMPARE(f.inCover<TextLine>("privacy-proof-error")->text(), QStringLiteral("Contraseña incorrecta."));
 
         password->setText(QStringLiteral("clave segura"));
         QTest::keyClick(password, Qt::Key_Return);
@@ -379,6 +380,44 @@ private slots:
         QVERIFY(!f.service->isLocked());
         f.time.advance(1'000);
         QVERIFY(f.service->isLocked());
+    }
+
+    // Where the cover asks for the password, the keys go to it without a
+    // click, and again after a refused attempt.
+    void thePasswordIsTypedWithoutAClick_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("desktop cover") << 1000;
+        QTest::newRow("compact cover") << 600;
+    }
+
+    void thePasswordIsTypedWithoutAClick()
+    {
+        QFETCH(int, width);
+        Fixture f(width, DeviceAuthAvailability::notAvailable);
+        f.session->acceptedPassword = QStringLiteral("clave segura");
+        f.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f.window));
+        f.pageField()->setFocus();
+        f.lock();
+        QVERIFY(spinUntil([&] { return !f.service->deviceLockAvailable() && !f.service->isUnlocking(); }));
+        QCoreApplication::processEvents();
+        auto *password = f.inCover<QLineEdit>("privacy-password");
+        QVERIFY(password);
+        QTRY_VERIFY(password->hasFocus());
+
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("otra"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QVERIFY(spinUntil([&] { return !f.service->proofError().isEmpty() && !f.service->isUnlocking(); }));
+        QCoreApplication::processEvents();
+        QCOMPARE(f.inCover<TextLine>("privacy-proof-error")->text(), QStringLiteral("Contraseña incorrecta."));
+        QTRY_VERIFY(password->hasFocus());
+
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("clave segura"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QVERIFY(spinUntil([&] { return !f.service->isLocked(); }));
+        QCOMPARE(f.session->passwordsTried, (QStringList{"otra", "clave segura"}));
+        QVERIFY(f.pageField()->isVisible());
     }
 
     void theFocusComesBackAfterUnlocking()
