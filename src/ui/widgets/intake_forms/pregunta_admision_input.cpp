@@ -3,12 +3,15 @@
 #include "core/async.h"
 #include "core/service_locator.h"
 #include "platform/date_picker.h"
+#include "time/clinic_time.h"
+#include "time/spanish_dates.h"
 #include "ui/theme/app_desktop_text.h"
 #include "ui/theme/app_icon.h"
 #include "ui/theme/app_palette.h"
 #include "ui/theme/app_text_styles.h"
 #include "ui/theme/lucide_icons.h"
 #include "ui/widgets/common/app_text_area.h"
+#include "ui/widgets/common/desktop_field_grid.h"
 #include "ui/widgets/common/select_chip.h"
 #include "ui/widgets/common/tap_surface.h"
 #include "ui/widgets/common/text_line.h"
@@ -22,37 +25,61 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using models::TipoPregunta;
 
 namespace {
 
-// The date field: the chosen day as text, or "Elegir fecha"; a tap opens the
-// calendar and sends the picked day as year-month-day.
+// The date field: the chosen day in words ("5 de marzo de 1990"), or "Elegir
+// fecha"; a tap opens the calendar on that day (today without one) and sends
+// the picked day as year-month-day. A date of birth cannot lie ahead.
 class _FechaInput : public TapSurface
 {
 public:
-    _FechaInput(std::optional<QString> texto, std::function<void(const QString &)> onPicked, QWidget *parent = nullptr)
-        : TapSurface(WithoutAction::inert, parent), _texto(std::move(texto)), _onPicked(std::move(onPicked))
+    _FechaInput(std::optional<QString> texto, bool birthDate, std::function<void(const QString &)> onPicked,
+                QWidget *parent = nullptr)
+        : TapSurface(WithoutAction::inert, parent), _birthDate(birthDate), _onPicked(std::move(onPicked))
     {
         setObjectName(QStringLiteral("intake-fecha"));
-        setAccessibleName(QStringLiteral("Elegir fecha"));
         setAccessibleRole(QAccessible::Button);
         setFixedHeight(48);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        setAction([this] { core::spawn(pick(this, _texto, _onPicked), "PreguntaAdmisionInput.fecha"); });
+        setTexto(std::move(texto));
+        setAction([this] {
+            core::spawn(pick(this, chosen(), _birthDate, _onPicked), "PreguntaAdmisionInput.fecha");
+        });
     }
+
+    // The answer's text as stored; the field shows it in words.
+    void setTexto(std::optional<QString> texto)
+    {
+        _texto = std::move(texto);
+        const QDate day = chosen();
+        _shown = day.isValid() ? inWords(day) : _texto.value_or(QString()).trimmed();
+        setAccessibleName(_shown.isEmpty() ? QStringLiteral("Elegir fecha")
+                                           : QStringLiteral("Fecha elegida: ") + _shown);
+        update();
+    }
+
+    QString shownText() const { return _shown.isEmpty() ? QStringLiteral("Elegir fecha") : _shown; }
 
     QSize sizeHint() const override { return QSize(220, 48); }
     QSize minimumSizeHint() const override { return QSize(120, 48); }
 
-    static core::Task<> pick(QPointer<QWidget> context, std::optional<QString> texto,
+    static QString inWords(QDate day)
+    {
+        return QString::number(day.day()) + QStringLiteral(" de ") + spanish_dates::monthName(day.month())
+            + QStringLiteral(" de ") + QString::number(day.year());
+    }
+
+    static core::Task<> pick(QPointer<QWidget> context, QDate chosen, bool birthDate,
                              std::function<void(const QString &)> onPicked)
     {
-        QDate initial = texto ? QDate::fromString(*texto, Qt::ISODate) : QDate();
-        if (!initial.isValid())
-            initial = QDate::currentDate();
+        const QDate today = ClinicTime::now().date();
         const QDate first(1900, 1, 1);
-        const QDate last(QDate::currentDate().year() + 5, 1, 1);
+        const QDate last = birthDate ? today : QDate(today.year() + 5, 1, 1);
+        const QDate initial = std::clamp(chosen.isValid() ? chosen : today, first, last);
         platform::DatePicker &picker = core::locator().get<platform::DatePicker>();
         QWidget *where = context.data();
         const std::optional<QDate> picked = co_await picker.pickDate(where, initial, first, last);
@@ -77,19 +104,28 @@ protected:
         painter.setPen(QPen(palette.borderStrong, 1));
         painter.drawPath(shape);
         paintStateLayer(painter, shape, palette.text);
-        const bool empty = !_texto || _texto->isEmpty();
         painter.setFont(AppTextStyles::body().font());
-        painter.setPen(empty ? palette.textMuted : palette.text);
-        painter.drawText(rect().adjusted(16, 0, -44, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                         empty ? QStringLiteral("Elegir fecha") : *_texto);
+        painter.setPen(_shown.isEmpty() ? palette.textMuted : palette.text);
+        painter.drawText(rect().adjusted(16, 0, -44, 0), Qt::AlignVCenter | Qt::AlignLeft, shownText());
         AppIcon(LucideIcons::calendar).paint(painter, QRectF(width() - 40, 0, 24, height()), 18, palette.textMuted);
         paintFocusRing(painter, shape);
     }
 
 private:
+    QDate chosen() const { return _texto ? QDate::fromString(_texto->trimmed(), Qt::ISODate) : QDate(); }
+
+    bool _birthDate;
     std::optional<QString> _texto;
+    QString _shown;
     std::function<void(const QString &)> _onPicked;
 };
+
+// A question asking for a date of birth, by its text.
+bool asksForBirthDate(const models::PreguntaAdmision &pregunta)
+{
+    const QString text = pregunta.pregunta().toLower();
+    return text.contains(QStringLiteral("nacimiento")) || text.contains(QStringLiteral("naciste"));
+}
 
 // Drops every character a number field does not take.
 QString soloNumero(const QString &, const QString &after)
@@ -157,7 +193,7 @@ void PreguntaAdmisionInput::setParams(Params params)
         _column->addWidget(_error);
         return;
     }
-    refreshChoices();
+    refreshInput();
 }
 
 void PreguntaAdmisionInput::send(std::optional<QString> texto, QStringList valores)
@@ -183,6 +219,7 @@ void PreguntaAdmisionInput::buildInput()
     const std::optional<QString> texto = _params.respuesta ? _params.respuesta->texto() : std::nullopt;
     _marcadas = _params.respuesta ? _params.respuesta->valores() : QStringList();
     const int at = _column->count() - (_column->indexOf(_error) >= 0 ? 1 : 0);
+    _choices.clear();
     switch (p.tipo()) {
     case TipoPregunta::textoCorto:
     case TipoPregunta::parrafo:
@@ -207,7 +244,7 @@ void PreguntaAdmisionInput::buildInput()
         break;
     }
     case TipoPregunta::fecha:
-        _input = new _FechaInput(texto, [this](const QString &date) { send(date); });
+        _input = new _FechaInput(texto, asksForBirthDate(p), [this](const QString &date) { send(date); });
         break;
     case TipoPregunta::opcionUnica:
     case TipoPregunta::lista:
@@ -218,7 +255,7 @@ void PreguntaAdmisionInput::buildInput()
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(8);
         _input = box;
-        refreshChoices();
+        buildChoices();
         break;
     }
     }
@@ -227,25 +264,13 @@ void PreguntaAdmisionInput::buildInput()
     _column->insertWidget(at, _input);
 }
 
-// The choices (options or scale numbers), drawn again from the current answer.
-void PreguntaAdmisionInput::refreshChoices()
+// The choices (options or scale numbers) with the marks of the current answer.
+QList<QPair<QString, bool>> PreguntaAdmisionInput::choiceStates() const
 {
     const models::PreguntaAdmision &p = _params.pregunta;
     const TipoPregunta tipo = p.tipo();
-    if (tipo != TipoPregunta::opcionUnica && tipo != TipoPregunta::lista && tipo != TipoPregunta::casillas
-        && tipo != TipoPregunta::escala)
-        return;
-    auto *column = qobject_cast<QVBoxLayout *>(_input->layout());
-    while (QLayoutItem *item = column->takeAt(0)) {
-        if (QWidget *old = item->widget()) {
-            old->hide();
-            old->deleteLater(); // the tap being handled may be on it
-        }
-        delete item;
-    }
     const std::optional<QString> texto = _params.respuesta ? _params.respuesta->texto() : std::nullopt;
-    _marcadas = _params.respuesta ? _params.respuesta->valores() : QStringList();
-
+    const QStringList marcadas = _params.respuesta ? _params.respuesta->valores() : QStringList();
     QList<QPair<QString, bool>> choices; // label, selected
     if (tipo == TipoPregunta::escala) {
         const int minimo = p.minimo().value_or(1);
@@ -256,8 +281,40 @@ void PreguntaAdmisionInput::refreshChoices()
             choices.append({QString::number(n), ok && actual == n});
     } else {
         for (const QString &opcion : p.opciones())
-            choices.append({opcion, tipo == TipoPregunta::casillas ? _marcadas.contains(opcion) : texto == opcion});
+            choices.append({opcion, tipo == TipoPregunta::casillas ? marcadas.contains(opcion) : texto == opcion});
     }
+    return choices;
+}
+
+// The current answer drawn on the input already there: the date in the field,
+// the marks on the choices. Nothing is built again, so the focus stays on the
+// choice the person just answered with.
+void PreguntaAdmisionInput::refreshInput()
+{
+    if (auto *fecha = dynamic_cast<_FechaInput *>(_input)) {
+        fecha->setTexto(_params.respuesta ? _params.respuesta->texto() : std::nullopt);
+        return;
+    }
+    if (_choices.isEmpty())
+        return;
+    _marcadas = _params.respuesta ? _params.respuesta->valores() : QStringList();
+    const QList<QPair<QString, bool>> states = choiceStates();
+    for (qsizetype i = 0; i < _choices.size() && i < states.size(); ++i) {
+        if (auto *chip = qobject_cast<SelectChip *>(_choices[i]))
+            chip->setSelected(states[i].second);
+        else if (auto *tile = qobject_cast<ClientChoiceTile *>(_choices[i]))
+            tile->setSelected(states[i].second);
+    }
+}
+
+void PreguntaAdmisionInput::buildChoices()
+{
+    const models::PreguntaAdmision &p = _params.pregunta;
+    const TipoPregunta tipo = p.tipo();
+    auto *column = qobject_cast<QVBoxLayout *>(_input->layout());
+    _marcadas = _params.respuesta ? _params.respuesta->valores() : QStringList();
+    const QList<QPair<QString, bool>> choices = choiceStates();
+    _choices.clear();
     const auto onTap = [this, tipo](const QString &label) {
         return [this, tipo, label] {
             if (tipo == TipoPregunta::casillas)
@@ -286,6 +343,7 @@ void PreguntaAdmisionInput::refreshChoices()
             auto *tile = new ClientChoiceTile({label, selected, onTap(label), tipo == TipoPregunta::casillas});
             tile->setObjectName(QStringLiteral("choice-") + label);
             tiles.append(tile);
+            _choices.append(tile);
         }
         if (tipo == TipoPregunta::escala) {
             auto *row = new WrapRow({tiles, 8, 8});
@@ -313,8 +371,17 @@ void PreguntaAdmisionInput::refreshChoices()
             auto *chip = new SelectChip({label, selected, onTap(label), nullptr});
             chip->setObjectName(QStringLiteral("choice-") + label);
             chips.append(chip);
+            _choices.append(chip);
         }
-        column->addWidget(new WrapRow({chips, 8, 8}));
+        if (tipo == TipoPregunta::escala && chips.size() > 5) {
+            // The numbers in even rows (0 to 10: six and five), never one
+            // left alone on a line of its own.
+            const int columns = int((chips.size() + 1) / 2);
+            column->addWidget(new DesktopFieldGrid(
+                DesktopFieldGrid::Params{.children = chips, .columns = columns, .columnGap = 8, .rowGap = 8, .minWidth = 0}));
+        } else {
+            column->addWidget(new WrapRow({chips, 8, 8}));
+        }
     }
 }
 

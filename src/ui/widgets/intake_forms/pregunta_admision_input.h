@@ -43,7 +43,9 @@ public:
 
 private:
     void buildInput();
-    void refreshChoices();
+    void buildChoices();
+    void refreshInput();
+    QList<QPair<QString, bool>> choiceStates() const;
     void send(std::optional<QString> texto, QStringList valores = {});
     void tapCasilla(const QString &opcion);
 
@@ -51,6 +53,8 @@ private:
     QVBoxLayout *_column;
     TextLine *_error;
     QWidget *_input = nullptr;
+    // The choice chips or tiles of a choice question, in option order.
+    QList<QPointer<QWidget>> _choices;
     // The ticked options of this build: taps before the next build accumulate.
     QStringList _marcadas;
 };

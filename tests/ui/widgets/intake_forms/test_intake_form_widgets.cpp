@@ -10,6 +10,8 @@
 #include "ui/widgets/intake_forms/pregunta_admision_input.h"
 #include "ui/widgets/intake_forms/preview_intake_form_sheet.h"
 
+#include "time/clinic_time.h"
+
 #include <QLineEdit>
 #include <QTest>
 
@@ -94,6 +96,20 @@ private slots:
         s.tap("A");
         QCOMPARE(s.sent, QList<RespuestaPreguntaDto>({RespuestaPreguntaDto({"q-1", QString("B"), {}}),
                                                       RespuestaPreguntaDto({"q-1", QString("A"), {}})}));
+
+        // Answering by keyboard: the caller's rebuild marks the option where
+        // it is, and the focus stays on it.
+        s.rig.scope->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(s.rig.scope.get()));
+        auto *a = s.input->findChild<TapSurface *>("choice-A");
+        a->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(a, Qt::Key_Space);
+        s.input->setParams({s.input->params().pregunta, s.sent.last(), s.input->params().onChanged, {}, desktop});
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        s.rig.settle();
+        QCOMPARE(s.input->findChild<TapSurface *>("choice-A"), a);
+        QVERIFY(a->hasFocus());
+        QCOMPARE(s.choices(), QStringList({"A*", "B"}));
     }
 
     void ticksAccumulateWithinOneBuild()
@@ -178,21 +194,54 @@ private slots:
         QCOMPARE(error->text(), QString("Falta"));
     }
 
+    // The field shows the chosen day in words and the calendar opens on it;
+    // a date of birth cannot be picked ahead of today.
+    void datesArePickedWithinTheirRange_data()
+    {
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QDate>("initial"); // none: today
+        QTest::addColumn<bool>("birth");
+        QTest::newRow("a chosen day") << "¿Cuándo empezó?" << "2024-03-09" << "9 de marzo de 2024" << QDate(2024, 3, 9)
+                                      << false;
+        QTest::newRow("nothing chosen") << "¿Cuándo empezó?" << "" << "Elegir fecha" << QDate() << false;
+        QTest::newRow("a date of birth") << "Fecha de nacimiento" << "1988-11-30" << "30 de noviembre de 1988"
+                                         << QDate(1988, 11, 30) << true;
+    }
     void datesArePickedWithinTheirRange()
     {
-        InputScreen s(pregunta(TipoPregunta::fecha), RespuestaPreguntaDto({"q-1", QString("2024-03-09"), {}}));
-        s.rig.datePicker->answer = QDate(2025, 3, 5);
-        s.input->findChild<TapSurface *>("intake-fecha")->tap();
+        QFETCH(QString, question);
+        QFETCH(QString, answer);
+        QFETCH(QString, shown);
+        QFETCH(QDate, initial);
+        QFETCH(bool, birth);
+        const PreguntaAdmision p({.id = QString("q-1"), .pregunta = question, .tipo = TipoPregunta::fecha});
+        InputScreen s(p, answer.isEmpty() ? std::nullopt : std::optional(RespuestaPreguntaDto({"q-1", answer, {}})));
+        const QDate today = ClinicTime::now().date();
+        if (!initial.isValid())
+            initial = today;
+        const QDate last = birth ? today : QDate(today.year() + 5, 1, 1);
+        auto *field = s.input->findChild<TapSurface *>("intake-fecha");
+        QCOMPARE(field->accessibleName(), shown == "Elegir fecha" ? shown : "Fecha elegida: " + shown);
+        s.rig.datePicker->answer = QDate(1995, 3, 5);
+        field->tap();
         QVERIFY(spinUntil([&] { return !s.sent.isEmpty(); }));
-        QCOMPARE(s.sent.last().texto(), std::optional<QString>("2025-03-05"));
-        QCOMPARE(s.rig.datePicker->requests[0].initial, QDate(2024, 3, 9));
+        QCOMPARE(s.sent.last().texto(), std::optional<QString>("1995-03-05"));
+        QCOMPARE(s.rig.datePicker->requests[0].initial, initial);
         QCOMPARE(s.rig.datePicker->requests[0].first, QDate(1900, 1, 1));
-        QCOMPARE(s.rig.datePicker->requests[0].last, QDate(QDate::currentDate().year() + 5, 1, 1));
+        QCOMPARE(s.rig.datePicker->requests[0].last, last);
+        // The caller's rebuild with the picked day: the same field shows it,
+        // and the calendar opens on it next time.
+        s.input->setParams({p, s.sent.last(), s.input->params().onChanged, {}, false});
+        QCOMPARE(s.input->findChild<TapSurface *>("intake-fecha"), field);
+        QCOMPARE(field->accessibleName(), QString("Fecha elegida: 5 de marzo de 1995"));
         s.rig.datePicker->answer.reset(); // dismissed: nothing is sent
-        s.input->findChild<TapSurface *>("intake-fecha")->tap();
+        field->tap();
         QVERIFY(spinUntil([&] { return s.rig.datePicker->requests.size() == 2; }));
         s.rig.settle();
         QCOMPARE(s.sent.size(), 1);
+        QCOMPARE(s.rig.datePicker->requests[1].initial, QDate(1995, 3, 5));
     }
 
     void previewHints_data()

@@ -18,6 +18,8 @@
 #include "ui/widgets/intake_forms/pregunta_admision_input.h"
 
 #include <QHBoxLayout>
+#include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -164,6 +166,55 @@ IntakeFormView::IntakeFormView(bool preview, IntakeFormViewModel *viewModel, QWi
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(_host);
+    // After the page has drawn the errors and laid itself out again.
+    connect(vm, &IntakeFormViewModel::entriesRefused, this, [this] {
+        QTimer::singleShot(0, this, [this] { QTimer::singleShot(0, this, [this] { pointAtFirstRefusal(); }); });
+    });
+}
+
+// The message of a refused "Continuar" is scrolled into view and the first
+// entry to fix takes the focus: the name under the form's message, else the
+// first question with its own message under it.
+void IntakeFormView::pointAtFirstRefusal()
+{
+    QWidget *shown = nullptr;
+    QWidget *toFix = nullptr;
+    for (auto *input : _host->findChildren<PreguntaAdmisionInput *>()) {
+        if (!input->isVisible() || !input->params().error)
+            continue;
+        if (!toFix || toFix->mapTo(_host, QPoint()).y() > input->mapTo(_host, QPoint()).y())
+            toFix = input;
+    }
+    shown = toFix;
+    auto *formError = _host->findChild<TextLine *>(QStringLiteral("intake-form-error"));
+    if (!toFix && formError && formError->isVisible()) {
+        shown = formError;
+        const bool noName = _viewModel->patientName().trimmed().isEmpty();
+        const auto fields = _host->findChildren<QWidget *>(noName ? QStringLiteral("intake-name")
+                                                                  : QStringLiteral("intake-modality-Online"));
+        for (QWidget *field : fields)
+            if (field->isVisible())
+                toFix = field;
+    }
+    if (!shown)
+        return;
+    for (QWidget *ancestor = shown->parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
+        if (auto *area = qobject_cast<QScrollArea *>(ancestor)) {
+            area->ensureWidgetVisible(shown, 0, 24);
+            break;
+        }
+    }
+    if (!toFix)
+        return;
+    QWidget *focus = toFix->focusPolicy() & Qt::TabFocus ? toFix : nullptr;
+    for (QWidget *candidate : toFix->findChildren<QWidget *>()) {
+        if (focus)
+            break;
+        if ((candidate->focusPolicy() & Qt::TabFocus) && candidate->isVisible() && candidate->isEnabled())
+            focus = candidate;
+    }
+    if (focus)
+        focus->setFocus(Qt::OtherFocusReason);
 }
 
 IntakeFormView::~IntakeFormView()

@@ -29,6 +29,8 @@ public:
                                   std::function<void(const QString &)> onChanged, bool desktop, int inputKind);
 
 private:
+    void pointAtFirstRefusal();
+
     IntakeFormViewModel *_viewModel;
     LayoutHost *_host;
 };

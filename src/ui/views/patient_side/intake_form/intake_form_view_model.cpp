@@ -194,8 +194,10 @@ bool IntakeFormViewModel::validate()
 
 void IntakeFormViewModel::next()
 {
-    if (!validate())
+    if (!validate()) {
+        emit entriesRefused();
         return;
+    }
     _saveDraft();
     NavigatorStateExtension navigator(_navigation);
     core::spawn(untilThePageCloses(navigator.navigateToIntakeScheduleView()), "IntakeFormViewModel.next");

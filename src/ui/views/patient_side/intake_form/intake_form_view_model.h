@@ -72,6 +72,11 @@ public:
     void next();
     void goBack();
 
+signals:
+    // "Continuar" found entries to fix; the page brings the first to the
+    // person's eyes.
+    void entriesRefused();
+
 private:
     // Writes what `next` would write, so nothing typed is lost on the way back.
     void _saveDraft();

@@ -7,6 +7,7 @@
 #include "ui/views/patient_side/intake_schedule/intake_schedule_view.h"
 #include "ui/views/patient_side/intake_schedule/intake_schedule_view_model.h"
 #include "ui/views/patient_side/intake_form/intake_form_view.h"
+#include "ui/views/patient_side/intake_form/intake_form_view_model.h"
 #include "ui/views/patient_side/intake_welcome/intake_welcome_view.h"
 #include "ui/views/patient_side/intake_welcome/intake_welcome_view_model.h"
 #include "ui/views/patient_side/waiting_therapist/waiting_therapist_view.h"
@@ -39,7 +40,8 @@ void addRows()
 {
     QTest::addColumn<QSize>("size");
     QTest::addColumn<bool>("dark");
-    for (const QSize &size : {QSize(420, 860), QSize(839, 800), QSize(1040, 800), QSize(1280, 800), QSize(1440, 900)})
+    for (const QSize &size :
+         {QSize(420, 860), QSize(800, 860), QSize(839, 800), QSize(1040, 800), QSize(1280, 800), QSize(1440, 900)})
         for (const bool dark : {false, true})
             QTest::newRow(qPrintable(sizeName(size) + (dark ? "-dark" : "-light"))) << size << dark;
 }
@@ -100,6 +102,15 @@ private slots:
         open(rig, Routes::intakeFormView);
         auto *view = shown<IntakeFormView>(rig);
         QVERIFY(view);
+        // A date and a scale answered, as the patient leaves them.
+        IntakeFormViewModel *fields = view->viewModel();
+        for (const models::PreguntaAdmision &question : fields->preguntas()) {
+            const QString key = IntakeFormViewModel::keyOf(question);
+            if (question.tipo() == models::TipoPregunta::fecha)
+                fields->setAnswer(models::RespuestaPreguntaDto({key, QStringLiteral("1990-05-14"), {}}));
+            else if (question.tipo() == models::TipoPregunta::escala)
+                fields->setAnswer(models::RespuestaPreguntaDto({key, QStringLiteral("10"), {}}));
+        }
         lay(rig, view->host(), size);
         QVERIFY(view->findChild<QWidget *>(QStringLiteral("intake-continue")));
         check(rig, QStringLiteral("intake-form"), size, dark);
