@@ -4,12 +4,14 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPointer>
+#include <QStandardPaths>
 #include <QWidget>
 
 QString FilePicker::contentTypeFor(const QString &fileName)
@@ -55,6 +57,30 @@ core::Task<std::optional<QString>> DesktopFilePicker::pickPath(QString title, QS
     if (!paths.isEmpty() && !paths.first().isEmpty())
         chosen = paths.first();
     co_return chosen;
+}
+
+core::Task<std::optional<QString>> DesktopFilePicker::pickSavePath(QString title, QString suggestedName,
+                                                                   QStringList extensions)
+{
+    QWidget *parent = QApplication::activeWindow();
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    auto *dialog = new QFileDialog(parent, title, QDir(folder).filePath(suggestedName), filterFor(title, extensions));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    if (!extensions.isEmpty())
+        dialog->setDefaultSuffix(extensions.first());
+    core::Completion<QStringList> chosen;
+    QObject::connect(dialog, &QFileDialog::filesSelected, dialog,
+                     [chosen](const QStringList &files) mutable { chosen.complete(files); });
+    QObject::connect(dialog, &QDialog::rejected, dialog, [chosen]() mutable { chosen.complete({}); });
+    QObject::connect(dialog, &QObject::destroyed, [chosen]() mutable { chosen.complete({}); });
+    dialog->open();
+    const QStringList files = co_await chosen.result();
+    std::optional<QString> path;
+    if (!files.isEmpty() && !files.first().isEmpty())
+        path = files.first();
+    co_return path;
 }
 
 core::Task<QList<PickedFile>> DesktopFilePicker::pickFiles(QString title, QStringList extensions, bool multiple)

@@ -17,6 +17,8 @@ class APP_EXPORT DesktopFilePicker final : public FilePicker
 public:
     core::Task<QList<PickedFile>> pickFiles(QString title, QStringList extensions, bool multiple) override;
     core::Task<std::optional<QString>> pickPath(QString title, QStringList extensions) override;
+    core::Task<std::optional<QString>> pickSavePath(QString title, QString suggestedName,
+                                                    QStringList extensions) override;
 
     // "Title (*.a *.b)".
     static QString filterFor(const QString &title, const QStringList &extensions);

@@ -22,6 +22,10 @@ public:
     // One file's path, left unread (a recording may be hundreds of megabytes);
     // nothing when cancelled.
     virtual core::Task<std::optional<QString>> pickPath(QString title, QStringList extensions) = 0;
+    // Where to save a new file: a path chosen in a save dialog that starts on
+    // `suggestedName`; nothing when cancelled.
+    virtual core::Task<std::optional<QString>> pickSavePath(QString title, QString suggestedName,
+                                                            QStringList extensions) = 0;
 
     // "application/pdf", "image/png", else "image/jpeg", from the text after
     // the name's last ".", lower-cased.

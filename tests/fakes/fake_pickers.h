@@ -65,12 +65,25 @@ public:
         const std::optional<QString> answer = co_await pending.result();
         co_return answer;
     }
+    // The save dialog: answers `nextSavePath` and writes the request down.
+    core::Task<std::optional<QString>> pickSavePath(QString title, QString suggestedName, QStringList extensions) override
+    {
+        lastTitle = title;
+        lastExtensions = extensions;
+        lastSuggestedName = suggestedName;
+        ++saveCalls;
+        const std::optional<QString> answer = nextSavePath;
+        co_return answer;
+    }
     // Answers the held dialog; false when none waits.
     bool answerPath(std::optional<QString> path) { return _pending.complete(std::move(path)); }
     bool pathWaiting() const { return pathCalls > 0 && holdPaths && !_pending.isCompleted(); }
 
     QList<PickedFile> next;
     std::optional<QString> nextPath;
+    std::optional<QString> nextSavePath;
+    QString lastSuggestedName;
+    int saveCalls = 0;
     bool holdPaths = false;
     int pathCalls = 0;
     bool fails = false;

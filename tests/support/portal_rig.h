@@ -11,6 +11,7 @@
 #include "core/overlay_host.h"
 #include "core/snackbar_service.h"
 #include "routing/routes.h"
+#include "fakes/fake_pickers.h"
 #include "fakes/fake_url_launcher.h"
 #include "services/chat/chat_api_service.h"
 #include "services/chat/chat_state_service.h"
@@ -40,6 +41,7 @@ struct PortalRig : IntakeRig {
         desktopDialogs->attach(host, navigation);
         locator.replace<MisSesionApiService>(misSesiones = new MisSesionApiService(*api));
         locator.replace<platform::UrlLauncher>(launcher = new FakeUrlLauncher);
+        locator.replace<FilePicker>(files = new FakeFilePicker);
         locator.replace<ChatApiService>(chatApi = new ChatApiService(*api, [] { return std::optional<QString>(); }));
         locator.replace<ChatStateService>(chat = new ChatStateService(*chatApi, time, time));
     }
@@ -82,6 +84,7 @@ struct PortalRig : IntakeRig {
     DesktopDialogService *desktopDialogs = nullptr;
     MisSesionApiService *misSesiones = nullptr;
     FakeUrlLauncher *launcher = nullptr;
+    FakeFilePicker *files = nullptr;
     ChatApiService *chatApi = nullptr;
     ChatStateService *chat = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "ui/views/patient_side/intake_sent/intake_sent_desktop.h"
 
+#include "core/async.h"
 #include "ui/theme/app_desktop_text.h"
 #include "ui/views/patient_side/intake_sent/intake_sent_parts.h"
 #include "ui/views/patient_side/intake_sent/intake_sent_view_model.h"
@@ -42,7 +43,7 @@ IntakeSentDesktop::IntakeSentDesktop(IntakeSentViewModel *viewModel, QWidget *pa
     _chat = new AppButton(AppButton::Params{.label = QString(), .onPressed = [vm] { vm->openChat(); }});
     _chat->setObjectName(QStringLiteral("intake-sent-chat"));
     auto *calendar = new AppButton(AppButton::Params{.label = QStringLiteral("Agregar al calendario"),
-                                                     .onPressed = [vm] { vm->addToCalendar(); },
+                                                     .onPressed = [vm] { core::spawn(vm->addToCalendar(), "IntakeSentViewModel.addToCalendar"); },
                                                      .variant = AppButtonVariant::secondary});
     calendar->setObjectName(QStringLiteral("intake-sent-calendar"));
     confirmation->addWidget(new WrapRow(WrapRow::Params{.items = {_chat, calendar}, .spacing = 12, .runSpacing = 12}));

@@ -1,5 +1,6 @@
 #include "ui/views/patient_side/intake_sent/intake_sent_view.h"
 
+#include "core/async.h"
 #include "ui/theme/app_text_styles.h"
 #include "ui/views/patient_side/intake_sent/intake_sent_desktop.h"
 #include "ui/views/patient_side/intake_sent/intake_sent_parts.h"
@@ -61,7 +62,7 @@ public:
         _chat = new AppButton(AppButton::Params{.label = QString(), .onPressed = [vm] { vm->openChat(); }, .fullWidth = true});
         _chat->setObjectName(QStringLiteral("intake-sent-chat"));
         auto *calendar = new AppButton(AppButton::Params{.label = QStringLiteral("Agregar al calendario"),
-                                                         .onPressed = [vm] { vm->addToCalendar(); },
+                                                         .onPressed = [vm] { core::spawn(vm->addToCalendar(), "IntakeSentViewModel.addToCalendar"); },
                                                          .variant = AppButtonVariant::secondary,
                                                          .fullWidth = true});
         calendar->setObjectName(QStringLiteral("intake-sent-calendar"));

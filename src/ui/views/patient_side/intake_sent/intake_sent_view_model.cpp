@@ -4,6 +4,7 @@
 #include "core/navigation_service.h"
 #include "core/service_locator.h"
 #include "core/snackbar_service.h"
+#include "platform/file_picker.h"
 #include "platform/url_launcher.h"
 #include "routing/navigator_state_extension.h"
 #include "routing/routes.h"
@@ -15,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QUrl>
@@ -116,12 +118,13 @@ QString IntakeSentViewModel::calendarFolder() const
     return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/calendario");
 }
 
-void IntakeSentViewModel::addToCalendar()
+core::Task<> IntakeSentViewModel::addToCalendar()
 {
+    const core::AliveToken::Guard alive = aliveGuard();
     core::SnackbarService &snackbar = core::locator().get<core::SnackbarService>();
     if (!_flow.currentReservation) {
         snackbar.showSnackbar(kCalendarFailure);
-        return;
+        co_return;
     }
     const models::ReservationDto &reservation = *_flow.currentReservation;
     CalendarEvent event;
@@ -139,24 +142,46 @@ void IntakeSentViewModel::addToCalendar()
     event.summary = QStringLiteral("Sesión con ") + therapistName();
     event.description = QStringLiteral("Modalidad: ") + _flow.modality;
     event.stampUtc = now;
+    const QByteArray ics = event.toIcs().toUtf8();
 
     const QString folder = calendarFolder();
     const QString path = folder + QStringLiteral("/turno-") + id + QStringLiteral(".ics");
-    QFile file(path);
-    const bool written = QDir().mkpath(folder) && file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-                         && file.write(event.toIcs().toUtf8()) >= 0 && file.flush();
-    file.close();
-    if (!written) {
+    if (!QDir().mkpath(folder) || !writeFile(path, ics)) {
         snackbar.showSnackbar(kCalendarFailure);
-        return;
+        co_return;
     }
     _lastCalendarFile = path;
-    const bool opened = core::locator().get<platform::UrlLauncher>().openExternal(QUrl::fromLocalFile(path));
-    if (!opened) {
-        snackbar.showSnackbar(kCalendarFailure);
-        return;
+    if (core::locator().get<platform::UrlLauncher>().openExternal(QUrl::fromLocalFile(path))) {
+        snackbar.showSnackbar(QStringLiteral("Turno: ") + dateTimeLabel(), QStringLiteral("Agregado a tu calendario"),
+                              3000);
+        co_return;
     }
-    snackbar.showSnackbar(QStringLiteral("Turno: ") + dateTimeLabel(), QStringLiteral("Agregado a tu calendario"), 3000);
+
+    // No program here opens calendar files: the patient keeps the file where
+    // they choose, to import it into the calendar they use.
+    FilePicker &picker = core::locator().get<FilePicker>();
+    const QString title = QStringLiteral("Guardar el turno para tu calendario");
+    const QString suggested = QStringLiteral("turno-") + id + QStringLiteral(".ics");
+    const QStringList extensions = {QStringLiteral("ics")};
+    const std::optional<QString> chosen = co_await picker.pickSavePath(title, suggested, extensions);
+    if (!alive || !chosen)
+        co_return;
+    if (!writeFile(*chosen, ics)) {
+        snackbar.showSnackbar(QStringLiteral("No se pudo guardar el archivo del turno."));
+        co_return;
+    }
+    _lastCalendarFile = *chosen;
+    snackbar.showSnackbar(QStringLiteral("Abrilo con tu calendario para agregar el turno."),
+                          QStringLiteral("Guardamos ") + QFileInfo(*chosen).fileName(), 5000);
+}
+
+bool IntakeSentViewModel::writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size()
+                         && file.flush();
+    file.close();
+    return written;
 }
 
 void IntakeSentViewModel::openChat()

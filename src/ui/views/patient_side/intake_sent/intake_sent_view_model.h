@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app_export.h"
+#include "core/async.h"
 #include "core/base_view_model.h"
 #include "ui/common/client_tab.h"
 
@@ -43,8 +44,9 @@ public:
     QString lastCalendarFile() const { return _lastCalendarFile; }
 
     // Writes the requested appointment as a calendar file and hands it to the
-    // system; says so only when the system took it.
-    void addToCalendar();
+    // system; says so only when the system took it. Where no program takes
+    // calendar files, offers to save the file where the patient chooses.
+    core::Task<> addToCalendar();
     void openChat();
     void selectTab(ClientTab tab);
 
@@ -52,6 +54,7 @@ public:
 
 private:
     void _onZonePreference();
+    static bool writeFile(const QString &path, const QByteArray &bytes);
 
     core::NavigationService &_navigation;
     BookingFlowService &_flow;

@@ -118,7 +118,7 @@ private slots:
         rig.flow->modality = QStringLiteral("Online, si se puede");
         IntakeSentViewModel vm;
         vm.setCalendarFolder(folder.path());
-        vm.addToCalendar();
+        runSync(vm.addToCalendar());
         QCOMPARE(rig.launcher->opened.size(), 1);
         const QString path = rig.launcher->opened.first().toLocalFile();
         // The server's id cannot lead the file out of the folder.
@@ -134,27 +134,52 @@ private slots:
         QCOMPARE(rig.snackbar->currentMessage(), QStringLiteral("Turno: ") + vm.dateTimeLabel());
     }
 
-    void theCalendarFailsClearly_data()
+    // Where no program opens calendar files, the file is offered to be saved
+    // where the patient chooses; without a reservation there is nothing to add.
+    void withoutACalendarProgramTheFileIsSaved_data()
     {
         QTest::addColumn<bool>("withReservation");
-        QTest::newRow("the system refuses the file") << true;
-        QTest::newRow("no reservation") << false;
+        QTest::addColumn<bool>("chooses");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("saved where chosen") << true << true << "Guardamos mi-turno.ics"
+                                            << "Abrilo con tu calendario para agregar el turno.";
+        QTest::newRow("the save dialog cancelled") << true << false << "" << "";
+        QTest::newRow("no reservation") << false << false << "" << "No se pudo agregar el turno a tu calendario.";
     }
 
-    void theCalendarFailsClearly()
+    void withoutACalendarProgramTheFileIsSaved()
     {
         QFETCH(bool, withReservation);
+        QFETCH(bool, chooses);
+        QFETCH(QString, title);
+        QFETCH(QString, message);
         PortalRig rig;
         rig.window->show();
         QTemporaryDir folder;
+        QTemporaryDir chosen;
         if (withReservation)
             rig.flow->currentReservation = tuesdayAtThree(QStringLiteral("r-1"));
         rig.launcher->answer = false;
+        if (chooses)
+            rig.files->nextSavePath = chosen.filePath(QStringLiteral("mi-turno.ics"));
         IntakeSentViewModel vm;
         vm.setCalendarFolder(folder.path());
-        vm.addToCalendar();
+        runSync(vm.addToCalendar());
         QCOMPARE(rig.launcher->opened.size(), withReservation ? 1 : 0);
-        QCOMPARE(rig.snackbar->currentMessage(), QStringLiteral("No se pudo agregar el turno a tu calendario."));
+        QCOMPARE(rig.files->saveCalls, withReservation ? 1 : 0);
+        if (withReservation) {
+            QCOMPARE(rig.files->lastSuggestedName, QStringLiteral("turno-r-1.ics"));
+            QCOMPARE(rig.files->lastExtensions, QStringList({QStringLiteral("ics")}));
+        }
+        QCOMPARE(rig.snackbar->currentMessage(), message);
+        QCOMPARE(QFileInfo::exists(chosen.filePath(QStringLiteral("mi-turno.ics"))), chooses);
+        if (chooses) {
+            QFile saved(chosen.filePath(QStringLiteral("mi-turno.ics")));
+            QVERIFY(saved.open(QIODevice::ReadOnly));
+            QVERIFY(saved.readAll().contains("DTSTART:20261215T180000Z\r\n"));
+            QCOMPARE(vm.lastCalendarFile(), saved.fileName());
+        }
     }
 
     void thePatientsTopBarAndItsTabs()
