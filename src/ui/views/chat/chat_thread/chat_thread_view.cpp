@@ -312,7 +312,7 @@ private:
         const QFont font = textStyle().font();
         _text->layout = std::make_unique<QTextLayout>(text, font);
         QTextOption option(Qt::AlignLeft);
-        option.setWrapMode(QTextOption::WordWrap);
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         _text->layout->setTextOption(option);
         _text->layout->setCacheEnabled(true);
         const double leading = std::max(0.0, QFontMetricsF(font).leading());

@@ -178,7 +178,7 @@ void ClientChatDesktop::refresh()
     _counterpart->setContent(ClientCounterpartCard::Params{.initials = vm->therapistInitials(),
                                                            .name = vm->therapistName(),
                                                            .subtitle = vm->therapistSubtitle()});
-    client_chat_lines::fill(_lines, vm->messages());
+    client_chat_lines::fill(_lines, vm->messages(), false);
     // The newest line in view.
     QTimer::singleShot(0, _linesScroll, [scroll = _linesScroll] {
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());

@@ -1,5 +1,7 @@
 #include "ui/views/patient_side/client_chat/client_chat_lines.h"
 
+#include "ui/views/patient_side/client_chat/client_chat_bubble.h"
+#include "ui/views/patient_side/client_chat/client_chat_notice_pill.h"
 #include "ui/views/patient_side/client_chat/client_chat_view_model.h"
 #include "ui/widgets/chat/chat_desktop_bubble.h"
 #include "ui/widgets/chat/chat_desktop_system_pill.h"
@@ -8,7 +10,7 @@
 
 namespace client_chat_lines {
 
-void fill(QVBoxLayout *column, const QList<models::ClientChatMessage> &newestFirst)
+void fill(QVBoxLayout *column, const QList<models::ClientChatMessage> &newestFirst, bool compact)
 {
     while (QLayoutItem *item = column->takeAt(0)) {
         if (QWidget *widget = item->widget()) {
@@ -22,13 +24,15 @@ void fill(QVBoxLayout *column, const QList<models::ClientChatMessage> &newestFir
     for (qsizetype i = newestFirst.size() - 1; i >= 0; --i) {
         const models::ClientChatMessage &line = newestFirst[i];
         if (line.isNotice()) {
-            auto *pill = new ChatDesktopSystemPill(line.text());
+            QWidget *pill = compact ? static_cast<QWidget *>(new ClientChatNoticePill(line.text()))
+                                    : new ChatDesktopSystemPill(line.text());
             pill->setObjectName(QStringLiteral("client-chat-notice"));
             column->addWidget(pill);
             continue;
         }
-        auto *bubble = new ChatDesktopBubble(line.text(), ClientChatViewModel::timeLabel(line), line.fromPatient(),
-                                             std::nullopt);
+        const QString time = ClientChatViewModel::timeLabel(line);
+        QWidget *bubble = compact ? static_cast<QWidget *>(new ClientChatBubble(line.text(), time, line.fromPatient()))
+                                  : new ChatDesktopBubble(line.text(), time, line.fromPatient(), std::nullopt);
         bubble->setObjectName(line.fromPatient() ? QStringLiteral("client-chat-mine")
                                                  : QStringLiteral("client-chat-theirs"));
         column->addWidget(bubble);

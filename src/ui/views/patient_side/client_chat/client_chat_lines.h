@@ -11,7 +11,8 @@ class QVBoxLayout;
 // at the right).
 namespace client_chat_lines {
 
-// Empties `column` and fills it with `newestFirst` in reading order.
-void fill(QVBoxLayout *column, const QList<models::ClientChatMessage> &newestFirst);
+// Empties `column` and fills it with `newestFirst` in reading order, with the
+// compact bubbles and pills or the desktop ones.
+void fill(QVBoxLayout *column, const QList<models::ClientChatMessage> &newestFirst, bool compact);
 
 } // namespace client_chat_lines

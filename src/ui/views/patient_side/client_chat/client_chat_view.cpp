@@ -5,11 +5,12 @@
 #include "ui/theme/app_text_styles.h"
 #include "ui/views/patient_side/client_chat/client_chat_desktop.h"
 #include "ui/views/patient_side/client_chat/client_chat_lines.h"
+#include "ui/views/patient_side/client_chat/client_chat_send_button.h"
 #include "ui/views/patient_side/client_chat/client_chat_view_model.h"
 #include "ui/widgets/agenda/booking_zone_notice.h"
-#include "ui/widgets/chat/chat_desktop_composer_field.h"
 #include "ui/widgets/common/app_avatar.h"
 #include "ui/widgets/common/app_card.h"
+#include "ui/widgets/common/app_text_area.h"
 #include "ui/widgets/common/app_scroll_area.h"
 #include "ui/widgets/common/circle_icon_button.h"
 #include "ui/widgets/common/layout_host.h"
@@ -121,15 +122,19 @@ public:
 
         // The composer.
         auto *composerBar = new Bar(false);
-        auto *composerRow = new QVBoxLayout(composerBar);
+        auto *composerRow = new QHBoxLayout(composerBar);
         composerRow->setContentsMargins(12, 10, 12, 10);
-        auto *composer = new ChatDesktopComposerField(ChatDesktopComposerField::Params{
+        composerRow->setSpacing(10);
+        auto *composer = new AppTextArea(AppTextArea::Params{
             .hint = QStringLiteral("Escribe un mensaje"),
-            .onSend = [vm](const QString &) { vm->send(); },
-            .controller = vm->messageController()});
+            .controller = vm->messageController(),
+            .onSubmitted = [vm](const QString &) { vm->send(); },
+            .maxLines = 4,
+            .textInputAction = AppTextArea::InputAction::send});
         composer->setObjectName(QStringLiteral("client-chat-composer"));
-        composer->setAccessibleName(QStringLiteral("Mensaje para ") + vm->therapistFirstName());
-        composerRow->addWidget(composer);
+        composer->editor()->setAccessibleName(QStringLiteral("Mensaje para ") + vm->therapistFirstName());
+        composerRow->addWidget(composer, 1);
+        composerRow->addWidget(new ClientChatSendButton([vm] { vm->send(); }), 0, Qt::AlignVCenter);
         page->addWidget(composerBar);
 
         connect(vm, &ClientChatViewModel::changed, this, [this] { refresh(); });
@@ -165,7 +170,7 @@ private:
                 .end = core::Instant::fromQDateTime(latest->endDate()),
                 .showSummary = true}));
         _zoneHolder->setVisible(zone->count() > 0);
-        client_chat_lines::fill(_lines, _vm->messages());
+        client_chat_lines::fill(_lines, _vm->messages(), true);
         QTimer::singleShot(0, _scroll, [scroll = _scroll] {
             scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
         });

@@ -3,9 +3,15 @@
 #include "ui/views/patient_side/client_chat/client_chat_view_model.h"
 
 #include "routing/routes.h"
+#include "support/geometry_check.h"
 #include "support/portal_rig.h"
+#include "ui/theme/app_fonts.h"
+#include "ui/views/patient_side/client_chat/client_chat_bubble.h"
+#include "ui/views/patient_side/client_chat/client_chat_notice_pill.h"
+#include "ui/views/patient_side/client_chat/client_chat_send_button.h"
 #include "ui/widgets/chat/chat_desktop_bubble.h"
 #include "ui/widgets/chat/chat_desktop_system_pill.h"
+#include "ui/widgets/common/app_text_area.h"
 #include "ui/widgets/common/layout_host.h"
 #include "ui/widgets/common/text_controller.h"
 
@@ -42,6 +48,8 @@ class TestClientChat : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { QCOMPARE(AppFonts::loadAll(), QStringList()); }
+
     void seededOnceAndBlankSendsAddNothing()
     {
         PortalRig rig;
@@ -143,6 +151,57 @@ private slots:
         QCOMPARE(ClientChatViewModel::showsSideColumn(content), side);
         QVERIFY(!desktop.findChildren<ChatDesktopSystemPill *>().isEmpty());
         QVERIFY(!desktop.findChildren<ChatDesktopBubble *>().isEmpty());
+    }
+
+    // The compact page: its own bubbles (at most 80 % of the window, a word
+    // longer than that broken inside the bubble), the notice pill, and the
+    // round send button that sends what was typed, as Enter does.
+    void theCompactBubblesPillAndSendButton_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("420") << 420;
+        QTest::newRow("800") << 800;
+    }
+
+    void theCompactBubblesPillAndSendButton()
+    {
+        QFETCH(int, width);
+        PortalRig rig(QSize(width, 860));
+        ClientChatView view;
+        view.resize(width, 860);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_VERIFY(!view.host()->showsDesktop());
+        QVERIFY(view.findChild<ClientChatNoticePill *>(QStringLiteral("client-chat-notice")));
+        QVERIFY(!view.findChild<ChatDesktopSystemPill *>());
+        auto *send = view.findChild<ClientChatSendButton *>(QStringLiteral("client-chat-send"));
+        QVERIFY(send);
+        QCOMPARE(send->size(), QSize(48, 48));
+        QCOMPARE(send->toolTip(), QStringLiteral("Enviar"));
+
+        const QString longWord = QString(90, QLatin1Char('a'));
+        view.viewModel()->messageController()->setText(longWord);
+        QVERIFY(send->tap());
+        QTRY_VERIFY(view.findChild<ClientChatBubble *>(QStringLiteral("client-chat-mine")));
+        auto *mine = view.findChild<ClientChatBubble *>(QStringLiteral("client-chat-mine"));
+        QCOMPARE(mine->text(), longWord);
+        QCOMPARE(view.viewModel()->messageController()->text(), QString());
+        QTRY_VERIFY(mine->width() > 0);
+        const QRectF box = mine->bubbleRect(mine->width());
+        QVERIFY2(box.width() <= 0.8 * view.width() + 0.5, qPrintable(QString::number(box.width())));
+        QVERIFY(box.right() <= mine->width() + 0.5);
+        QVERIFY(mine->lineCount(mine->width()) > 1);
+        auto *theirs = view.findChild<ClientChatBubble *>(QStringLiteral("client-chat-theirs"));
+        QVERIFY(theirs && !theirs->fromPatient());
+        QCOMPARE(theirs->bubbleRect(theirs->width()).left(), 0.0);
+
+        // Enter in the field sends as well.
+        auto *field = view.findChild<AppTextArea *>(QStringLiteral("client-chat-composer"));
+        QVERIFY(field);
+        QTest::keyClicks(field->editor(), QStringLiteral("Hola"));
+        QTest::keyClick(field->editor(), Qt::Key_Return);
+        QTRY_COMPARE(rig.flow->chatMessages.last().text(), QStringLiteral("Hola"));
+        QVERIFY_GEOMETRY(&view);
     }
 
     void noPageOpensIt()
