@@ -30,6 +30,9 @@ constexpr int kSheetMs = 250;
 constexpr int kDialogMargin = 48;
 constexpr double kDialogMaxHeight = 0.90;
 constexpr double kSheetMaxHeight = 0.88;
+// The expanded window class starts at 840; desktop dialogs are 560 wide.
+constexpr int kWideWindow = 840;
+constexpr int kWideSheetWidth = 560;
 constexpr double kDialogStartScale = 0.97;
 
 // The dimmed layer under an overlay. It swallows clicks meant for the page
@@ -475,14 +478,18 @@ QRect OverlayHost::targetRect(const Overlay &overlay) const
         return QRect(width - w, 0, w, height);
     }
     case OverlayPlacement::Bottom: {
+        // On a wide window a sheet is as wide as a dialog, centred, rather
+        // than a strip with buttons across the whole window.
+        const int w = width >= kWideWindow ? std::min(width, kWideSheetWidth) : width;
+        const int x = (width - w) / 2;
         if (overlay.sheetShare > 0.0) {
             const int h = int(std::lround(height * overlay.sheetShare));
-            return QRect(0, height - h, width, h);
+            return QRect(x, height - h, w, h);
         }
         const int maxHeight = int(height * kSheetMaxHeight);
-        const int wanted = frame->hasHeightForWidth() ? frame->heightForWidth(width) : frame->sizeHint().height();
+        const int wanted = frame->hasHeightForWidth() ? frame->heightForWidth(w) : frame->sizeHint().height();
         const int h = std::min(wanted, maxHeight);
-        return QRect(0, height - h, width, h);
+        return QRect(x, height - h, w, h);
     }
     }
     return {};

@@ -87,21 +87,27 @@ private slots:
         QCOMPARE(ui.host->frame(id)->geometry(), QRect(windowWidth - expected, 0, expected, 700));
     }
 
+    // A sheet spans a compact window; on a wide one it is a dialog's width,
+    // centred.
     void sheetIsAnchoredToTheBottomAndAtMost88PercentHigh_data()
     {
+        QTest::addColumn<int>("windowWidth");
         QTest::addColumn<int>("contentHeight");
-        QTest::addColumn<int>("expected");
-        QTest::newRow("short sheet") << 200 << 200;
-        QTest::newRow("tall sheet") << 5000 << 704;
+        QTest::addColumn<QRect>("expected");
+        QTest::newRow("short sheet") << 600 << 200 << QRect(0, 600, 600, 200);
+        QTest::newRow("tall sheet") << 600 << 5000 << QRect(0, 96, 600, 704);
+        QTest::newRow("just below the wide class") << 839 << 200 << QRect(0, 600, 839, 200);
+        QTest::newRow("wide window") << 1280 << 200 << QRect(360, 600, 560, 200);
     }
 
     void sheetIsAnchoredToTheBottomAndAtMost88PercentHigh()
     {
+        QFETCH(int, windowWidth);
         QFETCH(int, contentHeight);
-        QFETCH(int, expected);
-        OverlayWindow ui(QSize(600, 800));
+        QFETCH(QRect, expected);
+        OverlayWindow ui(QSize(windowWidth, 800));
         const int id = ui.host->open(new SizedContent(QSize(300, contentHeight)), options(OverlayPlacement::Bottom, "s"));
-        QCOMPARE(ui.host->frame(id)->geometry(), QRect(0, 800 - expected, 600, expected));
+        QCOMPARE(ui.host->frame(id)->geometry(), expected);
     }
 
     void tabStaysInsideTheTopOverlayAndFocusReturnsOnClose()

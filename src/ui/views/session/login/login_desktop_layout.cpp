@@ -306,6 +306,9 @@ LoginDesktopLayout::LoginDesktopLayout(LoginViewModel *viewModel, QWidget *paren
                                   "<a href=\"privacy\" style=\"color:%2\">Términos</a> y la "
                                   "<a href=\"privacy\" style=\"color:%2\">Política de privacidad</a>.</span>")
                        .arg(AppPalette::current().textMuted.name(), linkColour()));
+    // Tab reaches each link and Enter opens it, as a click does.
+    legal->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    legal->setFocusPolicy(Qt::StrongFocus);
     connect(legal, &QLabel::linkActivated, this,
             [this] { core::spawn(_viewModel->openPrivacyPolicy(), "LoginDesktopLayout.openPrivacyPolicy"); });
     column->addWidget(legal);

@@ -236,6 +236,9 @@ LoginView::LoginView(LoginViewModel *viewModel, QWidget *parent) : QWidget(paren
                                   "<a href=\"privacy\" style=\"color:#FFFFFF\">Términos</a> y la "
                                   "<a href=\"privacy\" style=\"color:#FFFFFF\">Política de privacidad</a>.</span>"));
     legal->setCursor(Qt::ArrowCursor);
+    // Tab reaches each link and Enter opens it, as a click does.
+    legal->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    legal->setFocusPolicy(Qt::StrongFocus);
     connect(legal, &QLabel::linkActivated, this,
             [this] { core::spawn(_viewModel->openPrivacyPolicy(), "LoginView.openPrivacyPolicy"); });
     layout->addWidget(legal);
