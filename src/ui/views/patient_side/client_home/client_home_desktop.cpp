@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "ui/theme/app_desktop_text.h"
+#include "ui/theme/lucide_icons.h"
 #include "ui/theme/app_palette.h"
 #include "ui/theme/app_text_styles.h"
 #include "ui/views/patient_side/client_home/client_home_view_model.h"
@@ -10,6 +11,7 @@
 #include "ui/widgets/common/app_avatar.h"
 #include "ui/widgets/common/app_button.h"
 #include "ui/widgets/common/app_card.h"
+#include "ui/widgets/common/icon_glyph.h"
 #include "ui/widgets/common/app_skeleton.h"
 #include "ui/widgets/common/desktop_columns.h"
 #include "ui/widgets/common/status_chip.h"
@@ -99,7 +101,7 @@ public:
         *subtitle = new TextLine(QString(), AppDesktopText::meta(), PaletteRole::onPrimary);
         texts->addWidget(*subtitle);
         row->addLayout(texts, 1);
-        row->addWidget(new TextLine(QStringLiteral("›"), AppDesktopText::headingSm(), PaletteRole::onPrimary), 0,
+        row->addWidget(new IconGlyph(AppIcon(LucideIcons::chevronRight), 22, ThemeColor(PaletteRole::onPrimary)), 0,
                        Qt::AlignVCenter);
         for (QWidget *child : findChildren<QWidget *>())
             child->setAttribute(Qt::WA_TransparentForMouseEvents);

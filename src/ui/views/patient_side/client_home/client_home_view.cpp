@@ -12,6 +12,7 @@
 #include "ui/widgets/common/app_avatar.h"
 #include "ui/widgets/common/app_button.h"
 #include "ui/widgets/common/app_card.h"
+#include "ui/widgets/common/icon_glyph.h"
 #include "ui/widgets/common/app_screen.h"
 #include "ui/widgets/common/app_skeleton.h"
 #include "ui/widgets/common/circle_icon_button.h"
@@ -191,7 +192,7 @@ public:
         _intakeDate = new TextLine(QString(), AppTextStyles::meta(), PaletteRole::textMuted);
         intakeTexts->addWidget(_intakeDate);
         intakeRow->addLayout(intakeTexts, 1);
-        auto *chevron = new TextLine(QStringLiteral("›"), AppTextStyles::title(), PaletteRole::textMuted);
+        auto *chevron = new IconGlyph(AppIcon(LucideIcons::chevronRight), 20, ThemeColor(PaletteRole::textMuted));
         intakeRow->addWidget(chevron, 0, Qt::AlignVCenter);
         _intakeCard = new AppCard(AppCard::Params{
             .child = intakeBody, .onTap = [vm] { core::spawn(vm->openAnswers(false), "ClientHomeViewModel.openAnswers"); }});
