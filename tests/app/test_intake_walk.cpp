@@ -1,0 +1,171 @@
+// The public intake as a person walks it, in the whole program against the
+// stand-in over loopback: from the therapist's link to the sent page, by
+// keyboard only, with a date of birth picked in the calendar. The program is
+// opened with the intake link, as the link handler opens it.
+#include "core/navigation_service.h"
+#include "core/service_locator.h"
+#include "routing/routes.h"
+#include "support/person_walk.h"
+#include "support/running_program.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QTest>
+
+#include <string>
+#include <vector>
+
+using testing_support::PersonWalk;
+using testing_support::RunningProgram;
+
+namespace {
+
+const QString kIntakeLink = QStringLiteral("halvora://intake/") + QString::fromLatin1(devdemo::intakeFormId);
+
+// The demo form's questions by their seeded ids.
+QString question(int index)
+{
+    return QStringLiteral("pregunta-input-7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3d61%1").arg(index, 2, 10, QLatin1Char('0'));
+}
+
+// Tab until the focus is on (or inside) the control named `name`.
+bool tabTo(PersonWalk &walk, const QString &name, int most = 80)
+{
+    for (int i = 0; i < most && !walk.focusInside(name); ++i)
+        if (!walk.key(Qt::Key_Tab))
+            return false;
+    return walk.focusInside(name);
+}
+
+bool reached(PersonWalk &walk, RunningProgram &program, const char *route)
+{
+    return walk.waitFor([&] { return program.currentRoute() == QLatin1String(route); },
+                        QStringLiteral("the page ") + QLatin1String(route));
+}
+
+// Signs in on the sign-in page as a person does, which also starts the
+// chat session; false when the program did not leave the page.
+bool signInAsPerson(PersonWalk &walk, RunningProgram &program, const char *email)
+{
+    if (!walk.click(QStringLiteral("login-email")) || !walk.click(QStringLiteral("login-email-field"))
+        || !walk.type(QString::fromLatin1(email)) || !walk.key(Qt::Key_Tab)
+        || !walk.type(QString::fromLatin1(devdemo::password)) || !walk.click(QStringLiteral("login-submit")))
+        return false;
+    return walk.waitFor([&] {
+        const QString route = program.currentRoute();
+        return !route.isEmpty() && route != QStringLiteral("/login-view") && route != QStringLiteral("/startup-view");
+    }, QStringLiteral("the first page after signing in"));
+}
+
+// Clicks `name` once nothing lies over it any more (a page still loading
+// is covered by its placeholder).
+bool clickWhenFree(PersonWalk &walk, const QString &name)
+{
+    return walk.waitFor([&] { return walk.click(name); }, QStringLiteral("a free \"") + name + QLatin1Char('"'));
+}
+
+} // namespace
+
+class TestIntakeWalk : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void theIntakeFromTheLinkByKeyboardOnly()
+    {
+        RunningProgram program;
+        PersonWalk walk(program.window(), 10000);
+        QVERIFY2(signInAsPerson(walk, program, devdemo::pendingIntakePatientEmail), qPrintable(walk.why()));
+        if (program.currentRoute() == QLatin1String(Routes::clientPendingIntakeView)) {
+            QVERIFY2(walk.waitFor(QStringLiteral("pending-intake-start")), qPrintable(walk.why()));
+            QVERIFY2(tabTo(walk, QStringLiteral("pending-intake-start")), qPrintable(walk.describe()));
+            QVERIFY(walk.key(Qt::Key_Return));
+        }
+        QVERIFY2(reached(walk, program, Routes::intakeWelcomeView), qPrintable(walk.why()));
+        QVERIFY2(walk.waitFor(QStringLiteral("intake-consent-box")), qPrintable(walk.why()));
+        QVERIFY2(tabTo(walk, QStringLiteral("intake-consent-box")), qPrintable(walk.describe()));
+        QVERIFY(walk.key(Qt::Key_Space));
+        QVERIFY2(tabTo(walk, QStringLiteral("intake-start")), qPrintable(walk.describe()));
+        QVERIFY(walk.key(Qt::Key_Return));
+
+        // The form: the name, the obligatory questions, the date of birth
+        // through the calendar, then "Continuar".
+        QVERIFY2(reached(walk, program, Routes::intakeFormView), qPrintable(walk.why()));
+        QVERIFY2(walk.waitFor(QStringLiteral("intake-name")), qPrintable(walk.why()));
+        QVERIFY2(tabTo(walk, QStringLiteral("intake-name")), qPrintable(walk.describe()));
+        QVERIFY(walk.type(QStringLiteral("Camila")));
+        QVERIFY2(tabTo(walk, question(1)), qPrintable(walk.describe()));
+        QVERIFY(walk.type(QStringLiteral("Me cuesta dormir.")));
+        QVERIFY2(tabTo(walk, question(2)), qPrintable(walk.describe()));
+        const QString chosen = walk.focusName();
+        QVERIFY(walk.key(Qt::Key_Space));
+        // Answering keeps the focus on the choice just made.
+        QCOMPARE(walk.focusName(), chosen);
+
+        QVERIFY2(tabTo(walk, question(5)), qPrintable(walk.describe()));
+        QCOMPARE(walk.find(QStringLiteral("intake-fecha"))->accessibleName(), QStringLiteral("Elegir fecha"));
+        QVERIFY(walk.key(Qt::Key_Space));
+        QVERIFY2(walk.waitFor(QStringLiteral("date-picker-calendar")), qPrintable(walk.why()));
+        auto *calendar = walk.find<QCalendarWidget>(QStringLiteral("date-picker-calendar"));
+        QVERIFY(calendar);
+        // A date of birth: the calendar opens on today and goes no further.
+        const QDate today = calendar->maximumDate();
+        QCOMPARE(calendar->selectedDate(), today);
+        QVERIFY(walk.key(Qt::Key_Left));
+        QVERIFY(walk.key(Qt::Key_Return));
+        QVERIFY2(walk.waitGone(QStringLiteral("date-picker-calendar")), qPrintable(walk.why()));
+        const QDate birth = today.addDays(-1);
+        static const char *const months[] = {"enero", "febrero", "marzo", "abril", "mayo", "junio", "julio",
+                                             "agosto", "septiembre", "octubre", "noviembre", "diciembre"};
+        const QString inWords = QStringLiteral("%1 de %2 de %3")
+                                    .arg(birth.day())
+                                    .arg(QString::fromLatin1(months[birth.month() - 1]))
+                                    .arg(birth.year());
+        QVERIFY2(walk.waitFor([&] { return walk.find(QStringLiteral("intake-fecha"))->accessibleName().endsWith(inWords); },
+                              QStringLiteral("the chosen date in the field")),
+                 qPrintable(walk.describe()));
+
+        QVERIFY2(tabTo(walk, question(7)), qPrintable(walk.describe()));
+        QVERIFY(walk.key(Qt::Key_Space));
+        QVERIFY2(tabTo(walk, QStringLiteral("intake-continue")), qPrintable(walk.describe()));
+        QVERIFY(walk.key(Qt::Key_Return));
+
+        // The slot page: the first free time, then "Pedir turno".
+        QVERIFY2(reached(walk, program, Routes::intakeScheduleView), qPrintable(walk.why()));
+        QVERIFY2(walk.waitFor(QStringLiteral("intake-slot-option")), qPrintable(walk.why()));
+        QVERIFY2(tabTo(walk, QStringLiteral("intake-slot-option")), qPrintable(walk.describe()));
+        QVERIFY(walk.key(Qt::Key_Space));
+        QCOMPARE(walk.focusName(), QStringLiteral("intake-slot-option"));
+        QVERIFY2(walk.focusWidget()->accessibleName().endsWith(QStringLiteral(", seleccionado")), qPrintable(walk.describe()));
+        QVERIFY2(!walk.shows(QStringLiteral("Elige un horario")), qPrintable(walk.describe()));
+        QVERIFY2(tabTo(walk, QStringLiteral("intake-schedule-submit")), qPrintable(walk.describe()));
+        QVERIFY(walk.key(Qt::Key_Return));
+
+        QVERIFY2(reached(walk, program, Routes::intakeSentView), qPrintable(walk.why()));
+        QVERIFY2(walk.waitFor([&] { return walk.shows(QStringLiteral("Solicitud enviada")); }, QStringLiteral("the sent page")),
+                 qPrintable(walk.describe()));
+        const auto requests = program.server().requestsTo("/api/app/public-booking/request");
+        QCOMPARE(requests.size(), 1);
+        const std::string sent = requests.first().json->dump();
+        QVERIFY2(sent.find(birth.toString(Qt::ISODate).toStdString()) != std::string::npos, sent.c_str());
+        QVERIFY2(sent.find("Me cuesta dormir.") != std::string::npos, sent.c_str());
+    }
+
+};
+
+// The program reads its launch address from its own arguments, as the link
+// handler starts it; the test runner is given the usual ones.
+int main(int argc, char **argv)
+{
+    std::vector<char *> arguments(argv, argv + argc);
+    std::string link = "--launch-url=" + kIntakeLink.toStdString();
+    arguments.push_back(link.data());
+    int count = int(arguments.size());
+    QApplication app(count, arguments.data());
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestIntakeWalk walk;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&walk, argc, argv);
+}
+
+#include "test_intake_walk.moc"

@@ -1,0 +1,126 @@
+// The patient portal as a person walks it, in the whole program against the
+// stand-in's portal demo over loopback: booking another session without
+// losing the submitted answers, and the home's chat card into the thread it
+// previews.
+#include "core/navigation_service.h"
+#include "core/service_locator.h"
+#include "routing/routes.h"
+#include "support/person_walk.h"
+#include "support/running_program.h"
+#include "ui/views/chat/chat_thread/chat_thread_view.h"
+#include "ui/views/chat/chat_thread/chat_thread_view_model.h"
+#include "ui/widgets/chat/chat_message_controller.h"
+
+#include <QTest>
+
+
+using testing_support::PersonWalk;
+using testing_support::RunningProgram;
+
+namespace {
+
+bool reached(PersonWalk &walk, RunningProgram &program, const char *route)
+{
+    return walk.waitFor([&] { return program.currentRoute() == QLatin1String(route); },
+                        QStringLiteral("the page ") + QLatin1String(route));
+}
+
+// The portal's demo: Martín's own appointments, his intake and Lucía's unread message.
+void portalDemo(RunningProgram &program)
+{
+    program.server().store().setPatientPortalDemo(true);
+    program.server().store().reset();
+    program.server().chat().seedUnreadForPatient(program.server().nowUtcMs());
+}
+
+// Signs in on the sign-in page as a person does, which also starts the
+// chat session; false when the program did not leave the page.
+bool signInAsPerson(PersonWalk &walk, RunningProgram &program, const char *email)
+{
+    if (!walk.click(QStringLiteral("login-email")) || !walk.click(QStringLiteral("login-email-field"))
+        || !walk.type(QString::fromLatin1(email)) || !walk.key(Qt::Key_Tab)
+        || !walk.type(QString::fromLatin1(devdemo::password)) || !walk.click(QStringLiteral("login-submit")))
+        return false;
+    return walk.waitFor([&] {
+        const QString route = program.currentRoute();
+        return !route.isEmpty() && route != QStringLiteral("/login-view") && route != QStringLiteral("/startup-view");
+    }, QStringLiteral("the first page after signing in"));
+}
+
+// Clicks `name` once nothing lies over it any more (a page still loading
+// is covered by its placeholder).
+bool clickWhenFree(PersonWalk &walk, const QString &name)
+{
+    return walk.waitFor([&] { return walk.click(name); }, QStringLiteral("a free \"") + name + QLatin1Char('"'));
+}
+
+} // namespace
+
+class TestPortalWalks : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Another session from the home, back from the sent page with Esc, and
+    // the answers sent with the first request, unchanged.
+    void anotherSessionKeepsTheSubmittedAnswers()
+    {
+        RunningProgram program;
+        portalDemo(program);
+        PersonWalk walk(program.window(), 10000);
+        QVERIFY2(signInAsPerson(walk, program, devdemo::patientEmail), qPrintable(walk.why()));
+        QVERIFY2(reached(walk, program, Routes::clientHomeView), qPrintable(walk.why()));
+        QVERIFY2(clickWhenFree(walk, QStringLiteral("client-home-agendar-otra")), qPrintable(walk.why()));
+        QVERIFY2(reached(walk, program, Routes::intakeScheduleView), qPrintable(walk.why()));
+        QVERIFY2(walk.waitFor(QStringLiteral("intake-slot-option")), qPrintable(walk.why()));
+        QVERIFY2(clickWhenFree(walk, QStringLiteral("intake-slot-option")), qPrintable(walk.why()));
+        QVERIFY2(walk.click(QStringLiteral("intake-schedule-submit")), qPrintable(walk.why()));
+        QVERIFY2(reached(walk, program, Routes::intakeSentView), qPrintable(walk.why()));
+
+        // Back from the sent page never offers to send the same request again.
+        QVERIFY(walk.key(Qt::Key_Escape));
+        QVERIFY2(reached(walk, program, Routes::clientHomeView), qPrintable(walk.why()));
+        QCOMPARE(program.navigation().pageStack(), QStringList({QString::fromLatin1(Routes::clientHomeView)}));
+        QCOMPARE(program.server().requestsTo("/api/app/public-booking/request").size(), 1);
+
+        QVERIFY2(walk.waitFor(QStringLiteral("client-home-mis-respuestas")), qPrintable(walk.why()));
+        QVERIFY2(clickWhenFree(walk, QStringLiteral("client-home-mis-respuestas")), qPrintable(walk.why()));
+        QVERIFY2(walk.waitFor([&] { return walk.shows(QStringLiteral("Ando con mucha ansiedad por el trabajo y me cuesta dormir.")); },
+                              QStringLiteral("the submitted answers")),
+                 qPrintable(walk.describe()));
+        QVERIFY2(walk.shows(QStringLiteral("Primera consulta")), qPrintable(walk.describe()));
+        QVERIFY2(walk.shows(QStringLiteral("Lunes, Jueves")), qPrintable(walk.describe()));
+    }
+
+    // The home's chat card previews Lucía's unread message and opens the
+    // thread that holds it.
+    void theChatCardOpensTheThreadItPreviews()
+    {
+        RunningProgram program;
+        portalDemo(program);
+        PersonWalk walk(program.window(), 10000);
+        QVERIFY2(signInAsPerson(walk, program, devdemo::patientEmail), qPrintable(walk.why()));
+        QVERIFY2(reached(walk, program, Routes::clientHomeView), qPrintable(walk.why()));
+        const QString preview = QStringLiteral("Martín, te dejé el formulario de seguimiento");
+        QVERIFY2(walk.waitFor([&] { return walk.shows(preview); }, QStringLiteral("the card's preview")),
+                 qPrintable(walk.describe()));
+        QVERIFY2(clickWhenFree(walk, QStringLiteral("client-home-chat")), qPrintable(walk.why()));
+        QVERIFY2(reached(walk, program, Routes::chatThreadView), qPrintable(walk.why()));
+        ChatThreadView *thread = nullptr;
+        QVERIFY2(walk.waitFor([&] {
+            thread = program.window()->findChild<ChatThreadView *>();
+            return thread && thread->viewModel()->conversation().has_value()
+                && thread->viewModel()->chatController()->size() > 0;
+        }, QStringLiteral("the thread")),
+                 qPrintable(walk.describe()));
+        QCOMPARE(thread->viewModel()->conversation()->id(), QStringLiteral("d3c2a1b0-7e6f-4a5b-9c8d-1e2f3a4b0001"));
+        bool holds = false;
+        const ChatMessageController &messages = *thread->viewModel()->chatController();
+        for (int i = 0; i < messages.size(); ++i)
+            holds = holds || messages.at(i).text.startsWith(preview);
+        QVERIFY(holds);
+    }
+};
+
+QTEST_MAIN(TestPortalWalks)
+#include "test_portal_walks.moc"
