@@ -12,6 +12,7 @@
 #include "ui/theme/lucide_icons.h"
 #include "ui/widgets/common/app_text_area.h"
 #include "ui/widgets/common/desktop_field_grid.h"
+#include "ui/widgets/common/input_frame.h"
 #include "ui/widgets/common/select_chip.h"
 #include "ui/widgets/common/tap_surface.h"
 #include "ui/widgets/common/text_line.h"
@@ -83,7 +84,12 @@ public:
         platform::DatePicker &picker = core::locator().get<platform::DatePicker>();
         QWidget *where = context.data();
         const std::optional<QDate> picked = co_await picker.pickDate(where, initial, first, last);
-        if (!picked || !context)
+        if (!context)
+            co_return;
+        // The keys come back to the field the calendar was opened from.
+        context->activateWindow();
+        context->setFocus(Qt::OtherFocusReason);
+        if (!picked)
             co_return;
         onPicked(QStringLiteral("%1-%2-%3")
                      .arg(picked->year(), 4, 10, QLatin1Char('0'))
@@ -98,8 +104,9 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF box = rect().toRectF().adjusted(0.5, 0.5, -0.5, -0.5);
+        // Drawn as the kit's text fields are, so the form's fields match.
         QPainterPath shape;
-        shape.addRoundedRect(box, 16, 16);
+        shape.addRoundedRect(box, InputFrame::kRadius, InputFrame::kRadius);
         painter.fillPath(shape, palette.surface);
         painter.setPen(QPen(palette.borderStrong, 1));
         painter.drawPath(shape);
@@ -119,6 +126,15 @@ private:
     QString _shown;
     std::function<void(const QString &)> _onPicked;
 };
+
+// A scale of more than five numbers in two even rows (0 to 10: six and
+// five), so no number is left alone on a line of its own.
+QWidget *evenRows(const QList<QWidget *> &numbers)
+{
+    const int columns = int((numbers.size() + 1) / 2);
+    return new DesktopFieldGrid(
+        DesktopFieldGrid::Params{.children = numbers, .columns = columns, .columnGap = 8, .rowGap = 8, .minWidth = 0});
+}
 
 // A question asking for a date of birth, by its text.
 bool asksForBirthDate(const models::PreguntaAdmision &pregunta)
@@ -345,7 +361,9 @@ void PreguntaAdmisionInput::buildChoices()
             tiles.append(tile);
             _choices.append(tile);
         }
-        if (tipo == TipoPregunta::escala) {
+        if (tipo == TipoPregunta::escala && tiles.size() > 5) {
+            column->addWidget(evenRows(tiles));
+        } else if (tipo == TipoPregunta::escala) {
             auto *row = new WrapRow({tiles, 8, 8});
             for (QWidget *tile : tiles)
                 tile->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -374,11 +392,7 @@ void PreguntaAdmisionInput::buildChoices()
             _choices.append(chip);
         }
         if (tipo == TipoPregunta::escala && chips.size() > 5) {
-            // The numbers in even rows (0 to 10: six and five), never one
-            // left alone on a line of its own.
-            const int columns = int((chips.size() + 1) / 2);
-            column->addWidget(new DesktopFieldGrid(
-                DesktopFieldGrid::Params{.children = chips, .columns = columns, .columnGap = 8, .rowGap = 8, .minWidth = 0}));
+            column->addWidget(evenRows(chips));
         } else {
             column->addWidget(new WrapRow({chips, 8, 8}));
         }

@@ -17,6 +17,8 @@
 #include "ui/widgets/common/tap_surface.h"
 #include "ui/widgets/common/text_line.h"
 
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace testing_support;
@@ -114,6 +116,19 @@ private slots:
         lay(rig, view->host(), size);
         QVERIFY(view->findChild<QWidget *>(QStringLiteral("intake-continue")));
         check(rig, QStringLiteral("intake-form"), size, dark);
+        // Scrolled to the date and the scale as they read once answered.
+        QWidget *date = nullptr;
+        for (QWidget *candidate : view->findChildren<QWidget *>(QStringLiteral("intake-fecha")))
+            if (candidate->isVisible())
+                date = candidate;
+        QVERIFY(date);
+        QCOMPARE(date->accessibleName(), QStringLiteral("Fecha elegida: 14 de mayo de 1990"));
+        for (QWidget *ancestor = date->parentWidget(); ancestor; ancestor = ancestor->parentWidget())
+            if (auto *area = qobject_cast<QScrollArea *>(ancestor)) {
+                area->verticalScrollBar()->setValue(date->mapTo(area->widget(), QPoint()).y() - 60);
+                break;
+            }
+        check(rig, QStringLiteral("intake-form-answers"), size, dark);
     }
 
     void schedule_data() { addRows(); }
@@ -172,8 +187,9 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(view->viewModel()->busy(IntakeScheduleViewModel::slotsKey()));
         // Four inert placeholder times, nothing to tap, the button off.
-        const auto options = view->findChildren<QWidget *>(QStringLiteral("intake-slot-option"));
+        const auto options = view->findChildren<QWidget *>(QStringLiteral("intake-slot-placeholder"));
         QCOMPARE(options.size(), 4);
+        QVERIFY(view->findChildren<QWidget *>(QStringLiteral("intake-slot-option")).isEmpty());
         QVERIFY(!view->findChild<AppButton *>(QStringLiteral("intake-schedule-submit"))->hasAction());
         rig.server.releaseHeld();
         QVERIFY(spinUntil([&] { return !view->viewModel()->anyBusy(); }));
