@@ -237,8 +237,12 @@ void IntakeScheduleDesktop::buildSlotOptions(bool loading)
         auto *placeholderColumn = new QVBoxLayout(placeholders);
         placeholderColumn->setContentsMargins(0, 0, 0, 0);
         placeholderColumn->setSpacing(10);
-        for (const auto &[start, end] : IntakeScheduleView::placeholderSlots())
-            placeholderColumn->addWidget(new SlotOption(start, end, false, {}));
+        for (const auto &[start, end] : IntakeScheduleView::placeholderSlots()) {
+            // Inert stand-ins while the day loads, not options to choose.
+            auto *placeholder = new SlotOption(start, end, false, {});
+            placeholder->setObjectName(QStringLiteral("intake-slot-placeholder"));
+            placeholderColumn->addWidget(placeholder);
+        }
         _slotsColumn->addWidget(new AppSkeleton(AppSkeleton::Params{.loading = true, .child = placeholders}));
     } else if (vm->daySlots().isEmpty()) {
         auto *none = new TextLine(QStringLiteral("No hay horarios disponibles este día."), AppDesktopText::body(),
