@@ -303,13 +303,13 @@ void ClientHomeDesktop::rebuildSessions()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     auto *head = new QHBoxLayout;
-    head->addWidget(new ClientCardTitle(QStringLiteral("Tus sesiones")), 1);
+    head->addWidget(new ClientCardTitle(QStringLiteral("Tus sesiones")), 1, Qt::AlignVCenter);
     auto *all = new AppButton(AppButton::Params{.label = QStringLiteral("Ver todas"),
                                                 .onPressed = [vm] { vm->openSessions(); },
                                                 .variant = AppButtonVariant::text,
                                                 .size = AppButtonSize::small});
     all->setObjectName(QStringLiteral("client-home-ver-todas"));
-    head->addWidget(all);
+    head->addWidget(all, 0, Qt::AlignVCenter);
     column->addLayout(head);
     const QList<models::ReservationDto> listed = next ? vm->laterSessions() : vm->upcomingSessions();
     if (listed.isEmpty()) {

@@ -146,12 +146,12 @@ public:
         section->setContentsMargins(0, 8, 0, 0);
         auto *sectionTitle = new TextLine(QStringLiteral("Tus sesiones"), AppTextStyles::title());
         sectionTitle->setHeading(true);
-        section->addWidget(sectionTitle, 1);
+        section->addWidget(sectionTitle, 1, Qt::AlignVCenter);
         auto *all = new AppButton(AppButton::Params{.label = QStringLiteral("Ver todas"),
                                                     .onPressed = [vm] { vm->openSessions(); },
                                                     .variant = AppButtonVariant::text});
         all->setObjectName(QStringLiteral("client-home-ver-todas"));
-        section->addWidget(all);
+        section->addWidget(all, 0, Qt::AlignVCenter);
         auto *sessionsBody = new QWidget;
         _sessionsLayout = new QVBoxLayout(sessionsBody);
         _sessionsLayout->setContentsMargins(0, 0, 0, 0);

@@ -4,6 +4,8 @@
 #include "routing/routes.h"
 #include "support/geometry_check.h"
 #include "support/portal_rig.h"
+#include "ui/views/patient_side/client_home/client_home_view.h"
+#include "ui/views/patient_side/client_home/client_home_view_model.h"
 #include "ui/widgets/common/app_skeleton.h"
 
 #include <QTest>
@@ -85,6 +87,51 @@ private slots:
             QVERIFY(!testing_support::saveScreen(rig.window.get(),
                                                  testing_support::screenName(QString::fromLatin1(which.name), size, dark))
                          .isEmpty());
+    }
+
+    // The profile sheet over the home: across a compact window, a dialog's
+    // width on a wide one.
+    void theProfileSheet_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<int>("width");
+        for (const bool dark : {false, true}) {
+            const char *theme = dark ? "-dark" : "-light";
+            QTest::newRow(qPrintable(QStringLiteral("420") + theme)) << QSize(420, 860) << dark << 420;
+            QTest::newRow(qPrintable(QStringLiteral("800") + theme)) << QSize(800, 860) << dark << 800;
+            QTest::newRow(qPrintable(QStringLiteral("1280") + theme)) << QSize(1280, 800) << dark << 560;
+        }
+    }
+
+    void theProfileSheet()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, dark);
+        QFETCH(int, width);
+        testing_support::ScreenTheme theme(dark);
+        PortalRig rig(size);
+        rig.signInMartin();
+        rig.window->setFixedSize(size);
+        rig.stack->setGeometry(QRect(QPoint(0, 0), size));
+        rig.host->setGeometry(QRect(QPoint(0, 0), size));
+        rig.navigation->clearStackAndShow(QString::fromLatin1(Routes::clientHomeView));
+        testing_support::showScreen(rig.window.get(), size);
+        QVERIFY(spinUntil([&] { return settled(rig.window.get()); }));
+        auto *home = qobject_cast<ClientHomeView *>(rig.navigation->currentPage());
+        QVERIFY(home);
+        home->viewModel()->selectTab(ClientTab::profile);
+        QWidget *sheet = nullptr;
+        QVERIFY(spinUntil([&] {
+            for (QWidget *frame : rig.window->findChildren<QWidget *>())
+                if (frame->objectName().startsWith(QStringLiteral("sheet-")) && frame->isVisible())
+                    sheet = frame;
+            return sheet && sheet->width() == width;
+        }));
+        QCOMPARE(sheet->geometry().left(), (size.width() - width) / 2);
+        QVERIFY_GEOMETRY(rig.window.get());
+        QVERIFY(!testing_support::saveScreen(rig.window.get(), testing_support::screenName(QStringLiteral("client-profile-sheet"), size, dark))
+                     .isEmpty());
     }
 };
 

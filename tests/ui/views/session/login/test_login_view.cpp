@@ -1,5 +1,7 @@
 #include "ui/views/session/login/login_view.h"
 
+#include "config/app_settings.h"
+
 #include "firebase/firebase_setup.h"
 #include "config/flavor.h"
 #include "firebase/firebase_app.h"
@@ -17,6 +19,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QLabel>
 #include <QTest>
 
 using testing_support::AppServices;
@@ -158,6 +161,34 @@ private slots:
         QTest::keyClick(&screen.app.window, Qt::Key_Tab);
         QTRY_VERIFY(QApplication::focusWidget());
         QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("login-apple"));
+    }
+
+    // The legal links are reached by Tab like every other control and Enter
+    // opens the privacy page, in both layouts.
+    void theLegalLinksTakeTheKeyboard_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("compact") << 700;
+        QTest::newRow("desktop") << 1280;
+    }
+
+    void theLegalLinksTakeTheKeyboard()
+    {
+        QFETCH(int, width);
+        Screen screen(width);
+        screen.app.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&screen.app.window));
+        auto *legal = screen.find<QLabel>("login-legal");
+        QVERIFY(legal);
+        for (int i = 0; i < 30 && QApplication::focusWidget() != legal; ++i)
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &screen.app.window, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), legal);
+        // The next Tab goes to the first link inside the text.
+        QTest::keyClick(legal, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), legal);
+        QTest::keyClick(legal, Qt::Key_Return);
+        QTRY_COMPARE(screen.app.launcher->opened.size(), 1);
+        QCOMPARE(screen.app.launcher->opened.first(), QUrl(AppSettings::current().privacyPageUrl()));
     }
 
     void withoutFirebaseOnlyEmail()
