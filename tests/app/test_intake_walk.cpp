@@ -7,9 +7,10 @@
 #include "routing/routes.h"
 #include "support/person_walk.h"
 #include "support/running_program.h"
+#include "time/clinic_time.h"
+#include "ui/widgets/agenda/month_calendar.h"
 
 #include <QApplication>
-#include <QCalendarWidget>
 #include <QTest>
 
 #include <string>
@@ -106,15 +107,19 @@ private slots:
         QCOMPARE(walk.find(QStringLiteral("intake-fecha"))->accessibleName(), QStringLiteral("Elegir fecha"));
         QVERIFY(walk.key(Qt::Key_Space));
         QVERIFY2(walk.waitFor(QStringLiteral("date-picker-calendar")), qPrintable(walk.why()));
-        auto *calendar = walk.find<QCalendarWidget>(QStringLiteral("date-picker-calendar"));
+        auto *calendar = walk.find<MonthCalendar>(QStringLiteral("date-picker-calendar"));
         QVERIFY(calendar);
-        // A date of birth: the calendar opens on today and goes no further.
-        const QDate today = calendar->maximumDate();
-        QCOMPARE(calendar->selectedDate(), today);
-        QVERIFY(walk.key(Qt::Key_Left));
-        QVERIFY(walk.key(Qt::Key_Return));
+        // A date of birth: the calendar opens on today, and no later day can
+        // be chosen.
+        const QDate today = ClinicTime::now().date();
+        QCOMPARE(calendar->params().month, QDate(today.year(), today.month(), 1));
+        QCOMPARE(calendar->params().selectedDay, std::optional<int>(today.day()));
+        if (today.day() < MonthCalendar::daysIn(today.year(), today.month()))
+            QVERIFY(!calendar->params().enabledDays.contains(today.day() + 1));
+        QVERIFY2(tabTo(walk, QStringLiteral("month-calendar-day-1")), qPrintable(walk.describe()));
+        QVERIFY(walk.key(Qt::Key_Space));
         QVERIFY2(walk.waitGone(QStringLiteral("date-picker-calendar")), qPrintable(walk.why()));
-        const QDate birth = today.addDays(-1);
+        const QDate birth(today.year(), today.month(), 1);
         static const char *const months[] = {"enero", "febrero", "marzo", "abril", "mayo", "junio", "julio",
                                              "agosto", "septiembre", "octubre", "noviembre", "diciembre"};
         const QString inWords = QStringLiteral("%1 de %2 de %3")
