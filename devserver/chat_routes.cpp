@@ -54,15 +54,20 @@ DevReply notFound()
     return DevReply::error(404, QStringLiteral("No se encontró la conversación."));
 }
 
-// The viewer's reservations: a patient's appointments, or the conversations of
-// a professional.
-bool ownsReservation(DevServer &server, const DevUser &user, const QString &reservationId)
+// The reservation when the viewer takes part in it: the patient whose
+// appointment it is, or the therapist whose agenda holds it (a request being
+// answered, an appointment of the agenda).
+std::optional<DevReservation> ownReservation(DevServer &server, const DevUser &user, const QString &reservationId)
 {
-    for (const DevReservation &a : server.store().appointmentsOf(user.id)) {
-        if (a.id == reservationId)
-            return true;
-    }
-    return false;
+    const std::optional<DevReservation> reservation = server.store().reservationById(reservationId);
+    if (!reservation)
+        return std::nullopt;
+    if (!user.id.isEmpty() && reservation->patientUserId == user.id)
+        return reservation;
+    const std::optional<DevProfessional> professional = server.store().professionalById(reservation->professionalId);
+    if (professional && !professional->userId.isEmpty() && professional->userId == user.id)
+        return reservation;
+    return std::nullopt;
 }
 
 } // namespace
@@ -207,20 +212,18 @@ void registerChatRoutes(DevServer &server)
                                        return devchat::notFound();
                                    return DevReply::json(server.chat().conversationJson(*c, user.id, server.store(), server.nowUtcMs()));
                                }
-                               if (!devchat::ownsReservation(server, user, reservationId))
+                               const std::optional<DevReservation> appointment =
+                                   devchat::ownReservation(server, user, reservationId);
+                               if (!appointment)
                                    return DevReply::error(404, QStringLiteral("No se encontró la reserva."));
-                               DevReservation appointment;
-                               for (const DevReservation &a : server.store().appointmentsOf(user.id))
-                                   if (a.id == reservationId)
-                                       appointment = a;
                                const std::optional<DevProfessional> professional =
-                                   server.store().professionalById(appointment.professionalId);
+                                   server.store().professionalById(appointment->professionalId);
                                DevChatConversation created;
                                created.reservationId = reservationId;
-                               created.patientUserId = user.id;
+                               created.patientUserId = appointment->patientUserId;
                                created.professionalUserId = professional ? professional->userId : QString();
-                               created.reservationStartMs = appointment.startUtcMs;
-                               created.reservationEndMs = appointment.startUtcMs + qint64(appointment.minutes) * 60'000;
+                               created.reservationStartMs = appointment->startUtcMs;
+                               created.reservationEndMs = appointment->endUtcMs();
                                created.localName = QStringLiteral("Consultorio Pocitos");
                                created.serviceName = QStringLiteral("Psicoterapia individual");
                                created = server.chat().add(created);

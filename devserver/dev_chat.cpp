@@ -301,7 +301,12 @@ DevChat::Json DevChat::conversationJson(const DevChatConversation &conversation,
                                         const DevStore &store, qint64 nowMs) const
 {
     const QString counterpart = counterpartOf(conversation, viewerUserId);
-    const QString counterpartName = nameOf(counterpart, store);
+    QString counterpartName = nameOf(counterpart, store);
+    // A patient booked by hand may have no account yet: the therapist still
+    // sees the name the reservation was made under.
+    if (counterpartName.isEmpty() && conversation.professionalUserId == viewerUserId)
+        if (const std::optional<DevReservation> reservation = store.reservationById(conversation.reservationId))
+            counterpartName = reservation->clientName;
     const QList<DevChatMessage> messages = messagesOf(conversation.id);
 
     Json json = Json::object();

@@ -15,6 +15,16 @@ const char *const kResumenes[] = {
     "Mejor descanso desde que sostiene la rutina nocturna; quedan pendientes los despertares tempranos.",
 };
 
+// Each summary's topic, which is how a session is titled (the number is
+// shown beside the title, never inside it).
+const char *const kTitulos[] = {
+    "Objetivos y tarea de la semana",
+    "Ansiedad antes de las reuniones",
+    "El vínculo con la madre",
+    "La mudanza de su hermana",
+    "Rutina nocturna y descanso",
+};
+
 const char *const kHitos[] = {
     "Pudo decir que no a una tarea extra sin sentir culpa.",
     "Retomó la actividad física dos veces por semana.",
@@ -49,7 +59,7 @@ void seedDemoRecordings(DevSessions &sessions, const DevStore &store, qint64 now
         sesion.reservationId = reservation.id;
         sesion.pacienteId = reservation.pacienteId;
         sesion.pacienteNombre = reservation.clientName;
-        sesion.titulo = QStringLiteral("Sesión %1").arg(reservation.number);
+        sesion.titulo = QString::fromUtf8(kTitulos[index % 5]);
         sesion.resumen = QString::fromUtf8(kResumenes[index % 5]);
         if (index % 3 != 0)
             for (int h = 0; h < 1 + index % 2; ++h)
@@ -90,7 +100,8 @@ void seedDemoRecordings(DevSessions &sessions, const DevStore &store, qint64 now
         sesion.terapeutaId = QString::fromLatin1(devdemo::therapistId);
         sesion.pacienteId = anaId;
         sesion.pacienteNombre = ana->nombreCompleto();
-        sesion.titulo = QStringLiteral("Sesión %1").arg(held + 1);
+        // Still being transcribed: no topic yet.
+        sesion.titulo = QStringLiteral("Sesión");
         sesion.estadoTranscripcion = 1;
         sesion.finalizadaMs = nowUtcMs - 15 * 60'000;
         sesion.iniciadaMs = *sesion.finalizadaMs - 50 * 60'000;

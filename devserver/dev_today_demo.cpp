@@ -42,7 +42,7 @@ void seedTodayDemo(DevServer &server)
         sesion.reservationId = reservation.id;
         sesion.pacienteId = rodrigo.id;
         sesion.pacienteNombre = rodrigo.nombreCompleto();
-        sesion.titulo = QStringLiteral("Sesión 7");
+        sesion.titulo = QStringLiteral("El conflicto con su jefe");
         sesion.resumen = QStringLiteral("Retomamos el conflicto con su jefe; registra menos rumiación antes de dormir.");
         sesion.estadoTranscripcion = 3;
         sesion.creadaMs = reservation.startUtcMs;

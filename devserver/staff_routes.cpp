@@ -385,6 +385,35 @@ DevReply dailyAvailability(const DevRequest &request, const DevStore &store, con
     return DevReply::json(days);
 }
 
+// A day saved to repeat every week becomes its weekday in the weekly
+// schedule, which is what the agenda reads to tell working days from days
+// off: the hours offered, each a slot long, joined where they touch.
+void repeatOnWeekday(DevStore &store, const DevProfessional &professional, const DevDayHours &hours)
+{
+    QList<int> starts;
+    for (const QString &hour : hours.hours)
+        if (const auto minutes = parseHm(hour))
+            starts.append(*minutes);
+    std::sort(starts.begin(), starts.end());
+    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+    DevWeekDay day;
+    day.dayOfWeek = hours.date.dayOfWeek() % 7;
+    day.enabled = hours.enabled && !starts.isEmpty();
+    for (int i = 0; day.enabled && i < starts.size();) {
+        int end = starts.at(i) + slotMinutes;
+        int j = i + 1;
+        while (j < starts.size() && starts.at(j) <= end)
+            end = std::max(end, starts.at(j++) + slotMinutes);
+        day.ranges.append({hm(starts.at(i)), hm(end)});
+        i = j;
+    }
+    QList<DevWeekDay> week = store.weeklySchedule(professional.id);
+    week.removeIf([&](const DevWeekDay &other) { return other.dayOfWeek == day.dayOfWeek; });
+    week.append(day);
+    std::sort(week.begin(), week.end(), [](const DevWeekDay &a, const DevWeekDay &b) { return a.dayOfWeek < b.dayOfWeek; });
+    store.setWeeklySchedule(professional.id, week);
+}
+
 DevReply updateDailyAvailability(const DevRequest &request, DevStore &store, const DevProfessional &professional)
 {
     if (!request.json || !request.json->contains("days") || !(*request.json)["days"].is_array())
@@ -409,8 +438,11 @@ DevReply updateDailyAvailability(const DevRequest &request, DevStore &store, con
         edited.append(hours);
     }
     Json stored = Json::array();
-    for (const DevDayHours &hours : edited)
+    for (const DevDayHours &hours : edited) {
         store.setDayHours(professional.id, hours);
+        if (hours.repeatWeekly)
+            repeatOnWeekday(store, professional, hours);
+    }
     for (const DevDayHours &hours : edited)
         stored.push_back(dayJson(dayOf(store, professional, hours.date)));
     return DevReply::json(stored);

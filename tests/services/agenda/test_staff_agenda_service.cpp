@@ -393,6 +393,34 @@ private slots:
         QVERIFY(later.at(1).followsWeekly());
     }
 
+    // A day off opened to repeat every week is a working day of the weekly
+    // schedule from then on, which is what the agenda reads for days off.
+    void aDayOpenedEveryWeekJoinsTheWeeklySchedule()
+    {
+        const QDate sunday = QDate(2031, 3, 9);
+        runSync(_agenda->loadAvailability());
+        const auto sundayOf = [&] {
+            for (const models::WeekDaySchedule &day : _agenda->weeklySchedule())
+                if (day.weekday() == 7)
+                    return day;
+            return models::WeekDaySchedule(7, false, {});
+        };
+        QVERIFY(!sundayOf().enabled());
+        const QList<models::StaffDayAvailabilityInput> days{{sunday, true, true, {"14:00", "15:00", "17:00"}}};
+        runSync(_agenda->saveDailyAvailability(days));
+        QVERIFY(sundayOf().enabled());
+        const QList<models::TimeRange> ranges = sundayOf().ranges();
+        QCOMPARE(ranges.size(), 2);
+        QCOMPARE(ranges.at(0).start, QStringLiteral("14:00"));
+        QCOMPARE(ranges.at(0).end, QStringLiteral("16:00"));
+        QCOMPARE(ranges.at(1).start, QStringLiteral("17:00"));
+        QCOMPARE(ranges.at(1).end, QStringLiteral("18:00"));
+        // Closed again every week, it is a day off again.
+        const QList<models::StaffDayAvailabilityInput> closed{{sunday.addDays(7), false, true, {}}};
+        runSync(_agenda->saveDailyAvailability(closed));
+        QVERIFY(!sundayOf().enabled());
+    }
+
     void checkingForNewRequestsFollowsThePublicRequests()
     {
         const QDateTime since = QDateTime::fromMSecsSinceEpoch(_clock->nowUtcMs(), Qt::UTC);

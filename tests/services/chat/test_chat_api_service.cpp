@@ -231,16 +231,47 @@ private slots:
         }
     }
 
+    // Either side of a reservation may open its chat first: the patient from
+    // the portal, the therapist from a request or an appointment of the agenda.
+    void theReservationsConversationIsMadeOnce_data()
+    {
+        QTest::addColumn<QString>("viewer");
+        QTest::addColumn<QString>("counterpart");
+        QTest::newRow("the patient") << QString::fromLatin1(devdemo::patientId) << QString::fromLatin1(devdemo::therapistId);
+        QTest::newRow("the therapist") << QString::fromLatin1(devdemo::therapistId) << QString::fromLatin1(devdemo::patientId);
+    }
+
     void theReservationsConversationIsMadeOnce()
     {
-        ChatBackend b(QString::fromLatin1(devdemo::patientId));
+        QFETCH(QString, viewer);
+        QFETCH(QString, counterpart);
+        ChatBackend b(viewer);
         const QString reservation = b.patientReservationId();
         const models::ChatConversation first = runSync(b.chatApi->getOrCreateByReservation(reservation));
         const models::ChatConversation again = runSync(b.chatApi->getOrCreateByReservation(reservation));
         QVERIFY(!first.id().isEmpty());
         QCOMPARE(again.id(), first.id());
         QCOMPARE(first.reservationId(), reservation);
-        QCOMPARE(first.counterpartUserId(), QString::fromLatin1(devdemo::therapistId));
+        QCOMPARE(first.counterpartUserId(), counterpart);
+        // Both sides share that one conversation.
+        QVERIFY(b.server.chat().isParticipant(first.id(), QString::fromLatin1(devdemo::patientId)));
+        QVERIFY(b.server.chat().isParticipant(first.id(), QString::fromLatin1(devdemo::therapistId)));
+    }
+
+    // A patient booked by hand has no account: the therapist still gets the
+    // conversation, under the name the reservation was made with.
+    void aPatientWithoutAccountIsNamedByTheReservation()
+    {
+        ChatBackend b(QString::fromLatin1(devdemo::therapistId));
+        std::optional<DevReservation> booked;
+        for (const DevReservation &r : b.server.store().reservations())
+            if (r.professionalId == QLatin1String(devdemo::professionalId) && r.patientUserId.isEmpty()
+                && !r.clientName.isEmpty() && !b.server.chat().byReservation(r.id))
+                booked = r;
+        QVERIFY(booked);
+        const models::ChatConversation created = runSync(b.chatApi->getOrCreateByReservation(booked->id));
+        QCOMPARE(created.reservationId(), booked->id);
+        QCOMPARE(created.counterpartName(), booked->clientName);
     }
 
     void markReadReachesTheServer()
