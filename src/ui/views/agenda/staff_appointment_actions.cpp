@@ -50,7 +50,7 @@ core::Task<> StaffAppointmentActions::showFailure(QString message)
     co_await _dialogs.showDialog(request);
 }
 
-core::Task<> StaffAppointmentActions::openLastSessionNote(QString pacienteId)
+core::Task<> StaffAppointmentActions::openLastSessionNote(QString pacienteId, bool closeOverlayFirst)
 {
     const core::AliveToken::Guard alive = _owner.aliveGuard();
     if (pacienteId.isEmpty()) {
@@ -72,5 +72,9 @@ core::Task<> StaffAppointmentActions::openLastSessionNote(QString pacienteId)
         co_return;
     }
     NavigatorStateExtension routes(_navigation);
+    // Closing the overlay ends the owner and these actions: nothing below
+    // touches them.
+    if (closeOverlayFirst)
+        _navigation.back();
     co_await routes.navigateToSessionNoteView(sesionId);
 }

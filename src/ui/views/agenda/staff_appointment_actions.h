@@ -45,8 +45,10 @@ public:
     core::Task<> showFailure(QString message);
 
     // Opens the note of the patient's last session (read from the patient's
-    // record), or says that there is none yet.
-    core::Task<> openLastSessionNote(QString pacienteId);
+    // record), or says that there is none yet. From an overlay (the desktop
+    // side panel) the overlay closes first, ending its owner: the note would
+    // otherwise open behind the overlay's scrim.
+    core::Task<> openLastSessionNote(QString pacienteId, bool closeOverlayFirst = false);
 
 private:
     template<class T>

@@ -47,6 +47,7 @@ TurnoDetallePanel::TurnoDetallePanel(TurnoDetalleViewModel *viewModel, QWidget *
 {
     setObjectName(QStringLiteral("turno-detalle-panel"));
     _viewModel->setParent(this);
+    _viewModel->setShownAsOverlay(true);
     TurnoDetalleViewModel *model = _viewModel;
     DesktopSidePanel::Params params;
     params.onClose = [model] { model->goBack(); };

@@ -177,6 +177,9 @@ core::Task<> TurnoDetalleViewModel::messageClient()
         co_return;
     NavigatorStateExtension routes(_navigation);
     const std::optional<QString> reservationId = found->id();
+    // Closing the panel ends this view model: nothing below touches it.
+    if (_shownAsOverlay)
+        _navigation.back();
     co_await routes.navigateToChatThreadView(reservationId);
 }
 
@@ -188,7 +191,7 @@ core::Task<> TurnoDetalleViewModel::openSessionPrep()
         pacienteId = row->pacienteId->trimmed();
     else if (row && row->reservation.pacienteId())
         pacienteId = row->reservation.pacienteId()->trimmed();
-    co_await _actions.openLastSessionNote(pacienteId);
+    co_await _actions.openLastSessionNote(pacienteId, _shownAsOverlay);
 }
 
 #include "moc_turno_detalle_view_model.cpp"

@@ -40,6 +40,10 @@ public:
     QString paymentLabel() const;
     std::optional<QString> recurrenceLabel() const;
 
+    // In the desktop side panel the actions that open another screen close the
+    // panel first: the screen would otherwise open behind the panel's scrim.
+    void setShownAsOverlay(bool overlay) { _shownAsOverlay = overlay; }
+
     void goBack();
     core::Task<> cancelTurno();
     core::Task<> messageClient();
@@ -56,4 +60,5 @@ private:
     PacientesApiService &_pacientes;
     core::DialogService &_dialogs;
     StaffAppointmentActions _actions;
+    bool _shownAsOverlay = false;
 };
