@@ -351,8 +351,14 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), 6, 6);
+        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
         painter.fillPath(shape, _propia ? palette.aiSoft : palette.primarySoft);
+        // A faint outline keeps the badge apart from a selected card, whose
+        // fill is the same soft accent.
+        QColor edge = _propia ? palette.ai : palette.primary;
+        edge.setAlphaF(0.35);
+        painter.setPen(QPen(edge, 1));
+        painter.drawPath(shape);
         painter.setPen(_propia ? palette.ai : palette.primary);
         painter.setFont(AppTextStyles::sans(800, 11, 14).font());
         painter.drawText(rect(), Qt::AlignCenter, _text);
@@ -665,9 +671,16 @@ public:
             _chips[i]->setVisible(!usado);
             restantes += usado ? 0 : 1;
             QPointer<NuevoPacienteViewModel> guard(_vm);
-            _chips[i]->setAction(locked ? std::function<void()>() : std::function<void()>([guard, apartado] {
-                if (guard)
-                    guard->editing().insertarEnNota(apartado + QStringLiteral(":"));
+            QPointer<QTextEdit> editor(_editor->textEdit());
+            // The heading's chip goes once the note holds it, and a hidden
+            // focused chip would hand the focus to the next chip: the caret
+            // goes into the note, after the heading, so typing goes on there.
+            _chips[i]->setAction(locked ? std::function<void()>() : std::function<void()>([guard, editor, apartado] {
+                if (!guard)
+                    return;
+                guard->editing().insertarEnNota(apartado + QStringLiteral(":"));
+                if (editor)
+                    editor->setFocus(Qt::OtherFocusReason);
             }));
         }
         _apartados->setVisible(restantes > 0);
@@ -871,7 +884,7 @@ public:
         _nombre->setText(vm.nombreCompleto());
         for (int i = 0; i < 4; ++i) {
             const bool done = i == 0 ? vm.datosCompletos() : i < actual;
-            const QString subtitle = i == 3 ? QStringLiteral("Lo que ya sabes de ") + vm.nombreCorto()
+            const QString subtitle = i == 3 ? vm.loQueYaSabes()
                                             : QString::fromUtf8(kEntradas[i][1]);
             entries[i]->set(QString::fromUtf8(kEntradas[i][0]), subtitle, done, i == actual);
         }

@@ -282,6 +282,12 @@ QString NuevoPacienteViewModel::nombreCorto() const
     return n.isEmpty() ? QStringLiteral("el paciente") : n;
 }
 
+QString NuevoPacienteViewModel::loQueYaSabes() const
+{
+    const QString n = nombre();
+    return n.isEmpty() ? QStringLiteral("Lo que ya sabes del paciente") : QStringLiteral("Lo que ya sabes de ") + n;
+}
+
 QString NuevoPacienteViewModel::nombreCompleto() const
 {
     const QString completo = (nombre() + QLatin1Char(' ') + apellido()).trimmed();
@@ -404,7 +410,7 @@ QString NuevoPacienteViewModel::tituloPaso(int paso) const
     case 2:
         return QStringLiteral("Cómo escribir sus notas");
     default:
-        return QStringLiteral("Lo que ya sabes de ") + nombreCorto();
+        return loQueYaSabes();
     }
 }
 

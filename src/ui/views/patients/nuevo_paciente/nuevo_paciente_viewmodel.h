@@ -104,6 +104,9 @@ public:
     QString nombre() const;
     QString apellido() const;
     QString nombreCorto() const;
+    // "Lo que ya sabes de Ana", and "… del paciente" (never "de el") while
+    // no first name is typed.
+    QString loQueYaSabes() const;
     QString nombreCompleto() const;
     QString iniciales() const;
     QString enTerapiaDesdeLabel() const;

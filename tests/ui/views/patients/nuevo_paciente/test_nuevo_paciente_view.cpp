@@ -15,6 +15,7 @@
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/patients/share_intake_link.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -328,6 +329,38 @@ private slots:
         NuevoPacienteRig::settle();
         QCOMPARE(w.vm()->sesionesPrevias(), 10);
         QVERIFY(visible<TapSurface>(w.root(), "nuevo-paciente-sesiones-menos")->hasAction());
+    }
+
+    // A therapist adds two headings with the chips and types after each:
+    // the letters land in the note, right after the heading just added.
+    void generalNoteTypedAfterTwoChips()
+    {
+        Wizard w({1280, 900}, true);
+        w.root()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.root()));
+        const auto clickChip = [&](const QString &apartado) {
+            auto *chip = visible<TapSurface>(w.root(), QStringLiteral("nuevo-paciente-apartado-") + apartado);
+            QVERIFY(chip);
+            auto *desktop = visible<NuevoPacienteDesktop>(w.root(), "nuevo-paciente-desktop");
+            desktop->page()->scrollArea()->ensureWidgetVisible(chip);
+            NuevoPacienteRig::settle();
+            QTest::mouseClick(chip, Qt::LeftButton, {}, chip->rect().center());
+            NuevoPacienteRig::settle();
+        };
+        clickChip(QStringLiteral("Motivo de consulta"));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" hola que tal"));
+        NuevoPacienteRig::settle();
+        clickChip(QStringLiteral("Antecedentes"));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" ninguno"));
+        NuevoPacienteRig::settle();
+        QCOMPARE(w.vm()->editing().cuerpo(),
+                 QStringLiteral("Motivo de consulta: hola que tal\n\nAntecedentes: ninguno"));
+        // The spaces pressed no chip: only the two headings are in the note.
+        for (const QString &apartado : {QStringLiteral("Medicación"), QStringLiteral("Red de apoyo"),
+                                        QStringLiteral("Objetivos"), QStringLiteral("Acuerdos")}) {
+            QVERIFY2(!w.vm()->editing().apartadoUsado(apartado), qPrintable(apartado));
+            QVERIFY(visible(w.root(), QStringLiteral("nuevo-paciente-apartado-") + apartado));
+        }
     }
 
     void noteButtonsLockWhileNotesAreRead()

@@ -460,6 +460,8 @@ private slots:
         QCOMPARE(model.nombreCompleto(), QStringLiteral("Nuevo paciente"));
         QCOMPARE(model.iniciales(), QStringLiteral("?"));
         QCOMPARE(model.enTerapiaDesdeLabel(), QStringLiteral("Elegir mes"));
+        // Without a first name the title joins "de" and "el".
+        QCOMPARE(model.tituloPaso(3), QStringLiteral("Lo que ya sabes del paciente"));
         model.apellidoController()->setText(QStringLiteral(" sosa"));
         QCOMPARE(model.iniciales(), QStringLiteral("S"));
         QCOMPARE(model.nombreCompleto(), QStringLiteral("sosa"));
