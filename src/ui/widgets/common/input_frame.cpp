@@ -12,6 +12,23 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+namespace {
+
+// The widget that takes the typing: the editor itself, or, for a row that
+// sets a glyph beside its field, the first widget inside it that takes focus.
+QWidget *typingTarget(QWidget *editor)
+{
+    if (editor->focusPolicy() != Qt::NoFocus)
+        return editor;
+    for (QWidget *child : editor->findChildren<QWidget *>()) {
+        if ((child->focusPolicy() & Qt::ClickFocus) == Qt::ClickFocus)
+            return child;
+    }
+    return editor;
+}
+
+} // namespace
+
 InputFrame::InputFrame(QWidget *editor, QWidget *parent) : QWidget(parent), _editor(editor)
 {
     auto *layout = new QVBoxLayout(this);
@@ -19,8 +36,12 @@ InputFrame::InputFrame(QWidget *editor, QWidget *parent) : QWidget(parent), _edi
     layout->setSpacing(0);
     makeBare(editor);
     layout->addWidget(editor);
-    editor->installEventFilter(this);
-    setFocusProxy(editor);
+    _field = typingTarget(editor);
+    // A click on the row's glyph or on the frame's padding lands in the field.
+    if (_field != editor)
+        editor->setFocusProxy(_field);
+    _field->installEventFilter(this);
+    setFocusProxy(_field);
     setCursor(Qt::IBeamCursor);
 }
 
@@ -57,20 +78,20 @@ void InputFrame::setError(bool error)
 
 bool InputFrame::editorHasFocus() const
 {
-    return _editor && _editor->hasFocus();
+    return _field && _field->hasFocus();
 }
 
 bool InputFrame::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == _editor && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+    if (watched == _field && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
         update();
     return QWidget::eventFilter(watched, event);
 }
 
 void InputFrame::mousePressEvent(QMouseEvent *event)
 {
-    if (_editor)
-        _editor->setFocus(Qt::MouseFocusReason);
+    if (_field)
+        _field->setFocus(Qt::MouseFocusReason);
     QWidget::mousePressEvent(event);
 }
 

@@ -21,6 +21,9 @@ public:
     explicit InputFrame(QWidget *editor, QWidget *parent = nullptr);
 
     QWidget *editor() const { return _editor; }
+    // The widget that takes the typing: the editor, or the field inside an
+    // editor row (a glyph beside a line edit).
+    QWidget *field() const { return _field; }
     void setError(bool error);
     bool hasError() const { return _error; }
     bool editorHasFocus() const;
@@ -36,5 +39,6 @@ protected:
 
 private:
     QPointer<QWidget> _editor;
+    QPointer<QWidget> _field;
     bool _error = false;
 };

@@ -87,7 +87,13 @@ double StickyBottomBar::bottomPadding() const
 
 void StickyBottomBar::applyPadding()
 {
-    layout()->setContentsMargins(16, int(std::lround(_params.topPadding)), 16, int(std::lround(bottomPadding())));
+    // The bar spans the window, its actions stay over the page's column (at
+    // most 760 wide and centred), so a wide window gets no button far from
+    // the fields it acts on.
+    const int side = 16 + qMax(0, (width() - kMaxContentWidth) / 2);
+    const QMargins margins(side, int(std::lround(_params.topPadding)), side, int(std::lround(bottomPadding())));
+    if (layout()->contentsMargins() != margins)
+        layout()->setContentsMargins(margins);
 }
 
 QWidget *StickyBottomBar::shadowWidget() const
@@ -119,8 +125,11 @@ bool StickyBottomBar::event(QEvent *event)
 {
     const bool handled = QWidget::event(event);
     switch (event->type()) {
-    case QEvent::Move:
     case QEvent::Resize:
+        applyPadding();
+        placeShadow();
+        break;
+    case QEvent::Move:
     case QEvent::Show:
     case QEvent::Hide:
     case QEvent::ParentChange:

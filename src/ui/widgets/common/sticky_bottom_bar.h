@@ -14,6 +14,10 @@ class APP_EXPORT StickyBottomBar : public QWidget
     Q_OBJECT
 
 public:
+    // The width of the page column the bar's children keep to (the compact
+    // page frame's).
+    static constexpr int kMaxContentWidth = 760;
+
     struct Params {
         // The bar takes ownership.
         QList<QWidget *> children;

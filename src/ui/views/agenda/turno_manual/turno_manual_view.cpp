@@ -12,6 +12,7 @@
 #include "ui/widgets/common/app_card.h"
 #include "ui/widgets/common/app_screen.h"
 #include "ui/widgets/common/circle_icon_button.h"
+#include "ui/widgets/common/desktop_columns.h"
 #include "ui/widgets/common/icon_glyph.h"
 #include "ui/widgets/common/input_frame.h"
 #include "ui/widgets/common/notice_banner.h"
@@ -20,10 +21,12 @@
 #include "ui/widgets/common/status_chip.h"
 #include "ui/widgets/common/step_progress.h"
 #include "ui/widgets/common/sticky_bottom_bar.h"
+#include "ui/widgets/common/tap_surface.h"
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/common/text_link.h"
 #include "ui/widgets/common/wrap_row.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -59,6 +62,28 @@ const char *const kStepSubtitles[] = {
     "Ves el calendario y los turnos libres, igual que cuando un paciente reserva.",
     "Una sola vez, o el mismo horario cada semana, cada dos semanas o cada mes.",
 };
+
+// Tab walks the widgets in the order given. Cards and slots are made as the
+// answers arrive, which would otherwise put them at the end of the window's
+// Tab order, after the bottom bar's buttons.
+void chainTabOrder(const QList<QWidget *> &order)
+{
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order.at(i - 1), order.at(i));
+}
+
+// Keyboard focus to the first control of a step that takes Tab.
+void focusFirstIn(QWidget *page)
+{
+    for (QWidget *widget = page->nextInFocusChain(); widget && widget != page; widget = widget->nextInFocusChain()) {
+        if (!page->isAncestorOf(widget))
+            continue;
+        if ((widget->focusPolicy() & Qt::TabFocus) && widget->isEnabled() && widget->isVisibleTo(page)) {
+            widget->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+}
 
 QWidget *column(QList<QWidget *> children, int spacing)
 {
@@ -351,6 +376,8 @@ QWidget *TurnoManualView::buildHorario()
     calendar.onSelect = [model](int day) { model->selectDay(day); };
     calendar.onPrevious = [model] { core::spawn(model->previousMonth(), "TurnoManualView.previousMonth"); };
     calendar.onNext = [model] { core::spawn(model->nextMonth(), "TurnoManualView.nextMonth"); };
+    // Across a desktop page the circles keep a finger's size.
+    calendar.maxCellSide = 48;
     _calendar = new MonthCalendar(calendar);
     _calendar->setObjectName(QStringLiteral("turno-manual-calendario"));
 
@@ -363,7 +390,16 @@ QWidget *TurnoManualView::buildHorario()
     auto *hostLayout = new QVBoxLayout(_slotGridHost);
     hostLayout->setContentsMargins(0, 0, 0, 0);
 
-    auto *box = column({new WrapRow(chips), _calendar, _slotsHeader, _fueraDeHorario, _slotsMessage, _slotGridHost}, 16);
+    // Where the page is wide enough the free times stand beside the
+    // calendar, so both are in view without scrolling; narrower, under it.
+    auto *times = column({_slotsHeader, _fueraDeHorario, _slotsMessage, _slotGridHost}, 16);
+    auto *dayAndTimes = new DesktopColumns(DesktopColumns::Params{.first = _calendar,
+                                                                  .second = times,
+                                                                  .firstMinWidth = 340,
+                                                                  .secondMinWidth = 300,
+                                                                  .gap = 20});
+    dayAndTimes->setObjectName(QStringLiteral("turno-manual-dia-y-horarios"));
+    auto *box = column({new WrapRow(chips), dayAndTimes}, 16);
     box->setObjectName(QStringLiteral("turno-manual-paso-horario"));
     return box;
 }
@@ -448,6 +484,21 @@ void TurnoManualView::refresh()
     const bool agendando = model.agendando();
     TurnoManualViewModel *vm = _viewModel;
     _close->setOnTap(agendando ? std::function<void()>() : [vm] { vm->cancelar(); });
+    if (step != 0)
+        _buscando = false;
+    // A new step starts with the keyboard on its first control (the first
+    // step on its search, below), so Tab and Space go on from there.
+    if (step != _shownStep && step > 0) {
+        QPointer<QWidget> page = _stepPages.at(step);
+        QMetaObject::invokeMethod(
+            this,
+            [this, page, step] {
+                if (page && _viewModel->step() == step)
+                    focusFirstIn(page);
+            },
+            Qt::QueuedConnection);
+    }
+    _shownStep = step;
     if (step == 0)
         refreshPaciente();
     else if (step == 1)
@@ -463,6 +514,19 @@ void TurnoManualView::refreshPaciente()
     const bool chosen = model.pacienteId().has_value();
     _buscarBox->setVisible(!chosen);
     _elegidoBox->setVisible(chosen);
+    // Opening the page, "Cambiar" and coming back to the first step all
+    // start with the caret in the search, so typing finds the patient.
+    if (!chosen && !_buscando) {
+        QPointer<QLineEdit> search = _fields.value(kBusqueda);
+        QMetaObject::invokeMethod(
+            this,
+            [this, search] {
+                if (search && search->isVisibleTo(this))
+                    search->setFocus(Qt::OtherFocusReason);
+            },
+            Qt::QueuedConnection);
+    }
+    _buscando = !chosen;
     if (chosen) {
         _elegidoNombre->setText(model.nombrePaciente());
         _elegidoIniciales->setText(letrasDe(model.nombrePaciente()));
@@ -481,19 +545,24 @@ void TurnoManualView::refreshPaciente()
             delete item;
         }
         TurnoManualViewModel *vm = _viewModel;
+        QList<QWidget *> cards{_fields.value(kBusqueda)};
         for (const models::PacienteListaDto &paciente : model.matches()) {
             AppCard::Params card;
             card.child = new TextLine(paciente.nombreCompleto(), AppTextStyles::bodyLg());
-            QPointer<TurnoManualView> self(this);
-            card.onTap = [vm, paciente, self] {
-                if (self && self->focusWidget())
-                    self->focusWidget()->clearFocus();
+            QPointer<AppButton> main = _main;
+            // The search gives up the focus (no on-screen keyboard stays
+            // open) to "Continuar", the next thing to press.
+            card.onTap = [vm, paciente, main] {
                 vm->elegirPaciente(paciente);
+                if (main)
+                    main->setFocus(Qt::TabFocusReason);
             };
             auto *widget = new AppCard(card);
             widget->setObjectName(QStringLiteral("turno-manual-paciente-") + paciente.id());
             _matchesColumn->addWidget(widget);
+            cards.append(widget);
         }
+        chainTabOrder(cards + QList<QWidget *>{_fields.value(kNombre), _fields.value(kApellido), _fields.value(kTelefono)});
     }
     _noMatchesNotice->setParams(NoticeBanner::Params{
         QStringLiteral("Nadie coincide con «") + model.lastQuery() +
@@ -537,17 +606,25 @@ void TurnoManualView::refreshHorario()
     QString key = selected + QLatin1Char('#');
     for (const HorarioSlot &slot : offered)
         key += slot.start + QLatin1Char('-') + slot.end + QLatin1Char(' ');
-    if (key == _slotsKey)
+    if (key == _slotsKey) {
+        chainHorario(); // another month brings day cells of its own
         return;
+    }
     _slotsKey = key;
+    // Choosing a slot lays the grid out again: the keyboard stays on that slot.
+    QString focusedSlot;
+    if (_slotGrid && _slotGrid->isAncestorOf(QApplication::focusWidget()))
+        focusedSlot = QApplication::focusWidget()->objectName();
     if (_slotGrid) {
         _slotGridHost->layout()->removeWidget(_slotGrid);
         _slotGrid->hide();
         _slotGrid->deleteLater();
         _slotGrid = nullptr;
     }
-    if (offered.isEmpty())
+    if (offered.isEmpty()) {
+        chainHorario();
         return;
+    }
     // Two equal columns in slot order; an odd last card stands beside an empty cell.
     _slotGrid = new QWidget;
     _slotGrid->setObjectName(QStringLiteral("turno-manual-slot-grid"));
@@ -570,6 +647,27 @@ void TurnoManualView::refreshHorario()
         grid->addWidget(card, i / 2, i % 2);
     }
     _slotGridHost->layout()->addWidget(_slotGrid);
+    chainHorario();
+    if (!focusedSlot.isEmpty())
+        if (QWidget *again = _slotGrid->findChild<QWidget *>(focusedSlot))
+            again->setFocus(Qt::TabFocusReason);
+}
+
+void TurnoManualView::chainHorario()
+{
+    QList<QWidget *> order{_presencial, _online, _calendar->previousButton(), _calendar->nextButton()};
+    for (TapSurface *cell : _calendar->dayCells())
+        order.append(cell);
+    if (_slotGrid) {
+        // Slots in reading order: row by row, left to right.
+        auto *grid = static_cast<QGridLayout *>(_slotGrid->layout());
+        for (int row = 0; row < grid->rowCount(); ++row)
+            for (int column = 0; column < 2; ++column)
+                if (QLayoutItem *item = grid->itemAtPosition(row, column); item && item->widget())
+                    order.append(item->widget());
+    }
+    order << _atras << _main;
+    chainTabOrder(order);
 }
 
 void TurnoManualView::refreshRepeticion()

@@ -56,6 +56,8 @@ private:
     void refresh();
     void refreshPaciente();
     void refreshHorario();
+    // Tab through the time step in reading order, whatever was made last.
+    void chainHorario();
     void refreshRepeticion();
     void refreshBar();
     void handleBack();
@@ -84,6 +86,10 @@ private:
     QWidget *_elegidoBox = nullptr;
     TextLine *_elegidoNombre = nullptr;
     TextLine *_elegidoIniciales = nullptr;
+    // Whether the search was showing at the last refresh: the caret goes
+    // into it each time it shows again.
+    bool _buscando = false;
+    int _shownStep = -1;
 
     // Time step.
     SelectChip *_presencial = nullptr;

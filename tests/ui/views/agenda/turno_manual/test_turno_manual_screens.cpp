@@ -8,16 +8,21 @@
 #include "support/screenshots.h"
 #include "ui/theme/app_fonts.h"
 #include "ui/views/agenda/agenda/agenda_view_model.h"
+#include "ui/widgets/agenda/month_calendar.h"
 #include "ui/widgets/agenda/time_slot_card.h"
 #include "ui/widgets/common/app_button.h"
 #include "ui/widgets/common/circle_icon_button.h"
+#include "ui/widgets/common/icon_glyph.h"
+#include "ui/widgets/common/input_frame.h"
 #include "ui/widgets/common/notice_banner.h"
 #include "ui/widgets/common/select_chip.h"
+#include "ui/widgets/common/sticky_bottom_bar.h"
 #include "ui/widgets/common/tap_surface.h"
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/patients/desk_segmented.h"
 #include "ui/widgets/patients/desk_tag.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
@@ -224,6 +229,101 @@ private slots:
         QVERIFY(!w.result->value->isValid());
     }
 
+    // The whole booking with the keyboard alone, on the desktop: the caret
+    // starts in the search, Tab walks each step in reading order, Space and
+    // Enter choose.
+    void aBookingByKeyboardOnly()
+    {
+        AgendaBackend b(QSize(1280, 800));
+        Wizard w(b);
+        QVERIFY(w.view);
+        b.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(b.window.get()));
+        QVERIFY(spinUntil([&] { return QApplication::focusWidget() == w.view->field(QStringLiteral("busqueda")); }));
+        const auto focus = [] { return QApplication::focusWidget(); };
+        const auto tabUntil = [&](const std::function<bool(QWidget *)> &wanted) {
+            for (int i = 0; i < 80; ++i) {
+                QTest::keyClick(focus(), Qt::Key_Tab);
+                settle();
+                if (focus() && wanted(focus()))
+                    return true;
+            }
+            return false;
+        };
+        QTest::keyClicks(focus(), QStringLiteral("Sosa"));
+        b.time.advance(300);
+        QVERIFY(spinUntil([&] { return !w.model()->matches().isEmpty(); }, 3000));
+        settle();
+        // The first Tab after the search is the first patient found.
+        QTest::keyClick(focus(), Qt::Key_Tab);
+        QVERIFY(focus() && focus()->objectName().startsWith(QStringLiteral("turno-manual-paciente-")));
+        QTest::keyClick(focus(), Qt::Key_Space);
+        settle();
+        QVERIFY(w.model()->pacienteId().has_value());
+        QCOMPARE(focus(), static_cast<QWidget *>(w.main()));
+        QTest::keyClick(focus(), Qt::Key_Return);
+        settle();
+        QCOMPARE(w.model()->step(), 1);
+        QVERIFY(spinUntil([&] { return !w.model()->slotsOfDay().isEmpty(); }));
+        settle();
+        QVERIFY(spinUntil([&] { return focus() == visibleNamed(w.view, QStringLiteral("turno-manual-presencial")); }));
+        // In the page's column: the bar's buttons keep to it, day circles keep
+        // a finger's size and the first free times show above the bar.
+        QVERIFY(w.main()->width() <= StickyBottomBar::kMaxContentWidth);
+        auto *calendar = visibleNamed<MonthCalendar>(w.view, QStringLiteral("turno-manual-calendario"));
+        QVERIFY(calendar && calendar->dayCells().first()->height() <= 48);
+        QWidget *firstSlot = visibleNamed(w.view, QStringLiteral("turno-slot-") + w.model()->slotsOfDay().first().start);
+        QWidget *bar = visibleNamed(w.view, QStringLiteral("turno-manual-bar"));
+        QVERIFY(firstSlot && bar);
+        QVERIFY2(firstSlot->mapTo(b.window.get(), QPoint(0, firstSlot->height())).y() <= bar->mapTo(b.window.get(), QPoint(0, 0)).y(),
+                 "the first free time is below the fold");
+        // The slots come after the calendar and before the bar's buttons.
+        QVERIFY(tabUntil([](QWidget *widget) { return widget->objectName().startsWith(QStringLiteral("turno-slot-")); }));
+        const QString slot = focus()->objectName();
+        QTest::keyClick(focus(), Qt::Key_Space);
+        settle();
+        QVERIFY(w.model()->selectedSlot().has_value());
+        QCOMPARE(QStringLiteral("turno-slot-") + w.model()->selectedSlot()->start, slot);
+        QCOMPARE(focus()->objectName(), slot);
+        QVERIFY(tabUntil([](QWidget *widget) { return widget->objectName() == QStringLiteral("turno-manual-continuar"); }));
+        QTest::keyClick(focus(), Qt::Key_Return);
+        settle();
+        QCOMPARE(w.model()->step(), 2);
+        QVERIFY(spinUntil([&] { return focus() == visibleNamed(w.view, QStringLiteral("turno-manual-cadence-once")); }));
+        const qsizetype sent = b.server.requestsTo(kManual).size();
+        QVERIFY(tabUntil([](QWidget *widget) { return widget->objectName() == QStringLiteral("turno-manual-agendar"); }));
+        QTest::keyClick(focus(), Qt::Key_Return);
+        QVERIFY(spinUntil([&] { return w.result->done; }));
+        QCOMPARE(b.server.requestsTo(kManual).size(), sent + 1);
+        QCOMPARE(w.result->value->toBool(), true);
+    }
+
+    // The search's glyph and the frame's padding are part of the field: a
+    // click there gives the caret to the search.
+    void clicksAroundTheSearchLandInIt()
+    {
+        AgendaBackend b(QSize(1280, 800));
+        Wizard w(b);
+        b.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(b.window.get()));
+        QLineEdit *search = w.view->field(QStringLiteral("busqueda"));
+        auto *frame = qobject_cast<InputFrame *>(search->parentWidget()->parentWidget());
+        QVERIFY(frame);
+        QCOMPARE(frame->field(), static_cast<QWidget *>(search));
+        auto *glyph = search->parentWidget()->findChild<IconGlyph *>();
+        QVERIFY(glyph);
+        for (const auto &[target, point] : {std::pair<QWidget *, QPoint>{glyph, glyph->rect().center()},
+                                            std::pair<QWidget *, QPoint>{frame, QPoint(frame->width() / 2, frame->height() - 3)}}) {
+            w.view->findChild<QWidget *>(QStringLiteral("turno-manual-title"))->setFocus();
+            QVERIFY(QApplication::focusWidget() != search);
+            QTest::mouseClick(target, Qt::LeftButton, {}, point);
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(search));
+            QVERIFY(frame->editorHasFocus());
+        }
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Sosa"));
+        QCOMPARE(search->text(), QStringLiteral("Sosa"));
+    }
+
     void nothingLeavesWhileBooking()
     {
         AgendaBackend b(QSize(420, 860));
@@ -412,8 +512,10 @@ private slots:
         QFETCH(bool, dark);
         testing_support::ScreenTheme theme(dark);
         const QString scheme = dark ? QStringLiteral("-dark") : QStringLiteral("-light");
-        for (const QSize size : {QSize(420, 860), QSize(1040, 800)}) {
-            const QString width = size.width() < 600 ? QStringLiteral("-compact") : QStringLiteral("-desktop");
+        for (const QSize size : {QSize(420, 860), QSize(1040, 800), QSize(1280, 800), QSize(1440, 900)}) {
+            const QString width = size.width() < 600    ? QStringLiteral("-compact")
+                                  : size.width() == 1040 ? QStringLiteral("-desktop")
+                                                         : QStringLiteral("-%1").arg(size.width());
             AgendaBackend b(size);
             Wizard w(b);
             b.window->show();
