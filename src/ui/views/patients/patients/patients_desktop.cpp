@@ -26,6 +26,7 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 using models::PacienteListaDto;
@@ -37,9 +38,35 @@ constexpr int kPaciente = 30;
 constexpr int kProxima = 24;
 constexpr int kNotas = 18;
 constexpr int kSesionesWidth = 104;
-constexpr int kCuentaWidth = 136;
-constexpr int kActionWidth = 150;
 constexpr int kRowPadding = 20;
+constexpr int kFixedGap = 16;
+
+// The account and action columns are as wide as the most they hold, so the
+// room they would leave empty goes to the names (a name beside its "Hoy" or
+// "Nuevo" tag was cut to a few letters at 1280 while these stood half empty).
+double rowButtonWidth(const QString &label)
+{
+    return 12 + 18 + 8 + TextLine::advance(label, AppDesktopText::label()) + 14;
+}
+
+// Measured once, so the header and every row share the same widths.
+int cuentaWidth()
+{
+    static const int width = [] {
+        const double activa = 14 + 6 + TextLine::advance(QStringLiteral("Activa"), AppDesktopText::metaStrong());
+        const double sinCuenta = DeskTag::sizeFor(QStringLiteral("Sin cuenta")).width();
+        const double header = TextLine::advance(QStringLiteral("CUENTA"), AppDesktopText::overline());
+        return int(std::ceil(std::max({activa, sinCuenta, header}))) + kFixedGap;
+    }();
+    return width;
+}
+
+int actionWidth()
+{
+    static const int width =
+        int(std::ceil(std::max(rowButtonWidth(QStringLiteral("Iniciar")), rowButtonWidth(QStringLiteral("Enviar link")))));
+    return width;
+}
 
 // A cell whose width comes from its column alone, never from its text.
 QWidget *flexibleCell(QWidget *content)
@@ -98,7 +125,7 @@ public:
 
     QSize sizeHint() const override
     {
-        return QSize(int(std::ceil(12 + 18 + 8 + TextLine::advance(_label, AppDesktopText::label()) + 14)), 34);
+        return QSize(int(std::ceil(rowButtonWidth(_label))), 34);
     }
 
 protected:
@@ -142,10 +169,12 @@ struct RowData {
     std::function<void()> onButton;
 };
 
-class PatientRow final : public QWidget
+// A row opens its patient wherever a click lands that its button does not
+// take, and by Space or Enter once Tab has brought the focus to it.
+class PatientRow final : public TapSurface
 {
 public:
-    explicit PatientRow(const RowData &data)
+    explicit PatientRow(const RowData &data) : TapSurface(WithoutAction::inert)
     {
         setMinimumHeight(60);
         setCursor(Qt::PointingHandCursor);
@@ -196,10 +225,10 @@ public:
         _sinCuenta->setObjectName(QStringLiteral("patient-sin-cuenta-tag"));
         accountRow->addWidget(_sinCuenta);
         accountRow->addStretch(1);
-        row->addWidget(fixedCell(account, kCuentaWidth));
+        row->addWidget(fixedCell(account, cuentaWidth()));
 
         _action = new QWidget;
-        _action->setFixedWidth(kActionWidth);
+        _action->setFixedWidth(actionWidth());
         _actionLayout = new QHBoxLayout(_action);
         _actionLayout->setContentsMargins(0, 0, 0, 0);
         _actionLayout->addStretch(1);
@@ -240,7 +269,11 @@ public:
             }
         }
         setAccessibleName(data.name);
+        setAction(data.onTap);
     }
+
+    // The last stop of the row in the Tab order: its button, else the row.
+    QWidget *lastFocusStop() { return _button ? static_cast<QWidget *>(_button) : this; }
 
     void setColumns(const Columns &columns)
     {
@@ -256,11 +289,14 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override { paintTopLine(this); }
-    void mouseReleaseEvent(QMouseEvent *event) override
+    void paintEvent(QPaintEvent *) override
     {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && _data.onTap)
-            _data.onTap();
+        paintTopLine(this);
+        QPainter painter(this);
+        QPainterPath shape;
+        shape.addRect(QRectF(rect()).adjusted(kFocusRingGap + kFocusRingWidth, kFocusRingGap + kFocusRingWidth,
+                                              -(kFocusRingGap + kFocusRingWidth), -(kFocusRingGap + kFocusRingWidth)));
+        paintFocusRing(painter, shape);
     }
 
 private:
@@ -300,8 +336,8 @@ public:
         row->addWidget(_sessions);
         _notes = flexibleCell(label(QStringLiteral("Notas")));
         row->addWidget(_notes, kNotas);
-        row->addWidget(fixedCell(label(QStringLiteral("Cuenta")), kCuentaWidth));
-        row->addWidget(fixedCell(nullptr, kActionWidth));
+        row->addWidget(fixedCell(label(QStringLiteral("Cuenta")), cuentaWidth()));
+        row->addWidget(fixedCell(nullptr, actionWidth()));
     }
 
     void setColumns(const Columns &columns)
@@ -453,6 +489,14 @@ public:
             delete item;
         for (PatientRow *row : std::as_const(order))
             _bodyLayout->addWidget(row);
+        // Tab walks the rows in the order shown, each row before its button,
+        // however often the filter reordered them.
+        for (int i = 0; i < order.size(); ++i) {
+            if (i > 0)
+                QWidget::setTabOrder(order.at(i - 1)->lastFocusStop(), order.at(i));
+            if (order.at(i)->lastFocusStop() != order.at(i))
+                QWidget::setTabOrder(order.at(i), order.at(i)->lastFocusStop());
+        }
         _order = order;
         _body->setVisible(!order.isEmpty());
     }

@@ -18,6 +18,7 @@
 #include "utils/therapist_whatsapp.h"
 #include "core/url_helpers.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QTest>
 
@@ -207,6 +208,58 @@ private slots:
         search->clear();
         b.time.advance(300);
         QVERIFY(spinUntil([&] { return !vm->isBusy() && vm->pacientes().size() == 24; }));
+    }
+
+    // Tab reaches every row in the order shown, each row before its button;
+    // Enter on a row without a button opens that patient.
+    void aPatientOpensFromTheTableByKeyboard()
+    {
+        PatientsBackend b;
+        b.open(QSize(1280, 800), true);
+        QVERIFY(loaded(b, true));
+        b.root->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(b.root.get()));
+        auto *desktop = b.view->findChild<PatientsDesktop *>();
+        const QList<QWidget *> rows = desktop->rows();
+        QVERIFY(rows.size() > 3);
+        auto *search = shown<QWidget>(b.root.get(), QStringLiteral("patients-search"))->findChild<QLineEdit *>();
+        QTest::mouseClick(search, Qt::LeftButton, {}, search->rect().center());
+        QList<QWidget *> visited;
+        QWidget *plain = nullptr;
+        for (int i = 0; i < 80 && !plain; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget *focus = QApplication::focusWidget();
+            if (rows.contains(focus)) {
+                visited.append(focus);
+                const bool withButton = focus->findChild<QWidget *>(QStringLiteral("patient-iniciar"))
+                                        || focus->findChild<QWidget *>(QStringLiteral("patient-link"))
+                                        || focus->findChild<QWidget *>(QStringLiteral("patient-enviar-link"));
+                if (!withButton && visited.size() > 2)
+                    plain = focus;
+            }
+        }
+        QVERIFY2(plain, "Tab never reached a row without a button");
+        QCOMPARE(visited, rows.mid(0, visited.size()));
+        const QString name = plain->accessibleName();
+        QTest::keyClick(plain, Qt::Key_Return);
+        QVERIFY(spinUntil([&] { return b.navigation.currentRoute() == QStringLiteral("/patient-detail-view"); }));
+        QVERIFY(!name.isEmpty());
+    }
+
+    // At 1280 a name beside its "Hoy" tag is shown whole: the account and
+    // action columns keep to what they hold.
+    void namesBesideATagAreNotCut()
+    {
+        PatientsBackend b;
+        b.open(QSize(1280, 800), true);
+        QVERIFY(loaded(b, true));
+        auto *desktop = b.view->findChild<PatientsDesktop *>();
+        QWidget *joaquin = rowOf(desktop, kJoaquin, QStringLiteral("Joaquín Méndez"));
+        QVERIFY(joaquin);
+        QVERIFY(joaquin->findChild<QWidget *>(QStringLiteral("patient-row-tag"))->isVisibleTo(joaquin));
+        auto *name = joaquin->findChild<TextLine *>(QStringLiteral("patient-row-name"));
+        QVERIFY2(name->width() >= std::ceil(TextLine::advance(name->text(), name->style())),
+                 qPrintable(QStringLiteral("%1 px for %2").arg(name->width()).arg(name->text())));
     }
 
     void theTableDropsColumnsWhenNarrow_data()
