@@ -11,13 +11,17 @@
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/patients/desk_search_field.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 constexpr double kRadius = 24;
@@ -107,6 +111,7 @@ StartSessionDialog::StartSessionDialog(const core::DialogRequest &request, core:
     auto *closeButton = new DesktopIconButton(close, this);
     closeButton->setObjectName(QStringLiteral("start-session-close"));
     header->addWidget(closeButton, 0, Qt::AlignVCenter);
+    _close = closeButton;
     layout->addLayout(header);
 
     _search = new DeskSearchField(
@@ -129,6 +134,8 @@ StartSessionDialog::StartSessionDialog(const core::DialogRequest &request, core:
     textLayout->addStretch();
     _area->addWidget(textPage);
     _scroll = new QScrollArea(_area);
+    // The rows take the focus themselves; the area around them is no Tab stop.
+    _scroll->setFocusPolicy(Qt::NoFocus);
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setWidgetResizable(true);
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -155,6 +162,9 @@ StartSessionDialog::StartSessionDialog(const core::DialogRequest &request, core:
     _confirm = new AppButton(confirm, this);
     _confirm->setObjectName(QStringLiteral("start-session-confirm"));
     layout->addWidget(_confirm);
+
+    // Down leaves the search for the list; Up and Down walk the rows.
+    _search->editor()->installEventFilter(this);
 
     connect(_model, &core::BaseViewModel::changed, this, &StartSessionDialog::refresh);
     refresh();
@@ -204,10 +214,75 @@ void StartSessionDialog::rebuildRows()
         row->setObjectName(index == 0 ? QStringLiteral("start-session-patient") : patient.id());
         const models::PacienteListaDto chosen = patient;
         row->setAction([this, chosen] { _model->select(chosen); });
+        row->installEventFilter(this);
         _listLayout->insertWidget(index, row);
         _rows << row;
         ++index;
     }
+}
+
+QList<QWidget *> StartSessionDialog::tabStops() const
+{
+    QList<QWidget *> stops{_close, _search->editor()};
+    if (_area->currentWidget() == _scroll)
+        for (Row *row : _rows)
+            if (row->hasAction())
+                stops.append(row);
+    if (_confirm->hasAction())
+        stops.append(_confirm);
+    return stops;
+}
+
+bool StartSessionDialog::focusNextPrevChild(bool next)
+{
+    // Tab goes from the search through the rows, in the order shown, to
+    // "Iniciar" (the rows arrive after the button, so the window's own
+    // order would put them last).
+    const QList<QWidget *> stops = tabStops();
+    const qsizetype current = stops.indexOf(QApplication::focusWidget());
+    if (current < 0)
+        return QWidget::focusNextPrevChild(next);
+    const qsizetype count = stops.size();
+    stops.at((current + (next ? 1 : count - 1)) % count)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+void StartSessionDialog::focusRow(int index)
+{
+    if (index < 0 || index >= _rows.size() || _area->currentWidget() != _scroll)
+        return;
+    _rows.at(index)->setFocus(Qt::TabFocusReason);
+    _scroll->ensureWidgetVisible(_rows.at(index), 0, 0);
+}
+
+bool StartSessionDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent *>(event)->key();
+    if (key != Qt::Key_Down && key != Qt::Key_Up)
+        return QWidget::eventFilter(watched, event);
+    if (watched == _search->editor()) {
+        if (key != Qt::Key_Down || _rows.isEmpty() || _area->currentWidget() != _scroll)
+            return false;
+        int selected = 0;
+        for (int i = 0; i < _rows.size(); ++i)
+            if (_rows.at(i)->isSelected())
+                selected = i;
+        focusRow(selected);
+        return true;
+    }
+    int index = -1;
+    for (int i = 0; i < _rows.size(); ++i)
+        if (static_cast<QObject *>(_rows.at(i)) == watched)
+            index = i;
+    if (index < 0)
+        return QWidget::eventFilter(watched, event);
+    if (key == Qt::Key_Up && index == 0)
+        _search->editor()->setFocus(Qt::BacktabFocusReason);
+    else
+        focusRow(key == Qt::Key_Down ? std::min(index + 1, int(_rows.size()) - 1) : index - 1);
+    return true;
 }
 
 void StartSessionDialog::refresh()

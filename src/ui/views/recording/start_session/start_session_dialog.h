@@ -40,14 +40,21 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     class Row;
     void refresh();
     void rebuildRows();
+    // Keyboard focus to the row at `index` (rows scroll into view).
+    void focusRow(int index);
+    // Tab's stops in the order shown: close, search, rows, "Iniciar".
+    QList<QWidget *> tabStops() const;
 
     core::DialogCompleter _completer;
     StartSessionDialogModel *_model;
+    QWidget *_close = nullptr;
     DeskSearchField *_search;
     QStackedWidget *_area;
     TextLine *_areaText;

@@ -27,6 +27,7 @@
 #include "ui/widgets/common/text_link.h"
 #include "ui/widgets/patients/desk_search_field.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -188,6 +189,50 @@ private slots:
         QVERIFY(rig.confirm()->looksDisabled());
         QCOMPARE(rig.part<DesktopIconButton>(QStringLiteral("start-session-close"))->toolTip(),
                  QStringLiteral("Cerrar"));
+    }
+
+    // By keyboard: the caret is in the search, Down enters the list, Up and
+    // Down walk it, Space chooses, and Tab goes from the search through the
+    // rows to "Iniciar" with no stop that shows nothing.
+    void theKeyboardWalksSearchRowsThenIniciar()
+    {
+        Rig rig;
+        rig.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&rig.window));
+        rig.open();
+        QLineEdit *search = rig.part<DeskSearchField>(QStringLiteral("start-session-search"))->editor();
+        QVERIFY(spinUntil([&] { return QApplication::focusWidget() == search; }));
+        QWidget *first = rig.part<QWidget>(QStringLiteral("start-session-patient"));
+        QVERIFY(first);
+        QTest::keyClick(search, Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), first);
+        QTest::keyClick(first, Qt::Key_Down);
+        QWidget *second = QApplication::focusWidget();
+        QVERIFY(second != first && second->parentWidget() == first->parentWidget());
+        QTest::keyClick(second, Qt::Key_Up);
+        QCOMPARE(QApplication::focusWidget(), first);
+        QTest::keyClick(first, Qt::Key_Up);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(search));
+        QTest::keyClick(search, Qt::Key_Down);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        Rig::settle();
+        QVERIFY(rig.model()->selected().has_value());
+        QCOMPARE(rig.model()->selected()->nombreCompleto(), second->accessibleName());
+
+        // Tab from the search: every row in order, then "Iniciar"; every stop shows.
+        search->setFocus(Qt::TabFocusReason);
+        const qsizetype rows = rig.model()->patients().size();
+        QList<QWidget *> stops;
+        for (qsizetype i = 0; i <= rows; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            stops.append(QApplication::focusWidget());
+        }
+        QCOMPARE(stops.first(), first);
+        QCOMPARE(stops.at(1), second);
+        for (qsizetype i = 0; i < rows; ++i)
+            QVERIFY2(stops.at(i)->parentWidget() == first->parentWidget(), qPrintable(stops.at(i)->objectName()));
+        QCOMPARE(stops.last(), static_cast<QWidget *>(rig.confirm()));
     }
 
     void typingWithinTheDebounceLoadsOnceAfterTheLastKey()
