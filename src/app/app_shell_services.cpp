@@ -20,6 +20,11 @@ AppShellServices::AppShellServices(StaffAgendaService &agenda, AuthService &auth
     if (core::locator().isRegistered<ChatStateService>())
         connect(&core::locator().get<ChatStateService>(), &ChatStateService::changed, this,
                 &ShellServices::chatChanged);
+    if (core::locator().isRegistered<CreditosApiService>())
+        connect(&core::locator().get<CreditosApiService>(), &CreditosApiService::miosLoaded, this,
+                [this](const models::MisCreditosDto &record) {
+                    emit creditsLoaded(ShellCredits{record.saldo(), record.consumidos(), record.totalCargado()});
+                });
 }
 
 AppShellServices::~AppShellServices() = default;

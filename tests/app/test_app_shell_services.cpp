@@ -1,6 +1,8 @@
 #include "app/app_shell_services.h"
 
+#include "services/account/creditos_api_service.h"
 #include "services/agenda/staff_agenda_service.h"
+#include "services/session/api_service.h"
 #include "support/app_services.h"
 #include "support/run_sync.h"
 #include "time/clinic_time.h"
@@ -56,6 +58,21 @@ private slots:
         runSync(app.auth->logout());
         QCOMPARE(shell.pendingRequestsCount(), 0);
         QCOMPARE(changed.count(), 3);
+    }
+
+    // Every balance the credits client reads reaches the shell, whoever asked.
+    void creditsReadByAnyScreenReachTheShell()
+    {
+        testing_support::AppServices app;
+        app.backend.server.store().reset();
+        app.signIn(devdemo::therapistEmail);
+        core::locator().replace<StaffAgendaService>(new StaffAgendaService(core::locator().get<BookingApiService>()));
+        core::locator().replace<CreditosApiService>(new CreditosApiService(core::locator().get<ApiService>()));
+        AppShellServices shell(core::locator().get<StaffAgendaService>(), *app.auth);
+        QList<double> balances;
+        connect(&shell, &ShellServices::creditsLoaded, this, [&](const ShellCredits &credits) { balances.append(credits.saldo); });
+        const models::MisCreditosDto record = runSync(core::locator().get<CreditosApiService>().getMios());
+        QCOMPARE(balances, QList<double>{record.saldo()});
     }
 };
 

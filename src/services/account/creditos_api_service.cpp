@@ -3,7 +3,7 @@
 #include "core/http_response.h"
 #include "services/session/api_service.h"
 
-CreditosApiService::CreditosApiService(ApiService &api) : _api(api)
+CreditosApiService::CreditosApiService(ApiService &api, QObject *parent) : QObject(parent), _api(api)
 {
 }
 
@@ -13,5 +13,9 @@ core::Task<models::MisCreditosDto> CreditosApiService::getMios()
 {
     const QString path = QStringLiteral("/api/app/creditos/mios");
     const core::HttpResponse response = co_await _api.client().get(path);
-    co_return models::MisCreditosDto::fromJson(response.objectBody());
+    models::MisCreditosDto record = models::MisCreditosDto::fromJson(response.objectBody());
+    emit miosLoaded(record);
+    co_return record;
 }
+
+#include "moc_creditos_api_service.cpp"

@@ -67,6 +67,7 @@ void DesktopShellModel::init()
     if (_services) {
         connect(_services, &ShellServices::agendaChanged, this, &DesktopShellModel::onBadgesChanged);
         connect(_services, &ShellServices::chatChanged, this, &DesktopShellModel::onBadgesChanged);
+        connect(_services, &ShellServices::creditsLoaded, this, &DesktopShellModel::showCredits);
     }
     if (_routes)
         connect(_routes, &ShellRouteSource::changed, this, &DesktopShellModel::onRouteChanged);
@@ -255,11 +256,19 @@ core::Task<> DesktopShellModel::refreshCredits()
     if (!guard)
         co_return;
     if (credits) {
-        _creditBalance = credits->saldo;
-        _consumedPercent = CreditosFormat::porcentajeConsumido(credits->consumidos, credits->totalCargado);
-    } else {
-        _creditsFetchedAt.reset();
+        showCredits(*credits);
+        co_return;
     }
+    _creditsFetchedAt.reset();
+    notifyListeners();
+}
+
+void DesktopShellModel::showCredits(const ShellCredits &credits)
+{
+    if (isDisposed())
+        return;
+    _creditBalance = credits.saldo;
+    _consumedPercent = CreditosFormat::porcentajeConsumido(credits.consumidos, credits.totalCargado);
     notifyListeners();
 }
 

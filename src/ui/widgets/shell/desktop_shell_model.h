@@ -19,6 +19,7 @@ class NavigationService;
 
 class ShellRouteSource;
 class ShellServices;
+struct ShellCredits;
 
 // State of the desktop shell around every page: whether the current route is
 // a therapist's shell route, which section it lights, the badges of pending
@@ -96,6 +97,8 @@ private:
     void onBadgesChanged();
     void maybeRefreshCredits(bool forced);
     core::Task<> refreshCredits();
+    // The balance shown by the credits card, wherever it was read.
+    void showCredits(const ShellCredits &credits);
     core::Task<> loadAccount();
     core::Task<> refreshPendingRequests();
     core::Task<> openPatient(QString pacienteId);

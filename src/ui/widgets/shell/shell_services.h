@@ -62,4 +62,7 @@ signals:
     void agendaChanged();
     // Chat conversations or their unread counts changed.
     void chatChanged();
+    // Another screen read the credits ("Mis créditos" after a purchase on
+    // the web): the newest balance.
+    void creditsLoaded(const ShellCredits &credits);
 };

@@ -189,6 +189,20 @@ private slots:
         QCOMPARE(_services->creditsRequests, requests);
     }
 
+    // Credits bought on the web and read by "Mis créditos": the sidebar shows
+    // that balance at once, with no route change and no request of its own.
+    void aBalanceReadElsewhereReachesTheSidebar()
+    {
+        show(QStringLiteral("/today-view"));
+        DesktopShellModel &shell = model();
+        QVERIFY(spinUntil([&] { return shell.creditBalance().has_value(); }));
+        QCOMPARE(shell.creditsLabel(), QStringLiteral("12,5 disponibles"));
+        const int requests = _services->creditsRequests;
+        emit _services->creditsLoaded(ShellCredits{112.5, 7, 110});
+        QCOMPARE(shell.creditsLabel(), QStringLiteral("112,5 disponibles"));
+        QCOMPARE(_services->creditsRequests, requests);
+    }
+
     void aFailedCreditsRequestIsTriedAgainOnTheNextRouteChange()
     {
         _services->credits.reset();
