@@ -361,9 +361,19 @@ const TextLine::Layout &TextLine::layoutFor(double width) const
         const QTextLine last = l.text.lineAt(l.shownLines - 1);
         const bool cut = count > l.shownLines || last.naturalTextWidth() > available + 0.5;
         if (cut) {
-            const QString rest = shown.mid(last.textStart());
+            // The last line keeps to its own paragraph: the lines after it
+            // are cut, never run into it (a heading glued to the sentence
+            // before it reads as part of that sentence).
+            QString rest = shown.mid(last.textStart());
+            const qsizetype paragraphEnd = rest.indexOf(QChar::LineSeparator);
+            const bool more = paragraphEnd >= 0 && !rest.mid(paragraphEnd + 1).trimmed().isEmpty();
+            if (paragraphEnd >= 0)
+                rest.truncate(paragraphEnd);
+            rest = rest.simplified();
+            if (more)
+                rest += QChar(0x2026);
             QFontMetricsF metrics(_style.font());
-            l.elidedLast = metrics.elidedText(rest.simplified(), Qt::ElideRight, available);
+            l.elidedLast = metrics.elidedText(rest, Qt::ElideRight, available);
             l.elided = true;
         }
     }

@@ -108,6 +108,33 @@ private slots:
         QVERIFY(!testing_support::saveScreenshot(row, QStringLiteral("text-line-elided-row-%1").arg(rowWidth)).isEmpty());
     }
 
+    // The last allowed line keeps to its own paragraph: what follows is cut
+    // with an ellipsis, never joined onto it ("Motivo" then "Antecedentes"
+    // must not read as one sentence).
+    void theLastLineKeepsToItsParagraph()
+    {
+        const AppTextStyle style = AppTextStyles::body();
+        auto *line = new TextLine(QStringLiteral("Uno\nDos\nAntecedentes largos"), style);
+        line->setMaxLines(2);
+        line->setElide(true);
+        RenderHost host(line, Qt::white, 0);
+        host.resize(300, 100);
+        QCoreApplication::processEvents();
+        QCOMPARE(line->lineCount(300), 2);
+        QVERIFY(line->isElided());
+        // The ink of the second line ends where "Dos…" ends.
+        const QImage image = host.grab();
+        const int top = int(style.lineHeight());
+        int right = -1;
+        for (int y = top; y < qMin(image.height(), 2 * top); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y).lightness() < 160)
+                    right = qMax(right, x);
+        QVERIFY(right > 0);
+        const double expected = TextLine::advance(QStringLiteral("Dos\u2026"), style);
+        QVERIFY2(right <= expected + 2, qPrintable(QStringLiteral("%1 > %2").arg(right).arg(expected)));
+    }
+
     void oneLineNeverWraps()
     {
         TextLine line(QStringLiteral("Texto que no se corta en dos"), AppTextStyles::meta());

@@ -20,7 +20,42 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
+
+// A question's text: as wide as its longest line, up to what its bubble
+// allows. A word-wrapped QLabel picks a narrow width of its own instead and
+// wraps a short question on a wide page after a few words.
+class QuestionText final : public QLabel
+{
+public:
+    QuestionText(const QString &plain, QWidget *parent) : QLabel(parent), _plain(plain)
+    {
+        setText(plain.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")));
+        setTextFormat(Qt::RichText);
+        setWordWrap(true);
+    }
+
+    QSize sizeHint() const override
+    {
+        const QFontMetricsF metrics(font());
+        double natural = 0;
+        for (const QString &line : _plain.split(QLatin1Char('\n')))
+            natural = std::max(natural, metrics.horizontalAdvance(line));
+        int width = int(std::ceil(natural)) + 2;
+        if (const QWidget *bubble = parentWidget()) {
+            const QMargins margins = bubble->contentsMargins() + (bubble->layout() ? bubble->layout()->contentsMargins() : QMargins());
+            width = std::min(width, bubble->maximumWidth() - margins.left() - margins.right());
+        }
+        width = std::max(width, 1);
+        return QSize(width, heightForWidth(width));
+    }
+
+private:
+    QString _plain;
+};
 
 // A bubble with a copy entry in its context menu.
 class Bubble : public QFrame
@@ -87,8 +122,12 @@ void AskAiMessageList::resizeEvent(QResizeEvent *event)
     // Bubbles keep their share of the width.
     for (QWidget *bubble : _body->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
         const double share = bubble->property("widthShare").toDouble();
-        if (share > 0)
+        if (share > 0) {
             bubble->setMaximumWidth(std::max(120, int(share * contentWidth())));
+            // A question is as wide as its text up to that share.
+            for (QLabel *text : bubble->findChildren<QLabel *>(QStringLiteral("ask-ai-question-text")))
+                text->updateGeometry();
+        }
     }
 }
 
@@ -188,9 +227,8 @@ QWidget *AskAiMessageList::question(const ai::ChatMessage &message)
                               .arg(css(bg)));
     auto *layout = new QVBoxLayout(bubble);
     layout->setContentsMargins(14, 10, 14, 10);
-    auto *label = new QLabel(text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")), bubble);
-    label->setTextFormat(Qt::RichText);
-    label->setWordWrap(true);
+    auto *label = new QuestionText(text, bubble);
+    label->setObjectName(QStringLiteral("ask-ai-question-text"));
     label->setFont(AppTextStyles::sans(_desktop ? 500 : 600, 15, 22).font());
     label->setStyleSheet(QStringLiteral("color:%1;background:transparent;").arg(css(fg)));
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -64,6 +64,14 @@ const QRegularExpression &AskAiViewModel::citas()
     return pattern;
 }
 
+QString AskAiViewModel::sinCitas(QString text)
+{
+    // A mark stands after a blank ("… evaluado [F1]."): the blank goes with
+    // it, so no blank is left before the punctuation that follows.
+    static const QRegularExpression withBlanks(QStringLiteral(R"([ \t]*)") + citas().pattern());
+    return text.remove(withBlanks);
+}
+
 const QRegularExpression &AskAiViewModel::sessionMark()
 {
     static const QRegularExpression pattern(QStringLiteral(R"(\{s:[0-9a-fA-F-]{36}\})"));
@@ -149,8 +157,7 @@ ai::ChatMessage AskAiViewModel::_fromDto(const models::MensajeConsultaDto &recor
         m.sessionsByLabel.insert(f.etiqueta(), f.sesionId());
         m.sources.append(f.etiqueta());
     }
-    m.text = record.texto();
-    m.text.remove(citas());
+    m.text = sinCitas(record.texto());
     m.isAnswer = record.rol() == 1;
     m.generating = record.estado() == 0;
     m.failed = record.estado() == 2;
@@ -316,9 +323,9 @@ void AskAiViewModel::_onHub(const std::shared_ptr<const NotaHubEvent> &event)
         const int at = _indiceGenerando(e.mensajeId);
         if (at < 0)
             return;
-        QString chunk = e.texto;
-        chunk.remove(citas());
-        _messages[at] = _messages.at(at).copyWith(e.mensajeId, true, _messages.at(at).text + chunk);
+        // Marks are taken out of the text so far, so a blank that ended the
+        // previous piece goes with a mark that starts this one.
+        _messages[at] = _messages.at(at).copyWith(e.mensajeId, true, sinCitas(_messages.at(at).text + e.texto));
         notifyListeners();
         return;
     }

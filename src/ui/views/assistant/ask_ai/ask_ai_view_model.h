@@ -94,6 +94,8 @@ public:
 
     // The two marks of an answer text.
     static const QRegularExpression &citas();
+    // The text without its source marks (nor the blanks before them).
+    static QString sinCitas(QString text);
     static const QRegularExpression &sessionMark();
     static QString tituloCita(const models::SesionDto &session);
 

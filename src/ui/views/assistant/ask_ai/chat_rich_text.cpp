@@ -237,6 +237,20 @@ QString ChatRichText::html() const
     return shown.join(QStringLiteral("<br>"));
 }
 
+namespace {
+
+// A reference label ("[ ver 9 10 ]") is one unit: the line never breaks
+// inside it. Quotations wrap like any text.
+QString shownText(const ChatRichText::Piece &piece)
+{
+    QString text = piece.text.toHtmlEscaped();
+    if (piece.kind == ChatRichText::Piece::Kind::reference)
+        text.replace(QLatin1Char(' '), QStringLiteral("&nbsp;"));
+    return text;
+}
+
+} // namespace
+
 void ChatRichText::renderLine(qsizetype index)
 {
     const Line &line = _lines.at(index);
@@ -260,11 +274,11 @@ void ChatRichText::renderLine(qsizetype index)
                                   .arg(accent, underline ? QStringLiteral("underline") : QStringLiteral("none"),
                                        italic ? QStringLiteral("font-style:italic;") : QString());
         if (!p.tappable()) {
-            html += QStringLiteral("<span style=\"%1\">%2</span>").arg(style, p.text.toHtmlEscaped());
+            html += QStringLiteral("<span style=\"%1\">%2</span>").arg(style, shownText(p));
             continue;
         }
         const QString href = QStringLiteral("quote:%1:%2").arg(index).arg(i);
-        html += QStringLiteral("<a href=\"%1\" style=\"%2\">%3</a>").arg(href, style, p.text.toHtmlEscaped());
+        html += QStringLiteral("<a href=\"%1\" style=\"%2\">%3</a>").arg(href, style, shownText(p));
         html += QStringLiteral("&nbsp;<a href=\"%1\" style=\"color:%2;text-decoration:none;font-family:'%3';"
                                "font-size:14px\">%4</a>")
                     .arg(href, accent, AppFonts::iconFamily(), QString(QChar(LucideIcons::messageSquare)));

@@ -37,6 +37,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -138,9 +139,12 @@ public:
         _titleWidth = TextLine::advance(_title, AppTextStyles::label());
         _tagSize = _tag ? DeskTag::sizeFor(_tag->first) : QSizeF();
         _dateWidth = _date.isEmpty() ? 0 : TextLine::advance(_date, AppTextStyles::meta());
-        _body->setText(item.body);
-        _body->setVisible(!item.body.isEmpty());
         const bool folded = item.kind == TimelineItemKind::generalNote || item.kind == TimelineItemKind::admission;
+        // A folded preview spends its few lines on text, not on the blank
+        // lines between paragraphs.
+        static const QRegularExpression blankLines(QStringLiteral("\\n[ \\t]*(?:\\n[ \\t]*)+"));
+        _body->setText(folded ? QString(item.body).replace(blankLines, QStringLiteral("\n")) : item.body);
+        _body->setVisible(!item.body.isEmpty());
         _body->setMaxLines(!folded ? 0 : item.kind == TimelineItemKind::generalNote ? 4 : 2);
         _body->setElide(folded);
         if (item.kind == TimelineItemKind::generalNote) {

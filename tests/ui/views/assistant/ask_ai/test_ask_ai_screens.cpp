@@ -11,6 +11,7 @@
 #include "ui/widgets/common/layout_host.h"
 #include "ui/widgets/common/text_controller.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollArea>
@@ -261,6 +262,10 @@ private slots:
                  chips->widget()->width() > chips->viewport()->width());
         if (width == 400)
             QVERIFY(chips->horizontalScrollBar()->maximum() > 0);
+        // A short question stands on one line, however wide the page.
+        for (QLabel *question : window.findChildren<QLabel *>(QStringLiteral("ask-ai-question-text")))
+            if (question->isVisible())
+                QVERIFY2(question->height() < 2 * 22, qPrintable(QString::number(question->height())));
         QVERIFY(!testing_support::saveScreen(&window, testing_support::screenName(name, size, dark)).isEmpty());
         model->dispose();
     }

@@ -75,6 +75,9 @@ private slots:
         const ai::ChatMessage answer = _vm->messages().at(1);
         QVERIFY(answer.isAnswer);
         QVERIFY(!answer.text.contains(QStringLiteral("[F")));
+        // A source mark goes with the blank before it: no blank before a period.
+        QVERIFY(!answer.text.contains(QStringLiteral(" .")));
+        QVERIFY(answer.text.contains(QStringLiteral("evaluado**.")));
         QVERIFY(answer.text.contains(QStringLiteral("{s:")));
         // Two sources of session 5 (turns 14 and 8) collapse into one label.
         QCOMPARE(answer.sources, QStringList({QStringLiteral("Sesión 5"), QStringLiteral("Sesión 4"), QStringLiteral("Sesión 6")}));

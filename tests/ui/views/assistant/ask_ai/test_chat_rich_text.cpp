@@ -75,6 +75,8 @@ private slots:
         QVERIFY(html.contains(QStringLiteral("&lt;b&gt;hola&lt;/b&gt;")));
         QVERIFY(html.contains(QStringLiteral("<b>sí</b>")));
         QCOMPARE(html.count(QStringLiteral("href=\"quote:")), 2);  // the reference and its icon
+        // The reference is one unit: no line break inside its brackets.
+        QVERIFY(html.contains(QStringLiteral("[&nbsp;ver&nbsp;12-14&nbsp;]")));
         QVERIFY(!html.contains(kId));
         const QRegularExpressionMatch link = QRegularExpression(QStringLiteral("href=\"(quote:\\d+:\\d+)\"")).match(html);
         QVERIFY(link.hasMatch());

@@ -399,7 +399,8 @@ void TestPatientDetailView::everySection()
     PatientRecordRig rig;
     const QString id = rig.newPatient(QStringLiteral("Elena Ruiz"));
     DevPaciente stored = *rig.server().store().pacienteById(id);
-    stored.notaGeneral = QStringLiteral("**Motivo de consulta**\n\nAnsiedad en el trabajo; duerme poco.");
+    stored.notaGeneral = QStringLiteral("**Motivo de consulta**\n\nAnsiedad en el trabajo; duerme poco.\n\n"
+                                        "**Antecedentes**\n\n- Tratamiento breve en 2021");
     stored.precioSesion = 2500;
     stored.duracionSesionMinutos = 50;
     stored.telefono = QStringLiteral("+598 99 123 456");
@@ -424,6 +425,18 @@ void TestPatientDetailView::everySection()
                  ->text(),
              QStringLiteral("Elena Ruiz"));
     QVERIFY_GEOMETRY(&window.scope);
+    // The general note's folded preview spends no line on the blanks
+    // between its paragraphs.
+    if (desktop && seccion == 0) {
+        bool previewed = false;
+        for (TextLine *body : window.view->findChildren<TextLine *>(QStringLiteral("patient-pane-body")))
+            if (body->text().startsWith(QStringLiteral("Motivo de consulta"))) {
+                previewed = true;
+                QCOMPARE(body->text(), QStringLiteral("Motivo de consulta\nAnsiedad en el trabajo; duerme poco.\n"
+                                                      "Antecedentes\nTratamiento breve en 2021"));
+            }
+        QVERIFY(previewed);
+    }
     const QString name = QStringLiteral("patient-record-%1-%2").arg(seccion).arg(desktop ? "desktop" : "compact");
     QVERIFY(!saveScreen(&window.scope, screenName(name, size, dark)).isEmpty());
 }
