@@ -1,5 +1,7 @@
 #include "support/agenda_backend.h"
 #include "support/geometry_check.h"
+#include "ui/views/agenda/agenda/agenda_view.h"
+#include "ui/views/agenda/agenda/agenda_view_model.h"
 #include "ui/views/availability/copy_day/copy_day_sheet.h"
 #include "ui/views/availability/copy_day/copy_day_dialog.h"
 #include "ui/views/availability/disponibilidad/disponibilidad_compact.h"
@@ -8,6 +10,7 @@
 #include "ui/views/availability/disponibilidad/disponibilidad_view_model.h"
 #include "ui/widgets/availability/copy_day_choices.h"
 #include "ui/widgets/common/app_button.h"
+#include "ui/widgets/common/app_switch.h"
 #include "ui/theme/app_palette.h"
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/common/layout_host.h"
@@ -211,6 +214,48 @@ private slots:
         QVERIFY(!s.model->isOffered(kMonday, QStringLiteral("11:00")));
         s.settle();
         QVERIFY_GEOMETRY(s.root.get());
+    }
+
+    // Sunday opened at 14:00 to repeat every week, saved: the agenda, which
+    // tells days off by the weekly schedule, shows Sunday open.
+    void sundayOpenedEveryWeekShowsOpenInTheAgenda()
+    {
+        const QDate sunday = kMonday.addDays(6);
+        {
+            Screen s(QSize(1440, 900), true);
+            QVERIFY(s.desktop());
+            QVERIFY(!s.model->draftFor(sunday)->enabled);
+            press(s, s.cellPoint(sunday, QStringLiteral("14:00")));
+            release(s, s.cellPoint(sunday, QStringLiteral("14:00")));
+            s.settle();
+            QCOMPARE(s.model->selectedDate(), sunday);
+            auto *repeat = qobject_cast<AppSwitch *>(s.named(QStringLiteral("disponibilidad-repeat")));
+            QVERIFY(repeat);
+            if (!repeat->value())
+                QTest::mouseClick(repeat, Qt::LeftButton, {}, repeat->rect().center());
+            s.settle();
+            QVERIFY(s.model->draftFor(sunday)->repeatWeekly);
+            QWidget *save = s.named(QStringLiteral("disponibilidad-save"));
+            QVERIFY(save);
+            const qsizetype puts = s.b.server.requestsTo("/api/app/staff/daily-availability").size();
+            QTest::mouseClick(save, Qt::LeftButton, {}, save->rect().center());
+            QVERIFY(spinUntil([&] {
+                return s.b.server.requestsTo("/api/app/staff/daily-availability").size() > puts && !s.model->anyBusy();
+            }));
+            s.settle();
+
+            auto agendaRoot = std::make_unique<DesktopShellScope>();
+            agendaRoot->setHasSidebar(true);
+            auto *layout = new QVBoxLayout(agendaRoot.get());
+            layout->setContentsMargins(0, 0, 0, 0);
+            auto *agendaModel = new AgendaViewModel(&s.b.time);
+            layout->addWidget(new AgendaView(agendaModel, agendaRoot.get()));
+            testing_support::showScreen(agendaRoot.get(), QSize(1440, 900));
+            QVERIFY(spinUntil([&] { return agendaModel->loadedOnce() && !agendaModel->anyBusy(); }));
+            QVERIFY(!agendaModel->isDayOff(sunday));
+            QVERIFY(!agendaModel->isDayOff(sunday.addDays(7)));
+            QVERIFY(!testing_support::saveScreen(agendaRoot.get(), QStringLiteral("agenda-sunday-open")).isEmpty());
+        }
     }
 
     void sideCardsFollowTheDragWithoutBeingMadeAgain()
