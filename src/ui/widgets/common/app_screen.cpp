@@ -264,8 +264,9 @@ void AppScreen::placeOverlays()
     }
     if (_floating) {
         const QSize hint = _floating->sizeHint();
-        _floating->setGeometry(frame.right() + 1 - 16 - hint.width(), _content->height() - 24 - hint.height(),
-                               hint.width(), hint.height());
+        const int left = _params.floatingButtonCentred ? frame.left() + (frame.width() - hint.width()) / 2
+                                                       : frame.right() + 1 - 16 - hint.width();
+        _floating->setGeometry(left, _content->height() - 24 - hint.height(), hint.width(), hint.height());
         _floating->raise();
     }
     _indicator->move(frame.left() + (frame.width() - _indicator->width()) / 2, frame.top() + 16);

@@ -32,6 +32,9 @@ public:
     struct Params {
         // The screen takes ownership of every element given.
         QWidget *floatingButton = nullptr;
+        // At the lower right by default; centred, it stands over the middle
+        // of the bottom navigation (a record button between its tabs).
+        bool floatingButtonCentred = false;
         QList<QWidget *> children;
         double spacing = 16;
         double topPadding = 32;

@@ -121,7 +121,14 @@ protected:
             _shownTitle = elide(_look.title, boxTitleStyle());
             _shownThird = _look.third.isEmpty() ? QString() : elide(_look.third, boxLineStyle(false));
         }
+        // A line that does not fit whole under the box's lower edge is left
+        // out: a short box shows fewer lines, never half of one.
+        const double bottom = height() - 2;
+        bool full = false;
         const auto line = [&](const QString &shown, const AppTextStyle &style, const QColor &colour) {
+            full = full || (y + style.lineHeight() > bottom && y > 5);
+            if (full)
+                return;
             TextLine::paintLine(painter, QPointF(x, y), shown, style, colour);
             y += style.lineHeight();
         };

@@ -403,6 +403,7 @@ QWidget *TodayView::buildCompact()
     AppScreen::Params screen;
     screen.children = {header, c.error, c.skeleton};
     screen.floatingButton = fab;
+    screen.floatingButtonCentred = true;
     screen.bottomNavigation = new AppBottomNav(nav);
     screen.onRefresh = [vm] { return refreshIfAlive(vm); };
     c.screen = new AppScreen(screen);

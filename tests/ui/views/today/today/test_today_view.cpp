@@ -344,6 +344,23 @@ private slots:
         QCOMPARE(int(s.rig.server().requests().size()), requests);
     }
 
+    // The record button stands centred above the tabs, clear of the page's
+    // right-hand chips and links.
+    void theRecordButtonStandsCentredAboveTheTabs()
+    {
+        TodayScreen s;
+        s.open(QSize(420, 800));
+        QVERIFY(s.loaded());
+        QWidget *fab = s.find(QStringLiteral("today-record-fab"));
+        QWidget *nav = s.find(QStringLiteral("app-bottom-nav"));
+        QVERIFY(fab && nav);
+        const QRect fabBox(fab->mapTo(&s.root, QPoint(0, 0)), fab->size());
+        const QRect navBox(nav->mapTo(&s.root, QPoint(0, 0)), nav->size());
+        QVERIFY2(qAbs(fabBox.center().x() - navBox.center().x()) <= 1,
+                 qPrintable(QStringLiteral("%1 vs %2").arg(fabBox.center().x()).arg(navBox.center().x())));
+        QVERIFY(fabBox.bottom() < navBox.top());
+    }
+
     void theCompactDayUnfoldsItsSessions()
     {
         TodayScreen s;
