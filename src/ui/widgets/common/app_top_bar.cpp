@@ -49,8 +49,9 @@ void AppTopBar::setParams(Params params)
         if (_middle)
             _middle->deleteLater();
         _middle = params.middle;
+        // Centred on the leading button's middle, as tall as it needs.
         if (_middle)
-            _middleSlot->layout()->addWidget(_middle);
+            static_cast<QHBoxLayout *>(_middleSlot->layout())->addWidget(_middle, 1, Qt::AlignVCenter);
     }
     if (params.trailing != _trailing) {
         if (_trailing)

@@ -16,11 +16,13 @@
 #include "ui/widgets/common/desktop_page.h"
 #include "ui/widgets/common/desktop_page_header.h"
 #include "ui/widgets/common/desktop_text_field.h"
+#include "ui/widgets/common/icon_glyph.h"
 #include "ui/widgets/common/layout_host.h"
 #include "ui/widgets/common/segmented_tabs.h"
 #include "ui/widgets/common/sticky_bottom_bar.h"
 #include "ui/widgets/common/text_line.h"
 
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace {
@@ -113,13 +115,22 @@ QWidget *details(BloqueosViewModel *vm, QWidget *reasonField)
     } else if (!vm->loaded() || vm->appointmentsInRangeCount() > 0) {
         const int count = vm->loaded() ? vm->appointmentsInRangeCount() : 2;
         auto *note = new TextLine(QString(), AppTextStyles::body(), PaletteRole::text);
-        note->setRuns({TextLine::Run{QStringLiteral("⚠ Tenés "), AppTextStyles::body(), PaletteRole::text},
+        note->setRuns({TextLine::Run{QStringLiteral("Tenés "), AppTextStyles::body(), PaletteRole::text},
                        TextLine::Run{count == 1 ? QStringLiteral("1 turno") : QStringLiteral("%1 turnos").arg(count),
                                      AppTextStyles::body().withWeight(700), PaletteRole::text},
                        TextLine::Run{QStringLiteral(" en estas fechas. Siguen agendados hasta que los canceles."),
                                      AppTextStyles::body(), PaletteRole::text}});
         note->setObjectName(QStringLiteral("bloqueos-warning"));
-        auto *box = new AppCard(AppCard::Params{.child = note,
+        // The warning sign is the icon font's, drawn like every other icon
+        // (a text glyph comes from whatever font has it, in its colours).
+        auto *warning = new QWidget;
+        auto *warningRow = new QHBoxLayout(warning);
+        warningRow->setContentsMargins(0, 0, 0, 0);
+        warningRow->setSpacing(10);
+        warningRow->addWidget(new IconGlyph(AppIcon(LucideIcons::alertTriangle), 18, ThemeColor(PaletteRole::warning)), 0,
+                              Qt::AlignTop);
+        warningRow->addWidget(note, 1);
+        auto *box = new AppCard(AppCard::Params{.child = warning,
                                                 .backgroundColor = ThemeColor(PaletteRole::warningSoft),
                                                 .borderColor = ThemeColor(PaletteRole::warningSoft)});
         below << new AppSkeleton(AppSkeleton::Params{.loading = !vm->loaded(), .child = box});

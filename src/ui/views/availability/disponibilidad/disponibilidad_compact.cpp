@@ -19,11 +19,14 @@
 #include "ui/widgets/common/tap_surface.h"
 #include "ui/widgets/common/text_line.h"
 
+#include <QFontMetricsF>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using models::AvailabilityBlock;
 using models::DayDraft;
@@ -32,6 +35,9 @@ using models::StaffHourSlot;
 namespace {
 
 enum class Look { selected, plain, subtle };
+
+// A tile's text is drawn at no less than this share of its size.
+constexpr double kSmallestScale = 0.85;
 
 // A rounded tile of centred lines: the day buttons, the hour cells and the chips.
 class Tile : public TapSurface
@@ -87,12 +93,20 @@ protected:
             total += line.style.lineHeight();
         double y = (height() - total) / 2;
         for (const Line &line : _lines) {
-            const double scale = std::min(1.0, (width() - 8) / std::max(1.0, TextLine::advance(line.text, line.style)));
+            // A text a little too wide is drawn a little smaller; one much
+            // too wide ("Reservado · " and a long name) is cut with an
+            // ellipsis rather than shrunk out of reading size.
+            const double room = std::max(1.0, width() - 8.0);
+            const double natural = std::max(1.0, TextLine::advance(line.text, line.style));
+            const double scale = std::clamp(room / natural, kSmallestScale, 1.0);
+            const QString shown = natural * scale <= room
+                                      ? line.text
+                                      : QFontMetricsF(line.style.font()).elidedText(line.text, Qt::ElideRight, room / scale);
             painter.save();
-            const double w = TextLine::advance(line.text, line.style) * scale;
+            const double w = TextLine::advance(shown, line.style) * scale;
             painter.translate((width() - w) / 2, y);
             painter.scale(scale, scale);
-            TextLine::paintLine(painter, QPointF(0, 0), line.text, line.style, line.muted ? muted : ink);
+            TextLine::paintLine(painter, QPointF(0, 0), shown, line.style, line.muted ? muted : ink);
             painter.restore();
             y += line.style.lineHeight();
         }

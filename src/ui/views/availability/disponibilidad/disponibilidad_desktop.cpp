@@ -14,11 +14,13 @@
 #include "ui/widgets/common/app_switch.h"
 #include "ui/widgets/common/desktop_page.h"
 #include "ui/widgets/common/desktop_page_header.h"
+#include "ui/widgets/common/icon_glyph.h"
 #include "ui/widgets/common/tap_surface.h"
 #include "ui/widgets/common/text_line.h"
 
 #include <QBoxLayout>
 #include <QFontMetricsF>
+#include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -275,6 +277,21 @@ public:
     QSize minimumSizeHint() const override { return QSize(80, height()); }
 
 protected:
+    // Too narrow for the longest detail (the side column of a wide page),
+    // the detail takes two lines, split at its " · ", instead of being cut.
+    // Only the width decides, so a new count never changes the height.
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        const bool twoLines =
+            TextLine::advance(QStringLiteral("disponibles esta semana · 00 ya reservados"), AppTextStyles::meta()) > width();
+        const int lines = twoLines ? 2 : 1;
+        const int wanted = int(std::ceil(_lead.lineHeight() + 2 + lines * AppTextStyles::meta().lineHeight()));
+        _twoLines = twoLines;
+        if (height() != wanted)
+            setFixedHeight(wanted);
+    }
+
     void paintEvent(QPaintEvent *) override
     {
         const AppPalette &palette = AppPalette::current();
@@ -284,14 +301,24 @@ protected:
             return QFontMetricsF(style.font()).elidedText(text, Qt::ElideRight, width());
         };
         TextLine::paintLine(painter, QPointF(0, 0), shown(_leadText, _lead), _lead, palette.text);
-        TextLine::paintLine(painter, QPointF(0, _lead.lineHeight() + 2), shown(_detailText, AppTextStyles::meta()),
-                            AppTextStyles::meta(), palette.textMuted);
+        const AppTextStyle &meta = AppTextStyles::meta();
+        const qsizetype cut = _detailText.indexOf(QStringLiteral(" · "));
+        double y = _lead.lineHeight() + 2;
+        if (_twoLines && cut > 0) {
+            TextLine::paintLine(painter, QPointF(0, y), shown(_detailText.left(cut), meta), meta, palette.textMuted);
+            y += meta.lineHeight();
+            TextLine::paintLine(painter, QPointF(0, y), shown(_detailText.mid(cut + 3), meta), meta,
+                                palette.textMuted);
+        } else {
+            TextLine::paintLine(painter, QPointF(0, y), shown(_detailText, meta), meta, palette.textMuted);
+        }
     }
 
 private:
     AppTextStyle _lead;
     QString _leadText;
     QString _detailText;
+    bool _twoLines = false;
 };
 
 QStringList placeholderTimes()
@@ -648,8 +675,19 @@ void DisponibilidadDesktop::buildSideCards()
     if (_wide) {
         _sideCards << buildSummary(false);
         DisponibilidadViewModel *model = _viewModel;
+        // Calendar symbol, label and chevron, like the card of the compact page.
+        auto *blocksRow = new QWidget;
+        auto *blocksLayout = new QHBoxLayout(blocksRow);
+        blocksLayout->setContentsMargins(0, 0, 0, 0);
+        blocksLayout->setSpacing(10);
+        blocksLayout->addWidget(new IconGlyph(AppIcon(LucideIcons::calendar), 18, ThemeColor(PaletteRole::primary)), 0,
+                                Qt::AlignVCenter);
+        blocksLayout->addWidget(text(QStringLiteral("Días libres y bloqueos"), AppTextStyles::body().withWeight(600)), 1,
+                                Qt::AlignVCenter);
+        blocksLayout->addWidget(new IconGlyph(AppIcon(LucideIcons::chevronRight), 18, ThemeColor(PaletteRole::textMuted)), 0,
+                                Qt::AlignVCenter);
         auto *blocks = new AppCard(AppCard::Params{
-            .child = text(QStringLiteral("Días libres y bloqueos  ›"), AppTextStyles::body().withWeight(600)),
+            .child = blocksRow,
             .onTap = [model] { core::spawn(model->openBlocks(), "DisponibilidadViewModel.openBlocks"); }});
         blocks->setObjectName(QStringLiteral("disponibilidad-blocks"));
         _sideCards << blocks;

@@ -182,11 +182,13 @@ PreguntaEditorBody::PreguntaEditorBody(FormularioAdmisionEditorViewModel *viewMo
     if (desktop)
         row->addWidget(addButton);
     row->addStretch(1);
-    row->addWidget(new TextLine(QStringLiteral("Obligatoria"), AppDesktopText::label(), PaletteRole::text));
+    // The label sits on the switch's middle.
+    row->addWidget(new TextLine(QStringLiteral("Obligatoria"), AppDesktopText::label(), PaletteRole::text), 0,
+                   Qt::AlignVCenter);
     _obligatoria = new AppSwitch({p.obligatoria, [this](bool value) { _vm->toggleObligatoria(index(), value); },
                                   QStringLiteral("Pregunta obligatoria")});
     _obligatoria->setObjectName(QStringLiteral("obligatoria-") + k);
-    row->addWidget(_obligatoria);
+    row->addWidget(_obligatoria, 0, Qt::AlignVCenter);
     auto *divider = new QWidget;
     divider->setFixedSize(1, 24);
     divider->setAttribute(Qt::WA_StyledBackground);

@@ -139,9 +139,10 @@ void MarcoTerapeuticoEditorDesktop::sync()
             auto *ayuda = new QWidget;
             auto *ayudaRow = new QHBoxLayout(ayuda);
             ayudaRow->setContentsMargins(0, 0, 0, 0);
-            ayudaRow->setSpacing(0);
-            auto *texto = new TextLine(kAyuda + QStringLiteral(" · "), AppDesktopText::caption(),
-                                       PaletteRole::textMuted);
+            // The help wraps beside the counter: a separator would end a
+            // wrapped line on its own.
+            ayudaRow->setSpacing(16);
+            auto *texto = new TextLine(kAyuda, AppDesktopText::caption(), PaletteRole::textMuted);
             _contador = new TextLine(contador(*_vm), AppDesktopText::caption(), PaletteRole::textMuted);
             _contador->setObjectName(QStringLiteral("marco-editor-contador"));
             ayudaRow->addWidget(texto, 1);

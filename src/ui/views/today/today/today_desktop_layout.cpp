@@ -624,8 +624,10 @@ TodayDesktopLayout::TodayDesktopLayout(TodayViewModel *viewModel, QWidget *paren
         auto *linkRow = new QHBoxLayout(link);
         linkRow->setContentsMargins(0, 0, 0, 0);
         linkRow->setSpacing(6);
-        linkRow->addWidget(new IconGlyph(LucideIcons::calendar, 16, ThemeColor(PaletteRole::primary)));
-        linkRow->addWidget(new TextLine(QStringLiteral("Ver la agenda completa"), AppDesktopText::label(), PaletteRole::primary));
+        // Icon and label share the row's middle.
+        linkRow->addWidget(new IconGlyph(LucideIcons::calendar, 16, ThemeColor(PaletteRole::primary)), 0, Qt::AlignVCenter);
+        linkRow->addWidget(new TextLine(QStringLiteral("Ver la agenda completa"), AppDesktopText::label(), PaletteRole::primary),
+                           0, Qt::AlignVCenter);
         link->setAction(run(&TodayViewModel::openAgenda, "TodayViewModel.openAgenda"));
         auto *linkLine = new QHBoxLayout;
         linkLine->addWidget(link);
