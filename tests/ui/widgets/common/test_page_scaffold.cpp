@@ -98,7 +98,7 @@ private slots:
         QFETCH(int, scrollWidth);
         QFETCH(int, childWidth);
         QWidget *child = block(30);
-        AppScreen screen({nullptr, {child}});
+        AppScreen screen({.children = {child}});
         screen.resize(window, 800);
         screen.show();
         QCoreApplication::processEvents();
@@ -123,7 +123,7 @@ private slots:
         QFETCH(int, window);
         testing_support::ScreenTheme theme(false);
         QWidget *child = block(2000);
-        AppScreen screen({nullptr, {child}});
+        AppScreen screen({.children = {child}});
         screen.resize(window, 800);
         screen.show();
         QCoreApplication::processEvents();
@@ -191,7 +191,7 @@ private slots:
     {
         QWidget *keep = block(10);
         QPointer<QWidget> drop = block(10);
-        AppScreen screen({nullptr, {keep, drop}});
+        AppScreen screen({.children = {keep, drop}});
         QWidget *added = block(10);
         AppScreen::Params next;
         next.children = {added, keep};

@@ -8,6 +8,7 @@
 #include "services/chat/chat_state_service.h"
 #include "support/agenda_backend.h"
 #include "support/geometry_check.h"
+#include "support/person_walk.h"
 #include "ui/theme/app_fonts.h"
 #include "ui/views/agenda/agenda/agenda_view.h"
 #include "ui/views/agenda/agenda/agenda_view_model.h"
@@ -145,9 +146,8 @@ private slots:
         QVERIFY(desk.agenda());
         QWidget *panel = desk.openPanel(QStringLiteral("Bruno Castro"));
         QVERIFY2(panel, "the appointment's panel did not open");
-        auto *prepare = qobject_cast<AppButton *>(visibleNamed(panel, QStringLiteral("turno-detalle-prepare")));
-        QVERIFY(prepare);
-        click(prepare);
+        testing_support::PersonWalk walk(desk.b.window.get());
+        QVERIFY2(walk.click(QStringLiteral("turno-detalle-prepare")), qPrintable(walk.why()));
         QVERIFY(spinUntil([&] { return desk.b.navigation->currentRoute() == QStringLiteral("/session-note-view"); }));
         QVERIFY(spinUntil([&] { return desk.panelGone(); }));
         QCOMPARE(desk.b.stack->currentWidget()->objectName(), QStringLiteral("/session-note-view"));
@@ -168,7 +168,8 @@ private slots:
         QVERIFY(message);
         const QString firstName = row->clientName.trimmed().section(QLatin1Char(' '), 0, 0);
         QCOMPARE(message->params().label, QStringLiteral("Escribirle a ") + firstName);
-        click(message);
+        testing_support::PersonWalk walk(desk.b.window.get());
+        QVERIFY2(walk.click(QStringLiteral("turno-detalle-message")), qPrintable(walk.why()));
         QVERIFY(spinUntil([&] { return desk.b.navigation->currentRoute() == QStringLiteral("/chat-thread-view"); }));
         QVERIFY(spinUntil([&] { return desk.panelGone(); }));
         // The conversation of the appointment exists now, and the composer is ready.
@@ -185,9 +186,9 @@ private slots:
             testing_support::saveScreen(desk.b.window.get(), QStringLiteral("turno-detalle-walk-chat-not-ready"));
         QVERIFY(!visibleNamed(desk.b.window.get(), QStringLiteral("chat-load-error")));
         QVERIFY(ready);
-        click(field);
-        QVERIFY(spinUntil([&] { return QApplication::focusWidget() == field; }));
-        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Hola, te escribo por el turno."));
+        QVERIFY2(walk.click(QStringLiteral("chat-composer")), qPrintable(walk.why()));
+        QVERIFY(spinUntil([&] { return walk.focusWidget() == field; }));
+        QVERIFY(walk.type(QStringLiteral("Hola, te escribo por el turno.")));
         QCOMPARE(field->toPlainText(), QStringLiteral("Hola, te escribo por el turno."));
         // The conversation of the appointment was made for the therapist.
         std::optional<DevChatConversation> made;
@@ -198,7 +199,7 @@ private slots:
         QVERIFY(spinUntil([&] { return visibleNamed(desk.b.window.get(), QStringLiteral("chat-empty")) != nullptr
                                        || !desk.b.server.requestsTo(QByteArray("/api/app/chat/") + made->id.toUtf8() + "/messages").isEmpty(); }));
         spinUntil([] { return false; }, 200);
-        click(visibleNamed(desk.b.window.get(), QStringLiteral("chat-send")));
+        QVERIFY2(walk.click(QStringLiteral("chat-send")), qPrintable(walk.why()));
         QVERIFY(spinUntil([&] {
             for (const DevChatMessage &m : desk.b.server.chat().messagesOf(made->id))
                 if (m.text == QStringLiteral("Hola, te escribo por el turno."))

@@ -5,6 +5,7 @@
 #include "dev_reply.h"
 #include "support/agenda_backend.h"
 #include "support/geometry_check.h"
+#include "support/person_walk.h"
 #include "support/screenshots.h"
 #include "ui/theme/app_fonts.h"
 #include "ui/views/agenda/agenda/agenda_view_model.h"
@@ -237,36 +238,39 @@ private slots:
         AgendaBackend b(QSize(1280, 800));
         Wizard w(b);
         QVERIFY(w.view);
-        b.window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(b.window.get()));
-        QVERIFY(spinUntil([&] { return QApplication::focusWidget() == w.view->field(QStringLiteral("busqueda")); }));
-        const auto focus = [] { return QApplication::focusWidget(); };
-        const auto tabUntil = [&](const std::function<bool(QWidget *)> &wanted) {
+        testing_support::PersonWalk walk(b.window.get());
+        QVERIFY2(walk.waitFor([&] { return walk.focusName() == QStringLiteral("turno-manual-buscar"); },
+                              QStringLiteral("the caret in the search")),
+                 qPrintable(walk.describe()));
+        const auto tabUntil = [&](const std::function<bool(const QString &)> &wanted) {
             for (int i = 0; i < 80; ++i) {
-                QTest::keyClick(focus(), Qt::Key_Tab);
+                if (!walk.key(Qt::Key_Tab))
+                    return false;
                 settle();
-                if (focus() && wanted(focus()))
+                if (wanted(walk.focusName()))
                     return true;
             }
             return false;
         };
-        QTest::keyClicks(focus(), QStringLiteral("Sosa"));
+        QVERIFY(walk.type(QStringLiteral("Sosa")));
         b.time.advance(300);
         QVERIFY(spinUntil([&] { return !w.model()->matches().isEmpty(); }, 3000));
         settle();
         // The first Tab after the search is the first patient found.
-        QTest::keyClick(focus(), Qt::Key_Tab);
-        QVERIFY(focus() && focus()->objectName().startsWith(QStringLiteral("turno-manual-paciente-")));
-        QTest::keyClick(focus(), Qt::Key_Space);
+        QVERIFY(walk.key(Qt::Key_Tab));
+        QVERIFY2(walk.focusName().startsWith(QStringLiteral("turno-manual-paciente-")), qPrintable(walk.describe()));
+        QVERIFY(walk.key(Qt::Key_Space));
         settle();
         QVERIFY(w.model()->pacienteId().has_value());
-        QCOMPARE(focus(), static_cast<QWidget *>(w.main()));
-        QTest::keyClick(focus(), Qt::Key_Return);
+        QCOMPARE(walk.focusName(), QStringLiteral("turno-manual-continuar"));
+        QVERIFY(walk.key(Qt::Key_Return));
         settle();
         QCOMPARE(w.model()->step(), 1);
         QVERIFY(spinUntil([&] { return !w.model()->slotsOfDay().isEmpty(); }));
         settle();
-        QVERIFY(spinUntil([&] { return focus() == visibleNamed(w.view, QStringLiteral("turno-manual-presencial")); }));
+        QVERIFY2(walk.waitFor([&] { return walk.focusName() == QStringLiteral("turno-manual-presencial"); },
+                              QStringLiteral("the keyboard on the step's first control")),
+                 qPrintable(walk.describe()));
         // In the page's column: the bar's buttons keep to it, day circles keep
         // a finger's size and the first free times show above the bar.
         QVERIFY(w.main()->width() <= StickyBottomBar::kMaxContentWidth);
@@ -278,21 +282,23 @@ private slots:
         QVERIFY2(firstSlot->mapTo(b.window.get(), QPoint(0, firstSlot->height())).y() <= bar->mapTo(b.window.get(), QPoint(0, 0)).y(),
                  "the first free time is below the fold");
         // The slots come after the calendar and before the bar's buttons.
-        QVERIFY(tabUntil([](QWidget *widget) { return widget->objectName().startsWith(QStringLiteral("turno-slot-")); }));
-        const QString slot = focus()->objectName();
-        QTest::keyClick(focus(), Qt::Key_Space);
+        QVERIFY(tabUntil([](const QString &name) { return name.startsWith(QStringLiteral("turno-slot-")); }));
+        const QString slot = walk.focusName();
+        QVERIFY(walk.key(Qt::Key_Space));
         settle();
         QVERIFY(w.model()->selectedSlot().has_value());
         QCOMPARE(QStringLiteral("turno-slot-") + w.model()->selectedSlot()->start, slot);
-        QCOMPARE(focus()->objectName(), slot);
-        QVERIFY(tabUntil([](QWidget *widget) { return widget->objectName() == QStringLiteral("turno-manual-continuar"); }));
-        QTest::keyClick(focus(), Qt::Key_Return);
+        QCOMPARE(walk.focusName(), slot);
+        QVERIFY(tabUntil([](const QString &name) { return name == QStringLiteral("turno-manual-continuar"); }));
+        QVERIFY(walk.key(Qt::Key_Return));
         settle();
         QCOMPARE(w.model()->step(), 2);
-        QVERIFY(spinUntil([&] { return focus() == visibleNamed(w.view, QStringLiteral("turno-manual-cadence-once")); }));
+        QVERIFY2(walk.waitFor([&] { return walk.focusName() == QStringLiteral("turno-manual-cadence-once"); },
+                              QStringLiteral("the keyboard on the first repetition")),
+                 qPrintable(walk.describe()));
         const qsizetype sent = b.server.requestsTo(kManual).size();
-        QVERIFY(tabUntil([](QWidget *widget) { return widget->objectName() == QStringLiteral("turno-manual-agendar"); }));
-        QTest::keyClick(focus(), Qt::Key_Return);
+        QVERIFY(tabUntil([](const QString &name) { return name == QStringLiteral("turno-manual-agendar"); }));
+        QVERIFY(walk.key(Qt::Key_Return));
         QVERIFY(spinUntil([&] { return w.result->done; }));
         QCOMPARE(b.server.requestsTo(kManual).size(), sent + 1);
         QCOMPARE(w.result->value->toBool(), true);

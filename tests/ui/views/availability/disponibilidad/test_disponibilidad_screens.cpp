@@ -1,5 +1,6 @@
 #include "support/agenda_backend.h"
 #include "support/geometry_check.h"
+#include "support/person_walk.h"
 #include "ui/views/agenda/agenda/agenda_view.h"
 #include "ui/views/agenda/agenda/agenda_view_model.h"
 #include "ui/views/availability/copy_day/copy_day_sheet.h"
@@ -229,16 +230,15 @@ private slots:
             release(s, s.cellPoint(sunday, QStringLiteral("14:00")));
             s.settle();
             QCOMPARE(s.model->selectedDate(), sunday);
+            testing_support::PersonWalk walk(s.root.get());
             auto *repeat = qobject_cast<AppSwitch *>(s.named(QStringLiteral("disponibilidad-repeat")));
             QVERIFY(repeat);
             if (!repeat->value())
-                QTest::mouseClick(repeat, Qt::LeftButton, {}, repeat->rect().center());
+                QVERIFY2(walk.click(QStringLiteral("disponibilidad-repeat")), qPrintable(walk.why()));
             s.settle();
             QVERIFY(s.model->draftFor(sunday)->repeatWeekly);
-            QWidget *save = s.named(QStringLiteral("disponibilidad-save"));
-            QVERIFY(save);
             const qsizetype puts = s.b.server.requestsTo("/api/app/staff/daily-availability").size();
-            QTest::mouseClick(save, Qt::LeftButton, {}, save->rect().center());
+            QVERIFY2(walk.click(QStringLiteral("disponibilidad-save")), qPrintable(walk.why()));
             QVERIFY(spinUntil([&] {
                 return s.b.server.requestsTo("/api/app/staff/daily-availability").size() > puts && !s.model->anyBusy();
             }));

@@ -3,6 +3,7 @@
 #include "support/geometry_check.h"
 #include "ui/theme/app_fonts.h"
 #include "support/nuevo_paciente_rig.h"
+#include "support/person_walk.h"
 #include "ui/views/patients/nuevo_paciente/nuevo_paciente_campos.h"
 #include "ui/views/patients/nuevo_paciente/nuevo_paciente_desktop.h"
 #include "ui/views/patients/nuevo_paciente/nuevo_paciente_viewmodel.h"
@@ -336,22 +337,12 @@ private slots:
     void generalNoteTypedAfterTwoChips()
     {
         Wizard w({1280, 900}, true);
-        w.root()->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w.root()));
-        const auto clickChip = [&](const QString &apartado) {
-            auto *chip = visible<TapSurface>(w.root(), QStringLiteral("nuevo-paciente-apartado-") + apartado);
-            QVERIFY(chip);
-            auto *desktop = visible<NuevoPacienteDesktop>(w.root(), "nuevo-paciente-desktop");
-            desktop->page()->scrollArea()->ensureWidgetVisible(chip);
-            NuevoPacienteRig::settle();
-            QTest::mouseClick(chip, Qt::LeftButton, {}, chip->rect().center());
-            NuevoPacienteRig::settle();
-        };
-        clickChip(QStringLiteral("Motivo de consulta"));
-        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" hola que tal"));
-        NuevoPacienteRig::settle();
-        clickChip(QStringLiteral("Antecedentes"));
-        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" ninguno"));
+        testing_support::PersonWalk walk(w.root());
+        QVERIFY2(walk.click(QStringLiteral("nuevo-paciente-apartado-Motivo de consulta")), qPrintable(walk.why()));
+        QVERIFY2(walk.focusInside(QStringLiteral("nuevo-paciente-nota")), qPrintable(walk.describe()));
+        QVERIFY(walk.type(QStringLiteral(" hola que tal")));
+        QVERIFY2(walk.click(QStringLiteral("nuevo-paciente-apartado-Antecedentes")), qPrintable(walk.why()));
+        QVERIFY(walk.type(QStringLiteral(" ninguno")));
         NuevoPacienteRig::settle();
         QCOMPARE(w.vm()->editing().cuerpo(),
                  QStringLiteral("Motivo de consulta: hola que tal\n\nAntecedentes: ninguno"));

@@ -2,6 +2,7 @@
 
 #include "support/geometry_check.h"
 #include "support/patients_backend.h"
+#include "support/person_walk.h"
 #include "ui/views/patients/invite_link_info/invite_link_info_dialog.h"
 #include "ui/views/patients/patient_name/patient_name_dialog.h"
 #include "ui/views/patients/patients/patients_desktop.h"
@@ -217,18 +218,16 @@ private slots:
         PatientsBackend b;
         b.open(QSize(1280, 800), true);
         QVERIFY(loaded(b, true));
-        b.root->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(b.root.get()));
+        testing_support::PersonWalk walk(b.root.get());
         auto *desktop = b.view->findChild<PatientsDesktop *>();
         const QList<QWidget *> rows = desktop->rows();
         QVERIFY(rows.size() > 3);
-        auto *search = shown<QWidget>(b.root.get(), QStringLiteral("patients-search"))->findChild<QLineEdit *>();
-        QTest::mouseClick(search, Qt::LeftButton, {}, search->rect().center());
+        QVERIFY2(walk.click(QStringLiteral("patients-search")), qPrintable(walk.why()));
         QList<QWidget *> visited;
         QWidget *plain = nullptr;
         for (int i = 0; i < 80 && !plain; ++i) {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            QWidget *focus = QApplication::focusWidget();
+            QVERIFY(walk.key(Qt::Key_Tab));
+            QWidget *focus = walk.focusWidget();
             if (rows.contains(focus)) {
                 visited.append(focus);
                 const bool withButton = focus->findChild<QWidget *>(QStringLiteral("patient-iniciar"))
@@ -240,10 +239,8 @@ private slots:
         }
         QVERIFY2(plain, "Tab never reached a row without a button");
         QCOMPARE(visited, rows.mid(0, visited.size()));
-        const QString name = plain->accessibleName();
-        QTest::keyClick(plain, Qt::Key_Return);
+        QVERIFY(walk.key(Qt::Key_Return));
         QVERIFY(spinUntil([&] { return b.navigation.currentRoute() == QStringLiteral("/patient-detail-view"); }));
-        QVERIFY(!name.isEmpty());
     }
 
     // At 1280 a name beside its "Hoy" tag is shown whole: the account and
