@@ -44,20 +44,6 @@ bool reached(PersonWalk &walk, RunningProgram &program, const char *route)
                         QStringLiteral("the page ") + QLatin1String(route));
 }
 
-// Signs in on the sign-in page as a person does, which also starts the
-// chat session; false when the program did not leave the page.
-bool signInAsPerson(PersonWalk &walk, RunningProgram &program, const char *email)
-{
-    if (!walk.click(QStringLiteral("login-email")) || !walk.click(QStringLiteral("login-email-field"))
-        || !walk.type(QString::fromLatin1(email)) || !walk.key(Qt::Key_Tab)
-        || !walk.type(QString::fromLatin1(devdemo::password)) || !walk.click(QStringLiteral("login-submit")))
-        return false;
-    return walk.waitFor([&] {
-        const QString route = program.currentRoute();
-        return !route.isEmpty() && route != QStringLiteral("/login-view") && route != QStringLiteral("/startup-view");
-    }, QStringLiteral("the first page after signing in"));
-}
-
 // Clicks `name` once nothing lies over it any more (a page still loading
 // is covered by its placeholder).
 bool clickWhenFree(PersonWalk &walk, const QString &name)
@@ -76,7 +62,7 @@ private slots:
     {
         RunningProgram program;
         PersonWalk walk(program.window(), 10000);
-        QVERIFY2(signInAsPerson(walk, program, devdemo::pendingIntakePatientEmail), qPrintable(walk.why()));
+        QVERIFY(program.signIn(devdemo::pendingIntakePatientEmail));
         if (program.currentRoute() == QLatin1String(Routes::clientPendingIntakeView)) {
             QVERIFY2(walk.waitFor(QStringLiteral("pending-intake-start")), qPrintable(walk.why()));
             QVERIFY2(tabTo(walk, QStringLiteral("pending-intake-start")), qPrintable(walk.describe()));

@@ -33,20 +33,6 @@ void portalDemo(RunningProgram &program)
     program.server().chat().seedUnreadForPatient(program.server().nowUtcMs());
 }
 
-// Signs in on the sign-in page as a person does, which also starts the
-// chat session; false when the program did not leave the page.
-bool signInAsPerson(PersonWalk &walk, RunningProgram &program, const char *email)
-{
-    if (!walk.click(QStringLiteral("login-email")) || !walk.click(QStringLiteral("login-email-field"))
-        || !walk.type(QString::fromLatin1(email)) || !walk.key(Qt::Key_Tab)
-        || !walk.type(QString::fromLatin1(devdemo::password)) || !walk.click(QStringLiteral("login-submit")))
-        return false;
-    return walk.waitFor([&] {
-        const QString route = program.currentRoute();
-        return !route.isEmpty() && route != QStringLiteral("/login-view") && route != QStringLiteral("/startup-view");
-    }, QStringLiteral("the first page after signing in"));
-}
-
 // Clicks `name` once nothing lies over it any more (a page still loading
 // is covered by its placeholder).
 bool clickWhenFree(PersonWalk &walk, const QString &name)
@@ -68,7 +54,7 @@ private slots:
         RunningProgram program;
         portalDemo(program);
         PersonWalk walk(program.window(), 10000);
-        QVERIFY2(signInAsPerson(walk, program, devdemo::patientEmail), qPrintable(walk.why()));
+        QVERIFY(program.signIn(devdemo::patientEmail));
         QVERIFY2(reached(walk, program, Routes::clientHomeView), qPrintable(walk.why()));
         QVERIFY2(clickWhenFree(walk, QStringLiteral("client-home-agendar-otra")), qPrintable(walk.why()));
         QVERIFY2(reached(walk, program, Routes::intakeScheduleView), qPrintable(walk.why()));
@@ -99,7 +85,12 @@ private slots:
         RunningProgram program;
         portalDemo(program);
         PersonWalk walk(program.window(), 10000);
-        QVERIFY2(signInAsPerson(walk, program, devdemo::patientEmail), qPrintable(walk.why()));
+        QVERIFY(program.signIn(devdemo::patientEmail));
+        // Signed in as a person does, the chat's live connection is open.
+        QVERIFY2(walk.waitFor([&] {
+            return program.server().chat().connectionCount(QString::fromLatin1(devdemo::patientId)) > 0;
+        }, QStringLiteral("the chat's live connection")),
+                 qPrintable(walk.why()));
         QVERIFY2(reached(walk, program, Routes::clientHomeView), qPrintable(walk.why()));
         const QString preview = QStringLiteral("Martín, te dejé el formulario de seguimiento");
         QVERIFY2(walk.waitFor([&] { return walk.shows(preview); }, QStringLiteral("the card's preview")),

@@ -15,8 +15,7 @@
 #include "firebase/firebase_app.h"
 #include "firebase/firebase_setup.h"
 #include "platform/main_window.h"
-#include "services/session/auth_service.h"
-#include "services/session/post_auth_router.h"
+#include "support/person_walk.h"
 #include "support/run_sync.h"
 
 #include <QCoreApplication>
@@ -106,17 +105,19 @@ QString RunningProgram::currentRoute() const
 
 bool RunningProgram::signIn(const char *email)
 {
-    try {
-        runSync(core::locator().get<AuthService>().loginWithPassword(QString::fromLatin1(email),
-                                                                     QString::fromLatin1(devdemo::password)));
-        runSync(core::locator().get<PostAuthRouter>().routeAfterLogin(), 20000);
-    } catch (...) {
+    // Through the sign-in page, as a person does: what the page starts after
+    // a sign-in (the chat session with its live messages, the patient's
+    // details for an intake) is then running as in the program.
+    PersonWalk walk(_window.get(), 20000);
+    if (!walk.waitFor(QStringLiteral("login-email")) || !walk.click(QStringLiteral("login-email"))
+        || !walk.click(QStringLiteral("login-email-field")) || !walk.type(QString::fromLatin1(email))
+        || !walk.click(QStringLiteral("login-password-field")) || !walk.type(QString::fromLatin1(devdemo::password))
+        || !walk.click(QStringLiteral("login-submit")))
         return false;
-    }
-    return spinUntil([this] {
+    return walk.waitFor([this] {
         const QString route = currentRoute();
         return !route.isEmpty() && route != QStringLiteral("/login-view") && route != QStringLiteral("/startup-view");
-    });
+    }, QStringLiteral("the first page after signing in"));
 }
 
 bool RunningProgram::open(const QString &route, const QVariant &arguments)

@@ -37,8 +37,9 @@ public:
     core::NavigationService &navigation() const;
     QString currentRoute() const;
 
-    // Signs in with the demo password and follows the program to the first
-    // page after sign-in; false when it did not get there.
+    // Signs in on the sign-in page with the demo password, clicking and
+    // typing as a person does, and follows the program to the first page
+    // after sign-in; false when it did not get there.
     bool signIn(const char *email = devdemo::therapistEmail);
     // Shows `route` as the only page and waits for it.
     bool open(const QString &route, const QVariant &arguments = {});
