@@ -30,6 +30,20 @@ public:
     QSize minimumSizeHint() const override { return QSize(QTextEdit::minimumSizeHint().width(), 0); }
 };
 
+// The one-line editor's own smallest height adds a margin above and below the
+// font's height, a pixel more than the field's line: it asks for no more than
+// that line, where its text sits centred.
+class FittedLineEdit final : public QLineEdit
+{
+public:
+    using QLineEdit::QLineEdit;
+    QSize minimumSizeHint() const override
+    {
+        const QSize hint = QLineEdit::minimumSizeHint();
+        return QSize(hint.width(), qMin(hint.height(), int(std::ceil(AppTextArea::kLineHeight))));
+    }
+};
+
 AppTextStyle fieldStyle()
 {
     return AppTextStyles::sans(500, 16, 24);
@@ -50,7 +64,7 @@ AppTextArea::AppTextArea(Params params, QWidget *parent)
 
     QWidget *editor;
     if (_singleLine) {
-        _line = new QLineEdit;
+        _line = new FittedLineEdit;
         _line->setFont(fieldStyle().font());
         connect(_line, &QLineEdit::textEdited, this, &AppTextArea::onEdited);
         connect(_line, &QLineEdit::returnPressed, this, &AppTextArea::submit);

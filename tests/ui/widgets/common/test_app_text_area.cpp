@@ -36,6 +36,36 @@ private slots:
         QCOMPARE(area.frame()->height(), 24 + 28);
     }
 
+    // The editor asks for no more height than the lines the field gives it,
+    // so a page's layout never finds the field short.
+    void theEditorFitsTheLinesItIsGiven_data()
+    {
+        QTest::addColumn<int>("minLines");
+        QTest::addColumn<int>("maxLines");
+        QTest::newRow("one line") << 1 << 1;
+        QTest::newRow("two lines") << 2 << 2;
+        QTest::newRow("one growing to four") << 1 << 4;
+    }
+
+    void theEditorFitsTheLinesItIsGiven()
+    {
+        QFETCH(int, minLines);
+        QFETCH(int, maxLines);
+        AppTextArea::Params params;
+        params.hint = QStringLiteral("Nombre");
+        params.minLines = minLines;
+        params.maxLines = maxLines;
+        auto *area = new AppTextArea(params);
+        RenderHost host(area, Qt::white, 0);
+        host.resize(300, 300);
+        QCoreApplication::processEvents();
+        QWidget *editor = area->editor();
+        QCOMPARE(editor->height(), minLines * 24);
+        QVERIFY2(editor->minimumSizeHint().height() <= editor->height(),
+                 qPrintable(QStringLiteral("%1 < %2").arg(editor->height()).arg(editor->minimumSizeHint().height())));
+        QVERIFY(area->frame()->minimumSizeHint().height() <= area->frame()->height());
+    }
+
     void growsFromMinToMaxLines()
     {
         AppTextArea::Params params;
