@@ -3,7 +3,14 @@
 // overlapping three and four deep), every reply served from memory so only
 // our code is timed. Measures a full paint (QWidget::render into a QImage at
 // device pixel ratio 1 and 2), the same paint of an empty week, and a week
-// switch (showNextDesktopRange to the painted frame).
+// switch (showNextDesktopRange to the painted frame). The theme is installed
+// as the program installs it (Fusion with the style sheet), so the scroll
+// bars and fields are the ones a person sees.
+//
+// After the Google Benchmark runs it prints each figure against its target,
+// in CPU time of the whole process (Qt's fill threads included) so that other
+// work on the machine does not count; the wall time stands beside it.
+// HALVORA_BENCH_NO_SUMMARY=1 leaves the summary out (for profiling one run).
 #include "core/clock.h"
 #include "core/dialog_service.h"
 #include "core/http_transport.h"
@@ -18,6 +25,7 @@
 #include "services/shell/desktop_dialog_service.h"
 #include "time/clinic_time.h"
 #include "ui/theme/app_fonts.h"
+#include "ui/theme/theme_controller.h"
 #include "ui/views/agenda/agenda/agenda_desktop.h"
 #include "ui/views/agenda/agenda/agenda_time_grid.h"
 #include "ui/views/agenda/agenda/agenda_view_model.h"
@@ -33,6 +41,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <vector>
 
 using core::Json;
@@ -245,16 +255,37 @@ double medianMs(std::vector<double> samples)
     return samples[samples.size() / 2];
 }
 
-template <class F>
-double timeMs(F &&work, int runs)
+double cpuNowMs()
 {
-    std::vector<double> samples;
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// The median CPU and wall time of `work` over `runs` runs.
+struct Figure {
+    double cpu = 0;
+    double wall = 0;
+};
+
+template <class F>
+Figure timeMs(F &&work, int runs)
+{
+    std::vector<double> cpu, wall;
     for (int i = 0; i < runs; ++i) {
         const auto start = std::chrono::steady_clock::now();
+        const double startCpu = cpuNowMs();
         work();
-        samples.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        cpu.push_back(cpuNowMs() - startCpu);
+        wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
-    return medianMs(samples);
+    return {medianMs(cpu), medianMs(wall)};
+}
+
+void report(const char *what, Figure figure, double target)
+{
+    std::printf("%-40s %6.2f ms CPU (wall %6.2f)  target %4.1f  %s\n", what, figure.cpu, figure.wall, target,
+                figure.cpu <= target ? "pass" : "MISS");
 }
 
 } // namespace
@@ -270,18 +301,25 @@ int main(int argc, char **argv)
     static FixedClock clock;
     ClinicTime::setClock(&clock);
     AppFonts::loadAll();
+    ThemeController theme(nullptr);
+    theme.install();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    // The targets, medians of the same run: dense paint at ratio 1 and 2, the
-    // dense paint against the empty grid's, and a switch into the dense week.
-    double empty1 = 0, dense1 = 0, dense2 = 0, toDense = 0, toEmpty = 0, gridOnly = 0, bareFill = 0;
+    if (qEnvironmentVariableIsSet("HALVORA_BENCH_NO_SUMMARY"))
+        return 0;
+
+    // The targets, medians of the same run: the dense week at ratio 1 and 2,
+    // the empty week at both (the grid alone must stay well inside the
+    // budget: half of it), and a switch into and out of the dense week.
+    Figure empty1, empty2, dense1, dense2, toDense, toEmpty;
     {
         Page page(false);
-        empty1 = timeMs([&] { benchmark::DoNotOptimize(page.paint(1)); }, 30);
+        empty1 = timeMs([&] { benchmark::DoNotOptimize(page.paint(1)); }, 41);
+        empty2 = timeMs([&] { benchmark::DoNotOptimize(page.paint(2)); }, 41);
     }
     {
         Page page(true);
@@ -292,33 +330,40 @@ int main(int argc, char **argv)
             page.paint(1).save(QString::fromLocal8Bit(dump) + QStringLiteral("/dense-week-1x.png"));
             page.paint(2).save(QString::fromLocal8Bit(dump) + QStringLiteral("/dense-week-2x.png"));
         }
-        dense1 = timeMs([&] { benchmark::DoNotOptimize(page.paint(1)); }, 30);
-        dense2 = timeMs([&] { benchmark::DoNotOptimize(page.paint(2)); }, 30);
-        QImage gridImage(page.desktop->timeGrid()->size(), QImage::Format_ARGB32_Premultiplied);
-        gridOnly = timeMs([&] { page.desktop->timeGrid()->render(&gridImage); }, 30);
-        bareFill = timeMs([&] {
-            QImage image(QSize(1280, 800), QImage::Format_ARGB32_Premultiplied);
-            image.fill(Qt::white);
-            benchmark::DoNotOptimize(image);
-        }, 30);
-        std::vector<double> in, out;
-        for (int i = 0; i < 21; ++i) {
-            auto start = std::chrono::steady_clock::now();
-            Page::settle(page.model->showNextDesktopRange());
+        dense1 = timeMs([&] { benchmark::DoNotOptimize(page.paint(1)); }, 41);
+        dense2 = timeMs([&] { benchmark::DoNotOptimize(page.paint(2)); }, 41);
+        // Alternately out of the dense week and back into it, each to its
+        // painted frame.
+        bool forward = true;
+        std::vector<Figure> in, out;
+        const auto step = [&] {
+            Page::settle(forward ? page.model->showNextDesktopRange() : page.model->showPreviousDesktopRange());
             benchmark::DoNotOptimize(page.paint(1));
-            out.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-            start = std::chrono::steady_clock::now();
-            Page::settle(page.model->showPreviousDesktopRange());
-            benchmark::DoNotOptimize(page.paint(1));
-            in.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        };
+        for (int i = 0; i < 42; ++i) {
+            (forward ? out : in).push_back(timeMs(step, 1));
+            forward = !forward;
         }
-        toDense = medianMs(in);
-        toEmpty = medianMs(out);
+        const auto median = [](const std::vector<Figure> &figures) {
+            std::vector<double> cpu, wall;
+            for (const Figure &f : figures) {
+                cpu.push_back(f.cpu);
+                wall.push_back(f.wall);
+            }
+            return Figure{medianMs(cpu), medianMs(wall)};
+        };
+        toDense = median(in);
+        toEmpty = median(out);
     }
-    std::printf("dense week paint, ratio 1: %.2f ms (target 8)\n", dense1);
-    std::printf("dense week paint, ratio 2: %.2f ms (target 16)\n", dense2);
-    std::printf("empty week paint, ratio 1: %.2f ms; dense / empty = %.2f (target at most 3)\n", empty1, dense1 / empty1);
-    std::printf("of which the time grid alone: %.2f ms; a bare 1280 x 800 image fill: %.2f ms\n", gridOnly, bareFill);
-    std::printf("week switch into the dense week: %.2f ms; out of it: %.2f ms (target 16)\n", toDense, toEmpty);
+    std::printf("\nmedians of one run; load average when done:");
+    if (double load[3]; getloadavg(load, 3) == 3)
+        std::printf(" %.2f %.2f %.2f", load[0], load[1], load[2]);
+    std::printf("\n");
+    report("dense week (200 boxes), ratio 1", dense1, 8);
+    report("dense week (200 boxes), ratio 2", dense2, 16);
+    report("empty week, ratio 1", empty1, 4);
+    report("empty week, ratio 2", empty2, 8);
+    report("week switch into the dense week", toDense, 16);
+    report("week switch out of the dense week", toEmpty, 16);
     return 0;
 }

@@ -33,6 +33,19 @@ double cacheableScale(const QPainter &painter)
     return t.m11();
 }
 
+// Every pixel at full alpha (a figure with transparent corners stops at the
+// first row).
+bool isOpaque(const QImage &image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(row[x]) != 255)
+                return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void PaintTileCache::paint(QPainter &painter, const QString &key, QSizeF size,
@@ -57,6 +70,10 @@ void PaintTileCache::paint(QPainter &painter, const QString &key, QSizeF size,
             inner.setRenderHints(painter.renderHints());
             draw(inner);
         }
+        // Opaque pixels read the same without the alpha channel, and the
+        // copy of an image without one skips the blend.
+        if (isOpaque(image))
+            image.reinterpretAsFormat(QImage::Format_RGB32);
         tile = QPixmap::fromImage(std::move(image));
         QPixmapCache::insert(full, tile);
     }

@@ -20,7 +20,9 @@ class QPainter;
 // with Qt's image arithmetic, not its solid-fill arithmetic). Where the copy
 // would differ more (a target that is not 8-bit premultiplied pixels, a
 // transform other than a whole-pixel move and a uniform scale, opacity or
-// another composition mode) the figure is drawn directly.
+// another composition mode) the figure is drawn directly. A figure that comes
+// out opaque in every pixel is kept without an alpha channel: its copy is a
+// plain row copy instead of a blend, several times cheaper for a tall column.
 class APP_EXPORT PaintTileCache
 {
 public:

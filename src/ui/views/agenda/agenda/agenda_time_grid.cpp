@@ -216,12 +216,17 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        // The column is the same on every repaint until its size or the
-        // palette changes, and a day off hatches all of it with dozens of long
-        // antialiased lines: it is drawn once and copied. It covers its whole
-        // rectangle with opaque colour, so the copy is the very pixels.
-        const AppPalette &palette = AppPalette::current();
+        // A working day is a fill and a few one-pixel rules: drawn directly,
+        // they cost less than copying the column. A day off hatches all of it
+        // with dozens of long antialiased lines: it is drawn once per size and
+        // copied. It covers its whole rectangle with opaque colour, so the
+        // copy is the very pixels, and without a blend.
         QPainter painter(this);
+        if (!_dayOff) {
+            paintColumn(painter);
+            return;
+        }
+        const AppPalette &palette = AppPalette::current();
         const QString key = QStringLiteral("agenda-day-column:%1:%2:%3:%4:%5:%6:%7")
                                 .arg(int(_today))
                                 .arg(int(_dayOff))
