@@ -100,8 +100,11 @@ core::Task<> ChatThreadViewModel::initialise()
         ignoreChatError(std::current_exception());
     }
     setBusy(false);
-    if (_conversation && !_loadError)
+    if (_conversation && !_loadError) {
         core::spawn(_hub.joinConversation(_conversation->id()), "ChatRealtimeService.joinConversation");
+        if (!_unsent.isEmpty())
+            core::spawn(_sendUnsent(), "ChatThreadViewModel.sendUnsent");
+    }
 }
 
 core::Task<> ChatThreadViewModel::retry()
@@ -315,8 +318,15 @@ void ChatThreadViewModel::_onState()
 
 core::Task<> ChatThreadViewModel::send(QString text)
 {
-    if (!_conversation || readOnly())
+    if (readOnly())
         co_return;
+    // Pressed before the thread has opened (or after a failed opening), or
+    // while earlier such texts are still going out: the text waits its turn
+    // and goes once the conversation is there, so nothing typed is lost.
+    if (!_conversation || !_unsent.isEmpty()) {
+        _unsent.append(text);
+        co_return;
+    }
     const core::AliveToken::Guard alive = aliveGuard();
     const QString id = _conversation->id();
     co_await _setTypingAwaited(false);
@@ -324,6 +334,29 @@ core::Task<> ChatThreadViewModel::send(QString text)
     if (!alive)
         co_return;
     _syncMessages();
+}
+
+// The texts sent before the conversation was there, in the order they were
+// sent; one at a time, as the composer would have sent them.
+core::Task<> ChatThreadViewModel::_sendUnsent()
+{
+    if (_sendingUnsent)
+        co_return;
+    const core::AliveToken::Guard alive = aliveGuard();
+    _sendingUnsent = true;
+    while (_conversation && !readOnly() && !_unsent.isEmpty()) {
+        const QString text = _unsent.first();
+        const QString id = _conversation->id();
+        co_await _setTypingAwaited(false);
+        if (!alive)
+            co_return;
+        co_await _store.send(id, text);
+        if (!alive)
+            co_return;
+        _unsent.removeFirst();
+        _syncMessages();
+    }
+    _sendingUnsent = false;
 }
 
 core::Task<> ChatThreadViewModel::retryMessage(QString id)

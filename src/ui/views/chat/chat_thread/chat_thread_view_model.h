@@ -12,6 +12,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -85,6 +86,7 @@ private:
     bool _syncChanges(const ChatThreadMessages &thread);
     void _setTyping(bool value);
     core::Task<> _setTypingAwaited(bool value);
+    core::Task<> _sendUnsent();
     void _onState();
     core::Instant _now() const;
 
@@ -98,6 +100,9 @@ private:
     bool _loadingOlder = false;
     bool _listening = false;
     bool _typing = false;
+    // Texts sent before the conversation had opened, waiting to go out.
+    QStringList _unsent;
+    bool _sendingUnsent = false;
     std::optional<qint64> _lastTypingSentAtMs;
     std::function<bool()> _isPatientSession;
     QMetaObject::Connection _storeConnection;

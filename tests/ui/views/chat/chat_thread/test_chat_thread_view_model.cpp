@@ -195,6 +195,55 @@ private slots:
             QVERIFY(invocation.target != QStringLiteral("JoinConversation"));
     }
 
+    // "Enviar" pressed while the thread is still opening: the texts wait and go
+    // out in order once the conversation is there, also when the first opening
+    // failed and "Reintentar" opened it.
+    void textsSentBeforeTheThreadOpenedGoOnceItIs_data()
+    {
+        QTest::addColumn<bool>("firstOpeningFails");
+        QTest::newRow("opening") << false;
+        QTest::newRow("failed opening, then retried") << true;
+    }
+
+    void textsSentBeforeTheThreadOpenedGoOnceItIs()
+    {
+        QFETCH(bool, firstOpeningFails);
+        ChatBackend b;
+        b.install();
+        const QByteArray openPath = "/api/app/chat/conversation-by-reservation/" + kMartinsReservation.toUtf8();
+        const QByteArray sendPath = "/api/app/chat/" + kMartin.toUtf8() + "/send-message";
+        if (firstOpeningFails)
+            b.server.faults().status(openPath, 500);
+        else
+            b.server.faults().delay(openPath, 300);
+        ChatThreadViewModel model(kMartinsReservation, std::nullopt);
+        auto opening = start(model.initialise());
+        QVERIFY(!model.conversation());
+        runSync(model.send(QStringLiteral("Hola, ¿cómo estás?")));
+        runSync(model.send(QStringLiteral("Te escribo por el jueves")));
+        QVERIFY(spinUntil([&] { return opening->done; }));
+        if (firstOpeningFails) {
+            QVERIFY(model.loadError());
+            QTest::qWait(50);
+            QVERIFY(b.server.requestsTo(sendPath).isEmpty());
+            runSync(model.retry());
+        }
+        QVERIFY(model.conversation());
+        QVERIFY(spinUntil([&] { return b.server.requestsTo(sendPath).size() == 2; }));
+        QCOMPARE(b.server.requestsTo(sendPath).at(0).json->at("text").get<std::string>(),
+                 std::string("Hola, ¿cómo estás?"));
+        QCOMPARE(b.server.requestsTo(sendPath).at(1).json->at("text").get<std::string>(),
+                 std::string("Te escribo por el jueves"));
+        QVERIFY(spinUntil([&] {
+            const QList<ChatDisplayMessage> shown = model.chatController()->messages();
+            return shown.size() >= 2 && shown.last().text == QStringLiteral("Te escribo por el jueves")
+                && shown.last().status != ChatDeliveryStatus::sending;
+        }));
+        // Later texts go straight out, after the waiting ones.
+        runSync(model.send(QStringLiteral("Gracias")));
+        QVERIFY(spinUntil([&] { return b.server.requestsTo(sendPath).size() == 3; }));
+    }
+
     void typingIsSignalledAtMostEveryTwoSeconds()
     {
         ChatBackend b;
