@@ -72,7 +72,7 @@ private:
 class Divider final : public QWidget
 {
 public:
-    Divider() { setFixedHeight(1); }
+    Divider() { setFixedHeight(SearchPaletteDialog::kDividerHeight); }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -95,6 +95,7 @@ SearchPaletteDialog::SearchPaletteDialog(const core::DialogRequest &, core::Dial
     column->setSpacing(0);
 
     auto *fieldRow = new QHBoxLayout;
+    _fieldRow = fieldRow;
     fieldRow->setContentsMargins(18, 12, 14, 12);
     fieldRow->setSpacing(10);
     fieldRow->addWidget(new IconGlyph(LucideIcons::search, 18, ThemeColor(PaletteRole::textMuted)));
@@ -110,6 +111,7 @@ SearchPaletteDialog::SearchPaletteDialog(const core::DialogRequest &, core::Dial
     column->addWidget(new Divider);
 
     auto *results = new QWidget;
+    _results = results;
     auto *resultsColumn = new QVBoxLayout(results);
     resultsColumn->setContentsMargins(8, 8, 8, 8);
     resultsColumn->setSpacing(2);
@@ -126,8 +128,11 @@ SearchPaletteDialog::SearchPaletteDialog(const core::DialogRequest &, core::Dial
     _message = new TextLine(QString(), AppDesktopText::body(), PaletteRole::textMuted);
     _message->setObjectName(QStringLiteral("search-palette-message"));
     _message->setAlignment(Qt::AlignHCenter);
-    _message->setContentsMargins(16, 24, 16, 24);
-    resultsColumn->addWidget(_message);
+    _messageBox = new QWidget;
+    auto *messageRow = new QVBoxLayout(_messageBox);
+    messageRow->setContentsMargins(16, 24, 16, 24);
+    messageRow->addWidget(_message);
+    resultsColumn->addWidget(_messageBox);
     _rows = new QWidget;
     _rowsLayout = new QVBoxLayout(_rows);
     _rowsLayout->setContentsMargins(0, 0, 0, 0);
@@ -136,6 +141,9 @@ SearchPaletteDialog::SearchPaletteDialog(const core::DialogRequest &, core::Dial
     resultsColumn->addStretch(1);
     _scroll = new QScrollArea;
     _scroll->setWidget(results);
+    // The overlay sizes the palette from its hint, which follows the results;
+    // their changes stop at the scroll area unless passed on.
+    results->installEventFilter(this);
     _scroll->setWidgetResizable(true);
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -161,9 +169,12 @@ SearchPaletteDialog::~SearchPaletteDialog()
     _model->dispose();
 }
 
+// As tall as the field and what is shown under it (one result, the message,
+// eight results), up to the limit; beyond it the results scroll.
 QSize SearchPaletteDialog::sizeHint() const
 {
-    return QSize(kMaxWidth, kMaxHeight);
+    const int wanted = _fieldRow->sizeHint().height() + kDividerHeight + _results->sizeHint().height();
+    return QSize(kMaxWidth, std::min(kMaxHeight, wanted));
 }
 
 void SearchPaletteDialog::showEvent(QShowEvent *event)
@@ -174,6 +185,11 @@ void SearchPaletteDialog::showEvent(QShowEvent *event)
 
 bool SearchPaletteDialog::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == _results) {
+        if (event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QWidget::eventFilter(watched, event);
+    }
     if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier) {
@@ -219,7 +235,7 @@ void SearchPaletteDialog::refresh()
     const bool waiting = loading && results.isEmpty();
     _progress->setVisible(waiting);
     const bool empty = !waiting && !failed && results.isEmpty();
-    _message->setVisible(failed || empty);
+    _messageBox->setVisible(failed || empty);
     if (failed)
         _message->setText(QStringLiteral("No se pudo cargar la lista de pacientes."));
     else if (empty)

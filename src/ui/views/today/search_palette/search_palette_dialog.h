@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class QLayout;
 class QLineEdit;
 class QScrollArea;
 class QVBoxLayout;
@@ -24,6 +25,7 @@ class APP_EXPORT SearchPaletteDialog : public QWidget
 public:
     static constexpr int kMaxWidth = 560;
     static constexpr int kMaxHeight = 520;
+    static constexpr int kDividerHeight = 1;
 
     // `model` is taken over; without one a new model on the locator's client.
     SearchPaletteDialog(const core::DialogRequest &request, core::DialogCompleter completer,
@@ -45,8 +47,11 @@ private:
 
     SearchPaletteDialogModel *_model;
     core::DialogCompleter _completer;
+    QLayout *_fieldRow;
+    QWidget *_results;
     QLineEdit *_field;
     QWidget *_progress;
+    QWidget *_messageBox;
     TextLine *_message;
     QWidget *_rows;
     QVBoxLayout *_rowsLayout;

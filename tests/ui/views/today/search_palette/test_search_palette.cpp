@@ -11,6 +11,8 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 using models::PacienteListaDto;
@@ -190,27 +192,87 @@ private slots:
         QTRY_COMPARE(message->text(), QStringLiteral("No se pudo cargar la lista de pacientes."));
     }
 
+    // The palette is as tall as what it shows, growing and shrinking as the
+    // query changes: no empty band under one result or under the message, and
+    // eight results without scrolling. "" stands for the first patient's name.
+    void thePaletteFitsWhatItShows_data()
+    {
+        QTest::addColumn<QStringList>("queries");
+        QTest::addColumn<int>("results");
+        QTest::newRow("one result") << QStringList{QString()} << 1;
+        QTest::newRow("eight after one") << QStringList{QString(), QStringLiteral("martinez")}
+                                         << int(SearchPaletteDialogModel::maxResults);
+        QTest::newRow("nothing after eight") << QStringList{QStringLiteral("martinez"), QStringLiteral("zzzz")} << 0;
+        QTest::newRow("one after eight") << QStringList{QStringLiteral("martinez"), QString()} << 1;
+    }
+
+    void thePaletteFitsWhatItShows()
+    {
+        QFETCH(QStringList, queries);
+        QFETCH(int, results);
+        TodayRig rig;
+        rig.server().store().seedCaseload(150);
+        rig.app.window.resize(1280, 800);
+        OpenPalette palette(rig);
+        QVERIFY(palette.loaded());
+        QLineEdit *field = palette.dialog->findChild<QLineEdit *>(QStringLiteral("search-palette-field"));
+        for (const QString &query : std::as_const(queries)) {
+            field->clear();
+            QTest::keyClicks(field, query.isEmpty() ? palette.dialog->model()->patients().first().nombreCompleto() : query);
+            QTest::qWait(50);
+        }
+        QTRY_COMPARE(int(palette.shownIds().size()), results);
+        // What is shown last: the last result, or the message with its margin.
+        QWidget *last = palette.dialog->findChild<TextLine *>(QStringLiteral("search-palette-message"))->parentWidget();
+        for (TapSurface *row : palette.dialog->findChildren<TapSurface *>(QRegularExpression(QStringLiteral("^search-palette-.+"))))
+            if (row->isVisibleTo(palette.dialog))
+                last = row;
+        QVERIFY(last->isVisibleTo(palette.dialog));
+        const auto gapBelow = [&] {
+            return palette.dialog->height() - last->mapTo(palette.dialog, QPoint(0, last->height())).y();
+        };
+        QTRY_VERIFY2(gapBelow() >= 0 && gapBelow() <= 16,
+                     qPrintable(QStringLiteral("%1 px under the last line, the palette %2 px high")
+                                    .arg(gapBelow())
+                                    .arg(palette.dialog->height())));
+        QVERIFY(palette.dialog->height() <= SearchPaletteDialog::kMaxHeight);
+        auto *scroll = palette.dialog->findChild<QScrollArea *>();
+        QCOMPARE(scroll->verticalScrollBar()->maximum(), 0);
+    }
+
+    void screenshots_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("dark");
+        for (const QSize size : {QSize(800, 800), QSize(1280, 800), QSize(1440, 900)})
+            for (const bool dark : {false, true})
+                QTest::newRow(qPrintable(testing_support::screenName(QStringLiteral("search-palette"), size, dark)))
+                    << size << dark;
+    }
+
     void screenshots()
     {
-        for (const bool dark : {false, true}) {
-            testing_support::ScreenTheme theme(dark);
-            TodayRig rig;
-            rig.app.window.resize(1280, 800);
-            rig.app.overlay->setGeometry(rig.app.window.rect());
-            OpenPalette palette(rig);
-            QVERIFY(palette.loaded());
-            QLineEdit *field = palette.dialog->findChild<QLineEdit *>(QStringLiteral("search-palette-field"));
-            QTest::keyClicks(field, QStringLiteral("ma"));
-            QTest::keyClick(field, Qt::Key_Down);
+        QFETCH(QSize, size);
+        QFETCH(bool, dark);
+        testing_support::ScreenTheme theme(dark);
+        TodayRig rig;
+        rig.app.window.resize(size);
+        rig.app.overlay->setGeometry(rig.app.window.rect());
+        OpenPalette palette(rig);
+        QVERIFY(palette.loaded());
+        QLineEdit *field = palette.dialog->findChild<QLineEdit *>(QStringLiteral("search-palette-field"));
+        for (const QString &query : {QStringLiteral("ma"), QStringLiteral("mart")}) {
+            field->clear();
+            QTest::keyClicks(field, query);
             QTRY_VERIFY(!palette.shownIds().isEmpty());
             // The dialog's entrance fade runs on real time.
             QTest::qWait(600);
-            QVERIFY(!testing_support::saveScreen(&rig.app.window, QStringLiteral("search-palette-desktop-")
-                                                                     + (dark ? QStringLiteral("dark") : QStringLiteral("light")))
-                         .isEmpty());
-            QTest::keyClick(field, Qt::Key_Escape);
-            QVERIFY(spinUntil([&] { return palette.answer->done; }));
+            QVERIFY_GEOMETRY(palette.dialog);
+            const QString name = QStringLiteral("search-palette-") + query;
+            QVERIFY(!testing_support::saveScreen(&rig.app.window, testing_support::screenName(name, size, dark)).isEmpty());
         }
+        QTest::keyClick(field, Qt::Key_Escape);
+        QVERIFY(spinUntil([&] { return palette.answer->done; }));
     }
 };
 
