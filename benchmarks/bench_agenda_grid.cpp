@@ -354,6 +354,9 @@ int main(int argc, char **argv)
         };
         toDense = median(in);
         toEmpty = median(out);
+        // Back in the dense week after the switches: the same frame again.
+        if (const QByteArray dump = qgetenv("HALVORA_BENCH_DUMP"); !dump.isEmpty())
+            page.paint(1).save(QString::fromLocal8Bit(dump) + QStringLiteral("/dense-week-switched-1x.png"));
     }
     std::printf("\nmedians of one run; load average when done:");
     if (double load[3]; getloadavg(load, 3) == 3)

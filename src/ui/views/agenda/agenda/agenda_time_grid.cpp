@@ -65,20 +65,29 @@ public:
         QString spoken;
     };
 
-    BlockFrame(Look look, std::function<void()> action, QWidget *parent)
-        : TapSurface(WithoutAction::inert, parent), _look(std::move(look))
+    explicit BlockFrame(QWidget *parent) : TapSurface(WithoutAction::inert, parent)
     {
-        if (action) {
-            setAction(std::move(action));
-            setAccessibleName(_look.spoken);
-            setCursor(Qt::PointingHandCursor);
-        } else {
-            setFocusPolicy(Qt::NoFocus);
-            setAttribute(Qt::WA_TransparentForMouseEvents);
-        }
         // The bundled faces load just after the first frame: lines elided
         // before then are elided again in their own face.
         connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, this, [this] { _elidedRoom = -1; });
+    }
+
+    // Shows another box: the grid keeps its boxes from week to week and
+    // hands them new contents, instead of making two hundred new widgets.
+    void present(Look look, std::function<void()> action)
+    {
+        _look = std::move(look);
+        _elidedRoom = -1;
+        const bool active = bool(action);
+        // A box under the pointer or with keyboard focus would carry that
+        // state over to what it shows now; hidden, it drops both, and it is
+        // shown again when placed.
+        if (isHovered() || isPressed() || hasFocus())
+            hide();
+        setAction(std::move(action));
+        setAccessibleName(active ? _look.spoken : QString());
+        setAttribute(Qt::WA_TransparentForMouseEvents, !active);
+        update();
     }
 
     const Look &look() const { return _look; }
@@ -153,17 +162,20 @@ private:
 class DayHeader : public TapSurface
 {
 public:
-    DayHeader(QDate date, bool today, std::function<void()> action, QWidget *parent)
-        : TapSurface(WithoutAction::inert, parent), _date(date), _today(today)
+    explicit DayHeader(QWidget *parent) : TapSurface(WithoutAction::inert, parent)
     {
         setObjectName(QStringLiteral("agenda-day-header"));
-        if (action) {
-            setAction(std::move(action));
-            setAccessibleName(date_labels::longDate(date));
-            setCursor(Qt::PointingHandCursor);
-        } else {
-            setFocusPolicy(Qt::NoFocus);
-        }
+    }
+
+    void present(QDate date, bool today, std::function<void()> action)
+    {
+        _date = date;
+        _today = today;
+        if (hasFocus() || isHovered() || isPressed())
+            hide();
+        setAccessibleName(action ? date_labels::longDate(date) : QString());
+        setAction(std::move(action));
+        update();
     }
 
 protected:
@@ -198,17 +210,22 @@ protected:
 
 private:
     QDate _date;
-    bool _today;
+    bool _today = false;
 };
 
 class DayColumn : public QWidget
 {
 public:
-    DayColumn(QDate date, bool today, bool dayOff, int hourCount, QWidget *parent)
-        : QWidget(parent), _date(date), _today(today), _dayOff(dayOff), _hourCount(hourCount)
+    explicit DayColumn(QWidget *parent) : QWidget(parent) { setObjectName(QStringLiteral("agenda-day-column")); }
+
+    void present(QDate date, bool today, bool dayOff, int hourCount)
     {
-        setObjectName(QStringLiteral("agenda-day-column"));
+        _date = date;
+        _today = today;
+        _dayOff = dayOff;
+        _hourCount = hourCount;
         setProperty("date", date);
+        update();
     }
 
     bool isDayOff() const { return _dayOff; }
@@ -260,9 +277,9 @@ private:
     }
 
     QDate _date;
-    bool _today;
-    bool _dayOff;
-    int _hourCount;
+    bool _today = false;
+    bool _dayOff = false;
+    int _hourCount = 0;
 };
 
 // The present minute: a 2-pixel bar across today's column with a 10-pixel dot
@@ -452,32 +469,45 @@ void AgendaTimeGrid::sync()
 
 void AgendaTimeGrid::rebuild()
 {
-    qDeleteAll(_headers);
-    qDeleteAll(_columns);
-    _headers.clear();
-    _columns.clear();
     _itemsByColumn.clear();
-    if (!_viewModel)
-        return;
     AgendaViewModel *vm = _viewModel;
-    _days = vm->desktopDays();
+    _days = vm ? vm->desktopDays() : QList<QDate>();
+    // Headers, columns and their boxes are kept from one range to the next and
+    // given the new contents: a week switch then moves and repaints widgets
+    // instead of deleting and polishing two hundred of them. Only a change in
+    // the number of days adds or removes columns.
+    while (_columns.size() > _days.size()) {
+        delete _headers.takeLast();
+        delete _columns.takeLast();
+        _boxesByColumn.removeLast();
+    }
+    while (_columns.size() < _days.size()) {
+        _headers.append(new DayHeader(this));
+        _columns.append(new DayColumn(this));
+        _boxesByColumn.append(QList<QWidget *>());
+    }
+    if (!vm)
+        return;
     const QPair<int, int> hours = vm->desktopHours();
     _firstHour = hours.first;
     _hourCount = hours.second - hours.first + 1;
     const QDate today = vm->today();
     const bool several = _days.size() > 1;
-    for (const QDate &date : _days) {
+    for (int c = 0; c < _days.size(); ++c) {
+        const QDate date = _days.at(c);
         std::function<void()> open;
         if (several)
             open = [vm, date] { core::spawn(vm->openDesktopDay(date), "AgendaViewModel.openDesktopDay"); };
-        auto *header = new DayHeader(date, date == today, open, this);
+        auto *header = static_cast<DayHeader *>(_headers.at(c));
+        header->present(date, date == today, open);
         header->show();
-        _headers.append(header);
-        auto *column = new DayColumn(date, date == today, vm->isDayOff(date), _hourCount, this);
+        auto *column = static_cast<DayColumn *>(_columns.at(c));
+        column->present(date, date == today, vm->isDayOff(date), _hourCount);
         const QList<AgendaGridItem> items = itemsOf(*vm, date, _firstHour, _hourCount);
         const QList<models::DateBlock> blocks = vm->partialBlocksOn(date);
         const QList<AgendaSession> sessions = vm->sessionsOn(date);
         const QList<models::ReservationDto> requests = vm->requestsOn(date);
+        QList<QWidget *> &boxes = _boxesByColumn[c];
         for (int i = 0; i < items.size(); ++i) {
             const AgendaGridItem &item = items.at(i);
             BlockFrame::Look look;
@@ -528,19 +558,27 @@ void AgendaTimeGrid::rebuild()
                 break;
             }
             }
-            auto *box = new BlockFrame(look, action, column);
+            // Boxes are used in creation order, so a later item still lies
+            // above an earlier one it overlaps.
+            if (i == boxes.size())
+                boxes.append(new BlockFrame(column));
+            auto *box = static_cast<BlockFrame *>(boxes.at(i));
+            box->present(look, action);
             box->setObjectName(item.kind == AgendaGridItem::Kind::session   ? QStringLiteral("agenda-grid-session")
                                : item.kind == AgendaGridItem::Kind::request ? QStringLiteral("agenda-grid-request")
                                                                             : QStringLiteral("agenda-grid-block"));
-            box->setProperty("itemIndex", i);
+        }
+        // Boxes this day does not need wait hidden and nameless for a busier one.
+        for (qsizetype i = items.size(); i < boxes.size(); ++i) {
+            boxes.at(i)->hide();
+            boxes.at(i)->setObjectName(QString());
         }
         column->setProperty("items", QVariant::fromValue(items.size()));
         _itemsByColumn.append(items);
         column->show();
-        _columns.append(column);
     }
-    delete _nowLine;
-    _nowLine = new NowLine(this);
+    if (!_nowLine)
+        _nowLine = new NowLine(this);
     updateGeometry();
     setFixedHeight(gridHeight());
     place();
@@ -565,13 +603,11 @@ void AgendaTimeGrid::place()
         QWidget *column = _columns.at(i);
         column->setGeometry(x0, bodyTop, x1 - x0, _hourCount * kHourHeight);
         const QList<AgendaGridItem> &items = _itemsByColumn.at(i);
-        for (QObject *child : column->children()) {
-            auto *box = qobject_cast<QWidget *>(child);
-            if (!box || !box->property("itemIndex").isValid())
-                continue;
-            const QRectF r = placement(items, box->property("itemIndex").toInt(), column->width(), _firstHour, _hourCount);
-            box->setGeometry(r.toRect());
-            box->show();
+        const QList<QWidget *> &boxes = _boxesByColumn.at(i);
+        for (int j = 0; j < items.size(); ++j) {
+            const QRectF r = placement(items, j, column->width(), _firstHour, _hourCount);
+            boxes.at(j)->setGeometry(r.toRect());
+            boxes.at(j)->show();
         }
     }
     if (_nowLine) {

@@ -78,6 +78,9 @@ private:
     QList<QWidget *> _headers;
     QList<QWidget *> _columns;
     QList<QList<AgendaGridItem>> _itemsByColumn;
+    // Each column's boxes: the first ones show its items in order, the rest
+    // are kept hidden for a busier day.
+    QList<QList<QWidget *>> _boxesByColumn;
     QPointer<QWidget> _nowLine;
     Frame *_frame;
 };
