@@ -1,12 +1,11 @@
-#include "app/app_router.h"
 #include "ui/widgets/common/tap_surface.h"
 
+#include "support/every_screen.h"
 #include "support/log_capture.h"
 #include "support/running_program.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
-#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QRegularExpression>
 #include <QTest>
@@ -16,12 +15,6 @@
 using testing_support::RunningProgram;
 
 namespace {
-
-// Screens that start something real on opening (recording from the
-// microphone) or leave at once (start-up and sign-in route the signed-in
-// therapist away); their controls are checked where they are reached.
-const QStringList kNotOpenedAlone{QStringLiteral("/startup-view"), QStringLiteral("/login-view"),
-                                  QStringLiteral("/session-recording-view")};
 
 bool takesFocusOrClicks(const QWidget *widget)
 {
@@ -89,24 +82,10 @@ private slots:
         QStringList faults;
         QSet<QString> told;
         int checked = 0;
-        const AppRouter router;
-        for (const RouteDefinition &route : router.routes()) {
-            if (route.argumentsRequired || kNotOpenedAlone.contains(route.path))
-                continue;
+        for (const testing_support::ScreenToOpen &route : testing_support::screensToOpen(program)) {
             QVERIFY2(program.open(route.path), qPrintable(route.path));
-            // The screen's data arrives: until the stand-in has had no request for a moment.
-            qsizetype seen = -1;
-            QElapsedTimer quiet;
-            (void)QTest::qWaitFor(
-                [&] {
-                    const qsizetype now = program.server().requests().size();
-                    if (now != seen) {
-                        seen = now;
-                        quiet.restart();
-                    }
-                    return quiet.elapsed() > 150;
-                },
-                3000);
+            // The screen's data arrives.
+            program.waitForQuiet(150, 3000);
             for (QWidget *widget : program.window()->findChildren<QWidget *>()) {
                 if (!takesFocusOrClicks(widget))
                     continue;

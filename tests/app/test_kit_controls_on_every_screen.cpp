@@ -5,17 +5,16 @@
 // calendar, spin box, radio button, slider, tab bar or group box) fails the
 // test with its screen, place and width.
 
-#include "app/app_router.h"
 #include "ui/widgets/common/app_check_box.h"
 #include "ui/widgets/common/app_menu.h"
 #include "ui/widgets/common/app_select.h"
 
+#include "support/every_screen.h"
 #include "support/running_program.h"
 
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QCalendarWidget>
-#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QMainWindow>
 #include <QRadioButton>
@@ -26,11 +25,6 @@
 using testing_support::RunningProgram;
 
 namespace {
-
-// Start-up and sign-in route the signed-in therapist away, and the recording
-// screen starts the microphone: they are reached through their flows.
-const QStringList kNotOpenedAlone{QStringLiteral("/startup-view"), QStringLiteral("/login-view"),
-                                  QStringLiteral("/session-recording-view")};
 
 const QList<int> kWidths{400, 840, 1280};
 
@@ -63,23 +57,6 @@ QString placeOf(const QWidget *widget)
     return names.join(QLatin1Char('/'));
 }
 
-// Until the stand-in has had no request for a moment: the screen's data is in.
-void waitForQuiet(RunningProgram &program)
-{
-    qsizetype seen = -1;
-    QElapsedTimer quiet;
-    QTest::qWaitFor(
-        [&] {
-            const qsizetype now = program.server().requests().size();
-            if (now != seen) {
-                seen = now;
-                quiet.restart();
-            }
-            return quiet.elapsed() > 120;
-        },
-        2500);
-}
-
 } // namespace
 
 class TestKitControlsOnEveryScreen : public QObject
@@ -103,13 +80,10 @@ private slots:
         QStringList faults;
         QSet<QString> told;
         int screens = 0;
-        const AppRouter router;
-        for (const RouteDefinition &route : router.routes()) {
-            if (route.argumentsRequired || kNotOpenedAlone.contains(route.path))
-                continue;
+        for (const testing_support::ScreenToOpen &route : testing_support::screensToOpen(program)) {
             program.window()->resize(1280, 800);
             QVERIFY2(program.open(route.path), qPrintable(route.path));
-            waitForQuiet(program);
+            program.waitForQuiet(120, 2500);
             ++screens;
             for (const int width : kWidths) {
                 program.window()->resize(width, 800);

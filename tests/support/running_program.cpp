@@ -19,6 +19,7 @@
 #include "support/run_sync.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -124,6 +125,22 @@ bool RunningProgram::open(const QString &route, const QVariant &arguments)
 {
     navigation().clearStackAndShow(route, arguments);
     return spinUntil([&] { return currentRoute() == route && navigation().currentPage(); });
+}
+
+bool RunningProgram::waitForQuiet(int quietMs, int timeoutMs)
+{
+    qsizetype seen = -1;
+    QElapsedTimer quiet;
+    return QTest::qWaitFor(
+        [&] {
+            const qsizetype now = _server->requests().size();
+            if (now != seen) {
+                seen = now;
+                quiet.restart();
+            }
+            return quiet.elapsed() > quietMs;
+        },
+        timeoutMs);
 }
 
 } // namespace testing_support

@@ -43,6 +43,9 @@ public:
     bool signIn(const char *email = devdemo::therapistEmail);
     // Shows `route` as the only page and waits for it.
     bool open(const QString &route, const QVariant &arguments = {});
+    // Until the stand-in has had no request for `quietMs`: the screen's data
+    // is in. False when requests still came after `timeoutMs`.
+    bool waitForQuiet(int quietMs = 150, int timeoutMs = 3000);
 
 private:
     std::unique_ptr<DevServer> _server;

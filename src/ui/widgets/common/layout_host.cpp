@@ -7,17 +7,50 @@
 #include <QEvent>
 #include <QStackedLayout>
 
+#include <algorithm>
+
 namespace {
 
 // Asks a host to make its first choice, after the other work of the moment.
 const QEvent::Type kDecideEvent = QEvent::Type(QEvent::registerEventType());
+
+// Qt's stack answers "how high at this width" for every page, shown or not,
+// and with each page's natural height, which the layouts above then take as
+// the least the host can have: a hidden desktop layout, or the natural height
+// of a compact page whose list scrolls, would hold the page taller than the
+// window. This one answers for the page shown, with the least height its
+// layout can give it at that width.
+class ShownPageStack final : public QStackedLayout
+{
+public:
+    using QStackedLayout::QStackedLayout;
+
+    bool hasHeightForWidth() const override
+    {
+        const QWidget *page = currentWidget();
+        return page && page->hasHeightForWidth();
+    }
+    int heightForWidth(int width) const override { return leastHeight(width); }
+    int minimumHeightForWidth(int width) const override { return leastHeight(width); }
+
+private:
+    int leastHeight(int width) const
+    {
+        const QWidget *page = currentWidget();
+        if (!page)
+            return -1;
+        if (QLayout *layout = page->layout(); layout && layout->hasHeightForWidth())
+            return std::max(layout->totalMinimumHeightForWidth(width), page->minimumHeight());
+        return page->heightForWidth(width);
+    }
+};
 
 } // namespace
 
 LayoutHost::LayoutHost(Factory compact, Factory desktop, Rule rule, QWidget *parent)
     : QWidget(parent), _compactFactory(std::move(compact)), _desktopFactory(std::move(desktop)), _rule(rule)
 {
-    _stack = new QStackedLayout(this);
+    _stack = new ShownPageStack(this);
     _stack->setContentsMargins(0, 0, 0, 0);
 }
 
