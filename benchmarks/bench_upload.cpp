@@ -4,7 +4,8 @@
 //   2.24 MB, none sent) against PUTting the same multipart bodies, built
 //   beforehand, back to back to the same route;
 // - rebuilding the queues of 200 stored sessions of 90 tramos each (uploads
-//   held), against parsing their 200 manifests alone, and summarising them.
+//   held), against parsing their 200 manifests alone, and summarising them;
+//   the figures are printed against their targets at the end.
 
 #include "audio/wav_audio.h"
 #include "core/clock.h"
@@ -31,6 +32,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <random>
 
@@ -307,6 +309,20 @@ ManyStored &manyStored()
     return *stored;
 }
 
+// What a person waits for, against what it must stay under.
+constexpr double kRecoveryTargetMs = 200;
+constexpr double kSummaryTargetMs = 1;
+
+// Each figure's mean and slowest run, printed after the table against its target.
+struct Verdicts {
+    double recoveryMs = 0;
+    double recoveryTotalMs = 0;
+    int runs = 0;
+    double summaryMs = 0;
+    double parseMs = 0;
+    int sendsOut = 0;
+} verdicts;
+
 void BM_RecoverTwoHundredSessions(benchmark::State &state)
 {
     ManyStored &stored = manyStored();
@@ -317,19 +333,45 @@ void BM_RecoverTwoHundredSessions(benchmark::State &state)
             benchmark::DoNotOptimize(SessionAudioManifest::fromJson(file.readAll()));
         }
     });
+    verdicts.parseMs = parseOnly * 1000;
     for (auto _ : state) {
         std::unique_ptr<TramoUploadQueueService> queue = stored.rig.queue();
         const double seconds = secondsOf([&] { finish(queue->recoverPendingSessions()); });
         state.SetIterationTime(seconds);
         if (queue->pendingUploadsCount() != 200)
             state.SkipWithError("not every queue was rebuilt");
+        // The summary screens ask for on every change: the mean of many calls.
+        constexpr int kCalls = 50;
+        const double summary = secondsOf([&] {
+            for (int i = 0; i < kCalls; ++i)
+                benchmark::DoNotOptimize(queue->pendingSessions());
+        }) / kCalls;
         state.counters["ratio_to_parsing"] = seconds / parseOnly;
         state.counters["parse_only_ms"] = parseOnly * 1000;
-        const double summary = secondsOf([&] { benchmark::DoNotOptimize(queue->pendingSessions()); });
+        state.counters["of_target"] = seconds * 1000 / kRecoveryTargetMs;
         state.counters["pendingSessions_ms"] = summary * 1000;
+        state.counters["pendingSessions_of_target"] = summary * 1000 / kSummaryTargetMs;
+        verdicts.recoveryMs = std::max(verdicts.recoveryMs, seconds * 1000);
+        verdicts.recoveryTotalMs += seconds * 1000;
+        ++verdicts.runs;
+        verdicts.summaryMs = std::max(verdicts.summaryMs, summary * 1000);
         state.PauseTiming();
+        // The uploads the recovery started, held by the stand-in.
+        const auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+        while (std::chrono::steady_clock::now() < settle)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        verdicts.sendsOut = std::max(verdicts.sendsOut, stored.rig.server.heldCount());
+        state.counters["sends_out"] = stored.rig.server.heldCount();
         queue.reset();
-        stored.rig.server.dropHeld();
+        // The network layer sends a request once more by itself when its
+        // kept-alive connection closes: drop until nothing comes back.
+        for (int quiet = 0; quiet < 3;) {
+            quiet = stored.rig.server.heldCount() == 0 ? quiet + 1 : 0;
+            stored.rig.server.dropHeld();
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+            while (std::chrono::steady_clock::now() < until)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
         state.ResumeTiming();
     }
 }
@@ -343,5 +385,20 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (verdicts.recoveryMs > 0) {
+        auto line = [](const char *what, double ms, double target) {
+            std::printf("%-46s %8.2f ms  target < %g ms  %.2fx of target  %s\n", what, ms, target, ms / target,
+                        ms < target ? "met" : "MISSED");
+        };
+        std::printf("\nAgainst the targets:\n");
+        line("recovery of 200 folders of 90 tramos, mean", verdicts.recoveryTotalMs / verdicts.runs,
+             kRecoveryTargetMs);
+        line("recovery of 200 folders of 90 tramos, slowest", verdicts.recoveryMs, kRecoveryTargetMs);
+        line("pendingSessions() over 200 queues", verdicts.summaryMs, kSummaryTargetMs);
+        std::printf("%-46s %8.2f ms  (the mean recovery is %.1fx of it)\n", "parsing the 200 manifests alone", verdicts.parseMs,
+                    verdicts.recoveryTotalMs / verdicts.runs / verdicts.parseMs);
+        std::printf("%-46s %8d     limit %d\n", "uploads under way right after the recovery", verdicts.sendsOut,
+                    TramoUploadQueueService::kSendLimit);
+    }
     return 0;
 }

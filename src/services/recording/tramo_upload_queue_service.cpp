@@ -209,24 +209,52 @@ core::Task<> TramoUploadQueueService::_pump(Queue queue)
 {
     if (queue->serverFinalized)
         co_return;
+    if (_startSends(queue))
+        co_await _maybeFinalize(queue);
+}
+
+TramoUploadQueueService::Tramo TramoUploadQueueService::_nextTramo(const _SessionQueue &queue) const
+{
+    for (const auto &[indice, tramo] : queue.items)
+        if (tramo->state == TramoQueueState::pendiente && _previousSettled(queue, indice))
+            return tramo;
+    return Tramo();
+}
+
+bool TramoUploadQueueService::_startSends(const Queue &queue)
+{
+    if (queue->serverFinalized)
+        return false;
     const int limit = queue->draining ? 1 : kSlots;
     while (queue->inFlight < limit) {
-        Tramo next;
-        for (const auto &[indice, tramo] : queue->items) {
-            if (tramo->state == TramoQueueState::pendiente && _previousSettled(*queue, indice)) {
-                next = tramo;
-                break;
-            }
-        }
-        if (!next) {
-            co_await _maybeFinalize(queue);
-            co_return;
-        }
+        Tramo next = _nextTramo(*queue);
+        if (!next)
+            return true;
+        if (_sendsUnderWay >= kSendLimit)
+            return false;
         next->state = TramoQueueState::subiendo;
         ++queue->inFlight;
+        ++_sendsUnderWay;
         _syncWakelock();
         _bump();
         core::spawn(_send(queue, next, queue->generation), "TramoUploadQueueService._send");
+    }
+    return false;
+}
+
+void TramoUploadQueueService::_fillSlots()
+{
+    if (_sendsUnderWay >= kSendLimit)
+        return;
+    const Queue active = _activeQueue();
+    if (active)
+        _startSends(active);
+    const QStringList order = _order;
+    for (const QString &sesionId : order) {
+        if (_sendsUnderWay >= kSendLimit)
+            return;
+        if (Queue queue = _queueOf(sesionId); queue && queue != active)
+            _startSends(queue);
     }
 }
 
@@ -273,6 +301,25 @@ core::Task<std::optional<QByteArray>> TramoUploadQueueService::_bytesFor(Queue q
 }
 
 core::Task<> TramoUploadQueueService::_send(Queue queue, Tramo tramo, int generation)
+{
+    const auto alive = _alive.guard();
+    std::exception_ptr failure;
+    try {
+        co_await _sendOnce(queue, tramo, generation);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!alive)
+        co_return;
+    // The slot is free only now, whatever became of the queue meanwhile (a
+    // retry of the session resets its count while this send was still out).
+    _sendsUnderWay = std::max(0, _sendsUnderWay - 1);
+    _fillSlots();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+core::Task<> TramoUploadQueueService::_sendOnce(Queue queue, Tramo tramo, int generation)
 {
     const auto alive = _alive.guard();
     ++tramo->attempts;
@@ -490,6 +537,7 @@ void TramoUploadQueueService::wakeUploads()
 {
     if (_wakeSignal && !_wakeSignal->isSettled())
         _wakeSignal->resolve();
+    _fillSlots();
     const QStringList order = _order;
     for (const QString &sesionId : order) {
         if (Queue queue = _queueOf(sesionId))
@@ -753,33 +801,34 @@ core::Task<> TramoUploadQueueService::recoverPendingSessions()
         const QList<SessionAudioManifest> manifests = co_await _store->pendingSessions();
         if (!alive)
             co_return;
+        // The queues are rebuilt first, without sending: the sends start
+        // afterwards, a few at a time across every session.
         for (const SessionAudioManifest &manifest : manifests) {
             Queue queue = _queueOf(manifest.sesionId);
             if (!queue || !queue->live || queue->finalized) {
                 co_await _hydrateFromManifest(manifest);
                 if (!alive)
                     co_return;
-            } else {
-                core::spawn(_pump(queue), "TramoUploadQueueService._pump");
             }
         }
-        // 4.
+        // 4. A session whose audio is all on the server owes only its finish.
         const QStringList order = _order;
         for (const QString &sesionId : order) {
             Queue queue = _queueOf(sesionId);
             if (!queue || queue->serverFinalized || (queue->live && !queue->finalized))
                 continue;
-            core::spawn(_pump(queue), "TramoUploadQueueService._pump");
-            core::spawn(_maybeFinalize(queue), "TramoUploadQueueService._maybeFinalize");
+            if (_sessionDrained(*queue))
+                core::spawn(_maybeFinalize(queue), "TramoUploadQueueService._maybeFinalize");
         }
     } catch (...) {
         failure = std::current_exception();
     }
     if (!alive)
         co_return;
-    // 5.
+    // 5. Whatever was rebuilt starts sending, even after a failure.
     _recovering = false;
     _bump();
+    _fillSlots();
     if (failure)
         std::rethrow_exception(failure);
 }

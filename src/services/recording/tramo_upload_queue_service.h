@@ -45,6 +45,9 @@ class APP_EXPORT TramoUploadQueueService : public QObject
 public:
     static constexpr int kMaxAttempts = 5;
     static constexpr int kSlots = 2;
+    // Sends under way at once across every session: a relaunch may find
+    // hundreds of stored sessions, and each send holds its tramo in memory.
+    static constexpr int kSendLimit = 4;
     static constexpr qint64 kPollMs = 50;
     static constexpr qint64 kBackoffBaseMs = 400;
     static constexpr qint64 kBackoffCapMs = 8000;
@@ -144,8 +147,16 @@ private:
     void _bump();
 
     core::Task<> _pump(Queue queue);
+    // Starts the queue's sends its own limit and the shared one allow; true
+    // when it has nothing left to start (not when the shared limit stopped it).
+    bool _startSends(const Queue &queue);
+    Tramo _nextTramo(const _SessionQueue &queue) const;
+    // Hands free send slots out: the recording being made first, then the
+    // other sessions in the order their queues were made.
+    void _fillSlots();
     bool _previousSettled(const _SessionQueue &queue, int indice) const;
     core::Task<> _send(Queue queue, Tramo tramo, int generation);
+    core::Task<> _sendOnce(Queue queue, Tramo tramo, int generation);
     core::Task<> _handleSendFailure(Queue queue, Tramo tramo, int generation, std::exception_ptr error);
     core::Task<std::optional<QByteArray>> _bytesFor(Queue queue, Tramo tramo);
     static bool _shouldMarkEnviado(const models::SubirTramoResult &result);
@@ -183,6 +194,8 @@ private:
     QStringList _order;
     QHash<QString, Queue> _queues;
     quint64 _changeCounter = 0;
+    // Sends started and not yet ended, of any queue and generation.
+    int _sendsUnderWay = 0;
     std::optional<QString> _activeSesionId;
     bool _isOffline = false;
     bool _wakeLockHeld = false;

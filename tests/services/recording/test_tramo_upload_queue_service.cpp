@@ -532,6 +532,97 @@ private slots:
         QCOMPARE(rig.putsOf(id, 1).size(), 0);
     }
 
+    // A relaunch finds many stored sessions: every tramo still arrives, but
+    // never more than a few sends are out at once, the sessions served in the
+    // recovery's order and a recording being made ahead of all of them.
+    void recoveredSessionsShareAFewSendSlots_data()
+    {
+        QTest::addColumn<bool>("recording");
+        QTest::newRow("recovered sessions alone") << false;
+        QTest::newRow("with a recording under way") << true;
+    }
+    void recoveredSessionsShareAFewSendSlots()
+    {
+        QFETCH(bool, recording);
+        constexpr int kSessions = 9;
+        constexpr int kTramosEach = 3;
+        constexpr int kLimit = TramoUploadQueueService::kSendLimit;
+        UploadRig rig;
+        QStringList newestFirst;
+        for (int s = 0; s < kSessions; ++s) {
+            const QString id = rig.newSesion();
+            rig.begin(id, 1'767'261'600'000 + s * 3'600'000LL);
+            for (int i = 0; i < kTramosEach; ++i)
+                rig.writeTramo(id, i);
+            runSync(rig.store->markFinalized(id, kTramosEach, kTramosEach * 60));
+            rig.server.faults().hold(QStringLiteral("/api/app/sesiones/%1/tramo/*").arg(id).toUtf8(), 1000);
+            newestFirst.prepend(id);
+        }
+        rig.reopen();
+        QVERIFY(rig.finish(rig.queue->recoverPendingSessions()));
+
+        QString live;
+        if (recording) {
+            live = rig.newSesion(QStringLiteral("Bruno"));
+            rig.begin(live);
+            rig.server.faults().hold(QStringLiteral("/api/app/sesiones/%1/tramo/*").arg(live).toUtf8(), 1000);
+            rig.queue->bind(live);
+            rig.queue->enqueue(rig.writeTramo(live, 0));
+        }
+
+        // Who sends now: the sessions of the held uploads.
+        auto sessionOf = [](const DevRequest &request) { return QString::fromUtf8(request.path.split('/').value(4)); };
+        int seen = 0;
+        int most = 0;
+        QHash<QString, int> arrived;
+        QStringList finished;
+        for (int round = 0; round < 40 && finished.size() < kSessions; ++round) {
+            rig.drive([&] {
+                most = std::max(most, rig.server.heldCount());
+                return rig.server.heldCount() >= kLimit;
+            }, 2'000);
+            QStringList sending;
+            const QList<DevRequest> log = rig.server.requests();
+            for (qsizetype r = seen; r < log.size(); ++r)
+                if (log[r].method == "PUT")
+                    sending.append(sessionOf(log[r]));
+            seen = int(log.size());
+            QCOMPARE(rig.server.heldCount(), int(sending.size()));
+            // The first sessions still owing audio, in order; the recording's
+            // tramo takes the first slot that frees.
+            QStringList expected;
+            if (recording && round == 1)
+                expected.append(live);
+            for (const QString &id : std::as_const(newestFirst))
+                if (arrived.value(id) < kTramosEach && expected.size() < kLimit)
+                    expected.append(id);
+            if (recording && round == 0)
+                expected.removeAll(live);
+            std::sort(sending.begin(), sending.end());
+            std::sort(expected.begin(), expected.end());
+            QCOMPARE(sending, expected);
+            for (const QString &id : std::as_const(sending))
+                ++arrived[id];
+            rig.server.releaseHeld();
+            rig.drive([&] {
+                for (const QString &id : std::as_const(newestFirst))
+                    if (!finished.contains(id) && rig.finishesOf(id).size() == 1 && !rig.folderExists(id))
+                        finished.append(id);
+                return rig.server.heldCount() > 0;
+            }, 2'000);
+        }
+        QCOMPARE(most, kLimit);
+        QCOMPARE(finished.size(), kSessions);
+        for (const QString &id : std::as_const(newestFirst)) {
+            QCOMPARE(rig.server.sessions().find(id)->tramos.size(), kTramosEach);
+            QCOMPARE(rig.finishesOf(id).size(), 1);
+            QVERIFY(!rig.folderExists(id));
+        }
+        if (recording)
+            QCOMPARE(rig.server.sessions().find(live)->tramos.size(), 1);
+        QVERIFY(rig.queue->pendingSessions().size() == (recording ? 1 : 0));
+    }
+
     void summariesCountAndNameTheSessions()
     {
         UploadRig rig;
