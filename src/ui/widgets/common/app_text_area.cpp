@@ -112,6 +112,11 @@ AppTextArea::AppTextArea(Params params, QWidget *parent)
 
 AppTextArea::~AppTextArea() = default;
 
+AppTextStyle AppTextArea::textStyle()
+{
+    return fieldStyle();
+}
+
 void AppTextArea::setParams(Params params)
 {
     _params = std::move(params);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app_export.h"
+#include "ui/theme/app_text_style.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -23,6 +24,9 @@ class APP_EXPORT AppTextArea : public QWidget
 
 public:
     static constexpr double kLineHeight = 24;
+    // The text style of what is typed: a field of its own drawing (a date
+    // to pick) writes with it to look like the rest.
+    static AppTextStyle textStyle();
 
     // What the keyboard's action key does. Only "send" changes behaviour on
     // the desktop: Enter sends, Shift+Enter starts a new line.

@@ -38,13 +38,16 @@ namespace {
 class _FechaInput : public TapSurface
 {
 public:
+    // As tall as the kit's one-line text field.
+    static constexpr int kHeight = int(AppTextArea::kLineHeight) + 2 * InputFrame::kPaddingV;
+
     _FechaInput(std::optional<QString> texto, bool birthDate, std::function<void(const QString &)> onPicked,
                 QWidget *parent = nullptr)
         : TapSurface(WithoutAction::inert, parent), _birthDate(birthDate), _onPicked(std::move(onPicked))
     {
         setObjectName(QStringLiteral("intake-fecha"));
         setAccessibleRole(QAccessible::Button);
-        setFixedHeight(48);
+        setFixedHeight(kHeight);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setTexto(std::move(texto));
         setAction([this] {
@@ -65,8 +68,8 @@ public:
 
     QString shownText() const { return _shown.isEmpty() ? QStringLiteral("Elegir fecha") : _shown; }
 
-    QSize sizeHint() const override { return QSize(220, 48); }
-    QSize minimumSizeHint() const override { return QSize(120, 48); }
+    QSize sizeHint() const override { return QSize(220, kHeight); }
+    QSize minimumSizeHint() const override { return QSize(120, kHeight); }
 
     static QString inWords(QDate day)
     {
@@ -111,9 +114,9 @@ protected:
         painter.setPen(QPen(palette.borderStrong, 1));
         painter.drawPath(shape);
         paintStateLayer(painter, shape, palette.text);
-        painter.setFont(AppTextStyles::body().font());
+        painter.setFont(AppTextArea::textStyle().font());
         painter.setPen(_shown.isEmpty() ? palette.textMuted : palette.text);
-        painter.drawText(rect().adjusted(16, 0, -44, 0), Qt::AlignVCenter | Qt::AlignLeft, shownText());
+        painter.drawText(rect().adjusted(InputFrame::kPaddingH, 0, -44, 0), Qt::AlignVCenter | Qt::AlignLeft, shownText());
         AppIcon(LucideIcons::calendar).paint(painter, QRectF(width() - 40, 0, 24, height()), 18, palette.textMuted);
         paintFocusRing(painter, shape);
     }

@@ -2,6 +2,7 @@
 
 #include "ui/theme/app_desktop_text.h"
 #include "ui/theme/app_text_styles.h"
+#include "ui/widgets/common/app_text_area.h"
 #include "ui/widgets/common/input_frame.h"
 #include "ui/widgets/common/text_line.h"
 
@@ -21,14 +22,17 @@ PrivacyProofForm::PrivacyProofForm(bool onPrimary, QWidget *parent) : QWidget(pa
     _hint->setAlignment(Qt::AlignHCenter);
     layout->addWidget(_hint);
 
-    _password = new QLineEdit;
+    // The kit's text field, as on every other page.
+    AppTextArea::Params field;
+    field.hint = QStringLiteral("Contraseña");
+    field.maxLines = 1;
+    _field = new AppTextArea(std::move(field), this);
+    _field->setObjectName(QStringLiteral("privacy-password-box"));
+    _frame = _field->frame();
+    _password = qobject_cast<QLineEdit *>(_field->editor());
     _password->setObjectName(QStringLiteral("privacy-password"));
     _password->setEchoMode(QLineEdit::Password);
-    _password->setFont(AppDesktopText::body().font());
-    _password->setPlaceholderText(QStringLiteral("Contraseña"));
-    _password->setAccessibleName(QStringLiteral("Contraseña"));
-    _frame = new InputFrame(_password, this);
-    layout->addWidget(_frame);
+    layout->addWidget(_field);
     connect(_password, &QLineEdit::returnPressed, this, [this] {
         if (_onSubmit)
             _onSubmit();
@@ -63,7 +67,7 @@ void PrivacyProofForm::refresh(IdentityProofKind kind, const QString &error, boo
     // A refused attempt hands the keys back to the field: the field was
     // disabled while the password was checked, so the focus had moved on.
     const bool freshError = !error.isEmpty() && error != _error->text();
-    _frame->setVisible(withPassword);
+    _field->setVisible(withPassword);
     _frame->setError(withPassword && !error.isEmpty());
     _password->setEnabled(!busy);
     _error->setText(error);

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class AppTextArea;
 class InputFrame;
 class QLineEdit;
 class TextLine;
@@ -43,6 +44,7 @@ public:
 private:
     bool _onPrimary;
     TextLine *_hint;
+    AppTextArea *_field;
     InputFrame *_frame;
     QLineEdit *_password;
     TextLine *_error;

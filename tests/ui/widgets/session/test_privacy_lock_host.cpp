@@ -9,6 +9,8 @@
 #include "support/geometry_check.h"
 #include "support/run_sync.h"
 #include "ui/widgets/common/app_button.h"
+#include "ui/widgets/common/app_text_area.h"
+#include "ui/widgets/common/input_frame.h"
 #include "ui/widgets/common/tap_surface.h"
 #include "ui/widgets/session/desktop_privacy_cover.h"
 #include "ui/widgets/common/text_line.h"
@@ -109,7 +111,13 @@ private slots:
     // Both covers, with Windows Hello and with the password (after a bare
     // press, so its error shows), at every size and in both themes: nothing
     // clipped or overlapping; screenshots.
-    void everySize_data() { testing_support::addScreenRows(); }
+    void everySize_data()
+    {
+        testing_support::addScreenRows();
+        for (const QSize &size : {QSize(420, 860), QSize(800, 860)})
+            for (const bool dark : {false, true})
+                QTest::newRow(qPrintable(testing_support::screenName(QStringLiteral("lock"), size, dark))) << size << dark;
+    }
     void everySize()
     {
         QFETCH(QSize, size);
@@ -208,6 +216,12 @@ private slots:
 
         auto *password = f.inCover<QLineEdit>("privacy-password");
         QVERIFY(password && password->isVisible());
+        // The kit's text field, with the look of every other field.
+        auto *box = f.inCover<AppTextArea>("privacy-password-box");
+        QVERIFY(box && box->editor() == password);
+        const AppTextArea reference(AppTextArea::Params{.hint = QStringLiteral("Contraseña"), .maxLines = 1});
+        QCOMPARE(box->frame()->height(), reference.frame()->minimumHeight());
+        QCOMPARE(password->font(), reference.editor()->font());
         password->setText(QStringLiteral("otra"));
         QVERIFY(button->tap());
         QVERIFY(spinUntil([&] { return !f.service->proofError().isEmpty() && !f.service->isUnlocking(); }));

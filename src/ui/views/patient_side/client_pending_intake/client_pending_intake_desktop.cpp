@@ -84,11 +84,17 @@ ClientPendingIntakeDesktop::ClientPendingIntakeDesktop(ClientPendingIntakeViewMo
     _formName->setObjectName(QStringLiteral("client-pending-intake-form-name"));
     _formName->setMaxLines(1);
     _formName->setElide(true);
-    formRow->addWidget(_formName);
-    auto *time = new TextLine(QStringLiteral("· ") + ClientPendingIntakeViewModel::cardTime(), AppDesktopText::meta(),
+    // The name and its time read as one line: one line height, so the two
+    // sizes share a baseline, and a space's width on each side of the dot.
+    auto *nameAndTime = new QHBoxLayout;
+    nameAndTime->setSpacing(4);
+    nameAndTime->addWidget(_formName);
+    auto *time = new TextLine(QStringLiteral("· ") + ClientPendingIntakeViewModel::cardTime(),
+                              AppDesktopText::meta().withLineHeight(AppDesktopText::label().lineHeight()),
                               PaletteRole::textMuted);
     time->setObjectName(QStringLiteral("client-pending-intake-time"));
-    formRow->addWidget(time);
+    nameAndTime->addWidget(time);
+    formRow->addLayout(nameAndTime);
     formRow->addStretch(1);
     form->addLayout(formRow);
     auto *start = new AppButton(AppButton::Params{.label = QStringLiteral("Completar formulario"),

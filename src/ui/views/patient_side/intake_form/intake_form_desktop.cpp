@@ -180,7 +180,7 @@ QWidget *section(const QString &title, bool required, QList<QWidget *> children)
     column->setSpacing(12);
     auto *heading = new TextLine(title, AppDesktopText::title());
     if (required)
-        heading->setRuns({TextLine::Run{QStringLiteral(" *"), AppDesktopText::title(), PaletteRole::danger}});
+        heading->setRuns({TextLine::Run{QStringLiteral("*"), AppDesktopText::title(), PaletteRole::danger}});
     column->addWidget(heading);
     for (QWidget *child : children)
         column->addWidget(child);

@@ -9,6 +9,7 @@
 #include "ui/widgets/common/app_skeleton.h"
 #include "ui/widgets/common/app_text_area.h"
 #include "ui/widgets/common/icon_glyph.h"
+#include "ui/widgets/common/input_frame.h"
 #include "ui/widgets/common/notice_banner.h"
 #include "ui/widgets/common/segmented_tabs.h"
 #include "ui/widgets/common/text_line.h"
@@ -20,7 +21,8 @@ namespace {
 
 using Country = WaitingTherapistViewModel::Country;
 
-// A field of the activation form with its check mark at the right.
+// A field of the activation form with its check mark at the right, on the
+// middle of the box typed into (the field's label stands above that box).
 QWidget *checkedField(AppTextArea *field, QWidget *check)
 {
     auto *row = new QWidget;
@@ -28,7 +30,8 @@ QWidget *checkedField(AppTextArea *field, QWidget *check)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     layout->addWidget(field, 1);
-    layout->addWidget(check, 0, Qt::AlignVCenter);
+    check->setFixedHeight(field->frame()->minimumHeight());
+    layout->addWidget(check, 0, Qt::AlignBottom);
     return row;
 }
 
@@ -132,6 +135,7 @@ void WaitingTherapistView::rebuildForm()
 
     const auto check = [this] {
         auto *mark = new IconGlyph(AppIcon(LucideIcons::check), 18, ThemeColor(PaletteRole::primary));
+        mark->setObjectName(QStringLiteral("waiting-therapist-check"));
         // The field keeps its width whether or not the mark shows.
         QSizePolicy policy = mark->sizePolicy();
         policy.setRetainSizeWhenHidden(true);

@@ -11,9 +11,9 @@
 #include "ui/views/session/login/login_email_fields.h"
 #include "ui/views/session/login/login_view_model.h"
 #include "ui/views/session/login/sign_in_button.h"
+#include "ui/widgets/common/app_text_area.h"
 #include "ui/widgets/common/brand_mark.h"
 #include "ui/widgets/common/icon_glyph.h"
-#include "ui/widgets/common/input_frame.h"
 #include "ui/widgets/session/store_mark.h"
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/common/text_link.h"
@@ -281,11 +281,11 @@ LoginDesktopLayout::LoginDesktopLayout(LoginViewModel *viewModel, QWidget *paren
     auto *form = new QVBoxLayout(_emailForm);
     form->setContentsMargins(0, 0, 0, 0);
     form->setSpacing(12);
-    const LoginEmailFields fields = LoginEmailFields::create(_viewModel, AppDesktopText::body().font(), this, "LoginDesktopLayout.loginWithEmail");
+    const LoginEmailFields fields = LoginEmailFields::create(_viewModel, _emailForm, "LoginDesktopLayout.loginWithEmail");
     _email = fields.email;
     _password = fields.password;
-    form->addWidget(new InputFrame(_email, _emailForm));
-    form->addWidget(new InputFrame(_password, _emailForm));
+    form->addWidget(fields.emailBox);
+    form->addWidget(fields.passwordBox);
     SignInButton::Params submit;
     submit.background.role = ThemeColor(PaletteRole::primary);
     submit.labelColour.role = ThemeColor(PaletteRole::onPrimary);

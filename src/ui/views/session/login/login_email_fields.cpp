@@ -2,28 +2,31 @@
 
 #include "core/async.h"
 #include "ui/views/session/login/login_view_model.h"
+#include "ui/widgets/common/app_text_area.h"
 #include "ui/widgets/common/text_field_binding.h"
 
 #include <QLineEdit>
 
 namespace {
-QLineEdit *loginField(const QString &hint, const char *name, const QFont &font)
+// The kit's one-line field; its editor keeps the name walks and tests know it by.
+AppTextArea *loginField(const QString &hint, const char *name, QWidget *context)
 {
-    auto *field = new QLineEdit;
-    field->setObjectName(QString::fromLatin1(name));
-    field->setFont(font);
-    field->setPlaceholderText(hint);
-    field->setAccessibleName(hint);
-    return field;
+    AppTextArea::Params params;
+    params.hint = hint;
+    params.maxLines = 1;
+    auto *area = new AppTextArea(std::move(params), context);
+    area->editor()->setObjectName(QString::fromLatin1(name));
+    return area;
 }
 } // namespace
 
-LoginEmailFields LoginEmailFields::create(LoginViewModel *viewModel, const QFont &font, QWidget *context,
-                                          const char *where)
+LoginEmailFields LoginEmailFields::create(LoginViewModel *viewModel, QWidget *context, const char *where)
 {
     LoginEmailFields fields;
-    fields.email = loginField(QStringLiteral("Email"), "login-email-field", font);
-    fields.password = loginField(QStringLiteral("Contraseña"), "login-password-field", font);
+    fields.emailBox = loginField(QStringLiteral("Email"), "login-email-field", context);
+    fields.passwordBox = loginField(QStringLiteral("Contraseña"), "login-password-field", context);
+    fields.email = qobject_cast<QLineEdit *>(fields.emailBox->editor());
+    fields.password = qobject_cast<QLineEdit *>(fields.passwordBox->editor());
     fields.password->setEchoMode(QLineEdit::Password);
     bindTextField(fields.email, viewModel->emailController());
     bindTextField(fields.password, viewModel->passwordController());

@@ -8,8 +8,8 @@
 #include "ui/views/session/login/login_email_fields.h"
 #include "ui/views/session/login/login_view_model.h"
 #include "ui/views/session/login/sign_in_button.h"
+#include "ui/widgets/common/app_text_area.h"
 #include "ui/widgets/common/brand_mark.h"
-#include "ui/widgets/common/input_frame.h"
 #include "ui/widgets/common/layout_host.h"
 #include "ui/widgets/session/store_mark.h"
 #include "ui/widgets/common/text_line.h"
@@ -209,11 +209,11 @@ LoginView::LoginView(LoginViewModel *viewModel, QWidget *parent) : QWidget(paren
     auto *form = new QVBoxLayout(_emailForm);
     form->setContentsMargins(0, 0, 0, 0);
     form->setSpacing(12);
-    const LoginEmailFields fields = LoginEmailFields::create(_viewModel, AppTextStyles::body().font(), this, "LoginView.loginWithEmail");
+    const LoginEmailFields fields = LoginEmailFields::create(_viewModel, _emailForm, "LoginView.loginWithEmail");
     _email = fields.email;
     _password = fields.password;
-    form->addWidget(new InputFrame(_email, _emailForm));
-    form->addWidget(new InputFrame(_password, _emailForm));
+    form->addWidget(fields.emailBox);
+    form->addWidget(fields.passwordBox);
     SignInButton::Params submit;
     submit.height = 54;
     submit.radius = 27;

@@ -13,6 +13,8 @@
 #include "ui/views/patient_side/waiting_therapist/waiting_therapist_view.h"
 #include "ui/views/patient_side/waiting_therapist/waiting_therapist_view_model.h"
 #include "ui/widgets/common/app_button.h"
+#include "ui/widgets/common/app_text_area.h"
+#include "ui/widgets/common/input_frame.h"
 #include "ui/widgets/common/layout_host.h"
 #include "ui/widgets/common/tap_surface.h"
 #include "ui/widgets/common/text_line.h"
@@ -123,6 +125,10 @@ private slots:
                 date = candidate;
         QVERIFY(date);
         QCOMPARE(date->accessibleName(), QStringLiteral("Fecha elegida: 14 de mayo de 1990"));
+        // The date is drawn as tall as the form's one-line text fields.
+        for (AppTextArea *field : view->findChildren<AppTextArea *>())
+            if (field->isVisible() && field->isSingleLine())
+                QCOMPARE(date->height(), field->frame()->height());
         for (QWidget *ancestor = date->parentWidget(); ancestor; ancestor = ancestor->parentWidget())
             if (auto *area = qobject_cast<QScrollArea *>(ancestor)) {
                 area->verticalScrollBar()->setValue(date->mapTo(area->widget(), QPoint()).y() - 60);
@@ -172,6 +178,35 @@ private slots:
         view->viewModel()->setNameText(QStringLiteral("Ana Gómez"));
         QCoreApplication::processEvents();
         check(rig, QStringLiteral("waiting-therapist"), size, dark);
+        // Typed to the end: the digits, the check marks and the count.
+        const QList<std::pair<const char *, QString>> typed{{"waiting-therapist-phone", QStringLiteral("91234567")},
+                                                            {"waiting-therapist-license", QStringLiteral("141787")},
+                                                            {"waiting-therapist-document", QStringLiteral("45678905")}};
+        for (const auto &[name, text] : typed) {
+            auto *field = view->findChild<AppTextArea *>(QString::fromLatin1(name));
+            QVERIFY(field);
+            field->editor()->setFocus();
+            QTest::keyClicks(field->editor(), text);
+        }
+        QCoreApplication::processEvents();
+        auto *count = view->findChild<QWidget *>(QStringLiteral("waiting-therapist-count"));
+        for (QWidget *ancestor = count->parentWidget(); ancestor; ancestor = ancestor->parentWidget())
+            if (auto *area = qobject_cast<QScrollArea *>(ancestor)) {
+                area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+                break;
+            }
+        check(rig, QStringLiteral("waiting-therapist-filled"), size, dark);
+        // Each check mark stands on the middle of the box its field is typed into.
+        const QList<QWidget *> marks = view->findChildren<QWidget *>(QStringLiteral("waiting-therapist-check"));
+        QCOMPARE(marks.size(), 4);
+        for (QWidget *mark : marks) {
+            auto *field = mark->parentWidget()->findChild<AppTextArea *>();
+            QVERIFY(field && mark->isVisible());
+            const int markMiddle = mark->mapTo(view, mark->rect().center()).y();
+            const int boxMiddle = field->frame()->mapTo(view, field->frame()->rect().center()).y();
+            QVERIFY2(qAbs(markMiddle - boxMiddle) <= 1,
+                     qPrintable(field->objectName() + QStringLiteral(": %1 against %2").arg(markMiddle).arg(boxMiddle)));
+        }
     }
 
     void theSlotPageWhileLoadingAndWithoutSlots()

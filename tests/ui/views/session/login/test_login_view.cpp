@@ -12,6 +12,8 @@
 #include "ui/views/session/login/login_desktop_layout.h"
 #include "ui/views/session/login/login_view_model.h"
 #include "ui/views/session/login/sign_in_button.h"
+#include "ui/widgets/common/app_text_area.h"
+#include "ui/widgets/common/input_frame.h"
 #include "ui/widgets/common/layout_host.h"
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/common/text_link.h"
@@ -84,7 +86,14 @@ private slots:
     // The landing and the e-mail form with a refused password, at every size
     // and in both themes: nothing clipped or overlapping (the column keeps
     // its height for its width beyond its 420 px cap); screenshots.
-    void everySize_data() { testing_support::addScreenRows(); }
+    void everySize_data()
+    {
+        testing_support::addScreenRows();
+        for (const QSize &size : {QSize(420, 860), QSize(800, 860)})
+            for (const bool dark : {false, true})
+                QTest::newRow(qPrintable(testing_support::screenName(QStringLiteral("sign-in"), size, dark)))
+                    << size << dark;
+    }
     void everySize()
     {
         QFETCH(QSize, size);
@@ -135,6 +144,17 @@ private slots:
         QVERIFY(!screen.find<SignInButton>("login-email")->isVisible());
         QCOMPARE(screen.find<QLineEdit>("login-email-field")->placeholderText(), QStringLiteral("Email"));
         QCOMPARE(screen.find<QLineEdit>("login-password-field")->echoMode(), QLineEdit::Password);
+        // Both are the kit's text field, with the look of every other field.
+        const AppTextArea reference(AppTextArea::Params{.hint = QStringLiteral("Email"), .maxLines = 1});
+        for (const char *name : {"login-email-field", "login-password-field"}) {
+            QWidget *field = screen.find<QLineEdit>(name);
+            AppTextArea *box = nullptr;
+            for (QWidget *up = field->parentWidget(); up && !box; up = up->parentWidget())
+                box = qobject_cast<AppTextArea *>(up);
+            QVERIFY2(box && box->editor() == field, name);
+            QCOMPARE(box->frame()->height(), reference.frame()->minimumHeight());
+            QCOMPARE(field->font(), reference.editor()->font());
+        }
         // Only the desktop layout moves the cursor to the e-mail field.
         QCoreApplication::processEvents();
         QCOMPARE(screen.find<QLineEdit>("login-email-field")->hasFocus(), desktop);
