@@ -4,6 +4,8 @@
 #include "ui/theme/app_text_styles.h"
 #include "ui/widgets/common/text_line.h"
 
+#include <QHash>
+#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -25,9 +27,39 @@ QString BrandMark::iconResource()
     return QStringLiteral(":/icon/halvora-icon-512.png");
 }
 
-// The format named: the reader then neither guesses it nor loads every
-// image plug-in to ask them.
-BrandMark::BrandMark(Params params, QWidget *parent) : QWidget(parent), _icon(iconResource(), "PNG")
+QImage BrandMark::iconImage(int pixels)
+{
+    static QHash<int, QImage> scaled;
+    if (pixels <= 0)
+        return {};
+    const auto found = scaled.constFind(pixels);
+    if (found != scaled.constEnd())
+        return *found;
+    // The 128-pixel copy is the large one scaled down smoothly, so the splash
+    // shows the very same pixels; it is a sixteenth of the work to decode.
+    // The format named and guessing turned off: a reader that may guess
+    // loads every image plug-in (and the libraries behind them) to ask
+    // whether it reads PNG, though Qt reads PNG itself.
+    const QString source = pixels <= 128 ? QStringLiteral(":/icon/halvora-icon-128.png") : iconResource();
+    QImageReader reader(source, "png");
+    reader.setAutoDetectImageFormat(false);
+    QImage image = reader.read();
+    if (!image.isNull() && image.width() != pixels)
+        image = image.scaled(pixels, pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (!image.isNull())
+        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    scaled.insert(pixels, image);
+    return image;
+}
+
+bool BrandMark::hasIconImage()
+{
+    return !iconImage(128).isNull();
+}
+
+// The icon is read when first painted, not here: a mark built for a page
+// not shown yet costs nothing.
+BrandMark::BrandMark(Params params, QWidget *parent) : QWidget(parent)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -60,10 +92,15 @@ void BrandMark::paintEvent(QPaintEvent *)
     const QRectF iconBox(0, (height() - _params.size) / 2, _params.size, _params.size);
     QPainterPath clip;
     clip.addRoundedRect(iconBox, 8 * k, 8 * k);
-    if (!_icon.isNull()) {
+    // At the screen's own pixels, so drawing it is a copy rather than a
+    // scaling of the large source on every paint.
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    QImage icon = iconImage(int(std::ceil(_params.size * ratio)));
+    if (!icon.isNull()) {
+        icon.setDevicePixelRatio(ratio);
         painter.save();
         painter.setClipPath(clip);
-        painter.drawImage(iconBox, _icon);
+        painter.drawImage(iconBox, icon);
         painter.restore();
     } else {
         // Should the icon not load: the brand green with an "H", as the icon.

@@ -14,6 +14,11 @@ class APP_EXPORT BrandMark : public QWidget
 public:
     // The icon among the application's resources.
     static QString iconResource();
+    // The icon `pixels` wide and high, smoothly scaled. Each size is decoded
+    // and scaled once for the whole program and shared: the 512-pixel source
+    // alone is a megabyte once decoded and takes milliseconds to read, and
+    // every brand mark and the splash show it small.
+    static QImage iconImage(int pixels);
 
     struct Params {
         double size = 28;
@@ -25,7 +30,7 @@ public:
     void setParams(Params params);
     const Params &params() const { return _params; }
     // Whether the bundled icon was found (a drawn stand-in otherwise).
-    bool hasIconImage() const { return !_icon.isNull(); }
+    static bool hasIconImage();
 
     QSize sizeHint() const override;
 
@@ -34,5 +39,4 @@ protected:
 
 private:
     Params _params;
-    QImage _icon;
 };

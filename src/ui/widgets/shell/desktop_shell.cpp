@@ -32,6 +32,7 @@
 #include <QVariantAnimation>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -478,6 +479,12 @@ private:
 } // namespace
 
 struct DesktopShell::Sidebar {
+    // The sections wait beside their scroll area until the sidebar first
+    // shows: placing them lays them out, which measures every section's
+    // text and so loads the fonts, work the splash and the sign-in pages,
+    // which have no sidebar, should not wait for.
+    AppScrollArea *sectionsScroll = nullptr;
+    QWidget *pendingSections = nullptr;
     QList<NavItem *> items;
     CountBadge *requestsBadge = nullptr;
     CountBadge *chatBadge = nullptr;
@@ -583,7 +590,10 @@ void DesktopShell::build(QWidget *page, ShellRouteSource *routes)
     // windows, so the sections fade out at an edge with more beyond it.
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setEdgeFades(PaletteRole::surface);
-    auto *groups = new QWidget;
+    // Made inside the sidebar, so the sections keep their place in the
+    // focus order when they move into the scroll area later.
+    auto *groups = new QWidget(scroll);
+    groups->hide();
     auto *groupsLayout = new QVBoxLayout(groups);
     groupsLayout->setContentsMargins(0, 0, 0, 0);
     groupsLayout->setSpacing(14);
@@ -626,7 +636,8 @@ void DesktopShell::build(QWidget *page, ShellRouteSource *routes)
         groupsLayout->addWidget(box);
     }
     groupsLayout->addStretch(1);
-    scroll->setContent(groups);
+    _parts->sectionsScroll = scroll;
+    _parts->pendingSections = groups;
     column->addWidget(scroll, 1);
 
     _parts->credits = new CreditsCard(select(DesktopSection::creditos), _sidebar);
@@ -696,6 +707,8 @@ void DesktopShell::relayout()
     WindowSizeContext::setMediaWidth(_content, qMax(0.0, windowWidth - sidebarWidth));
     _sidebarShown = shown;
     _content->setHasSidebar(shown);
+    if (shown && _parts->pendingSections)
+        _parts->sectionsScroll->setContent(std::exchange(_parts->pendingSections, nullptr));
     _sidebar->setVisible(shown);
     if (shown)
         _sidebar->setGeometry(0, 0, sidebarWidth, height());

@@ -78,9 +78,9 @@ StartupView::StartupView(StartupViewModel *viewModel, QWidget *parent) : QWidget
     _icon = new QLabel(this);
     _icon->setObjectName(QStringLiteral("startup-icon"));
     _icon->setFixedSize(kIconSize, kIconSize);
-    const QPixmap icon(BrandMark::iconResource(), "PNG");
+    const QImage icon = BrandMark::iconImage(kIconSize);
     if (!icon.isNull())
-        _icon->setPixmap(icon.scaled(kIconSize, kIconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        _icon->setPixmap(QPixmap::fromImage(icon));
     _spinner = new Spinner(this);
     layoutSplash();
 }
