@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <ctime>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -34,6 +35,26 @@ qint64 residentKilobytes()
     return -1;
 #endif
 }
+// Processor time the whole process has used so far, every thread counted:
+// unlike the wall clock, it hardly moves when other programs share the
+// machine, so it tells a change in our own work from a busy neighbour.
+qint64 processCpuMicroseconds()
+{
+#if defined(Q_OS_WIN)
+    FILETIME created, exited, kernel, user;
+    if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user))
+        return -1;
+    const auto ticks = [](const FILETIME &time) {
+        return (qint64(time.dwHighDateTime) << 32) | qint64(time.dwLowDateTime);
+    };
+    return (ticks(kernel) + ticks(user)) / 10;
+#else
+    timespec spent{};
+    if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &spent) != 0)
+        return -1;
+    return qint64(spent.tv_sec) * 1000000 + spent.tv_nsec / 1000;
+#endif
+}
 } // namespace
 
 StartupProbe::StartupProbe(QWidget &window) : _window(window)
@@ -55,6 +76,7 @@ bool StartupProbe::eventFilter(QObject *watched, QEvent *event)
         // The moment the first frame is painted; what was queued before the
         // report (work meant for after the first frame) does not count.
         _paintedAtMs = QDateTime::currentMSecsSinceEpoch();
+        _cpuAtPaintUs = processCpuMicroseconds();
         QCoreApplication::instance()->removeEventFilter(this);
         // Report after this paint has been delivered, i.e. once the frame is done.
         QMetaObject::invokeMethod(this, &StartupProbe::frameDone, Qt::QueuedConnection);
@@ -66,6 +88,7 @@ void StartupProbe::frameDone()
 {
     // Wall-clock time, as the benchmark script reads the start time.
     std::printf("first-frame-epoch-ms %lld\n", static_cast<long long>(_paintedAtMs));
+    std::printf("first-frame-cpu-us %lld\n", static_cast<long long>(_cpuAtPaintUs));
     std::fflush(stdout);
     _idleTimer.setSingleShot(true);
     connect(&_idleTimer, &QTimer::timeout, this, [] {

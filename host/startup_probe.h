@@ -6,7 +6,8 @@
 class QWidget;
 
 // With HALVORA_BENCH_STARTUP=1 the program reports when its first frame was
-// painted ("first-frame-epoch-ms <ms since the epoch>") and, one second later,
+// painted ("first-frame-epoch-ms <ms since the epoch>", and the processor
+// time spent until then, "first-frame-cpu-us <µs>") and, one second later,
 // how much memory it holds while idle ("idle-rss-kb <kB>"), then quits. It
 // does nothing otherwise. It needs nothing but Qt, so the start-up benchmark's
 // bare window reports through the very same code.
@@ -28,5 +29,6 @@ private:
     QWidget &_window;
     bool _painted = false;
     qint64 _paintedAtMs = 0;
+    qint64 _cpuAtPaintUs = 0;
     QTimer _idleTimer;
 };
