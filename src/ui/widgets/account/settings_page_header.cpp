@@ -1,6 +1,6 @@
 #include "ui/widgets/account/settings_page_header.h"
 
-#include "ui/widgets/account/settings_back_link.h"
+#include "ui/widgets/common/back_link.h"
 #include "ui/widgets/common/desktop_page_header.h"
 
 #include <QVBoxLayout>

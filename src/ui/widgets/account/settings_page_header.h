@@ -7,7 +7,7 @@
 #include <QWidget>
 
 class DesktopPageHeader;
-class SettingsBackLink;
+class BackLink;
 
 // The head of a desktop settings page: the desktop page header (title,
 // subtitle, no breadcrumbs, the given actions) with, when given, a back link
@@ -23,16 +23,16 @@ public:
         QString title;
         QString subtitle;
         // Back link and actions are taken over.
-        SettingsBackLink *backLink = nullptr;
+        BackLink *backLink = nullptr;
         QList<QWidget *> actions;
     };
 
     explicit SettingsPageHeader(Params params, QWidget *parent = nullptr);
 
-    SettingsBackLink *backLink() const { return _backLink; }
+    BackLink *backLink() const { return _backLink; }
     DesktopPageHeader *header() const { return _header; }
 
 private:
-    SettingsBackLink *_backLink;
+    BackLink *_backLink;
     DesktopPageHeader *_header;
 };

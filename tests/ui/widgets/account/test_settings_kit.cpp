@@ -1,6 +1,6 @@
 #include "support/geometry_check.h"
 #include "ui/theme/app_fonts.h"
-#include "ui/widgets/account/settings_back_link.h"
+#include "ui/widgets/common/back_link.h"
 #include "ui/widgets/account/settings_card.h"
 #include "ui/widgets/account/settings_flex_item.h"
 #include "ui/widgets/account/settings_flex_wrap.h"
@@ -146,7 +146,7 @@ private slots:
     void theBackLinkIsOneButtonNamingThePage()
     {
         int taps = 0;
-        auto *back = new SettingsBackLink(QStringLiteral("Tu cuenta"), [&] { ++taps; });
+        auto *back = new BackLink(QStringLiteral("Tu cuenta"), [&] { ++taps; });
         QCOMPARE(back->accessibleName(), QStringLiteral("Volver a Tu cuenta"));
         QCOMPARE(back->cursor().shape(), Qt::PointingHandCursor);
         SettingsPageHeader header(SettingsPageHeader::Params{.title = QStringLiteral("Notificaciones"),

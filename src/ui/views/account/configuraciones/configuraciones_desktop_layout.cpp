@@ -5,7 +5,7 @@
 #include "ui/theme/lucide_icons.h"
 #include "ui/views/account/configuraciones/configuraciones_view_model.h"
 #include "ui/views/account/configuraciones/price_field.h"
-#include "ui/widgets/account/settings_back_link.h"
+#include "ui/widgets/common/back_link.h"
 #include "ui/widgets/account/settings_card.h"
 #include "ui/widgets/account/settings_flex_item.h"
 #include "ui/widgets/account/settings_flex_wrap.h"
@@ -63,9 +63,9 @@ ConfiguracionesDesktopLayout::ConfiguracionesDesktopLayout(ConfiguracionesViewMo
 {
     setObjectName(QStringLiteral("configuraciones-desktop"));
     QPointer<ConfiguracionesViewModel> guard(vm);
-    SettingsBackLink *back = nullptr;
+    BackLink *back = nullptr;
     if (vm->canGoBack())
-        back = new SettingsBackLink(QStringLiteral("Tu cuenta"), [guard] {
+        back = new BackLink(QStringLiteral("Tu cuenta"), [guard] {
             if (guard)
                 guard->goBack();
         });

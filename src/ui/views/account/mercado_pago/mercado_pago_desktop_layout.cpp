@@ -2,7 +2,7 @@
 
 #include "ui/views/account/mercado_pago/mercado_pago_desktop_panel.h"
 #include "ui/views/account/mercado_pago/mercado_pago_view_model.h"
-#include "ui/widgets/account/settings_back_link.h"
+#include "ui/widgets/common/back_link.h"
 #include "ui/widgets/account/settings_card.h"
 #include "ui/widgets/account/settings_page_header.h"
 #include "ui/widgets/common/desktop_page.h"
@@ -15,9 +15,9 @@ MercadoPagoDesktopLayout::MercadoPagoDesktopLayout(MercadoPagoViewModel *viewMod
 {
     setObjectName(QStringLiteral("mercado-pago-desktop"));
     QPointer<MercadoPagoViewModel> guard(viewModel);
-    SettingsBackLink *back = nullptr;
+    BackLink *back = nullptr;
     if (viewModel->canGoBack())
-        back = new SettingsBackLink(QStringLiteral("Reservas y cobros"), [guard] {
+        back = new BackLink(QStringLiteral("Reservas y cobros"), [guard] {
             if (guard)
                 guard->goBack();
         });

@@ -6,7 +6,7 @@
 #include "ui/theme/app_desktop_text.h"
 #include "ui/theme/lucide_icons.h"
 #include "ui/views/account/notificaciones/notificaciones_view_model.h"
-#include "ui/widgets/account/settings_back_link.h"
+#include "ui/widgets/common/back_link.h"
 #include "ui/widgets/account/settings_card.h"
 #include "ui/widgets/account/settings_flex_item.h"
 #include "ui/widgets/account/settings_flex_wrap.h"
@@ -76,9 +76,9 @@ NotificacionesDesktopLayout::NotificacionesDesktopLayout(NotificacionesViewModel
     setObjectName(QStringLiteral("notificaciones-desktop"));
     QPointer<NotificacionesViewModel> guard(_vm);
 
-    SettingsBackLink *back = nullptr;
+    BackLink *back = nullptr;
     if (core::locator().get<core::NavigationService>().canGoBack())
-        back = new SettingsBackLink(QStringLiteral("Tu cuenta"), [guard] {
+        back = new BackLink(QStringLiteral("Tu cuenta"), [guard] {
             if (guard)
                 guard->goBack();
         });

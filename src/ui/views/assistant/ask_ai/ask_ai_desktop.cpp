@@ -11,6 +11,7 @@
 #include "ui/views/assistant/ask_ai/ask_ai_view_model.h"
 #include "ui/views/assistant/ask_ai/chat_history_drawer.h"
 #include "ui/widgets/common/app_skeleton.h"
+#include "ui/widgets/common/back_link.h"
 #include "ui/widgets/common/text_line.h"
 
 #include <QHBoxLayout>
@@ -94,13 +95,8 @@ AskAiDesktop::AskAiDesktop(AskAiViewModel *model, QWidget *parent) : QWidget(par
     page->setContentsMargins(32, 24, 32, 24);
     page->setSpacing(0);
 
-    _backLink = new QPushButton(this);
+    _backLink = new BackLink(QStringLiteral("Volver"), [this] { _model->verFicha(); }, this);
     _backLink->setObjectName(QStringLiteral("ask-ai-back"));
-    _backLink->setFlat(true);
-    _backLink->setCursor(Qt::PointingHandCursor);
-    _backLink->setFont(AppTextStyles::meta().font());
-    _backLink->setStyleSheet(QStringLiteral("QPushButton{color:%1;border:none;text-align:left;padding:0;}").arg(css(PaletteRole::textMuted)));
-    connect(_backLink, &QPushButton::clicked, this, [this] { _model->verFicha(); });
     page->addWidget(_backLink, 0, Qt::AlignLeft);
     auto *heading = new TextLine(QStringLiteral("Preguntar a Halvora"), AppTextStyles::display(26, 32, -0.52), PaletteRole::text, this);
     heading->setObjectName(QStringLiteral("ask-ai-heading"));
@@ -191,8 +187,7 @@ AskAiDesktop::AskAiDesktop(AskAiViewModel *model, QWidget *parent) : QWidget(par
 void AskAiDesktop::refresh()
 {
     const QString first = _model->patientFirstName();
-    _backLink->setText(QString(QChar(0x2190)) + QLatin1Char(' ')
-                       + (first.isEmpty() ? QStringLiteral("Volver") : QStringLiteral("Ficha de ") + first));
+    _backLink->setLabel(first.isEmpty() ? QStringLiteral("Volver") : QStringLiteral("Ficha de ") + first);
     const QString labels[2] = {first.isEmpty() ? QStringLiteral("Este paciente") : first, QStringLiteral("Todos los pacientes")};
     const int selected = _model->historyAllPatients() ? 1 : 0;
     auto *scopeRow = qobject_cast<QHBoxLayout *>(_scope[0]->parentWidget()->layout());

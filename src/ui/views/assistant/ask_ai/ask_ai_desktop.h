@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class AskAiComposer;
+class BackLink;
 class AskAiHeaderAvatar;
 class AskAiCover;
 class AskAiMessageList;
@@ -37,7 +38,7 @@ protected:
 
 private:
     AskAiViewModel *_model;
-    QPushButton *_backLink;
+    BackLink *_backLink;
     QWidget *_history;
     ai::ChatHistoryDrawer *_historyList;
     QPushButton *_scope[2];

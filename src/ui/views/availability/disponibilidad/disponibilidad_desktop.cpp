@@ -12,6 +12,7 @@
 #include "ui/widgets/common/app_card.h"
 #include "ui/widgets/common/app_skeleton.h"
 #include "ui/widgets/common/app_switch.h"
+#include "ui/widgets/common/back_link.h"
 #include "ui/widgets/common/desktop_page.h"
 #include "ui/widgets/common/desktop_page_header.h"
 #include "ui/widgets/common/icon_glyph.h"
@@ -506,16 +507,9 @@ DisponibilidadDesktop::DisponibilidadDesktop(DisponibilidadViewModel *viewModel,
     setObjectName(QStringLiteral("disponibilidad-desktop"));
     DisponibilidadViewModel *vm = viewModel;
 
-    auto *back = new AppButton(AppButton::Params{
-        .label = QStringLiteral("Agenda"),
-        .onPressed = [vm] { core::spawn(vm->openAgenda(), "DisponibilidadViewModel.openAgenda"); },
-        .icon = AppIcon(LucideIcons::arrowLeft),
-        .variant = AppButtonVariant::text,
-        .size = AppButtonSize::small});
+    auto *back = new BackLink(QStringLiteral("Agenda"),
+                              [vm] { core::spawn(vm->openAgenda(), "DisponibilidadViewModel.openAgenda"); });
     back->setObjectName(QStringLiteral("disponibilidad-back"));
-    back->setAccessibleName(QStringLiteral("Volver a Agenda"));
-    back->setCursor(Qt::PointingHandCursor);
-    back->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 
     auto *previous = new AgendaIconButton(AppIcon(LucideIcons::chevronLeft), QStringLiteral("Semana anterior"), {});
     previous->setObjectName(QStringLiteral("disponibilidad-previous-week"));

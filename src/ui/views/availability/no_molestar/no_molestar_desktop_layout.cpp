@@ -9,7 +9,7 @@
 #include "ui/theme/lucide_icons.h"
 #include "ui/views/availability/no_molestar/dnd_mode_choice.h"
 #include "ui/views/availability/no_molestar/no_molestar_view_model.h"
-#include "ui/widgets/account/settings_back_link.h"
+#include "ui/widgets/common/back_link.h"
 #include "ui/widgets/account/settings_card.h"
 #include "ui/widgets/account/settings_ends_wrap.h"
 #include "ui/widgets/account/settings_flex_item.h"
@@ -210,9 +210,9 @@ NoMolestarDesktopLayout::NoMolestarDesktopLayout(NoMolestarViewModel *viewModel,
                                             .size = AppButtonSize::small});
     _save->setObjectName(QStringLiteral("dnd-save"));
     core::NavigationService &navigation = core::locator().get<core::NavigationService>();
-    SettingsBackLink *back = nullptr;
+    BackLink *back = nullptr;
     if (navigation.canGoBack())
-        back = new SettingsBackLink(QStringLiteral("Notificaciones"), [vm] { vm->goBack(); });
+        back = new BackLink(QStringLiteral("Notificaciones"), [vm] { vm->goBack(); });
     auto *header = new SettingsPageHeader(
         SettingsPageHeader::Params{.title = QStringLiteral("Horario de No Molestar"),
                                    .subtitle = QStringLiteral("Silencia los avisos cuando no estás atendiendo."),

@@ -6,7 +6,7 @@
 #include "ui/theme/lucide_icons.h"
 #include "ui/views/availability/no_molestar_dia/no_molestar_dia_editor.h"
 #include "ui/views/availability/no_molestar_dia/no_molestar_dia_view_model.h"
-#include "ui/widgets/account/settings_back_link.h"
+#include "ui/widgets/common/back_link.h"
 #include "ui/widgets/account/settings_card.h"
 #include "ui/widgets/account/settings_page_header.h"
 #include "ui/widgets/common/app_button.h"
@@ -24,9 +24,9 @@ NoMolestarDiaDesktopLayout::NoMolestarDiaDesktopLayout(NoMolestarDiaViewModel *v
                                             .icon = AppIcon(LucideIcons::check),
                                             .size = AppButtonSize::small});
     _done->setObjectName(QStringLiteral("dnd-day-done"));
-    SettingsBackLink *back = nullptr;
+    BackLink *back = nullptr;
     if (core::locator().get<core::NavigationService>().canGoBack())
-        back = new SettingsBackLink(QStringLiteral("Horario de No Molestar"), [vm] { vm->goBack(); });
+        back = new BackLink(QStringLiteral("Horario de No Molestar"), [vm] { vm->goBack(); });
     const QString label = vm->dayLabel();
     auto *header = new SettingsPageHeader(
         SettingsPageHeader::Params{.title = label.isEmpty() ? QStringLiteral("Día") : label,

@@ -10,6 +10,7 @@
 #include "ui/widgets/common/app_menu.h"
 #include "ui/widgets/common/app_card.h"
 #include "ui/widgets/common/app_scroll_area.h"
+#include "ui/widgets/common/back_link.h"
 #include "ui/widgets/common/desktop_columns.h"
 #include "ui/widgets/common/segmented_tabs.h"
 #include "ui/widgets/common/status_chip.h"
@@ -75,11 +76,7 @@ SessionNoteDesktop::SessionNoteDesktop(SessionNoteViewModel *model, QWidget *par
     column->setSpacing(20);
 
     // The way back to the patient's record.
-    AppButton::Params ficha;
-    ficha.variant = AppButtonVariant::text;
-    ficha.size = AppButtonSize::small;
-    ficha.icon = AppIcon(LucideIcons::arrowLeft);
-    _ficha = new AppButton(ficha);
+    _ficha = new BackLink(QString(), {});
     _ficha->setObjectName(QStringLiteral("note-ficha"));
     auto *backRow = new QHBoxLayout;
     backRow->addWidget(_ficha);
@@ -264,7 +261,7 @@ void SessionNoteDesktop::refresh()
     const std::optional<QString> ficha = _model->fichaLabel();
     _ficha->setVisible(ficha.has_value());
     _ficha->setLabel(ficha.value_or(QString()));
-    _ficha->setOnPressed(deleting ? std::function<void()>()
+    _ficha->setAction(deleting ? std::function<void()>()
                                   : std::function<void()>([this] {
                                         core::spawn(_model->abrirFicha(), "SessionNoteDesktop.ficha");
                                     }));

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class AppButton;
+class BackLink;
 class NoteBusyOverlay;
 class NoteGenerationDesktop;
 class AppMenu;
@@ -48,7 +49,7 @@ private:
 
     SessionNoteViewModel *_model;
     QStackedWidget *_pages = nullptr;
-    AppButton *_ficha = nullptr;
+    BackLink *_ficha = nullptr;
     TextLine *_title = nullptr;
     TextLine *_detail = nullptr;
     StatusChip *_chip = nullptr;

@@ -11,6 +11,7 @@
 #include "ui/widgets/common/app_avatar.h"
 #include "ui/widgets/common/app_button.h"
 #include "ui/widgets/common/app_switch.h"
+#include "ui/widgets/common/back_link.h"
 #include "ui/widgets/common/desktop_page.h"
 #include "ui/widgets/common/desktop_page_header.h"
 #include "ui/widgets/common/icon_glyph.h"
@@ -1156,14 +1157,8 @@ NuevoPacienteDesktop::NuevoPacienteDesktop(NuevoPacienteViewModel *viewModel, QW
     setObjectName(QStringLiteral("nuevo-paciente-desktop"));
     auto *header = new QWidget;
     QVBoxLayout *headerColumn = columnOf(header, 6);
-    TextLink::Params back;
-    back.text = QStringLiteral("← Pacientes");
-    back.style = AppTextStyles::label();
-    back.color = PaletteRole::textMuted;
-    back.underline = false;
-    auto *backLink = new TextLink(back);
+    auto *backLink = new BackLink(QStringLiteral("Pacientes"), {});
     backLink->setObjectName(QStringLiteral("nuevo-paciente-volver"));
-    backLink->setAccessibleName(QStringLiteral("Pacientes"));
     _backLink = backLink;
     headerColumn->addWidget(backLink, 0, Qt::AlignLeft);
     DesktopPageHeader::Params title;
@@ -1206,7 +1201,7 @@ void NuevoPacienteDesktop::refresh()
         return;
     const bool busy = _vm->creando();
     QPointer<NuevoPacienteViewModel> vm(_vm);
-    static_cast<TextLink *>(_backLink)->setOnPressed(busy ? std::function<void()>() : std::function<void()>([vm] {
+    _backLink->setAction(busy ? std::function<void()>() : std::function<void()>([vm] {
         if (vm)
             vm->cancelar();
     }));

@@ -11,6 +11,7 @@
 
 #include <QStringList>
 
+class BackLink;
 class DesktopPage;
 class NuevoPacienteViewModel;
 class QVariantAnimation;
@@ -62,7 +63,7 @@ private:
     QPointer<NuevoPacienteViewModel> _vm;
     DesktopPage *_page;
     Cuerpo *_cuerpo;
-    QWidget *_backLink;
+    BackLink *_backLink;
     int _actual = 0;
     QPointer<QVariantAnimation> _animation;
 };

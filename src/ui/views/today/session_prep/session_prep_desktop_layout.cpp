@@ -4,7 +4,7 @@
 #include "ui/theme/app_desktop_text.h"
 #include "ui/theme/lucide_icons.h"
 #include "ui/views/today/session_prep/session_prep_view_model.h"
-#include "ui/widgets/account/settings_back_link.h"
+#include "ui/widgets/common/back_link.h"
 #include "ui/widgets/common/app_button.h"
 #include "ui/widgets/common/app_card.h"
 #include "ui/widgets/common/app_skeleton.h"
@@ -338,7 +338,7 @@ void SessionPrepDesktopLayout::refresh()
         _p->backLabel = backLabel;
         BoxRows::clear(_p->backSlot);
         if (showBack) {
-            auto *link = new SettingsBackLink(backLabel, [guard] {
+            auto *link = new BackLink(backLabel, [guard] {
                 if (guard)
                     guard->goBack();
             });

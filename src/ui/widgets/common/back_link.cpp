@@ -1,4 +1,4 @@
-#include "ui/widgets/account/settings_back_link.h"
+#include "ui/widgets/common/back_link.h"
 
 #include "ui/theme/app_desktop_text.h"
 #include "ui/theme/app_icon.h"
@@ -11,17 +11,27 @@
 
 #include <cmath>
 
-SettingsBackLink::SettingsBackLink(const QString &label, std::function<void()> action, QWidget *parent)
-    : TapSurface(WithoutAction::disabled, parent), _label(label)
+BackLink::BackLink(const QString &label, std::function<void()> action, QWidget *parent)
+    : TapSurface(WithoutAction::disabled, parent)
 {
-    setObjectName(QStringLiteral("settings-back-link"));
-    setAccessibleName(QStringLiteral("Volver a ") + label);
+    setObjectName(QStringLiteral("back-link"));
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setLabel(label);
     setAction(std::move(action));
 }
 
-QSize SettingsBackLink::sizeHint() const
+void BackLink::setLabel(const QString &label)
+{
+    if (label == _label && !accessibleName().isEmpty())
+        return;
+    _label = label;
+    setAccessibleName(QStringLiteral("Volver a ") + label);
+    updateGeometry();
+    update();
+}
+
+QSize BackLink::sizeHint() const
 {
     const AppTextStyle &style = AppDesktopText::label();
     const int textWidth = int(std::ceil(TextLine::advance(_label, style)));
@@ -29,7 +39,7 @@ QSize SettingsBackLink::sizeHint() const
     return QSize(kIconSize + kGap + textWidth + 4, height);
 }
 
-void SettingsBackLink::paintEvent(QPaintEvent *)
+void BackLink::paintEvent(QPaintEvent *)
 {
     const AppPalette &palette = AppPalette::current();
     QPainter painter(this);
@@ -38,13 +48,13 @@ void SettingsBackLink::paintEvent(QPaintEvent *)
     const QRectF box = rect().toRectF();
     QPainterPath shape;
     shape.addRoundedRect(box, 6, 6);
-    paintStateLayer(painter, shape, palette.text);
-    const QRectF icon(2, (box.height() - kIconSize) / 2, kIconSize, kIconSize);
-    AppIcon(LucideIcons::arrowLeft).paint(painter, icon, kIconSize, palette.textMuted);
+    paintStateLayer(painter, shape, palette.primary);
+    const QRectF icon(0, (box.height() - kIconSize) / 2, kIconSize, kIconSize);
+    AppIcon(LucideIcons::arrowLeft).paint(painter, icon, kIconSize, palette.primary);
     const AppTextStyle &style = AppDesktopText::label();
     TextLine::paintLine(painter, QPointF(icon.right() + kGap, (box.height() - style.lineHeight()) / 2), _label, style,
-                        palette.textMuted);
+                        palette.primary);
     paintFocusRing(painter, shape);
 }
 
-#include "moc_settings_back_link.cpp"
+#include "moc_back_link.cpp"

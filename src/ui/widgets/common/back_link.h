@@ -7,9 +7,10 @@
 
 #include <functional>
 
-// A back arrow and the name of the page it returns to, in the muted colour,
-// above a settings page's header. Spoken as one button, "Volver a " + label.
-class APP_EXPORT SettingsBackLink : public TapSurface
+// The way back above a desktop page's title: an arrow and the name of the
+// page it returns to, in the accent colour, the arrow on the title's left
+// edge. Spoken as one button, "Volver a " + label.
+class APP_EXPORT BackLink : public TapSurface
 {
     Q_OBJECT
 
@@ -17,9 +18,10 @@ public:
     static constexpr int kIconSize = 16;
     static constexpr int kGap = 6;
 
-    SettingsBackLink(const QString &label, std::function<void()> action, QWidget *parent = nullptr);
+    BackLink(const QString &label, std::function<void()> action, QWidget *parent = nullptr);
 
     const QString &label() const { return _label; }
+    void setLabel(const QString &label);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
