@@ -22,6 +22,8 @@ NoteSpanStyles NoteSpanStyles::from(const QTextCharFormat &base, const QColor &a
 
 namespace {
 
+constexpr int kReferenceIconPx = 14;
+
 void appendTappable(QTextCursor &cursor, const QString &text, QTextCharFormat format, const QColor &accent,
                     NoteCitaTargets &targets, const QList<qint64> &ordenes)
 {
@@ -30,17 +32,14 @@ void appendTappable(QTextCursor &cursor, const QString &text, QTextCharFormat fo
     format.setAnchor(true);
     format.setAnchorHref(href);
     cursor.insertText(text, format);
-    // The speech bubble, raised to the top of the text, taps the same way.
+    // The speech bubble after the text taps the same way. It stands on the
+    // line at the size the assistant's answers draw it: raised and shrunk to
+    // a few pixels it read as a degree sign.
     QTextCharFormat icon;
-    icon.setFontFamilies({AppFonts::iconFamily()});
-    icon.setFontPointSize(std::max(1.0, format.font().pointSizeF() > 0 ? format.font().pointSizeF() * 0.7 : 9.0));
-    if (format.font().pixelSize() > 0) {
-        QFont font(AppFonts::iconFamily());
-        font.setPixelSize(std::max(8, int(format.font().pixelSize() * 0.7)));
-        icon.setFont(font, QTextCharFormat::FontPropertiesAll);
-    }
+    QFont font(AppFonts::iconFamily());
+    font.setPixelSize(kReferenceIconPx);
+    icon.setFont(font, QTextCharFormat::FontPropertiesAll);
     icon.setForeground(accent);
-    icon.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
     icon.setAnchor(true);
     icon.setAnchorHref(href);
     cursor.insertText(QStringLiteral("\u2009") + QString(QChar(LucideIcons::messageCircle)), icon);

@@ -169,10 +169,12 @@ RiskPager::RiskPager(Params params, QWidget *parent) : QWidget(parent), _params(
     auto *header = new QHBoxLayout;
     header->setSpacing(8);
     auto *icon = new IconGlyph(AppIcon(LucideIcons::alertTriangle), 18, PaletteRole::warning);
-    header->addWidget(icon);
+    // Icon, title and the pager's controls share one middle line, as the
+    // headers of the other cards do.
+    header->addWidget(icon, 0, Qt::AlignVCenter);
     _count = new TextLine(QString(), AppTextStyles::titleSm(), PaletteRole::text);
     _count->setObjectName(QStringLiteral("risk-count"));
-    header->addWidget(_count, 1);
+    header->addWidget(_count, 1, Qt::AlignVCenter);
     CircleIconButton::Params previous;
     previous.icon = AppIcon(LucideIcons::chevronLeft);
     previous.label = QStringLiteral("Riesgo anterior");
@@ -187,9 +189,9 @@ RiskPager::RiskPager(Params params, QWidget *parent) : QWidget(parent), _params(
     next.onTap = [this] { goTo(_index + 1); };
     _next = new CircleIconButton(next);
     _next->setObjectName(QStringLiteral("risk-next"));
-    header->addWidget(_previous);
-    header->addWidget(_position);
-    header->addWidget(_next);
+    header->addWidget(_previous, 0, Qt::AlignVCenter);
+    header->addWidget(_position, 0, Qt::AlignVCenter);
+    header->addWidget(_next, 0, Qt::AlignVCenter);
     column->addLayout(header);
     _pages = new QStackedWidget;
     column->addWidget(_pages);

@@ -39,7 +39,8 @@ DeskSearchField::DeskSearchField(const QString &hint, std::function<void(const Q
     _edit->setFixedHeight(36);
     _edit->setFont(AppTextStyles::sans(500, 15, 20).font());
     _edit->setAttribute(Qt::WA_MacShowFocusRect, false);
-    _edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
+    // The box draws the frame; the edit inside starts its text right after the glyph.
+    _edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0px; }"));
     _edit->setAccessibleName(hint);
     _edit->installEventFilter(this);
     row->addWidget(_edit, 1);

@@ -5,6 +5,8 @@
 #include "ui/widgets/notes/note_image_objects.h"
 #include "ui/widgets/notes/note_rich_text.h"
 
+#include "ui/theme/lucide_icons.h"
+
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -118,6 +120,29 @@ private slots:
         // A quote without orders is styled but not tappable.
         NoteRichText quote({QStringLiteral("Dijo \"algo\""), {}, [&](const QList<qint64> &) {}, {}});
         QVERIFY(quote.citaTargets().isEmpty());
+    }
+
+    // The speech bubble after a citation is drawn at a readable size on the
+    // line, not raised and shrunk to a few pixels (it read as a degree sign).
+    void theCitationMarkIsReadable()
+    {
+        NoteMarkdown::Params params;
+        params.texto = QStringLiteral("Refiere (ver 3) y dijo \"no duermo\" (ver 5-6)");
+        params.onCita = [](const QList<qint64> &) {};
+        NoteMarkdown view(params);
+        int marks = 0;
+        for (QTextBlock block = view.document()->begin(); block.isValid(); block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextFragment fragment = it.fragment();
+                if (!fragment.text().contains(QChar(LucideIcons::messageCircle)))
+                    continue;
+                ++marks;
+                const QTextCharFormat format = fragment.charFormat();
+                QVERIFY(format.verticalAlignment() != QTextCharFormat::AlignSuperScript);
+                QVERIFY2(format.font().pixelSize() >= 12, qPrintable(QString::number(format.font().pixelSize())));
+            }
+        }
+        QCOMPARE(marks, 2);
     }
 
     // A bulleted list is one list: every item carries the same bullet, at the

@@ -244,6 +244,8 @@ private:
     QVBoxLayout *_layout;
 };
 
+constexpr int kEventBulletSize = 16;
+
 // Heading "Últimos eventos" and one dotted line per event.
 QWidget *eventPanel(const QStringList &events)
 {
@@ -251,7 +253,9 @@ QWidget *eventPanel(const QStringList &events)
     heading->setUpperCase(true);
     QList<QWidget *> lines{heading};
     for (const QString &event : events) {
-        auto *dot = new IconGlyph(AppIcon(LucideIcons::circle), 6, ThemeColor(PaletteRole::primary));
+        // A bullet at the size of the text's icons: a ring drawn a few pixels
+        // wide reads as a degree sign.
+        auto *dot = new IconGlyph(AppIcon(LucideIcons::dot), kEventBulletSize, ThemeColor(PaletteRole::primary));
         lines.append(row({dot, text(event, AppTextStyles::body())}, 8));
     }
     AppCard::Params card;

@@ -104,7 +104,8 @@ SearchPaletteDialog::SearchPaletteDialog(const core::DialogRequest &, core::Dial
     _field->setPlaceholderText(QStringLiteral("Buscar paciente"));
     _field->setFrame(false);
     _field->setFont(AppDesktopText::body().font());
-    _field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+    // The palette is the field: no frame or padding of a field of its own.
+    _field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0px; }"));
     fieldRow->addWidget(_field, 1);
     fieldRow->addWidget(new KeyHint({.keys = {QStringLiteral("Esc")}}));
     column->addLayout(fieldRow);

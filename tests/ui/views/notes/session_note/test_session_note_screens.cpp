@@ -42,6 +42,7 @@
 #include "ui/widgets/common/desktop_surface_header.h"
 #include "ui/widgets/common/layout_host.h"
 #include "ui/widgets/common/status_chip.h"
+#include "ui/widgets/common/icon_glyph.h"
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/notes/nota_capture_bar.h"
 #include "ui/widgets/notes/note_busy_overlay.h"
@@ -628,6 +629,17 @@ private slots:
         pager.setParams(p);
         QCOMPARE(pager.findChild<TextLine *>(QStringLiteral("risk-count"))->text(), QStringLiteral("3 riesgos"));
         QCOMPARE(pager.findChild<TextLine *>(QStringLiteral("risk-position"))->text(), QStringLiteral("1 de 3"));
+        // The header reads as one line: icon, title, position and buttons on one middle.
+        QCoreApplication::processEvents();
+        const auto middle = [&](const QString &name) {
+            QWidget *part = pager.findChild<QWidget *>(name);
+            return part->mapTo(&pager, part->rect().center()).y();
+        };
+        auto *icon = pager.findChild<QWidget *>(QStringLiteral("risk-count"))->parentWidget()->findChild<IconGlyph *>();
+        QVERIFY(icon);
+        const int iconMiddle = icon->mapTo(&pager, icon->rect().center()).y();
+        for (const QString &name : {QStringLiteral("risk-count"), QStringLiteral("risk-position"), QStringLiteral("risk-next")})
+            QVERIFY2(std::abs(middle(name) - iconMiddle) <= 1, qPrintable(name + QStringLiteral(": %1 against %2").arg(middle(name)).arg(iconMiddle)));
         pager.goTo(2);
         QCOMPARE(pager.findChild<TextLine *>(QStringLiteral("risk-position"))->text(), QStringLiteral("3 de 3"));
         pager.goTo(3); // outside: ignored
