@@ -296,19 +296,23 @@ private slots:
 
     void screenshots_data()
     {
+        QTest::addColumn<QSize>("size");
         QTest::addColumn<bool>("dark");
-        QTest::newRow("light") << false;
-        QTest::newRow("dark") << true;
+        for (const QSize size : {QSize(420, 860), QSize(1280, 800), QSize(1440, 900)})
+            for (const bool dark : {false, true})
+                QTest::newRow(qPrintable(testing_support::screenName(QStringLiteral("booking-request"), size, dark)))
+                    << size << dark;
     }
 
     void screenshots()
     {
+        QFETCH(QSize, size);
         QFETCH(bool, dark);
         testing_support::ScreenTheme theme(dark);
         const QString scheme = dark ? QStringLiteral("-dark") : QStringLiteral("-light");
-        for (const bool desktop : {false, true}) {
-            const QSize size = desktop ? QSize(1280, 800) : QSize(420, 860);
-            const QString layout = desktop ? QStringLiteral("-desktop") : QStringLiteral("-compact");
+        const bool desktop = size.width() >= 840;
+        {
+            const QString layout = QLatin1Char('-') + testing_support::sizeName(size);
             {
                 AgendaBackend b(size);
                 b.server.faults().answerNext(kAnswers + kTomas.toUtf8(), DevReply::json(sixAnswers(kTomas)));
@@ -340,7 +344,7 @@ private slots:
                 QVERIFY(!testing_support::saveScreen(screen.root.get(), "booking-request-empty" + layout + scheme).isEmpty());
             }
         }
-        {
+        if (size.width() == 1280) {
             AgendaBackend b;
             RejectRequestDialog dialog(QStringLiteral("Julieta"));
             testing_support::showScreen(&dialog, QSize(520, dialog.sizeHint().height()));

@@ -53,7 +53,7 @@ void click(QWidget *widget)
 // sidebar, with the chat's services registered; the session note page is a
 // plain page named after its route.
 struct DeskAgenda {
-    DeskAgenda() : b(QSize(1280, 800))
+    explicit DeskAgenda(QSize size = QSize(1280, 800)) : b(size)
     {
         core::ServiceLocator &locator = core::locator();
         auto *chatApi = new ChatApiService(*b.api, [] { return std::optional<QString>(QString::fromLatin1(devdemo::therapistId)); });
@@ -74,7 +74,7 @@ struct DeskAgenda {
             return router.generate(path, arguments);
         });
         auto *scope = new DesktopShellScope(b.window.get());
-        scope->setHasSidebar(true);
+        scope->setHasSidebar(size.width() >= 840);
         auto *layout = new QVBoxLayout(scope);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(b.stack);
@@ -87,16 +87,18 @@ struct DeskAgenda {
 
     AgendaView *agenda() const { return qobject_cast<AgendaView *>(b.stack->currentWidget()); }
 
-    // The box of the week grid whose spoken label starts with `label`
-    // ("10:00, Bruno Castro").
+    // The box of the week grid (or the card of the compact day list) whose
+    // spoken label starts with `label` ("10:00, Bruno Castro").
     QWidget *boxOf(const QString &label)
     {
         QWidget *found = nullptr;
         spinUntil([&] {
-            for (TapSurface *box : b.window->findChildren<TapSurface *>(QStringLiteral("agenda-grid-session")))
-                if (box->isVisible() && box->hasAction()
-                    && (box->accessibleName().startsWith(label) || (!label.contains(QLatin1Char(',')) && box->accessibleName().contains(label))))
-                    found = box;
+            for (const QString &name : {QStringLiteral("agenda-grid-session"), QStringLiteral("agenda-row-card")})
+                for (TapSurface *box : b.window->findChildren<TapSurface *>(name))
+                    if (box->isVisible() && box->hasAction()
+                        && (box->accessibleName().startsWith(label)
+                            || (!label.contains(QLatin1Char(',')) && box->accessibleName().contains(label))))
+                        found = box;
             return found != nullptr;
         });
         return found;
@@ -139,6 +141,39 @@ class TestTurnoDetalleWalk : public QObject
 
 private slots:
     void initTestCase() { QCOMPARE(AppFonts::loadAll(), QStringList()); }
+
+    // The agenda with an appointment open, at every size in both themes: the
+    // panel over the desktop agenda, the appointment's page on a narrow window.
+    void everySizeWithAnAppointmentOpen_data() { testing_support::addScreenRows(); }
+
+    void everySizeWithAnAppointmentOpen()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, dark);
+        testing_support::ScreenTheme theme(dark);
+        DeskAgenda desk(size);
+        QVERIFY(desk.agenda());
+        QWidget *box = desk.boxOf(QStringLiteral("Bruno Castro"));
+        QVERIFY2(box, "no appointment of Bruno Castro in the agenda");
+        // The week's other requests (notices, counts) land a moment after the first boxes.
+        QVERIFY(spinUntil([&] { return desk.agenda()->viewModel() && !desk.agenda()->viewModel()->anyBusy(); }));
+        QTRY_VERIFY2_WITH_TIMEOUT(testing_support::checkGeometry(desk.b.window.get()).isEmpty(),
+                                  qPrintable(testing_support::checkGeometry(desk.b.window.get()).join(u'\n')), 5000);
+        QVERIFY(!testing_support::saveScreen(desk.b.window.get(), testing_support::screenName(QStringLiteral("agenda"), size, dark))
+                     .isEmpty());
+        click(box);
+        QWidget *opened = nullptr;
+        QVERIFY(spinUntil([&] {
+            opened = visibleNamed(desk.b.window.get(), QStringLiteral("turno-detalle-panel"));
+            return opened || desk.b.navigation->currentRoute() == QStringLiteral("/turno-detalle-view");
+        }));
+        // The panel slides in and the page fades in on real time.
+        QTest::qWait(600);
+        QVERIFY_GEOMETRY(desk.b.window.get());
+        QVERIFY(!testing_support::saveScreen(desk.b.window.get(),
+                                             testing_support::screenName(QStringLiteral("agenda-appointment"), size, dark))
+                     .isEmpty());
+    }
 
     void preparingTheSessionLeavesNoPanelBehind()
     {

@@ -216,6 +216,7 @@ private slots:
             QTest::newRow(qPrintable("compact-400-" + theme)) << false << dark << false << 400;
             QTest::newRow(qPrintable("compact-drawer-" + theme)) << false << dark << true << 420;
             QTest::newRow(qPrintable("desktop-" + theme)) << true << dark << false << 1280;
+            QTest::newRow(qPrintable("desktop-1440-" + theme)) << true << dark << false << 1440;
         }
     }
     void screens()
@@ -233,7 +234,7 @@ private slots:
         QString name = QStringLiteral("ask-ai-compact");
         if (desktop) {
             layoutOf<AskAiDesktop>(model, &window);
-            size = QSize(width, 800);
+            size = QSize(width, width >= 1440 ? 900 : 800);
             name = QStringLiteral("ask-ai-desktop");
         } else {
             auto *compact = layoutOf<AskAiCompact>(model, &window);

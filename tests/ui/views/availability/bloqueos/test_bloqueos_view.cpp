@@ -177,17 +177,20 @@ private slots:
 
     void screenshots_data()
     {
+        QTest::addColumn<QSize>("size");
         QTest::addColumn<bool>("dark");
-        QTest::newRow("light") << false;
-        QTest::newRow("dark") << true;
+        for (const QSize size : {QSize(420, 860), QSize(1280, 800), QSize(1440, 900)})
+            for (const bool dark : {false, true})
+                QTest::newRow(qPrintable(testing_support::screenName(QStringLiteral("bloqueos"), size, dark))) << size << dark;
     }
 
     void screenshots()
     {
+        QFETCH(QSize, size);
         QFETCH(bool, dark);
         testing_support::ScreenTheme theme(dark);
-        const QString scheme = dark ? QStringLiteral("-dark") : QStringLiteral("-light");
-        for (const bool sidebar : {false, true}) {
+        const bool sidebar = size.width() >= 840;
+        {
             AgendaBackend b;
             DesktopShellScope root;
             root.setHasSidebar(sidebar);
@@ -195,7 +198,7 @@ private slots:
             layout->setContentsMargins(0, 0, 0, 0);
             auto *view = new BloqueosView;
             layout->addWidget(view);
-            testing_support::showScreen(&root, sidebar ? QSize(1280, 860) : QSize(420, 1100));
+            testing_support::showScreen(&root, size);
             QVERIFY(spinUntil([&] { return view->viewModel()->loaded(); }));
             view->viewModel()->selectDay(kToday);
             view->viewModel()->selectDay(kToday.addDays(2));
@@ -204,8 +207,7 @@ private slots:
                 QCoreApplication::processEvents();
             QVERIFY(root.findChild<TextLine *>(QStringLiteral("bloqueos-warning")));
             QVERIFY_GEOMETRY(&root);
-            QVERIFY(!testing_support::saveScreen(&root, (sidebar ? "bloqueos-desktop" : "bloqueos-compact") + scheme)
-                         .isEmpty());
+            QVERIFY(!testing_support::saveScreen(&root, testing_support::screenName(QStringLiteral("bloqueos"), size, dark)).isEmpty());
         }
     }
 };

@@ -398,6 +398,21 @@ private slots:
         QCOMPARE(answer->data.value<QList<QDate>>(), QList<QDate>{dates.at(1)});
     }
 
+    // The page at every size every screen is tried at, in both themes; the
+    // sidebar from 840 on, as in the shell.
+    void everySize_data() { testing_support::addScreenRows(); }
+
+    void everySize()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, dark);
+        testing_support::ScreenTheme theme(dark);
+        Screen s(size, size.width() >= 840);
+        QVERIFY_GEOMETRY(s.root.get());
+        QVERIFY(!testing_support::saveScreen(s.root.get(), testing_support::screenName(QStringLiteral("disponibilidad"), size, dark))
+                     .isEmpty());
+    }
+
     void screenshots_data()
     {
         QTest::addColumn<bool>("dark");

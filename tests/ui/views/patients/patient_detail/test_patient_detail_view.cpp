@@ -378,23 +378,24 @@ void TestPatientDetailView::twoRecordsOnTheStack()
 void TestPatientDetailView::everySection_data()
 {
     QTest::addColumn<int>("seccion");
-    QTest::addColumn<bool>("desktop");
+    QTest::addColumn<QSize>("size");
     QTest::addColumn<bool>("dark");
     for (int seccion = 0; seccion < 3; ++seccion)
-        for (bool desktop : {false, true})
+        for (const QSize size : {QSize(420, 860), QSize(1280, 800), QSize(1440, 900)})
             for (bool dark : {false, true})
                 QTest::newRow(qPrintable(QStringLiteral("%1-%2-%3")
                                              .arg(seccion)
-                                             .arg(desktop ? "desktop" : "compact")
+                                             .arg(sizeName(size))
                                              .arg(dark ? "dark" : "light")))
-                    << seccion << desktop << dark;
+                    << seccion << size << dark;
 }
 
 void TestPatientDetailView::everySection()
 {
     QFETCH(int, seccion);
-    QFETCH(bool, desktop);
+    QFETCH(QSize, size);
     QFETCH(bool, dark);
+    const bool desktop = size.width() >= 840;
     ScreenTheme theme(dark);
     PatientRecordRig rig;
     const QString id = rig.newPatient(QStringLiteral("Elena Ruiz"));
@@ -413,7 +414,6 @@ void TestPatientDetailView::everySection()
     rig.addNote(s1, 4);
     rig.addNote(s2, 3);
     RecordWindow window(rig);
-    const QSize size = desktop ? QSize(1440, 900) : QSize(420, 860);
     window.open(id, seccion, desktop, size);
     QVERIFY(spinUntil([&] {
         const PatientDetailViewModel *vm = window.view->viewModel();

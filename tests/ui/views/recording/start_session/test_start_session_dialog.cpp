@@ -445,20 +445,31 @@ private slots:
 
     void screenshots_data()
     {
+        QTest::addColumn<QSize>("size");
         QTest::addColumn<bool>("dark");
-        QTest::newRow("light") << false;
-        QTest::newRow("dark") << true;
+        for (const QSize size : {QSize(420, 800), QSize(1280, 800), QSize(1440, 900)})
+            for (const bool dark : {false, true})
+                QTest::newRow(qPrintable(testing_support::screenName(QStringLiteral("start-session"), size, dark)))
+                    << size << dark;
     }
     void screenshots()
     {
+        QFETCH(QSize, size);
         QFETCH(bool, dark);
         testing_support::ScreenTheme theme(dark);
         Rig rig;
+        rig.window.resize(size);
+        rig.stack->setGeometry(rig.window.rect());
+        rig.host->setGeometry(rig.window.rect());
         rig.open();
         rig.search(QStringLiteral("Pereira"));
         QVERIFY(rig.part<TapSurface>(QStringLiteral("start-session-patient"))->tap());
         spinUntil([] { return false; }, 300);
-        QVERIFY(!testing_support::saveScreenshot(&rig.window, "start-session-dialog-" + theme.name()).isEmpty());
+        QVERIFY_GEOMETRY(rig.dialog());
+        QVERIFY(!testing_support::saveScreenshot(&rig.window, testing_support::screenName(QStringLiteral("start-session-dialog"), size, dark))
+                     .isEmpty());
+        if (size.width() != 1280)
+            return;
         rig.search(QStringLiteral("Bentancor"));
         QVERIFY(rig.part<TapSurface>(QStringLiteral("start-session-patient"))->tap());
         Rig::settle();
