@@ -48,6 +48,15 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        // A strip at the panel's top or bottom keeps to the panel's rounded
+        // corners, so the panel reads as the kit's card.
+        for (QWidget *up = parentWidget(); up; up = up->parentWidget()) {
+            if (qobject_cast<ChatThreadPanel *>(up)) {
+                painter.setClipPath(ChatThreadPanel::shape(QRectF(mapFrom(up, QPoint(0, 0)), QSizeF(up->size()))));
+                break;
+            }
+        }
         const AppPalette &palette = AppPalette::current();
         painter.fillRect(rect(), palette.color(_fill));
         painter.fillRect(QRect(0, _ruleAbove ? 0 : height() - 1, width(), 1), palette.border);
@@ -502,13 +511,19 @@ void ChatThreadPanel::refresh()
     _field->setHint(_model->composerHint());
 }
 
+QPainterPath ChatThreadPanel::shape(const QRectF &panel)
+{
+    QPainterPath path;
+    path.addRoundedRect(panel.adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
+    return path;
+}
+
 void ChatThreadPanel::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const AppPalette &palette = AppPalette::current();
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+    const QPainterPath path = shape(QRectF(rect()));
     painter.fillPath(path, palette.surface);
     painter.setPen(QPen(palette.border, 1));
     painter.drawPath(path);

@@ -3,6 +3,7 @@
 #include "app_export.h"
 
 #include <QPointer>
+#include <QPainterPath>
 #include <QWidget>
 
 #include <optional>
@@ -28,6 +29,10 @@ class APP_EXPORT ChatThreadPanel : public QWidget
 public:
     ChatThreadPanel(ChatThreadViewModel *model, std::optional<QString> notice, bool showNextSession,
                     QWidget *parent = nullptr);
+
+    // The kit card's corner radius, and the panel's outline within `panel`.
+    static constexpr double kRadius = 16;
+    static QPainterPath shape(const QRectF &panel);
 
     void setNotice(std::optional<QString> notice);
     ChatThreadViewModel *model() const { return _model; }

@@ -350,6 +350,19 @@ private slots:
         QVERIFY(!testing_support::saveScreen(
                      screen.root.get(), testing_support::screenName(QStringLiteral("chat-thread-") + who, size, dark))
                      .isEmpty());
+        // A panel's corners are rounded as the kit's cards: just inside each
+        // corner the page shows, as it does just outside the panel.
+        const QImage image = screen.root->grab().toImage();
+        for (ChatThreadPanel *panel : screen.root->findChildren<ChatThreadPanel *>()) {
+            if (!panel->isVisible())
+                continue;
+            const QRect box(panel->mapTo(screen.root.get(), QPoint(0, 0)), panel->size());
+            const QPoint corners[] = {box.topLeft() + QPoint(2, 2), box.topRight() + QPoint(-2, 2),
+                                      box.bottomLeft() + QPoint(2, -2), box.bottomRight() + QPoint(-2, -2)};
+            const QColor page = image.pixelColor(box.topLeft() + QPoint(-3, 2));
+            for (const QPoint &corner : corners)
+                QCOMPARE(image.pixelColor(corner), page);
+        }
     }
 
     void screenshots_data()
