@@ -53,6 +53,14 @@ void checkFits(LayoutHost *host, QWidget *window, int width, bool desktop)
     QVERIFY_GEOMETRY(window);
 }
 
+// A list that scrolls: as tall as its rows would like, content with far less.
+class ScrollingList : public QWidget
+{
+public:
+    QSize sizeHint() const override { return {300, 1000}; }
+    QSize minimumSizeHint() const override { return {100, 60}; }
+};
+
 } // namespace
 
 class TestLayoutHost : public QObject
@@ -126,6 +134,49 @@ private slots:
             if (QTest::currentTestFailed())
                 return;
         }
+    }
+
+    // A page is as tall as the window, whatever its layouts would like: the
+    // hidden desktop layout's wrapped text, taller than the window once
+    // narrowed, and the shown compact list's natural height both give way.
+    void hiddenAndNaturalHeightsGiveWay()
+    {
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *host = new LayoutHost(
+            [] {
+                auto *view = new QWidget;
+                view->setObjectName(QStringLiteral("compact-view"));
+                auto *column = new QVBoxLayout(view);
+                auto *title = new QLabel(QStringLiteral("Un título que se ajusta al ancho"));
+                title->setWordWrap(true);
+                column->addWidget(title);
+                column->addWidget(new ScrollingList, 1);
+                return view;
+            },
+            [] {
+                auto *view = new QWidget;
+                view->setObjectName(QStringLiteral("desktop-view"));
+                auto *column = new QVBoxLayout(view);
+                auto *text = new QLabel(QStringLiteral("Una nota larga que se ajusta al ancho. ").repeated(80));
+                text->setWordWrap(true);
+                column->addWidget(text);
+                column->addStretch(1);
+                return view;
+            },
+            LayoutHost::Rule::windowWidth);
+        layout->addWidget(host);
+        window.resize(1280, 400);
+        window.show();
+        settle();
+        checkFits(host, &window, 1280, true);
+        if (QTest::currentTestFailed())
+            return;
+        window.resize(683, 400);
+        settle();
+        checkFits(host, &window, 683, false);
+        QVERIFY(host->desktopView()->heightForWidth(683) > 400);
     }
 };
 
