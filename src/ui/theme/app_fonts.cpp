@@ -4,6 +4,7 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QLoggingCategory>
+#include <QResource>
 
 Q_LOGGING_CATEGORY(lcAppFonts, "halvora.ui.fonts")
 
@@ -24,6 +25,9 @@ struct BundledFace {
     QString family;
 };
 
+// The faces every screen may need from the start. The Material Icons face is
+// added the first time its family is asked for: no screen draws with it at
+// start-up, and it is a third of a megabyte to read and index.
 const QList<BundledFace> &bundledFaces()
 {
     static const QList<BundledFace> faces{
@@ -34,13 +38,13 @@ const QList<BundledFace> &bundledFaces()
         {QStringLiteral(":/fonts/Figtree-ExtraBold.ttf"), kTextFamily},
         {QStringLiteral(":/fonts/BricolageGrotesque-SemiBold.ttf"), kDisplayFamily},
         {kLucideFile, QString()},
-        {kMaterialFile, QString()},
     };
     return faces;
 }
 
 struct LoadState {
     bool done = false;
+    bool materialDone = false;
     QStringList errors;
     QString lucideFamily = kLucideFamily;
     QString materialFamily = kMaterialFamily;
@@ -50,6 +54,35 @@ LoadState &loadState()
 {
     static LoadState state;
     return state;
+}
+
+// A face's bytes where the library holds them. The faces are stored
+// uncompressed (assets/assets.qrc), so the font database and FreeType read
+// them in place; read from the file instead, each face was held twice on the
+// heap, once by the database and once more by every FreeType face opened on
+// it, some 5 MB with the icon font.
+QByteArray faceBytes(const QString &resource)
+{
+    const QResource stored(resource);
+    if (!stored.isValid())
+        return {};
+    if (stored.compressionAlgorithm() == QResource::NoCompression)
+        return QByteArray::fromRawData(reinterpret_cast<const char *>(stored.data()), qsizetype(stored.size()));
+    return stored.uncompressedData();
+}
+
+// Adds one face; returns the families it reports, or an error in `errors`.
+QStringList addFace(const QString &resource, QStringList &errors)
+{
+    const int id = QFontDatabase::addApplicationFontFromData(faceBytes(resource));
+    if (id < 0) {
+        errors << QStringLiteral("Could not add the font %1").arg(resource);
+        return {};
+    }
+    const QStringList families = QFontDatabase::applicationFontFamilies(id);
+    if (families.isEmpty())
+        errors << QStringLiteral("The font %1 reports no family").arg(resource);
+    return families;
 }
 
 QString readLicence(const QString &resource)
@@ -74,20 +107,11 @@ QStringList AppFonts::loadAll()
     state.done = true;
 
     for (const BundledFace &face : bundledFaces()) {
-        const int id = QFontDatabase::addApplicationFont(face.resource);
-        if (id < 0) {
-            state.errors << QStringLiteral("Could not add the font %1").arg(face.resource);
+        const QStringList families = addFace(face.resource, state.errors);
+        if (families.isEmpty())
             continue;
-        }
-        const QStringList families = QFontDatabase::applicationFontFamilies(id);
-        if (families.isEmpty()) {
-            state.errors << QStringLiteral("The font %1 reports no family").arg(face.resource);
-            continue;
-        }
         if (face.resource == kLucideFile)
             state.lucideFamily = families.constFirst();
-        else if (face.resource == kMaterialFile)
-            state.materialFamily = families.constFirst();
         else if (!families.contains(face.family))
             state.errors << QStringLiteral("The font %1 reports the family \"%2\" instead of \"%3\"")
                                 .arg(face.resource, families.join(QStringLiteral("\", \"")), face.family);
@@ -115,7 +139,17 @@ QString AppFonts::iconFamily()
 
 QString AppFonts::materialFamily()
 {
-    return loadState().materialFamily;
+    LoadState &state = loadState();
+    if (!state.materialDone && QGuiApplication::instance()) {
+        state.materialDone = true;
+        QStringList errors;
+        const QStringList families = addFace(kMaterialFile, errors);
+        if (!families.isEmpty())
+            state.materialFamily = families.constFirst();
+        for (const QString &error : std::as_const(errors))
+            qCWarning(lcAppFonts).noquote() << error;
+    }
+    return state.materialFamily;
 }
 
 QList<QPair<QString, QString>> AppFonts::licenseEntries()

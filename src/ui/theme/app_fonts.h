@@ -29,6 +29,9 @@ public:
     // The family names as the icon fonts report them (after loadAll(); the
     // known names before).
     static QString iconFamily();
+    // No screen draws with Material Icons at start-up: loadAll() leaves that
+    // face out, and the first call here (with the QGuiApplication in place)
+    // adds it.
     static QString materialFamily();
 
     // Licence texts of the two text fonts for the licences page, Figtree
