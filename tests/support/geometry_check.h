@@ -255,14 +255,21 @@ inline void showScreen(QWidget *page, const QSize &size)
 
 // The rows of a screen test that runs at every size in both themes: columns
 // "size" (QSize) and "dark" (bool), rows named like "1280x800-dark".
-inline void addScreenRows()
+inline void addScreenRows(const QList<QSize> &alsoAt = {})
 {
     QTest::addColumn<QSize>("size");
     QTest::addColumn<bool>("dark");
-    for (const QSize &size : screenSizes())
+    for (const QSize &size : alsoAt + screenSizes())
         for (const bool dark : {false, true})
             QTest::newRow(qPrintable(sizeName(size) + (dark ? QStringLiteral("-dark") : QStringLiteral("-light"))))
                 << size << dark;
+}
+
+// The compact windows a patient's screens are also looked at: a phone's
+// width and a narrow desktop window.
+inline QList<QSize> compactScreenSizes()
+{
+    return {QSize(420, 860), QSize(800, 860)};
 }
 
 // "<screen>-<width>x<height>-<light|dark>", the file name of a screenshot.

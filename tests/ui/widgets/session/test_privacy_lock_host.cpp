@@ -111,13 +111,7 @@ private slots:
     // Both covers, with Windows Hello and with the password (after a bare
     // press, so its error shows), at every size and in both themes: nothing
     // clipped or overlapping; screenshots.
-    void everySize_data()
-    {
-        testing_support::addScreenRows();
-        for (const QSize &size : {QSize(420, 860), QSize(800, 860)})
-            for (const bool dark : {false, true})
-                QTest::newRow(qPrintable(testing_support::screenName(QStringLiteral("lock"), size, dark))) << size << dark;
-    }
+    void everySize_data() { testing_support::addScreenRows(testing_support::compactScreenSizes()); }
     void everySize()
     {
         QFETCH(QSize, size);

@@ -322,6 +322,7 @@ private slots:
         QTest::addColumn<QString>("who");
         QList<QSize> sizes = testing_support::screenSizes();
         sizes.prepend(QSize(420, 760));
+        sizes.insert(1, QSize(800, 860));
         for (const QSize &size : sizes)
             for (const bool dark : {false, true})
                 for (const QString who : {QStringLiteral("therapist"), QStringLiteral("shell"), QStringLiteral("patient")})

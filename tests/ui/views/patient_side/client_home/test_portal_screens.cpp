@@ -49,8 +49,7 @@ private slots:
         QTest::addColumn<int>("screen");
         QTest::addColumn<QSize>("size");
         QTest::addColumn<bool>("dark");
-        QList<QSize> sizes{QSize(420, 860), QSize(800, 860)};
-        sizes += testing_support::screenSizes();
+        const QList<QSize> sizes = testing_support::compactScreenSizes() + testing_support::screenSizes();
         for (int i = 0; i < int(std::size(kScreens)); ++i)
             for (const QSize &size : sizes)
                 for (const bool dark : {false, true})
@@ -82,7 +81,7 @@ private slots:
         QVERIFY(spinUntil([&] { return settled(rig.window.get()); }));
         testing_support::showScreen(rig.window.get(), size);
         QVERIFY_GEOMETRY(rig.window.get());
-        const bool shot = size == QSize(420, 860) || size == QSize(800, 860) || size == QSize(1280, 800);
+        const bool shot = testing_support::compactScreenSizes().contains(size) || size == QSize(1280, 800);
         if (shot)
             QVERIFY(!testing_support::saveScreen(rig.window.get(),
                                                  testing_support::screenName(QString::fromLatin1(which.name), size, dark))

@@ -42,12 +42,7 @@ View *shown(IntakeRig &rig)
 
 void addRows()
 {
-    QTest::addColumn<QSize>("size");
-    QTest::addColumn<bool>("dark");
-    for (const QSize &size :
-         {QSize(420, 860), QSize(800, 860), QSize(839, 800), QSize(1040, 800), QSize(1280, 800), QSize(1440, 900)})
-        for (const bool dark : {false, true})
-            QTest::newRow(qPrintable(sizeName(size) + (dark ? "-dark" : "-light"))) << size << dark;
+    addScreenRows(compactScreenSizes());
 }
 
 // Shows the window at its size and lets the screen choose its layout.

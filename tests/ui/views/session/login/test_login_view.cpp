@@ -86,14 +86,7 @@ private slots:
     // The landing and the e-mail form with a refused password, at every size
     // and in both themes: nothing clipped or overlapping (the column keeps
     // its height for its width beyond its 420 px cap); screenshots.
-    void everySize_data()
-    {
-        testing_support::addScreenRows();
-        for (const QSize &size : {QSize(420, 860), QSize(800, 860)})
-            for (const bool dark : {false, true})
-                QTest::newRow(qPrintable(testing_support::screenName(QStringLiteral("sign-in"), size, dark)))
-                    << size << dark;
-    }
+    void everySize_data() { testing_support::addScreenRows(testing_support::compactScreenSizes()); }
     void everySize()
     {
         QFETCH(QSize, size);

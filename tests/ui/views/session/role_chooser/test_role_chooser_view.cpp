@@ -65,7 +65,7 @@ class TestRoleChooserView : public QObject
 
 private slots:
     // Every size and both themes: nothing clipped or overlapping; screenshots.
-    void everySize_data() { testing_support::addScreenRows(); }
+    void everySize_data() { testing_support::addScreenRows(testing_support::compactScreenSizes()); }
     void everySize()
     {
         QFETCH(QSize, size);
