@@ -4,9 +4,12 @@
 #include "ui/theme/app_text_styles.h"
 #include "ui/widgets/common/app_button.h"
 #include "ui/widgets/common/app_scroll_area.h"
+#include "ui/widgets/common/desktop_dialog_frame.h"
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/notes/transcript_chat.h"
 
+#include <QPainter>
+#include <QPainterPath>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -23,7 +26,7 @@ TranscriptExcerptDialog::TranscriptExcerptDialog(const core::DialogRequest &requ
     : QFrame(parent)
 {
     setObjectName(QStringLiteral("transcript-excerpt-dialog"));
-    setAutoFillBackground(true);
+    // Children that fill their background take the dialog's surface colour.
     QPalette colours = palette();
     colours.setColor(QPalette::Window, AppPalette::current().surface);
     setPalette(colours);
@@ -115,4 +118,14 @@ void TranscriptExcerptDialog::showEvent(QShowEvent *event)
     QFrame::showEvent(event);
     if (QWidget *w = window())
         setFixedHeight(int(w->height() * kHeightFactor));
+}
+
+// The dialog's surface with the corners every desktop dialog has.
+void TranscriptExcerptDialog::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath surface;
+    surface.addRoundedRect(QRectF(rect()), DesktopDialogFrame::kRadius, DesktopDialogFrame::kRadius);
+    painter.fillPath(surface, AppPalette::current().surface);
 }

@@ -26,6 +26,7 @@ public:
     static std::pair<QString, QString> titleParts(const QString &title);
 
 protected:
+    void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:

@@ -4,10 +4,13 @@
 #include "ui/theme/app_text_styles.h"
 #include "ui/widgets/common/app_button.h"
 #include "ui/widgets/common/app_scroll_area.h"
+#include "ui/widgets/common/desktop_dialog_frame.h"
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/notes/transcript_chat.h"
 
 #include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -30,7 +33,7 @@ TranscriptQuotePickerDialog::TranscriptQuotePickerDialog(const core::DialogReque
     : QFrame(parent), _completer(std::move(completer))
 {
     setObjectName(QStringLiteral("transcript-quote-picker-dialog"));
-    setAutoFillBackground(true);
+    // Children that fill their background take the dialog's surface colour.
     QPalette colours = palette();
     colours.setColor(QPalette::Window, AppPalette::current().surface);
     setPalette(colours);
@@ -103,4 +106,14 @@ void TranscriptQuotePickerDialog::showEvent(QShowEvent *event)
     if (QWidget *w = window())
         setFixedHeight(int(w->height() * 0.72));
     QTimer::singleShot(0, _search, [search = _search] { search->setFocus(); });
+}
+
+// The dialog's surface with the corners every desktop dialog has.
+void TranscriptQuotePickerDialog::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath surface;
+    surface.addRoundedRect(QRectF(rect()), DesktopDialogFrame::kRadius, DesktopDialogFrame::kRadius);
+    painter.fillPath(surface, AppPalette::current().surface);
 }

@@ -24,6 +24,7 @@ public:
     static QList<models::TurnoDto> filtrar(const QList<models::TurnoDto> &turnos, const QString &busqueda);
 
 protected:
+    void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:

@@ -3,6 +3,7 @@
 #include "core/bottom_sheet_service.h"
 #include "core/dialog_service.h"
 #include "core/service_locator.h"
+#include "ui/theme/app_palette.h"
 #include "ui/theme/app_text_styles.h"
 #include "ui/theme/lucide_icons.h"
 #include "ui/views/account/configuraciones/configuraciones_desktop_layout.h"
@@ -15,6 +16,7 @@
 #include "ui/widgets/common/app_skeleton.h"
 #include "ui/widgets/common/app_switch.h"
 #include "ui/widgets/common/collapsing_title_bar.h"
+#include "ui/widgets/common/desktop_dialog_frame.h"
 #include "ui/widgets/common/icon_glyph.h"
 #include "ui/widgets/common/layout_host.h"
 #include "ui/widgets/common/tap_surface.h"
@@ -323,6 +325,11 @@ core::Task<> ConfiguracionesCompact::pickPrice(QPointer<ConfiguracionesViewModel
     builders.insert(kPriceDialogType, [initial](const core::DialogRequest &, core::DialogCompleter done) -> QWidget * {
         auto *box = new QWidget;
         box->setObjectName(QStringLiteral("configuraciones-precio-dialog"));
+        // The dialog's own surface, with the corners every desktop dialog has.
+        box->setAttribute(Qt::WA_StyledBackground);
+        box->setStyleSheet(QStringLiteral("#configuraciones-precio-dialog { background: %1; border-radius: %2px; }")
+                               .arg(AppPalette::current().surface.name())
+                               .arg(int(DesktopDialogFrame::kRadius)));
         auto *column = new QVBoxLayout(box);
         column->setContentsMargins(22, 20, 22, 18);
         column->setSpacing(14);

@@ -5,6 +5,7 @@
 #include "support/account_rig.h"
 #include "support/record_json.h"
 #include "ui/theme/app_fonts.h"
+#include "ui/theme/app_palette.h"
 #include "ui/views/account/configuraciones/configuraciones_view.h"
 #include "ui/views/account/configuraciones/configuraciones_view_model.h"
 #include "ui/widgets/common/app_button.h"
@@ -12,6 +13,7 @@
 #include "ui/widgets/common/text_line.h"
 
 #include <QLineEdit>
+
 #include <QTest>
 
 using namespace testing_support;
@@ -227,6 +229,13 @@ private slots:
         auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("configuraciones-precio-field"));
         // The current price rounded to a whole number.
         QCOMPARE(field->text(), QStringLiteral("1800"));
+        // The dialog stands on its own surface, its corners rounded.
+        QTest::qWait(400); // the entrance fade
+        const QImage drawn = dialog->window()->grab().toImage();
+        const QPoint origin = dialog->mapTo(dialog->window(), QPoint(0, 0));
+        const QColor surface = AppPalette::current().surface;
+        QCOMPARE(drawn.pixelColor(origin + QPoint(dialog->width() / 2, 6)).rgb(), surface.rgb());
+        QVERIFY(drawn.pixelColor(origin + QPoint(1, 1)).rgb() != surface.rgb());
         field->setText(typed);
         dialog->findChild<AppButton *>(QStringLiteral("configuraciones-precio-guardar"))->params().onPressed();
         if (saved < 0) {
