@@ -9,7 +9,6 @@
 #include "ui/widgets/common/app_button.h"
 #include "ui/widgets/common/app_card.h"
 #include "ui/widgets/common/desktop_field_grid.h"
-#include "ui/widgets/common/desktop_text_field.h"
 #include "ui/widgets/common/icon_glyph.h"
 #include "ui/widgets/common/responsive_box.h"
 #include "ui/widgets/common/text_line.h"
@@ -236,22 +235,20 @@ IntakeFormDesktop::IntakeFormDesktop(IntakeFormViewModel *viewModel, QWidget *pa
     _formError->setObjectName(QStringLiteral("intake-form-error"));
     column->addWidget(_formError);
 
-    const int text = int(DesktopTextField::InputKind::text);
     auto *fields = new DesktopFieldGrid(DesktopFieldGrid::Params{
         .children = {IntakeFormView::labelledField(QStringLiteral("Tu nombre"), QStringLiteral("intake-name"),
-                                                   vm->patientName(), [vm](const QString &t) { vm->setPatientName(t); },
-                                                   true, text),
+                                                   vm->patientName(), [vm](const QString &t) { vm->setPatientName(t); }),
                      IntakeFormView::labelledField(QStringLiteral("Apellido"), QStringLiteral("intake-surname"),
                                                    vm->patientSurname(),
-                                                   [vm](const QString &t) { vm->setPatientSurname(t); }, true, text),
+                                                   [vm](const QString &t) { vm->setPatientSurname(t); }),
                      IntakeFormView::labelledField(QStringLiteral("Teléfono"), QStringLiteral("intake-phone"),
                                                    vm->patientPhone().value_or(QString()),
-                                                   [vm](const QString &t) { vm->setPatientPhone(t); }, true,
-                                                   int(DesktopTextField::InputKind::phone)),
+                                                   [vm](const QString &t) { vm->setPatientPhone(t); },
+                                                   AppTextArea::KeyboardType::phone),
                      IntakeFormView::labelledField(QStringLiteral("Email"), QStringLiteral("intake-email"),
                                                    vm->patientEmail().value_or(QString()),
-                                                   [vm](const QString &t) { vm->setPatientEmail(t); }, true,
-                                                   int(DesktopTextField::InputKind::emailAddress))},
+                                                   [vm](const QString &t) { vm->setPatientEmail(t); },
+                                                   AppTextArea::KeyboardType::emailAddress)},
         .columnGap = 16,
         .rowGap = 16,
         .minWidth = 480});

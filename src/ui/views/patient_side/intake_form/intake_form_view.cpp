@@ -8,7 +8,6 @@
 #include "ui/widgets/common/app_button.h"
 #include "ui/widgets/common/app_screen.h"
 #include "ui/widgets/common/app_top_bar.h"
-#include "ui/widgets/common/desktop_text_field.h"
 #include "ui/widgets/common/layout_host.h"
 #include "ui/widgets/common/select_chip.h"
 #include "ui/widgets/common/step_progress.h"
@@ -73,20 +72,18 @@ public:
         children << _formError;
 
         children << IntakeFormView::labelledField(QStringLiteral("Tu nombre"), QStringLiteral("intake-name"),
-                                                  vm->patientName(), [vm](const QString &t) { vm->setPatientName(t); },
-                                                  false, int(DesktopTextField::InputKind::text));
+                                                  vm->patientName(), [vm](const QString &t) { vm->setPatientName(t); });
         children << IntakeFormView::labelledField(QStringLiteral("Apellido"), QStringLiteral("intake-surname"),
                                                   vm->patientSurname(),
-                                                  [vm](const QString &t) { vm->setPatientSurname(t); }, false,
-                                                  int(DesktopTextField::InputKind::text));
+                                                  [vm](const QString &t) { vm->setPatientSurname(t); });
         children << IntakeFormView::labelledField(QStringLiteral("Teléfono"), QStringLiteral("intake-phone"),
                                                   vm->patientPhone().value_or(QString()),
-                                                  [vm](const QString &t) { vm->setPatientPhone(t); }, false,
-                                                  int(DesktopTextField::InputKind::phone));
+                                                  [vm](const QString &t) { vm->setPatientPhone(t); },
+                                                  AppTextArea::KeyboardType::phone);
         children << IntakeFormView::labelledField(QStringLiteral("Email"), QStringLiteral("intake-email"),
                                                   vm->patientEmail().value_or(QString()),
-                                                  [vm](const QString &t) { vm->setPatientEmail(t); }, false,
-                                                  int(DesktopTextField::InputKind::emailAddress));
+                                                  [vm](const QString &t) { vm->setPatientEmail(t); },
+                                                  AppTextArea::KeyboardType::emailAddress);
 
         children << new TextLine(QStringLiteral("¿Cómo preferís atenderte?"), AppTextStyles::label());
         QList<QWidget *> chips;
@@ -223,25 +220,19 @@ IntakeFormView::~IntakeFormView()
 }
 
 QWidget *IntakeFormView::labelledField(const QString &label, const QString &key, const QString &value,
-                                       std::function<void(const QString &)> onChanged, bool desktop, int inputKind)
+                                       std::function<void(const QString &)> onChanged, AppTextArea::KeyboardType keyboard)
 {
     auto *box = new QWidget;
     box->setObjectName(key + QStringLiteral("-box"));
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
-    column->addWidget(new TextLine(label, desktop ? AppDesktopText::label() : AppTextStyles::label()));
-    DesktopTextField::Params params;
+    AppTextArea::Params params;
+    params.label = label;
     params.initialValue = value;
     params.onChanged = std::move(onChanged);
-    params.compact = !desktop;
-    params.semanticLabel = label;
-    const auto kind = DesktopTextField::InputKind(inputKind);
-    if (kind == DesktopTextField::InputKind::phone)
-        params.keyboardType = DesktopTextField::KeyboardType::phone;
-    else if (kind == DesktopTextField::InputKind::emailAddress)
-        params.keyboardType = DesktopTextField::KeyboardType::emailAddress;
-    auto *field = new DesktopTextField(params);
+    params.maxLines = 1;
+    params.keyboardType = keyboard;
+    auto *field = new AppTextArea(std::move(params));
     field->setObjectName(key);
     column->addWidget(field);
     return box;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app_export.h"
+#include "ui/widgets/common/app_text_area.h"
 
 #include <QWidget>
 
@@ -23,10 +24,12 @@ public:
     IntakeFormViewModel *viewModel() const { return _viewModel; }
     LayoutHost *host() const { return _host; }
 
-    // A labelled text field of either layout: the label above the field, the
-    // field starting from `value` and reporting every change.
+    // A labelled one-line field of either layout, the kit's text field like
+    // the answers below it: the label above, the field starting from `value`
+    // and reporting every change.
     static QWidget *labelledField(const QString &label, const QString &key, const QString &value,
-                                  std::function<void(const QString &)> onChanged, bool desktop, int inputKind);
+                                  std::function<void(const QString &)> onChanged,
+                                  AppTextArea::KeyboardType keyboard = AppTextArea::KeyboardType::text);
 
 private:
     void pointAtFirstRefusal();

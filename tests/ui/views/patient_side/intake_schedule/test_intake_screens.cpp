@@ -19,7 +19,9 @@
 #include "ui/widgets/common/tap_surface.h"
 #include "ui/widgets/common/text_line.h"
 
+#include <QLineEdit>
 #include <QScrollArea>
+#include <QTextEdit>
 #include <QScrollBar>
 #include <QTest>
 
@@ -120,6 +122,15 @@ private slots:
                 date = candidate;
         QVERIFY(date);
         QCOMPARE(date->accessibleName(), QStringLiteral("Fecha elegida: 14 de mayo de 1990"));
+        // Every entry of the form is the kit's text field, one look for all.
+        for (QWidget *entry : view->findChildren<QWidget *>()) {
+            if (!entry->isVisible() || !(qobject_cast<QLineEdit *>(entry) || qobject_cast<QTextEdit *>(entry)))
+                continue;
+            AppTextArea *kit = nullptr;
+            for (QWidget *up = entry->parentWidget(); up && !kit; up = up->parentWidget())
+                kit = qobject_cast<AppTextArea *>(up);
+            QVERIFY2(kit && kit->editor() == entry, qPrintable(describeWidget(entry)));
+        }
         // The date is drawn as tall as the form's one-line text fields.
         for (AppTextArea *field : view->findChildren<AppTextArea *>())
             if (field->isVisible() && field->isSingleLine())
