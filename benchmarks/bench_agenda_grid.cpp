@@ -3,7 +3,7 @@
 // overlapping three and four deep), every reply served from memory so only
 // our code is timed. Measures a full paint (QWidget::render into a QImage at
 // device pixel ratio 1 and 2), the same paint of an empty week, and a week
-// switch (showNextDesktopRange to the painted frame). The theme is installed
+// switch (showNextDesktopRange to the frame the window paints). The theme is installed
 // as the program installs it (Fusion with the style sheet), so the scroll
 // bars and fields are the ones a person sees.
 //
@@ -33,6 +33,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QHash>
 #include <QImage>
 #include <QLoggingCategory>
 #include <QTimeZone>
@@ -155,12 +156,35 @@ public:
         core::TransportReply reply;
         reply.status = 200;
         reply.headers.set("Content-Type", "application/json; charset=utf-8");
-        reply.body = answerFor(request.url.path(), _dense);
+        // Each answer is made once: writing the JSON is the server's work,
+        // not ours.
+        const QString path = request.url.path();
+        auto found = _answers.find(path);
+        if (found == _answers.end())
+            found = _answers.insert(path, answerFor(path, _dense));
+        reply.body = *found;
         co_return reply;
     }
 
 private:
     bool _dense;
+    QHash<QString, QByteArray> _answers;
+};
+
+// Counts the frames the window itself paints of a widget.
+class PaintCounter final : public QObject
+{
+public:
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    int frames = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++frames;
+        return false;
+    }
 };
 
 // The services the agenda takes from the locator, over the memory wire.
@@ -236,14 +260,15 @@ void BM_PaintWeek(benchmark::State &state)
 }
 BENCHMARK(BM_PaintWeek)->ArgNames({"dense", "ratio"})->Args({0, 1})->Args({1, 1})->Args({0, 2})->Args({1, 2})->Unit(benchmark::kMillisecond);
 
+// Alternately away from the dense week and back to it, to the frame the
+// window paints (the page is a shown window: its own repaint is the frame a
+// person waits for, and another render of the whole page would be a second).
 void BM_WeekSwitch(benchmark::State &state)
 {
     Page page(true);
     bool forward = true;
     for (auto _ : state) {
-        // Alternately away from the dense week and back to it.
         Page::settle(forward ? page.model->showNextDesktopRange() : page.model->showPreviousDesktopRange());
-        benchmark::DoNotOptimize(page.paint(1));
         forward = !forward;
     }
 }
@@ -332,16 +357,19 @@ int main(int argc, char **argv)
         }
         dense1 = timeMs([&] { benchmark::DoNotOptimize(page.paint(1)); }, 41);
         dense2 = timeMs([&] { benchmark::DoNotOptimize(page.paint(2)); }, 41);
-        // Alternately out of the dense week and back into it, each to its
-        // painted frame.
+        // Alternately out of the dense week and back into it, each to the
+        // frame the window paints; every switch must have painted the grid.
         bool forward = true;
         std::vector<Figure> in, out;
+        PaintCounter gridFrames(page.desktop->timeGrid()->grid());
         const auto step = [&] {
             Page::settle(forward ? page.model->showNextDesktopRange() : page.model->showPreviousDesktopRange());
-            benchmark::DoNotOptimize(page.paint(1));
         };
         for (int i = 0; i < 42; ++i) {
+            const int before = gridFrames.frames;
             (forward ? out : in).push_back(timeMs(step, 1));
+            if (gridFrames.frames == before)
+                std::printf("week switch %d: the grid was not repainted\n", i);
             forward = !forward;
         }
         const auto median = [](const std::vector<Figure> &figures) {

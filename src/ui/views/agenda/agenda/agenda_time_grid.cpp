@@ -79,10 +79,12 @@ public:
         _look = std::move(look);
         _elidedRoom = -1;
         const bool active = bool(action);
-        // A box under the pointer or with keyboard focus would carry that
-        // state over to what it shows now; hidden, it drops both, and it is
-        // shown again when placed.
-        if (isHovered() || isPressed() || hasFocus())
+        // A box with keyboard focus or under the pointer would carry that
+        // state over to what it shows now: it lets go of the focus, and
+        // hidden it drops the hover (it is shown again when placed).
+        if (hasFocus())
+            clearFocus();
+        if (isHovered() || isPressed())
             hide();
         setAction(std::move(action));
         setAccessibleName(active ? _look.spoken : QString());
@@ -171,7 +173,9 @@ public:
     {
         _date = date;
         _today = today;
-        if (hasFocus() || isHovered() || isPressed())
+        if (hasFocus())
+            clearFocus();
+        if (isHovered() || isPressed())
             hide();
         setAccessibleName(action ? date_labels::longDate(date) : QString());
         setAction(std::move(action));
@@ -390,14 +394,21 @@ QRectF AgendaTimeGrid::placement(const QList<AgendaGridItem> &items, int index, 
 QList<AgendaGridItem> AgendaTimeGrid::itemsOf(const AgendaViewModel &viewModel, QDate date, int firstHour,
                                               int hourCount)
 {
+    return itemsOf(viewModel.partialBlocksOn(date), viewModel.sessionsOn(date), viewModel.requestsOn(date), firstHour,
+                   hourCount);
+}
+
+QList<AgendaGridItem> AgendaTimeGrid::itemsOf(const QList<models::DateBlock> &blocks,
+                                              const QList<AgendaSession> &sessions,
+                                              const QList<models::ReservationDto> &requests, int firstHour,
+                                              int hourCount)
+{
     QList<AgendaGridItem> items;
-    const QList<models::DateBlock> blocks = viewModel.partialBlocksOn(date);
+    items.reserve(blocks.size() + sessions.size() + requests.size());
     for (int i = 0; i < blocks.size(); ++i)
         items.append({minutesOf(*blocks.at(i).fromHHMM), minutesOf(*blocks.at(i).toHHMM), AgendaGridItem::Kind::block, i});
-    const QList<AgendaSession> sessions = viewModel.sessionsOn(date);
     for (int i = 0; i < sessions.size(); ++i)
         items.append({minutesOf(sessions.at(i).start), minutesOf(sessions.at(i).end), AgendaGridItem::Kind::session, i});
-    const QList<models::ReservationDto> requests = viewModel.requestsOn(date);
     for (int i = 0; i < requests.size(); ++i) {
         const core::CivilDateTime start = ClinicTime::wall(requests.at(i).startDate());
         const core::CivilDateTime end = ClinicTime::wall(requests.at(i).endDate());
@@ -430,25 +441,54 @@ QSize AgendaTimeGrid::minimumSizeHint() const
     return QSize(minimumGridWidth(), gridHeight());
 }
 
-QString AgendaTimeGrid::signature() const
+// What the grid shows, read from the view model once per sync: the signature
+// and the rebuild both work from it instead of asking for each day's lists
+// again (each ask filters and sorts the whole range).
+struct AgendaTimeGrid::Snapshot {
+    struct Day {
+        QDate date;
+        bool dayOff = false;
+        QList<models::DateBlock> blocks;
+        QList<AgendaSession> sessions;
+        QList<models::ReservationDto> requests;
+    };
+    QPair<int, int> hours;
+    QDate today;
+    QList<Day> days;
+};
+
+AgendaTimeGrid::Snapshot AgendaTimeGrid::snapshot() const
+{
+    Snapshot snapshot;
+    if (!_viewModel)
+        return snapshot;
+    const AgendaViewModel &vm = *_viewModel;
+    snapshot.hours = vm.desktopHours();
+    snapshot.today = vm.today();
+    for (const QDate &date : vm.desktopDays())
+        snapshot.days.append({date, vm.isDayOff(date), vm.partialBlocksOn(date), vm.sessionsOn(date), vm.requestsOn(date)});
+    return snapshot;
+}
+
+QString AgendaTimeGrid::signature(const Snapshot &snapshot) const
 {
     if (!_viewModel)
         return {};
-    const AgendaViewModel &vm = *_viewModel;
     QString text;
-    const QPair<int, int> hours = vm.desktopHours();
-    text += QString::number(hours.first) + QLatin1Char('-') + QString::number(hours.second) + QLatin1Char('|');
-    text += vm.today().toString(Qt::ISODate) + QLatin1Char('|');
-    for (const QDate &date : vm.desktopDays()) {
-        text += date.toString(Qt::ISODate) + (vm.isDayOff(date) ? QStringLiteral("x") : QString());
-        for (const AgendaSession &s : vm.sessionsOn(date))
+    text += QString::number(snapshot.hours.first) + QLatin1Char('-') + QString::number(snapshot.hours.second)
+        + QLatin1Char('|');
+    text += snapshot.today.toString(Qt::ISODate) + QLatin1Char('|');
+    for (const Snapshot::Day &day : snapshot.days) {
+        text += day.date.toString(Qt::ISODate) + (day.dayOff ? QStringLiteral("x") : QString());
+        for (const AgendaSession &s : day.sessions)
             text += s.start + s.end + s.clientName + QString::number(int(s.status)) + s.modalityLabel
                     + s.recurrenceLabel.value_or(QString()) + QString::number(s.sessionNumber.value_or(0))
                     + (s.reservation ? s.reservation->id() : QString()) + QLatin1Char(';');
-        for (const models::ReservationDto &r : vm.requestsOn(date))
-            text += r.id() + r.startDate().toString(Qt::ISODate) + r.endDate().toString(Qt::ISODate)
-                    + r.ownerName().value_or(QString()) + QLatin1Char(';');
-        for (const models::DateBlock &b : vm.partialBlocksOn(date))
+        for (const models::ReservationDto &r : day.requests)
+            text += r.id() + QString::number(r.startDate().toMSecsSinceEpoch()) + QLatin1Char('-')
+                    + QString::number(r.endDate().toMSecsSinceEpoch()) + r.ownerName().value_or(QString())
+                    + QLatin1Char(';');
+        for (const models::DateBlock &b : day.blocks)
             text += b.groupId + *b.fromHHMM + *b.toHHMM + b.reason + QLatin1Char(';');
         text += QLatin1Char('|');
     }
@@ -457,21 +497,28 @@ QString AgendaTimeGrid::signature() const
 
 void AgendaTimeGrid::sync()
 {
-    const QString now = signature();
-    if (now != _signature || _columns.isEmpty()) {
-        _signature = now;
-        rebuild();
+    const Snapshot now = snapshot();
+    QString signed_ = signature(now);
+    if (signed_ != _signature || _columns.isEmpty()) {
+        _signature = std::move(signed_);
+        // Boxes are shown, hidden and moved by the hundred: nothing is marked
+        // for repainting one by one, the whole grid is repainted below.
+        setUpdatesEnabled(false);
+        rebuild(now);
+        setUpdatesEnabled(true);
     } else {
         place();
     }
     update();
 }
 
-void AgendaTimeGrid::rebuild()
+void AgendaTimeGrid::rebuild(const Snapshot &snapshot)
 {
     _itemsByColumn.clear();
     AgendaViewModel *vm = _viewModel;
-    _days = vm ? vm->desktopDays() : QList<QDate>();
+    _days.clear();
+    for (const Snapshot::Day &day : snapshot.days)
+        _days.append(day.date);
     // Headers, columns and their boxes are kept from one range to the next and
     // given the new contents: a week switch then moves and repaints widgets
     // instead of deleting and polishing two hundred of them. Only a change in
@@ -488,13 +535,13 @@ void AgendaTimeGrid::rebuild()
     }
     if (!vm)
         return;
-    const QPair<int, int> hours = vm->desktopHours();
-    _firstHour = hours.first;
-    _hourCount = hours.second - hours.first + 1;
-    const QDate today = vm->today();
+    _firstHour = snapshot.hours.first;
+    _hourCount = snapshot.hours.second - snapshot.hours.first + 1;
+    const QDate today = snapshot.today;
     const bool several = _days.size() > 1;
     for (int c = 0; c < _days.size(); ++c) {
-        const QDate date = _days.at(c);
+        const Snapshot::Day &day = snapshot.days.at(c);
+        const QDate date = day.date;
         std::function<void()> open;
         if (several)
             open = [vm, date] { core::spawn(vm->openDesktopDay(date), "AgendaViewModel.openDesktopDay"); };
@@ -502,11 +549,11 @@ void AgendaTimeGrid::rebuild()
         header->present(date, date == today, open);
         header->show();
         auto *column = static_cast<DayColumn *>(_columns.at(c));
-        column->present(date, date == today, vm->isDayOff(date), _hourCount);
-        const QList<AgendaGridItem> items = itemsOf(*vm, date, _firstHour, _hourCount);
-        const QList<models::DateBlock> blocks = vm->partialBlocksOn(date);
-        const QList<AgendaSession> sessions = vm->sessionsOn(date);
-        const QList<models::ReservationDto> requests = vm->requestsOn(date);
+        column->present(date, date == today, day.dayOff, _hourCount);
+        const QList<models::DateBlock> &blocks = day.blocks;
+        const QList<AgendaSession> &sessions = day.sessions;
+        const QList<models::ReservationDto> &requests = day.requests;
+        const QList<AgendaGridItem> items = itemsOf(blocks, sessions, requests, _firstHour, _hourCount);
         QList<QWidget *> &boxes = _boxesByColumn[c];
         for (int i = 0; i < items.size(); ++i) {
             const AgendaGridItem &item = items.at(i);

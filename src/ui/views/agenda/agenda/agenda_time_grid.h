@@ -9,7 +9,12 @@
 #include <QWidget>
 
 class AgendaViewModel;
+struct AgendaSession;
 class QScrollArea;
+namespace models {
+struct DateBlock;
+class ReservationDto;
+} // namespace models
 
 // One box of a day column, in clinic minutes of the day.
 struct AgendaGridItem {
@@ -46,6 +51,8 @@ public:
     static QRectF placement(const QList<AgendaGridItem> &items, int index, double width, int firstHour, int hourCount);
     // The items of one day, sorted and with their lanes.
     static QList<AgendaGridItem> itemsOf(const AgendaViewModel &viewModel, QDate date, int firstHour, int hourCount);
+    static QList<AgendaGridItem> itemsOf(const QList<models::DateBlock> &blocks, const QList<AgendaSession> &sessions,
+                                         const QList<models::ReservationDto> &requests, int firstHour, int hourCount);
 
     int minimumGridWidth() const;
     int gridHeight() const;
@@ -66,9 +73,11 @@ protected:
 
 private:
     class Frame;
-    void rebuild();
+    struct Snapshot;
+    Snapshot snapshot() const;
+    void rebuild(const Snapshot &snapshot);
     void place();
-    QString signature() const;
+    QString signature(const Snapshot &snapshot) const;
 
     QPointer<AgendaViewModel> _viewModel;
     QList<QDate> _days;

@@ -94,6 +94,35 @@ QWidget *visibleNamed(QWidget *root, const QString &name)
     return nullptr;
 }
 
+// The spoken names of the grid's boxes of one kind, in column order; fails
+// the test when a named box is hidden or a column counts other boxes than it
+// shows (the grid hands its boxes from one week to the next).
+QStringList gridBoxes(AgendaTimeGrid *grid, const QString &name)
+{
+    QStringList spoken;
+    int shown = 0;
+    for (QWidget *column : grid->dayColumns()) {
+        int named = 0;
+        for (QWidget *box : column->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (!box->objectName().startsWith(QStringLiteral("agenda-grid-"))) {
+                if (box->isVisibleTo(grid))
+                    return {QStringLiteral("a box without a name is shown")};
+                continue;
+            }
+            if (!box->isVisibleTo(grid))
+                return {QStringLiteral("a named box is hidden")};
+            ++named;
+            if (box->objectName() == name) {
+                spoken.append(box->accessibleName());
+                ++shown;
+            }
+        }
+        if (named != column->property("items").toInt())
+            return {QStringLiteral("a column shows %1 boxes of its %2").arg(named).arg(column->property("items").toInt())};
+    }
+    return spoken;
+}
+
 } // namespace
 
 class TestAgendaScreens : public QObject
@@ -167,6 +196,42 @@ private slots:
         QVERIFY(screen.root->findChild<AppButton *>(QStringLiteral("agenda-week-mode"))->tap());
         screen.settle();
         QCOMPARE(screen.model->calendarMode(), AgendaCalendarMode::week);
+    }
+
+    void aWeekSwitchShowsEachWeeksOwnBoxes()
+    {
+        AgendaBackend b;
+        const QDate next = kToday.addDays(7);
+        for (int i = 0; i < 3; ++i)
+            b.server.store().addReservation(at(QStringLiteral("Siguiente %1").arg(i), clinicMs(next, 9 + i, 0)));
+        b.server.store().addReservation(at(QStringLiteral("Pide Siguiente"), clinicMs(next, 15, 0), 1));
+        AgendaScreen screen(b, QSize(1280, 800), true);
+        QVERIFY(screen.loaded());
+        AgendaTimeGrid *grid = screen.desktop()->timeGrid()->grid();
+        const QStringList thisWeek = gridBoxes(grid, QStringLiteral("agenda-grid-session"));
+        QVERIFY2(thisWeek.size() > 5, qPrintable(thisWeek.join(QLatin1Char('/'))));
+        const QStringList thisWeekRequests = gridBoxes(grid, QStringLiteral("agenda-grid-request"));
+        QVERIFY(!thisWeekRequests.contains(QStringLiteral("Solicitud de Pide Siguiente")));
+        // A box with keyboard focus lets go of it when it shows another week.
+        auto *focused = qobject_cast<QWidget *>(visibleNamed(grid, QStringLiteral("agenda-grid-session")));
+        focused->setFocus(Qt::TabFocusReason);
+        QVERIFY(focused->hasFocus());
+
+        runSync(screen.model->showNextDesktopRange());
+        screen.settle();
+        QVERIFY(!focused->hasFocus());
+        const QStringList nextWeek = gridBoxes(grid, QStringLiteral("agenda-grid-session"));
+        for (int i = 0; i < 3; ++i)
+            QVERIFY2(nextWeek.filter(QStringLiteral("Siguiente %1").arg(i)).size() == 1,
+                     qPrintable(nextWeek.join(QLatin1Char('/'))));
+        for (const QString &box : thisWeek)
+            QVERIFY2(!nextWeek.contains(box) || box.contains(QStringLiteral("fija")), qPrintable(box));
+        QCOMPARE(gridBoxes(grid, QStringLiteral("agenda-grid-request")).count(QStringLiteral("Solicitud de Pide Siguiente")), 1);
+
+        runSync(screen.model->showPreviousDesktopRange());
+        screen.settle();
+        QCOMPARE(gridBoxes(grid, QStringLiteral("agenda-grid-session")), thisWeek);
+        QCOMPARE(gridBoxes(grid, QStringLiteral("agenda-grid-request")), thisWeekRequests);
     }
 
     void bothLayoutsShareTheViewModel()
