@@ -169,9 +169,6 @@ PrivacyCover::PrivacyCover(PrivacyLockService &service, PrivacyCoverActions acti
     _status->setObjectName(QStringLiteral("privacy-status"));
     _status->setAlignment(Qt::AlignHCenter);
     blockLayout->addWidget(_status);
-    _proof = new PrivacyProofForm(true, block);
-    _proof->setOnSubmit([this] { pressUnlock(); });
-    blockLayout->addWidget(_proof);
     // Centred by stretches, not by alignment, so the wrapping title gets the
     // height its width needs.
     block->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -180,6 +177,11 @@ PrivacyCover::PrivacyCover(PrivacyLockService &service, PrivacyCoverActions acti
     blockRow->addWidget(block, 100);
     blockRow->addStretch(1);
     outer->addLayout(blockRow);
+    // The password field as wide as the unlock button under it.
+    _proof = new PrivacyProofForm(true, this);
+    _proof->setOnSubmit([this] { pressUnlock(); });
+    outer->addSpacing(12);
+    outer->addWidget(_proof);
     outer->addStretch(3);
 
     _button = new CoverButton(this);

@@ -129,6 +129,10 @@ private slots:
             }
             testing_support::showScreen(&f.window, size);
             QVERIFY_GEOMETRY(&f.window);
+            // On the compact cover the password field is as wide as the button under it.
+            if (!authenticator && size.width() < 840)
+                QCOMPARE(f.inCover<AppTextArea>("privacy-password-box")->width(),
+                         f.inCover<QWidget>("privacy-unlock")->width());
             const QString name = authenticator ? QStringLiteral("lock-cover-hello") : QStringLiteral("lock-cover-password");
             QVERIFY(!testing_support::saveScreen(&f.window, testing_support::screenName(name, size, dark)).isEmpty());
         }
