@@ -8,70 +8,91 @@
 namespace {
 
 using Json = core::Json;
+using core::JsonValue;
 
 // Thrown inside the reader only: the manifest is unreadable.
 struct Unreadable {
 };
 
-const Json *field(const Json &object, const char *key)
+// Read straight from the parsed document, without an owned copy: a recovery
+// reads the manifest of every stored session, each with up to a hundred tramos.
+std::optional<JsonValue> field(const JsonValue &object, std::string_view key)
 {
-    const auto it = object.find(key);
-    if (it == object.end() || it->is_null())
-        return nullptr;
-    return &*it;
+    const JsonValue value = object.member(key);
+    if (value.is_null())
+        return std::nullopt;
+    return value;
 }
 
-std::optional<QString> optionalString(const Json &object, const char *key)
+std::optional<QString> optionalString(const JsonValue &object, std::string_view key)
 {
-    const Json *value = field(object, key);
+    const std::optional<JsonValue> value = field(object, key);
     if (!value)
         return std::nullopt;
     if (!value->is_string())
         throw Unreadable{};
-    return QString::fromStdString(value->get<std::string>());
+    return value->text();
 }
 
-bool boolOr(const Json &object, const char *key, bool fallback)
+bool boolOr(const JsonValue &object, std::string_view key, bool fallback)
 {
-    const Json *value = field(object, key);
+    const std::optional<JsonValue> value = field(object, key);
     if (!value)
         return fallback;
     if (!value->is_boolean())
         throw Unreadable{};
-    return value->get<bool>();
+    return value->boolean();
 }
 
-std::optional<qint64> optionalInteger(const Json &object, const char *key, qint64 min, qint64 max)
+std::optional<qint64> optionalInteger(const JsonValue &object, std::string_view key, qint64 min, qint64 max)
 {
-    const Json *value = field(object, key);
+    const std::optional<JsonValue> value = field(object, key);
     if (!value)
         return std::nullopt;
     if (value->is_number_unsigned()) {
-        const auto v = value->get<std::uint64_t>();
+        const std::uint64_t v = value->unsignedInteger();
         if (v > std::uint64_t(max))
             throw Unreadable{};
         return qint64(v);
     }
     if (!value->is_number_integer())
         throw Unreadable{};
-    const auto v = value->get<std::int64_t>();
+    const std::int64_t v = value->integer();
     if (v < min || v > max)
         throw Unreadable{};
     return v;
 }
 
-std::optional<int> optionalInt(const Json &object, const char *key)
+std::optional<int> optionalInt(const JsonValue &object, std::string_view key)
 {
     const auto v = optionalInteger(object, key, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
     return v ? std::optional<int>(int(*v)) : std::nullopt;
 }
 
-std::optional<qint64> optionalInt64(const Json &object, const char *key)
+std::optional<qint64> optionalInt64(const JsonValue &object, std::string_view key)
 {
     return optionalInteger(object, key, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max());
 }
 
-SessionAudioChunk readChunk(const Json &object)
+// Any text other than the four names reads as `pendiente`.
+TramoQueueState stateOf(const JsonValue &object)
+{
+    const std::optional<JsonValue> value = field(object, "state");
+    if (!value)
+        return TramoQueueState::pendiente;
+    if (!value->is_string())
+        throw Unreadable{};
+    const std::string_view name = value->utf8();
+    if (name == "subiendo")
+        return TramoQueueState::subiendo;
+    if (name == "enviado")
+        return TramoQueueState::enviado;
+    if (name == "fallido")
+        return TramoQueueState::fallido;
+    return TramoQueueState::pendiente;
+}
+
+SessionAudioChunk readChunk(const JsonValue &object)
 {
     SessionAudioChunk chunk;
     const auto indice = optionalInt(object, "indice");
@@ -82,7 +103,7 @@ SessionAudioChunk readChunk(const Json &object)
     chunk.audioFinMs = optionalInt64(object, "audioFinMs").value_or(0);
     chunk.tieneVoz = boolOr(object, "tieneVoz", true);
     chunk.tramoSegundos = optionalInt(object, "tramoSegundos").value_or(60);
-    chunk.state = tramoQueueStateFromName(optionalString(object, "state").value_or(QStringLiteral("pendiente")));
+    chunk.state = stateOf(object);
     chunk.attempts = optionalInt(object, "attempts").value_or(0);
     return chunk;
 }
@@ -131,10 +152,10 @@ void SessionAudioManifest::upsertChunk(const SessionAudioChunk &newChunk)
 
 std::optional<SessionAudioManifest> SessionAudioManifest::fromJson(const QByteArray &text)
 {
-    const std::optional<Json> parsed = core::parseJson(text);
+    const std::optional<core::JsonDocument> parsed = core::parseJsonDocument(text);
     if (!parsed || !parsed->is_object())
         return std::nullopt;
-    const Json &json = *parsed;
+    const JsonValue json = parsed->root();
     try {
         SessionAudioManifest m;
         const auto sesionId = optionalString(json, "sesionId");
@@ -154,8 +175,9 @@ std::optional<SessionAudioManifest> SessionAudioManifest::fromJson(const QByteAr
         m.duracionGrabadaSeg = optionalInt(json, "duracionGrabadaSeg");
         m.autoClosed = boolOr(json, "autoClosed", false);
         m.serverFinalized = boolOr(json, "serverFinalized", false);
-        if (const Json *chunks = field(json, "chunks"); chunks && chunks->is_array()) {
-            for (const Json &element : *chunks)
+        if (const std::optional<JsonValue> chunks = field(json, "chunks"); chunks && chunks->is_array()) {
+            m.chunks.reserve(qsizetype(chunks->size()));
+            for (const JsonValue element : chunks->elements())
                 if (element.is_object())
                     m.chunks.append(readChunk(element));
         }

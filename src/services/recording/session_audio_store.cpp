@@ -544,19 +544,22 @@ core::Task<QList<SessionAudioManifest>> SessionAudioStore::pendingSessions()
     const QList<SessionAudioManifest> all = co_await listSessions();
     core::ensureAlive(alive);
     QList<SessionAudioManifest> pending;
-    for (const SessionAudioManifest &m : all) {
-        if (m.serverFinalized)
-            continue;
-        const bool finishedAndCounted = m.finalized && m.totalTramos.has_value();
-        // A recording cut short by a crash after its last delivered tramo
-        // still owes its final minute and its finish.
-        const bool interrupted = !m.finalized &&
-            SealedAudioFile::plainLengthForSize(QFileInfo(_recordingPath(m.sesionId)).size()) >=
-                kRecoverableRecordingBytes;
-        if (m.hasPendingChunks() || finishedAndCounted || interrupted)
+    for (const SessionAudioManifest &m : all)
+        if (isPending(m))
             pending.append(m);
-    }
     co_return pending;
+}
+
+bool SessionAudioStore::isPending(const SessionAudioManifest &m)
+{
+    if (m.serverFinalized)
+        return false;
+    if (m.hasPendingChunks() || (m.finalized && m.totalTramos.has_value()))
+        return true;
+    // A recording cut short by a crash after its last delivered tramo still
+    // owes its final minute and its finish.
+    return !m.finalized &&
+        SealedAudioFile::plainLengthForSize(QFileInfo(_recordingPath(m.sesionId)).size()) >= kRecoverableRecordingBytes;
 }
 
 core::Task<QString> SessionAudioStore::sessionDir(QString sesionId)

@@ -66,6 +66,9 @@ public:
     core::Task<std::optional<SessionAudioManifest>> readManifest(QString sesionId);
     core::Task<QList<SessionAudioManifest>> listSessions();
     core::Task<QList<SessionAudioManifest>> pendingSessions();
+    // Whether a listed session still owes the server something: a tramo, its
+    // finish, or (cut short by a crash) the rest of its raw recording.
+    bool isPending(const SessionAudioManifest &manifest);
 
     core::Task<QString> sessionDir(QString sesionId);
     core::Task<QString> chunkFile(QString sesionId, int indice);

@@ -794,16 +794,18 @@ core::Task<> TramoUploadQueueService::recoverPendingSessions()
     try {
         // Folders the server already confirmed (the program stopped before
         // deleting them) hold audio nobody needs any more: delete them.
-        co_await _deleteConfirmedFolders();
+        // Every manifest is read once, for both.
+        const QList<SessionAudioManifest> all = co_await _store->listSessions();
         if (!alive)
             co_return;
-        // 3.
-        const QList<SessionAudioManifest> manifests = co_await _store->pendingSessions();
+        co_await _deleteConfirmedFolders(all);
         if (!alive)
             co_return;
-        // The queues are rebuilt first, without sending: the sends start
+        // 3. The queues are rebuilt first, without sending: the sends start
         // afterwards, a few at a time across every session.
-        for (const SessionAudioManifest &manifest : manifests) {
+        for (const SessionAudioManifest &manifest : all) {
+            if (!_store->isPending(manifest))
+                continue;
             Queue queue = _queueOf(manifest.sesionId);
             if (!queue || !queue->live || queue->finalized) {
                 co_await _hydrateFromManifest(manifest);
@@ -833,12 +835,9 @@ core::Task<> TramoUploadQueueService::recoverPendingSessions()
         std::rethrow_exception(failure);
 }
 
-core::Task<> TramoUploadQueueService::_deleteConfirmedFolders()
+core::Task<> TramoUploadQueueService::_deleteConfirmedFolders(QList<SessionAudioManifest> all)
 {
     const auto alive = _alive.guard();
-    const QList<SessionAudioManifest> all = co_await _store->listSessions();
-    if (!alive)
-        co_return;
     for (const SessionAudioManifest &manifest : all) {
         if (!manifest.serverFinalized)
             continue;

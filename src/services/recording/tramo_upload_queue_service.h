@@ -173,7 +173,7 @@ private:
     bool _sessionDrained(const _SessionQueue &queue) const;
     void _syncWakelock();
 
-    core::Task<> _deleteConfirmedFolders();
+    core::Task<> _deleteConfirmedFolders(QList<SessionAudioManifest> all);
     core::Task<> _hydrateFromManifest(SessionAudioManifest manifest);
     core::Task<> _backfillMissingFromPcm(Queue queue);
     void _resetSessionUploadState(_SessionQueue &queue);
