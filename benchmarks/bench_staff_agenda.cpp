@@ -2,10 +2,15 @@
 // answer (about 2 MB, a third without the clinic's local fields) taken
 // through the API client over an in-memory wire into the staff agenda's cache
 // (decode, timestamp normaliser, strict reading, clinic-time mapping, day
-// index), against a bare JSON parse of the same bytes; then one day's
-// appointments for every day of the year.
+// index), against a bare JSON parse of the same bytes with the parser every
+// answer of the server goes through (the least any load of those bytes must
+// do); then one day's appointments for every day of the year. A parse into
+// nlohmann's tree is printed beside it for reference only: it allocates a
+// node per value and is slower than the whole load, so a ratio against it
+// says nothing about the load.
 #include "core/clock.h"
 #include "core/http_client.h"
+#include "core/json.h"
 #include "core/scheduler.h"
 #include "services/agenda/booking_api_service.h"
 #include "services/agenda/staff_agenda_service.h"
@@ -122,12 +127,21 @@ private:
 
 void BM_BareParse(benchmark::State &state)
 {
+    const QByteArray &bytes = agendaBody();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(core::parseJsonDocument(bytes));
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+BENCHMARK(BM_BareParse)->Unit(benchmark::kMillisecond);
+
+void BM_NlohmannTreeParse(benchmark::State &state)
+{
     const std::string bytes = agendaBody().toStdString();
     for (auto _ : state)
         benchmark::DoNotOptimize(nlohmann::json::parse(bytes));
     state.SetBytesProcessed(state.iterations() * qint64(bytes.size()));
 }
-BENCHMARK(BM_BareParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NlohmannTreeParse)->Unit(benchmark::kMillisecond);
 
 void BM_LoadAgenda(benchmark::State &state)
 {
@@ -188,18 +202,35 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    // The ratio asked for: the whole load against a bare parse, same bytes, same run.
-    const std::string bytes = agendaBody().toStdString();
+    // The ratio asked for: the whole load against a bare parse, same bytes,
+    // same run, taken in turns so that a change of the machine's load falls
+    // on both.
+    const QByteArray &body = agendaBody();
+    const std::string bytes = body.toStdString();
     Chain chain;
-    const double parseMs = timeMs([&] { benchmark::DoNotOptimize(nlohmann::json::parse(bytes)); }, 15);
-    const double loadMs = timeMs([&] { chain.load(); }, 15);
+    std::vector<double> parses, loads, trees;
+    bool whole = true;
+    for (int i = 0; i < 15; ++i) {
+        parses.push_back(timeMs([&] { benchmark::DoNotOptimize(core::parseJsonDocument(body)); }, 1));
+        loads.push_back(timeMs([&] { whole = chain.load() && whole; }, 1));
+        whole = whole && chain.agenda.appointments().size() == reservationCount;
+        trees.push_back(timeMs([&] { benchmark::DoNotOptimize(nlohmann::json::parse(bytes)); }, 1));
+    }
+    const double parseMs = medianMs(parses);
+    const double loadMs = medianMs(loads);
+    const double treeMs = medianMs(trees);
     qsizetype rows = 0;
     const double yearUs = timeMs([&] {
         for (QDate day = firstDay; day < firstDay.addYears(1); day = day.addDays(1))
             rows += chain.agenda.appointmentsOn(day).size();
     }, 15) * 1000.0;
-    std::printf("staff agenda: %d reservations, %.2f MB\n", reservationCount, double(bytes.size()) / 1e6);
-    std::printf("bare parse %.2f ms, loadAgenda %.2f ms, ratio %.2f (target <= 2)\n", parseMs, loadMs, loadMs / parseMs);
-    std::printf("appointmentsOn: %.2f us per day (target < 20)\n", yearUs / 365.0);
+    std::printf("staff agenda: %d reservations, %.2f MB%s\n", reservationCount, double(bytes.size()) / 1e6,
+                whole ? "" : " (A LOAD CAME BACK SHORT)");
+    std::printf("bare parse %.2f ms, loadAgenda %.2f ms, ratio %.2fx (target <= 2x): %s\n", parseMs, loadMs,
+                loadMs / parseMs, loadMs / parseMs <= 2 ? "met" : "MISSED");
+    std::printf("(for reference: a parse into nlohmann's tree %.2f ms, the load %.2fx of it)\n", treeMs,
+                loadMs / treeMs);
+    std::printf("appointmentsOn: %.2f us per day (target < 20): %s\n", yearUs / 365.0,
+                yearUs / 365.0 < 20 ? "met" : "MISSED");
     return 0;
 }
