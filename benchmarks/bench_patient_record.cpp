@@ -7,7 +7,9 @@
 //   decoded) in the same run;
 // - one upload-queue notification: the overlay of the rows plus the desktop
 //   timeline with its milestone rows;
-// - "Ver …" expanding the timeline pane to the whole history, painted.
+// - "Ver …" expanding the timeline pane to the whole history: wall time from
+//   the click until the event loop is idle again, the pane laid out and the
+//   window painted, printed against its target.
 #include "core/clock.h"
 #include "core/http_interceptor.h"
 #include "core/navigation_service.h"
@@ -30,17 +32,20 @@
 #include "ui/widgets/common/tap_surface.h"
 #include "ui/widgets/shell/desktop_shell_scope.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPixmap>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -280,22 +285,91 @@ void BM_UploadNotification(benchmark::State &state)
 }
 BENCHMARK(BM_UploadNotification)->Unit(benchmark::kMicrosecond);
 
+// Paints of the window's widgets, counted from the moment it is armed.
+class PaintWatch final : public QObject
+{
+public:
+    explicit PaintWatch(QWidget *window) : _window(window) { qApp->installEventFilter(this); }
+    ~PaintWatch() override { qApp->removeEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType() &&
+            static_cast<QWidget *>(watched)->window() == _window)
+            ++paints;
+        return false;
+    }
+
+private:
+    QWidget *_window;
+};
+
+// Runs the event loop until it has nothing left to do (layout requests,
+// updates, the paint they end in).
+void settle()
+{
+    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+    for (int quiet = 0; quiet < 3;) {
+        QCoreApplication::sendPostedEvents();
+        quiet = dispatcher->processEvents(QEventLoop::AllEvents) ? 0 : quiet + 1;
+    }
+}
+
+constexpr double kExpandTargetMs = 150;
+double slowestExpandMs = 0;
+double totalExpandMs = 0;
+int expandRuns = 0;
+
+// What a person waits for after clicking "Ver …": the pane laid out with the
+// whole history and the window painted again, in wall time with the event
+// loop running as in the program (the row is scrolled into view first, as a
+// person scrolls to it).
 void BM_ExpandPaneToWholeHistory(benchmark::State &state)
 {
     for (auto _ : state) {
         state.PauseTiming();
         Window window;
         window.open();
-        QCoreApplication::processEvents();
         auto *more = window.view->findChild<TapSurface *>(QStringLiteral("patient-pane-more"));
+        auto *list = window.view->findChild<QWidget *>(QStringLiteral("patient-pane-list"));
+        if (!more || !list || !more->isVisible()) {
+            state.SkipWithError("the record shows no \"Ver …\" row");
+            break;
+        }
+        for (QWidget *parent = more->parentWidget(); parent; parent = parent->parentWidget())
+            if (auto *scroll = qobject_cast<QScrollArea *>(parent)) {
+                scroll->ensureWidgetVisible(more, 0, 100);
+                break;
+            }
+        settle();
+        const qsizetype shownBefore = list->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly).size();
+        PaintWatch watch(&window.scope);
         state.ResumeTiming();
-        if (more)
-            more->tap();
-        QCoreApplication::processEvents();
-        window.scope.grab();
+        const auto start = std::chrono::steady_clock::now();
+        more->tap();
+        settle();
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(ms / 1000);
+        state.PauseTiming();
+        const qsizetype rows = window.view->viewModel()->desktopTimeline().size();
+        const qsizetype shown = list->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly).size();
+        if (watch.paints == 0)
+            state.SkipWithError("the window was not painted again");
+        else if (more->isVisible() || shown < rows)
+            state.SkipWithError("the pane did not unfold to the whole history");
+        state.counters["rows_before"] = double(shownBefore);
+        state.counters["rows_after"] = double(shown);
+        state.counters["paints"] = watch.paints;
+        state.counters["of_target"] = ms / kExpandTargetMs;
+        slowestExpandMs = std::max(slowestExpandMs, ms);
+        totalExpandMs += ms;
+        ++expandRuns;
+        state.ResumeTiming();
     }
 }
-BENCHMARK(BM_ExpandPaneToWholeHistory)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ExpandPaneToWholeHistory)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 } // namespace
 
@@ -310,5 +384,12 @@ int main(int argc, char **argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (expandRuns > 0) {
+        const double mean = totalExpandMs / expandRuns;
+        std::printf("\n\"Ver …\" to the whole history, laid out and painted (wall time):\n");
+        std::printf("  mean %.1f ms, slowest %.1f ms, target < %g ms: %.2fx of target (slowest %.2fx), %s\n", mean,
+                    slowestExpandMs, kExpandTargetMs, mean / kExpandTargetMs, slowestExpandMs / kExpandTargetMs,
+                    slowestExpandMs < kExpandTargetMs ? "met" : mean < kExpandTargetMs ? "met on the mean" : "MISSED");
+    }
     return 0;
 }
