@@ -8,7 +8,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -18,40 +17,19 @@ namespace core {
 
 namespace {
 constexpr int kBasicDialogWidth = 420;
-constexpr int kButtonRadius = 8;
-// The kit's focus ring: 2 px wide, 2 px outside the button's box.
-constexpr double kRingGap = 2;
-constexpr double kRingWidth = 2;
-// The style sheet's margin around the box, where the ring is drawn.
-constexpr int kRingRoom = 4;
+// The theme draws push buttons in the look their `kitLook` property names
+// and the kit's focus ring around the focused one.
+constexpr const char *kLook = "kitLook";
 
-// A dialog button that draws the kit's focus ring instead of the platform's
-// thin dotted rectangle, in the dialog's text colour, while the keyboard is
-// in use in the window.
-class RingButton final : public QPushButton
+QPushButton *dialogButton(const QString &text, const QString &name, const char *look, QWidget *parent)
 {
-public:
-    RingButton(const QString &text, QWidget *parent) : QPushButton(text, parent)
-    {
-        setAccessibleName(text);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *event) override
-    {
-        QPushButton::paintEvent(event);
-        if (!hasFocus() || !window()->testAttribute(Qt::WA_KeyboardFocusChange))
-            return;
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QColor color = parentWidget() ? parentWidget()->palette().color(QPalette::Text) : QColor(Qt::black);
-        painter.setPen(QPen(color, kRingWidth));
-        painter.setBrush(Qt::NoBrush);
-        const double out = kRingGap + kRingWidth / 2;
-        const QRectF box = QRectF(rect()).adjusted(kRingRoom, kRingRoom, -kRingRoom, -kRingRoom);
-        painter.drawRoundedRect(box.adjusted(-out, -out, out, out), kButtonRadius + out, kButtonRadius + out);
-    }
-};
+    auto *button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    button->setAccessibleName(text);
+    button->setProperty(kLook, QString::fromLatin1(look));
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
 
 // The plain dialog behind showDialog: a title, a description and one or two
 // buttons. Colours come from the application palette so it follows dark mode.
@@ -65,15 +43,10 @@ public:
         setStyleSheet(QStringLiteral(
             "#dialog-basic-content { background: palette(base); border-radius: 12px; }"
             "#dialog-title { font-size: 18px; font-weight: 700; color: palette(text); }"
-            "#dialog-description { font-size: 14px; color: palette(text); }"
-            "#dialog-main { background: palette(highlight); color: palette(highlighted-text); border: none;"
-            " border-radius: 8px; padding: 8px 16px; margin: 4px; font-weight: 600; outline: none; }"
-            "#dialog-secondary { background: transparent; color: palette(text); border: none; border-radius: 8px;"
-            " padding: 8px 16px; margin: 4px; outline: none; }"));
+            "#dialog-description { font-size: 14px; color: palette(text); }"));
 
         auto *layout = new QVBoxLayout(this);
-        // The buttons' margins hold their focus rings: the texts keep 24 px.
-        layout->setContentsMargins(24, 24, 24 - kRingRoom, 20 - kRingRoom);
+        layout->setContentsMargins(24, 24, 24, 20);
         layout->setSpacing(12);
 
         // Titles and descriptions carry names people typed and the server's
@@ -82,7 +55,6 @@ public:
         title->setObjectName(QStringLiteral("dialog-title"));
         title->setTextFormat(Qt::PlainText);
         title->setWordWrap(true);
-        title->setContentsMargins(0, 0, kRingRoom, 0);
         title->setVisible(!request.title.isEmpty());
         layout->addWidget(title);
 
@@ -90,27 +62,25 @@ public:
         description->setObjectName(QStringLiteral("dialog-description"));
         description->setTextFormat(Qt::PlainText);
         description->setWordWrap(true);
-        description->setContentsMargins(0, 0, kRingRoom, 0);
         description->setTextInteractionFlags(Qt::TextSelectableByMouse);
         description->setVisible(!request.description.isEmpty());
         layout->addWidget(description);
 
         auto *buttons = new QHBoxLayout;
-        buttons->setSpacing(0);
+        buttons->setSpacing(8);
         buttons->addStretch();
         // Esc answers as the cancel button does, or, with a single button, as that one.
         const QByteArray escape = OverlayHost::escapePropertyName().toLatin1();
         if (!request.secondaryButtonTitle.isEmpty()) {
-            auto *secondary = new RingButton(request.secondaryButtonTitle, this);
-            secondary->setObjectName(QStringLiteral("dialog-secondary"));
+            auto *secondary = dialogButton(request.secondaryButtonTitle, QStringLiteral("dialog-secondary"), "quiet", this);
             secondary->setProperty(escape.constData(), true);
             connect(secondary, &QPushButton::clicked, this,
                     [completer, data = request.data] { completer(DialogResponse{false, data}); });
             buttons->addWidget(secondary);
         }
         const QString mainTitle = request.mainButtonTitle.isEmpty() ? QStringLiteral("Aceptar") : request.mainButtonTitle;
-        auto *main = new RingButton(mainTitle, this);
-        main->setObjectName(QStringLiteral("dialog-main"));
+        // The kit's filled main button, in both themes.
+        auto *main = dialogButton(mainTitle, QStringLiteral("dialog-main"), "primary", this);
         if (request.secondaryButtonTitle.isEmpty())
             main->setProperty(escape.constData(), true);
         main->setDefault(true);
@@ -120,7 +90,7 @@ public:
         connect(main, &QPushButton::clicked, this,
                 [completer, data = request.data] { completer(DialogResponse{true, data}); });
         buttons->addWidget(main);
-        layout->addSpacing(8 - kRingRoom);
+        layout->addSpacing(8);
         layout->addLayout(buttons);
     }
 

@@ -52,8 +52,7 @@ QString styleSheetFor(const SnackbarStyle &style)
     return QStringLiteral("#snackbar { background: %1; border-radius: %2px; }"
                           "#snackbar-title { color: %3; font-size: %4px; font-weight: %5; }"
                           "#snackbar-message { color: %3; font-size: %6px; font-weight: %7; }"
-                          "#snackbar-button { color: %3; background: transparent; border: none; font-weight: 700;"
-                          " padding: 6px 8px; }")
+                          "#snackbar-button { color: %3; border: none; font-weight: 700; padding: 6px 8px; }")
         .arg(style.background.name(QColor::HexArgb))
         .arg(style.radius)
         .arg(style.textColor.name(QColor::HexArgb))
@@ -121,11 +120,14 @@ void SnackbarService::showSnackbar(QString message, QString title, std::optional
     if (!title.isEmpty()) {
         auto *titleLabel = new QLabel(title, bar);
         titleLabel->setObjectName(QStringLiteral("snackbar-title"));
+        // Titles and messages carry the server's texts and names: never markup.
+        titleLabel->setTextFormat(Qt::PlainText);
         titleLabel->setWordWrap(true);
         texts->addWidget(titleLabel);
     }
     auto *messageLabel = new QLabel(message, bar);
     messageLabel->setObjectName(QStringLiteral("snackbar-message"));
+    messageLabel->setTextFormat(Qt::PlainText);
     messageLabel->setWordWrap(true);
     texts->addWidget(messageLabel);
     row->addLayout(texts, 1);
@@ -133,6 +135,10 @@ void SnackbarService::showSnackbar(QString message, QString title, std::optional
         auto *button = new QPushButton(buttonTitle, bar);
         button->setObjectName(QStringLiteral("snackbar-button"));
         button->setCursor(Qt::PointingHandCursor);
+        // The theme's quiet button; its focus ring in the bar's text colour,
+        // which stands out from the bar as the page's would not.
+        button->setProperty("kitLook", QStringLiteral("quiet"));
+        button->setProperty("kitRingColor", _style.textColor);
         connect(button, &QPushButton::clicked, this, [this, onButton] {
             hideSnackbar();
             if (onButton)

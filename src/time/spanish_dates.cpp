@@ -49,6 +49,14 @@ QStringList gridHeaders()
             QStringLiteral("V"), QStringLiteral("S"), QStringLiteral("D")};
 }
 
+QString spokenDay(const QDate &date)
+{
+    if (!date.isValid())
+        return {};
+    return weekdayName(date.dayOfWeek()).toLower() + QLatin1Char(' ') + QString::number(date.day())
+        + QStringLiteral(" de ") + monthName(date.month());
+}
+
 QString capitalize(const QString &text)
 {
     if (text.isEmpty())

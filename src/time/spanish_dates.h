@@ -2,6 +2,7 @@
 
 #include "app_export.h"
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
@@ -16,6 +17,9 @@ APP_EXPORT QString monthAbbreviation(int month);     // "ene" ... "dic"
 APP_EXPORT QString monthName(int month);             // "enero" ... "diciembre"
 // Monday-first headers of a month grid: "L", "M", "M", "J", "V", "S", "D".
 APP_EXPORT QStringList gridHeaders();
+
+// A day as a person says it, for screen readers: "miércoles 12 de marzo".
+APP_EXPORT QString spokenDay(const QDate &date);
 
 // Upper-cases the first character and leaves the rest as it is.
 APP_EXPORT QString capitalize(const QString &text);

@@ -53,6 +53,10 @@ QString fault(const QWidget *widget)
         return QStringLiteral("named by its key \"%1\"").arg(name);
     if (rawDate.match(name).hasMatch())
         return QStringLiteral("a raw date \"%1\"").arg(name);
+    // A day of a calendar read as "12" or "12, hoy": a number, not a day.
+    static const QRegularExpression bareNumber(QStringLiteral("^\\d+(,|$)"));
+    if (bareNumber.match(name).hasMatch())
+        return QStringLiteral("a bare number \"%1\"").arg(name);
     return {};
 }
 

@@ -7,6 +7,10 @@
 #include "ui/dialogs/dialog_type.h"
 #include "ui/dialogs/info_alert_dialog.h"
 
+#include "ui/theme/app_palette.h"
+#include "ui/widgets/common/button_look.h"
+
+#include "support/geometry_check.h"
 #include "support/overlay_window.h"
 #include "support/run_sync.h"
 
@@ -177,6 +181,70 @@ private slots:
         QVERIFY(spinUntil([&] { return answer->done; }));
         QVERIFY(answer->value->has_value());
         QCOMPARE((*answer->value)->confirmed, true);
+    }
+
+    // The info alert's and the notice sheet's buttons are the kit's, with the
+    // kit's ring for the keyboard, and both overlays are drawn in the theme's
+    // colours (pictures: overlay-button-<overlay>-<theme>).
+    void overlayButtonsAreTheKitsInBothThemes_data()
+    {
+        QTest::addColumn<bool>("sheet");
+        QTest::addColumn<bool>("dark");
+        for (const bool dark : {false, true}) {
+            QTest::addRow("info alert, %s", dark ? "dark" : "light") << false << dark;
+            QTest::addRow("notice sheet, %s", dark ? "dark" : "light") << true << dark;
+        }
+    }
+
+    void overlayButtonsAreTheKitsInBothThemes()
+    {
+        QFETCH(bool, sheet);
+        QFETCH(bool, dark);
+        testing_support::ScreenTheme theme(dark);
+        setupDialogUi();
+        setupBottomSheetUi();
+        std::shared_ptr<void> answer;
+        QString frameName;
+        QString buttonName;
+        if (sheet) {
+            core::SheetRequest request;
+            request.title = QStringLiteral("Admisión adultos");
+            request.description = QStringLiteral("¿Cómo te llamás?\nAna López");
+            answer = start(core::locator().get<core::BottomSheetService>().showCustomSheet(int(BottomSheetType::notice), request));
+            frameName = QStringLiteral("notice-sheet");
+            buttonName = QStringLiteral("notice-sheet-close");
+        } else {
+            core::DialogRequest request;
+            request.title = QStringLiteral("Nota lista");
+            request.description = QStringLiteral("La nota de la sesión ya está disponible.");
+            answer = start(core::locator().get<core::DialogService>().showCustomDialog(int(DialogType::infoAlert), request));
+            frameName = QStringLiteral("info-alert-dialog");
+            buttonName = QStringLiteral("info-alert-confirm");
+        }
+        QWidget *content = _window->window->findChild<QWidget *>(frameName);
+        QVERIFY(content);
+        auto *button = content->findChild<QPushButton *>(buttonName);
+        QVERIFY(button);
+        QVERIFY(ButtonLook::looks().contains(button->property(ButtonLook::kLookProperty).toString()));
+        _window->window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(_window->window.get()));
+        // As Tab arriving: from somewhere else.
+        button->clearFocus();
+        button->setFocus(Qt::TabFocusReason);
+        QVERIFY(button->hasFocus());
+        QTest::qWait(350);
+        QVERIFY(ButtonLook::showsRing(button));
+        // The overlay's own surface, not a literal white in the dark theme.
+        const QImage picture = content->grab().toImage();
+        const QColor inside = picture.pixelColor(QPoint(6, content->height() / 2) * picture.devicePixelRatio());
+        const QColor surface = AppPalette::current().surface;
+        QVERIFY2(qAbs(inside.lightness() - surface.lightness()) < 12,
+                 qPrintable(QStringLiteral("inside %1, surface %2").arg(inside.name(), surface.name())));
+        QVERIFY(!testing_support::saveScreen(_window->window.get(), QStringLiteral("overlay-button-%1-%2")
+                                                                        .arg(sheet ? QStringLiteral("notice-sheet")
+                                                                                   : QStringLiteral("info-alert"),
+                                                                             theme.name()))
+                     .isEmpty());
     }
 
     void aShortNoticeWithoutTitleTakesOnlyTheRoomItNeeds()

@@ -3,11 +3,13 @@
 // desktop threshold and a wide window, in both themes. A platform control the
 // kit has not styled (a square grey select box, a thin checkbox, a stock
 // calendar, spin box, radio button, slider, tab bar or group box) fails the
-// test with its screen, place and width.
+// test with its screen, place and width; so does a push or tool button that
+// names no look the theme draws, or that shows no kit ring when Tab reaches it.
 
 #include "ui/widgets/common/app_check_box.h"
 #include "ui/widgets/common/app_menu.h"
 #include "ui/widgets/common/app_select.h"
+#include "ui/widgets/common/button_look.h"
 
 #include "support/every_screen.h"
 #include "support/running_program.h"
@@ -16,11 +18,14 @@
 #include <QAbstractSpinBox>
 #include <QCalendarWidget>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QMainWindow>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
+#include <QToolButton>
 
 using testing_support::RunningProgram;
 
@@ -42,6 +47,34 @@ QString unstyledPlatformClass(const QWidget *widget)
         || qobject_cast<const QGroupBox *>(widget)
         || (qobject_cast<const QAbstractSlider *>(widget) && !qobject_cast<const QScrollBar *>(widget)))
         return QString::fromLatin1(widget->metaObject()->className());
+    return {};
+}
+
+// What is wrong with a push or tool button's look, or empty: it must name one
+// of the looks the theme's style sheet draws, and Tab on it must draw the
+// kit's ring (never the platform's focus rectangle, which the theme turns off).
+int buttonsChecked = 0;
+
+QString buttonFault(QAbstractButton *button)
+{
+    if (!qobject_cast<QPushButton *>(button) && !qobject_cast<QToolButton *>(button))
+        return {};
+    // The clear button a line edit draws itself.
+    if (qobject_cast<const QLineEdit *>(button->parentWidget()))
+        return {};
+    ++buttonsChecked;
+    const QString kind = QString::fromLatin1(button->metaObject()->className());
+    const QString look = button->property(ButtonLook::kLookProperty).toString();
+    if (!ButtonLook::looks().contains(look))
+        return kind + QStringLiteral(" without a kit look");
+    if (!button->isEnabled() || !(button->focusPolicy() & Qt::TabFocus))
+        return {};
+    // As Tab arriving: from somewhere else.
+    button->clearFocus();
+    button->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    if (button->hasFocus() && !ButtonLook::showsRing(button))
+        return kind + QStringLiteral(" without the kit's ring");
     return {};
 }
 
@@ -77,6 +110,7 @@ private slots:
         qputenv("HALVORA_COLOR_SCHEME", dark ? "dark" : "light");
         RunningProgram program(QSize(1280, 800));
         QVERIFY(program.signIn());
+        buttonsChecked = 0;
         QStringList faults;
         QSet<QString> told;
         int screens = 0;
@@ -89,10 +123,16 @@ private slots:
                 program.window()->resize(width, 800);
                 for (int i = 0; i < 3; ++i)
                     QCoreApplication::processEvents();
-                for (QWidget *widget : program.window()->findChildren<QWidget *>()) {
-                    if (!widget->isVisible())
+                // Focusing a button may rebuild what is around it.
+                QList<QPointer<QWidget>> widgets;
+                for (QWidget *widget : program.window()->findChildren<QWidget *>())
+                    widgets << widget;
+                for (const QPointer<QWidget> &widget : std::as_const(widgets)) {
+                    if (!widget || !widget->isVisible())
                         continue;
-                    const QString kind = unstyledPlatformClass(widget);
+                    QString kind = unstyledPlatformClass(widget);
+                    if (auto *button = qobject_cast<QAbstractButton *>(widget); button && kind.isEmpty())
+                        kind = buttonFault(button);
                     if (kind.isEmpty())
                         continue;
                     const QString line = QStringLiteral("%1 %2 at %3").arg(kind, placeOf(widget)).arg(width);
@@ -103,7 +143,8 @@ private slots:
                 }
             }
         }
-        qInfo("%d screens at %lld widths checked", screens, qsizetype(kWidths.size()));
+        qInfo("%d screens at %lld widths checked, %d times a push or tool button", screens, qsizetype(kWidths.size()),
+              buttonsChecked);
         QVERIFY(screens > 40);
         QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("\n") + faults.join(QLatin1Char('\n'))));
     }

@@ -211,11 +211,15 @@ bool PersonWalk::key(Qt::Key key, Qt::KeyboardModifiers modifiers)
 
 bool PersonWalk::type(const QString &text)
 {
-    QWidget *focused = QApplication::focusWidget();
-    if (!focused)
-        return fail(QStringLiteral("nothing has the focus to type \"%1\" into").arg(text));
-    QTest::keyClicks(focused, text);
-    QCoreApplication::processEvents();
+    // Key by key into whatever has the focus then, as a person types: a key
+    // may move the focus on or rebuild the field it went to.
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QPointer<QWidget> focused = QApplication::focusWidget();
+        if (!focused)
+            return fail(QStringLiteral("nothing has the focus to type \"%1\" into").arg(text.mid(i)));
+        QTest::keyClicks(focused, text.mid(i, 1));
+        QCoreApplication::processEvents();
+    }
     return true;
 }
 

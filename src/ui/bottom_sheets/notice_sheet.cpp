@@ -2,6 +2,7 @@
 
 #include "ui/theme/app_fonts.h"
 #include "ui/widgets/common/app_scroll_area.h"
+#include "ui/widgets/common/button_look.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -37,10 +38,11 @@ NoticeSheet::NoticeSheet(const core::SheetRequest &request, core::SheetCompleter
 {
     setObjectName(QStringLiteral("notice-sheet"));
     setAttribute(Qt::WA_StyledBackground);
+    // The theme's surface and text colours, so the sheet follows dark mode;
+    // `palette(...)` is read again whenever the theme changes.
     setStyleSheet(QStringLiteral(
-        "#notice-sheet { background: #FFFFFF; border-top-left-radius: 10px; border-top-right-radius: 10px; }"
-        "#notice-sheet-title { color: #000000; }"
-        "#notice-sheet-description { color: #474A54; background: transparent; }"));
+        "#notice-sheet { background: palette(base); border-top-left-radius: 10px; border-top-right-radius: 10px; }"
+        "#notice-sheet-description { background: transparent; }"));
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -57,6 +59,7 @@ NoticeSheet::NoticeSheet(const core::SheetRequest &request, core::SheetCompleter
     // Titles and descriptions carry form names and a person's answers: shown
     // as typed, never read as markup (a tag would also fold their line breaks).
     _title->setTextFormat(Qt::PlainText);
+    _title->setForegroundRole(QPalette::Text);
     _title->setFont(textFont(25, QFont::Black));
     _title->setWordWrap(true);
     layout->addWidget(_title);
@@ -65,6 +68,7 @@ NoticeSheet::NoticeSheet(const core::SheetRequest &request, core::SheetCompleter
     _description = new QLabel(request.description);
     _description->setObjectName(QStringLiteral("notice-sheet-description"));
     _description->setTextFormat(Qt::PlainText);
+    _description->setForegroundRole(QPalette::PlaceholderText);
     _description->setFont(textFont(14, QFont::Normal));
     _description->setWordWrap(true);
     _description->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -78,8 +82,7 @@ NoticeSheet::NoticeSheet(const core::SheetRequest &request, core::SheetCompleter
     layout->addSpacing(kButtonGap);
     auto *close = new QPushButton(QStringLiteral("Cerrar"), _body);
     close->setObjectName(QStringLiteral("notice-sheet-close"));
-    close->setFlat(true);
-    close->setCursor(Qt::PointingHandCursor);
+    ButtonLook::apply(close, ButtonLook::text);
     connect(close, &QPushButton::clicked, this, [completer] { completer(core::SheetResponse{true, {}}); });
     layout->addWidget(close);
     _close = close;

@@ -2,6 +2,7 @@
 
 #include "core/overlay_host.h"
 #include "ui/theme/app_fonts.h"
+#include "ui/widgets/common/button_look.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -27,12 +28,10 @@ InfoAlertDialog::InfoAlertDialog(const core::DialogRequest &request, core::Dialo
 {
     setObjectName(QStringLiteral("info-alert-dialog"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral(
-        "#info-alert-dialog { background: #FFFFFF; border-radius: 10px; }"
-        "#info-alert-title { color: #000000; }"
-        "#info-alert-description { color: #474A54; }"
-        "#info-alert-badge { background: #F6E7B0; border-radius: 30px; }"
-        "#info-alert-confirm { background: #000000; color: #FFFFFF; border: none; border-radius: 10px; }"));
+    // The theme's surface and text colours, so the alert follows dark mode;
+    // `palette(...)` is read again whenever the theme changes.
+    setStyleSheet(QStringLiteral("#info-alert-dialog { background: palette(base); border-radius: 10px; }"
+                                 "#info-alert-badge { background: palette(alternate-base); border-radius: 30px; }"));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);
@@ -46,6 +45,7 @@ InfoAlertDialog::InfoAlertDialog(const core::DialogRequest &request, core::Dialo
     title->setObjectName(QStringLiteral("info-alert-title"));
     // Server texts and names: shown as they are, never read as markup.
     title->setTextFormat(Qt::PlainText);
+    title->setForegroundRole(QPalette::Text);
     title->setFont(textFont(16, QFont::Black));
     title->setWordWrap(true);
     texts->addWidget(title);
@@ -53,6 +53,7 @@ InfoAlertDialog::InfoAlertDialog(const core::DialogRequest &request, core::Dialo
     _description = new QLabel(request.description, this);
     _description->setObjectName(QStringLiteral("info-alert-description"));
     _description->setTextFormat(Qt::PlainText);
+    _description->setForegroundRole(QPalette::PlaceholderText);
     _description->setFont(textFont(14, QFont::Normal));
     _description->setWordWrap(true);
     _description->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -79,7 +80,7 @@ InfoAlertDialog::InfoAlertDialog(const core::DialogRequest &request, core::Dialo
     confirm->setProperty(core::OverlayHost::escapePropertyName().toLatin1().constData(), true);
     confirm->setFont(textFont(16, QFont::Bold));
     confirm->setFixedHeight(50);
-    confirm->setCursor(Qt::PointingHandCursor);
+    ButtonLook::apply(confirm, ButtonLook::primary);
     connect(confirm, &QPushButton::clicked, this, [completer] { completer(core::DialogResponse{true, {}}); });
     layout->addWidget(confirm);
 }

@@ -1,5 +1,7 @@
 #include "ui/dialogs/placeholder_dialog.h"
 
+#include "ui/widgets/common/button_look.h"
+
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -36,6 +38,7 @@ PlaceholderDialog::PlaceholderDialog(const QString &typeName, const core::Dialog
     }
     auto *close = new QPushButton(QStringLiteral("Cerrar"), this);
     close->setObjectName(QStringLiteral("placeholder-dialog-close"));
+    ButtonLook::apply(close, ButtonLook::text);
     connect(close, &QPushButton::clicked, this, [completer] { completer(core::DialogResponse{false, {}}); });
     layout->addWidget(close, 0, Qt::AlignRight);
 }

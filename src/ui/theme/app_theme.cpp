@@ -22,6 +22,14 @@ QColor faded(QColor color, double opacity)
     return color;
 }
 
+// `over` laid on `base` at `opacity`: a hover or press veil on a filled button.
+QColor veiled(const QColor &base, const QColor &over, double opacity)
+{
+    return QColor::fromRgbF(float(base.redF() + (over.redF() - base.redF()) * opacity),
+                            float(base.greenF() + (over.greenF() - base.greenF()) * opacity),
+                            float(base.blueF() + (over.blueF() - base.blueF()) * opacity), base.alphaF());
+}
+
 double linearChannel(double c)
 {
     return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
@@ -127,6 +135,45 @@ QString AppTheme::buildStyleSheet(const AppPalette &p)
     sheet += QStringLiteral("QScrollBar::add-line, QScrollBar::sub-line { width: 0px; height: 0px; border: none; "
                             "background: none; }\n"
                             "QScrollBar::add-page, QScrollBar::sub-page { background: none; }\n");
+    // Push and tool buttons in the kit's looks, chosen by their `kitLook`
+    // property; one that names none is quiet (text colour on nothing). None
+    // draws the platform's focus rectangle: the kit's ring goes around the
+    // focused one (ButtonLook). Hover and press lay the kit's 8 % and 12 %
+    // veils of the content colour over the fill.
+    sheet += QStringLiteral("QPushButton, QToolButton { background: transparent; color: %1; border: none; "
+                            "border-radius: %2px; padding: 8px 14px; outline: none; }\n"
+                            "QToolButton { padding: 6px; }\n"
+                            "QPushButton:hover, QToolButton:hover { background: %3; }\n"
+                            "QPushButton:pressed, QToolButton:pressed { background: %4; }\n"
+                            "QToolButton:checked, QPushButton:checked { background: %5; color: %6; }\n"
+                            "QPushButton:disabled, QToolButton:disabled { color: %7; }\n")
+                 .arg(css(p.text))
+                 .arg(kButtonRadius)
+                 .arg(css(faded(p.text, 0.08)), css(faded(p.text, 0.12)), css(p.primarySoft), css(p.primary),
+                      css(p.textMuted));
+    sheet += QStringLiteral("*[kitLook=\"primary\"] { background: %1; color: %2; border-radius: %3px; "
+                            "padding: 10px 20px; font-weight: 600; }\n"
+                            "*[kitLook=\"primary\"]:hover { background: %4; }\n"
+                            "*[kitLook=\"primary\"]:pressed { background: %5; }\n"
+                            "*[kitLook=\"primary\"]:disabled { background: %6; color: %2; }\n")
+                 .arg(css(p.primary), css(p.onPrimary))
+                 .arg(kMainButtonRadius)
+                 .arg(css(veiled(p.primary, p.onPrimary, 0.08)), css(veiled(p.primary, p.onPrimary, 0.12)),
+                      css(faded(p.primary, 0.5)));
+    sheet += QStringLiteral("*[kitLook=\"secondary\"] { background: %1; color: %2; border: 1px solid %3; "
+                            "border-radius: %4px; padding: 9px 19px; font-weight: 600; }\n"
+                            "*[kitLook=\"secondary\"]:hover { background: %5; }\n"
+                            "*[kitLook=\"secondary\"]:pressed { background: %6; }\n")
+                 .arg(css(p.surface), css(p.text), css(p.borderStrong))
+                 .arg(kMainButtonRadius)
+                 .arg(css(veiled(p.surface, p.text, 0.08)), css(veiled(p.surface, p.text, 0.12)));
+    sheet += QStringLiteral("*[kitLook=\"text\"] { color: %1; border-radius: %2px; padding: 8px 12px; font-weight: 600; }\n"
+                            "*[kitLook=\"text\"]:hover { background: %3; }\n"
+                            "*[kitLook=\"text\"]:pressed { background: %4; }\n")
+                 .arg(css(p.primary))
+                 .arg(kMainButtonRadius)
+                 .arg(css(faded(p.primary, 0.08)), css(faded(p.primary, 0.12)));
+    sheet += QStringLiteral("*[kitLook=\"icon\"] { padding: 6px; }\n");
     sheet += QStringLiteral("QToolTip { background: %1; color: %2; border: none; padding: 4px 8px; }\n")
                  .arg(css(p.text), css(p.surface));
     return sheet;

@@ -46,6 +46,11 @@ public:
     static constexpr int kInputPaddingH = 16;
     static constexpr int kInputPaddingV = 14;
     static constexpr int kIconSize = 24;
+    // The platform's push and tool buttons, in the look their `kitLook`
+    // property names (ButtonLook): quiet and icon buttons are rounded by 8,
+    // main, secondary and text buttons by 12.
+    static constexpr int kButtonRadius = 8;
+    static constexpr int kMainButtonRadius = 12;
     // Scroll bars: the bar's thickness and the handle's distance from its edges.
     static constexpr int kScrollBarThickness = 10;
     static constexpr int kScrollBarInset = 2;

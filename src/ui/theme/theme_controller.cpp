@@ -1,6 +1,8 @@
 #include "ui/theme/theme_controller.h"
 
 #include "core/motion.h"
+#include "ui/widgets/common/button_look.h"
+#include "ui/widgets/common/plain_tool_tips.h"
 
 #include <QApplication>
 #include <QStyle>
@@ -42,6 +44,8 @@ void ThemeController::install()
     if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
         QApplication::setStyle(QStringLiteral("Fusion"));
         QApplication::setFont(AppTheme::defaultFont());
+        ButtonLook::install();
+        PlainToolTips::install();
     }
     _animation->stop();
     show(theme().palette(), true);

@@ -1,21 +1,36 @@
 // Texts that people typed (a form's name, a patient's answers) and the
-// server's error texts reach the sheets and dialogs as they are: every
-// character shows, tags included, and every line break stays.
+// server's error texts reach the sheets, dialogs and tooltips as they are:
+// every character shows, tags included, and every line break stays.
 
 #include "ui/bottom_sheets/notice_sheet.h"
 #include "ui/dialogs/placeholder_dialog.h"
+#include "ui/widgets/common/desktop_icon_button.h"
+#include "ui/widgets/common/plain_tool_tips.h"
 
+#include <QApplication>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QTest>
+#include <QTextDocument>
+#include <QToolTip>
+#include <QVBoxLayout>
 
 #include <memory>
 
 namespace {
 
-enum class Place { sheetTitle, sheetDescription, dialogText };
+enum class Place { sheetTitle, sheetDescription, dialogText, toolTip };
 
 QWidget *build(Place place, const QString &text)
 {
+    if (place == Place::toolTip) {
+        // A button whose tooltip names what it acts on ("Editar" and a
+        // section's title, a patient's name).
+        auto *page = new QWidget;
+        auto *column = new QVBoxLayout(page);
+        column->addWidget(new DesktopIconButton({.tooltip = text, .onPressed = [] {}}), 0, Qt::AlignCenter);
+        return page;
+    }
     if (place == Place::dialogText) {
         core::DialogRequest request;
         request.title = QStringLiteral("No se pudo completar");
@@ -53,6 +68,7 @@ private slots:
             {"form name in a notice sheet", Place::sheetTitle},
             {"answers in a notice sheet", Place::sheetDescription},
             {"error in a dialog", Place::dialogText},
+            {"name in a tooltip", Place::toolTip},
         };
         for (const auto &[placeName, place] : places)
             for (const auto &[textName, text, lines] : texts)
@@ -68,6 +84,29 @@ private slots:
         shown->resize(480, 600);
         shown->show();
         QVERIFY(QTest::qWaitForWindowExposed(shown.get()));
+        if (place == Place::toolTip) {
+            PlainToolTips::install();
+            auto *button = shown->findChild<DesktopIconButton *>();
+            const QPoint middle = button->rect().center();
+            QHelpEvent help(QEvent::ToolTip, middle, button->mapToGlobal(middle));
+            QApplication::sendEvent(button, &help);
+            QTRY_VERIFY(QToolTip::isVisible());
+            QLabel *tip = nullptr;
+            for (QWidget *window : QApplication::topLevelWidgets())
+                if (window->objectName() == QStringLiteral("qtooltip_label") && window->isVisible())
+                    tip = qobject_cast<QLabel *>(window);
+            QVERIFY(tip);
+            // What the tip shows, as a person reads it.
+            QString read = tip->text();
+            if (tip->textFormat() == Qt::RichText || (tip->textFormat() == Qt::AutoText && Qt::mightBeRichText(read))) {
+                QTextDocument document;
+                document.setHtml(read);
+                read = document.toPlainText();
+            }
+            QCOMPARE(read, text);
+            QToolTip::hideText();
+            return;
+        }
         QLabel *holder = nullptr;
         for (QLabel *label : shown->findChildren<QLabel *>())
             if (label->isVisible() && label->text().contains(text))

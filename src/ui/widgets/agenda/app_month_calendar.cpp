@@ -77,8 +77,7 @@ public:
     DayCell(AppMonthCalendar *owner, QDate date) : TapSurface(WithoutAction::inert, owner), _owner(owner), _date(date)
     {
         // Read as a person says it: "miércoles 12 de marzo".
-        setAccessibleName(spanish_dates::weekdayName(date.dayOfWeek()).toLower() + QLatin1Char(' ')
-                          + QString::number(date.day()) + QStringLiteral(" de ") + spanish_dates::monthName(date.month()));
+        setAccessibleName(spanish_dates::spokenDay(date));
         setAction([this] {
             if (_owner->_params.onSelect)
                 _owner->_params.onSelect(_date);

@@ -1,5 +1,6 @@
 #include "ui/widgets/agenda/month_calendar.h"
 
+#include "time/spanish_dates.h"
 #include "ui/theme/app_icon.h"
 #include "ui/theme/app_palette.h"
 #include "ui/theme/app_text_styles.h"
@@ -71,7 +72,8 @@ public:
         const bool enabled = p.enabledDays.contains(_day);
         const bool selected = p.selectedDay && *p.selectedDay == _day;
         const bool today = p.todayDay && *p.todayDay == _day;
-        QStringList parts{QString::number(_day)};
+        // Read as a person says it: "miércoles 12 de marzo, hoy".
+        QStringList parts{spanish_dates::spokenDay(QDate(p.month.year(), p.month.month(), _day))};
         if (today)
             parts.append(QStringLiteral("hoy"));
         if (!enabled && !p.unavailableLabel.isEmpty())

@@ -26,11 +26,11 @@ public:
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
 
-    void set(const QString &label, bool selected, std::function<void()> action)
+    void set(const QString &label, const QString &spoken, bool selected, std::function<void()> action)
     {
         _label = label;
         _selected = selected;
-        setAccessibleName(label);
+        setAccessibleName(spoken.isEmpty() ? label : spoken);
         setAccessibleChecked(selected);
         setAction(std::move(action));
         update();
@@ -112,7 +112,7 @@ void SegmentedTabs::applyParams()
         std::function<void()> action;
         if (_params.onChanged)
             action = [this, i] { _params.onChanged(i); };
-        segment->set(_params.labels[i], i == _params.selectedIndex, std::move(action));
+        segment->set(_params.labels[i], _params.spoken.value(i), i == _params.selectedIndex, std::move(action));
     }
     updateGeometry();
     update();

@@ -23,6 +23,9 @@ public:
         std::function<void(int)> onChanged;
         // Object names of the segments, by index; segments past its end get none.
         QStringList keys;
+        // What a screen reader hears for each segment, by index, when its
+        // label alone says too little (a bare "2"); the label otherwise.
+        QStringList spoken;
     };
 
     explicit SegmentedTabs(Params params, QWidget *parent = nullptr);

@@ -1,6 +1,7 @@
 #include "ui/widgets/common/tap_surface.h"
 
 #include "ui/theme/app_palette.h"
+#include "ui/widgets/common/focus_ring.h"
 #include "ui/widgets/common/text_line.h"
 
 #include <QAbstractScrollArea>
@@ -74,115 +75,6 @@ QAccessibleInterface *tapSurfaceFactory(const QString &, QObject *object)
 
 } // namespace
 
-// The ring around a focused element. It cannot be painted by the element
-// itself, whose painting is clipped to its own rectangle, so it is a
-// transparent widget laid over the element's surroundings: a child of the
-// nearest ancestor with room for it (never beyond the content of a scroll
-// area, so it scrolls with the element), following the element as it moves.
-class TapSurface::FocusRing final : public QWidget
-{
-public:
-    static constexpr int kMargin = int(kFocusRingGap + kFocusRingWidth) + 1;
-
-    explicit FocusRing(TapSurface *surface) : _surface(surface)
-    {
-        setObjectName(QStringLiteral("focus-ring"));
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setFocusPolicy(Qt::NoFocus);
-        hide();
-    }
-
-    // Places the ring around the element now.
-    void follow()
-    {
-        QWidget *parent = _surface->parentWidget();
-        if (!parent || !_surface->isVisible()) {
-            hide();
-            return;
-        }
-        QRect area = _surface->geometry().adjusted(-kMargin, -kMargin, kMargin, kMargin);
-        QWidget *host = parent;
-        QList<QWidget *> between;
-        while (!host->rect().contains(area) && !host->isWindow() && host->parentWidget()
-               && !isScrollContent(host)) {
-            between << host;
-            area.translate(host->pos());
-            host = host->parentWidget();
-        }
-        if (parentWidget() != host)
-            setParent(host);
-        watch(between);
-        setGeometry(area);
-        raise();
-        show();
-        update();
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        switch (event->type()) {
-        case QEvent::Move:
-        case QEvent::Resize:
-        case QEvent::Show:
-        case QEvent::Hide:
-        case QEvent::ParentChange:
-            if (_surface->showsFocusRing())
-                follow();
-            else
-                hide();
-            break;
-        default:
-            break;
-        }
-        return QWidget::eventFilter(watched, event);
-    }
-
-    void paintEvent(QPaintEvent *) override
-    {
-        const QPainterPath shape =
-            _surface->_focusShape.translated(QPointF(_surface->mapTo(parentWidget(), QPoint(0, 0)) - pos()));
-        if (shape.isEmpty())
-            return;
-        QPainterPathStroker outer;
-        outer.setWidth(2 * (kFocusRingGap + kFocusRingWidth));
-        outer.setJoinStyle(Qt::RoundJoin);
-        QPainterPathStroker inner;
-        inner.setWidth(2 * kFocusRingGap);
-        inner.setJoinStyle(Qt::RoundJoin);
-        const QPainterPath ring =
-            outer.createStroke(shape).united(shape).subtracted(inner.createStroke(shape).united(shape));
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.fillPath(ring, _surface->focusRingColor());
-    }
-
-private:
-    static bool isScrollContent(const QWidget *widget)
-    {
-        const QWidget *viewport = widget->parentWidget();
-        return viewport && qobject_cast<const QAbstractScrollArea *>(viewport->parentWidget())
-            && static_cast<const QAbstractScrollArea *>(viewport->parentWidget())->viewport() == viewport;
-    }
-
-    void watch(const QList<QWidget *> &between)
-    {
-        QList<QPointer<QWidget>> next{_surface};
-        for (QWidget *widget : between)
-            next << widget;
-        for (const QPointer<QWidget> &old : std::as_const(_watched))
-            if (old && !next.contains(old))
-                old->removeEventFilter(this);
-        for (const QPointer<QWidget> &widget : std::as_const(next))
-            if (!_watched.contains(widget))
-                widget->installEventFilter(this);
-        _watched = next;
-    }
-
-    TapSurface *_surface;
-    QList<QPointer<QWidget>> _watched;
-};
-
 TapSurface::TapSurface(WithoutAction withoutAction, QWidget *parent) : QWidget(parent), _withoutAction(withoutAction)
 {
     static std::once_flag once;
@@ -229,7 +121,9 @@ void TapSurface::refreshFocusRing()
         return;
     }
     if (!_ring)
-        _ring = new FocusRing(this);
+        _ring = new FocusRing(this, {.shape = [this] { return _focusShape; },
+                                     .color = [this] { return focusRingColor(); },
+                                     .wanted = [this] { return showsFocusRing(); }});
     _ring->follow();
 }
 

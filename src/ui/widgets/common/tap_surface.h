@@ -13,6 +13,8 @@
 #include <functional>
 #include <optional>
 
+class FocusRing;
+
 // The base of every element that reacts to a click: it calls its action on a
 // click released inside it (or Space/Enter with keyboard focus), shows hover
 // and press feedback clipped to the element's shape, a focus ring for keyboard
@@ -98,7 +100,6 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
-    class FocusRing;
     void refreshInteraction();
     void refreshFocusRing();
 

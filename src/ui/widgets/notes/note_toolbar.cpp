@@ -2,6 +2,7 @@
 
 #include "ui/theme/app_fonts.h"
 #include "ui/theme/app_palette.h"
+#include "ui/widgets/common/button_look.h"
 #include "ui/theme/lucide_icons.h"
 #include "ui/widgets/notes/note_text_controller.h"
 
@@ -97,13 +98,9 @@ QToolButton *NoteToolbar::addButton(char16_t icon, const QString &label, const c
     button->setFont(font);
     button->setToolTip(label);
     button->setAccessibleName(label);
-    button->setAutoRaise(true);
     button->setFixedSize(IconToolButton::kSide, IconToolButton::kSide);
-    button->setCursor(Qt::PointingHandCursor);
+    ButtonLook::apply(button, ButtonLook::icon);
     button->setFocusPolicy(Qt::TabFocus);
-    QPalette colours = button->palette();
-    colours.setColor(QPalette::ButtonText, AppPalette::current().text);
-    button->setPalette(colours);
     connect(button, &QToolButton::clicked, this, std::move(action));
     layout()->addWidget(button);
     return button;

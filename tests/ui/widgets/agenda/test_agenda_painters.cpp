@@ -170,8 +170,8 @@ private slots:
         QCOMPARE(calendar.leadingBlanks(), 6);
         QCOMPARE(calendar.dayCells().size(), 31);
         QCOMPARE(calendar.title(), QStringLiteral("Marzo 2026"));
-        QCOMPARE(calendar.dayCells().at(11)->accessibleName(), QStringLiteral("12, hoy, sin horarios"));
-        QCOMPARE(calendar.dayCells().at(4)->accessibleName(), QStringLiteral("5"));
+        QCOMPARE(calendar.dayCells().at(11)->accessibleName(), QStringLiteral("jueves 12 de marzo, hoy, sin horarios"));
+        QCOMPARE(calendar.dayCells().at(4)->accessibleName(), QStringLiteral("jueves 5 de marzo"));
         QVERIFY(calendar.dayCells().at(5)->accessibleChecked().value_or(false));
         QVERIFY(!calendar.dayCells().at(11)->tap());
         QVERIFY(calendar.dayCells().at(4)->tap());

@@ -1,6 +1,7 @@
 #include "core/dialog_service.h"
 #include "core/service_locator.h"
 #include "ui/widgets/common/app_button.h"
+#include "ui/widgets/common/button_look.h"
 #include "ui/widgets/common/tap_surface.h"
 
 #include "support/app_services.h"
@@ -209,10 +210,13 @@ private slots:
         QVERIFY2(tabTo(walk, QStringLiteral("dialog-main"), 3), qPrintable(walk.describe()));
         auto *main = walk.find<QPushButton>(QStringLiteral("dialog-main"));
         QTest::qWait(300);
-        // The ring: in the button's margin, around its box, in the dialog's text colour.
-        const QImage picture = main->grab().toImage();
-        const QColor ring = picture.pixelColor(1, picture.height() / 2);
-        const QColor text = walk.find(QStringLiteral("dialog-basic-content"))->palette().color(QPalette::Text);
+        // The ring: 2 px outside the button's box, in the dialog's text colour.
+        QWidget *content = walk.find(QStringLiteral("dialog-basic-content"));
+        QVERIFY(ButtonLook::showsRing(main));
+        const QImage picture = content->grab().toImage();
+        const QPoint beside = main->mapTo(content, QPoint(-3, main->height() / 2));
+        const QColor ring = picture.pixelColor(beside * picture.devicePixelRatio());
+        const QColor text = content->palette().color(QPalette::Text);
         QVERIFY2(qAbs(ring.lightness() - text.lightness()) < 90,
                  qPrintable(QStringLiteral("ring %1, text %2").arg(ring.name(), text.name())));
         QVERIFY(!testing_support::saveScreen(&app.window, QStringLiteral("focus-ring-%1-dialog").arg(theme.name())).isEmpty());

@@ -296,9 +296,14 @@ void BookingRequestCompact::refresh()
     if (model.hasMultiple()) {
         SegmentedTabs::Params segments = _segments->params();
         QStringList labels;
-        for (int i = 0; i < model.requests().size(); ++i)
+        QStringList spoken;
+        const int count = int(model.requests().size());
+        for (int i = 0; i < count; ++i) {
             labels << QString::number(i + 1);
+            spoken << QStringLiteral("Solicitud %1 de %2").arg(i + 1).arg(count);
+        }
         segments.labels = labels;
+        segments.spoken = spoken;
         segments.selectedIndex = model.index();
         if (segments.labels != _segments->params().labels || segments.selectedIndex != _segments->params().selectedIndex)
             _segments->setParams(segments);

@@ -10,6 +10,7 @@
 #include "ui/views/assistant/ask_ai/ask_ai_message_list.h"
 #include "ui/views/assistant/ask_ai/ask_ai_view_model.h"
 #include "ui/views/assistant/ask_ai/chat_history_drawer.h"
+#include "ui/widgets/common/button_look.h"
 #include "ui/widgets/common/app_skeleton.h"
 #include "ui/widgets/common/collapsing_title_bar.h"
 #include "ui/widgets/common/sticky_bottom_bar.h"
@@ -31,7 +32,7 @@ QToolButton *iconButton(char16_t glyph, const QString &tooltip, const QString &n
     b->setAccessibleName(tooltip);
     b->setFont(QFont(AppFonts::iconFamily(), 18));
     b->setText(QString(QChar(glyph)));
-    b->setAutoRaise(true);
+    ButtonLook::apply(b, ButtonLook::icon);
     return b;
 }
 

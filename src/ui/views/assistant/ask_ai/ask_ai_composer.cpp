@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "ui/theme/app_fonts.h"
 #include "ui/theme/app_palette.h"
+#include "ui/widgets/common/button_look.h"
 #include "ui/theme/app_text_styles.h"
 #include "ui/theme/lucide_icons.h"
 #include "ui/views/assistant/ask_ai/ask_ai_view_model.h"
@@ -66,7 +67,9 @@ AskAiComposer::AskAiComposer(AskAiViewModel *model, bool desktop, QWidget *paren
     for (const QString &suggestion : model->suggestions()) {
         auto *chip = new QPushButton(suggestion, chipRow);
         chip->setObjectName(QStringLiteral("ask-ai-suggestion"));
-        chip->setCursor(Qt::PointingHandCursor);
+        // A pill of the secondary look.
+        ButtonLook::apply(chip, ButtonLook::secondary);
+        chip->setProperty(ButtonLook::kRingRadiusProperty, 18);
         chip->setFont(desktop ? AppTextStyles::label().font() : AppTextStyles::sans(600, 14, 20).font());
         chip->setFixedHeight(36);
         chip->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:1px solid %3;border-radius:18px;"
@@ -131,7 +134,8 @@ AskAiComposer::AskAiComposer(AskAiViewModel *model, bool desktop, QWidget *paren
     _send->setFont(QFont(AppFonts::iconFamily(), 18));
     _send->setText(QString(QChar(LucideIcons::send)));
     _send->setFixedSize(desktop ? 40 : 52, desktop ? 40 : 52);
-    _send->setCursor(Qt::PointingHandCursor);
+    ButtonLook::apply(_send, ButtonLook::icon);
+    _send->setProperty(ButtonLook::kRingRadiusProperty, 12);
     connect(_send, &QToolButton::clicked, this, [this] {
         if (!_model->asking())
             core::spawn(_model->sendDraft(), "AskAiComposer.send");

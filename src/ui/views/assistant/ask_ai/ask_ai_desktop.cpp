@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "ui/theme/app_fonts.h"
 #include "ui/theme/app_palette.h"
+#include "ui/widgets/common/button_look.h"
 #include "ui/theme/app_text_styles.h"
 #include "ui/theme/lucide_icons.h"
 #include "ui/views/assistant/ask_ai/ask_ai_composer.h"
@@ -119,7 +120,7 @@ AskAiDesktop::AskAiDesktop(AskAiViewModel *model, QWidget *parent) : QWidget(par
         _scope[i] = new QPushButton(scopeTrack);
         _scope[i]->setObjectName(QStringLiteral("ask-ai-scope-%1").arg(i));
         _scope[i]->setCheckable(true);
-        _scope[i]->setCursor(Qt::PointingHandCursor);
+        ButtonLook::apply(_scope[i], ButtonLook::quiet);
         _scope[i]->setFont(AppTextStyles::sans(600, 12, 16).font());
         connect(_scope[i], &QPushButton::clicked, this, [this, i] { _model->setHistoryAllPatients(i == 1); });
         scopeRow->addWidget(_scope[i]);
@@ -158,8 +159,7 @@ AskAiDesktop::AskAiDesktop(AskAiViewModel *model, QWidget *parent) : QWidget(par
     headerRow->addLayout(titles, 1);
     _verFicha = new QPushButton(QStringLiteral("Ver ficha"), header);
     _verFicha->setObjectName(QStringLiteral("ask-ai-ver-ficha"));
-    _verFicha->setFlat(true);
-    _verFicha->setCursor(Qt::PointingHandCursor);
+    ButtonLook::apply(_verFicha, ButtonLook::text);
     connect(_verFicha, &QPushButton::clicked, this, [this] { _model->verFicha(); });
     headerRow->addWidget(_verFicha);
     convColumn->addWidget(header);

@@ -2,6 +2,7 @@
 
 #include "time/date_labels.h"
 #include "ui/theme/app_palette.h"
+#include "ui/widgets/common/button_look.h"
 #include "ui/theme/app_fonts.h"
 #include "ui/theme/app_text_styles.h"
 #include "ui/theme/lucide_icons.h"
@@ -95,7 +96,8 @@ ChatHistoryDrawer::ChatHistoryDrawer(Params params, QWidget *parent) : QFrame(pa
         close->setToolTip(QStringLiteral("Cerrar"));
         close->setFont(QFont(AppFonts::iconFamily(), 16));
         close->setText(QString(QChar(LucideIcons::x)));
-        close->setAutoRaise(true);
+        close->setAccessibleName(QStringLiteral("Cerrar"));
+        ButtonLook::apply(close, ButtonLook::icon);
         connect(close, &QToolButton::clicked, this, [this] {
             if (_params.onClose)
                 _params.onClose();

@@ -1,5 +1,6 @@
 #include "ui/views/patient_side/intake_schedule/intake_calendar_card.h"
 
+#include "time/spanish_dates.h"
 #include "ui/theme/app_desktop_text.h"
 #include "ui/theme/app_icon.h"
 #include "ui/theme/app_palette.h"
@@ -99,7 +100,8 @@ public:
         const bool free = p.freeDays.contains(_day);
         const bool selected = p.selectedDay == _day;
         const bool today = p.todayDay == _day;
-        QStringList parts{QString::number(_day)};
+        // Read as a person says it: "miércoles 12 de marzo, hoy".
+        QStringList parts{spanish_dates::spokenDay(QDate(p.month.year(), p.month.month(), _day))};
         if (today)
             parts.append(QStringLiteral("hoy"));
         if (!free)

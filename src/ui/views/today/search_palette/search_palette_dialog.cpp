@@ -10,13 +10,13 @@
 #include "ui/widgets/common/key_hint.h"
 #include "ui/widgets/common/tap_surface.h"
 #include "ui/widgets/common/text_line.h"
+#include "ui/widgets/notes/note_spinner.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
-#include <QProgressBar>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -116,10 +116,10 @@ SearchPaletteDialog::SearchPaletteDialog(const core::DialogRequest &, core::Dial
     auto *resultsColumn = new QVBoxLayout(results);
     resultsColumn->setContentsMargins(8, 8, 8, 8);
     resultsColumn->setSpacing(2);
-    auto *progress = new QProgressBar;
-    progress->setRange(0, 0);
-    progress->setTextVisible(false);
-    progress->setFixedSize(120, 4);
+    // The kit's turning arc while the patients load.
+    auto *progress = new NoteSpinner(20, PaletteRole::primary, 2.5);
+    progress->setObjectName(QStringLiteral("search-palette-spinner"));
+    progress->setAccessibleName(QStringLiteral("Buscando pacientes"));
     _progress = new QWidget;
     _progress->setObjectName(QStringLiteral("search-palette-loading"));
     auto *progressRow = new QHBoxLayout(_progress);

@@ -279,8 +279,8 @@ private slots:
         // Six weeks: the last row holds day 30 and 31.
         QCOMPARE(cells[30]->y(), cells[0]->y() + 5 * 50);
 
-        QCOMPARE(cells[1]->accessibleName(), QStringLiteral("2, hoy, sin horarios"));
-        QCOMPARE(cells[2]->accessibleName(), QStringLiteral("3"));
+        QCOMPARE(cells[1]->accessibleName(), QStringLiteral("lunes 2 de marzo, hoy, sin horarios"));
+        QCOMPARE(cells[2]->accessibleName(), QStringLiteral("martes 3 de marzo"));
         QCOMPARE(cells[3]->accessibleChecked(), std::optional<bool>(true));
         QVERIFY(!cells[1]->isEnabled());
         QVERIFY(!cells[1]->tap());

@@ -8,9 +8,11 @@
 #include "ui/views/today/search_palette/search_palette_dialog_model.h"
 #include "ui/widgets/common/tap_surface.h"
 #include "ui/widgets/common/text_line.h"
+#include "ui/widgets/notes/note_spinner.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -190,6 +192,26 @@ private slots:
         QVERIFY(palette.dialog->model()->loadFailed());
         auto *message = palette.dialog->findChild<TextLine *>(QStringLiteral("search-palette-message"));
         QTRY_COMPARE(message->text(), QStringLiteral("No se pudo cargar la lista de pacientes."));
+    }
+
+    // While the patients load, the kit's turning arc stands where the results go.
+    void loadingShowsTheKitsSpinner()
+    {
+        testing_support::ScreenTheme theme(false);
+        TodayRig rig;
+        rig.faults().delay("/api/app/pacientes", 1500);
+        rig.app.window.resize(1280, 800);
+        rig.app.overlay->setGeometry(rig.app.window.rect());
+        OpenPalette palette(rig);
+        QVERIFY(palette.dialog->model()->loading());
+        auto *spinner = palette.dialog->findChild<NoteSpinner *>(QStringLiteral("search-palette-spinner"));
+        QVERIFY(spinner);
+        QTRY_VERIFY(spinner->isVisible());
+        QVERIFY(palette.dialog->findChildren<QProgressBar *>().isEmpty());
+        QTest::qWait(400);
+        QVERIFY(!testing_support::saveScreen(&rig.app.window, QStringLiteral("search-palette-loading-desktop-light")).isEmpty());
+        QVERIFY(palette.loaded());
+        QTRY_VERIFY(!spinner->isVisible());
     }
 
     // The palette is as tall as what it shows, growing and shrinking as the

@@ -1,0 +1,125 @@
+#include "ui/widgets/common/button_look.h"
+
+#include "ui/theme/app_theme.h"
+#include "ui/theme/theme_color.h"
+#include "ui/widgets/common/focus_ring.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
+
+#include <algorithm>
+
+namespace {
+
+QPointer<ButtonLook> &installed()
+{
+    static QPointer<ButtonLook> look;
+    return look;
+}
+
+bool isPlatformButton(const QObject *object)
+{
+    return qobject_cast<const QPushButton *>(object) || qobject_cast<const QToolButton *>(object);
+}
+
+} // namespace
+
+ButtonLook::ButtonLook() = default;
+
+int ButtonLook::radiusOf(const QString &look)
+{
+    return look == primary || look == secondary || look == text ? AppTheme::kMainButtonRadius : AppTheme::kButtonRadius;
+}
+
+void ButtonLook::apply(QAbstractButton *button, const QString &look)
+{
+    button->setProperty(kLookProperty, look);
+    button->setCursor(Qt::PointingHandCursor);
+    // The style sheet reads the property when the button is polished.
+    if (button->isVisible() || button->testAttribute(Qt::WA_WState_Polished)) {
+        button->style()->unpolish(button);
+        button->style()->polish(button);
+    }
+}
+
+void ButtonLook::install()
+{
+    if (installed() || !qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return;
+    auto *look = new ButtonLook;
+    look->setParent(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(look);
+    installed() = look;
+}
+
+bool ButtonLook::showsRing(const QAbstractButton *button)
+{
+    const ButtonLook *look = installed();
+    return look && look->_ring && look->_ring->element() == button && look->_ring->isVisible();
+}
+
+bool ButtonLook::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusIn && isPlatformButton(watched)) {
+        auto *button = static_cast<QAbstractButton *>(watched);
+        // The ring is for the keyboard: Tab, and focus handed over (a dialog
+        // opening or closing) while the keyboard is in use; not a click.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        const bool keyboard = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
+                              || ((reason == Qt::PopupFocusReason || reason == Qt::OtherFocusReason
+                                   || reason == Qt::ActiveWindowFocusReason)
+                                  && button->window()->testAttribute(Qt::WA_KeyboardFocusChange));
+        ringFor(button, keyboard);
+    } else if (event->type() == QEvent::FocusOut && watched == _focused) {
+        _keyboard = false;
+        if (_ring)
+            _ring->follow();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void ButtonLook::ringFor(QAbstractButton *button, bool keyboard)
+{
+    _focused = button;
+    _keyboard = keyboard;
+    if (_ring && _ring->element() != button)
+        delete _ring;
+    if (!_ring) {
+        if (!keyboard)
+            return;
+        const QPointer<QAbstractButton> guarded(button);
+        _ring = new FocusRing(button,
+                              {.shape =
+                                   [guarded] {
+                                       QPainterPath shape;
+                                       if (!guarded)
+                                           return shape;
+                                       const QVariant given = guarded->property(kRingRadiusProperty);
+                                       const double radius = std::min(
+                                           given.isValid() ? given.toDouble()
+                                                           : double(radiusOf(guarded->property(kLookProperty).toString())),
+                                           std::min(guarded->width(), guarded->height()) / 2.0);
+                                       shape.addRoundedRect(QRectF(guarded->rect()), radius, radius);
+                                       return shape;
+                                   },
+                               .color =
+                                   [guarded] {
+                                       const QVariant given = guarded ? guarded->property(kRingColorProperty) : QVariant();
+                                       return given.canConvert<QColor>() && given.value<QColor>().isValid()
+                                           ? given.value<QColor>()
+                                           : ThemeColor(PaletteRole::text).resolve();
+                                   },
+                               .wanted =
+                                   [this, guarded] {
+                                       return guarded && _focused == guarded && _keyboard && guarded->hasFocus()
+                                           && guarded->isVisible() && guarded->isEnabled();
+                                   }});
+        connect(button, &QObject::destroyed, _ring, &QWidget::hide);
+    }
+    _ring->follow();
+}
+
+#include "moc_button_look.cpp"

@@ -1,0 +1,100 @@
+#include "ui/widgets/common/focus_ring.h"
+
+#include <QAbstractScrollArea>
+#include <QEvent>
+#include <QPainter>
+#include <QPainterPathStroker>
+
+namespace {
+
+constexpr int kMargin = int(FocusRing::kGap + FocusRing::kWidth) + 1;
+
+bool isScrollContent(const QWidget *widget)
+{
+    const QWidget *viewport = widget->parentWidget();
+    const auto *area = viewport ? qobject_cast<const QAbstractScrollArea *>(viewport->parentWidget()) : nullptr;
+    return area && area->viewport() == viewport;
+}
+
+} // namespace
+
+FocusRing::FocusRing(QWidget *element, Params params) : _element(element), _params(std::move(params))
+{
+    setObjectName(QStringLiteral("focus-ring"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    hide();
+}
+
+void FocusRing::follow()
+{
+    QWidget *parent = _element ? _element->parentWidget() : nullptr;
+    if (!parent || !_element->isVisible() || !_params.wanted()) {
+        hide();
+        return;
+    }
+    QRect area = _element->geometry().adjusted(-kMargin, -kMargin, kMargin, kMargin);
+    QWidget *host = parent;
+    QList<QWidget *> between;
+    while (!host->rect().contains(area) && !host->isWindow() && host->parentWidget() && !isScrollContent(host)) {
+        between << host;
+        area.translate(host->pos());
+        host = host->parentWidget();
+    }
+    if (parentWidget() != host)
+        setParent(host);
+    watch(between);
+    setGeometry(area);
+    raise();
+    show();
+    update();
+}
+
+bool FocusRing::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::ParentChange:
+        follow();
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void FocusRing::paintEvent(QPaintEvent *)
+{
+    if (!_element)
+        return;
+    const QPainterPath shape = _params.shape().translated(QPointF(_element->mapTo(parentWidget(), QPoint(0, 0)) - pos()));
+    if (shape.isEmpty())
+        return;
+    QPainterPathStroker outer;
+    outer.setWidth(2 * (kGap + kWidth));
+    outer.setJoinStyle(Qt::RoundJoin);
+    QPainterPathStroker inner;
+    inner.setWidth(2 * kGap);
+    inner.setJoinStyle(Qt::RoundJoin);
+    const QPainterPath ring = outer.createStroke(shape).united(shape).subtracted(inner.createStroke(shape).united(shape));
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(ring, _params.color());
+}
+
+void FocusRing::watch(const QList<QWidget *> &between)
+{
+    QList<QPointer<QWidget>> next{_element};
+    for (QWidget *widget : between)
+        next << widget;
+    for (const QPointer<QWidget> &old : std::as_const(_watched))
+        if (old && !next.contains(old))
+            old->removeEventFilter(this);
+    for (const QPointer<QWidget> &widget : std::as_const(next))
+        if (widget && !_watched.contains(widget))
+            widget->installEventFilter(this);
+    _watched = next;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "app_export.h"
+
+#include <QPainterPath>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+// The kit's keyboard focus ring around one element: 2 px wide, 2 px outside
+// the element's shape. It cannot be painted by the element itself, whose
+// painting is clipped to its own rectangle, so it is a transparent widget laid
+// over the element's surroundings: a child of the nearest ancestor with room
+// for it (never beyond the content of a scroll area, so it scrolls with the
+// element), following the element as it moves, shows and hides.
+class APP_EXPORT FocusRing final : public QWidget
+{
+public:
+    static constexpr double kGap = 2;
+    static constexpr double kWidth = 2;
+
+    struct Params {
+        // The element's shape, in its own coordinates.
+        std::function<QPainterPath()> shape;
+        std::function<QColor()> color;
+        // Whether the ring is wanted now (the element has keyboard focus).
+        std::function<bool()> wanted;
+    };
+
+    FocusRing(QWidget *element, Params params);
+
+    QWidget *element() const { return _element; }
+
+    // Places the ring around the element now, or hides it when it is not wanted.
+    void follow();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void watch(const QList<QWidget *> &between);
+
+    QPointer<QWidget> _element;
+    Params _params;
+    QList<QPointer<QWidget>> _watched;
+};
