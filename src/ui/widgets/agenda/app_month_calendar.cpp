@@ -114,10 +114,19 @@ protected:
             shape.addRect(cell);
         else
             shape.addEllipse(cell);
+        // A range reads as one band from its first day's circle to its last:
+        // the days between fill their whole cell, the ends the half that faces in.
+        if (p.range && p.range->start != p.range->end) {
+            QRectF band(0, cell.top(), width(), cell.height());
+            if (endPoint && _date == p.range->start)
+                band.setLeft(cell.center().x());
+            else if (endPoint)
+                band.setRight(cell.center().x());
+            if (middle || endPoint)
+                painter.fillRect(band, palette.surfaceMuted);
+        }
         if (strong)
             painter.fillPath(shape, palette.primary);
-        else if (middle)
-            painter.fillPath(shape, palette.surfaceMuted);
         const std::optional<QColor> ring = levelColour(level, palette);
         if (ring && !middle) {
             painter.setPen(QPen(strong ? palette.primary : *ring, 1.5));

@@ -209,7 +209,8 @@ public:
         _calendarSlot = column({}, 0);
         _detailsSlot = column({}, 0);
         auto *columns = new DesktopColumns(DesktopColumns::Params{
-            .first = new AppCard(AppCard::Params{.child = _calendarSlot}),
+            // The calendar draws its own card; a second one around it showed a frame in a frame.
+            .first = _calendarSlot,
             .second = _detailsSlot,
             .firstMinWidth = 380,
             .secondMinWidth = 320,

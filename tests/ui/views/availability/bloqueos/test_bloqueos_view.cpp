@@ -3,6 +3,7 @@
 #include "support/agenda_backend.h"
 #include "support/geometry_check.h"
 #include "ui/theme/app_fonts.h"
+#include "ui/theme/app_palette.h"
 #include "ui/views/availability/bloqueos/bloqueos_view.h"
 #include "ui/views/availability/bloqueos/bloqueos_view_model.h"
 #include "ui/widgets/common/app_button.h"
@@ -207,6 +208,13 @@ private slots:
                 QCoreApplication::processEvents();
             QVERIFY(root.findChild<TextLine *>(QStringLiteral("bloqueos-warning")));
             QVERIFY_GEOMETRY(&root);
+            // The chosen days read as one band: no gap where the first day's
+            // cell meets the next.
+            QWidget *first = root.findChild<QWidget *>(QStringLiteral("app-month-day-%1").arg(kToday.day()));
+            QVERIFY(first);
+            const QImage drawn = root.grab().toImage();
+            const QPoint seam = first->mapTo(&root, QPoint(first->width() - 1, first->height() / 2));
+            QCOMPARE(drawn.pixelColor(seam).rgb(), AppPalette::current().surfaceMuted.rgb());
             QVERIFY(!testing_support::saveScreen(&root, testing_support::screenName(QStringLiteral("bloqueos"), size, dark)).isEmpty());
         }
     }
