@@ -77,7 +77,9 @@ core::Task<> programBody(QPointer<QMainWindow> window, QList<BootstrapStep> step
     QElapsedTimer clock;
     clock.start();
     core::locator().get<core::AppLifecycle>().watch(window);
-    auto *root = new MainApp;
+    // Made inside the window it fills: a tree moved into the window later
+    // is polished against the application's style sheet a second time.
+    auto *root = new MainApp(window);
     startDemoPendingUploads();
     window->setWindowTitle(F::title());
     window->setCentralWidget(wrapLogRocket(root));
