@@ -100,20 +100,26 @@ protected:
         const AppPalette &palette = AppPalette::current();
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
+        // The rounded outline as a path is wanted only by what few boxes
+        // draw over their shape (a hatch, the hover veil, the focus ring).
         QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), 10, 10);
+        const auto shaped = [&]() -> const QPainterPath & {
+            if (shape.isEmpty())
+                shape.addRoundedRect(QRectF(rect()), 10, 10);
+            return shape;
+        };
         // Boxes of one size and fill share the rasterised rounded shape.
         const QColor fill = palette.color(_look.fill);
         PaintTileCache::paint(painter, QStringLiteral("agenda-box:") + QString::number(fill.rgba64(), 16), size(),
-                              [&](QPainter &target) { target.fillPath(shape, fill); });
+                              [&](QPainter &target) { target.fillPath(shaped(), fill); });
         if (_look.hatch) {
             painter.save();
-            painter.setClipPath(shape);
+            painter.setClipPath(shaped());
             HatchPainter(palette.color(*_look.hatch), 6, 6).paint(painter, size());
             painter.restore();
         }
-        if (hasAction())
-            paintStateLayer(painter, shape, palette.color(_look.ink));
+        if (hasAction() && (isHovered() || isPressed()))
+            paintStateLayer(painter, shaped(), palette.color(_look.ink));
         // The lines start 8 pixels in and are elided 8 pixels short of the
         // right edge, inside the rounded corners: the widget's own bounds
         // clip them, without a clip path per box.
@@ -149,7 +155,8 @@ protected:
             line(_shownThird, boxLineStyle(false), soft);
         if (_look.dashed)
             DashedRRectPainter(palette.color(*_look.dashed), 10, 1.5).paint(painter, size());
-        paintFocusRing(painter, shape);
+        if (showsFocusRing())
+            paintFocusRing(painter, shaped());
     }
 
 private:
@@ -339,6 +346,8 @@ AgendaTimeGrid::AgendaTimeGrid(AgendaViewModel *viewModel, QWidget *parent)
 {
     setObjectName(QStringLiteral("agenda-time-grid"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Labels measured before the bundled faces loaded are measured again.
+    connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, this, [this] { _hourLabels.clear(); });
     sync();
 }
 
@@ -693,9 +702,17 @@ void AgendaTimeGrid::paintEvent(QPaintEvent *)
     painter.fillRect(QRect(0, kHeaderHeight - 1, width(), 1), palette.border);
     const AppTextStyle label = AppTextStyles::caption().withWeight(700);
     const int bodyTop = kHeaderHeight + kBodyGap;
-    for (int i = 0; i < _hourCount; ++i) {
-        const QString text = formatClock((_firstHour + i) * 60);
-        const double w = TextLine::advance(text, label);
+    // The hour labels are measured when the hours change, not on each paint.
+    if (_hourLabelsFirst != _firstHour || _hourLabels.size() != _hourCount) {
+        _hourLabelsFirst = _firstHour;
+        _hourLabels.clear();
+        for (int i = 0; i < _hourCount; ++i) {
+            const QString text = formatClock((_firstHour + i) * 60);
+            _hourLabels.append({text, TextLine::advance(text, label)});
+        }
+    }
+    for (int i = 0; i < _hourLabels.size(); ++i) {
+        const auto &[text, w] = _hourLabels.at(i);
         TextLine::paintLine(painter, QPointF(kGutter - 10 - w, bodyTop + i * kHourHeight - 8), text, label,
                             palette.textMuted);
     }

@@ -91,6 +91,9 @@ private:
     // are kept hidden for a busier day.
     QList<QList<QWidget *>> _boxesByColumn;
     QPointer<QWidget> _nowLine;
+    // The hour labels from `_hourLabelsFirst` with their widths.
+    QList<QPair<QString, double>> _hourLabels;
+    int _hourLabelsFirst = -1;
     Frame *_frame;
 };
 

@@ -20,6 +20,8 @@
 
 #include <QLoggingCategory>
 
+#include <QSet>
+
 #include <algorithm>
 
 Q_LOGGING_CATEGORY(lcAgendaViewModel, "halvora.agenda")
@@ -642,19 +644,25 @@ QPair<int, int> AgendaViewModel::desktopHours() const
         first = std::min(first, startMinute / 60);
         last = std::max(last, std::clamp(endMinute - 1, 0, 1439) / 60);
     };
-    for (const QDate &date : desktopDays()) {
-        for (const AgendaSession &session : sessionsOn(date))
+    // One pass over the range's sessions and requests (asking day by day
+    // filters and sorts all of them seven times).
+    const QList<QDate> days = desktopDays();
+    const QSet<QDate> shown(days.cbegin(), days.cend());
+    for (const AgendaSession &session : _sessions)
+        if (shown.contains(session.date))
             widen(minutesOf(session.start), minutesOf(session.end));
-        for (const models::ReservationDto &request : requestsOn(date)) {
-            const core::CivilDateTime start = ClinicTime::wall(request.startDate());
-            const core::CivilDateTime end = ClinicTime::wall(request.endDate());
-            // A request running past midnight runs to the end of its day.
-            const int endMinute = end.date() > start.date() ? 1440 : end.hour() * 60 + end.minute();
-            widen(start.hour() * 60 + start.minute(), endMinute);
-        }
+    for (const models::ReservationDto &request : _agenda.pendingRequests()) {
+        const core::CivilDateTime start = ClinicTime::wall(request.startDate());
+        if (!shown.contains(start.date()))
+            continue;
+        const core::CivilDateTime end = ClinicTime::wall(request.endDate());
+        // A request running past midnight runs to the end of its day.
+        const int endMinute = end.date() > start.date() ? 1440 : end.hour() * 60 + end.minute();
+        widen(start.hour() * 60 + start.minute(), endMinute);
+    }
+    for (const QDate &date : days)
         for (const models::DateBlock &block : partialBlocksOn(date))
             widen(minutesOf(*block.fromHHMM), minutesOf(*block.toHHMM));
-    }
     return {first, last};
 }
 
