@@ -8,12 +8,15 @@
 #include "core/app_lifecycle.h"
 #include "core/service_locator.h"
 #include "platform/main_window.h"
+#include "platform/process_usage.h"
 #include "services/shell/crash_reporting_service.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QLoggingCategory>
 #include <QMainWindow>
+#include <QTimer>
 
 Q_LOGGING_CATEGORY(lcEntry, "halvora.startup")
 
@@ -38,6 +41,45 @@ void recordFrameworkError(const QString &details)
     core::spawn(core::locator().get<CrashReportingService>().recordFrameworkError(details),
                 "CrashReportingService.recordFrameworkError");
 }
+
+// "<processor time> ms of processor time, <resident> MB resident": where the
+// start-up log says the time and memory went, counted from the process's start.
+QString usageSoFar()
+{
+    return QStringLiteral("%1 ms of processor time, %2 MB resident")
+        .arg(double(platform::processorMicroseconds()) / 1000, 0, 'f', 1)
+        .arg(double(platform::residentKilobytes()) / 1024, 0, 'f', 1);
+}
+
+// Logs what the process has spent when the window paints its first frame and
+// what it holds a second later, once idle. Only made while the start-up log
+// is on.
+class FirstFrameLog final : public QObject
+{
+public:
+    explicit FirstFrameLog(QWidget *window) : QObject(window), _window(window)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()
+            && static_cast<QWidget *>(watched)->window() == _window) {
+            QCoreApplication::instance()->removeEventFilter(this);
+            qCDebug(lcEntry).noquote() << QStringLiteral("first frame: ") + usageSoFar();
+            QTimer::singleShot(1000, this, [this] {
+                qCDebug(lcEntry).noquote() << QStringLiteral("idle a second later: ") + usageSoFar();
+                deleteLater();
+            });
+        }
+        return false;
+    }
+
+private:
+    QWidget *_window;
+};
 
 core::Task<> startProgram(QPointer<QMainWindow> window, std::function<void()> showWindow)
 {
@@ -68,6 +110,8 @@ void installErrorHooks()
 
 core::Task<> programBody(QPointer<QMainWindow> window, QList<BootstrapStep> steps, std::function<void()> showWindow)
 {
+    // What loading the program and Qt's own start cost, before any step of ours.
+    qCDebug(lcEntry).noquote() << QStringLiteral("before the start-up steps: ") + usageSoFar();
     co_await runBootstrap(std::move(steps));
     core::locator().get<CrashReportingService>();
     installErrorHooks();
@@ -83,7 +127,11 @@ core::Task<> programBody(QPointer<QMainWindow> window, QList<BootstrapStep> step
     startDemoPendingUploads();
     window->setWindowTitle(F::title());
     window->setCentralWidget(wrapLogRocket(root));
-    qCDebug(lcEntry).noquote() << QStringLiteral("root screen: %1 ms").arg(double(clock.nsecsElapsed()) / 1e6, 0, 'f', 1);
+    qCDebug(lcEntry).noquote() << QStringLiteral("root screen: %1 ms; so far ")
+                                         .arg(double(clock.nsecsElapsed()) / 1e6, 0, 'f', 1)
+                                  + usageSoFar();
+    if (lcEntry().isDebugEnabled())
+        new FirstFrameLog(window);
     if (showWindow)
         showWindow();
 }
