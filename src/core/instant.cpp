@@ -31,7 +31,10 @@ CivilDateTime Instant::utcFields() const
 
 QDateTime Instant::toQDateTimeUtc() const
 {
-    return QDateTime::fromMSecsSinceEpoch(millis(), QTimeZone::utc());
+    // QTimeZone::utc() makes a new zone object on every call; a year's agenda
+    // turns thousands of timestamps into date-times in one go.
+    static const QTimeZone utc = QTimeZone::utc();
+    return QDateTime::fromMSecsSinceEpoch(millis(), utc);
 }
 
 QString Instant::toIsoString() const

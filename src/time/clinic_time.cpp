@@ -403,7 +403,7 @@ QByteArray ClinicTime::normalizeJsonTimestampsInText(const QByteArray &body)
 
 int ClinicTime::offsetSecondsIn(const QTimeZone &zone, Instant instant)
 {
-    return zone.offsetFromUtc(QDateTime::fromMSecsSinceEpoch(instant.millis(), QTimeZone::utc()));
+    return zone.offsetFromUtc(instant.toQDateTimeUtc());
 }
 
 CivilDateTime ClinicTime::fieldsIn(const QTimeZone &zone, Instant instant)

@@ -74,7 +74,7 @@ QList<WeekDaySchedule> StaffAgendaService::emptyWeek()
 
 // ---- Mapping -------------------------------------------------------------------------
 
-StaffAppointmentRow StaffAgendaService::mapAppointment(const ReservationDto &reservation)
+StaffAppointmentRow StaffAgendaService::mapAppointment(ReservationDto reservation)
 {
     StaffAppointmentRow row;
     // The clinic wall clock of the start, worked out only when a local field is missing.
@@ -94,7 +94,7 @@ StaffAppointmentRow StaffAgendaService::mapAppointment(const ReservationDto &res
     row.pacienteId = reservation.pacienteId();
     row.modality = reservation.modality();
     row.patientNote = reservation.patientNote();
-    row.reservation = reservation;
+    row.reservation = std::move(reservation);
     return row;
 }
 
@@ -138,11 +138,12 @@ core::Task<> StaffAgendaService::loadProfile()
 
 core::Task<> StaffAgendaService::loadAgenda(QDateTime from, QDateTime to)
 {
-    const QList<ReservationDto> reservations = co_await _api.getAgenda(from, to);
+    QList<ReservationDto> reservations = co_await _api.getAgenda(from, to);
     QList<StaffAppointmentRow> rows;
     rows.reserve(reservations.size());
-    for (const ReservationDto &reservation : reservations)
-        rows.append(mapAppointment(reservation));
+    // Each reservation moves into its row: a year holds thousands.
+    for (ReservationDto &reservation : reservations)
+        rows.append(mapAppointment(std::move(reservation)));
     setAppointments(std::move(rows));
     emit changed();
 }

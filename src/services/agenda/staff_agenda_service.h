@@ -120,7 +120,8 @@ public:
 
     // A reservation as an agenda row, in clinic time: the server's local start,
     // end and date when it sent them, else the clinic wall clock of the instants.
-    static models::StaffAppointmentRow mapAppointment(const models::ReservationDto &reservation);
+    // By value: a caller done with the reservation moves it into the row.
+    static models::StaffAppointmentRow mapAppointment(models::ReservationDto reservation);
     static models::DateBlock mapBlock(const models::StaffBlockDto &block);
 
 signals:
