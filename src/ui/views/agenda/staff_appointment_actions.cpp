@@ -16,16 +16,22 @@ const QString kNoPreviousSession = QStringLiteral("Todavía no hay una sesión a
 } // namespace
 
 StaffAppointmentActions::StaffAppointmentActions(core::BaseViewModel &owner, core::DialogService &dialogs,
-                                                 PacientesApiService &pacientes, core::NavigationService &navigation)
-    : _owner(owner), _dialogs(dialogs), _pacientes(pacientes), _navigation(navigation)
+                                                 PacientesApiService &pacientes, core::NavigationService &navigation,
+                                                 QString busyKey)
+    : _owner(owner),
+      _dialogs(dialogs),
+      _pacientes(pacientes),
+      _navigation(navigation),
+      _busyKey(busyKey.isEmpty() ? core::BaseViewModel::modelKey() : std::move(busyKey))
 {
 }
 
 core::Task<std::optional<QString>> StaffAppointmentActions::callWhileBusy(core::Task<> call)
 {
     core::BaseViewModel *owner = &_owner;
+    const QString key = _busyKey;
     const core::AliveToken::Guard alive = owner->aliveGuard();
-    owner->setBusy(true);
+    owner->setBusyFor(key, true);
     std::optional<QString> refusal;
     try {
         co_await std::move(call);
@@ -33,11 +39,11 @@ core::Task<std::optional<QString>> StaffAppointmentActions::callWhileBusy(core::
         refusal = ApiService::messageFrom(error);
     } catch (...) {
         if (alive)
-            owner->setBusy(false);
+            owner->setBusyFor(key, false);
         throw;
     }
     if (alive)
-        owner->setBusy(false);
+        owner->setBusyFor(key, false);
     co_return refusal;
 }
 

@@ -20,7 +20,8 @@ class NavigationService;
 // is told in the dialog "No se pudo completar", and "Preparar sesión" opens
 // the note of the patient's last session. Held by the model it serves
 // (`owner`); after each step the owner may be gone, and nothing of it is
-// touched then.
+// touched then. The owner shows busy under `busyKey`, or as a whole when
+// none is given.
 class APP_EXPORT StaffAppointmentActions
 {
 public:
@@ -33,7 +34,7 @@ public:
     };
 
     StaffAppointmentActions(core::BaseViewModel &owner, core::DialogService &dialogs, PacientesApiService &pacientes,
-                            core::NavigationService &navigation);
+                            core::NavigationService &navigation, QString busyKey = QString());
 
     // Awaits `call` with the owner busy. A refusal of the back-end comes back
     // as its text; any other failure reaches the caller.
@@ -61,6 +62,7 @@ private:
     core::DialogService &_dialogs;
     PacientesApiService &_pacientes;
     core::NavigationService &_navigation;
+    QString _busyKey;
 };
 
 template<class T>

@@ -8,7 +8,7 @@
 #include "services/agenda/booking_api_service.h"
 #include "services/agenda/staff_agenda_service.h"
 #include "services/intake_forms/formularios_admision_service.h"
-#include "services/session/api_service.h"
+#include "services/patients/pacientes_api_service.h"
 #include "services/shell/desktop_dialog_service.h"
 #include "text/initials.h"
 #include "time/clinic_time.h"
@@ -72,6 +72,7 @@ BookingRequestViewModel::BookingRequestViewModel(std::optional<ReservationDto> r
       _navigation(core::locator().get<core::NavigationService>()),
       _dialogs(core::locator().get<core::DialogService>()),
       _desktopDialogs(core::locator().get<DesktopDialogService>()),
+      _actions(*this, _dialogs, core::locator().get<PacientesApiService>(), _navigation, QString::fromLatin1(kSubmit)),
       _reservation(std::move(reservation))
 {
     _zoneListener = connect(&ClinicTime::preferDeviceLocal(), &core::BoolNotifier::valueChanged, this,
@@ -462,14 +463,29 @@ void BookingRequestViewModel::goBack()
 core::Task<> BookingRequestViewModel::handleSubmitFailure(QString message)
 {
     const core::AliveToken::Guard alive = aliveGuard();
-    core::DialogRequest request;
-    request.title = QStringLiteral("No se pudo completar");
-    request.description = message;
-    request.mainButtonTitle = QStringLiteral("Entendido");
-    co_await _dialogs.showDialog(request);
+    co_await _actions.showFailure(message);
     if (!alive)
         co_return;
     co_await reloadAfterDecision();
+}
+
+core::Task<> BookingRequestViewModel::sendDecision(core::Task<ReservationDto> decision, bool refreshPending)
+{
+    const core::AliveToken::Guard alive = aliveGuard();
+    co_await std::move(decision);
+    if (alive && refreshPending)
+        co_await _agenda.refreshPendingRequests();
+}
+
+core::Task<bool> BookingRequestViewModel::submitDecision(core::Task<ReservationDto> decision, bool refreshPending)
+{
+    const core::AliveToken::Guard alive = aliveGuard();
+    core::Task<> call = sendDecision(std::move(decision), refreshPending);
+    const std::optional<QString> refusal = co_await _actions.callWhileBusy(std::move(call));
+    const bool sent = alive && !refusal;
+    if (alive && refusal)
+        co_await handleSubmitFailure(*refusal);
+    co_return sent;
 }
 
 core::Task<> BookingRequestViewModel::reloadAfterDecision()
@@ -512,31 +528,10 @@ core::Task<> BookingRequestViewModel::accept()
             co_return;
         waive = true;
     }
-    std::optional<QString> failure;
-    setBusyFor(QString::fromLatin1(kSubmit), true);
-    notifyListeners();
-    try {
-        co_await _booking.acceptRequest(request->id(), waive);
-        if (alive)
-            co_await _agenda.refreshPendingRequests();
-    } catch (const core::HttpFailure &error) {
-        failure = ApiService::messageFrom(error);
-    } catch (...) {
-        if (alive) {
-            setBusyFor(QString::fromLatin1(kSubmit), false);
-            notifyListeners();
-        }
-        throw;
-    }
-    if (!alive)
-        co_return;
-    setBusyFor(QString::fromLatin1(kSubmit), false);
-    notifyListeners();
-    if (failure) {
-        co_await handleSubmitFailure(*failure);
-        co_return;
-    }
-    _navigation.clearStackAndShow(kAgendaRoute);
+    core::Task<ReservationDto> decision = _booking.acceptRequest(request->id(), waive);
+    const bool sent = co_await submitDecision(std::move(decision), true);
+    if (sent)
+        _navigation.clearStackAndShow(kAgendaRoute);
 }
 
 core::Task<> BookingRequestViewModel::reject(QString reason)
@@ -559,29 +554,10 @@ core::Task<> BookingRequestViewModel::reject(QString reason)
     const std::optional<QString> sent = trimmed.isEmpty() ? kRejectedFromApp : trimmed;
     // A failed reject is shown like a failed accept: the therapist must not
     // believe the patient was told.
-    std::optional<QString> failure;
-    setBusyFor(QString::fromLatin1(kSubmit), true);
-    notifyListeners();
-    try {
-        co_await _booking.rejectStaff(request->id(), sent);
-    } catch (const core::HttpFailure &error) {
-        failure = ApiService::messageFrom(error);
-    } catch (...) {
-        if (alive) {
-            setBusyFor(QString::fromLatin1(kSubmit), false);
-            notifyListeners();
-        }
-        throw;
-    }
-    if (!alive)
-        co_return;
-    setBusyFor(QString::fromLatin1(kSubmit), false);
-    notifyListeners();
-    if (failure) {
-        co_await handleSubmitFailure(*failure);
-        co_return;
-    }
-    co_await reloadAfterDecision();
+    core::Task<ReservationDto> decision = _booking.rejectStaff(request->id(), sent);
+    const bool rejected = co_await submitDecision(std::move(decision), false);
+    if (rejected)
+        co_await reloadAfterDecision();
 }
 
 core::Task<> BookingRequestViewModel::rejectWithDialog()
@@ -623,32 +599,11 @@ core::Task<> BookingRequestViewModel::proposeAnotherTime()
         notifyListeners();
         co_return;
     }
-    std::optional<QString> failure;
-    setBusyFor(QString::fromLatin1(kSubmit), true);
     _askingMove = false;
-    notifyListeners();
-    try {
-        co_await _booking.rescheduleStaff(request->id(), newStart);
-        if (alive)
-            co_await _agenda.refreshPendingRequests();
-    } catch (const core::HttpFailure &error) {
-        failure = ApiService::messageFrom(error);
-    } catch (...) {
-        if (alive) {
-            setBusyFor(QString::fromLatin1(kSubmit), false);
-            notifyListeners();
-        }
-        throw;
-    }
-    if (!alive)
-        co_return;
-    setBusyFor(QString::fromLatin1(kSubmit), false);
-    notifyListeners();
-    if (failure) {
-        co_await handleSubmitFailure(*failure);
-        co_return;
-    }
-    _navigation.clearStackAndShow(kAgendaRoute);
+    core::Task<ReservationDto> decision = _booking.rescheduleStaff(request->id(), newStart);
+    const bool sent = co_await submitDecision(std::move(decision), true);
+    if (sent)
+        _navigation.clearStackAndShow(kAgendaRoute);
 }
 
 #include "moc_booking_request_view_model.cpp"

@@ -7,6 +7,7 @@
 #include "models/shared/reservation_dto.h"
 #include "models/shared/respuesta_formulario_dto.h"
 #include "ui/views/agenda/booking_request/intake_answer_row.h"
+#include "ui/views/agenda/staff_appointment_actions.h"
 
 #include <QDateTime>
 #include <QList>
@@ -120,6 +121,11 @@ private:
     core::Task<> checkStillFree(models::ReservationDto request);
     core::Task<> reloadAfterDecision();
     core::Task<> handleSubmitFailure(QString message);
+    // The decision, then (when asked) the pending requests read again.
+    core::Task<> sendDecision(core::Task<models::ReservationDto> decision, bool refreshPending);
+    // Sends a decision with the screen submitting; a refusal is told and the
+    // requests are read again. True when it went through and the screen lives.
+    core::Task<bool> submitDecision(core::Task<models::ReservationDto> decision, bool refreshPending);
     core::Task<> runContent(core::Task<> work);
     void onZonePreference();
 
@@ -130,6 +136,7 @@ private:
     core::DialogService &_dialogs;
     DesktopDialogService &_desktopDialogs;
     RejectDialogBuilder _rejectDialogBuilder;
+    StaffAppointmentActions _actions;
 
     std::optional<models::ReservationDto> _reservation;
     QList<models::ReservationDto> _requests;
