@@ -479,6 +479,8 @@ private:
 } // namespace
 
 struct DesktopShell::Sidebar {
+    // Whether the sidebar's contents are made (see buildSidebar()).
+    bool built = false;
     // The sections wait beside their scroll area until the sidebar first
     // shows: placing them lays them out, which measures every section's
     // text and so loads the fonts, work the splash and the sign-in pages,
@@ -559,6 +561,31 @@ void DesktopShell::build(QWidget *page, ShellRouteSource *routes)
         contentLayout->addWidget(page);
 
     _sidebar = new SidebarPanel(this);
+    _sidebar->hide();
+    _scrim = new SidebarScrim(this);
+
+    connect(model, &DesktopShellModel::changed, this, &DesktopShell::refresh);
+    model->init();
+    // The sidebar comes and goes in the same step as the route that asks for
+    // it, so a page never sees its first layout chosen on the old answer.
+    _routes = routes;
+    if (routes)
+        connect(routes, &ShellRouteSource::changed, this, &DesktopShell::relayout);
+    // The sidebar's contents are made once the event loop runs again, after
+    // the splash's first frame (or at once, should the sidebar show first):
+    // some 150 widgets to make and polish that the splash and the sign-in
+    // pages never show. Still before any page with controls exists, so they
+    // keep their place ahead of the pages in the focus order.
+    QMetaObject::invokeMethod(this, &DesktopShell::buildSidebar, Qt::QueuedConnection);
+    refresh();
+}
+
+void DesktopShell::buildSidebar()
+{
+    if (_parts->built)
+        return;
+    _parts->built = true;
+    DesktopShellModel *model = _model.get();
     auto *column = new QVBoxLayout(_sidebar);
     column->setContentsMargins(14, 20, 14, 12);
     column->setSpacing(14);
@@ -645,17 +672,7 @@ void DesktopShell::build(QWidget *page, ShellRouteSource *routes)
     _parts->account = new AccountRow(select(DesktopSection::cuenta), _sidebar);
     column->addWidget(_parts->account);
 
-    _scrim = new SidebarScrim(this);
-    _sidebar->hide();
-
-    connect(model, &DesktopShellModel::changed, this, &DesktopShell::refresh);
-    model->init();
-    // The sidebar comes and goes in the same step as the route that asks for
-    // it, so a page never sees its first layout chosen on the old answer.
-    _routes = routes;
-    if (routes)
-        connect(routes, &ShellRouteSource::changed, this, &DesktopShell::relayout);
-    refresh();
+    presentSidebar();
 }
 
 int DesktopShell::sidebarWidth() const
@@ -680,6 +697,15 @@ QString DesktopShell::countLabel(int count)
 
 void DesktopShell::refresh()
 {
+    presentSidebar();
+    relayout();
+    updateScrim();
+}
+
+void DesktopShell::presentSidebar()
+{
+    if (!_parts->built)
+        return;
     const DesktopShellModel &model = *_model;
     const DesktopSection current = model.currentSection();
     for (NavItem *item : std::as_const(_parts->items))
@@ -688,8 +714,6 @@ void DesktopShell::refresh()
     _parts->chatBadge->setCount(model.unreadChatCount());
     _parts->credits->present(model);
     _parts->account->present(model);
-    relayout();
-    updateScrim();
 }
 
 void DesktopShell::resizeEvent(QResizeEvent *event)
@@ -707,6 +731,8 @@ void DesktopShell::relayout()
     WindowSizeContext::setMediaWidth(_content, qMax(0.0, windowWidth - sidebarWidth));
     _sidebarShown = shown;
     _content->setHasSidebar(shown);
+    if (shown)
+        buildSidebar();
     if (shown && _parts->pendingSections)
         _parts->sectionsScroll->setContent(std::exchange(_parts->pendingSections, nullptr));
     _sidebar->setVisible(shown);

@@ -60,7 +60,9 @@ private:
     struct Sidebar;
 
     void build(QWidget *page, ShellRouteSource *routes);
+    void buildSidebar();
     void refresh();
+    void presentSidebar();
     void relayout();
     void updateScrim();
     void setScrimProgress(double progress);
