@@ -11,7 +11,9 @@
 
 #include <QRegularExpression>
 
+#include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 using core::CivilDateTime;
@@ -429,7 +431,25 @@ Instant ClinicTime::instantIn(const QTimeZone &zone, const CivilDateTime &wallVa
 CivilDateTime ClinicTime::wall(Instant instant)
 {
     ensureInitialized();
-    return fieldsIn(state().location, instant);
+    // The offset holds from the instant it was looked up until the zone's
+    // next transition: a list of appointments in time order asks the zone
+    // once per transition instead of once per appointment.
+    struct Span {
+        QTimeZone zone;
+        qint64 fromMs = 0;
+        qint64 untilMs = 0;
+        int offsetSeconds = 0;
+    };
+    static std::optional<Span> span;
+    const QTimeZone &zone = state().location;
+    const qint64 ms = instant.millis();
+    if (!span || !(span->zone == zone) || ms < span->fromMs || ms >= span->untilMs) {
+        const QDateTime at = instant.toQDateTimeUtc();
+        const QTimeZone::OffsetData next = zone.nextTransition(at);
+        span = Span{zone, ms, next.atUtc.isValid() ? next.atUtc.toMSecsSinceEpoch() : std::numeric_limits<qint64>::max(),
+                    zone.offsetFromUtc(at)};
+    }
+    return instant.addSecs(span->offsetSeconds).utcFields();
 }
 
 CivilDateTime ClinicTime::wall(const QDateTime &instant)

@@ -286,6 +286,30 @@ private slots:
         QCOMPARE(ClinicTime::wall(ClinicTime::wall(instant)), expected);
     }
 
+    // Appointments read in time order, or any order, across both of the
+    // year's changes of Madrid's clock, each as the zone itself says.
+    void wallAcrossTheClockChangesInAnyOrder()
+    {
+        ClinicTime::setTimeZoneId(QStringLiteral("Europe/Madrid"));
+        const QTimeZone madrid("Europe/Madrid");
+        QList<Instant> instants;
+        for (const Instant day : {utc(2025, 3, 29, 22), utc(2025, 10, 25, 22)})
+            for (int minutes = 0; minutes <= 6 * 60; minutes += 10)
+                instants.append(day.addSecs(minutes * 60LL));
+        instants.append(utc(2025, 3, 30, 1).addSecs(-1));
+        instants.append(utc(2025, 10, 26, 1).addSecs(-1));
+        QList<Instant> backwards(instants.rbegin(), instants.rend());
+        QList<Instant> alternating;
+        for (qsizetype i = 0; i < instants.size(); ++i)
+            alternating.append(i % 2 ? instants.at(i) : instants.at(instants.size() - 1 - i));
+        for (const QList<Instant> &order : {instants, backwards, alternating})
+            for (const Instant instant : order)
+                QCOMPARE(ClinicTime::wall(instant), ClinicTime::fieldsIn(madrid, instant));
+        // Another zone is not answered from the last one's offsets.
+        ClinicTime::setTimeZoneId(QStringLiteral("America/Montevideo"));
+        QCOMPARE(ClinicTime::wall(utc(2025, 3, 30, 2)), civil(2025, 3, 29, 23));
+    }
+
     void qDateTimeValuesAreInstants()
     {
         const QDateTime utcValue(QDate(2025, 3, 10), QTime(2, 30), QTimeZone::utc());

@@ -60,11 +60,20 @@ QDateTime utcInstant(const QString &text)
     throw core::FormatError(QString::fromLatin1(ClinicTime::invalidUtcTimestampMessage), text);
 }
 
-// "startUtc" when it holds a text, else the required "startDate".
+// "startUtc" when it holds a text, else the required "startDate". The common
+// form is read straight from the document's bytes (a year's agenda holds
+// thousands); any other text goes through the full parser and its error.
 QDateTime staffInstant(const core::JsonReader &r, std::string_view utcKey, std::string_view fallbackKey)
 {
-    if (const std::optional<QString> utc = r.opt<QString>(utcKey))
-        return utcInstant(*utc);
+    // The reader falls back on the clinic's own grammar, as utcInstant does.
+    ClinicTime::ensureInitialized();
+    const core::JsonValue utc = r.value(utcKey);
+    const core::JsonValue text = utc.is_null() ? r.value(fallbackKey) : utc;
+    QDateTime instant;
+    if (text.is_string() && core::tryReadJsonValue(text, instant))
+        return instant;
+    if (const std::optional<QString> given = r.opt<QString>(utcKey))
+        return utcInstant(*given);
     return utcInstant(r.req<QString>(fallbackKey));
 }
 

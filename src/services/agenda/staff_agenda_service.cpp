@@ -22,9 +22,13 @@ Q_LOGGING_CATEGORY(lcStaffAgenda, "halvora.staff-agenda")
 // The value's own hour and minute, "HH:MM".
 QString hm(const core::CivilDateTime &value)
 {
-    return QStringLiteral("%1:%2")
-        .arg(value.hour(), 2, 10, QLatin1Char('0'))
-        .arg(value.minute(), 2, 10, QLatin1Char('0'));
+    // Written by hand: QString::arg parses its pattern on every call, and a
+    // year's agenda formats thousands of these.
+    const int hour = value.hour();
+    const int minute = value.minute();
+    const QChar text[5] = {QChar(u'0' + hour / 10), QChar(u'0' + hour % 10), QChar(u':'), QChar(u'0' + minute / 10),
+                           QChar(u'0' + minute % 10)};
+    return QString(text, 5);
 }
 
 bool hasText(const std::optional<QString> &value)
