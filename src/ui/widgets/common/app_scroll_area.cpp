@@ -55,12 +55,35 @@ void AppScrollArea::setContent(QWidget *content)
 
 bool AppScrollArea::viewportEvent(QEvent *event)
 {
-    // setWidget turns the content's background on before the content is
-    // polished; its first polish is the moment to turn it off again.
+    // setWidget turns the content's background on; its first polish is the
+    // moment to turn it off again.
     if (event->type() == QEvent::ChildPolished && widget()
         && static_cast<QChildEvent *>(event)->child() == widget())
         widget()->setAutoFillBackground(false);
     return QScrollArea::viewportEvent(event);
+}
+
+bool AppScrollArea::eventFilter(QObject *watched, QEvent *event)
+{
+    // A content that was polished before setWidget placed it sends no
+    // ChildPolished afterwards: the events QScrollArea watches on its
+    // content (shown, laid out) turn its background off just the same.
+    // Once for each content: one that paints a background of its own later
+    // on keeps it.
+    if (watched == widget() && _cleared != widget()) {
+        switch (event->type()) {
+        case QEvent::Polish:
+        case QEvent::Show:
+        case QEvent::Resize:
+        case QEvent::LayoutRequest:
+            widget()->setAutoFillBackground(false);
+            _cleared = widget();
+            break;
+        default:
+            break;
+        }
+    }
+    return QScrollArea::eventFilter(watched, event);
 }
 
 void AppScrollArea::setFixedBackground(QColor colour)

@@ -4,6 +4,7 @@
 #include "ui/theme/theme_color.h"
 
 #include <QColor>
+#include <QPointer>
 #include <QScrollArea>
 
 #include <optional>
@@ -43,12 +44,15 @@ public:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     bool viewportEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     class EdgeFade;
     void placeFades();
 
     std::optional<QColor> _fixedBackground;
+    // The content whose background was last turned off.
+    QPointer<QWidget> _cleared;
     EdgeFade *_topFade = nullptr;
     EdgeFade *_bottomFade = nullptr;
 };

@@ -4,6 +4,9 @@
 #include "support/widget_render.h"
 #include "ui/theme/app_palette.h"
 #include "ui/theme/app_theme.h"
+#include "ui/theme/app_text_styles.h"
+#include "ui/widgets/common/app_card.h"
+#include "ui/widgets/common/text_line.h"
 
 #include <QLineEdit>
 #include <QScrollBar>
@@ -119,6 +122,61 @@ private slots:
         const QPoint handle = w.area->verticalScrollBar()->mapTo(&w.window, w.handle().center());
         QVERIFY2(AppTheme::relativeLuminance(bar.pixelColor(handle)) > AppTheme::relativeLuminance(panel) + 0.05,
                  qPrintable(bar.pixelColor(handle).name()));
+    }
+
+    // A list scrolling inside a rounded card shows the card's surface behind
+    // its rows, never a grey square of the window's colour, however the
+    // content was placed (pictures: scroll-content-in-card-<theme>).
+    void contentInACardShowsTheCardsSurface_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("placedByQt");
+        for (const bool dark : {false, true}) {
+            QTest::addRow("%s, setContent", dark ? "dark" : "light") << dark << false;
+            QTest::addRow("%s, setWidget", dark ? "dark" : "light") << dark << true;
+        }
+    }
+
+    void contentInACardShowsTheCardsSurface()
+    {
+        QFETCH(bool, dark);
+        QFETCH(bool, placedByQt);
+        ScreenTheme theme(dark);
+        QWidget window;
+        window.setAutoFillBackground(true);
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(24, 24, 24, 24);
+        auto *area = new AppScrollArea;
+        auto *content = new QWidget;
+        auto *rows = new QVBoxLayout(content);
+        rows->setContentsMargins(0, 0, 0, 0);
+        rows->setSpacing(32);
+        for (int i = 1; i <= 12; ++i)
+            rows->addWidget(new TextLine(QStringLiteral("Fragmento %1 de la transcripción").arg(i), AppTextStyles::body()));
+        if (placedByQt)
+            area->setWidget(content);
+        else
+            area->setContent(content);
+        area->setWidgetResizable(true);
+        auto *card = new AppCard({.child = area});
+        layout->addWidget(card);
+        testing_support::showScreen(&window, QSize(420, 360));
+        QVERIFY_GEOMETRY(&window);
+
+        const AppPalette &palette = AppPalette::current();
+        QVERIFY(palette.surface != palette.background);
+        const QImage picture = window.grab().toImage();
+        // Right of the rows' texts, inside the content, inside the card.
+        const QPoint inside = content->mapTo(&window, QPoint(content->width() - 24, content->height() / 4));
+        QVERIFY(card->geometry().contains(inside));
+        const QColor seen = picture.pixelColor(inside * picture.devicePixelRatio());
+        QVERIFY2(seen == palette.surface,
+                 qPrintable(QStringLiteral("%1 inside the card, its surface %2, the window %3")
+                                .arg(seen.name(), palette.surface.name(), palette.background.name())));
+        QVERIFY(!testing_support::saveScreen(&window, QStringLiteral("scroll-content-in-card-%1%2")
+                                                          .arg(theme.name(), placedByQt ? QStringLiteral("-set-widget")
+                                                                                         : QString()))
+                     .isEmpty());
     }
 
     // Where no bar shows, the edges fade while more lies beyond them.

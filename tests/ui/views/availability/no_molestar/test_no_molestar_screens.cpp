@@ -1,6 +1,7 @@
 #include "dev_reply.h"
 #include "support/dnd_rig.h"
 #include "support/geometry_check.h"
+#include "support/run_sync.h"
 #include "ui/theme/app_fonts.h"
 #include "ui/views/availability/no_molestar/dnd_mode_choice.h"
 #include "ui/views/availability/no_molestar/no_molestar_compact.h"
@@ -247,6 +248,58 @@ private slots:
         QTest::addColumn<bool>("dark");
         QTest::newRow("light") << false;
         QTest::newRow("dark") << true;
+    }
+
+    // A day that is not silent all day shows "Desde" and "Hasta": on the
+    // desktop the day's dialog grows to hold them instead of scrolling them in
+    // a slit; on a compact window the page shows them under the switch
+    // (pictures: no-molestar-dia-times-<desktop|compact>-<theme>).
+    void aDayWithTimesShowsThemWhole_data()
+    {
+        QTest::addColumn<bool>("desktop");
+        QTest::addColumn<bool>("dark");
+        for (const bool desktop : {true, false})
+            for (const bool dark : {false, true})
+                QTest::addRow("%s, %s", desktop ? "desktop" : "compact", dark ? "dark" : "light") << desktop << dark;
+    }
+
+    void aDayWithTimesShowsThemWhole()
+    {
+        QFETCH(bool, desktop);
+        QFETCH(bool, dark);
+        testing_support::ScreenTheme theme(dark);
+        Screen s(desktop ? QSize(1280, 800) : QSize(420, 900), desktop, desktop ? Screen::Start::now : Screen::Start::later);
+        NoMolestarDiaViewModel *day = nullptr;
+        if (desktop) {
+            const auto editing = testing_support::start(s.view->viewModel()->editDay(2));
+            Q_UNUSED(editing);
+            QVERIFY(spinUntil([&] { return s.b.window->findChild<NoMolestarDiaDialog *>() != nullptr; }));
+            day = s.b.window->findChild<NoMolestarDiaDialog *>()->viewModel();
+        } else {
+            s.b.preferences->setEditingWeekday(2);
+            auto *page = new NoMolestarDiaView;
+            s.layout->addWidget(page);
+            testing_support::showScreen(s.b.window.get(), s.b.window->size());
+            day = page->viewModel();
+        }
+        if (day->silent()) {
+            auto *silent = s.named<TapSurface>(QStringLiteral("dnd-day-silent"));
+            QVERIFY(silent);
+            QVERIFY(silent->tap());
+        }
+        QVERIFY(spinUntil([&] { return s.named(QStringLiteral("dnd-day-opens")) != nullptr; }));
+        QTest::qWait(400);
+        QVERIFY_GEOMETRY(s.b.window.get());
+        for (const char *name : {"dnd-day-opens", "dnd-day-closes"}) {
+            QWidget *field = s.named(QString::fromLatin1(name));
+            QVERIFY2(field, name);
+            // Whole: nothing of it is cut by the dialog or page around it.
+            QVERIFY2(field->visibleRegion().boundingRect() == field->rect(), name);
+        }
+        QVERIFY(!testing_support::saveScreen(s.b.window.get(), QStringLiteral("no-molestar-dia-times-%1-%2")
+                                                                  .arg(desktop ? QStringLiteral("desktop") : QStringLiteral("compact"),
+                                                                       theme.name()))
+                     .isEmpty());
     }
 
     void screenshots()

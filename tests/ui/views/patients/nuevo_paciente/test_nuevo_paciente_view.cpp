@@ -453,6 +453,48 @@ private slots:
         QVERIFY(!testing_support::saveScreen(w.root(), testing_support::screenName(name, size, dark)).isEmpty());
     }
 
+    // A date typed wrong in the month picker: its error line shows whole
+    // under the field, the dialog grown to hold it, never cut or scrolled
+    // (pictures: month-year-picker-error-<compact|desktop>-<theme>).
+    void theMonthPickerShowsItsErrorLineWhole_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("dark");
+        for (const QSize size : {QSize(420, 900), QSize(1280, 900)})
+            for (const bool dark : {false, true})
+                QTest::addRow("%s, %s", size.width() >= 840 ? "desktop" : "compact", dark ? "dark" : "light") << size << dark;
+    }
+
+    void theMonthPickerShowsItsErrorLineWhole()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, dark);
+        testing_support::ScreenTheme theme(dark);
+        const bool desktop = size.width() >= 840;
+        Wizard w(size, desktop);
+        w.vm()->nombreController()->setText(QStringLiteral("Sofía"));
+        NuevoPacienteRig::settle();
+        testing_support::PersonWalk walk(w.root());
+        QVERIFY2(walk.click(QStringLiteral("nuevo-paciente-desde")), qPrintable(walk.why()));
+        QVERIFY2(walk.click(QStringLiteral("month-year-picker-fecha")), qPrintable(walk.why()));
+        QVERIFY(walk.type(QStringLiteral("31/02/2020")));
+        QVERIFY(walk.key(Qt::Key_Return));
+        QVERIFY2(walk.waitFor([&] {
+                     auto *error = qobject_cast<TextLine *>(walk.find(QStringLiteral("month-year-picker-error")));
+                     return error && error->isVisible();
+                 }, QStringLiteral("the picker's error line")),
+                 qPrintable(walk.why()));
+        QTest::qWait(400);
+        auto *error = qobject_cast<TextLine *>(walk.find(QStringLiteral("month-year-picker-error")));
+        QVERIFY(walk.shows(error->text()));
+        // Whole: nothing of it is clipped by the dialog around it.
+        QCOMPARE(error->visibleRegion().boundingRect(), error->rect());
+        QVERIFY(!testing_support::saveScreen(w.root(), QStringLiteral("month-year-picker-error-%1-%2")
+                                                          .arg(desktop ? QStringLiteral("desktop") : QStringLiteral("compact"),
+                                                               theme.name()))
+                     .isEmpty());
+    }
+
     void screenshots_data()
     {
         QTest::addColumn<bool>("dark");

@@ -273,6 +273,56 @@ private slots:
         QCOMPARE(badgeText(), QStringLiteral("99+"));
     }
 
+    // The unread chats card names who wrote beside each message at every
+    // desktop width, never only the initials (pictures: today-chat-card-...).
+    void theUnreadChatsCardNamesWhoWrote_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("dark");
+        for (const QSize size : {QSize(1040, 800), QSize(1280, 800)})
+            for (const bool dark : {false, true})
+                QTest::newRow(qPrintable(testing_support::screenName(QStringLiteral("today-chat-card"), size, dark)))
+                    << size << dark;
+    }
+
+    void theUnreadChatsCardNamesWhoWrote()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, dark);
+        testing_support::ScreenTheme theme(dark);
+        std::unique_ptr<ChatApiService> chatApi;
+        ChatStateService *store = nullptr;
+        TodayScreen s(TodayRig::kWednesdayMorningMs, [&chatApi, &store](TodayRig &rig) {
+            AuthService *auth = rig.app.auth;
+            chatApi = std::make_unique<ChatApiService>(core::locator().get<ApiService>(), [auth] { return auth->userId(); });
+            store = new ChatStateService(*chatApi, rig.time(), rig.time());
+            core::locator().replace<ChatStateService>(store);
+        });
+        core::Json second = conversation("c-2", 2);
+        second["counterpartName"] = "Maximiliano Echeverría";
+        second["lastMessagePreview"] = "Te mando el comprobante de la transferencia apenas pueda, ¿está bien?";
+        store->applyConversation(conversation("c-1", 1));
+        store->applyConversation(second);
+        s.open(size);
+        QVERIFY(s.loaded());
+        QTRY_VERIFY(s.find(QStringLiteral("today-chat")) != nullptr);
+        spinUntil([&] { return testing_support::checkGeometry(&s.root).isEmpty(); }, 10000);
+        QVERIFY_GEOMETRY(&s.root);
+        QWidget *card = s.find(QStringLiteral("today-chat"));
+        for (const QString &first : {QStringLiteral("Julieta"), QStringLiteral("Maximiliano")}) {
+            TextLine *name = nullptr;
+            for (TextLine *line : card->findChildren<TextLine *>())
+                if (line->isVisible() && line->text() == first)
+                    name = line;
+            QVERIFY2(name, qPrintable(first));
+            // At least a few letters of it, never a name cut to nothing.
+            QVERIFY2(name->width() >= int(TextLine::advance(first.left(3), name->style())),
+                     qPrintable(QStringLiteral("%1 is %2 px wide").arg(first).arg(name->width())));
+        }
+        QVERIFY(!testing_support::saveScreen(&s.root, testing_support::screenName(QStringLiteral("today-chat-card"), size, dark))
+                     .isEmpty());
+    }
+
     void theConsentGateFromEitherScreen_data()
     {
         QTest::addColumn<QSize>("size");
