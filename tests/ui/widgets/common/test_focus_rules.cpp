@@ -1,5 +1,6 @@
 #include "core/dialog_service.h"
 #include "core/service_locator.h"
+#include "ui/theme/app_palette.h"
 #include "ui/widgets/common/app_button.h"
 #include "ui/widgets/common/button_look.h"
 #include "ui/widgets/common/tap_surface.h"
@@ -10,11 +11,13 @@
 #include "support/run_sync.h"
 #include "support/running_program.h"
 
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QVBoxLayout>
 #include <QTest>
+#include <QToolButton>
 
 using testing_support::AppServices;
 using testing_support::PersonWalk;
@@ -158,6 +161,65 @@ private slots:
         QVERIFY2(walk.waitGone(QStringLiteral("dialog-main")), qPrintable(walk.why()));
         QCOMPARE(walk.focusName(), QStringLiteral("agenda-today"));
         QVERIFY(qobject_cast<TapSurface *>(walk.focusWidget())->showsFocusRing());
+    }
+
+    // A push or tool button built by anyone (a screen, the platform) takes
+    // the theme's look and the kit's ring from Tab, and draws no platform
+    // focus rectangle of its own: focused and unfocused, it looks the same
+    // inside its box; the ring is around it.
+    void everyPushAndToolButtonDrawsTheKitsRing_data()
+    {
+        QTest::addColumn<bool>("tool");
+        QTest::addColumn<bool>("dark");
+        for (const bool dark : {false, true}) {
+            QTest::addRow("push button, %s", dark ? "dark" : "light") << false << dark;
+            QTest::addRow("tool button, %s", dark ? "dark" : "light") << true << dark;
+        }
+    }
+
+    void everyPushAndToolButtonDrawsTheKitsRing()
+    {
+        QFETCH(bool, tool);
+        QFETCH(bool, dark);
+        testing_support::ScreenTheme theme(dark);
+        QWidget window;
+        window.setAutoFillBackground(true);
+        auto *column = new QVBoxLayout(&window);
+        column->setContentsMargins(24, 24, 24, 24);
+        auto *before = new QLineEdit;
+        before->setObjectName(QStringLiteral("before"));
+        column->addWidget(before);
+        QAbstractButton *button = nullptr;
+        if (tool) {
+            auto *toolButton = new QToolButton;
+            toolButton->setText(QStringLiteral("B"));
+            button = toolButton;
+        } else {
+            button = new QPushButton(QStringLiteral("Entendido"));
+        }
+        button->setObjectName(QStringLiteral("plain"));
+        button->setFocusPolicy(Qt::StrongFocus);
+        column->addWidget(button, 0, Qt::AlignLeft);
+        column->addStretch(1);
+        testing_support::showScreen(&window, QSize(320, 200));
+        PersonWalk walk(&window);
+        QVERIFY2(walk.click(QStringLiteral("before")), qPrintable(walk.why()));
+        const QImage resting = button->grab().toImage();
+        QVERIFY(walk.key(Qt::Key_Tab));
+        QCOMPARE(walk.focusName(), QStringLiteral("plain"));
+        QTest::qWait(50);
+        QVERIFY(ButtonLook::showsRing(button));
+        QCOMPARE(button->grab().toImage(), resting);
+        // The ring, 3 px left of the box, in the text colour.
+        const QImage picture = window.grab().toImage();
+        const QColor ring = picture.pixelColor(button->mapTo(&window, QPoint(-3, button->height() / 2)) * picture.devicePixelRatio());
+        const QColor text = AppPalette::current().text;
+        QVERIFY2(qAbs(ring.lightness() - text.lightness()) < 90,
+                 qPrintable(QStringLiteral("ring %1, text %2").arg(ring.name(), text.name())));
+        // A click gives the focus without the ring.
+        QVERIFY(walk.click(QStringLiteral("before")));
+        QVERIFY(walk.click(QStringLiteral("plain")));
+        QVERIFY(!ButtonLook::showsRing(button));
     }
 
     // The kit's buttons and the dialog service's draw the kit's ring for the
