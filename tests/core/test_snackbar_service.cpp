@@ -143,6 +143,27 @@ private slots:
         QCOMPARE(_clock->pendingCount(), 0);
     }
 
+    // Server texts and names reach the bar as they are: tags shown, never applied.
+    void textsShowAsTheyAre_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("markup") << QStringLiteral("<b>Martín</b> & <i>Sofía</i> no pudo reservar");
+        QTest::newRow("line break after a tag") << QStringLiteral("Ana <Luz>\nSegunda línea");
+    }
+
+    void textsShowAsTheyAre()
+    {
+        QFETCH(QString, text);
+        _snackbars->showSnackbar(text, text);
+        QWidget *bar = bars().first();
+        for (const char *name : {"snackbar-title", "snackbar-message"}) {
+            auto *label = bar->findChild<QLabel *>(QString::fromLatin1(name));
+            QVERIFY2(label, name);
+            QCOMPARE(label->text(), text);
+            QCOMPARE(label->textFormat(), Qt::PlainText);
+        }
+    }
+
     void verticalSwipeDismisses()
     {
         _snackbars->showSnackbar("Mensaje copiado");
