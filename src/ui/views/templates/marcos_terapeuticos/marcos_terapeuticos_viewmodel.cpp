@@ -1,10 +1,7 @@
 #include "ui/views/templates/marcos_terapeuticos/marcos_terapeuticos_viewmodel.h"
 
-#include "core/dialog_service.h"
-#include "core/navigation_service.h"
 #include "core/service_locator.h"
 #include "routing/navigator_state_extension.h"
-#include "services/shell/current_route_service.h"
 #include "services/templates/marcos_terapeuticos_api_service.h"
 
 #include <QHashFunctions>
@@ -31,35 +28,19 @@ std::size_t qHash(const MarcoSeleccion &seleccion, std::size_t seed) noexcept
 }
 
 MarcosTerapeuticosViewModel::MarcosTerapeuticosViewModel(QObject *parent)
-    : core::BaseViewModel(parent),
-      _api(core::locator().get<MarcosTerapeuticosApiService>()),
-      _navigation(core::locator().get<core::NavigationService>()),
-      _dialogs(core::locator().isRegistered<core::DialogService>() ? &core::locator().get<core::DialogService>()
-                                                                    : nullptr)
+    : TemplateListViewModel({.descartarAlSalir = QStringLiteral("Tienes cambios sin guardar en este marco. Si sales, se pierden."),
+                             .descartarAlCambiar = QStringLiteral("Tienes cambios sin guardar en este marco. Si cambias de marco, se pierden.")},
+                            parent),
+      _api(core::locator().get<MarcosTerapeuticosApiService>())
 {
-    if (core::locator().isRegistered<CurrentRouteService>()) {
-        QPointer<MarcosTerapeuticosViewModel> self(this);
-        _removeLeaveGuard = core::locator().get<CurrentRouteService>().addLeaveGuard([self]() -> core::Task<bool> {
-            if (!self)
-                return []() -> core::Task<bool> { co_return true; }();
-            return self->_puedeSalir();
-        });
-    }
 }
 
-MarcosTerapeuticosViewModel::~MarcosTerapeuticosViewModel()
+std::optional<MarcoSeleccion> MarcosTerapeuticosViewModel::seleccion() const
 {
-    if (_removeLeaveGuard)
-        _removeLeaveGuard();
-}
-
-void MarcosTerapeuticosViewModel::dispose()
-{
-    if (_removeLeaveGuard) {
-        _removeLeaveGuard();
-        _removeLeaveGuard = {};
-    }
-    core::BaseViewModel::dispose();
+    const std::optional<Eleccion> &eleccion = _eleccionActual();
+    if (!eleccion)
+        return std::nullopt;
+    return MarcoSeleccion{eleccion->propio, eleccion->estandar};
 }
 
 QString MarcosTerapeuticosViewModel::resumenDe(const QString &instrucciones)
@@ -68,22 +49,6 @@ QString MarcosTerapeuticosViewModel::resumenDe(const QString &instrucciones)
     if (linea.size() > 48)
         return linea.left(45) + QStringLiteral("…");
     return linea;
-}
-
-bool MarcosTerapeuticosViewModel::cargando() const
-{
-    return busy(contentKey()) && _resumen.propios().isEmpty() && _resumen.estandar().isEmpty();
-}
-
-void MarcosTerapeuticosViewModel::load()
-{
-    core::spawn(cargar(), "MarcosTerapeuticosViewModel.load");
-}
-
-core::Task<> MarcosTerapeuticosViewModel::cargar()
-{
-    core::Task<> work = _fetch();
-    co_await runBusy(contentKey(), std::move(work));
 }
 
 core::Task<> MarcosTerapeuticosViewModel::_fetch()
@@ -96,51 +61,25 @@ core::Task<> MarcosTerapeuticosViewModel::_fetch()
     _asegurarSeleccion();
 }
 
-void MarcosTerapeuticosViewModel::_asegurarSeleccion()
+QList<QString> MarcosTerapeuticosViewModel::_idsPropios() const
 {
-    if (_seleccion) {
-        if (_seleccion->esNuevo())
-            return;
-        if (_seleccion->propio) {
-            for (const models::MarcoTerapeuticoDto &propio : _resumen.propios())
-                if (propio.id() == *_seleccion->propio)
-                    return;
-        } else if (_seleccion->estandar) {
-            for (const models::MarcoEstandarDto &estandar : _resumen.estandar())
-                if (estandar.enfoqueTerapeutico() == *_seleccion->estandar)
-                    return;
-        }
-    }
-    if (!_resumen.propios().isEmpty()) {
-        _seleccion = MarcoSeleccion{_resumen.propios().first().id(), std::nullopt};
-        return;
-    }
-    for (const models::MarcoEstandarDto &estandar : _resumen.estandar()) {
-        if (estandar.predeterminado()) {
-            _seleccion = MarcoSeleccion{std::nullopt, estandar.enfoqueTerapeutico()};
-            return;
-        }
-    }
-    if (!_resumen.estandar().isEmpty()) {
-        _seleccion = MarcoSeleccion{std::nullopt, _resumen.estandar().first().enfoqueTerapeutico()};
-        return;
-    }
-    _seleccion = MarcoSeleccion::nuevo();
+    QList<QString> ids;
+    for (const models::MarcoTerapeuticoDto &propio : _resumen.propios())
+        ids.append(propio.id());
+    return ids;
+}
+
+QList<TemplateListViewModel::Estandar> MarcosTerapeuticosViewModel::_estandares() const
+{
+    QList<Estandar> estandares;
+    for (const models::MarcoEstandarDto &estandar : _resumen.estandar())
+        estandares.append({.codigo = estandar.enfoqueTerapeutico(), .predeterminado = estandar.predeterminado()});
+    return estandares;
 }
 
 core::Task<> MarcosTerapeuticosViewModel::seleccionar(MarcoSeleccion seleccion)
 {
-    if (_seleccion == seleccion)
-        co_return;
-    const auto alive = aliveGuard();
-    if (_cambiosSinGuardar) {
-        const bool descartar = co_await _descartarCambios(false);
-        if (!alive || !descartar)
-            co_return;
-    }
-    _seleccion = seleccion;
-    _cambiosSinGuardar = false;
-    notifyListeners();
+    return _seleccionar(Eleccion{seleccion.propio, seleccion.estandar});
 }
 
 core::Task<> MarcosTerapeuticosViewModel::seleccionarNuevo()
@@ -158,43 +97,10 @@ core::Task<> MarcosTerapeuticosViewModel::seleccionarEstandar(int enfoque)
     return seleccionar(MarcoSeleccion{std::nullopt, enfoque});
 }
 
-core::Task<bool> MarcosTerapeuticosViewModel::_descartarCambios(bool alSalir)
+core::Task<> MarcosTerapeuticosViewModel::_navegarAlEditor(std::optional<QString> id, std::optional<int> enfoque)
 {
-    if (!_dialogs)
-        co_return false;
-    core::DialogRequest request;
-    request.title = QStringLiteral("Descartar cambios");
-    request.description = alSalir
-        ? QStringLiteral("Tienes cambios sin guardar en este marco. Si sales, se pierden.")
-        : QStringLiteral("Tienes cambios sin guardar en este marco. Si cambias de marco, se pierden.");
-    request.mainButtonTitle = QStringLiteral("Descartar");
-    request.secondaryButtonTitle = QStringLiteral("Seguir editando");
-    request.barrierDismissible = false;
-    const std::optional<core::DialogResponse> answer = co_await _dialogs->showDialog(request);
-    co_return answer && answer->confirmed;
-}
-
-core::Task<bool> MarcosTerapeuticosViewModel::_puedeSalir()
-{
-    if (!_cambiosSinGuardar)
-        co_return true;
-    const auto alive = aliveGuard();
-    const bool descartar = co_await _descartarCambios(true);
-    if (!alive)
-        co_return true;
-    if (descartar)
-        _cambiosSinGuardar = false;
-    co_return descartar;
-}
-
-core::Task<> MarcosTerapeuticosViewModel::_abrirEditor(std::optional<QString> id, std::optional<int> enfoque)
-{
-    const auto alive = aliveGuard();
     NavigatorStateExtension routes(_navigation);
     co_await routes.navigateToMarcoTerapeuticoEditorView(id, enfoque);
-    if (!alive)
-        co_return;
-    co_await cargar();
 }
 
 core::Task<> MarcosTerapeuticosViewModel::openPropio(QString id)
@@ -207,43 +113,9 @@ core::Task<> MarcosTerapeuticosViewModel::openEstandar(int enfoque)
     return _abrirEditor(std::nullopt, enfoque);
 }
 
-core::Task<> MarcosTerapeuticosViewModel::crear()
-{
-    return _abrirEditor(std::nullopt, std::nullopt);
-}
-
-void MarcosTerapeuticosViewModel::goBack()
-{
-    _navigation.back();
-}
-
-bool MarcosTerapeuticosViewModel::puedeVolver() const
-{
-    return _navigation.canGoBack();
-}
-
-void MarcosTerapeuticosViewModel::alGuardar(const QString &id)
-{
-    _cambiosSinGuardar = false;
-    _seleccion = MarcoSeleccion{id, std::nullopt};
-    load();
-}
-
-void MarcosTerapeuticosViewModel::alEliminar()
-{
-    _cambiosSinGuardar = false;
-    _seleccion.reset();
-    load();
-}
-
 void MarcosTerapeuticosViewModel::alCambiarPredeterminado()
 {
     load();
-}
-
-void MarcosTerapeuticosViewModel::alCambiarEdicion(bool cambios)
-{
-    _cambiosSinGuardar = cambios;
 }
 
 #include "moc_marcos_terapeuticos_viewmodel.cpp"

@@ -2,22 +2,15 @@
 
 #include "app_export.h"
 #include "core/async.h"
-#include "core/base_view_model.h"
 #include "models/templates/marcos_terapeuticos_resumen_dto.h"
+#include "ui/views/templates/template_list_view_model.h"
 
 #include <QString>
 
 #include <cstddef>
-#include <functional>
 #include <optional>
 
-class CurrentRouteService;
 class MarcosTerapeuticosApiService;
-
-namespace core {
-class DialogService;
-class NavigationService;
-} // namespace core
 
 // Which framework the desktop detail shows: an own one by id, a standard one
 // by approach index, or neither for a new framework.
@@ -36,29 +29,19 @@ struct APP_EXPORT MarcoSeleccion {
 APP_EXPORT std::size_t qHash(const MarcoSeleccion &seleccion, std::size_t seed = 0) noexcept;
 
 // The "Marcos terapéuticos" screen: the therapist's own frameworks and the
-// standard ones. On the desktop it keeps a selection whose editor is embedded
-// beside the list, follows that editor's unsaved changes and asks before they
-// are dropped (when switching frameworks and when the shell leaves the section).
-class APP_EXPORT MarcosTerapeuticosViewModel : public core::BaseViewModel
+// standard ones, as every list of the templates area shows them.
+class APP_EXPORT MarcosTerapeuticosViewModel : public TemplateListViewModel
 {
     Q_OBJECT
 
 public:
-    static QString contentKey() { return QStringLiteral("content"); }
-
     explicit MarcosTerapeuticosViewModel(QObject *parent = nullptr);
-    ~MarcosTerapeuticosViewModel() override;
 
     const models::MarcosTerapeuticosResumenDto &resumen() const { return _resumen; }
-    const std::optional<MarcoSeleccion> &seleccion() const { return _seleccion; }
-    bool cambiosSinGuardar() const { return _cambiosSinGuardar; }
-    bool cargando() const;
+    std::optional<MarcoSeleccion> seleccion() const;
     // An own framework's instructions as one short line: runs of white space
     // made one blank, and past 48 characters the first 45 and "…".
     static QString resumenDe(const QString &instrucciones);
-
-    void load();
-    core::Task<> cargar();
 
     core::Task<> seleccionar(MarcoSeleccion seleccion);
     core::Task<> seleccionarNuevo();
@@ -68,30 +51,16 @@ public:
     // Compact: the editor as a page of its own; the list reloads when it closes.
     core::Task<> openPropio(QString id);
     core::Task<> openEstandar(int enfoque);
-    core::Task<> crear();
-    void goBack();
-    bool puedeVolver() const;
 
-    // What the embedded editor reports.
-    void alGuardar(const QString &id);
-    void alEliminar();
+    // The embedded editor changed which standard item is the default.
     void alCambiarPredeterminado();
-    void alCambiarEdicion(bool cambios);
-
-    void dispose() override;
 
 private:
-    core::Task<> _fetch();
-    void _asegurarSeleccion();
-    core::Task<bool> _descartarCambios(bool alSalir);
-    core::Task<bool> _puedeSalir();
-    core::Task<> _abrirEditor(std::optional<QString> id, std::optional<int> enfoque);
+    core::Task<> _fetch() override;
+    QList<QString> _idsPropios() const override;
+    QList<Estandar> _estandares() const override;
+    core::Task<> _navegarAlEditor(std::optional<QString> id, std::optional<int> enfoque) override;
 
     MarcosTerapeuticosApiService &_api;
-    core::NavigationService &_navigation;
-    core::DialogService *_dialogs;
     models::MarcosTerapeuticosResumenDto _resumen;
-    std::optional<MarcoSeleccion> _seleccion;
-    bool _cambiosSinGuardar = false;
-    std::function<void()> _removeLeaveGuard;
 };

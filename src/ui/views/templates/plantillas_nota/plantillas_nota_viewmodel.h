@@ -2,22 +2,15 @@
 
 #include "app_export.h"
 #include "core/async.h"
-#include "core/base_view_model.h"
 #include "models/templates/plantillas_nota_resumen_dto.h"
+#include "ui/views/templates/template_list_view_model.h"
 
 #include <QString>
 
 #include <cstddef>
-#include <functional>
 #include <optional>
 
-class CurrentRouteService;
 class PlantillasNotaApiService;
-
-namespace core {
-class DialogService;
-class NavigationService;
-} // namespace core
 
 // Which template the desktop detail shows: an own one by id, a standard one
 // by style, or neither for a new template.
@@ -35,27 +28,17 @@ struct APP_EXPORT PlantillaSeleccion {
 
 APP_EXPORT std::size_t qHash(const PlantillaSeleccion &seleccion, std::size_t seed = 0) noexcept;
 
-// The "Plantillas de nota" screen: the therapist's own templates and the
-// standard ones. On the desktop it keeps a selection whose editor is embedded
-// beside the list, follows that editor's unsaved changes and asks before they
-// are dropped (when switching templates and when the shell leaves the section).
-class APP_EXPORT PlantillasNotaViewModel : public core::BaseViewModel
+// The "Plantillas de nota" screen: the therapist's own note templates and the
+// standard ones, as every list of the templates area shows them.
+class APP_EXPORT PlantillasNotaViewModel : public TemplateListViewModel
 {
     Q_OBJECT
 
 public:
-    static QString contentKey() { return QStringLiteral("content"); }
-
     explicit PlantillasNotaViewModel(QObject *parent = nullptr);
-    ~PlantillasNotaViewModel() override;
 
     const models::PlantillasNotaResumenDto &resumen() const { return _resumen; }
-    const std::optional<PlantillaSeleccion> &seleccion() const { return _seleccion; }
-    bool cambiosSinGuardar() const { return _cambiosSinGuardar; }
-    bool cargando() const;
-
-    void load();
-    core::Task<> cargar();
+    std::optional<PlantillaSeleccion> seleccion() const;
 
     core::Task<> seleccionar(PlantillaSeleccion seleccion);
     core::Task<> seleccionarNueva();
@@ -65,30 +48,16 @@ public:
     // Compact: the editor as a page of its own; the list reloads when it closes.
     core::Task<> openPropia(QString id);
     core::Task<> openEstandar(int estilo);
-    core::Task<> crear();
-    void goBack();
-    bool puedeVolver() const;
 
-    // What the embedded editor reports.
-    void alGuardar(const QString &id);
-    void alEliminar();
+    // The embedded editor changed which standard item is the default.
     void alCambiarPredeterminada();
-    void alCambiarEdicion(bool cambios);
-
-    void dispose() override;
 
 private:
-    core::Task<> _fetch();
-    void _asegurarSeleccion();
-    core::Task<bool> _descartarCambios(bool alSalir);
-    core::Task<bool> _puedeSalir();
-    core::Task<> _abrirEditor(std::optional<QString> id, std::optional<int> estilo);
+    core::Task<> _fetch() override;
+    QList<QString> _idsPropios() const override;
+    QList<Estandar> _estandares() const override;
+    core::Task<> _navegarAlEditor(std::optional<QString> id, std::optional<int> estilo) override;
 
     PlantillasNotaApiService &_api;
-    core::NavigationService &_navigation;
-    core::DialogService *_dialogs;
     models::PlantillasNotaResumenDto _resumen;
-    std::optional<PlantillaSeleccion> _seleccion;
-    bool _cambiosSinGuardar = false;
-    std::function<void()> _removeLeaveGuard;
 };
