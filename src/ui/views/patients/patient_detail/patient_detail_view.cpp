@@ -43,6 +43,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <utility>
+
 using models::TimelineItem;
 using namespace date_labels;
 using models::TimelineItemKind;
@@ -78,6 +80,24 @@ QWidget *row(QList<QWidget *> children, int spacing, bool stretchEnd = true)
 TextLine *text(const QString &value, const AppTextStyle &style, PaletteRole color = PaletteRole::text)
 {
     return new TextLine(value, style, color);
+}
+
+// The last session at the title bar's right, as two right-aligned lines in
+// capitals: when, and which session.
+QWidget *lastSessionTrailing(const QString &when, const QString &number)
+{
+    QList<QWidget *> lines;
+    for (const auto &[value, key] : {std::pair{when, "patient-last-session-when"},
+                                     std::pair{number, "patient-last-session-number"}}) {
+        TextLine *line = text(value, AppTextStyles::overline(), PaletteRole::textMuted);
+        line->setUpperCase(true);
+        line->setAlignment(Qt::AlignRight);
+        line->setObjectName(QString::fromLatin1(key));
+        lines.append(line);
+    }
+    QWidget *box = column(lines, 2);
+    box->setObjectName(QStringLiteral("patient-last-session"));
+    return box;
 }
 
 // A key that changes whenever anything a row shows changes.
@@ -567,9 +587,16 @@ void PatientDetailView::refreshCompact()
     bar.title = vm.nombreCompleto().isEmpty() && bones ? QStringLiteral("Nombre del paciente") : vm.nombreCompleto();
     bar.subtitle = vm.profileSummary().isEmpty() && bones ? QStringLiteral("En terapia desde marzo · 12 sesiones · SOAP")
                                                           : vm.profileSummary();
-    bar.trailingLabel = vm.lastSessionLabel().toUpper();
-    if (bar.title != _titleBar->params().title || bar.subtitle != _titleBar->params().subtitle
-        || bar.trailingLabel != _titleBar->params().trailingLabel)
+    // The last session at the bar's right: its date and time on one line, the
+    // session's number under it, so the date is never cut on a phone.
+    const bool trailingChanged = vm.lastSessionLabel() != _titleBarTrailing;
+    if (trailingChanged) {
+        _titleBarTrailing = vm.lastSessionLabel();
+        bar.trailing = _titleBarTrailing.isEmpty()
+                           ? nullptr
+                           : lastSessionTrailing(vm.lastSessionWhen(), vm.lastSessionNumber());
+    }
+    if (trailingChanged || bar.title != _titleBar->params().title || bar.subtitle != _titleBar->params().subtitle)
         _titleBar->setParams(bar);
 
     // Recap.

@@ -78,6 +78,8 @@ private:
     // Compact widgets.
     QPointer<AppScreen> _screen;
     CollapsingTitleBar *_titleBar = nullptr;
+    // The last-session label the bar's trailing end was built for.
+    QString _titleBarTrailing;
     WidgetSlot *_recap = nullptr;
     SegmentedTabs *_tabs = nullptr;
     WidgetSlot *_section = nullptr;

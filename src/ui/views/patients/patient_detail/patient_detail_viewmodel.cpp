@@ -268,12 +268,16 @@ void PatientDetailViewModel::_applyPatient(const models::PacienteListaDto &pacie
     setNombreValue(_nombre);
     setApellidoValue(_apellido);
 
-    if (paciente.ultimaSesionEn() && paciente.ultimaSesionNumero())
-        _lastSessionLabel = todayOrShortDate(*paciente.ultimaSesionEn()) + QStringLiteral(" · ")
-                            + clockTime(*paciente.ultimaSesionEn()) + QStringLiteral(" · Sesión ")
-                            + QString::number(*paciente.ultimaSesionNumero());
-    else
+    if (paciente.ultimaSesionEn() && paciente.ultimaSesionNumero()) {
+        _lastSessionWhen = todayOrShortDate(*paciente.ultimaSesionEn()) + QStringLiteral(" · ")
+                           + clockTime(*paciente.ultimaSesionEn());
+        _lastSessionNumber = QStringLiteral("Sesión ") + QString::number(*paciente.ultimaSesionNumero());
+        _lastSessionLabel = _lastSessionWhen + QStringLiteral(" · ") + _lastSessionNumber;
+    } else {
+        _lastSessionWhen.clear();
+        _lastSessionNumber.clear();
         _lastSessionLabel.clear();
+    }
 
     const QString plantilla =
         _plantillaNombre && !_plantillaNombre->trimmed().isEmpty() ? *_plantillaNombre : estiloCodigo(_settings.estiloNota);

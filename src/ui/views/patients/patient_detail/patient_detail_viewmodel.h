@@ -105,6 +105,10 @@ public:
     const QString &nombreCompleto() const { return _nombreCompleto; }
     const QString &profileSummary() const { return _profileSummary; }
     const QString &lastSessionLabel() const { return _lastSessionLabel; }
+    // The label's two parts, "Hoy · 10:00" and "Sesión 12", for a bar that
+    // stacks them where one line is too narrow.
+    const QString &lastSessionWhen() const { return _lastSessionWhen; }
+    const QString &lastSessionNumber() const { return _lastSessionNumber; }
     const QString &nombre() const { return _nombre; }
     const QString &apellido() const { return _apellido; }
     const QString &telefono() const { return _settings.telefono; }
@@ -263,6 +267,8 @@ private:
     QString _nombreCompleto;
     QString _profileSummary;
     QString _lastSessionLabel;
+    QString _lastSessionWhen;
+    QString _lastSessionNumber;
     QString _nombre;
     QString _apellido;
     PatientSettings _settings;

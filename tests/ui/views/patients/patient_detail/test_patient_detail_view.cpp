@@ -381,7 +381,7 @@ void TestPatientDetailView::everySection_data()
     QTest::addColumn<QSize>("size");
     QTest::addColumn<bool>("dark");
     for (int seccion = 0; seccion < 3; ++seccion)
-        for (const QSize size : {QSize(420, 860), QSize(1280, 800), QSize(1440, 900)})
+        for (const QSize size : {QSize(420, 860), QSize(800, 860), QSize(1280, 800), QSize(1440, 900)})
             for (bool dark : {false, true})
                 QTest::newRow(qPrintable(QStringLiteral("%1-%2-%3")
                                              .arg(seccion)
@@ -436,6 +436,19 @@ void TestPatientDetailView::everySection()
                                                       "Antecedentes\nTratamiento breve en 2021"));
             }
         QVERIFY(previewed);
+    }
+    // The last session at the compact bar's right: date and time whole on
+    // their line, the session's number under them.
+    if (!desktop) {
+        for (const char *key : {"patient-last-session-when", "patient-last-session-number"}) {
+            auto *line = window.view->findChild<TextLine *>(QString::fromLatin1(key));
+            QVERIFY2(line && line->isVisible(), key);
+            QVERIFY2(line->sizeHint().width() <= line->width(), qPrintable(line->text()));
+        }
+        const QString when = window.view->findChild<TextLine *>(QStringLiteral("patient-last-session-when"))->text();
+        QVERIFY2(when.contains(QRegularExpression(QStringLiteral("^\\S.* · \\d\\d:\\d\\d$"))), qPrintable(when));
+        QCOMPARE(window.view->findChild<TextLine *>(QStringLiteral("patient-last-session-number"))->text(),
+                 QStringLiteral("Sesión 3"));
     }
     const QString name = QStringLiteral("patient-record-%1-%2").arg(seccion).arg(desktop ? "desktop" : "compact");
     QVERIFY(!saveScreen(&window.scope, screenName(name, size, dark)).isEmpty());
