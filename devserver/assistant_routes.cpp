@@ -26,7 +26,6 @@ constexpr qint64 kDay = 86'400'000;
 const char *const kSessionIds[4] = {"7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3c7001", "7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3c7002",
                                     "7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3c7003", "7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3c7004"};
 constexpr int kFirstSessionNumber = 4;
-constexpr int kIndexedSessions = 3;
 
 QString demoPatientId()
 {
@@ -394,9 +393,12 @@ void registerAssistantRoutes(DevServer &server)
             }
             if (!wanted.isEmpty() && !chosen)
                 return DevReply::error(404, QStringLiteral("No encontramos esa conversación."));
+            // Every session of the patient counts, the practice's recorded
+            // ones too, not only the ones the assistant's answers cite; a
+            // test recording is no session of the patient.
             int total = 0;
             for (const DevSesion &sesion : server.sessions().all())
-                if (sesion.pacienteId == pacienteId && QString(sesion.id).startsWith(QStringLiteral("7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3c70")))
+                if (sesion.pacienteId == pacienteId && !sesion.esPrueba)
                     ++total;
             Json j = Json::object();
             j["id"] = chosen ? Json(s(chosen->id)) : Json(nullptr);
@@ -404,7 +406,8 @@ void registerAssistantRoutes(DevServer &server)
             j["titulo"] = chosen ? s(chosen->titulo) : std::string();
             j["pacienteNombre"] = s(paciente->nombreCompleto());
             j["totalSesiones"] = total;
-            j["sesionesIndexadas"] = pacienteId == demoPatientId() ? kIndexedSessions : total;
+            // The demo patient's latest session is still being indexed.
+            j["sesionesIndexadas"] = pacienteId == demoPatientId() ? std::max(0, total - 1) : total;
             Json mensajes = Json::array();
             if (chosen)
                 for (const Json &m : chosen->mensajes)

@@ -49,6 +49,14 @@ struct AssistantRig {
     static QString martin() { return QStringLiteral("7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3c1001"); }
     static QString ana() { return QStringLiteral("7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3c1002"); }
     static QString session(int i) { return QStringLiteral("7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3c700%1").arg(i); }
+    // The patient's sessions as the stand-in keeps them (test recordings aside).
+    int sessionsOf(const QString &paciente)
+    {
+        int n = 0;
+        for (const DevSesion &s : server.sessions().all())
+            n += s.pacienteId == paciente && !s.esPrueba;
+        return n;
+    }
 
     FakeScheduler time;
     DevServer server;

@@ -128,8 +128,16 @@ private slots:
         _rig->server.clearRequests();
         const models::ConversacionDto latest = runSync(_rig->consultas().get(AssistantRig::martin(), QString()));
         QCOMPARE(latest.pacienteNombre(), QStringLiteral("Martín Pereira"));
-        QCOMPARE(latest.totalSesiones(), 4);
-        QCOMPARE(latest.sesionesIndexadas(), 3);
+        // The assistant's four cited sessions and the practice's recorded ones;
+        // the latest is still being indexed.
+        QVERIFY(_rig->sessionsOf(AssistantRig::martin()) > 4);
+        QCOMPARE(latest.totalSesiones(), _rig->sessionsOf(AssistantRig::martin()));
+        QCOMPARE(latest.sesionesIndexadas(), latest.totalSesiones() - 1);
+        // A patient whose sessions the assistant never cited still has them.
+        const models::ConversacionDto ana = runSync(_rig->consultas().get(AssistantRig::ana(), QString()));
+        QVERIFY(ana.totalSesiones() > 0);
+        QCOMPARE(ana.totalSesiones(), _rig->sessionsOf(AssistantRig::ana()));
+        QCOMPARE(ana.sesionesIndexadas(), ana.totalSesiones());
         QVERIFY(latest.id());
         QCOMPARE(latest.mensajes().size(), 2);
         QVERIFY(!latest.mensajes().at(1).fuentes().isEmpty());

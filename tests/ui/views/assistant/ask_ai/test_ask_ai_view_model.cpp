@@ -67,7 +67,8 @@ private slots:
     {
         open(AssistantRig::martin());
         QCOMPARE(_vm->title(), QStringLiteral("Preguntar sobre Martín Pereira"));
-        QCOMPARE(_vm->subtitle(), QStringLiteral("4 sesiones · notas y transcripciones"));
+        QCOMPARE(_vm->subtitle(), QString::number(_rig->sessionsOf(AssistantRig::martin()))
+                                      + QStringLiteral(" sesiones · notas y transcripciones"));
         QCOMPARE(_vm->indexingNotice(), std::optional<QString>(QStringLiteral("Indexando historial…")));
         QCOMPARE(_vm->patientFirstName(), QStringLiteral("Martín"));
         QCOMPARE(_vm->patientInitials(), QStringLiteral("MP"));
