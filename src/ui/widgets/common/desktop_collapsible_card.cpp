@@ -1,22 +1,18 @@
 #include "ui/widgets/common/desktop_collapsible_card.h"
 
-#include "core/motion.h"
 #include "ui/theme/app_desktop_text.h"
-#include "ui/theme/app_icon.h"
 #include "ui/theme/app_palette.h"
 #include "ui/theme/box_shadow.h"
 #include "ui/widgets/common/desktop_drag_handle.h"
 #include "ui/widgets/common/tap_surface.h"
+#include "ui/widgets/common/turning_chevron.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 namespace {
-
-constexpr char16_t kChevronIcon = 0xE06D;
 
 // The card's header: one tappable row, its press feedback rounded to 13.
 class CardHeader final : public TapSurface
@@ -53,30 +49,6 @@ protected:
         shape.addRoundedRect(rect().toRectF(), 8, 8);
         painter.fillPath(shape, AppPalette::current().primarySoft);
     }
-};
-
-// The chevron, turned half a turn as the card opens.
-class Chevron final : public QWidget
-{
-public:
-    explicit Chevron(const double *turn, QWidget *parent) : QWidget(parent), _turn(turn)
-    {
-        setFixedSize(20, 20);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.translate(width() / 2.0, height() / 2.0);
-        painter.rotate(180.0 * *_turn);
-        painter.translate(-width() / 2.0, -height() / 2.0);
-        AppIcon(kChevronIcon).paint(painter, rect().toRectF(), 20, AppPalette::current().textMuted);
-    }
-
-private:
-    const double *_turn;
 };
 
 } // namespace
@@ -118,7 +90,9 @@ DesktopCollapsibleCard::DesktopCollapsibleCard(Params params, QWidget *parent) :
     texts->addWidget(_title);
     texts->addWidget(_summary);
     row->addLayout(texts, 1);
-    _chevron = new Chevron(&_turn, _header);
+    _chevron = new TurningChevron(20, _header);
+    // The outline follows the chevron's turn.
+    connect(_chevron, &TurningChevron::turned, this, [this] { update(); });
     row->addWidget(_chevron, 0, Qt::AlignVCenter);
     column->addWidget(_header);
 
@@ -136,7 +110,6 @@ DesktopCollapsibleCard::DesktopCollapsibleCard(Params params, QWidget *parent) :
     _summaryText = params.summary;
     setOnToggle(std::move(params.onToggle));
     _expanded = params.expanded;
-    _turn = _expanded ? 1 : 0;
     applyExpanded(false);
 }
 
@@ -178,30 +151,12 @@ void DesktopCollapsibleCard::applyExpanded(bool animate)
     _summary->setVisible(!_expanded && !_summaryText.isEmpty());
     _bodyBox->setVisible(_expanded);
     _header->setAccessibleChecked(_expanded);
-    const double target = _expanded ? 1.0 : 0.0;
-    if (_animation) {
-        _animation->stop();
-        _animation->deleteLater();
-    }
-    const int duration = animate ? core::Motion::duration(kAnimationMs) : 0;
-    if (duration <= 0) {
-        setTurn(target);
-        return;
-    }
-    auto *animation = new QVariantAnimation(this);
-    animation->setStartValue(_turn);
-    animation->setEndValue(target);
-    animation->setDuration(duration);
-    connect(animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) { setTurn(value.toDouble()); });
-    _animation = animation;
-    animation->start(QAbstractAnimation::DeleteWhenStopped);
+    _chevron->setOpen(_expanded, animate);
 }
 
-void DesktopCollapsibleCard::setTurn(double turn)
+double DesktopCollapsibleCard::turn() const
 {
-    _turn = turn;
-    _chevron->update();
-    update();
+    return _chevron->turn();
 }
 
 void DesktopCollapsibleCard::paintEvent(QPaintEvent *)
@@ -214,7 +169,7 @@ void DesktopCollapsibleCard::paintEvent(QPaintEvent *)
     shape.addRoundedRect(box, 14, 14);
     painter.fillPath(shape, palette.surface);
     // The outline moves from `border` to `primary` with the turn.
-    const QColor border = lerpColor(palette.border, palette.primary, _turn);
+    const QColor border = lerpColor(palette.border, palette.primary, _chevron->turn());
     painter.setPen(QPen(border, 1.5));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(box.adjusted(0.75, 0.75, -0.75, -0.75), 13.25, 13.25);

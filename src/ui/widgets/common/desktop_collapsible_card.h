@@ -9,8 +9,8 @@
 #include <functional>
 
 class DesktopDragHandle;
-class QVariantAnimation;
 class TapSurface;
+class TurningChevron;
 
 // One part of an editor's ordered list (a template section, a form question):
 // a header with its grip, number, title and, while collapsed, a one-line
@@ -33,8 +33,6 @@ public:
         DesktopDragHandle *dragHandle = nullptr;
     };
 
-    static constexpr int kAnimationMs = 150;
-
     explicit DesktopCollapsibleCard(Params params, QWidget *parent = nullptr);
 
     // Updates in place (the body and handle stay).
@@ -51,25 +49,22 @@ public:
     QWidget *body() const { return _body; }
     DesktopDragHandle *dragHandle() const { return _handle; }
     // 0 collapsed, 1 expanded, between while turning (the chevron's half turn).
-    double turn() const { return _turn; }
+    double turn() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     void applyExpanded(bool animate);
-    void setTurn(double turn);
 
     bool _expanded = false;
-    double _turn = 0;
     QString _summaryText;
     TapSurface *_header;
     DesktopDragHandle *_handle = nullptr;
     TextLine *_numberLine;
     TextLine *_title;
     TextLine *_summary;
-    QWidget *_chevron;
+    TurningChevron *_chevron;
     QWidget *_bodyBox;
     QPointer<QWidget> _body;
-    QPointer<QVariantAnimation> _animation;
 };

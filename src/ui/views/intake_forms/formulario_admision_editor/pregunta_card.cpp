@@ -1,18 +1,15 @@
 #include "ui/views/intake_forms/formulario_admision_editor/pregunta_card.h"
 
-#include "core/motion.h"
-#include "ui/theme/app_icon.h"
 #include "ui/theme/app_palette.h"
 #include "ui/theme/app_text_styles.h"
 #include "ui/theme/box_shadow.h"
-#include "ui/theme/lucide_icons.h"
 #include "ui/widgets/common/tap_surface.h"
+#include "ui/widgets/common/turning_chevron.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 namespace {
 
@@ -54,29 +51,6 @@ protected:
     }
 };
 
-class Chevron final : public QWidget
-{
-public:
-    explicit Chevron(const double *turn, QWidget *parent) : QWidget(parent), _turn(turn)
-    {
-        setFixedSize(22, 22);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.translate(width() / 2.0, height() / 2.0);
-        painter.rotate(180.0 * *_turn);
-        painter.translate(-width() / 2.0, -height() / 2.0);
-        AppIcon(LucideIcons::chevronDown).paint(painter, rect().toRectF(), 22, AppPalette::current().textMuted);
-    }
-
-private:
-    const double *_turn;
-};
-
 } // namespace
 
 PreguntaCard::PreguntaCard(int number, QWidget *body, QWidget *parent) : QWidget(parent), _body(body)
@@ -115,7 +89,8 @@ PreguntaCard::PreguntaCard(int number, QWidget *body, QWidget *parent) : QWidget
     texts->addWidget(_title);
     texts->addWidget(_meta);
     row->addLayout(texts, 1);
-    _chevron = new Chevron(&_turn, _header);
+    _chevron = new TurningChevron(22, _header);
+    connect(_chevron, &TurningChevron::turned, this, [this] { update(); });
     row->addWidget(_chevron, 0, Qt::AlignVCenter);
     column->addWidget(_header);
 
@@ -165,30 +140,13 @@ void PreguntaCard::setExpanded(bool expanded)
     _expanded = expanded;
     _bodyBox->setVisible(_expanded);
     _header->setAccessibleChecked(_expanded);
-    if (_animation) {
-        _animation->stop();
-        _animation->deleteLater();
-    }
-    const double target = _expanded ? 1.0 : 0.0;
-    const int duration = core::Motion::duration(kTurnMs);
-    if (duration <= 0 || !isVisible()) {
-        setTurn(target);
-        return;
-    }
-    auto *animation = new QVariantAnimation(this);
-    animation->setStartValue(_turn);
-    animation->setEndValue(target);
-    animation->setDuration(duration);
-    connect(animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) { setTurn(value.toDouble()); });
-    _animation = animation;
-    animation->start(QAbstractAnimation::DeleteWhenStopped);
+    // A card not on screen yet shows its end state at once.
+    _chevron->setOpen(_expanded, isVisible());
 }
 
-void PreguntaCard::setTurn(double turn)
+double PreguntaCard::turn() const
 {
-    _turn = turn;
-    _chevron->update();
-    update();
+    return _chevron->turn();
 }
 
 void PreguntaCard::paintEvent(QPaintEvent *)

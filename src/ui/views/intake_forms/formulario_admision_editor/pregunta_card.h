@@ -8,8 +8,8 @@
 
 #include <functional>
 
-class QVariantAnimation;
 class TapSurface;
+class TurningChevron;
 
 // A question of the compact form editor: one tappable header (its number in
 // a small badge, the question's text or "Pregunta sin título" with a red " *"
@@ -21,8 +21,6 @@ class APP_EXPORT PreguntaCard : public QWidget
     Q_OBJECT
 
 public:
-    static constexpr int kTurnMs = 150;
-
     PreguntaCard(int number, QWidget *body, QWidget *parent = nullptr);
 
     // Each updates in place; the body stays.
@@ -38,22 +36,18 @@ public:
     TextLine *metaLine() const { return _meta; }
     QWidget *body() const { return _body; }
     // 0 collapsed, 1 expanded, between while the chevron turns.
-    double turn() const { return _turn; }
+    double turn() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void setTurn(double turn);
-
     bool _expanded = false;
-    double _turn = 0;
     TapSurface *_header;
     TextLine *_number;
     TextLine *_title;
     TextLine *_meta;
-    QWidget *_chevron;
+    TurningChevron *_chevron;
     QWidget *_bodyBox;
     QPointer<QWidget> _body;
-    QPointer<QVariantAnimation> _animation;
 };
