@@ -432,7 +432,10 @@ QList<AgendaGridItem> AgendaTimeGrid::itemsOf(const QList<models::DateBlock> &bl
 
 int AgendaTimeGrid::minimumGridWidth() const
 {
-    return kGutter + (_days.size() <= 1 ? 320 : 100 * int(_days.size()));
+    // A week's day narrows to 64 px, so the seven days fit beside the sidebar
+    // of the narrowest desktop window (boxes elide their text); the scroller
+    // only scrolls sideways below that.
+    return kGutter + (_days.size() <= 1 ? 320 : 64 * int(_days.size()));
 }
 
 int AgendaTimeGrid::gridHeight() const

@@ -21,8 +21,11 @@
 #include "ui/widgets/common/notice_banner.h"
 #include "ui/widgets/common/section_header.h"
 #include "ui/widgets/common/text_line.h"
+#include "ui/widgets/shell/desktop_shell.h"
 #include "ui/widgets/shell/desktop_shell_scope.h"
 
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -481,6 +484,19 @@ private slots:
             screen.settle();
             QVERIFY_GEOMETRY(screen.root.get());
             QVERIFY(!testing_support::saveScreen(screen.root.get(), "agenda-desktop-month" + scheme).isEmpty());
+        }
+        {
+            // The narrowest desktop window: the page beside the sidebar still
+            // shows the whole week, Sunday included, without a sideways scroll.
+            AgendaBackend b;
+            AgendaScreen screen(b, QSize(840 - DesktopShell::kSidebarWidth, 800), true);
+            QVERIFY(screen.loaded());
+            screen.settle();
+            auto *scroller = screen.root->findChild<AgendaTimeGridScroller *>(QStringLiteral("agenda-time-grid-scroller"));
+            QVERIFY(scroller && scroller->isVisible());
+            QCOMPARE(scroller->scrollArea()->horizontalScrollBar()->maximum(), 0);
+            QVERIFY_GEOMETRY(screen.root.get());
+            QVERIFY(!testing_support::saveScreen(screen.root.get(), "agenda-desktop-week-narrowest" + scheme).isEmpty());
         }
         {
             AgendaBackend b(QSize(420, 820));
