@@ -3,6 +3,7 @@
 #include "ui/theme/app_desktop_text.h"
 #include "ui/theme/app_palette.h"
 #include "ui/theme/lucide_icons.h"
+#include "ui/widgets/common/popup_corners.h"
 #include "ui/widgets/common/text_line.h"
 
 #include <QApplication>
@@ -160,11 +161,21 @@ void AppMenu::popup(QWidget *anchor, Qt::Alignment alignment)
     QMenu::popup(anchor->mapToGlobal(QPoint(x, anchor->height() + 4)));
 }
 
+void AppMenu::resizeEvent(QResizeEvent *event)
+{
+    QMenu::resizeEvent(event);
+    PopupCorners::cut(this, rect().toRectF(), kRadius);
+}
+
 void AppMenu::paintEvent(QPaintEvent *)
 {
     const AppPalette &palette = AppPalette::current();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    // A cut window shows its corner pixels as they are: they lie on the
+    // panel's colour, never on the black of a missing compositor.
+    if (PopupCorners::needsCut())
+        painter.fillRect(rect(), palette.surface);
     QPainterPath panel;
     panel.addRoundedRect(rect().toRectF().adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
     painter.fillPath(panel, palette.surface);

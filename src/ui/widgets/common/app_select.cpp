@@ -1,9 +1,10 @@
 #include "ui/widgets/common/app_select.h"
 
-#include "ui/theme/app_desktop_text.h"
 #include "ui/theme/app_icon.h"
 #include "ui/theme/app_palette.h"
+#include "ui/theme/app_text_styles.h"
 #include "ui/theme/lucide_icons.h"
+#include "ui/widgets/common/popup_corners.h"
 #include "ui/widgets/common/text_line.h"
 
 #include <QAbstractItemView>
@@ -14,6 +15,7 @@
 #include <QPainterPath>
 #include <QProxyStyle>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStyleFactory>
 #include <QStyledItemDelegate>
 
@@ -25,9 +27,10 @@ namespace {
 constexpr double kChevron = 16;
 constexpr double kCheck = 16;
 
+// The text fields' own style: a select beside a text field reads the same.
 AppTextStyle fieldStyle()
 {
-    return AppDesktopText::body();
+    return AppTextStyles::body();
 }
 
 // One option of the open list: a padded row, the row under the pointer or
@@ -172,27 +175,50 @@ void AppSelect::showPopup()
     if (QWidget *panel = view()->parentWidget()) {
         const AppPalette &palette = AppPalette::current();
         panel->setStyleSheet(
-            QStringLiteral("QFrame#app-select-popup { background: transparent; border: none; }\n"
+            QStringLiteral("QFrame#app-select-popup { background: %6; border: none; }\n"
                            "QListView { background: %1; color: %2; border: 1px solid %3; border-radius: %4px; "
                            "padding: %5px; outline: 0; }\n")
                 .arg(css(palette.surface), css(palette.text), css(palette.border))
                 .arg(kListRadius)
-                .arg(kListPadding));
+                .arg(kListPadding)
+                // A cut window shows its corner pixels as they are: on the
+                // list's colour, never on the black of a missing compositor.
+                .arg(PopupCorners::needsCut() ? css(palette.surface) : QStringLiteral("transparent")));
     }
     QComboBox::showPopup();
     QWidget *panel = view()->parentWidget();
     if (!panel || !panel->isVisible())
         return;
-    // Below the box, as wide as it at least; above it when the screen ends first.
-    const int width = std::max(panel->width(), this->width());
+    // Below the box, as wide as it at least and as its widest option (whole,
+    // never cut); above it when the screen ends first.
+    int width = std::max({panel->width(), this->width(), listWidth()});
     QPoint at = mapToGlobal(QPoint(0, height() + 4));
     if (const QScreen *screen = this->screen()) {
         const QRect room = screen->availableGeometry();
+        width = std::min(width, std::max(this->width(), room.width()));
         if (at.y() + panel->height() > room.bottom())
             at.setY(std::max(room.top(), mapToGlobal(QPoint(0, -4 - panel->height())).y()));
         at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - width)));
     }
     panel->setGeometry(QRect(at, QSize(width, panel->height())));
+    PopupCorners::cut(panel, view()->geometry().toRectF(), kListRadius);
+}
+
+int AppSelect::listWidth() const
+{
+    // The widest row, with the list's padding and hairline on both sides and
+    // the scroll bar when not every option fits.
+    QStyleOptionViewItem option;
+    option.initFrom(view());
+    int widest = 0;
+    for (int i = 0; i < count(); ++i)
+        widest = std::max(widest, itemDelegate()->sizeHint(option, model()->index(i, modelColumn(), rootModelIndex())).width());
+    int chrome = 2 * (kListPadding + 1);
+    if (count() > maxVisibleItems())
+        chrome += view()->verticalScrollBar()->sizeHint().width();
+    if (const QWidget *panel = view()->parentWidget())
+        chrome += std::max(0, panel->width() - view()->width());
+    return widest + chrome;
 }
 
 void AppSelect::paintEvent(QPaintEvent *)

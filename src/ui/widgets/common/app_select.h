@@ -10,7 +10,8 @@
 // errors), the chosen option's label (the placeholder in `textMuted` when
 // none is chosen) and a chevron. Its list opens just below it (above when
 // the screen has no room) on a rounded `surface` panel, one padded row per
-// option, the chosen one marked with a check. Keys, items and signals are
+// option, the chosen one marked with a check; the list is as wide as its
+// longest option, never narrower than the box. Keys, items and signals are
 // QComboBox's own.
 class APP_EXPORT AppSelect : public QComboBox
 {
@@ -41,5 +42,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // How wide the open list must be to show every option whole.
+    int listWidth() const;
+
     bool _error = false;
 };

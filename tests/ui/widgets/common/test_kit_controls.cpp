@@ -4,12 +4,15 @@
 #include "support/geometry_check.h"
 #include "support/widget_render.h"
 #include "ui/theme/app_palette.h"
+#include "ui/theme/app_text_styles.h"
 #include "ui/theme/lucide_icons.h"
 #include "ui/widgets/agenda/month_calendar.h"
 #include "ui/widgets/common/app_check_box.h"
 #include "ui/widgets/common/app_date_picker.h"
 #include "ui/widgets/common/app_menu.h"
 #include "ui/widgets/common/app_select.h"
+#include "ui/widgets/common/desktop_text_field.h"
+#include "ui/widgets/common/text_line.h"
 #include "ui/widgets/common/tap_surface.h"
 
 #include <QAbstractItemView>
@@ -95,6 +98,40 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return !panel->isVisible(); }));
         QCOMPARE(activated, 3);
         QCOMPARE(select->currentText(), QStringLiteral("11:00"));
+    }
+
+    void selectListShowsItsLongestOptionWholeBesideANarrowField()
+    {
+        ScreenTheme theme(false);
+        const QString longest = QStringLiteral("Casillas (varias opciones a la vez)");
+        auto *select = new AppSelect;
+        select->addItem(QStringLiteral("Texto corto"));
+        select->addItem(longest);
+        select->addItem(QStringLiteral("Sí / No"));
+        select->setFixedWidth(150);
+        RenderHost host(select, AppPalette::current().background, 16);
+        host.resize(400, 200);
+        QCoreApplication::processEvents();
+        // Chosen or not, the option's whole label fits its row (the row keeps
+        // 10 px each side and, when chosen, its check).
+        for (int chosen : {0, 1}) {
+            select->setCurrentIndex(chosen);
+            select->showPopup();
+            QWidget *panel = select->view()->parentWidget();
+            QVERIFY(QTest::qWaitFor([&] { return panel->isVisible(); }));
+            QVERIFY(panel->width() >= select->width());
+            const QRect row = select->view()->visualRect(select->model()->index(1, 0));
+            const AppTextStyle style = AppTextStyles::body();
+            const double text = TextLine::advance(longest, chosen == 1 ? style.withWeight(700) : style);
+            const int taken = 20 + (chosen == 1 ? 16 + 8 : 0);
+            QVERIFY2(row.width() - taken >= text,
+                     qPrintable(QStringLiteral("row %1, text %2").arg(row.width()).arg(text)));
+            QVERIFY(panel->geometry().right() <= select->screen()->availableGeometry().right());
+            if (chosen == 1)
+                QVERIFY(!testing_support::saveScreen(panel, QStringLiteral("kit-select-open-wide")).isEmpty());
+            select->hidePopup();
+            QVERIFY(QTest::qWaitFor([&] { return !panel->isVisible(); }));
+        }
     }
 
     void menuDrawsIconsDividerAndDangerEntriesAndNeverBlocks_data() { addThemes(); }
@@ -222,6 +259,12 @@ private slots:
         QCOMPARE(calendar->params().enabledDays.size(), 31);
         QCOMPARE(month->currentText(), QStringLiteral("Marzo"));
         QCOMPARE(year->currentText(), QStringLiteral("1987"));
+        // The selects read as the dialog's other fields do.
+        DesktopTextField field(DesktopTextField::Params{.hint = QStringLiteral("Fecha")});
+        for (const AppSelect *select : {month, year}) {
+            QCOMPARE(select->font().pixelSize(), field.textStyle().font().pixelSize());
+            QCOMPARE(select->font().weight(), field.textStyle().font().weight());
+        }
         QVERIFY(!testing_support::saveScreen(host.host(), QStringLiteral("kit-date-picker-") + themeName(dark))
                      .isEmpty());
         // A year far back through the select, then a day.
