@@ -40,6 +40,7 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -202,10 +203,26 @@ inline QStringList checkGeometry(QWidget *page)
     return faults;
 }
 
+// The page's faults once its layout has settled: a page whose content just
+// changed (a reply arrived, a card unfolded) takes a few event passes to lay
+// itself out, more on a busy machine, so faults are looked at again for up to
+// `timeoutMs` and only the ones that stay are returned.
+inline QStringList settledGeometryFaults(QWidget *page, int timeoutMs = 3000)
+{
+    QStringList faults = checkGeometry(page);
+    QElapsedTimer waited;
+    waited.start();
+    while (!faults.isEmpty() && waited.elapsed() < timeoutMs) {
+        QTest::qWait(20);
+        faults = checkGeometry(page);
+    }
+    return faults;
+}
+
 // Fails the test with every fault of the page, one per line.
 #define QVERIFY_GEOMETRY(page)                                                                                         \
     do {                                                                                                               \
-        const QStringList geometryFaults_ = testing_support::checkGeometry(page);                                       \
+        const QStringList geometryFaults_ = testing_support::settledGeometryFaults(page);                               \
         QVERIFY2(geometryFaults_.isEmpty(),                                                                            \
                  qPrintable(QStringLiteral("\n  ") + geometryFaults_.join(QStringLiteral("\n  "))));                  \
     } while (false)

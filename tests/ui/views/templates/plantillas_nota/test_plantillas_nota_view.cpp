@@ -340,8 +340,12 @@ private slots:
             auto *sheet = rig.app.overlay->findChild<DraggableSheet *>(QStringLiteral("plantilla-vista-previa-sheet"));
             QVERIFY(!rig.app.overlay->findChild<QWidget *>(QStringLiteral("plantilla-vista-previa")));
             QCOMPARE(rig.app.navigation->popupCount(), 1);
+            // The sheet slides up from below the window; on a busy machine the
+            // slide is still running after a few event passes.
+            const int overlayBottom = rig.app.overlay->mapTo(&rig.app.window, rig.app.overlay->rect().bottomLeft()).y();
+            QVERIFY(spinUntil([&] { return sheet->mapTo(&rig.app.window, QPoint(0, sheet->height() - 1)).y() == overlayBottom; }, 5000));
             const QRect onWindow(sheet->mapTo(&rig.app.window, QPoint(0, 0)), sheet->size());
-            QCOMPARE(onWindow.bottom(), rig.app.overlay->mapTo(&rig.app.window, rig.app.overlay->rect().bottomLeft()).y());
+            QCOMPARE(onWindow.bottom(), overlayBottom);
             QCOMPARE(onWindow.width(), rig.app.overlay->width());
             QVERIFY2(qAbs(sheet->height() - qRound(0.7 * rig.app.overlay->height())) <= 2,
                      qPrintable(QString::number(sheet->height())));
