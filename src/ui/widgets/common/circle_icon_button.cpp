@@ -98,12 +98,18 @@ void CircleIconButton::paintEvent(QPaintEvent *)
     const QRectF circle(0, 0, kDiameter, kDiameter);
     QPainterPath shape;
     shape.addEllipse(circle);
-    painter.fillPath(shape, palette.surface);
-    painter.setPen(QPen(palette.border, 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawEllipse(circle.adjusted(0.5, 0.5, -0.5, -0.5));
-    paintStateLayer(painter, shape, palette.text);
-    _params.icon.paint(painter, circle, 24, _params.tint ? palette.color(*_params.tint) : palette.text);
+    if (_params.filled) {
+        painter.fillPath(shape, palette.primary);
+        paintStateLayer(painter, shape, palette.onPrimary);
+        _params.icon.paint(painter, circle, 24, palette.onPrimary);
+    } else {
+        painter.fillPath(shape, palette.surface);
+        painter.setPen(QPen(palette.border, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(circle.adjusted(0.5, 0.5, -0.5, -0.5));
+        paintStateLayer(painter, shape, palette.text);
+        _params.icon.paint(painter, circle, 24, _params.tint ? palette.color(*_params.tint) : palette.text);
+    }
 
     const QRectF badge = badgeRect();
     if (!badge.isEmpty()) {

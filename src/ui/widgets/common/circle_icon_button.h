@@ -8,7 +8,8 @@
 #include <functional>
 #include <optional>
 
-// A round 48 x 48 icon button on `surface` with a hairline border; in its top
+// A round 48 x 48 icon button on `surface` with a hairline border (or filled
+// with the accent); in its top
 // right corner a count pill ("99+" from 100) or, without a count, a dot.
 class APP_EXPORT CircleIconButton : public TapSurface
 {
@@ -26,6 +27,9 @@ public:
         std::optional<int> count;
         // The icon's colour when it is not the text colour (a chosen option).
         std::optional<PaletteRole> tint;
+        // A page's floating main action: the accent fill with the on-accent
+        // icon and no border, so it stands out over the rows it floats above.
+        bool filled = false;
     };
 
     explicit CircleIconButton(Params params, QWidget *parent = nullptr);

@@ -397,7 +397,8 @@ QWidget *TodayView::buildCompact()
     auto *fab = new CircleIconButton({.icon = LucideIcons::mic,
                                       .label = QStringLiteral("Iniciar sesión"),
                                       .onTap = run(&TodayViewModel::startManualSession,
-                                                   "TodayViewModel.startManualSession")});
+                                                   "TodayViewModel.startManualSession"),
+                                      .filled = true});
     fab->setObjectName(QStringLiteral("today-record-fab"));
 
     AppScreen::Params screen;

@@ -486,6 +486,30 @@ private slots:
             QVERIFY(!testing_support::saveScreen(screen.root.get(), "agenda-desktop-month" + scheme).isEmpty());
         }
         {
+            // Scrolled to the end, the day's last row and its chip stand clear
+            // above the floating "Agendar".
+            AgendaBackend b;
+            AgendaScreen screen(b, QSize(800, 600), false);
+            QVERIFY(screen.loaded());
+            screen.settle();
+            QWidget *fab = screen.root->findChild<QWidget *>(QStringLiteral("agenda-manual-fab"));
+            QScrollArea *scroll = nullptr;
+            // The page's own scroll: the tallest (the day strip scrolls sideways).
+            for (QScrollArea *candidate : screen.root->findChildren<QScrollArea *>())
+                if (candidate->isVisible() && candidate->widget() && (!scroll || candidate->height() > scroll->height()))
+                    scroll = candidate;
+            QVERIFY(fab && fab->isVisible() && scroll);
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+            QCoreApplication::processEvents();
+            const int fabTop = fab->mapTo(screen.root.get(), QPoint(0, 0)).y();
+            int lowest = 0;
+            for (QWidget *w : scroll->widget()->findChildren<QWidget *>())
+                if (w->isVisibleTo(scroll->widget()) && !w->size().isEmpty())
+                    lowest = qMax(lowest, w->mapTo(screen.root.get(), QPoint(0, w->height())).y());
+            QVERIFY2(lowest <= fabTop, qPrintable(QStringLiteral("rows end at %1, Agendar starts at %2").arg(lowest).arg(fabTop)));
+            QVERIFY(!testing_support::saveScreen(screen.root.get(), "agenda-compact-scrolled-to-end" + scheme).isEmpty());
+        }
+        {
             // The narrowest desktop window: the page beside the sidebar still
             // shows the whole week, Sunday included, without a sideways scroll.
             AgendaBackend b;

@@ -22,6 +22,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVariantAnimation>
 #include <QWindow>
@@ -396,10 +398,21 @@ private slots:
 
     // The record button stands centred above the tabs, clear of the page's
     // right-hand chips and links.
+    void theRecordButtonStandsCentredAboveTheTabs_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("420") << 420 << false;
+        QTest::newRow("800-light") << 800 << false;
+        QTest::newRow("800-dark") << 800 << true;
+    }
     void theRecordButtonStandsCentredAboveTheTabs()
     {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        testing_support::ScreenTheme theme(dark);
         TodayScreen s;
-        s.open(QSize(420, 800));
+        s.open(QSize(width, 800));
         QVERIFY(s.loaded());
         QWidget *fab = s.find(QStringLiteral("today-record-fab"));
         QWidget *nav = s.find(QStringLiteral("app-bottom-nav"));
@@ -409,6 +422,30 @@ private slots:
         QVERIFY2(qAbs(fabBox.center().x() - navBox.center().x()) <= 1,
                  qPrintable(QStringLiteral("%1 vs %2").arg(fabBox.center().x()).arg(navBox.center().x())));
         QVERIFY(fabBox.bottom() < navBox.top());
+
+        // Scrolled to the end, the last row stands clear above the button.
+        s.view->viewModel()->toggleDay();
+        QTRY_VERIFY(s.find(QStringLiteral("today-day-rows")) != nullptr);
+        QScrollArea *scroll = nullptr;
+        for (QScrollArea *candidate : s.view->host()->currentView()->findChildren<QScrollArea *>())
+            if (!scroll && candidate->isVisible())
+                scroll = candidate;
+        QVERIFY(scroll && scroll->widget());
+        QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
+        // The day's rows unfold animated; the page reaches its length after.
+        QTest::qWait(600);
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        QCoreApplication::processEvents();
+        int lowest = 0;
+        for (QWidget *w : scroll->widget()->findChildren<QWidget *>())
+            if (w->isVisibleTo(scroll->widget()) && !w->size().isEmpty())
+                lowest = qMax(lowest, w->mapTo(&s.root, QPoint(0, w->height())).y());
+        QVERIFY2(lowest <= fabBox.top(), qPrintable(QStringLiteral("content ends at %1, the button starts at %2")
+                                                        .arg(lowest)
+                                                        .arg(fabBox.top())));
+        QVERIFY(!testing_support::saveScreen(&s.root, testing_support::screenName(QStringLiteral("today-scrolled-to-end"),
+                                                                                  QSize(width, 800), dark))
+                     .isEmpty());
     }
 
     void theCompactDayUnfoldsItsSessions()
