@@ -34,10 +34,12 @@ using Columns = PatientsDesktop::Columns;
 
 namespace {
 
-constexpr int kPaciente = 30;
-constexpr int kProxima = 24;
-constexpr int kNotas = 18;
-constexpr int kSesionesWidth = 104;
+// The name column takes the larger share of the room left by the fixed
+// columns: a name beside its tag needs more than the next session or the note
+// style, which elide gracefully.
+constexpr int kPaciente = 36;
+constexpr int kProxima = 22;
+constexpr int kNotas = 16;
 constexpr int kRowPadding = 20;
 constexpr int kFixedGap = 16;
 
@@ -57,6 +59,17 @@ int cuentaWidth()
         const double sinCuenta = DeskTag::sizeFor(QStringLiteral("Sin cuenta")).width();
         const double header = TextLine::advance(QStringLiteral("CUENTA"), AppDesktopText::overline());
         return int(std::ceil(std::max({activa, sinCuenta, header}))) + kFixedGap;
+    }();
+    return width;
+}
+
+// The count is a number of a few digits: the column is as wide as its header.
+int sesionesWidth()
+{
+    static const int width = [] {
+        const double header = TextLine::advance(QStringLiteral("SESIONES"), AppDesktopText::overline());
+        const double count = TextLine::advance(QStringLiteral("9999"), AppDesktopText::body());
+        return int(std::ceil(std::max(header, count))) + kFixedGap;
     }();
     return width;
 }
@@ -202,7 +215,7 @@ public:
 
         _sessions = new TextLine(QString(), AppDesktopText::body(), PaletteRole::text);
         _sessions->setObjectName(QStringLiteral("patient-row-sessions"));
-        _sessionsCell = fixedCell(_sessions, kSesionesWidth);
+        _sessionsCell = fixedCell(_sessions, sesionesWidth());
         row->addWidget(_sessionsCell);
 
         _notes = oneLine(QString(), AppDesktopText::body(), PaletteRole::textMuted);
@@ -332,7 +345,7 @@ public:
         };
         row->addWidget(flexibleCell(label(QStringLiteral("Paciente"))), kPaciente);
         row->addWidget(flexibleCell(label(QStringLiteral("Próxima sesión"))), kProxima);
-        _sessions = fixedCell(label(QStringLiteral("Sesiones")), kSesionesWidth);
+        _sessions = fixedCell(label(QStringLiteral("Sesiones")), sesionesWidth());
         row->addWidget(_sessions);
         _notes = flexibleCell(label(QStringLiteral("Notas")));
         row->addWidget(_notes, kNotas);

@@ -1,6 +1,7 @@
 #include "ui/views/patients/patients/patients_view.h"
 
 #include "support/geometry_check.h"
+#include "ui/widgets/shell/desktop_shell.h"
 #include "support/patients_backend.h"
 #include "support/person_walk.h"
 #include "ui/views/patients/invite_link_info/invite_link_info_dialog.h"
@@ -243,20 +244,36 @@ private slots:
         QVERIFY(spinUntil([&] { return b.navigation.currentRoute() == QStringLiteral("/patient-detail-view"); }));
     }
 
-    // At 1280 a name beside its "Hoy" tag is shown whole: the account and
-    // action columns keep to what they hold.
+    // At 1280 a name beside its "Hoy" or "Nuevo" tag is shown whole, in the
+    // page beside the sidebar too: the narrow columns keep to what they hold.
+    void namesBesideATagAreNotCut_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("1280") << 1280;
+        QTest::newRow("1280 beside the sidebar") << 1280 - DesktopShell::kSidebarWidth;
+    }
     void namesBesideATagAreNotCut()
     {
+        QFETCH(int, width);
         PatientsBackend b;
-        b.open(QSize(1280, 800), true);
+        b.open(QSize(width, 800), true);
         QVERIFY(loaded(b, true));
         auto *desktop = b.view->findChild<PatientsDesktop *>();
         QWidget *joaquin = rowOf(desktop, kJoaquin, QStringLiteral("Joaquín Méndez"));
         QVERIFY(joaquin);
         QVERIFY(joaquin->findChild<QWidget *>(QStringLiteral("patient-row-tag"))->isVisibleTo(joaquin));
-        auto *name = joaquin->findChild<TextLine *>(QStringLiteral("patient-row-name"));
-        QVERIFY2(name->width() >= std::ceil(TextLine::advance(name->text(), name->style())),
-                 qPrintable(QStringLiteral("%1 px for %2").arg(name->width()).arg(name->text())));
+        int tagged = 0;
+        for (QWidget *row : desktop->rows()) {
+            if (!row->findChild<QWidget *>(QStringLiteral("patient-row-tag"))->isVisibleTo(row))
+                continue;
+            ++tagged;
+            auto *name = row->findChild<TextLine *>(QStringLiteral("patient-row-name"));
+            QVERIFY2(name->width() >= std::ceil(TextLine::advance(name->text(), name->style())),
+                     qPrintable(QStringLiteral("%1 px for %2").arg(name->width()).arg(name->text())));
+        }
+        QVERIFY(tagged > 1);
+        if (width < 1280)
+            QVERIFY(!testing_support::saveScreen(b.root.get(), QStringLiteral("patients-beside-sidebar-1280-light")).isEmpty());
     }
 
     void theTableDropsColumnsWhenNarrow_data()
