@@ -60,6 +60,18 @@ QSize ConfirmationSheet::sizeHint() const
     return QSize(kPreferredWidth, heightForWidth(kPreferredWidth));
 }
 
+void ConfirmationSheet::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The main action is often one that cannot be undone (signing out,
+    // deleting, discarding), so the sheet opens on the way back: Enter
+    // pressed out of habit leaves things as they were.
+    if (_secondary && !_focusChosen) {
+        _focusChosen = true;
+        _secondary->setFocus(Qt::PopupFocusReason);
+    }
+}
+
 void ConfirmationSheet::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);

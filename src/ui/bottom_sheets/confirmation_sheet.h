@@ -10,7 +10,8 @@ class TextLine;
 
 // The general confirmation sheet: a title, a description and two buttons,
 // the main one above the secondary one. The main button closes it confirmed,
-// the secondary one unconfirmed; dismissing it answers nothing.
+// the secondary one unconfirmed; dismissing it answers nothing. With a
+// secondary button it opens focused on that one.
 class APP_EXPORT ConfirmationSheet : public QWidget
 {
     Q_OBJECT
@@ -26,6 +27,7 @@ public:
     QSize sizeHint() const override;
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
@@ -33,4 +35,5 @@ private:
     TextLine *_description;
     AppButton *_main;
     AppButton *_secondary = nullptr;
+    bool _focusChosen = false;
 };

@@ -2,6 +2,7 @@
 #include "ui/views/patient_side/client_home/client_home_view_model.h"
 
 #include "routing/routes.h"
+#include "support/person_walk.h"
 #include "support/portal_rig.h"
 #include "time/date_labels.h"
 #include "ui/bottom_sheets/confirmation_sheet.h"
@@ -350,6 +351,24 @@ private slots:
         // The stored session is cleared on the rig's virtual time.
         QTRY_COMPARE(rig.navigation->currentRoute(), QString::fromLatin1(Routes::loginView));
         QVERIFY(!rig.auth->isPatientSession());
+    }
+
+    // The desktop account button opens the profile sheet with the focus on
+    // "Volver": a person who presses Enter right away stays signed in.
+    void theProfileSheetOpensOnTheWayBack()
+    {
+        PortalRig rig(QSize(1280, 800));
+        rig.stubChatThread();
+        rig.signInMartin();
+        rig.navigation->clearStackAndShow(QString::fromLatin1(Routes::clientHomeView));
+        testing_support::PersonWalk walk(rig.window.get());
+        QVERIFY2(walk.click(QStringLiteral("client-account-button")), qPrintable(walk.why()));
+        QVERIFY2(walk.waitFor(QStringLiteral("confirmation-sheet-main")), qPrintable(walk.why()));
+        QTRY_COMPARE(walk.focusName(), QStringLiteral("confirmation-sheet-secondary"));
+        QVERIFY(walk.key(Qt::Key_Return));
+        QVERIFY2(walk.waitGone(QStringLiteral("confirmation-sheet")), qPrintable(walk.why()));
+        QVERIFY(rig.auth->isPatientSession());
+        QCOMPARE(rig.navigation->currentRoute(), QString::fromLatin1(Routes::clientHomeView));
     }
 
     void theDemoPatientsHome()
