@@ -6,6 +6,8 @@
 #include "ui/views/assistant/ask_ai/ask_ai_view_model.h"
 #include "ui/widgets/common/layout_host.h"
 
+#include <QApplication>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -30,8 +32,35 @@ AskAiView::AskAiView(AskAiViewModel *model, QWidget *parent) : QWidget(parent), 
             compact->refresh();
         if (auto *desktop = qobject_cast<AskAiDesktop *>(_host->desktopView()))
             desktop->refresh();
+        if (!_questionFocused)
+            QTimer::singleShot(0, this, [this] { focusQuestion(); });
     });
     QTimer::singleShot(0, _model, [model] { core::spawn(model->load(), "AskAiView.load"); });
+}
+
+void AskAiView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    QTimer::singleShot(0, this, [this] { focusQuestion(); });
+}
+
+// A person comes here to ask: what they type first goes into the question,
+// not to whatever control the page happened to open on. The question field
+// shows once the page has loaded, so this is tried again on each change
+// until it has happened once.
+void AskAiView::focusQuestion()
+{
+    if (_questionFocused || !isVisible())
+        return;
+    QWidget *layout = _host->currentView();
+    auto *field = layout ? layout->findChild<QPlainTextEdit *>(QStringLiteral("ask-ai-input")) : nullptr;
+    if (!field || !field->isVisible() || !field->isEnabled())
+        return;
+    _questionFocused = true;
+    auto *focused = QApplication::focusWidget();
+    if (focused && isAncestorOf(focused) && focused->testAttribute(Qt::WA_InputMethodEnabled))
+        return;
+    field->setFocus(Qt::OtherFocusReason);
 }
 
 AskAiView::~AskAiView()

@@ -25,7 +25,13 @@ public:
     AskAiViewModel *model() const { return _model; }
     LayoutHost *host() const { return _host; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    void focusQuestion();
+
     AskAiViewModel *_model;
     LayoutHost *_host;
+    bool _questionFocused = false;
 };

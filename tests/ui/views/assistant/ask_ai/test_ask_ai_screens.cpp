@@ -18,6 +18,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
+#include <QApplication>
 
 using testing_support::AssistantRig;
 using testing_support::runSync;
@@ -176,6 +177,24 @@ private slots:
             QCoreApplication::processEvents();
             return compact->findChild<QWidget *>(QStringLiteral("ask-ai-answer")) != nullptr;
         }));
+    }
+
+    // Arriving on the page, what the person types goes into the question.
+    void theQuestionTakesTheFirstKeys()
+    {
+        AskAiView view(new AskAiViewModel(AssistantRig::martin()));
+        view.resize(420, 800);
+        view.show();
+        QApplication::setActiveWindow(&view);
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        QVERIFY(spinUntil([&] {
+            auto *focused = QApplication::focusWidget();
+            return focused && focused->objectName() == QLatin1String("ask-ai-input");
+        }));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Como duerme"));
+        auto *field = view.findChild<QPlainTextEdit *>(QStringLiteral("ask-ai-input"));
+        QVERIFY(field);
+        QCOMPARE(field->toPlainText(), QStringLiteral("Como duerme"));
     }
 
     void historyPanelWidth_data()
