@@ -174,6 +174,18 @@ void NotaGeneralEditing::insertarEnNota(const QString &text)
     _host.notaNotify();
 }
 
+void NotaGeneralEditing::insertarApartado(const QString &apartado)
+{
+    insertarEnNota(apartado + u':');
+    const QString body = cuerpo();
+    const NoteSelection selection = notaController()->selection();
+    const int at = selection.start();
+    if (selection.isCollapsed() && at > 0 && at <= body.size() && body.at(at - 1) == u':') {
+        reemplazar(at, at, QStringLiteral(" "));
+        _host.notaNotify();
+    }
+}
+
 // ---- The dictation span ----------------------------------------------------------------------
 
 void NotaGeneralEditing::abrirSpan()

@@ -96,6 +96,10 @@ public:
     core::Task<> terminarDictadoSiActivo();
     core::Task<> cancelarDictadoSiActivo();
     void insertarEnNota(const QString &text);
+    // A suggested heading from its chip: the heading and ":" go in as any
+    // inserted text, then a blank, so the caret waits where the therapist
+    // writes ("Motivo de consulta: …") rather than glued to the colon.
+    void insertarApartado(const QString &apartado);
     core::Task<> adjuntarNotas(OrigenNotas origen);
     void disposeNotaGeneral();
 

@@ -679,7 +679,7 @@ public:
             _chips[i]->setAction(locked ? std::function<void()>() : std::function<void()>([guard, editor, apartado] {
                 if (!guard)
                     return;
-                guard->editing().insertarEnNota(apartado + QStringLiteral(":"));
+                guard->editing().insertarApartado(apartado);
                 if (editor)
                     editor->setFocus(Qt::OtherFocusReason);
             }));

@@ -333,16 +333,18 @@ private slots:
     }
 
     // A therapist adds two headings with the chips and types after each:
-    // the letters land in the note, right after the heading just added.
+    // the letters land in the note, after the heading just added and a blank.
     void generalNoteTypedAfterTwoChips()
     {
         Wizard w({1280, 900}, true);
         testing_support::PersonWalk walk(w.root());
         QVERIFY2(walk.click(QStringLiteral("nuevo-paciente-apartado-Motivo de consulta")), qPrintable(walk.why()));
         QVERIFY2(walk.focusInside(QStringLiteral("nuevo-paciente-nota")), qPrintable(walk.describe()));
-        QVERIFY(walk.type(QStringLiteral(" hola que tal")));
+        // The caret waits after the heading and a blank: the person types
+        // straight away, without a space of their own.
+        QVERIFY(walk.type(QStringLiteral("hola que tal")));
         QVERIFY2(walk.click(QStringLiteral("nuevo-paciente-apartado-Antecedentes")), qPrintable(walk.why()));
-        QVERIFY(walk.type(QStringLiteral(" ninguno")));
+        QVERIFY(walk.type(QStringLiteral("ninguno")));
         NuevoPacienteRig::settle();
         QCOMPARE(w.vm()->editing().cuerpo(),
                  QStringLiteral("Motivo de consulta: hola que tal\n\nAntecedentes: ninguno"));
