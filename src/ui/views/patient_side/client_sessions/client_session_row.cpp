@@ -10,6 +10,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHash>
 #include <QPainter>
@@ -103,7 +104,12 @@ QSize chipSizeOf(const StatusChip::Params &chip)
 class ClientSessionRow::Paragraph
 {
 public:
-    Paragraph(QString text, const AppTextStyle &style) : _text(std::move(text)), _style(&style) {}
+    enum class Overflow { wrap, elide };
+
+    Paragraph(QString text, const AppTextStyle &style, Overflow overflow = Overflow::wrap)
+        : _text(std::move(text)), _style(&style), _overflow(overflow)
+    {
+    }
 
     const QString &text() const { return _text; }
     const AppTextStyle &style() const { return *_style; }
@@ -117,7 +123,10 @@ public:
 
     bool fits(double width) const { return natural() <= width; }
 
-    int lines(double width) const { return fits(width) ? 1 : qMax(1, wrapped(width).lineCount()); }
+    int lines(double width) const
+    {
+        return fits(width) || _overflow == Overflow::elide ? 1 : qMax(1, wrapped(width).lineCount());
+    }
 
     int height(double width) const { return int(std::ceil(lines(width) * _style->lineHeight())); }
 
@@ -125,6 +134,11 @@ public:
     {
         if (fits(width)) {
             TextLine::paintLine(painter, topLeft, _text, *_style, color);
+            return;
+        }
+        if (_overflow == Overflow::elide) {
+            const QString shown = QFontMetricsF(_style->font()).elidedText(_text, Qt::ElideRight, qMax(0.0, width));
+            TextLine::paintLine(painter, topLeft, shown, *_style, color);
             return;
         }
         const QTextLayout &layout = wrapped(width);
@@ -171,6 +185,7 @@ private:
 
     QString _text;
     const AppTextStyle *_style;
+    Overflow _overflow;
     mutable double _natural = -1;
     mutable std::unique_ptr<QTextLayout> _layout;
     mutable double _layoutWidth = -1;
@@ -190,8 +205,11 @@ ClientSessionRow::ClientSessionRow(const models::MisSesionHorarioDto &session, b
     const bool desktop = face == client_sessions_rows::Face::desktop;
     _time = std::make_unique<Paragraph>(ClientSessionsViewModel::timeText(session),
                                         desktop ? AppDesktopText::label() : AppTextStyles::label());
+    // On a phone the detail stays one line beside the status chip, cut at
+    // its end, rather than leaving the therapist's name alone on a line.
     _detail = std::make_unique<Paragraph>(ClientSessionsViewModel::detail(session),
-                                          desktop ? AppDesktopText::meta() : AppTextStyles::meta());
+                                          desktop ? AppDesktopText::meta() : AppTextStyles::meta(),
+                                          desktop ? Paragraph::Overflow::wrap : Paragraph::Overflow::elide);
     const bool confirmed = session.isConfirmed();
     _chip = StatusChip::Params{.label = ClientSessionsViewModel::statusLabel(session),
                                .tone = confirmed ? StatusChipTone::primary : StatusChipTone::warn};

@@ -3,6 +3,7 @@
 #include "ui/views/patient_side/client_sessions/client_sessions_view_model.h"
 
 #include "routing/routes.h"
+#include "support/geometry_check.h"
 #include "support/portal_rig.h"
 #include "support/screenshots.h"
 #include "ui/widgets/common/layout_host.h"
@@ -151,8 +152,18 @@ private slots:
         QCOMPARE(accessible->text(QAccessible::Name), heard);
         QCOMPARE(row.heightForWidth(width), height);
         QCOMPARE(row.heightForWidth(width + 300), height);
-        // Too narrow for the detail on one line: the texts wrap and the row
-        // grows to hold them; it never gets shorter than its least height.
+        if (!desktop) {
+            // In a 420 px window the detail beside "Por confirmar" stays one
+            // line, cut at its end, and the row keeps its height.
+            testing_support::ScreenTheme theme(false);
+            ClientSessionRow phone(models::MisSesionHorarioDto(f), true, face);
+            QCOMPARE(phone.heightForWidth(346), height);
+            phone.resize(346, height);
+            QVERIFY(!testing_support::saveScreenshot(&phone, QStringLiteral("client-sessions-row-346-compact")).isEmpty());
+        }
+        // Too narrow for the texts on one line: the time wraps (on the
+        // desktop the detail too) and the row grows to hold them; it never
+        // gets shorter than its least height.
         const int narrow = row.minimumSizeHint().width() + 40;
         QVERIFY2(row.heightForWidth(narrow) > height, qPrintable(QString::number(row.heightForWidth(narrow))));
         QVERIFY(row.heightForWidth(narrow) >= row.minimumSizeHint().height());
