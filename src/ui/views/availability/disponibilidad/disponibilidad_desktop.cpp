@@ -9,6 +9,7 @@
 #include "ui/widgets/agenda/dashed_rrect_painter.h"
 #include "ui/widgets/availability/availability_legend.h"
 #include "ui/widgets/common/app_button.h"
+#include "ui/widgets/common/app_scroll_area.h"
 #include "ui/widgets/common/app_card.h"
 #include "ui/widgets/common/app_skeleton.h"
 #include "ui/widgets/common/app_switch.h"
@@ -538,14 +539,14 @@ DisponibilidadDesktop::DisponibilidadDesktop(DisponibilidadViewModel *viewModel,
     static_cast<QBoxLayout *>(top->layout())->setAlignment(back, Qt::AlignLeft);
 
     _grid = new DisponibilidadWeekGrid(vm);
-    _gridScroll = new QScrollArea;
+    // The kit's scroll area keeps the grid on the card's white: a plain one
+    // paints its content in the window's grey.
+    auto *gridScroll = new AppScrollArea;
+    _gridScroll = gridScroll;
     _gridScroll->setObjectName(QStringLiteral("disponibilidad-grid-scroll"));
-    _gridScroll->setFrameShape(QFrame::NoFrame);
-    _gridScroll->setWidgetResizable(true);
+    _gridScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     _gridScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _gridScroll->setWidget(_grid);
-    _gridScroll->setAutoFillBackground(false);
-    _gridScroll->viewport()->setAutoFillBackground(false);
+    gridScroll->setContent(_grid);
     auto *legend = new AvailabilityLegend(AvailabilityLegend::Look::desktop);
     auto *gridCard = new AppCard(AppCard::Params{.child = stack({_gridScroll, legend}, 12)});
     _skeleton = new AppSkeleton(AppSkeleton::Params{.child = gridCard});
