@@ -58,6 +58,7 @@ public:
     void setUpperCase(bool upperCase);
     void setAlignment(Qt::Alignment alignment);
     void setRuns(QList<Run> runs);
+    const QList<Run> &runs() const { return _runs; }
     // Announced as a heading to assistive technology.
     void setHeading(bool heading);
     bool isHeading() const { return _heading; }

@@ -21,6 +21,7 @@
 #include "ui/widgets/common/text_field_binding.h"
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/common/wrap_row.h"
+#include "ui/widgets/notes/nota_general_editing.h"
 #include "ui/widgets/patients/dashed_border_painter.h"
 #include "ui/widgets/patients/desk_card.h"
 #include "ui/widgets/patients/desk_datum.h"
@@ -47,6 +48,43 @@ using models::TimelineItem;
 using models::TimelineItemKind;
 
 namespace {
+
+// The general note's preview sets its suggested headings apart in weight, as
+// the note shows them: a heading alone on its line, or the "Heading:" before
+// the text the chip left beside it. Empty when the note has none.
+QList<TextLine::Run> generalNoteRuns(const QString &plain)
+{
+    const AppTextStyle body = AppTextStyles::body();
+    const AppTextStyle heading = body.withWeight(600);
+    const ThemeColor color(PaletteRole::text);
+    QList<TextLine::Run> runs;
+    bool any = false;
+    const QStringList lines = plain.split(u'\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString &line = lines.at(i);
+        const QString separator = i == 0 ? QString() : QStringLiteral("\n");
+        qsizetype length = 0;
+        for (const QString &apartado : NotaGeneralEditing::apartadosSugeridos()) {
+            if (!line.startsWith(apartado, Qt::CaseInsensitive))
+                continue;
+            const QString rest = line.mid(apartado.size());
+            if (rest.trimmed().isEmpty())
+                length = line.size();
+            else if (rest.startsWith(u':'))
+                length = apartado.size() + 1;
+            break;
+        }
+        if (length == 0) {
+            runs.append({separator + line, body, color});
+            continue;
+        }
+        any = true;
+        runs.append({separator + line.left(length), heading, color});
+        if (length < line.size())
+            runs.append({line.mid(length), body, color});
+    }
+    return any ? runs : QList<TextLine::Run>();
+}
 
 QWidget *vbox(QList<QWidget *> children, int spacing, QMargins margins = {})
 {
@@ -143,7 +181,12 @@ public:
         // A folded preview spends its few lines on text, not on the blank
         // lines between paragraphs.
         static const QRegularExpression blankLines(QStringLiteral("\\n[ \\t]*(?:\\n[ \\t]*)+"));
-        _body->setText(folded ? QString(item.body).replace(blankLines, QStringLiteral("\n")) : item.body);
+        const QString shown = folded ? QString(item.body).replace(blankLines, QStringLiteral("\n")) : item.body;
+        QList<TextLine::Run> runs;
+        if (item.kind == TimelineItemKind::generalNote && !item.placeholder)
+            runs = generalNoteRuns(shown);
+        _body->setText(runs.isEmpty() ? shown : QString());
+        _body->setRuns(runs);
         _body->setVisible(!item.body.isEmpty());
         _body->setMaxLines(!folded ? 0 : item.kind == TimelineItemKind::generalNote ? 4 : 2);
         _body->setElide(folded);

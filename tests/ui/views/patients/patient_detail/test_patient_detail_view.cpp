@@ -430,10 +430,16 @@ void TestPatientDetailView::everySection()
     if (desktop && seccion == 0) {
         bool previewed = false;
         for (TextLine *body : window.view->findChildren<TextLine *>(QStringLiteral("patient-pane-body")))
-            if (body->text().startsWith(QStringLiteral("Motivo de consulta"))) {
+            if (body->displayText().startsWith(QStringLiteral("Motivo de consulta"))) {
                 previewed = true;
-                QCOMPARE(body->text(), QStringLiteral("Motivo de consulta\nAnsiedad en el trabajo; duerme poco.\n"
-                                                      "Antecedentes\nTratamiento breve en 2021"));
+                QCOMPARE(body->displayText(), QStringLiteral("Motivo de consulta\nAnsiedad en el trabajo; duerme poco.\n"
+                                                             "Antecedentes\nTratamiento breve en 2021"));
+                // The headings stand apart in weight, the text does not.
+                QStringList strong;
+                for (const TextLine::Run &run : body->runs())
+                    if (run.style.font().weight() > body->style().font().weight())
+                        strong.append(run.text.trimmed());
+                QCOMPARE(strong, QStringList({QStringLiteral("Motivo de consulta"), QStringLiteral("Antecedentes")}));
             }
         QVERIFY(previewed);
     }
