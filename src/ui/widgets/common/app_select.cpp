@@ -25,7 +25,12 @@
 namespace {
 
 constexpr double kChevron = 16;
+constexpr double kChevronGap = 8;
+constexpr double kChevronRight = 12;
 constexpr double kCheck = 16;
+// Everything in the box beside its text: the padding before it, the gap after
+// it, the chevron and the chevron's right margin.
+constexpr double kBoxChrome = AppSelect::kPaddingH + kChevronGap + kChevron + kChevronRight;
 
 // The text fields' own style: a select beside a text field reads the same.
 AppTextStyle fieldStyle()
@@ -159,14 +164,14 @@ QSize AppSelect::sizeHint() const
     const int minimumChars = minimumContentsLength();
     if (minimumChars > 0)
         widest = std::max(widest, minimumChars * QFontMetricsF(fieldStyle().font()).averageCharWidth());
-    return QSize(int(std::ceil(widest + kPaddingH + 8 + kChevron + 12)), kHeight);
+    return QSize(int(std::ceil(widest + kBoxChrome)), kHeight);
 }
 
 QSize AppSelect::minimumSizeHint() const
 {
     // Room for a few characters of the label before it elides.
     const double few = 4 * QFontMetricsF(fieldStyle().font()).averageCharWidth();
-    return QSize(int(std::ceil(few + kPaddingH + 8 + kChevron + 12)), kHeight);
+    return QSize(int(std::ceil(few + kBoxChrome)), kHeight);
 }
 
 void AppSelect::showPopup()
@@ -241,14 +246,15 @@ void AppSelect::paintEvent(QPaintEvent *)
     painter.drawRoundedRect(box.adjusted(inset, inset, -inset, -inset), kRadius - inset, kRadius - inset);
 
     const AppTextStyle style = fieldStyle();
-    const double textWidth = box.width() - kPaddingH - 8 - kChevron - 12;
+    const double textWidth = box.width() - kBoxChrome;
     const bool placeholder = currentIndex() < 0;
     const QString text =
         QFontMetricsF(style.font()).elidedText(shownText(), Qt::ElideRight, std::max(0.0, textWidth));
     TextLine::paintLine(painter, QPointF(kPaddingH, (box.height() - style.lineHeight()) / 2), text, style,
                         placeholder ? palette.textMuted : palette.text);
     AppIcon(LucideIcons::chevronDown)
-        .paint(painter, QRectF(box.width() - 12 - kChevron, (box.height() - kChevron) / 2, kChevron, kChevron),
+        .paint(painter,
+               QRectF(box.width() - kChevronRight - kChevron, (box.height() - kChevron) / 2, kChevron, kChevron),
                kChevron, palette.textMuted);
 }
 
