@@ -40,12 +40,6 @@ QString modalityName(models::Modality modality)
     return models::isOnline(modality) ? QStringLiteral("Online") : QStringLiteral("Presencial");
 }
 
-// First letters of the first two non-empty words, split at single spaces.
-QString leadingLetters(const QString &name)
-{
-    return ui::initialsOf(name);
-}
-
 QString lowerFirst(QString text)
 {
     if (!text.isEmpty())
@@ -210,7 +204,7 @@ QString BookingRequestViewModel::slotLineOf(const ReservationDto &request)
 
 QString BookingRequestViewModel::initialsOf(const ReservationDto &request)
 {
-    const QString letters = leadingLetters(request.ownerName().value_or(QString()));
+    const QString letters = ui::initialsOf(request.ownerName().value_or(QString()));
     return letters.isEmpty() ? QStringLiteral("—") : letters;
 }
 
@@ -265,7 +259,7 @@ void BookingRequestViewModel::apply(const ReservationDto &request)
     _fullName = request.ownerName().value_or(QStringLiteral("Paciente"));
     const qsizetype space = _fullName.indexOf(QLatin1Char(' '));
     _firstName = space < 0 ? _fullName : _fullName.left(space);
-    _initials = leadingLetters(_fullName);
+    _initials = ui::initialsOf(_fullName);
     const core::CivilDateTime start = ClinicTime::show(request.startDate());
     const core::CivilDateTime end = ClinicTime::show(request.endDate());
     _slotLine = longDate(start) + QStringLiteral(" · ") + hhmm(start) + QStringLiteral(" a ") + hhmm(end);
