@@ -120,6 +120,13 @@ QWidget *FocusKeeper::nearestIn(const Place &place)
     return best;
 }
 
+QWidget *FocusKeeper::standIn(const Place &place)
+{
+    if (QWidget *twin = twinOf(place))
+        return twin;
+    return nearestIn(place);
+}
+
 bool FocusKeeper::giveBack(const Place &place)
 {
     install();
@@ -127,9 +134,7 @@ bool FocusKeeper::giveBack(const Place &place)
         focus(place.widget, place.keyboard);
         return true;
     }
-    QWidget *target = twinOf(place);
-    if (!target)
-        target = nearestIn(place);
+    QWidget *target = standIn(place);
     if (!target)
         return false;
     focus(target, place.keyboard);
@@ -173,9 +178,7 @@ void FocusKeeper::focusChanged(QWidget *, QWidget *now)
         watchFor(lost, now);
         return;
     }
-    QWidget *target = twinOf(lost);
-    if (!target)
-        target = nearestIn(lost);
+    QWidget *target = standIn(lost);
     if (!target)
         target = scope;
     focus(target, lost.keyboard);
@@ -199,9 +202,7 @@ void FocusKeeper::settle()
     // Someone gave the focus on purpose, or cleared it from a control still in use.
     if (QApplication::focusWidget() || usable(lost.widget) || !lost.scope || !lost.scope->isVisible())
         return;
-    QWidget *target = twinOf(lost);
-    if (!target)
-        target = nearestIn(lost);
+    QWidget *target = standIn(lost);
     if (!target)
         return;
     focus(target, lost.keyboard);

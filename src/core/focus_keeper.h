@@ -65,6 +65,9 @@ private:
     void stopWatching();
     static QWidget *twinOf(const Place &place);
     static QWidget *nearestIn(const Place &place);
+    // What takes the focus in place of a lost control: its rebuilt twin, else
+    // the nearest control of its scope; nullptr when neither exists.
+    static QWidget *standIn(const Place &place);
     static bool usable(const QWidget *widget);
     static void focus(QWidget *widget, bool keyboard);
 
