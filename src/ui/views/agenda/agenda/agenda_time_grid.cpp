@@ -400,13 +400,6 @@ QRectF AgendaTimeGrid::placement(const QList<AgendaGridItem> &items, int index, 
     return QRectF(left, top, w, height);
 }
 
-QList<AgendaGridItem> AgendaTimeGrid::itemsOf(const AgendaViewModel &viewModel, QDate date, int firstHour,
-                                              int hourCount)
-{
-    return itemsOf(viewModel.partialBlocksOn(date), viewModel.sessionsOn(date), viewModel.requestsOn(date), firstHour,
-                   hourCount);
-}
-
 QList<AgendaGridItem> AgendaTimeGrid::itemsOf(const QList<models::DateBlock> &blocks,
                                               const QList<AgendaSession> &sessions,
                                               const QList<models::ReservationDto> &requests, int firstHour,

@@ -50,7 +50,6 @@ public:
     // Where item `index` of a column `width` wide is drawn.
     static QRectF placement(const QList<AgendaGridItem> &items, int index, double width, int firstHour, int hourCount);
     // The items of one day, sorted and with their lanes.
-    static QList<AgendaGridItem> itemsOf(const AgendaViewModel &viewModel, QDate date, int firstHour, int hourCount);
     static QList<AgendaGridItem> itemsOf(const QList<models::DateBlock> &blocks, const QList<AgendaSession> &sessions,
                                          const QList<models::ReservationDto> &requests, int firstHour, int hourCount);
 
