@@ -53,11 +53,6 @@ QList<LayoutHost *> hostsOf(QWidget *page)
     return hosts;
 }
 
-QString rectText(const QRect &r)
-{
-    return QStringLiteral("%1x%2 at (%3,%4)").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
-}
-
 // What is wrong with the page in a window `width` wide; empty when nothing.
 QStringList faultsAt(QMainWindow *window, QWidget *page, int width)
 {
@@ -80,7 +75,7 @@ QStringList faultsAt(QMainWindow *window, QWidget *page, int width)
             faults << QStringLiteral("the %1 layout is not visible").arg(wanted);
         else if (shown->geometry() != host->rect())
             faults << QStringLiteral("the %1 layout is %2 in a host of %3x%4")
-                          .arg(wanted, rectText(shown->geometry()))
+                          .arg(wanted, testing_support::rectText(shown->geometry()))
                           .arg(host->width())
                           .arg(host->height());
         if (hidden && hidden->isVisible())

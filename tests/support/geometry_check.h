@@ -67,6 +67,12 @@ inline QString sizeName(const QSize &size)
     return QString::number(size.width()) + QLatin1Char('x') + QString::number(size.height());
 }
 
+// A rectangle as a fault tells it: "120x40 at (8,16)".
+inline QString rectText(const QRect &r)
+{
+    return QStringLiteral("%1x%2 at (%3,%4)").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
+}
+
 // How a widget is named in a fault: objectName, else class and the start of
 // its text, with the objectName of the nearest named ancestor.
 inline QString describeWidget(const QWidget *widget)
@@ -124,11 +130,6 @@ inline bool isQtInternal(const QWidget *widget)
         || qobject_cast<const QLineEdit *>(widget->parentWidget());
 }
 
-inline QString rectText(const QRect &r)
-{
-    return QStringLiteral("%1x%2 at (%3,%4)").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
-}
-
 } // namespace detail
 
 // Every fault of the page's visible widgets, one readable line each; empty
@@ -182,7 +183,7 @@ inline QStringList checkGeometry(QWidget *page)
         const QWidget *parent = widget->parentWidget();
         if (!parent->rect().contains(box))
             faults << QStringLiteral("%1: %2 sticks out of its parent %3 (%4x%5)")
-                          .arg(describeWidget(widget), detail::rectText(box), describeWidget(parent))
+                          .arg(describeWidget(widget), rectText(box), describeWidget(parent))
                           .arg(parent->width())
                           .arg(parent->height());
         // Clear of the siblings placed by the same layout (each pair once).
@@ -194,8 +195,8 @@ inline QStringList checkGeometry(QWidget *page)
             const QRect overlap = box.intersected(sibling->geometry());
             if (!overlap.isEmpty())
                 faults << QStringLiteral("%1 (%2) overlaps %3 (%4) by %5x%6")
-                              .arg(describeWidget(widget), detail::rectText(box), describeWidget(sibling),
-                                   detail::rectText(sibling->geometry()))
+                              .arg(describeWidget(widget), rectText(box), describeWidget(sibling),
+                                   rectText(sibling->geometry()))
                               .arg(overlap.width())
                               .arg(overlap.height());
         }
