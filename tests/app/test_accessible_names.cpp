@@ -27,17 +27,11 @@ bool takesFocusOrClicks(const QWidget *widget)
     return (widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy();
 }
 
+// Where the control sits, with its class: the place alone may be its parent's.
 QString pathOf(const QWidget *widget)
 {
-    QStringList names;
-    for (const QWidget *w = widget; w && !w->isWindow(); w = w->parentWidget())
-        if (!w->objectName().isEmpty()) {
-            names.prepend(w->objectName());
-            if (names.size() == 3)
-                break;
-        }
-    return names.join(QLatin1Char('/')) + QStringLiteral(" (") + QString::fromLatin1(widget->metaObject()->className())
-           + QLatin1Char(')');
+    return testing_support::placeOf(widget) + QStringLiteral(" (")
+           + QString::fromLatin1(widget->metaObject()->className()) + QLatin1Char(')');
 }
 
 // Why a screen reader would not read the control in words; empty when it would.

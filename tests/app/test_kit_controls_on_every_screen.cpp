@@ -78,18 +78,6 @@ QString buttonFault(QAbstractButton *button)
     return {};
 }
 
-QString placeOf(const QWidget *widget)
-{
-    QStringList names;
-    for (const QWidget *w = widget; w && !w->isWindow(); w = w->parentWidget())
-        if (!w->objectName().isEmpty()) {
-            names.prepend(w->objectName());
-            if (names.size() == 3)
-                break;
-        }
-    return names.join(QLatin1Char('/'));
-}
-
 } // namespace
 
 class TestKitControlsOnEveryScreen : public QObject
@@ -135,7 +123,8 @@ private slots:
                         kind = buttonFault(button);
                     if (kind.isEmpty())
                         continue;
-                    const QString line = QStringLiteral("%1 %2 at %3").arg(kind, placeOf(widget)).arg(width);
+                    const QString line =
+                        QStringLiteral("%1 %2 at %3").arg(kind, testing_support::placeOf(widget)).arg(width);
                     if (!told.contains(route.path + line)) {
                         told.insert(route.path + line);
                         faults << route.path + QStringLiteral("  ") + line;

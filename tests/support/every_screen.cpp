@@ -9,6 +9,8 @@
 #include "routing/route_arguments.h"
 #include "support/running_program.h"
 
+#include <QWidget>
+
 #include <optional>
 
 namespace testing_support {
@@ -111,6 +113,18 @@ QList<ScreenToOpen> screensToOpen(RunningProgram &program, ScreenRecords records
         screens.append({route.path, arguments});
     }
     return screens;
+}
+
+QString placeOf(const QWidget *widget)
+{
+    QStringList names;
+    for (const QWidget *w = widget; w && !w->isWindow(); w = w->parentWidget())
+        if (!w->objectName().isEmpty()) {
+            names.prepend(w->objectName());
+            if (names.size() == 3)
+                break;
+        }
+    return names.join(QLatin1Char('/'));
 }
 
 } // namespace testing_support

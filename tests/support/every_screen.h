@@ -8,6 +8,8 @@
 #include <QString>
 #include <QVariant>
 
+class QWidget;
+
 namespace testing_support {
 
 class RunningProgram;
@@ -31,5 +33,10 @@ enum class ScreenRecords {
 // are left out (they route the signed-in therapist away), as is the recording
 // screen (it starts the microphone): they are reached through their flows.
 QList<ScreenToOpen> screensToOpen(RunningProgram &program, ScreenRecords records = ScreenRecords::defaults);
+
+// Where a control sits, as a fault about it names it: the object names of it
+// and its nearest named ancestors in its window, at most three, outermost
+// first ("client-home/client-home-bell").
+QString placeOf(const QWidget *widget);
 
 } // namespace testing_support
