@@ -44,13 +44,6 @@ bool reached(PersonWalk &walk, RunningProgram &program, const char *route)
                         QStringLiteral("the page ") + QLatin1String(route));
 }
 
-// Clicks `name` once nothing lies over it any more (a page still loading
-// is covered by its placeholder).
-bool clickWhenFree(PersonWalk &walk, const QString &name)
-{
-    return walk.waitFor([&] { return walk.click(name); }, QStringLiteral("a free \"") + name + QLatin1Char('"'));
-}
-
 } // namespace
 
 class TestIntakeWalk : public QObject

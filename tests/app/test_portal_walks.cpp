@@ -33,13 +33,6 @@ void portalDemo(RunningProgram &program)
     program.server().chat().seedUnreadForPatient(program.server().nowUtcMs());
 }
 
-// Clicks `name` once nothing lies over it any more (a page still loading
-// is covered by its placeholder).
-bool clickWhenFree(PersonWalk &walk, const QString &name)
-{
-    return walk.waitFor([&] { return walk.click(name); }, QStringLiteral("a free \"") + name + QLatin1Char('"'));
-}
-
 } // namespace
 
 class TestPortalWalks : public QObject
@@ -56,10 +49,10 @@ private slots:
         PersonWalk walk(program.window(), 10000);
         QVERIFY(program.signIn(devdemo::patientEmail));
         QVERIFY2(reached(walk, program, Routes::clientHomeView), qPrintable(walk.why()));
-        QVERIFY2(clickWhenFree(walk, QStringLiteral("client-home-agendar-otra")), qPrintable(walk.why()));
+        QVERIFY2(walk.click(QStringLiteral("client-home-agendar-otra")), qPrintable(walk.why()));
         QVERIFY2(reached(walk, program, Routes::intakeScheduleView), qPrintable(walk.why()));
         QVERIFY2(walk.waitFor(QStringLiteral("intake-slot-option")), qPrintable(walk.why()));
-        QVERIFY2(clickWhenFree(walk, QStringLiteral("intake-slot-option")), qPrintable(walk.why()));
+        QVERIFY2(walk.click(QStringLiteral("intake-slot-option")), qPrintable(walk.why()));
         QVERIFY2(walk.click(QStringLiteral("intake-schedule-submit")), qPrintable(walk.why()));
         QVERIFY2(reached(walk, program, Routes::intakeSentView), qPrintable(walk.why()));
 
@@ -70,7 +63,7 @@ private slots:
         QCOMPARE(program.server().requestsTo("/api/app/public-booking/request").size(), 1);
 
         QVERIFY2(walk.waitFor(QStringLiteral("client-home-mis-respuestas")), qPrintable(walk.why()));
-        QVERIFY2(clickWhenFree(walk, QStringLiteral("client-home-mis-respuestas")), qPrintable(walk.why()));
+        QVERIFY2(walk.click(QStringLiteral("client-home-mis-respuestas")), qPrintable(walk.why()));
         QVERIFY2(walk.waitFor([&] { return walk.shows(QStringLiteral("Ando con mucha ansiedad por el trabajo y me cuesta dormir.")); },
                               QStringLiteral("the submitted answers")),
                  qPrintable(walk.describe()));
@@ -95,7 +88,7 @@ private slots:
         const QString preview = QStringLiteral("Martín, te dejé el formulario de seguimiento");
         QVERIFY2(walk.waitFor([&] { return walk.shows(preview); }, QStringLiteral("the card's preview")),
                  qPrintable(walk.describe()));
-        QVERIFY2(clickWhenFree(walk, QStringLiteral("client-home-chat")), qPrintable(walk.why()));
+        QVERIFY2(walk.click(QStringLiteral("client-home-chat")), qPrintable(walk.why()));
         QVERIFY2(reached(walk, program, Routes::chatThreadView), qPrintable(walk.why()));
         ChatThreadView *thread = nullptr;
         QVERIFY2(walk.waitFor([&] {
