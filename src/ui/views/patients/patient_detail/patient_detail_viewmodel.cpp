@@ -272,11 +272,9 @@ void PatientDetailViewModel::_applyPatient(const models::PacienteListaDto &pacie
         _lastSessionWhen = todayOrShortDate(*paciente.ultimaSesionEn()) + QStringLiteral(" · ")
                            + clockTime(*paciente.ultimaSesionEn());
         _lastSessionNumber = QStringLiteral("Sesión ") + QString::number(*paciente.ultimaSesionNumero());
-        _lastSessionLabel = _lastSessionWhen + QStringLiteral(" · ") + _lastSessionNumber;
     } else {
         _lastSessionWhen.clear();
         _lastSessionNumber.clear();
-        _lastSessionLabel.clear();
     }
 
     const QString plantilla =

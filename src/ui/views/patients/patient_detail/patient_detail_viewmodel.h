@@ -104,7 +104,11 @@ public:
     static QStringList secciones();
     const QString &nombreCompleto() const { return _nombreCompleto; }
     const QString &profileSummary() const { return _profileSummary; }
-    const QString &lastSessionLabel() const { return _lastSessionLabel; }
+    // "Hoy · 10:00 · Sesión 12", empty without a last session.
+    QString lastSessionLabel() const
+    {
+        return _lastSessionWhen.isEmpty() ? QString() : _lastSessionWhen + QStringLiteral(" · ") + _lastSessionNumber;
+    }
     // The label's two parts, "Hoy · 10:00" and "Sesión 12", for a bar that
     // stacks them where one line is too narrow.
     const QString &lastSessionWhen() const { return _lastSessionWhen; }
@@ -266,7 +270,6 @@ private:
     int _recordRevision = 0;
     QString _nombreCompleto;
     QString _profileSummary;
-    QString _lastSessionLabel;
     QString _lastSessionWhen;
     QString _lastSessionNumber;
     QString _nombre;
