@@ -283,14 +283,7 @@ void IntakeScheduleDesktop::refresh()
     _sessions->setText(QStringLiteral("Sesiones de ") + vm->durationLabel());
     // The options stay when only the choice among them changed, so the focus
     // stays on the option just chosen by keyboard.
-    QStringList shown;
-    if (loading)
-        shown << QStringLiteral("loading");
-    else
-        for (const models::TimeSlotDto &slot : vm->daySlots())
-            shown << slot.fromDate().toString(Qt::ISODate) + QLatin1Char(' ')
-                         + IntakeScheduleViewModel::shownTime(slot.fromDate()) + QLatin1Char('-')
-                         + IntakeScheduleViewModel::shownTime(slot.toDate());
+    const QStringList shown = IntakeScheduleView::slotsKey(vm, loading);
     if (!loading && !shown.isEmpty() && shown == _builtSlots) {
         const QList<models::TimeSlotDto> offered = vm->daySlots();
         for (int i = 0; i < _slotsColumn->count() && i < offered.size(); ++i)

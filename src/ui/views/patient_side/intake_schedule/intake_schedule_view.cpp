@@ -149,14 +149,7 @@ private:
 
         // The cards stay when only the choice among them changed, so the
         // focus stays on the card just chosen by keyboard.
-        QStringList shown;
-        if (loading)
-            shown << QStringLiteral("loading");
-        else
-            for (const models::TimeSlotDto &slot : vm->daySlots())
-                shown << slot.fromDate().toString(Qt::ISODate) + QLatin1Char(' ')
-                             + IntakeScheduleViewModel::shownTime(slot.fromDate()) + QLatin1Char('-')
-                             + IntakeScheduleViewModel::shownTime(slot.toDate());
+        const QStringList shown = IntakeScheduleView::slotsKey(vm, loading);
         if (!loading && !shown.isEmpty() && shown == _builtSlots) {
             const QList<models::TimeSlotDto> offered = vm->daySlots();
             for (qsizetype i = 0; i < _cards.size() && i < offered.size(); ++i) {
@@ -266,6 +259,18 @@ QList<QPair<QString, QString>> IntakeScheduleView::placeholderSlots()
             {QStringLiteral("11:00"), QStringLiteral("11:50")},
             {QStringLiteral("15:00"), QStringLiteral("15:50")},
             {QStringLiteral("17:00"), QStringLiteral("17:50")}};
+}
+
+QStringList IntakeScheduleView::slotsKey(const IntakeScheduleViewModel *viewModel, bool loading)
+{
+    if (loading)
+        return {QStringLiteral("loading")};
+    QStringList key;
+    for (const models::TimeSlotDto &slot : viewModel->daySlots())
+        key << slot.fromDate().toString(Qt::ISODate) + QLatin1Char(' ')
+                   + IntakeScheduleViewModel::shownTime(slot.fromDate()) + QLatin1Char('-')
+                   + IntakeScheduleViewModel::shownTime(slot.toDate());
+    return key;
 }
 
 void IntakeScheduleView::showEvent(QShowEvent *event)

@@ -2,6 +2,7 @@
 
 #include "app_export.h"
 
+#include <QStringList>
 #include <QWidget>
 
 class IntakeScheduleViewModel;
@@ -23,6 +24,10 @@ public:
 
     // The four inert slot times shown while a day loads.
     static QList<QPair<QString, QString>> placeholderSlots();
+    // What the day's slot options show, one entry a slot ("loading" while the
+    // day loads): both layouts rebuild their options only when it changes,
+    // so a keyboard choice among them keeps the focus.
+    static QStringList slotsKey(const IntakeScheduleViewModel *viewModel, bool loading);
 
 protected:
     void showEvent(QShowEvent *event) override;
