@@ -10,6 +10,7 @@
 
 int main(int argc, char **argv)
 {
+    StartupProbe::markMainEntry();
     QApplication application(argc, argv);
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("Halvora"));

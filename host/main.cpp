@@ -73,6 +73,7 @@ std::vector<std::string> programArguments(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    StartupProbe::markMainEntry();
 #ifdef Q_OS_WIN
     // Decided before anything else exists; the handle is held until exit.
     hostwin::InstanceMutex instanceMutex;

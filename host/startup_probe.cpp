@@ -9,6 +9,15 @@
 
 #include <cstdio>
 
+namespace {
+
+// Plain values, set before any object of the program is built: nothing here
+// runs at load time itself.
+qint64 mainEntryCpuUs = -1;
+qint64 mainEntryRssKb = -1;
+
+} // namespace
+
 StartupProbe::StartupProbe(QWidget &window) : _window(window)
 {
     if (enabled())
@@ -18,6 +27,14 @@ StartupProbe::StartupProbe(QWidget &window) : _window(window)
 bool StartupProbe::enabled()
 {
     return qEnvironmentVariable("HALVORA_BENCH_STARTUP") == QLatin1String("1");
+}
+
+void StartupProbe::markMainEntry()
+{
+    if (!enabled())
+        return;
+    mainEntryCpuUs = platform::processorMicroseconds();
+    mainEntryRssKb = platform::residentKilobytes();
 }
 
 bool StartupProbe::eventFilter(QObject *watched, QEvent *event)
@@ -41,6 +58,10 @@ void StartupProbe::frameDone()
     // Wall-clock time, as the benchmark script reads the start time.
     std::printf("first-frame-epoch-ms %lld\n", static_cast<long long>(_paintedAtMs));
     std::printf("first-frame-cpu-us %lld\n", static_cast<long long>(_cpuAtPaintUs));
+    if (mainEntryCpuUs >= 0) {
+        std::printf("main-entry-cpu-us %lld\n", static_cast<long long>(mainEntryCpuUs));
+        std::printf("main-entry-rss-kb %lld\n", static_cast<long long>(mainEntryRssKb));
+    }
     std::fflush(stdout);
     _idleTimer.setSingleShot(true);
     connect(&_idleTimer, &QTimer::timeout, this, [] {

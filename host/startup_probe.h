@@ -11,6 +11,10 @@ class QWidget;
 // how much memory it holds while idle ("idle-rss-kb <kB>"), then quits. It
 // does nothing otherwise. It needs nothing but Qt, so the start-up benchmark's
 // bare window reports through the very same code.
+//
+// markMainEntry(), called first in main(), notes what the system's loader and
+// the static initialisers of every library cost before main() starts
+// ("main-entry-cpu-us", "main-entry-rss-kb", printed with the first frame).
 class StartupProbe : public QObject
 {
     Q_OBJECT
@@ -19,6 +23,7 @@ public:
     explicit StartupProbe(QWidget &window);
 
     static bool enabled();
+    static void markMainEntry();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
