@@ -4,7 +4,6 @@
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QLoggingCategory>
-#include <QRegularExpression>
 #include <QWidget>
 
 #ifdef Q_OS_WIN
@@ -20,7 +19,14 @@ QString userName()
     QString user = qEnvironmentVariable("USERNAME");
     if (user.isEmpty())
         user = qEnvironmentVariable("USER");
-    user.remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9._-]")));
+    // Only what a local server's name may hold; a plain scan, as the regular
+    // expression engine is needed nowhere else before the first frame.
+    user.removeIf([](QChar c) {
+        const char16_t u = c.unicode();
+        const bool kept = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9')
+                          || u == u'.' || u == u'_' || u == u'-';
+        return !kept;
+    });
     return user.isEmpty() ? QStringLiteral("user") : user;
 }
 

@@ -7,8 +7,8 @@
 // Taking one UTF-16 unit instead cuts such a character in half and draws a
 // replacement glyph.
 
-#include <QRegularExpression>
 #include <QString>
+#include <QStringList>
 #include <QTextBoundaryFinder>
 
 namespace ui {
@@ -27,6 +27,37 @@ QString firstCharacter(const QString &text);
 // Up to `maxWords` initials of the words of `name` (split at white space);
 // empty when there are none.
 QString initialsOf(const QString &name, int maxWords = 2, InitialsFrom from = InitialsFrom::anyCharacter);
+
+namespace initials_detail {
+
+// White space as the names' words are split at: the ASCII blanks (space, tab,
+// line and page breaks). A plain scan, not a regular expression: the shell
+// asks for initials while starting, and the expression engine is not
+// otherwise needed there.
+inline bool isBlank(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == u' ' || (u >= u'\t' && u <= u'\r');
+}
+
+} // namespace initials_detail
+
+// The words of `text`, split at runs of white space; no empty words.
+inline QStringList blankSeparatedWords(const QString &text)
+{
+    QStringList words;
+    qsizetype start = -1;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        const bool blank = i == text.size() || initials_detail::isBlank(text.at(i));
+        if (blank && start >= 0) {
+            words.append(text.mid(start, i - start));
+            start = -1;
+        } else if (!blank && start < 0) {
+            start = i;
+        }
+    }
+    return words;
+}
 
 namespace initials_detail {
 
@@ -64,10 +95,9 @@ inline QString firstCharacter(const QString &text)
 
 inline QString initialsOf(const QString &name, int maxWords, InitialsFrom from)
 {
-    static const QRegularExpression blanks(QStringLiteral("\\s+"));
     QString initials;
     int taken = 0;
-    for (const QString &word : name.split(blanks, Qt::SkipEmptyParts)) {
+    for (const QString &word : blankSeparatedWords(name)) {
         if (taken >= maxWords)
             break;
         const QString character = from == InitialsFrom::letters ? initials_detail::firstLetter(word) : firstCharacter(word);

@@ -25,6 +25,8 @@ private slots:
         QTest::newRow("skin tone") << QStringLiteral("👍🏽 Ana") << QStringLiteral("👍🏽A") << QStringLiteral("A");
         QTest::newRow("joined family") << QStringLiteral("👩‍👩‍👧 Sosa") << QStringLiteral("👩‍👩‍👧S") << QStringLiteral("S");
         QTest::newRow("three words, blanks of every kind") << QStringLiteral("\tana  maría\nlópez ") << QStringLiteral("AM") << QStringLiteral("AM");
+        // Only the ASCII blanks part words: a non-breaking space keeps a name together.
+        QTest::newRow("non-breaking space") << QStringLiteral("Ana\u00A0María Sosa") << QStringLiteral("AS") << QStringLiteral("AS");
         QTest::newRow("punctuation and digits") << QStringLiteral("(Ana) 42 Sosa") << QStringLiteral("(4") << QStringLiteral("AS");
         QTest::newRow("empty") << QString() << QString() << QString();
         QTest::newRow("blank") << QStringLiteral("   ") << QString() << QString();

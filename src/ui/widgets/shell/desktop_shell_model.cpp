@@ -10,7 +10,6 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
-#include <QRegularExpression>
 
 // Sees every key of the application before any widget does, so Ctrl+K opens
 // the search palette even while a text field has the focus (a focused line
@@ -127,9 +126,8 @@ QString DesktopShellModel::creditsLabel() const
 
 QString DesktopShellModel::initialsOf(const QString &name)
 {
-    static const QRegularExpression whiteSpace(QStringLiteral("\\s+"));
     QStringList words;
-    for (const QString &word : name.trimmed().split(whiteSpace, Qt::SkipEmptyParts)) {
+    for (const QString &word : ui::blankSeparatedWords(name.trimmed())) {
         if (word == QLatin1String("Lic.") || word == QLatin1String("Dr."))
             continue;
         words.append(word);
