@@ -571,12 +571,9 @@ void DesktopShell::build(QWidget *page, ShellRouteSource *routes)
     _routes = routes;
     if (routes)
         connect(routes, &ShellRouteSource::changed, this, &DesktopShell::relayout);
-    // The sidebar's contents are made once the event loop runs again, after
-    // the splash's first frame (or at once, should the sidebar show first):
-    // some 150 widgets to make and polish that the splash and the sign-in
-    // pages never show. Still before any page with controls exists, so they
-    // keep their place ahead of the pages in the focus order.
-    QMetaObject::invokeMethod(this, &DesktopShell::buildSidebar, Qt::QueuedConnection);
+    // The sidebar's contents (some 150 widgets to make and polish, nearly a
+    // megabyte) are made the first time the sidebar shows: the splash and the
+    // sign-in pages never show it, and a patient's session never does.
     refresh();
 }
 
@@ -675,6 +672,35 @@ void DesktopShell::buildSidebar()
     presentSidebar();
 }
 
+// The sidebar is made after the page beside it (it first shows with a page
+// already in place), so the page's controls came first in the focus order
+// and took the focus first from a window with none. They move behind the
+// sidebar's, so Tab walks the window as it reads, sidebar first. Each is put
+// beside the sidebar's first control before going behind its last: the focus
+// chain is a ring, and a control that already follows the last one round the
+// ring would otherwise count as in place and stay at the front.
+void DesktopShell::putSidebarFirstInFocusOrder()
+{
+    QList<QWidget *> sidebar;
+    QList<QWidget *> page;
+    for (QWidget *widget = nextInFocusChain(); widget && widget != this; widget = widget->nextInFocusChain()) {
+        if (widget->focusPolicy() == Qt::NoFocus)
+            continue;
+        if (_sidebar->isAncestorOf(widget))
+            sidebar.append(widget);
+        else if (_content->isAncestorOf(widget))
+            page.append(widget);
+    }
+    if (sidebar.isEmpty())
+        return;
+    QWidget *previous = sidebar.constLast();
+    for (QWidget *widget : std::as_const(page)) {
+        QWidget::setTabOrder(sidebar.constFirst(), widget);
+        QWidget::setTabOrder(previous, widget);
+        previous = widget;
+    }
+}
+
 int DesktopShell::sidebarWidth() const
 {
     return _sidebarShown ? _sidebar->width() : 0;
@@ -731,8 +757,10 @@ void DesktopShell::relayout()
     WindowSizeContext::setMediaWidth(_content, qMax(0.0, windowWidth - sidebarWidth));
     _sidebarShown = shown;
     _content->setHasSidebar(shown);
-    if (shown)
+    if (shown && !_parts->built) {
         buildSidebar();
+        putSidebarFirstInFocusOrder();
+    }
     if (shown && _parts->pendingSections)
         _parts->sectionsScroll->setContent(std::exchange(_parts->pendingSections, nullptr));
     _sidebar->setVisible(shown);

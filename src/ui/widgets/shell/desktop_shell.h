@@ -61,6 +61,7 @@ private:
 
     void build(QWidget *page, ShellRouteSource *routes);
     void buildSidebar();
+    void putSidebarFirstInFocusOrder();
     void refresh();
     void presentSidebar();
     void relayout();

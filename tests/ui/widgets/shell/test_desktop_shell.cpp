@@ -9,6 +9,7 @@
 #include "ui/widgets/common/tap_surface.h"
 #include "ui/widgets/common/text_line.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -96,6 +97,8 @@ private slots:
         ui.show(route);
         QVERIFY(!ui.shell->sidebarShown());
         QVERIFY(!ui.shell->sidebar()->isVisible());
+        // Nor are its contents made for them.
+        QVERIFY(!ui.find(QStringLiteral("desktop-start-session")));
         QVERIFY(!DesktopShellScope::hasSidebarOf(ui.page()));
         QCOMPARE(ui.page()->width(), 1400);
         QCOMPARE(WindowSizeContext::mediaWidth(ui.page()), 1400.0);
@@ -126,6 +129,38 @@ private slots:
             QCOMPARE(field->text(), QStringLiteral("Ana"));
             QCOMPARE(field->cursorPosition(), 1);
         }
+    }
+
+    // The sidebar is made when it first shows, after the page beside it;
+    // Tab still reaches its controls before the page's, as they read.
+    void aSidebarMadeAfterItsPageComesFirstInTheFocusOrder()
+    {
+        ShellWindow ui(600);
+        ui.show(QStringLiteral("/agenda-view"));
+        QVERIFY(!ui.shell->sidebarShown());
+        QVERIFY(!ui.find(QStringLiteral("desktop-start-session")));
+
+        ui.shell->resize(1200, 800);
+        ShellWindow::settle();
+        QVERIFY(ui.shell->sidebarShown());
+        QWidget *start = ui.find(QStringLiteral("desktop-start-session"));
+        QVERIFY(start);
+        QWidget *field = ui.page()->findChild<QWidget *>(QStringLiteral("page-field"));
+        QVERIFY(field);
+        QStringList order;
+        for (QWidget *widget = ui.shell->nextInFocusChain(); widget != ui.shell.get();
+             widget = widget->nextInFocusChain()) {
+            if (widget == start || widget == field)
+                order << widget->objectName();
+        }
+        QCOMPARE(order, (QStringList{QStringLiteral("desktop-start-session"), QStringLiteral("page-field")}));
+
+        // And Tab moves through them in that order.
+        start->setFocus();
+        QVERIFY(start->hasFocus());
+        for (int presses = 0; presses < 40 && !field->hasFocus(); ++presses)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(field->hasFocus());
     }
 
     void screensSwitchTheirLayoutWithTheSidebarAndKeepBoth()
