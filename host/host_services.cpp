@@ -6,7 +6,8 @@
 #if defined(Q_OS_WIN)
 #include "host/win/wasapi_endpoint_backend.h"
 #elif defined(HALVORA_HOST_CAPTURE)
-#include "host/linux/pulse_endpoint_backend.h"
+#include "host/core/endpoint_backend.h"
+#include "platform/audio_module.h"
 #endif
 
 void registerHostServices()
@@ -19,7 +20,11 @@ void registerHostServices()
 #if defined(Q_OS_WIN)
             return std::make_unique<hostwin::WasapiEndpointBackend>();
 #else
-            return std::make_unique<hostcore::PulseEndpointBackend>();
+            // PulseAudio lives in the audio module, loaded at the first
+            // recording; when it cannot load, this run records nothing
+            // (the channel ends it as if its devices could not be
+            // prepared) and the recording has already told the person why.
+            return std::unique_ptr<hostcore::EndpointBackend>(AudioModule::program().createEndpointBackend());
 #endif
         });
     });

@@ -67,7 +67,7 @@
 #include "services/recording/session_audio_store.h"
 #include "platform/clipboard.h"
 #include "platform/desktop_pickers.h"
-#include "platform/qt_audio_recorder.h"
+#include "platform/audio_module_recorder.h"
 #include "services/notes/nota_imagenes_service.h"
 #include "platform/share_service.h"
 #include "services/patients/pacientes_api_service.h"
@@ -229,7 +229,7 @@ core::Task<> setupLocator()
             [] { return core::locator().get<AuthService>().freshAccessToken(); }, core::locator().get<core::Scheduler>());
     });
     locator.registerLazySingleton<DictadoService>([] {
-        return new DictadoService(std::make_unique<QtAudioRecorder>(), core::locator().get<DictadoHubService>(),
+        return new DictadoService(std::make_unique<AudioModuleRecorder>(), core::locator().get<DictadoHubService>(),
                                   core::locator().get<core::Scheduler>(), core::locator().get<core::Clock>(),
                                   AudioCaptureService::crashReportingSink());
     });

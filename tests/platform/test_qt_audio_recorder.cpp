@@ -1,4 +1,4 @@
-#include "platform/qt_audio_recorder.h"
+#include "platform/audio_module_recorder.h"
 #include "support/run_sync.h"
 
 #include <QAudioDevice>
@@ -9,7 +9,8 @@
 
 #include <cmath>
 
-// The real microphone layer, recording from the tests' private sound server
+// The real microphone layer, as the program reaches it through its audio
+// module, recording from the tests' private sound server
 // (its default microphone hears a 440 Hz sine; see support/private_sound_server.sh).
 class TestQtAudioRecorder : public QObject
 {
@@ -22,7 +23,7 @@ private slots:
     {
         QVERIFY2(!QMediaDevices::defaultAudioInput().isNull(),
                  "no microphone: this test runs with the private sound server (ctest starts it)");
-        QtAudioRecorder recorder;
+        AudioModuleRecorder recorder;
         QVERIFY(recorder.hasPermission());
         RecordConfig config;
         QCOMPARE(config.sampleRate, 16000);
@@ -59,7 +60,7 @@ private slots:
 
     void pauseAndResumeKeepTheStream()
     {
-        QtAudioRecorder recorder;
+        AudioModuleRecorder recorder;
         std::shared_ptr<PcmStream> stream = testing_support::runSync(recorder.startStream(RecordConfig{}));
         qint64 bytes = 0;
         auto subscription = stream->listen([&](const QByteArray &piece) { bytes += piece.size(); });

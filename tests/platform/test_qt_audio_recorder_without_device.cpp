@@ -1,13 +1,14 @@
-#include "platform/qt_audio_recorder.h"
+#include "platform/audio_module_recorder.h"
 #include "support/run_sync.h"
 
 #include <QAudioDevice>
 #include <QMediaDevices>
 #include <QTest>
 
-// The microphone layer on a computer without any input device (ctest points
-// it at a sound server that does not exist): a plain "no permission" answer
-// and a refused open, never a crash.
+// The microphone layer, as the program reaches it through its audio module,
+// on a computer without any input device (ctest points it at a sound server
+// that does not exist): a plain "no permission" answer and a refused open,
+// never a crash.
 class TestQtAudioRecorderWithoutDevice : public QObject
 {
     Q_OBJECT
@@ -17,7 +18,7 @@ private slots:
     {
         QVERIFY2(QMediaDevices::defaultAudioInput().isNull(),
                  "an input device was found: this test runs without a sound server (ctest sets PULSE_SERVER)");
-        QtAudioRecorder recorder;
+        AudioModuleRecorder recorder;
         QVERIFY(!recorder.hasPermission());
         bool refused = false;
         try {

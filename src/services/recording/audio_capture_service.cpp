@@ -4,7 +4,8 @@
 #include "core/owner_gone.h"
 #include "core/service_locator.h"
 #include "platform/call_audio_channel.h"
-#include "platform/qt_audio_recorder.h"
+#include "platform/audio_module.h"
+#include "platform/audio_module_recorder.h"
 #include "platform/recorder.h"
 #include "platform/wake_lock.h"
 #include "services/shell/crash_reporting_service.h"
@@ -18,7 +19,8 @@ AudioCaptureService::AudioCaptureService(Collaborators collaborators, QObject *p
       _hostChannel(collaborators.hostChannel),
       _microphone(std::move(collaborators.microphone)),
       _scheduler(*collaborators.scheduler),
-      _wakeLock(collaborators.wakeLock)
+      _wakeLock(collaborators.wakeLock),
+      _checkAudio(std::move(collaborators.checkAudio))
 {
     if (_hostChannel)
         _client = std::make_unique<WindowsCallAudioClient>(*_hostChannel, _scheduler);
@@ -43,7 +45,16 @@ AudioCaptureService *AudioCaptureService::fromLocator()
     c.hostChannel = locator.isRegistered<CallAudioChannel>() ? &locator.get<CallAudioChannel>() : nullptr;
     if (!c.hostChannel)
         qCInfo(lcAudioCapture) << "No host audio channel: sessions record the microphone alone";
-    c.microphone = std::make_unique<QtAudioRecorder>();
+    c.microphone = std::make_unique<AudioModuleRecorder>();
+    // The microphone comes from the audio module, and on Linux the host
+    // channel's devices do too; the Windows host captures by itself.
+#if defined(Q_OS_WIN)
+    const bool needsModule = !c.hostChannel;
+#else
+    const bool needsModule = true;
+#endif
+    if (needsModule)
+        c.checkAudio = [] { AudioModule::program().require(); };
     c.scheduler = &locator.get<core::Scheduler>();
     c.clock = &locator.get<core::Clock>();
     c.wakeLock = locator.isRegistered<WakeLock>() ? &locator.get<WakeLock>() : nullptr;
@@ -106,6 +117,9 @@ core::Task<> AudioCaptureService::retry()
 
 core::Task<bool> AudioCaptureService::ensurePermission()
 {
+    // Before anything of the session exists, so that the person reads why.
+    if (_checkAudio)
+        _checkAudio();
     if (_client)
         co_return true;
     co_return _microphone && _microphone->hasPermission();

@@ -11,6 +11,7 @@
 
 #include <QObject>
 
+#include <functional>
 #include <memory>
 
 class CallAudioChannel;
@@ -36,6 +37,9 @@ public:
         const core::Clock *clock = nullptr;
         WakeLock *wakeLock = nullptr;            // not owned; may be none
         PcmStreamGuard::RecordError recordError; // the crash sink; none: CrashReportingService
+        // Throws RecorderError when this program cannot record at all (its
+        // audio module is missing or from another build); none: it can.
+        std::function<void()> checkAudio;
     };
 
     explicit AudioCaptureService(Collaborators collaborators, QObject *parent = nullptr);
@@ -52,6 +56,8 @@ public:
     core::Task<> resume();
     // Starts again after a failure; the attempts count from zero.
     core::Task<> retry();
+    // Whether the session can be recorded; throws RecorderError, with what
+    // the person should read, when this program cannot record at all.
     core::Task<bool> ensurePermission();
 
     // Every piece of session PCM; never closed. A recording listens once and
@@ -79,6 +85,7 @@ private:
     std::unique_ptr<Recorder> _microphone;
     core::Scheduler &_scheduler;
     WakeLock *_wakeLock;
+    std::function<void()> _checkAudio;
     std::unique_ptr<WindowsCallAudioClient> _client;
     std::shared_ptr<PcmStream> _pcm = PcmStream::create();
     std::unique_ptr<PcmStreamGuard> _guard;

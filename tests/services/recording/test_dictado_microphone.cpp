@@ -4,7 +4,7 @@
 #include "dev_server.h"
 #include "dictado_hub.h"
 #include "fakes/fake_scheduler.h"
-#include "platform/qt_audio_recorder.h"
+#include "platform/audio_module_recorder.h"
 #include "support/dev_access.h"
 #include "support/run_sync.h"
 
@@ -59,7 +59,7 @@ private slots:
         hub.setPingIntervalMs(0);
         const QString token = testing_support::devAccessToken(server);
         DictadoHubService hubService(server.baseUrl(), [token] { return tokenOf(token); }, time);
-        DictadoService dictado(std::make_unique<QtAudioRecorder>(), hubService, time, time);
+        DictadoService dictado(std::make_unique<AudioModuleRecorder>(), hubService, time, time);
         bool micFailed = false;
         dictado.onMicrofonoFallido = [&] { micFailed = true; };
 

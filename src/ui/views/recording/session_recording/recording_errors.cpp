@@ -3,6 +3,7 @@
 #include "audio/wav_file_ops_io.h"
 #include "core/http_failure.h"
 #include "platform/durable_file.h"
+#include "platform/recorder.h"
 #include "services/recording/sealed_audio_file.h"
 #include "services/recording/session_audio_store.h"
 #include "services/session/api_service.h"
@@ -47,6 +48,9 @@ QString recordingErrorText(const std::exception_ptr &error)
         return QStringLiteral("No se pudo guardar el audio de la sesión en este equipo.");
     } catch (const InvalidSessionIdError &) {
         return QStringLiteral("El servidor devolvió una sesión que no se puede guardar.");
+    } catch (const RecorderError &device) {
+        // The microphone's own words (no device, not loadable).
+        return QString::fromUtf8(device.what());
     } catch (...) {
         return QStringLiteral("Ocurrió un error inesperado con la grabación.");
     }

@@ -1,6 +1,7 @@
 #include "ui/views/recording/session_recording/session_recording_view_model.h"
 
 #include "routing/route_arguments.h"
+#include "platform/audio_module.h"
 #include "support/recording_rig.h"
 
 #include <QTest>
@@ -127,6 +128,28 @@ private slots:
             auto &model = rig.started(args);
             // The reader's own Spanish text, not a library message.
             QCOMPARE(model.error(), std::optional<QString>(QStringLiteral("Solo se aceptan archivos WAV (RIFF/WAVE).")));
+            QVERIFY(!rig.privacy->isCaptureActive());
+        }
+        {
+            // A program whose audio module is missing says so before any
+            // session exists on the server.
+            RecordingRig rig;
+            QTemporaryDir withoutModule;
+            AudioModule module(withoutModule.path());
+            AudioCaptureService::Collaborators c;
+            c.hostChannel = &rig.host;
+            c.scheduler = &rig.upload.clock;
+            c.clock = &rig.upload.clock;
+            c.recordError = [](const QString &, const QString &) {};
+            c.checkAudio = [&module] { module.require(); };
+            rig.capture = std::make_unique<AudioCaptureService>(std::move(c));
+            auto &model = rig.started();
+            QCOMPARE(model.error(), std::optional<QString>(QStringLiteral(
+                                        "No se pudo abrir el micrófono: falta el módulo de audio de Halvora. "
+                                        "Reinstalá el programa.")));
+            QVERIFY(rig.upload.server.requestsTo("/api/app/sesiones").isEmpty());
+            QVERIFY(!rig.host.methods().contains(QStringLiteral("start")));
+            QVERIFY(!model.isCapturing());
             QVERIFY(!rig.privacy->isCaptureActive());
         }
     }

@@ -1,4 +1,4 @@
-#include "platform/qt_audio_recorder.h"
+#include "platform/audio_module/qt_audio_recorder.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app_export.h"
 #include "audio/pcm_converter.h"
 #include "platform/recorder.h"
 
@@ -13,8 +12,9 @@ class QIODevice;
 
 // The default microphone through Qt Multimedia. When the device cannot record
 // the asked format directly, its preferred format is recorded and converted.
-// Without any input device nothing is opened and `startStream` fails.
-class APP_EXPORT QtAudioRecorder final : public QObject, public Recorder
+// Without any input device nothing is opened and `startStream` fails. Lives
+// in the audio module; the program reaches it as a Recorder.
+class QtAudioRecorder final : public QObject, public Recorder
 {
     Q_OBJECT
 
