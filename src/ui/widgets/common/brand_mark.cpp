@@ -8,6 +8,7 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResource>
 
 #include <cmath>
 
@@ -18,6 +19,23 @@ const QString kName = QStringLiteral("Halvora");
 AppTextStyle nameStyle(double k)
 {
     return AppTextStyles::display(20 * k, 20 * k, -0.4 * k);
+}
+
+constexpr int kStoredSize = 128;
+
+// The 128-pixel icon as Qt decodes halvora-icon-128.png: 32-bit ARGB, not
+// premultiplied, 512 bytes a row. Kept decoded because reading any image
+// file first makes Qt list and open every image plug-in on the computer
+// (even with the format named), a millisecond and more that the splash's
+// first frame would wait for; no screen at start-up reads an image file.
+// Copied out: the resource's bytes need not be aligned as an image's must.
+QImage storedIcon()
+{
+    const QResource stored(QStringLiteral(":/icon/halvora-icon-128.argb"));
+    const qint64 bytes = qint64(kStoredSize) * kStoredSize * 4;
+    if (!stored.isValid() || stored.compressionAlgorithm() != QResource::NoCompression || stored.size() != bytes)
+        return {};
+    return QImage(stored.data(), kStoredSize, kStoredSize, kStoredSize * 4, QImage::Format_ARGB32).copy();
 }
 
 } // namespace
@@ -40,10 +58,13 @@ QImage BrandMark::iconImage(int pixels)
     // The format named and guessing turned off: a reader that may guess
     // loads every image plug-in (and the libraries behind them) to ask
     // whether it reads PNG, though Qt reads PNG itself.
-    const QString source = pixels <= 128 ? QStringLiteral(":/icon/halvora-icon-128.png") : iconResource();
-    QImageReader reader(source, "png");
-    reader.setAutoDetectImageFormat(false);
-    QImage image = reader.read();
+    QImage image = pixels <= kStoredSize ? storedIcon() : QImage();
+    if (image.isNull()) {
+        QImageReader reader(pixels <= kStoredSize ? QStringLiteral(":/icon/halvora-icon-128.png") : iconResource(),
+                            "png");
+        reader.setAutoDetectImageFormat(false);
+        image = reader.read();
+    }
     if (!image.isNull() && image.width() != pixels)
         image = image.scaled(pixels, pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (!image.isNull())

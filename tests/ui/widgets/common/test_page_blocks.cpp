@@ -18,6 +18,8 @@
 #include "ui/widgets/common/text_line.h"
 
 #include <QAccessible>
+#include <QImageReader>
+#include <QResource>
 #include <QTest>
 
 using testing_support::near;
@@ -192,6 +194,32 @@ private slots:
         BrandMark large({32, true});
         QCOMPARE(large.sizeHint().height(), 32);
         QVERIFY(large.sizeHint().width() > mark.sizeHint().width());
+    }
+
+    // Up to 128 pixels the icon is drawn from its pixels stored decoded
+    // (the splash's first frame reads no image file): they must stay the
+    // PNG's, at every size the screens ask for. Should the PNG change, the
+    // stored copy is its pixels as QImageReader gives them, converted to
+    // QImage::Format_ARGB32, rows one after the other.
+    void theBrandIconShowsThePngsPixels_data()
+    {
+        QTest::addColumn<int>("pixels");
+        for (const int pixels : {128, 56, 36, 28})
+            QTest::addRow("%d", pixels) << pixels;
+    }
+    void theBrandIconShowsThePngsPixels()
+    {
+        QFETCH(int, pixels);
+        const QResource stored(QStringLiteral(":/icon/halvora-icon-128.argb"));
+        QVERIFY(stored.isValid());
+        QCOMPARE(stored.compressionAlgorithm(), QResource::NoCompression);
+        QImageReader reader(QStringLiteral(":/icon/halvora-icon-128.png"), "png");
+        QImage png = reader.read();
+        QCOMPARE(png.size(), QSize(128, 128));
+        if (pixels != 128)
+            png = png.scaled(pixels, pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        png = png.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QCOMPARE(BrandMark::iconImage(pixels), png);
     }
 
     void numberedStep()
