@@ -117,11 +117,16 @@ QHttpMultiPart *buildMultipart(const core::HttpMultipart &multipart)
 
 } // namespace
 
-NetworkTransport::NetworkTransport(core::Scheduler &scheduler)
-    : _scheduler(scheduler), _manager(std::make_unique<QNetworkAccessManager>())
+NetworkTransport::NetworkTransport(core::Scheduler &scheduler) : _scheduler(scheduler) {}
+
+QNetworkAccessManager &NetworkTransport::manager()
 {
-    _manager->setCookieJar(new NoCookieJar(_manager.get()));
-    _manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    if (!_manager) {
+        _manager = std::make_unique<QNetworkAccessManager>();
+        _manager->setCookieJar(new NoCookieJar(_manager.get()));
+        _manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    }
+    return *_manager;
 }
 
 NetworkTransport::~NetworkTransport() = default;
@@ -139,13 +144,13 @@ core::Task<core::TransportReply> NetworkTransport::send(core::TransportRequest r
     QNetworkReply *raw = nullptr;
     if (request.multipart) {
         QHttpMultiPart *multi = buildMultipart(*request.multipart);
-        raw = _manager->sendCustomRequest(wire, request.method, multi);
+        raw = manager().sendCustomRequest(wire, request.method, multi);
         multi->setParent(raw);
     } else if (!request.body.isEmpty() || request.method == "POST" || request.method == "PUT"
                || request.method == "PATCH") {
-        raw = _manager->sendCustomRequest(wire, request.method, request.body);
+        raw = manager().sendCustomRequest(wire, request.method, request.body);
     } else {
-        raw = _manager->sendCustomRequest(wire, request.method);
+        raw = manager().sendCustomRequest(wire, request.method);
     }
     std::unique_ptr<QNetworkReply, DeleteLater> reply(raw);
     // The manager deletes its replies with itself: when this transport goes away

@@ -11,7 +11,9 @@
 namespace platform {
 
 // The product wire: one QNetworkAccessManager on the UI thread, redirects never
-// followed, no cookies, per-phase time-outs on the scheduler.
+// followed, no cookies, per-phase time-outs on the scheduler. The manager is
+// made for the first request: the services that own a transport are made at
+// start-up, and the sign-in page sends nothing until a person signs in.
 class APP_EXPORT NetworkTransport final : public core::Transport
 {
 public:
@@ -20,7 +22,7 @@ public:
 
     core::Task<core::TransportReply> send(core::TransportRequest request) override;
 
-    QNetworkAccessManager &manager() { return *_manager; }
+    QNetworkAccessManager &manager();
 
 private:
     core::Scheduler &_scheduler;
