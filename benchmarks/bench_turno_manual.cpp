@@ -75,14 +75,14 @@ struct Rig {
         QList<models::StaffAppointmentRow> rows;
         const QDate first = TurnoManualViewModel::today();
         for (int k = 0; k < appointmentCount; ++k) {
-            models::StaffAppointmentRow row;
+            models::StaffAppointmentRow::Fields row;
             row.id = QString::number(k);
             row.clientName = QStringLiteral("Paciente %1").arg(k % 60);
             row.date = first.addDays(k * 365 / appointmentCount);
             const int start = 9 * 60 + (k % 14) * 45;
             row.start = QStringLiteral("%1:%2").arg(start / 60, 2, 10, QLatin1Char('0')).arg(start % 60, 2, 10, QLatin1Char('0'));
             row.end = QStringLiteral("%1:%2").arg((start + 40) / 60, 2, 10, QLatin1Char('0')).arg((start + 40) % 60, 2, 10, QLatin1Char('0'));
-            rows.append(row);
+            rows.append(models::StaffAppointmentRow(std::move(row)));
         }
         model->setAgendaRows(rows);
     }

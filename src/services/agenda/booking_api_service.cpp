@@ -1,6 +1,6 @@
 #include "services/agenda/booking_api_service.h"
 
-#include "core/format_error.h"
+#include "models/agenda/staff_reservation_reader.h"
 #include "core/url_helpers.h"
 #include "services/session/api_service.h"
 #include "time/clinic_time.h"
@@ -53,30 +53,6 @@ auto objectList(const core::HttpResponse &response, F &&itemReader)
     return core::readJsonObjectList(*response.body, std::forward<F>(itemReader), core::OnBadItem::Fail);
 }
 
-QDateTime utcInstant(const QString &text)
-{
-    if (const std::optional<QDateTime> instant = ClinicTime::tryParseUtcDateTime(text))
-        return *instant;
-    throw core::FormatError(QString::fromLatin1(ClinicTime::invalidUtcTimestampMessage), text);
-}
-
-// "startUtc" when it holds a text, else the required "startDate". The common
-// form is read straight from the document's bytes (a year's agenda holds
-// thousands); any other text goes through the full parser and its error.
-QDateTime staffInstant(const core::JsonReader &r, std::string_view utcKey, std::string_view fallbackKey)
-{
-    // The reader falls back on the clinic's own grammar, as utcInstant does.
-    ClinicTime::ensureInitialized();
-    const core::JsonValue utc = r.value(utcKey);
-    const core::JsonValue text = utc.is_null() ? r.value(fallbackKey) : utc;
-    QDateTime instant;
-    if (text.is_string() && core::tryReadJsonValue(text, instant))
-        return instant;
-    if (const std::optional<QString> given = r.opt<QString>(utcKey))
-        return utcInstant(*given);
-    return utcInstant(r.req<QString>(fallbackKey));
-}
-
 } // namespace
 
 BookingApiService::BookingApiService(ApiService &api, UserIdSource userId) : _api(api), _userId(std::move(userId))
@@ -98,31 +74,7 @@ QString BookingApiService::_dateOnly(QDate date)
 
 ReservationDto BookingApiService::_fromStaff(const core::JsonReader &r)
 {
-    ReservationDto::Fields f;
-    f.id = r.req<QString>("id");
-    f.practiceId = r.str("localId");
-    f.startDate = staffInstant(r, "startUtc", "startDate");
-    f.endDate = staffInstant(r, "endUtc", "endDate");
-    f.status = static_cast<models::ReservationStatus>(r.req<int>("status"));
-    f.ownerName = r.opt<QString>("clientName");
-    f.pacienteId = r.opt<QString>("pacienteId");
-    f.professionalId = r.opt<QString>("professionalId");
-    f.number = r.opt<int>("number").value_or(0);
-    f.modality = static_cast<models::Modality>(r.opt<int>("modality").value_or(0));
-    f.price = r.optReal("price", 0.0);
-    f.depositAmount = r.optReal("depositAmount", 0.0);
-    f.isManual = r.optBool("isManual", false);
-    f.patientNote = r.opt<QString>("patientNote");
-    f.statusMessage = r.opt<QString>("statusMessage");
-    f.paymentMethod = static_cast<models::PaymentMethod>(r.opt<int>("paymentMethod").value_or(0));
-    // The clinic's own calendar day, exempt from the timestamp normaliser.
-    f.localDate = r.optDate("localDate");
-    f.localStart = r.opt<QString>("localStart");
-    f.localEnd = r.opt<QString>("localEnd");
-    f.recurrenceCadence = static_cast<models::RecurrenceCadence>(r.opt<int>("cadence").value_or(0));
-    f.seriesWeekday = r.opt<int>("seriesWeekday");
-    f.seriesId = r.opt<QString>("seriesId");
-    return ReservationDto(std::move(f));
+    return models::StaffReservationReader::reservation(r);
 }
 
 // ---- Staff agenda ---------------------------------------------------------------
@@ -143,6 +95,15 @@ core::Task<QList<ReservationDto>> BookingApiService::getAgenda(QDateTime from, Q
     const QString requestPath = kStaff + QStringLiteral("agenda");
     const core::HttpResponse response = co_await _api.client().get(requestPath, query);
     co_return objectList(response, &BookingApiService::_fromStaff);
+}
+
+core::Task<QList<models::StaffAppointmentRow>> BookingApiService::getAgendaRows(QDateTime from, QDateTime to)
+{
+    const core::HttpParams query{{QStringLiteral("from"), instantText(from)}, {QStringLiteral("to"), instantText(to)}};
+    const QString requestPath = kStaff + QStringLiteral("agenda");
+    const core::HttpResponse response = co_await _api.client().get(requestPath, query);
+    QList<models::StaffAppointmentRow> rows = models::StaffReservationReader::agendaRows(response.body);
+    co_return rows;
 }
 
 core::Task<QList<ReservationDto>> BookingApiService::getPendingRequests()
@@ -456,8 +417,8 @@ core::Task<ReservationDto> BookingApiService::reschedulePatientReservation(QDate
     const core::Json answer = objectBody(response, true);
     const core::JsonReader r(answer);
     ReservationDto::Fields f;
-    f.startDate = staffInstant(r, "startUtc", "startDate");
-    f.endDate = staffInstant(r, "endUtc", "endDate");
+    f.startDate = models::StaffReservationReader::instant(r, "startUtc", "startDate");
+    f.endDate = models::StaffReservationReader::instant(r, "endUtc", "endDate");
     f.id = r.opt<QString>("id").value_or(reservationId);
     f.status = static_cast<models::ReservationStatus>(r.opt<int>("status").value_or(0));
     f.number = r.opt<int>("number").value_or(0);

@@ -6,6 +6,7 @@
 #include "models/account/professional_booking_settings_dto.h"
 #include "models/agenda/manual_reservation_result.h"
 #include "models/agenda/series_cancellation_preview_dto.h"
+#include "models/agenda/staff_appointment_row.h"
 #include "models/agenda/staff_availability_dto.h"
 #include "models/agenda/staff_block_dto.h"
 #include "models/agenda/staff_day_availability.h"
@@ -90,6 +91,9 @@ public:
     core::Task<core::Json> staffMe();
     // Confirmed appointments starting in [from, to), in server order.
     core::Task<QList<models::ReservationDto>> getAgenda(QDateTime from, QDateTime to);
+    // The same answer as agenda rows, which keep it and read most of their
+    // fields from it on demand (models::StaffReservationReader::agendaRows).
+    core::Task<QList<models::StaffAppointmentRow>> getAgendaRows(QDateTime from, QDateTime to);
     core::Task<QList<models::ReservationDto>> getPendingRequests();
     core::Task<models::ReservationDto> acceptRequest(QString id, bool waiveDeposit);
     core::Task<models::ReservationDto> rejectStaff(QString id, std::optional<QString> reason);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <stdexcept>
 #include <string>
 
@@ -19,38 +20,9 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcStaffAgenda, "halvora.staff-agenda")
 
-// The value's own hour and minute, "HH:MM".
-QString hm(const core::CivilDateTime &value)
-{
-    // Written by hand: QString::arg parses its pattern on every call, and a
-    // year's agenda formats thousands of these.
-    const int hour = value.hour();
-    const int minute = value.minute();
-    const QChar text[5] = {QChar(u'0' + hour / 10), QChar(u'0' + hour % 10), QChar(u':'), QChar(u'0' + minute / 10),
-                           QChar(u'0' + minute % 10)};
-    return QString(text, 5);
-}
-
-bool hasText(const std::optional<QString> &value)
-{
-    return value && !value->isEmpty();
-}
-
 QDate deviceToday()
 {
     return ClinicTime::deviceLocal(ClinicTime::nowUtc()).date();
-}
-
-models::StaffPaymentLabel paymentLabelOf(models::PaymentMethod method)
-{
-    switch (models::codeOf(method)) {
-    case 1:
-        return models::StaffPaymentLabel::paid;
-    case 2:
-        return models::StaffPaymentLabel::cash;
-    default:
-        return models::StaffPaymentLabel::none;
-    }
 }
 
 // The server writes Sunday as 0; the application numbers it 7.
@@ -80,26 +52,7 @@ QList<WeekDaySchedule> StaffAgendaService::emptyWeek()
 
 StaffAppointmentRow StaffAgendaService::mapAppointment(ReservationDto reservation)
 {
-    StaffAppointmentRow row;
-    // The clinic wall clock of the start, worked out only when a local field is missing.
-    std::optional<core::CivilDateTime> startWall;
-    const auto wallStart = [&]() -> const core::CivilDateTime & {
-        if (!startWall)
-            startWall = ClinicTime::wall(reservation.startDate());
-        return *startWall;
-    };
-    row.start = hasText(reservation.localStart()) ? *reservation.localStart() : hm(wallStart());
-    row.end = hasText(reservation.localEnd()) ? *reservation.localEnd() : hm(ClinicTime::wall(reservation.endDate()));
-    row.date = reservation.localDate() ? *reservation.localDate() : wallStart().date();
-    row.clientName = reservation.ownerName().value_or(QStringLiteral("Paciente"));
-    row.paymentLabel = paymentLabelOf(reservation.paymentMethod());
-    row.id = reservation.id();
-    row.number = reservation.number();
-    row.pacienteId = reservation.pacienteId();
-    row.modality = reservation.modality();
-    row.patientNote = reservation.patientNote();
-    row.reservation = std::move(reservation);
-    return row;
+    return StaffAppointmentRow::fromReservation(std::move(reservation));
 }
 
 DateBlock StaffAgendaService::mapBlock(const models::StaffBlockDto &block)
@@ -142,12 +95,9 @@ core::Task<> StaffAgendaService::loadProfile()
 
 core::Task<> StaffAgendaService::loadAgenda(QDateTime from, QDateTime to)
 {
-    QList<ReservationDto> reservations = co_await _api.getAgenda(from, to);
-    QList<StaffAppointmentRow> rows;
-    rows.reserve(reservations.size());
-    // Each reservation moves into its row: a year holds thousands.
-    for (ReservationDto &reservation : reservations)
-        rows.append(mapAppointment(std::move(reservation)));
+    // Rows that keep the answer and read what they do not sort by on demand:
+    // a year holds thousands of appointments.
+    QList<StaffAppointmentRow> rows = co_await _api.getAgendaRows(from, to);
     setAppointments(std::move(rows));
     emit changed();
 }
@@ -261,8 +211,9 @@ core::Task<StaffAgendaService::ManualBooking> StaffAgendaService::createManualRe
     const models::ManualReservationResult result = co_await _api.createManualReservation(reservation);
     StaffAppointmentRow row = mapAppointment(result.appointment);
     QList<StaffAppointmentRow> rows = _appointments;
+    const QString bookedId = row.id();
     const auto same = std::find_if(rows.begin(), rows.end(),
-                                   [&row](const StaffAppointmentRow &cached) { return cached.id == row.id; });
+                                   [&bookedId](const StaffAppointmentRow &cached) { return cached.hasId(bookedId); });
     if (same != rows.end())
         *same = row;
     else
@@ -377,15 +328,29 @@ void StaffAgendaService::setAppointments(QList<StaffAppointmentRow> rows)
 
 void StaffAgendaService::rebuildIndex()
 {
+    const qsizetype count = _appointments.size();
+    _byDay.resize(count);
+    std::iota(_byDay.begin(), _byDay.end(), qsizetype(0));
+    const auto before = [this](qsizetype a, qsizetype b) {
+        const StaffAppointmentRow &x = _appointments.at(a);
+        const StaffAppointmentRow &y = _appointments.at(b);
+        if (x.date() != y.date())
+            return x.date() < y.date();
+        // HH:MM texts sort chronologically; rows often share one text.
+        return x.start().constData() != y.start().constData() && x.start() < y.start();
+    };
+    // The server answers in time order, so the rows are usually in order
+    // already; a stable sort keeps equal starts in cache order otherwise.
+    if (!std::is_sorted(_byDay.begin(), _byDay.end(), before))
+        std::stable_sort(_byDay.begin(), _byDay.end(), before);
     _byDate.clear();
-    _byDate.reserve(_appointments.size() / 4 + 1);
-    for (qsizetype i = 0; i < _appointments.size(); ++i)
-        _byDate[_appointments.at(i).date].append(i);
-    for (QList<qsizetype> &positions : _byDate) {
-        // HH:MM texts sort chronologically; equal starts keep cache order.
-        std::stable_sort(positions.begin(), positions.end(), [this](qsizetype a, qsizetype b) {
-            return _appointments.at(a).start < _appointments.at(b).start;
-        });
+    for (qsizetype k = 0; k < count;) {
+        const QDate date = _appointments.at(_byDay.at(k)).date();
+        qsizetype next = k + 1;
+        while (next < count && _appointments.at(_byDay.at(next)).date() == date)
+            ++next;
+        _byDate.insert(date, DaySpan{k, next - k});
+        k = next;
     }
 }
 
@@ -395,9 +360,9 @@ QList<StaffAppointmentRow> StaffAgendaService::appointmentsOn(QDate date) const
     const auto found = _byDate.constFind(date);
     if (found == _byDate.constEnd())
         return rows;
-    rows.reserve(found->size());
-    for (const qsizetype position : *found)
-        rows.append(_appointments.at(position));
+    rows.reserve(found->count);
+    for (qsizetype k = found->first; k < found->first + found->count; ++k)
+        rows.append(_appointments.at(_byDay.at(k)));
     return rows;
 }
 
@@ -407,18 +372,13 @@ QList<StaffAppointmentRow> StaffAgendaService::appointmentsIn(CalendarDateRange 
     const QDate first = range.start;
     const QDate last = range.end;
     if (first.isValid() && last.isValid() && first <= last) {
-        if (first.daysTo(last) + 1 <= _byDate.size()) {
-            for (QDate day = first; day <= last; day = day.addDays(1)) {
-                const auto found = _byDate.constFind(day);
-                if (found != _byDate.constEnd())
-                    positions.append(*found);
-            }
-        } else {
-            for (auto it = _byDate.constBegin(); it != _byDate.constEnd(); ++it) {
-                if (it.key() >= first && it.key() <= last)
-                    positions.append(it.value());
-            }
-        }
+        // The index runs by day: the range's rows lie in one run of it.
+        const auto dateAt = [this](qsizetype position) { return _appointments.at(position).date(); };
+        const auto from = std::partition_point(_byDay.begin(), _byDay.end(),
+                                               [&](qsizetype position) { return dateAt(position) < first; });
+        const auto to = std::partition_point(from, _byDay.end(),
+                                             [&](qsizetype position) { return dateAt(position) <= last; });
+        positions = QList<qsizetype>(from, to);
     }
     std::sort(positions.begin(), positions.end());
     QList<StaffAppointmentRow> rows;
@@ -431,7 +391,7 @@ QList<StaffAppointmentRow> StaffAgendaService::appointmentsIn(CalendarDateRange 
 std::optional<StaffAppointmentRow> StaffAgendaService::appointmentById(const QString &id) const
 {
     for (const StaffAppointmentRow &row : _appointments) {
-        if (row.id == id)
+        if (row.hasId(id))
             return row;
     }
     return std::nullopt;
@@ -440,9 +400,9 @@ std::optional<StaffAppointmentRow> StaffAgendaService::appointmentById(const QSt
 void StaffAgendaService::removeAppointment(const QString &id)
 {
     QList<StaffAppointmentRow> rows = _appointments;
-    rows.removeIf([&id](const StaffAppointmentRow &row) { return row.id == id; });
+    rows.removeIf([&id](const StaffAppointmentRow &row) { return row.hasId(id); });
     setAppointments(std::move(rows));
-    if (_selectedAppointment && _selectedAppointment->id == id)
+    if (_selectedAppointment && _selectedAppointment->hasId(id))
         _selectedAppointment.reset();
     emit changed();
 }

@@ -139,8 +139,14 @@ private:
     QDate _focusDate;
     std::optional<models::StaffAppointmentRow> _selectedAppointment;
     QList<models::StaffAppointmentRow> _appointments;
-    // Positions in `_appointments` per calendar day, ordered by start time.
-    QHash<QDate, QList<qsizetype>> _byDate;
+    // Positions in `_appointments` by calendar day, then start time, then
+    // cache order; and where each day's run of them starts and how long it is.
+    struct DaySpan {
+        qsizetype first = 0;
+        qsizetype count = 0;
+    };
+    QList<qsizetype> _byDay;
+    QHash<QDate, DaySpan> _byDate;
     QList<models::ReservationDto> _pendingRequests;
     QList<models::WeekDaySchedule> _weeklySchedule;
     QList<models::DateBlock> _blocks;

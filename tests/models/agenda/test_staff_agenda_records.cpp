@@ -298,11 +298,11 @@ private slots:
 
     void numberLabels()
     {
-        StaffAppointmentRow row;
         for (const auto &[number, label] : QList<std::pair<int, std::optional<QString>>>{
                  {-1, std::nullopt}, {0, std::nullopt}, {1, QStringLiteral("#1")}, {12, QStringLiteral("#12")}}) {
+            StaffAppointmentRow::Fields row;
             row.number = number;
-            QCOMPARE(row.numberLabel(), label);
+            QCOMPARE(StaffAppointmentRow(row).numberLabel(), label);
         }
     }
 

@@ -48,7 +48,7 @@ QStringList idsOf(const QList<StaffAppointmentRow> &rows)
 {
     QStringList ids;
     for (const StaffAppointmentRow &row : rows)
-        ids << row.id;
+        ids << row.id();
     return ids;
 }
 
@@ -217,23 +217,23 @@ private slots:
                        R"({"id":"d","startUtc":"2025-03-11T02:30:00Z","endUtc":"2025-03-11T03:20:00Z","status":2,"paymentMethod":2})");
         const QList<StaffAppointmentRow> &rows = _agenda->appointments();
         QCOMPARE(idsOf(rows), QStringList({"a", "b", "c", "d"}));
-        QCOMPARE(rows.at(0).start, QStringLiteral("10:00"));
-        QCOMPARE(rows.at(0).end, QStringLiteral("10:50"));
-        QCOMPARE(rows.at(0).date, QDate(2025, 3, 10));
-        QCOMPARE(rows.at(0).clientName, QStringLiteral("Paciente"));
-        QCOMPARE(rows.at(0).paymentLabel, models::StaffPaymentLabel::none);
-        QCOMPARE(rows.at(1).start, QStringLiteral("09:30"));
-        QCOMPARE(rows.at(1).end, QStringLiteral("10:50"));
-        QCOMPARE(rows.at(1).clientName, QString());
-        QCOMPARE(rows.at(1).paymentLabel, models::StaffPaymentLabel::none);
-        QCOMPARE(rows.at(2).date, QDate(2025, 3, 10));
-        QCOMPARE(rows.at(2).start, QStringLiteral("22:00"));
-        QCOMPARE(rows.at(2).paymentLabel, models::StaffPaymentLabel::paid);
+        QCOMPARE(rows.at(0).start(), QStringLiteral("10:00"));
+        QCOMPARE(rows.at(0).end(), QStringLiteral("10:50"));
+        QCOMPARE(rows.at(0).date(), QDate(2025, 3, 10));
+        QCOMPARE(rows.at(0).clientName(), QStringLiteral("Paciente"));
+        QCOMPARE(rows.at(0).paymentLabel(), models::StaffPaymentLabel::none);
+        QCOMPARE(rows.at(1).start(), QStringLiteral("09:30"));
+        QCOMPARE(rows.at(1).end(), QStringLiteral("10:50"));
+        QCOMPARE(rows.at(1).clientName(), QString());
+        QCOMPARE(rows.at(1).paymentLabel(), models::StaffPaymentLabel::none);
+        QCOMPARE(rows.at(2).date(), QDate(2025, 3, 10));
+        QCOMPARE(rows.at(2).start(), QStringLiteral("22:00"));
+        QCOMPARE(rows.at(2).paymentLabel(), models::StaffPaymentLabel::paid);
         QCOMPARE(rows.at(2).numberLabel(), std::optional<QString>("#12"));
         // 02:30 UTC on the 11th is 23:30 of the 10th in Montevideo.
-        QCOMPARE(rows.at(3).date, QDate(2025, 3, 10));
-        QCOMPARE(rows.at(3).start, QStringLiteral("23:30"));
-        QCOMPARE(rows.at(3).paymentLabel, models::StaffPaymentLabel::cash);
+        QCOMPARE(rows.at(3).date(), QDate(2025, 3, 10));
+        QCOMPARE(rows.at(3).start(), QStringLiteral("23:30"));
+        QCOMPARE(rows.at(3).paymentLabel(), models::StaffPaymentLabel::cash);
         QCOMPARE(idsOf(_agenda->appointmentsOn(QDate(2025, 3, 10))), QStringList({"b", "a", "c", "d"}));
     }
 
@@ -255,8 +255,8 @@ private slots:
         QVERIFY(failureOf(_agenda->deleteBlock(congreso)));
 
         BookingApiService::ManualReservation taken;
-        taken.firstDate = _agenda->appointments().first().date;
-        taken.startHHMM = _agenda->appointments().first().start;
+        taken.firstDate = _agenda->appointments().first().date();
+        taken.startHHMM = _agenda->appointments().first().start();
         taken.pacienteId = QStringLiteral("7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3c1004");
         const std::exception_ptr refused = failureOf(_agenda->createManualReservation(taken));
         QVERIFY(refused);
@@ -280,10 +280,10 @@ private slots:
         QSignalSpy changed(_agenda.get(), &StaffAgendaService::changed);
         const StaffAgendaService::ManualBooking booking = runSync(_agenda->createManualReservation(m));
         QCOMPARE(changed.count(), 1);
-        QCOMPARE(booking.appointment.start, QStringLiteral("15:00"));
+        QCOMPARE(booking.appointment.start(), QStringLiteral("15:00"));
         QCOMPARE(booking.skippedDates, QList<QDate>({QDate(2025, 3, 17)}));
         QCOMPARE(idsOf(_agenda->appointments()), QStringList({"a", "b"}));
-        QCOMPARE(_agenda->appointmentById(QStringLiteral("a"))->start, QStringLiteral("15:00"));
+        QCOMPARE(_agenda->appointmentById(QStringLiteral("a"))->start(), QStringLiteral("15:00"));
         // The day list follows the replaced row's new time.
         QCOMPARE(idsOf(_agenda->appointmentsOn(QDate(2025, 3, 10))), QStringList({"b", "a"}));
     }
@@ -328,16 +328,16 @@ private slots:
         const auto scanOn = [&all](QDate date) {
             QList<StaffAppointmentRow> rows;
             for (const StaffAppointmentRow &row : all)
-                if (professional_calendar::isSameDay(row.date, date))
+                if (professional_calendar::isSameDay(row.date(), date))
                     rows.append(row);
             std::stable_sort(rows.begin(), rows.end(),
-                             [](const StaffAppointmentRow &a, const StaffAppointmentRow &b) { return a.start < b.start; });
+                             [](const StaffAppointmentRow &a, const StaffAppointmentRow &b) { return a.start() < b.start(); });
             return idsOf(rows);
         };
         const auto scanIn = [&all](CalendarDateRange range) {
             QList<StaffAppointmentRow> rows;
             for (const StaffAppointmentRow &row : all)
-                if (range.contains(row.date))
+                if (range.contains(row.date()))
                     rows.append(row);
             return idsOf(rows);
         };

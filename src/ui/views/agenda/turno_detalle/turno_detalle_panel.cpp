@@ -65,7 +65,7 @@ TurnoDetallePanel::TurnoDetallePanel(TurnoDetalleViewModel *viewModel, QWidget *
     } else {
         const std::optional<QString> number = row->numberLabel();
         params.eyebrow = number ? QStringLiteral("Turno ") + *number : QStringLiteral("Turno");
-        params.title = row->clientName;
+        params.title = row->clientName();
         params.subtitle = _viewModel->dateLabel() + QStringLiteral(" · ") + _viewModel->timeLabel();
         if (const std::optional<QString> recurrence = _viewModel->recurrenceLabel())
             column->addWidget(new RecurrencePill(*recurrence), 0, Qt::AlignLeft);
@@ -78,7 +78,7 @@ TurnoDetallePanel::TurnoDetallePanel(TurnoDetalleViewModel *viewModel, QWidget *
         factsColumn->addWidget(
             new InfoRow(QStringLiteral("Modalidad"), _viewModel->modalityLabel(), "turno-detalle-modalidad"));
         factsColumn->addWidget(new InfoRow(QStringLiteral("Pago"), _viewModel->paymentLabel(), "turno-detalle-pago"));
-        const QString note = row->patientNote.value_or(QString()).trimmed();
+        const QString note = row->patientNote().value_or(QString()).trimmed();
         if (!note.isEmpty())
             factsColumn->addWidget(new InfoRow(QStringLiteral("Nota"), note, "turno-detalle-nota"));
         column->addWidget(facts);

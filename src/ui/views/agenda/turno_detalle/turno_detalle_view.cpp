@@ -58,7 +58,7 @@ TurnoDetalleView::TurnoDetalleView(TurnoDetalleViewModel *viewModel, QWidget *pa
         empty->setObjectName(QStringLiteral("turno-detalle-empty"));
         children.append(empty);
     } else {
-        auto *name = new TextLine(row->clientName, AppTextStyles::displayMd(), PaletteRole::text);
+        auto *name = new TextLine(row->clientName(), AppTextStyles::displayMd(), PaletteRole::text);
         name->setObjectName(QStringLiteral("turno-detalle-client"));
         name->setHeading(true);
         children.append(name);
@@ -78,8 +78,9 @@ TurnoDetalleView::TurnoDetalleView(TurnoDetalleViewModel *viewModel, QWidget *pa
         column->addWidget(factRow(QStringLiteral("Horario"), _viewModel->timeLabel(), "turno-detalle-horario"));
         column->addWidget(factRow(QStringLiteral("Modalidad"), _viewModel->modalityLabel(), "turno-detalle-modalidad"));
         column->addWidget(factRow(QStringLiteral("Pago"), _viewModel->paymentLabel(), "turno-detalle-pago"));
-        if (row->patientNote && !row->patientNote->isEmpty())
-            column->addWidget(factRow(QStringLiteral("Nota"), *row->patientNote, "turno-detalle-nota"));
+        const std::optional<QString> note = row->patientNote();
+        if (note && !note->isEmpty())
+            column->addWidget(factRow(QStringLiteral("Nota"), *note, "turno-detalle-nota"));
         AppCard::Params card;
         card.child = facts;
         card.padding = QMargins(16, 16, 16, 16);

@@ -34,15 +34,18 @@ const std::optional<models::StaffAppointmentRow> &TurnoDetalleViewModel::appoint
 std::optional<models::ReservationDto> TurnoDetalleViewModel::reservation() const
 {
     const auto &row = appointment();
-    if (!row || row->reservation.id().isEmpty())
+    if (!row)
         return std::nullopt;
-    return row->reservation;
+    models::ReservationDto found = row->reservation();
+    if (found.id().isEmpty())
+        return std::nullopt;
+    return found;
 }
 
 QString TurnoDetalleViewModel::clientFirstName() const
 {
     const auto &row = appointment();
-    const QString name = row ? row->clientName.trimmed() : QString();
+    const QString name = row ? row->clientName().trimmed() : QString();
     if (name.isEmpty())
         return QStringLiteral("paciente");
     static const QRegularExpression space(QStringLiteral("\\s+"));
@@ -52,7 +55,7 @@ QString TurnoDetalleViewModel::clientFirstName() const
 QString TurnoDetalleViewModel::dateLabel() const
 {
     const auto &row = appointment();
-    const QDate date = row && row->date.isValid() ? row->date : ClinicTime::now().date();
+    const QDate date = row && row->date().isValid() ? row->date() : ClinicTime::now().date();
     return professional_calendar::formatLongDate(date);
 }
 
@@ -61,13 +64,13 @@ QString TurnoDetalleViewModel::timeLabel() const
     const auto &row = appointment();
     if (!row)
         return {};
-    return row->start + QStringLiteral(" – ") + row->end;
+    return row->start() + QStringLiteral(" – ") + row->end();
 }
 
 QString TurnoDetalleViewModel::modalityLabel() const
 {
     const auto &row = appointment();
-    return row && models::isOnline(row->modality) ? QStringLiteral("Online") : QStringLiteral("Presencial");
+    return row && models::isOnline(row->modality()) ? QStringLiteral("Online") : QStringLiteral("Presencial");
 }
 
 QString TurnoDetalleViewModel::paymentLabel() const
@@ -75,7 +78,7 @@ QString TurnoDetalleViewModel::paymentLabel() const
     const auto &row = appointment();
     if (!row)
         return QStringLiteral("Sin cobro registrado");
-    switch (row->paymentLabel) {
+    switch (row->paymentLabel()) {
     case models::StaffPaymentLabel::paid:
         return QStringLiteral("Pagado online");
     case models::StaffPaymentLabel::cash:
@@ -90,9 +93,9 @@ std::optional<QString> TurnoDetalleViewModel::recurrenceLabel() const
 {
     const std::optional<models::ReservationDto> found = reservation();
     const auto &row = appointment();
-    if (!found || !row || row->start.isEmpty())
+    if (!found || !row || row->start().isEmpty())
         return std::nullopt;
-    return recurrence_label::recurrencePillText(int(found->recurrenceCadence()), row->start, found->seriesWeekday());
+    return recurrence_label::recurrencePillText(int(found->recurrenceCadence()), row->start(), found->seriesWeekday());
 }
 
 void TurnoDetalleViewModel::goBack()
@@ -106,7 +109,7 @@ core::Task<> TurnoDetalleViewModel::cancelTurno()
     const auto &row = appointment();
     if (!row)
         co_return;
-    const QString id = row->id;
+    const QString id = row->id();
     const std::optional<models::ReservationDto> found = reservation();
     const QString seriesId = found ? found->seriesId().value_or(QString()).trimmed() : QString();
     if (seriesId.isEmpty()) {
@@ -187,10 +190,13 @@ core::Task<> TurnoDetalleViewModel::openSessionPrep()
 {
     const auto &row = appointment();
     QString pacienteId;
-    if (row && row->pacienteId)
-        pacienteId = row->pacienteId->trimmed();
-    else if (row && row->reservation.pacienteId())
-        pacienteId = row->reservation.pacienteId()->trimmed();
+    const std::optional<QString> rowPacienteId = row ? row->pacienteId() : std::nullopt;
+    const std::optional<QString> reservationPacienteId =
+        row && !rowPacienteId ? row->reservation().pacienteId() : std::nullopt;
+    if (rowPacienteId)
+        pacienteId = rowPacienteId->trimmed();
+    else if (reservationPacienteId)
+        pacienteId = reservationPacienteId->trimmed();
     co_await _actions.openLastSessionNote(pacienteId, _shownAsOverlay);
 }
 

@@ -220,13 +220,9 @@ core::Task<> TurnoManualViewModel::loadAgendaRows(QDate from, QDate to)
     const core::AliveToken::Guard alive = aliveGuard();
     const QDateTime start = rangeBound(from);
     const QDateTime end = rangeBound(to.addDays(1));
-    const QList<models::ReservationDto> reservations = co_await _booking.getAgenda(start, end);
+    QList<StaffAppointmentRow> rows = co_await _booking.getAgendaRows(start, end);
     if (!alive)
         co_return;
-    QList<StaffAppointmentRow> rows;
-    rows.reserve(reservations.size());
-    for (const models::ReservationDto &reservation : reservations)
-        rows.append(StaffAgendaService::mapAppointment(reservation));
     setAgendaRows(std::move(rows));
 }
 
@@ -235,7 +231,7 @@ void TurnoManualViewModel::setAgendaRows(QList<StaffAppointmentRow> rows)
     _agendaRows = std::move(rows);
     _rowsByDate.clear();
     for (qsizetype i = 0; i < _agendaRows.size(); ++i)
-        _rowsByDate[_agendaRows.at(i).date].append(i);
+        _rowsByDate[_agendaRows.at(i).date()].append(i);
 }
 
 QList<StaffAppointmentRow> TurnoManualViewModel::rowsOn(QDate date) const
@@ -391,7 +387,7 @@ QList<HorarioSlot> TurnoManualViewModel::slotsOfDay() const
         ranges = rangesFor(_selectedDate);
     QList<TimeRange> held;
     for (const StaffAppointmentRow &row : rowsOn(_selectedDate))
-        held.append(TimeRange{row.start, row.end});
+        held.append(TimeRange{row.start(), row.end()});
     QList<HorarioSlot> built = buildHorarioSlots(durationMinutes(), held, starts, ranges);
     if (_selectedDate != today())
         return built;
@@ -613,8 +609,8 @@ QList<QDate> TurnoManualViewModel::collisionDates() const
             continue;
         for (const qsizetype position : *found) {
             const StaffAppointmentRow &row = _agendaRows.at(position);
-            const std::optional<int> start = tryParseHm(row.start);
-            const std::optional<int> end = tryParseHm(row.end);
+            const std::optional<int> start = tryParseHm(row.start());
+            const std::optional<int> end = tryParseHm(row.end());
             if (start && end && *start < slotEnd && *slotStart < *end) {
                 taken.append(date);
                 break;

@@ -48,13 +48,9 @@ core::Task<> BloqueosViewModel::loadComing()
     const core::AliveToken::Guard alive = aliveGuard();
     const QDateTime from = ClinicTime::instantFromWall(core::CivilDateTime(_today, 0, 0)).toQDateTimeUtc();
     const QDateTime to = from.addSecs(qint64(kComingDays) * 86'400);
-    const QList<models::ReservationDto> reservations = co_await _booking.getAgenda(from, to);
+    QList<models::StaffAppointmentRow> rows = co_await _booking.getAgendaRows(from, to);
     if (!alive)
         co_return;
-    QList<models::StaffAppointmentRow> rows;
-    rows.reserve(reservations.size());
-    for (const models::ReservationDto &reservation : reservations)
-        rows << StaffAgendaService::mapAppointment(reservation);
     _coming = std::move(rows);
 }
 
@@ -127,7 +123,7 @@ int BloqueosViewModel::appointmentsInRangeCount() const
         return 0;
     int count = 0;
     for (const models::StaffAppointmentRow &row : _coming)
-        count += picked->contains(row.date);
+        count += picked->contains(row.date());
     return count;
 }
 

@@ -330,7 +330,7 @@ private slots:
                                  : QStringLiteral("Ana Sosa");
         std::optional<models::StaffAppointmentRow> row;
         for (const models::StaffAppointmentRow &candidate : b.agenda->appointmentsOn(flow == QStringLiteral("plain") || flow == QStringLiteral("fail") || flow == QStringLiteral("held") ? kToday : kToday.addDays(7)))
-            if (candidate.clientName == name)
+            if (candidate.clientName() == name)
                 row = candidate;
         QVERIFY(row);
         b.agenda->setSelectedAppointment(row);
@@ -345,10 +345,10 @@ private slots:
         QVERIFY(spinUntil([&] { return b.navigation->currentRoute() == QStringLiteral("/turno-detalle-view"); }));
         auto *page = qobject_cast<TurnoDetalleView *>(b.stack->currentWidget());
         QVERIFY(page);
-        const int cancels = int(b.server.requestsTo(QByteArray("/api/app/staff/") + row->id.toUtf8() + "/cancel").size());
+        const int cancels = int(b.server.requestsTo(QByteArray("/api/app/staff/") + row->id().toUtf8() + "/cancel").size());
         QVERIFY(page->actions()->cancelButton()->tap());
-        const QByteArray cancelPath = QByteArray("/api/app/staff/") + row->id.toUtf8() + "/cancel";
-        const QByteArray seriesPath = QByteArray("/api/app/staff/") + row->id.toUtf8() + "/cancel-series";
+        const QByteArray cancelPath = QByteArray("/api/app/staff/") + row->id().toUtf8() + "/cancel";
+        const QByteArray seriesPath = QByteArray("/api/app/staff/") + row->id().toUtf8() + "/cancel-series";
         if (flow == QStringLiteral("held")) {
             QVERIFY(spinUntil([&] { return page->viewModel()->isBusy(); }));
             QCoreApplication::processEvents();
@@ -363,14 +363,14 @@ private slots:
             QVERIFY(spinUntil([&] { return result->isValid(); }));
             QCOMPARE(result->toBool(), true);
             QCOMPARE(int(b.server.requestsTo(cancelPath).size()), cancels + 1);
-            QVERIFY(!b.agenda->appointmentById(row->id));
+            QVERIFY(!b.agenda->appointmentById(row->id()));
             QVERIFY(!visibleNamed(b.window.get(), QStringLiteral("cancel-series-dialog")));
             return;
         }
         if (flow == QStringLiteral("fail")) {
             QVERIFY(spinUntil([&] { return visibleNamed(b.window.get(), QStringLiteral("dialog-basic-content")); }));
             QCOMPARE(b.navigation->currentRoute(), QStringLiteral("/turno-detalle-view"));
-            QVERIFY(b.agenda->appointmentById(row->id));
+            QVERIFY(b.agenda->appointmentById(row->id()));
             QVERIFY(!result->isValid());
             return;
         }
@@ -398,14 +398,14 @@ private slots:
     void theDetailsLabels()
     {
         AgendaBackend b(QSize(420, 820));
-        models::StaffAppointmentRow row;
+        models::StaffAppointmentRow::Fields row;
         row.id = QStringLiteral("x");
         row.clientName = QStringLiteral("  Ana   María Sosa ");
         row.start = QStringLiteral("10:00");
         row.end = QStringLiteral("10:50");
         row.date = QDate(2026, 3, 16);
         row.patientNote = QStringLiteral("   ");
-        b.agenda->setSelectedAppointment(row);
+        b.agenda->setSelectedAppointment(models::StaffAppointmentRow(row));
         TurnoDetalleViewModel model;
         QCOMPARE(model.clientFirstName(), QStringLiteral("Ana"));
         QCOMPARE(model.timeLabel(), QStringLiteral("10:00 – 10:50"));
@@ -418,7 +418,7 @@ private slots:
         TurnoDetalleView page;
         QVERIFY(page.findChild<QWidget *>(QStringLiteral("turno-detalle-nota")));
         row.clientName = QString();
-        b.agenda->setSelectedAppointment(row);
+        b.agenda->setSelectedAppointment(models::StaffAppointmentRow(row));
         QCOMPARE(model.clientFirstName(), QStringLiteral("paciente"));
     }
 
@@ -527,7 +527,7 @@ private slots:
             runSync(b.agenda->loadAgenda(QDateTime::fromMSecsSinceEpoch(kNowMs, Qt::UTC),
                                          QDateTime::fromMSecsSinceEpoch(kNowMs, Qt::UTC).addDays(14)));
             for (const models::StaffAppointmentRow &candidate : b.agenda->appointmentsOn(kToday))
-                if (candidate.clientName == QStringLiteral("Ana Sosa"))
+                if (candidate.clientName() == QStringLiteral("Ana Sosa"))
                     b.agenda->setSelectedAppointment(candidate);
             TurnoDetallePanel panel;
             testing_support::showScreen(&panel, QSize(440, 800));

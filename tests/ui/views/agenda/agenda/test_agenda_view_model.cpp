@@ -380,7 +380,7 @@ private slots:
         QVERIFY(ana);
         core::spawn(vm.openSession(*ana, false), "test.openSession");
         QVERIFY(spinUntil([&] { return b.navigation->currentRoute() == QStringLiteral("/turno-detalle-view"); }));
-        QCOMPARE(b.agenda->selectedAppointment()->id, ana->reservation->id());
+        QCOMPARE(b.agenda->selectedAppointment()->id(), ana->reservation->id());
         const int loads = int(b.server.requestsTo("/api/app/staff/agenda").size());
         b.navigation->back(true);
         QVERIFY(spinUntil([&] { return b.server.requestsTo("/api/app/staff/agenda").size() >= loads + 2; }));

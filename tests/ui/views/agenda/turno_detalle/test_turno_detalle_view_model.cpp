@@ -60,7 +60,7 @@ private slots:
         runSync(agenda.load());
         std::optional<models::StaffAppointmentRow> single;
         for (const models::StaffAppointmentRow &row : b.agenda->appointments())
-            if (row.reservation.seriesId().value_or(QString()).trimmed().isEmpty()) {
+            if (row.reservation().seriesId().value_or(QString()).trimmed().isEmpty()) {
                 single = row;
                 break;
             }
@@ -68,16 +68,16 @@ private slots:
         TurnoDetalleViewModel vm;
 
         // Refused: the back-end no longer knows the appointment.
-        models::StaffAppointmentRow gone = *single;
+        models::StaffAppointmentRow::Fields gone = single->fields();
         gone.id = QStringLiteral("no-existe");
-        b.agenda->setSelectedAppointment(gone);
+        b.agenda->setSelectedAppointment(models::StaffAppointmentRow(gone));
         core::spawn(vm.cancelTurno(), "test.cancelTurno");
         QWidget *dialog = visibleDialog(b);
         QVERIFY(dialog);
         QCOMPARE(labelOf(dialog, "dialog-title"), QStringLiteral("No se pudo completar"));
         QVERIFY(!labelOf(dialog, "dialog-description").trimmed().isEmpty());
         QVERIFY(!vm.isBusy());
-        QVERIFY(b.agenda->appointmentById(single->id));
+        QVERIFY(b.agenda->appointmentById(single->id()));
         b.navigation->back();
         QVERIFY(spinUntil([&] { return !dialog->isVisible(); }));
 
@@ -90,7 +90,7 @@ private slots:
         core::spawn(vm.cancelTurno(), "test.cancelTurno");
         QVERIFY(spinUntil([&] { return closed; }));
         QCOMPARE(answer, QVariant(true));
-        QVERIFY(!b.agenda->appointmentById(single->id));
+        QVERIFY(!b.agenda->appointmentById(single->id()));
         QVERIFY(!vm.isBusy());
     }
 
@@ -98,12 +98,12 @@ private slots:
     {
         AgendaBackend b;
         b.show();
-        models::StaffAppointmentRow row;
+        models::StaffAppointmentRow::Fields row;
         row.id = QStringLiteral("sin-paciente");
         row.clientName = QStringLiteral("Consulta");
         row.start = QStringLiteral("10:00");
         row.end = QStringLiteral("10:50");
-        b.agenda->setSelectedAppointment(row);
+        b.agenda->setSelectedAppointment(models::StaffAppointmentRow(row));
         TurnoDetalleViewModel vm;
         core::spawn(vm.openSessionPrep(), "test.openSessionPrep");
         QWidget *dialog = visibleDialog(b);

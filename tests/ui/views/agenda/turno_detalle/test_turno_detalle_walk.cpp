@@ -109,7 +109,7 @@ struct DeskAgenda {
     {
         spinUntil([&] { return !b.agenda->appointmentsOn(QDate(2026, 3, 12)).isEmpty(); });
         for (const models::StaffAppointmentRow &row : b.agenda->appointmentsOn(QDate(2026, 3, 12)))
-            if (!row.reservation.id().isEmpty())
+            if (!row.reservation().id().isEmpty())
                 return row;
         return std::nullopt;
     }
@@ -197,11 +197,11 @@ private slots:
         DeskAgenda desk;
         const std::optional<models::StaffAppointmentRow> row = desk.tomorrows();
         QVERIFY2(row, "no appointment tomorrow");
-        QWidget *panel = desk.openPanel(row->start + QStringLiteral(", ") + row->clientName);
+        QWidget *panel = desk.openPanel(row->start() + QStringLiteral(", ") + row->clientName());
         QVERIFY2(panel, "the appointment's panel did not open");
         auto *message = qobject_cast<AppButton *>(visibleNamed(panel, QStringLiteral("turno-detalle-message")));
         QVERIFY(message);
-        const QString firstName = row->clientName.trimmed().section(QLatin1Char(' '), 0, 0);
+        const QString firstName = row->clientName().trimmed().section(QLatin1Char(' '), 0, 0);
         QCOMPARE(message->params().label, QStringLiteral("Escribirle a ") + firstName);
         testing_support::PersonWalk walk(desk.b.window.get());
         QVERIFY2(walk.click(QStringLiteral("turno-detalle-message")), qPrintable(walk.why()));
@@ -227,7 +227,7 @@ private slots:
         QCOMPARE(field->toPlainText(), QStringLiteral("Hola, te escribo por el turno."));
         // The conversation of the appointment was made for the therapist.
         std::optional<DevChatConversation> made;
-        QVERIFY(spinUntil([&] { return (made = desk.b.server.chat().byReservation(row->reservation.id())).has_value(); }));
+        QVERIFY(spinUntil([&] { return (made = desk.b.server.chat().byReservation(row->reservation().id())).has_value(); }));
         QVERIFY(!visibleNamed(desk.b.window.get(), QStringLiteral("chat-load-error")));
         QVERIFY(desk.b.server.chat().isParticipant(made->id, QString::fromLatin1(devdemo::therapistId)));
         // Once the thread has loaded, "Enviar" sends what was typed.

@@ -381,7 +381,7 @@ private slots:
         }
         auto opened = testing_support::start(agenda.openSession(*today));
         QVERIFY(spinUntil([&] { return b.navigation->currentRoute() == QStringLiteral("/turno-detalle-view"); }));
-        QCOMPARE(b.agenda->selectedAppointment()->id, today->reservation->id());
+        QCOMPARE(b.agenda->selectedAppointment()->id(), today->reservation->id());
     }
 
     void fixedSessionsPanel()

@@ -300,7 +300,7 @@ private slots:
             runSync(vm.nextMonth());
             QVERIFY(!b.server.requestsTo(kAgenda).isEmpty());
             QVERIFY(std::all_of(vm.agendaRows().begin(), vm.agendaRows().end(),
-                                [](const models::StaffAppointmentRow &row) { return row.date.month() == 4; }));
+                                [](const models::StaffAppointmentRow &row) { return row.date().month() == 4; }));
         }
         QCOMPARE(int(b.agenda->appointments().size()), cached);
         QVERIFY(!b.agenda->appointmentsOn(kToday).isEmpty());
