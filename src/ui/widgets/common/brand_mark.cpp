@@ -23,19 +23,22 @@ AppTextStyle nameStyle(double k)
 
 constexpr int kStoredSize = 128;
 
-// The 128-pixel icon as Qt decodes halvora-icon-128.png: 32-bit ARGB, not
-// premultiplied, 512 bytes a row. Kept decoded because reading any image
-// file first makes Qt list and open every image plug-in on the computer
-// (even with the format named), a millisecond and more that the splash's
-// first frame would wait for; no screen at start-up reads an image file.
-// Copied out: the resource's bytes need not be aligned as an image's must.
+// The 128-pixel icon as Qt decodes halvora-icon-128.png, premultiplied as
+// it is drawn (QImage::Format_ARGB32_Premultiplied, 512 bytes a row). Kept
+// decoded because reading any image file first makes Qt list and open every
+// image plug-in on the computer (even with the format named), a millisecond
+// and more that the splash's first frame would wait for; no screen at
+// start-up reads an image file. Drawn from the resource's own bytes, copied
+// only should they not lie on a 4-byte boundary, as an image's rows must.
 QImage storedIcon()
 {
     const QResource stored(QStringLiteral(":/icon/halvora-icon-128.argb"));
     const qint64 bytes = qint64(kStoredSize) * kStoredSize * 4;
     if (!stored.isValid() || stored.compressionAlgorithm() != QResource::NoCompression || stored.size() != bytes)
         return {};
-    return QImage(stored.data(), kStoredSize, kStoredSize, kStoredSize * 4, QImage::Format_ARGB32).copy();
+    const QImage image(stored.data(), kStoredSize, kStoredSize, kStoredSize * 4,
+                       QImage::Format_ARGB32_Premultiplied);
+    return reinterpret_cast<quintptr>(stored.data()) % 4 == 0 ? image : image.copy();
 }
 
 } // namespace

@@ -200,7 +200,7 @@ private slots:
     // (the splash's first frame reads no image file): they must stay the
     // PNG's, at every size the screens ask for. Should the PNG change, the
     // stored copy is its pixels as QImageReader gives them, converted to
-    // QImage::Format_ARGB32, rows one after the other.
+    // QImage::Format_ARGB32_Premultiplied, rows one after the other.
     void theBrandIconShowsThePngsPixels_data()
     {
         QTest::addColumn<int>("pixels");
