@@ -27,8 +27,13 @@ MainApp::MainApp(QWidget *parent) : QWidget(parent)
     setWindowTitle(F::title());
 
     // Light or dark, following the computer's setting, animated on change.
+    // Put in place once the event loop runs again, behind the splash's first
+    // frame: the splash has colours of its own, and Qt's style, the
+    // application's palette and style sheet (some 2 ms to build and parse)
+    // are first needed by the page after it, which the start-up logic makes
+    // later still.
     auto *theme = new ThemeController(new platform::DesktopSystemTheme(this), this);
-    theme->install();
+    QMetaObject::invokeMethod(theme, &ThemeController::install, Qt::QueuedConnection);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
