@@ -24,6 +24,7 @@ public:
     core::Task<std::optional<QString>> read(QString key) override;
     core::Task<> write(QString key, QString value) override;
     core::Task<> remove(QString key) override;
+    bool reachable() const override { return _backend->reachable(); }
 
     static QString partKey(const QString &key, int index);
     // The number of parts a head entry announces, or nothing for a plain value.

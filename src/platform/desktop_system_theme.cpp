@@ -1,5 +1,7 @@
 #include "platform/desktop_system_theme.h"
 
+#include "platform/session_bus.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -129,6 +131,9 @@ void DesktopSystemTheme::readWindowsSetting()
 void DesktopSystemTheme::startPortal()
 {
 #ifdef HALVORA_HAVE_QTDBUS
+    // No bus, no portal: not even the connection's thread is started.
+    if (!sessionBusReachable())
+        return;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;

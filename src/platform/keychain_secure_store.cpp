@@ -1,6 +1,7 @@
 #include "platform/keychain_secure_store.h"
 
 #include "core/promise.h"
+#include "platform/session_bus.h"
 
 #include <qt6keychain/keychain.h>
 
@@ -55,23 +56,37 @@ bool noKeyring(const QKeychain::Job &job)
         || text.contains(QLatin1String("DBus"), Qt::CaseInsensitive);
 }
 
+const QString kNoKeyring = QStringLiteral("this computer has no keyring to keep the session in (%1), so the "
+                                          "session lives in memory only and the next start asks to sign in again.");
+
 SecureStoreError failureOf(const QKeychain::Job &job)
 {
     QString message = QStringLiteral("Secure storage error %1: %2").arg(int(job.error())).arg(job.errorString());
     if (noKeyring(job))
-        message = QStringLiteral("this computer has no keyring to keep the session in (no Secret Service is "
-                                 "running), so the session lives in memory only and the next start asks to sign "
-                                 "in again. ")
-            + message;
+        message = kNoKeyring.arg(QStringLiteral("no Secret Service is running")) + QLatin1Char(' ') + message;
     return SecureStoreError(message.toStdString());
+}
+
+// Without a session bus no keyring can answer: a job would only start the
+// bus connection's thread to learn so.
+void ensureReachable()
+{
+    if (!sessionBusReachable())
+        throw SecureStoreError(kNoKeyring.arg(QStringLiteral("no session bus to reach one")).toStdString());
 }
 
 } // namespace
 
 KeychainSecureStore::KeychainSecureStore(QString service) : _service(std::move(service)) {}
 
+bool KeychainSecureStore::reachable() const
+{
+    return sessionBusReachable();
+}
+
 core::Task<std::optional<QString>> KeychainSecureStore::read(QString key)
 {
+    ensureReachable();
     auto job = makeJob<QKeychain::ReadPasswordJob>(_service, key);
     co_await run(job.get());
     if (job->error() == QKeychain::EntryNotFound)
@@ -83,6 +98,7 @@ core::Task<std::optional<QString>> KeychainSecureStore::read(QString key)
 
 core::Task<> KeychainSecureStore::write(QString key, QString value)
 {
+    ensureReachable();
     auto job = makeJob<QKeychain::WritePasswordJob>(_service, key);
     job->setTextData(value);
     co_await run(job.get());
@@ -92,6 +108,7 @@ core::Task<> KeychainSecureStore::write(QString key, QString value)
 
 core::Task<> KeychainSecureStore::remove(QString key)
 {
+    ensureReachable();
     auto job = makeJob<QKeychain::DeletePasswordJob>(_service, key);
     co_await run(job.get());
     if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound)

@@ -17,6 +17,8 @@ public:
     core::Task<std::optional<QString>> read(QString key) override;
     core::Task<> write(QString key, QString value) override;
     core::Task<> remove(QString key) override;
+    // Whether a keyring can answer here at all (see sessionBusReachable()).
+    bool reachable() const override;
 
 private:
     QString _service;

@@ -17,4 +17,7 @@ public:
     virtual core::Task<std::optional<QString>> read(QString key) = 0;
     virtual core::Task<> write(QString key, QString value) = 0;
     virtual core::Task<> remove(QString key) = 0;
+    // False where no store can be reached at all on this computer (a Linux
+    // session without a bus has no keyring): every operation would fail.
+    virtual bool reachable() const { return true; }
 };

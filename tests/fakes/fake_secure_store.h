@@ -24,6 +24,10 @@ public:
     core::Task<std::optional<QString>> read(QString key) override;
     core::Task<> write(QString key, QString value) override;
     core::Task<> remove(QString key) override;
+    bool reachable() const override { return isReachable; }
+
+    // False: a computer where no store can be reached at all.
+    bool isReachable = true;
 
     // While set, reads wait for `releaseReads` before answering.
     bool holdReads = false;

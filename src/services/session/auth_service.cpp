@@ -309,6 +309,16 @@ core::Task<> AuthService::tokensLoaded()
 core::Task<> AuthService::_loadTokens()
 {
     const auto alive = _alive.guard();
+    // Where no keyring can exist at all, nothing was stored in one: start
+    // signed out without asking it, and without clearing what cannot be there.
+    if (!_storage.reachable()) {
+        qCWarning(lcAuth).noquote()
+            << QStringLiteral("No stored session to read: this computer has no keyring to keep the session in (no "
+                              "session bus to reach one), so the session lives in memory only and the next start "
+                              "asks to sign in again.");
+        _storageUnreadable = true;
+        co_return;
+    }
     std::exception_ptr failure;
     try {
         std::optional<QString> access = co_await core::withTimeout(

@@ -473,6 +473,22 @@ private slots:
         QVERIFY(s.shown.isEmpty());
     }
 
+    // A computer where no keyring can exist (a Linux session without a bus):
+    // nothing is asked of it and nothing removed, the session starts signed
+    // out and says once why it will not be kept.
+    void withoutAKeyringTheSessionStartsSignedOutWithoutAskingIt()
+    {
+        LogCapture log;
+        Session s;
+        s.storage.isReachable = false;
+        AuthService &auth = s.make();
+        QCOMPARE(runSync(auth.ensureSession()), false);
+        QVERIFY(!auth.heldRefreshToken());
+        QCOMPARE(s.storage.log, QStringList());
+        QCOMPARE(log.countStartingWith(QStringLiteral("No stored session to read: this computer has no keyring")), 1);
+        QCOMPARE(log.countStartingWith(QStringLiteral("Discarding unreadable stored tokens: ")), 0);
+    }
+
     void aHangingStoredTokenReadStartsSignedOutAndRemovesBothKeys()
     {
         LogCapture log;
