@@ -3,10 +3,14 @@
 #include "core/async.h"
 
 #include <QEvent>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLoggingCategory>
 #include <QMetaEnum>
 #include <QTranslator>
+
+#include <atomic>
+#include <mutex>
 
 namespace {
 Q_LOGGING_CATEGORY(lcTranslation, "halvora.translation")
@@ -42,6 +46,39 @@ bool isFrameworkEvent(const QObject *receiver, const QEvent *event)
         return false;
     }
 }
+
+// Qt's catalogue, read the first time Qt asks for one of its texts (a text
+// field's context menu, a file dialog) rather than while the program starts:
+// some 160 kB to map and index that the splash and the sign-in page never
+// need. Qt may ask from any thread.
+class OnDemandTranslator final : public QTranslator
+{
+public:
+    OnDemandTranslator(QString folder, QObject *parent) : QTranslator(parent), _folder(std::move(folder)) {}
+
+    QString translate(const char *context, const char *sourceText, const char *disambiguation,
+                      int n) const override
+    {
+        std::call_once(_loaded, [this] {
+            if (!_catalogue.load(QLatin1String(Application::kPlatformCatalogue), _folder))
+                qCWarning(lcTranslation) << "Qt's Spanish texts could not be read from" << _folder
+                                         << "- the file dialogs speak English";
+            _read = true;
+        });
+        return _catalogue.translate(context, sourceText, disambiguation, n);
+    }
+
+    // Empty until read: installed so, it has Qt ask for nothing yet (one with
+    // texts has Qt ask at once whether the language reads right to left,
+    // which would read the file; Spanish reads left to right, Qt's default).
+    bool isEmpty() const override { return !_read || _catalogue.isEmpty(); }
+
+private:
+    const QString _folder;
+    mutable std::once_flag _loaded;
+    mutable std::atomic_bool _read = false;
+    mutable QTranslator _catalogue;
+};
 
 QString eventName(const QEvent *event)
 {
@@ -79,16 +116,16 @@ QTranslator *Application::installPlatformTranslation()
     QCoreApplication *application = QCoreApplication::instance();
     if (!application)
         return nullptr;
-    auto *translator = new QTranslator(application);
+    const QString file = QLatin1String(kPlatformCatalogue) + QStringLiteral(".qm");
     for (const QString &folder : platformTranslationFolders()) {
-        if (translator->load(QLatin1String(kPlatformCatalogue), folder)) {
+        if (QFileInfo::exists(folder + QLatin1Char('/') + file)) {
+            auto *translator = new OnDemandTranslator(folder, application);
             QCoreApplication::installTranslator(translator);
             return translator;
         }
     }
     qCWarning(lcTranslation) << "Qt's Spanish texts were not found in" << platformTranslationFolders()
                              << "- the file dialogs speak English";
-    delete translator;
     return nullptr;
 }
 

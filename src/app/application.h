@@ -46,7 +46,8 @@ public:
     // serve. The constructor installs it, whatever the system's language.
     static constexpr const char *kPlatformCatalogue = "qtbase_es";
     static QStringList platformTranslationFolders();
-    // The installed translator (owned by the application), or nullptr when no
-    // folder holds the catalogue: Qt's English stays, and that is logged.
+    // The installed translator (owned by the application; it reads the
+    // catalogue the first time Qt asks for one of its texts), or nullptr when
+    // no folder holds the catalogue: Qt's English stays, and that is logged.
     static QTranslator *installPlatformTranslation();
 };
