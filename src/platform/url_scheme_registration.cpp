@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QSaveFile>
 #include <QSettings>
@@ -34,8 +35,20 @@ QString quotedForExec(const QString &path)
     return QLatin1Char('"') + escaped + QLatin1Char('"');
 }
 
+QString readText(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+// Written only when it says something else: the program registers itself on
+// every start, and the user's handler list is the desktop's to change too.
 bool writeText(const QString &path, const QString &text)
 {
+    if (QFileInfo::exists(path) && readText(path) == text)
+        return true;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
         return false;
@@ -113,12 +126,7 @@ bool UrlSchemeRegistration::registerProgram(const QString &programPath, QString 
     ok = ok && writeText(applications + QLatin1Char('/') + QLatin1String(kDesktopFileName), desktopEntry(programPath));
     if (ok) {
         const QString listPath = configHome + QStringLiteral("/mimeapps.list");
-        QString current;
-        QFile list(listPath);
-        if (list.open(QIODevice::ReadOnly | QIODevice::Text))
-            current = QString::fromUtf8(list.readAll());
-        list.close();
-        ok = writeText(listPath, withDefaultHandler(current, QLatin1String(kDesktopFileName)));
+        ok = writeText(listPath, withDefaultHandler(readText(listPath), QLatin1String(kDesktopFileName)));
     }
 #endif
     if (!ok)

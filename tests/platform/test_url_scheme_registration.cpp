@@ -4,6 +4,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#if !defined(Q_OS_WIN)
+#include <sys/stat.h>
+#endif
+
 using platform::UrlSchemeRegistration;
 
 class TestUrlSchemeRegistration : public QObject
@@ -73,6 +77,25 @@ private slots:
         const QByteArray text = list.readAll();
         QVERIFY(text.contains("x-scheme-handler/halvora=halvora-url-handler.desktop;"));
         QVERIFY(text.contains("text/html=web.desktop;"));
+
+        // Every start registers again: files that already say so are left
+        // as they are (a rewrite replaces the file, so its inode changes).
+        const auto inode = [](const QString &path) {
+            struct stat status {};
+            return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? quint64(status.st_ino) : 0;
+        };
+        const quint64 entryBefore = inode(entry.fileName());
+        const quint64 listBefore = inode(list.fileName());
+        QVERIFY(entryBefore && listBefore);
+        QVERIFY(UrlSchemeRegistration::registerProgram(QStringLiteral("/usr/bin/Halvora"), data.path(), config.path()));
+        QCOMPARE(inode(entry.fileName()), entryBefore);
+        QCOMPARE(inode(list.fileName()), listBefore);
+        // A program moved elsewhere is registered anew.
+        QVERIFY(UrlSchemeRegistration::registerProgram(QStringLiteral("/opt/Halvora"), data.path(), config.path()));
+        QVERIFY(inode(entry.fileName()) != entryBefore);
+        QFile moved(entry.fileName());
+        QVERIFY(moved.open(QIODevice::ReadOnly));
+        QVERIFY(moved.readAll().contains("Exec=\"/opt/Halvora\" %u"));
     }
 #endif
 };
