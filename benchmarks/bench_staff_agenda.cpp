@@ -12,6 +12,7 @@
 #include "core/http_client.h"
 #include "core/json.h"
 #include "core/scheduler.h"
+#include "models/agenda/staff_reservation_reader.h"
 #include "services/agenda/booking_api_service.h"
 #include "services/agenda/staff_agenda_service.h"
 #include "services/session/api_service.h"
@@ -208,17 +209,27 @@ int main(int argc, char **argv)
     const QByteArray &body = agendaBody();
     const std::string bytes = body.toStdString();
     Chain chain;
-    std::vector<double> parses, loads, trees;
+    // Two parts of the load timed alone, to say where its time goes: the
+    // client's timestamp normaliser, and reading the rows from a parsed answer.
+    const QByteArray normalized = ClinicTime::normalizeJsonTimestampsInText(body);
+    const std::optional<core::JsonDocument> parsed = core::parseJsonDocument(normalized);
+    std::vector<double> parses, loads, trees, normalizing, reading;
     bool whole = true;
     for (int i = 0; i < 15; ++i) {
         parses.push_back(timeMs([&] { benchmark::DoNotOptimize(core::parseJsonDocument(body)); }, 1));
         loads.push_back(timeMs([&] { whole = chain.load() && whole; }, 1));
         whole = whole && chain.agenda.appointments().size() == reservationCount;
         trees.push_back(timeMs([&] { benchmark::DoNotOptimize(nlohmann::json::parse(bytes)); }, 1));
+        normalizing.push_back(
+            timeMs([&] { benchmark::DoNotOptimize(ClinicTime::normalizeJsonTimestampsInText(body)); }, 1));
+        reading.push_back(
+            timeMs([&] { benchmark::DoNotOptimize(models::StaffReservationReader::agendaRows(parsed)); }, 1));
     }
     const double parseMs = medianMs(parses);
     const double loadMs = medianMs(loads);
     const double treeMs = medianMs(trees);
+    const double normalizeMs = medianMs(normalizing);
+    const double readMs = medianMs(reading);
     qsizetype rows = 0;
     const double yearUs = timeMs([&] {
         for (QDate day = firstDay; day < firstDay.addYears(1); day = day.addDays(1))
@@ -228,6 +239,9 @@ int main(int argc, char **argv)
                 whole ? "" : " (A LOAD CAME BACK SHORT)");
     std::printf("bare parse %.2f ms, loadAgenda %.2f ms, ratio %.2fx (target <= 2x): %s\n", parseMs, loadMs,
                 loadMs / parseMs, loadMs / parseMs <= 2 ? "met" : "MISSED");
+    std::printf("where the load goes: parse %.2f ms, timestamp normaliser %.2f ms, reading the rows %.2f ms, "
+                "the rest (index, last load's rows, client) %.2f ms\n",
+                parseMs, normalizeMs, readMs, loadMs - parseMs - normalizeMs - readMs);
     std::printf("(for reference: a parse into nlohmann's tree %.2f ms, the load %.2fx of it)\n", treeMs,
                 loadMs / treeMs);
     std::printf("appointmentsOn: %.2f us per day (target < 20): %s\n", yearUs / 365.0,

@@ -58,6 +58,7 @@ enum class JsonKind : std::uint8_t { Null, Boolean, Integer, Unsigned, Real, Str
 
 class JsonDocument;
 class JsonValue;
+struct JsonMember;
 
 // The members of an object or the elements of an array, in document order.
 class APP_EXPORT JsonIterator
@@ -165,6 +166,11 @@ public:
     // (JsonIterator::key); empty for anything else.
     JsonRange elements() const;
     JsonRange members() const;
+    // An object's members in document order, up to `capacity` of them into
+    // `out`; gives how many the object has (0 for anything else). One call
+    // for a whole record, for readers that look at every member of
+    // thousands of records.
+    std::size_t membersInto(JsonMember *out, std::size_t capacity) const;
 
     // An owned deep copy.
     Json toJson() const;
@@ -182,6 +188,12 @@ private:
     const void *_document = nullptr;
     std::size_t _index = 0;
     JsonKind _kind = JsonKind::Null;
+};
+
+// One member of an object, as JsonValue::membersInto lists them.
+struct JsonMember {
+    std::string_view key;
+    JsonValue value;
 };
 
 // A parsed body: immutable, owning its bytes, cheap to copy (copies share the

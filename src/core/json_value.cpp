@@ -247,6 +247,20 @@ JsonRange JsonValue::members() const
     return JsonRange(JsonAccess::iteratorAt(d, _index + 1, true), JsonAccess::iteratorAt(d, endOf(d, _index), true));
 }
 
+std::size_t JsonValue::membersInto(JsonMember *out, std::size_t capacity) const
+{
+    if (!is_object())
+        return 0;
+    const Data &d = dataOf(_document);
+    const std::size_t end = endOf(d, _index);
+    std::size_t n = 0;
+    for (std::size_t k = _index + 1; k < end; k = after(d, k + 1), ++n) {
+        if (n < capacity)
+            out[n] = JsonMember{stringAt(d, k), JsonAccess::valueAt(d, k + 1)};
+    }
+    return n;
+}
+
 JsonValue JsonValue::member(std::string_view key) const
 {
     if (!is_object())

@@ -9,23 +9,6 @@ namespace {
 
 const QString kUnnamed = QStringLiteral("Paciente");
 
-// The value's own hour and minute, "HH:MM".
-QString hm(const core::CivilDateTime &value)
-{
-    // Written by hand: QString::arg parses its pattern on every call, and a
-    // year's agenda formats thousands of these.
-    const int hour = value.hour();
-    const int minute = value.minute();
-    const QChar text[5] = {QChar(u'0' + hour / 10), QChar(u'0' + hour % 10), QChar(u':'), QChar(u'0' + minute / 10),
-                           QChar(u'0' + minute % 10)};
-    return QString(text, 5);
-}
-
-bool hasText(const std::optional<QString> &value)
-{
-    return value && !value->isEmpty();
-}
-
 StaffPaymentLabel paymentLabelOf(PaymentMethod method)
 {
     switch (codeOf(method)) {
@@ -46,24 +29,56 @@ std::optional<QString> optionalText(const core::JsonValue &object, std::string_v
 
 } // namespace
 
-StaffAppointmentRow::StaffAppointmentRow(Fields fields)
-    : _held(std::make_shared<const Held>(Held{std::move(fields.id), fields.number, std::move(fields.clientName),
-                                              std::move(fields.pacienteId), fields.modality, fields.paymentLabel,
-                                              std::move(fields.patientNote), std::move(fields.reservation)})),
-      _date(fields.date), _start(std::move(fields.start)), _end(std::move(fields.end))
+StaffAppointmentRow::StaffAppointmentRow(Fields fields) : _date(fields.date)
+{
+    auto held = std::make_shared<const Held>(
+        Held{std::move(fields.id), fields.number, std::move(fields.clientName), std::move(fields.start),
+             std::move(fields.end), std::move(fields.pacienteId), fields.modality, fields.paymentLabel,
+             std::move(fields.patientNote), std::move(fields.reservation)});
+    _held = held.get();
+    _start = &held->start;
+    _end = &held->end;
+    _keep = std::move(held);
+}
+
+StaffAppointmentRow::StaffAppointmentRow(std::shared_ptr<const void> keep, core::JsonValue object, QDate date,
+                                         const QString *start, const QString *end)
+    : _keep(std::move(keep)), _object(object), _start(start), _end(end), _date(date)
 {
 }
 
-StaffAppointmentRow::StaffAppointmentRow(std::shared_ptr<const void> answer, core::JsonValue object, QDate date,
-                                         QString start, QString end)
-    : _answer(std::move(answer)), _object(object), _date(date), _start(std::move(start)), _end(std::move(end))
+StaffAppointmentRow::TimesOfDay::TimesOfDay() = default;
+
+StaffAppointmentRow::TimesOfDay::~TimesOfDay() = default;
+
+const QString &StaffAppointmentRow::TimesOfDay::at(int hour, int minute)
 {
+    if (!_texts)
+        _texts.reset(new QString[24 * 60]);
+    QString &text = _texts[hour * 60 + minute];
+    if (text.isNull()) {
+        const QChar chars[5] = {QChar(u'0' + hour / 10), QChar(u'0' + hour % 10), QChar(u':'),
+                                QChar(u'0' + minute / 10), QChar(u'0' + minute % 10)};
+        text = QString(chars, 5);
+    }
+    return text;
+}
+
+const QString *StaffAppointmentRow::TimesOfDay::shared(std::string_view utf8)
+{
+    const auto digit = [&utf8](std::size_t at) { return utf8[at] >= '0' && utf8[at] <= '9' ? utf8[at] - '0' : -1; };
+    if (utf8.size() != 5 || utf8[2] != ':')
+        return nullptr;
+    const int h1 = digit(0), h2 = digit(1), m1 = digit(3), m2 = digit(4);
+    if (h1 < 0 || h2 < 0 || m1 < 0 || m2 < 0 || h1 * 10 + h2 > 23 || m1 > 5)
+        return nullptr;
+    return &at(h1 * 10 + h2, m1 * 10 + m2);
 }
 
 StaffAppointmentRow::Schedule StaffAppointmentRow::scheduleOf(const std::optional<QDate> &localDate,
-                                                              const std::optional<QString> &localStart,
-                                                              const std::optional<QString> &localEnd,
-                                                              const QDateTime &startUtc, const QDateTime &endUtc)
+                                                              const QString *localStart, const QString *localEnd,
+                                                              const QDateTime &startUtc, const QDateTime &endUtc,
+                                                              TimesOfDay &times)
 {
     Schedule schedule;
     // The clinic wall clock of the start, worked out only when a local field is missing.
@@ -73,20 +88,26 @@ StaffAppointmentRow::Schedule StaffAppointmentRow::scheduleOf(const std::optiona
             startWall = ClinicTime::wall(startUtc);
         return *startWall;
     };
-    schedule.start = hasText(localStart) ? *localStart : hm(wallStart());
-    schedule.end = hasText(localEnd) ? *localEnd : hm(ClinicTime::wall(endUtc));
+    const auto text = [&times](const core::CivilDateTime &wall) { return &times.at(wall.hour(), wall.minute()); };
+    schedule.start = localStart && !localStart->isEmpty() ? localStart : text(wallStart());
+    schedule.end = localEnd && !localEnd->isEmpty() ? localEnd : text(ClinicTime::wall(endUtc));
     schedule.date = localDate ? *localDate : wallStart().date();
     return schedule;
 }
 
 StaffAppointmentRow StaffAppointmentRow::fromReservation(ReservationDto reservation)
 {
-    Schedule schedule = scheduleOf(reservation.localDate(), reservation.localStart(), reservation.localEnd(),
-                                   reservation.startDate(), reservation.endDate());
+    const auto given = [](const std::optional<QString> &text) { return text ? &*text : nullptr; };
     Fields f;
-    f.start = std::move(schedule.start);
-    f.end = std::move(schedule.end);
-    f.date = schedule.date;
+    {
+        TimesOfDay times;
+        const Schedule schedule = scheduleOf(reservation.localDate(), given(reservation.localStart()),
+                                             given(reservation.localEnd()), reservation.startDate(),
+                                             reservation.endDate(), times);
+        f.start = *schedule.start;
+        f.end = *schedule.end;
+        f.date = schedule.date;
+    }
     f.clientName = reservation.ownerName().value_or(kUnnamed);
     f.paymentLabel = paymentLabelOf(reservation.paymentMethod());
     f.id = reservation.id();
@@ -96,6 +117,18 @@ StaffAppointmentRow StaffAppointmentRow::fromReservation(ReservationDto reservat
     f.patientNote = reservation.patientNote();
     f.reservation = std::move(reservation);
     return StaffAppointmentRow(std::move(f));
+}
+
+const QString &StaffAppointmentRow::start() const
+{
+    static const QString none;
+    return _start ? *_start : none;
+}
+
+const QString &StaffAppointmentRow::end() const
+{
+    static const QString none;
+    return _end ? *_end : none;
 }
 
 // A row of an answer reads each value as StaffReservationReader::reservation
@@ -192,8 +225,8 @@ StaffAppointmentRow::Fields StaffAppointmentRow::fields() const
     f.id = id();
     f.number = number();
     f.clientName = clientName();
-    f.start = _start;
-    f.end = _end;
+    f.start = start();
+    f.end = end();
     f.date = _date;
     f.pacienteId = pacienteId();
     f.modality = modality();

@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QString>
 
+#include <deque>
 #include <memory>
 #include <optional>
 
@@ -55,8 +56,8 @@ public:
     bool hasId(QAnyStringView id) const;
     int number() const;
     QString clientName() const;
-    const QString &start() const { return _start; }
-    const QString &end() const { return _end; }
+    const QString &start() const;
+    const QString &end() const;
     QDate date() const { return _date; }
     std::optional<QString> pacienteId() const;
     Modality modality() const;
@@ -69,14 +70,34 @@ public:
     // "#12" for session 12; none below 1.
     std::optional<QString> numberLabel() const;
 
+    // The "HH:MM" texts of one read of many rows, each built once and shared
+    // by the rows that show it; a text stays where it is while the table lives.
+    class TimesOfDay
+    {
+    public:
+        TimesOfDay();
+        ~TimesOfDay();
+        TimesOfDay(const TimesOfDay &) = delete;
+        TimesOfDay &operator=(const TimesOfDay &) = delete;
+        const QString &at(int hour, int minute);
+        // The text of `utf8` when it is a time of day "HH:MM" (00:00 to
+        // 23:59), equal to QString::fromUtf8 of it; else null.
+        const QString *shared(std::string_view utf8);
+
+    private:
+        std::unique_ptr<QString[]> _texts;
+    };
+
 private:
     friend class StaffReservationReader;
 
-    // What a row built from fields holds besides its day and times.
+    // What a row built from fields holds.
     struct Held {
         QString id;
         int number = 0;
         QString clientName;
+        QString start;
+        QString end;
         std::optional<QString> pacienteId;
         Modality modality = Modality::inPerson;
         StaffPaymentLabel paymentLabel = StaffPaymentLabel::none;
@@ -84,28 +105,42 @@ private:
         ReservationDto reservation;
     };
 
+    // What the rows of one agenda answer share: the answer, and the texts of
+    // their times of day.
+    struct Answer {
+        explicit Answer(core::JsonDocument answer) : document(std::move(answer)) {}
+        core::JsonDocument document;
+        TimesOfDay times;
+        // Times of day the server wrote in another form than "HH:MM".
+        std::deque<QString> otherTexts;
+    };
+
     struct Schedule {
         QDate date;
-        QString start;
-        QString end;
+        const QString *start = nullptr;
+        const QString *end = nullptr;
     };
-    // The row's day and times of day: what the server wrote for the clinic,
-    // else the clinic's wall clock of the instants.
-    static Schedule scheduleOf(const std::optional<QDate> &localDate, const std::optional<QString> &localStart,
-                               const std::optional<QString> &localEnd, const QDateTime &startUtc,
-                               const QDateTime &endUtc);
 
-    // A row of an agenda answer: `object` is its reservation in `answer`.
-    StaffAppointmentRow(std::shared_ptr<const void> answer, core::JsonValue object, QDate date, QString start,
-                        QString end);
+    // The row's day and times of day: what the server wrote for the clinic
+    // (`localStart` and `localEnd` may be null), else the clinic's wall
+    // clock of the instants, its texts from `times`.
+    static Schedule scheduleOf(const std::optional<QDate> &localDate, const QString *localStart,
+                               const QString *localEnd, const QDateTime &startUtc, const QDateTime &endUtc,
+                               TimesOfDay &times);
 
-    std::shared_ptr<const Held> _held;
-    // Keeps the answer of `_object` alive.
-    std::shared_ptr<const void> _answer;
+    // A row of an agenda answer: `object` is its reservation in the answer
+    // `keep` holds, and `start` and `end` point into what `keep` holds.
+    StaffAppointmentRow(std::shared_ptr<const void> keep, core::JsonValue object, QDate date, const QString *start,
+                        const QString *end);
+
+    // Keeps alive what the members below point into: the row's fields, or
+    // its answer.
+    std::shared_ptr<const void> _keep;
+    const Held *_held = nullptr;
     core::JsonValue _object;
+    const QString *_start = nullptr;
+    const QString *_end = nullptr;
     QDate _date;
-    QString _start;
-    QString _end;
 };
 
 } // namespace models

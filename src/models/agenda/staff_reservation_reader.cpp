@@ -4,6 +4,7 @@
 #include "time/clinic_time.h"
 
 #include <cstddef>
+#include <deque>
 #include <memory>
 #include <string_view>
 
@@ -102,26 +103,44 @@ Key keyOf(std::string_view key)
 struct Checked {
     core::JsonValue startUtc, startDate, endUtc, endDate;
     std::optional<QDate> localDate;
-    std::optional<QString> localStart;
-    std::optional<QString> localEnd;
+    const QString *localStart = nullptr;
+    const QString *localEnd = nullptr;
 };
+
+// A local time of day as the reservation reads it, kept with the answer.
+const QString *localTime(const core::JsonValue &text, StaffAppointmentRow::TimesOfDay &times,
+                         std::deque<QString> &otherTexts)
+{
+    if (const QString *shared = times.shared(text.utf8()))
+        return shared;
+    otherTexts.push_back(text.text());
+    return &otherTexts.back();
+}
+
+// A reservation has two dozen keys; a longer object is read in full.
+constexpr std::size_t kMembersChecked = 40;
 
 // Walks the members of one reservation object once and tells whether every
 // value the reservation reads is of the kind it reads, in the form its quick
 // conversions take. When it says yes, reading the reservation cannot fail;
 // when it says no, the reservation is read in full, which either fails with
 // the reader's own error or reads a form only the full conversions take.
-bool quickCheck(const core::JsonValue &object, Checked &out)
+
+bool quickCheck(const core::JsonValue &object, Checked &out, StaffAppointmentRow::TimesOfDay &times,
+                std::deque<QString> &otherTexts, core::JsonMember *members)
 {
     bool hasId = false;
     bool hasStatus = false;
     int integer = 0;
-    for (auto it = object.members().begin(), end = object.members().end(); it != end; ++it) {
-        const core::JsonValue value = *it;
+    const std::size_t count = object.membersInto(members, kMembersChecked);
+    if (count > kMembersChecked)
+        return false;
+    for (std::size_t m = 0; m < count; ++m) {
+        const core::JsonValue &value = members[m].value;
         // A null is an absent value for every key.
         if (value.is_null())
             continue;
-        switch (keyOf(it.key())) {
+        switch (keyOf(members[m].key)) {
         case Key::other:
             break;
         case Key::id:
@@ -160,12 +179,12 @@ bool quickCheck(const core::JsonValue &object, Checked &out)
         case Key::localStart:
             if (!value.is_string())
                 return false;
-            out.localStart = value.text();
+            out.localStart = localTime(value, times, otherTexts);
             break;
         case Key::localEnd:
             if (!value.is_string())
                 return false;
-            out.localEnd = value.text();
+            out.localEnd = localTime(value, times, otherTexts);
             break;
         case Key::startUtc:
             out.startUtc = value;
@@ -249,10 +268,13 @@ QList<StaffAppointmentRow> StaffReservationReader::agendaRows(const std::optiona
     const core::JsonValue list = answer->root();
     if (!list.is_array())
         throw core::JsonTypeError::wrongKind(QString(), QStringLiteral("an array of objects"), list);
-    // The rows share one copy of the answer, which keeps its parsed data.
-    const std::shared_ptr<const void> kept = std::make_shared<const core::JsonDocument>(*answer);
+    // The rows share one copy of the answer, which keeps its parsed data,
+    // and the texts of their times of day.
+    const auto shared = std::make_shared<StaffAppointmentRow::Answer>(*answer);
     ClinicTime::ensureInitialized();
     rows.reserve(qsizetype(list.size()));
+    // The members of the reservation being checked, one object at a time.
+    const std::unique_ptr<core::JsonMember[]> members(new core::JsonMember[kMembersChecked]);
     qsizetype index = 0;
     for (const core::JsonValue item : list.elements()) {
         if (!item.is_object())
@@ -261,16 +283,16 @@ QList<StaffAppointmentRow> StaffReservationReader::agendaRows(const std::optiona
         Checked checked;
         QDateTime start;
         QDateTime end;
-        if (quickCheck(item, checked) && quickInstant(checked.startUtc, checked.startDate, start)
+        if (quickCheck(item, checked, shared->times, shared->otherTexts, members.get())
+            && quickInstant(checked.startUtc, checked.startDate, start)
             && quickInstant(checked.endUtc, checked.endDate, end)) {
-            StaffAppointmentRow::Schedule schedule = StaffAppointmentRow::scheduleOf(
-                checked.localDate, checked.localStart, checked.localEnd, start, end);
-            rows.append(StaffAppointmentRow(kept, item, schedule.date, std::move(schedule.start),
-                                            std::move(schedule.end)));
+            const StaffAppointmentRow::Schedule schedule = StaffAppointmentRow::scheduleOf(
+                checked.localDate, checked.localStart, checked.localEnd, start, end, shared->times);
+            rows.append(StaffAppointmentRow(shared, item, schedule.date, schedule.start, schedule.end));
         } else {
             // Throws the reader's error naming the item, or reads a form only
             // the full conversions take; the row then holds its reservation.
-            const core::JsonReader reader = core::JsonReader::item(item, QString(), index, kept);
+            const core::JsonReader reader = core::JsonReader::item(item, QString(), index, shared);
             rows.append(StaffAppointmentRow::fromReservation(reservation(reader)));
         }
         ++index;

@@ -9,6 +9,7 @@
 #include <numeric>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 using models::DateBlock;
 using models::ReservationDto;
@@ -326,30 +327,73 @@ void StaffAgendaService::setAppointments(QList<StaffAppointmentRow> rows)
     rebuildIndex();
 }
 
+namespace {
+
+// A start time's first four UTF-16 units as one number, the later ones lower:
+// two starts whose numbers differ sort as their texts do (a missing unit
+// counts as 0, and a text that ends first sorts first), so texts are compared
+// only when the numbers tie.
+quint64 startKey(const QString &start)
+{
+    quint64 key = 0;
+    const qsizetype size = start.size();
+    for (qsizetype i = 0; i < 4; ++i)
+        key = (key << 16) | (i < size ? start.at(i).unicode() : 0u);
+    return key;
+}
+
+} // namespace
+
 void StaffAgendaService::rebuildIndex()
 {
     const qsizetype count = _appointments.size();
     _byDay.resize(count);
     std::iota(_byDay.begin(), _byDay.end(), qsizetype(0));
-    const auto before = [this](qsizetype a, qsizetype b) {
-        const StaffAppointmentRow &x = _appointments.at(a);
-        const StaffAppointmentRow &y = _appointments.at(b);
-        if (x.date() != y.date())
-            return x.date() < y.date();
-        // HH:MM texts sort chronologically; rows often share one text.
-        return x.start().constData() != y.start().constData() && x.start() < y.start();
+    std::vector<qint64> days(static_cast<std::size_t>(count));
+    std::vector<quint64> starts(static_cast<std::size_t>(count));
+    for (qsizetype i = 0; i < count; ++i) {
+        const StaffAppointmentRow &row = _appointments.at(i);
+        days[std::size_t(i)] = row.date().toJulianDay();
+        starts[std::size_t(i)] = startKey(row.start());
+    }
+    const auto earlierDay = [&days](qsizetype a, qsizetype b) { return days[std::size_t(a)] < days[std::size_t(b)]; };
+    // HH:MM texts sort chronologically.
+    const auto earlierStart = [this, &starts](qsizetype a, qsizetype b) {
+        const quint64 x = starts[std::size_t(a)];
+        const quint64 y = starts[std::size_t(b)];
+        if (x != y)
+            return x < y;
+        const QString &first = _appointments.at(a).start();
+        const QString &second = _appointments.at(b).start();
+        // Rows often share one text.
+        return first.constData() != second.constData() && first < second;
     };
-    // The server answers in time order, so the rows are usually in order
-    // already; a stable sort keeps equal starts in cache order otherwise.
-    if (!std::is_sorted(_byDay.begin(), _byDay.end(), before))
-        std::stable_sort(_byDay.begin(), _byDay.end(), before);
+    // The server answers in time order, so the rows usually come grouped by
+    // day already; stable sorts keep equal starts in cache order.
+    if (!std::is_sorted(_byDay.begin(), _byDay.end(), earlierDay))
+        std::stable_sort(_byDay.begin(), _byDay.end(), earlierDay);
     _byDate.clear();
     for (qsizetype k = 0; k < count;) {
-        const QDate date = _appointments.at(_byDay.at(k)).date();
+        const qint64 day = days[std::size_t(_byDay.at(k))];
         qsizetype next = k + 1;
-        while (next < count && _appointments.at(_byDay.at(next)).date() == date)
+        while (next < count && days[std::size_t(_byDay.at(next))] == day)
             ++next;
-        _byDate.insert(date, DaySpan{k, next - k});
+        const auto first = _byDay.begin() + k;
+        const auto last = _byDay.begin() + next;
+        if (next - k <= 32) {
+            // A day holds a few dozen rows at most: an insertion sort needs
+            // no buffer and is quickest there.
+            for (auto it = first + 1; it < last; ++it) {
+                const qsizetype position = *it;
+                auto hole = it;
+                for (; hole > first && earlierStart(position, *(hole - 1)); --hole)
+                    *hole = *(hole - 1);
+                *hole = position;
+            }
+        } else if (!std::is_sorted(first, last, earlierStart)) {
+            std::stable_sort(first, last, earlierStart);
+        }
+        _byDate.insert(_appointments.at(*first).date(), DaySpan{k, next - k});
         k = next;
     }
 }
