@@ -36,9 +36,12 @@ done
 export QT_QPA_PLATFORM=offscreen
 export HALVORA_BENCH_STARTUP=1
 export HALVORA_NO_ANIMATIONS=1
-if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
-  XDG_RUNTIME_DIR="$(mktemp -d)"; chmod 700 "$XDG_RUNTIME_DIR"; export XDG_RUNTIME_DIR
-fi
+# A runtime folder of its own: the program's single-instance socket lives
+# there, so a Halvora already running for this user (a person's, another
+# benchmark's) cannot take each start over and leave it without a frame.
+runtime_dir="$(mktemp -d)"; chmod 700 "$runtime_dir"
+trap 'rm -rf "$runtime_dir"' EXIT
+export XDG_RUNTIME_DIR="$runtime_dir"
 # The benchmark never needs the back-end: nothing contacts it before sign-in.
 export HALVORA_API_BASE_URL="${HALVORA_API_BASE_URL:-http://127.0.0.1:9/}"
 

@@ -31,13 +31,28 @@ HALVORA_BENCH_STARTUP=1 XDG_RUNTIME_DIR="$work/runtime" \
   valgrind --tool=callgrind --demangle=no --callgrind-out-file="$work/calls" \
     --dump-before=main --dump-before=_ZN12StartupProbe9frameDoneEv "$program" > /dev/null 2> "$work/log" \
   || { cat "$work/log" >&2; exit 1; }
-# Idling longer (under callgrind a second of the program takes tens).
+# Idling longer (under callgrind a second of the program takes tens). A
+# desktop has a session bus, which the runs above may lack: where
+# dbus-run-session is at hand a second idler starts on a bus of its own, so
+# the keyring and appearance paths a person's start takes are listed too.
 XDG_RUNTIME_DIR="$work/idle-runtime" \
   valgrind --tool=callgrind --demangle=no --callgrind-out-file="$work/idle.out" "$program" > /dev/null 2>&1 &
-idler=$!
+idlers=($!)
+if command -v dbus-run-session > /dev/null; then
+  mkdir -m 700 "$work/bus-runtime"
+  XDG_RUNTIME_DIR="$work/bus-runtime" dbus-run-session -- \
+    valgrind --tool=callgrind --demangle=no --callgrind-out-file="$work/idle.out.bus" "$program" > /dev/null 2>&1 &
+  idlers+=($!)
+fi
 sleep "${HALVORA_IDLE_SECONDS:-40}"
-kill -TERM "$idler"
-wait "$idler" || true
+for idler in "${idlers[@]}"; do
+  # dbus-run-session passes nothing on: end the program under it.
+  pkill -TERM -P "$idler" 2> /dev/null || true
+  kill -TERM "$idler" 2> /dev/null || true
+done
+for idler in "${idlers[@]}"; do
+  wait "$idler" || true
+done
 
 # The code sections the program is linked from.
 find "$build_dir/src/CMakeFiles/app.dir" "$build_dir/host" -name '*.o' -print0 \
@@ -87,7 +102,7 @@ def functions_run(part):
 # Parts: calls.1 before main(), calls.2 until the first frame, calls until
 # the probe quits, idle the longer idling.
 parts = sorted(glob.glob(work + '/calls.*'), key=lambda p: int(p.rsplit('.', 1)[1]))
-parts += [work + '/calls'] + sorted(glob.glob(work + '/idle.out*'))
+parts += [work + '/calls'] + sorted(glob.glob(work + '/idle.out*'), key=lambda p: p.endswith('.bus'))
 seen, ordered = set(), []
 for part in parts:
     for name in sorted(functions_run(part)):
