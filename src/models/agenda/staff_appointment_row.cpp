@@ -3,6 +3,8 @@
 #include "models/agenda/staff_reservation_reader.h"
 #include "time/clinic_time.h"
 
+#include <utility>
+
 namespace models {
 
 namespace {
@@ -39,6 +41,26 @@ StaffAppointmentRow::StaffAppointmentRow(Fields fields) : _date(fields.date)
     _start = &held->start;
     _end = &held->end;
     _keep = std::move(held);
+}
+
+StaffAppointmentRow::StaffAppointmentRow(StaffAppointmentRow &&other) noexcept
+    : _keep(std::move(other._keep)), _held(std::exchange(other._held, nullptr)),
+      _object(std::exchange(other._object, core::JsonValue())), _start(std::exchange(other._start, nullptr)),
+      _end(std::exchange(other._end, nullptr)), _date(std::exchange(other._date, QDate()))
+{
+}
+
+StaffAppointmentRow &StaffAppointmentRow::operator=(StaffAppointmentRow &&other) noexcept
+{
+    if (this != &other) {
+        _keep = std::move(other._keep);
+        _held = std::exchange(other._held, nullptr);
+        _object = std::exchange(other._object, core::JsonValue());
+        _start = std::exchange(other._start, nullptr);
+        _end = std::exchange(other._end, nullptr);
+        _date = std::exchange(other._date, QDate());
+    }
+    return *this;
 }
 
 StaffAppointmentRow::StaffAppointmentRow(std::shared_ptr<const void> keep, core::JsonValue object, QDate date,

@@ -47,6 +47,12 @@ public:
     // An empty row: no id, no times, no reservation.
     StaffAppointmentRow() = default;
     explicit StaffAppointmentRow(Fields fields);
+    StaffAppointmentRow(const StaffAppointmentRow &) = default;
+    StaffAppointmentRow &operator=(const StaffAppointmentRow &) = default;
+    // A row moved from is left empty, not pointing into what it no longer keeps.
+    StaffAppointmentRow(StaffAppointmentRow &&other) noexcept;
+    StaffAppointmentRow &operator=(StaffAppointmentRow &&other) noexcept;
+    ~StaffAppointmentRow() = default;
     // A reservation as an agenda row, in clinic time: the server's local start,
     // end and date when it sent them, else the clinic wall clock of the instants.
     static StaffAppointmentRow fromReservation(ReservationDto reservation);

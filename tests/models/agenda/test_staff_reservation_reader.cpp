@@ -136,6 +136,13 @@ private slots:
         const StaffAppointmentRow::Fields copied = row.fields();
         QCOMPARE(StaffAppointmentRow(copied).reservation(), expected.reservation());
         QCOMPARE(copied.clientName, expected.clientName());
+        // A row moved from is empty, not reading what it no longer keeps.
+        StaffAppointmentRow moved = row;
+        const StaffAppointmentRow taken = std::move(moved);
+        QCOMPARE(taken.id(), expected.id());
+        QCOMPARE(moved.id(), QString()); // NOLINT(bugprone-use-after-move): what is checked
+        QCOMPARE(moved.start(), QString());
+        QVERIFY(moved.reservation().id().isEmpty());
     }
 
     void aBadAnswerFailsAsReadingItWholeFails_data()
