@@ -9,6 +9,8 @@
 #include <QStandardPaths>
 #include <QStringList>
 
+#include <optional>
+
 namespace platform {
 
 namespace {
@@ -45,9 +47,12 @@ QString readText(const QString &path)
 
 // Written only when it says something else: the program registers itself on
 // every start, and the user's handler list is the desktop's to change too.
-bool writeText(const QString &path, const QString &text)
+// `current` is what the file holds, when the caller has read it already.
+bool writeText(const QString &path, const QString &text, std::optional<QString> current = std::nullopt)
 {
-    if (QFileInfo::exists(path) && readText(path) == text)
+    if (!current && QFileInfo::exists(path))
+        current = readText(path);
+    if (current && *current == text)
         return true;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
@@ -126,7 +131,8 @@ bool UrlSchemeRegistration::registerProgram(const QString &programPath, QString 
     ok = ok && writeText(applications + QLatin1Char('/') + QLatin1String(kDesktopFileName), desktopEntry(programPath));
     if (ok) {
         const QString listPath = configHome + QStringLiteral("/mimeapps.list");
-        ok = writeText(listPath, withDefaultHandler(readText(listPath), QLatin1String(kDesktopFileName)));
+        const QString current = readText(listPath);
+        ok = writeText(listPath, withDefaultHandler(current, QLatin1String(kDesktopFileName)), current);
     }
 #endif
     if (!ok)
