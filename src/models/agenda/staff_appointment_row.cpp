@@ -33,10 +33,7 @@ std::optional<QString> optionalText(const core::JsonValue &object, std::string_v
 
 StaffAppointmentRow::StaffAppointmentRow(Fields fields) : _date(fields.date)
 {
-    auto held = std::make_shared<const Held>(
-        Held{std::move(fields.id), fields.number, std::move(fields.clientName), std::move(fields.start),
-             std::move(fields.end), std::move(fields.pacienteId), fields.modality, fields.paymentLabel,
-             std::move(fields.patientNote), std::move(fields.reservation)});
+    auto held = std::make_shared<const Fields>(std::move(fields));
     _held = held.get();
     _start = &held->start;
     _end = &held->end;

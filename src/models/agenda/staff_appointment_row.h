@@ -97,20 +97,6 @@ public:
 private:
     friend class StaffReservationReader;
 
-    // What a row built from fields holds.
-    struct Held {
-        QString id;
-        int number = 0;
-        QString clientName;
-        QString start;
-        QString end;
-        std::optional<QString> pacienteId;
-        Modality modality = Modality::inPerson;
-        StaffPaymentLabel paymentLabel = StaffPaymentLabel::none;
-        std::optional<QString> patientNote;
-        ReservationDto reservation;
-    };
-
     // What the rows of one agenda answer share: the answer, and the texts of
     // their times of day.
     struct Answer {
@@ -142,7 +128,8 @@ private:
     // Keeps alive what the members below point into: the row's fields, or
     // its answer.
     std::shared_ptr<const void> _keep;
-    const Held *_held = nullptr;
+    // The fields of a row built from them; null for a row of an answer.
+    const Fields *_held = nullptr;
     core::JsonValue _object;
     const QString *_start = nullptr;
     const QString *_end = nullptr;
