@@ -220,6 +220,15 @@ inline QStringList settledGeometryFaults(QWidget *page, int timeoutMs = 3000)
     return faults;
 }
 
+// Waits until the page is sound, for up to `timeoutMs`. A page can be sound
+// for a moment and then not (a later reply adds a line, and the nested layouts
+// take a turn per level to follow), which QTRY_VERIFY takes for a timeout; this
+// only waits, so follow it with QVERIFY_GEOMETRY.
+inline void waitForSoundGeometry(QWidget *page, int timeoutMs)
+{
+    settledGeometryFaults(page, timeoutMs);
+}
+
 // Fails the test with every fault of the page, one per line.
 #define QVERIFY_GEOMETRY(page)                                                                                         \
     do {                                                                                                               \

@@ -157,8 +157,8 @@ private slots:
         QVERIFY2(box, "no appointment of Bruno Castro in the agenda");
         // The week's other requests (notices, counts) land a moment after the first boxes.
         QVERIFY(spinUntil([&] { return desk.agenda()->viewModel() && !desk.agenda()->viewModel()->anyBusy(); }));
-        QTRY_VERIFY2_WITH_TIMEOUT(testing_support::checkGeometry(desk.b.window.get()).isEmpty(),
-                                  qPrintable(testing_support::checkGeometry(desk.b.window.get()).join(u'\n')), 5000);
+        testing_support::waitForSoundGeometry(desk.b.window.get(), 5000);
+        QVERIFY_GEOMETRY(desk.b.window.get());
         QVERIFY(!testing_support::saveScreen(desk.b.window.get(), testing_support::screenName(QStringLiteral("agenda"), size, dark))
                      .isEmpty());
         click(box);

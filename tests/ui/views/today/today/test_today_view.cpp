@@ -133,7 +133,7 @@ private slots:
             QTRY_VERIFY(s.find(QStringLiteral("today-day-rows")) != nullptr);
         }
         // Nested layouts settle one level per turn after the last answer.
-        QTRY_VERIFY_WITH_TIMEOUT(testing_support::checkGeometry(&s.root).isEmpty(), 10000);
+        testing_support::waitForSoundGeometry(&s.root, 10000);
         QVERIFY_GEOMETRY(&s.root);
         QVERIFY(!testing_support::saveScreen(&s.root, testing_support::screenName(QStringLiteral("today"), size, dark))
                      .isEmpty());
