@@ -56,6 +56,7 @@ inline constexpr qsizetype kMaxJsonBytes = 32 * 1024 * 1024;
 
 enum class JsonKind : std::uint8_t { Null, Boolean, Integer, Unsigned, Real, String, Array, Object };
 
+class Instant;
 class JsonDocument;
 class JsonValue;
 struct JsonMember;
@@ -125,6 +126,10 @@ public:
     // The scalar of its kind; another kind gives false, 0 or an empty text.
     bool boolean() const;
     std::int64_t integer() const;
+    // Whether this is an integer within int's range: told from the length of
+    // its text for any of up to nine digits, for readers that check every
+    // number of thousands of records.
+    bool isInt() const;
     std::uint64_t unsignedInteger() const;
     // Any number as a double (integers above 2^53 are rounded).
     double real() const;
@@ -378,6 +383,9 @@ APP_EXPORT bool tryReadJsonValue(const JsonValue &value, int &out);
 APP_EXPORT bool tryReadJsonValue(const JsonValue &value, double &out);
 APP_EXPORT bool tryReadJsonValue(const JsonValue &value, QDate &out);
 APP_EXPORT bool tryReadJsonValue(const JsonValue &value, QDateTime &out);
+// The same instant as the QDateTime form, to the millisecond like it, without
+// building a QDateTime (a year of appointments holds ten thousand of them).
+APP_EXPORT bool tryReadJsonValue(const JsonValue &value, Instant &out);
 template <class T>
 bool tryReadJsonValue(const JsonValue &, T &)
 {

@@ -1,5 +1,7 @@
 #include "core/json_tape.h"
 
+#include "core/instant.h"
+
 #include <cmath>
 #include <limits>
 
@@ -283,22 +285,28 @@ bool readCommonTimestamp(std::string_view text, CommonTimestamp &out)
     return true;
 }
 
-// Days from 1970-01-01 to a Gregorian date.
-qint64 daysSinceEpoch(int year, int month, int day)
+// Days from 1970-01-01 to a Gregorian date of year 1970 or later (the only
+// ones readCommonTimestamp passes). The year is counted from March, so that
+// a leap day ends it; unsigned, each division by a constant is a
+// multiplication.
+JSON_INLINE qint64 daysSinceEpoch(int year, int month, int day)
 {
-    const int y = year - (month <= 2);
-    const qint64 era = y / 400;
-    const qint64 yearOfEra = y - era * 400;
-    const qint64 dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const qint64 dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + dayOfEra - 719468;
+    const unsigned y = unsigned(year - (month <= 2));
+    const unsigned fromMarch = month > 2 ? unsigned(month - 3) : unsigned(month + 9);
+    const unsigned dayOfYear = (153 * fromMarch + 2) / 5 + unsigned(day) - 1;
+    return qint64(y) * 365 + y / 4 - y / 100 + y / 400 + dayOfYear - 719468;
+}
+
+qint64 millisOf(const CommonTimestamp &t)
+{
+    const qint64 seconds = daysSinceEpoch(t.year, t.month, t.day) * 86400 + (t.hour * 60 + t.minute) * 60 + t.second
+                         - t.offsetSeconds;
+    return seconds * 1000 + t.millisecond;
 }
 
 QDateTime instantOf(const CommonTimestamp &t)
 {
-    const qint64 seconds = daysSinceEpoch(t.year, t.month, t.day) * 86400 + (t.hour * 60 + t.minute) * 60 + t.second
-                         - t.offsetSeconds;
-    return QDateTime::fromMSecsSinceEpoch(seconds * 1000 + t.millisecond, Qt::UTC);
+    return QDateTime::fromMSecsSinceEpoch(millisOf(t), Qt::UTC);
 }
 
 } // namespace
@@ -496,6 +504,22 @@ bool tryReadJsonValue(const JsonValue &value, QDateTime &out)
     if (!instant || !instant->isValid())
         return false;
     out = instant->toUTC();
+    return true;
+}
+
+bool tryReadJsonValue(const JsonValue &value, Instant &out)
+{
+    if (!value.is_string())
+        return false;
+    CommonTimestamp common;
+    if (commonInstantsReadDirectly() && readCommonTimestamp(value.utf8(), common) && common.hasTime) {
+        out = Instant::fromMillis(millisOf(common));
+        return true;
+    }
+    QDateTime instant;
+    if (!tryReadJsonValue(value, instant))
+        return false;
+    out = Instant::fromQDateTime(instant);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 // Reading the values of a parsed body: their kinds, numbers read from the
 // text when asked for, strings handed out through a per-thread cache, members
@@ -111,6 +112,18 @@ std::int64_t JsonValue::integer() const
         return 0;
     const Data &d = dataOf(_document);
     return integerOf(bytesOf(d, d.tape[_index]));
+}
+
+bool JsonValue::isInt() const
+{
+    if (_kind != JsonKind::Integer)
+        return false;
+    const Data &d = dataOf(_document);
+    const std::string_view text = bytesOf(d, d.tape[_index]);
+    if (text.size() <= 9)
+        return true;
+    const std::int64_t value = integerOf(text);
+    return value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max();
 }
 
 std::uint64_t JsonValue::unsignedInteger() const

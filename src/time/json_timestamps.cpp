@@ -149,9 +149,13 @@ QByteArray JsonTimestamps::normalizeText(const QByteArray &body)
 {
     // Every zone-less timestamp has a "T" eleven bytes after its opening
     // quote; "T" is rare elsewhere, so the scan jumps from one to the next.
+    // The copy is written in the same pass, while the bytes just scanned are
+    // still in cache; a body without such a timestamp is not copied.
     const char *text = body.constData();
     const std::size_t n = std::size_t(body.size());
-    std::vector<std::size_t> insertAt;
+    QByteArray out;
+    char *to = nullptr;
+    std::size_t copied = 0;
     constexpr std::size_t dateLength = 10; // "2025-03-10"
     std::size_t from = dateLength + 1;
     while (from < n) {
@@ -184,25 +188,26 @@ QByteArray JsonTimestamps::normalizeText(const QByteArray &body)
             continue;
         if (standsUnderLeftAloneKey(text, open))
             continue;
-        insertAt.push_back(close);
+        if (!to) {
+            // A timestamp with its quotes takes at least twenty-one bytes, so
+            // the body grows by less than a twentieth; and room for the
+            // parser to read 64 bytes past the end without a copy.
+            constexpr qsizetype padding = 64;
+            const qsizetype most = qsizetype(n + n / 20 + 1);
+            out.reserve(most + padding);
+            out.resize(most);
+            to = out.data();
+        }
+        std::memcpy(to, text + copied, close - copied);
+        to += close - copied;
+        *to++ = 'Z';
+        copied = close;
         from = close + 1;
     }
-    if (insertAt.empty())
+    if (!to)
         return body;
-    // Room for the parser to read 64 bytes past the end without a copy.
-    constexpr qsizetype padding = 64;
-    const qsizetype size = body.size() + qsizetype(insertAt.size());
-    QByteArray out;
-    out.reserve(size + padding);
-    out.resize(size);
-    char *to = out.data();
-    std::size_t copied = 0;
-    for (const std::size_t at : insertAt) {
-        std::memcpy(to, text + copied, at - copied);
-        to += at - copied;
-        *to++ = 'Z';
-        copied = at;
-    }
     std::memcpy(to, text + copied, n - copied);
+    to += n - copied;
+    out.resize(qsizetype(to - out.constData()));
     return out;
 }

@@ -1,3 +1,4 @@
+#include "core/instant.h"
 #include "core/json.h"
 
 #include <QTest>
@@ -557,6 +558,12 @@ private slots:
                     if (readInstant)
                         QCOMPARE(readInstant->timeSpec(), Qt::UTC);
                     QVERIFY2(readDate == date, body.constData());
+                    // The reading that gives an instant without a QDateTime agrees too.
+                    core::Instant quick;
+                    const bool quickRead = core::tryReadJsonValue(document->root().member("v"), quick);
+                    QVERIFY2(quickRead == instant.has_value(), body.constData());
+                    if (quickRead)
+                        QVERIFY2(quick == core::Instant::fromQDateTime(*instant), body.constData());
                     ++checked;
                 }
             }
@@ -856,6 +863,12 @@ private slots:
         const int real = int(core::JsonKind::Real);
         QTest::newRow("0") << QByteArray("0") << integer << 0.0 << qint64(0);
         QTest::newRow("-0") << QByteArray("-0") << integer << 0.0 << qint64(0);
+        QTest::newRow("nine digits") << QByteArray("-999999999") << integer << -999999999.0 << qint64(-999999999);
+        QTest::newRow("int max") << QByteArray("2147483647") << integer << 2147483647.0 << qint64(2147483647);
+        QTest::newRow("int min") << QByteArray("-2147483648") << integer << -2147483648.0 << qint64(-2147483648LL);
+        QTest::newRow("just above int") << QByteArray("2147483648") << integer << 2147483648.0 << qint64(2147483648LL);
+        QTest::newRow("just below int") << QByteArray("-2147483649") << integer << -2147483649.0
+                                        << qint64(-2147483649LL);
         QTest::newRow("eighteen digits") << QByteArray("-123456789012345678") << integer << -123456789012345678.0
                                          << qint64(-123456789012345678);
         QTest::newRow("int64 max") << QByteArray("9223372036854775807") << integer << 9223372036854775807.0
@@ -909,6 +922,10 @@ private slots:
             QCOMPARE(std::signbit(value.real()), std::signbit(real));
             if (value.kind() == core::JsonKind::Integer)
                 QCOMPARE(value.integer(), integer);
+            const bool inIntRange = value.kind() == core::JsonKind::Integer
+                                    && integer >= std::numeric_limits<int>::min()
+                                    && integer <= std::numeric_limits<int>::max();
+            QCOMPARE(value.isInt(), inIntRange);
             if (value.kind() == core::JsonKind::Unsigned)
                 QCOMPARE(double(value.unsignedInteger()), real);
         }

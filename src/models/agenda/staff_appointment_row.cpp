@@ -96,7 +96,7 @@ const QString *StaffAppointmentRow::TimesOfDay::shared(std::string_view utf8)
 
 StaffAppointmentRow::Schedule StaffAppointmentRow::scheduleOf(const std::optional<QDate> &localDate,
                                                               const QString *localStart, const QString *localEnd,
-                                                              const QDateTime &startUtc, const QDateTime &endUtc,
+                                                              core::Instant startUtc, core::Instant endUtc,
                                                               TimesOfDay &times)
 {
     Schedule schedule;
@@ -121,8 +121,9 @@ StaffAppointmentRow StaffAppointmentRow::fromReservation(ReservationDto reservat
     {
         TimesOfDay times;
         const Schedule schedule = scheduleOf(reservation.localDate(), given(reservation.localStart()),
-                                             given(reservation.localEnd()), reservation.startDate(),
-                                             reservation.endDate(), times);
+                                             given(reservation.localEnd()),
+                                             core::Instant::fromQDateTime(reservation.startDate()),
+                                             core::Instant::fromQDateTime(reservation.endDate()), times);
         f.start = *schedule.start;
         f.end = *schedule.end;
         f.date = schedule.date;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app_export.h"
+#include "core/instant.h"
 #include "core/json.h"
 #include "models/shared/record_codes.h"
 #include "models/shared/reservation_dto.h"
@@ -117,7 +118,7 @@ private:
     // (`localStart` and `localEnd` may be null), else the clinic's wall
     // clock of the instants, its texts from `times`.
     static Schedule scheduleOf(const std::optional<QDate> &localDate, const QString *localStart,
-                               const QString *localEnd, const QDateTime &startUtc, const QDateTime &endUtc,
+                               const QString *localEnd, core::Instant startUtc, core::Instant endUtc,
                                TimesOfDay &times);
 
     // A row of an agenda answer: `object` is its reservation in the answer

@@ -131,7 +131,6 @@ bool quickCheck(const core::JsonValue &object, Checked &out, StaffAppointmentRow
 {
     bool hasId = false;
     bool hasStatus = false;
-    int integer = 0;
     const std::size_t count = object.membersInto(members, kMembersChecked);
     if (count > kMembersChecked)
         return false;
@@ -149,7 +148,7 @@ bool quickCheck(const core::JsonValue &object, Checked &out, StaffAppointmentRow
             hasId = true;
             break;
         case Key::status:
-            if (!core::tryReadJsonValue(value, integer))
+            if (!value.isInt())
                 return false;
             hasStatus = true;
             break;
@@ -158,7 +157,7 @@ bool quickCheck(const core::JsonValue &object, Checked &out, StaffAppointmentRow
                 return false;
             break;
         case Key::integer:
-            if (!core::tryReadJsonValue(value, integer))
+            if (!value.isInt())
                 return false;
             break;
         case Key::real:
@@ -205,7 +204,7 @@ bool quickCheck(const core::JsonValue &object, Checked &out, StaffAppointmentRow
 
 // The instant the reservation reads from `utc`, else from `fallback`, when
 // it takes the quick conversion.
-bool quickInstant(const core::JsonValue &utc, const core::JsonValue &fallback, QDateTime &out)
+bool quickInstant(const core::JsonValue &utc, const core::JsonValue &fallback, core::Instant &out)
 {
     const core::JsonValue text = utc.is_null() ? fallback : utc;
     return text.is_string() && core::tryReadJsonValue(text, out);
@@ -281,8 +280,8 @@ QList<StaffAppointmentRow> StaffReservationReader::agendaRows(const std::optiona
             throw core::JsonTypeError::wrongKind(core::jsonItemPath(QString(), index), QStringLiteral("an object"),
                                                  item);
         Checked checked;
-        QDateTime start;
-        QDateTime end;
+        core::Instant start;
+        core::Instant end;
         if (quickCheck(item, checked, shared->times, shared->otherTexts, members.get())
             && quickInstant(checked.startUtc, checked.startDate, start)
             && quickInstant(checked.endUtc, checked.endDate, end)) {
