@@ -237,7 +237,8 @@ int main(int argc, char **argv)
     }, 15) * 1000.0;
     std::printf("staff agenda: %d reservations, %.2f MB%s\n", reservationCount, double(bytes.size()) / 1e6,
                 whole ? "" : " (A LOAD CAME BACK SHORT)");
-    std::printf("bare parse %.2f ms, loadAgenda %.2f ms, ratio %.2fx (target <= 2x): %s\n", parseMs, loadMs,
+    // Three places, so that a ratio just above 2 does not print as "2.00x ... MISSED".
+    std::printf("bare parse %.2f ms, loadAgenda %.2f ms, ratio %.3fx (target <= 2x): %s\n", parseMs, loadMs,
                 loadMs / parseMs, loadMs / parseMs <= 2 ? "met" : "MISSED");
     std::printf("where the load goes: parse %.2f ms, timestamp normaliser %.2f ms, reading the rows %.2f ms, "
                 "the rest (index, last load's rows, client) %.2f ms\n",
