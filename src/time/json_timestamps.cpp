@@ -189,9 +189,10 @@ QByteArray JsonTimestamps::normalizeText(const QByteArray &body)
         if (standsUnderLeftAloneKey(text, open))
             continue;
         if (!to) {
-            // A timestamp with its quotes takes at least twenty-one bytes, so
-            // the body grows by less than a twentieth; and room for the
-            // parser to read 64 bytes past the end without a copy.
+            // A timestamp takes at least twenty bytes with its closing quote
+            // (its opening one may close the one before), so the body grows
+            // by at most a twentieth; and room for the parser to read 64
+            // bytes past the end without a copy.
             constexpr qsizetype padding = 64;
             const qsizetype most = qsizetype(n + n / 20 + 1);
             out.reserve(most + padding);

@@ -167,6 +167,23 @@ private slots:
         QVERIFY(!core::parseJsonDocument(JsonTimestamps::normalizeText(body)));
     }
 
+    // The most timestamps a body can hold: each closing quote also opens the
+    // next. The copy is sized before the scan knows how many there are.
+    void theDensestBodyGetsEveryZ()
+    {
+        for (const int count : {1, 2, 19, 20, 21, 1000}) {
+            QByteArray body("\"");
+            QByteArray expected("\"");
+            for (int k = 0; k < count; ++k) {
+                body += "2025-03-10T13:00:00\"";
+                expected += "2025-03-10T13:00:00Z\"";
+            }
+            const QByteArray out = JsonTimestamps::normalizeText(body);
+            QCOMPARE(out.size(), expected.size());
+            QVERIFY(out == expected);
+        }
+    }
+
     // The JSON reader reads the common form itself; the clinic's parser and
     // the plain ISO parser must read it to the same instant.
     void commonFormReadsLikeTheInstalledParser_data()
