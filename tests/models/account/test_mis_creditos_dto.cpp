@@ -110,7 +110,7 @@ private slots:
     void webAccessCodeUrl()
     {
         QCOMPARE(models::CodigoAccesoWebDto::fromJson(core::JsonReader(jsonOf("{}"))).url(), QString());
-        QCOMPARE(models::CodigoAccesoWebDto::fromJson(core::JsonReader(jsonOf("{\"url\":\"https:\/\/x\/y?code=1\"}"))).url(),
+        QCOMPARE(models::CodigoAccesoWebDto::fromJson(core::JsonReader(jsonOf(R"({"url":"https:\/\/x\/y?code=1"})"))).url(),
                  QStringLiteral("https://x/y?code=1"));
         QVERIFY_THROWS_EXCEPTION(core::JsonTypeError,
                                  models::CodigoAccesoWebDto::fromJson(core::JsonReader(jsonOf(R"({"url":5})"))));

@@ -169,7 +169,7 @@ private slots:
     void refusesBadIdsAndBodies()
     {
         _rig->server.clearRequests();
-        for (const QString id : {QString(), QStringLiteral("."), QStringLiteral("..")}) {
+        for (const QString &id : {QString(), QStringLiteral("."), QStringLiteral("..")}) {
             QVERIFY_THROWS_EXCEPTION(core::InvalidIdError, runSync(_rig->consultas().get(id)));
             QVERIFY_THROWS_EXCEPTION(core::InvalidIdError,
                                      runSync(_rig->consultas().preguntar(id, QStringLiteral("hola"))));

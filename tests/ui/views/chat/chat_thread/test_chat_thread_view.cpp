@@ -325,7 +325,7 @@ private slots:
         sizes.insert(1, QSize(800, 860));
         for (const QSize &size : sizes)
             for (const bool dark : {false, true})
-                for (const QString who : {QStringLiteral("therapist"), QStringLiteral("shell"), QStringLiteral("patient")})
+                for (const QString &who : {QStringLiteral("therapist"), QStringLiteral("shell"), QStringLiteral("patient")})
                     QTest::newRow(qPrintable(testing_support::sizeName(size) + (dark ? "-dark-" : "-light-") + who))
                         << size << dark << who;
     }
