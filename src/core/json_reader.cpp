@@ -519,7 +519,7 @@ bool tryReadJsonValue(const JsonValue &value, Instant &out)
     QDateTime instant;
     if (!tryReadJsonValue(value, instant))
         return false;
-    out = Instant::fromQDateTime(instant);
+    out = Instant::fromMillis(instant.toMSecsSinceEpoch());
     return true;
 }
 

@@ -90,7 +90,7 @@ QString intakeFormMetaLabel(const models::FormularioAdmision &formulario)
 
 QString intakeLinkDisplay(const QString &link)
 {
-    for (const QString scheme : {QStringLiteral("https://"), QStringLiteral("http://")})
+    for (const QString &scheme : {QStringLiteral("https://"), QStringLiteral("http://")})
         if (link.startsWith(scheme, Qt::CaseInsensitive))
             return link.mid(scheme.size());
     return link;
