@@ -137,15 +137,15 @@ void FormularioAdmisionEditorViewModel::reordenar(int desde, int hasta)
 {
     if (desde == hasta || desde < 0 || desde >= _preguntas.size())
         return;
-    const std::optional<int> claveAbierta = valida(_expandida) ? std::optional<int>(_preguntas[_expandida].clave)
-                                                               : std::nullopt;
+    const bool habiaAbierta = valida(_expandida);
+    const int claveAbierta = habiaAbierta ? _preguntas[_expandida].clave : 0;
     PreguntaDraft pregunta = _preguntas.takeAt(desde);
     const int destino = std::clamp(hasta, 0, int(_preguntas.size()));
     _preguntas.insert(destino, std::move(pregunta));
     _expandida = -1;
-    if (claveAbierta)
+    if (habiaAbierta)
         for (int k = 0; k < _preguntas.size(); ++k)
-            if (_preguntas[k].clave == *claveAbierta)
+            if (_preguntas[k].clave == claveAbierta)
                 _expandida = k;
     _cambio();
     notifyListeners();
