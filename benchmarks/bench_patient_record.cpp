@@ -39,6 +39,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPixmap>
+#include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -86,20 +87,26 @@ public:
                 return upload;
         return std::nullopt;
     }
+    // A listener goes with its context, as with the real queue: each run of
+    // a benchmark opens a window of its own, and the earlier ones are gone.
     QMetaObject::Connection subscribe(QObject *context, std::function<void()> onChange) override
     {
-        _listeners.append(std::move(onChange));
-        Q_UNUSED(context);
+        _listeners.append({QPointer<QObject>(context), std::move(onChange)});
         return {};
     }
     void notify()
     {
-        for (const auto &listener : _listeners)
-            listener();
+        _listeners.removeIf([](const Listener &listener) { return listener.context.isNull(); });
+        for (const Listener &listener : std::as_const(_listeners))
+            listener.onChange();
     }
 
 private:
-    QList<std::function<void()>> _listeners;
+    struct Listener {
+        QPointer<QObject> context;
+        std::function<void()> onChange;
+    };
+    QList<Listener> _listeners;
 };
 
 template<typename Pred>
