@@ -63,7 +63,11 @@ core::Task<std::optional<QString>> DesktopFilePicker::pickSavePath(QString title
                                                                    QStringList extensions)
 {
     QWidget *parent = QApplication::activeWindow();
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    // The person's documents, or their home where there is no such folder:
+    // never the program's working folder, which a file dialog falls back to.
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
     auto *dialog = new QFileDialog(parent, title, QDir(folder).filePath(suggestedName), filterFor(title, extensions));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setAcceptMode(QFileDialog::AcceptSave);

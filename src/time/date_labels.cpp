@@ -3,6 +3,9 @@
 #include "time/clinic_time.h"
 #include "time/spanish_dates.h"
 
+#include <QHash>
+#include <QLocale>
+
 using core::CivilDateTime;
 using core::Instant;
 
@@ -186,14 +189,78 @@ QString formatChatLastSeen(const QDateTime &instant)
 
 QString formatChatLastSeen(const CivilDateTime &clinicWall)
 {
+    return formatChatLastSeen(clinicWall, resolveDateLocale());
+}
+
+QString formatChatLastSeen(const CivilDateTime &clinicWall, const QString &dateLocale)
+{
     const QString time = clockTime(clinicWall);
     const QDate today = clinicToday();
     if (clinicWall.date() == today)
         return QStringLiteral("últ. vez hoy a las ") + time;
     if (clinicWall.date() == today.addDays(-1))
         return QStringLiteral("últ. vez ayer a las ") + time;
-    // Fixed Spanish words whatever language the computer speaks.
-    return QStringLiteral("últ. vez el ") + dayMonth(clinicWall.date()) + QStringLiteral(" a las ") + time;
+    const QString date = QLocale(dateLocale).toString(clinicWall.date(), QStringLiteral("d MMM"));
+    return QStringLiteral("últ. vez el ") + date + QStringLiteral(" a las ") + time;
+}
+
+namespace {
+
+// Codes that were replaced and that platforms still report.
+QString currentLanguageCode(const QString &code)
+{
+    static const QHash<QString, QString> replaced = {
+        {QStringLiteral("iw"), QStringLiteral("he")}, {QStringLiteral("in"), QStringLiteral("id")},
+        {QStringLiteral("ji"), QStringLiteral("yi")}, {QStringLiteral("jw"), QStringLiteral("jv")},
+        {QStringLiteral("mo"), QStringLiteral("ro")}, {QStringLiteral("no"), QStringLiteral("nb")}};
+    return replaced.value(code, code);
+}
+
+QString currentCountryCode(const QString &code)
+{
+    static const QHash<QString, QString> replaced = {
+        {QStringLiteral("DD"), QStringLiteral("DE")}, {QStringLiteral("YU"), QStringLiteral("RS")},
+        {QStringLiteral("CS"), QStringLiteral("RS")}, {QStringLiteral("ZR"), QStringLiteral("CD")},
+        {QStringLiteral("TP"), QStringLiteral("TL")}, {QStringLiteral("BU"), QStringLiteral("MM")},
+        {QStringLiteral("FX"), QStringLiteral("FR")}, {QStringLiteral("UK"), QStringLiteral("GB")}};
+    return replaced.value(code, code);
+}
+
+// Qt has month names for this exact language (and country, when given):
+// an unknown name falls back to "C" or to the language's main country.
+bool hasDateData(const QString &name)
+{
+    const QLocale locale(name);
+    return locale.language() != QLocale::C && locale.name() == name;
+}
+
+} // namespace
+
+QString resolveDateLocale()
+{
+    return resolveDateLocale(QLocale::system().name());
+}
+
+QString resolveDateLocale(const QString &platformLocale)
+{
+    // "es-AR", "es_AR.UTF-8" and "es_AR@euro" all name es_AR.
+    QString name = platformLocale.section(QLatin1Char('.'), 0, 0).section(QLatin1Char('@'), 0, 0);
+    name.replace(QLatin1Char('-'), QLatin1Char('_'));
+    const QStringList parts = name.split(QLatin1Char('_'), Qt::SkipEmptyParts);
+    const QString language = parts.isEmpty() ? QString() : parts.first().toLower();
+    const QString country = parts.size() > 1 ? parts.last().toUpper() : QString();
+    const QString candidate = country.isEmpty() ? language : language + QLatin1Char('_') + country;
+    if (!language.isEmpty() && hasDateData(candidate))
+        return candidate;
+    const QString canonicalLanguage = currentLanguageCode(language);
+    const QString canonical =
+        country.isEmpty() ? canonicalLanguage : canonicalLanguage + QLatin1Char('_') + currentCountryCode(country);
+    if (!canonicalLanguage.isEmpty() && hasDateData(canonical))
+        return canonical;
+    if (!canonicalLanguage.isEmpty() && QLocale(canonicalLanguage).language() != QLocale::C
+        && QLocale::languageToCode(QLocale(canonicalLanguage).language()) == canonicalLanguage)
+        return canonicalLanguage;
+    return QStringLiteral("es");
 }
 
 } // namespace date_labels

@@ -61,5 +61,15 @@ APP_EXPORT bool isSameLocalDay(const QDateTime &a, const QDateTime &b);
 APP_EXPORT QString formatChatLastSeen(core::Instant instant);
 APP_EXPORT QString formatChatLastSeen(const QDateTime &instant);
 APP_EXPORT QString formatChatLastSeen(const core::CivilDateTime &clinicWall);
+// The same with the date ("5 ene") written in the locale `dateLocale` (a name
+// as resolveDateLocale gives); the words around it stay Spanish.
+APP_EXPORT QString formatChatLastSeen(const core::CivilDateTime &clinicWall, const QString &dateLocale);
+
+// The locale whose month abbreviations write the presence line's date: the
+// computer's locale ("de_DE"), with old codes made current ("iw" is "he",
+// "DD" is "DE"), else its language alone, else "es" when there are no month
+// names for it.
+APP_EXPORT QString resolveDateLocale();
+APP_EXPORT QString resolveDateLocale(const QString &platformLocale);
 
 } // namespace date_labels

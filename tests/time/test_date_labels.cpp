@@ -243,9 +243,38 @@ private slots:
         QFETCH(CivilDateTime, seen);
         QFETCH(QString, expected);
         setClinicNow(zone, now);
-        QCOMPARE(date_labels::formatChatLastSeen(seen), expected);
-        QCOMPARE(date_labels::formatChatLastSeen(ClinicTime::instantFromWall(seen)), expected);
-        QCOMPARE(date_labels::formatChatLastSeen(ClinicTime::instantFromWall(seen).toQDateTimeUtc()), expected);
+        QCOMPARE(date_labels::formatChatLastSeen(seen, QStringLiteral("es")), expected);
+        // The computer's locale writes only the date: today and yesterday are the same for all.
+        if (!expected.startsWith(QStringLiteral("últ. vez el "))) {
+            QCOMPARE(date_labels::formatChatLastSeen(seen), expected);
+            QCOMPARE(date_labels::formatChatLastSeen(ClinicTime::instantFromWall(seen)), expected);
+            QCOMPARE(date_labels::formatChatLastSeen(ClinicTime::instantFromWall(seen).toQDateTimeUtc()), expected);
+        }
+    }
+
+    void lastSeenDateFollowsTheComputersLocale_data()
+    {
+        QTest::addColumn<QString>("platform");
+        QTest::addColumn<QString>("resolved");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("Argentina") << "es_AR" << "es_AR" << "últ. vez el 5 ene a las 18:00";
+        QTest::newRow("with encoding") << "es_AR.UTF-8" << "es_AR" << "últ. vez el 5 ene a las 18:00";
+        QTest::newRow("German") << "de_DE" << "de_DE" << "últ. vez el 5 Jan. a las 18:00";
+        QTest::newRow("old country code") << "de_DD" << "de_DE" << "últ. vez el 5 Jan. a las 18:00";
+        QTest::newRow("old language code") << "iw_IL" << "he_IL" << QStringLiteral("últ. vez el 5 ינו׳ a las 18:00");
+        QTest::newRow("country without data") << "fr_AQ" << "fr" << "últ. vez el 5 janv. a las 18:00";
+        QTest::newRow("language without data") << "tlh_XX" << "es" << "últ. vez el 5 ene a las 18:00";
+        QTest::newRow("C locale") << "C" << "es" << "últ. vez el 5 ene a las 18:00";
+        QTest::newRow("nothing") << "" << "es" << "últ. vez el 5 ene a las 18:00";
+    }
+    void lastSeenDateFollowsTheComputersLocale()
+    {
+        QFETCH(QString, platform);
+        QFETCH(QString, resolved);
+        QFETCH(QString, expected);
+        QCOMPARE(date_labels::resolveDateLocale(platform), resolved);
+        setClinicNow(QStringLiteral("America/Montevideo"), civil(2025, 3, 14, 15));
+        QCOMPARE(date_labels::formatChatLastSeen(civil(2025, 1, 5, 18), resolved), expected);
     }
 
     void daysCountOnTheCalendarAcrossDaylightSaving()

@@ -1,6 +1,7 @@
 #include "ui/common/creditos_format.h"
 
-#include <QRegularExpression>
+#include "text/initials.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -38,10 +39,7 @@ int CreditosFormat::porcentajeConsumido(double consumed, double total)
 
 QString CreditosFormat::iniciales(const QString &nombre)
 {
-    const QStringList words = nombre.trimmed().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
-    QString result;
-    for (qsizetype i = 0; i < words.size() && i < 2; ++i)
-        result += words[i].left(1).toUpper();
+    const QString result = ui::initialsOf(nombre);
     return result.isEmpty() ? QStringLiteral("\u00B7") : result;
 }
 

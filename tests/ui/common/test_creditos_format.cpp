@@ -69,6 +69,9 @@ private slots:
         QTest::newRow("empty") << "" << "\u00B7";
         QTest::newRow("only blanks") << "   \t " << "\u00B7";
         QTest::newRow("accented first letter") << "álvaro ñandú" << "ÁÑ";
+        // Whole characters: an emoji or a letter with a combining accent is never cut in half.
+        QTest::newRow("emoji first") << QStringLiteral("\U0001F600 ñandú") << QStringLiteral("\U0001F600Ñ");
+        QTest::newRow("combining accent") << QStringLiteral("e\u0301va luz") << QStringLiteral("E\u0301L");
     }
     void iniciales()
     {

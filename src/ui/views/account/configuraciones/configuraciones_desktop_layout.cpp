@@ -37,25 +37,6 @@ QWidget *column(const QList<QWidget *> &children, int spacing)
     return box;
 }
 
-// The way to the Mercado Pago link, whose back link returns here.
-QWidget *mercadoPagoRow(QPointer<ConfiguracionesViewModel> guard)
-{
-    auto *open = new AppButton({.label = QStringLiteral("Configurar"),
-                                .onPressed = [guard] {
-                                    if (guard)
-                                        guard->openMercadoPago();
-                                },
-                                .icon = LucideIcons::chevronRight,
-                                .variant = AppButtonVariant::secondary,
-                                .size = AppButtonSize::small});
-    auto *row = new SettingsRow({.title = QStringLiteral("Mercado Pago"),
-                                 .subtitle = QStringLiteral("Vincula tu cuenta para cobrar las sesiones online"),
-                                 .control = open,
-                                 .topDivider = true});
-    row->setObjectName(QStringLiteral("configuraciones-mercado-pago"));
-    return row;
-}
-
 } // namespace
 
 ConfiguracionesDesktopLayout::ConfiguracionesDesktopLayout(ConfiguracionesViewModel *vm, QWidget *parent)
@@ -84,8 +65,7 @@ ConfiguracionesDesktopLayout::ConfiguracionesDesktopLayout(ConfiguracionesViewMo
          .children = {new SettingsRow({.title = QStringLiteral("Precio de sesión"),
                                        .subtitle = QStringLiteral(
                                            "Valor global de referencia; el paciente puede tener un precio propio"),
-                                       .control = _price}),
-                      mercadoPagoRow(guard)}});
+                                       .control = _price})}});
     cobros->setObjectName(QStringLiteral("configuraciones-cobros"));
     auto *side = column({cobros, new SettingsInfoNote(QStringLiteral("Estos valores aplican a tu link de admisión y a lo "
                                                                      "que tus pacientes ven en su web."))},

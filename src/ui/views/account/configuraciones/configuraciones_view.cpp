@@ -243,14 +243,6 @@ void ConfiguracionesCompact::sync()
     auto *card = new AppCard({.child = rowsBox, .padding = QMargins(0, 4, 0, 4)});
     card->setObjectName(QStringLiteral("configuraciones-card"));
     parts << new AppSkeleton({.loading = vm->busy(ConfiguracionesViewModel::loadKey()), .child = card});
-    parts << new TextLine(QStringLiteral("COBROS"), AppTextStyles::overline(), PaletteRole::textMuted);
-    auto *mercadoPago = new SettingRow(LucideIcons::handshake, QStringLiteral("Mercado Pago"),
-                                       QStringLiteral("Vinculá tu cuenta para cobrar online"), QString(), [guard] {
-                                           if (guard)
-                                               guard->openMercadoPago();
-                                       });
-    mercadoPago->setObjectName(QStringLiteral("configuraciones-mercado-pago"));
-    parts << new AppCard({.child = mercadoPago, .padding = QMargins(0, 4, 0, 4)});
 
     auto *box = new QWidget;
     auto *outer = new QVBoxLayout(box);

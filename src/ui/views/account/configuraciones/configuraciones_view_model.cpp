@@ -3,7 +3,6 @@
 #include "core/navigation_service.h"
 #include "core/service_locator.h"
 #include "core/snackbar_service.h"
-#include "routing/navigator_state_extension.h"
 #include "services/agenda/booking_api_service.h"
 
 #include <QPointer>
@@ -288,21 +287,6 @@ QList<int> ConfiguracionesViewModel::optionsWith(const QList<int> &options, int 
     out << value;
     std::sort(out.begin(), out.end());
     return out;
-}
-
-namespace {
-
-core::Task<> awaitMercadoPago(core::Task<QVariant> page)
-{
-    co_await std::move(page);
-}
-
-} // namespace
-
-void ConfiguracionesViewModel::openMercadoPago()
-{
-    NavigatorStateExtension navigation(core::locator().get<core::NavigationService>());
-    core::spawn(awaitMercadoPago(navigation.navigateToMercadoPagoView()), "ConfiguracionesViewModel.openMercadoPago");
 }
 
 void ConfiguracionesViewModel::goBack()

@@ -70,7 +70,6 @@ public:
     static QList<int> optionsWith(const QList<int> &options, int value);
 
     // Pushes the Mercado Pago link page; its back link returns here.
-    void openMercadoPago();
     void goBack();
     bool canGoBack() const;
 

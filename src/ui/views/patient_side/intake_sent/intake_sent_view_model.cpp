@@ -118,6 +118,22 @@ QString IntakeSentViewModel::calendarFolder() const
     return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/calendario");
 }
 
+QString IntakeSentViewModel::calendarFileName() const
+{
+    QString name = QStringLiteral("Sesión con ") + therapistName();
+    if (_flow.currentReservation) {
+        const QDate day = ClinicTime::show(_flow.currentReservation->startDate()).date();
+        name += QStringLiteral(", ") + date_labels::dayMonth(day) + QLatin1Char(' ') + QString::number(day.year());
+    }
+    // Characters no file system takes in a name; dots at the ends hide or
+    // confuse the extension.
+    static const QRegularExpression notInFileNames(QStringLiteral("[\\\\/:*?\"<>|\\x00-\\x1f]"));
+    name.remove(notInFileNames);
+    while (name.startsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char('.')))
+        name = name.startsWith(QLatin1Char('.')) ? name.mid(1) : name.chopped(1);
+    return name.trimmed() + QStringLiteral(".ics");
+}
+
 core::Task<> IntakeSentViewModel::addToCalendar()
 {
     const core::AliveToken::Guard alive = aliveGuard();
@@ -161,7 +177,7 @@ core::Task<> IntakeSentViewModel::addToCalendar()
     // they choose, to import it into the calendar they use.
     FilePicker &picker = core::locator().get<FilePicker>();
     const QString title = QStringLiteral("Guardar el turno para tu calendario");
-    const QString suggested = QStringLiteral("turno-") + id + QStringLiteral(".ics");
+    const QString suggested = calendarFileName();
     const QStringList extensions = {QStringLiteral("ics")};
     const std::optional<QString> chosen = co_await picker.pickSavePath(title, suggested, extensions);
     if (!alive || !chosen)

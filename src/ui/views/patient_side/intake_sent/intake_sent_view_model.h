@@ -40,6 +40,9 @@ public:
     // test says otherwise).
     void setCalendarFolder(QString folder) { _calendarFolder = std::move(folder); }
     QString calendarFolder() const;
+    // The name offered in the save dialog: who and when, as a person reads it
+    // ("Sesión con Lucía Fernández, 15 dic 2026.ics").
+    QString calendarFileName() const;
     // The file last written, empty before the first.
     QString lastCalendarFile() const { return _lastCalendarFile; }
 

@@ -2,6 +2,7 @@
 
 #include "core/completion.h"
 #include "core/motion.h"
+#include "text/initials.h"
 #include "ui/theme/app_palette.h"
 #include "ui/theme/app_text_styles.h"
 #include "ui/theme/lucide_icons.h"
@@ -58,7 +59,7 @@ QStringList marcasDePlantilla(const OpcionPlantilla &opcion)
     }
     QStringList marks;
     for (int i = 0; i < pieces.size(); ++i)
-        marks.append(opcion.id ? QString::number(i + 1) : pieces[i].left(1).toUpper());
+        marks.append(opcion.id ? QString::number(i + 1) : ui::firstCharacter(pieces[i]).toUpper());
     return marks;
 }
 

@@ -14,6 +14,7 @@
 #include "services/patients/pacientes_api_service.h"
 #include "services/templates/marcos_terapeuticos_api_service.h"
 #include "services/templates/plantillas_nota_api_service.h"
+#include "text/initials.h"
 #include "text/note_markdown.h"
 #include "ui/widgets/common/text_controller.h"
 #include "ui/widgets/notes/note_text_controller.h"
@@ -39,7 +40,7 @@ T *fromLocatorIfAny()
 QString primeraMayuscula(const QString &text)
 {
     const QString trimmed = text.trimmed();
-    return trimmed.isEmpty() ? QString() : trimmed.left(1).toUpper();
+    return ui::firstCharacter(trimmed).toUpper();
 }
 
 // A page opened for its own sake: its closing value is of no use here.

@@ -7,6 +7,7 @@
 #include "routing/navigator_state_extension.h"
 #include "routing/routes.h"
 #include "services/agenda/booking_api_service.h"
+#include "text/initials.h"
 #include "ui/widgets/patients/share_patient_invite_sheet.h"
 
 #include <QPointer>
@@ -22,7 +23,7 @@ T *fromLocatorIfAny()
 QString inicial(const QString &text)
 {
     const QString trimmed = text.trimmed();
-    return trimmed.isEmpty() ? QString() : trimmed.left(1).toUpper();
+    return ui::firstCharacter(trimmed).toUpper();
 }
 
 // A page opened for its own sake: its closing value is of no use here.

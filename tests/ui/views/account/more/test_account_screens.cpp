@@ -136,6 +136,13 @@ private slots:
         auto *window = page.findChild<SettingsSelect *>(QStringLiteral("configuraciones-calendario"));
         QCOMPARE(window->currentLabel(), QStringLiteral("45 días"));
         QCOMPARE(window->options(), (QList<int>{7, 14, 30, 45, 60, 90}));
+        // The Mercado Pago page is reached from no screen: the booking settings offer no way to it.
+        QVERIFY(!page.findChild<QWidget *>(QStringLiteral("configuraciones-mercado-pago")));
+        {
+            ConfiguracionesView compact;
+            showScreen(&compact, QSize(420, 800));
+            QVERIFY(!compact.findChild<QWidget *>(QStringLiteral("configuraciones-mercado-pago")));
+        }
         auto *stepper = page.findChild<SettingsStepper *>(QStringLiteral("configuraciones-max-reservas"));
         QVERIFY(!stepper->plusButton()->hasAction());
         QVERIFY(stepper->minusButton()->hasAction());

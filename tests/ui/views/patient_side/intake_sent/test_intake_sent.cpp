@@ -132,6 +132,14 @@ private slots:
         QVERIFY(ics.contains(QStringLiteral("SUMMARY:Sesión con Lucía Fernández\r\n")));
         QVERIFY(ics.contains(QStringLiteral("DESCRIPTION:Modalidad: Online\\, si se puede\r\n")));
         QCOMPARE(rig.snackbar->currentMessage(), QStringLiteral("Turno: ") + vm.dateTimeLabel());
+        // The name offered when saving reads as who and when; characters no
+        // file system takes are left out.
+        QCOMPARE(vm.calendarFileName(), QStringLiteral("Sesión con Lucía Fernández, 15 dic 2026.ics"));
+        models::ProfessionalDto::Fields odd;
+        odd.name = QStringLiteral("../Ana: \"la\" */");
+        rig.flow->professional = models::ProfessionalDto(odd);
+        QVERIFY(!vm.calendarFileName().contains(QRegularExpression(QStringLiteral("[\\\\/:*?\"<>|]"))));
+        QVERIFY(vm.calendarFileName().endsWith(QStringLiteral(" 15 dic 2026.ics")));
     }
 
     // Where no program opens calendar files, the file is offered to be saved
@@ -169,7 +177,7 @@ private slots:
         QCOMPARE(rig.launcher->opened.size(), withReservation ? 1 : 0);
         QCOMPARE(rig.files->saveCalls, withReservation ? 1 : 0);
         if (withReservation) {
-            QCOMPARE(rig.files->lastSuggestedName, QStringLiteral("turno-r-1.ics"));
+            QCOMPARE(rig.files->lastSuggestedName, vm.calendarFileName());
             QCOMPARE(rig.files->lastExtensions, QStringList({QStringLiteral("ics")}));
         }
         QCOMPARE(rig.snackbar->currentMessage(), message);

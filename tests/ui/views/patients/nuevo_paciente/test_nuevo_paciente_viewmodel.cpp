@@ -467,6 +467,10 @@ private slots:
         QCOMPARE(model.nombreCompleto(), QStringLiteral("sosa"));
         model.nombreController()->setText(QStringLiteral("ana "));
         QCOMPARE(model.iniciales(), QStringLiteral("AS"));
+        // A name that starts with an emoji keeps it whole on the preview card.
+        model.nombreController()->setText(QStringLiteral("\U0001F600 ana"));
+        QCOMPARE(model.iniciales(), QStringLiteral("\U0001F600S"));
+        model.nombreController()->setText(QStringLiteral("ana "));
         QCOMPARE(model.tituloPaso(3), QStringLiteral("Lo que ya sabes de ana"));
         QVERIFY(model.bajadaPaso(1).contains(QStringLiteral("con ana es distinto.")));
         model.setEnTerapiaDesde(QDate(2024, 3, 9));

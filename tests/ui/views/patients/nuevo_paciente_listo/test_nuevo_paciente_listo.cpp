@@ -105,6 +105,12 @@ private slots:
         NuevoPacienteListoViewModel sinApellido(paciente([](PacienteListaDto::Fields &f) { f.apellido.clear(); }), nullptr,
                                                 nullptr);
         QCOMPARE(sinApellido.iniciales(), QStringLiteral("S"));
+        NuevoPacienteListoViewModel conEmoji(paciente([](PacienteListaDto::Fields &f) {
+                                                 f.nombre = QStringLiteral("\U0001F600Ana");
+                                                 f.apellido = QStringLiteral("\u00D1andú");
+                                             }),
+                                             nullptr, nullptr);
+        QCOMPARE(conEmoji.iniciales(), QStringLiteral("\U0001F600\u00D1"));
         NuevoPacienteListoViewModel sinNada(paciente([](PacienteListaDto::Fields &f) {
                                                 f.nombre.clear();
                                                 f.apellido.clear();
