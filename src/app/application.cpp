@@ -1,5 +1,7 @@
 #include "app/application.h"
 
+#include "app/rioplatense_catalogue.h"
+
 #include "core/async.h"
 
 #include <QEvent>
@@ -100,6 +102,8 @@ QString receiverName(const QObject *receiver)
 Application::Application(int &argc, char **argv) : QApplication(argc, argv)
 {
     installPlatformTranslation();
+    // Installed last, so Qt asks our words before Spain's.
+    QCoreApplication::installTranslator(new RioplatenseCatalogue(this));
 }
 
 QStringList Application::platformTranslationFolders()

@@ -8,8 +8,11 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QLocale>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QWidget>
@@ -25,11 +28,43 @@ QString FilePicker::contentTypeFor(const QString &fileName)
     return QStringLiteral("image/jpeg");
 }
 
+namespace {
+
+// The modified column of Qt's own dialog writes dates in the system's locale
+// ("15 Dec 2026" on an English or bare system); the program speaks Spanish.
+class SpanishFileDates final : public QIdentityProxyModel
+{
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        auto *files = qobject_cast<QFileSystemModel *>(sourceModel());
+        if (files && role == Qt::DisplayRole && index.column() == 3) {
+            const QDateTime modified = files->lastModified(mapToSource(index));
+            if (modified.isValid())
+                return QLocale(QLocale::Spanish, QLocale::Argentina).toString(modified, QLocale::ShortFormat);
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
+} // namespace
+
+QFileDialog *DesktopFilePicker::newDialog(QWidget *parent, const QString &title, const QString &path,
+                                          const QString &filter)
+{
+    auto *dialog = new QFileDialog(parent, title, path, filter);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // Only Qt's own dialog takes the model; a native one speaks the system's language.
+    dialog->setProxyModel(new SpanishFileDates(dialog));
+    return dialog;
+}
+
 core::Task<QStringList> chooseFiles(QString title, QString filter, bool multiple)
 {
     QWidget *parent = QApplication::activeWindow();
-    auto *dialog = new QFileDialog(parent, title, QString(), filter);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    auto *dialog = DesktopFilePicker::newDialog(parent, title, QString(), filter);
     dialog->setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     core::Completion<QStringList> chosen;
     QObject::connect(dialog, &QFileDialog::filesSelected, dialog,
@@ -68,8 +103,7 @@ core::Task<std::optional<QString>> DesktopFilePicker::pickSavePath(QString title
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         folder = QDir::homePath();
-    auto *dialog = new QFileDialog(parent, title, QDir(folder).filePath(suggestedName), filterFor(title, extensions));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    auto *dialog = newDialog(parent, title, QDir(folder).filePath(suggestedName), filterFor(title, extensions));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     if (!extensions.isEmpty())

@@ -8,6 +8,7 @@
 #include <QImage>
 
 class QFileDialog;
+class QWidget;
 
 // The desktop's file dialog, opened without a nested event loop. Timers,
 // replies and hub messages go on while it is open, so the caller may be gone
@@ -22,6 +23,9 @@ public:
 
     // "Title (*.a *.b)".
     static QString filterFor(const QString &title, const QStringList &extensions);
+    // A file dialog that deletes itself when closed and, when it is Qt's own,
+    // writes its dates in Spanish.
+    static QFileDialog *newDialog(QWidget *parent, const QString &title, const QString &path, const QString &filter);
 };
 
 // Photos from disk; the desktop has no camera capture, so the camera fails at once.

@@ -1,6 +1,12 @@
 #include "app/application.h"
+#include "platform/desktop_pickers.h"
 
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTreeView>
 #include <QFileDialog>
 #include <QLocale>
 #include <QPushButton>
@@ -34,6 +40,60 @@ private slots:
             texts << button->text().remove(QLatin1Char('&'));
         texts.sort();
         QCOMPARE(texts, (QStringList{QStringLiteral("Abrir"), QStringLiteral("Cancelar")}));
+    }
+
+    // Our words where Qt's catalogue speaks Spain's Spanish or English.
+    void theFileDialogSpeaksRioplatense_data()
+    {
+        QTest::addColumn<QString>("context");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("file name") << "QFileDialog" << "File &name:" << "&Nombre del archivo:";
+        QTest::newRow("files of type") << "QFileDialog" << "Files of type:" << "Archivos de tipo:";
+        QTest::newRow("hidden files") << "QFileDialog" << "Show &hidden files" << "Mostrar archivos &ocultos";
+        QTest::newRow("replace") << "QFileDialog" << "%1 already exists.\nDo you want to replace it?"
+                                 << "El archivo %1 ya existe.\n¿Querés reemplazarlo?";
+        QTest::newRow("folder kind") << "QAbstractFileIconProvider" << "Folder" << "Carpeta";
+        // What we do not hold still comes from Qt's catalogue.
+        QTest::newRow("Qt's own") << "QFileDialog" << "Look in:" << "Ver en:";
+    }
+    void theFileDialogSpeaksRioplatense()
+    {
+        QFETCH(QString, context);
+        QFETCH(QString, source);
+        QFETCH(QString, expected);
+        QCOMPARE(QCoreApplication::translate(context.toLatin1().constData(), source.toUtf8().constData()), expected);
+    }
+
+    void theSaveDialogShowsSpanishWordsAndDates()
+    {
+        QTemporaryDir folder;
+        QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("turnos")));
+        QFileDialog *dialog = DesktopFilePicker::newDialog(nullptr, QStringLiteral("Guardar el turno"),
+                                                           folder.filePath(QStringLiteral("turno.ics")),
+                                                           DesktopFilePicker::filterFor(QStringLiteral("Turno"), {QStringLiteral("ics")}));
+        dialog->setOption(QFileDialog::DontUseNativeDialog);
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->open();
+        QStringList labels;
+        for (QLabel *label : dialog->findChildren<QLabel *>())
+            labels << label->text();
+        QVERIFY2(labels.contains(QStringLiteral("&Nombre del archivo:")), qPrintable(labels.join(u'|')));
+        QVERIFY2(labels.contains(QStringLiteral("Archivos de tipo:")), qPrintable(labels.join(u'|')));
+        for (const QString &label : labels)
+            QVERIFY2(!label.contains(QStringLiteral("ichero")), qPrintable(label));
+        auto *view = dialog->findChild<QTreeView *>();
+        QVERIFY(view);
+        QAbstractItemModel *model = view->model();
+        QTRY_COMPARE(model->rowCount(view->rootIndex()), 1);
+        const QModelIndex row = model->index(0, 0, view->rootIndex());
+        QCOMPARE(row.data().toString(), QStringLiteral("turnos"));
+        QCOMPARE(row.siblingAtColumn(2).data().toString(), QStringLiteral("Carpeta"));
+        // Day, month and year in numbers, as Argentina writes them: no English month.
+        const QString modified = row.siblingAtColumn(3).data().toString();
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d{1,2}/\\d{1,2}/\\d{2} \\d{1,2}:\\d{2}$")).match(modified).hasMatch(),
+                 qPrintable(modified));
+        dialog->close();
     }
 };
 
