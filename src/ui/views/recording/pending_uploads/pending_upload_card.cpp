@@ -70,8 +70,9 @@ private:
 };
 
 PendingUploadCard::PendingUploadCard(PendingUploadCardVm card,
-                                     std::function<void(models::PendingSessionUpload)> onRetry, QWidget *parent)
-    : QWidget(parent), _card(std::move(card)), _onRetry(std::move(onRetry))
+                                     std::function<void(models::PendingSessionUpload)> onRetry,
+                                     std::function<void(models::PendingSessionUpload)> onDiscard, QWidget *parent)
+    : QWidget(parent), _card(std::move(card)), _onRetry(std::move(onRetry)), _onDiscard(std::move(onDiscard))
 {
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
@@ -125,6 +126,20 @@ PendingUploadCard::PendingUploadCard(PendingUploadCardVm card,
     _retry->setObjectName(QStringLiteral("pending-upload-retry"));
     column->addWidget(_retry, 0, Qt::AlignLeft);
 
+    AppButton::Params discard;
+    discard.label = QStringLiteral("Descartar");
+    discard.icon = AppIcon(LucideIcons::trash2);
+    discard.variant = AppButtonVariant::secondary;
+    discard.size = AppButtonSize::regular;
+    discard.height = 40;
+    discard.onPressed = [this] {
+        if (_onDiscard)
+            _onDiscard(_card.upload);
+    };
+    _discard = new AppButton(discard, content);
+    _discard->setObjectName(QStringLiteral("pending-upload-discard"));
+    column->addWidget(_discard, 0, Qt::AlignLeft);
+
     AppCard::Params frame;
     frame.child = content;
     _frame = new AppCard(frame, this);
@@ -152,8 +167,10 @@ void PendingUploadCard::apply()
     _when->setText(_card.duration ? _card.when + QStringLiteral(" · ") + *_card.duration : _card.when);
     _status->setParams({_card.statusLabel, _card.icon, _card.tone});
     _progress->setParams({_card.progress, barColourFor(_card.tone), _card.progressLabel});
+    _progress->setVisible(_card.showProgress);
     _hint->setVisible(_card.hint.has_value());
     if (_card.hint)
         _hint->set(*_card.hint, warn);
     _retry->setVisible(_card.canRetry);
+    _discard->setVisible(_card.canDiscard);
 }
