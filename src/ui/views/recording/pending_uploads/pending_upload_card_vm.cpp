@@ -44,9 +44,9 @@ PendingUploadCardVm PendingUploadCardVm::fromUnreadable(const models::Unreadable
     card.duration = durationOf(recording.duracionGrabadaSeg);
     card.showProgress = false;
     card.hint = recording.otherKey
-        ? QStringLiteral("El programa se cerró de golpe mientras grababa, y esta compu no tenía un llavero del "
-                         "sistema donde guardar la clave que protege el audio. Sin esa clave la grabación no se "
-                         "puede abrir ni procesar. Podés descartarla.")
+        ? QStringLiteral("Halvora se cerró antes de subir este audio y esta compu no tenía un llavero del sistema "
+                         "donde guardar la clave que lo protege. Sin esa clave la grabación no se puede abrir ni "
+                         "procesar. Podés descartarla.")
         : QStringLiteral("El audio guardado de esta sesión está dañado y no se puede abrir ni procesar. "
                          "Podés descartarla.");
     card.canDiscard = true;

@@ -57,10 +57,14 @@ struct Screen {
         view = qobject_cast<PendingUploadsView *>(navigation.currentPage());
     }
 
-    // The button of the open confirmation, or none.
+    // The button of the open confirmation (a closed one may linger until its
+    // deferred deletion), or none.
     QPushButton *dialogButton(const char *name) const
     {
-        return window.findChild<QPushButton *>(QString::fromLatin1(name));
+        for (QPushButton *button : window.findChildren<QPushButton *>(QString::fromLatin1(name)))
+            if (button->isVisible())
+                return button;
+        return nullptr;
     }
 
     QList<PendingUploadCard *> cards() const

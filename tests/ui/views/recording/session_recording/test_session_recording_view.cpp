@@ -256,8 +256,9 @@ private slots:
         manual.pacienteNombre = QStringLiteral("Martín Pereira");
         Screen screen(rig, manual);
         screen.start(rig);
+        QVERIFY(rig.host.sendBlock(testing_support::pcmOf(0.02)));
         rig.feed(2.0);
-        rig.upload.drive([] { return false; }, 100);
+        QVERIFY(rig.upload.drive([&] { return screen.model().elapsedMs() >= 2'000; }, 10'000));
         screen.settle();
         QCOMPARE(screen.model().audioKeyNotice().has_value(), !keyring);
         for (const bool sidebar : {false, true}) {
