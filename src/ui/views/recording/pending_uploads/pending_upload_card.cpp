@@ -112,33 +112,27 @@ PendingUploadCard::PendingUploadCard(PendingUploadCardVm card,
     _hint->setObjectName(QStringLiteral("pending-upload-hint"));
     column->addWidget(_hint);
 
-    AppButton::Params retry;
-    retry.label = QStringLiteral("Reintentar");
-    retry.icon = AppIcon(LucideIcons::rotateCw);
-    retry.variant = AppButtonVariant::secondary;
-    retry.size = AppButtonSize::regular;
-    retry.height = 40;
-    retry.onPressed = [this] {
-        if (_onRetry)
-            _onRetry(_card.upload);
+    // The card's actions: a secondary button 40 high, at the left, that hands
+    // the card's session to `action`.
+    auto actionButton = [&](const QString &label, char16_t icon, const char *name,
+                            std::function<void(models::PendingSessionUpload)> *action) {
+        AppButton::Params params;
+        params.label = label;
+        params.icon = AppIcon(icon);
+        params.variant = AppButtonVariant::secondary;
+        params.size = AppButtonSize::regular;
+        params.height = 40;
+        params.onPressed = [this, action] {
+            if (*action)
+                (*action)(_card.upload);
+        };
+        auto *button = new AppButton(params, content);
+        button->setObjectName(QString::fromLatin1(name));
+        column->addWidget(button, 0, Qt::AlignLeft);
+        return button;
     };
-    _retry = new AppButton(retry, content);
-    _retry->setObjectName(QStringLiteral("pending-upload-retry"));
-    column->addWidget(_retry, 0, Qt::AlignLeft);
-
-    AppButton::Params discard;
-    discard.label = QStringLiteral("Descartar");
-    discard.icon = AppIcon(LucideIcons::trash2);
-    discard.variant = AppButtonVariant::secondary;
-    discard.size = AppButtonSize::regular;
-    discard.height = 40;
-    discard.onPressed = [this] {
-        if (_onDiscard)
-            _onDiscard(_card.upload);
-    };
-    _discard = new AppButton(discard, content);
-    _discard->setObjectName(QStringLiteral("pending-upload-discard"));
-    column->addWidget(_discard, 0, Qt::AlignLeft);
+    _retry = actionButton(QStringLiteral("Reintentar"), LucideIcons::rotateCw, "pending-upload-retry", &_onRetry);
+    _discard = actionButton(QStringLiteral("Descartar"), LucideIcons::trash2, "pending-upload-discard", &_onDiscard);
 
     AppCard::Params frame;
     frame.child = content;
