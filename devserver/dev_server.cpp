@@ -1,4 +1,6 @@
 #include "dev_server.h"
+
+#include <QPointer>
 #include "notes_hub.h"
 
 #include "dev_hub.h"
@@ -8,6 +10,7 @@
 #include <QDateTime>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -138,7 +141,7 @@ protected:
         if (_owner._faults.takeHold(request.path)) {
             // Received, never answered: the client's own time-out has to end it.
             _owner.record(request);
-            _held.push_back({std::make_unique<QHttpServerResponder>(makeResponder(incoming, socket)), request});
+            _held.push_back({std::make_unique<QHttpServerResponder>(makeResponder(incoming, socket)), request, socket});
             emit _owner.requestHandled();
             return true;
         }
@@ -178,8 +181,19 @@ public:
     struct Held {
         std::unique_ptr<QHttpServerResponder> responder;
         DevRequest request;
+        // The client may give up first (its time-out) and close the
+        // connection: the socket is then gone and must not be touched.
+        QPointer<QTcpSocket> socket;
     };
     std::vector<Held> _held;
+
+    // Forgets held requests whose client has gone away.
+    void pruneHeld()
+    {
+        std::erase_if(_held, [](const Held &held) {
+            return !held.socket || held.socket->state() != QAbstractSocket::ConnectedState;
+        });
+    }
 
 private:
     DevServer &_owner;
@@ -307,20 +321,21 @@ void DevServer::record(const DevRequest &request)
 
 int DevServer::heldCount() const
 {
+    _front->pruneHeld();
     return int(_front->_held.size());
 }
 
 void DevServer::dropHeld()
 {
-    for (const auto &held : _front->_held) {
-        if (QTcpSocket *socket = held.responder->socket())
-            socket->abort();
-    }
+    _front->pruneHeld();
+    for (const auto &held : _front->_held)
+        held.socket->abort();
     _front->_held.clear();
 }
 
 void DevServer::answerHeld(const DevReply &reply)
 {
+    _front->pruneHeld();
     for (const auto &held : _front->_held) {
         QHttpServerResponder *responder = held.responder.get();
         responder->writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(reply.status));
@@ -334,6 +349,7 @@ void DevServer::answerHeld(const DevReply &reply)
 
 void DevServer::releaseHeld(QList<int> order)
 {
+    _front->pruneHeld();
     std::vector<Front::Held> held = std::move(_front->_held);
     _front->_held.clear();
     if (order.isEmpty())
@@ -354,8 +370,8 @@ void DevServer::releaseHeld(QList<int> order)
     }
     // Requests the order left out are closed unanswered.
     for (const auto &rest : held)
-        if (rest.responder && rest.responder->socket())
-            rest.responder->socket()->abort();
+        if (rest.responder && rest.socket)
+            rest.socket->abort();
 }
 
 DevReply DevServer::dispatch(DevRequest &request)

@@ -49,7 +49,7 @@ void DurableFile::sync(QFile &file)
 void DurableFile::writeAll(const QString &path, const QByteArray &bytes, bool sync)
 {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate, kPrivateFile))
         fail(path, file.errorString());
     if (file.write(bytes) != bytes.size())
         fail(path, file.errorString());

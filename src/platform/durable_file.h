@@ -3,6 +3,7 @@
 #include "app_export.h"
 
 #include <QByteArray>
+#include <QFileDevice>
 #include <QString>
 
 #include <functional>
@@ -37,7 +38,14 @@ private:
 class APP_EXPORT DurableFile
 {
 public:
-    // Creates or truncates `path` and writes `bytes`; with `sync` the data is
+    // What the files and folders written here hold is the therapist's alone:
+    // new files are readable and writable by the owner only (0600), folders
+    // open to the owner only (0700). Other accounts of the computer see nothing.
+    static constexpr QFileDevice::Permissions kPrivateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    static constexpr QFileDevice::Permissions kPrivateFolder =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+
+    // Creates (private, see above) or truncates `path` and writes `bytes`; with `sync` the data is
     // forced to the disk before returning.
     static void writeAll(const QString &path, const QByteArray &bytes, bool sync);
     // Moves `from` onto `to`, replacing an existing `to` atomically.

@@ -57,17 +57,25 @@ QByteArray makeHeader(const AudioKey &key, char kind)
     return header;
 }
 
-void checkHeader(const AudioKey &key, const QByteArray &header, char kind)
+// Whether a header of `kind` (any kind when 0) is ours and sealed with `key`;
+// throws SealedAudioError for a header that is not ours at all.
+bool headerCarriesKey(const AudioKey &key, const QByteArray &header, char kind)
 {
     const auto *h = reinterpret_cast<const unsigned char *>(header.constData());
-    if (header.size() != SealedAudioFile::kHeaderSize || std::memcmp(h, kMagic, 4) != 0 || h[4] != kind)
+    if (header.size() != SealedAudioFile::kHeaderSize || std::memcmp(h, kMagic, 4) != 0 ||
+        (kind ? h[4] != kind : h[4] != kKindRecording && h[4] != kKindWhole))
         throw SealedAudioError(kDamaged);
     const quint32 size = quint32(h[8]) | (quint32(h[9]) << 8) | (quint32(h[10]) << 16) | (quint32(h[11]) << 24);
     if (size != quint32(SealedAudioFile::kRecordPlainSize))
         throw SealedAudioError(kDamaged);
     const auto id = keyIdOf(key);
-    if (std::memcmp(h + 12, id.data(), id.size()) != 0)
-        throw SealedAudioError(kOtherKey);
+    return std::memcmp(h + 12, id.data(), id.size()) == 0;
+}
+
+void checkHeader(const AudioKey &key, const QByteArray &header, char kind)
+{
+    if (!headerCarriesKey(key, header, kind))
+        throw SealedAudioError(kOtherKey, true);
 }
 
 void associatedData(unsigned char *ad, const QByteArray &header, qint64 index, bool last)
@@ -219,7 +227,8 @@ void SealedAudioFile::append(const AudioKey &key, const QString &path, QByteArra
     if (bytes.isEmpty())
         return;
     QFile file(path);
-    if (!file.open(QIODevice::ReadWrite))
+    // A new recording is readable by the therapist's own account only.
+    if (!file.open(QIODevice::ReadWrite, DurableFile::kPrivateFile))
         DurableFile::fail(path, file.errorString());
     const qint64 size = file.size();
     const auto id = keyIdOf(key);
@@ -282,6 +291,19 @@ void SealedAudioFile::append(const AudioKey &key, const QString &path, QByteArra
         state.tail = plain.right(lastPlain);
     }
     state.sealedSize = offset + out.size();
+}
+
+bool SealedAudioFile::carriesKey(const AudioKey &key, const QString &path)
+{
+    ensureSodium();
+    QFile file(path);
+    if (!file.exists())
+        return true;
+    if (!file.open(QIODevice::ReadOnly))
+        DurableFile::fail(path, file.errorString());
+    if (file.size() < kHeaderSize)
+        return true;
+    return headerCarriesKey(key, readAt(file, 0, kHeaderSize), 0);
 }
 
 SealedAudioFile::Reader::Reader(const AudioKey &key, const QString &path) : _key(key), _path(path)

@@ -16,7 +16,15 @@ using AudioKey = std::array<unsigned char, 32>;
 class APP_EXPORT SealedAudioError : public std::runtime_error
 {
 public:
-    using std::runtime_error::runtime_error;
+    explicit SealedAudioError(const char *what, bool otherKey = false)
+        : std::runtime_error(what), _otherKey(otherKey)
+    {}
+    // Sealed on this computer with a key it no longer has (a run without secure
+    // storage keeps its key in memory only).
+    bool isOtherKey() const { return _otherKey; }
+
+private:
+    bool _otherKey;
 };
 
 // Session audio encrypted at rest. A sealed file is a 32-byte header followed
@@ -47,6 +55,12 @@ public:
     // Throws SealedAudioError unless every record opens and the file ends where
     // it was sealed to end.
     static QByteArray unseal(const AudioKey &key, QByteArrayView sealed);
+
+    // Whether the sealed file at `path` was sealed with `key`, from its header
+    // alone. A missing file, or one too short to hold a header, carries no
+    // other key. Throws FileError, and SealedAudioError for a header that is
+    // not one of ours.
+    static bool carriesKey(const AudioKey &key, const QString &path);
 
     // Audio bytes a recording of this sealed size holds, read from the size
     // alone (no key needed).

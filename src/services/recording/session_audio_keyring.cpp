@@ -66,6 +66,16 @@ core::Task<AudioKey> SessionAudioKeyring::key()
     co_return key;
 }
 
+core::Task<bool> SessionAudioKeyring::isForThisRunOnly()
+{
+    const auto alive = _alive.guard();
+    const AudioKey loaded = co_await key();
+    Q_UNUSED(loaded);
+    core::ensureAlive(alive);
+    const bool forThisRun = _forThisRunOnly;
+    co_return forThisRun;
+}
+
 core::Task<> SessionAudioKeyring::load()
 {
     SecureStore *store = nullptr;
@@ -78,6 +88,7 @@ core::Task<> SessionAudioKeyring::load()
     if (!store) {
         qCWarning(lcAudioKey) << "No secure storage: session audio is sealed with a key kept for this run only";
         _key = SealedAudioFile::generateKey();
+        _forThisRunOnly = true;
         co_return;
     }
 
@@ -97,6 +108,7 @@ core::Task<> SessionAudioKeyring::load()
     if (!readable) {
         // Never replace a key we could not read: older recordings still need it.
         _key = SealedAudioFile::generateKey();
+        _forThisRunOnly = true;
         co_return;
     }
     if (stored) {
@@ -108,9 +120,11 @@ core::Task<> SessionAudioKeyring::load()
     }
 
     const AudioKey fresh = SealedAudioFile::generateKey();
+    const QString encoded = encode(fresh);
     try {
-        co_await store->write(name, encode(fresh));
+        co_await store->write(name, encoded);
     } catch (...) {
+        _forThisRunOnly = true;
         qCWarning(lcAudioKey).noquote() << QStringLiteral("Could not save the session audio key (") +
                 core::errorText(std::current_exception()) + QStringLiteral("): it is kept for this run only");
     }

@@ -31,12 +31,17 @@ public:
     // Loads (or creates and saves) the key once; callers that ask meanwhile
     // wait for the same load. Never fails.
     core::Task<AudioKey> key();
+    // Whether the key is kept in memory for this run only (no secure storage,
+    // or it could not be read or written): audio of a recording cut short by
+    // a crash cannot be opened after the restart. Loads the key first.
+    core::Task<bool> isForThisRunOnly();
 
 private:
     core::Task<> load();
 
     std::function<SecureStore *()> _secureStore;
     std::optional<AudioKey> _key;
+    bool _forThisRunOnly = false;
     bool _loading = false;
     std::vector<std::coroutine_handle<>> _waiters;
     // Coroutines check it after each suspension (core::OwnerGone once gone).

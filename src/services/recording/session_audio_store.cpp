@@ -144,6 +144,7 @@ QString SessionAudioStore::_ensureRoot()
     root = QDir::cleanPath(QDir(root).absolutePath());
     if (!QDir().mkpath(root))
         throw FileError(FileError::Kind::other, root, QStringLiteral("cannot create the recording store"));
+    _makePrivate(root);
     _root = root;
     return root;
 }
@@ -156,8 +157,34 @@ QString SessionAudioStore::_sessionDirectory(const QString &sesionId)
 void SessionAudioStore::_createSessionDir(const QString &sesionId)
 {
     const QString dir = _sessionDirectory(sesionId);
-    if (!QDir().mkpath(dir))
-        throw FileError(FileError::Kind::other, dir, QStringLiteral("cannot create the session folder"));
+    if (QFileInfo(dir).isDir())
+        return;
+    // Made closed from the start: the folder names the patient and holds
+    // the session's audio.
+    if (!QDir().mkdir(dir, DurableFile::kPrivateFolder) && !QFileInfo(dir).isDir()) {
+        if (!QDir().mkpath(dir))
+            throw FileError(FileError::Kind::other, dir, QStringLiteral("cannot create the session folder"));
+        _makePrivate(dir);
+    }
+}
+
+void SessionAudioStore::_makePrivate(const QString &folder)
+{
+#ifdef Q_OS_UNIX
+    constexpr QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+        QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    const QFileInfo info(folder);
+    if (!info.isDir() || !(info.permissions() & others))
+        return;
+    QFile::setPermissions(folder, DurableFile::kPrivateFolder);
+    const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QFileInfo &file : files)
+        QFile::setPermissions(file.filePath(), DurableFile::kPrivateFile);
+#else
+    // Elsewhere the folder lies in the account's own application data, which
+    // the system already keeps from other accounts.
+    Q_UNUSED(folder);
+#endif
 }
 
 QString SessionAudioStore::_manifestFile(const QString &sesionId, bool createDir)
@@ -526,6 +553,7 @@ core::Task<QList<SessionAudioManifest>> SessionAudioStore::listSessions()
             entry.filePath().replace(QLatin1Char('\\'), QLatin1Char('/')).section(QLatin1Char('/'), -1);
         if (!isValidSessionId(sesionId))
             continue;
+        _makePrivate(entry.filePath());
         auto manifest = _readManifestNow(sesionId);
         // A manifest that names another session than its folder is not ours.
         if (manifest && manifest->sesionId == sesionId)
@@ -592,6 +620,27 @@ core::Task<QByteArray> SessionAudioStore::readChunk(QString sesionId, int indice
     if (!file.open(QIODevice::ReadOnly))
         DurableFile::fail(path, file.errorString());
     co_return SealedAudioFile::unseal(key, file.readAll());
+}
+
+core::Task<bool> SessionAudioStore::opensWithThisKey(QString sesionId)
+{
+    _requireValid(sesionId);
+    const auto alive = _alive.guard();
+    const AudioKey key = co_await _keyring.key();
+    core::ensureAlive(alive);
+    const QString folder = _sessionDirectory(sesionId);
+    if (!SealedAudioFile::carriesKey(key, _recordingPath(sesionId)))
+        co_return false;
+    const QStringList tramos = QDir(folder).entryList({QStringLiteral("tramo-*.wav")}, QDir::Files);
+    for (const QString &name : tramos)
+        if (!SealedAudioFile::carriesKey(key, folder + QLatin1Char('/') + name))
+            co_return false;
+    co_return true;
+}
+
+core::Task<bool> SessionAudioStore::keyKeptForThisRunOnly()
+{
+    co_return co_await _keyring.isForThisRunOnly();
 }
 
 core::Task<qint64> SessionAudioStore::recordingLength(QString sesionId)

@@ -82,6 +82,16 @@ public:
     // Raw PCM bytes [fromByte, toByte) of the recording, clamped to its length.
     core::Task<QByteArray> readRecording(QString sesionId, qint64 fromByte, qint64 toByte);
 
+    // Whether every sealed audio file of the session (its raw recording and
+    // its tramos) was sealed with this run's key, read from their headers.
+    // False for a folder left by a run whose key is gone: its audio can never
+    // be opened again. Throws FileError, and SealedAudioError for a file that
+    // is not sealed audio at all.
+    core::Task<bool> opensWithThisKey(QString sesionId);
+    // Whether this run's key lives in memory only (no usable secure storage):
+    // a recording cut short by a crash then cannot be reopened.
+    core::Task<bool> keyKeptForThisRunOnly();
+
     // An unfinished recording holding at least this much audio (300 ms) is
     // finished by the recovery even when all its cut tramos were delivered.
     static constexpr qint64 kRecoverableRecordingBytes = 9600;
@@ -93,6 +103,9 @@ private:
     QString _recordingPath(const QString &sesionId);
     QString _chunkPath(const QString &sesionId, int indice);
     void _createSessionDir(const QString &sesionId);
+    // Closes a folder of an older version (made open to other accounts) and
+    // the files in it to the therapist's own account.
+    static void _makePrivate(const QString &folder);
     std::optional<SessionAudioManifest> _readManifestNow(const QString &sesionId);
     void _writeManifest(const QString &sesionId, SessionAudioManifest &manifest);
     void _writeManifestOnce(const QString &sesionId, const QByteArray &json);

@@ -12,6 +12,7 @@
 #include "platform/wake_lock.h"
 #include "services/notes/nota_generacion_watcher_service.h"
 #include "services/notes/sesiones_api_service.h"
+#include "services/recording/sealed_audio_file.h"
 #include "services/recording/session_audio_store.h"
 #include "services/shell/connectivity_service.h"
 
@@ -70,6 +71,23 @@ bool isMissingFile(const std::exception_ptr &error)
 core::Task<bool> probeApiServer(QUrl address, core::Scheduler *scheduler)
 {
     co_return co_await probeInternet(address, *scheduler);
+}
+
+models::UnreadableRecording unreadableFrom(const SessionAudioManifest &manifest, bool otherKey)
+{
+    models::UnreadableRecording lost;
+    lost.sesionId = manifest.sesionId;
+    lost.pacienteNombre = manifest.pacienteNombre && !manifest.pacienteNombre->trimmed().isEmpty()
+        ? *manifest.pacienteNombre
+        : QStringLiteral("Sesión");
+    if (manifest.startedAtMs)
+        lost.startedAt = core::Instant::fromMillis(*manifest.startedAtMs);
+    if (manifest.duracionGrabadaSeg)
+        lost.duracionGrabadaSeg = manifest.duracionGrabadaSeg;
+    else if (manifest.recordedBytes >= kPcmBytesPerSecond)
+        lost.duracionGrabadaSeg = int(manifest.recordedBytes / kPcmBytesPerSecond);
+    lost.otherKey = otherKey;
+    return lost;
 }
 
 core::Task<> watchWithWatcher(QString sesionId, std::optional<QString> pacienteNombre)
@@ -150,6 +168,7 @@ void TramoUploadQueueService::_removeQueue(const QString &sesionId)
 {
     _queues.remove(sesionId);
     _order.removeAll(sesionId);
+    _finishRetries.erase(sesionId);
     if (_activeSesionId == sesionId)
         _activeSesionId.reset();
 }
@@ -674,21 +693,27 @@ bool TramoUploadQueueService::_sessionDrained(const _SessionQueue &queue) const
     return std::all_of(queue.items.begin(), queue.items.end(), [](const auto &entry) { return entry.second->isSettled(); });
 }
 
+bool TramoUploadQueueService::_finishPossible(const _SessionQueue &queue) const
+{
+    if (!queue.finalized || queue.serverFinalized)
+        return false;
+    if (!_sessionDrained(queue) || !queue.totalTramos || !queue.duracionGrabadaSeg)
+        return false;
+    return std::none_of(queue.items.begin(), queue.items.end(), [](const auto &entry) {
+        return entry.second->state == TramoQueueState::fallido && !entry.second->noAudio;
+    });
+}
+
 core::Task<> TramoUploadQueueService::_maybeFinalize(Queue queue)
 {
     const auto alive = _alive.guard();
-    if (!queue->finalized || queue->serverFinalized || queue->finalizing)
-        co_return;
-    if (!_sessionDrained(*queue) || !queue->totalTramos || !queue->duracionGrabadaSeg)
-        co_return;
-    const bool failedWithAudio = std::any_of(queue->items.begin(), queue->items.end(), [](const auto &entry) {
-        return entry.second->state == TramoQueueState::fallido && !entry.second->noAudio;
-    });
-    if (failedWithAudio)
+    if (queue->finalizing || !_finishPossible(*queue))
         co_return;
 
     queue->finalizing = true;
+    _finishRetries.erase(queue->sesionId);
     _bump();
+    bool failed = false;
     try {
         const models::TranscripcionDto finished =
             co_await _api.finalizar(queue->sesionId, *queue->totalTramos, *queue->duracionGrabadaSeg);
@@ -696,6 +721,7 @@ core::Task<> TramoUploadQueueService::_maybeFinalize(Queue queue)
         if (!alive)
             co_return;
         queue->serverFinalized = true;
+        queue->finishFailures = 0;
         if (_store) {
             co_await _store->markServerFinalized(queue->sesionId);
             if (!alive)
@@ -711,14 +737,38 @@ core::Task<> TramoUploadQueueService::_maybeFinalize(Queue queue)
         if (_queueOf(queue->sesionId) == queue)
             _removeQueue(queue->sesionId);
     } catch (...) {
+        failed = !queue->serverFinalized;
         qCDebug(lcUploadQueue) << "Finishing the session on the server failed:"
                                << core::errorText(std::current_exception());
     }
     if (!alive)
         co_return;
     queue->finalizing = false;
+    // The server did not take the finish: the audio is all there, so another
+    // call is due shortly, and after the last one the session shows its error
+    // instead of "Finalizando" for ever.
+    if (failed) {
+        ++queue->finishFailures;
+        _scheduleFinishRetry(queue);
+    }
     _syncWakelock();
     _bump();
+}
+
+void TramoUploadQueueService::_scheduleFinishRetry(const Queue &queue)
+{
+    if (queue->finishFailures >= kMaxFinishAttempts || _queueOf(queue->sesionId) != queue)
+        return;
+    const qint64 delay =
+        std::min<qint64>(kBackoffBaseMs << std::clamp(queue->finishFailures, 0, 16), kBackoffCapMs);
+    const std::weak_ptr<_SessionQueue> weak = queue;
+    _finishRetries[queue->sesionId] = _scheduler.once(delay, [this, weak] {
+        const Queue due = weak.lock();
+        if (!due || _queueOf(due->sesionId) != due)
+            return;
+        _finishRetries.erase(due->sesionId);
+        core::spawn(_maybeFinalize(due), "TramoUploadQueueService._maybeFinalize");
+    });
 }
 
 void TramoUploadQueueService::_syncWakelock()
@@ -802,17 +852,45 @@ core::Task<> TramoUploadQueueService::recoverPendingSessions()
         if (!alive)
             co_return;
         // 3. The queues are rebuilt first, without sending: the sends start
-        // afterwards, a few at a time across every session.
+        // afterwards, a few at a time across every session. Each folder on
+        // its own: one whose audio cannot be opened is set apart for the
+        // therapist, and any other failure waits until the rest are rebuilt.
+        QList<models::UnreadableRecording> unreadable;
         for (const SessionAudioManifest &manifest : all) {
             if (!_store->isPending(manifest))
                 continue;
             Queue queue = _queueOf(manifest.sesionId);
-            if (!queue || !queue->live || queue->finalized) {
-                co_await _hydrateFromManifest(manifest);
+            if (queue && queue->live && !queue->finalized)
+                continue;
+            std::optional<models::UnreadableRecording> lost;
+            try {
+                const bool opened = co_await _recoverOne(manifest);
                 if (!alive)
                     co_return;
+                if (!opened)
+                    lost = unreadableFrom(manifest, true);
+            } catch (const SealedAudioError &error) {
+                lost = unreadableFrom(manifest, error.isOtherKey());
+            } catch (...) {
+                qCWarning(lcUploadQueue).noquote()
+                    << QStringLiteral("Recovering a stored session failed: ") +
+                        core::errorText(std::current_exception());
+                if (!failure)
+                    failure = std::current_exception();
+            }
+            if (!alive)
+                co_return;
+            if (lost) {
+                qCWarning(lcUploadQueue).noquote()
+                    << (lost->otherKey ? QStringLiteral("A stored session was sealed with a key this computer no longer has")
+                                       : QStringLiteral("A stored session's audio is damaged"));
+                // A queue half rebuilt for it would send audio that cannot be read.
+                if (Queue partial = _queueOf(manifest.sesionId); partial && !partial->live && partial->inFlight == 0)
+                    _removeQueue(manifest.sesionId);
+                unreadable.append(*lost);
             }
         }
+        _unreadable = unreadable;
         // 4. A session whose audio is all on the server owes only its finish.
         const QStringList order = _order;
         for (const QString &sesionId : order) {
@@ -833,6 +911,31 @@ core::Task<> TramoUploadQueueService::recoverPendingSessions()
     _fillSlots();
     if (failure)
         std::rethrow_exception(failure);
+}
+
+core::Task<bool> TramoUploadQueueService::_recoverOne(SessionAudioManifest manifest)
+{
+    const auto alive = _alive.guard();
+    const bool opens = co_await _store->opensWithThisKey(manifest.sesionId);
+    if (!alive || !opens)
+        co_return false;
+    co_await _hydrateFromManifest(manifest);
+    co_return true;
+}
+
+core::Task<> TramoUploadQueueService::discardUnreadable(QString sesionId)
+{
+    const auto alive = _alive.guard();
+    const auto listed = std::find_if(_unreadable.begin(), _unreadable.end(),
+                                     [&](const models::UnreadableRecording &r) { return r.sesionId == sesionId; });
+    // Only audio that can never be opened again is deleted without the server.
+    if (listed == _unreadable.end() || !_store || _queueOf(sesionId))
+        co_return;
+    co_await _store->deleteSession(sesionId);
+    if (!alive)
+        co_return;
+    _unreadable.removeIf([&](const models::UnreadableRecording &r) { return r.sesionId == sesionId; });
+    _bump();
 }
 
 core::Task<> TramoUploadQueueService::_deleteConfirmedFolders(QList<SessionAudioManifest> all)
@@ -1034,6 +1137,8 @@ void TramoUploadQueueService::_resetSessionUploadState(_SessionQueue &queue)
     ++queue.generation;
     queue.inFlight = 0;
     queue.finalizing = false;
+    queue.finishFailures = 0;
+    _finishRetries.erase(queue.sesionId);
     for (const auto &[indice, tramo] : queue.items) {
         if (tramo->state != TramoQueueState::enviado) {
             tramo->state = TramoQueueState::pendiente;
@@ -1093,8 +1198,11 @@ models::PendingUploadStatus TramoUploadQueueService::_statusFor(const _SessionQu
         return PendingUploadStatus::subiendo;
     if (!queue.finalized)
         return PendingUploadStatus::enCola;
-    if (settled)
-        return PendingUploadStatus::finalizando;
+    // "Finalizando" only while the finish call runs or another one is due;
+    // once they have all failed, the therapist is asked to retry.
+    if (settled && _finishPossible(queue))
+        return queue.finishFailures >= kMaxFinishAttempts ? PendingUploadStatus::error
+                                                          : PendingUploadStatus::finalizando;
     return PendingUploadStatus::enCola;
 }
 

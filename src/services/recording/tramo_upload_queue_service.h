@@ -6,6 +6,7 @@
 #include "core/promise.h"
 #include "core/scheduler.h"
 #include "models/recording/pending_session_upload.h"
+#include "models/recording/unreadable_recording.h"
 #include "models/shared/tramo_dto.h"
 #include "services/recording/session_audio_manifest.h"
 #include "services/recording/tramo_upload.h"
@@ -54,6 +55,8 @@ public:
     static constexpr qint64 kProbePauseMs = 2000;
     static constexpr qint64 kLagMs = 20'000;
     static constexpr int kCapacity = 2;
+    // Finish calls tried in a row before a session shows its error.
+    static constexpr int kMaxFinishAttempts = 5;
 
     struct Collaborators {
         SesionesApiService *api = nullptr;
@@ -102,6 +105,13 @@ public:
     std::optional<models::PendingSessionUpload> pendingForPaciente(const QString &pacienteId) const;
     std::optional<models::PendingSessionUpload> pendingForSesion(const QString &sesionId) const;
     bool isUploadLagging() const;
+    // Recordings the last recovery found on disk but could not open (their
+    // key is gone, or they are damaged), newest first. They are never sent;
+    // each stays until the therapist discards it.
+    QList<models::UnreadableRecording> unreadableRecordings() const { return _unreadable; }
+    // Deletes the folder of a recording listed by unreadableRecordings();
+    // nothing for any other session.
+    core::Task<> discardUnreadable(QString sesionId);
 
     // The reactive value: increases with every visible change.
     quint64 changeCounter() const { return _changeCounter; }
@@ -132,6 +142,10 @@ private:
         std::map<int, std::shared_ptr<TramoUpload>> items;
         int inFlight = 0;
         int generation = 0;
+        // Finish calls that failed in a row. Another one is due on a timer
+        // until kMaxFinishAttempts have failed; then the session shows its error and
+        // waits for the therapist's retry (or a later pump).
+        int finishFailures = 0;
     };
     using Queue = std::shared_ptr<_SessionQueue>;
     using Tramo = std::shared_ptr<TramoUpload>;
@@ -170,10 +184,18 @@ private:
     core::Task<> _backoff(int attempts, bool afterConnectionFailure);
     core::Task<> _waitForConnectivity(std::shared_ptr<core::VoidPromise> wait);
     core::Task<> _maybeFinalize(Queue queue);
+    // Whether the queue holds a finished recording whose finish the server
+    // still owes and nothing blocks (every tramo settled, totals known, no
+    // failed tramo that still has audio).
+    bool _finishPossible(const _SessionQueue &queue) const;
+    void _scheduleFinishRetry(const Queue &queue);
     bool _sessionDrained(const _SessionQueue &queue) const;
     void _syncWakelock();
 
     core::Task<> _deleteConfirmedFolders(QList<SessionAudioManifest> all);
+    // Rebuilds one stored session; false when its audio does not open. Other
+    // failures are passed on.
+    core::Task<bool> _recoverOne(SessionAudioManifest manifest);
     core::Task<> _hydrateFromManifest(SessionAudioManifest manifest);
     core::Task<> _backfillMissingFromPcm(Queue queue);
     void _resetSessionUploadState(_SessionQueue &queue);
@@ -200,6 +222,9 @@ private:
     bool _isOffline = false;
     bool _wakeLockHeld = false;
     bool _recovering = false;
+    QList<models::UnreadableRecording> _unreadable;
     std::shared_ptr<core::VoidPromise> _wakeSignal;
+    // The next finish attempt of each session whose last finish call failed.
+    std::map<QString, core::TimerHandle> _finishRetries;
     core::AliveToken _alive;
 };

@@ -4,6 +4,7 @@
 #include "platform/durable_file.h"
 #include "services/recording/sealed_audio_file.h"
 #include "services/recording/session_audio_store.h"
+#include "platform/secure_store.h"
 #include "support/run_sync.h"
 
 #include <QDeadlineTimer>
@@ -500,6 +501,101 @@ private slots:
         rig.keys.failReads = false;
         rig.reopen();
         QCOMPARE(runSync(rig.store->readRecording(id, 0, audio.size())), audio);
+    }
+
+    // Whether a run's key survives it, and whether a folder opens with this
+    // run's key, for each way secure storage can fail.
+    void aKeyForThisRunOnlyIsToldAndItsFoldersAreKnownAfterwards_data()
+    {
+        QTest::addColumn<QString>("storage");
+        QTest::addColumn<bool>("forThisRunOnly");
+        QTest::newRow("keyring works") << "ok" << false;
+        QTest::newRow("no keyring at all") << "none" << true;
+        QTest::newRow("keyring unreadable") << "unreadable" << true;
+        QTest::newRow("keyring refuses the new key") << "unwritable" << true;
+    }
+    void aKeyForThisRunOnlyIsToldAndItsFoldersAreKnownAfterwards()
+    {
+        QFETCH(QString, storage);
+        QFETCH(bool, forThisRunOnly);
+        StoreRig rig;
+        rig.keys.failReads = storage == QLatin1String("unreadable");
+        rig.keys.failWrites = storage == QLatin1String("unwritable");
+        if (storage == QLatin1String("none")) {
+            SessionAudioStore::Options options;
+            options.rootPath = rig.root();
+            options.secureStore = [] { return static_cast<SecureStore *>(nullptr); };
+            options.clock = &rig.clock;
+            rig.store = std::make_unique<SessionAudioStore>(options);
+        }
+        QCOMPARE(runSync(rig.store->keyKeptForThisRunOnly()), forThisRunOnly);
+        const QString id = QStringLiteral("s-1");
+        rig.begin(id);
+        runSync(rig.store->appendPcm(id, noise(20000, 3)));
+        runSync(rig.store->writeChunk(id, 0, 0, 500, true, wavOf(noise(16000, 4))));
+        QVERIFY(runSync(rig.store->opensWithThisKey(id)));
+        // The program stops and starts again with a working keyring.
+        rig.keys.failReads = false;
+        rig.keys.failWrites = false;
+        rig.reopen();
+        QCOMPARE(runSync(rig.store->keyKeptForThisRunOnly()), false);
+        QCOMPARE(runSync(rig.store->opensWithThisKey(id)), !forThisRunOnly);
+        // A folder without audio yet carries no other key.
+        rig.begin(QStringLiteral("s-2"));
+        QVERIFY(runSync(rig.store->opensWithThisKey(QStringLiteral("s-2"))));
+    }
+
+    // The folders name the patient and hold the session's audio: on POSIX
+    // they are the owner's alone, and so is every file in them.
+    void foldersAndFilesAreTheOwnersAlone()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("Permission bits are a POSIX matter");
+#else
+        StoreRig rig;
+        const QString id = QStringLiteral("s-1");
+        rig.begin(id);
+        runSync(rig.store->appendPcm(id, noise(20000, 3)));
+        runSync(rig.store->writeChunk(id, 0, 0, 500, true, wavOf(noise(16000, 4))));
+        runSync(rig.store->markFinalized(id, 1, 1));
+        constexpr QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+            QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        constexpr QFileDevice::Permissions owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+            QFileDevice::ExeOwner;
+        struct Expected {
+            QString path;
+            QFileDevice::Permissions ownerBits;
+        };
+        const QList<Expected> expected{
+            {rig.root(), owner},
+            {rig.file(id), owner},
+            {rig.file(id + QStringLiteral("/manifest.json")), QFileDevice::ReadOwner | QFileDevice::WriteOwner},
+            {rig.file(id + QStringLiteral("/recording.pcm")), QFileDevice::ReadOwner | QFileDevice::WriteOwner},
+            {rig.file(id + QStringLiteral("/tramo-0.wav")), QFileDevice::ReadOwner | QFileDevice::WriteOwner},
+        };
+        for (const Expected &e : expected) {
+            const QFileDevice::Permissions bits = QFileInfo(e.path).permissions();
+            QVERIFY2(!(bits & others), qPrintable(e.path));
+            QCOMPARE(bits & owner, e.ownerBits);
+        }
+        // A folder an older version left open is closed, files and all, the
+        // next time the store lists its sessions.
+        const QString old = QStringLiteral("s-old");
+        rig.begin(old);
+        runSync(rig.store->writeChunk(old, 0, 0, 500, true, wavOf(noise(16000, 5))));
+        const QFileDevice::Permissions open = owner | QFileDevice::ReadGroup | QFileDevice::ExeGroup |
+            QFileDevice::ReadOther | QFileDevice::ExeOther;
+        QVERIFY(QFile::setPermissions(rig.file(old), open));
+        for (const QString &name : {QStringLiteral("manifest.json"), QStringLiteral("tramo-0.wav")})
+            QVERIFY(QFile::setPermissions(rig.file(old + QLatin1Char('/') + name),
+                                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                              QFileDevice::ReadOther));
+        rig.reopen();
+        QCOMPARE(runSync(rig.store->listSessions()).size(), 2);
+        for (const QString &path : {rig.file(old), rig.file(old + QStringLiteral("/manifest.json")),
+                                    rig.file(old + QStringLiteral("/tramo-0.wav"))})
+            QVERIFY2(!(QFileInfo(path).permissions() & others), qPrintable(path));
+#endif
     }
 
     void crashBeforeTheManifestReplaceKeepsTheOldManifest()

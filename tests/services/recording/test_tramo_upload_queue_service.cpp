@@ -5,6 +5,8 @@
 #include "support/upload_rig.h"
 
 #include <QFile>
+
+#include <algorithm>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -621,6 +623,186 @@ private slots:
         if (recording)
             QCOMPARE(rig.server.sessions().find(live)->tramos.size(), 1);
         QVERIFY(rig.queue->pendingSessions().size() == (recording ? 1 : 0));
+    }
+
+    // A recording cut short while it was being finished: after the restart the
+    // recovery sends its last minute and the finish, and the finish does not
+    // land. It is tried again on a schedule, shows "Finalizando" only while a
+    // call runs or is due, and after the last try shows its error until the
+    // therapist retries.
+    void aFailedFinishAfterRecoveryIsRetriedThenShowsItsError_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("failures");
+        // Virtual times of the finish calls after the first, for the answers
+        // that come at once (a time-out adds its own wait to each).
+        QTest::addColumn<QList<qint64>>("gaps");
+        const int limit = TramoUploadQueueService::kMaxFinishAttempts;
+        QTest::newRow("refused twice, then lands") << "500" << 2 << QList<qint64>{800, 1600};
+        QTest::newRow("times out twice, then lands") << "hold" << 2 << QList<qint64>{};
+        QTest::newRow("refused every time") << "500" << limit << QList<qint64>{800, 1600, 3200, 6400};
+        QTest::newRow("times out every time") << "hold" << limit << QList<qint64>{};
+    }
+    void aFailedFinishAfterRecoveryIsRetriedThenShowsItsError()
+    {
+        QFETCH(QString, fault);
+        QFETCH(int, failures);
+        QFETCH(QList<qint64>, gaps);
+        const int limit = TramoUploadQueueService::kMaxFinishAttempts;
+        const bool givesUp = failures >= limit;
+
+        UploadRig rig;
+        const QString id = rig.newSesion();
+        rig.begin(id);
+        rig.writeTramo(id, 0);
+        runSync(rig.sesiones->subirTramo(testing_support::wavOf(testing_support::pcmOf(1.0)), id, 0, 0, 1000, true, 60));
+        runSync(rig.store->updateChunkState(id, 0, TramoQueueState::enviado, 1));
+        runSync(rig.store->deleteChunk(id, 0));
+        rig.writeTramo(id, 1);
+        runSync(rig.store->markFinalized(id, 2, 61));
+        rig.server.clearRequests();
+        const QByteArray finish = QStringLiteral("/api/app/sesiones/%1/finalizar-grabacion").arg(id).toUtf8();
+        if (fault == QLatin1String("500"))
+            rig.server.faults().status(finish, 500, failures);
+        else
+            rig.server.faults().hold(finish, failures);
+        rig.reopen();
+
+        // What the summary says each time the queue changes.
+        QList<PendingUploadStatus> seen;
+        connect(rig.queue.get(), &TramoUploadQueueService::changed, this, [&] {
+            if (const auto summary = rig.queue->pendingForSesion(id); summary && (seen.isEmpty() || seen.last() != summary->status))
+                seen.append(summary->status);
+        });
+        QVERIFY(rig.finish(rig.queue->recoverPendingSessions()));
+        QVERIFY(rig.drive([&] { return rig.finishesOf(id).size() >= 1; }));
+        QCOMPARE(rig.putsOf(id, 1).size(), 1);
+
+        if (!givesUp) {
+            QVERIFY(rig.drive([&] { return !rig.folderExists(id) && rig.watched == QStringList{id}; }, 600'000));
+            QCOMPARE(rig.finishesOf(id).size(), failures + 1);
+            QVERIFY(rig.queue->pendingSessions().isEmpty());
+            // While the finish was due it never showed an error.
+            QVERIFY(!seen.contains(PendingUploadStatus::error));
+        } else {
+            QVERIFY(rig.drive([&] { return rig.queue->pendingForSesion(id)->status == PendingUploadStatus::error; },
+                              900'000));
+            QCOMPARE(rig.finishesOf(id).size(), limit);
+            // Between the calls it said "Finalizando", never anything else.
+            QCOMPARE(seen.mid(seen.indexOf(PendingUploadStatus::finalizando)),
+                     (QList<PendingUploadStatus>{PendingUploadStatus::finalizando, PendingUploadStatus::error}));
+            // Given up: nothing more goes out by itself, the audio stays.
+            rig.drive([] { return false; }, 600'000);
+            QCOMPARE(rig.finishesOf(id).size(), limit);
+            QVERIFY(rig.folderExists(id));
+            QCOMPARE(rig.queue->pendingForSesion(id)->status, PendingUploadStatus::error);
+            QCOMPARE(rig.queue->pendingForSesion(id)->tramosEnviados, 2);
+            QCOMPARE(rig.wakeLock.holders(), 0);
+            // The therapist's retry: one more finish, and it lands.
+            QVERIFY(rig.finish(rig.queue->retrySession(id), 600'000));
+            QVERIFY(rig.drive([&] { return !rig.folderExists(id); }));
+            QCOMPARE(rig.finishesOf(id).size(), limit + 1);
+            QCOMPARE(rig.watched, QStringList{id});
+            QCOMPARE(rig.putsOf(id, 1).size(), 1);
+        }
+        const QList<DevRequest> calls = rig.finishesOf(id);
+        for (qsizetype i = 0; i < gaps.size(); ++i)
+            QCOMPARE(calls[i + 1].receivedAtMs - calls[i].receivedAtMs, gaps[i]);
+        QCOMPARE(rig.server.sessions().find(id)->totalTramos, std::optional<int>(2));
+    }
+
+    // One recording on disk that cannot be opened (sealed under a key that
+    // is gone, as after a run without secure storage, or damaged) must not
+    // keep the others from recovering: they upload and finish, and it is set
+    // apart, never sent, until the therapist discards it.
+    void anUnreadableFolderDoesNotStopTheOthers_data()
+    {
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<int>("position"); // of the bad one, newest first
+        for (const char *cause : {"key gone", "damaged"})
+            for (int position : {0, 1, 2})
+                QTest::newRow(qPrintable(QStringLiteral("%1, at %2").arg(QLatin1String(cause)).arg(position)))
+                    << QString::fromLatin1(cause) << position;
+    }
+    void anUnreadableFolderDoesNotStopTheOthers()
+    {
+        QFETCH(QString, cause);
+        QFETCH(int, position);
+        const bool keyGone = cause == QLatin1String("key gone");
+        constexpr qint64 kHour = 3'600'000;
+        const qint64 base = 1'767'261'600'000;
+        UploadRig rig;
+
+        // A recording cut by a crash after its first minute (90 s of audio).
+        auto storeCutRecording = [&](const QString &id, const QString &nombre, qint64 startedAtMs) {
+            runSync(rig.store->beginSession(id, QStringLiteral("p-") + id.left(6), nombre, std::nullopt, false, false,
+                                            false, QDateTime::fromMSecsSinceEpoch(startedAtMs, Qt::UTC)));
+            const QByteArray raw = testing_support::pcmOf(90.0);
+            runSync(rig.store->appendPcm(id, raw));
+            const TramoWindow first = TramoPlan::window(0, 60'000, 90'000);
+            runSync(rig.store->writeChunk(id, 0, first.audioInicioMs, first.audioFinMs, true,
+                                          testing_support::wavOf(raw.left(first.audioFinMs * 32))));
+        };
+        // Newest first: the bad one takes `position`.
+        const QString bad = rig.newSesion(QStringLiteral("Bruno Castro"));
+        const qint64 badStart = base - position * kHour;
+        storeCutRecording(bad, QStringLiteral("Bruno Castro"), badStart);
+        if (keyGone) {
+            // The key of that run lived in memory only; the next run has another.
+            rig.keys.values.clear();
+            rig.reopen();
+        } else {
+            QFile pcm(runSync(rig.store->recordingFile(bad)));
+            QVERIFY(pcm.open(QIODevice::ReadWrite));
+            pcm.write("XXXX");
+            pcm.close();
+        }
+        QStringList good;
+        for (int slot = 0, made = 0; made < 2; ++slot) {
+            if (slot == position)
+                continue;
+            const QString id = rig.newSesion(QStringLiteral("Carolina Méndez"));
+            storeCutRecording(id, QStringLiteral("Carolina Méndez"), base - slot * kHour);
+            good.append(id);
+            ++made;
+        }
+        rig.server.clearRequests();
+        rig.reopen();
+
+        QVERIFY(rig.finish(rig.queue->recoverPendingSessions()));
+        QVERIFY(rig.drive([&] {
+            return std::all_of(good.begin(), good.end(),
+                               [&](const QString &id) { return rig.finishesOf(id).size() == 1 && !rig.folderExists(id); });
+        }));
+        for (const QString &id : std::as_const(good)) {
+            QCOMPARE(rig.server.sessions().find(id)->tramos.size(), 2);
+            QCOMPARE(rig.server.sessions().find(id)->duracionGrabadaSeg, std::optional<int>(90));
+        }
+        QCOMPARE(rig.putsOf(bad, 0).size() + rig.putsOf(bad, 1).size(), 0);
+        QCOMPARE(rig.finishesOf(bad).size(), 0);
+        QVERIFY(rig.folderExists(bad));
+        QVERIFY(!rig.queue->pendingForSesion(bad));
+        const QList<models::UnreadableRecording> lost = rig.queue->unreadableRecordings();
+        QCOMPARE(lost.size(), 1);
+        QCOMPARE(lost.first().sesionId, bad);
+        QCOMPARE(lost.first().otherKey, keyGone);
+        QCOMPARE(lost.first().pacienteNombre, QStringLiteral("Bruno Castro"));
+        QCOMPARE(lost.first().startedAt, std::optional<core::Instant>(core::Instant::fromMillis(badStart)));
+
+        // Every later recovery says the same and still sends nothing of it.
+        QVERIFY(rig.finish(rig.queue->recoverPendingSessions()));
+        rig.drive([] { return false; }, 5'000);
+        QCOMPARE(rig.queue->unreadableRecordings().size(), 1);
+        QCOMPARE(rig.putsOf(bad, 0).size(), 0);
+
+        // Discarding deletes only a recording listed as unreadable.
+        const QString other = rig.newSesion();
+        storeCutRecording(other, QStringLiteral("Diego Suárez"), base + kHour);
+        QVERIFY(rig.finish(rig.queue->discardUnreadable(other)));
+        QVERIFY(rig.folderExists(other));
+        QVERIFY(rig.finish(rig.queue->discardUnreadable(bad)));
+        QVERIFY(!rig.folderExists(bad));
+        QVERIFY(rig.queue->unreadableRecordings().isEmpty());
     }
 
     void summariesCountAndNameTheSessions()

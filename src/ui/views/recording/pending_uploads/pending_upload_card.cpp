@@ -70,8 +70,9 @@ private:
 };
 
 PendingUploadCard::PendingUploadCard(PendingUploadCardVm card,
-                                     std::function<void(models::PendingSessionUpload)> onRetry, QWidget *parent)
-    : QWidget(parent), _card(std::move(card)), _onRetry(std::move(onRetry))
+                                     std::function<void(models::PendingSessionUpload)> onRetry,
+                                     std::function<void(models::PendingSessionUpload)> onDiscard, QWidget *parent)
+    : QWidget(parent), _card(std::move(card)), _onRetry(std::move(onRetry)), _onDiscard(std::move(onDiscard))
 {
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
@@ -111,19 +112,27 @@ PendingUploadCard::PendingUploadCard(PendingUploadCardVm card,
     _hint->setObjectName(QStringLiteral("pending-upload-hint"));
     column->addWidget(_hint);
 
-    AppButton::Params retry;
-    retry.label = QStringLiteral("Reintentar");
-    retry.icon = AppIcon(LucideIcons::rotateCw);
-    retry.variant = AppButtonVariant::secondary;
-    retry.size = AppButtonSize::regular;
-    retry.height = 40;
-    retry.onPressed = [this] {
-        if (_onRetry)
-            _onRetry(_card.upload);
+    // The card's actions: a secondary button 40 high, at the left, that hands
+    // the card's session to `action`.
+    auto actionButton = [&](const QString &label, char16_t icon, const char *name,
+                            std::function<void(models::PendingSessionUpload)> *action) {
+        AppButton::Params params;
+        params.label = label;
+        params.icon = AppIcon(icon);
+        params.variant = AppButtonVariant::secondary;
+        params.size = AppButtonSize::regular;
+        params.height = 40;
+        params.onPressed = [this, action] {
+            if (*action)
+                (*action)(_card.upload);
+        };
+        auto *button = new AppButton(params, content);
+        button->setObjectName(QString::fromLatin1(name));
+        column->addWidget(button, 0, Qt::AlignLeft);
+        return button;
     };
-    _retry = new AppButton(retry, content);
-    _retry->setObjectName(QStringLiteral("pending-upload-retry"));
-    column->addWidget(_retry, 0, Qt::AlignLeft);
+    _retry = actionButton(QStringLiteral("Reintentar"), LucideIcons::rotateCw, "pending-upload-retry", &_onRetry);
+    _discard = actionButton(QStringLiteral("Descartar"), LucideIcons::trash2, "pending-upload-discard", &_onDiscard);
 
     AppCard::Params frame;
     frame.child = content;
@@ -152,8 +161,10 @@ void PendingUploadCard::apply()
     _when->setText(_card.duration ? _card.when + QStringLiteral(" · ") + *_card.duration : _card.when);
     _status->setParams({_card.statusLabel, _card.icon, _card.tone});
     _progress->setParams({_card.progress, barColourFor(_card.tone), _card.progressLabel});
+    _progress->setVisible(_card.showProgress);
     _hint->setVisible(_card.hint.has_value());
     if (_card.hint)
         _hint->set(*_card.hint, warn);
     _retry->setVisible(_card.canRetry);
+    _discard->setVisible(_card.canDiscard);
 }

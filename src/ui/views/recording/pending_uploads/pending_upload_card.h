@@ -23,7 +23,7 @@ class APP_EXPORT PendingUploadCard : public QWidget
 
 public:
     PendingUploadCard(PendingUploadCardVm card, std::function<void(models::PendingSessionUpload)> onRetry,
-                      QWidget *parent = nullptr);
+                      std::function<void(models::PendingSessionUpload)> onDiscard = {}, QWidget *parent = nullptr);
 
     void setCard(PendingUploadCardVm card);
     const PendingUploadCardVm &card() const { return _card; }
@@ -34,6 +34,7 @@ private:
 
     PendingUploadCardVm _card;
     std::function<void(models::PendingSessionUpload)> _onRetry;
+    std::function<void(models::PendingSessionUpload)> _onDiscard;
     AppCard *_frame;
     AppAvatar *_avatar;
     TextLine *_name;
@@ -42,4 +43,5 @@ private:
     UploadProgressBar *_progress;
     Hint *_hint;
     AppButton *_retry;
+    AppButton *_discard;
 };

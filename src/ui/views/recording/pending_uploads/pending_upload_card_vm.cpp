@@ -28,6 +28,31 @@ PendingUploadCardVm PendingUploadCardVm::from(const models::PendingSessionUpload
     return card;
 }
 
+PendingUploadCardVm PendingUploadCardVm::fromUnreadable(const models::UnreadableRecording &recording)
+{
+    PendingUploadCardVm card;
+    card.upload.sesionId = recording.sesionId;
+    card.upload.pacienteNombre = recording.pacienteNombre;
+    card.upload.startedAt = recording.startedAt;
+    card.upload.duracionGrabadaSeg = recording.duracionGrabadaSeg;
+    card.upload.status = PendingUploadStatus::error;
+    card.initials = initialsOf(recording.pacienteNombre);
+    card.statusLabel = QStringLiteral("No se puede abrir");
+    card.tone = StatusChipTone::warn;
+    card.icon = AppIcon(LucideIcons::fileLock);
+    card.when = whenOf(recording.startedAt);
+    card.duration = durationOf(recording.duracionGrabadaSeg);
+    card.showProgress = false;
+    card.hint = recording.otherKey
+        ? QStringLiteral("Halvora se cerró antes de subir este audio y esta compu no tenía un llavero del sistema "
+                         "donde guardar la clave que lo protege. Sin esa clave la grabación no se puede abrir ni "
+                         "procesar. Podés descartarla.")
+        : QStringLiteral("El audio guardado de esta sesión está dañado y no se puede abrir ni procesar. "
+                         "Podés descartarla.");
+    card.canDiscard = true;
+    return card;
+}
+
 QString PendingUploadCardVm::initialsOf(const QString &name)
 {
     return ui::initialsOf(name);

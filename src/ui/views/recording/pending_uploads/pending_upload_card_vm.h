@@ -2,6 +2,7 @@
 
 #include "app_export.h"
 #include "models/recording/pending_session_upload.h"
+#include "models/recording/unreadable_recording.h"
 #include "ui/theme/app_icon.h"
 #include "ui/widgets/common/status_chip_tone.h"
 
@@ -24,8 +25,13 @@ struct APP_EXPORT PendingUploadCardVm {
     std::optional<double> progress;
     std::optional<QString> hint;
     bool canRetry = false;
+    // A recording whose audio cannot be opened: no progress to show, and the
+    // only thing left to do is to discard it.
+    bool showProgress = true;
+    bool canDiscard = false;
 
     static PendingUploadCardVm from(const models::PendingSessionUpload &upload);
+    static PendingUploadCardVm fromUnreadable(const models::UnreadableRecording &recording);
 
     // Initials of a name: its first two words' first characters, upper-cased.
     static QString initialsOf(const QString &name);

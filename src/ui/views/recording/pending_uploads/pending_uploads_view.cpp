@@ -125,6 +125,9 @@ void PendingUploadsView::refresh()
                 [this](models::PendingSessionUpload upload) {
                     core::spawn(_viewModel->retry(upload), "PendingUploadsViewModel.retry");
                 },
+                [this](models::PendingSessionUpload upload) {
+                    core::spawn(_viewModel->discard(upload), "PendingUploadsViewModel.discard");
+                },
                 _list);
             widget->setObjectName(QStringLiteral("pending-upload-card"));
             widget->setProperty("sesionId", sesionId);

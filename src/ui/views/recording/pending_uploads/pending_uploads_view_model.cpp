@@ -1,18 +1,23 @@
 #include "ui/views/recording/pending_uploads/pending_uploads_view_model.h"
 
+#include "core/dialog_service.h"
 #include "core/navigation_service.h"
 #include "core/service_locator.h"
 #include "services/recording/tramo_upload_queue_service.h"
 
 PendingUploadsViewModel::PendingUploadsViewModel(QObject *parent)
     : PendingUploadsViewModel(core::locator().get<TramoUploadQueueService>(),
-                              core::locator().get<core::NavigationService>(), parent)
+                              core::locator().get<core::NavigationService>(),
+                              core::locator().isRegistered<core::DialogService>()
+                                  ? &core::locator().get<core::DialogService>()
+                                  : nullptr,
+                              parent)
 {
 }
 
 PendingUploadsViewModel::PendingUploadsViewModel(TramoUploadQueueService &queue, core::NavigationService &navigation,
-                                                 QObject *parent)
-    : core::BaseViewModel(parent), _queue(queue), _navigation(navigation)
+                                                 core::DialogService *dialogs, QObject *parent)
+    : core::BaseViewModel(parent), _queue(queue), _navigation(navigation), _dialogs(dialogs)
 {
     _listener = connect(&_queue, &TramoUploadQueueService::changed, this, [this] { notifyListeners(); });
 }
@@ -43,6 +48,8 @@ QList<PendingUploadCardVm> PendingUploadsViewModel::cards() const
     QList<PendingUploadCardVm> cards;
     for (const models::PendingSessionUpload &upload : _queue.pendingSessions())
         cards.append(PendingUploadCardVm::from(upload));
+    for (const models::UnreadableRecording &recording : _queue.unreadableRecordings())
+        cards.append(PendingUploadCardVm::fromUnreadable(recording));
     return cards;
 }
 
@@ -57,6 +64,26 @@ QString PendingUploadsViewModel::summaryLabel() const
 core::Task<> PendingUploadsViewModel::retry(models::PendingSessionUpload upload)
 {
     co_await _queue.retrySession(upload.sesionId);
+}
+
+core::Task<> PendingUploadsViewModel::discard(models::PendingSessionUpload upload)
+{
+    if (!_dialogs)
+        co_return;
+    const auto alive = aliveGuard();
+    core::DialogRequest request;
+    request.title = QStringLiteral("¿Descartar esta grabación?");
+    request.description = QStringLiteral("Se va a borrar de esta compu el audio de la sesión de ") +
+        upload.pacienteNombre +
+        QStringLiteral(". No se puede abrir ni procesar, y una vez borrado no se puede recuperar.");
+    request.mainButtonTitle = QStringLiteral("Descartar");
+    request.secondaryButtonTitle = QStringLiteral("Cancelar");
+    request.barrierDismissible = true;
+    request.customData.insert(QStringLiteral("mainButtonDanger"), true);
+    const std::optional<core::DialogResponse> answer = co_await _dialogs->showDialog(request);
+    if (!alive || !answer || !answer->confirmed)
+        co_return;
+    co_await _queue.discardUnreadable(upload.sesionId);
 }
 
 void PendingUploadsViewModel::back()

@@ -11,6 +11,7 @@
 class TramoUploadQueueService;
 
 namespace core {
+class DialogService;
 class NavigationService;
 }
 
@@ -24,26 +25,32 @@ class APP_EXPORT PendingUploadsViewModel : public core::BaseViewModel
 public:
     static QString refreshKey() { return QStringLiteral("refresh"); }
 
-    // The queue and navigation of the service locator.
+    // The queue, navigation and dialogs of the service locator.
     explicit PendingUploadsViewModel(QObject *parent = nullptr);
+    // Without dialogs a discard is never confirmed, so nothing is discarded.
     PendingUploadsViewModel(TramoUploadQueueService &queue, core::NavigationService &navigation,
-                            QObject *parent = nullptr);
+                            core::DialogService *dialogs = nullptr, QObject *parent = nullptr);
     ~PendingUploadsViewModel() override;
 
     // Runs once when the screen is ready: the first refresh.
     void initialise();
     // Rebuilds and resumes every unfinished session from disk.
     core::Task<> refresh();
+    // One card per pending session, then one per recording that cannot be
+    // opened.
     QList<PendingUploadCardVm> cards() const;
     bool isEmpty() const { return cards().isEmpty(); }
     QString summaryLabel() const;
     core::Task<> retry(models::PendingSessionUpload upload);
+    // Asks first, then deletes a recording whose audio cannot be opened.
+    core::Task<> discard(models::PendingSessionUpload upload);
     void back();
     void dispose() override;
 
 private:
     TramoUploadQueueService &_queue;
     core::NavigationService &_navigation;
+    core::DialogService *_dialogs;
     QMetaObject::Connection _listener;
     bool _initialised = false;
 };

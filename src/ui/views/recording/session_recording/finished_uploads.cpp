@@ -16,7 +16,7 @@ core::Task<std::optional<UploadsAfterFinish>> settleFinishedUploads(TramoUploadQ
         core::DialogRequest request;
         request.title = QStringLiteral("Procesando audio");
         request.description = QStringLiteral(
-            "El audio ya está guardado en tu teléfono. Podés seguir en segundo plano mientras se procesa.");
+            "El audio ya está guardado en esta compu. Podés seguir en segundo plano mientras se procesa.");
         request.data = QVariant::fromValue(UploadingChunksDialogData{missing});
         request.barrierDismissible = false;
         const std::optional<core::DialogResponse> response =

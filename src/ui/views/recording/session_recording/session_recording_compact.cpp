@@ -289,6 +289,13 @@ SessionRecordingCompact::SessionRecordingCompact(SessionRecordingViewModel *mode
     privacy->setAlignment(Qt::AlignHCenter);
     privacy->setMaximumWidth(420);
     panelColumn->addWidget(iconLine(LucideIcons::lock, PaletteRole::textMuted, privacy, panel));
+    _keyNotice = new TextLine(SessionRecordingViewModel::audioKeyNoticeText(), AppTextStyles::caption(),
+                              PaletteRole::textMuted, panel);
+    _keyNotice->setObjectName(QStringLiteral("recording-key-notice"));
+    _keyNotice->setAlignment(Qt::AlignHCenter);
+    _keyNotice->setMaximumWidth(420);
+    _keyNotice->hide();
+    panelColumn->addWidget(_keyNotice, 0, Qt::AlignHCenter);
     bodyColumn->addWidget(panel);
 
     _slowBanner = new SlowConnectionBanner(body);
@@ -424,6 +431,7 @@ void SessionRecordingCompact::refresh()
     const bool errorShown = m.error() && !m.error()->contains(QLatin1String("manifest.json"));
     _error->setVisible(errorShown);
     _error->setText(errorShown ? *m.error() : QString());
+    _keyNotice->setVisible(m.audioKeyNotice().has_value());
 
     if (_shownRevision != m.transcriptRevision()) {
         _shownRevision = m.transcriptRevision();

@@ -59,6 +59,7 @@ private:
     TextLine *_minutesSent;
     SlowConnectionBanner *_slowBanner;
     TextLine *_error;
+    TextLine *_keyNotice;
     BottomAnchoredScroll *_transcriptScroll;
     TranscriptChat *_chat;
     QWidget *_empty;

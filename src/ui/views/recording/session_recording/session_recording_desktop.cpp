@@ -286,6 +286,11 @@ SessionRecordingDesktop::SessionRecordingDesktop(SessionRecordingViewModel *mode
     auto *privacyLine = new TextLine(QStringLiteral("El audio se cifra en esta compu y se borra apenas se transcribe."),
                                      AppTextStyles::body(), PaletteRole::text, privacy);
     privacyText->addWidget(privacyLine);
+    _keyNotice = new TextLine(SessionRecordingViewModel::audioKeyNoticeText(), AppTextStyles::caption(),
+                              PaletteRole::textMuted, privacy);
+    _keyNotice->setObjectName(QStringLiteral("recording-key-notice"));
+    _keyNotice->hide();
+    privacyText->addWidget(_keyNotice);
     if (_miniButton) {
         auto *miniRow = new QHBoxLayout;
         miniRow->setSpacing(0);
@@ -516,6 +521,7 @@ void SessionRecordingDesktop::refresh()
     const bool errorShown = m.error() && !m.error()->contains(QLatin1String("manifest.json"));
     _error->setVisible(errorShown);
     _error->setText(errorShown ? *m.error() : QString());
+    _keyNotice->setVisible(m.audioKeyNotice().has_value());
 
     _repaso->setVisible(m.lastSessionSummary().has_value());
     if (m.lastSessionSummary())

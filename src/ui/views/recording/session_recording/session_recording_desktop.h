@@ -74,6 +74,7 @@ private:
     KeyHint *_spaceHint;
     SlowConnectionBanner *_slowBanner;
     TextLine *_error;
+    TextLine *_keyNotice;
     QWidget *_repaso;
     TextLine *_repasoText;
     BottomAnchoredScroll *_chatScroll;

@@ -308,6 +308,23 @@ QList<models::TurnoDto> SessionRecordingViewModel::liveTurnos() const
     return _transcript.turnos(_args.procesarInmediato, tramoMs());
 }
 
+core::Task<> SessionRecordingViewModel::learnAudioKeyLifetime()
+{
+    const auto guard = aliveGuard();
+    const bool forThisRun = co_await _s.store->keyKeptForThisRunOnly();
+    if (!guard || forThisRun == _audioKeyForThisRunOnly)
+        co_return;
+    _audioKeyForThisRunOnly = forThisRun;
+    notifyListeners();
+}
+
+std::optional<QString> SessionRecordingViewModel::audioKeyNotice() const
+{
+    if (!_audioKeyForThisRunOnly)
+        return std::nullopt;
+    return audioKeyNoticeText();
+}
+
 bool SessionRecordingViewModel::showSlowConnectionBanner() const
 {
     return _s.queue->isUploadLagging();
@@ -385,6 +402,7 @@ core::Task<> SessionRecordingViewModel::start()
                                         _args.procesarInmediato, startedAt);
         if (!guard)
             co_return;
+        core::spawn(learnAudioKeyLifetime(), "SessionRecordingViewModel.learnAudioKeyLifetime");
 
         _s.queue->bind(id, storePacienteId, nombre, esArchivo() && _args.procesarInmediato);
 

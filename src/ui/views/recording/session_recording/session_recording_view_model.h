@@ -173,6 +173,14 @@ public:
     std::optional<int> transcribingBubbleMinute() const;
     QList<models::TurnoDto> liveTurnos() const;
     bool showSlowConnectionBanner() const;
+    // Said under the privacy line on a computer without a keyring: audio still
+    // on disk when the program ends cannot be opened by the next start.
+    std::optional<QString> audioKeyNotice() const;
+    static QString audioKeyNoticeText()
+    {
+        return QStringLiteral("Esta compu no tiene un llavero del sistema: si Halvora se cierra antes de subir todo "
+                              "el audio, lo que falte no se va a poder recuperar.");
+    }
     // Increases with every change of the transcript rows (screens rebuild the
     // transcript only when it moved).
     quint64 transcriptRevision() const { return _transcript.revision(); }
@@ -203,6 +211,7 @@ private:
     core::Task<> guardedImmediateRun();
     void onQueueChanged();
     void syncSlowTimer();
+    core::Task<> learnAudioKeyLifetime();
     void onHealth(CaptureHealth health);
     core::Task<> captureFailedPrompt();
     core::Task<> shutDownSource(bool waitForCapture);
@@ -223,6 +232,7 @@ private:
     std::optional<int> _numeroSesion;
     std::optional<QString> _error;
     bool _isCapturing = false;
+    bool _audioKeyForThisRunOnly = false;
     bool _isPaused = false;
     bool _isFinishing = false;
     bool _autoClosed = false;

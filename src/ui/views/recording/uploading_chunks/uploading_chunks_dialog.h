@@ -24,7 +24,7 @@ public:
     static constexpr char kDefaultTitle[] = "Procesando audio";
     static constexpr char kDefaultDescription[] =
         "El audio se está procesando. Te notificamos cuando termine de generarse la nota.";
-    static constexpr char kOfflineText[] = "No hay conexión a internet. El audio ya está guardado en tu teléfono; el "
+    static constexpr char kOfflineText[] = "No hay conexión a internet. El audio ya está guardado en esta compu; el "
                                            "procesamiento sigue solo cuando vuelva la red.";
 
     // Makes its model from the locator when none is given; owns it.

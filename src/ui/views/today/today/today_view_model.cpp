@@ -376,7 +376,11 @@ QList<ChatConversation> TodayViewModel::unreadChatPreview() const
 
 int TodayViewModel::pendingUploadsCount() const
 {
-    return _s.uploadQueue ? int(_s.uploadQueue->pendingSessions().size()) : 0;
+    // A recording that cannot be opened counts too: the therapist learns of it
+    // on the pending uploads screen, where it can be discarded.
+    return _s.uploadQueue
+        ? int(_s.uploadQueue->pendingSessions().size() + _s.uploadQueue->unreadableRecordings().size())
+        : 0;
 }
 
 QString TodayViewModel::pendingUploadsBannerCountLabel() const

@@ -1,6 +1,8 @@
 #include "ui/views/recording/pending_uploads/pending_uploads_view.h"
 
+#include "core/dialog_service.h"
 #include "core/navigation_service.h"
+#include "core/overlay_host.h"
 #include "fakes/fake_system_theme.h"
 #include "support/screenshots.h"
 #include "support/run_sync.h"
@@ -17,6 +19,8 @@
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/recording/upload_progress_bar.h"
 
+#include <QLabel>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -36,9 +40,11 @@ struct Screen {
         window.resize(width, 900);
         navigator = new QStackedWidget(&window);
         navigator->resize(window.size());
+        overlay = new core::OverlayHost(&window, &navigation);
+        dialogs.attach(overlay);
         navigation.setPageFactory([&](const QString &path, const QVariant &) -> QWidget * {
             if (path == QLatin1String("/pending-uploads-view"))
-                return new PendingUploadsView(new PendingUploadsViewModel(*rig.queue, navigation));
+                return new PendingUploadsView(new PendingUploadsViewModel(*rig.queue, navigation, &dialogs));
             auto *page = new QWidget;
             page->setObjectName(path);
             return page;
@@ -47,7 +53,18 @@ struct Screen {
         navigation.clearStackAndShow(QStringLiteral("/today-view"));
         testing_support::start(navigation.navigateTo(QStringLiteral("/pending-uploads-view")));
         window.show();
+        overlay->setGeometry(window.rect());
         view = qobject_cast<PendingUploadsView *>(navigation.currentPage());
+    }
+
+    // The button of the open confirmation (a closed one may linger until its
+    // deferred deletion), or none.
+    QPushButton *dialogButton(const char *name) const
+    {
+        for (QPushButton *button : window.findChildren<QPushButton *>(QString::fromLatin1(name)))
+            if (button->isVisible())
+                return button;
+        return nullptr;
     }
 
     QList<PendingUploadCard *> cards() const
@@ -68,8 +85,10 @@ struct Screen {
     }
 
     core::NavigationService navigation;
+    core::DialogService dialogs;
     QWidget window;
     QStackedWidget *navigator = nullptr;
+    core::OverlayHost *overlay = nullptr;
     QPointer<PendingUploadsView> view;
 };
 
@@ -123,6 +142,32 @@ struct EveryStatus {
 
     QString failed, finishing, waiting, uploading;
 };
+
+// A finished recording whose every finish call times out: once the queue
+// has given up, its card shows the error and "Reintentar".
+QString finishThatGaveUp(UploadRig &rig)
+{
+    const QString id = rig.newSesion(QStringLiteral("Elena Ríos"));
+    storeRecording(rig, id, QStringLiteral("Elena Ríos"), 1, 2, 100, kTenUtc - 2 * 86'400'000);
+    rig.server.faults().hold(QStringLiteral("/api/app/sesiones/%1/finalizar-grabacion").arg(id).toUtf8(),
+                             TramoUploadQueueService::kMaxFinishAttempts);
+    return id;
+}
+
+// A recording cut by a crash in a run whose key lived in memory only: the
+// next run cannot open it.
+QString recordingWithAKeyGone(UploadRig &rig)
+{
+    const QString id = rig.newSesion(QStringLiteral("Federico Núñez"));
+    runSync(rig.store->beginSession(id, QStringLiteral("p-federico"), QStringLiteral("Federico Núñez"), std::nullopt,
+                                    false, false, false, QDateTime::fromMSecsSinceEpoch(kTenUtc - 3'600'000, Qt::UTC)));
+    runSync(rig.store->appendPcm(id, testing_support::pcmOf(130.0)));
+    rig.writeTramo(id, 0);
+    rig.writeTramo(id, 1);
+    rig.keys.values.clear();
+    rig.reopen();
+    return id;
+}
 
 QString themeName(bool dark)
 {
@@ -256,6 +301,91 @@ private slots:
         QVERIFY(screen.view->findChild<QWidget *>(QStringLiteral("pending-uploads-empty"))->isVisible());
     }
 
+    // The finish of a recovered recording times out every time: the card says
+    // "Finalizando" while a call is due, then the error with "Reintentar",
+    // which sends the finish once more.
+    void aFinishThatGaveUpShowsItsErrorAndRetries()
+    {
+        UploadRig rig;
+        const QString id = finishThatGaveUp(rig);
+        Screen screen(rig);
+        QVERIFY(rig.drive([&] { return rig.finishesOf(id).size() == 1; }));
+        QVERIFY(testing_support::spinUntil([&] { return screen.cards().size() == 1; }));
+        PendingUploadCard *card = screen.cards().first();
+        QCOMPARE(Screen::in<StatusChip>(card, "pending-upload-status")->params().label, QStringLiteral("Finalizando"));
+        QVERIFY(!Screen::in<AppButton>(card, "pending-upload-retry")->isVisible());
+        QVERIFY(rig.drive([&] { return rig.queue->pendingForSesion(id)->status == PendingUploadStatus::error; },
+                          900'000));
+        QVERIFY(testing_support::spinUntil([&] {
+            return Screen::in<StatusChip>(card, "pending-upload-status")->params().label == QStringLiteral("Error");
+        }));
+        QCOMPARE(Screen::in<TextLine>(card, "pending-upload-hint-text")->text(),
+                 QStringLiteral("No se pudo procesar. Reintentá."));
+        auto *bar = Screen::in<UploadProgressBar>(card, "pending-upload-progress");
+        QVERIFY(!bar->isIndeterminate());
+        QCOMPARE(bar->params().label, QStringLiteral("2 de 2 minutos procesados"));
+        auto *retry = Screen::in<AppButton>(card, "pending-upload-retry");
+        QVERIFY(retry->isVisible());
+        retry->params().onPressed();
+        QVERIFY(rig.drive([&] { return !rig.folderExists(id); }));
+        QCOMPARE(rig.finishesOf(id).size(), TramoUploadQueueService::kMaxFinishAttempts + 1);
+        QVERIFY(testing_support::spinUntil([&] { return screen.cards().isEmpty(); }));
+    }
+
+    // A recording that cannot be opened sits beside one that uploads: its
+    // card says why and offers only "Descartar", which asks first.
+    void anUnreadableRecordingIsShownAndCanBeDiscarded()
+    {
+        UploadRig rig;
+        const QString lost = recordingWithAKeyGone(rig);
+        const QString good = rig.newSesion(QStringLiteral("Ana María López"));
+        storeRecording(rig, good, QStringLiteral("Ana María López"), 0, 1, 30, kTenUtc);
+        rig.reopen();
+        Screen screen(rig);
+        QVERIFY(rig.drive([&] { return rig.finishesOf(good).size() == 1 && !rig.folderExists(good); }));
+        QVERIFY(testing_support::spinUntil([&] { return screen.cards().size() == 1; }));
+        rig.drive([] { return false; }, 0);
+        PendingUploadCard *card = screen.card(lost);
+        QVERIFY(card);
+        QCOMPARE(Screen::in<TextLine>(card, "pending-upload-name")->text(), QStringLiteral("Federico Núñez"));
+        QCOMPARE(Screen::in<TextLine>(card, "pending-upload-when")->text(), QStringLiteral("Jue 1 ene · 06:00 · 3 min"));
+        QCOMPARE(Screen::in<StatusChip>(card, "pending-upload-status")->params().label,
+                 QStringLiteral("No se puede abrir"));
+        const QString hint = Screen::in<TextLine>(card, "pending-upload-hint-text")->text();
+        QVERIFY2(hint.contains(QStringLiteral("llavero del sistema")), qPrintable(hint));
+        QVERIFY(hint.endsWith(QStringLiteral("Podés descartarla.")));
+        QVERIFY(!Screen::in<UploadProgressBar>(card, "pending-upload-progress")->isVisible());
+        QVERIFY(!Screen::in<AppButton>(card, "pending-upload-retry")->isVisible());
+        auto *discard = Screen::in<AppButton>(card, "pending-upload-discard");
+        QVERIFY(discard->isVisible());
+        QCOMPARE(discard->params().label, QStringLiteral("Descartar"));
+        QCOMPARE(screen.view->findChild<TextLine *>(QStringLiteral("pending-uploads-summary"))->text(),
+                 QStringLiteral("1 sesión por procesar"));
+
+        // "Cancelar" keeps it.
+        discard->params().onPressed();
+        QVERIFY(testing_support::spinUntil([&] { return screen.overlay->openCount() == 1; }));
+        QCOMPARE(screen.window.findChild<QLabel *>(QStringLiteral("dialog-title"))->text(),
+                 QStringLiteral("¿Descartar esta grabación?"));
+        QVERIFY(screen.window.findChild<QLabel *>(QStringLiteral("dialog-description"))
+                    ->text()
+                    .contains(QStringLiteral("Federico Núñez")));
+        QCOMPARE(screen.dialogButton("dialog-secondary")->text(), QStringLiteral("Cancelar"));
+        screen.dialogButton("dialog-secondary")->click();
+        QVERIFY(testing_support::spinUntil([&] { return screen.overlay->openCount() == 0; }));
+        rig.drive([] { return false; }, 0);
+        QVERIFY(rig.folderExists(lost));
+        QCOMPARE(screen.cards().size(), 1);
+
+        // "Descartar" deletes it from this computer.
+        discard->params().onPressed();
+        QVERIFY(testing_support::spinUntil([&] { return screen.overlay->openCount() == 1; }));
+        screen.dialogButton("dialog-main")->click();
+        QVERIFY(testing_support::spinUntil([&] { return screen.cards().isEmpty(); }));
+        QVERIFY(!rig.folderExists(lost));
+        QVERIFY(screen.view->findChild<QWidget *>(QStringLiteral("pending-uploads-empty"))->isVisible());
+    }
+
     void f5Refreshes()
     {
         UploadRig rig;
@@ -278,7 +408,7 @@ private slots:
         QTest::addColumn<QString>("state");
         for (bool dark : {false, true})
             for (int width : {420, 1100})
-                for (const char *state : {"statuses", "offline", "empty"})
+                for (const char *state : {"statuses", "offline", "empty", "unreadable-and-gave-up"})
                     QTest::newRow(qPrintable(QStringLiteral("%1-%2-%3").arg(state).arg(width).arg(themeName(dark))))
                         << dark << width << QString::fromLatin1(state);
     }
@@ -296,8 +426,14 @@ private slots:
             rig.probeAddress = testing_support::closedAddress();
             rig.reopen();
         }
-        if (state != QLatin1String("empty"))
+        QString gaveUp;
+        if (state == QLatin1String("unreadable-and-gave-up")) {
+            recordingWithAKeyGone(rig);
+            gaveUp = finishThatGaveUp(rig);
+            rig.reopen();
+        } else if (state != QLatin1String("empty")) {
             sessions = std::make_unique<EveryStatus>(rig);
+        }
         if (state == QLatin1String("offline")) {
             const QString offline = rig.newSesion(QStringLiteral("Elena Ríos"));
             storeRecording(rig, offline, QStringLiteral("Elena Ríos"), 0, 1, 40, kTenUtc);
@@ -309,9 +445,12 @@ private slots:
                 return false;
             if (state == QLatin1String("offline"))
                 return rig.queue->isOffline() && !rig.queue->isUploading();
+            if (!gaveUp.isEmpty())
+                return rig.queue->pendingForSesion(gaveUp) &&
+                    rig.queue->pendingForSesion(gaveUp)->status == PendingUploadStatus::error;
             return state == QLatin1String("empty") ||
                 rig.queue->pendingForSesion(sessions->failed)->status == PendingUploadStatus::error;
-        }, 1000);
+        }, gaveUp.isEmpty() ? 1000 : 900'000);
         rig.drive([] { return false; }, 0);
         screen.window.resize(width, 900);
         QCoreApplication::processEvents();

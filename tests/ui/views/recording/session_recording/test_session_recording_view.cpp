@@ -234,6 +234,50 @@ private slots:
                      .isEmpty());
     }
 
+    // On a computer whose keyring cannot keep the audio key, the page says
+    // before anything is lost that audio left on disk at the end of the run
+    // cannot be recovered; with a keyring it says nothing of the kind.
+    void withoutAKeyringThePageSaysWhatACrashWouldCost_data()
+    {
+        QTest::addColumn<bool>("keyring");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("keyring") << true << false;
+        QTest::newRow("no keyring, light") << false << false;
+        QTest::newRow("no keyring, dark") << false << true;
+    }
+    void withoutAKeyringThePageSaysWhatACrashWouldCost()
+    {
+        QFETCH(bool, keyring);
+        QFETCH(bool, dark);
+        testing_support::ScreenTheme theme(dark);
+        RecordingRig rig;
+        rig.upload.keys.failReads = !keyring;
+        SessionRecordingViewModel::Args manual;
+        manual.pacienteNombre = QStringLiteral("Martín Pereira");
+        Screen screen(rig, manual);
+        screen.start(rig);
+        QVERIFY(rig.host.sendBlock(testing_support::pcmOf(0.02)));
+        rig.feed(2.0);
+        QVERIFY(rig.upload.drive([&] { return screen.model().elapsedMs() >= 2'000; }, 10'000));
+        screen.settle();
+        QCOMPARE(screen.model().audioKeyNotice().has_value(), !keyring);
+        for (const bool sidebar : {false, true}) {
+            screen.scope->setHasSidebar(sidebar);
+            screen.scope->resize(sidebar ? QSize(1280, 860) : QSize(420, 800));
+            screen.settle();
+            auto *notice = screen.part<TextLine>("recording-key-notice");
+            QVERIFY(notice);
+            QCOMPARE(notice->isVisible(), !keyring);
+            QCOMPARE(notice->text(), SessionRecordingViewModel::audioKeyNoticeText());
+            QVERIFY_GEOMETRY(screen.view);
+            if (!keyring)
+                QVERIFY(!testing_support::saveScreenshot(
+                             screen.scope.get(), QStringLiteral("recording-%1-no-keyring-%2")
+                                                     .arg(sidebar ? "desktop" : "compact", theme.name()))
+                             .isEmpty());
+        }
+    }
+
     void screenshots_data()
     {
         QTest::addColumn<bool>("dark");

@@ -203,7 +203,7 @@ private slots:
         core::DialogRequest request;
         request.title = QStringLiteral("Procesando audio");
         request.description =
-            QStringLiteral("El audio ya está guardado en tu teléfono. Podés seguir en segundo plano mientras se procesa.");
+            QStringLiteral("El audio ya está guardado en esta compu. Podés seguir en segundo plano mientras se procesa.");
         request.data = QVariant::fromValue(UploadingChunksDialogData{4});
         auto *model = new UploadingChunksDialogModel(4, [](const core::DialogResponse &) {}, *rig.queue, nullptr, rig.clock);
         UploadingChunksDialog dialog(request, [](const core::DialogResponse &) {}, model);
@@ -212,6 +212,14 @@ private slots:
         QCoreApplication::processEvents();
         dialog.resize(dialog.sizeHint());
         QCOMPARE(dialog.findChild<QWidget *>(QStringLiteral("uploading-offline-warning"))->isVisible(), offline);
+        // The audio waits on this computer, whichever way the dialog reads.
+        for (TextLine *line : dialog.findChildren<TextLine *>())
+            QVERIFY2(!line->text().contains(QStringLiteral("teléfono")), qPrintable(line->text()));
+        if (offline)
+            QVERIFY(dialog.findChild<QWidget *>(QStringLiteral("uploading-offline-warning"))
+                        ->findChild<TextLine *>()
+                        ->text()
+                        .contains(QStringLiteral("El audio ya está guardado en esta compu;")));
         QCOMPARE(dialog.findChild<QWidget *>(QStringLiteral("uploading-description"))->isVisible(), !offline);
         QVERIFY(dialog.findChild<QWidget *>(QStringLiteral("uploading-continue-background"))->isVisible());
         auto *bar = dialog.findChild<UploadProgressBar *>(QStringLiteral("uploading-progress"));
