@@ -268,8 +268,18 @@ private slots:
         QVERIFY(settled(1));
         const auto outcome = start(_dictado->detener());
         QVERIFY(spinUntil([&] { return invocationsOf(QStringLiteral("Detener")) == 1 && _dictado->esperandoTexto(); }));
-        _time->advance(DictadoService::kEsperaFinalMs - 1);
+        // The connection stays alive (the server pings, as the real one does
+        // every 15 s); only the final text never comes.
+        for (qint64 waited = 0; waited < DictadoService::kEsperaFinalMs - 1;) {
+            const qint64 step = std::min<qint64>(10'000, DictadoService::kEsperaFinalMs - 1 - waited);
+            _hub->pingAll();
+            QVERIFY(spinUntil([&] { return _hubService->isConnected(); }));
+            QTest::qWait(20);
+            _time->advance(step);
+            waited += step;
+        }
         QCoreApplication::processEvents();
+        QVERIFY(_hubService->isConnected());
         QVERIFY(!outcome->done);
         _time->advance(1);
         QVERIFY(spinUntil([&] { return outcome->done; }));
