@@ -1,5 +1,7 @@
 #include "host/instance_guard.h"
 
+#include "platform/qt_window_manager.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalSocket>
@@ -171,10 +173,6 @@ void InstanceGuard::readActivation(QLocalSocket *socket)
 
 void InstanceGuard::bringWindowToFront()
 {
-    if (!_window)
-        return;
-    if (_window->isMinimized())
-        _window->showNormal();
-    _window->raise();
-    _window->activateWindow();
+    if (_window)
+        QtWindowManager::bringToFront(*_window);
 }

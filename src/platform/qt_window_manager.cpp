@@ -58,7 +58,14 @@ void QtWindowManager::setSize(const QSize &size)
 
 void QtWindowManager::setPosition(const QPoint &topLeft)
 {
-    window().move(topLeft);
+    QWidget &target = window();
+    // Without a frame the window's own corner is the frame's. The widget's
+    // record of its frame may still hold the title bar just hidden in place,
+    // which would push the mini window past the corner of the screen.
+    if (target.windowFlags() & Qt::FramelessWindowHint)
+        target.setGeometry(QRect(topLeft, target.size()));
+    else
+        target.move(topLeft);
 }
 
 QSize QtWindowManager::minimumSize() const
@@ -92,16 +99,20 @@ void QtWindowManager::setFlagKeepingVisible(Qt::WindowType flag, bool on)
     QWidget &target = window();
     if (bool(target.windowFlags() & flag) == on)
         return;
-    const bool wasVisible = target.isVisible();
-    const bool wasActive = target.isActiveWindow();
-    // Changing a flag recreates the native window and hides it.
-    target.setWindowFlag(flag, on);
-    if (wasVisible)
-        target.show();
-    if (wasActive) {
-        target.activateWindow();
-        keepWidgetsActive(target);
+    const Qt::WindowFlags flags = on ? target.windowFlags() | flag : target.windowFlags() & ~flag;
+    QWindow *handle = target.windowHandle();
+    if (!handle || !target.isVisible()) {
+        target.setWindowFlags(flags);
+        return;
     }
+    // QWidget::setWindowFlags hides the shown window and shows it again. An
+    // unmap followed at once by a map can cross the window manager's answer to
+    // the unmap, which then withdraws the window for good while Qt counts it
+    // as shown (finishing a session from the mini window left the therapist
+    // without any window). The native window takes the new frame and stacking
+    // in place instead, and the widget just records them.
+    target.overrideWindowFlags(flags);
+    handle->setFlags(flags);
 }
 
 void QtWindowManager::setTitleBarHidden(bool hidden)
@@ -125,6 +136,31 @@ void QtWindowManager::show()
 void QtWindowManager::focus()
 {
     QWidget &target = window();
+    target.raise();
+    target.activateWindow();
+    keepWidgetsActive(target);
+}
+
+void QtWindowManager::restore(QWidget &target)
+{
+    if (target.isMinimized())
+        target.setWindowState(target.windowState() & ~Qt::WindowMinimized);
+    QWindow *handle = target.windowHandle();
+    // Shown for Qt but not on the screen (withdrawn by the window manager
+    // behind Qt's back): showing again does nothing, so map it anew. Only for
+    // a window shown long before, as when a person starts the program again;
+    // a window just shown is not on the screen yet either.
+    if (target.isVisible() && handle && !handle->isExposed() && !target.isMinimized()) {
+        target.hide();
+        target.show();
+        return;
+    }
+    target.show();
+}
+
+void QtWindowManager::bringToFront(QWidget &target)
+{
+    restore(target);
     target.raise();
     target.activateWindow();
     keepWidgetsActive(target);

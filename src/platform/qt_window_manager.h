@@ -34,6 +34,12 @@ public:
     QList<ScreenArea> screens() const override;
     QPoint cursorPosition() const override;
 
+    // Shows a window shown long before, whatever became of it: minimised,
+    // hidden, or withdrawn by the window manager while Qt counts it as shown.
+    static void restore(QWidget &window);
+    // The same, then on top and active (a second start of the program).
+    static void bringToFront(QWidget &window);
+
 private:
     QWidget &window() const;
     void setFlagKeepingVisible(Qt::WindowType flag, bool on);

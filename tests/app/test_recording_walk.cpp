@@ -11,6 +11,7 @@
 #include "ui/widgets/common/app_button.h"
 
 #include <QTest>
+#include <QWindow>
 
 using testing_support::PersonWalk;
 using testing_support::RunningProgram;
@@ -43,6 +44,23 @@ bool startRecording(RunningProgram &program, PersonWalk &walk)
         return pause && !pause->looksDisabled();
     }, QStringLiteral("a live microphone"));
 }
+
+// Counts the times a window is hidden: a window hidden and shown again may be
+// left withdrawn by the window manager.
+class HideCounter : public QObject
+{
+public:
+    explicit HideCounter(QWidget *window) { window->installEventFilter(this); }
+    int hides = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Hide)
+            ++hides;
+        return false;
+    }
+};
 
 SessionRecordingViewModel *recordingModel(RunningProgram &program)
 {
@@ -98,6 +116,64 @@ private slots:
         QCOMPARE(program.currentRoute(), QStringLiteral("/session-recording-view"));
         QCOMPARE(recordingModel(program), model);
         QVERIFY(model->isCapturing());
+    }
+
+    // The back-end goes away while the therapist records in the mini window;
+    // "Finalizar" there brings the main window back, whole, with the dialog
+    // that says the audio waits for the connection.
+    void finishingFromTheMiniWindowWithTheBackEndAwayBringsTheWindowBack()
+    {
+        RunningProgram program;
+        QVERIFY(program.signIn());
+        QMainWindow *window = program.window();
+        const QSize fullSize = window->size();
+        PersonWalk walk(window, 15'000);
+        QVERIFY2(startRecording(program, walk), qPrintable(walk.why()));
+        SessionRecordingViewModel *model = recordingModel(program);
+        QVERIFY(model);
+        QVERIFY2(walk.waitFor([&] { return model->elapsedMs() >= 2000; }, QStringLiteral("two seconds of audio")),
+                 qPrintable(walk.why()));
+        const WId nativeWindow = window->winId();
+        HideCounter hidden(window);
+        QVERIFY2(walk.click(QStringLiteral("recording-enter-mini")), qPrintable(walk.why()));
+        QVERIFY2(walk.waitFor(QStringLiteral("session-recording-mini")), qPrintable(walk.why()));
+        QVERIFY(window->windowFlags() & Qt::FramelessWindowHint);
+        QVERIFY(window->windowHandle()->flags() & Qt::WindowStaysOnTopHint);
+
+        // Every request from now on is cut without an answer.
+        program.server().faults().drop("/api/*", 100'000);
+        QVERIFY2(walk.click(QStringLiteral("recording-finish")), qPrintable(walk.why()));
+        QVERIFY2(walk.waitFor([&] { return walk.shows(QStringLiteral("Procesando audio")); },
+                              QStringLiteral("the uploading dialog")),
+                 qPrintable(walk.why() + QStringLiteral(": ") + walk.describe()));
+        QVERIFY(!model->isMiniWindow());
+        QVERIFY(walk.find(QStringLiteral("session-recording-mini")) == nullptr);
+        QVERIFY(window->isVisible());
+        QCOMPARE(window->size(), fullSize);
+        // The native window has its frame and ordinary stacking back too, and
+        // it is still the same window: nothing was hidden on the way.
+        QWindow *handle = window->windowHandle();
+        QVERIFY(handle && handle->isVisible() && handle->isExposed());
+        QVERIFY(!(handle->flags() & Qt::FramelessWindowHint));
+        QVERIFY(!(handle->flags() & Qt::WindowStaysOnTopHint));
+        QVERIFY(!(window->windowFlags() & Qt::FramelessWindowHint));
+        QVERIFY(!(window->windowFlags() & Qt::WindowStaysOnTopHint));
+        QCOMPARE(window->winId(), nativeWindow);
+        QCOMPARE(hidden.hides, 0);
+        // In the background, the page of pending recordings keeps it.
+        QVERIFY2(walk.click(QStringLiteral("uploading-continue-background")), qPrintable(walk.why()));
+        QVERIFY2(walk.waitFor([&] { return program.currentRoute() == QStringLiteral("/pending-uploads-view"); },
+                              QStringLiteral("the pending uploads")),
+                 qPrintable(walk.why() + QStringLiteral(" on ") + program.currentRoute()));
+        QVERIFY(window->isVisible());
+        // The back-end returns: the recording goes up and leaves nothing behind.
+        program.server().faults().clear();
+        QVERIFY2(walk.waitFor([&] {
+            if (auto *retry = walk.find<AppButton>(QStringLiteral("pending-upload-retry")); retry && !retry->looksDisabled())
+                walk.click(retry);
+            return walk.find(QStringLiteral("pending-upload-name")) == nullptr;
+        }, QStringLiteral("the recording sent once the back-end is back")),
+                 qPrintable(walk.why() + QStringLiteral(": ") + walk.describe()));
     }
 
     void afterTheMiniWindowSpacePausesAgain()

@@ -20,6 +20,18 @@ class APP_EXPORT DictadoSinRespuestaError : public std::runtime_error
 {
 public:
     DictadoSinRespuestaError() : std::runtime_error("DictadoSinRespuestaError") {}
+
+protected:
+    explicit DictadoSinRespuestaError(const char *what) : std::runtime_error(what) {}
+};
+
+// The connection to the dictation hub could not be opened, or it was lost and
+// did not come back before the dictation could be sent or corrected. The
+// microphone is not to blame: editors say so and keep what they already show.
+class APP_EXPORT DictadoSinConexionError : public DictadoSinRespuestaError
+{
+public:
+    DictadoSinConexionError() : DictadoSinRespuestaError("DictadoSinConexionError") {}
 };
 
 // A failure of the dictation hub or a state the dictation cannot go on from

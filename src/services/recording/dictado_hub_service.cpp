@@ -74,6 +74,25 @@ void DictadoHubService::attachHandlers(HubConnection &connection)
     });
 }
 
+bool DictadoHubService::isReconnecting() const
+{
+    return _connection && _connection->state() == platform::HubConnectionState::Reconnecting;
+}
+
+void DictadoHubService::watch(HubConnection &connection)
+{
+    connect(&connection, &HubConnection::reconnecting, this, [this] { emit conexionPerdida(); });
+    connect(&connection, &HubConnection::reconnected, this, [this] { emit reconectada(); });
+    connect(&connection, &HubConnection::closed, this, [this] { emit conexionCerrada(); });
+}
+
+core::Task<> DictadoHubService::stopQuietly(std::unique_ptr<HubConnection> connection, QObject *watcher)
+{
+    // Our own stop is no loss: nobody hears its "closed".
+    QObject::disconnect(connection.get(), nullptr, watcher, nullptr);
+    co_await connection->stop();
+}
+
 core::Task<> DictadoHubService::ensureConnected()
 {
     const core::AliveToken::Guard alive = _alive.guard();
@@ -83,7 +102,8 @@ core::Task<> DictadoHubService::ensureConnected()
         std::unique_ptr<HubConnection> stale = std::move(_connection);
         _handlersAttached = false;
         try {
-            co_await stale->stop();
+            core::Task<> stopping = stopQuietly(std::move(stale), this);
+            co_await std::move(stopping);
         } catch (...) {
         }
         if (!alive)
@@ -95,6 +115,7 @@ core::Task<> DictadoHubService::ensureConnected()
     auto connection = std::make_unique<HubConnection>(
         _url, options, [this] { return accessToken(); }, _scheduler);
     attachHandlers(*connection);
+    watch(*connection);
     HubConnection *starting = connection.get();
     // Kept while it starts so a desconectar meanwhile can stop it.
     _connection = std::move(connection);
@@ -136,7 +157,7 @@ core::Task<> DictadoHubService::enviarAudio(QByteArray bytes)
 core::Task<> DictadoHubService::detener()
 {
     if (!_connection || !_connection->isConnected())
-        throw DictadoSinRespuestaError();
+        throw DictadoSinConexionError();
     const core::Json arguments = core::Json::array();
     const QString target = QStringLiteral("Detener");
     co_await _connection->invoke(target, arguments);
@@ -149,7 +170,8 @@ core::Task<> DictadoHubService::desconectar()
     if (!connection)
         co_return;
     try {
-        co_await connection->stop();
+        core::Task<> stopping = stopQuietly(std::move(connection), this);
+        co_await std::move(stopping);
     } catch (const std::exception &error) {
         qCDebug(lcDictadoHub).noquote() << "DictadoHub stop failed: " + QString::fromUtf8(error.what());
     } catch (...) {

@@ -42,18 +42,31 @@ public:
     // Invokes "Audio" with the Base64 text of the bytes; nothing for none.
     // Throws DictadoStateError("Dictado desconectado.") when not connected.
     core::Task<> enviarAudio(QByteArray bytes);
-    // Invokes "Detener". Throws DictadoSinRespuestaError when the hub is not
+    // Invokes "Detener". Throws DictadoSinConexionError when the hub is not
     // connected: the server cannot send the final text then.
     core::Task<> detener();
     // Stops and forgets the connection; never throws.
     core::Task<> desconectar();
 
     bool isConnected() const { return _connection && _connection->isConnected(); }
+    // Lost and trying to come back by itself.
+    bool isReconnecting() const;
     const std::shared_ptr<EventStream> &events() const { return _events; }
     const platform::HubConnection *hubConnection() const { return _connection.get(); }
 
+signals:
+    // The connection dropped while in use; it reconnects by itself.
+    void conexionPerdida();
+    // It came back as a new connection, on which the server holds no dictation.
+    void reconectada();
+    // It dropped and did not come back, or the server closed it for good.
+    void conexionCerrada();
+
 private:
     core::Task<> ensureConnected();
+    void watch(platform::HubConnection &connection);
+    // Stops a connection this service no longer uses, without telling anyone.
+    static core::Task<> stopQuietly(std::unique_ptr<platform::HubConnection> connection, QObject *watcher);
     core::Task<QString> accessToken();
     void attachHandlers(platform::HubConnection &connection);
 

@@ -1,5 +1,6 @@
 #include "services/recording/dictado_service.h"
 
+#include "platform/hub_error.h"
 #include "platform/recorder.h"
 
 #include <QLoggingCategory>
@@ -18,6 +19,19 @@ QString describe(const std::exception_ptr &error)
         return QString::fromUtf8(e.what());
     } catch (...) {
         return QStringLiteral("unknown error");
+    }
+}
+
+// A send that failed because the connection went away, not because the
+// server refused the audio: the audio is kept and goes again once it is back.
+bool conexionCaida(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const platform::HubError &e) {
+        return e.kind() == platform::HubError::Kind::Closed;
+    } catch (...) {
+        return false;
     }
 }
 
@@ -43,6 +57,10 @@ DictadoService::DictadoService(std::unique_ptr<Recorder> recorder, DictadoHubSer
     inputs.onFailed = [this] { onGuardFailed(); };
     inputs.recordError = recordError ? std::move(recordError) : [](const QString &, const QString &) {};
     _guard = std::make_unique<PcmStreamGuard>(std::move(inputs), scheduler, clock);
+    connect(&_hub, &DictadoHubService::conexionPerdida, this, &DictadoService::onConexionPerdida);
+    connect(&_hub, &DictadoHubService::reconectada, this,
+            [this] { core::spawn(reanudar(), "DictadoService.reanudar"); });
+    connect(&_hub, &DictadoHubService::conexionCerrada, this, &DictadoService::onConexionCerrada);
 }
 
 DictadoService::~DictadoService()
@@ -76,6 +94,7 @@ core::Task<> DictadoService::iniciar()
     _espera.reset();
     _error = nullptr;
     _envioFallido = false;
+    _sinConexion = false;
 
     _hubEvents = _hub.events()->listen([this](const DictadoHubEvent &event) { onHubEvent(event); });
     std::exception_ptr failure;
@@ -88,7 +107,8 @@ core::Task<> DictadoService::iniciar()
         co_return;
     if (failure) {
         _hubEvents.cancel();
-        std::rethrow_exception(failure);
+        qCDebug(lcDictado).noquote() << QStringLiteral("Dictado iniciar falló: ") + describe(failure);
+        throw DictadoSinConexionError();
     }
 
     _activo = true;
@@ -105,7 +125,10 @@ void DictadoService::onChunk(const QByteArray &chunk)
         return;
     _unsent += chunk;
     _whole += chunk;
-    core::spawn(flushQuietly(), "DictadoService.flush");
+    // Without a connection the audio waits in the whole buffer, which goes
+    // out again in full once the connection is back.
+    if (!_sinConexion)
+        core::spawn(flushQuietly(), "DictadoService.flush");
 }
 
 core::Task<> DictadoService::flushQuietly()
@@ -120,7 +143,7 @@ core::Task<> DictadoService::flushQuietly()
 core::Task<> DictadoService::flush(bool forced)
 {
     const core::AliveToken::Guard alive = _alive.guard();
-    while (!_unsent.isEmpty() && (forced || _unsent.size() >= kPieceBytes)) {
+    while (!_sinConexion && !_unsent.isEmpty() && (forced || _unsent.size() >= kPieceBytes)) {
         // Taken out before the send waits, so overlapping flushes never send a
         // byte twice and pieces leave in the order their sends started.
         const QByteArray piece = _unsent.left(kPieceBytes);
@@ -133,12 +156,92 @@ core::Task<> DictadoService::flush(bool forced)
         }
         if (!alive)
             co_return;
+        if (failure && (conexionCaida(failure) || !_hub.isConnected())) {
+            // The hub says what follows: back (the dictation starts again on
+            // the new connection) or gone for good.
+            qCDebug(lcDictado).noquote() << QStringLiteral("Dictado sin conexión: ") + describe(failure);
+            co_return;
+        }
         if (failure) {
-            _envioFallido = true;
-            storeError(failure, QStringLiteral("Dictado enviarAudio falló"));
+            envioFallido(failure, QStringLiteral("Dictado enviarAudio falló"));
             std::rethrow_exception(failure);
         }
     }
+}
+
+void DictadoService::envioFallido(std::exception_ptr error, const QString &context)
+{
+    const bool primero = !_envioFallido;
+    _envioFallido = true;
+    storeError(error, context);
+    // The editor ends the dictation at once rather than listen on in vain.
+    if (primero && _activo)
+        avisar(onEnvioFallido);
+}
+
+void DictadoService::avisar(const std::function<void()> &callback)
+{
+    // Later, from the event loop: the editor may stop the dictation in
+    // answer, which must not run inside a send or a hub signal.
+    QMetaObject::invokeMethod(this, [this, callback] {
+        if (callback)
+            callback();
+    }, Qt::QueuedConnection);
+}
+
+void DictadoService::terminarEsperaSinConexion()
+{
+    if (!_espera)
+        return;
+    core::Completion<Final> espera = *_espera;
+    _espera.reset();
+    espera.complete(Final{QString(), std::make_exception_ptr(DictadoSinConexionError()), false});
+}
+
+void DictadoService::onConexionPerdida()
+{
+    // After "Detener" the server's dictation went with the connection: its
+    // corrected text cannot come any more.
+    terminarEsperaSinConexion();
+    if (!_activo || _envioFallido || _sinConexion)
+        return;
+    _sinConexion = true;
+    avisar(onConexion);
+}
+
+void DictadoService::onConexionCerrada()
+{
+    terminarEsperaSinConexion();
+    if (!_activo || _envioFallido)
+        return;
+    envioFallido(std::make_exception_ptr(DictadoSinConexionError()), QStringLiteral("Dictado sin conexión"));
+}
+
+core::Task<> DictadoService::reanudar()
+{
+    if (!_activo || _envioFallido || !_sinConexion)
+        co_return;
+    const core::AliveToken::Guard alive = _alive.guard();
+    // The server keeps one dictation per connection: the new one starts
+    // empty, so the dictation starts again there and all of it goes again.
+    std::exception_ptr failure;
+    try {
+        co_await _hub.iniciar();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!alive || !_activo || _envioFallido)
+        co_return;
+    if (failure) {
+        if (conexionCaida(failure) || !_hub.isConnected())
+            co_return; // lost again: the next reconnection tries once more
+        envioFallido(failure, QStringLiteral("Dictado reiniciar falló"));
+        co_return;
+    }
+    _unsent = _whole;
+    _sinConexion = false;
+    avisar(onConexion);
+    co_await flushQuietly();
 }
 
 void DictadoService::onGuardFailed()
@@ -217,6 +320,8 @@ core::Task<QString> DictadoService::detener()
         co_return QString();
     if (flushFailure)
         storeError(flushFailure, QStringLiteral("Dictado flush final falló"));
+    if (_sinConexion && !_error)
+        _error = std::make_exception_ptr(DictadoSinConexionError());
 
     if (_error) {
         const std::exception_ptr error = std::exchange(_error, nullptr);
@@ -242,11 +347,19 @@ core::Task<QString> DictadoService::detener()
         co_return QString();
     if (detenerFailure) {
         _espera.reset();
+        const bool caida = conexionCaida(detenerFailure) || !_hub.isConnected();
+        std::optional<Final> ya;
+        if (espera.isCompleted())
+            ya = co_await espera.result();
+        if (!alive)
+            co_return QString();
         co_await cerrarHub();
         // Cancelled while "Detener" was on its way: the dictation was dropped
         // on purpose, which ends empty rather than as a failure.
-        if (espera.isCompleted())
+        if (ya && !ya->error)
             co_return QString();
+        if (ya || caida)
+            throw DictadoSinConexionError();
         std::rethrow_exception(detenerFailure);
     }
 
@@ -273,6 +386,7 @@ core::Task<> DictadoService::cancelar()
     _whole.clear();
     _error = nullptr;
     _envioFallido = false;
+    _sinConexion = false;
     if (_espera) {
         core::Completion<Final> espera = *_espera;
         _espera.reset();

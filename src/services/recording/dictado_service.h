@@ -44,12 +44,14 @@ public:
     ~DictadoService() override;
 
     // Starts a dictation (nothing while one runs). A failure to reach the hub
-    // propagates and nothing runs.
+    // throws DictadoSinConexionError and nothing runs.
     core::Task<> iniciar();
     // Stops the microphone and answers the server's final text, trimmed
     // (empty when the server heard nothing). Throws the dictation's first
     // error, MicrofonoSinAudioError when no audio was captured, and
-    // DictadoSinRespuestaError when the server could not or did not answer.
+    // DictadoSinRespuestaError when the server did not answer in time, and
+    // DictadoSinConexionError when the connection was lost and the dictation
+    // could not be sent whole or corrected.
     // The hub is disconnected and the service idle afterwards, always.
     core::Task<QString> detener();
     // Drops the dictation; a detener waiting for its text answers empty.
@@ -60,11 +62,19 @@ public:
 
     bool activo() const { return _activo; }
     bool esperandoTexto() const { return _espera.has_value(); }
+    // The connection dropped during this dictation and is not back yet: the
+    // audio is kept and sent whole once it is.
+    bool sinConexion() const { return _sinConexion; }
 
     // Set by the editor before it starts: the 600 s limit was reached; the
     // microphone gave up without delivering any audio.
     std::function<void()> onLimite;
     std::function<void()> onMicrofonoFallido;
+    // The connection dropped or came back (see sinConexion).
+    std::function<void()> onConexion;
+    // Sending stopped for good (the connection did not come back, or the
+    // server refused the audio): nothing more will be transcribed.
+    std::function<void()> onEnvioFallido;
 
 private:
     struct Final {
@@ -76,6 +86,12 @@ private:
     void onChunk(const QByteArray &chunk);
     void onGuardFailed();
     void onHubEvent(const DictadoHubEvent &event);
+    void onConexionPerdida();
+    void onConexionCerrada();
+    core::Task<> reanudar();
+    void envioFallido(std::exception_ptr error, const QString &context);
+    void avisar(const std::function<void()> &callback);
+    void terminarEsperaSinConexion();
     core::Task<> flush(bool forced);
     core::Task<> flushQuietly();
     core::Task<> detenerMicrofono();
@@ -94,6 +110,7 @@ private:
     std::optional<core::Completion<Final>> _espera;
     bool _activo = false;
     bool _envioFallido = false;
+    bool _sinConexion = false;
     std::exception_ptr _error;
     core::AliveToken _alive;
 };

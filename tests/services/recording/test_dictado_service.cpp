@@ -268,8 +268,18 @@ private slots:
         QVERIFY(settled(1));
         const auto outcome = start(_dictado->detener());
         QVERIFY(spinUntil([&] { return invocationsOf(QStringLiteral("Detener")) == 1 && _dictado->esperandoTexto(); }));
-        _time->advance(DictadoService::kEsperaFinalMs - 1);
+        // The connection stays alive (the server pings, as the real one does
+        // every 15 s); only the final text never comes.
+        for (qint64 waited = 0; waited < DictadoService::kEsperaFinalMs - 1;) {
+            const qint64 step = std::min<qint64>(10'000, DictadoService::kEsperaFinalMs - 1 - waited);
+            _hub->pingAll();
+            QVERIFY(spinUntil([&] { return _hubService->isConnected(); }));
+            QTest::qWait(20);
+            _time->advance(step);
+            waited += step;
+        }
         QCoreApplication::processEvents();
+        QVERIFY(_hubService->isConnected());
         QVERIFY(!outcome->done);
         _time->advance(1);
         QVERIFY(spinUntil([&] { return outcome->done; }));
@@ -309,12 +319,98 @@ private slots:
         QVERIFY(_hubService->hubConnection() == nullptr);
     }
 
+    // The hub drops and comes back by itself: the server keeps one dictation
+    // per connection, so the dictation starts again there with all its audio
+    // and the final text covers what was said before the cut too.
+    void aDroppedConnectionStartsTheDictationAgainWithAllOfIt()
+    {
+        int avisos = 0;
+        _dictado->onConexion = [&] { ++avisos; };
+        startDictation();
+        QByteArray all = pcm(96000, 4);
+        _recorder->deliver(all);
+        QVERIFY(settled(20));
+        const QString first = _connectionId;
+
+        _hub->dropConnections();
+        QVERIFY(spinUntil([&] {
+            _time->runDue();
+            return _hubService->isConnected() && invocationsOf(QStringLiteral("Iniciar")) == 2;
+        }));
+        const QString second = _hubService->hubConnection()->connectionId();
+        QVERIFY(second != first);
+        QVERIFY(spinUntil([&] { return !_dictado->sinConexion(); }));
+        QVERIFY(spinUntil([&] { return avisos == 2; })); // lost, then back
+        const QByteArray more = pcm(48000, 9);
+        _recorder->deliver(more);
+        all += more;
+        QVERIFY(spinUntil([&] { return devdictado::audioOf(*_server, second).size() == all.size(); }));
+
+        const auto outcome = start(_dictado->detener());
+        QVERIFY(spinUntil([&] { return outcome->done; }));
+        QVERIFY2(!outcome->error, qPrintable(messageOf(outcome->error)));
+        QCOMPARE(*outcome->value, devdictado::textoFinal(all.size()));
+        QCOMPARE(devdictado::audioOf(*_server, second), all);
+    }
+
+    // The connection is lost and does not come back: the editor hears of the
+    // loss at once and, once the reconnection gives up, that nothing more will
+    // be transcribed; detener says it was the connection.
+    void aConnectionThatDoesNotComeBackEndsTheDictation()
+    {
+        int avisos = 0;
+        int fallidos = 0;
+        _dictado->onConexion = [&] { ++avisos; };
+        _dictado->onEnvioFallido = [&] { ++fallidos; };
+        startDictation();
+        _recorder->deliver(pcm(9600, 1));
+        QVERIFY(settled(2));
+        _hub->refuseConnections();
+        _hub->dropConnections();
+        QVERIFY(spinUntil([&] { return _dictado->sinConexion() && avisos == 1; }));
+        // Audio said meanwhile is not sent on a connection that is not there.
+        _recorder->deliver(pcm(9600, 2));
+        QCoreApplication::processEvents();
+        QCOMPARE(fallidos, 0);
+        for (const qint64 wait : DictadoHubService::reconnectDelaysMs()) {
+            _time->advance(wait);
+            QTest::qWait(30);
+        }
+        QVERIFY(spinUntil([&] { return fallidos == 1; }));
+        QCOMPARE(audioInvocations().size(), 2);
+        const auto outcome = start(_dictado->detener());
+        QVERIFY(spinUntil([&] { return outcome->done; }));
+        QVERIFY(failsWith<DictadoSinConexionError>(outcome->error));
+        QCOMPARE(invocationsOf(QStringLiteral("Detener")), 0);
+        QVERIFY(_hubService->hubConnection() == nullptr);
+        QVERIFY(!_dictado->activo());
+    }
+
+    // Lost after "Detener": the corrected text cannot come, so the wait ends
+    // at once rather than after 90 s.
+    void aConnectionLostAfterDetenerEndsTheWaitAtOnce()
+    {
+        devdictado::setFinal(*_server, devdictado::Final::ninguno);
+        startDictation();
+        _recorder->deliver(pcm(4800, 1));
+        QVERIFY(settled(1));
+        const auto outcome = start(_dictado->detener());
+        QVERIFY(spinUntil([&] { return _dictado->esperandoTexto(); }));
+        _hub->refuseConnections();
+        _hub->dropConnections();
+        QVERIFY(spinUntil([&] { return outcome->done; }));
+        QVERIFY(failsWith<DictadoSinConexionError>(outcome->error));
+        QVERIFY(_hubService->hubConnection() == nullptr);
+    }
+
     void failedStartLeavesNothingRunning()
     {
         _hub->refuseConnections();
         const auto outcome = start(_dictado->iniciar());
         QVERIFY(spinUntil([&] { return outcome->done; }));
         QVERIFY(outcome->error);
+        // The microphone was never asked: the connection failed.
+        QVERIFY(failsWith<DictadoSinConexionError>(outcome->error));
         QVERIFY(!_dictado->activo());
         QVERIFY(_hubService->hubConnection() == nullptr);
         QCOMPARE(_recorder->starts, 0);

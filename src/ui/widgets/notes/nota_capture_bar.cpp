@@ -176,6 +176,8 @@ void NotaCaptureBar::refresh()
                                       : std::function<void()>());
     _dictation->set(dictando ? QStringLiteral("Detener dictado") : QStringLiteral("Dicta tus notas"),
                     procesando ? QStringLiteral("Corrigiendo el dictado…")
+                    : editing->dictadoSinConexion()
+                        ? QStringLiteral("Sin conexión: seguí dictando, lo enviamos cuando vuelva.")
                     : dictando ? QStringLiteral("Escuchando… toca para terminar.")
                                : QStringLiteral("Habla con tus palabras y lo convertimos en texto, ya corregido."),
                     dictando ? CaptureTile::Look::active : CaptureTile::Look::soft, procesando,

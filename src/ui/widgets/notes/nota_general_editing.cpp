@@ -272,6 +272,11 @@ core::Task<> NotaGeneralEditing::iniciarDictado()
             core::spawn(self->terminarDictadoSiActivo(), "NotaGeneralEditing.onLimite");
     };
     dictado->onMicrofonoFallido = dictado->onLimite;
+    dictado->onEnvioFallido = dictado->onLimite;
+    dictado->onConexion = [self] {
+        if (self)
+            self->conexionCambiada();
+    };
     _parciales = dictado->parciales()->listen([this](const QString &text) { actualizarSpan(text); });
     std::exception_ptr failure;
     try {
@@ -284,7 +289,11 @@ core::Task<> NotaGeneralEditing::iniciarDictado()
     if (failure) {
         _parciales.cancel();
         _span.reset();
-        _host.notaSnackbar(QStringLiteral("No se pudo abrir el micrófono."));
+        // The microphone only opens once the server took the dictation.
+        _host.notaSnackbar(esSinConexion(failure)
+                               ? QStringLiteral("No se pudo conectar con el servidor para dictar. Revisá la conexión "
+                                                "e intentá de nuevo.")
+                               : QStringLiteral("No se pudo abrir el micrófono."));
         co_return;
     }
     abrirSpan();
@@ -312,7 +321,20 @@ core::Task<> NotaGeneralEditing::terminarDictado()
     if (!alive)
         co_return;
     _host.setNotaBusy(busyDictado(), false);
-    if (failure) {
+    if (failure && esSinConexion(failure)) {
+        // What the therapist already sees of the dictation stays, uncorrected,
+        // rather than vanish with the connection.
+        const QString escuchado = textoDelSpan();
+        if (escuchado.trimmed().isEmpty()) {
+            borrarSpan();
+            _host.notaSnackbar(QStringLiteral("Se cortó la conexión y no se pudo transcribir el dictado. Revisá la "
+                                              "conexión e intentá de nuevo."));
+        } else {
+            cerrarSpan(escuchado);
+            _host.notaSnackbar(QStringLiteral("Se cortó la conexión: el dictado quedó como se escuchó, sin "
+                                              "corregir. Revisalo antes de guardar."));
+        }
+    } else if (failure) {
         borrarSpan();
         bool sinAudio = false;
         try {
@@ -333,6 +355,41 @@ core::Task<> NotaGeneralEditing::terminarDictado()
     }
     _parciales.cancel();
     _host.notaNotify();
+}
+
+void NotaGeneralEditing::conexionCambiada()
+{
+    if (!_dictando || !_services.dictado)
+        return;
+    if (_services.dictado->sinConexion())
+        _host.notaSnackbar(QStringLiteral("Se cortó la conexión. Seguí dictando: lo enviamos cuando vuelva."));
+    _host.notaNotify();
+}
+
+bool NotaGeneralEditing::dictadoSinConexion() const
+{
+    return _dictando && _services.dictado && _services.dictado->sinConexion();
+}
+
+bool NotaGeneralEditing::esSinConexion(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const DictadoSinConexionError &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+QString NotaGeneralEditing::textoDelSpan()
+{
+    if (!_span)
+        return QString();
+    const QString body = cuerpo();
+    const int start = std::clamp(_span->inicio + _span->separador, 0, int(body.size()));
+    const int end = std::clamp(_span->fin, start, int(body.size()));
+    return body.mid(start, end - start);
 }
 
 core::Task<> NotaGeneralEditing::terminarDictadoSiActivo()
@@ -447,6 +504,8 @@ void NotaGeneralEditing::disposeNotaGeneral()
     if (_services.dictado) {
         _services.dictado->onLimite = nullptr;
         _services.dictado->onMicrofonoFallido = nullptr;
+        _services.dictado->onEnvioFallido = nullptr;
+        _services.dictado->onConexion = nullptr;
     }
     _dictando = false;
     if (_own)

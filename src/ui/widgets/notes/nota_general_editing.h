@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
 #include <optional>
 
 class DictadoService;
@@ -88,6 +89,8 @@ public:
     bool dictando() const { return _dictando; }
     bool notaEnfocada() const { return _notaEnfocada; }
     bool procesandoDictado() const { return _host.notaBusy(busyDictado()); }
+    // Dictating while the connection is away: the audio waits to be sent.
+    bool dictadoSinConexion() const;
     bool transcribiendoNotas() const { return _host.notaBusy(busyTranscribiendo()); }
     std::optional<Span> span() const { return _span; }
 
@@ -114,6 +117,9 @@ private:
     void abrirSpan();
     void actualizarSpan(const QString &text);
     void cerrarSpan(const QString &text);
+    QString textoDelSpan();
+    void conexionCambiada();
+    static bool esSinConexion(const std::exception_ptr &error);
     void borrarSpan();
     void subscribeDocument();
     void setReadOnly(bool readOnly);

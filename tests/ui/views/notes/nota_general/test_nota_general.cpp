@@ -248,7 +248,13 @@ private slots:
         QVERIFY(spinUntil([&] { return detenerCount() == 2 && _b->dictado->esperandoTexto(); }));
         QTest::qWait(50);
         QVERIFY(_editing->procesandoDictado());
-        _b->time.advance(DictadoService::kEsperaFinalMs);
+        // The connection stays alive (the server pings, as the real one does
+        // every 15 s); only the final text never comes.
+        for (qint64 waited = 0; waited < DictadoService::kEsperaFinalMs; waited += 10'000) {
+            devdictado::dictadoHub(_b->server).pingAll();
+            QTest::qWait(20);
+            _b->time.advance(10'000);
+        }
         QVERIFY(spinUntil([&] { return finishing->done; }));
         QCOMPARE(_host->snacks.last(), QStringLiteral("No se pudo transcribir el dictado. Intenta de nuevo."));
         QVERIFY(!_editing->procesandoDictado());
@@ -258,12 +264,95 @@ private slots:
         runSync(_editing->alternarDictado());
         QCOMPARE(_host->snacks.last(), QStringLiteral("Activa el micrófono para dictar la nota."));
         QVERIFY(!_editing->dictando());
-        // The hub refuses: the microphone "cannot open".
+        // The hub refuses: the microphone was fine, the connection was not.
         _b->recorder->permission = true;
         devdictado::dictadoHub(_b->server).refuseConnections();
+        const int starts = _b->recorder->starts;
         runSync(_editing->alternarDictado());
-        QCOMPARE(_host->snacks.last(), QStringLiteral("No se pudo abrir el micrófono."));
+        QCOMPARE(_host->snacks.last(),
+                 QStringLiteral("No se pudo conectar con el servidor para dictar. Revisá la conexión e intentá de nuevo."));
         QVERIFY(!_editing->span());
+        QVERIFY(!_editing->dictando());
+        QCOMPARE(_b->recorder->starts, starts);
+    }
+
+    // The dictation hub fails while the therapist dictates or waits for the
+    // corrected text: she hears of it at once, and what she already sees of
+    // the dictation stays in the note; a connection that comes back loses
+    // nothing.
+    void dictationUnderConnectionFaults_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("finalSnack");
+        QTest::addColumn<QString>("body");
+        const QString kept = QStringLiteral("Se cortó la conexión: el dictado quedó como se escuchó, sin corregir. "
+                                            "Revisalo antes de guardar.");
+        QTest::newRow("dropped and back") << QStringLiteral("back") << QString()
+                                          << QStringLiteral("Nota ") + devdictado::textoFinal(2 * 48000) + u' ';
+        QTest::newRow("gone while dictating") << QStringLiteral("gone") << kept
+                                              << QStringLiteral("Nota Escuchando 1 s de dictado… ");
+        QTest::newRow("lost after Detener") << QStringLiteral("afterDetener") << kept
+                                            << QStringLiteral("Nota Escuchando 1 s de dictado… ");
+    }
+    void dictationUnderConnectionFaults()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, finalSnack);
+        QFETCH(QString, body);
+        DevHub &hub = devdictado::dictadoHub(_b->server);
+        load(QStringLiteral("Nota"));
+        if (fault == QStringLiteral("afterDetener"))
+            devdictado::setFinal(_b->server, devdictado::Final::ninguno);
+        runSync(_editing->alternarDictado());
+        QVERIFY(spinUntil([&] { return _b->recorder->isOpen(); }));
+        _b->recorder->deliver(QByteArray(48000, '\x01'));
+        QVERIFY(spinUntil([&] { return _editing->cuerpo().contains(QStringLiteral("Escuchando 1 s")); }));
+
+        if (fault == QStringLiteral("afterDetener")) {
+            const auto finishing = testing_support::start(_editing->alternarDictado());
+            QVERIFY(spinUntil([&] { return _b->dictado->esperandoTexto(); }));
+            QVERIFY(_editing->procesandoDictado());
+            hub.refuseConnections();
+            hub.dropConnections();
+            // No virtual time passes: the end does not wait for the 90 s.
+            QVERIFY(spinUntil([&] { return finishing->done; }));
+        } else {
+            if (fault == QStringLiteral("gone"))
+                hub.refuseConnections();
+            hub.dropConnections();
+            QVERIFY(spinUntil([&] { return _editing->dictadoSinConexion(); }));
+            QVERIFY(spinUntil([&] {
+                return _host->snacks.contains(QStringLiteral("Se cortó la conexión. Seguí dictando: lo enviamos "
+                                                             "cuando vuelva."));
+            }));
+            QVERIFY(_editing->dictando());
+            if (fault == QStringLiteral("gone")) {
+                // The editor ends the dictation by itself once the hub gives up.
+                for (const qint64 wait : DictadoHubService::reconnectDelaysMs()) {
+                    _b->time.advance(wait);
+                    QTest::qWait(30);
+                }
+                QVERIFY(spinUntil([&] { return !_editing->dictando() && !_editing->procesandoDictado(); }));
+            } else {
+                QVERIFY(spinUntil([&] {
+                    _b->time.runDue();
+                    return !_editing->dictadoSinConexion();
+                }));
+                _b->recorder->deliver(QByteArray(48000, '\x02'));
+                QVERIFY(spinUntil([&] { return _editing->cuerpo().contains(QStringLiteral("Escuchando 2 s")); }));
+                runSync(_editing->alternarDictado());
+            }
+        }
+        QVERIFY(!_editing->dictando());
+        QVERIFY(!_editing->procesandoDictado());
+        QCOMPARE(_editing->cuerpo(), body);
+        if (finalSnack.isEmpty())
+            QVERIFY(!_host->snacks.last().startsWith(QStringLiteral("No se pudo")));
+        else
+            QCOMPARE(_host->snacks.last(), finalSnack);
+        QVERIFY(!_editing->span());
+        QVERIFY(!_editing->notaController()->isReadOnly());
+        QVERIFY(_b->hub->hubConnection() == nullptr);
     }
 
     void insertarEnNota()
@@ -526,12 +615,15 @@ private slots:
             QString nota;
             QSize size;
             bool dictando;
+            bool sinConexion = false;
         };
         const QList<Shot> shots{{QStringLiteral("nota-general-empty-compact"), QString(), {420, 1100}, false},
                                 {QStringLiteral("nota-general-filled-compact"), stored, {420, 1300}, false},
                                 {QStringLiteral("nota-general-dictating-compact"), QStringLiteral("Paciente refiere"), {420, 1100}, true},
                                 {QStringLiteral("nota-general-filled-desktop"), stored, {1100, 1300}, false},
-                                {QStringLiteral("nota-general-dictating-desktop"), QStringLiteral("Paciente refiere"), {1100, 1100}, true}};
+                                {QStringLiteral("nota-general-dictating-desktop"), QStringLiteral("Paciente refiere"), {1100, 1100}, true},
+                                {QStringLiteral("nota-general-offline-compact"), QStringLiteral("Paciente refiere"), {420, 1100}, true, true},
+                                {QStringLiteral("nota-general-offline-desktop"), QStringLiteral("Paciente refiere"), {1100, 1100}, true, true}};
         for (const Shot &shot : shots) {
             auto *model = new NotaGeneralViewModel(_b->martin, shot.nota, _b->services());
             auto view = std::make_unique<NotaGeneralView>(model, QStringLiteral("Martín Pereira"));
@@ -546,6 +638,15 @@ private slots:
                 auto *tile = view->findChild<QWidget *>(QStringLiteral("nuevo-paciente-dictar"));
                 QVERIFY(tile);
                 QCOMPARE(tile->accessibleName(), QStringLiteral("Detener dictado. Escuchando… toca para terminar."));
+                if (shot.sinConexion) {
+                    devdictado::dictadoHub(_b->server).refuseConnections();
+                    devdictado::dictadoHub(_b->server).dropConnections();
+                    QVERIFY(spinUntil([&] { return model->editing().dictadoSinConexion(); }));
+                    QVERIFY(spinUntil([&] {
+                        return tile->accessibleName()
+                               == QStringLiteral("Detener dictado. Sin conexión: seguí dictando, lo enviamos cuando vuelva.");
+                    }));
+                }
             }
             QCoreApplication::processEvents();
             QTest::qWait(20);
@@ -554,6 +655,7 @@ private slots:
             QCOMPARE(QImage(path).pixelColor(2, 2), AppPalette::current().background);
             if (shot.dictando)
                 runSync(model->editing().cancelarDictadoSiActivo());
+            devdictado::dictadoHub(_b->server).acceptConnections();
             // The hint shows only while the note is empty.
             QCOMPARE(view->findChild<TextLine *>(QStringLiteral("nota-general-hint"))->isVisible(), shot.nota.isEmpty());
         }
