@@ -35,5 +35,9 @@ if [ -z "${HALVORA_SANITIZE_SUITES:-}" ]; then
   export HALVORA_SANITIZE_SUITES='core_overlay_host|core_dialog_service|core_http_client|platform_network_transport|app_bootstrap|ui_widgets_recording_upload_progress_bar|ui_views_session_in_review_in_review_view|ui_views_session_role_chooser_role_chooser_view|ui_views_session_professional_apply_professional_apply_view|services_patients_pacientes_api_service|services_recording_session_audio_store|services_recording_tramo_upload_queue_service'
 fi
 HALVORA_SANITIZE_BUILD_DIR="$build_dir-asan" "$root/scripts/sanitize.sh"
+# Qt's test-mode folders (~/.qttest) of an earlier run hold nothing a run
+# needs, and a recording a test left unsent there would be recovered, and
+# sent, by the next run's recording tests.
+rm -rf "${HOME:?}/.qttest"
 # The whole suite last, so its summary closes the run.
 ctest --test-dir "$build_dir" -j "$(nproc)" --output-on-failure --timeout 300
