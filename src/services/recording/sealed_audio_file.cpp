@@ -218,6 +218,7 @@ void SealedAudioFile::append(const AudioKey &key, const QString &path, QByteArra
 {
     if (bytes.isEmpty())
         return;
+    DurableFile::checkWritable(path);
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite))
         DurableFile::fail(path, file.errorString());

@@ -379,6 +379,12 @@ int TodayViewModel::pendingUploadsCount() const
     return _s.uploadQueue ? int(_s.uploadQueue->pendingSessions().size()) : 0;
 }
 
+QString TodayViewModel::pendingUploadsBannerText() const
+{
+    const UploadTrouble trouble = _s.uploadQueue ? _s.uploadQueue->uploadTrouble() : UploadTrouble::none;
+    return UploadTroubleTexts::todayBanner(trouble);
+}
+
 QString TodayViewModel::pendingUploadsBannerCountLabel() const
 {
     const int count = pendingUploadsCount();
