@@ -65,6 +65,12 @@ RecordingNotice::RecordingNotice(const QString &key, Tone tone, QWidget *parent)
     hide();
 }
 
+void RecordingNotice::setCompact()
+{
+    _text->setStyle(AppTextStyles::meta());
+    layout()->setContentsMargins(42, 10, 12, 10);
+}
+
 void RecordingNotice::setContent(const QString &text, std::function<void()> onRetry)
 {
     _text->setText(text);
@@ -94,7 +100,7 @@ void RecordingNotice::paintEvent(QPaintEvent *)
     painter.setPen(QPen(border, 1));
     painter.drawPath(box);
     const AppIcon icon = _tone == Tone::danger ? AppIcon(LucideIcons::hardDrive) : AppIcon(LucideIcons::alertTriangle);
-    icon.paint(painter, QRectF(14, 14, 18, 18), 18, accent);
+    icon.paint(painter, QRectF(14, 12, 18, 18), 18, accent);
 }
 
 // ---- MinutesMark ---------------------------------------------------------------------------

@@ -45,6 +45,8 @@ public:
     // `key` names the box; its text is `key` + "-text", its button `key` + "-retry".
     RecordingNotice(const QString &key, Tone tone, QWidget *parent = nullptr);
 
+    // The narrow layout's smaller text, so the notice leaves the panel its height.
+    void setCompact();
     // Empty text hides the notice; without `onRetry` there is no button.
     void setContent(const QString &text, std::function<void()> onRetry = {});
     QString text() const;

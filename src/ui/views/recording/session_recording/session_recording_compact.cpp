@@ -302,8 +302,10 @@ SessionRecordingCompact::SessionRecordingCompact(SessionRecordingViewModel *mode
     bodyColumn->addWidget(panel);
 
     _storeNotice = new RecordingNotice(QStringLiteral("recording-store-notice"), RecordingNotice::Tone::danger, body);
+    _storeNotice->setCompact();
     bodyColumn->addWidget(_storeNotice);
     _uploadNotice = new RecordingNotice(QStringLiteral("recording-upload-notice"), RecordingNotice::Tone::warning, body);
+    _uploadNotice->setCompact();
     bodyColumn->addWidget(_uploadNotice);
     _slowBanner = new SlowConnectionBanner(body);
     bodyColumn->addWidget(_slowBanner);
