@@ -58,6 +58,15 @@ struct Screen {
     SessionRecordingView *view = nullptr;
 };
 
+// A manual session of a patient of the demo practice.
+SessionRecordingViewModel::Args manualSession()
+{
+    SessionRecordingViewModel::Args manual;
+    manual.pacienteId = QStringLiteral("7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3c1001");
+    manual.pacienteNombre = QStringLiteral("Martín Pereira");
+    return manual;
+}
+
 } // namespace
 
 class TestSessionRecordingView : public QObject
@@ -208,9 +217,7 @@ private slots:
     {
         QFETCH(bool, dark);
         testing_support::ScreenTheme theme(dark);
-        SessionRecordingViewModel::Args manual;
-        manual.pacienteId = QStringLiteral("7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3c1001");
-        manual.pacienteNombre = QStringLiteral("Martín Pereira");
+        const SessionRecordingViewModel::Args manual = manualSession();
         RecordingRig rig;
         Screen screen(rig, manual, true, QSize(1280, 860));
         screen.start(rig);
@@ -254,9 +261,7 @@ private slots:
         QFETCH(bool, dark);
         testing_support::ScreenTheme theme(dark);
         const QString suffix = QStringLiteral("-") + trouble + QStringLiteral("-") + theme.name();
-        SessionRecordingViewModel::Args manual;
-        manual.pacienteId = QStringLiteral("7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3c1001");
-        manual.pacienteNombre = QStringLiteral("Martín Pereira");
+        const SessionRecordingViewModel::Args manual = manualSession();
         RecordingRig rig;
         Screen screen(rig, manual);
         screen.start(rig);
@@ -333,9 +338,7 @@ private slots:
         QFETCH(bool, dark);
         testing_support::ScreenTheme theme(dark);
         const QString suffix = QStringLiteral("-") + theme.name();
-        SessionRecordingViewModel::Args manual;
-        manual.pacienteId = QStringLiteral("7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3c1001");
-        manual.pacienteNombre = QStringLiteral("Martín Pereira");
+        const SessionRecordingViewModel::Args manual = manualSession();
         {
             RecordingRig rig;
             Screen screen(rig, manual);
