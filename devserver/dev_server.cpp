@@ -319,6 +319,35 @@ void DevServer::record(const DevRequest &request)
     _requests.last().receivedAtMs = nowUtcMs();
 }
 
+void DevServer::goAway(int forMs)
+{
+    if (_away || _port == 0)
+        return;
+    _away = true;
+    _front->_held.clear();
+    for (QTcpServer *server : _front->servers()) {
+        server->close();
+        const QList<QTcpSocket *> open = server->findChildren<QTcpSocket *>();
+        for (QTcpSocket *socket : open)
+            socket->abort();
+    }
+    for (auto &[path, hub] : _hubs)
+        hub->dropConnections();
+    if (forMs > 0)
+        QTimer::singleShot(forMs, this, [this] { comeBack(); });
+}
+
+void DevServer::comeBack()
+{
+    if (!_away)
+        return;
+    for (QTcpServer *server : _front->servers()) {
+        if (!server->isListening())
+            server->listen(QHostAddress::LocalHost, _port);
+    }
+    _away = false;
+}
+
 int DevServer::heldCount() const
 {
     _front->pruneHeld();

@@ -84,6 +84,15 @@ public:
     DevIdentityProviders &identityProviders() { return _identityProviders; }
     // Scripted troubles per path (rate limits, expired tokens, unanswered requests).
     DevFaults &faults() { return _faults; }
+    // The back-end goes away, as a server that stopped or a cable pulled out:
+    // it stops listening and closes every open connection, so a request or a
+    // plain TCP probe meets a refused connection. With `forMs` above 0 it
+    // comes back by itself after that many milliseconds of real time.
+    void goAway(int forMs = 0);
+    // Listens again on the same port.
+    void comeBack();
+    bool isAway() const { return _away; }
+
     // Requests held unanswered by faults().hold(); dropping them closes their connections.
     int heldCount() const;
     void dropHeld();
@@ -139,6 +148,7 @@ private:
 
     std::unique_ptr<Front> _front;
     quint16 _port = 0;
+    bool _away = false;
     QList<Route> _routes;
     std::map<QString, std::unique_ptr<DevHub>> _hubs;
     DevStore _store;

@@ -3,6 +3,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QTimer>
+
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -56,6 +58,16 @@ DevReply armFault(DevServer &server, const DevRequest &request)
 
 void registerFaultRoutes(DevServer &server)
 {
+    // POST /dev/away {"ms"}: the back-end goes away for `ms` milliseconds
+    // (answered first, then the listener closes).
+    server.routeWithBearer("POST", QStringLiteral("/dev/away"), [&server](const DevRequest &request, const DevUser &) {
+        if (!request.json || !request.json->is_object() || !request.json->contains("ms") ||
+            !(*request.json)["ms"].is_number_integer() || (*request.json)["ms"].get<int>() < 1)
+            return badRequest("Falta \"ms\" (un entero positivo).");
+        const int ms = (*request.json)["ms"].get<int>();
+        QTimer::singleShot(50, &server, [&server, ms] { server.goAway(ms); });
+        return DevReply::empty(204);
+    });
     server.routeWithBearer("POST", QStringLiteral("/dev/faults"),
                            [&server](const DevRequest &request, const DevUser &) { return armFault(server, request); });
     server.routeWithBearer("DELETE", QStringLiteral("/dev/faults"), [&server](const DevRequest &, const DevUser &) {

@@ -24,6 +24,22 @@ std::function<void(const QString &, const QString &)> &DurableFile::beforeReplac
     return hook;
 }
 
+std::function<QString(const QString &)> &DurableFile::writeFaultHook()
+{
+    static std::function<QString(const QString &)> hook;
+    return hook;
+}
+
+void DurableFile::checkWritable(const QString &path)
+{
+    const auto &hook = writeFaultHook();
+    if (!hook)
+        return;
+    const QString refusal = hook(path);
+    if (!refusal.isEmpty())
+        throw FileError(FileError::Kind::other, path, refusal);
+}
+
 void DurableFile::fail(const QString &path, const QString &detail)
 {
     // The one failure callers treat apart: the folder that should hold the
@@ -48,6 +64,7 @@ void DurableFile::sync(QFile &file)
 
 void DurableFile::writeAll(const QString &path, const QByteArray &bytes, bool sync)
 {
+    checkWritable(path);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate, kPrivateFile))
         fail(path, file.errorString());
@@ -61,6 +78,7 @@ void DurableFile::writeAll(const QString &path, const QByteArray &bytes, bool sy
 
 void DurableFile::replace(const QString &from, const QString &to)
 {
+    checkWritable(to);
     if (auto &hook = beforeReplaceHook())
         hook(from, to);
 #ifdef Q_OS_WIN

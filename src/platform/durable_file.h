@@ -55,7 +55,16 @@ public:
     // The failure of a QFile operation on `path`, as a FileError.
     [[noreturn]] static void fail(const QString &path, const QString &detail);
 
+    // Throws the FileError a write to `path` would meet when the write fault
+    // below is armed for it; nothing otherwise. Every write of the session
+    // store passes here first.
+    static void checkWritable(const QString &path);
+
     // Test hook: runs after the temporary file of an atomic write is complete
     // and before it replaces its target. Crash tests stop the process here.
     static std::function<void(const QString &from, const QString &to)> &beforeReplaceHook();
+    // Test hook: a full or read-only disk. Given the path about to be written
+    // (created, appended to, or replaced), it answers the system's words for
+    // the failure, or an empty text to let the write through.
+    static std::function<QString(const QString &path)> &writeFaultHook();
 };

@@ -226,6 +226,7 @@ void SealedAudioFile::append(const AudioKey &key, const QString &path, QByteArra
 {
     if (bytes.isEmpty())
         return;
+    DurableFile::checkWritable(path);
     QFile file(path);
     // A new recording is readable by the therapist's own account only.
     if (!file.open(QIODevice::ReadWrite, DurableFile::kPrivateFile))

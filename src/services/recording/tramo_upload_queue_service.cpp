@@ -220,8 +220,34 @@ void TramoUploadQueueService::enqueue(TramoUpload tramo)
     if (!tramo.enqueuedAtMs)
         tramo.enqueuedAtMs = _nowMs();
     queue->items.emplace(tramo.indice, std::make_shared<TramoUpload>(std::move(tramo)));
+    // A minute given up earlier in this recording (the server away or
+    // refusing for a while) goes out again with the next one, before it.
+    _repend(*queue);
     _bump();
     core::spawn(_pump(queue), "TramoUploadQueueService._pump");
+}
+
+bool TramoUploadQueueService::_repend(_SessionQueue &queue)
+{
+    bool any = false;
+    for (const auto &[indice, tramo] : queue.items) {
+        if (tramo->state != TramoQueueState::fallido || tramo->noAudio)
+            continue;
+        tramo->state = TramoQueueState::pendiente;
+        tramo->attempts = 0;
+        any = true;
+    }
+    return any;
+}
+
+void TramoUploadQueueService::retryFailed(const QString &sesionId)
+{
+    Queue queue = _queueOf(sesionId);
+    if (!queue || queue->serverFinalized)
+        return;
+    if (_repend(*queue))
+        _bump();
+    wakeUploads();
 }
 
 core::Task<> TramoUploadQueueService::_pump(Queue queue)
@@ -365,6 +391,7 @@ core::Task<> TramoUploadQueueService::_sendOnce(Queue queue, Tramo tramo, int ge
         if (queue->generation != generation)
             co_return;
         _isOffline = false;
+        _isRefused = false;
 
         if (_shouldMarkEnviado(result)) {
             co_await _markDelivered(queue, tramo, result.tramo);
@@ -398,6 +425,13 @@ core::Task<> TramoUploadQueueService::_handleSendFailure(Queue queue, Tramo tram
         _isOffline = true;
     else if (isHttpFailure(error))
         _isOffline = false;
+    // The server answered and would not take the tramo (a 409 is its own
+    // verdict on that tramo, not a refusal of the audio).
+    const std::optional<int> status = conflictStatusOf(error);
+    if (connectionFailure)
+        _isRefused = false;
+    else if (isHttpFailure(error))
+        _isRefused = status && *status >= 400 && *status != 409;
     qCDebug(lcUploadQueue) << "Tramo" << tramo->indice << "failed:" << core::errorText(error);
 
     std::exception_ptr again;
@@ -465,8 +499,15 @@ core::Task<> TramoUploadQueueService::_markDelivered(Queue queue, Tramo tramo, s
     tramo->state = TramoQueueState::enviado;
     tramo->audio.reset();
     co_await _persistChunkState(queue, tramo);
-    if (_store)
+    if (!_store)
+        co_return;
+    try {
         co_await _store->deleteChunk(queue->sesionId, tramo->indice);
+    } catch (...) {
+        // A file the disk will not let go of is removed with its session.
+        qCDebug(lcUploadQueue) << "Deleting delivered tramo" << tramo->indice
+                               << "failed:" << core::errorText(std::current_exception());
+    }
 }
 
 core::Task<> TramoUploadQueueService::_markFailed(Queue queue, Tramo tramo)
@@ -491,7 +532,15 @@ core::Task<> TramoUploadQueueService::_persistChunkState(Queue queue, Tramo tram
 {
     if (!_store)
         co_return;
-    co_await _store->updateChunkState(queue->sesionId, tramo->indice, tramo->state, tramo->attempts);
+    // The manifest only mirrors what this queue knows. A disk that is full or
+    // read-only must not turn a delivered tramo back into one to send again
+    // (nor a waiting one into a failure): the next write brings it up to date.
+    try {
+        co_await _store->updateChunkState(queue->sesionId, tramo->indice, tramo->state, tramo->attempts);
+    } catch (...) {
+        qCDebug(lcUploadQueue) << "Saving the state of tramo" << tramo->indice
+                               << "failed:" << core::errorText(std::current_exception());
+    }
 }
 
 void TramoUploadQueueService::_release(Queue queue, Tramo tramo, int generation)
@@ -1162,6 +1211,7 @@ core::Task<> TramoUploadQueueService::retrySession(QString sesionId)
         co_return;
     // 4.
     _isOffline = false;
+    _isRefused = false;
     _bump();
     wakeUploads();
     // 5.
@@ -1272,4 +1322,31 @@ bool TramoUploadQueueService::isUploadLagging() const
         return (tramo.state == TramoQueueState::pendiente || tramo.state == TramoQueueState::subiendo) &&
                tramo.enqueuedAtMs && now - *tramo.enqueuedAtMs >= kLagMs;
     });
+}
+
+UploadTrouble TramoUploadQueueService::uploadTrouble(const std::optional<QString> &sesionId) const
+{
+    bool unsent = false;
+    bool givenUp = false;
+    for (const QString &id : _order) {
+        if (sesionId && id != *sesionId)
+            continue;
+        const Queue queue = _queueOf(id);
+        if (!queue || queue->serverFinalized)
+            continue;
+        for (const auto &[indice, tramo] : queue->items) {
+            // A tramo whose audio is gone can never be sent: nothing to wait for.
+            if (tramo->state == TramoQueueState::enviado || tramo->noAudio)
+                continue;
+            unsent = true;
+            givenUp = givenUp || tramo->state == TramoQueueState::fallido;
+        }
+    }
+    if (!unsent)
+        return UploadTrouble::none;
+    if (_isOffline)
+        return UploadTrouble::offline;
+    if (_isRefused)
+        return UploadTrouble::refused;
+    return givenUp ? UploadTrouble::failed : UploadTrouble::none;
 }

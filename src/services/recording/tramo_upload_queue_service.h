@@ -7,6 +7,7 @@
 #include "core/scheduler.h"
 #include "models/recording/pending_session_upload.h"
 #include "models/recording/unreadable_recording.h"
+#include "models/recording/upload_trouble.h"
 #include "models/shared/tramo_dto.h"
 #include "services/recording/session_audio_manifest.h"
 #include "services/recording/tramo_upload.h"
@@ -95,6 +96,13 @@ public:
     int missingCount() const;
     bool isUploading() const;
     bool isOffline() const { return _isOffline; }
+    // The last tramo upload that failed was answered by the server with a
+    // refusal (an error status other than 409): the server is up but does not
+    // take the audio. Cleared by the next answer that is not one.
+    bool isRefused() const { return _isRefused; }
+    // Gives every tramo of the session that was given up while its audio is
+    // still at hand a new round of attempts, and starts sending at once.
+    void retryFailed(const QString &sesionId);
 
     // ---- Recovery and summaries ------------------------------------------------------------
     core::Task<> recoverPendingSessions();
@@ -112,6 +120,9 @@ public:
     // Deletes the folder of a recording listed by unreadableRecordings();
     // nothing for any other session.
     core::Task<> discardUnreadable(QString sesionId);
+    // What keeps the audio of `sesionId` (none: of any session) from the
+    // server: nothing while all of it is sent or on its way without trouble.
+    UploadTrouble uploadTrouble(const std::optional<QString> &sesionId = std::nullopt) const;
 
     // The reactive value: increases with every visible change.
     quint64 changeCounter() const { return _changeCounter; }
@@ -180,6 +191,9 @@ private:
     core::Task<> _markFailed(Queue queue, Tramo tramo);
     core::Task<> _retryRule(Queue queue, Tramo tramo, bool afterConnectionFailure);
     core::Task<> _persistChunkState(Queue queue, Tramo tramo);
+    // Failed tramos that still have their audio go back to waiting, with
+    // their attempts counted anew; true when any did.
+    bool _repend(_SessionQueue &queue);
     void _release(Queue queue, Tramo tramo, int generation);
     core::Task<> _backoff(int attempts, bool afterConnectionFailure);
     core::Task<> _waitForConnectivity(std::shared_ptr<core::VoidPromise> wait);
@@ -220,6 +234,7 @@ private:
     int _sendsUnderWay = 0;
     std::optional<QString> _activeSesionId;
     bool _isOffline = false;
+    bool _isRefused = false;
     bool _wakeLockHeld = false;
     bool _recovering = false;
     QList<models::UnreadableRecording> _unreadable;

@@ -16,11 +16,18 @@ struct LiveMinute {
     QString estado;
     std::optional<QString> texto;
     QList<models::TurnoDto> turnos;
+    // "fallido" because the upload queue gave the tramo up (the server never
+    // had it), not because the server could not transcribe it.
+    bool sinEnviar = false;
 
     bool isDone() const
     {
         return estado == QLatin1String("transcripto") || estado == QLatin1String("silencio") ||
                estado == QLatin1String("fallido");
+    }
+    bool isTranscribed() const
+    {
+        return estado == QLatin1String("transcripto") || estado == QLatin1String("silencio");
     }
     friend bool operator==(const LiveMinute &, const LiveMinute &) = default;
 };

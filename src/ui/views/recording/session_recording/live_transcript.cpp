@@ -75,8 +75,10 @@ bool LiveTranscript::applyAnswers(const QList<TramoUpload> &items)
 {
     bool changedRows = false;
     for (const TramoUpload &item : items) {
-        if (!item.tramo)
+        if (!item.tramo) {
+            changedRows = applyQueueState(item) || changedRows;
             continue;
+        }
         for (LiveMinute &row : _rows) {
             if (row.indice != item.indice)
                 continue;
@@ -100,15 +102,64 @@ bool LiveTranscript::applyAnswers(const QList<TramoUpload> &items)
     return changedRows;
 }
 
+bool LiveTranscript::applyQueueState(const TramoUpload &item)
+{
+    // Without the server's answer only the queue knows: a tramo it gave up
+    // shows as failed, and goes back to "procesando" when it is tried again.
+    const bool givenUp = item.state == TramoQueueState::fallido;
+    for (LiveMinute &row : _rows) {
+        if (row.indice != item.indice)
+            continue;
+        if (givenUp == row.sinEnviar)
+            return false;
+        LiveMinute updated;
+        updated.indice = row.indice;
+        updated.rango = row.rango;
+        updated.estado = givenUp ? QStringLiteral("fallido") : QStringLiteral("procesando");
+        updated.sinEnviar = givenUp;
+        row = updated;
+        return true;
+    }
+    return false;
+}
+
 int LiveTranscript::transcribedCount() const
 {
-    return int(std::count_if(_rows.cbegin(), _rows.cend(), [](const LiveMinute &row) { return row.isDone(); }));
+    return int(
+        std::count_if(_rows.cbegin(), _rows.cend(), [](const LiveMinute &row) { return row.isTranscribed(); }));
+}
+
+int LiveTranscript::unsentCount() const
+{
+    return int(std::count_if(_rows.cbegin(), _rows.cend(), [](const LiveMinute &row) { return row.sinEnviar; }));
+}
+
+int LiveTranscript::untranscribedCount() const
+{
+    return int(std::count_if(_rows.cbegin(), _rows.cend(), [](const LiveMinute &row) {
+        return row.estado == QLatin1String("fallido") && !row.sinEnviar;
+    }));
 }
 
 QString LiveTranscript::minutesSentLabel() const
 {
-    return QString::number(transcribedCount()) + QStringLiteral(" de ") + QString::number(_rows.size()) +
-           QStringLiteral(" minutos enviados y transcritos");
+    QString label = QString::number(transcribedCount()) + QStringLiteral(" de ") + QString::number(_rows.size()) +
+                    QStringLiteral(" minutos enviados y transcritos");
+    if (const int unsent = unsentCount(); unsent > 0)
+        label += QStringLiteral(" · ") + QString::number(unsent) + QStringLiteral(" sin enviar");
+    if (const int untranscribed = untranscribedCount(); untranscribed > 0)
+        label += QStringLiteral(" · ") + QString::number(untranscribed) + QStringLiteral(" sin transcribir");
+    return label;
+}
+
+LiveTranscript::Progress LiveTranscript::progress() const
+{
+    if (std::any_of(_rows.cbegin(), _rows.cend(),
+                    [](const LiveMinute &row) { return row.estado == QLatin1String("fallido"); }))
+        return Progress::failed;
+    if (std::any_of(_rows.cbegin(), _rows.cend(), [](const LiveMinute &row) { return !row.isTranscribed(); }))
+        return Progress::waiting;
+    return Progress::allTranscribed;
 }
 
 QString LiveTranscript::miniStatusDetail(bool paused) const

@@ -30,8 +30,16 @@ public:
     // Takes the server's answers the queue holds; true when a row changed.
     bool applyAnswers(const QList<TramoUpload> &items);
 
+    // Rows the server transcribed (or found silent); a failed row is no progress.
     int transcribedCount() const;
+    // Rows whose tramo was given up by the queue, and rows the server failed.
+    int unsentCount() const;
+    int untranscribedCount() const;
     QString minutesSentLabel() const;
+    // How the minutes stand, for the mark in front of the label: a check only
+    // when every minute so far is transcribed.
+    enum class Progress { allTranscribed, waiting, failed };
+    Progress progress() const;
     QString miniStatusDetail(bool paused) const;
     std::optional<LiveMinute> transcribingMinute() const;
 
@@ -53,6 +61,8 @@ public:
     static QString rangeLabel(int indice, qint64 tramoMs);
 
 private:
+    bool applyQueueState(const TramoUpload &item);
+
     QList<LiveMinute> _rows;
     quint64 _revision = 0;
 };

@@ -4,6 +4,7 @@
 #include "ui/theme/app_palette.h"
 #include "ui/theme/app_text_styles.h"
 #include "ui/theme/lucide_icons.h"
+#include "ui/widgets/common/app_button.h"
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/recording/thin_progress_bar.h"
 
@@ -41,6 +42,98 @@ void SlowConnectionBanner::paintEvent(QPaintEvent *)
     painter.setPen(QPen(border, 1));
     painter.drawPath(box);
     AppIcon(LucideIcons::alertTriangle).paint(painter, QRectF(14, (height() - 18) / 2.0, 18, 18), 18, palette.warning);
+}
+
+// ---- RecordingNotice -----------------------------------------------------------------------
+
+RecordingNotice::RecordingNotice(const QString &key, Tone tone, QWidget *parent) : QWidget(parent), _tone(tone)
+{
+    setObjectName(key);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(42, 12, 14, 12);
+    row->setSpacing(12);
+    _text = new TextLine(QString(), AppTextStyles::body(), PaletteRole::text, this);
+    _text->setObjectName(key + QStringLiteral("-text"));
+    row->addWidget(_text, 1);
+    _retry = new AppButton({.label = QStringLiteral("Reintentar"),
+                            .icon = AppIcon(LucideIcons::refreshCw),
+                            .variant = AppButtonVariant::secondary,
+                            .size = AppButtonSize::small},
+                           this);
+    _retry->setObjectName(key + QStringLiteral("-retry"));
+    row->addWidget(_retry, 0, Qt::AlignVCenter);
+    hide();
+}
+
+void RecordingNotice::setCompact()
+{
+    _text->setStyle(AppTextStyles::meta());
+    layout()->setContentsMargins(42, 10, 12, 10);
+}
+
+void RecordingNotice::setContent(const QString &text, std::function<void()> onRetry)
+{
+    _text->setText(text);
+    _text->setAccessibleName(text);
+    _retry->setVisible(bool(onRetry));
+    _retry->setOnPressed(std::move(onRetry));
+    setVisible(!text.isEmpty());
+}
+
+QString RecordingNotice::text() const
+{
+    return _text->text();
+}
+
+void RecordingNotice::paintEvent(QPaintEvent *)
+{
+    const AppPalette &palette = AppPalette::current();
+    const QColor tint = _tone == Tone::danger ? palette.recordSoft : palette.warningSoft;
+    const QColor accent = _tone == Tone::danger ? palette.danger : palette.warning;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath box;
+    box.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    painter.fillPath(box, tint);
+    QColor border = accent;
+    border.setAlphaF(0.45);
+    painter.setPen(QPen(border, 1));
+    painter.drawPath(box);
+    const AppIcon icon = _tone == Tone::danger ? AppIcon(LucideIcons::hardDrive) : AppIcon(LucideIcons::alertTriangle);
+    icon.paint(painter, QRectF(14, 12, 18, 18), 18, accent);
+}
+
+// ---- MinutesMark ---------------------------------------------------------------------------
+
+MinutesMark::MinutesMark(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("recording-minutes-mark"));
+    setFixedSize(16, 16);
+}
+
+void MinutesMark::setProgress(LiveTranscript::Progress progress)
+{
+    if (progress == _progress)
+        return;
+    _progress = progress;
+    update();
+}
+
+void MinutesMark::paintEvent(QPaintEvent *)
+{
+    const AppPalette &palette = AppPalette::current();
+    QPainter painter(this);
+    switch (_progress) {
+    case LiveTranscript::Progress::allTranscribed:
+        AppIcon(LucideIcons::check).paint(painter, QRectF(rect()), 16, palette.primary);
+        break;
+    case LiveTranscript::Progress::waiting:
+        AppIcon(LucideIcons::clock).paint(painter, QRectF(rect()), 16, palette.textMuted);
+        break;
+    case LiveTranscript::Progress::failed:
+        AppIcon(LucideIcons::alertTriangle).paint(painter, QRectF(rect()), 16, palette.warning);
+        break;
+    }
 }
 
 // ---- TranscribingBubble --------------------------------------------------------------------

@@ -8,6 +8,11 @@
 
 #include <optional>
 
+#include "ui/views/recording/session_recording/live_transcript.h"
+
+#include <functional>
+
+class AppButton;
 class QVariantAnimation;
 class TextLine;
 class ThinProgressBar;
@@ -25,6 +30,53 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+};
+
+// A notice of trouble under the recording panel: the audio cannot reach the
+// server, or the disk will not take it. A warning-tint box (danger when the
+// audio is at risk) with an icon, the text, and "Reintentar" when offered.
+class APP_EXPORT RecordingNotice : public QWidget
+{
+    Q_OBJECT
+
+public:
+    enum class Tone { warning, danger };
+
+    // `key` names the box; its text is `key` + "-text", its button `key` + "-retry".
+    RecordingNotice(const QString &key, Tone tone, QWidget *parent = nullptr);
+
+    // The narrow layout's smaller text, so the notice leaves the panel its height.
+    void setCompact();
+    // Empty text hides the notice; without `onRetry` there is no button.
+    void setContent(const QString &text, std::function<void()> onRetry = {});
+    QString text() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    Tone _tone;
+    TextLine *_text;
+    AppButton *_retry;
+};
+
+// The mark in front of "N de M minutos enviados y transcritos": a check only
+// when every minute so far is transcribed, a clock while one waits, a warning
+// when one failed.
+class APP_EXPORT MinutesMark : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit MinutesMark(QWidget *parent = nullptr);
+    void setProgress(LiveTranscript::Progress progress);
+    LiveTranscript::Progress progress() const { return _progress; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    LiveTranscript::Progress _progress = LiveTranscript::Progress::allTranscribed;
 };
 
 // The minute being transcribed: three pulsing dots (900 ms period), a text and

@@ -281,7 +281,17 @@ SessionRecordingCompact::SessionRecordingCompact(SessionRecordingViewModel *mode
 
     _minutesSent = new TextLine(QString(), AppTextStyles::meta(), PaletteRole::text, nullptr);
     _minutesSent->setObjectName(QStringLiteral("recording-minutes-sent"));
-    panelColumn->addWidget(iconLine(LucideIcons::check, PaletteRole::primary, _minutesSent, panel));
+    auto *sentRow = new QWidget(panel);
+    auto *sentLayout = new QHBoxLayout(sentRow);
+    sentLayout->setContentsMargins(0, 0, 0, 0);
+    sentLayout->setSpacing(6);
+    sentLayout->addStretch();
+    _minutesMark = new MinutesMark(sentRow);
+    sentLayout->addWidget(_minutesMark, 0, Qt::AlignTop);
+    _minutesSent->setParent(sentRow);
+    sentLayout->addWidget(_minutesSent, 0);
+    sentLayout->addStretch();
+    panelColumn->addWidget(sentRow);
     auto *privacy = new TextLine(QStringLiteral("El audio se cifra en tu teléfono y se borra apenas se transcribe. "
                                                 "Puedes bloquear la pantalla."),
                                  AppTextStyles::caption(), PaletteRole::textMuted, nullptr);
@@ -298,6 +308,12 @@ SessionRecordingCompact::SessionRecordingCompact(SessionRecordingViewModel *mode
     panelColumn->addWidget(_keyNotice, 0, Qt::AlignHCenter);
     bodyColumn->addWidget(panel);
 
+    _storeNotice = new RecordingNotice(QStringLiteral("recording-store-notice"), RecordingNotice::Tone::danger, body);
+    _storeNotice->setCompact();
+    bodyColumn->addWidget(_storeNotice);
+    _uploadNotice = new RecordingNotice(QStringLiteral("recording-upload-notice"), RecordingNotice::Tone::warning, body);
+    _uploadNotice->setCompact();
+    bodyColumn->addWidget(_uploadNotice);
     _slowBanner = new SlowConnectionBanner(body);
     bodyColumn->addWidget(_slowBanner);
     _error = new TextLine(QString(), AppTextStyles::body(), PaletteRole::danger, body);
@@ -426,7 +442,12 @@ void SessionRecordingCompact::refresh()
     if (!m.esArchivo())
         _waveform->setLevels(m.levels(), m.micWarming() ? 0.35 : 1.0);
     _minutesSent->setText(m.minutesSentLabel());
+    _minutesMark->setProgress(m.minutesProgress());
 
+    _storeNotice->setContent(m.storeNotice());
+    _uploadNotice->setContent(m.uploadTroubleNotice(),
+                              m.canRetryUploads() ? std::function<void()>([this] { _model->retryUploads(); })
+                                                  : std::function<void()>());
     _slowBanner->setVisible(m.showSlowConnectionBanner());
     const bool errorShown = m.error() && !m.error()->contains(QLatin1String("manifest.json"));
     _error->setVisible(errorShown);

@@ -219,7 +219,8 @@ SessionRecordingDesktop::SessionRecordingDesktop(SessionRecordingViewModel *mode
     auto *sentRow = new QHBoxLayout;
     sentRow->setSpacing(6);
     sentRow->addStretch();
-    sentRow->addWidget(new IconMark(LucideIcons::check, PaletteRole::primary, cardBody), 0, Qt::AlignVCenter);
+    _minutesMark = new MinutesMark(cardBody);
+    sentRow->addWidget(_minutesMark, 0, Qt::AlignVCenter);
     _minutesSent = new TextLine(QString(), AppTextStyles::meta(), PaletteRole::primary, cardBody);
     _minutesSent->setObjectName(QStringLiteral("recording-minutes-sent"));
     sentRow->addWidget(_minutesSent, 0, Qt::AlignVCenter);
@@ -269,6 +270,10 @@ SessionRecordingDesktop::SessionRecordingDesktop(SessionRecordingViewModel *mode
     _skeleton->setObjectName(QStringLiteral("recording-skeleton"));
     leftColumn->addWidget(_skeleton);
 
+    _storeNotice = new RecordingNotice(QStringLiteral("recording-store-notice"), RecordingNotice::Tone::danger, left);
+    leftColumn->addWidget(_storeNotice);
+    _uploadNotice = new RecordingNotice(QStringLiteral("recording-upload-notice"), RecordingNotice::Tone::warning, left);
+    leftColumn->addWidget(_uploadNotice);
     _slowBanner = new SlowConnectionBanner(left);
     leftColumn->addWidget(_slowBanner);
     _error = new TextLine(QString(), AppTextStyles::body(), PaletteRole::danger, left);
@@ -517,6 +522,11 @@ void SessionRecordingDesktop::refresh()
     else
         _finish->setOnPressed({});
 
+    _minutesMark->setProgress(m.minutesProgress());
+    _storeNotice->setContent(m.storeNotice());
+    _uploadNotice->setContent(m.uploadTroubleNotice(),
+                              m.canRetryUploads() ? std::function<void()>([this] { _model->retryUploads(); })
+                                                  : std::function<void()>());
     _slowBanner->setVisible(m.showSlowConnectionBanner());
     const bool errorShown = m.error() && !m.error()->contains(QLatin1String("manifest.json"));
     _error->setVisible(errorShown);

@@ -245,6 +245,9 @@ void SessionRecordingMini::refresh()
     else
         _finish->setAction({});
     _detail->setText(m.miniStatusDetail());
+    // A trouble with the audio reads in the warm paused colour, not as routine.
+    const bool trouble = !m.isPaused() && (m.storeFailing() || m.uploadTrouble() != UploadTrouble::none);
+    _detail->setFixedColor(QColor::fromRgba(trouble ? kPaused : kSecondaryText));
 }
 
 void SessionRecordingMini::paintEvent(QPaintEvent *)

@@ -4,6 +4,7 @@
 #include "core/clock.h"
 #include "core/dialog_service.h"
 #include "core/navigation_service.h"
+#include "platform/durable_file.h"
 #include "core/service_locator.h"
 #include "models/shared/paciente_lista_dto.h"
 #include "routing/navigator_state_extension.h"
@@ -195,9 +196,11 @@ QString SessionRecordingViewModel::desktopEyebrow() const
 
 QString SessionRecordingViewModel::recordingLabel() const
 {
-    // The full layout's words: the same rows, but a plain recording reads "TRANSCRIBIENDO".
-    if (!esArchivo() && !_args.procesarInmediato && !_isPaused && health() != CaptureHealth::starting &&
-        health() != CaptureHealth::recovering && health() != CaptureHealth::failed)
+    // The full layout's words: the same rows, but a plain recording reads
+    // "TRANSCRIBIENDO" (unless it only lives in memory).
+    if (!esArchivo() && !_args.procesarInmediato && !_isPaused && !_isFinishing && !_storeFailed &&
+        health() != CaptureHealth::starting && health() != CaptureHealth::recovering &&
+        health() != CaptureHealth::failed)
         return QStringLiteral("TRANSCRIBIENDO");
     return liveStatusLabel().toUpper();
 }
@@ -218,10 +221,16 @@ QString SessionRecordingViewModel::liveStatusLabel() const
     }
     if (_isPaused)
         return QStringLiteral("En pausa");
+    // Capture has stopped: the screen no longer says it records.
+    if (_isFinishing)
+        return QStringLiteral("Finalizando");
     if (_args.procesarInmediato)
         return QStringLiteral("Procesando");
     if (esArchivo())
         return QStringLiteral("Reproduciendo");
+    // Nothing reaches the disk: a crash now would lose the audio.
+    if (_storeFailed)
+        return QStringLiteral("Grabando en memoria");
     return QStringLiteral("Grabando");
 }
 
@@ -277,6 +286,12 @@ QString SessionRecordingViewModel::minutesSentLabel() const
 
 QString SessionRecordingViewModel::miniStatusDetail() const
 {
+    if (!_isPaused) {
+        if (_storeFailed)
+            return QStringLiteral("No se puede guardar en disco · no cierres Halvora");
+        if (const UploadTrouble trouble = uploadTrouble(); trouble != UploadTrouble::none)
+            return UploadTroubleTexts::miniDetail(trouble, true);
+    }
     return _transcript.miniStatusDetail(_isPaused);
 }
 
@@ -327,7 +342,88 @@ std::optional<QString> SessionRecordingViewModel::audioKeyNotice() const
 
 bool SessionRecordingViewModel::showSlowConnectionBanner() const
 {
-    return _s.queue->isUploadLagging();
+    // A trouble that has a name is said by its own notice.
+    return uploadTrouble() == UploadTrouble::none && _s.queue->isUploadLagging();
+}
+
+// ---- Troubles ------------------------------------------------------------------------------
+
+UploadTrouble SessionRecordingViewModel::uploadTrouble() const
+{
+    if (!_sesionId)
+        return UploadTrouble::none;
+    return _s.queue->uploadTrouble(_sesionId);
+}
+
+QString SessionRecordingViewModel::uploadTroubleNotice() const
+{
+    return UploadTroubleTexts::recordingNotice(uploadTrouble(), !_storeFailed);
+}
+
+bool SessionRecordingViewModel::canRetryUploads() const
+{
+    const UploadTrouble trouble = uploadTrouble();
+    return trouble == UploadTrouble::refused || trouble == UploadTrouble::failed;
+}
+
+void SessionRecordingViewModel::retryUploads()
+{
+    if (_sesionId)
+        _s.queue->retryFailed(*_sesionId);
+}
+
+QString SessionRecordingViewModel::storeNotice() const
+{
+    if (!_storeFailed)
+        return QString();
+    return QStringLiteral("No se puede guardar el audio en esta compu: el disco está lleno o no permite escribir. "
+                          "La grabación sigue en la memoria de Halvora y los minutos se envían igual. No cierres "
+                          "Halvora hasta finalizar la sesión, y liberá espacio en el disco.");
+}
+
+QString SessionRecordingViewModel::keptAudioText(qint64 recordedMs, qint64 onDiskMs, bool allSent)
+{
+    QString text = QStringLiteral("El disco de esta compu no dejó guardar toda la grabación, así que Halvora la "
+                                  "guardó en memoria. Se conservaron los ") +
+                   formatClock(recordedMs) + QStringLiteral(" de audio de la sesión (") + formatClock(onDiskMs) +
+                   QStringLiteral(" en el disco, el resto en memoria)");
+    if (allSent)
+        return text + QStringLiteral(" y se enviaron completos.");
+    return text + QStringLiteral(". Todavía quedan minutos por enviar: no cierres Halvora hasta que terminen.");
+}
+
+void SessionRecordingViewModel::onStoreFailed(const std::exception_ptr &failure)
+{
+    if (_storeFailed || isDisposed())
+        return;
+    _storeFailed = true;
+    qWarning("Recording store failed, keeping the session in memory: %s",
+             qPrintable(core::errorText(failure)));
+    notifyListeners();
+}
+
+core::Task<> SessionRecordingViewModel::keepPcm(QString sesionId, QByteArray piece)
+{
+    const auto guard = aliveGuard();
+    try {
+        co_await _s.store->appendPcm(sesionId, piece);
+    } catch (...) {
+        if (guard)
+            onStoreFailed(std::current_exception());
+        co_return;
+    }
+    if (guard && !_storeFailed)
+        _diskBytes += piece.size();
+}
+
+core::Task<> SessionRecordingViewModel::showKeptAudioNotice(qint64 recordedMs)
+{
+    const bool allSent = _s.queue->missingCount() == 0;
+    core::DialogRequest request;
+    request.title = QStringLiteral("El audio quedó en memoria");
+    request.description = keptAudioText(recordedMs, diskRecordedMs(), allSent);
+    request.mainButtonTitle = QStringLiteral("Entendido");
+    co_await _s.dialogs->showDialog(request);
 }
 
 // ---- Start ---------------------------------------------------------------------------------
@@ -398,8 +494,15 @@ core::Task<> SessionRecordingViewModel::start()
 
         const std::optional<QString> storePacienteId = patientIdForStore();
         const QDateTime startedAt = QDateTime::fromMSecsSinceEpoch(nowMs(), Qt::UTC);
-        co_await _s.store->beginSession(id, storePacienteId, nombre, reservationId, esPrueba, esArchivo(),
-                                        _args.procesarInmediato, startedAt);
+        try {
+            co_await _s.store->beginSession(id, storePacienteId, nombre, reservationId, esPrueba, esArchivo(),
+                                            _args.procesarInmediato, startedAt);
+        } catch (const FileError &) {
+            // A disk that takes nothing does not stop the session: it is
+            // recorded in memory and its tramos are sent from there.
+            if (guard)
+                onStoreFailed(std::current_exception());
+        }
         if (!guard)
             co_return;
         core::spawn(learnAudioKeyLifetime(), "SessionRecordingViewModel.learnAudioKeyLifetime");
@@ -459,11 +562,10 @@ void SessionRecordingViewModel::onPcm(const QByteArray &piece)
         return;
     _feed.appendLive(piece);
     _recordedBytes += piece.size();
-    if (_sesionId) {
-        const QString id = *_sesionId;
-        const QByteArray bytes = piece;
-        core::spawn(_s.store->appendPcm(id, bytes), "SessionRecordingViewModel.appendPcm");
-    }
+    // Once the raw recording has missed a piece it is not appended to again:
+    // a recovery after a crash must find it whole up to where it ends.
+    if (_sesionId && !_storeFailed)
+        core::spawn(keepPcm(*_sesionId, piece), "SessionRecordingViewModel.appendPcm");
     _elapsedMs = _recordedBytes * 1000 / 32'000;
     _meter.feed(piece);
     _feed.cutClosedWindows(_elapsedMs, std::nullopt);
@@ -494,6 +596,7 @@ TramoFeed::Hooks SessionRecordingViewModel::feedHooks()
             notifyListeners();
         }
     };
+    hooks.storeFailed = [this](std::exception_ptr failure) { onStoreFailed(failure); };
     hooks.stepFailed = [this](std::exception_ptr failure) {
         if (!mentionsManifest(failure)) {
             setError(recordingErrorText(failure));
@@ -870,9 +973,20 @@ core::Task<> SessionRecordingViewModel::finishSession()
             const int seconds = int(endMs / 1000);
             const std::optional<QString> pacienteId = patientIdForStore();
             const std::optional<QString> nombre = patientName();
-            co_await _s.queue->markSessionFinalized(id, total, seconds, _autoClosed, pacienteId, nombre);
+            std::exception_ptr storeTrouble;
+            try {
+                co_await _s.queue->markSessionFinalized(id, total, seconds, _autoClosed, pacienteId, nombre);
+            } catch (...) {
+                storeTrouble = std::current_exception();
+            }
             if (!guard)
                 co_return;
+            if (storeTrouble) {
+                // The queue already holds the totals and every tramo; only
+                // the folder could not follow. Finishing goes on.
+                qWarning("Finishing the recording's folder failed: %s", qPrintable(core::errorText(storeTrouble)));
+                _s.queue->wakeUploads();
+            }
         }
 
         co_await shutDownSource(false);
@@ -884,6 +998,12 @@ core::Task<> SessionRecordingViewModel::finishSession()
             co_await settleFinishedUploads(_s.queue, _s.dialogs, drainId, guard);
         if (!guard || !uploads)
             co_return;
+
+        if (_storeFailed) {
+            co_await showKeptAudioNotice(endMs);
+            if (!guard)
+                co_return;
+        }
 
         if (_sesionId) {
             const QString id = *_sesionId;
@@ -911,7 +1031,11 @@ core::Task<> SessionRecordingViewModel::finishSession()
     } catch (...) {
         if (!guard)
             co_return;
-        if (!mentionsManifest(std::current_exception()))
+        // A finish that did not happen is always said, also when the folder's
+        // manifest was what failed: the therapist has to know to press again.
+        if (mentionsManifest(std::current_exception()))
+            setError(QStringLiteral("No se pudo terminar de guardar la sesión en esta compu. Tocá Finalizar de nuevo."));
+        else
             setError(recordingErrorText(std::current_exception()));
         _isFinishing = false;
         notifyListeners();

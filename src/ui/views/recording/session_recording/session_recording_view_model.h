@@ -9,6 +9,7 @@
 #include "core/base_view_model.h"
 #include "core/scheduler.h"
 #include "models/recording/modo_sesion.h"
+#include "models/recording/upload_trouble.h"
 #include "models/shared/reservation_dto.h"
 #include "models/shared/sesion_dto.h"
 #include "models/shared/turno_dto.h"
@@ -181,6 +182,27 @@ public:
         return QStringLiteral("Esta compu no tiene un llavero del sistema: si Halvora se cierra antes de subir todo "
                               "el audio, lo que falte no se va a poder recuperar.");
     }
+    // How the minutes so far stand (the mark in front of `minutesSentLabel`).
+    LiveTranscript::Progress minutesProgress() const { return _transcript.progress(); }
+
+    // ---- Troubles
+    // What keeps this recording's audio from the server (a connection that is
+    // gone, a server that refuses, minutes given up for now).
+    UploadTrouble uploadTrouble() const;
+    // The notice the page shows for it; empty without trouble.
+    QString uploadTroubleNotice() const;
+    // The notice offers "Reintentar" (the server refused, or minutes were given up).
+    bool canRetryUploads() const;
+    // Sends every given-up minute of this recording again, now.
+    void retryUploads();
+    // The session folder would not take the audio (a full or read-only disk):
+    // the recording goes on in memory and its tramos are sent from there.
+    bool storeFailing() const { return _storeFailed; }
+    QString storeNotice() const;
+    // Audio that reached the disk before the store failed.
+    qint64 diskRecordedMs() const { return _diskBytes / kBytesPerMs; }
+    // What the therapist is told after finishing a recording kept in memory.
+    static QString keptAudioText(qint64 recordedMs, qint64 onDiskMs, bool allSent);
     // Increases with every change of the transcript rows (screens rebuild the
     // transcript only when it moved).
     quint64 transcriptRevision() const { return _transcript.revision(); }
@@ -214,6 +236,9 @@ private:
     core::Task<> learnAudioKeyLifetime();
     void onHealth(CaptureHealth health);
     core::Task<> captureFailedPrompt();
+    core::Task<> keepPcm(QString sesionId, QByteArray piece);
+    void onStoreFailed(const std::exception_ptr &failure);
+    core::Task<> showKeptAudioNotice(qint64 recordedMs);
     core::Task<> shutDownSource(bool waitForCapture);
     core::Task<> discard();
     void startWallClockWatch();
@@ -237,6 +262,8 @@ private:
     bool _isFinishing = false;
     bool _autoClosed = false;
     bool _micWentLive = false;
+    bool _storeFailed = false;
+    qint64 _diskBytes = 0;
     qint64 _elapsedMs = 0;
     qint64 _recordedBytes = 0;
     LevelMeter _meter;

@@ -127,20 +127,29 @@ core::Task<> TramoFeed::enqueueWindow(TramoWindow window, qint64 lengthBoundMs)
     upload.audioFinMs = window.audioFinMs;
     upload.tieneVoz = tieneVoz;
     upload.tramoSegundos = tramoSegundos;
+    std::exception_ptr storeFailure;
     if (_sesionId) {
         const QString id = *_sesionId;
-        co_await _store->writeChunk(id, window.indice, window.audioInicioMs, window.audioFinMs, tieneVoz, wav,
-                                    tramoSegundos);
+        try {
+            co_await _store->writeChunk(id, window.indice, window.audioInicioMs, window.audioFinMs, tieneVoz, wav,
+                                        tramoSegundos);
+            if (!guard)
+                co_return;
+            const QString path = co_await _store->chunkFile(id, window.indice);
+            if (!guard)
+                co_return;
+            upload.path = path;
+        } catch (...) {
+            storeFailure = std::current_exception();
+        }
         if (!guard)
             co_return;
-        const QString path = co_await _store->chunkFile(id, window.indice);
-        if (!guard)
-            co_return;
-        upload.path = path;
-    } else {
-        upload.audio = wav;
     }
+    if (!upload.path)
+        upload.audio = wav;
     _queue->enqueue(upload);
+    if (storeFailure && _hooks.storeFailed)
+        _hooks.storeFailed(storeFailure);
     if (_hooks.queued)
         _hooks.queued(window.indice);
 }

@@ -22,6 +22,8 @@ class TramoUploadQueueService;
 // WAV file, writes it into the session folder and hands it to the upload
 // queue, strictly in index order. Live PCM is kept only for the window being
 // built, so memory stays near 70 s of audio however long the session runs.
+// A tramo the folder will not take (a full or read-only disk) is queued with
+// its WAV in memory instead: it is never dropped.
 class APP_EXPORT TramoFeed
 {
 public:
@@ -37,6 +39,8 @@ public:
         std::function<void(int indice)> queued;               // the tramo is written and queued
         std::function<void()> stepDone;                       // a window of the chain went through
         std::function<void(std::exception_ptr)> stepFailed;   // a window of the chain failed; the next goes on
+        // The session folder would not take a tramo: it was queued from memory.
+        std::function<void(std::exception_ptr)> storeFailed;
     };
 
     TramoFeed(Source source, SessionAudioStore *store, TramoUploadQueueService *queue, Hooks hooks);

@@ -736,8 +736,7 @@ void TodayDesktopLayout::refresh()
     if (vm.pendingUploadsCount() > 0)
         _p->uploads->setParams({.tone = TodayBanner::Tone::warn,
                                 .icon = LucideIcons::cloudUpload,
-                                .text = QStringLiteral("La conexión está lenta. Las sesiones pueden tardar un rato en "
-                                                       "procesarse."),
+                                .text = vm.pendingUploadsBannerText(),
                                 .countText = vm.pendingUploadsBannerCountLabel(),
                                 .onTap = [vm = _viewModel] {
                                     if (vm)

@@ -442,8 +442,7 @@ void TodayView::refreshCompact()
     if (vm.showPendingUploadsBanner())
         c.uploads->setParams({.tone = TodayBanner::Tone::warn,
                               .icon = LucideIcons::cloudUpload,
-                              .text = QStringLiteral("La conexión está lenta. Las sesiones pueden tardar un rato en "
-                                                     "procesarse."),
+                              .text = vm.pendingUploadsBannerText(),
                               .countText = vm.pendingUploadsBannerCountLabel(),
                               .countBelow = true,
                               .onTap = [guard] {

@@ -383,6 +383,12 @@ int TodayViewModel::pendingUploadsCount() const
         : 0;
 }
 
+QString TodayViewModel::pendingUploadsBannerText() const
+{
+    const UploadTrouble trouble = _s.uploadQueue ? _s.uploadQueue->uploadTrouble() : UploadTrouble::none;
+    return UploadTroubleTexts::todayBanner(trouble);
+}
+
 QString TodayViewModel::pendingUploadsBannerCountLabel() const
 {
     const int count = pendingUploadsCount();

@@ -127,6 +127,9 @@ public:
     int pendingUploadsCount() const;
     bool showPendingUploadsBanner() const { return pendingUploadsCount() > 0; }
     QString pendingUploadsBannerCountLabel() const;
+    // The banner's words: a slow connection, no connection, a server that
+    // refuses the audio, or minutes given up, each with what to do.
+    QString pendingUploadsBannerText() const;
     bool showLowCreditsBanner() const { return _creditsUsedPercent >= 80; }
     QString sessionMeta(const models::TodaySession &session) const;
 

@@ -1,5 +1,6 @@
 #include "ui/views/recording/session_recording/session_recording_view.h"
 
+#include "platform/durable_file.h"
 #include "support/geometry_check.h"
 #include "support/recording_rig.h"
 #include "support/screenshots.h"
@@ -56,6 +57,15 @@ struct Screen {
     std::unique_ptr<DesktopShellScope> scope;
     SessionRecordingView *view = nullptr;
 };
+
+// A manual session of a patient of the demo practice.
+SessionRecordingViewModel::Args manualSession()
+{
+    SessionRecordingViewModel::Args manual;
+    manual.pacienteId = QStringLiteral("7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3c1001");
+    manual.pacienteNombre = QStringLiteral("Martín Pereira");
+    return manual;
+}
 
 } // namespace
 
@@ -207,9 +217,7 @@ private slots:
     {
         QFETCH(bool, dark);
         testing_support::ScreenTheme theme(dark);
-        SessionRecordingViewModel::Args manual;
-        manual.pacienteId = QStringLiteral("7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3c1001");
-        manual.pacienteNombre = QStringLiteral("Martín Pereira");
+        const SessionRecordingViewModel::Args manual = manualSession();
         RecordingRig rig;
         Screen screen(rig, manual, true, QSize(1280, 860));
         screen.start(rig);
@@ -278,6 +286,91 @@ private slots:
         }
     }
 
+    // What the page and its mini window say when the audio cannot reach the
+    // server, or the disk will not take it: compact, desktop and mini, light and dark.
+    void troublesAreSaidOnEveryLayout_data()
+    {
+        QTest::addColumn<QString>("trouble");
+        QTest::addColumn<bool>("dark");
+        for (const char *trouble : {"away", "refused", "disk"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1-light").arg(QLatin1String(trouble))))
+                << QString::fromLatin1(trouble) << false;
+            QTest::newRow(qPrintable(QStringLiteral("%1-dark").arg(QLatin1String(trouble))))
+                << QString::fromLatin1(trouble) << true;
+        }
+    }
+    void troublesAreSaidOnEveryLayout()
+    {
+        QFETCH(QString, trouble);
+        QFETCH(bool, dark);
+        testing_support::ScreenTheme theme(dark);
+        const QString suffix = QStringLiteral("-") + trouble + QStringLiteral("-") + theme.name();
+        const SessionRecordingViewModel::Args manual = manualSession();
+        RecordingRig rig;
+        Screen screen(rig, manual);
+        screen.start(rig);
+        const QString id = *screen.model().sesionId();
+        QVERIFY(rig.host.sendBlock(testing_support::pcmOf(0.02)));
+        const QString root = rig.upload.rootPath;
+        if (trouble == QLatin1String("away"))
+            rig.upload.server.goAway();
+        else if (trouble == QLatin1String("refused"))
+            rig.upload.server.faults().status(QStringLiteral("/api/app/sesiones/%1/*").arg(id).toUtf8(), 500, 1000);
+        else
+            DurableFile::writeFaultHook() = [root](const QString &path) {
+                return path.startsWith(root) ? QStringLiteral("No space left on device") : QString();
+            };
+        struct Restore {
+            ~Restore() { DurableFile::writeFaultHook() = {}; }
+        } restore;
+        for (int i = 0; i < 130; ++i)
+            rig.feed(1.0);
+        if (trouble == QLatin1String("disk"))
+            QVERIFY(rig.upload.drive([&] { return screen.model().transcribedCount() == 2; }, 60'000));
+        else
+            QVERIFY(rig.upload.drive(
+                [&] { return screen.model().minutesProgress() == LiveTranscript::Progress::failed; }, 60'000));
+        screen.settle();
+        auto *upload = screen.part<RecordingNotice>("recording-upload-notice");
+        auto *store = screen.part<RecordingNotice>("recording-store-notice");
+        QVERIFY(upload && store);
+        QCOMPARE(upload->isVisible(), trouble != QLatin1String("disk"));
+        QCOMPARE(upload->text(), screen.model().uploadTroubleNotice());
+        QCOMPARE(store->isVisible(), trouble == QLatin1String("disk"));
+        QCOMPARE(screen.part<TextLine>("recording-minutes-sent")->text(), screen.model().minutesSentLabel());
+        if (trouble == QLatin1String("disk")) {
+            QCOMPARE(screen.part<TextLine>("recording-status")->text(), QStringLiteral("GRABANDO EN MEMORIA"));
+            QCOMPARE(screen.part<MinutesMark>("recording-minutes-mark")->progress(),
+                     LiveTranscript::Progress::allTranscribed);
+        } else {
+            QCOMPARE(screen.part<MinutesMark>("recording-minutes-mark")->progress(), LiveTranscript::Progress::failed);
+            auto *retry = screen.part<AppButton>("recording-upload-notice-retry");
+            QCOMPARE(retry->isVisible(), trouble == QLatin1String("refused"));
+        }
+        QVERIFY_GEOMETRY(screen.view);
+        QVERIFY(!testing_support::saveScreenshot(screen.scope.get(), "recording-compact" + suffix).isEmpty());
+        screen.scope->setHasSidebar(true);
+        screen.scope->resize(1280, 860);
+        screen.settle();
+        QVERIFY(screen.part<RecordingNotice>(trouble == QLatin1String("disk") ? "recording-store-notice"
+                                                                              : "recording-upload-notice")
+                    ->isVisible());
+        QVERIFY_GEOMETRY(screen.view);
+        QVERIFY(!testing_support::saveScreenshot(screen.scope.get(), "recording-desktop" + suffix).isEmpty());
+
+        auto *mini = new SessionRecordingMini(&screen.model());
+        mini->resize(392, 216);
+        mini->show();
+        screen.settle();
+        auto *detail = mini->findChild<TextLine *>(QStringLiteral("recording-mini-detail"));
+        QCOMPARE(detail->text(), screen.model().miniStatusDetail());
+        QVERIFY(!detail->text().startsWith(QStringLiteral("Audio cifrado")));
+        QVERIFY(!testing_support::saveScreenshot(mini, "recording-mini" + suffix).isEmpty());
+        delete mini;
+        if (trouble == QLatin1String("away"))
+            rig.upload.server.comeBack();
+    }
+
     void screenshots_data()
     {
         QTest::addColumn<bool>("dark");
@@ -289,9 +382,7 @@ private slots:
         QFETCH(bool, dark);
         testing_support::ScreenTheme theme(dark);
         const QString suffix = QStringLiteral("-") + theme.name();
-        SessionRecordingViewModel::Args manual;
-        manual.pacienteId = QStringLiteral("7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3c1001");
-        manual.pacienteNombre = QStringLiteral("Martín Pereira");
+        const SessionRecordingViewModel::Args manual = manualSession();
         {
             RecordingRig rig;
             Screen screen(rig, manual);

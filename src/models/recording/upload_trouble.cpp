@@ -1,0 +1,56 @@
+#include "models/recording/upload_trouble.h"
+
+QString UploadTroubleTexts::recordingNotice(UploadTrouble trouble, bool audioOnDisk)
+{
+    const QString kept = audioOnDisk
+        ? QStringLiteral("La grabación sigue y el audio queda guardado en esta compu")
+        : QStringLiteral("La grabación sigue en la memoria de Halvora (no cierres Halvora)");
+    switch (trouble) {
+    case UploadTrouble::offline:
+        return QStringLiteral("Sin conexión con Halvora. ") + kept +
+               QStringLiteral(": se envía solo cuando vuelva la conexión.");
+    case UploadTrouble::refused:
+        return QStringLiteral("El servidor de Halvora no está aceptando el audio. ") + kept +
+               QStringLiteral(": Halvora lo reintenta solo, o tocá Reintentar.");
+    case UploadTrouble::failed:
+        return QStringLiteral("Hay minutos sin enviar. ") + kept +
+               QStringLiteral(": Halvora los reintenta solo, o tocá Reintentar.");
+    case UploadTrouble::none:
+        break;
+    }
+    return QString();
+}
+
+QString UploadTroubleTexts::miniDetail(UploadTrouble trouble, bool audioOnDisk)
+{
+    switch (trouble) {
+    case UploadTrouble::offline:
+        return audioOnDisk ? QStringLiteral("Sin conexión · el audio queda en esta compu")
+                           : QStringLiteral("Sin conexión · no cierres Halvora");
+    case UploadTrouble::refused:
+        return QStringLiteral("El servidor rechaza el audio · se reintenta");
+    case UploadTrouble::failed:
+        return QStringLiteral("Minutos sin enviar · se reintentan");
+    case UploadTrouble::none:
+        break;
+    }
+    return QString();
+}
+
+QString UploadTroubleTexts::todayBanner(UploadTrouble trouble)
+{
+    switch (trouble) {
+    case UploadTrouble::offline:
+        return QStringLiteral("Sin conexión con Halvora. El audio de las sesiones está guardado en esta compu y se "
+                              "envía solo cuando vuelva la conexión.");
+    case UploadTrouble::refused:
+        return QStringLiteral("El servidor de Halvora no está aceptando el audio de las sesiones. Está guardado en "
+                              "esta compu: Halvora lo reintenta, o abrí las sesiones pendientes y tocá Reintentar.");
+    case UploadTrouble::failed:
+        return QStringLiteral("Hay sesiones con audio sin enviar. Está guardado en esta compu: abrí las sesiones "
+                              "pendientes y tocá Reintentar.");
+    case UploadTrouble::none:
+        break;
+    }
+    return QStringLiteral("La conexión está lenta. Las sesiones pueden tardar un rato en procesarse.");
+}
