@@ -17,7 +17,7 @@ TemplateListViewModel::TemplateListViewModel(Texts texts, QObject *parent)
 {
     if (core::locator().isRegistered<CurrentRouteService>()) {
         QPointer<TemplateListViewModel> self(this);
-        _removeLeaveGuard = core::locator().get<CurrentRouteService>().addLeaveGuard([self]() -> core::Task<bool> {
+        _removeLeaveGuard = core::locator().get<CurrentRouteService>().addLeaveGuard(this, [self]() -> core::Task<bool> {
             if (!self)
                 return []() -> core::Task<bool> { co_return true; }();
             return self->_puedeSalir();
