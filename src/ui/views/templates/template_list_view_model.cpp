@@ -175,4 +175,41 @@ void TemplateListViewModel::alCambiarEdicion(bool cambios)
     _cambiosSinGuardar = cambios;
 }
 
+void TemplateListViewModel::setEditorEmbebido(TemplateEditorViewModel *editor)
+{
+    _editorEmbebido = editor;
+    if (!editor)
+        return;
+    QPointer<TemplateListViewModel> self(this);
+    editor->setAlVolver([self] {
+        if (self)
+            core::spawn(self->_volverALista(), "TemplateListViewModel.volverALista");
+    });
+}
+
+TemplateEditorViewModel *TemplateListViewModel::editorEnCompacto() const
+{
+    return _cambiosSinGuardar ? _editorEmbebido.data() : nullptr;
+}
+
+void TemplateListViewModel::alCambiarDisposicion()
+{
+    if (_editorEmbebido)
+        _editorEmbebido->refrescarCampos();
+    notifyListeners();
+}
+
+core::Task<> TemplateListViewModel::_volverALista()
+{
+    const auto alive = aliveGuard();
+    if (_cambiosSinGuardar) {
+        const bool descartar = co_await _descartarCambios(true);
+        if (!alive || !descartar)
+            co_return;
+    }
+    _cambiosSinGuardar = false;
+    ++_generacionEditor;
+    notifyListeners();
+}
+
 #include "moc_template_list_view_model.cpp"
