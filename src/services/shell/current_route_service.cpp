@@ -44,24 +44,31 @@ CurrentRouteService::LeaveGuardRemover CurrentRouteService::addLeaveGuard(QObjec
     return _add(owner, std::move(guard));
 }
 
-namespace {
-
-core::Task<bool> askToDiscard(QPointer<QObject> owner, std::function<bool()> hasUnsentText)
+core::Task<bool> CurrentRouteService::askToDiscard(QString description)
 {
-    if (!owner || !hasUnsentText())
-        co_return true;
     // Without a way to ask, the page cannot hold the therapist back.
     if (!core::locator().isRegistered<core::DialogService>())
         co_return true;
     core::DialogRequest request;
     request.title = QStringLiteral("¿Descartar los cambios?");
-    request.description = QStringLiteral("Lo que escribiste todavía no se guardó y se va a perder.");
+    request.description = description;
     request.mainButtonTitle = QStringLiteral("Descartar");
     request.secondaryButtonTitle = QStringLiteral("Seguir editando");
     request.barrierDismissible = true;
     const std::optional<core::DialogResponse> answer =
         co_await core::locator().get<core::DialogService>().showDialog(request);
     co_return answer && answer->confirmed;
+}
+
+namespace {
+
+core::Task<bool> askIfUnsent(QPointer<QObject> owner, std::function<bool()> hasUnsentText)
+{
+    if (!owner || !hasUnsentText())
+        co_return true;
+    const bool discard =
+        co_await CurrentRouteService::askToDiscard(QStringLiteral("Lo que escribiste todavía no se guardó y se va a perder."));
+    co_return discard;
 }
 
 } // namespace
@@ -71,7 +78,7 @@ CurrentRouteService::LeaveGuardRemover CurrentRouteService::addUnsentTextGuard(Q
 {
     QPointer<QObject> weak(owner);
     // Each call makes its own coroutine from copies; the guard holds no reference.
-    return _add(owner, [weak, hasUnsentText]() { return askToDiscard(weak, hasUnsentText); });
+    return _add(owner, [weak, hasUnsentText]() { return askIfUnsent(weak, hasUnsentText); });
 }
 
 CurrentRouteService::LeaveGuardRemover CurrentRouteService::_add(QObject *owner, LeaveGuard guard)

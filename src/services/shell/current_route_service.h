@@ -59,6 +59,9 @@ public:
     // `hasUnsentText` says so, leaving asks "¿Descartar los cambios?" and
     // only "Descartar" lets the page go.
     LeaveGuardRemover addUnsentTextGuard(QObject *owner, std::function<bool()> hasUnsentText);
+    // The question itself, with what would be lost in `description`: true
+    // only on "Descartar"; true as well when there is no way to ask.
+    static core::Task<bool> askToDiscard(QString description);
     // Every page is about to go (another section, the window closing, the
     // sign-out). Asks the guards, newest first, and stops at the first that
     // does not agree. True when all agree or there are none.

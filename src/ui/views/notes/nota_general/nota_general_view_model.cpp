@@ -1,6 +1,5 @@
 #include "ui/views/notes/nota_general/nota_general_view_model.h"
 
-#include "core/dialog_service.h"
 #include "core/navigation_service.h"
 #include "core/service_locator.h"
 #include "core/snackbar_service.h"
@@ -119,15 +118,8 @@ core::Task<bool> NotaGeneralViewModel::_puedeSalir()
 
 core::Task<bool> NotaGeneralViewModel::_preguntarDescartar()
 {
-    core::DialogRequest request;
-    request.title = QStringLiteral("¿Descartar los cambios?");
-    request.description = QStringLiteral("Lo que escribiste en la nota general no se va a guardar.");
-    request.mainButtonTitle = QStringLiteral("Descartar");
-    request.secondaryButtonTitle = QStringLiteral("Seguir editando");
-    request.barrierDismissible = true;
-    const std::optional<core::DialogResponse> answer =
-        co_await core::locator().get<core::DialogService>().showDialog(request);
-    co_return answer && answer->confirmed;
+    return CurrentRouteService::askToDiscard(
+        QStringLiteral("Lo que escribiste en la nota general no se va a guardar."));
 }
 
 void NotaGeneralViewModel::dispose()
