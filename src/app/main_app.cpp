@@ -2,6 +2,7 @@
 
 #include "app/app_router.h"
 #include "config/flavor.h"
+#include "core/app_lifecycle.h"
 #include "core/bottom_sheet_service.h"
 #include "core/dialog_service.h"
 #include "core/navigation_service.h"
@@ -74,7 +75,20 @@ MainApp::MainApp(QWidget *parent) : QWidget(parent)
                                    this);
     _backKeys->watch(this);
 
+    // Closing the window drops every page: a page with typed, unsent text asks first.
+    if (core::locator().isRegistered<core::AppLifecycle>() && core::locator().isRegistered<CurrentRouteService>()) {
+        CurrentRouteService *routes = &core::locator().get<CurrentRouteService>();
+        _removeCloseGuard = core::locator().get<core::AppLifecycle>().addCloseRequestHandler(
+            [routes]() { return routes->confirmLeave(); });
+    }
+
     navigation.clearStackAndShow(initialRoute());
+}
+
+MainApp::~MainApp()
+{
+    if (_removeCloseGuard)
+        _removeCloseGuard();
 }
 
 void MainApp::showEvent(QShowEvent *event)

@@ -6,6 +6,8 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <functional>
+
 class DesktopShell;
 class QStackedWidget;
 class SystemBackKeys;
@@ -25,6 +27,7 @@ public:
     static QString initialRoute() { return QStringLiteral("/startup-view"); }
 
     explicit MainApp(QWidget *parent = nullptr);
+    ~MainApp() override;
 
     QStackedWidget *navigator() const { return _navigator; }
     core::OverlayHost *overlayHost() const { return _overlayHost; }
@@ -41,4 +44,5 @@ private:
     DesktopShell *_shell;
     core::OverlayHost *_overlayHost;
     SystemBackKeys *_backKeys;
+    std::function<void()> _removeCloseGuard;
 };

@@ -167,6 +167,15 @@ QWidget *NavigationService::currentPage() const
     return _pages.isEmpty() ? nullptr : _pages.last().widget.data();
 }
 
+int NavigationService::pageIndexOf(const QObject *object) const
+{
+    for (const QObject *node = object; node; node = node->parent())
+        for (qsizetype i = _pages.size() - 1; i >= 0; --i)
+            if (_pages[i].widget == node)
+                return int(i);
+    return -1;
+}
+
 int NavigationService::pushPopup(const QString &name, std::function<void()> closeFromBack)
 {
     return pushPopup(name, [closeFromBack = std::move(closeFromBack)](const QVariant &) {

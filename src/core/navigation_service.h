@@ -79,6 +79,9 @@ public:
     bool canGoBack() const;
     QStringList pageStack() const;
     QWidget *currentPage() const;
+    // The position (0 = bottom) of the page that `object` belongs to: the page
+    // itself or anything it owns, such as its view model; -1 when none.
+    int pageIndexOf(const QObject *object) const;
 
     // Popups announce themselves so that back() closes them first and route
     // tracking can count them. `closeFromBack` must close the popup; the popup

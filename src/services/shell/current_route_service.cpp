@@ -1,5 +1,8 @@
 #include "services/shell/current_route_service.h"
 
+#include "core/dialog_service.h"
+#include "core/service_locator.h"
+
 #include <algorithm>
 
 CurrentRouteService::CurrentRouteService(QObject *parent) : QObject(parent)
@@ -33,26 +36,136 @@ QStringList CurrentRouteService::stack() const
 
 CurrentRouteService::LeaveGuardRemover CurrentRouteService::addLeaveGuard(LeaveGuard guard)
 {
+    return _add(nullptr, std::move(guard));
+}
+
+CurrentRouteService::LeaveGuardRemover CurrentRouteService::addLeaveGuard(QObject *owner, LeaveGuard guard)
+{
+    return _add(owner, std::move(guard));
+}
+
+core::Task<bool> CurrentRouteService::askToDiscard(QString description)
+{
+    // Without a way to ask, the page cannot hold the therapist back.
+    if (!core::locator().isRegistered<core::DialogService>())
+        co_return true;
+    core::DialogRequest request;
+    request.title = QStringLiteral("¿Descartar los cambios?");
+    request.description = description;
+    request.mainButtonTitle = QStringLiteral("Descartar");
+    request.secondaryButtonTitle = QStringLiteral("Seguir editando");
+    request.barrierDismissible = true;
+    const std::optional<core::DialogResponse> answer =
+        co_await core::locator().get<core::DialogService>().showDialog(request);
+    co_return answer && answer->confirmed;
+}
+
+namespace {
+
+core::Task<bool> askIfUnsent(QPointer<QObject> owner, std::function<bool()> hasUnsentText)
+{
+    if (!owner || !hasUnsentText())
+        co_return true;
+    const bool discard =
+        co_await CurrentRouteService::askToDiscard(QStringLiteral("Lo que escribiste todavía no se guardó y se va a perder."));
+    co_return discard;
+}
+
+} // namespace
+
+CurrentRouteService::LeaveGuardRemover CurrentRouteService::addUnsentTextGuard(QObject *owner,
+                                                                              std::function<bool()> hasUnsentText)
+{
+    QPointer<QObject> weak(owner);
+    // Each call makes its own coroutine from copies; the guard holds no reference.
+    return _add(owner, [weak, hasUnsentText]() { return askIfUnsent(weak, hasUnsentText); });
+}
+
+CurrentRouteService::LeaveGuardRemover CurrentRouteService::_add(QObject *owner, LeaveGuard guard)
+{
     const int id = _nextGuardId++;
-    _leaveGuards.append({id, std::move(guard)});
+    _leaveGuards.append(Guard{id, owner != nullptr, owner, false, std::move(guard)});
+    if (owner)
+        connect(owner, &QObject::destroyed, this, [this, id] { _removeGuard(id); });
     QPointer<CurrentRouteService> self(this);
     return [self, id] {
-        if (!self)
-            return;
-        auto &guards = self->_leaveGuards;
-        const auto it = std::find_if(guards.begin(), guards.end(), [id](const auto &entry) { return entry.first == id; });
-        if (it != guards.end())
-            guards.erase(it);
+        if (self)
+            self->_removeGuard(id);
     };
+}
+
+void CurrentRouteService::_removeGuard(int id)
+{
+    _leaveGuards.removeIf([id](const Guard &guard) { return guard.id == id; });
+}
+
+void CurrentRouteService::_findGuardPages()
+{
+    if (!_navigation)
+        return;
+    for (Guard &guard : _leaveGuards) {
+        if (!guard.owned || !guard.owner)
+            continue;
+        if (_navigation->pageIndexOf(guard.owner) >= 0)
+            guard.pageSeen = true;
+    }
+}
+
+bool CurrentRouteService::_asks(const Guard &guard, Leaving leaving) const
+{
+    if (!guard.owned)
+        return true;
+    if (!guard.owner)
+        return false;
+    const int index = _navigation ? _navigation->pageIndexOf(guard.owner) : -1;
+    if (index < 0)
+        // A page that has left the stack takes its question with it; an owner
+        // never seen on a page (built outside the navigation) still asks.
+        return !guard.pageSeen;
+    if (leaving == Leaving::everyPage)
+        return true;
+    return index == int(_navigation->pageStack().size()) - 1;
 }
 
 core::Task<bool> CurrentRouteService::confirmLeave()
 {
+    return _confirm(Leaving::everyPage);
+}
+
+core::Task<bool> CurrentRouteService::confirmBack()
+{
+    return _confirm(Leaving::topPage);
+}
+
+core::Task<> CurrentRouteService::leavePage(QObject *owner)
+{
+    const QPointer<QObject> weak(owner);
+    const QPointer<core::NavigationService> navigation(_navigation);
+    if (!navigation)
+        co_return;
+    const int page = navigation->pageIndexOf(owner);
+    const QStringList stack = navigation->pageStack();
+    const bool allowed = co_await confirmBack();
+    if (!allowed || !weak || !navigation || navigation->popupCount() > 0)
+        co_return;
+    // Still on that page, and it is still the top one (an owner outside the
+    // pages: nothing moved meanwhile).
+    const bool stillThere = page >= 0 ? navigation->pageIndexOf(weak) == page && page == int(stack.size()) - 1
+                                               && navigation->pageStack().size() == stack.size()
+                                      : navigation->pageStack() == stack;
+    if (stillThere)
+        navigation->back();
+}
+
+core::Task<bool> CurrentRouteService::_confirm(Leaving leaving)
+{
     // A copy, newest first: an editor that closes (or opens) while a guard
     // asks the therapist must not disturb the round.
+    _findGuardPages();
     QList<LeaveGuard> guards;
-    for (auto it = _leaveGuards.crbegin(); it != _leaveGuards.crend(); ++it)
-        guards.append(it->second);
+    for (auto it = _leaveGuards.rbegin(); it != _leaveGuards.rend(); ++it)
+        if (_asks(*it, leaving))
+            guards.append(it->ask);
     for (const LeaveGuard &guard : guards) {
         const bool allowed = co_await guard();
         if (!allowed)
@@ -86,6 +199,7 @@ void CurrentRouteService::_push(const Route &route)
         ++_popupCount;
     else
         _pageRoutes.append(route.name);
+    _findGuardPages();
     _changed();
 }
 

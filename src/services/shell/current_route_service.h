@@ -18,9 +18,14 @@
 // from it and leaves Ctrl+K alone while a popup is open; screens word their
 // back links from the stack.
 //
-// It also keeps the leave guards of editors with unsaved changes (a note
-// template, an intake form): before the shell switches section it asks
-// `confirmLeave`, and any guard can keep the therapist where they are.
+// It also keeps the leave guards of pages holding typed text the server does
+// not have yet (a note section, a new patient, a template, an intake form).
+// Every way of leaving asks them first: the sidebar, the tabs, the closing
+// window and the sign-out ask `confirmLeave` (every page goes), the back
+// control and Esc ask `confirmBack` (only the top page goes). Any guard can
+// keep the therapist where they are. A guard belongs to the page of its owner
+// and never outlives it: it goes with its owner, and once that page has left
+// the stack nothing asks it again.
 class APP_EXPORT CurrentRouteService : public QObject
 {
     Q_OBJECT
@@ -45,10 +50,27 @@ public:
     // Open popups; above zero the shell treats a popup as on top.
     int popupCount() const { return _popupCount; }
 
+    // A guard that belongs to no page: asked by every way of leaving.
     LeaveGuardRemover addLeaveGuard(LeaveGuard guard);
-    // Asks the guards, newest first, and stops at the first that does not
-    // agree. True when all agree or there are none.
+    // A guard of the page that `owner` (a page's view model) sits on, found
+    // when asked; it is removed when the owner is destroyed.
+    LeaveGuardRemover addLeaveGuard(QObject *owner, LeaveGuard guard);
+    // The common guard of a page with typed, unsent text: while
+    // `hasUnsentText` says so, leaving asks "¿Descartar los cambios?" and
+    // only "Descartar" lets the page go.
+    LeaveGuardRemover addUnsentTextGuard(QObject *owner, std::function<bool()> hasUnsentText);
+    // The question itself, with what would be lost in `description`: true
+    // only on "Descartar"; true as well when there is no way to ask.
+    static core::Task<bool> askToDiscard(QString description);
+    // Every page is about to go (another section, the window closing, the
+    // sign-out). Asks the guards, newest first, and stops at the first that
+    // does not agree. True when all agree or there are none.
     core::Task<bool> confirmLeave();
+    // Only the top page is about to go: asks its guards and those of no page.
+    core::Task<bool> confirmBack();
+    // A page's own back control: closes the page `owner` sits on once its
+    // guards agree, unless the therapist went elsewhere meanwhile.
+    core::Task<> leavePage(QObject *owner);
 
 signals:
     // The stack or the popup count changed. Several changes in one turn of
@@ -68,11 +90,28 @@ private:
     void _replace(const Route &oldRoute, const Route &newRoute);
     void _changed();
 
+    struct Guard {
+        int id = 0;
+        bool owned = false;
+        QPointer<QObject> owner;
+        // The owner has been seen on a page of the stack.
+        bool pageSeen = false;
+        LeaveGuard ask;
+    };
+    enum class Leaving { everyPage, topPage };
+
+    LeaveGuardRemover _add(QObject *owner, LeaveGuard guard);
+    void _removeGuard(int id);
+    // Notes on which page each guard's owner sits, while it is on the stack.
+    void _findGuardPages();
+    bool _asks(const Guard &guard, Leaving leaving) const;
+    core::Task<bool> _confirm(Leaving leaving);
+
     QPointer<core::NavigationService> _navigation;
     // Page names bottom to top; an unnamed page is kept as an empty name.
     QStringList _pageRoutes;
     int _popupCount = 0;
     bool _notifyPending = false;
-    QList<std::pair<int, LeaveGuard>> _leaveGuards;
+    QList<Guard> _leaveGuards;
     int _nextGuardId = 1;
 };

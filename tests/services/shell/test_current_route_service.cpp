@@ -5,6 +5,7 @@
 #include "support/overlay_window.h"
 #include "support/run_sync.h"
 
+#include <QPointer>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
@@ -180,6 +181,61 @@ private slots:
         asked.clear();
         QCOMPARE(runSync(_routes->confirmLeave()), true);
         QVERIFY(asked.isEmpty());
+    }
+
+    // A guard belongs to the page its owner sits on: back asks only the top
+    // page's guards (and those of no page), leaving every page asks all of
+    // them, and a guard goes with its owner or once its page has left.
+    void guardsBelongToTheirPage_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QStringList>("asked");
+        QTest::newRow("back from the editor") << "back" << QStringList{"editor", "app"};
+        QTest::newRow("another section") << "leave" << QStringList{"editor", "app", "list"};
+        QTest::newRow("the editor page has gone") << "editor gone, leave" << QStringList{"app", "list"};
+        QTest::newRow("the editor's owner is gone") << "owner gone, leave" << QStringList{"app", "list"};
+        QTest::newRow("back onto the list, then back") << "editor gone, back" << QStringList{"app", "list"};
+    }
+
+    void guardsBelongToTheirPage()
+    {
+        QFETCH(QString, what);
+        QFETCH(QStringList, asked);
+        start(_navigation->navigateTo("/plantillas-nota-view"));
+        auto *listOwner = new QObject(_navigation->currentPage());
+        QStringList heard;
+        _routes->addLeaveGuard(listOwner, guard(&heard, "list", true));
+        _routes->addLeaveGuard(guard(&heard, "app", true));
+        start(_navigation->navigateTo("/plantilla-nota-editor-view"));
+        QPointer<QObject> editorOwner = new QObject(_navigation->currentPage());
+        _routes->addLeaveGuard(editorOwner, guard(&heard, "editor", true));
+        settle();
+        if (what.startsWith(u"editor gone")) {
+            _navigation->back();
+            settle();
+        } else if (what.startsWith(u"owner gone")) {
+            delete editorOwner.data();
+        }
+        const bool allowed = runSync(what.endsWith(u"back") ? _routes->confirmBack() : _routes->confirmLeave());
+        QVERIFY(allowed);
+        QCOMPARE(heard, asked);
+    }
+
+    // The page's own back control closes it once its guards agree, and not
+    // when one keeps the therapist there.
+    void leavingAPageAsksItsGuardsFirst()
+    {
+        start(_navigation->navigateTo("/nuevo-paciente-view"));
+        auto *owner = new QObject(_navigation->currentPage());
+        bool allow = false;
+        _routes->addLeaveGuard(owner, [&allow]() -> core::Task<bool> {
+            return [](bool value) -> core::Task<bool> { co_return value; }(allow);
+        });
+        runSync(_routes->leavePage(owner));
+        QCOMPARE(_navigation->currentRoute(), QStringLiteral("/nuevo-paciente-view"));
+        allow = true;
+        runSync(_routes->leavePage(owner));
+        QCOMPARE(_navigation->currentRoute(), QStringLiteral("/startup-view"));
     }
 
     void aGuardThatAsksTheTherapistHoldsTheSectionChange()

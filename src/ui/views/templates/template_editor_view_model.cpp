@@ -3,6 +3,7 @@
 #include "core/dialog_service.h"
 #include "core/navigation_service.h"
 #include "core/service_locator.h"
+#include "services/shell/current_route_service.h"
 
 TemplateEditorViewModel::TemplateEditorViewModel(std::optional<QString> itemId, std::optional<int> estandar,
                                                  Texts texts, EditorCallbacks callbacks, QObject *parent)
@@ -15,6 +16,10 @@ TemplateEditorViewModel::TemplateEditorViewModel(std::optional<QString> itemId, 
       _texts(std::move(texts)),
       _callbacks(std::move(callbacks))
 {
+    // An editor on its own page asks before its changes are dropped; an
+    // embedded one leaves that to the list around it.
+    if (!_callbacks.alCambiarEdicion && core::locator().isRegistered<CurrentRouteService>())
+        core::locator().get<CurrentRouteService>().addUnsentTextGuard(this, [this] { return _hayCambios; });
 }
 
 QString TemplateEditorViewModel::titulo() const
@@ -180,7 +185,20 @@ core::Task<bool> TemplateEditorViewModel::_ejecutar(core::Task<> work, QString f
 
 void TemplateEditorViewModel::goBack()
 {
-    _navigation.back();
+    if (_alVolver) {
+        _alVolver();
+        return;
+    }
+    if (core::locator().isRegistered<CurrentRouteService>())
+        core::spawn(core::locator().get<CurrentRouteService>().leavePage(this), "TemplateEditorViewModel.goBack");
+    else
+        _navigation.back();
+}
+
+void TemplateEditorViewModel::refrescarCampos()
+{
+    ++_revision;
+    notifyListeners();
 }
 
 #include "moc_template_editor_view_model.cpp"

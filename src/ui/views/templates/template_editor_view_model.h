@@ -77,7 +77,14 @@ public:
     core::Task<> guardar();
     // Asks first; deletes only on "Eliminar".
     core::Task<> eliminar();
+    // The back control: its own page is left (typed, unsent changes ask
+    // first); an embedded editor shown in place of its list goes back to the
+    // list as the list says.
     void goBack();
+    void setAlVolver(std::function<void()> alVolver) { _alVolver = std::move(alVolver); }
+    // Another layout now shows the fields: they are built again from what was
+    // typed so far.
+    void refrescarCampos();
 
 protected:
     TemplateEditorViewModel(std::optional<QString> itemId, std::optional<int> estandar, Texts texts,
@@ -120,6 +127,7 @@ private:
 
     Texts _texts;
     EditorCallbacks _callbacks;
+    std::function<void()> _alVolver;
     bool _hayCambios = false;
     bool _cargado = false;
     bool _cargaFallida = false;

@@ -17,7 +17,7 @@ TemplateListViewModel::TemplateListViewModel(Texts texts, QObject *parent)
 {
     if (core::locator().isRegistered<CurrentRouteService>()) {
         QPointer<TemplateListViewModel> self(this);
-        _removeLeaveGuard = core::locator().get<CurrentRouteService>().addLeaveGuard([self]() -> core::Task<bool> {
+        _removeLeaveGuard = core::locator().get<CurrentRouteService>().addLeaveGuard(this, [self]() -> core::Task<bool> {
             if (!self)
                 return []() -> core::Task<bool> { co_return true; }();
             return self->_puedeSalir();
@@ -173,6 +173,43 @@ void TemplateListViewModel::alEliminar()
 void TemplateListViewModel::alCambiarEdicion(bool cambios)
 {
     _cambiosSinGuardar = cambios;
+}
+
+void TemplateListViewModel::setEditorEmbebido(TemplateEditorViewModel *editor)
+{
+    _editorEmbebido = editor;
+    if (!editor)
+        return;
+    QPointer<TemplateListViewModel> self(this);
+    editor->setAlVolver([self] {
+        if (self)
+            core::spawn(self->_volverALista(), "TemplateListViewModel.volverALista");
+    });
+}
+
+TemplateEditorViewModel *TemplateListViewModel::editorEnCompacto() const
+{
+    return _cambiosSinGuardar ? _editorEmbebido.data() : nullptr;
+}
+
+void TemplateListViewModel::alCambiarDisposicion()
+{
+    if (_editorEmbebido)
+        _editorEmbebido->refrescarCampos();
+    notifyListeners();
+}
+
+core::Task<> TemplateListViewModel::_volverALista()
+{
+    const auto alive = aliveGuard();
+    if (_cambiosSinGuardar) {
+        const bool descartar = co_await _descartarCambios(true);
+        if (!alive || !descartar)
+            co_return;
+    }
+    _cambiosSinGuardar = false;
+    ++_generacionEditor;
+    notifyListeners();
 }
 
 #include "moc_template_list_view_model.cpp"

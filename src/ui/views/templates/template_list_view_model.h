@@ -4,7 +4,10 @@
 #include "core/async.h"
 #include "core/base_view_model.h"
 
+#include "ui/views/templates/template_editor_view_model.h"
+
 #include <QList>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -45,6 +48,16 @@ public:
     void alGuardar(const QString &id);
     void alEliminar();
     void alCambiarEdicion(bool cambios);
+    // The desktop's embedded editor of the selection. While it holds unsaved
+    // changes the compact layout shows it in place of the tiles, so a
+    // narrower window keeps what was typed.
+    void setEditorEmbebido(TemplateEditorViewModel *editor);
+    TemplateEditorViewModel *editorEnCompacto() const;
+    // Grows when the embedded editor's changes are dropped: the desktop
+    // builds the editor of the selection again.
+    int generacionEditor() const { return _generacionEditor; }
+    // The page switched between its compact and desktop layouts.
+    void alCambiarDisposicion();
 
     void dispose() override;
 
@@ -94,10 +107,13 @@ protected:
 private:
     core::Task<bool> _descartarCambios(bool alSalir);
     core::Task<bool> _puedeSalir();
+    core::Task<> _volverALista();
 
     core::DialogService *_dialogs;
     Texts _texts;
     std::optional<Eleccion> _eleccion;
     bool _cambiosSinGuardar = false;
+    QPointer<TemplateEditorViewModel> _editorEmbebido;
+    int _generacionEditor = 0;
     std::function<void()> _removeLeaveGuard;
 };

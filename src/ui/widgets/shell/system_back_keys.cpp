@@ -53,7 +53,7 @@ core::Task<> SystemBackKeys::goBack()
         _asking = true;
         bool allowed = false;
         try {
-            allowed = co_await routes->confirmLeave();
+            allowed = co_await routes->confirmBack();
         } catch (...) {
             if (alive)
                 _asking = false;

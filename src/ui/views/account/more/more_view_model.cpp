@@ -14,6 +14,7 @@
 #include "services/intake_forms/formularios_admision_service.h"
 #include "services/patient_side/booking_flow_service.h"
 #include "services/session/auth_service.h"
+#include "services/shell/current_route_service.h"
 #include "text/initials.h"
 #include "ui/common/creditos_format.h"
 
@@ -322,6 +323,12 @@ core::Task<> MoreViewModel::logout()
 {
     const core::AliveToken::Guard alive = aliveGuard();
     core::NavigationService &navigation = core::locator().get<core::NavigationService>();
+    // Signing out drops every page: a page with typed, unsent text asks first.
+    if (core::locator().isRegistered<CurrentRouteService>()) {
+        const bool mayLeave = co_await core::locator().get<CurrentRouteService>().confirmLeave();
+        if (!mayLeave)
+            co_return;
+    }
     co_await core::locator().get<AuthService>().logout();
     navigation.clearStackAndShow(QStringLiteral("/login-view"));
 }

@@ -30,7 +30,7 @@ FormulariosAdmisionViewModel::FormulariosAdmisionViewModel(QObject *parent)
     if (core::locator().isRegistered<CurrentRouteService>()) {
         QPointer<FormulariosAdmisionViewModel> self(this);
         // Each call makes its own coroutine; the guard object only holds a pointer.
-        _removeLeaveGuard = core::locator().get<CurrentRouteService>().addLeaveGuard([self]() -> core::Task<bool> {
+        _removeLeaveGuard = core::locator().get<CurrentRouteService>().addLeaveGuard(this, [self]() -> core::Task<bool> {
             return self ? self->_puedeSalir() : allowLeaving();
         });
     }

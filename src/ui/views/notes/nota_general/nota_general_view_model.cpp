@@ -1,12 +1,14 @@
 #include "ui/views/notes/nota_general/nota_general_view_model.h"
 
-#include "core/dialog_service.h"
 #include "core/navigation_service.h"
 #include "core/service_locator.h"
 #include "core/snackbar_service.h"
 #include "services/patients/pacientes_api_service.h"
+#include "services/shell/current_route_service.h"
 #include "text/note_markdown.h"
 #include "ui/widgets/notes/note_text_controller.h"
+
+#include <QPointer>
 
 NotaGeneralViewModel::NotaGeneralViewModel(QString pacienteId, QString notaInicial, QObject *parent)
     : NotaGeneralViewModel(std::move(pacienteId), std::move(notaInicial), NotaGeneralEditing::fromLocator(), parent)
@@ -22,6 +24,14 @@ NotaGeneralViewModel::NotaGeneralViewModel(QString pacienteId, QString notaInici
     // Taken after the round trip through the editor, so a note written
     // differently from what the editor writes does not count as changed.
     _notaBase = ui::deltaToMarkdown(_editing->notaController()->delta());
+    if (core::locator().isRegistered<CurrentRouteService>()) {
+        QPointer<NotaGeneralViewModel> self(this);
+        core::locator().get<CurrentRouteService>().addLeaveGuard(this, [self]() -> core::Task<bool> {
+            if (!self)
+                return []() -> core::Task<bool> { co_return true; }();
+            return self->_puedeSalir();
+        });
+    }
 }
 
 NotaGeneralViewModel::~NotaGeneralViewModel() = default;
@@ -93,18 +103,23 @@ core::Task<> NotaGeneralViewModel::pedirSalir()
         co_return;
     }
     const core::AliveToken::Guard alive = aliveGuard();
-    core::DialogRequest request;
-    request.title = QStringLiteral("¿Descartar los cambios?");
-    request.description = QStringLiteral("Lo que escribiste en la nota general no se va a guardar.");
-    request.mainButtonTitle = QStringLiteral("Descartar");
-    request.secondaryButtonTitle = QStringLiteral("Seguir editando");
-    request.barrierDismissible = true;
-    const std::optional<core::DialogResponse> answer =
-        co_await core::locator().get<core::DialogService>().showDialog(request);
-    if (!alive)
-        co_return;
-    if (answer && answer->confirmed)
+    const bool descartar = co_await _preguntarDescartar();
+    if (alive && descartar)
         cerrar();
+}
+
+core::Task<bool> NotaGeneralViewModel::_puedeSalir()
+{
+    if (_closed || !cambio() || guardando())
+        co_return true;
+    const bool descartar = co_await _preguntarDescartar();
+    co_return descartar;
+}
+
+core::Task<bool> NotaGeneralViewModel::_preguntarDescartar()
+{
+    return CurrentRouteService::askToDiscard(
+        QStringLiteral("Lo que escribiste en la nota general no se va a guardar."));
 }
 
 void NotaGeneralViewModel::dispose()

@@ -52,6 +52,10 @@ public:
     void notaSnackbar(const QString &message) override;
 
 private:
+    // "¿Descartar los cambios?": true on "Descartar".
+    core::Task<bool> _preguntarDescartar();
+    // Asked when the page goes another way (the sidebar, the closing window).
+    core::Task<bool> _puedeSalir();
     core::Task<> runGuardar();
 
     QString _pacienteId;

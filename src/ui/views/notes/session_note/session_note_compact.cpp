@@ -18,6 +18,7 @@
 #include "ui/widgets/notes/note_busy_overlay.h"
 #include "ui/widgets/notes/note_editor.h"
 #include "ui/widgets/notes/note_generation_view.h"
+#include "ui/widgets/notes/note_save_failure.h"
 #include "ui/widgets/notes/note_toolbar.h"
 
 #include <QApplication>
@@ -202,6 +203,8 @@ SessionNoteCompact::SessionNoteCompact(SessionNoteViewModel *model, QWidget *par
     _editorSave->setObjectName(QStringLiteral("note-editor-save"));
     editorBar->addWidget(cancelButton, 1);
     editorBar->addWidget(_editorSave, 1);
+    _editorFailure = new NoteSaveFailure;
+    editorColumn->addWidget(_editorFailure);
     editorColumn->addLayout(editorBar);
     _pages->addWidget(_editorPage);
     // Over both pages: the session being deleted, an excerpt being fetched.
@@ -331,6 +334,8 @@ void SessionNoteCompact::refreshEditor()
     _editorTitle->setText(editing->titulo);
     _editorCode->setText(editing->codigo);
     _editorSave->setLabel(_model->guardandoSeccion() ? QStringLiteral("Guardando") : QStringLiteral("Guardar"));
+    const auto &fallo = _model->falloGuardado();
+    _editorFailure->setFailure(fallo ? fallo->mensaje : QString(), fallo ? fallo->detalle : QString());
     refreshFormatBar(*editing);
     // Dictating, or a dictation or photo of notes being read: the text takes
     // no input until it is done.

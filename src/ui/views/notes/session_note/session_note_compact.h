@@ -78,4 +78,5 @@ private:
     QString _editorCodigo;
     QPointer<NoteEditor> _sectionEditor;
     AppButton *_editorSave = nullptr;
+    class NoteSaveFailure *_editorFailure = nullptr;
 };

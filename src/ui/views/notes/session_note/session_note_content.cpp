@@ -23,6 +23,7 @@
 #include "ui/widgets/notes/note_section_badge.h"
 #include "ui/widgets/notes/note_versions_sheet.h"
 #include "ui/widgets/common/desktop_side_panel.h"
+#include "ui/widgets/notes/note_save_failure.h"
 #include "ui/widgets/notes/note_toolbar.h"
 #include "ui/widgets/notes/razonamiento_card.h"
 #include "ui/widgets/notes/reasoning_stream.h"
@@ -594,6 +595,8 @@ QWidget *SessionNoteContent::editorCard(const ui::NoteSection &section)
     _editorSave->setObjectName(QStringLiteral("note-editor-save"));
     actions->addWidget(_editorCancel);
     actions->addWidget(_editorSave);
+    _editorFailure = new NoteSaveFailure;
+    column->addWidget(_editorFailure);
     column->addLayout(actions);
     AppCard::Params card;
     card.child = box;
@@ -618,6 +621,9 @@ void SessionNoteContent::refreshEditorCard()
     if (todo)
         _editorPosition->setText(QStringLiteral("Sección %1 de %2").arg(index + 1).arg(sections.size()));
     const bool guardando = _model->guardandoSeccion();
+    const auto &fallo = _model->falloGuardado();
+    if (_editorFailure)
+        _editorFailure->setFailure(fallo ? fallo->mensaje : QString(), fallo ? fallo->detalle : QString());
     _editorSave->setLabel(guardando                                      ? QStringLiteral("Guardando")
                           : todo && index + 1 < int(sections.size()) ? QStringLiteral("Guardar y seguir")
                                                                        : QStringLiteral("Guardar"));

@@ -75,6 +75,7 @@ private:
     QPointer<TextLine> _editorPosition;
     QPointer<AppButton> _editorSave;
     QPointer<AppButton> _editorCancel;
+    QPointer<class NoteSaveFailure> _editorFailure;
     QPointer<NoteToolbar> _editorToolbar;
     QString _extrasKey;
 };

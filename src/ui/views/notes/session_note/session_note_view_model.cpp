@@ -82,7 +82,7 @@ SessionNoteViewModel::SessionNoteViewModel(std::optional<QString> sesionId, Serv
     if (_s.currentRoute) {
         QPointer<SessionNoteViewModel> self(this);
         // Each call makes its own coroutine; the guard only holds a pointer.
-        _removeLeaveGuard = _s.currentRoute->addLeaveGuard([self]() -> core::Task<bool> {
+        _removeLeaveGuard = _s.currentRoute->addLeaveGuard(this, [self]() -> core::Task<bool> {
             return self ? self->puedeSalir() : session_note::leaveAllowed();
         });
     }
@@ -1013,8 +1013,9 @@ void SessionNoteViewModel::completeFocusScroll(int request)
 
 core::Task<> SessionNoteViewModel::goBack()
 {
+    // The back control first closes the open section: typed text asks first.
     if (_seccionEditando) {
-        co_await cancelarEdicion();
+        co_await pedirCerrarEdicion();
         co_return;
     }
     if (_nota && session_note::isGenerating(_nota->estado())) {

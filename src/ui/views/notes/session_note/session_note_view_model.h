@@ -243,6 +243,14 @@ public:
     void enfocar(const QString &codigo);
     void updateSection(const QString &codigo, const QString &markdown);
     core::Task<bool> guardarSeccion();
+    // Why the last save of the open section did not reach the server, while
+    // its editor stays open with the text: what happened and what to do,
+    // then the request's own reason (empty when none).
+    struct FalloGuardado {
+        QString mensaje;
+        QString detalle;
+    };
+    const std::optional<FalloGuardado> &falloGuardado() const { return _falloGuardado; }
     core::Task<> cancelarEdicion();
     // Whether the open section's text differs from what it had when opened.
     bool edicionConCambios() const;
@@ -250,8 +258,9 @@ public:
     // typed text the therapist is asked first, and "Seguir editando" keeps it.
     core::Task<> pedirCerrarEdicion();
     bool preguntandoDescartar() const { return _preguntandoDescartar; }
-    // Asked before the screen's route is left by other means (a sidebar
-    // entry, Alt+Left): an open section with typed text asks first.
+    // Asked before the screen's route is left by any means (a sidebar entry,
+    // Esc, Alt+Left, closing the window): an open section with typed text
+    // asks first.
     core::Task<bool> puedeSalir();
     core::Task<> insertarImagen(QString codigo, int source);
     core::Task<std::optional<QString>> refrescarImagen(QString id);
@@ -430,6 +439,9 @@ private:
     bool _pickerAbierto = false;
     bool _insertandoImagen = false;
     bool _preguntandoDescartar = false;
+    std::optional<FalloGuardado> _falloGuardado;
+    // The reason the save chain last failed, for the open section's message.
+    QString _ultimoFalloDeGuardado;
     std::function<void()> _removeLeaveGuard;
 
     // The save chain: requests are numbered; the chain sends the latest

@@ -130,6 +130,7 @@ void SessionNoteViewModel::_abrirSeccion(const QString &codigo, const QString &c
     _cuerpoInicial = cuerpo;
     _seccionEditando = codigo;
     _editandoTodo = editAll;
+    _falloGuardado.reset();
     _seccionEnfocada = codigo;
     _nuevoControlador(codigo, cuerpo);
     notifyListeners();
@@ -150,6 +151,7 @@ void SessionNoteViewModel::_cerrarEditor()
     _editandoTodo = false;
     _cuerpoInicial.reset();
     _guardandoSeccion = false;
+    _falloGuardado.reset();
     notifyListeners();
 }
 
@@ -307,9 +309,11 @@ core::Task<bool> SessionNoteViewModel::_runSaves()
                 notifyListeners();
             }
         } catch (...) {
+            const std::exception_ptr failure = std::current_exception();
             if (!alive)
                 co_return false;
             _saveSentUpTo = ticket;
+            _ultimoFalloDeGuardado = ApiService::messageFrom(failure);
             ok = false;
         }
     }
@@ -331,12 +335,26 @@ core::Task<bool> SessionNoteViewModel::guardarSeccion()
         co_return false;
     _escribirCuerpo(codigo, ui::deltaToMarkdown(controller->delta()));
     _guardandoSeccion = true;
+    _falloGuardado.reset();
+    _ultimoFalloDeGuardado.clear();
+    const bool generando = _nota && session_note::isGenerating(_nota->estado());
     notifyListeners();
     const bool ok = co_await _save();
     if (!alive)
         co_return false;
     _guardandoSeccion = false;
     if (!ok) {
+        // The server does not have the text: the editor keeps it and says so.
+        if (generando)
+            _falloGuardado = FalloGuardado{
+                QStringLiteral("No se puede guardar mientras se genera la nota. Lo que escribiste sigue acá; "
+                               "intentá guardar de nuevo cuando termine."),
+                QString()};
+        else
+            _falloGuardado = FalloGuardado{
+                QStringLiteral("No se pudo guardar la sección. Lo que escribiste sigue acá; intentá guardar de "
+                               "nuevo."),
+                _ultimoFalloDeGuardado};
         notifyListeners();
         co_return false;
     }

@@ -12,6 +12,7 @@
 #include "services/agenda/booking_api_service.h"
 #include "services/intake_forms/formularios_admision_service.h"
 #include "services/patients/pacientes_api_service.h"
+#include "services/shell/current_route_service.h"
 #include "services/templates/marcos_terapeuticos_api_service.h"
 #include "services/templates/plantillas_nota_api_service.h"
 #include "text/initials.h"
@@ -82,6 +83,18 @@ NuevoPacienteViewModel::NuevoPacienteViewModel(Services services, QObject *paren
     connect(_apellido, &TextController::textChanged, this, [this] { notifyListeners(); });
     connect(_email, &TextController::textChanged, this, [this] { notifyListeners(); });
     _precio->setText(formatearPrecio(_precioHabitual));
+    if (core::locator().isRegistered<CurrentRouteService>())
+        core::locator().get<CurrentRouteService>().addUnsentTextGuard(this, [this] { return tieneTextoSinEnviar(); });
+}
+
+bool NuevoPacienteViewModel::tieneTextoSinEnviar()
+{
+    if (_left)
+        return false;
+    for (const TextController *field : {_nombre, _apellido, _telefono, _email})
+        if (!field->text().trimmed().isEmpty())
+            return true;
+    return !_editing->notaTexto().trimmed().isEmpty();
 }
 
 NuevoPacienteViewModel::~NuevoPacienteViewModel() = default;
@@ -465,10 +478,23 @@ bool NuevoPacienteViewModel::manejarAtras()
 
 void NuevoPacienteViewModel::cancelar()
 {
-    if (_left || !_services.navigation)
+    if (_left || _saliendo || !_services.navigation)
         return;
-    _left = true;
-    _services.navigation->back();
+    if (!core::locator().isRegistered<CurrentRouteService>()) {
+        _left = true;
+        _services.navigation->back();
+        return;
+    }
+    core::spawn(_salir(), "NuevoPacienteViewModel.cancelar");
+}
+
+core::Task<> NuevoPacienteViewModel::_salir()
+{
+    const core::AliveToken::Guard alive = aliveGuard();
+    _saliendo = true;
+    co_await core::locator().get<CurrentRouteService>().leavePage(this);
+    if (alive)
+        _saliendo = false;
 }
 
 void NuevoPacienteViewModel::setEnTerapiaDesde(QDate fecha)

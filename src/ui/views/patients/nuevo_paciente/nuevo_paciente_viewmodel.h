@@ -125,7 +125,10 @@ public:
     void continuar();
     void atras();
     bool manejarAtras();
+    // Leaves the page; typed, unsent text asks first.
     void cancelar();
+    // Something typed that the server does not have yet.
+    bool tieneTextoSinEnviar();
     void setEnTerapiaDesde(QDate fecha);
     void sumarSesion();
     void restarSesion();
@@ -172,6 +175,7 @@ private:
     core::Task<bool> recargarPlantillas();
     core::Task<bool> recargarMarcos();
     void setError(std::optional<QString> error);
+    core::Task<> _salir();
 
     Services _services;
     NotaGeneralEditing *_editing;
@@ -197,4 +201,5 @@ private:
     std::optional<QString> _error;
     QList<models::FormularioAdmision> _formularios;
     bool _left = false;
+    bool _saliendo = false;
 };

@@ -64,7 +64,8 @@ void MarcosTerapeuticosDesktop::sync()
     });
     // Tiles are plain choices: the list is drawn again for every change.
     _list->setChild(buildList());
-    const QString detailKey = _vm->seleccion() ? _vm->seleccion()->toString() : QString();
+    const QString detailKey = (_vm->seleccion() ? _vm->seleccion()->toString() : QString()) + QLatin1Char('#')
+                              + QString::number(_vm->generacionEditor());
     if (detailKey != _detailKey) {
         _detailKey = detailKey;
         _listDetail->setDetail(buildEditor());
@@ -144,6 +145,7 @@ QWidget *MarcosTerapeuticosDesktop::buildEditor()
     };
     auto *editor = new MarcoTerapeuticoEditorView(seleccion->propio, seleccion->estandar, true, callbacks);
     editor->setObjectName(QStringLiteral("marco-editor-") + seleccion->toString());
+    _vm->setEditorEmbebido(editor->viewModel());
     return editor;
 }
 

@@ -73,7 +73,8 @@ void PlantillasNotaDesktop::sync()
     });
     // Tiles are plain choices: the list is drawn again for every change.
     _list->setChild(buildList());
-    const QString detailKey = _vm->seleccion() ? _vm->seleccion()->toString() : QString();
+    const QString detailKey = (_vm->seleccion() ? _vm->seleccion()->toString() : QString()) + QLatin1Char('#')
+                              + QString::number(_vm->generacionEditor());
     if (detailKey != _detailKey) {
         _detailKey = detailKey;
         _listDetail->setDetail(buildEditor());
@@ -164,6 +165,7 @@ QWidget *PlantillasNotaDesktop::buildEditor()
     };
     auto *editor = new PlantillaNotaEditorView(seleccion->propia, seleccion->estandar, true, callbacks);
     editor->setObjectName(QStringLiteral("plantilla-editor-") + seleccion->toString());
+    _vm->setEditorEmbebido(editor->viewModel());
     return editor;
 }
 

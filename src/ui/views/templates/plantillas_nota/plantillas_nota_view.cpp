@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "ui/theme/app_text_styles.h"
+#include "ui/views/templates/plantilla_nota_editor/plantilla_nota_editor_view.h"
 #include "ui/theme/lucide_icons.h"
 #include "ui/views/templates/plantillas_nota/plantillas_nota_desktop.h"
 #include "ui/views/templates/plantillas_nota/plantillas_nota_viewmodel.h"
@@ -26,8 +27,11 @@ PlantillasNotaView::PlantillasNotaView(PlantillasNotaViewModel *viewModel, QWidg
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     PlantillasNotaViewModel *vm = _vm;
-    layout->addWidget(new LayoutHost([vm] { return new PlantillasNotaCompact(vm); },
-                                     [vm] { return new PlantillasNotaDesktop(vm); }));
+    auto *host = new LayoutHost([vm] { return new PlantillasNotaCompact(vm); },
+                                     [vm] { return new PlantillasNotaDesktop(vm); });
+    layout->addWidget(host);
+    // Typed changes follow the width: the other layout shows them.
+    connect(host, &LayoutHost::layoutChanged, _vm, [vm] { vm->alCambiarDisposicion(); });
     _vm->load();
 }
 
@@ -61,16 +65,24 @@ PlantillasNotaCompact::PlantillasNotaCompact(PlantillasNotaViewModel *viewModel,
                                  .fullWidth = true});
     nueva->setObjectName(QStringLiteral("plantillas-nueva"));
     QPointer<PlantillasNotaViewModel> vm(_vm);
-    layout->addWidget(new AppScreen({.children = {new AppTopBar(bar), intro, _content},
+    _screen = new AppScreen({.children = {new AppTopBar(bar), intro, _content},
                                      .topPadding = 12,
                                      .bottomBar = new StickyBottomBar({.children = {nueva}}),
-                                     .onRefresh = [vm]() -> core::Task<> { return vm->cargar(); }}));
+                                     .onRefresh = [vm]() -> core::Task<> { return vm->cargar(); }});
+    layout->addWidget(_screen);
+    // The desktop's editor with unsaved changes, in its compact form.
+    _editor = new WidgetSlot(QStringLiteral("plantillas-editor-en-compacto"));
+    layout->addWidget(_editor);
     connect(_vm, &core::BaseViewModel::changed, this, &PlantillasNotaCompact::sync);
     sync();
 }
 
 void PlantillasNotaCompact::sync()
 {
+    auto *editor = qobject_cast<PlantillaNotaEditorViewModel *>(_vm->editorEnCompacto());
+    _editor->fillFor(editor ? QString::number(quintptr(editor)) : QString(),
+                     [editor]() -> QWidget * { return editor ? new PlantillaNotaEditorCompact(editor) : nullptr; });
+    _screen->setVisible(!editor);
     auto *box = new QWidget;
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);

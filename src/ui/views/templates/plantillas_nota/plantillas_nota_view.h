@@ -38,4 +38,6 @@ private:
 
     PlantillasNotaViewModel *_vm;
     WidgetSlot *_content;
+    QWidget *_screen;
+    WidgetSlot *_editor;
 };

@@ -4,6 +4,7 @@
 #include "ui/views/notes/session_note/session_note_view.h"
 #include "ui/views/notes/session_note/session_note_view_model.h"
 
+#include "core/app_lifecycle.h"
 #include "core/bottom_sheet_service.h"
 #include "core/dialog_service.h"
 #include "core/navigation_service.h"
@@ -933,6 +934,139 @@ private slots:
         QVERIFY(walk.waitFor([&] { return answer->has_value(); }, QStringLiteral("the answer")));
         QVERIFY(**answer);
         QCOMPARE(host->openCount(), 0);
+    }
+
+    // A section save the server does not take (an error answer, a dropped
+    // connection) keeps the editor open with the text and says under it what
+    // happened and what to do; each way of leaving then asks first, and
+    // "Seguir editando" keeps the page, the editor and the text.
+    void failedSaveSaysSoAndLeavingAsks_data()
+    {
+        QTest::addColumn<bool>("desktop");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("leaving");
+        QTest::newRow("compact 500, back") << false << "500" << "back";
+        QTest::newRow("compact drop, sidebar") << false << "drop" << "sidebar";
+        QTest::newRow("compact 500, Esc") << false << "500" << "esc";
+        QTest::newRow("compact drop, closing the window") << false << "drop" << "close";
+        QTest::newRow("desktop 500, sidebar") << true << "500" << "sidebar";
+        QTest::newRow("desktop drop, back") << true << "drop" << "back";
+        QTest::newRow("desktop drop, Esc") << true << "drop" << "esc";
+        QTest::newRow("desktop 500, closing the window") << true << "500" << "close";
+    }
+
+    void failedSaveSaysSoAndLeavingAsks()
+    {
+        QFETCH(bool, desktop);
+        QFETCH(QString, fault);
+        QFETCH(QString, leaving);
+        putNote(3);
+        core::DialogService dialogs;
+        CurrentRouteService routes;
+        routes.observe(*_navigation);
+        auto screen = open(desktop, {}, {}, &dialogs, &routes);
+        auto *host = new core::OverlayHost(screen->root.get());
+        dialogs.attach(host);
+        // Closing the window asks the route guards, as the main window does.
+        core::AppLifecycle lifecycle;
+        lifecycle.watch(screen->root.get());
+        const auto removeCloseGuard = lifecycle.addCloseRequestHandler([&routes]() { return routes.confirmLeave(); });
+        settle(*screen);
+        testing_support::PersonWalk walk(screen->root.get());
+        screen->model->editSection(screen->model->sections()[1]);
+        QVERIFY2(walk.waitFor(QStringLiteral("note-section-editor")), qPrintable(walk.why()));
+        settle(*screen);
+        QVERIFY2(walk.click(QStringLiteral("note-section-editor")), qPrintable(walk.why()));
+        QVERIFY(walk.key(Qt::Key_End, Qt::ControlModifier));
+        QVERIFY(walk.type(QStringLiteral(" Escrito sin red")));
+        QWidget *root = screen->root.get();
+        const QString typed = editorText(root);
+        QVERIFY(typed.contains(QStringLiteral("Escrito sin red")));
+
+        const QByteArray path = "/api/app/nota-clinica/" + kSesion.toUtf8();
+        const int putsBefore = int(_server->requests().size());
+        if (fault == u"drop")
+            _server->faults().drop(path, 5);
+        else
+            _server->faults().status(path, 500, 5);
+        QVERIFY2(walk.click(QStringLiteral("note-editor-save")), qPrintable(walk.why()));
+        QVERIFY2(walk.waitFor(QStringLiteral("note-save-failure-text")), qPrintable(walk.why()));
+        QVERIFY(int(_server->requests().size()) > putsBefore);
+        QVERIFY2(walk.shows(QStringLiteral("No se pudo guardar la sección. Lo que escribiste sigue acá; intentá "
+                                           "guardar de nuevo.")),
+                 qPrintable(walk.describe()));
+        // The reason comes from the application's error text, whatever its wording.
+        auto *detail = visible<TextLine>(root, QStringLiteral("note-save-failure-detail"));
+        QVERIFY(detail && !detail->text().isEmpty());
+        QCOMPARE(detail->text(), screen->model->falloGuardado()->detalle);
+        QVERIFY(screen->model->seccionEditando());
+        QCOMPARE(editorText(root), typed);
+        save(*screen, QStringLiteral("save-failed-") + (desktop ? QStringLiteral("desktop") : QStringLiteral("compact")),
+             false);
+
+        auto answer = std::make_shared<std::optional<bool>>();
+        if (leaving == u"sidebar") {
+            core::spawn([](CurrentRouteService *r, std::shared_ptr<std::optional<bool>> out) -> core::Task<> {
+                *out = co_await r->confirmLeave();
+            }(&routes, answer), "test.confirmLeave");
+        } else if (leaving == u"back") {
+            core::spawn(screen->model->goBack(), "test.goBack");
+        } else if (leaving == u"esc") {
+            QVERIFY2(walk.click(QStringLiteral("note-section-editor")), qPrintable(walk.why()));
+            QVERIFY(walk.key(Qt::Key_Escape));
+        } else {
+            root->close();
+        }
+        QVERIFY2(walk.waitFor(QStringLiteral("dialog-secondary")), qPrintable(walk.why()));
+        QVERIFY2(walk.shows(QStringLiteral("¿Descartar los cambios?")), qPrintable(walk.describe()));
+        QVERIFY2(walk.click(QStringLiteral("dialog-secondary")), qPrintable(walk.why()));
+        QVERIFY2(walk.waitGone(QStringLiteral("dialog-secondary")), qPrintable(walk.why()));
+        settle(*screen);
+        if (leaving == u"sidebar")
+            QVERIFY(answer->has_value() && !**answer);
+        QVERIFY(root->isVisible());
+        QVERIFY(screen->model->seccionEditando());
+        QCOMPARE(editorText(root), typed);
+        QVERIFY(shown(root, QStringLiteral("note-save-failure-text")));
+        QCOMPARE(_navigation->currentRoute(), QStringLiteral("/today-view"));
+
+        // Back on line, the same save goes through and the message goes.
+        _server->faults().clear();
+        QVERIFY2(walk.click(QStringLiteral("note-editor-save")), qPrintable(walk.why()));
+        QVERIFY(walk.waitFor([&] { return !screen->model->seccionEditando(); }, QStringLiteral("the editor closed")));
+        QVERIFY(!screen->model->falloGuardado());
+        QVERIFY(screen->model->sections()[1].cuerpo.contains(QStringLiteral("Escrito sin red")));
+        removeCloseGuard();
+    }
+
+    // The failure under the editor in both layouts and themes.
+    void failedSaveScreenshots_data()
+    {
+        QTest::addColumn<bool>("desktop");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("compact light") << false << false;
+        QTest::newRow("compact dark") << false << true;
+        QTest::newRow("desktop light") << true << false;
+        QTest::newRow("desktop dark") << true << true;
+    }
+
+    void failedSaveScreenshots()
+    {
+        QFETCH(bool, desktop);
+        QFETCH(bool, dark);
+        testing_support::ScreenTheme theme(dark);
+        putNote(3);
+        // Tall enough that the open section's foot is on the picture.
+        auto screen = open(desktop, desktop ? QSize(1280, 1440) : QSize());
+        settle(*screen);
+        screen->model->editSection(screen->model->sections()[1]);
+        settle(*screen);
+        _server->faults().status("/api/app/nota-clinica/" + kSesion.toUtf8(), 500, 5);
+        runSync(screen->model->guardarSeccion());
+        settle(*screen);
+        QVERIFY(shown(screen->root.get(), QStringLiteral("note-save-failure-text")));
+        save(*screen, QStringLiteral("save-failed-") + (desktop ? QStringLiteral("desktop") : QStringLiteral("compact")),
+             dark);
     }
 
     // ---- Desktop menu and panels ------------------------------------------------------------------

@@ -493,7 +493,11 @@ private slots:
         _model->editSection(_model->sections().first());
         NoteTextController *editor = _model->editor(QStringLiteral("S"));
         editor->replaceText(0, editor->length(), QStringLiteral("Descartar esto"));
+        // The back control never drops typed text unasked: with no way to ask, it stays.
         runSync(_model->goBack());
+        QVERIFY(_model->seccionEditando());
+        QCOMPARE(editor->plainText().trimmed(), QStringLiteral("Descartar esto"));
+        runSync(_model->cancelarEdicion());
         QVERIFY(!_model->seccionEditando());
         QCOMPARE(bodyOf(QStringLiteral("S")), original);
         QCOMPARE(puts().size(), 0);

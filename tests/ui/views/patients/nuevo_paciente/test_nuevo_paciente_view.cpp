@@ -4,6 +4,8 @@
 #include "ui/theme/app_fonts.h"
 #include "support/nuevo_paciente_rig.h"
 #include "support/person_walk.h"
+#include "support/run_sync.h"
+#include "services/shell/current_route_service.h"
 #include "ui/views/patients/nuevo_paciente/nuevo_paciente_campos.h"
 #include "ui/views/patients/nuevo_paciente/nuevo_paciente_desktop.h"
 #include "ui/views/patients/nuevo_paciente/nuevo_paciente_viewmodel.h"
@@ -14,6 +16,7 @@
 #include "ui/widgets/common/tap_surface.h"
 #include "ui/widgets/common/text_controller.h"
 #include "ui/widgets/common/text_line.h"
+#include "ui/widgets/notes/note_text_controller.h"
 #include "ui/widgets/patients/share_intake_link.h"
 
 #include <QApplication>
@@ -122,6 +125,67 @@ private slots:
         // On the first step it leaves.
         QTest::keyClick(w.view, Qt::Key_Escape);
         QVERIFY(spinUntil([&] { return w.rig.app.navigation->currentRoute() == QStringLiteral("/patients-view"); }));
+    }
+
+    // A typed name and general note are not lost by leaving: Esc, the close
+    // button and another section of the sidebar ask first; "Seguir editando"
+    // keeps the form as typed and "Descartar" leaves.
+    void leavingWithTypedTextAsksFirst_data()
+    {
+        QTest::addColumn<bool>("desktop");
+        QTest::addColumn<QString>("leaving");
+        QTest::newRow("compact, Esc") << false << "esc";
+        QTest::newRow("compact, close button") << false << "close";
+        QTest::newRow("desktop, Esc") << true << "esc";
+        QTest::newRow("desktop, sidebar") << true << "sidebar";
+    }
+
+    void leavingWithTypedTextAsksFirst()
+    {
+        QFETCH(bool, desktop);
+        QFETCH(QString, leaving);
+        NuevoPacienteRig rig;
+        auto *routes = new CurrentRouteService;
+        core::locator().replace<CurrentRouteService>(routes);
+        routes->observe(*rig.app.navigation);
+        NuevoPacienteView *view = rig.open(desktop ? QSize(1280, 900) : QSize(420, 860), desktop);
+        QVERIFY(view);
+        QVERIFY(spinUntil([&] { return rig.app.navigation->currentRoute() == u"/nuevo-paciente-view"; }));
+        NuevoPacienteRig::settle();
+        testing_support::PersonWalk walk(&rig.app.window);
+        NuevoPacienteViewModel *vm = view->viewModel();
+        // Nothing typed: nothing to ask.
+        QVERIFY(runSync(routes->confirmLeave()));
+        vm->nombreController()->setText(QStringLiteral("Sofía"));
+        vm->editing().notaController()->replaceText(0, 0, QStringLiteral("Viene por ansiedad."));
+        NuevoPacienteRig::settle();
+        for (const bool descartar : {false, true}) {
+            auto answer = std::make_shared<std::optional<bool>>();
+            if (leaving == u"sidebar") {
+                core::spawn([](CurrentRouteService *r, std::shared_ptr<std::optional<bool>> out) -> core::Task<> {
+                    *out = co_await r->confirmLeave();
+                }(routes, answer), "test.confirmLeave");
+            } else if (leaving == u"esc") {
+                QTest::keyClick(view, Qt::Key_Escape);
+            } else {
+                QVERIFY2(walk.click(QStringLiteral("nuevo-paciente-cerrar")), qPrintable(walk.why()));
+            }
+            QVERIFY2(walk.waitFor(QStringLiteral("dialog-secondary")), qPrintable(walk.why()));
+            QVERIFY2(walk.shows(QStringLiteral("¿Descartar los cambios?")), qPrintable(walk.describe()));
+            QVERIFY2(walk.click(descartar ? QStringLiteral("dialog-main") : QStringLiteral("dialog-secondary")),
+                     qPrintable(walk.why()));
+            NuevoPacienteRig::settle();
+            if (!descartar) {
+                QCOMPARE(rig.app.navigation->currentRoute(), QStringLiteral("/nuevo-paciente-view"));
+                QCOMPARE(vm->nombreController()->text(), QStringLiteral("Sofía"));
+                QVERIFY(vm->editing().notaTexto().contains(QStringLiteral("Viene por ansiedad.")));
+                if (leaving == u"sidebar")
+                    QVERIFY(answer->has_value() && !**answer);
+            }
+        }
+        if (leaving == u"sidebar")
+            return;
+        QVERIFY(spinUntil([&] { return rig.app.navigation->currentRoute() == u"/patients-view"; }));
     }
 
     void nothingMovesWhileCreating()

@@ -4,10 +4,12 @@
 
 #include "support/geometry_check.h"
 #include "support/templates_rig.h"
+#include "ui/widgets/shell/desktop_shell_scope.h"
 #include "ui/views/templates/marco_terapeutico_editor/marco_terapeutico_editor_view.h"
 #include "ui/views/templates/plantilla_nota_editor/plantilla_nota_editor_view.h"
 #include "ui/widgets/common/app_button.h"
 #include "ui/widgets/common/app_card.h"
+#include "ui/widgets/common/app_text_area.h"
 #include "ui/widgets/common/desktop_list_add_button.h"
 #include "ui/widgets/common/desktop_list_tile.h"
 #include "ui/widgets/common/desktop_text_field.h"
@@ -15,6 +17,7 @@
 
 #include <QLineEdit>
 #include <QTest>
+#include <QVBoxLayout>
 
 using testing_support::runSync;
 using testing_support::spinUntil;
@@ -131,6 +134,53 @@ private slots:
     }
 
     void desktopAtEverySize_data() { testing_support::addScreenRows(); }
+    // A name typed in the desktop list's editor is what the compact layout
+    // shows when the window narrows, and widening shows it again.
+    void aWidthChangeKeepsTheUnsavedEdit()
+    {
+        TemplatesRig rig;
+        auto *vm = new MarcosTerapeuticosViewModel;
+        DesktopShellScope *scope = nullptr;
+        rig.app.pages = [&](const QString &path, const QVariant &) -> QWidget * {
+            if (path != QLatin1String("/marcos"))
+                return nullptr;
+            scope = new DesktopShellScope;
+            scope->setHasSidebar(true);
+            auto *column = new QVBoxLayout(scope);
+            column->setContentsMargins(0, 0, 0, 0);
+            column->addWidget(new MarcosTerapeuticosView(vm));
+            return scope;
+        };
+        testing_support::start(rig.app.navigation->navigateTo(QStringLiteral("/marcos")));
+        testing_support::showScreen(&rig.app.window, QSize(1280, 800));
+        auto desktopName = [&]() -> QLineEdit * {
+            auto *desktop = scope->findChild<MarcosTerapeuticosDesktop *>();
+            MarcoTerapeuticoEditorView *editor = desktop ? desktop->editor() : nullptr;
+            auto *field = editor ? editor->findChild<DesktopTextField *>(QStringLiteral("marco-editor-nombre")) : nullptr;
+            return field && field->isVisible() ? qobject_cast<QLineEdit *>(field->editor()) : nullptr;
+        };
+        QVERIFY(spinUntil([&] {
+            QLineEdit *name = desktopName();
+            return name && !name->isReadOnly() && !name->text().isEmpty()
+                   && !vm->busy(MarcosTerapeuticosViewModel::contentKey());
+        }));
+        TemplatesRig::settle();
+        desktopName()->setText(QStringLiteral("Marco sin guardar"));
+        QVERIFY(vm->cambiosSinGuardar());
+        scope->setHasSidebar(false);
+        auto compactName = [&]() -> AppTextArea * {
+            auto *slot = scope->findChild<QWidget *>(QStringLiteral("marcos-editor-en-compacto"));
+            auto *area = slot ? slot->findChild<AppTextArea *>(QStringLiteral("marco-editor-nombre")) : nullptr;
+            return area && area->isVisible() ? area : nullptr;
+        };
+        QVERIFY(spinUntil([&] { return compactName() != nullptr; }));
+        QCOMPARE(compactName()->text(), QStringLiteral("Marco sin guardar"));
+        QVERIFY_GEOMETRY(&rig.app.window);
+        scope->setHasSidebar(true);
+        QVERIFY(spinUntil([&] { return desktopName() != nullptr; }));
+        QCOMPARE(desktopName()->text(), QStringLiteral("Marco sin guardar"));
+    }
+
     void desktopAtEverySize()
     {
         QFETCH(QSize, size);

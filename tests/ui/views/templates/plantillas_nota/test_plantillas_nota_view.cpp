@@ -4,10 +4,13 @@
 
 #include "support/geometry_check.h"
 #include "support/templates_rig.h"
+#include "ui/widgets/shell/desktop_shell_scope.h"
 #include "ui/views/templates/plantilla_nota_editor/plantilla_nota_editor_desktop.h"
 #include "ui/views/templates/plantilla_nota_editor/plantilla_nota_editor_view.h"
 #include "ui/widgets/common/app_button.h"
 #include "ui/widgets/common/app_card.h"
+#include "ui/widgets/common/app_text_area.h"
+#include "ui/widgets/common/app_top_bar.h"
 #include "ui/widgets/common/desktop_danger_button.h"
 #include "ui/widgets/common/desktop_list_add_button.h"
 #include "ui/widgets/common/desktop_list_tile.h"
@@ -19,6 +22,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
+#include <QVBoxLayout>
 
 using testing_support::runSync;
 using testing_support::spinUntil;
@@ -168,6 +172,95 @@ private slots:
         QVERIFY(rig.answer(true));
         QVERIFY(spinUntil([&] { return desktop.editorName() == QStringLiteral("plantilla-editor-estandar:1"); }));
         QVERIFY(!desktop.vm->cambiosSinGuardar());
+    }
+
+    // A name typed in the desktop list's editor stays when the window narrows:
+    // the compact layout shows that editor with the typed name instead of the
+    // tiles; back to the list asks first; widening shows it in the desktop
+    // editor again; and the list's question is never asked on another page.
+    void aWidthChangeKeepsTheUnsavedEdit()
+    {
+        TemplatesRig rig;
+        auto *vm = new PlantillasNotaViewModel;
+        DesktopShellScope *scope = nullptr;
+        rig.app.pages = [&](const QString &path, const QVariant &) -> QWidget * {
+            if (path != QLatin1String("/plantillas"))
+                return nullptr;
+            scope = new DesktopShellScope;
+            scope->setHasSidebar(true);
+            auto *column = new QVBoxLayout(scope);
+            column->setContentsMargins(0, 0, 0, 0);
+            column->addWidget(new PlantillasNotaView(vm));
+            return scope;
+        };
+        testing_support::start(rig.app.navigation->navigateTo(QStringLiteral("/plantillas")));
+        testing_support::showScreen(&rig.app.window, QSize(1280, 800));
+        auto desktopName = [&]() -> QLineEdit * {
+            auto *desktop = scope->findChild<PlantillasNotaDesktop *>();
+            PlantillaNotaEditorView *editor = desktop ? desktop->editor() : nullptr;
+            auto *field = editor ? editor->findChild<DesktopTextField *>(QStringLiteral("plantilla-editor-nombre")) : nullptr;
+            return field && field->isVisible() ? qobject_cast<QLineEdit *>(field->editor()) : nullptr;
+        };
+        QVERIFY(spinUntil([&] {
+            QLineEdit *name = desktopName();
+            return name && !name->text().isEmpty() && !vm->busy(PlantillasNotaViewModel::contentKey());
+        }));
+        TemplatesRig::settle();
+        desktopName()->setText(QStringLiteral("Entrevista sin guardar"));
+        QVERIFY(vm->cambiosSinGuardar());
+
+        // Narrower: the compact layout shows the same edit, not the saved template.
+        scope->setHasSidebar(false);
+        auto compactName = [&]() -> AppTextArea * {
+            auto *slot = scope->findChild<QWidget *>(QStringLiteral("plantillas-editor-en-compacto"));
+            auto *area = slot ? slot->findChild<AppTextArea *>(QStringLiteral("plantilla-editor-nombre")) : nullptr;
+            return area && area->isVisible() ? area : nullptr;
+        };
+        QVERIFY(spinUntil([&] { return compactName() != nullptr; }));
+        QCOMPARE(compactName()->text(), QStringLiteral("Entrevista sin guardar"));
+        QVERIFY(!scope->findChild<QWidget *>(QStringLiteral("plantillas-contenido"))->isVisibleTo(scope));
+        QVERIFY_GEOMETRY(&rig.app.window);
+
+        // Its "Volver" asks; "Seguir editando" keeps the edit.
+        auto *top = scope->findChild<QWidget *>(QStringLiteral("plantillas-editor-en-compacto"))
+                        ->findChild<AppTopBar *>();
+        QVERIFY(top);
+        vm->editorEnCompacto()->goBack();
+        QVERIFY(spinUntil([&] { return rig.dialog() != nullptr; }));
+        QCOMPARE(rig.dialogText(), QStringLiteral("Tienes cambios sin guardar en esta plantilla. Si sales, se pierden."));
+        QVERIFY(rig.answer(false));
+        QVERIFY(compactName());
+        QCOMPARE(compactName()->text(), QStringLiteral("Entrevista sin guardar"));
+
+        // Wider again: the desktop editor shows the edit too.
+        scope->setHasSidebar(true);
+        QVERIFY(spinUntil([&] { return desktopName() != nullptr; }));
+        QCOMPARE(desktopName()->text(), QStringLiteral("Entrevista sin guardar"));
+
+        // A page above the list: going back from it asks nothing of the list.
+        testing_support::start(rig.app.navigation->navigateTo(QStringLiteral("/today-view")));
+        QVERIFY(spinUntil([&] { return rig.app.navigation->currentRoute() == u"/today-view"; }));
+        QVERIFY(runSync(rig.routes->confirmBack()));
+        QVERIFY(!rig.dialog());
+        rig.app.navigation->back();
+        QVERIFY(spinUntil([&] { return rig.app.navigation->currentRoute() == u"/plantillas"; }));
+
+        // Narrow, and "Descartar": the tiles come back and nothing asks again.
+        scope->setHasSidebar(false);
+        QVERIFY(spinUntil([&] { return compactName() != nullptr; }));
+        vm->editorEnCompacto()->goBack();
+        QVERIFY(rig.answer(true));
+        QVERIFY(spinUntil([&] {
+            return scope->findChild<QWidget *>(QStringLiteral("plantillas-contenido"))->isVisibleTo(scope);
+        }));
+        QVERIFY(!vm->cambiosSinGuardar());
+        QVERIFY(!compactName());
+        QVERIFY(runSync(rig.routes->confirmLeave()));
+        QVERIFY(!rig.dialog());
+        scope->setHasSidebar(true);
+        QVERIFY(spinUntil([&] { return desktopName() != nullptr && !vm->busy(PlantillasNotaViewModel::contentKey()); }));
+        TemplatesRig::settle();
+        QVERIFY(desktopName()->text() != QStringLiteral("Entrevista sin guardar"));
     }
 
     void leavingTheSectionWithUnsavedChangesAsks()

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "app_export.h"
+
+#include <QString>
+#include <QWidget>
+
+class TextLine;
+
+// Under an open section editor whose text did not reach the server: what
+// happened and what to do, then the request's own reason in smaller type.
+// Hidden while there is nothing to say.
+class APP_EXPORT NoteSaveFailure : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit NoteSaveFailure(QWidget *parent = nullptr);
+
+    // An empty message hides it.
+    void setFailure(const QString &message, const QString &detail);
+
+private:
+    TextLine *_message;
+    TextLine *_detail;
+};

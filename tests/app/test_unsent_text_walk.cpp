@@ -1,0 +1,131 @@
+#include "core/navigation_service.h"
+#include "dev_server.h"
+#include "dev_sessions.h"
+#include "dev_store.h"
+#include "routing/route_arguments.h"
+#include "support/person_walk.h"
+#include "support/run_sync.h"
+#include "support/running_program.h"
+#include "ui/views/notes/session_note/session_note_view.h"
+#include "ui/views/notes/session_note/session_note_view_model.h"
+#include "ui/widgets/notes/note_editor.h"
+
+#include <QTest>
+#include <QTextEdit>
+
+using testing_support::PersonWalk;
+using testing_support::RunningProgram;
+
+namespace {
+
+// A draft note of the demo therapist, with its sections.
+std::optional<QString> draftOfTheDemoTherapist(RunningProgram &program)
+{
+    for (const DevSesion &sesion : program.server().sessions().all())
+        if (sesion.terapeutaId == QString::fromLatin1(devdemo::therapistId) && sesion.nota
+            && (*sesion.nota).value("estado", 0) == 3 && (*sesion.nota).contains("contenido")
+            && (*sesion.nota)["contenido"].is_object())
+            return sesion.id;
+    return std::nullopt;
+}
+
+QString editorText(PersonWalk &walk)
+{
+    auto *editor = walk.find<NoteEditor>(QStringLiteral("note-section-editor"));
+    return editor ? editor->textEdit()->toPlainText() : QString();
+}
+
+} // namespace
+
+// A section typed between patients, whose save the server does not take,
+// and the sidebar clicked next, in the whole program with clicks and keys.
+class TestUnsentTextWalk : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void aFailedSaveKeepsTheTextAndTheSidebarAsksFirst()
+    {
+        RunningProgram program;
+        QVERIFY(program.signIn());
+        const std::optional<QString> sesionId = draftOfTheDemoTherapist(program);
+        QVERIFY(sesionId);
+        // The note is opened from Hoy, as between two patients.
+        QVERIFY(program.open(QStringLiteral("/today-view")));
+        PersonWalk walk(program.window(), 15'000);
+        testing_support::start(program.navigation().navigateTo(
+            QStringLiteral("/session-note-view"), QVariant::fromValue(SessionNoteViewArguments({.sesionId = sesionId}))));
+        QVERIFY2(walk.waitFor([&] { return program.currentRoute() == QStringLiteral("/session-note-view"); },
+                              QStringLiteral("the note page")),
+                 qPrintable(walk.why()));
+        auto *view = qobject_cast<SessionNoteView *>(program.navigation().currentPage());
+        QVERIFY(view);
+        SessionNoteViewModel *model = view->viewModel();
+        QVERIFY2(walk.waitFor([&] { return model->notaCargada() && !model->sections().isEmpty(); },
+                              QStringLiteral("the note")),
+                 qPrintable(walk.why()));
+        QVERIFY(program.waitForQuiet());
+        const QString codigo = model->sections().first().codigo;
+        QVERIFY2(walk.click(QStringLiteral("note-edit-") + codigo), qPrintable(walk.why()));
+        QVERIFY2(walk.waitFor(QStringLiteral("note-section-editor")), qPrintable(walk.why()));
+        QVERIFY2(walk.click(QStringLiteral("note-section-editor")), qPrintable(walk.why()));
+        QVERIFY(walk.key(Qt::Key_End, Qt::ControlModifier));
+        QVERIFY(walk.type(QStringLiteral(" Llamar a la madre el jueves.")));
+        const QString typed = editorText(walk);
+        QVERIFY(typed.contains(QStringLiteral("Llamar a la madre el jueves.")));
+
+        // The server is away: the save fails and says so, and the text stays.
+        program.server().faults().drop("/api/app/nota-clinica/" + sesionId->toUtf8(), 5);
+        QVERIFY2(walk.click(QStringLiteral("note-editor-save")), qPrintable(walk.why()));
+        QVERIFY2(walk.waitFor(QStringLiteral("note-save-failure-text")), qPrintable(walk.why()));
+        QVERIFY2(walk.shows(QStringLiteral("No se pudo guardar la sección. Lo que escribiste sigue acá; intentá "
+                                           "guardar de nuevo.")),
+                 qPrintable(walk.describe()));
+        QCOMPARE(editorText(walk), typed);
+
+        // "Hoy" in the sidebar asks first; "Seguir editando" keeps the page and the text.
+        QVERIFY2(walk.click(QStringLiteral("desktop-nav-hoy")), qPrintable(walk.why()));
+        QVERIFY2(walk.waitFor(QStringLiteral("dialog-secondary")), qPrintable(walk.why()));
+        QVERIFY2(walk.shows(QStringLiteral("¿Descartar los cambios?")), qPrintable(walk.describe()));
+        QVERIFY2(walk.click(QStringLiteral("dialog-secondary")), qPrintable(walk.why()));
+        QVERIFY2(walk.waitGone(QStringLiteral("dialog-secondary")), qPrintable(walk.why()));
+        QCOMPARE(program.currentRoute(), QStringLiteral("/session-note-view"));
+        QVERIFY(model->seccionEditando());
+        QCOMPARE(editorText(walk), typed);
+
+        // Esc asks too.
+        QVERIFY2(walk.click(QStringLiteral("note-section-editor")), qPrintable(walk.why()));
+        QVERIFY(walk.key(Qt::Key_Escape));
+        QVERIFY2(walk.waitFor(QStringLiteral("dialog-secondary")), qPrintable(walk.why()));
+        QVERIFY2(walk.click(QStringLiteral("dialog-secondary")), qPrintable(walk.why()));
+        QVERIFY2(walk.waitGone(QStringLiteral("dialog-secondary")), qPrintable(walk.why()));
+        QCOMPARE(program.currentRoute(), QStringLiteral("/session-note-view"));
+        QCOMPARE(editorText(walk), typed);
+
+        // Closing the window asks too, and stays open on "Seguir editando".
+        program.window()->close();
+        QVERIFY2(walk.waitFor(QStringLiteral("dialog-secondary")), qPrintable(walk.why()));
+        QVERIFY2(walk.click(QStringLiteral("dialog-secondary")), qPrintable(walk.why()));
+        QVERIFY2(walk.waitGone(QStringLiteral("dialog-secondary")), qPrintable(walk.why()));
+        QVERIFY(program.window()->isVisible());
+        QCOMPARE(editorText(walk), typed);
+
+        // Back on line, the same button saves it.
+        program.server().faults().clear();
+        QVERIFY2(walk.click(QStringLiteral("note-editor-save")), qPrintable(walk.why()));
+        QVERIFY2(walk.waitFor([&] { return !model->seccionEditando(); }, QStringLiteral("the saved section")),
+                 qPrintable(walk.why()));
+        const DevSesion *stored = program.server().sessions().find(*sesionId);
+        QVERIFY(stored && stored->nota);
+        QVERIFY(QString::fromStdString((*stored->nota)["contenido"].dump()).contains(QStringLiteral("Llamar a la madre")));
+
+        // Nothing unsent now: "Hoy" leaves at once.
+        QVERIFY2(walk.click(QStringLiteral("desktop-nav-hoy")), qPrintable(walk.why()));
+        QVERIFY2(walk.waitFor([&] { return program.currentRoute() == QStringLiteral("/today-view"); },
+                              QStringLiteral("Hoy")),
+                 qPrintable(walk.why()));
+    }
+};
+
+QTEST_MAIN(TestUnsentTextWalk)
+#include "test_unsent_text_walk.moc"
