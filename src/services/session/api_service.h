@@ -52,6 +52,9 @@ public:
     // The same for any error: an HTTP failure by the rules above, anything else
     // by its own text.
     static QString messageFrom(const std::exception_ptr &error);
+    // A request that got no answer at all: the connection failed, closed or
+    // took too long. Its user text says to check the connection.
+    static bool isConnectionFailure(const core::HttpFailure &failure);
     // The same, as the view models' error formatter (installed by the product constructor).
     static QString userText(const std::exception_ptr &error) { return messageFrom(error); }
 
