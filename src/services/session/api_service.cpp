@@ -8,6 +8,10 @@
 #include "platform/network_transport.h"
 #include "time/clinic_time.h"
 
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcApiService, "halvora.api")
+
 
 namespace {
 
@@ -189,6 +193,15 @@ QString ApiService::messageFrom(const HttpFailure &failure)
     if (detail.size() > messageDetailLimit)
         detail = detail.left(messageDetailLimit);
     return prefix + QStringLiteral(": ") + detail + QStringLiteral(")");
+}
+
+void ApiService::logOversizedPage(const QString &path, int asked, qsizetype unread)
+{
+    qCWarning(lcApiService).noquote() << QStringLiteral("GET %1 answered %2 items to MaxResultCount %3; %4 left unread.")
+                                      .arg(path)
+                                      .arg(asked + unread)
+                                      .arg(asked)
+                                      .arg(unread);
 }
 
 bool ApiService::isConnectionFailure(const HttpFailure &failure)
