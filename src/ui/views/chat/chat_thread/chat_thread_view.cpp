@@ -799,6 +799,9 @@ ChatThreadCompact::ChatThreadCompact(ChatThreadViewModel *model, QWidget *parent
     fieldRow->addWidget(send, 0, Qt::AlignBottom);
     composerColumn->addLayout(fieldRow);
     composerColumn->addWidget(new ChatComposerNotice(p.field, p.composer));
+    // The composer lies over the list at its own height: when the field grows
+    // or the notice line shows, it is placed again.
+    p.composer->installEventFilter(this);
 
     // The send step: nothing for a blank text, else the field is emptied, the
     // typing signal withdrawn, then the text goes as typed.
@@ -932,6 +935,13 @@ void ChatThreadCompact::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     placeComposer();
+}
+
+bool ChatThreadCompact::eventFilter(QObject *watched, QEvent *event)
+{
+    if (_parts && watched == _parts->composer && event->type() == QEvent::LayoutRequest)
+        placeComposer();
+    return QWidget::eventFilter(watched, event);
 }
 
 const QPixmap &ChatThreadCompact::wallpaper()

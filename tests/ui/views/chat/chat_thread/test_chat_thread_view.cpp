@@ -341,6 +341,10 @@ private slots:
             auto *notice = screen.find<TextLine>(QStringLiteral("chat-composer-aviso"));
             QVERIFY(notice && notice->isVisibleTo(screen.root.get()));
             QVERIFY(notice->width() > 0 && notice->height() > 0);
+            // The grown field and the line under it both fit, unclipped.
+            QCOMPARE(field->visibleRegion().boundingRect().height(), field->height());
+            QCOMPARE(notice->visibleRegion().boundingRect().height(), notice->height());
+            QVERIFY(field->height() > 3 * field->fontMetrics().lineSpacing());
             QVERIFY(!testing_support::saveScreenshot(screen.root.get(),
                                                      QStringLiteral("chat-composer-cut-%1-%2")
                                                          .arg(width < 840 ? "compact" : "desktop")
