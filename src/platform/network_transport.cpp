@@ -4,6 +4,7 @@
 #include "core/http_failure.h"
 #include "core/http_phase_timer.h"
 #include "platform/no_cookie_jar.h"
+#include "platform/one_shot_upload_device.h"
 
 #include <QFile>
 #include <QHttpMultiPart>
@@ -34,6 +35,11 @@ HttpFailure networkFailure(QNetworkReply::NetworkError error)
         return HttpFailure(HttpFailureKind::connectionError, QStringLiteral("The connection was refused."));
     case QNetworkReply::RemoteHostClosedError:
         return HttpFailure(HttpFailureKind::connectionError, QStringLiteral("The server closed the connection."));
+    case QNetworkReply::ContentReSendError:
+        // The connection closed before the answer; the request went out once
+        // and is not sent again on its own (see OneShotUploadDevice).
+        return HttpFailure(HttpFailureKind::connectionError,
+                           QStringLiteral("The server closed the connection before answering."));
     case QNetworkReply::HostNotFoundError:
         return HttpFailure(HttpFailureKind::connectionError, QStringLiteral("The server's host name was not found."));
     case QNetworkReply::TemporaryNetworkFailureError:
@@ -55,6 +61,12 @@ HttpFailure networkFailure(QNetworkReply::NetworkError error)
         return HttpFailure(HttpFailureKind::unknown,
                            QStringLiteral("The request failed (network error %1).").arg(int(error)));
     }
+}
+
+// The methods a server acts on: sent once, never again by Qt on its own.
+bool changesData(const QByteArray &method)
+{
+    return method == "POST" || method == "PUT" || method == "PATCH" || method == "DELETE";
 }
 
 HttpFailure timeoutFailure(HttpFailureKind kind, const core::HttpTimeouts &limits)
@@ -100,15 +112,16 @@ QHttpMultiPart *buildMultipart(const core::HttpMultipart &multipart)
         httpPart.setRawHeader("Content-Disposition", disposition.toUtf8());
         if (!part.contentType.isEmpty())
             httpPart.setHeader(QNetworkRequest::ContentTypeHeader, part.contentType);
+        // Every part refuses to be read twice, so the whole form goes out once.
         if (!part.filePath.isEmpty()) {
-            auto *file = new QFile(part.filePath, multi);
+            auto file = std::make_unique<QFile>(part.filePath);
             if (!file->open(QIODevice::ReadOnly)) {
                 delete multi;
                 throw HttpFailure(HttpFailureKind::unknown, QStringLiteral("A file of the request could not be read."));
             }
-            httpPart.setBodyDevice(file);
+            httpPart.setBodyDevice(new OneShotUploadDevice(std::move(file), multi));
         } else {
-            httpPart.setBody(part.data);
+            httpPart.setBodyDevice(new OneShotUploadDevice(part.data, multi));
         }
         multi->append(httpPart);
     }
@@ -146,9 +159,10 @@ core::Task<core::TransportReply> NetworkTransport::send(core::TransportRequest r
         QHttpMultiPart *multi = buildMultipart(*request.multipart);
         raw = manager().sendCustomRequest(wire, request.method, multi);
         multi->setParent(raw);
-    } else if (!request.body.isEmpty() || request.method == "POST" || request.method == "PUT"
-               || request.method == "PATCH") {
-        raw = manager().sendCustomRequest(wire, request.method, request.body);
+    } else if (!request.body.isEmpty() || changesData(request.method)) {
+        auto *body = new OneShotUploadDevice(request.body);
+        raw = manager().sendCustomRequest(wire, request.method, body);
+        body->setParent(raw);
     } else {
         raw = manager().sendCustomRequest(wire, request.method);
     }

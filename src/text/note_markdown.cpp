@@ -1,5 +1,6 @@
 #include "text/note_markdown.h"
 
+#include "text/markdown_escape.h"
 #include "text/valid_text.h"
 
 #include <md4c.h>
@@ -542,13 +543,23 @@ QString openingMarker(Attr attr)
 struct OpenAttr {
     Attr attr;
     int link = -1;
-    bool operator==(const OpenAttr &) const = default;
+    // Where the text of an inline code span starts: its fence is chosen when
+    // it closes, from the text it holds.
+    qsizetype codeFrom = 0;
+    // The marker an emphasis was opened with, and is closed with.
+    QString marker;
+    bool operator==(const OpenAttr &other) const { return attr == other.attr && link == other.link; }
 };
 
 class InlineWriter
 {
 public:
-    InlineWriter(QString &out, const std::vector<QString> &links) : _out(out), _links(links) {}
+    // `lineStart`: where the line's content starts in `out`; `blockStart`:
+    // whether a line start there could open a block ("# ", "- ", "> " …).
+    InlineWriter(QString &out, const std::vector<QString> &links, qsizetype lineStart, bool blockStart)
+        : _out(out), _links(links), _lineStart(lineStart), _blockStart(blockStart)
+    {
+    }
 
     // Writes one stretch of runs between embeds; every marker it opens is
     // closed at its end.
@@ -602,21 +613,55 @@ public:
                 qsizetype spaces = 0;
                 while (spaces < text.size() && text[spaces].isSpace())
                     ++spaces;
-                _out += text.first(spaces);
+                writeTyped(text.first(spaces));
                 text = text.sliced(spaces);
                 if (text.isEmpty())
                     continue;
             }
-            for (const OpenAttr &open : toOpen) {
-                _out += openingMarker(open.attr);
+            for (OpenAttr open : toOpen) {
+                if (open.attr == Attr::code) {
+                    open.codeFrom = _out.size();
+                } else {
+                    open.marker = markerFor(open.attr, runs, i);
+                    _out += open.marker;
+                }
                 _stack.push_back(open);
             }
-            _out += text;
+            // Inline code is literal; everything else is what was typed.
+            if (run.marks & kCode)
+                _out += text;
+            else
+                writeTyped(text);
         }
         closeDownTo(0);
     }
 
 private:
+    // Italic is written with underscores, except around text that holds an
+    // underscore itself: such a stretch would not count as formatting on
+    // loading, and the marks would come back as typed underscores.
+    static QString markerFor(Attr attr, const std::vector<WriteRun> &runs, std::size_t from)
+    {
+        if (attr == Attr::italic) {
+            for (std::size_t j = from; j < runs.size() && (runs[j].marks & kItalic); ++j) {
+                if (runs[j].text.contains(u'_'))
+                    return QStringLiteral("*");
+            }
+        }
+        return openingMarker(attr);
+    }
+
+    void writeTyped(QStringView text)
+    {
+        MarkdownTextPlace place;
+        place.atBlockStart = _blockStart && _out.size() == _lineStart;
+        if (_out.size() > _lineStart)
+            place.before = _out.back();
+        place.inLinkText = std::any_of(_stack.begin(), _stack.end(),
+                                       [](const OpenAttr &open) { return open.attr == Attr::link; });
+        _out += escapeMarkdownText(text, place);
+    }
+
     // Emphasis never starts or ends on white space in markdown: the spaces at
     // both ends of a bold, italic or struck stretch are written outside it.
     static std::vector<WriteRun> trimEmphasisAtSpaces(std::vector<WriteRun> runs)
@@ -675,15 +720,22 @@ private:
         while (_stack.size() > depth) {
             const OpenAttr open = _stack.back();
             _stack.pop_back();
-            if (open.attr == Attr::link)
-                _out += QStringLiteral("](") + _links[std::size_t(open.link)] + u')';
-            else
-                _out += openingMarker(open.attr);
+            if (open.attr == Attr::link) {
+                _out += QStringLiteral("](") + markdownDestination(_links[std::size_t(open.link)]) + u')';
+            } else if (open.attr == Attr::code) {
+                const QString code = _out.mid(open.codeFrom);
+                _out.truncate(open.codeFrom);
+                _out += markdownCodeSpan(code);
+            } else {
+                _out += open.marker;
+            }
         }
     }
 
     QString &_out;
     const std::vector<QString> &_links;
+    const qsizetype _lineStart;
+    const bool _blockStart;
     std::vector<OpenAttr> _stack;
 };
 
@@ -691,14 +743,22 @@ void writeLineContent(QString &out, const NoteLine &line)
 {
     std::vector<QString> links;
     std::vector<WriteRun> runs;
+    const qsizetype lineStart = out.size();
+    // A header's text is inline only; in the other blocks a line start can
+    // open a block of its own.
+    const bool blockStart = line.block.kind != NoteBlockKind::header;
     auto flush = [&] {
         if (!runs.empty())
-            InlineWriter(out, links).write(std::move(runs));
+            InlineWriter(out, links, lineStart, blockStart).write(std::move(runs));
         runs.clear();
     };
     const bool onlyEmbed = line.leaves.size() == 1 && std::holds_alternative<NoteEmbed>(line.leaves.first());
     for (const NoteLeaf &leaf : line.leaves) {
         if (const auto *run = std::get_if<NoteRun>(&leaf)) {
+            // An empty run carries no text: its marks alone would be read
+            // back as text or as a divider.
+            if (run->text.isEmpty())
+                continue;
             WriteRun w;
             w.text = run->text;
             if (run->attrs.bold)
@@ -725,7 +785,7 @@ void writeLineContent(QString &out, const NoteLine &line)
         flush();
         const auto &embed = std::get<NoteEmbed>(leaf);
         if (embed.kind == NoteEmbed::Kind::image)
-            out += QStringLiteral("\n\n![](") + embed.source + QStringLiteral(")\n\n");
+            out += QStringLiteral("\n\n![](") + markdownDestination(embed.source) + QStringLiteral(")\n\n");
         else if (onlyEmbed)
             out += QStringLiteral("- - -");
         else
@@ -762,7 +822,26 @@ int orderedNumber(const QList<NoteLine> &lines, qsizetype index)
 
 bool sameCodeBlock(const NoteLine *a, const NoteLine &b)
 {
-    return a && a->block.kind == NoteBlockKind::code && a->block.language == b.block.language;
+    return a && a->block.kind == NoteBlockKind::code && b.block.kind == NoteBlockKind::code
+           && a->block.language == b.block.language;
+}
+
+// The fence of the code block starting at `first`: longer than any run of
+// backticks a line of the block starts with, so no line typed in it ends it.
+QString codeFenceFor(const QList<NoteLine> &lines, qsizetype first)
+{
+    qsizetype longest = 0;
+    for (qsizetype j = first; j < lines.size() && sameCodeBlock(&lines[first], lines[j]); ++j) {
+        const QString text = plainContent(lines[j]);
+        qsizetype at = 0;
+        while (at < text.size() && at < 3 && text[at] == u' ')
+            ++at;
+        qsizetype run = 0;
+        while (at + run < text.size() && text[at + run] == u'`')
+            ++run;
+        longest = std::max(longest, run);
+    }
+    return QString(std::max<qsizetype>(3, longest + 1), u'`');
 }
 
 QString collapseNewlines(const QString &text, int keep)
@@ -797,7 +876,7 @@ NoteDelta markdownToDelta(const QString &markdown)
         QList<NoteLine> lines;
         const QStringList parts = text.split(u'\n');
         for (qsizetype i = 0; i + 1 < parts.size(); ++i)
-            lines.append(NoteLine{{NoteRun{parts[i], {}}}, NoteBlockFormat::paragraph()});
+            lines.append(NoteLine{{NoteRun{unescapeMarkdownText(parts[i]), {}}}, NoteBlockFormat::paragraph()});
         return NoteDelta(std::move(lines));
     }
 
@@ -808,6 +887,7 @@ QString deltaToMarkdown(const NoteDelta &delta)
 {
     const QList<NoteLine> &lines = delta.lines();
     QString out;
+    QString codeFence;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const NoteLine &line = lines[i];
         const NoteBlockFormat &block = line.block;
@@ -819,11 +899,19 @@ QString deltaToMarkdown(const NoteDelta &delta)
             writeLineContent(out, line);
             out += QStringLiteral("\n\n");
             break;
-        case NoteBlockKind::header:
+        case NoteBlockKind::header: {
             out += QString(std::clamp(block.headerLevel, 1, 6), u'#') + u' ';
             writeLineContent(out, line);
+            // Hashes at the end of a header's text would be read as its
+            // closing sequence and dropped.
+            qsizetype hashes = out.size();
+            while (hashes > 0 && out[hashes - 1] == u'#')
+                --hashes;
+            if (hashes < out.size())
+                out.insert(hashes, u'\\');
             out += u'\n';
             break;
+        }
         case NoteBlockKind::bullet:
         case NoteBlockKind::ordered:
         case NoteBlockKind::checked:
@@ -852,11 +940,13 @@ QString deltaToMarkdown(const NoteDelta &delta)
                 out += u'\n';
             break;
         case NoteBlockKind::code:
-            if (!sameCodeBlock(previous, line))
-                out += QStringLiteral("```") + block.language + u'\n';
+            if (!sameCodeBlock(previous, line)) {
+                codeFence = codeFenceFor(lines, i);
+                out += codeFence + block.language + u'\n';
+            }
             out += plainContent(line) + u'\n';
             if (!next || !sameCodeBlock(&line, *next))
-                out += QStringLiteral("```\n\n");
+                out += codeFence + QStringLiteral("\n\n");
             break;
         }
     }
@@ -874,11 +964,28 @@ QString markdownPlano(const QString &markdown)
     static const QRegularExpression italic(QStringLiteral(R"(\*(.+?)\*)"));
     static const QRegularExpression listPrefix(QStringLiteral(R"(^[ \t]*(?:-|\*|[0-9]+\.)[ \t]+)"),
                                                QRegularExpression::MultilineOption);
-    QString text = withValidSurrogates(markdown);
+    // Escaped characters are text: hidden from the patterns while they run,
+    // then shown as the characters they are.
+    constexpr char16_t kHidden = 0xF000;
+    const QString valid = withValidSurrogates(markdown);
+    QString text;
+    text.reserve(valid.size());
+    for (qsizetype i = 0; i < valid.size(); ++i) {
+        if (valid[i] == u'\\' && i + 1 < valid.size() && isMarkdownEscapable(valid[i + 1])) {
+            text += QChar(char16_t(kHidden + valid[++i].unicode()));
+            continue;
+        }
+        text += valid[i];
+    }
     text.replace(image, QStringLiteral(" "));
     text.replace(bold, QStringLiteral("\\1"));
     text.replace(italic, QStringLiteral("\\1"));
     text.replace(listPrefix, QString());
+    text = unescapeMarkdownText(text);
+    for (QChar &c : text) {
+        if (c.unicode() >= kHidden && c.unicode() < kHidden + 0x80)
+            c = QChar(char16_t(c.unicode() - kHidden));
+    }
     return text.trimmed();
 }
 

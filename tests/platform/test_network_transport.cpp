@@ -1,9 +1,11 @@
 #include "core/http_client.h"
+#include "dev_server.h"
 #include "fakes/fake_scheduler.h"
 #include "platform/network_transport.h"
 #include "support/run_sync.h"
 
 #include <QTcpServer>
+#include <QTemporaryFile>
 #include <QTcpSocket>
 #include <QTest>
 
@@ -229,6 +231,69 @@ private slots:
 
     // A file name with quotes, a backslash or a line break stays inside its
     // parameter: no header of the part ends early or is added.
+    // When the connection closes after the server has read a request and
+    // before it answers, a request that changes data is not sent again
+    // behind the person's back: it reaches the server once and fails.
+    // Reading stays free to be retried.
+    void aDroppedRequestThatChangesDataGoesOutOnce_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<int>("arrivals");
+        QTest::newRow("POST with JSON") << QByteArray("POST") << "json" << 1;
+        QTest::newRow("POST without body") << QByteArray("POST") << "none" << 1;
+        QTest::newRow("PUT") << QByteArray("PUT") << "json" << 1;
+        QTest::newRow("PATCH") << QByteArray("PATCH") << "json" << 1;
+        QTest::newRow("DELETE") << QByteArray("DELETE") << "none" << 1;
+        QTest::newRow("POST of a form in memory") << QByteArray("POST") << "form" << 1;
+        QTest::newRow("POST of a file") << QByteArray("POST") << "file" << 1;
+        QTest::newRow("GET is retried") << QByteArray("GET") << "none" << 2;
+    }
+
+    void aDroppedRequestThatChangesDataGoesOutOnce()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, body);
+        QFETCH(int, arrivals);
+        DevServer server;
+        QVERIFY(server.listen() != 0);
+        const QByteArray path = "/api/app/pacientes/p1";
+        server.faults().drop(path, 1);
+        FakeScheduler time;
+        platform::NetworkTransport transport(time);
+        TransportRequest request = requestTo(server.baseUrl().toString() + QString::fromLatin1(path.mid(1)));
+        request.method = method;
+        QTemporaryFile file;
+        if (body == QStringLiteral("json")) {
+            request.headers.add("Content-Type", "application/json");
+            request.body = R"({"nombre":"Ana"})";
+        } else if (body == QStringLiteral("form") || body == QStringLiteral("file")) {
+            HttpMultipart multipart;
+            if (body == QStringLiteral("file")) {
+                QVERIFY(file.open());
+                file.write(QByteArray(200'000, 'a'));
+                file.close();
+                multipart.parts.append(HttpMultipartPart{QStringLiteral("archivo"), QStringLiteral("tramo.wav"),
+                                                         "audio/wav", {}, file.fileName()});
+            }
+            multipart.parts.append(HttpMultipartPart{QStringLiteral("nota"), {}, {}, "hola", {}});
+            request.multipart = multipart;
+        }
+        auto outcome = start(transport.send(request));
+        QVERIFY(spinUntil([&] { return outcome->done; }, 10'000));
+        // A second copy would arrive right after the first; give it the time.
+        QTest::qWait(300);
+        QCOMPARE(int(server.requestsTo(path).size()), arrivals);
+        if (arrivals == 1) {
+            QVERIFY(outcome->error);
+            QCOMPARE(kindOf(outcome->error), HttpFailureKind::connectionError);
+        } else {
+            QVERIFY(!outcome->error);
+        }
+        if (body == QStringLiteral("file"))
+            QVERIFY(server.requestsTo(path).first().body.size() > 200'000);
+    }
+
     void multipartFileNamesCannotBreakTheirHeader_data()
     {
         QTest::addColumn<QString>("fileName");

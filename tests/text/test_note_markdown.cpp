@@ -1,8 +1,14 @@
 #include "text/note_markdown.h"
+#include "text/markdown_escape.h"
 
 #include "support/note_doc_builders.h"
 
+#include <QRegularExpression>
 #include <QTest>
+
+#ifdef HALVORA_STANDARD_MARKDOWN_READER
+#include <md4c-html.h>
+#endif
 
 #include <random>
 
@@ -139,6 +145,72 @@ QList<std::pair<QChar, std::pair<bool, bool>>> visibleFormatting(const NoteDelta
         }
     }
     return cells;
+}
+
+// What a standard CommonMark reader (GitHub's dialect, HTML allowed) shows
+// of `markdown`: its HTML with the tags taken out and the four escapes of
+// the renderer undone, blank lines between blocks made single.
+QString shownByAStandardReader(const QString &markdown)
+{
+#ifndef HALVORA_STANDARD_MARKDOWN_READER
+    // Without md4c's HTML renderer (Windows), the check falls back on the
+    // program's own reader, which the other checks cover already.
+    QString shown;
+    for (const NoteLine &l : ui::markdownToDelta(markdown).lines()) {
+        for (const NoteLeaf &leaf : l.leaves) {
+            if (const auto *run = std::get_if<NoteRun>(&leaf))
+                shown += run->text;
+        }
+        shown += u'\n';
+    }
+    return shown.trimmed();
+#else
+    const QByteArray input = markdown.toUtf8();
+    QByteArray html;
+    md_html(
+        input.constData(), MD_SIZE(input.size()),
+        [](const MD_CHAR *text, MD_SIZE size, void *out) { static_cast<QByteArray *>(out)->append(text, size); },
+        &html, MD_DIALECT_GITHUB, 0);
+    static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
+    static const QRegularExpression blankLines(QStringLiteral("\n+"));
+    QString text = QString::fromUtf8(html);
+    text.remove(tag);
+    text.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
+    text.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
+    text.replace(QStringLiteral("&quot;"), QStringLiteral("\""));
+    text.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+    text.replace(blankLines, QStringLiteral("\n"));
+    return text.trimmed();
+#endif
+}
+
+// Ways a typed text sits in a section: on a line of its own, in a section
+// with formatting elsewhere, as a list item, a quoted line, a header, and
+// inside bold, italic, struck and linked text.
+enum class Place { alone, besideBold, bulletItem, orderedItem, quoted, header, bold, italic, strike, linked };
+
+NoteDelta typedIn(Place place, const QStringList &typedLines)
+{
+    QList<NoteLine> lines;
+    if (place == Place::besideBold)
+        lines.append(para({bold("Motivo")}));
+    for (const QString &typed : typedLines) {
+        NoteRun run = plain(typed);
+        NoteBlockFormat block = NoteBlockFormat::paragraph();
+        switch (place) {
+        case Place::bulletItem: block = bullet(); break;
+        case Place::orderedItem: block = NoteBlockFormat::list(NoteBlockKind::ordered); break;
+        case Place::quoted: block = NoteBlockFormat::quote(); break;
+        case Place::header: block = NoteBlockFormat::header(2); break;
+        case Place::bold: run.attrs.bold = true; break;
+        case Place::italic: run.attrs.italic = true; break;
+        case Place::strike: run.attrs.strike = true; break;
+        case Place::linked: run.attrs.link = QStringLiteral("https://halvora.app/guia (v2)"); break;
+        default: break;
+        }
+        lines.append(line(block, {run}));
+    }
+    return doc(lines);
 }
 
 } // namespace
@@ -284,9 +356,11 @@ private slots:
             << QStringLiteral("**a(ver 2) b**");
         QTest::newRow("cita is not written")
             << doc({para({plain("Ver "), cita("(ver 4)", "cita:4")})}) << QStringLiteral("Ver (ver 4)");
-        QTest::newRow("no escaping")
-            << doc({para({bold("x")}), para({plain("3. * _ # (ver 12) [a]")})})
-            << QStringLiteral("**x**\n\n3. * _ # (ver 12) [a]");
+        QTest::newRow("typed marks escaped only where they would be read")
+            << doc({para({bold("x")}), para({plain("3. * _ # (ver 12) [a] a_b 5 - 2 ¡sí!")})})
+            << QStringLiteral("**x**\n\n3\\. \\* \\_ # (ver 12) \\[a\\] a_b 5 - 2 ¡sí!");
+        QTest::newRow("empty formatted runs write nothing")
+            << doc({para({bold(""), plain("a"), italic("")}), para({bold("")})}) << QStringLiteral("a");
         QTest::newRow("spaces move outside emphasis")
             << doc({para({bold(" hola "), plain("mundo"), italic(" ")})}) << QStringLiteral("**hola** mundo");
         QTest::newRow("list numbering and nesting")
@@ -486,6 +560,131 @@ private slots:
         }
     }
 
+    // Every markdown mark typed by hand comes back as typed: in the editor
+    // after saving and loading, and in any reader of standard markdown.
+    void typedMarksComeBackAsTyped_data()
+    {
+        QTest::addColumn<QStringList>("typed");
+        const auto row = [](const char *name, QStringList typed) { QTest::newRow(name) << typed; };
+        row("link", {"[a](javascript:alert(1))"});
+        row("image", {"![f](nota-imagen:abc)"});
+        row("reference link and definition", {"[x]: /guia", "ver [x]"});
+        row("strong", {"**x**"});
+        row("strong underscores", {"__x__"});
+        row("emphasis", {"*x* y _z_"});
+        row("bold marks alone", {"**"});
+        row("a row of asterisks", {"******"});
+        row("strikethrough", {"~~no~~ ~sí~"});
+        row("heading", {"# x"});
+        row("deep heading with closing hashes", {"###### x ##"});
+        row("hash tag", {"#etiqueta y C#"});
+        row("bullets", {"- x", "+ y", "* z"});
+        row("ordered items", {"1. uno", "2) dos", "10. diez"});
+        row("task item", {"- [ ] tarea", "[x] hecha"});
+        row("quote", {"> dijo", ">> más"});
+        row("thematic breaks", {"---", "- - -", "***", "___", "* * *"});
+        row("setext underlines", {"Hola", "===", "Chau", "--"});
+        row("inline code", {"usa `dosis` y ``a`b``"});
+        row("code fences", {"```", "~~~ py", "```"});
+        row("indented code", {"    cuatro espacios", "\tun tab"});
+        row("html", {"<b>hola</b> <br/> <!-- nota --> <?x?>", "<div>bloque</div>"});
+        row("autolinks", {"<https:guia> y <mailto:ana>"});
+        row("character references", {"&amp; &#233; &#x1F600; &copy;"});
+        row("backslashes", {"C:\\Users\\ana \\* \\\\ fin\\"});
+        row("table", {"| a | b |", "|---|---|", "| 1 | 2 |"});
+        row("table without outer pipes", {"a | b", "--- | ---"});
+        row("ordinary prose", {"Dijo: «no duermo» (ver 3) — 5 * 3 = 15, 50% a_b; ¿por qué? a < b > c & d!"});
+    }
+
+    void typedMarksComeBackAsTyped()
+    {
+        QFETCH(QStringList, typed);
+        const bool leadingBlanks = std::any_of(typed.begin(), typed.end(), [](const QString &t) {
+            return t.startsWith(u' ') || t.startsWith(u'\t');
+        });
+        for (const Place place : {Place::alone, Place::besideBold, Place::bulletItem, Place::orderedItem,
+                                  Place::quoted, Place::header, Place::bold, Place::italic, Place::strike,
+                                  Place::linked}) {
+            // Markdown drops the blanks that start a header, an item or an
+            // emphasis; a paragraph keeps them.
+            if (leadingBlanks && place != Place::alone && place != Place::besideBold)
+                continue;
+            // A quirk of the reader this program uses: struck text that itself
+            // holds tildes does not read back as struck.
+            if (place == Place::strike && QTest::currentDataTag() == QByteArray("strikethrough"))
+                continue;
+            const NoteDelta typedDoc = typedIn(place, typed);
+            const QString stored = ui::deltaToMarkdown(typedDoc);
+            const QString where = QStringLiteral("place %1, stored:\n%2").arg(int(place)).arg(stored);
+            QVERIFY2(ui::markdownToDelta(stored) == typedDoc,
+                     qPrintable(where + QStringLiteral("\nread back:\n") + ui::markdownToDelta(stored).debugText()));
+            QCOMPARE(ui::deltaToMarkdown(ui::markdownToDelta(stored)), stored);
+            if (place == Place::alone || place == Place::bold || place == Place::italic) {
+                QCOMPARE(shownByAStandardReader(stored), typed.join(u'\n').trimmed());
+            }
+            if (place == Place::alone) {
+                // Previews drop bold and italic marks and blank lines do not count.
+                static const QRegularExpression lineBreaks(QStringLiteral("\n+"));
+                QCOMPARE(ui::markdownPlano(stored).remove(QStringLiteral("**")).remove(u'_').replace(lineBreaks, "\n"),
+                         typed.join(u'\n').trimmed().remove(QStringLiteral("**")).remove(u'_').replace(lineBreaks, "\n"));
+            }
+        }
+    }
+
+    // Inline code holds its text literally, backticks and edge spaces too.
+    void inlineCodeKeepsItsText_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::newRow("plain") << "x = 1";
+        QTest::newRow("markup inside") << "**a** _b_ [c](d) \\*";
+        QTest::newRow("one backtick") << "a`b";
+        QTest::newRow("backtick runs") << "a``b```c";
+        QTest::newRow("backtick at the edges") << "`x`";
+        QTest::newRow("spaces at both edges") << " x ";
+    }
+
+    void inlineCodeKeepsItsText()
+    {
+        QFETCH(QString, code);
+        NoteRun run{code, {}};
+        run.attrs.code = true;
+        const NoteDelta typed = doc({para({plain("Dosis "), run})});
+        const QString stored = ui::deltaToMarkdown(typed);
+        QCOMPARE(ui::markdownToDelta(stored), typed);
+        QCOMPARE(shownByAStandardReader(stored), (QStringLiteral("Dosis ") + code).trimmed());
+    }
+
+    // A code block whose lines start with backticks keeps them.
+    void codeBlockFenceOutlastsItsLines()
+    {
+        const NoteDelta typed =
+            doc({line(NoteBlockFormat::code(""), {plain("```")}), line(NoteBlockFormat::code(""), {plain("x")}),
+                 para({plain("fin")})});
+        const QString stored = ui::deltaToMarkdown(typed);
+        QCOMPARE(stored, QStringLiteral("````\n```\nx\n````\n\nfin"));
+        QCOMPARE(ui::markdownToDelta(stored), typed);
+    }
+
+    // Text stored before marks were escaped, and text another program wrote,
+    // reads as a standard reader reads it.
+    void unformattedTextReadsEscapes_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("escaped heading") << "\\# x" << "# x";
+        QTest::newRow("backslash before a letter stays") << "C:\\Users" << "C:\\Users";
+        QTest::newRow("escaped backslash") << "a \\\\ b" << "a \\ b";
+        QTest::newRow("character reference") << "AT&amp;T &#32;" << "AT&T  ";
+        QTest::newRow("unknown reference stays") << "&nada;" << "&nada;";
+    }
+
+    void unformattedTextReadsEscapes()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        QCOMPARE(ui::markdownToDelta(stored), doc({para({plain(shown)})}));
+    }
+
     void markdownPlano_data()
     {
         QTest::addColumn<QString>("markdown");
@@ -499,6 +698,8 @@ private slots:
         QTest::newRow("image with alt text") << "a ![x](y) b" << "a   b";
         QTest::newRow("prefix needs a following space") << "-x\n*y" << "-x\n*y";
         QTest::newRow("empty") << "" << "";
+        QTest::newRow("escaped marks show as typed")
+            << "**Plan:** \\*no\\* \\- \\[a\\] &amp; \\\\" << "Plan: *no* - [a] & \\";
     }
 
     void markdownPlano()

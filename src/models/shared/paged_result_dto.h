@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 
+#include <algorithm>
 #include <concepts>
 #include <cstddef>
 #include <functional>
@@ -71,6 +72,37 @@ public:
     static PagedResultDto fromJson(const core::Json &json, F &&itemReader)
     {
         return fromJson(core::JsonReader(json), std::forward<F>(itemReader));
+    }
+
+    // The same, reading at most `maxItems` items: a server that answers more
+    // than a page asked for has the rest left unread (their number goes to
+    // `unread`), so an answer far too large cannot hold up the screen that
+    // lists it.
+    static PagedResultDto fromJsonAtMost(const core::JsonReader &r, qsizetype maxItems, qsizetype *unread = nullptr)
+    {
+        const int totalCount = r.req<int>("totalCount");
+        const core::JsonValue items = r.value("items");
+        if (items.is_null())
+            throw core::JsonTypeError::missing(r.keyPath("items"), QStringLiteral("an array"));
+        if (!items.is_array())
+            throw core::JsonTypeError::wrongKind(r.keyPath("items"), QStringLiteral("an array"), items);
+        const qsizetype answered = qsizetype(items.size());
+        const qsizetype kept = std::min(answered, std::max<qsizetype>(0, maxItems));
+        const QString path = r.keyPath("items");
+        QList<T> read;
+        read.reserve(kept);
+        qsizetype index = 0;
+        for (const core::JsonValue item : items.elements()) {
+            if (index == kept)
+                break;
+            if (!item.is_object())
+                throw core::JsonTypeError::wrongKind(core::jsonItemPath(path, index), QStringLiteral("an object"), item);
+            read.append(T::fromJson(core::JsonReader(item, core::jsonItemPath(path, index))));
+            ++index;
+        }
+        if (unread)
+            *unread = answered - kept;
+        return PagedResultDto(totalCount, std::move(read));
     }
 
     int totalCount() const { return _totalCount; }

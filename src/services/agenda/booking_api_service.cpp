@@ -451,7 +451,7 @@ core::Task<models::PagedResultDto<models::ProfessionalDto>> BookingApiService::g
     const QString requestPath = QStringLiteral("/api/app/professional");
     const core::HttpResponse response = co_await _api.client().get(requestPath, query);
     const core::Json answer = objectBody(response, false);
-    co_return models::PagedResultDto<models::ProfessionalDto>::fromJson(answer);
+    co_return ApiService::pageAtMost<models::ProfessionalDto>(core::JsonReader(answer), maxResultCount, requestPath);
 }
 
 core::Task<std::optional<models::ProfessionalDto>> BookingApiService::getCurrentProfessional()
@@ -499,7 +499,7 @@ core::Task<models::PagedResultDto<ReservationDto>> BookingApiService::getReserva
     const QString requestPath = QStringLiteral("/api/app/reservation");
     const core::HttpResponse response = co_await _api.client().get(requestPath, query);
     const core::Json answer = objectBody(response, false);
-    co_return models::PagedResultDto<ReservationDto>::fromJson(answer);
+    co_return ApiService::pageAtMost<ReservationDto>(core::JsonReader(answer), reservationsMaxResultCount, requestPath);
 }
 
 // ---- Mercado Pago link --------------------------------------------------------------

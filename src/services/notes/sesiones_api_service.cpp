@@ -60,7 +60,7 @@ core::Task<models::PagedResultDto<SesionDto>> SesionesApiService::list(std::opti
     if (hasta)
         query.append({QStringLiteral("Hasta"), core::formatInstant(hasta->toUTC())});
     const core::HttpResponse response = co_await _api.client().get(kSesiones, query);
-    co_return models::PagedResultDto<SesionDto>::fromJson(response.objectBody());
+    co_return ApiService::pageAtMost<SesionDto>(response.objectBody(), listMaxResultCount, kSesiones);
 }
 
 core::Task<SesionDto> SesionesApiService::create(std::optional<QString> reservationId,

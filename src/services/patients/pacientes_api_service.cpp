@@ -26,7 +26,7 @@ core::Task<models::PagedResultDto<models::PacienteListaDto>> PacientesApiService
         query.append({QStringLiteral("Filter"), trimmed});
     const QString path = kPacientes;
     const core::HttpResponse response = co_await _api.client().get(path, query);
-    co_return models::PagedResultDto<models::PacienteListaDto>::fromJson(response.objectBody());
+    co_return ApiService::pageAtMost<models::PacienteListaDto>(response.objectBody(), listMaxResultCount, path);
 }
 
 core::Task<models::PacienteListaDto> PacientesApiService::get(QString id)

@@ -8,6 +8,10 @@
 #include "platform/network_transport.h"
 #include "time/clinic_time.h"
 
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcApiService, "halvora.api")
+
 
 namespace {
 
@@ -167,6 +171,15 @@ QString ApiService::messageFrom(const HttpFailure &failure)
             return err.text();
     }
 
+    // Qt's and the transport's own words mean nothing to a therapist; what
+    // helps is what to do about it.
+    if (isConnectionFailure(failure)) {
+        const bool slow = failure.kind() == HttpFailureKind::sendTimeout
+                          || failure.kind() == HttpFailureKind::receiveTimeout;
+        return slow ? QStringLiteral("El servidor no respondió a tiempo. Revisá tu conexión e intentá de nuevo.")
+                    : QStringLiteral("No se pudo conectar con el servidor. Revisá tu conexión e intentá de nuevo.");
+    }
+
     QString detail;
     if (!failure.message().trimmed().isEmpty())
         detail = failure.message().trimmed();
@@ -180,6 +193,30 @@ QString ApiService::messageFrom(const HttpFailure &failure)
     if (detail.size() > messageDetailLimit)
         detail = detail.left(messageDetailLimit);
     return prefix + QStringLiteral(": ") + detail + QStringLiteral(")");
+}
+
+void ApiService::logOversizedPage(const QString &path, int asked, qsizetype unread)
+{
+    qCWarning(lcApiService).noquote() << QStringLiteral("GET %1 answered %2 items to MaxResultCount %3; %4 left unread.")
+                                      .arg(path)
+                                      .arg(asked + unread)
+                                      .arg(asked)
+                                      .arg(unread);
+}
+
+bool ApiService::isConnectionFailure(const HttpFailure &failure)
+{
+    if (failure.response())
+        return false;
+    switch (failure.kind()) {
+    case HttpFailureKind::connectionError:
+    case HttpFailureKind::connectionTimeout:
+    case HttpFailureKind::sendTimeout:
+    case HttpFailureKind::receiveTimeout:
+        return true;
+    default:
+        return false;
+    }
 }
 
 QString ApiService::messageFrom(const std::exception_ptr &error)

@@ -6,6 +6,7 @@
 #include "core/http_failure.h"
 #include "core/http_transport.h"
 #include "core/scheduler.h"
+#include "models/shared/paged_result_dto.h"
 
 #include <QString>
 #include <QUrl>
@@ -52,8 +53,25 @@ public:
     // The same for any error: an HTTP failure by the rules above, anything else
     // by its own text.
     static QString messageFrom(const std::exception_ptr &error);
+    // A request that got no answer at all: the connection failed, closed or
+    // took too long. Its user text says to check the connection.
+    static bool isConnectionFailure(const core::HttpFailure &failure);
     // The same, as the view models' error formatter (installed by the product constructor).
     static QString userText(const std::exception_ptr &error) { return messageFrom(error); }
+
+    // One page of a list asked for with "MaxResultCount" `asked`: at most
+    // that many items are read; a larger answer is logged with the count left
+    // unread.
+    template <class T>
+    static models::PagedResultDto<T> pageAtMost(const core::JsonReader &body, int asked, const QString &path)
+    {
+        qsizetype unread = 0;
+        models::PagedResultDto<T> page = models::PagedResultDto<T>::fromJsonAtMost(body, asked, &unread);
+        if (unread > 0)
+            logOversizedPage(path, asked, unread);
+        return page;
+    }
+    static void logOversizedPage(const QString &path, int asked, qsizetype unread);
 
     // 429, or a 302 whose location carries "httpStatusCode=429".
     static bool _isUserRateLimited(const core::HttpFailure &failure);

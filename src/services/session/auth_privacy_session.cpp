@@ -65,8 +65,14 @@ core::Task<IdentityProofResult> AuthPrivacySession::provePassword(QString passwo
     try {
         co_await auth->confirmSessionPassword(std::move(password));
     } catch (const core::HttpFailure &failure) {
-        co_return IdentityProofResult::refused(refusesThePassword(failure) ? QStringLiteral("Contraseña incorrecta.")
-                                                                           : ApiService::messageFrom(failure));
+        if (refusesThePassword(failure))
+            co_return IdentityProofResult::refused(QStringLiteral("Contraseña incorrecta."));
+        // The password is checked by the server: without it the lock cannot
+        // be lifted this way, and the person should know that is why.
+        if (ApiService::isConnectionFailure(failure))
+            co_return IdentityProofResult::refused(QStringLiteral(
+                "Para desbloquear con la contraseña hace falta conexión. Revisá tu conexión e intentá de nuevo."));
+        co_return IdentityProofResult::refused(ApiService::messageFrom(failure));
     } catch (...) {
         co_return IdentityProofResult::refused(ApiService::messageFrom(std::current_exception()));
     }

@@ -172,7 +172,8 @@ private slots:
             QFAIL("no error");
         } catch (const ChatApiException &error) {
             QVERIFY(!error.statusCode());
-            QVERIFY(error.message().startsWith(QStringLiteral("No se pudo completar la solicitud. (connectionError")));
+            QCOMPARE(error.message(),
+                     QStringLiteral("No se pudo conectar con el servidor. Revisá tu conexión e intentá de nuevo."));
         }
     }
 

@@ -9,6 +9,7 @@
 #include "services/session/api_service.h"
 #include "support/bearer_interceptor.h"
 #include "support/dev_access.h"
+#include "support/log_capture.h"
 #include "support/run_sync.h"
 #include "time/clinic_time.h"
 
@@ -109,6 +110,57 @@ private slots:
         const auto page = runSync(_pacientes->list());
         QCOMPARE(page.items().size(), 100);
         QCOMPARE(page.totalCount(), 250);
+    }
+
+    // A server that answers far more than the page asked for: the list reads
+    // the hundred asked for, says in the log how many it left, and the rest
+    // never becomes rows.
+    void anAnswerLargerThanAskedIsReadUpToThePage()
+    {
+        const core::HttpParams one{{QStringLiteral("MaxResultCount"), QStringLiteral("1")}};
+        const core::Json sample = runSync(_api->client().get(QStringLiteral("api/app/pacientes"), one)).body->toJson();
+        core::Json items = core::Json::array();
+        for (int i = 0; i < 5000; ++i) {
+            core::Json item = sample["items"][0];
+            item["id"] = QStringLiteral("p-%1").arg(i).toStdString();
+            items.push_back(std::move(item));
+        }
+        core::Json answer;
+        answer["totalCount"] = 5000;
+        answer["items"] = std::move(items);
+        _server->faults().replaceReplyNext("/api/app/pacientes", DevReply::json(answer));
+
+        testing_support::LogCapture log;
+        const auto page = runSync(_pacientes->list());
+        QCOMPARE(page.items().size(), PacientesApiService::listMaxResultCount);
+        QCOMPARE(page.items().first().id(), QStringLiteral("p-0"));
+        QCOMPARE(page.items().last().id(), QStringLiteral("p-99"));
+        QCOMPARE(page.totalCount(), 5000);
+        QVERIFY2(log.contains(QStringLiteral(
+                     "GET /api/app/pacientes answered 5000 items to MaxResultCount 100; 4900 left unread.")),
+                 qPrintable(log.lines().join(u'\n')));
+    }
+
+    // A new patient or a general note whose connection closes before the
+    // answer reaches the server once; the caller gets the failure, worded
+    // for the therapist, and decides whether to try again.
+    void aDroppedSaveReachesTheServerOnceAndFails()
+    {
+        const models::PacienteListaDto created = runSync(_pacientes->create(QStringLiteral("Lucas")));
+        const QByteArray notePath = "/api/app/pacientes/" + core::UrlHelpers::segment(created.id());
+        _server->faults().drop("/api/app/pacientes");
+        _server->faults().drop(notePath);
+        _server->clearRequests();
+        const std::exception_ptr createFailure = failureOf(_pacientes->create(QStringLiteral("Ana")));
+        const std::exception_ptr noteFailure = failureOf(_pacientes->guardarNotaGeneral(created.id(), "Primera."));
+        QTest::qWait(300);
+        for (const std::exception_ptr &failure : {createFailure, noteFailure}) {
+            QVERIFY(failure);
+            QCOMPARE(ApiService::messageFrom(failure),
+                     QStringLiteral("No se pudo conectar con el servidor. Revisá tu conexión e intentá de nuevo."));
+        }
+        QCOMPARE(_server->requestsTo("/api/app/pacientes").size(), 1);
+        QCOMPARE(_server->requestsTo(notePath).size(), 1);
     }
 
     void getReadsThePatientWithItsLastSessions()

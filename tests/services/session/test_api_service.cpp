@@ -196,14 +196,28 @@ private slots:
         QTest::newRow("text body is not a map")
             << failureWithBody(Json("invalid_grant"), QStringLiteral("The request failed with status code 400."))
             << generic + "badResponse: The request failed with status code 400.)";
-        QTest::newRow("connection error, nothing else")
-            << HttpFailure(HttpFailureKind::connectionError) << generic + "connectionError)";
+        // A request without an answer says what to do, in the person's words.
+        const QString checkTheConnection = QStringLiteral("Revisá tu conexión e intentá de nuevo.");
+        QTest::newRow("connection error")
+            << HttpFailure(HttpFailureKind::connectionError, QStringLiteral("The server closed the connection."))
+            << QStringLiteral("No se pudo conectar con el servidor. ") + checkTheConnection;
+        QTest::newRow("connection refused, nothing else")
+            << HttpFailure(HttpFailureKind::connectionError) << QStringLiteral("No se pudo conectar con el servidor. ") + checkTheConnection;
+        QTest::newRow("connection time-out")
+            << HttpFailure(HttpFailureKind::connectionTimeout, QStringLiteral("The connection took longer than 20000 ms"))
+            << QStringLiteral("No se pudo conectar con el servidor. ") + checkTheConnection;
+        QTest::newRow("send time-out")
+            << HttpFailure(HttpFailureKind::sendTimeout, QStringLiteral("Sending took longer"))
+            << QStringLiteral("El servidor no respondió a tiempo. ") + checkTheConnection;
+        QTest::newRow("receive time-out")
+            << HttpFailure(HttpFailureKind::receiveTimeout, QStringLiteral(" tarde "), std::nullopt, QStringLiteral("x"))
+            << QStringLiteral("El servidor no respondió a tiempo. ") + checkTheConnection;
         QTest::newRow("blank message, underlying error")
             << HttpFailure(HttpFailureKind::unknown, QStringLiteral("   "), std::nullopt, QStringLiteral("  socket closed  "))
             << generic + "unknown: socket closed)";
         QTest::newRow("message wins over the underlying error")
-            << HttpFailure(HttpFailureKind::receiveTimeout, QStringLiteral(" tarde "), std::nullopt, QStringLiteral("x"))
-            << generic + "receiveTimeout: tarde)";
+            << HttpFailure(HttpFailureKind::unknown, QStringLiteral(" tarde "), std::nullopt, QStringLiteral("x"))
+            << generic + "unknown: tarde)";
         QTest::newRow("blank underlying error")
             << HttpFailure(HttpFailureKind::cancel, QString(), std::nullopt, QStringLiteral("  ")) << generic + "cancel)";
         QTest::newRow("180 characters kept")
@@ -317,7 +331,8 @@ private slots:
         model.setErrorFor(QStringLiteral("save"), std::make_exception_ptr(HttpFailure(HttpFailureKind::badResponse, {}, response)));
         QCOMPARE(model.errorFor(QStringLiteral("save")), QStringLiteral("El horario ya está ocupado."));
         model.setErrorFor(QStringLiteral("load"), std::make_exception_ptr(HttpFailure(HttpFailureKind::connectionError)));
-        QCOMPARE(model.errorFor(QStringLiteral("load")), QStringLiteral("No se pudo completar la solicitud. (connectionError)"));
+        QCOMPARE(model.errorFor(QStringLiteral("load")),
+                 QStringLiteral("No se pudo conectar con el servidor. Revisá tu conexión e intentá de nuevo."));
         core::BaseViewModel::setErrorFormatter(nullptr);
     }
 

@@ -19,12 +19,17 @@ private slots:
         QTest::addColumn<QString>("password");
         QTest::addColumn<bool>("verified");
         QTest::addColumn<QString>("error");
-        QTest::addColumn<bool>("serviceDown");
-        QTest::newRow("its password") << "" << QString::fromLatin1(devdemo::password) << true << "" << false;
+        QTest::addColumn<QString>("trouble");
+        QTest::newRow("its password") << "" << QString::fromLatin1(devdemo::password) << true << "" << "";
         // The lock asked for the password alone, so the refusal speaks of it alone.
-        QTest::newRow("a wrong password") << "" << "otra-clave" << false << "Contraseña incorrecta." << false;
+        QTest::newRow("a wrong password") << "" << "otra-clave" << false << "Contraseña incorrecta." << "";
         QTest::newRow("the token service failing") << "" << QString::fromLatin1(devdemo::password) << false
-                                                   << "Servicio caído." << true;
+                                                   << "Servicio caído." << "500";
+        // The connection closing unanswered: the person learns why, not Qt's words.
+        QTest::newRow("the back-end away") << "" << QString::fromLatin1(devdemo::password) << false
+                                           << "Para desbloquear con la contraseña hace falta conexión. "
+                                              "Revisá tu conexión e intentá de nuevo."
+                                           << "drop";
     }
 
     void anEmailAccountProvesItselfWithItsPassword()
@@ -32,7 +37,7 @@ private slots:
         QFETCH(QString, password);
         QFETCH(bool, verified);
         QFETCH(QString, error);
-        QFETCH(bool, serviceDown);
+        QFETCH(QString, trouble);
         AuthBackend backend;
         backend.signIn(devdemo::therapistEmail);
         AuthPrivacySession session(*backend.auth);
@@ -40,8 +45,10 @@ private slots:
         QCOMPARE(session.email(), std::optional<QString>(QString::fromLatin1(devdemo::therapistEmail)));
         const QString before = *backend.auth->heldRefreshToken();
         backend.server.clearRequests();
-        if (serviceDown)
+        if (trouble == QStringLiteral("500"))
             backend.server.faults().answerNext("/connect/token", DevReply::error(500, QStringLiteral("Servicio caído.")));
+        else if (trouble == QStringLiteral("drop"))
+            backend.server.faults().drop("/connect/token");
 
         const IdentityProofResult result = runSync(session.provePassword(password));
         QCOMPARE(result.verified, verified);

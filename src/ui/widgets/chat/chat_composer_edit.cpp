@@ -1,5 +1,6 @@
 #include "ui/widgets/chat/chat_composer_edit.h"
 
+#include "text/text_limit.h"
 #include "ui/theme/app_text_styles.h"
 
 #include <QKeyEvent>
@@ -63,13 +64,14 @@ void ChatComposerEdit::onTextChanged()
 {
     if (_trimming)
         return;
-    const QString current = toPlainText();
-    if (current.size() > kMaxLength) {
-        // The 2001st character never stays: cut what was typed or pasted.
+    const ui::LimitedText kept = ui::limitWholeCharacters(toPlainText(), kMaxLength);
+    if (kept.cut) {
+        // The 2001st character never stays: cut what was typed or pasted
+        // after a whole character, so no half of an emoji reaches the server.
         _trimming = true;
         QTextCursor cursor = textCursor();
-        const int position = std::min(cursor.position(), kMaxLength);
-        setPlainText(current.left(kMaxLength));
+        const int position = std::min(cursor.position(), int(kept.text.size()));
+        setPlainText(kept.text);
         cursor = textCursor();
         cursor.setPosition(position);
         setTextCursor(cursor);
@@ -77,6 +79,8 @@ void ChatComposerEdit::onTextChanged()
     }
     fitLines();
     emit edited(toPlainText());
+    if (kept.cut)
+        emit textCut(ui::textCutNotice(kMaxLength));
 }
 
 void ChatComposerEdit::fitLines()

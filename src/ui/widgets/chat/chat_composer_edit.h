@@ -5,7 +5,8 @@
 #include <QPlainTextEdit>
 
 // The text field of a chat composer: grows from one to five lines, holds at
-// most 2000 characters (pasted text is cut), sends with Enter or the keypad's
+// most 2000 whole characters (pasted text is cut between characters, never
+// inside one, and the cut is reported), sends with Enter or the keypad's
 // Enter and breaks the line with Shift+Enter. A held Enter's repeats are
 // ordinary keys. Names and messages are plain text.
 class APP_EXPORT ChatComposerEdit : public QPlainTextEdit
@@ -30,6 +31,8 @@ signals:
     void sendRequested();
     // Every change of the text.
     void edited(const QString &text);
+    // What was pasted or typed did not fit and was cut; `notice` says so.
+    void textCut(const QString &notice);
 
 protected:
     bool event(QEvent *event) override;

@@ -4,11 +4,13 @@
 #include "ui/theme/app_palette.h"
 #include "ui/theme/lucide_icons.h"
 #include "ui/widgets/chat/chat_composer_edit.h"
+#include "ui/widgets/chat/chat_composer_notice.h"
 #include "ui/widgets/common/tap_surface.h"
 #include "ui/widgets/common/text_controller.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -45,9 +47,13 @@ ChatDesktopComposerField::ChatDesktopComposerField(Params params, QWidget *paren
     : QWidget(parent), _params(std::move(params))
 {
     setObjectName(QStringLiteral("chat-composer-field"));
-    auto *row = new QHBoxLayout(this);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    auto *row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
+    column->addLayout(row);
     _edit = new ChatComposerEdit(this);
     _edit->setHint(_params.hint);
     _edit->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; border: none; }"));
@@ -57,6 +63,7 @@ ChatDesktopComposerField::ChatDesktopComposerField(Params params, QWidget *paren
     _send = new SendButton(this);
     _send->setAction([this] { sendStep(); });
     row->addWidget(_send, 0, Qt::AlignBottom);
+    column->addWidget(new ChatComposerNotice(_edit, this));
 
     _controller = _params.controller ? _params.controller : new TextController(QString(), this);
     if (!_controller->text().isEmpty())

@@ -2,6 +2,7 @@
 
 #include "core/service_locator.h"
 #include "services/shell/desktop_dialog_service.h"
+#include "text/text_limit.h"
 #include "ui/theme/app_text_styles.h"
 #include "ui/theme/lucide_icons.h"
 #include "ui/widgets/common/app_button.h"
@@ -266,12 +267,21 @@ PlantillaNotaPickerDialog::PlantillaNotaPickerDialog(models::PlantillaNotaPicker
         indicaciones.minLines = 2;
         indicaciones.maxLines = 4;
         indicaciones.onChanged = [this](const QString &text) { _state.setIndicaciones(text); };
-        indicaciones.inputFormatters = {[](const QString &before, const QString &after) {
-            return after.size() > 1000 ? before : after;
+        indicaciones.inputFormatters = {[this](const QString &, const QString &after) {
+            // A long paste keeps what fits, cut between whole characters, and says so.
+            const ui::LimitedText kept = ui::limitWholeCharacters(after, PlantillaNotaPickerTextos::kMaxIndicaciones);
+            if (kept.cut && _indicacionesAviso)
+                _indicacionesAviso->show();
+            return kept.text;
         }};
         _indicaciones = new AppTextArea(indicaciones);
         _indicaciones->setObjectName(QStringLiteral("note-style-indicaciones"));
         contentColumn->addWidget(_indicaciones);
+        _indicacionesAviso = new TextLine(ui::textCutNotice(PlantillaNotaPickerTextos::kMaxIndicaciones), AppTextStyles::meta(),
+                                          PaletteRole::textMuted);
+        _indicacionesAviso->setObjectName(QStringLiteral("note-style-indicaciones-aviso"));
+        _indicacionesAviso->hide();
+        contentColumn->addWidget(_indicacionesAviso);
         _profundo = new WidgetSlot(QStringLiteral("note-style-profundo"));
         contentColumn->addWidget(_profundo);
         auto *aviso = new TextLine(T::avisoRegenerar(_state.request().aviso), AppTextStyles::meta(),

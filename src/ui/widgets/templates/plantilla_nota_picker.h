@@ -10,10 +10,13 @@
 #include <optional>
 
 class AppTextArea;
+class TextLine;
 class WidgetSlot;
 
 // The texts the compact and the desktop picker share.
 namespace PlantillaNotaPickerTextos {
+// The instructions of a regeneration hold at most this many whole characters.
+inline constexpr int kMaxIndicaciones = 1000;
 // "Plantilla de la nota", "Cómo escribir la nota" or "Regenerar nota".
 APP_EXPORT QString titulo(models::PlantillaNotaPickerModo modo);
 // "Solo a esta sesión" and "Siempre con <name>" (or "Siempre").
@@ -54,6 +57,7 @@ private:
     models::PlantillaNotaPickerState _state;
     WidgetSlot *_dinamico;
     AppTextArea *_indicaciones = nullptr;
+    TextLine *_indicacionesAviso = nullptr;
     WidgetSlot *_profundo = nullptr;
     WidgetSlot *_resumen;
     WidgetSlot *_botones;

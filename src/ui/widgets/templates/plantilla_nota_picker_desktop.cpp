@@ -2,6 +2,7 @@
 
 #include "core/service_locator.h"
 #include "services/shell/desktop_dialog_service.h"
+#include "text/text_limit.h"
 #include "ui/theme/app_desktop_text.h"
 #include "ui/theme/lucide_icons.h"
 #include "ui/widgets/common/app_button.h"
@@ -310,11 +311,15 @@ PlantillaNotaPickerDesktopDialog::PlantillaNotaPickerDesktopDialog(models::Plant
         params.minLines = 3;
         params.maxLines = 5;
         params.onChanged = [this](const QString &text) {
-            if (text.size() > 1000) {
+            // A long paste keeps what fits, cut between whole characters, and says so.
+            const ui::LimitedText kept = ui::limitWholeCharacters(text, PlantillaNotaPickerTextos::kMaxIndicaciones);
+            if (kept.cut) {
                 if (auto *edit = qobject_cast<QTextEdit *>(_indicaciones->editor())) {
-                    edit->setPlainText(text.left(1000));
+                    edit->setPlainText(kept.text);
                     edit->moveCursor(QTextCursor::End);
                 }
+                if (_indicacionesAviso)
+                    _indicacionesAviso->show();
                 return;
             }
             _state.setIndicaciones(text);
@@ -322,6 +327,11 @@ PlantillaNotaPickerDesktopDialog::PlantillaNotaPickerDesktopDialog(models::Plant
         _indicaciones = new DesktopTextField(params);
         _indicaciones->setObjectName(QStringLiteral("note-style-indicaciones"));
         fixedColumn->addWidget(_indicaciones);
+        _indicacionesAviso = new TextLine(ui::textCutNotice(PlantillaNotaPickerTextos::kMaxIndicaciones),
+                                          AppDesktopText::meta(), PaletteRole::textMuted);
+        _indicacionesAviso->setObjectName(QStringLiteral("note-style-indicaciones-aviso"));
+        _indicacionesAviso->hide();
+        fixedColumn->addWidget(_indicacionesAviso);
         QList<QWidget *> sugerencias;
         for (const QString &text : {QStringLiteral("Más breve"), QStringLiteral("Más detalle en el plan"),
                                     QStringLiteral("Sin jerga técnica")}) {

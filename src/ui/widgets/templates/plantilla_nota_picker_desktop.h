@@ -44,6 +44,7 @@ private:
     WidgetSlot *_izquierda;
     WidgetSlot *_derecha;
     DesktopTextField *_indicaciones = nullptr;
+    TextLine *_indicacionesAviso = nullptr;
     WidgetSlot *_resumen;
     WidgetSlot *_usar;
     QWidget *_derechaFija = nullptr;

@@ -16,6 +16,7 @@
 #include "ui/views/chat/chat_thread/chat_thread_view_model.h"
 #include "ui/views/chat/chat_thread/chat_wallpaper_painter.h"
 #include "ui/widgets/chat/chat_composer_edit.h"
+#include "ui/widgets/chat/chat_composer_notice.h"
 #include "ui/widgets/chat/chat_list_view.h"
 #include "ui/widgets/common/app_avatar.h"
 #include "ui/widgets/common/app_button.h"
@@ -797,6 +798,10 @@ ChatThreadCompact::ChatThreadCompact(ChatThreadViewModel *model, QWidget *parent
     auto *send = new RoundSend(p.composer);
     fieldRow->addWidget(send, 0, Qt::AlignBottom);
     composerColumn->addLayout(fieldRow);
+    composerColumn->addWidget(new ChatComposerNotice(p.field, p.composer));
+    // The composer lies over the list at its own height: when the field grows
+    // or the notice line shows, it is placed again.
+    p.composer->installEventFilter(this);
 
     // The send step: nothing for a blank text, else the field is emptied, the
     // typing signal withdrawn, then the text goes as typed.
@@ -930,6 +935,13 @@ void ChatThreadCompact::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     placeComposer();
+}
+
+bool ChatThreadCompact::eventFilter(QObject *watched, QEvent *event)
+{
+    if (_parts && watched == _parts->composer && event->type() == QEvent::LayoutRequest)
+        placeComposer();
+    return QWidget::eventFilter(watched, event);
 }
 
 const QPixmap &ChatThreadCompact::wallpaper()

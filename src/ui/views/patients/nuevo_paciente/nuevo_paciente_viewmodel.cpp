@@ -1,5 +1,7 @@
 #include "ui/views/patients/nuevo_paciente/nuevo_paciente_viewmodel.h"
 
+#include "text/text_limit.h"
+
 #include "core/http_failure.h"
 #include "core/navigation_service.h"
 #include "core/service_locator.h"
@@ -262,7 +264,7 @@ QList<OpcionMarco> NuevoPacienteViewModel::opcionesMarco(const MarcosTerapeutico
         linea.replace(spaces, QStringLiteral(" "));
         linea = linea.trimmed();
         if (linea.size() > 90) {
-            QString corte = linea.left(90);
+            QString corte = ui::firstWholeCharacters(linea, 90);
             while (!corte.isEmpty() && corte.back().isSpace())
                 corte.chop(1);
             linea = corte + QStringLiteral("…");

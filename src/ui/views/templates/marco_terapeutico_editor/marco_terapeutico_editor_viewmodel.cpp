@@ -124,7 +124,7 @@ std::optional<QString> MarcoTerapeuticoEditorViewModel::_faltaParaGuardar() cons
         return QStringLiteral("Poné un nombre al marco.");
     if (instrucciones.isEmpty())
         return QStringLiteral("Escribí las instrucciones de redacción.");
-    if (instrucciones.size() > kMaxInstrucciones)
+    if (ui::wholeCharacterCount(instrucciones) > kMaxInstrucciones)
         return QStringLiteral("Las instrucciones admiten hasta 1200 caracteres.");
     return std::nullopt;
 }

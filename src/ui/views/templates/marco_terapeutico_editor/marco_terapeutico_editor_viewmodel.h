@@ -1,5 +1,7 @@
 #pragma once
 
+#include "text/text_limit.h"
+
 #include "app_export.h"
 #include "core/async.h"
 #include "ui/views/templates/template_editor_view_model.h"
@@ -43,7 +45,8 @@ public:
     int version() const { return revision(); }
     bool instruccionesCambiaron() const;
     // The counter under the instructions: characters as typed, untrimmed.
-    int caracteres() const { return int(_instrucciones.size()); }
+    // Whole characters, as the limit counts them: an emoji is one.
+    int caracteres() const { return int(ui::wholeCharacterCount(_instrucciones)); }
     bool excedeLimite() const { return caracteres() > kMaxInstrucciones; }
 
     bool armandoEjemplo() const { return busy(ejemploKey()); }

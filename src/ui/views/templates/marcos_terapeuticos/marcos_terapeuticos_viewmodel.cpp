@@ -1,5 +1,7 @@
 #include "ui/views/templates/marcos_terapeuticos/marcos_terapeuticos_viewmodel.h"
 
+#include "text/text_limit.h"
+
 #include "core/service_locator.h"
 #include "routing/navigator_state_extension.h"
 #include "services/templates/marcos_terapeuticos_api_service.h"
@@ -47,7 +49,7 @@ QString MarcosTerapeuticosViewModel::resumenDe(const QString &instrucciones)
 {
     const QString linea = instrucciones.simplified();
     if (linea.size() > 48)
-        return linea.left(45) + QStringLiteral("…");
+        return ui::firstWholeCharacters(linea, 45) + QStringLiteral("…");
     return linea;
 }
 

@@ -16,8 +16,11 @@
 #include "ui/widgets/chat/chat_composer_edit.h"
 #include "ui/widgets/chat/chat_list_view.h"
 #include "ui/widgets/common/tap_surface.h"
+#include "ui/widgets/common/text_line.h"
 #include "ui/widgets/shell/desktop_shell_scope.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QTest>
@@ -249,6 +252,105 @@ private slots:
         // At most 2000 characters stay.
         field->setPlainText(QString(2001, QLatin1Char('x')));
         QCOMPARE(field->toPlainText().size(), 2000);
+    }
+
+    // A paste over the 2000-character limit keeps whole characters only (an
+    // emoji, a family of joined emoji, a letter with its combining accent
+    // count as one), says so in one line, and what is sent holds no half
+    // character.
+    void aLongPasteKeepsWholeCharactersAndSaysSo_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("kept");
+        const QString letters1999(1999, QLatin1Char('a'));
+        const QString emoji = QStringLiteral("😀");
+        const QString family = QStringLiteral("👩‍👩‍👧");
+        const QString accented = QStringLiteral("e\u0301");
+        for (const int width : {420, 1200}) {
+            const QByteArray layout = width < 840 ? "compact: " : "desktop: ";
+            QTest::newRow(layout + "an emoji as the 2000th character stays")
+                << width << letters1999 + emoji << letters1999 + emoji;
+            QTest::newRow(layout + "an emoji as the 2001st character goes whole")
+                << width << letters1999 + QLatin1Char('b') + emoji << letters1999 + QLatin1Char('b');
+            QTest::newRow(layout + "a family of joined emoji is one character")
+                << width << letters1999 + family + QLatin1Char('z') << letters1999 + family;
+            QTest::newRow(layout + "a combining accent stays with its letter")
+                << width << letters1999 + accented + QLatin1Char('z') << letters1999 + accented;
+            QTest::newRow(layout + "ten thousand characters") << width << QString(10000, QLatin1Char('x'))
+                                                               << QString(2000, QLatin1Char('x'));
+        }
+    }
+
+    void aLongPasteKeepsWholeCharactersAndSaysSo()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, pasted);
+        QFETCH(QString, kept);
+        ChatBackend b;
+        b.install();
+        ThreadScreen screen(kMartin, width, 760, width >= 840);
+        QVERIFY(screen.loaded());
+        auto *field = screen.find<ChatComposerEdit>(QStringLiteral("chat-composer"));
+        QVERIFY(field);
+        auto *notice = screen.find<TextLine>(QStringLiteral("chat-composer-aviso"));
+        QVERIFY(notice);
+        QVERIFY(!notice->isVisibleTo(screen.root.get()));
+        field->setFocus();
+        QGuiApplication::clipboard()->setText(pasted);
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(field->toPlainText(), kept);
+        const bool cut = kept != pasted;
+        QCOMPARE(notice->isVisibleTo(screen.root.get()), cut);
+        if (cut)
+            QCOMPARE(notice->text(), QStringLiteral("Se recortó el texto: el máximo es 2000 caracteres."));
+        // What goes to the server is the text kept, every character whole.
+        const QByteArray sendPath = "/api/app/chat/" + kMartin.toUtf8() + "/send-message";
+        press(field, Qt::Key_Return);
+        QVERIFY(spinUntil([&] { return b.server.requestsTo(sendPath).size() == 1; }));
+        const QString sent =
+            QString::fromStdString(b.server.requestsTo(sendPath).first().json->at("text").get<std::string>());
+        QCOMPARE(sent, kept);
+        // The notice goes with the sent text.
+        QVERIFY(!notice->isVisibleTo(screen.root.get()));
+    }
+
+    void theCutNoticeScreenshots_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    void theCutNoticeScreenshots()
+    {
+        QFETCH(bool, dark);
+        FakeSystemTheme system(dark ? FakeSystemTheme::Scheme::dark : FakeSystemTheme::Scheme::light);
+        ThemeController controller(&system);
+        controller.install();
+        for (const int width : {420, 1200}) {
+            ChatBackend b;
+            b.install();
+            ThreadScreen screen(kMartin, width, 760, width >= 840);
+            QVERIFY(screen.loaded());
+            auto *field = screen.find<ChatComposerEdit>(QStringLiteral("chat-composer"));
+            QVERIFY(field);
+            field->setFocus();
+            field->insertPlainText(QString(2100, QLatin1Char('x')).replace(QStringLiteral("xxxxx"), QStringLiteral("hola ")));
+            QCoreApplication::processEvents();
+            auto *notice = screen.find<TextLine>(QStringLiteral("chat-composer-aviso"));
+            QVERIFY(notice && notice->isVisibleTo(screen.root.get()));
+            QVERIFY(notice->width() > 0 && notice->height() > 0);
+            // The grown field and the line under it both fit, unclipped.
+            QCOMPARE(field->visibleRegion().boundingRect().height(), field->height());
+            QCOMPARE(notice->visibleRegion().boundingRect().height(), notice->height());
+            QVERIFY(field->height() > 3 * field->fontMetrics().lineSpacing());
+            QVERIFY(!testing_support::saveScreenshot(screen.root.get(),
+                                                     QStringLiteral("chat-composer-cut-%1-%2")
+                                                         .arg(width < 840 ? "compact" : "desktop")
+                                                         .arg(dark ? "dark" : "light"))
+                         .isEmpty());
+        }
     }
 
     void readOnlyAndConfirmationBars()
