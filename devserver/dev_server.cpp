@@ -350,7 +350,8 @@ void DevServer::comeBack()
 
 int DevServer::heldCount() const
 {
-    _front->pruneHeld();
+    // Every request held since the last drop, also one whose client has
+    // given up since: tests count the attempts a client made.
     return int(_front->_held.size());
 }
 

@@ -93,7 +93,9 @@ public:
     void comeBack();
     bool isAway() const { return _away; }
 
-    // Requests held unanswered by faults().hold(); dropping them closes their connections.
+    // Requests held unanswered by faults().hold(), counted until dropped or
+    // answered even when their client has given up; dropping them closes the
+    // connections still open.
     int heldCount() const;
     void dropHeld();
     // Gives every held request `reply` at last (a test looks at the waiting state first).
