@@ -174,6 +174,12 @@ DevReply accept(const DevRequest &request, DevStore &store, const DevProfessiona
     const bool waive = request.queryValue(QStringLiteral("waiveDeposit")) == QStringLiteral("true");
     if (reservation->status == 0 && !waive)
         return badRequest(QStringLiteral("La seña de esta solicitud todavía no está paga."));
+    // A patient of the practice who asks for another session keeps the
+    // record they have.
+    if (reservation->pacienteId.isEmpty() && !reservation->patientUserId.isEmpty())
+        for (const DevPaciente &known : store.pacientesOf(professional.id))
+            if (known.userId == reservation->patientUserId)
+                reservation->pacienteId = known.id;
     if (reservation->pacienteId.isEmpty()) {
         DevPaciente paciente;
         paciente.professionalId = professional.id;
