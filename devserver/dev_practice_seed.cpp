@@ -144,6 +144,8 @@ void DevStore::seedPractice()
                 "**Medicación**\n\nNinguna por ahora.\n\n"
                 "**Acuerdos**\n\n1. Sesiones semanales los martes\n2. Registro de sueño entre sesiones");
             paciente.notaGeneralActualizadaMs = at(-2, 2, 18);
+            // Three sessions before Lucía registered him, then his weekly Monday.
+            paciente.enTerapiaDesde = QDate(today.year(), today.month(), 1).addMonths(-2).toString(Qt::ISODate);
         } else if (person.cuenta) {
             // Accounts of their own that sign in elsewhere; the demo has no password for them.
             paciente.userId = seedId(90, index);

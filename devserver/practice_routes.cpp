@@ -128,17 +128,11 @@ Json pacienteJson(DevServer &server, const DevPaciente &paciente)
     std::sort(sesiones.begin(), sesiones.end(), [](const DevSesion &a, const DevSesion &b) {
         return a.iniciadaMs.value_or(a.creadaMs) > b.iniciadaMs.value_or(b.creadaMs);
     });
-    // Therapy here began with the first appointment or recorded session.
     qint64 firstStart = 0;
-    const auto began = [&firstStart](qint64 atMs) {
-        if (firstStart == 0 || atMs < firstStart)
-            firstStart = atMs;
-    };
     for (const DevReservation &reservation : reservations)
-        if (reservation.pacienteId == paciente.id && reservation.isConfirmed())
-            began(reservation.startUtcMs);
-    for (const DevSesion &sesion : sesiones)
-        began(sesion.iniciadaMs.value_or(sesion.creadaMs));
+        if (reservation.pacienteId == paciente.id && reservation.isConfirmed()
+            && (firstStart == 0 || reservation.startUtcMs < firstStart))
+            firstStart = reservation.startUtcMs;
     // Every session held counts, those before the patient was registered
     // too, so the next one is one more: the number its appointment carries.
     const int held = server.store().sessionsHeld(paciente);
@@ -173,9 +167,14 @@ Json pacienteJson(DevServer &server, const DevPaciente &paciente)
     body["ultimaSesionEn"] = last ? text(wireTime(last->iniciadaMs.value_or(last->creadaMs))) : Json(nullptr);
     body["resumenUltimaSesion"] = last ? optionalText(last->resumen) : Json(nullptr);
     body["hitosUltimaSesion"] = hitos;
-    body["enTerapiaDesde"] =
-        firstStart ? text(QDateTime::fromMSecsSinceEpoch(firstStart, QTimeZone::utc()).date().toString(Qt::ISODate))
-                   : optionalText(paciente.enTerapiaDesde);
+    // Therapy began with the first appointment, or earlier when the therapist
+    // says so (sessions held before the patient was registered).
+    QString desde =
+        firstStart ? QDateTime::fromMSecsSinceEpoch(firstStart, QTimeZone::utc()).date().toString(Qt::ISODate) : QString();
+    if (paciente.enTerapiaDesde && !paciente.enTerapiaDesde->isEmpty()
+        && (desde.isEmpty() || paciente.enTerapiaDesde->left(10) < desde))
+        desde = *paciente.enTerapiaDesde;
+    body["enTerapiaDesde"] = desde.isEmpty() ? Json(nullptr) : text(desde);
     body["cantidadSesiones"] = held;
     body["ultimaSesionNumero"] = last && last->numeroSesion ? Json(*last->numeroSesion) : Json(nullptr);
     body["sesionesRecientes"] = recientes;

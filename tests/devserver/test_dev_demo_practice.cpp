@@ -106,9 +106,9 @@ qint64 freeSlot(Http &http, const DevServer &server)
 {
     const QDate today = QDateTime::fromMSecsSinceEpoch(server.nowUtcMs(), QTimeZone("America/Montevideo")).date();
     for (int day = 2; day < 20; ++day) {
-        const Json slots = http.asMartin("GET", QStringLiteral("/api/app/public-booking/time-slots?slug=lucia-fernandez&date=")
+        const Json offered = http.asMartin("GET", QStringLiteral("/api/app/public-booking/time-slots?slug=lucia-fernandez&date=")
                                                     + today.addDays(day).toString(Qt::ISODate));
-        for (const Json &slot : slots)
+        for (const Json &slot : offered)
             if (slot.value("status", 1) == 0)
                 return instantMs(slot["fromDate"]);
     }
