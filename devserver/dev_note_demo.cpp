@@ -145,6 +145,11 @@ Json riesgo(const char *tipo, const char *descripcion, const char *cita, int tur
 
 } // namespace
 
+Json demoTranscript(int estado)
+{
+    return transcript(estado);
+}
+
 Json firstStage(const std::string &iniciadaEn, bool hayNotaAnterior)
 {
     return etapas(0, iniciadaEn, hayNotaAnterior);

@@ -49,9 +49,14 @@ void seedTodayDemo(DevServer &server)
         sesion.finalizadaMs = reservation.endUtcMs();
         sesion.duracionGrabadaSeg = reservation.minutes * 60 - 60;
         sesion.totalTramos = reservation.minutes - 1;
+        // Transcribed, with the draft that cites it waiting for review.
+        sesion.transcripcion = devnotes::demoTranscript(3);
         DevSesion &added = server.sessions().add(sesion);
-        nlohmann::ordered_json nota = devnotes::sampleNote(added.id);
-        nota["estado"] = 3;
+        nlohmann::ordered_json nota = devnotes::demoNote(
+            added.id, 3, devnotes::demoDraftContent(), DevSessions::wireTime(*added.finalizadaMs + 60'000).toStdString(),
+            QString());
+        nota["numeroVersion"] = 1;
+        nota["sugerencias"][1]["sesionReferidaId"] = "";
         added.nota = nota;
     }
 
