@@ -9,7 +9,9 @@
 #include "dev_store.h"
 #include "notes_hub.h"
 
+#include <QDateTime>
 #include <QPointer>
+#include <QTimeZone>
 #include <QTimer>
 
 #include <algorithm>
@@ -25,7 +27,6 @@ constexpr qint64 kDay = 86'400'000;
 // indexed) and the conversations it starts with.
 const char *const kSessionIds[4] = {"7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3c7001", "7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3c7002",
                                     "7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3c7003", "7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3c7004"};
-constexpr int kFirstSessionNumber = 4;
 
 QString demoPatientId()
 {
@@ -68,7 +69,7 @@ std::string s(const QString &text)
 
 // One transcript of the demo patient: 24 numbered turns, therapist and patient
 // taking turns, about sleep, work and the week's task.
-Json transcript(int number)
+Json transcript(bool first)
 {
     static const char *const lines[24] = {
         "¿Cómo llegaste esta semana?",
@@ -105,8 +106,8 @@ Json transcript(int number)
         t["inicioMs"] = qint64(i) * 20'000;
         t["finMs"] = qint64(i) * 20'000 + 18'000;
         QString text = QString::fromUtf8(lines[i]);
-        if (i == 0 && number > kFirstSessionNumber)
-            text = QStringLiteral("Retomemos desde la sesión %1. ¿Cómo llegaste esta semana?").arg(number - 1);
+        if (i == 0 && !first)
+            text = QStringLiteral("Retomemos desde la sesión anterior. ¿Cómo llegaste esta semana?");
         t["texto"] = s(text);
         turnos.push_back(t);
     }
@@ -118,59 +119,78 @@ Json transcript(int number)
     return j;
 }
 
-void ensureSessions(DevServer &server)
+// A source of an answer: turns of one session, labelled with its number.
+Json fuente(const DevSesion &sesion, int desde, int hasta)
 {
-    const qint64 now = server.nowUtcMs();
-    const std::optional<DevPaciente> paciente = server.store().pacienteById(demoPatientId());
-    for (int i = 0; i < 4; ++i) {
-        const QString id = QString::fromLatin1(kSessionIds[i]);
-        if (server.sessions().find(id))
-            continue;
-        DevSesion sesion;
-        sesion.id = id;
-        sesion.terapeutaId = QString::fromLatin1(devdemo::therapistId);
-        sesion.pacienteId = demoPatientId();
-        sesion.pacienteNombre = paciente ? paciente->nombreCompleto() : QStringLiteral("Martín Pereira");
-        sesion.titulo = QStringList{QStringLiteral("Sueño y reuniones de trabajo"), QStringLiteral("La mirada de los otros"),
-                                    QStringLiteral("Caminatas y registro de sueño"),
-                                    QStringLiteral("Nuevo equipo a cargo")}
-                            .at(i);
-        sesion.estadoTranscripcion = 4;
-        const qint64 start = now - (5 - i) * 7 * kDay - 3 * kDay;
-        sesion.creadaMs = start;
-        sesion.iniciadaMs = start;
-        sesion.finalizadaMs = start + 50 * 60'000;
-        sesion.duracionGrabadaSeg = 49 * 60;
-        sesion.numeroSesion = kFirstSessionNumber + i;
-        sesion.transcripcion = transcript(kFirstSessionNumber + i);
-        server.sessions().add(sesion);
-    }
-}
-
-Json fuente(int index, int desde, int hasta)
-{
+    const int numero = sesion.numeroSesion.value_or(0);
     Json f = Json::object();
-    f["sesionId"] = kSessionIds[index];
-    f["numeroSesion"] = kFirstSessionNumber + index;
-    f["etiqueta"] = s(QStringLiteral("Sesión %1").arg(kFirstSessionNumber + index));
+    f["sesionId"] = s(sesion.id);
+    f["numeroSesion"] = numero;
+    f["etiqueta"] = s(QStringLiteral("Sesión %1").arg(numero));
     f["fuente"] = 1;
     f["turnoDesde"] = desde;
     f["turnoHasta"] = hasta;
     return f;
 }
 
-QString mark(int index)
+QString mark(const DevSesion &sesion)
 {
-    return QStringLiteral("{s:") + QString::fromLatin1(kSessionIds[index]) + QLatin1Char('}');
+    return QStringLiteral("{s:") + sesion.id + QLatin1Char('}');
 }
 
-// The scripted answer to a question, chosen by its words, with its sources.
-std::pair<QString, Json> scriptedAnswer(const QString &pregunta, const QString &pacienteId)
+// The patient's sessions whose transcript is the practice's demo one (the
+// turns the answers below quote), oldest first.
+QList<DevSesion> transcribedSessions(DevServer &server, const QString &pacienteId)
 {
-    if (pacienteId != demoPatientId())
+    QList<DevSesion> found;
+    for (const DevSesion &sesion : server.sessions().all())
+        if (sesion.pacienteId == pacienteId && !sesion.esPrueba && sesion.estadoTranscripcion >= 3
+            && sesion.transcripcion && sesion.transcripcion->value("turnos", Json::array()).size() >= 26)
+            found.append(sesion);
+    std::sort(found.begin(), found.end(), [](const DevSesion &a, const DevSesion &b) {
+        return a.iniciadaMs.value_or(a.creadaMs) < b.iniciadaMs.value_or(b.creadaMs);
+    });
+    return found;
+}
+
+// An answer about any other patient, from what their transcribed sessions
+// say; without one, the assistant says it has nothing to cite.
+std::pair<QString, Json> answerFromTranscripts(DevServer &server, const QString &pacienteId)
+{
+    const QList<DevSesion> sesiones = transcribedSessions(server, pacienteId);
+    if (sesiones.isEmpty())
         return {QStringLiteral("Todavía no tengo sesiones transcriptas de este paciente para responder con citas. "
                                "Cuando haya sesiones grabadas, voy a poder buscar en ellas."),
                 Json::array()};
+    const DevSesion &latest = sesiones.last();
+    const DevSesion &earlier = sesiones.size() > 1 ? sesiones.at(sesiones.size() - 2) : latest;
+    QString texto = QStringLiteral("Hoy su apoyo más claro es **su hermana** [F1]: el sábado salieron a caminar y "
+                                   "esa noche durmió mejor (ver 5-6)")
+                    + mark(latest)
+                    + QStringLiteral(".\n\nTambién cuenta con **el registro de pensamientos** que armaron en sesión: "
+                                     "lo usó dos veces y le ayudó a ver que el informe tenía solo dos correcciones "
+                                     "(ver 17-18)")
+                    + mark(earlier)
+                    + QStringLiteral(" [F2]. En el trabajo, en cambio, tiende a quedarse sola con lo que siente: "
+                                     "“me quedé llorando en el baño” (ver 12)")
+                    + mark(latest) + QStringLiteral(".");
+    Json fuentes = Json::array({fuente(latest, 5, 6), fuente(earlier, 17, 18)});
+    if (latest.id != earlier.id)
+        fuentes.push_back(fuente(latest, 12, 12));
+    return {texto, fuentes};
+}
+
+// The scripted answer to a question, chosen by its words, with its sources.
+std::pair<QString, Json> scriptedAnswer(DevServer &server, const QString &pregunta, const QString &pacienteId)
+{
+    QList<const DevSesion *> cited;
+    for (const char *id : kSessionIds)
+        if (const DevSesion *sesion = server.sessions().find(QString::fromLatin1(id)))
+            cited.append(sesion);
+    if (pacienteId != demoPatientId() || cited.size() < 4)
+        return answerFromTranscripts(server, pacienteId);
+    const auto fuente = [&cited](int index, int desde, int hasta) { return ::fuente(*cited[index], desde, hasta); };
+    const auto mark = [&cited](int index) { return ::mark(*cited[index]); };
     const QString q = pregunta.toLower();
     if (q.contains(QStringLiteral("resumen")) || q.contains(QStringLiteral("meses"))) {
         return {QStringLiteral("En los últimos dos meses hubo **tres ejes**: [F1]\n\n"
@@ -182,8 +202,9 @@ std::pair<QString, Json> scriptedAnswer(const QString &pregunta, const QString &
                     + QStringLiteral(" [F2].\n3. **Recursos**: las caminatas con su hermano bajan la ansiedad "
                                      "(ver 17-20)")
                     + mark(2)
-                    + QStringLiteral(".\n\nEn la sesión 5 también mencionó su historia escolar (ver 14), "
-                                     "sin una sesión indicada."),
+                    + QStringLiteral(".\n\nEn la sesión %1 también mencionó su historia escolar (ver 14), "
+                                     "sin una sesión indicada.")
+                          .arg(cited[1]->numeroSesion.value_or(0)),
                 Json::array({fuente(0, 9, 10), fuente(1, 12, 14), fuente(2, 17, 20), fuente(3, 5, 6)})};
     }
     return {QStringLiteral("El patrón más claro es **la sensación de ser evaluado** [F1]. Martín lo dice con sus "
@@ -212,7 +233,6 @@ Json message(const QString &id, const QString &conversacionId, int rol, const QS
 
 void seed(DevServer &server, Assistant &a)
 {
-    ensureSessions(server);
     if (a.seeded)
         return;
     a.seeded = true;
@@ -224,7 +244,7 @@ void seed(DevServer &server, Assistant &a)
         c.pacienteId = pacienteId;
         c.titulo = titulo;
         c.ultimaMs = ultimaMs;
-        const auto [texto, fuentes] = scriptedAnswer(pregunta, pacienteId);
+        const auto [texto, fuentes] = scriptedAnswer(server, pregunta, pacienteId);
         c.mensajes.append(message(id + QStringLiteral("-q1"), id, 0, pregunta, 1, Json::array()));
         c.mensajes.append(message(id + QStringLiteral("-a1"), id, 1, texto, 1, fuentes));
         a.conversations.append(c);
@@ -348,6 +368,51 @@ QString queryOr(const DevRequest &request, const char *key, const QString &fallb
 
 } // namespace
 
+void seedAssistantHistory(DevSessions &sessions, const DevStore &store, qint64 nowUtcMs)
+{
+    for (const char *id : kSessionIds)
+        sessions.remove(QString::fromLatin1(id));
+    const std::optional<DevPaciente> paciente = store.pacienteById(demoPatientId());
+    const std::optional<DevProfessional> lucia = store.professionalById(QString::fromLatin1(devdemo::professionalId));
+    if (!paciente || !lucia)
+        return;
+    // His weekly Monday 10:00, two to five weeks back: the weeks before the
+    // practice's own fortnight of his appointments.
+    const QTimeZone zone(lucia->timeZoneId.toLatin1());
+    const QDate today = QDateTime::fromMSecsSinceEpoch(nowUtcMs, zone).date();
+    const QDate monday = today.addDays(1 - today.dayOfWeek());
+    const QStringList titulos = {QStringLiteral("Sueño y reuniones de trabajo"), QStringLiteral("La mirada de los otros"),
+                                 QStringLiteral("Caminatas y registro de sueño"), QStringLiteral("Nuevo equipo a cargo")};
+    const QStringList resumenes = {
+        QStringLiteral("Duerme peor los días de oficina; empezamos el registro de sueño."),
+        QStringLiteral("Aparece la sensación de ser evaluado, desde el liceo; alivio al ponerlo en palabras."),
+        QStringLiteral("Las caminatas con su hermano bajan la ansiedad; sostiene el registro."),
+        QStringLiteral("Le ofrecieron el equipo nuevo: pensamientos de no poder y el pecho apretado."),
+    };
+    for (int i = 0; i < 4; ++i) {
+        DevSesion sesion;
+        sesion.id = QString::fromLatin1(kSessionIds[i]);
+        sesion.terapeutaId = QString::fromLatin1(devdemo::therapistId);
+        sesion.pacienteId = paciente->id;
+        sesion.pacienteNombre = paciente->nombreCompleto();
+        sesion.titulo = titulos.at(i);
+        sesion.resumen = resumenes.at(i);
+        sesion.estadoTranscripcion = 4;
+        const qint64 start = QDateTime(monday.addDays(7 * (i - 5)), QTime(10, 0), zone).toMSecsSinceEpoch();
+        sesion.creadaMs = start;
+        sesion.iniciadaMs = start;
+        sesion.finalizadaMs = start + 50 * 60'000;
+        sesion.duracionGrabadaSeg = 49 * 60;
+        sesion.transcripcion = transcript(i == 0);
+        nlohmann::ordered_json nota = devnotes::sampleNote(sesion.id);
+        nota["estado"] = 4;
+        nota["contenido"]["titulo"] = s(sesion.titulo.value_or(QString()));
+        nota["contenido"]["resumen"] = s(sesion.resumen.value_or(QString()));
+        sesion.nota = nota;
+        sessions.add(sesion);
+    }
+}
+
 void registerAssistantRoutes(DevServer &server)
 {
     const auto a = std::make_shared<Assistant>();
@@ -448,7 +513,7 @@ void registerAssistantRoutes(DevServer &server)
                                    return DevReply::error(404, QStringLiteral("No encontramos esa conversación."));
                                st.conversacionId = conversacionId;
                                st.mensajeId = DevStore::newId();
-                               std::tie(st.texto, st.fuentes) = scriptedAnswer(texto, pacienteId);
+                               std::tie(st.texto, st.fuentes) = scriptedAnswer(server, texto, pacienteId);
                                c->mensajes.append(message(DevStore::newId(), conversacionId, 0, texto, 1, Json::array()));
                                const Json answer = message(st.mensajeId, conversacionId, 1, QString(), 0, Json::array());
                                c->mensajes.append(answer);

@@ -1,4 +1,4 @@
-// The chat: conversations per appointment, message pages, sends and read
+// The chat: one conversation per therapist and patient, message pages, sends and read
 // marks over REST, and the chat hub with rooms per conversation, typing,
 // read receipts and presence. Test controls post as the other participant and
 // change a conversation's flags, so a person running the program sees live
@@ -170,7 +170,7 @@ void registerChatRoutes(DevServer &server)
                                const Json body = request.json.value_or(Json());
                                const QString text = devchat::textOf(body, "text").value_or(QString()).trimmed();
                                const QString clientId = devchat::textOf(body, "clientMessageId").value_or(QString());
-                               if (server.chat().isReadOnly(*c, server.nowUtcMs()))
+                               if (server.chat().isReadOnly(*c, server.store(), server.nowUtcMs()))
                                    return DevReply::error(400, QStringLiteral("Esta conversación es de solo lectura."), {},
                                                           QStringLiteral("Chat:ConversationReadOnly"));
                                if (text.isEmpty())
@@ -210,7 +210,10 @@ void registerChatRoutes(DevServer &server)
                                if (const auto c = server.chat().byReservation(reservationId)) {
                                    if (!server.chat().isParticipant(c->id, user.id))
                                        return devchat::notFound();
-                                   return DevReply::json(server.chat().conversationJson(*c, user.id, server.store(), server.nowUtcMs()));
+                                   if (server.chat().followNextAppointment(c->id, server.store(), server.nowUtcMs()))
+                                       devchat::announceConversation(server, *server.chat().conversation(c->id));
+                                   return DevReply::json(server.chat().conversationJson(
+                                       *server.chat().conversation(c->id), user.id, server.store(), server.nowUtcMs()));
                                }
                                const std::optional<DevReservation> appointment =
                                    devchat::ownReservation(server, user, reservationId);
@@ -218,6 +221,17 @@ void registerChatRoutes(DevServer &server)
                                    return DevReply::error(404, QStringLiteral("No se encontró la reserva."));
                                const std::optional<DevProfessional> professional =
                                    server.store().professionalById(appointment->professionalId);
+                               // One conversation per therapist and patient: another
+                               // appointment of theirs opens the one they already have,
+                               // which belongs to their next appointment.
+                               if (const auto pair = server.chat().between(professional ? professional->userId : QString(),
+                                                                           appointment->patientUserId)) {
+                                   if (server.chat().followNextAppointment(pair->id, server.store(), server.nowUtcMs(),
+                                                                           reservationId))
+                                       devchat::announceConversation(server, *server.chat().conversation(pair->id));
+                                   return DevReply::json(server.chat().conversationJson(
+                                       *server.chat().conversation(pair->id), user.id, server.store(), server.nowUtcMs()));
+                               }
                                DevChatConversation created;
                                created.reservationId = reservationId;
                                created.patientUserId = appointment->patientUserId;

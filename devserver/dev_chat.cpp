@@ -292,15 +292,62 @@ int DevChat::unreadFor(const DevChatConversation &conversation, const QString &u
     return unread;
 }
 
-bool DevChat::isReadOnly(const DevChatConversation &conversation, qint64 nowMs) const
+bool DevChat::isReadOnly(const DevChatConversation &conversation, const DevStore &store, qint64 nowMs) const
 {
-    return conversation.readOnly || nowMs >= conversation.reservationEndMs;
+    return conversation.readOnly || nowMs >= current(conversation, store).reservationEndMs;
+}
+
+std::optional<DevChatConversation> DevChat::between(const QString &professionalUserId,
+                                                    const QString &patientUserId) const
+{
+    if (professionalUserId.isEmpty() || patientUserId.isEmpty())
+        return std::nullopt;
+    for (const DevChatConversation &c : _conversations)
+        if (c.professionalUserId == professionalUserId && c.patientUserId == patientUserId)
+            return c;
+    return std::nullopt;
+}
+
+DevChatConversation DevChat::current(const DevChatConversation &conversation, const DevStore &store) const
+{
+    DevChatConversation now = conversation;
+    if (const std::optional<DevReservation> reservation = store.reservationById(conversation.reservationId)) {
+        now.reservationStartMs = reservation->startUtcMs;
+        now.reservationEndMs = reservation->endUtcMs();
+    }
+    return now;
+}
+
+bool DevChat::followNextAppointment(const QString &conversationId, const DevStore &store, qint64 nowMs,
+                                    const QString &fallbackReservationId)
+{
+    std::optional<DevChatConversation> c = conversation(conversationId);
+    if (!c)
+        return false;
+    std::optional<DevReservation> next;
+    for (const DevReservation &appointment : store.appointmentsOf(c->patientUserId)) {
+        const std::optional<DevProfessional> professional = store.professionalById(appointment.professionalId);
+        if (!professional || professional->userId != c->professionalUserId || appointment.status == 3
+            || appointment.status == 5 || appointment.endUtcMs() <= nowMs)
+            continue;
+        if (!next || appointment.startUtcMs < next->startUtcMs)
+            next = appointment;
+    }
+    if (!next && !fallbackReservationId.isEmpty())
+        next = store.reservationById(fallbackReservationId);
+    if (!next || next->id == c->reservationId)
+        return false;
+    c->reservationId = next->id;
+    c->reservationStartMs = next->startUtcMs;
+    c->reservationEndMs = next->endUtcMs();
+    return update(*c);
 }
 
 DevChat::Json DevChat::conversationJson(const DevChatConversation &conversation, const QString &viewerUserId,
                                         const DevStore &store, qint64 nowMs) const
 {
     const QString counterpart = counterpartOf(conversation, viewerUserId);
+    const DevChatConversation now = current(conversation, store);
     QString counterpartName = nameOf(counterpart, store);
     // A patient booked by hand may have no account yet: the therapist still
     // sees the name the reservation was made under.
@@ -318,11 +365,11 @@ DevChat::Json DevChat::conversationJson(const DevChatConversation &conversation,
     json["lastMessagePreview"] = messages.isEmpty() ? Json() : Json(messages.last().text.toStdString());
     json["lastMessageAt"] = messages.isEmpty() ? Json() : Json(isoOf(messages.last().creationMs).toStdString());
     json["unreadCount"] = unreadFor(conversation, viewerUserId);
-    const bool readOnly = isReadOnly(conversation, nowMs);
+    const bool readOnly = isReadOnly(conversation, store, nowMs);
     json["isReadOnly"] = readOnly;
     json["status"] = readOnly ? 1 : 0;
-    json["reservationStart"] = isoOf(conversation.reservationStartMs).toStdString();
-    json["reservationEnd"] = isoOf(conversation.reservationEndMs).toStdString();
+    json["reservationStart"] = isoOf(now.reservationStartMs).toStdString();
+    json["reservationEnd"] = isoOf(now.reservationEndMs).toStdString();
     json["localName"] = conversation.localName.toStdString();
     json["serviceName"] = conversation.serviceName.toStdString();
     json["viewerIsProfessional"] = conversation.professionalUserId == viewerUserId;

@@ -10,8 +10,9 @@
 
 class DevStore;
 
-// One conversation of the stand-in's chat: one per appointment, between the
-// professional's account and the patient's.
+// One conversation of the stand-in's chat, between the professional's account
+// and the patient's: one per therapist and patient, belonging to one of their
+// appointments (the next one, once it has been opened by appointment).
 struct DevChatConversation
 {
     QString id;
@@ -64,6 +65,16 @@ public:
     QList<DevChatConversation> conversationsOf(const QString &userId) const;
     std::optional<DevChatConversation> conversation(const QString &id) const;
     std::optional<DevChatConversation> byReservation(const QString &reservationId) const;
+    // The conversation of a therapist and a patient (both accounts), or none.
+    std::optional<DevChatConversation> between(const QString &professionalUserId, const QString &patientUserId) const;
+    // The conversation moves to the pair's next appointment (the earliest not
+    // ended, requests included, cancelled and turned down ones left out), or
+    // to `fallback` when none is ahead. False when nothing changed.
+    bool followNextAppointment(const QString &conversationId, const DevStore &store, qint64 nowMs,
+                               const QString &fallbackReservationId = {});
+    // As it stands now: the times of its appointment as the store holds them
+    // (a rescheduled appointment moves its conversation), else its own.
+    DevChatConversation current(const DevChatConversation &conversation, const DevStore &store) const;
     DevChatConversation add(DevChatConversation conversation);
     bool update(const DevChatConversation &conversation);
     bool isParticipant(const QString &conversationId, const QString &userId) const;
@@ -78,7 +89,7 @@ public:
     void markRead(const QString &conversationId, const QString &userId, const QString &messageId);
     int unreadFor(const DevChatConversation &conversation, const QString &userId) const;
 
-    bool isReadOnly(const DevChatConversation &conversation, qint64 nowMs) const;
+    bool isReadOnly(const DevChatConversation &conversation, const DevStore &store, qint64 nowMs) const;
 
     // As the viewer sees it: counterpart, unread count, last message, presence.
     Json conversationJson(const DevChatConversation &conversation, const QString &viewerUserId,

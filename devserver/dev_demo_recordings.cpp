@@ -1,5 +1,6 @@
 // The recordings of the demo practice's past sessions: notes ready for most of
-// them, the latest one waiting for the therapist's review.
+// them, the latest one waiting for the therapist's review. The store numbers
+// them with the patients' appointments once everything is laid out.
 #include "dev_server.h"
 #include "notes_hub.h"
 
@@ -71,7 +72,6 @@ void seedDemoRecordings(DevSessions &sessions, const DevStore &store, qint64 now
         sesion.finalizadaMs = reservation.endUtcMs();
         sesion.duracionGrabadaSeg = reservation.minutes * 60 - 60;
         sesion.totalTramos = reservation.minutes - 1;
-        sesion.numeroSesion = reservation.number;
         // Notes: written for most sessions (the latest a draft to review),
         // none for every fifth; every seventh lost tramos and has no summary.
         if (index % 5 != 0) {
@@ -91,10 +91,6 @@ void seedDemoRecordings(DevSessions &sessions, const DevStore &store, qint64 now
     const QString transcribingId = QStringLiteral("7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3c7101");
     sessions.remove(transcribingId);
     if (const std::optional<DevPaciente> ana = store.pacienteById(anaId)) {
-        int held = 0;
-        for (const DevSesion &sesion : sessions.all())
-            if (sesion.pacienteId == anaId)
-                held = std::max(held, sesion.numeroSesion.value_or(0));
         DevSesion sesion;
         sesion.id = transcribingId;
         sesion.terapeutaId = QString::fromLatin1(devdemo::therapistId);
@@ -108,7 +104,6 @@ void seedDemoRecordings(DevSessions &sessions, const DevStore &store, qint64 now
         sesion.creadaMs = *sesion.iniciadaMs;
         sesion.duracionGrabadaSeg = 50 * 60;
         sesion.totalTramos = 50;
-        sesion.numeroSesion = held + 1;
         for (int i = 0; i < 50; ++i) {
             DevTramo tramo;
             tramo.indice = i;

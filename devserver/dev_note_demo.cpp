@@ -92,6 +92,19 @@ Json reasoningSteps()
     });
 }
 
+// The reasoning as one text, as the server keeps it beside its steps: each
+// step's headline and detail on a line of its own.
+Json reasoningText(const Json &pasos)
+{
+    QStringList lines;
+    for (const Json &p : pasos) {
+        const QString texto = QString::fromStdString(p.value("texto", std::string()));
+        const qsizetype at = texto.indexOf(QStringLiteral("#@"));
+        lines.append(at < 0 ? texto.trimmed() : texto.left(at).trimmed() + QStringLiteral(": ") + texto.mid(at + 2).trimmed());
+    }
+    return lines.isEmpty() ? Json() : Json(lines.join(QLatin1Char('\n')).toStdString());
+}
+
 Json transcript(int estado)
 {
     Json turnos = Json::array();
@@ -131,6 +144,21 @@ Json riesgo(const char *tipo, const char *descripcion, const char *cita, int tur
 }
 
 } // namespace
+
+Json demoTranscript(int estado)
+{
+    return transcript(estado);
+}
+
+Json firstStage(const std::string &iniciadaEn, bool hayNotaAnterior)
+{
+    return etapas(0, iniciadaEn, hayNotaAnterior);
+}
+
+Json reasoningTextOf(const Json &pasos)
+{
+    return reasoningText(pasos);
+}
 
 Json demoDraftContent()
 {
@@ -197,7 +225,7 @@ Json demoNote(const QString &sesionId, int estado, const Json &contenido, const 
     nota["contenido"] = contenido;
     nota["contenidoGenerado"] = contenido;
     nota["editadaPorTerapeuta"] = false;
-    nota["razonamiento"] = nullptr;
+    nota["razonamiento"] = reasoningText(reasoningSteps());
     nota["modelo"] = "devserver";
     nota["duracionMs"] = 18'400;
     nota["error"] = nullptr;
@@ -312,6 +340,7 @@ void seedDemoNotes(DevSessions &sessions, qint64 nowUtcMs)
     rota["contenidoGenerado"] = nullptr;
     rota["error"] = "El servicio de redacción no respondió a tiempo.";
     rota["razonamientoPasos"] = Json::array();
+    rota["razonamiento"] = nullptr;
     rota["sugerencias"] = Json::array();
     fallida.nota = rota;
     sessions.add(fallida);
@@ -383,7 +412,8 @@ void playGeneration(DevServer &server, const QString &sesionId, const Json &nota
     enCurso["estado"] = 0;
     enCurso["contenido"] = nullptr;
     enCurso["razonamientoPasos"] = Json::array();
-    enCurso["etapas"] = etapas(0, iniciadaEn, false);
+    enCurso["razonamiento"] = nullptr;
+    enCurso["etapas"] = etapas(0, iniciadaEn, nota.value("numeroVersion", 1) > 1);
     sesion->nota = enCurso;
     const QList<QPair<QString, Json>> steps = pacedGeneration(sesionId, nota, iniciadaEn);
     // A later run (a regeneration) ends what is left of this one.
@@ -444,8 +474,12 @@ void playPacedRegeneration(DevServer &server, const QString &sesionId, int stepM
     DevSesion *sesion = server.sessions().find(sesionId);
     if (!sesion || !sesion->nota)
         return;
-    const std::string iniciadaEn = DevSessions::wireTime(server.nowUtcMs()).toStdString();
     const Json asked = *sesion->nota;
+    // The run the regeneration's answer announced, so its first stage event
+    // is of the same run.
+    const Json announced = asked.value("etapas", Json::object()).value("iniciadaEn", Json());
+    const std::string iniciadaEn =
+        announced.is_string() ? announced.get<std::string>() : DevSessions::wireTime(server.nowUtcMs()).toStdString();
     Json nota = demoNote(sesionId, 3, demoDraftContent(), iniciadaEn, sesionId);
     for (const char *key : {"numeroVersion", "estiloNota", "enfoqueTerapeutico", "plantillaNotaId", "plantillaNombre",
                             "marcoTerapeuticoId", "marcoNombre", "imagenes"}) {

@@ -83,31 +83,33 @@ void DevStore::seedPractice()
                                                           {"customSchedule", custom}});
     }
 
+    // The last field is the sessions each one held before Lucía registered
+    // them: session numbers go on from there.
     const SeedPatient people[] = {
-        {"Martín", "Pereira", "+598 98 765 432", 0, true, 0, nullptr, nullptr, 1},
-        {"Ana", "Sosa", "+598 99 214 873", 1, false, 1, nullptr, nullptr, 0},
-        {"Federico", "Giménez", "+598 94 330 152", 0, true, 0, "Nota breve de seguimiento", nullptr, 1},
-        {"Carolina", "Benítez", "+598 91 877 409", 1, false, 2, nullptr, "Mentalización", -1},
-        {"Santiago", "Olivera", "+598 95 602 318", 0},
+        {"Martín", "Pereira", "+598 98 765 432", 0, true, 0, nullptr, nullptr, 1, 3},
+        {"Ana", "Sosa", "+598 99 214 873", 1, false, 1, nullptr, nullptr, 0, 13},
+        {"Federico", "Giménez", "+598 94 330 152", 0, true, 0, "Nota breve de seguimiento", nullptr, 1, 5},
+        {"Carolina", "Benítez", "+598 91 877 409", 1, false, 2, nullptr, "Mentalización", -1, 3},
+        {"Santiago", "Olivera", "+598 95 602 318", 0, false, 0, nullptr, nullptr, -1, 1},
         {"Florencia", "Acosta", "+598 93 145 776", 1, false, 0, nullptr, nullptr, 3},
-        {"Matías", "Cabrera", "+598 92 509 664", 0, false, 3, nullptr, nullptr, 4},
-        {"Gimena", "Torres", "+598 97 881 230", 0, true, 0, nullptr, nullptr, 2},
-        {"Nicolás", "Fagúndez", "+598 98 034 517", 0},
+        {"Matías", "Cabrera", "+598 92 509 664", 0, false, 3, nullptr, nullptr, 4, 5},
+        {"Gimena", "Torres", "+598 97 881 230", 0, true, 0, nullptr, nullptr, 2, 10},
+        {"Nicolás", "Fagúndez", "+598 98 034 517", 0, false, 0, nullptr, nullptr, -1, 2},
         {"Agustina", "Ferreira", "+598 99 672 041", 1},
         {"Bruno", "Castro", "+598 94 218 905", 0, false, 1, nullptr, nullptr, 5, 8},
-        {"Paula", "Techera", "+598 91 360 582", 0},
-        {"Valentina", "Rodríguez", "+598 99 118 204", 1, true, 0, nullptr, nullptr, 1},
+        {"Paula", "Techera", "+598 91 360 582", 0, false, 0, nullptr, nullptr, -1, 1},
+        {"Valentina", "Rodríguez", "+598 99 118 204", 1, true, 0, nullptr, nullptr, 1, 4},
         {"Joaquín", "Méndez", "+598 95 771 390", 0},
-        {"Sofía", "Larrosa", "+598 93 502 617", 1, false, 1, nullptr, nullptr, 0},
-        {"Diego", "Martínez", "+598 92 640 155", 0, false, 0, "Nota breve de seguimiento", nullptr, -1},
-        {"Lorena", "Silva", "+598 98 297 463", 0, false, 2, nullptr, nullptr, 2},
+        {"Sofía", "Larrosa", "+598 93 502 617", 1, false, 1, nullptr, nullptr, 0, 2},
+        {"Diego", "Martínez", "+598 92 640 155", 0, false, 0, "Nota breve de seguimiento", nullptr, -1, 8},
+        {"Lorena", "Silva", "+598 98 297 463", 0, false, 2, nullptr, nullptr, 2, 1},
         {"Rodrigo", "Píriz", "+598 94 813 072", 0, false, 0, nullptr, nullptr, -1, 6},
         {"Micaela", "Duarte", "+598 91 466 928", 1},
-        {"Emiliano", "Suárez", "+598 97 305 841", 0, false, 3, nullptr, nullptr, 1},
-        {"Victoria", "Cardozo", "+598 99 580 316", 1, true, 0, nullptr, "Mentalización", -1},
+        {"Emiliano", "Suárez", "+598 97 305 841", 0, false, 3, nullptr, nullptr, 1, 13},
+        {"Victoria", "Cardozo", "+598 99 580 316", 1, true, 0, nullptr, "Mentalización", -1, 6},
         {"Germán", "Rocha", "+598 95 124 679", 0, false, 0, nullptr, nullptr, 4, 12},
-        {"Natalia", "Viera", "+598 93 877 521", 0, true, 1, nullptr, nullptr, 1},
-        {"Ignacio", "Bentancor", "+598 92 019 384", 0},
+        {"Natalia", "Viera", "+598 93 877 521", 0, true, 1, nullptr, nullptr, 1, 3},
+        {"Ignacio", "Bentancor", "+598 92 019 384", 0, false, 0, nullptr, nullptr, -1, 1},
     };
     QList<DevPaciente> pacientes;
     int index = 0;
@@ -142,6 +144,8 @@ void DevStore::seedPractice()
                 "**Medicación**\n\nNinguna por ahora.\n\n"
                 "**Acuerdos**\n\n1. Sesiones semanales los martes\n2. Registro de sueño entre sesiones");
             paciente.notaGeneralActualizadaMs = at(-2, 2, 18);
+            // Three sessions before Lucía registered him, then his weekly Monday.
+            paciente.enTerapiaDesde = QDate(today.year(), today.month(), 1).addMonths(-2).toString(Qt::ISODate);
         } else if (person.cuenta) {
             // Accounts of their own that sign in elsewhere; the demo has no password for them.
             paciente.userId = seedId(90, index);
@@ -162,10 +166,11 @@ void DevStore::seedPractice()
         pacientes.append(addPaciente(paciente));
     }
 
-    // One confirmed session of 50 minutes. Every third one is written without
-    // the clinic's local fields, as older reservations are.
+    // One confirmed session of 50 minutes (numbered with the patient's other
+    // sessions once everything is laid out). Every third one is written
+    // without the clinic's local fields, as older reservations are.
     int sessionIndex = 0;
-    const auto session = [&](int patient, int week, int weekday, int hour, int number, int modality, int payment,
+    const auto session = [&](int patient, int week, int weekday, int hour, int modality, int payment,
                              int cadence = 0, std::optional<int> seriesWeekday = {},
                              std::optional<QString> seriesId = {}) {
         const DevPaciente &paciente = pacientes.at(patient);
@@ -178,7 +183,6 @@ void DevStore::seedPractice()
         reservation.startUtcMs = at(week, weekday, hour);
         reservation.status = 2;
         reservation.modality = modality;
-        reservation.number = number;
         reservation.price = 2500;
         reservation.paymentMethod = payment;
         reservation.isManual = cadence != 0;
@@ -194,26 +198,26 @@ void DevStore::seedPractice()
     const QString federicoSeries = seedId(30, 3);
     const QString carolinaSeries = seedId(30, 4);
     for (int w = -1; w <= 2; ++w)
-        session(0, w, 1, 10, 9 + w, 0, 2, 1, 1, martinSeries);
+        session(0, w, 1, 10, 0, 2, 1, 1, martinSeries);
     for (int w = -1; w <= 2; ++w)
-        session(1, w, 3, 16, 15 + w, 1, 1, 1, 3, anaSeries);
+        session(1, w, 3, 16, 1, 1, 1, 3, anaSeries);
     for (int w = -1; w <= 3; w += 2)
-        session(2, w, 2, 11, 6 + (w + 1) / 2, 0, 0, 2, 2, federicoSeries);
-    session(3, 0, 4, 17, 4, 1, 1, 3, 4, carolinaSeries);
-    session(3, 4, 4, 17, 5, 1, 0, 3, 4, carolinaSeries);
-    session(4, -1, 5, 9, 2, 0, 2);
-    session(4, 0, 5, 15, 3, 0, 0);
-    session(5, 0, 2, 9, 1, 1, 1);
-    session(5, 1, 4, 10, 2, 1, 0);
-    session(6, 0, 1, 15, 6, 0, 2);
-    session(6, 1, 1, 18, 7, 0, 0);
-    session(7, -1, 4, 12, 11, 0, 2);
-    session(7, 0, 4, 12, 12, 0, 0);
-    session(8, 0, 6, 9, 3, 0, 2);
-    session(9, 1, 3, 9, 1, 1, 0);
-    session(10, -1, 2, 16, 20, 0, 1);
-    session(10, 0, 3, 11, 21, 0, 0);
-    session(11, 1, 2, 16, 2, 0, 0);
+        session(2, w, 2, 11, 0, 0, 2, 2, federicoSeries);
+    session(3, 0, 4, 17, 1, 1, 3, 4, carolinaSeries);
+    session(3, 4, 4, 17, 1, 0, 3, 4, carolinaSeries);
+    session(4, -1, 5, 9, 0, 2);
+    session(4, 0, 5, 15, 0, 0);
+    session(5, 0, 2, 9, 1, 1);
+    session(5, 1, 4, 10, 1, 0);
+    session(6, 0, 1, 15, 0, 2);
+    session(6, 1, 1, 18, 0, 0);
+    session(7, -1, 4, 12, 0, 2);
+    session(7, 0, 4, 12, 0, 0);
+    session(8, 0, 6, 9, 0, 2);
+    session(9, 1, 3, 9, 1, 0);
+    session(10, -1, 2, 16, 0, 1);
+    session(10, 0, 3, 11, 0, 0);
+    session(11, 1, 2, 16, 0, 0);
 
     // Sessions counted from today: one later today (so the list always has a
     // "Hoy"), tomorrow, and last sessions 1, 3, 10 and 40 days ago.
@@ -221,7 +225,7 @@ void DevStore::seedPractice()
     const auto daysFrom = [&](int days, int hour, int minute = 0) {
         return QDateTime(today.addDays(days), QTime(hour, minute), zone).toMSecsSinceEpoch();
     };
-    const auto onDay = [&](int patient, qint64 startUtcMs, int number, int modality) {
+    const auto onDay = [&](int patient, qint64 startUtcMs, int modality) {
         const DevPaciente &paciente = pacientes.at(patient);
         DevReservation reservation;
         reservation.id = seedId(21, ++sessionIndex);
@@ -231,7 +235,6 @@ void DevStore::seedPractice()
         reservation.clientName = paciente.nombreCompleto();
         reservation.startUtcMs = startUtcMs;
         reservation.modality = modality;
-        reservation.number = number;
         reservation.price = 2500;
         reservation.createdUtcMs = startUtcMs - 14LL * 86'400'000;
         addReservation(reservation);
@@ -243,21 +246,21 @@ void DevStore::seedPractice()
     const int quarter = pastMidnight ? 23 * 4 : std::min(23 * 4, (soon.hour() * 60 + soon.minute() + 14) / 15);
     const qint64 laterToday = QDateTime(today, QTime(quarter / 4, (quarter % 4) * 15), zone).toMSecsSinceEpoch();
     if (_sessionsCountedFromToday) {
-        onDay(12, daysFrom(-3, 10), 5, 1);
-        onDay(12, laterToday, 6, 1);
-        onDay(13, laterToday + 3'600'000, 1, 0);
-        onDay(14, daysFrom(-1, 9), 3, 1);
-        onDay(14, daysFrom(20, 15), 4, 1);
-        onDay(15, daysFrom(-10, 17), 9, 0);
-        onDay(16, daysFrom(-40, 11), 2, 0);
-        onDay(18, daysFrom(12, 10), 1, 1);
-        onDay(19, daysFrom(-3, 18), 14, 0);
-        onDay(19, daysFrom(4, 18), 15, 0);
-        onDay(20, daysFrom(-10, 9), 7, 1);
-        onDay(20, daysFrom(9, 9), 8, 1);
-        onDay(21, daysFrom(-1, 16), 13, 0);
-        onDay(22, daysFrom(1, 12), 4, 0);
-        onDay(23, daysFrom(-3, 12), 2, 0);
+        onDay(12, daysFrom(-3, 10), 1);
+        onDay(12, laterToday, 1);
+        onDay(13, laterToday + 3'600'000, 0);
+        onDay(14, daysFrom(-1, 9), 1);
+        onDay(14, daysFrom(20, 15), 1);
+        onDay(15, daysFrom(-10, 17), 0);
+        onDay(16, daysFrom(-40, 11), 0);
+        onDay(18, daysFrom(12, 10), 1);
+        onDay(19, daysFrom(-3, 18), 0);
+        onDay(19, daysFrom(4, 18), 0);
+        onDay(20, daysFrom(-10, 9), 1);
+        onDay(20, daysFrom(9, 9), 1);
+        onDay(21, daysFrom(-1, 16), 0);
+        onDay(22, daysFrom(1, 12), 0);
+        onDay(23, daysFrom(-3, 12), 0);
     }
 
     // Three requests waiting for the therapist's answer.

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include "notes_hub.h"
 
+#include "chat_hub.h"
 #include "dev_hub.h"
 #include "dev_routes.h"
 
@@ -212,9 +213,26 @@ DevServer::DevServer(QObject *parent)
     _store.setRecordings(&_sessions);
     _store.setSeedListener([this] {
         seedDemoRecordings(_sessions, _store, _nowUtcMs());
+        seedAssistantHistory(_sessions, _store, _nowUtcMs());
         devnotes::seedDemoNotes(_sessions, _nowUtcMs());
         if (_store.patientPortalDemo())
             _chat.followPatientsNextAppointment(_store, _nowUtcMs());
+    });
+    // A moved, confirmed or cancelled appointment reaches its chat at once:
+    // the conversation follows the pair's next appointment and both sides
+    // hear of it.
+    _store.setReservationListener([this](const QString &reservationId) {
+        const std::optional<DevReservation> reservation = _store.reservationById(reservationId);
+        if (!reservation)
+            return;
+        const std::optional<DevProfessional> professional = _store.professionalById(reservation->professionalId);
+        std::optional<DevChatConversation> conversation = _chat.byReservation(reservationId);
+        if (!conversation && professional)
+            conversation = _chat.between(professional->userId, reservation->patientUserId);
+        if (!conversation)
+            return;
+        _chat.followNextAppointment(conversation->id, _store, _nowUtcMs());
+        devchat::announceConversation(*this, *_chat.conversation(conversation->id));
     });
     _store.reset();
 }

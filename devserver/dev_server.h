@@ -27,6 +27,9 @@ class DevHub;
 
 // Recorded sessions of the demo practice's past appointments (dev_demo_recordings.cpp).
 void seedDemoRecordings(DevSessions &sessions, const DevStore &store, qint64 nowUtcMs);
+// The demo patient's earlier sessions that the AI assistant's answers cite
+// (assistant_routes.cpp), with their transcripts and approved notes.
+void seedAssistantHistory(DevSessions &sessions, const DevStore &store, qint64 nowUtcMs);
 
 // The local stand-in for the back-end service: the token endpoint, the REST
 // families and (later) the hubs, over Qt HttpServer on 127.0.0.1 only. Tests run

@@ -61,6 +61,7 @@ void DevStore::seedDemoData()
         seedPatientPortalDemo();
     if (_seedListener)
         _seedListener();
+    numberSessions();
 }
 
 void DevStore::seedPatientSide()
@@ -317,6 +318,12 @@ bool DevStore::updateReservation(const DevReservation &reservation)
     for (DevReservation &stored : _reservations) {
         if (stored.id == reservation.id) {
             stored = reservation;
+            // A confirmed, moved or cancelled appointment changes the order
+            // of the patient's sessions.
+            if (!reservation.pacienteId.isEmpty())
+                numberSessions(reservation.pacienteId);
+            if (_reservationListener)
+                _reservationListener(reservation.id);
             return true;
         }
     }

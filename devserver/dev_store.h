@@ -314,6 +314,11 @@ public:
     qint64 nowUtcMs() const { return _nowUtcMs(); }
     // Called after every seeding (the server lays out its recorded sessions).
     void setSeedListener(std::function<void()> listener) { _seedListener = std::move(listener); }
+    // Called with the id of each reservation updateReservation changed.
+    void setReservationListener(std::function<void(const QString &)> listener)
+    {
+        _reservationListener = std::move(listener);
+    }
     // The recorded sessions the store's long histories are written into (the server's).
     void setRecordings(DevSessions *recordings) { _recordings = recordings; }
     // Adds `patient` (to the demo practice when it names no professional) with
@@ -321,11 +326,21 @@ public:
     // to last week, each with its summary, three milestones and a finished
     // note of about 3 KB. Gives the stored patient.
     DevPaciente seedLongHistory(DevPaciente patient, int sessions);
+    // Numbers the sessions of a patient (every patient when empty) in the
+    // order they happen, after the sessions held before the patient was
+    // registered: each confirmed appointment, the recorded sessions of that
+    // appointment with it, and each session recorded without an appointment.
+    void numberSessions(const QString &pacienteId = {});
+    // Sessions the patient has held: those before registering and those
+    // recorded here (test recordings aside). The next session is one more.
+    int sessionsHeld(const DevPaciente &paciente) const;
 
     // Reservations of both sides. addReservation fills an empty id and creation time.
     const QList<DevReservation> &reservations() const { return _reservations; }
     std::optional<DevReservation> reservationById(const QString &id) const;
     DevReservation addReservation(DevReservation reservation);
+    // Replaces the reservation with the same id and numbers its patient's
+    // sessions again; false when there is none.
     bool updateReservation(const DevReservation &reservation);
     // The newest creation time of a booking request of the professional, or 0.
     qint64 lastRequestUtcMs(const QString &professionalId) const;
@@ -381,5 +396,6 @@ private:
     QHash<QString, nlohmann::ordered_json> _notificationPreferences;
     std::function<qint64()> _nowUtcMs;
     std::function<void()> _seedListener;
+    std::function<void(const QString &)> _reservationListener;
     DevSessions *_recordings = nullptr;
 };

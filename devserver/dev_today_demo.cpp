@@ -32,7 +32,6 @@ void seedTodayDemo(DevServer &server)
         reservation.startUtcMs = earlier.toMSecsSinceEpoch();
         reservation.status = 2;
         reservation.modality = 0;
-        reservation.number = 7;
         reservation.price = 2500;
         reservation.createdUtcMs = reservation.startUtcMs - 14LL * 86'400'000;
         reservation = store.addReservation(reservation);
@@ -50,10 +49,14 @@ void seedTodayDemo(DevServer &server)
         sesion.finalizadaMs = reservation.endUtcMs();
         sesion.duracionGrabadaSeg = reservation.minutes * 60 - 60;
         sesion.totalTramos = reservation.minutes - 1;
-        sesion.numeroSesion = reservation.number;
+        // Transcribed, with the draft that cites it waiting for review.
+        sesion.transcripcion = devnotes::demoTranscript(3);
         DevSesion &added = server.sessions().add(sesion);
-        nlohmann::ordered_json nota = devnotes::sampleNote(added.id);
-        nota["estado"] = 3;
+        nlohmann::ordered_json nota = devnotes::demoNote(
+            added.id, 3, devnotes::demoDraftContent(), DevSessions::wireTime(*added.finalizadaMs + 60'000).toStdString(),
+            QString());
+        nota["numeroVersion"] = 1;
+        nota["sugerencias"][1]["sesionReferidaId"] = "";
         added.nota = nota;
     }
 
@@ -67,4 +70,7 @@ void seedTodayDemo(DevServer &server)
     abierta.iniciadaMs = abierta.creadaMs;
     const QString id = server.sessions().add(abierta).id;
     server.sessions().closeAutomatically(id, *abierta.iniciadaMs + 90 * 60'000LL);
+
+    // Both take their places among their patients' sessions.
+    store.numberSessions();
 }

@@ -42,6 +42,15 @@ DevHub &notesHub(DevServer &server);
 // versions; a failed note and a session without audio are added. Each seeded
 // session gets a transcript whose turns the notes cite.
 void seedDemoNotes(DevSessions &sessions, qint64 nowUtcMs);
+// The demo session's transcript (TranscripcionDto form, 28 turns) that the
+// demo notes cite, in transcription state `estado`.
+nlohmann::ordered_json demoTranscript(int estado);
+// The stages of a generation run that has just begun: reading in progress,
+// nothing done yet.
+nlohmann::ordered_json firstStage(const std::string &iniciadaEn, bool hayNotaAnterior);
+// Reasoning steps (RazonamientoPasoDto form) as the one text a note keeps in
+// "razonamiento": each step's headline and detail on a line; null for none.
+nlohmann::ordered_json reasoningTextOf(const nlohmann::ordered_json &pasos);
 // The demo draft's content (ContenidoNotaDto form) and a whole note around it.
 nlohmann::ordered_json demoDraftContent();
 nlohmann::ordered_json demoNote(const QString &sesionId, int estado, const nlohmann::ordered_json &contenido,

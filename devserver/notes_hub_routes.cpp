@@ -84,7 +84,7 @@ DevHub::Result leave(DevHub &hub, const DevHub::Caller &caller, const Json &argu
 Json sampleNote(const QString &sesionId)
 {
     Json contenido = Json::object();
-    contenido["secciones"] = Json::array({section("S", "Subjetivo", "La paciente refiere dormir mejor."),
+    contenido["secciones"] = Json::array({section("S", "Subjetivo", "Refiere dormir mejor desde que sostiene el registro."),
                                           section("O", "Objetivo", "Discurso fluido, afecto congruente."),
                                           section("A", "Análisis", "Mejoría sostenida del ánimo."),
                                           section("P", "Plan", "Continuar registro de sueño.")});
@@ -115,7 +115,20 @@ Json sampleNote(const QString &sesionId)
     nota["correcciones"] = Json::array();
     nota["transcripcionIncompleta"] = false;
     nota["etapas"] = etapas(2, 2, 2, 2, 2);
-    nota["razonamientoPasos"] = Json::array();
+    const auto paso = [](int orden, const char *fase, const char *texto) {
+        Json p = Json::object();
+        p["orden"] = orden;
+        p["fase"] = fase;
+        p["texto"] = texto;
+        return p;
+    };
+    nota["razonamientoPasos"] = Json::array({
+        paso(1, "lectura", "Leyendo la transcripción#@Sesión de seguimiento centrada en el descanso."),
+        paso(2, "analisis", "Comparando con la sesión anterior#@Refiere dormir mejor; el registro de sueño se sostuvo toda la semana."),
+        paso(3, "analisis", "Buscando señales de riesgo#@No aparecen en esta sesión."),
+        paso(4, "redaccion", "Redactando las secciones SOAP#@El plan retoma el registro de sueño acordado."),
+    });
+    nota["razonamiento"] = reasoningTextOf(nota["razonamientoPasos"]);
     nota["plantilla"] = Json::array();
     nota["sugerencias"] = Json::array();
     nota["sugerenciasPendientes"] = false;

@@ -115,7 +115,7 @@ QString folded(const QString &text)
     return out;
 }
 
-Json pacienteJson(DevServer &server, const DevPaciente &paciente, qint64 nowUtcMs)
+Json pacienteJson(DevServer &server, const DevPaciente &paciente)
 {
     // Read through const lists: iterating the returned copies directly would
     // detach them, copying every session and reservation for each patient.
@@ -128,16 +128,14 @@ Json pacienteJson(DevServer &server, const DevPaciente &paciente, qint64 nowUtcM
     std::sort(sesiones.begin(), sesiones.end(), [](const DevSesion &a, const DevSesion &b) {
         return a.iniciadaMs.value_or(a.creadaMs) > b.iniciadaMs.value_or(b.creadaMs);
     });
-    int pastSessions = 0;
     qint64 firstStart = 0;
-    for (const DevReservation &reservation : reservations) {
-        if (reservation.pacienteId != paciente.id || !reservation.isConfirmed())
-            continue;
-        if (reservation.startUtcMs < nowUtcMs)
-            ++pastSessions;
-        if (firstStart == 0 || reservation.startUtcMs < firstStart)
+    for (const DevReservation &reservation : reservations)
+        if (reservation.pacienteId == paciente.id && reservation.isConfirmed()
+            && (firstStart == 0 || reservation.startUtcMs < firstStart))
             firstStart = reservation.startUtcMs;
-    }
+    // Every session held counts, those before the patient was registered
+    // too, so the next one is one more: the number its appointment carries.
+    const int held = server.store().sessionsHeld(paciente);
     Json recientes = Json::array();
     for (const DevSesion &sesion : sesiones.mid(0, 5))
         recientes.push_back(Json{{"id", text(sesion.id)},
@@ -169,10 +167,15 @@ Json pacienteJson(DevServer &server, const DevPaciente &paciente, qint64 nowUtcM
     body["ultimaSesionEn"] = last ? text(wireTime(last->iniciadaMs.value_or(last->creadaMs))) : Json(nullptr);
     body["resumenUltimaSesion"] = last ? optionalText(last->resumen) : Json(nullptr);
     body["hitosUltimaSesion"] = hitos;
-    body["enTerapiaDesde"] =
-        firstStart ? text(QDateTime::fromMSecsSinceEpoch(firstStart, QTimeZone::utc()).date().toString(Qt::ISODate))
-                   : optionalText(paciente.enTerapiaDesde);
-    body["cantidadSesiones"] = pastSessions;
+    // Therapy began with the first appointment, or earlier when the therapist
+    // says so (sessions held before the patient was registered).
+    QString desde =
+        firstStart ? QDateTime::fromMSecsSinceEpoch(firstStart, QTimeZone::utc()).date().toString(Qt::ISODate) : QString();
+    if (paciente.enTerapiaDesde && !paciente.enTerapiaDesde->isEmpty()
+        && (desde.isEmpty() || paciente.enTerapiaDesde->left(10) < desde))
+        desde = *paciente.enTerapiaDesde;
+    body["enTerapiaDesde"] = desde.isEmpty() ? Json(nullptr) : text(desde);
+    body["cantidadSesiones"] = held;
     body["ultimaSesionNumero"] = last && last->numeroSesion ? Json(*last->numeroSesion) : Json(nullptr);
     body["sesionesRecientes"] = recientes;
     body["sesionesPrevias"] = paciente.sesionesPrevias;
@@ -183,7 +186,7 @@ Json pacienteJson(DevServer &server, const DevPaciente &paciente, qint64 nowUtcM
     body["consentimientoNotas"] = paciente.consentimientoNotas;
     body["consentimientoNotasEn"] =
         paciente.consentimientoNotasEnMs ? text(wireTime(*paciente.consentimientoNotasEnMs)) : Json(nullptr);
-    body["proximaSesionNumero"] = paciente.sesionesPrevias + pastSessions + 1;
+    body["proximaSesionNumero"] = held + 1;
     body["tieneCuenta"] = paciente.userId.has_value();
     return body;
 }
@@ -207,7 +210,7 @@ DevReply pacientes(const DevRequest &request, DevServer &server, const DevUser &
     // Only the page's patients are written out.
     Json items = Json::array();
     for (int i = skip; i < int(found.size()) && int(items.size()) < max; ++i)
-        items.push_back(pacienteJson(server, found.at(i), server.nowUtcMs()));
+        items.push_back(pacienteJson(server, found.at(i)));
     return DevReply::json(Json{{"totalCount", found.size()}, {"items", items}});
 }
 
@@ -225,7 +228,7 @@ DevReply paciente(const DevRequest &request, DevServer &server, const DevUser &u
     const std::optional<DevPaciente> found = ownPaciente(request, server, user);
     if (!found)
         return DevReply::error(404, QStringLiteral("No encontramos ese paciente."));
-    return DevReply::json(pacienteJson(server, *found, server.nowUtcMs()));
+    return DevReply::json(pacienteJson(server, *found));
 }
 
 std::optional<QString> bodyText(const Json &body, const char *key)
@@ -324,7 +327,7 @@ DevReply updatePaciente(const DevRequest &request, DevServer &server, const DevU
     if (found->nombre.trimmed().isEmpty())
         return DevReply::error(400, QStringLiteral("El nombre del paciente es obligatorio."));
     server.store().updatePaciente(*found);
-    return DevReply::json(pacienteJson(server, *found, server.nowUtcMs()));
+    return DevReply::json(pacienteJson(server, *found));
 }
 
 DevReply createPaciente(const DevRequest &request, DevServer &server, const DevUser &user)
@@ -341,7 +344,7 @@ DevReply createPaciente(const DevRequest &request, DevServer &server, const DevU
     if (paciente.nombre.trimmed().isEmpty())
         return DevReply::error(400, QStringLiteral("El nombre del paciente es obligatorio."));
     paciente = server.store().addPaciente(paciente);
-    return DevReply::json(pacienteJson(server, paciente, server.nowUtcMs()));
+    return DevReply::json(pacienteJson(server, paciente));
 }
 
 // ---- Mercado Pago link ------------------------------------------------------------------

@@ -103,13 +103,12 @@ DevReply createSesion(DevServer &server, const DevRequest &request, const DevUse
         if (reservation && !reservation->pacienteId.isEmpty())
             sesion.pacienteId = reservation->pacienteId;
     }
-    if (sesion.pacienteId) {
-        int previous = 0;
-        for (const DevSesion &other : server.sessions().all())
-            previous += other.pacienteId == sesion.pacienteId ? 1 : 0;
-        sesion.numeroSesion = previous + 1;
-    }
-    return DevReply::json(DevSessions::sesionJson(server.sessions().add(std::move(sesion))));
+    const QString id = server.sessions().add(std::move(sesion)).id;
+    // It takes its place among the patient's sessions: its appointment's
+    // number, or the next one; later appointments move up behind it.
+    if (const DevSesion *added = server.sessions().find(id); added && added->pacienteId)
+        server.store().numberSessions(*added->pacienteId);
+    return DevReply::json(DevSessions::sesionJson(*server.sessions().find(id)));
 }
 
 DevReply subirTramo(DevServer &server, const DevRequest &request, const DevUser &user)
@@ -333,6 +332,10 @@ void registerSessionRoutes(DevServer &server)
         current["estado"] = 0;
         current["numeroVersion"] = intOf(current, "numeroVersion").value_or(0) + 1;
         current["error"] = nullptr;
+        // A new run: its first stage, and none of the last run's reasoning.
+        current["etapas"] = devnotes::firstStage(DevSessions::wireTime(server.nowUtcMs()).toStdString(), true);
+        current["razonamientoPasos"] = Json::array();
+        current["razonamiento"] = nullptr;
         const Json answer = current;
         if (server.sessions().notaGeneracionPasoMs > 0)
             devnotes::playPacedRegeneration(server, sesion->id, server.sessions().notaGeneracionPasoMs);

@@ -101,15 +101,6 @@ QList<DevReservation> seriesFrom(const DevStore &store, const DevReservation &re
     return sortedByStart(found);
 }
 
-int nextNumberOf(const DevStore &store, const QString &pacienteId)
-{
-    int number = 0;
-    for (const DevReservation &reservation : store.reservations())
-        if (!pacienteId.isEmpty() && reservation.pacienteId == pacienteId && reservation.isConfirmed())
-            number = std::max(number, reservation.number);
-    return number + 1;
-}
-
 Json availabilityJson(const DevStore &store, const DevProfessional &professional)
 {
     Json days = Json::array();
@@ -183,6 +174,12 @@ DevReply accept(const DevRequest &request, DevStore &store, const DevProfessiona
     const bool waive = request.queryValue(QStringLiteral("waiveDeposit")) == QStringLiteral("true");
     if (reservation->status == 0 && !waive)
         return badRequest(QStringLiteral("La seña de esta solicitud todavía no está paga."));
+    // A patient of the practice who asks for another session keeps the
+    // record they have.
+    if (reservation->pacienteId.isEmpty() && !reservation->patientUserId.isEmpty())
+        for (const DevPaciente &known : store.pacientesOf(professional.id))
+            if (known.userId == reservation->patientUserId)
+                reservation->pacienteId = known.id;
     if (reservation->pacienteId.isEmpty()) {
         DevPaciente paciente;
         paciente.professionalId = professional.id;
@@ -194,9 +191,10 @@ DevReply accept(const DevRequest &request, DevStore &store, const DevProfessiona
         reservation->pacienteId = store.addPaciente(paciente).id;
     }
     reservation->status = 2;
-    reservation->number = nextNumberOf(store, reservation->pacienteId);
+    // Confirmed, it takes its place among the patient's sessions (the store
+    // numbers them again).
     store.updateReservation(*reservation);
-    return DevReply::json(staffJson(*reservation, professional));
+    return DevReply::json(staffJson(*store.reservationById(reservation->id), professional));
 }
 
 DevReply reject(const DevRequest &request, DevStore &store, const DevProfessional &professional)
@@ -224,7 +222,7 @@ DevReply reschedule(const DevRequest &request, DevStore &store, const DevProfess
         return DevReply::error(409, QStringLiteral("Ese horario ya está ocupado."));
     reservation->startUtcMs = *start;
     store.updateReservation(*reservation);
-    return DevReply::json(staffJson(*reservation, professional));
+    return DevReply::json(staffJson(*store.reservationById(reservation->id), professional));
 }
 
 DevReply cancel(const DevRequest &request, DevStore &store, const DevProfessional &professional)
@@ -315,7 +313,6 @@ DevReply manualReservation(const DevRequest &request, DevStore &store, const Dev
         paciente = store.addPaciente(paciente);
 
     const std::optional<QString> seriesId = cadence == 0 ? std::nullopt : std::optional<QString>(DevStore::newId());
-    int number = nextNumberOf(store, paciente.id);
     std::optional<DevReservation> first;
     for (const QDate &each : free) {
         DevReservation reservation;
@@ -327,7 +324,6 @@ DevReply manualReservation(const DevRequest &request, DevStore &store, const Dev
         reservation.minutes = duration;
         reservation.status = 2;
         reservation.modality = modality;
-        reservation.number = number++;
         reservation.isManual = true;
         reservation.cadence = cadence;
         if (cadence != 0)
@@ -337,6 +333,8 @@ DevReply manualReservation(const DevRequest &request, DevStore &store, const Dev
         if (!first)
             first = stored;
     }
+    store.numberSessions(paciente.id);
+    first = store.reservationById(first->id);
     Json skippedDates = Json::array();
     for (const QDate &each : skipped)
         skippedDates.push_back(text(each.toString(Qt::ISODate)));

@@ -411,6 +411,9 @@ private slots:
     {
         ChatBackend b(QString::fromLatin1(devdemo::patientId));
         b.install();
+        // A patient who has not written with the therapist yet: opening the
+        // appointment makes their conversation.
+        b.server.chat().clear();
         ChatThreadViewModel model(b.patientReservationId(), std::nullopt);
         runSync(model.initialise());
         QVERIFY(model.conversation());
