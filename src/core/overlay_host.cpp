@@ -147,6 +147,7 @@ int baseDuration(OverlayPlacement placement)
 {
     switch (placement) {
     case OverlayPlacement::Center:
+    case OverlayPlacement::Upper:
         return kDialogMs;
     case OverlayPlacement::Right:
         return kPanelMs;
@@ -457,6 +458,17 @@ std::shared_ptr<OverlayHost::Overlay> OverlayHost::find(int id) const
     return nullptr;
 }
 
+void OverlayHost::setPreferredPlacement(QWidget *content, OverlayPlacement placement)
+{
+    content->setProperty("overlayPlacement", int(placement));
+}
+
+OverlayPlacement OverlayHost::preferredPlacement(const QWidget *content)
+{
+    const QVariant asked = content->property("overlayPlacement");
+    return asked.isValid() ? OverlayPlacement(asked.toInt()) : OverlayPlacement::Center;
+}
+
 QRect OverlayHost::targetRect(const Overlay &overlay) const
 {
     const int width = this->width();
@@ -472,6 +484,18 @@ QRect OverlayHost::targetRect(const Overlay &overlay) const
         const int w = std::min(hint.width(), maxWidth);
         const int h = std::min(frame->hasHeightForWidth() ? frame->heightForWidth(w) : hint.height(), maxHeight);
         return QRect((width - w) / 2, (height - h) / 2, w, h);
+    }
+    case OverlayPlacement::Upper: {
+        const int maxWidth = std::max(0, width - kDialogMargin);
+        const QWidget *content = frame->layout() && frame->layout()->count() > 0 ? frame->layout()->itemAt(0)->widget()
+                                                                                  : nullptr;
+        const int tallest = std::min(content ? content->maximumHeight() : QWIDGETSIZE_MAX, int(height * kDialogMaxHeight));
+        const QSize hint = frame->sizeHint();
+        const int w = std::min(hint.width(), maxWidth);
+        const int h = std::min(frame->hasHeightForWidth() ? frame->heightForWidth(w) : hint.height(), tallest);
+        const double share = (1.0 + std::clamp(overlay.options.verticalAlignment, -1.0, 1.0)) / 2.0;
+        const int top = int(std::lround((height - tallest) * share));
+        return QRect((width - w) / 2, top, w, h);
     }
     case OverlayPlacement::Right: {
         const int w = std::min(overlay.options.panelWidth, width);
@@ -513,6 +537,16 @@ void OverlayHost::applyProgress(Overlay &overlay, double progress)
             effect->setOpacity(progress);
         break;
     }
+    case OverlayPlacement::Upper: {
+        // It grows from its top edge, which never moves.
+        const double scale = kDialogStartScale + (1.0 - kDialogStartScale) * progress;
+        QRect scaled(QPoint(0, 0), (QSizeF(target.size()) * scale).toSize());
+        scaled.moveTopLeft(QPoint(target.center().x() - scaled.width() / 2, target.top()));
+        overlay.frame->setGeometry(progress >= 1.0 ? target : scaled);
+        if (auto *effect = qobject_cast<QGraphicsOpacityEffect *>(overlay.frame->graphicsEffect()))
+            effect->setOpacity(progress);
+        break;
+    }
     case OverlayPlacement::Right:
         overlay.frame->setGeometry(target.translated(int((1.0 - progress) * target.width()), 0));
         break;
@@ -541,7 +575,8 @@ void OverlayHost::animate(Overlay &overlay, bool entering)
         return;
     }
     // Fading the dialog needs an opacity effect; it stays only while the fade runs.
-    if (overlay.options.placement == OverlayPlacement::Center && overlay.frame
+    if ((overlay.options.placement == OverlayPlacement::Center || overlay.options.placement == OverlayPlacement::Upper)
+        && overlay.frame
         && !overlay.frame->graphicsEffect())
         overlay.frame->setGraphicsEffect(new QGraphicsOpacityEffect(overlay.frame));
 
