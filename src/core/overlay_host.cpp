@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QScopedValueRollback>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -43,6 +44,8 @@ public:
     OverlayScrim(QWidget *parent, QColor color) : QWidget(parent), _color(color) {}
 
     std::function<void()> onClick;
+    // Where it dims; everywhere when unset.
+    std::function<QRegion()> area;
 
     void setProgress(double progress)
     {
@@ -55,7 +58,10 @@ protected:
     {
         QColor color = _color;
         color.setAlphaF(float(_color.alphaF() * _progress));
-        QPainter(this).fillRect(rect(), color);
+        QPainter painter(this);
+        if (area)
+            painter.setClipRegion(area());
+        painter.fillRect(rect(), color);
     }
     void mousePressEvent(QMouseEvent *event) override
     {
@@ -228,6 +234,7 @@ int OverlayHost::open(QWidget *content, OverlayOptions options, OverlayCloseHand
     scrim->setObjectName(QStringLiteral("overlay-scrim"));
     scrim->setGeometry(rect());
     scrim->onClick = [this, id] { dismiss(id); };
+    scrim->area = [this, id] { return scrimArea(id); };
     if (overlay->options.dismissible)
         scrim->setAccessibleName(QStringLiteral("Descartar"));
     auto *frame = new OverlayFrame(this, content);
@@ -448,6 +455,22 @@ bool OverlayHost::event(QEvent *event)
             applyProgress(*overlay, overlay->progress);
     }
     return QWidget::event(event);
+}
+
+QRegion OverlayHost::scrimArea(int id) const
+{
+    // The first overlay dims the window. One opened over others dims only
+    // their frames (a dialog over the appointment panel dims the panel): the
+    // rest already lies under a scrim, so the whole window reads equally dim
+    // instead of twice as dark around the panel.
+    QRegion below;
+    for (const auto &overlay : _overlays) {
+        if (overlay->id == id)
+            break;
+        if (overlay->frame)
+            below += overlay->frame->geometry();
+    }
+    return _overlays.isEmpty() || _overlays.first()->id == id ? QRegion(rect()) : below;
 }
 
 std::shared_ptr<OverlayHost::Overlay> OverlayHost::find(int id) const

@@ -126,6 +126,7 @@ private:
 
     std::shared_ptr<Overlay> find(int id) const;
     QRect targetRect(const Overlay &overlay) const;
+    QRegion scrimArea(int id) const;
     void applyProgress(Overlay &overlay, double progress);
     void animate(Overlay &overlay, bool entering);
     void finishClose(int id);

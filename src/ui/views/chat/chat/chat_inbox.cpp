@@ -196,6 +196,7 @@ ChatInbox::ChatInbox(ChatInboxViewModel *model, Params params, QWidget *parent)
     _search->setObjectName(QStringLiteral("chat-inbox-search"));
     _search->setAccessibleName(QStringLiteral("Buscar conversación"));
     _search->setPlaceholderText(QStringLiteral("Buscar conversación"));
+    InputFrame::makeBare(_search);
     connect(_search, &QLineEdit::textEdited, this, [this](const QString &text) {
         if (_model)
             _model->setQuery(text);

@@ -15,6 +15,8 @@
 #include "ui/views/chat/chat/chat_view.h"
 #include "ui/widgets/chat/chat_no_conversation.h"
 #include "ui/widgets/common/app_screen.h"
+#include "ui/widgets/common/icon_glyph.h"
+#include "ui/widgets/common/input_frame.h"
 #include "ui/widgets/common/tap_surface.h"
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/shell/desktop_shell_scope.h"
@@ -235,6 +237,17 @@ private slots:
         const int navigationTop = navigation->mapTo(screen.root.get(), QPoint(0, 0)).y();
         QVERIFY2(navigationTop - inboxBottom >= 0 && navigationTop - inboxBottom <= AppScreen::kBottomPadding,
                  qPrintable(QStringLiteral("the inbox ends at %1, the tab bar starts at %2").arg(inboxBottom).arg(navigationTop)));
+        // The search is the kit's field: the glyph before the text inside the
+        // field's own box, no platform clear button, no border of its own.
+        auto *search = inbox->findChild<QLineEdit *>(QStringLiteral("chat-inbox-search"));
+        QVERIFY(search && search->property("bare").toBool() && !search->isClearButtonEnabled());
+        InputFrame *box = nullptr;
+        for (QWidget *up = search->parentWidget(); up && !box; up = up->parentWidget())
+            box = qobject_cast<InputFrame *>(up);
+        QVERIFY(box && box->field() == search);
+        auto *glyph = box->findChild<IconGlyph *>();
+        QVERIFY(glyph && glyph->height() == 18);
+        QCOMPARE(search->mapTo(box, QPoint(0, 0)).x() - glyph->mapTo(box, QPoint(glyph->width(), 0)).x(), 10);
         auto *list = inbox->findChild<QScrollArea *>();
         QVERIFY(list);
         QCOMPARE(list->verticalScrollBar()->maximum(), 0);
