@@ -331,10 +331,25 @@ inline QStringList scrollBarShiftFaults(QWidget *page)
     detail::settle();
 
     // Without bars: the window grown until everything fits (within reason).
+    // Widgets between the window and the page that no layout places (a page
+    // stack set by hand) grow with it.
+    QList<QWidget *> placedByHand;
+    for (QWidget *up = page; up && up != window; up = up->parentWidget())
+        if (!detail::isLaidOut(up))
+            placedByHand.prepend(up);
+    QHash<QWidget *, QRect> handGeometry;
+    for (QWidget *widget : std::as_const(placedByHand))
+        handGeometry.insert(widget, widget->geometry());
+    const QSize windowMinimum = window->minimumSize();
+    const QSize windowMaximum = window->maximumSize();
+    window->setMinimumSize(0, 0);
+    window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     int height = size.height();
     while (detail::anyScrolls(areas) && height < 6000) {
         height = qMin(6000, height * 2);
         window->resize(size.width(), height);
+        for (QWidget *widget : std::as_const(placedByHand))
+            widget->resize(widget->width(), widget->parentWidget()->height() - widget->y());
         detail::settle();
     }
     for (const QPointer<QScrollArea> &area : std::as_const(areas))
@@ -347,6 +362,10 @@ inline QStringList scrollBarShiftFaults(QWidget *page)
                           .arg(area->widget()->height());
     const QHash<QWidget *, HorizontalPlace> withoutBars = detail::horizontalPlaces(page);
     window->resize(size);
+    window->setMinimumSize(windowMinimum);
+    window->setMaximumSize(windowMaximum);
+    for (QWidget *widget : std::as_const(placedByHand))
+        widget->setGeometry(handGeometry.value(widget));
     detail::settle();
 
     for (auto it = withBars.cbegin(); it != withBars.cend(); ++it) {
