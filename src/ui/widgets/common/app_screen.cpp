@@ -250,9 +250,17 @@ void AppScreen::placeOverlays()
         // column centred and at most 760 wide. The bar's gutter is always
         // there, so the column stays put when the bar comes or goes.
         _scroll->setGeometry(_content->rect());
-        const int right = qMax(0, _content->width() - frame.right() - 1 - _scroll->gutterWidth());
+        const int room = _content->width() - frame.right() - 1;
+        const int right = qMax(0, room - _scroll->gutterWidth());
         const QMargins margins(frame.left(), 0, right, 0);
         _scroll->setViewportInsets(margins);
+        // Where the window is too narrow for the gutter beside the column,
+        // it takes the column's right padding, so the content still stands
+        // 16 from both edges.
+        QMargins padding = _columnLayout->contentsMargins();
+        padding.setRight(qMax(0, kSidePadding - qMax(0, _scroll->gutterWidth() - room)));
+        if (_columnLayout->contentsMargins() != padding)
+            _columnLayout->setContentsMargins(padding);
     } else {
         _frame->setGeometry(frame);
     }
