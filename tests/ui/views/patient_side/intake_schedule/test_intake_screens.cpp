@@ -58,6 +58,18 @@ void lay(IntakeRig &rig, LayoutHost *host, const QSize &size)
     QCoreApplication::processEvents();
 }
 
+// Scrolls the page until `widget` shows, `margin` clear of the page's edges,
+// where a person can point at it.
+void bringIntoView(QWidget *widget, int margin)
+{
+    for (QWidget *up = widget->parentWidget(); up; up = up->parentWidget())
+        if (auto *area = qobject_cast<QScrollArea *>(up)) {
+            area->ensureWidgetVisible(widget, 0, margin);
+            break;
+        }
+    QCoreApplication::processEvents();
+}
+
 void check(IntakeRig &rig, const QString &name, const QSize &size, bool dark)
 {
     showScreen(rig.window.get(), size);
@@ -264,12 +276,7 @@ private slots:
                 cards << card;
         QVERIFY(cards.size() >= 2);
         for (TimeSlotCard *card : cards)
-            for (QWidget *up = card->parentWidget(); up; up = up->parentWidget())
-                if (auto *area = qobject_cast<QScrollArea *>(up)) {
-                    area->ensureWidgetVisible(card, 0, 0);
-                    break;
-                }
-        QCoreApplication::processEvents();
+            bringIntoView(card, 0);
         auto *submit = view->findChild<AppButton *>(QStringLiteral("intake-schedule-submit"));
         QVERIFY(submit);
         QVERIFY_NO_FAULTS(movesDuringFaults(
@@ -327,12 +334,7 @@ private slots:
                 chips << chip;
         QVERIFY(chips.size() >= 2);
         for (SelectChip *chip : std::as_const(chips)) {
-            for (QWidget *up = chip->parentWidget(); up; up = up->parentWidget())
-                if (auto *area = qobject_cast<QScrollArea *>(up)) {
-                    area->ensureWidgetVisible(chip, 0, 80);
-                    break;
-                }
-            QCoreApplication::processEvents();
+            bringIntoView(chip, 80);
             QVERIFY_NO_FAULTS(movesWhenChosenFaults(chip));
         }
         QVERIFY_GEOMETRY(rig.window.get());
