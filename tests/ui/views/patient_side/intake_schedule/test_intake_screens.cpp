@@ -247,16 +247,20 @@ private slots:
     {
         QTest::addColumn<QSize>("size");
         QTest::addColumn<bool>("otherZone");
+        QTest::addColumn<bool>("dark");
         for (const QSize &size : compactScreenSizes())
             for (const bool otherZone : {false, true})
-                QTest::newRow(qPrintable(sizeName(size) + (otherZone ? "-other-zone" : "-same-zone")))
-                    << size << otherZone;
+                for (const bool dark : {false, true})
+                    QTest::newRow(qPrintable(sizeName(size) + (otherZone ? "-other-zone" : "-same-zone")
+                                             + (dark ? "-dark" : "-light")))
+                        << size << otherZone << dark;
     }
     void theSlotPageKeepsItsControlsUnderThePointer()
     {
         QFETCH(QSize, size);
         QFETCH(bool, otherZone);
-        ScreenTheme theme(false);
+        QFETCH(bool, dark);
+        ScreenTheme theme(dark);
         IntakeRig rig(intakePinnedMicros, size);
         if (otherZone)
             rig.deviceZone.setZone("America/Mexico_City");
@@ -304,7 +308,7 @@ private slots:
         QVERIFY_KEEPS_PLACE_WITH_SCROLL_BAR(view);
         QVERIFY(!saveScreen(rig.window.get(), screenName(otherZone ? QStringLiteral("intake-schedule-chosen-other-zone")
                                                                    : QStringLiteral("intake-schedule-chosen"),
-                                                         size, false))
+                                                         size, dark))
                      .isEmpty());
     }
 
