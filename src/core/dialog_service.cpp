@@ -164,7 +164,7 @@ Task<std::optional<DialogResponse>> DialogService::present(QString name, bool di
     OverlayOptions options;
     options.routeName = QStringLiteral("dialog:") + name;
     options.frameName = QStringLiteral("dialog-") + name;
-    options.placement = OverlayPlacement::Center;
+    options.placement = OverlayHost::preferredPlacement(content);
     options.dismissible = dismissible;
     const Completion<std::optional<QVariant>> closed = once.open(content, options);
     co_return toResponse(co_await closed.result());

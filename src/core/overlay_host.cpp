@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QScopedValueRollback>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -43,6 +44,8 @@ public:
     OverlayScrim(QWidget *parent, QColor color) : QWidget(parent), _color(color) {}
 
     std::function<void()> onClick;
+    // Where it dims; everywhere when unset.
+    std::function<QRegion()> area;
 
     void setProgress(double progress)
     {
@@ -55,7 +58,10 @@ protected:
     {
         QColor color = _color;
         color.setAlphaF(float(_color.alphaF() * _progress));
-        QPainter(this).fillRect(rect(), color);
+        QPainter painter(this);
+        if (area)
+            painter.setClipRegion(area());
+        painter.fillRect(rect(), color);
     }
     void mousePressEvent(QMouseEvent *event) override
     {
@@ -147,6 +153,7 @@ int baseDuration(OverlayPlacement placement)
 {
     switch (placement) {
     case OverlayPlacement::Center:
+    case OverlayPlacement::Upper:
         return kDialogMs;
     case OverlayPlacement::Right:
         return kPanelMs;
@@ -227,6 +234,7 @@ int OverlayHost::open(QWidget *content, OverlayOptions options, OverlayCloseHand
     scrim->setObjectName(QStringLiteral("overlay-scrim"));
     scrim->setGeometry(rect());
     scrim->onClick = [this, id] { dismiss(id); };
+    scrim->area = [this, id] { return scrimArea(id); };
     if (overlay->options.dismissible)
         scrim->setAccessibleName(QStringLiteral("Descartar"));
     auto *frame = new OverlayFrame(this, content);
@@ -449,12 +457,39 @@ bool OverlayHost::event(QEvent *event)
     return QWidget::event(event);
 }
 
+QRegion OverlayHost::scrimArea(int id) const
+{
+    // The first overlay dims the window. One opened over others dims only
+    // their frames (a dialog over the appointment panel dims the panel): the
+    // rest already lies under a scrim, so the whole window reads equally dim
+    // instead of twice as dark around the panel.
+    QRegion below;
+    for (const auto &overlay : _overlays) {
+        if (overlay->id == id)
+            break;
+        if (overlay->frame)
+            below += overlay->frame->geometry();
+    }
+    return _overlays.isEmpty() || _overlays.first()->id == id ? QRegion(rect()) : below;
+}
+
 std::shared_ptr<OverlayHost::Overlay> OverlayHost::find(int id) const
 {
     for (const auto &overlay : _overlays)
         if (overlay->id == id)
             return overlay;
     return nullptr;
+}
+
+void OverlayHost::setPreferredPlacement(QWidget *content, OverlayPlacement placement)
+{
+    content->setProperty("overlayPlacement", int(placement));
+}
+
+OverlayPlacement OverlayHost::preferredPlacement(const QWidget *content)
+{
+    const QVariant asked = content->property("overlayPlacement");
+    return asked.isValid() ? OverlayPlacement(asked.toInt()) : OverlayPlacement::Center;
 }
 
 QRect OverlayHost::targetRect(const Overlay &overlay) const
@@ -472,6 +507,18 @@ QRect OverlayHost::targetRect(const Overlay &overlay) const
         const int w = std::min(hint.width(), maxWidth);
         const int h = std::min(frame->hasHeightForWidth() ? frame->heightForWidth(w) : hint.height(), maxHeight);
         return QRect((width - w) / 2, (height - h) / 2, w, h);
+    }
+    case OverlayPlacement::Upper: {
+        const int maxWidth = std::max(0, width - kDialogMargin);
+        const QWidget *content = frame->layout() && frame->layout()->count() > 0 ? frame->layout()->itemAt(0)->widget()
+                                                                                  : nullptr;
+        const int tallest = std::min(content ? content->maximumHeight() : QWIDGETSIZE_MAX, int(height * kDialogMaxHeight));
+        const QSize hint = frame->sizeHint();
+        const int w = std::min(hint.width(), maxWidth);
+        const int h = std::min(frame->hasHeightForWidth() ? frame->heightForWidth(w) : hint.height(), tallest);
+        const double share = (1.0 + std::clamp(overlay.options.verticalAlignment, -1.0, 1.0)) / 2.0;
+        const int top = int(std::lround((height - tallest) * share));
+        return QRect((width - w) / 2, top, w, h);
     }
     case OverlayPlacement::Right: {
         const int w = std::min(overlay.options.panelWidth, width);
@@ -513,6 +560,16 @@ void OverlayHost::applyProgress(Overlay &overlay, double progress)
             effect->setOpacity(progress);
         break;
     }
+    case OverlayPlacement::Upper: {
+        // It grows from its top edge, which never moves.
+        const double scale = kDialogStartScale + (1.0 - kDialogStartScale) * progress;
+        QRect scaled(QPoint(0, 0), (QSizeF(target.size()) * scale).toSize());
+        scaled.moveTopLeft(QPoint(target.center().x() - scaled.width() / 2, target.top()));
+        overlay.frame->setGeometry(progress >= 1.0 ? target : scaled);
+        if (auto *effect = qobject_cast<QGraphicsOpacityEffect *>(overlay.frame->graphicsEffect()))
+            effect->setOpacity(progress);
+        break;
+    }
     case OverlayPlacement::Right:
         overlay.frame->setGeometry(target.translated(int((1.0 - progress) * target.width()), 0));
         break;
@@ -541,7 +598,8 @@ void OverlayHost::animate(Overlay &overlay, bool entering)
         return;
     }
     // Fading the dialog needs an opacity effect; it stays only while the fade runs.
-    if (overlay.options.placement == OverlayPlacement::Center && overlay.frame
+    if ((overlay.options.placement == OverlayPlacement::Center || overlay.options.placement == OverlayPlacement::Upper)
+        && overlay.frame
         && !overlay.frame->graphicsEffect())
         overlay.frame->setGraphicsEffect(new QGraphicsOpacityEffect(overlay.frame));
 

@@ -22,6 +22,11 @@ enum class OverlayPlacement {
     Center, // a dialog: centred, at most window - 48 wide and 90 % high
     Right,  // a side panel: full height against the right edge
     Bottom, // a sheet: full width against the bottom edge, at most 88 % high
+    // A palette: centred across like a dialog, its top fixed in the upper part
+    // of the window where its tallest frame would stand at OverlayOptions::
+    // verticalAlignment; it grows and shrinks downward only, so a field at its
+    // top stays under the pointer and the eye while the results below change.
+    Upper,
 };
 
 // The height of a bottom sheet as shares of the host's height. With `initial`
@@ -48,6 +53,9 @@ struct OverlayOptions {
     int panelWidth = 520;
     // Bottom: a sheet of a given share of the height, draggable; see SheetExtent.
     SheetExtent sheetExtent;
+    // Upper: -1 the top of the window, 0 its middle, 1 its bottom. The tallest
+    // frame is the content's maximum height (at most 90 % of the window).
+    double verticalAlignment = -0.6;
 };
 
 // Receives the value an overlay was closed with; nullopt when it was dismissed.
@@ -91,6 +99,12 @@ public:
     // overlay that is not dismissible: its cancel or its single dismiss action.
     static QString escapePropertyName();
 
+    // Where a dialog's content asks to stand when a service opens it for a
+    // caller that does not say (a palette in the upper part); centred when it
+    // asks nothing.
+    static void setPreferredPlacement(QWidget *content, OverlayPlacement placement);
+    static OverlayPlacement preferredPlacement(const QWidget *content);
+
     // The object name a sized sheet's content gives the widget that drags it.
     static QString grabHandleName();
     // A sized sheet's height as a share of the host's; 0 for any other overlay.
@@ -112,6 +126,7 @@ private:
 
     std::shared_ptr<Overlay> find(int id) const;
     QRect targetRect(const Overlay &overlay) const;
+    QRegion scrimArea(int id) const;
     void applyProgress(Overlay &overlay, double progress);
     void animate(Overlay &overlay, bool entering);
     void finishClose(int id);

@@ -65,6 +65,42 @@ class TestOverlayHost : public QObject
 private slots:
     void cleanup() { qputenv("HALVORA_NO_ANIMATIONS", "1"); }
 
+    // A dialog opened from a side panel dims the panel as much as the page:
+    // the whole window under the dialog reads as one dimmed layer, and the
+    // page keeps the dim it had under the panel.
+    void aDialogOverASidePanelDimsThePanelToo()
+    {
+        qputenv("HALVORA_NO_ANIMATIONS", "1");
+        OverlayWindow ui(QSize(1000, 700));
+        QPalette page = ui.window->palette();
+        page.setColor(QPalette::Window, Qt::white);
+        ui.window->setPalette(page);
+        ui.stack->setAutoFillBackground(true);
+        ui.stack->setPalette(page);
+        auto *panel = new SizedContent(QSize(440, 700));
+        panel->setAutoFillBackground(true);
+        QPalette white = panel->palette();
+        white.setColor(QPalette::Window, Qt::white);
+        panel->setPalette(white);
+        ui.host->open(panel, options(OverlayPlacement::Right, "panel"));
+        QTest::qWait(20);
+        const QPoint inPanel(1000 - 20, 20);
+        const QPoint inPage(20, 20);
+        const QImage underPanel = ui.window->grab().toImage();
+        QCOMPARE(underPanel.pixelColor(inPanel), QColor(Qt::white));
+        const QColor pageUnderPanel = underPanel.pixelColor(inPage);
+        QVERIFY(pageUnderPanel.lightness() < 235);
+        ui.host->open(new SizedContent(QSize(300, 160)), options(OverlayPlacement::Center, "dialog"));
+        QTest::qWait(20);
+        const QImage underDialog = ui.window->grab().toImage();
+        const QColor panelUnderDialog = underDialog.pixelColor(inPanel);
+        const QColor pageUnderDialog = underDialog.pixelColor(inPage);
+        QVERIFY2(qAbs(panelUnderDialog.lightness() - pageUnderDialog.lightness()) <= 3,
+                 qPrintable(QStringLiteral("the panel reads %1, the page %2 under the dialog")
+                                .arg(panelUnderDialog.name(), pageUnderDialog.name())));
+        QCOMPARE(pageUnderDialog, pageUnderPanel);
+    }
+
     void sidePanelKeepsToTheRightEdgeAndTheWindowWidth_data()
     {
         QTest::addColumn<int>("windowWidth");

@@ -10,7 +10,13 @@
 // container is shorter than the least its layout needs at its width, a widget
 // sticks out of its parent, or overlaps a sibling of the same layout.
 // `checkGeometry(page)` returns the same faults as readable lines, empty when
-// the page is sound. For pictures: `ScreenTheme theme(ScreenTheme::dark)`
+// the page is sound. Three more checks for what moves under the eye and the
+// pointer: `QVERIFY_KEEPS_PLACE_WITH_SCROLL_BAR(page)` fails when a scroll bar
+// coming or going moves the page's texts, fields or buttons sideways;
+// `movesDuringFaults(control, change, what)` lists a control that moves while
+// something else changes (results under a search field); and
+// `movesWhenChosenFaults(control)` clicks a control and lists it when it is
+// no longer where it was, or no longer under the pointer. For pictures: `ScreenTheme theme(ScreenTheme::dark)`
 // installs the theme (before the screen is built, since some elements read
 // colours when they are made), and `saveScreen(page, name)` writes
 // build/screenshots/<name>.png. A new screen's test adds one data-driven slot
@@ -45,6 +51,10 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QHash>
 #include <QStringList>
 #include <QTest>
 #include <QTextEdit>
@@ -235,6 +245,198 @@ inline void waitForSoundGeometry(QWidget *page, int timeoutMs)
         const QStringList geometryFaults_ = testing_support::settledGeometryFaults(page);                               \
         QVERIFY2(geometryFaults_.isEmpty(),                                                                            \
                  qPrintable(QStringLiteral("\n  ") + geometryFaults_.join(QStringLiteral("\n  "))));                  \
+    } while (false)
+
+// Where a widget stands across its window: its left edge and width there.
+struct HorizontalPlace {
+    int x = 0;
+    int width = 0;
+    bool operator==(const HorizontalPlace &) const = default;
+};
+
+namespace detail {
+
+// The texts, fields and buttons of the page and where they stand across the
+// window.
+inline QHash<QWidget *, HorizontalPlace> horizontalPlaces(QWidget *page)
+{
+    QHash<QWidget *, HorizontalPlace> places;
+    for (QWidget *widget : page->findChildren<QWidget *>()) {
+        if (!widget->isVisibleTo(page) || isQtInternal(widget) || widget->isWindow() || !isContent(widget))
+            continue;
+        places.insert(widget, {widget->mapTo(widget->window(), QPoint(0, 0)).x(), widget->width()});
+    }
+    return places;
+}
+
+// The page's scrolling areas whose bar comes and goes with their content.
+inline QList<QScrollArea *> verticalScrollAreas(QWidget *page)
+{
+    QList<QScrollArea *> areas;
+    for (QScrollArea *area : page->findChildren<QScrollArea *>()) {
+        if (area->isVisibleTo(page) && area->widget() && area->widgetResizable()
+            && area->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+            areas << area;
+    }
+    return areas;
+}
+
+inline bool anyScrolls(const QList<QPointer<QScrollArea>> &areas)
+{
+    for (const QPointer<QScrollArea> &area : areas)
+        if (area && area->verticalScrollBar()->maximum() > 0)
+            return true;
+    return false;
+}
+
+inline void settle()
+{
+    for (int i = 0; i < 8; ++i) {
+        QCoreApplication::processEvents();
+        QTest::qWait(5);
+    }
+}
+
+} // namespace detail
+
+// Faults where a scroll bar coming or going moves the page's content
+// sideways. The page (shown as its own window) is looked at with every
+// scrolling area's content made too tall to fit, so each bar is needed, and
+// in a window tall enough for the content to fit, so none is; every text,
+// field and button must keep its x and its width. The page gets its size and
+// content back afterwards.
+inline QStringList scrollBarShiftFaults(QWidget *page)
+{
+    QStringList faults;
+    QWidget *window = page->window();
+    const QSize size = window->size();
+    QList<QPointer<QScrollArea>> areas;
+    for (QScrollArea *area : detail::verticalScrollAreas(page))
+        areas << area;
+    if (areas.isEmpty())
+        return {QStringLiteral("%1: nothing on it scrolls, so no scroll bar can come or go")
+                    .arg(describeWidget(page))};
+
+    // With bars: every content taller than its area.
+    QHash<QScrollArea *, int> minimumHeights;
+    for (const QPointer<QScrollArea> &area : std::as_const(areas)) {
+        minimumHeights.insert(area, area->widget()->minimumHeight());
+        area->widget()->setMinimumHeight(area->viewport()->height() + 400);
+    }
+    detail::settle();
+    const QHash<QWidget *, HorizontalPlace> withBars = detail::horizontalPlaces(page);
+    for (const QPointer<QScrollArea> &area : std::as_const(areas))
+        if (area)
+            area->widget()->setMinimumHeight(minimumHeights.value(area));
+    detail::settle();
+
+    // Without bars: the window grown until everything fits (within reason).
+    // Widgets between the window and the page that no layout places (a page
+    // stack set by hand) grow with it.
+    QList<QWidget *> placedByHand;
+    for (QWidget *up = page; up && up != window; up = up->parentWidget())
+        if (!detail::isLaidOut(up))
+            placedByHand.prepend(up);
+    QHash<QWidget *, QRect> handGeometry;
+    for (QWidget *widget : std::as_const(placedByHand))
+        handGeometry.insert(widget, widget->geometry());
+    const QSize windowMinimum = window->minimumSize();
+    const QSize windowMaximum = window->maximumSize();
+    window->setMinimumSize(0, 0);
+    window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    int height = size.height();
+    while (detail::anyScrolls(areas) && height < 6000) {
+        height = qMin(6000, height * 2);
+        window->resize(size.width(), height);
+        for (QWidget *widget : std::as_const(placedByHand))
+            widget->resize(widget->width(), widget->parentWidget()->height() - widget->y());
+        detail::settle();
+    }
+    for (const QPointer<QScrollArea> &area : std::as_const(areas))
+        if (area && area->verticalScrollBar()->maximum() > 0)
+            faults << QStringLiteral("%1: still scrolls (%2 px) in a window %3 px high, its content %4 px high; the "
+                                     "check could not take its bar away")
+                          .arg(describeWidget(area))
+                          .arg(area->verticalScrollBar()->maximum())
+                          .arg(height)
+                          .arg(area->widget()->height());
+    const QHash<QWidget *, HorizontalPlace> withoutBars = detail::horizontalPlaces(page);
+    window->resize(size);
+    window->setMinimumSize(windowMinimum);
+    window->setMaximumSize(windowMaximum);
+    for (QWidget *widget : std::as_const(placedByHand))
+        widget->setGeometry(handGeometry.value(widget));
+    detail::settle();
+
+    for (auto it = withBars.cbegin(); it != withBars.cend(); ++it) {
+        const auto other = withoutBars.constFind(it.key());
+        if (other == withoutBars.cend() || *other == it.value())
+            continue;
+        faults << QStringLiteral("%1: at x %2, %3 px wide with a scroll bar; at x %4, %5 px wide without")
+                      .arg(describeWidget(it.key()))
+                      .arg(it.value().x)
+                      .arg(it.value().width)
+                      .arg(other->x)
+                      .arg(other->width);
+    }
+    return faults;
+}
+
+// Fails the test when a scroll bar coming or going moves the page's content.
+#define QVERIFY_KEEPS_PLACE_WITH_SCROLL_BAR(page)                                                                      \
+    do {                                                                                                               \
+        const QStringList shiftFaults_ = testing_support::scrollBarShiftFaults(page);                                   \
+        QVERIFY2(shiftFaults_.isEmpty(), qPrintable(QStringLiteral("\n  ") + shiftFaults_.join(QStringLiteral("\n  ")))); \
+    } while (false)
+
+// Where a widget stands in its window.
+inline QRect placeInWindow(const QWidget *widget)
+{
+    return QRect(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size());
+}
+
+// Faults where `control` moves or changes size while `change` runs (results
+// arriving under a search field, a month with one week more): the control
+// and what the person aims at must stay where they are.
+inline QStringList movesDuringFaults(QWidget *control, const std::function<void()> &change, const QString &what)
+{
+    QPointer<QWidget> watched(control);
+    detail::settle();
+    const QRect before = placeInWindow(control);
+    change();
+    detail::settle();
+    if (!watched)
+        return {QStringLiteral("%1: gone after %2").arg(describeWidget(control), what)};
+    const QRect after = placeInWindow(watched);
+    if (after == before)
+        return {};
+    return {QStringLiteral("%1: %2 before %3, %4 after").arg(describeWidget(watched), rectText(before), what, rectText(after))};
+}
+
+// Faults where a control the person clicks moves from under the pointer once
+// it is chosen: it is clicked in its middle, and afterwards it must stand
+// where it stood, and the pointer must still be over it.
+inline QStringList movesWhenChosenFaults(QWidget *control)
+{
+    QPointer<QWidget> watched(control);
+    const QPoint middle = control->rect().center();
+    const QPoint inWindow = control->mapTo(control->window(), middle);
+    QWidget *window = control->window();
+    QStringList faults = movesDuringFaults(
+        control, [control, middle] { QTest::mouseClick(control, Qt::LeftButton, {}, middle); }, QStringLiteral("a click"));
+    if (!watched)
+        return faults;
+    QWidget *under = window->childAt(inWindow);
+    if (under != watched && !watched->isAncestorOf(under))
+        faults << QStringLiteral("%1: after a click the pointer is over %2")
+                      .arg(describeWidget(watched), under ? describeWidget(under) : QStringLiteral("nothing"));
+    return faults;
+}
+
+#define QVERIFY_NO_FAULTS(faults)                                                                                      \
+    do {                                                                                                               \
+        const QStringList listed_ = (faults);                                                                          \
+        QVERIFY2(listed_.isEmpty(), qPrintable(QStringLiteral("\n  ") + listed_.join(QStringLiteral("\n  "))));       \
     } while (false)
 
 // Loads the bundled fonts and installs the light or dark theme for as long as

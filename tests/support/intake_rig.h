@@ -27,6 +27,7 @@
 
 #include <QCoreApplication>
 #include <QStackedWidget>
+#include <QVBoxLayout>
 
 #include <memory>
 #include <stdexcept>
@@ -67,7 +68,10 @@ struct IntakeRig {
         window = std::make_unique<QWidget>();
         window->resize(windowSize);
         stack = new QStackedWidget(window.get());
-        stack->setGeometry(QRect(QPoint(0, 0), windowSize));
+        // The pages follow the window when a test resizes it.
+        auto *windowLayout = new QVBoxLayout(window.get());
+        windowLayout->setContentsMargins(0, 0, 0, 0);
+        windowLayout->addWidget(stack);
         navigation->attach(stack);
         AppRouter().installOn(*navigation);
         // A page underneath, so the pages a test opens can be closed again.

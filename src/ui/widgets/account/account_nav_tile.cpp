@@ -52,8 +52,12 @@ AccountNavTile::AccountNavTile(Params params, QWidget *parent) : TapSurface(With
     title->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto *subtitle = new TextLine(params.subtitle, AppDesktopText::meta(), PaletteRole::textMuted);
     subtitle->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Title and subtitle stay together in the middle of a tile that its row
+    // makes taller than they need.
+    texts->addStretch(1);
     texts->addWidget(title);
     texts->addWidget(subtitle);
+    texts->addStretch(1);
     row->addLayout(texts, 1);
     auto *chevron = new IconGlyph(LucideIcons::chevronRight, 18, PaletteRole::textMuted);
     chevron->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -19,6 +19,7 @@ constexpr int kInset = 12;
 constexpr int kRowGap = 4;
 constexpr int kHeader = 40;
 constexpr int kInitials = 16;
+constexpr int kMostWeeks = 6;
 constexpr int kCellGap = 4;
 
 const QStringList kMonths = {QStringLiteral("Enero"),   QStringLiteral("Febrero"),   QStringLiteral("Marzo"),
@@ -187,7 +188,9 @@ void MonthCalendar::setParams(Params params)
 int MonthCalendar::heightForWidth(int width) const
 {
     const double column = (width - 2 * kInset - 6 * kCellGap) / 7.0;
-    const int rows = (leadingBlanks() + int(_cells.size()) + 6) / 7;
+    // Room for six weeks in every month: moving from a five-week month to a
+    // six-week one leaves the arrows, and whatever stands below, in place.
+    const int rows = kMostWeeks;
     return int(std::ceil(2 * kInset + kHeader + kRowGap + kInitials + kRowGap + rows * cellSide(column)
                          + (rows - 1) * kCellGap));
 }

@@ -19,6 +19,16 @@ AppTextStyle smallBold()
     return AppTextStyles::caption().withWeight(700);
 }
 
+QString availableText()
+{
+    return QStringLiteral("Disponible");
+}
+
+QString chosenText()
+{
+    return QStringLiteral("Seleccionado");
+}
+
 AppTextStyle largeBold()
 {
     return AppTextStyles::title().withWeight(700);
@@ -45,8 +55,11 @@ void TimeSlotCard::setParams(Params params)
 QSize TimeSlotCard::sizeHint() const
 {
     const double h = 2 * kPad + smallBold().lineHeight() + largeBold().lineHeight() + AppTextStyles::meta().lineHeight();
-    const double w = 2 * kPad + std::max(TextLine::advance(_params.start, largeBold()),
-                                         TextLine::advance(QStringLiteral("Disponible"), smallBold()))
+    // As wide for either word over the time, so choosing it moves nothing.
+    const double w = 2 * kPad
+                     + std::max({TextLine::advance(_params.start, largeBold()),
+                                 TextLine::advance(availableText(), smallBold()),
+                                 TextLine::advance(chosenText(), smallBold())})
                      + 12 + kIcon;
     return QSize(int(std::ceil(std::max(w, 140.0))), int(std::ceil(h)));
 }
@@ -65,7 +78,9 @@ void TimeSlotCard::paintEvent(QPaintEvent *)
     paintStateLayer(painter, shape, palette.primary);
     const QColor startColour = _params.selected ? palette.primary : palette.text;
     double y = kPad;
-    TextLine::paintLine(painter, QPointF(kPad, y), QStringLiteral("Disponible"), smallBold(), palette.primary);
+    // The word over the time says what the card is now, as the screen reader does.
+    TextLine::paintLine(painter, QPointF(kPad, y), _params.selected ? chosenText() : availableText(), smallBold(),
+                        palette.primary);
     y += smallBold().lineHeight();
     TextLine::paintLine(painter, QPointF(kPad, y), _params.start, largeBold(), startColour);
     y += largeBold().lineHeight();

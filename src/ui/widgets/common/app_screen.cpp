@@ -167,11 +167,18 @@ void AppScreen::setParams(Params params)
     } else if (_titleSpacer) {
         _titleSpacer->hide();
     }
+    // On a screen that does not scroll, a child that expands vertically (a
+    // list with its own scrolling) takes the rest of the height; otherwise the
+    // children keep their heights from the top.
+    bool filled = false;
     for (QWidget *child : std::as_const(params.children)) {
-        _columnLayout->addWidget(child);
+        const bool fills = !_scrollable && (child->sizePolicy().verticalPolicy() & QSizePolicy::ExpandFlag);
+        _columnLayout->addWidget(child, fills ? 1 : 0);
+        filled = filled || fills;
         _children << child;
     }
-    _columnLayout->addStretch(1);
+    if (!filled)
+        _columnLayout->addStretch(1);
 
     QPointer<QWidget> floating = _floating;
     if (replace(floating, params.floatingButton) && floating) {
@@ -240,13 +247,20 @@ void AppScreen::placeOverlays()
     if (_scroll) {
         // The scroll area takes the whole width, so its bar sits at the
         // window's edge rather than beside the column; margins keep the
-        // column centred and at most 760 wide.
+        // column centred and at most 760 wide. The bar's gutter is always
+        // there, so the column stays put when the bar comes or goes.
         _scroll->setGeometry(_content->rect());
-        const QScrollBar *bar = _scroll->verticalScrollBar();
-        const int barWidth = bar->isVisibleTo(_scroll) ? bar->sizeHint().width() : 0;
-        const int right = qMax(0, _content->width() - frame.right() - 1 - barWidth);
+        const int room = _content->width() - frame.right() - 1;
+        const int right = qMax(0, room - _scroll->gutterWidth());
         const QMargins margins(frame.left(), 0, right, 0);
         _scroll->setViewportInsets(margins);
+        // Where the window is too narrow for the gutter beside the column,
+        // it takes the column's right padding, so the content still stands
+        // 16 from both edges.
+        QMargins padding = _columnLayout->contentsMargins();
+        padding.setRight(qMax(0, kSidePadding - qMax(0, _scroll->gutterWidth() - room)));
+        if (_columnLayout->contentsMargins() != padding)
+            _columnLayout->setContentsMargins(padding);
     } else {
         _frame->setGeometry(frame);
     }

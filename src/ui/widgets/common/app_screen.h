@@ -35,6 +35,9 @@ public:
         // At the lower right by default; centred, it stands over the middle
         // of the bottom navigation (a record button between its tabs).
         bool floatingButtonCentred = false;
+        // On a screen that does not scroll, a child whose vertical size
+        // policy expands (a list that scrolls by itself) fills the height
+        // the others leave.
         QList<QWidget *> children;
         double spacing = 16;
         double topPadding = 32;

@@ -42,6 +42,10 @@ AppScrollArea::AppScrollArea(QWidget *parent) : QScrollArea(parent)
     setWidgetResizable(true);
     setFocusPolicy(Qt::NoFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The gutter stays: the bar is always laid out, and hides its handle
+    // while the content fits.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    verticalScrollBar()->installEventFilter(this);
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
 }
@@ -63,8 +67,31 @@ bool AppScrollArea::viewportEvent(QEvent *event)
     return QScrollArea::viewportEvent(event);
 }
 
+int AppScrollArea::gutterWidth() const
+{
+    return verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff ? 0 : verticalScrollBar()->sizeHint().width();
+}
+
+bool AppScrollArea::barHasNothingToScroll() const
+{
+    const QScrollBar *bar = verticalScrollBar();
+    return bar->maximum() <= bar->minimum();
+}
+
 bool AppScrollArea::eventFilter(QObject *watched, QEvent *event)
 {
+    // A bar with nothing to scroll keeps its room but shows no handle, and
+    // takes no presses (a press on its empty track would do nothing anyway).
+    if (watched == verticalScrollBar() && barHasNothingToScroll()) {
+        switch (event->type()) {
+        case QEvent::Paint:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            return true;
+        default:
+            break;
+        }
+    }
     // A content that was polished before setWidget placed it sends no
     // ChildPolished afterwards: the events QScrollArea watches on its
     // content (shown, laid out) turn its background off just the same.

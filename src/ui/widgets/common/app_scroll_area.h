@@ -16,6 +16,11 @@
 // beneath shows through. Its bars are the theme's thin bars without arrows
 // (the application's style sheet); a fixed background is for the sign-in
 // screen's dark panel, whose bars are then light.
+//
+// The vertical bar keeps its gutter whether or not there is anything to
+// scroll (it draws nothing while there is not): a page whose content grows
+// past the window, or shrinks back, keeps every element where it was instead
+// of moving sideways by the bar's width.
 class APP_EXPORT AppScrollArea : public QScrollArea
 {
     Q_OBJECT
@@ -35,6 +40,10 @@ public:
     // area's edges.
     void setViewportInsets(const QMargins &insets);
 
+    // The room kept at the right for the vertical bar: its width while the
+    // area scrolls vertically, 0 once vertical scrolling is turned off.
+    int gutterWidth() const;
+
     // Where no bar shows, the content fades into `surface` (the colour around
     // the area) at an edge beyond which more of it lies: the cue that it
     // scrolls. The fades are named "scroll-fade-top" and "scroll-fade-bottom".
@@ -49,6 +58,7 @@ protected:
 private:
     class EdgeFade;
     void placeFades();
+    bool barHasNothingToScroll() const;
 
     std::optional<QColor> _fixedBackground;
     // The content whose background was last turned off.

@@ -111,7 +111,11 @@ void DesktopPage::addChild(QWidget *child)
 
 void DesktopPage::applyInsets()
 {
-    const QMargins margins = insets();
+    QMargins margins = insets();
+    // The scroll bar's gutter is part of the right padding: the content keeps
+    // the same room on both sides of the window, bar or no bar.
+    if (auto *scroll = qobject_cast<AppScrollArea *>(_scroll))
+        margins.setRight(qMax(0, margins.right() - scroll->gutterWidth()));
     if (_inset->layout()->contentsMargins() != margins)
         _inset->layout()->setContentsMargins(margins);
 }

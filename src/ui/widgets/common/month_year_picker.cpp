@@ -55,7 +55,9 @@ MonthYearPicker::MonthYearPicker(QDate initial, QDate first, QDate last, std::fu
     auto *grid = new QGridLayout;
     grid->setSpacing(8);
     for (int month = 1; month <= 12; ++month) {
-        auto *chip = new SelectChip({QString::fromLatin1(kMeses[month - 1]), false, {}}, this);
+        // A tap answers the picker at once, so a month chip is never chosen
+        // while the person points at it: no room kept for the check mark.
+        auto *chip = new SelectChip({QString::fromLatin1(kMeses[month - 1]), false, {}, nullptr, false}, this);
         chip->setObjectName(QStringLiteral("month-year-picker-mes-%1").arg(month));
         _months.append(chip);
         grid->addWidget(chip, (month - 1) / 4, (month - 1) % 4);

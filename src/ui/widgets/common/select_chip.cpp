@@ -67,20 +67,27 @@ double SelectChip::gap() const
     return _leading ? 8 : 6;
 }
 
+double SelectChip::contentWidth(bool withCheck) const
+{
+    double width = TextLine::advance(_params.label, AppTextStyles::label());
+    if (_leading)
+        width += _leading->sizeHint().width() + gap();
+    if (withCheck)
+        width += kCheckSize + gap();
+    return width;
+}
+
+double SelectChip::contentStart() const
+{
+    // The content is centred in the room the chosen look needs.
+    return (width() - contentWidth(_params.selected)) / 2;
+}
+
 QSize SelectChip::sizeHint() const
 {
-    double width = (_leading ? 8 : 16) + 16;
-    int parts = 0;
-    if (_leading) {
-        width += _leading->sizeHint().width();
-        ++parts;
-    }
-    if (_params.selected) {
-        width += kCheckSize;
-        ++parts;
-    }
-    width += TextLine::advance(_params.label, AppTextStyles::label());
-    width += parts * gap();
+    // As wide chosen as not: the check mark's room is always kept, so a chip
+    // does not grow under the pointer (nor push its row onto a new line).
+    const double width = (_leading ? 8 : 16) + 16 + contentWidth(_params.choosable || _params.selected);
     return QSize(int(std::ceil(width)), int(kHeight));
 }
 
@@ -95,7 +102,7 @@ void SelectChip::placeLeading()
     if (!_leading)
         return;
     const QSize hint = _leading->sizeHint();
-    _leading->setGeometry(8, (height() - hint.height()) / 2, hint.width(), hint.height());
+    _leading->setGeometry(int(std::lround(contentStart())), (height() - hint.height()) / 2, hint.width(), hint.height());
 }
 
 void SelectChip::paintEvent(QPaintEvent *)
@@ -118,7 +125,7 @@ void SelectChip::paintEvent(QPaintEvent *)
     painter.drawRoundedRect(hairline, hairline.height() / 2, hairline.height() / 2);
     paintStateLayer(painter, shape, content);
 
-    double x = _leading ? 8 : 16;
+    double x = contentStart();
     if (_leading)
         x += _leading->width() + gap();
     if (_params.selected) {

@@ -8,7 +8,8 @@
 #include <functional>
 
 // A stadium-shaped choice, 44 high: outlined on `surface` when not chosen,
-// filled with `primary` and showing a check mark when chosen.
+// filled with `primary` and showing a check mark when chosen. A choosable
+// chip is as wide in both looks; the content stands in its middle.
 class APP_EXPORT SelectChip : public TapSurface
 {
     Q_OBJECT
@@ -21,6 +22,9 @@ public:
         // Shown before the label (icons in it default to 18 in the content
         // colour); the chip takes ownership.
         QWidget *leading = nullptr;
+        // A chip that can be chosen keeps the check mark's room in both
+        // looks; one that only shows a value (or opens a chooser) keeps none.
+        bool choosable = true;
     };
 
     explicit SelectChip(Params params, QWidget *parent = nullptr);
@@ -38,6 +42,8 @@ protected:
 private:
     void applyParams(bool leadingChanged);
     double gap() const;
+    double contentWidth(bool withCheck) const;
+    double contentStart() const;
     void placeLeading();
 
     Params _params;

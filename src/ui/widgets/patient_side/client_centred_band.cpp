@@ -1,15 +1,25 @@
 #include "ui/widgets/patient_side/client_centred_band.h"
 
+#include "ui/widgets/common/app_scroll_area.h"
+
 ClientCentredBand::ClientCentredBand(QWidget *content, QMargins inner, bool fillHeight, QWidget *parent)
     : ResponsiveBox(parent), _content(content), _inner(inner), _fillHeight(fillHeight)
 {
     content->setParent(this);
 }
 
+void ClientCentredBand::setGutterOf(AppScrollArea *scroll)
+{
+    _gutterOf = scroll;
+    updateGeometry();
+}
+
 QRect ClientCentredBand::contentRectFor(int width) const
 {
-    const int band = qMin(width, kMaxWidth);
-    const int left = (width - band) / 2 + _inner.left();
+    const int gutter = _gutterOf ? qMin(_gutterOf->gutterWidth(), _inner.right()) : 0;
+    const int full = width + gutter;
+    const int band = qMin(full, kMaxWidth);
+    const int left = (full - band) / 2 + _inner.left();
     return QRect(left, _inner.top(), qMax(0, band - _inner.left() - _inner.right()), 0);
 }
 

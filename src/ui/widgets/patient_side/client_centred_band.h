@@ -6,6 +6,8 @@
 #include <QMargins>
 #include <QPointer>
 
+class AppScrollArea;
+
 // The centred band of the patient desktop pages: its one content widget sits
 // in a column at most `maxWidth` wide, centred, with `inner` kept free inside
 // that column. The header bar and the page content use the same band, so
@@ -24,6 +26,11 @@ public:
     QMargins inner() const { return _inner; }
     // The content's rectangle for a band of `width` (its height not decided).
     QRect contentRectFor(int width) const;
+    // A band inside a scroll area: the bar's gutter beyond its right edge
+    // still counts as the band's width, so its column lines up with the
+    // header's band above the area, bar or no bar (the gutter takes part of
+    // the inner right margin).
+    void setGutterOf(AppScrollArea *scroll);
 
 protected:
     int arrange(int width, bool apply) const override;
@@ -31,6 +38,7 @@ protected:
 
 private:
     QPointer<QWidget> _content;
+    QPointer<AppScrollArea> _gutterOf;
     QMargins _inner;
     bool _fillHeight;
 };

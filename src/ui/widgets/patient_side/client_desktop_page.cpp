@@ -41,6 +41,7 @@ ClientDesktopPage::ClientDesktopPage(Params params, QWidget *parent) : QWidget(p
         auto *scroll = new AppScrollArea(this);
         scroll->setObjectName(QStringLiteral("client-desktop-scroll"));
         scroll->setContent(holder);
+        band->setGutterOf(scroll);
         _scroll = scroll;
         outer->addWidget(scroll, 1);
     } else {

@@ -55,11 +55,15 @@ private slots:
     {
         SelectChip plain({QStringLiteral("Online"), false, [] {}});
         SelectChip chosen({QStringLiteral("Online"), true, [] {}});
-        // A 16 px check mark and a 6 px gap appear when chosen.
-        QCOMPARE(chosen.sizeHint().width() - plain.sizeHint().width(), 22);
+        // The room of the 16 px check mark and its 6 px gap is kept before it
+        // is chosen: the chip does not grow under the pointer.
+        QCOMPARE(chosen.sizeHint().width(), plain.sizeHint().width());
+        SelectChip value({QStringLiteral("Online"), false, [] {}, nullptr, false});
+        QCOMPARE(plain.sizeHint().width() - value.sizeHint().width(), 22);
         SelectChip withLeading({QStringLiteral("Online"), false, [] {}, new IconGlyph(LucideIcons::video)});
-        // Leading: 8 on the left instead of 16, the icon (18) and a gap of 8.
-        QCOMPARE(withLeading.sizeHint().width() - plain.sizeHint().width(), -8 + 18 + 8);
+        // Leading: 8 on the left instead of 16, the icon (18) and a gap of 8;
+        // beside a leading element the check mark's gap is 8 too.
+        QCOMPARE(withLeading.sizeHint().width() - plain.sizeHint().width(), -8 + 18 + 8 + 2);
         auto *glyph = withLeading.findChild<IconGlyph *>();
         QCOMPARE(glyph->effectiveSize(), 18.0);
     }

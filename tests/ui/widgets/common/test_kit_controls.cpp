@@ -12,6 +12,7 @@
 #include "ui/widgets/common/app_menu.h"
 #include "ui/widgets/common/app_select.h"
 #include "ui/widgets/common/desktop_text_field.h"
+#include "ui/widgets/common/select_chip.h"
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/common/tap_surface.h"
 
@@ -280,6 +281,60 @@ private slots:
         QCOMPARE(calendar->params().month, QDate(2031, 1, 1));
         QVERIFY(!calendar->nextButton()->hasAction());
         QCOMPARE(calendar->params().enabledDays, QSet<int>{1});
+    }
+
+    // A chip keeps its width when chosen, and its content stands in its
+    // middle when a grid makes it wider (the numbers of a scale).
+    void selectChipKeepsItsWidthAndCentresItsContent_data() { addThemes(); }
+    void selectChipKeepsItsWidthAndCentresItsContent()
+    {
+        QFETCH(bool, dark);
+        ScreenTheme theme(dark);
+        SelectChip chip(SelectChip::Params{.label = QStringLiteral("7"), .onTap = [] {}});
+        const QSize unchosen = chip.sizeHint();
+        chip.setSelected(true);
+        QCOMPARE(chip.sizeHint(), unchosen);
+        for (const bool selected : {false, true}) {
+            chip.setSelected(selected);
+            chip.resize(120, chip.sizeHint().height());
+            const QImage image = chip.grab().toImage();
+            const QColor fill = image.pixelColor(60, 4);
+            int left = image.width();
+            int right = -1;
+            const int middle = image.height() / 2;
+            for (int y = middle - 8; y <= middle + 8; ++y)
+                for (int x = 24; x < image.width() - 24; ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    if (qAbs(c.lightness() - fill.lightness()) > 40) {
+                        left = qMin(left, x);
+                        right = qMax(right, x);
+                    }
+                }
+            QVERIFY2(right >= left, "nothing drawn inside the chip");
+            QVERIFY2(qAbs((left + right) / 2 - image.width() / 2) <= 2,
+                     qPrintable(QStringLiteral("content from %1 to %2 in a chip %3 wide").arg(left).arg(right).arg(image.width())));
+        }
+    }
+
+    // Moving from a five-week month to a six-week one and back leaves the
+    // picker as tall as it was: the arrow under the pointer stays there, and
+    // the dialog around it (centred) does not move. February 2026 has five
+    // weeks, March 2026 six, April 2026 five.
+    void datePickerKeepsItsArrowsAcrossMonthsOfFiveAndSixWeeks()
+    {
+        QWidget *body = AppDatePicker::createCalendar(QDate(2026, 2, 10), QDate(2020, 1, 1), QDate(2030, 12, 31), {});
+        RenderHost host(body, AppPalette::current().surface, 24);
+        host.resize(420, 520);
+        QCoreApplication::processEvents();
+        auto *calendar = body->findChild<MonthCalendar *>(QStringLiteral("date-picker-calendar"));
+        QVERIFY(calendar);
+        QCOMPARE(calendar->params().month, QDate(2026, 2, 1));
+        for (const QDate month : {QDate(2026, 3, 1), QDate(2026, 4, 1)}) {
+            const QRect before = testing_support::placeInWindow(calendar);
+            QVERIFY_NO_FAULTS(testing_support::movesWhenChosenFaults(calendar->nextButton()));
+            QCOMPARE(calendar->params().month, month);
+            QCOMPARE(testing_support::placeInWindow(calendar), before);
+        }
     }
 };
 

@@ -8,6 +8,7 @@
 #include "ui/theme/lucide_icons.h"
 #include "ui/widgets/common/app_button.h"
 #include "ui/widgets/common/app_screen.h"
+#include "ui/widgets/common/app_scroll_area.h"
 #include "ui/widgets/common/app_top_bar.h"
 #include "ui/widgets/common/circle_icon_button.h"
 #include "ui/widgets/common/collapsing_title_bar.h"
@@ -103,10 +104,15 @@ private slots:
         screen.show();
         QCoreApplication::processEvents();
         // The area spans the window; the column inside is centred and capped.
+        // The scroll bar's gutter stays beside it, or takes the column's right
+        // padding on a narrow window, so the content stands centred either way.
+        const int gutter = static_cast<AppScrollArea *>(screen.scrollArea())->gutterWidth();
+        QVERIFY(gutter > 0);
         QCOMPARE(screen.scrollArea()->geometry(), QRect(0, 0, window, 800));
-        QCOMPARE(screen.scrollArea()->viewport()->width(), scrollWidth);
+        QCOMPARE(screen.scrollArea()->viewport()->width(), qMin(scrollWidth, window - gutter));
         QCOMPARE(screen.scrollArea()->viewport()->x(), (window - scrollWidth) / 2);
         QCOMPARE(child->width(), childWidth);
+        QCOMPARE(child->mapTo(&screen, QPoint(0, 0)).x(), (window - childWidth) / 2);
     }
 
     // A long page's bar runs along the window's right edge, not beside the

@@ -192,9 +192,14 @@ void MoreDesktopLayout::sync()
     auto *creditsHeaderRow = new QHBoxLayout(creditsHeader);
     creditsHeaderRow->setContentsMargins(0, 0, 0, 0);
     creditsHeaderRow->setSpacing(10);
-    creditsHeaderRow->addWidget(new AccountIconTile({.icon = LucideIcons::coins, .size = 32, .iconSize = 16}));
-    creditsHeaderRow->addWidget(new TextLine(QStringLiteral("Mis créditos"), AppDesktopText::title()), 1);
-    creditsHeaderRow->addWidget(new IconGlyph(LucideIcons::chevronRight, 18, PaletteRole::textMuted));
+    auto *creditsIcon = new AccountIconTile({.icon = LucideIcons::coins, .size = 32, .iconSize = 16});
+    creditsIcon->setObjectName(QStringLiteral("more-creditos-icon"));
+    creditsHeaderRow->addWidget(creditsIcon, 0, Qt::AlignVCenter);
+    // The title on the middle of its icon.
+    auto *creditsTitle = new TextLine(QStringLiteral("Mis créditos"), AppDesktopText::title());
+    creditsTitle->setObjectName(QStringLiteral("more-creditos-title"));
+    creditsHeaderRow->addWidget(creditsTitle, 1, Qt::AlignVCenter);
+    creditsHeaderRow->addWidget(new IconGlyph(LucideIcons::chevronRight, 18, PaletteRole::textMuted), 0, Qt::AlignVCenter);
     auto *balance = new TextLine(QString(), AppDesktopText::body(), PaletteRole::text);
     balance->setRuns({{vm->saldoCreditosLabel(), AppDesktopText::pageTitle(), PaletteRole::text},
                       {QStringLiteral("  disponibles"), AppDesktopText::body(), PaletteRole::textMuted}});

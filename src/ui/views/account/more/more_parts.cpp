@@ -7,6 +7,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -45,6 +46,32 @@ void MoreDivider::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), AppPalette::current().border);
+}
+
+MoreAdmissionBand::MoreAdmissionBand(QWidget *child, double cornerRadius, QWidget *parent)
+    : QWidget(parent), _radius(cornerRadius)
+{
+    setObjectName(QStringLiteral("more-admission-band"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 16, 16, 12);
+    layout->addWidget(child);
+}
+
+void MoreAdmissionBand::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = rect().toRectF();
+    const double r = std::min({_radius, box.width() / 2, box.height() / 2});
+    QPainterPath shape;
+    shape.moveTo(box.topLeft());
+    shape.lineTo(box.topRight());
+    shape.lineTo(box.right(), box.bottom() - r);
+    shape.arcTo(QRectF(box.right() - 2 * r, box.bottom() - 2 * r, 2 * r, 2 * r), 0, -90);
+    shape.lineTo(box.left() + r, box.bottom());
+    shape.arcTo(QRectF(box.left(), box.bottom() - 2 * r, 2 * r, 2 * r), 270, -90);
+    shape.closeSubpath();
+    painter.fillPath(shape, AppPalette::current().primary);
 }
 
 MoreOnPrimaryButton::MoreOnPrimaryButton(const QString &label, AppIcon icon, std::function<void()> onPressed,

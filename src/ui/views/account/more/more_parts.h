@@ -38,6 +38,24 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 };
 
+// The admission link's band on the primary colour, the foot of a rounded
+// card: its lower corners follow the card's, its upper ones meet the part
+// of the card above it.
+class APP_EXPORT MoreAdmissionBand : public QWidget
+{
+    Q_OBJECT
+
+public:
+    MoreAdmissionBand(QWidget *child, double cornerRadius, QWidget *parent = nullptr);
+    double cornerRadius() const { return _radius; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    double _radius;
+};
+
 // A full-width button in the surface colour, standing on a primary band.
 class APP_EXPORT MoreOnPrimaryButton : public TapSurface
 {

@@ -207,12 +207,10 @@ void MoreCompact::sync()
     auto *previewIcon = new IconGlyph(LucideIcons::chevronRight, 18, PaletteRole::onPrimary);
     previewIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
     previewRow->addWidget(previewIcon);
-    auto *band = new AppCard({.child = column({caption, link, statusRow, share, preview}, 10),
-                              .padding = QMargins(16, 16, 16, 12),
-                              .radius = 0,
-                              .backgroundColor = PaletteRole::primary,
-                              .borderColor = PaletteRole::primary});
-    auto *admission = new AppCard({.child = column({profile, band}, 0), .padding = QMargins(0, 0, 0, 0)});
+    AppCard::Params admissionCard{.padding = QMargins(0, 0, 0, 0)};
+    auto *band = new MoreAdmissionBand(column({caption, link, statusRow, share, preview}, 10), admissionCard.radius);
+    admissionCard.child = column({profile, band}, 0);
+    auto *admission = new AppCard(admissionCard);
     admission->setObjectName(QStringLiteral("more-admission-card"));
 
     // Colleague card.

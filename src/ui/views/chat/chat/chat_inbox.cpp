@@ -10,11 +10,11 @@
 #include "ui/widgets/common/app_button.h"
 #include "ui/widgets/common/app_scroll_area.h"
 #include "ui/widgets/common/app_skeleton.h"
+#include "ui/widgets/common/icon_glyph.h"
+#include "ui/widgets/common/input_frame.h"
 #include "ui/widgets/common/tap_surface.h"
 #include "ui/widgets/common/text_line.h"
 
-#include <QAction>
-#include <QIcon>
 #include <utility>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -190,32 +190,27 @@ ChatInbox::ChatInbox(ChatInboxViewModel *model, Params params, QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    _search = new QLineEdit(this);
+    // The kit's field: the search glyph before the text in the field's own
+    // frame, as every other search of the program.
+    _search = new QLineEdit;
     _search->setObjectName(QStringLiteral("chat-inbox-search"));
     _search->setAccessibleName(QStringLiteral("Buscar conversación"));
     _search->setPlaceholderText(QStringLiteral("Buscar conversación"));
-    _search->setClearButtonEnabled(true);
-    _search->setMinimumHeight(40);
-    auto *searchIcon = new QAction(_search);
-    // Its button beside the text is read by screen readers by this name.
-    searchIcon->setText(QStringLiteral("Buscar conversación"));
-    {
-        QPixmap pixmap(32, 32);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        AppIcon(LucideIcons::search).paint(painter, QRectF(0, 0, 32, 32), 26, AppPalette::current().textMuted);
-        searchIcon->setIcon(QIcon(pixmap));
-    }
-    _search->addAction(searchIcon, QLineEdit::LeadingPosition);
+    InputFrame::makeBare(_search);
     connect(_search, &QLineEdit::textEdited, this, [this](const QString &text) {
         if (_model)
             _model->setQuery(text);
     });
+    auto *searchRow = new QWidget;
+    auto *searchRowLayout = new QHBoxLayout(searchRow);
+    searchRowLayout->setContentsMargins(0, 0, 0, 0);
+    searchRowLayout->setSpacing(10);
+    searchRowLayout->addWidget(new IconGlyph(AppIcon(LucideIcons::search), 18, PaletteRole::textMuted));
+    searchRowLayout->addWidget(_search, 1);
     auto *searchBox = new QWidget(this);
     auto *searchLayout = new QVBoxLayout(searchBox);
     searchLayout->setContentsMargins(_params.cardStyle ? 8 : 16, 8, _params.cardStyle ? 8 : 16, 0);
-    searchLayout->addWidget(_search);
+    searchLayout->addWidget(new InputFrame(searchRow));
     column->addWidget(searchBox);
 
     _states = new QStackedWidget(this);

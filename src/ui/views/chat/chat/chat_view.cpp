@@ -70,6 +70,8 @@ QWidget *ChatView::buildCompact()
     headingColumn->addWidget(title);
 
     auto *inbox = new ChatInbox(_viewModel, {});
+    // The list takes all the height down to the tab bar and scrolls inside it.
+    inbox->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     QWidget *navigation = nullptr;
     if (_viewModel->isPatientSession()) {
         navigation = new ClientBottomNav(ClientTab::chat, [this](ClientTab tab) { _viewModel->onClientTabSelected(tab); });

@@ -24,10 +24,13 @@ QWidget *sessionsCard(const QString &title, const QString &key, QVBoxLayout **ro
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     auto *head = new QHBoxLayout;
-    head->addWidget(new ClientCardTitle(title), 1);
+    auto *titleLine = new ClientCardTitle(title);
+    titleLine->setObjectName(key + QStringLiteral("-title"));
+    head->addWidget(titleLine, 1, Qt::AlignVCenter);
     *count = new TextLine(QString(), AppDesktopText::meta(), PaletteRole::textMuted);
     (*count)->setObjectName(key + QStringLiteral("-count"));
-    head->addWidget(*count);
+    // The count on the title's line, not at the top of the taller title.
+    head->addWidget(*count, 0, Qt::AlignVCenter);
     column->addLayout(head);
     auto *list = new QWidget;
     *rows = new QVBoxLayout(list);

@@ -50,11 +50,12 @@ public:
         title->setHeading(true);
 
         _avatar = new AppAvatar(AppAvatar::Params{.initials = QString(), .size = 28});
-        _therapistChip = new SelectChip(SelectChip::Params{.leading = _avatar});
+        // Chips that show the request's values; none of them is ever chosen.
+        _therapistChip = new SelectChip(SelectChip::Params{.leading = _avatar, .choosable = false});
         _therapistChip->setObjectName(QStringLiteral("intake-schedule-therapist"));
-        _modalityChip = new SelectChip(SelectChip::Params{.onTap = [vm] { vm->changeModality(); }});
+        _modalityChip = new SelectChip(SelectChip::Params{.onTap = [vm] { vm->changeModality(); }, .choosable = false});
         _modalityChip->setObjectName(QStringLiteral("intake-schedule-modality"));
-        auto *duration = new SelectChip(SelectChip::Params{.label = vm->durationLabel()});
+        auto *duration = new SelectChip(SelectChip::Params{.label = vm->durationLabel(), .choosable = false});
         auto *chips = new WrapRow(WrapRow::Params{.items = {_therapistChip, _modalityChip, duration}, .spacing = 8, .runSpacing = 8});
 
         _choice = new QWidget;
@@ -81,8 +82,25 @@ public:
         caption->setUpperCase(true);
         _summary = new TextLine(QString(), AppTextStyles::titleSm());
         _summary->setObjectName(QStringLiteral("intake-schedule-summary"));
+        // One line each, so the bar keeps its height whatever is chosen.
+        _summary->setMaxLines(1);
+        _summary->setElide(true);
         _withWhom = new TextLine(QString(), AppTextStyles::meta(), PaletteRole::textMuted);
-        _zoneLines = new TextLine(QString(), AppTextStyles::meta(), PaletteRole::textMuted);
+        _withWhom->setMaxLines(1);
+        _withWhom->setElide(true);
+        // The therapist's and the patient's time, one line each; their room
+        // is kept from the start when the zones differ, so choosing a time
+        // does not grow the bar under the pointer.
+        for (TextLine **line : {&_therapistTime, &_localTime}) {
+            *line = new TextLine(QString(), AppTextStyles::meta(), PaletteRole::textMuted);
+            (*line)->setMaxLines(1);
+            (*line)->setElide(true);
+            QSizePolicy policy = (*line)->sizePolicy();
+            policy.setRetainSizeWhenHidden(true);
+            (*line)->setSizePolicy(policy);
+        }
+        _therapistTime->setObjectName(QStringLiteral("intake-schedule-therapist-time"));
+        _localTime->setObjectName(QStringLiteral("intake-schedule-local-time"));
         auto *texts = new QWidget;
         auto *textsColumn = new QVBoxLayout(texts);
         textsColumn->setContentsMargins(0, 0, 0, 0);
@@ -90,9 +108,11 @@ public:
         textsColumn->addWidget(caption);
         textsColumn->addWidget(_summary);
         textsColumn->addWidget(_withWhom);
-        textsColumn->addWidget(_zoneLines);
+
         _submit = new AppButton(AppButton::Params{.label = QStringLiteral("Pedir turno")});
         _submit->setObjectName(QStringLiteral("intake-schedule-submit"));
+        // Its own width always: the texts beside it give way, not the button.
+        _submit->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         auto *row = new QWidget;
         auto *rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(0, 0, 0, 0);
@@ -102,7 +122,16 @@ public:
         _error = new TextLine(QString(), AppTextStyles::meta(), PaletteRole::danger);
         _error->setObjectName(QStringLiteral("intake-schedule-error"));
         _note = new TextLine(QString(), AppTextStyles::meta(), PaletteRole::textMuted);
-        auto *bar = new StickyBottomBar(StickyBottomBar::Params{.children = {row, _error, _note}});
+        // The two times of another zone run under the row, across the whole
+        // bar, so a narrow window still reads them whole.
+        auto *zoneTimes = new QWidget;
+        auto *zoneColumn = new QVBoxLayout(zoneTimes);
+        zoneColumn->setContentsMargins(0, 0, 0, 0);
+        zoneColumn->setSpacing(2);
+        zoneColumn->addWidget(_therapistTime);
+        zoneColumn->addWidget(_localTime);
+        _zoneTimes = zoneTimes;
+        auto *bar = new StickyBottomBar(StickyBottomBar::Params{.children = {row, zoneTimes, _error, _note}});
 
         auto *screen = new AppScreen(AppScreen::Params{.children = {top, title, chips, _skeleton}, .bottomBar = bar});
         auto *layout = new QVBoxLayout(this);
@@ -124,8 +153,10 @@ private:
         _therapistChip->setParams(SelectChip::Params{
             .label = vm->therapistName(),
             .onTap = vm->showIntakeProgress() ? std::function<void()>([vm] { vm->changeTherapist(); }) : std::function<void()>(),
-            .leading = _avatar});
-        _modalityChip->setParams(SelectChip::Params{.label = vm->modality(), .onTap = [vm] { vm->changeModality(); }});
+            .leading = _avatar,
+            .choosable = false});
+        _modalityChip->setParams(
+            SelectChip::Params{.label = vm->modality(), .onTap = [vm] { vm->changeModality(); }, .choosable = false});
 
         MonthCalendar::Params calendar;
         calendar.month = vm->month();
@@ -164,10 +195,17 @@ private:
 
         _summary->setText(vm->requestSummary().value_or(QStringLiteral("Elige un horario")));
         _withWhom->setText(QStringLiteral("con ") + vm->therapistFirstName() + QStringLiteral(" · ") + vm->modality().toLower());
+        // Without a zone difference the lines take no room at all.
         const bool zoneLines = vm->deviceZoneDiffers() && vm->selectedSlot();
-        _zoneLines->setVisible(zoneLines);
-        if (zoneLines)
-            _zoneLines->setText(*vm->requestSummaryTherapist() + QLatin1Char('\n') + *vm->requestSummaryLocal());
+        _zoneTimes->setVisible(vm->deviceZoneDiffers());
+        for (TextLine *line : {_therapistTime, _localTime}) {
+            QSizePolicy policy = line->sizePolicy();
+            policy.setRetainSizeWhenHidden(vm->deviceZoneDiffers());
+            line->setSizePolicy(policy);
+            line->setVisible(zoneLines);
+        }
+        _therapistTime->setText(zoneLines ? *vm->requestSummaryTherapist() : QString());
+        _localTime->setText(zoneLines ? *vm->requestSummaryLocal() : QString());
         _submit->setLabel(vm->ctaLabel());
         _submit->setOnPressed(vm->selectedSlot() && !sending
                                   ? std::function<void()>([vm] {
@@ -227,7 +265,9 @@ private:
     QList<TimeSlotCard *> _cards;
     TextLine *_summary;
     TextLine *_withWhom;
-    TextLine *_zoneLines;
+    QWidget *_zoneTimes;
+    TextLine *_therapistTime;
+    TextLine *_localTime;
     AppButton *_submit;
     TextLine *_error;
     TextLine *_note;

@@ -14,25 +14,59 @@
 #include "ui/widgets/common/segmented_tabs.h"
 #include "ui/widgets/common/text_line.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QVBoxLayout>
 
 namespace {
 
 using Country = WaitingTherapistViewModel::Country;
 
-// A field of the activation form with its check mark at the right, on the
-// middle of the box typed into (the field's label stands above that box).
+constexpr int kMarkSize = 18;
+
+// Keeps a field's check mark at the right end of the box typed into, on its
+// middle, as the box changes size.
+class TrailingMark final : public QObject
+{
+public:
+    TrailingMark(InputFrame *box, QWidget *mark) : QObject(box), _box(box), _mark(mark)
+    {
+        mark->setParent(box);
+        // A click on the mark lands in the field.
+        mark->setAttribute(Qt::WA_TransparentForMouseEvents);
+        box->installEventFilter(this);
+        place();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == _box && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+            place();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void place()
+    {
+        _mark->setGeometry(_box->width() - InputFrame::kPaddingH - kMarkSize, (_box->height() - kMarkSize) / 2,
+                           kMarkSize, kMarkSize);
+    }
+
+    InputFrame *_box;
+    QWidget *_mark;
+};
+
+// A field of the activation form with its check mark inside the box, at its
+// right end: the box is as wide as the controls above and below it, and the
+// typed text stops before the mark.
 QWidget *checkedField(AppTextArea *field, QWidget *check)
 {
-    auto *row = new QWidget;
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
-    layout->addWidget(field, 1);
-    check->setFixedHeight(field->frame()->minimumHeight());
-    layout->addWidget(check, 0, Qt::AlignBottom);
-    return row;
+    new TrailingMark(field->frame(), check);
+    if (auto *line = qobject_cast<QLineEdit *>(field->editor()))
+        line->setTextMargins(0, 0, kMarkSize + 8, 0);
+    return field;
 }
 
 } // namespace
@@ -134,12 +168,8 @@ void WaitingTherapistView::rebuildForm()
         .keys = {QStringLiteral("waiting-therapist-uy"), QStringLiteral("waiting-therapist-ar")}}));
 
     const auto check = [this] {
-        auto *mark = new IconGlyph(AppIcon(LucideIcons::check), 18, ThemeColor(PaletteRole::primary));
+        auto *mark = new IconGlyph(AppIcon(LucideIcons::check), kMarkSize, ThemeColor(PaletteRole::primary));
         mark->setObjectName(QStringLiteral("waiting-therapist-check"));
-        // The field keeps its width whether or not the mark shows.
-        QSizePolicy policy = mark->sizePolicy();
-        policy.setRetainSizeWhenHidden(true);
-        mark->setSizePolicy(policy);
         _checks.append(mark);
         return mark;
     };

@@ -1,5 +1,7 @@
 #include "ui/views/today/search_palette/search_palette_dialog.h"
 
+#include "core/overlay_host.h"
+
 #include "ui/common/creditos_format.h"
 #include "ui/views/today/search_palette/search_palette_dialog_model.h"
 #include "ui/theme/app_desktop_text.h"
@@ -89,6 +91,10 @@ SearchPaletteDialog::SearchPaletteDialog(const core::DialogRequest &, core::Dial
     : QWidget(parent), _model(model ? model : new SearchPaletteDialogModel), _completer(std::move(completer))
 {
     setObjectName(QStringLiteral("search-palette-dialog"));
+    // In the upper part of the window, growing downward: the field stays put
+    // while the therapist types and the list under it shortens or grows.
+    setMaximumSize(kMaxWidth, kMaxHeight);
+    core::OverlayHost::setPreferredPlacement(this, core::OverlayPlacement::Upper);
     _model->setParent(this);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -1,5 +1,7 @@
 #include "support/account_rig.h"
 #include "support/geometry_check.h"
+#include "ui/theme/app_palette.h"
+#include "ui/widgets/account/account_nav_tile.h"
 #include "ui/views/account/configuraciones/configuraciones_desktop_layout.h"
 #include "ui/views/account/configuraciones/configuraciones_view.h"
 #include "ui/views/account/configuraciones/configuraciones_view_model.h"
@@ -166,6 +168,44 @@ private slots:
         QCOMPARE(rig.count("PUT", "/api/app/staff/booking-settings"), 2);
     }
 
+    // The primary band at the foot of the admission card keeps to the card's
+    // rounded lower corners: nothing of it shows outside them.
+    void theAdmissionBandFollowsTheCardsCorners_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void theAdmissionBandFollowsTheCardsCorners()
+    {
+        QFETCH(bool, dark);
+        ScreenTheme theme(dark);
+        AccountRig rig;
+        routeAccountPages(rig);
+        start(rig.app.navigation->navigateTo(QStringLiteral("/more-view")));
+        showScreen(&rig.app.window, QSize(420, 900));
+        auto *view = qobject_cast<MoreView *>(rig.app.navigator->currentWidget());
+        QVERIFY(view);
+        QVERIFY(spinUntil([&] { return !view->viewModel()->busy(MoreViewModel::contentKey()); }));
+        auto *card = view->findChild<QWidget *>(QStringLiteral("more-admission-card"));
+        auto *band = view->findChild<QWidget *>(QStringLiteral("more-admission-band"));
+        QVERIFY(card && band);
+        QTRY_VERIFY(band->isVisible() && band->height() > 40);
+        QCOMPARE(band->mapTo(card, QPoint(0, band->height())).y(), card->height());
+        const QImage image = band->grab().toImage();
+        const QColor primary = AppPalette::current().primary;
+        const auto isPrimary = [&](int x, int y) {
+            const QColor c = image.pixelColor(x, y);
+            return qAbs(c.red() - primary.red()) + qAbs(c.green() - primary.green()) + qAbs(c.blue() - primary.blue()) < 24;
+        };
+        // The middle of its foot is the band's colour, the very corners are not.
+        QVERIFY(isPrimary(image.width() / 2, image.height() - 2));
+        QVERIFY(!isPrimary(0, image.height() - 1));
+        QVERIFY(!isPrimary(image.width() - 1, image.height() - 1));
+        // Its top meets the part above it square.
+        QVERIFY(isPrimary(0, 0));
+    }
+
     void desktopHubLinesAndGeometry_data() { addScreenRows(); }
     void desktopHubLinesAndGeometry()
     {
@@ -181,6 +221,26 @@ private slots:
         QVERIFY_GEOMETRY(&page);
         QVERIFY(page.findChild<QWidget *>(QStringLiteral("more-verified-badge")));
         QVERIFY(page.findChild<QWidget *>(QStringLiteral("more-slot-duration")));
+        // "Mis créditos" on the middle of its icon.
+        auto *creditsTitle = page.findChild<QWidget *>(QStringLiteral("more-creditos-title"));
+        auto *creditsIcon = page.findChild<QWidget *>(QStringLiteral("more-creditos-icon"));
+        QVERIFY(creditsTitle && creditsIcon);
+        QVERIFY(qAbs(creditsTitle->mapTo(&page, creditsTitle->rect().center()).y()
+                     - creditsIcon->mapTo(&page, creditsIcon->rect().center()).y())
+                <= 1);
+        // A tile's subtitle right under its title, however tall its row makes it.
+        const QList<AccountNavTile *> tiles = page.findChildren<AccountNavTile *>();
+        QVERIFY(!tiles.isEmpty());
+        for (AccountNavTile *tile : tiles) {
+            QList<TextLine *> lines;
+            for (TextLine *line : tile->findChildren<TextLine *>())
+                if (line->isVisibleTo(tile))
+                    lines << line;
+            QCOMPARE(lines.size(), 2);
+            const int gap = lines[1]->mapTo(tile, QPoint(0, 0)).y() - lines[0]->mapTo(tile, QPoint(0, lines[0]->height())).y();
+            QVERIFY2(gap >= 0 && gap <= 2, qPrintable(tile->accessibleName() + QStringLiteral(": %1 px").arg(gap)));
+        }
+        QVERIFY_KEEPS_PLACE_WITH_SCROLL_BAR(&page);
         QVERIFY(!saveScreen(&page, screenName(QStringLiteral("more-desktop"), size, dark)).isEmpty());
     }
 

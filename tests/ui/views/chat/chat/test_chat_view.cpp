@@ -14,11 +14,16 @@
 #include "ui/views/chat/chat/chat_thread_pane.h"
 #include "ui/views/chat/chat/chat_view.h"
 #include "ui/widgets/chat/chat_no_conversation.h"
+#include "ui/widgets/common/app_screen.h"
+#include "ui/widgets/common/icon_glyph.h"
+#include "ui/widgets/common/input_frame.h"
 #include "ui/widgets/common/tap_surface.h"
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/shell/desktop_shell_scope.h"
 
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -202,13 +207,66 @@ private slots:
         QCOMPARE(model.selectedConversation()->id(), model.conversations().first().id());
     }
 
+    // On a narrow window the list reaches down to the tab bar, whatever the
+    // number of conversations, and scrolls inside itself only when they do
+    // not fit; its rows keep their place whether or not a bar shows.
+    void theCompactInboxFillsThePage_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("patient");
+        for (const QSize &size : testing_support::compactScreenSizes())
+            for (const bool patient : {false, true})
+                QTest::newRow(qPrintable(testing_support::sizeName(size) + (patient ? "-patient" : "-therapist")))
+                    << size << patient;
+    }
+
+    void theCompactInboxFillsThePage()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, patient);
+        ChatBackend b;
+        b.install();
+        InboxScreen screen(size.width(), size.height(), false, patient);
+        QVERIFY(screen.loaded());
+        testing_support::showScreen(screen.root.get(), size);
+        QWidget *navigation = screen.view->findChild<QWidget *>(patient ? QStringLiteral("client-bottom-nav")
+                                                                          : QStringLiteral("app-bottom-nav"));
+        QVERIFY(navigation && navigation->isVisibleTo(screen.root.get()));
+        ChatInbox *inbox = screen.inbox();
+        const int inboxBottom = inbox->mapTo(screen.root.get(), QPoint(0, inbox->height())).y();
+        const int navigationTop = navigation->mapTo(screen.root.get(), QPoint(0, 0)).y();
+        QVERIFY2(navigationTop - inboxBottom >= 0 && navigationTop - inboxBottom <= AppScreen::kBottomPadding,
+                 qPrintable(QStringLiteral("the inbox ends at %1, the tab bar starts at %2").arg(inboxBottom).arg(navigationTop)));
+        // The search is the kit's field: the glyph before the text inside the
+        // field's own box, no platform clear button, no border of its own.
+        auto *search = inbox->findChild<QLineEdit *>(QStringLiteral("chat-inbox-search"));
+        QVERIFY(search && search->property("bare").toBool() && !search->isClearButtonEnabled());
+        InputFrame *box = nullptr;
+        for (QWidget *up = search->parentWidget(); up && !box; up = up->parentWidget())
+            box = qobject_cast<InputFrame *>(up);
+        QVERIFY(box && box->field() == search);
+        auto *glyph = box->findChild<IconGlyph *>();
+        QVERIFY(glyph && glyph->height() == 18);
+        QCOMPARE(search->mapTo(box, QPoint(0, 0)).x() - glyph->mapTo(box, QPoint(glyph->width(), 0)).x(), 10);
+        auto *list = inbox->findChild<QScrollArea *>();
+        QVERIFY(list);
+        QCOMPARE(list->verticalScrollBar()->maximum(), 0);
+        QVERIFY_GEOMETRY(screen.root.get());
+        QVERIFY_KEEPS_PLACE_WITH_SCROLL_BAR(inbox);
+    }
+
     // The inbox alone (outside the shell) and beside a conversation (in the
-    // shell), at every size screens are tried at, in both themes.
+    // shell), at every size screens are tried at, in both themes; the narrow
+    // windows only alone, as the shell needs a wide one.
     void everySize_data()
     {
         QTest::addColumn<QSize>("size");
         QTest::addColumn<bool>("dark");
         QTest::addColumn<bool>("inShell");
+        for (const QSize &size : testing_support::compactScreenSizes())
+            for (const bool dark : {false, true})
+                QTest::newRow(qPrintable(testing_support::sizeName(size) + (dark ? "-dark" : "-light")))
+                    << size << dark << false;
         for (const QSize &size : testing_support::screenSizes())
             for (const bool dark : {false, true})
                 for (const bool inShell : {false, true})

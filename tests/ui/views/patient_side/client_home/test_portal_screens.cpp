@@ -81,6 +81,9 @@ private slots:
         QVERIFY(spinUntil([&] { return settled(rig.window.get()); }));
         testing_support::showScreen(rig.window.get(), size);
         QVERIFY_GEOMETRY(rig.window.get());
+        // A scroll bar coming or going moves nothing sideways.
+        if (QWidget *page = rig.navigation->currentPage())
+            QVERIFY_KEEPS_PLACE_WITH_SCROLL_BAR(page);
         const bool shot = testing_support::compactScreenSizes().contains(size) || size == QSize(1280, 800);
         if (shot)
             QVERIFY(!testing_support::saveScreen(rig.window.get(),

@@ -259,6 +259,14 @@ private slots:
                  QStringList({QStringLiteral("Online · con Lucía"), QStringLiteral("Presencial · con Lucía")}));
         QCOMPARE(view.findChild<TextLine *>(QStringLiteral("client-sessions-upcoming-count"))->text(), QStringLiteral("2"));
         QVERIFY(view.host()->showsDesktop());
+        // Each count stands on the middle of its card's title.
+        for (const QString card : {QStringLiteral("client-sessions-upcoming"), QStringLiteral("client-sessions-past")}) {
+            auto *title = view.findChild<QWidget *>(card + QStringLiteral("-title"));
+            auto *count = view.findChild<QWidget *>(card + QStringLiteral("-count"));
+            QVERIFY(title && count);
+            QTRY_VERIFY2(qAbs(title->mapTo(&view, title->rect().center()).y() - count->mapTo(&view, count->rect().center()).y()) <= 1,
+                         qPrintable(card));
+        }
     }
 
     void tabs()

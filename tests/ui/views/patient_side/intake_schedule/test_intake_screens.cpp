@@ -12,10 +12,13 @@
 #include "ui/views/patient_side/intake_welcome/intake_welcome_view_model.h"
 #include "ui/views/patient_side/waiting_therapist/waiting_therapist_view.h"
 #include "ui/views/patient_side/waiting_therapist/waiting_therapist_view_model.h"
+#include "ui/widgets/agenda/time_slot_card.h"
 #include "ui/widgets/common/app_button.h"
 #include "ui/widgets/common/app_text_area.h"
 #include "ui/widgets/common/input_frame.h"
 #include "ui/widgets/common/layout_host.h"
+#include "ui/widgets/common/select_chip.h"
+#include "ui/widgets/common/sticky_bottom_bar.h"
 #include "ui/widgets/common/tap_surface.h"
 #include "ui/widgets/common/text_line.h"
 
@@ -52,6 +55,18 @@ void lay(IntakeRig &rig, LayoutHost *host, const QSize &size)
 {
     showScreen(rig.window.get(), size);
     host->refresh();
+    QCoreApplication::processEvents();
+}
+
+// Scrolls the page until `widget` shows, `margin` clear of the page's edges,
+// where a person can point at it.
+void bringIntoView(QWidget *widget, int margin)
+{
+    for (QWidget *up = widget->parentWidget(); up; up = up->parentWidget())
+        if (auto *area = qobject_cast<QScrollArea *>(up)) {
+            area->ensureWidgetVisible(widget, 0, margin);
+            break;
+        }
     QCoreApplication::processEvents();
 }
 
@@ -202,17 +217,132 @@ private slots:
                 break;
             }
         check(rig, QStringLiteral("waiting-therapist-filled"), size, dark);
-        // Each check mark stands on the middle of the box its field is typed into.
+        // Each check mark stands on the middle of the box its field is typed
+        // into, inside it; the boxes are as wide as the button below them.
         const QList<QWidget *> marks = view->findChildren<QWidget *>(QStringLiteral("waiting-therapist-check"));
         QCOMPARE(marks.size(), 4);
+        auto *whatsApp = view->findChild<QWidget *>(QStringLiteral("waiting-therapist-whatsapp"));
+        QVERIFY(whatsApp);
         for (QWidget *mark : marks) {
-            auto *field = mark->parentWidget()->findChild<AppTextArea *>();
+            AppTextArea *field = nullptr;
+            for (QWidget *up = mark->parentWidget(); up && !field; up = up->parentWidget())
+                field = qobject_cast<AppTextArea *>(up);
             QVERIFY(field && mark->isVisible());
+            QVERIFY2(field->frame()->rect().contains(mark->geometry()), qPrintable(field->objectName()));
+            QCOMPARE(field->frame()->mapTo(view, QPoint(0, 0)).x(), whatsApp->mapTo(view, QPoint(0, 0)).x());
+            QCOMPARE(field->frame()->width(), whatsApp->width());
             const int markMiddle = mark->mapTo(view, mark->rect().center()).y();
             const int boxMiddle = field->frame()->mapTo(view, field->frame()->rect().center()).y();
             QVERIFY2(qAbs(markMiddle - boxMiddle) <= 1,
                      qPrintable(field->objectName() + QStringLiteral(": %1 against %2").arg(markMiddle).arg(boxMiddle)));
         }
+    }
+
+    // On the compact slot page what the patient points at stays put: the
+    // time card just chosen, the other cards, and the request button while
+    // the bar below takes in the chosen time (and, in another time zone, the
+    // therapist's and the local time, both of them). The card says it is the
+    // chosen one; the bar stands on the window's bottom edge.
+    void theSlotPageKeepsItsControlsUnderThePointer_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("otherZone");
+        QTest::addColumn<bool>("dark");
+        for (const QSize &size : compactScreenSizes())
+            for (const bool otherZone : {false, true})
+                for (const bool dark : {false, true})
+                    QTest::newRow(qPrintable(sizeName(size) + (otherZone ? "-other-zone" : "-same-zone")
+                                             + (dark ? "-dark" : "-light")))
+                        << size << otherZone << dark;
+    }
+    void theSlotPageKeepsItsControlsUnderThePointer()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, otherZone);
+        QFETCH(bool, dark);
+        ScreenTheme theme(dark);
+        IntakeRig rig(intakePinnedMicros, size);
+        if (otherZone)
+            rig.deviceZone.setZone("America/Mexico_City");
+        rig.openLuciasIntake();
+        rig.window->show();
+        open(rig, Routes::intakeScheduleView);
+        auto *view = shown<IntakeScheduleView>(rig);
+        QVERIFY(view);
+        IntakeScheduleViewModel *vm = view->viewModel();
+        QVERIFY(spinUntil([&] { return vm->daySlots().size() >= 2 && !vm->anyBusy(); }));
+        lay(rig, view->host(), size);
+        QVERIFY(!view->host()->showsDesktop());
+        QCOMPARE(vm->deviceZoneDiffers(), otherZone);
+        QList<TimeSlotCard *> cards;
+        for (TimeSlotCard *card : view->findChildren<TimeSlotCard *>(QStringLiteral("intake-slot")))
+            if (card->isVisibleTo(view))
+                cards << card;
+        QVERIFY(cards.size() >= 2);
+        for (TimeSlotCard *card : cards)
+            bringIntoView(card, 0);
+        auto *submit = view->findChild<AppButton *>(QStringLiteral("intake-schedule-submit"));
+        QVERIFY(submit);
+        QVERIFY_NO_FAULTS(movesDuringFaults(
+            submit, [&] { QTest::mouseClick(cards.first(), Qt::LeftButton); }, QStringLiteral("choosing a time")));
+        QVERIFY(vm->selectedSlot() && submit->hasAction());
+        QVERIFY_NO_FAULTS(movesWhenChosenFaults(cards.last()));
+        QCOMPARE(*vm->selectedSlot(), vm->daySlots().at(cards.size() - 1));
+        QVERIFY(cards.last()->accessibleName().endsWith(QStringLiteral(", seleccionado")));
+        // Both times of the request once a time is chosen in another zone.
+        auto *therapistTime = view->findChild<TextLine *>(QStringLiteral("intake-schedule-therapist-time"));
+        auto *localTime = view->findChild<TextLine *>(QStringLiteral("intake-schedule-local-time"));
+        QVERIFY(therapistTime && localTime);
+        QCOMPARE(therapistTime->isVisibleTo(view), otherZone);
+        QCOMPARE(localTime->isVisibleTo(view), otherZone);
+        if (otherZone) {
+            QCOMPARE(therapistTime->text(), *vm->requestSummaryTherapist());
+            QCOMPARE(localTime->text(), *vm->requestSummaryLocal());
+            QVERIFY(localTime->height() > 0);
+            QVERIFY(!therapistTime->isElided() && !localTime->isElided());
+        }
+        auto *bar = view->findChild<StickyBottomBar *>();
+        QVERIFY(bar);
+        QCOMPARE(bar->mapTo(rig.window.get(), QPoint(0, bar->height())).y(), rig.window->height());
+        QVERIFY_GEOMETRY(rig.window.get());
+        QVERIFY_KEEPS_PLACE_WITH_SCROLL_BAR(view);
+        QVERIFY(!saveScreen(rig.window.get(), screenName(otherZone ? QStringLiteral("intake-schedule-chosen-other-zone")
+                                                                   : QStringLiteral("intake-schedule-chosen"),
+                                                         size, dark))
+                     .isEmpty());
+    }
+
+    // The form's choice chips keep their place, and their row its lines, when
+    // the patient chooses one.
+    void formChoicesStayUnderThePointer_data()
+    {
+        QTest::addColumn<QSize>("size");
+        for (const QSize &size : compactScreenSizes())
+            QTest::newRow(qPrintable(sizeName(size))) << size;
+    }
+    void formChoicesStayUnderThePointer()
+    {
+        QFETCH(QSize, size);
+        ScreenTheme theme(false);
+        IntakeRig rig(intakePinnedMicros, size);
+        rig.openLuciasIntake();
+        rig.window->show();
+        open(rig, Routes::intakeFormView);
+        auto *view = shown<IntakeFormView>(rig);
+        QVERIFY(view);
+        lay(rig, view->host(), size);
+        QVERIFY(!view->host()->showsDesktop());
+        QList<SelectChip *> chips;
+        for (SelectChip *chip : view->findChildren<SelectChip *>())
+            if (chip->isVisibleTo(view) && chip->hasAction())
+                chips << chip;
+        QVERIFY(chips.size() >= 2);
+        for (SelectChip *chip : std::as_const(chips)) {
+            bringIntoView(chip, 80);
+            QVERIFY_NO_FAULTS(movesWhenChosenFaults(chip));
+        }
+        QVERIFY_GEOMETRY(rig.window.get());
+        QVERIFY_KEEPS_PLACE_WITH_SCROLL_BAR(view);
     }
 
     void theSlotPageWhileLoadingAndWithoutSlots()

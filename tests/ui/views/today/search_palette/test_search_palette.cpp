@@ -11,6 +11,7 @@
 #include "ui/widgets/notes/note_spinner.h"
 
 #include <QApplication>
+#include <cmath>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QScrollArea>
@@ -260,6 +261,45 @@ private slots:
         QVERIFY(palette.dialog->height() <= SearchPaletteDialog::kMaxHeight);
         auto *scroll = palette.dialog->findChild<QScrollArea *>();
         QCOMPARE(scroll->verticalScrollBar()->maximum(), 0);
+    }
+
+    // The field stays where the therapist looks and points while the list
+    // under it grows, shrinks or turns into a message, at every window size
+    // the shell opens the palette in; the palette stands in the upper part
+    // of the window, its top where its tallest frame would stand at -0.6.
+    void theFieldStaysPutWhileResultsChange_data()
+    {
+        QTest::addColumn<QSize>("size");
+        for (const QSize size : testing_support::screenSizes())
+            QTest::newRow(qPrintable(testing_support::sizeName(size))) << size;
+    }
+
+    void theFieldStaysPutWhileResultsChange()
+    {
+        QFETCH(QSize, size);
+        TodayRig rig;
+        rig.server().store().seedCaseload(150);
+        rig.app.window.resize(size);
+        rig.app.overlay->setGeometry(rig.app.window.rect());
+        OpenPalette palette(rig);
+        QVERIFY(palette.loaded());
+        QLineEdit *field = palette.dialog->findChild<QLineEdit *>(QStringLiteral("search-palette-field"));
+        // The dialog's entrance runs on real time.
+        QTest::qWait(600);
+        const int tallest = qMin(SearchPaletteDialog::kMaxHeight, int(size.height() * 0.9));
+        QCOMPARE(palette.dialog->mapTo(&rig.app.window, QPoint(0, 0)).y(),
+                 int(std::lround((size.height() - tallest) * 0.2)));
+        const QString firstName = palette.dialog->model()->patients().first().nombreCompleto();
+        for (const QString &query : {firstName, QStringLiteral("martinez"), QStringLiteral("zzzz"), QString()}) {
+            QVERIFY_NO_FAULTS(testing_support::movesDuringFaults(
+                field,
+                [&] {
+                    field->clear();
+                    QTest::keyClicks(field, query);
+                    QTest::qWait(50);
+                },
+                QStringLiteral("typing \"%1\"").arg(query)));
+        }
     }
 
     void screenshots_data()

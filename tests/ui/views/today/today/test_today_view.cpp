@@ -135,6 +135,7 @@ private slots:
         // Nested layouts settle one level per turn after the last answer.
         testing_support::waitForSoundGeometry(&s.root, 10000);
         QVERIFY_GEOMETRY(&s.root);
+        QVERIFY_KEEPS_PLACE_WITH_SCROLL_BAR(s.view);
         QVERIFY(!testing_support::saveScreen(&s.root, testing_support::screenName(QStringLiteral("today"), size, dark))
                      .isEmpty());
     }
