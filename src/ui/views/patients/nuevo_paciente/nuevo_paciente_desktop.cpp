@@ -8,6 +8,7 @@
 #include "ui/views/patients/nuevo_paciente/nuevo_paciente_campos.h"
 #include "ui/views/patients/nuevo_paciente/nuevo_paciente_pasos.h"
 #include "ui/views/patients/nuevo_paciente/nuevo_paciente_viewmodel.h"
+#include "ui/widgets/common/painted_text.h"
 #include "ui/widgets/common/app_avatar.h"
 #include "ui/widgets/common/app_button.h"
 #include "ui/widgets/common/app_switch.h"
@@ -109,10 +110,12 @@ protected:
 };
 
 // The number marker of a section or an index entry.
-class Marcador : public QWidget
+class Marcador : public QWidget, public PaintedText
 {
 public:
     explicit Marcador(QWidget *parent = nullptr) : QWidget(parent) { setFixedSize(28, 28); }
+    // A done section shows a check, no number.
+    QString paintedText() const override { return _check ? QString() : QString::number(_number); }
     void set(int number, bool filled, bool check)
     {
         _number = number;
@@ -605,6 +608,8 @@ public:
         boxColumn->addWidget(divisor());
         NoteEditor::Params params;
         params.controller = editing.notaController();
+        params.label = QStringLiteral("Nota general");
+    params.label = QStringLiteral("Nota general");
         QPointer<NuevoPacienteViewModel> guard(vm);
         params.onFocus = [guard] {
             if (guard)
