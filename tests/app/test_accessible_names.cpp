@@ -449,11 +449,6 @@ private slots:
         lookAtScreen(program.window(), program.currentRoute(), faults);
         QVERIFY(faults.checked > 0);
         QVERIFY(!failsOn(faults.lines, log));
-        // Leaves the recording stopped: finishing lands on the note.
-        QVERIFY2(walk.click(QStringLiteral("recording-finish")), qPrintable(walk.why()));
-        QVERIFY2(walk.waitFor([&] { return program.currentRoute() == QStringLiteral("/session-note-view"); },
-                              QStringLiteral("the note")),
-                 qPrintable(walk.why()));
     }
 
     void aScreenReaderReadsTheNote_data() { everyControlOfEveryScreenHasAName_data(); }

@@ -1,4 +1,3 @@
-#include "ui/widgets/common/painted_text.h"
 #include "ui/views/assistant/ask_ai/ask_ai_desktop.h"
 
 #include "core/async.h"
@@ -14,6 +13,7 @@
 #include "ui/views/assistant/ask_ai/chat_history_drawer.h"
 #include "ui/widgets/common/app_skeleton.h"
 #include "ui/widgets/common/back_link.h"
+#include "ui/widgets/common/painted_text.h"
 #include "ui/widgets/common/text_line.h"
 
 #include <QHBoxLayout>

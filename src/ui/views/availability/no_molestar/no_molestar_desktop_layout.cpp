@@ -9,7 +9,6 @@
 #include "ui/theme/lucide_icons.h"
 #include "ui/views/availability/no_molestar/dnd_mode_choice.h"
 #include "ui/views/availability/no_molestar/no_molestar_view_model.h"
-#include "ui/widgets/common/painted_text.h"
 #include "ui/widgets/common/back_link.h"
 #include "ui/widgets/account/settings_card.h"
 #include "ui/widgets/account/settings_ends_wrap.h"
@@ -22,6 +21,7 @@
 #include "ui/widgets/common/app_button.h"
 #include "ui/widgets/common/desktop_page.h"
 #include "ui/widgets/common/icon_glyph.h"
+#include "ui/widgets/common/painted_text.h"
 #include "ui/widgets/common/tap_surface.h"
 #include "ui/widgets/common/text_line.h"
 
