@@ -83,6 +83,7 @@ private slots:
         Drawn widget;
         widget.text = drawn;
         widget.setAccessibleName(accessibleName);
+        widget.show();
         QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&widget);
         QVERIFY(accessible);
         QCOMPARE(accessible->role(), QAccessible::StaticText);
@@ -100,6 +101,7 @@ private slots:
         Drawn initials;
         initials.text = QStringLiteral("MP");
         initials.forTheEye = true;
+        initials.show();
         QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&initials);
         QVERIFY(accessible->state().invisible);
         QCOMPARE(accessible->text(QAccessible::Name), QString());
