@@ -13,6 +13,7 @@
 #include "support/log_capture.h"
 #include "support/person_walk.h"
 #include "support/running_program.h"
+#include "support/screenshots.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -558,6 +559,9 @@ private slots:
         QVERIFY2(line, qPrintable(walk.describe()));
         const QString first = line->selectedText();
         QVERIFY2(first != QString(QChar(0xE117)), "the focus stopped on the icon");
+        testing_support::saveScreenshot(program.window(), QStringLiteral("ask-ai-citation-focus-%1x%2")
+                                                              .arg(size.width())
+                                                              .arg(size.height()));
         // The next Tab goes to the next passage, never to the icon behind this one.
         QVERIFY(walk.key(Qt::Key_Tab));
         if (QLabel *next = focusedPassage())
