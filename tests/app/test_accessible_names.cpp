@@ -298,6 +298,17 @@ std::optional<ScreenToOpen> screenOf(RunningProgram &program, const QString &pat
     return std::nullopt;
 }
 
+// Opens `path` with its record of the demo practice and waits until
+// `shown` is on screen and the data is in; false when it did not get there.
+bool openWithRecord(RunningProgram &program, PersonWalk &walk, const QString &path, const QString &shown)
+{
+    const std::optional<ScreenToOpen> screen = screenOf(program, path);
+    if (!screen || !program.open(screen->path, screen->arguments) || !walk.waitFor(shown))
+        return false;
+    program.waitForQuiet(150, 3000);
+    return true;
+}
+
 // The routes of a patient's own account.
 const QStringList kPatientRoutes{
     QStringLiteral("/client-home-view"),        QStringLiteral("/client-sessions-view"),
@@ -422,10 +433,8 @@ private slots:
         RunningProgram program(size);
         QVERIFY(program.signIn());
         PersonWalk walk(program.window(), 15'000);
-        const std::optional<ScreenToOpen> prep = screenOf(program, QStringLiteral("/session-prep-view"));
-        QVERIFY(prep);
-        QVERIFY(program.open(prep->path, prep->arguments));
-        program.waitForQuiet(150, 3000);
+        QVERIFY2(openWithRecord(program, walk, QStringLiteral("/session-prep-view"), QStringLiteral("session-prep-start")),
+                 qPrintable(walk.why()));
         QVERIFY2(walk.click(QStringLiteral("session-prep-start")), qPrintable(walk.why()));
         // A patient without consent on record gets the reminder first.
         QVERIFY2(walk.waitFor([&] {
@@ -462,11 +471,8 @@ private slots:
         RunningProgram program(size);
         QVERIFY(program.signIn());
         PersonWalk walk(program.window(), 10'000);
-        const std::optional<ScreenToOpen> note = screenOf(program, QStringLiteral("/session-note-view"));
-        QVERIFY(note);
-        QVERIFY(program.open(note->path, note->arguments));
-        QVERIFY2(walk.waitFor(QStringLiteral("note-section-body")), qPrintable(walk.why()));
-        program.waitForQuiet(150, 3000);
+        QVERIFY2(openWithRecord(program, walk, QStringLiteral("/session-note-view"), QStringLiteral("note-section-body")),
+                 qPrintable(walk.why()));
 
         QSet<QString> kinds;
         int bodies = 0;
@@ -533,11 +539,8 @@ private slots:
         RunningProgram program(size);
         QVERIFY(program.signIn());
         PersonWalk walk(program.window(), 10'000);
-        const std::optional<ScreenToOpen> assistant = screenOf(program, QStringLiteral("/ask-ai-view"));
-        QVERIFY(assistant);
-        QVERIFY(program.open(assistant->path, assistant->arguments));
-        QVERIFY2(walk.waitFor(QStringLiteral("ask-ai-rich-text")), qPrintable(walk.why()));
-        program.waitForQuiet(150, 3000);
+        QVERIFY2(openWithRecord(program, walk, QStringLiteral("/ask-ai-view"), QStringLiteral("ask-ai-rich-text")),
+                 qPrintable(walk.why()));
 
         // Read as words: no icon glyph, no bracket spacing.
         int lines = 0;
