@@ -2,7 +2,7 @@
 
 #include "ui/theme/app_palette.h"
 #include "ui/widgets/common/focus_ring.h"
-#include "ui/widgets/common/text_line.h"
+#include "ui/widgets/common/painted_text.h"
 
 #include <QAbstractScrollArea>
 #include <QAccessibleWidget>
@@ -15,6 +15,7 @@
 #include <QPainterPath>
 #include <QPointer>
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -166,19 +167,23 @@ void collectShownTexts(const QWidget *widget, const QWidget *surface, QStringLis
             continue;
         QString text = child->accessibleName();
         if (text.isEmpty()) {
-            if (auto *line = qobject_cast<TextLine *>(child))
-                text = line->displayText();
-            else if (auto *label = qobject_cast<QLabel *>(child))
+            if (auto *label = qobject_cast<QLabel *>(child))
                 text = label->textFormat() == Qt::PlainText || !Qt::mightBeRichText(label->text())
                            ? label->text()
                            : QTextDocumentFragment::fromHtml(label->text()).toPlainText();
+            else
+                text = PaintedText::of(child);
         }
         text = text.simplified();
-        if (!text.isEmpty()) {
-            texts << text;
+        if (text.isEmpty()) {
+            collectShownTexts(child, surface, texts);
             continue;
         }
-        collectShownTexts(child, surface, texts);
+        // A check box named after the caption beside it, a chevron drawn as
+        // "▲": read once, and only what has words.
+        const bool words = std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isLetterOrNumber(); });
+        if (words && !texts.contains(text))
+            texts << text;
     }
 }
 } // namespace

@@ -116,7 +116,9 @@ SessionRecordingDesktop::SessionRecordingDesktop(SessionRecordingViewModel *mode
     : QWidget(parent), _model(model)
 {
     setObjectName(QStringLiteral("session-recording-desktop"));
+    // It takes the focus for its keys: a reader hears which page it is.
     setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(QStringLiteral("Grabación de la sesión"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
 

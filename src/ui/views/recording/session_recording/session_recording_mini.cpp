@@ -129,6 +129,7 @@ SessionRecordingMini::SessionRecordingMini(SessionRecordingViewModel *model, QWi
 {
     setObjectName(QStringLiteral("session-recording-mini"));
     setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(QStringLiteral("Grabación de la sesión"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(0);

@@ -86,7 +86,9 @@ SessionPrepDesktopLayout::SessionPrepDesktopLayout(SessionPrepViewModel *viewMod
     : QWidget(parent), _viewModel(viewModel), _p(new Parts)
 {
     setObjectName(QStringLiteral("session-prep-desktop"));
+    // It takes the focus for its keys: a reader hears which page it is.
     setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(QStringLiteral("Antes de la sesión"));
     QPointer<SessionPrepViewModel> vm(viewModel);
     const auto run = [vm](core::Task<> (SessionPrepViewModel::*operation)(), const char *where) {
         return [vm, operation, where] {

@@ -420,7 +420,9 @@ TodayDesktopLayout::TodayDesktopLayout(TodayViewModel *viewModel, QWidget *paren
     : QWidget(parent), _viewModel(viewModel), _p(new Parts)
 {
     setObjectName(QStringLiteral("today-desktop"));
+    // It takes the focus for its keys: a reader hears which page it is.
     setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(QStringLiteral("Hoy"));
     QPointer<TodayViewModel> vm(viewModel);
     const auto run = [vm](core::Task<> (TodayViewModel::*operation)(), const char *where) {
         return [vm, operation, where] {
