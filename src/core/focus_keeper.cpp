@@ -1,7 +1,14 @@
 #include "core/focus_keeper.h"
 
+#include "core/input_modality.h"
+
+#include <QAbstractSpinBox>
+#include <QAccessible>
 #include <QApplication>
 #include <QEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QScopedValueRollback>
 #include <QTimer>
 
@@ -13,7 +20,41 @@ namespace core {
 
 namespace {
 const QByteArray kScopeProperty = "focusScope"_ba;
+const QByteArray kEntryProperty = "focusEntry"_ba;
 QPointer<FocusKeeper> g_keeper;
+
+// Hands the focus to an entry field once it has shown (or been enabled) and
+// its page is laid out.
+class EntryWatch final : public QObject
+{
+public:
+    explicit EntryWatch(QWidget *field) : QObject(field), _field(field) { field->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::Show || type == QEvent::EnabledChange) && !_pending) {
+            _pending = true;
+            QTimer::singleShot(0, this, [this] {
+                _pending = false;
+                if (_field && _field->isVisible() && _field->isEnabled())
+                    FocusKeeper::enter(_field);
+            });
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> _field;
+    bool _pending = false;
+};
+
+bool isHeading(QWidget *widget)
+{
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
+    return face && face->role() == QAccessible::Heading;
+}
 } // namespace
 
 bool FocusKeeper::s_moving = false;
@@ -29,6 +70,7 @@ void FocusKeeper::install()
 {
     if (g_keeper || !qobject_cast<QApplication *>(QCoreApplication::instance()))
         return;
+    InputModality::install();
     g_keeper = new FocusKeeper(QCoreApplication::instance());
 }
 
@@ -46,6 +88,100 @@ QWidget *FocusKeeper::scopeOf(QWidget *widget)
     return nullptr;
 }
 
+void FocusKeeper::markEntry(QWidget *field)
+{
+    if (!field || field->property(kEntryProperty.constData()).toBool())
+        return;
+    install();
+    field->setProperty(kEntryProperty.constData(), true);
+    new EntryWatch(field);
+}
+
+bool FocusKeeper::takesText(const QWidget *widget)
+{
+    if (const auto *line = qobject_cast<const QLineEdit *>(widget))
+        return !line->isReadOnly();
+    if (const auto *text = qobject_cast<const QTextEdit *>(widget))
+        return !text->isReadOnly();
+    if (const auto *plain = qobject_cast<const QPlainTextEdit *>(widget))
+        return !plain->isReadOnly();
+    return qobject_cast<const QAbstractSpinBox *>(widget) != nullptr;
+}
+
+QWidget *FocusKeeper::entryIn(QWidget *region)
+{
+    if (!region)
+        return nullptr;
+    if (region->property(kEntryProperty.constData()).toBool())
+        return usable(region) ? region : nullptr;
+    for (QWidget *candidate : region->findChildren<QWidget *>())
+        if (candidate->property(kEntryProperty.constData()).toBool() && usable(candidate))
+            return candidate;
+    return nullptr;
+}
+
+bool FocusKeeper::mayTake(QWidget *target)
+{
+    QWidget *now = QApplication::focusWidget();
+    if (!now || now == target || !now->isVisible() || now->window() != target->window())
+        return true;
+    if (takesText(now))
+        return false;
+    // Focus on the sidebar or on the target's own page may move; focus in a
+    // dialog, sheet or panel over the page stays there.
+    QWidget *scope = scopeOf(now);
+    return scope == now->window() || scope == scopeOf(target) || scope->isAncestorOf(target);
+}
+
+bool FocusKeeper::enter(QWidget *region)
+{
+    QWidget *entry = entryIn(region);
+    if (!entry)
+        return false;
+    QWidget *now = QApplication::focusWidget();
+    if (now && (now == entry || entry->isAncestorOf(now)))
+        return true;
+    if (!mayTake(entry))
+        return false;
+    focus(entry, false);
+    return true;
+}
+
+void FocusKeeper::enterPage(QWidget *page)
+{
+    if (!page || !page->isVisible())
+        return;
+    QWidget *now = QApplication::focusWidget();
+    // A field of the page (its entry, which took the focus as it showed) or
+    // an overlay opened meanwhile keeps it.
+    if (now && now->isVisible() && page->isAncestorOf(now) && takesText(now))
+        return;
+    if (enter(page))
+        return;
+    if (now && now != page && !page->isAncestorOf(now) && !mayTake(page))
+        return;
+    // The heading names the page to a screen reader, and Enter or Space
+    // there press nothing; Tab goes on to the page's first control.
+    QWidget *start = nullptr;
+    for (QWidget *candidate : page->findChildren<QWidget *>()) {
+        if (candidate->isVisible() && scopeOf(candidate) == page && isHeading(candidate)) {
+            start = candidate;
+            break;
+        }
+    }
+    QWidget *firstControl = nullptr;
+    for (QWidget *next = page->nextInFocusChain(); !start && next && next != page; next = next->nextInFocusChain()) {
+        if (page->isAncestorOf(next) && usable(next) && (next->focusPolicy() & Qt::TabFocus) && !next->focusProxy()
+            && scopeOf(next) == page) {
+            firstControl = next;
+            break;
+        }
+    }
+    if (!start)
+        start = firstControl ? firstControl : page;
+    focus(start, false);
+}
+
 FocusKeeper::Place FocusKeeper::remember(QWidget *focused)
 {
     Place place;
@@ -56,7 +192,7 @@ FocusKeeper::Place FocusKeeper::remember(QWidget *focused)
     place.name = focused->objectName();
     if (place.scope)
         place.center = focused->mapTo(place.scope, focused->rect().center());
-    place.keyboard = focused->window()->testAttribute(Qt::WA_KeyboardFocusChange);
+    place.keyboard = InputModality::keyboardInUse(focused);
     return place;
 }
 

@@ -23,6 +23,12 @@ namespace core {
 //
 // Overlays remember where the focus was when they opened (remember()) and
 // hand it back when they close (giveBack()).
+//
+// Where the focus starts: a page that exists to take text (a chat, a note)
+// marks its field as its entry (markEntry()), which takes the focus whenever
+// it shows, so the person types at once and Space never presses a button.
+// Any other page starts on its heading (enterPage()), from which Tab walks
+// the page before the sidebar, and Enter presses nothing.
 class APP_EXPORT FocusKeeper : public QObject
 {
     Q_OBJECT
@@ -45,6 +51,20 @@ public:
     static void markScope(QWidget *widget);
     // The scope of `widget`: its nearest marked ancestor, else its window.
     static QWidget *scopeOf(QWidget *widget);
+
+    // Makes `field` the place where typing goes when its page or editor
+    // shows: it takes the focus each time it shows, unless the focus is in
+    // another text field or in an overlay open over it.
+    static void markEntry(QWidget *field);
+    // Gives the focus to the entry inside `region` (a page, a pane that shows
+    // a conversation); false when it has none that can take it now.
+    static bool enter(QWidget *region);
+    // Where the focus starts on a page that just opened: its entry, else its
+    // first heading, else its first control; nothing moves when the focus is
+    // already in one of its text fields or in an overlay.
+    static void enterPage(QWidget *page);
+    // Whether typing goes into `widget` (an editable text field).
+    static bool takesText(const QWidget *widget);
 
     static Place remember(QWidget *focused);
     // Focuses the remembered control, its rebuilt twin or the nearest control
@@ -69,6 +89,10 @@ private:
     // the nearest control of its scope; nullptr when neither exists.
     static QWidget *standIn(const Place &place);
     static bool usable(const QWidget *widget);
+    static QWidget *entryIn(QWidget *region);
+    // Whether the focus may move to `target` without taking it from where
+    // the person works: not out of another text field nor out of an overlay.
+    static bool mayTake(QWidget *target);
     static void focus(QWidget *widget, bool keyboard);
 
     Place _current;

@@ -4,7 +4,9 @@
 #include "core/motion.h"
 
 #include <QGraphicsOpacityEffect>
+#include <QPointer>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVariantAnimation>
 
 namespace core {
@@ -228,6 +230,14 @@ void NavigationService::showPage(QWidget *widget, const QString &path)
     _navigator->setCurrentWidget(widget);
     if (_fadeRoutes.contains(path))
         fadeIn(widget);
+    // Once the page is laid out: the focus starts on the page, where the
+    // person works (its text field) or reads (its heading), not on the
+    // sidebar or on whichever control happens to come first.
+    const QPointer<QWidget> shown(widget);
+    QTimer::singleShot(0, widget, [this, shown] {
+        if (shown && _navigator && _navigator->currentWidget() == shown)
+            FocusKeeper::enterPage(shown);
+    });
 }
 
 void NavigationService::discardPage(Page page)
