@@ -125,7 +125,9 @@ bool FocusKeeper::mayTake(QWidget *target)
     QWidget *now = QApplication::focusWidget();
     if (!now || now == target || !now->isVisible() || now->window() != target->window())
         return true;
-    if (takesText(now))
+    // A field the person is writing in keeps the focus; one the focus merely
+    // fell on (the next in the chain after a control went away) does not.
+    if (takesText(now) && g_keeper && g_keeper->_chosen == now)
         return false;
     // Focus on the sidebar or on the target's own page may move; focus in a
     // dialog, sheet or panel over the page stays there.
@@ -300,6 +302,7 @@ void FocusKeeper::focusChanged(QWidget *, QWidget *now)
     }
     // The person's own moves (a click, Tab) leave a usable control behind.
     if (!previous.widget || usable(previous.widget) || previous.widget == now) {
+        _chosen = now;
         if (now != _fallback)
             stopWatching();
         return;

@@ -96,6 +96,9 @@ private:
     static void focus(QWidget *widget, bool keyboard);
 
     Place _current;
+    // The control the person last moved the focus to (a click, Tab), as
+    // against one the focus fell on when its control went away.
+    QPointer<QWidget> _chosen;
     // A control that lost the focus against the person's will, while the
     // focus waits on `_fallback` for it to come back.
     Place _displaced;

@@ -69,8 +69,12 @@ void clearLayout(QVBoxLayout *layout)
 {
     while (layout->count() > 0) {
         QLayoutItem *item = layout->takeAt(0);
-        if (item->widget())
+        // Off the screen at once: an editor on its way out must not keep the
+        // focus from the editor built in its place.
+        if (item->widget()) {
+            item->widget()->hide();
             item->widget()->deleteLater();
+        }
         delete item;
     }
 }

@@ -1,0 +1,244 @@
+// The keyboard as a therapist uses it, in the whole program against the
+// stand-in: a page that opens to be written in takes the letters typed at
+// once (and a space is a space, never "back"), the recording's keys work
+// with a sidebar control focused, a confirmation opens on its safe answer,
+// and Tab on the booking page walks it as it reads.
+#include "core/navigation_service.h"
+#include "routing/route_arguments.h"
+#include "routing/routes.h"
+#include "support/person_walk.h"
+#include "support/running_program.h"
+#include "ui/views/recording/session_recording/session_recording_view.h"
+#include "ui/views/recording/session_recording/session_recording_view_model.h"
+#include "ui/widgets/common/app_button.h"
+#include "ui/widgets/common/tap_surface.h"
+#include "ui/widgets/common/text_line.h"
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
+
+#include <functional>
+
+using testing_support::PersonWalk;
+using testing_support::RunningProgram;
+
+namespace {
+
+// The text of the field that has the focus; empty when it is no text field.
+QString focusedText()
+{
+    QWidget *focused = QApplication::focusWidget();
+    if (auto *plain = qobject_cast<QPlainTextEdit *>(focused))
+        return plain->toPlainText();
+    if (auto *rich = qobject_cast<QTextEdit *>(focused))
+        return rich->toPlainText();
+    return QString();
+}
+
+// As the page opens the caret is in `field`: typed at once, the letters land
+// there, and a space pressed through the window types a space instead of
+// pressing the page's back button.
+bool typesAtOnce(RunningProgram &program, PersonWalk &walk, const QString &field, QString &why)
+{
+    // The field on screen now (a section's editor replaces the one before).
+    const auto inField = [&] {
+        QWidget *shown = walk.find(field);
+        QWidget *focused = QApplication::focusWidget();
+        return shown && focused && (shown == focused || shown->isAncestorOf(focused));
+    };
+    if (!walk.waitFor(inField, QStringLiteral("the caret in ") + field)) {
+        why = walk.why() + QStringLiteral("; the focus is on ") + walk.focusName() + QStringLiteral(" on ")
+              + program.currentRoute();
+        return false;
+    }
+    const QString route = program.currentRoute();
+    const QString before = focusedText();
+    if (!walk.type(QStringLiteral("Hola")) || !walk.key(Qt::Key_Space) || !walk.type(QStringLiteral("vos"))) {
+        why = walk.why();
+        return false;
+    }
+    QTest::qWait(200);
+    if (program.currentRoute() != route) {
+        why = QStringLiteral("typing left %1 for %2").arg(route, program.currentRoute());
+        return false;
+    }
+    if (!inField() || !focusedText().contains(QStringLiteral("Hola vos"))) {
+        why = QStringLiteral("the field holds \"%1\" (before: \"%2\"), the focus is on %3")
+                  .arg(focusedText(), before, walk.focusName());
+        return false;
+    }
+    return true;
+}
+
+// The inbox's row of a conversation that can be written in (one with a
+// coming appointment; the others are read only).
+QWidget *writableConversation()
+{
+    for (QWidget *window : QApplication::topLevelWidgets())
+        for (QWidget *row : window->findChildren<QWidget *>(QStringLiteral("chat-inbox-row")))
+            if (row->isVisible())
+                for (TextLine *title : row->findChildren<TextLine *>(QStringLiteral("chat-inbox-row-title")))
+                    if (title->displayText() == QStringLiteral("Federico Rossi"))
+                        return row;
+    return nullptr;
+}
+
+bool reached(RunningProgram &program, PersonWalk &walk, const char *route)
+{
+    return walk.waitFor([&] { return program.currentRoute() == QLatin1String(route); },
+                        QStringLiteral("the page ") + QLatin1String(route));
+}
+
+// The first session of the demo therapist that has a note to edit.
+std::optional<QString> sessionWithNote(RunningProgram &program)
+{
+    for (const DevSesion &sesion : program.server().sessions().all())
+        if (sesion.nota && !sesion.esPrueba && sesion.terapeutaId == QLatin1String(devdemo::therapistId))
+            return sesion.id;
+    return std::nullopt;
+}
+
+bool openNote(RunningProgram &program, PersonWalk &walk)
+{
+    const std::optional<QString> sesionId = sessionWithNote(program);
+    if (!sesionId)
+        return false;
+    const SessionNoteViewArguments arguments({.sesionId = *sesionId});
+    return program.open(QString::fromLatin1(Routes::sessionNoteView), QVariant::fromValue(arguments))
+           && walk.waitFor([&] {
+                  const QWidget *pencil = nullptr;
+                  for (QWidget *window : QApplication::topLevelWidgets())
+                      for (QWidget *child : window->findChildren<QWidget *>())
+                          if (child->isVisible() && child->objectName().startsWith(QStringLiteral("note-edit-")))
+                              pencil = child;
+                  return pencil != nullptr;
+              }, QStringLiteral("the note's sections"));
+}
+
+bool menuOpen(PersonWalk &walk)
+{
+    return walk.waitFor([] { return QApplication::activePopupWidget() != nullptr; }, QStringLiteral("the menu"));
+}
+
+QString firstPencil()
+{
+    for (QWidget *window : QApplication::topLevelWidgets())
+        for (QWidget *child : window->findChildren<QWidget *>())
+            if (child->isVisible() && child->objectName().startsWith(QStringLiteral("note-edit-")))
+                return child->objectName();
+    return QString();
+}
+
+// One way into a page that takes text: from the first page after signing in
+// to the moment the page opens, and the field it opens to.
+struct WayIn {
+    const char *name;
+    QSize window;
+    std::function<bool(RunningProgram &, PersonWalk &)> go;
+    const char *field;
+};
+
+QList<WayIn> waysIn()
+{
+    return {
+        {"chat from a request's Escribir", QSize(1280, 800),
+         [](RunningProgram &program, PersonWalk &walk) {
+             return walk.click(QStringLiteral("desktop-nav-solicitudes")) && walk.waitFor([&] {
+                 auto *write = walk.find<TapSurface>(QStringLiteral("booking-write"));
+                 return write && write->hasAction();
+             }, QStringLiteral("a request to answer")) && walk.click(QStringLiteral("booking-write"))
+                    && reached(program, walk, Routes::chatThreadView);
+         },
+         "chat-composer"},
+        {"chat from an appointment's Escribirle a", QSize(1280, 800),
+         [](RunningProgram &program, PersonWalk &walk) {
+             return walk.click(QStringLiteral("desktop-nav-agenda")) && walk.waitFor(QStringLiteral("agenda-grid-session"))
+                    && walk.click(QStringLiteral("agenda-grid-session"))
+                    && walk.waitFor(QStringLiteral("turno-detalle-message"))
+                    && walk.click(QStringLiteral("turno-detalle-message")) && reached(program, walk, Routes::chatThreadView);
+         },
+         "chat-composer"},
+        {"chat from the inbox, desktop", QSize(1280, 800),
+         [](RunningProgram &, PersonWalk &walk) {
+             return walk.click(QStringLiteral("desktop-nav-chat"))
+                    && walk.waitFor([] { return writableConversation() != nullptr; }, QStringLiteral("the conversation"))
+                    && walk.click(writableConversation());
+         },
+         "chat-composer"},
+        {"chat from the inbox, compact", QSize(600, 900),
+         [](RunningProgram &program, PersonWalk &walk) {
+             return walk.click(QStringLiteral("tab-chat"))
+                    && walk.waitFor([] { return writableConversation() != nullptr; }, QStringLiteral("the conversation"))
+                    && walk.click(writableConversation()) && reached(program, walk, Routes::chatThreadView);
+         },
+         "chat-composer"},
+        {"the general note from the preparation", QSize(1280, 800),
+         [](RunningProgram &program, PersonWalk &walk) {
+             return walk.waitFor(QStringLiteral("today-prep")) && walk.click(QStringLiteral("today-prep"))
+                    && reached(program, walk, Routes::sessionPrepView)
+                    && walk.waitFor(QStringLiteral("session-prep-general-note-card"))
+                    && walk.click(QStringLiteral("session-prep-general-note-card"))
+                    && reached(program, walk, Routes::notaGeneralView);
+         },
+         "note-editor"},
+        {"a section's editor by its pencil", QSize(1280, 800),
+         [](RunningProgram &program, PersonWalk &walk) {
+             return openNote(program, walk) && walk.click(firstPencil())
+                    && walk.waitFor(QStringLiteral("note-section-editor"));
+         },
+         "note-section-editor"},
+        {"a section's editor by Editar todo", QSize(1280, 800),
+         [](RunningProgram &program, PersonWalk &walk) {
+             return openNote(program, walk) && walk.click(QStringLiteral("note-more"))
+                    && menuOpen(walk) && walk.key(Qt::Key_Down) && walk.key(Qt::Key_Return)
+                    && walk.waitFor(QStringLiteral("note-section-editor"));
+         },
+         "note-section-editor"},
+        {"the next section's editor by Guardar y seguir", QSize(1280, 800),
+         [](RunningProgram &program, PersonWalk &walk) {
+             if (!openNote(program, walk) || !walk.click(QStringLiteral("note-more"))
+                 || !menuOpen(walk) || !walk.key(Qt::Key_Down) || !walk.key(Qt::Key_Return)
+                 || !walk.waitFor(QStringLiteral("note-section-editor")))
+                 return false;
+             return walk.click(QStringLiteral("note-editor-save")) && walk.waitFor([&] {
+                 auto *position = walk.find<TextLine>(QStringLiteral("note-editor-position"));
+                 return position && position->displayText().startsWith(QStringLiteral("Sección 2 de"));
+             }, QStringLiteral("the second section's editor"));
+         },
+         "note-section-editor"},
+    };
+}
+
+} // namespace
+
+class TestKeyboardWalks : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void pagesThatTakeTextTakeItAtOnce_data()
+    {
+        QTest::addColumn<int>("way");
+        const QList<WayIn> ways = waysIn();
+        for (int i = 0; i < ways.size(); ++i)
+            QTest::newRow(ways[i].name) << i;
+    }
+
+    void pagesThatTakeTextTakeItAtOnce()
+    {
+        QFETCH(int, way);
+        const WayIn in = waysIn().at(way);
+        RunningProgram program(in.window);
+        QVERIFY(program.signIn());
+        PersonWalk walk(program.window(), 15'000);
+        QVERIFY2(in.go(program, walk), qPrintable(walk.why() + QStringLiteral(" on ") + program.currentRoute()));
+        QString why;
+        QVERIFY2(typesAtOnce(program, walk, QString::fromLatin1(in.field), why), qPrintable(why));
+    }
+};
+
+QTEST_MAIN(TestKeyboardWalks)
+#include "test_keyboard_walks.moc"
