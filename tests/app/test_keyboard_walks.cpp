@@ -11,6 +11,7 @@
 #include "ui/views/recording/session_recording/session_recording_view.h"
 #include "ui/views/recording/session_recording/session_recording_view_model.h"
 #include "ui/widgets/common/app_button.h"
+#include "ui/widgets/common/button_look.h"
 #include "ui/widgets/common/tap_surface.h"
 #include "ui/widgets/common/text_line.h"
 
@@ -132,6 +133,18 @@ QString firstPencil()
     return QString();
 }
 
+bool openGeneralNote(RunningProgram &program, PersonWalk &walk)
+{
+    return walk.waitFor(QStringLiteral("today-prep")) && walk.click(QStringLiteral("today-prep"))
+           && reached(program, walk, Routes::sessionPrepView) && walk.waitFor(QStringLiteral("session-prep-general-note-card"))
+           && walk.click(QStringLiteral("session-prep-general-note-card")) && reached(program, walk, Routes::notaGeneralView);
+}
+
+bool openSectionEditor(RunningProgram &program, PersonWalk &walk)
+{
+    return openNote(program, walk) && walk.click(firstPencil()) && walk.waitFor(QStringLiteral("note-section-editor"));
+}
+
 // One way into a page that takes text: from the first page after signing in
 // to the moment the page opens, and the field it opens to.
 struct WayIn {
@@ -175,21 +188,8 @@ QList<WayIn> waysIn()
                     && walk.click(writableConversation()) && reached(program, walk, Routes::chatThreadView);
          },
          "chat-composer"},
-        {"the general note from the preparation", QSize(1280, 800),
-         [](RunningProgram &program, PersonWalk &walk) {
-             return walk.waitFor(QStringLiteral("today-prep")) && walk.click(QStringLiteral("today-prep"))
-                    && reached(program, walk, Routes::sessionPrepView)
-                    && walk.waitFor(QStringLiteral("session-prep-general-note-card"))
-                    && walk.click(QStringLiteral("session-prep-general-note-card"))
-                    && reached(program, walk, Routes::notaGeneralView);
-         },
-         "note-editor"},
-        {"a section's editor by its pencil", QSize(1280, 800),
-         [](RunningProgram &program, PersonWalk &walk) {
-             return openNote(program, walk) && walk.click(firstPencil())
-                    && walk.waitFor(QStringLiteral("note-section-editor"));
-         },
-         "note-section-editor"},
+        {"the general note from the preparation", QSize(1280, 800), openGeneralNote, "note-editor"},
+        {"a section's editor by its pencil", QSize(1280, 800), openSectionEditor, "note-section-editor"},
         {"a section's editor by Editar todo", QSize(1280, 800),
          [](RunningProgram &program, PersonWalk &walk) {
              return openNote(program, walk) && walk.click(QStringLiteral("note-more"))
@@ -237,6 +237,53 @@ private slots:
         QVERIFY2(in.go(program, walk), qPrintable(walk.why() + QStringLiteral(" on ") + program.currentRoute()));
         QString why;
         QVERIFY2(typesAtOnce(program, walk, QString::fromLatin1(in.field), why), qPrintable(why));
+    }
+
+    // "¿Descartar los cambios?" opens on "Seguir editando", with the ring
+    // (the therapist works with the keyboard), and Enter there answers at
+    // once; the text stays, and the first click on the save button saves.
+    void confirmationsOpenOnTheirSafeAnswer_data()
+    {
+        QTest::addColumn<bool>("generalNote");
+        QTest::newRow("a section's editor") << false;
+        QTest::newRow("the general note") << true;
+    }
+
+    void confirmationsOpenOnTheirSafeAnswer()
+    {
+        QFETCH(bool, generalNote);
+        RunningProgram program;
+        QVERIFY(program.signIn());
+        PersonWalk walk(program.window(), 15'000);
+        QVERIFY2(generalNote ? openGeneralNote(program, walk) : openSectionEditor(program, walk),
+                 qPrintable(walk.why() + QStringLiteral(" on ") + program.currentRoute()));
+        const QString field = generalNote ? QStringLiteral("note-editor") : QStringLiteral("note-section-editor");
+        QVERIFY2(walk.waitFor([&] { return walk.focusInside(field); }, QStringLiteral("the caret")), qPrintable(walk.why()));
+        QVERIFY(walk.type(QStringLiteral(" Vuelve en dos semanas.")));
+        const QString route = program.currentRoute();
+        QVERIFY(walk.key(Qt::Key_Escape));
+        QVERIFY2(walk.waitFor(QStringLiteral("dialog-secondary")), qPrintable(walk.why()));
+        QVERIFY2(walk.waitFor([&] { return walk.focusName() == QStringLiteral("dialog-secondary"); },
+                              QStringLiteral("the focus on Seguir editando")),
+                 qPrintable(walk.why() + QStringLiteral(": ") + walk.focusName()));
+        auto *safe = walk.find<QPushButton>(QStringLiteral("dialog-secondary"));
+        QCOMPARE(safe->text(), QStringLiteral("Seguir editando"));
+        QVERIFY2(ButtonLook::showsRing(safe), "the safe answer shows no focus ring");
+        QVERIFY(walk.key(Qt::Key_Return));
+        QVERIFY2(walk.waitGone(QStringLiteral("dialog-secondary")), qPrintable(walk.why()));
+        QCOMPARE(program.currentRoute(), route);
+        QVERIFY(walk.find(field) != nullptr);
+        const QString save = generalNote ? QStringLiteral("nota-general-guardar") : QStringLiteral("note-editor-save");
+        const qsizetype requests = program.server().requests().size();
+        QVERIFY2(walk.click(save), qPrintable(walk.why()));
+        QVERIFY2(walk.waitFor([&] {
+            const QList<DevRequest> sent = program.server().requests();
+            for (qsizetype i = requests; i < sent.size(); ++i)
+                if (sent[i].method == "PUT" || sent[i].method == "POST" || sent[i].method == "PATCH")
+                    return true;
+            return false;
+        }, QStringLiteral("the save sent by the first click")),
+                 qPrintable(walk.why()));
     }
 };
 

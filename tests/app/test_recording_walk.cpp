@@ -100,6 +100,39 @@ private slots:
         QVERIFY(model->isCapturing());
     }
 
+    // The therapist clicked "Iniciar sesión" in the sidebar during the
+    // recording (it says one is running) and the button kept the focus:
+    // Space and Ctrl+Enter still pause and finish, they never press it again.
+    void theKeysWorkWithASidebarControlFocused()
+    {
+        RunningProgram program;
+        QVERIFY(program.signIn());
+        PersonWalk walk(program.window(), 15'000);
+        QVERIFY2(startRecording(program, walk), qPrintable(walk.why()));
+        SessionRecordingViewModel *model = recordingModel(program);
+        QVERIFY(model);
+        QVERIFY2(walk.click(QStringLiteral("desktop-start-session")), qPrintable(walk.why()));
+        QVERIFY2(walk.waitFor([] {
+            return !core::locator().get<core::SnackbarService>().currentMessage().isEmpty();
+        }, QStringLiteral("the message")),
+                 qPrintable(walk.why()));
+        QCOMPARE(walk.focusName(), QStringLiteral("desktop-start-session"));
+        QVERIFY(walk.key(Qt::Key_Space));
+        QVERIFY2(walk.waitFor([&] { return model->isPaused(); }, QStringLiteral("the pause")),
+                 qPrintable(walk.why() + QStringLiteral(" focus: ") + walk.focusName()));
+        QVERIFY(walk.find(QStringLiteral("start-session-dialog")) == nullptr);
+        QVERIFY(walk.key(Qt::Key_Space));
+        QVERIFY2(walk.waitFor([&] { return !model->isPaused(); }, QStringLiteral("the resume")),
+                 qPrintable(walk.why() + QStringLiteral(" focus: ") + walk.focusName()));
+        QVERIFY2(walk.waitFor([&] { return model->canFinish(); }, QStringLiteral("a recording that can finish")),
+                 qPrintable(walk.why()));
+        QVERIFY(walk.key(Qt::Key_Return, Qt::ControlModifier));
+        QVERIFY2(walk.waitFor([&] { return program.currentRoute() == QStringLiteral("/session-note-view"); },
+                              QStringLiteral("the note screen")),
+                 qPrintable(walk.why() + QStringLiteral(" on ") + program.currentRoute()));
+        QVERIFY(walk.find(QStringLiteral("start-session-dialog")) == nullptr);
+    }
+
     void afterTheMiniWindowSpacePausesAgain()
     {
         RunningProgram program;
