@@ -97,6 +97,25 @@ void FocusKeeper::markEntry(QWidget *field)
     new EntryWatch(field);
 }
 
+void FocusKeeper::orderParts(const QList<QWidget *> &parts)
+{
+    QList<QWidget *> controls;
+    for (QWidget *part : parts) {
+        if (!part)
+            continue;
+        if (part->focusPolicy() & Qt::TabFocus)
+            controls << part;
+        // The part's controls in the window's focus chain, which is their order.
+        QWidget *window = part->window();
+        for (QWidget *next = window->nextInFocusChain(); next && next != window; next = next->nextInFocusChain())
+            if (part->isAncestorOf(next) && (next->focusPolicy() & Qt::TabFocus) && !next->focusProxy()
+                && !controls.contains(next))
+                controls << next;
+    }
+    for (qsizetype i = 1; i < controls.size(); ++i)
+        QWidget::setTabOrder(controls[i - 1], controls[i]);
+}
+
 bool FocusKeeper::takesText(const QWidget *widget)
 {
     if (const auto *line = qobject_cast<const QLineEdit *>(widget))

@@ -63,6 +63,11 @@ public:
     // first heading, else its first control; nothing moves when the focus is
     // already in one of its text fields or in an overlay.
     static void enterPage(QWidget *page);
+    // Tab order as the page reads: the controls of `parts` (widgets of one
+    // page, in reading order), each part's own in their present order, one
+    // part after the other. For parts whose controls are built after the
+    // ones that follow them (a day's times after the button below them).
+    static void orderParts(const QList<QWidget *> &parts);
     // Whether typing goes into `widget` (an editable text field).
     static bool takesText(const QWidget *widget);
 
