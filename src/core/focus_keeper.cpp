@@ -21,6 +21,7 @@ namespace core {
 namespace {
 const QByteArray kScopeProperty = "focusScope"_ba;
 const QByteArray kEntryProperty = "focusEntry"_ba;
+const QByteArray kCounterpartProperty = "focusCounterpart"_ba;
 QPointer<FocusKeeper> g_keeper;
 
 // Hands the focus to an entry field once it has shown (or been enabled) and
@@ -95,6 +96,12 @@ void FocusKeeper::markEntry(QWidget *field)
     install();
     field->setProperty(kEntryProperty.constData(), true);
     new EntryWatch(field);
+}
+
+void FocusKeeper::pairSwitch(QWidget *first, QWidget *second)
+{
+    first->setProperty(kCounterpartProperty.constData(), second->objectName());
+    second->setProperty(kCounterpartProperty.constData(), first->objectName());
 }
 
 void FocusKeeper::orderParts(const QList<QWidget *> &parts)
@@ -211,6 +218,7 @@ FocusKeeper::Place FocusKeeper::remember(QWidget *focused)
     place.widget = focused;
     place.scope = scopeOf(focused);
     place.name = focused->objectName();
+    place.counterpart = focused->property(kCounterpartProperty.constData()).toString();
     if (place.scope)
         place.center = focused->mapTo(place.scope, focused->rect().center());
     place.keyboard = InputModality::keyboardInUse(focused);
@@ -235,6 +243,11 @@ QWidget *FocusKeeper::twinOf(const Place &place)
 {
     if (place.name.isEmpty() || !place.scope || !place.scope->isVisible())
         return nullptr;
+    // A switch's counterpart, shown in its place, comes first.
+    if (!place.counterpart.isEmpty())
+        for (QWidget *candidate : place.scope->findChildren<QWidget *>(place.counterpart))
+            if (usable(candidate) && (candidate->focusPolicy() & Qt::TabFocus))
+                return candidate;
     // Rebuilt rows and cells share a name: the one in the old one's place.
     QWidget *best = nullptr;
     qint64 bestDistance = std::numeric_limits<qint64>::max();
@@ -332,6 +345,14 @@ void FocusKeeper::focusChanged(QWidget *, QWidget *now)
         stopWatching();
         return;
     }
+    // A switch whose counterpart already shows hands the focus straight to it.
+    if (!lost.counterpart.isEmpty()) {
+        if (QWidget *counterpart = twinOf(lost); counterpart && counterpart->objectName() == lost.counterpart) {
+            stopWatching();
+            focus(counterpart, lost.keyboard);
+            return;
+        }
+    }
     if (scope == now || scope->isAncestorOf(now)) {
         watchFor(lost, now);
         return;
@@ -396,7 +417,10 @@ bool FocusKeeper::eventFilter(QObject *watched, QEvent *event)
         return false;
     auto *widget = static_cast<QWidget *>(watched);
     const bool same = widget == _displaced.widget
-                      || (!_displaced.name.isEmpty() && widget->objectName() == _displaced.name && _displaced.scope
+                      || (!_displaced.name.isEmpty()
+                          && (widget->objectName() == _displaced.name
+                              || (!_displaced.counterpart.isEmpty() && widget->objectName() == _displaced.counterpart))
+                          && _displaced.scope
                           && _displaced.scope->isAncestorOf(widget));
     if (same) {
         // Once the change is done and the new control laid out.

@@ -39,6 +39,8 @@ public:
         QPointer<QWidget> widget;
         QPointer<QWidget> scope;
         QString name;
+        // The control shown in its place when it hides (see pairSwitch()).
+        QString counterpart;
         // The control's centre in its scope's coordinates.
         QPoint center;
         // Reached by the keyboard (it shows its focus ring).
@@ -63,6 +65,10 @@ public:
     // first heading, else its first control; nothing moves when the focus is
     // already in one of its text fields or in an overlay.
     static void enterPage(QWidget *page);
+    // Two controls that stand in for each other, one shown at a time ("Ver
+    // Mes" and "Volver a la semana"): pressing one hides it and shows the
+    // other, which takes the focus, rather than the control nearest to it.
+    static void pairSwitch(QWidget *first, QWidget *second);
     // Tab order as the page reads: the controls of `parts` (widgets of one
     // page, in reading order), each part's own in their present order, one
     // part after the other. For parts whose controls are built after the

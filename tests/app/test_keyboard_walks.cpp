@@ -15,6 +15,7 @@
 #include "ui/widgets/common/tap_surface.h"
 #include "ui/widgets/common/text_line.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -284,6 +285,69 @@ private slots:
             return false;
         }, QStringLiteral("the save sent by the first click")),
                  qPrintable(walk.why()));
+    }
+
+    // A page opens on its heading: a screen reader names the page, Enter
+    // presses nothing, and the first Tab goes into the page, not the sidebar.
+    void aPageOpensOnItsHeading_data()
+    {
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("route");
+        QTest::newRow("Hoy") << QString() << QString::fromLatin1(Routes::todayView);
+        QTest::newRow("Agenda") << QStringLiteral("desktop-nav-agenda") << QString::fromLatin1(Routes::agendaView);
+        QTest::newRow("Pacientes") << QStringLiteral("desktop-nav-pacientes") << QStringLiteral("/patients-view");
+    }
+
+    void aPageOpensOnItsHeading()
+    {
+        QFETCH(QString, section);
+        QFETCH(QString, route);
+        RunningProgram program;
+        QVERIFY(program.signIn());
+        PersonWalk walk(program.window(), 15'000);
+        if (!section.isEmpty())
+            QVERIFY2(walk.click(section), qPrintable(walk.why()));
+        QVERIFY2(reached(program, walk, route.toLatin1().constData()), qPrintable(walk.why()));
+        QVERIFY2(walk.waitFor([&] {
+            QWidget *focused = walk.focusWidget();
+            QAccessibleInterface *face = focused ? QAccessible::queryAccessibleInterface(focused) : nullptr;
+            return face && face->role() == QAccessible::Heading && !face->text(QAccessible::Name).isEmpty()
+                   && program.navigation().currentPage()->isAncestorOf(focused);
+        }, QStringLiteral("the focus on the page's heading")),
+                 qPrintable(walk.why() + QStringLiteral(": ") + walk.focusName()));
+        QVERIFY(walk.key(Qt::Key_Return));
+        QVERIFY(walk.key(Qt::Key_Space));
+        QTest::qWait(200);
+        QCOMPARE(program.currentRoute(), route);
+        QVERIFY(walk.find(QStringLiteral("dialog-main")) == nullptr);
+        QVERIFY(walk.key(Qt::Key_Tab));
+        QWidget *sidebar = walk.find(QStringLiteral("desktop-sidebar"));
+        QVERIFY2(!sidebar || !sidebar->isAncestorOf(walk.focusWidget()), qPrintable(walk.focusName()));
+        QVERIFY2(program.navigation().currentPage()->isAncestorOf(walk.focusWidget()), qPrintable(walk.focusName()));
+    }
+
+    // "Ver Mes" and "Volver a la semana" take each other's place on the
+    // compact agenda: pressed by keyboard, each hands the focus to the other.
+    void theAgendaModeSwitchKeepsTheFocus()
+    {
+        RunningProgram program(QSize(600, 900));
+        QVERIFY(program.signIn());
+        PersonWalk walk(program.window(), 15'000);
+        QVERIFY(program.open(QString::fromLatin1(Routes::agendaView)));
+        QVERIFY2(walk.waitFor(QStringLiteral("agenda-month-mode")), qPrintable(walk.why()));
+        for (int i = 0; i < 40 && walk.focusName() != QStringLiteral("agenda-month-mode"); ++i)
+            QVERIFY(walk.key(Qt::Key_Tab));
+        QCOMPARE(walk.focusName(), QStringLiteral("agenda-month-mode"));
+        QVERIFY(walk.key(Qt::Key_Return));
+        QVERIFY2(walk.waitFor([&] { return walk.focusName() == QStringLiteral("agenda-week-mode"); },
+                              QStringLiteral("the focus on Volver a la semana")),
+                 qPrintable(walk.why() + QStringLiteral(": ") + walk.focusName()));
+        QVERIFY(walk.key(Qt::Key_Return));
+        QVERIFY2(walk.waitFor([&] { return walk.focusName() == QStringLiteral("agenda-month-mode"); },
+                              QStringLiteral("the focus on Ver Mes")),
+                 qPrintable(walk.why() + QStringLiteral(": ") + walk.focusName()));
+        auto *pill = walk.find<TapSurface>(QStringLiteral("agenda-month-mode"));
+        QVERIFY(pill && pill->showsFocusRing());
     }
 };
 
