@@ -98,6 +98,13 @@ void FocusKeeper::markEntry(QWidget *field)
     new EntryWatch(field);
 }
 
+void FocusKeeper::focusRegion(QWidget *page)
+{
+    QWidget *now = QApplication::focusWidget();
+    if (page && page->isVisible() && (!now || !page->isAncestorOf(now)) && mayTake(page))
+        focus(page, false);
+}
+
 void FocusKeeper::pairSwitch(QWidget *first, QWidget *second)
 {
     first->setProperty(kCounterpartProperty.constData(), second->objectName());
@@ -175,19 +182,19 @@ bool FocusKeeper::enter(QWidget *region)
     return true;
 }
 
-void FocusKeeper::enterPage(QWidget *page)
+bool FocusKeeper::enterPage(QWidget *page)
 {
     if (!page || !page->isVisible())
-        return;
+        return true;
     QWidget *now = QApplication::focusWidget();
     // A field of the page (its entry, which took the focus as it showed) or
     // an overlay opened meanwhile keeps it.
     if (now && now->isVisible() && page->isAncestorOf(now) && takesText(now))
-        return;
+        return true;
     if (enter(page))
-        return;
+        return true;
     if (now && now != page && !page->isAncestorOf(now) && !mayTake(page))
-        return;
+        return true;
     // The heading names the page to a screen reader, and Enter or Space
     // there press nothing; Tab goes on to the page's first control.
     QWidget *start = nullptr;
@@ -206,8 +213,11 @@ void FocusKeeper::enterPage(QWidget *page)
         }
     }
     if (!start)
-        start = firstControl ? firstControl : page;
+        start = firstControl;
+    if (!start)
+        return false;
     focus(start, false);
+    return true;
 }
 
 FocusKeeper::Place FocusKeeper::remember(QWidget *focused)

@@ -63,8 +63,9 @@ public:
     static bool enter(QWidget *region);
     // Where the focus starts on a page that just opened: its entry, else its
     // first heading, else its first control; nothing moves when the focus is
-    // already in one of its text fields or in an overlay.
-    static void enterPage(QWidget *page);
+    // already in one of its text fields or in an overlay. False while the
+    // page has nothing to start on yet (its layout is still to be built).
+    static bool enterPage(QWidget *page);
     // Two controls that stand in for each other, one shown at a time ("Ver
     // Mes" and "Volver a la semana"): pressing one hides it and shows the
     // other, which takes the focus, rather than the control nearest to it.
@@ -74,6 +75,8 @@ public:
     // part after the other. For parts whose controls are built after the
     // ones that follow them (a day's times after the button below them).
     static void orderParts(const QList<QWidget *> &parts);
+    // Puts the focus on `page` itself, a page with no heading and no control.
+    static void focusRegion(QWidget *page);
     // Whether typing goes into `widget` (an editable text field).
     static bool takesText(const QWidget *widget);
 

@@ -3,6 +3,7 @@
 #include "core/focus_keeper.h"
 #include "core/motion.h"
 
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QPointer>
 #include <QStackedWidget>
@@ -13,6 +14,9 @@ namespace core {
 
 namespace {
 constexpr int kFadeMs = 300;
+// How long a page may take to build before the focus settles on the page itself.
+constexpr int kEnterTries = 10;
+constexpr int kEnterRetryMs = 50;
 
 // Fades a freshly opened page in. The opacity effect lives only while the
 // fade runs: effects on a whole page slow every later repaint.
@@ -233,10 +237,27 @@ void NavigationService::showPage(QWidget *widget, const QString &path)
     // Once the page is laid out: the focus starts on the page, where the
     // person works (its text field) or reads (its heading), not on the
     // sidebar or on whichever control happens to come first.
-    const QPointer<QWidget> shown(widget);
-    QTimer::singleShot(0, widget, [this, shown] {
-        if (shown && _navigator && _navigator->currentWidget() == shown)
-            FocusKeeper::enterPage(shown);
+    enterLater(widget, kEnterTries);
+}
+
+void NavigationService::enterLater(QWidget *page, int tries)
+{
+    // A page builds its layout for the window's width as it first shows;
+    // until then it has nothing to start on, and the focus waits on it.
+    const QPointer<QWidget> shown(page);
+    QTimer::singleShot(tries == kEnterTries ? 0 : kEnterRetryMs, page, [this, shown, tries] {
+        if (!shown || !_navigator || _navigator->currentWidget() != shown)
+            return;
+        // Once built, the person may have moved into the page already.
+        QWidget *now = QApplication::focusWidget();
+        if (tries < kEnterTries && now && now != shown && shown->isAncestorOf(now))
+            return;
+        if (FocusKeeper::enterPage(shown))
+            return;
+        if (tries > 1)
+            enterLater(shown, tries - 1);
+        else
+            FocusKeeper::focusRegion(shown);
     });
 }
 
