@@ -98,24 +98,8 @@ private slots:
         QCOMPARE(program.currentRoute(), QStringLiteral("/session-recording-view"));
         QCOMPARE(recordingModel(program), model);
         QVERIFY(model->isCapturing());
-    }
-
-    // The therapist clicked "Iniciar sesión" in the sidebar during the
-    // recording (it says one is running) and the button kept the focus:
-    // Space and Ctrl+Enter still pause and finish, they never press it again.
-    void theKeysWorkWithASidebarControlFocused()
-    {
-        RunningProgram program;
-        QVERIFY(program.signIn());
-        PersonWalk walk(program.window(), 15'000);
-        QVERIFY2(startRecording(program, walk), qPrintable(walk.why()));
-        SessionRecordingViewModel *model = recordingModel(program);
-        QVERIFY(model);
-        QVERIFY2(walk.click(QStringLiteral("desktop-start-session")), qPrintable(walk.why()));
-        QVERIFY2(walk.waitFor([] {
-            return !core::locator().get<core::SnackbarService>().currentMessage().isEmpty();
-        }, QStringLiteral("the message")),
-                 qPrintable(walk.why()));
+        // The button she clicked kept the focus: Space and Ctrl+Enter still
+        // pause and finish the recording, they never press it again.
         QCOMPARE(walk.focusName(), QStringLiteral("desktop-start-session"));
         QVERIFY(walk.key(Qt::Key_Space));
         QVERIFY2(walk.waitFor([&] { return model->isPaused(); }, QStringLiteral("the pause")),
