@@ -245,12 +245,12 @@ void NavigationService::enterLater(QWidget *page, int tries)
     // A page builds its layout for the window's width as it first shows;
     // until then it has nothing to start on, and the focus waits on it.
     const QPointer<QWidget> shown(page);
-    QTimer::singleShot(tries == kEnterTries ? 0 : kEnterRetryMs, page, [this, shown, tries] {
+    const QPointer<QWidget> before(QApplication::focusWidget());
+    QTimer::singleShot(tries == kEnterTries ? 0 : kEnterRetryMs, page, [this, shown, before, tries] {
         if (!shown || !_navigator || _navigator->currentWidget() != shown)
             return;
-        // Once built, the person may have moved into the page already.
-        QWidget *now = QApplication::focusWidget();
-        if (tries < kEnterTries && now && now != shown && shown->isAncestorOf(now))
+        // Meanwhile the person moved the focus herself: it stays there.
+        if (tries < kEnterTries && QApplication::focusWidget() != before.data())
             return;
         if (FocusKeeper::enterPage(shown))
             return;

@@ -326,6 +326,32 @@ private slots:
         QVERIFY2(program.navigation().currentPage()->isAncestorOf(walk.focusWidget()), qPrintable(walk.focusName()));
     }
 
+    // The ring is for the keyboard: after Tab it shows; after a click on a
+    // control the page rebuilds (the agenda's "Mes", then "Semana"), none
+    // shows anywhere, although the window has used Tab before.
+    void theRingShowsForTheKeyboardOnly()
+    {
+        RunningProgram program;
+        QVERIFY(program.signIn());
+        PersonWalk walk(program.window(), 15'000);
+        QVERIFY2(walk.click(QStringLiteral("desktop-nav-agenda")), qPrintable(walk.why()));
+        QVERIFY2(reached(program, walk, Routes::agendaView), qPrintable(walk.why()));
+        const auto ringShown = [&] {
+            for (QWidget *window : QApplication::topLevelWidgets())
+                for (QWidget *ring : window->findChildren<QWidget *>(QStringLiteral("focus-ring")))
+                    if (ring->isVisible())
+                        return true;
+            return false;
+        };
+        QVERIFY(walk.key(Qt::Key_Tab));
+        QVERIFY2(walk.waitFor(ringShown, QStringLiteral("a ring after Tab")), qPrintable(walk.focusName()));
+        for (const char *segment : {"desktop-segment-2", "desktop-segment-1"}) {
+            QVERIFY2(walk.click(QString::fromLatin1(segment)), qPrintable(walk.why()));
+            QTest::qWait(300);
+            QVERIFY2(!ringShown(), qPrintable(QStringLiteral("a ring after a click, on ") + walk.focusName()));
+        }
+    }
+
     // "Ver Mes" and "Volver a la semana" take each other's place on the
     // compact agenda: pressed by keyboard, each hands the focus to the other.
     void theAgendaModeSwitchKeepsTheFocus()
