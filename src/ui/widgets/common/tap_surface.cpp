@@ -1,5 +1,6 @@
 #include "ui/widgets/common/tap_surface.h"
 
+#include "core/input_modality.h"
 #include "ui/theme/app_palette.h"
 #include "ui/widgets/common/focus_ring.h"
 #include "ui/widgets/common/painted_text.h"
@@ -80,6 +81,7 @@ TapSurface::TapSurface(WithoutAction withoutAction, QWidget *parent) : QWidget(p
 {
     static std::once_flag once;
     std::call_once(once, [] { QAccessible::installFactory(tapSurfaceFactory); });
+    core::InputModality::install();
     setAttribute(Qt::WA_Hover);
     refreshInteraction();
 }
@@ -338,12 +340,9 @@ void TapSurface::leaveEvent(QEvent *event)
 void TapSurface::focusInEvent(QFocusEvent *event)
 {
     // The ring shows for the keyboard: Tab, and focus handed over (a dialog
-    // opening or closing, a control rebuilt) while the keyboard is in use.
-    const Qt::FocusReason reason = event->reason();
-    _keyboardFocus = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
-                     || ((reason == Qt::PopupFocusReason || reason == Qt::OtherFocusReason
-                          || reason == Qt::ActiveWindowFocusReason)
-                         && window()->testAttribute(Qt::WA_KeyboardFocusChange));
+    // opening or closing, a control rebuilt) while the keyboard is in use;
+    // never after a click or a resize.
+    _keyboardFocus = core::InputModality::keyboardFocus(this, event->reason());
     update();
     QWidget::focusInEvent(event);
     refreshFocusRing();
