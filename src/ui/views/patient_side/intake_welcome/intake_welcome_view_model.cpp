@@ -72,6 +72,7 @@ core::Task<> IntakeWelcomeViewModel::_fetch()
         if (_flow.professional && _flow.form) {
             _form = _flow.form;
             _applyTherapist(*_flow.professional);
+            co_await _restoreAnswers();
             co_return;
         }
         const std::optional<QString> formId = _flow.formId;
@@ -87,6 +88,7 @@ core::Task<> IntakeWelcomeViewModel::_fetch()
         _flow.form = _form;
         _flow.clearAnswers();
         _applyTherapist(context.professional());
+        co_await _restoreAnswers();
         co_return;
     }
 
@@ -112,6 +114,15 @@ core::Task<> IntakeWelcomeViewModel::_fetch()
         _flow.clearAnswers();
     }
     notifyListeners();
+}
+
+// Answers a patient left unsent when the program last closed come back before
+// the form page opens (its fields take their text when they are made).
+core::Task<> IntakeWelcomeViewModel::_restoreAnswers()
+{
+    if (_preview)
+        co_return;
+    co_await _flow.restoreIntakeDraft();
 }
 
 void IntakeWelcomeViewModel::_applyTherapist(const models::ProfessionalDto &professional)
