@@ -70,9 +70,11 @@ core::Task<> IntakeWelcomeViewModel::_fetch()
     const core::AliveToken::Guard alive = aliveGuard();
     if (_flow.hasIntakeTarget()) {
         if (_flow.professional && _flow.form) {
+            co_await _restoreAnswers();
+            if (!alive)
+                co_return;
             _form = _flow.form;
             _applyTherapist(*_flow.professional);
-            co_await _restoreAnswers();
             co_return;
         }
         const std::optional<QString> formId = _flow.formId;
@@ -84,11 +86,13 @@ core::Task<> IntakeWelcomeViewModel::_fetch()
         _flow.professional = context.professional();
         if (!context.professional().slug().isEmpty())
             _flow.slug = context.professional().slug();
-        _form = context.formulario();
-        _flow.form = _form;
+        _flow.form = context.formulario();
         _flow.clearAnswers();
-        _applyTherapist(context.professional());
         co_await _restoreAnswers();
+        if (!alive)
+            co_return;
+        _form = _flow.form;
+        _applyTherapist(context.professional());
         co_return;
     }
 
@@ -117,7 +121,7 @@ core::Task<> IntakeWelcomeViewModel::_fetch()
 }
 
 // Answers a patient left unsent when the program last closed come back before
-// the form page opens (its fields take their text when they are made).
+// the form can be opened (its fields take their text when they are made).
 core::Task<> IntakeWelcomeViewModel::_restoreAnswers()
 {
     if (_preview)
