@@ -41,6 +41,7 @@
 #include "services/patients/pacientes_api_service.h"
 #include "app/app_shell_services.h"
 #include "services/patient_side/booking_flow_service.h"
+#include "services/patient_side/intake_draft_store.h"
 #include "services/patient_side/mis_sesion_api_service.h"
 #include "services/shell/connectivity_service.h"
 #include "services/shell/current_route_service.h"
@@ -189,6 +190,7 @@ core::Task<> setupLocator()
     locator.registerLazySingleton<NotaGeneracionWatcherService>(
         [] { return new NotaGeneracionWatcherService(core::locator().get<core::Scheduler>()); });
     locator.registerLazySingleton<BookingFlowService>([] { return new BookingFlowService; });
+    locator.registerLazySingleton<IntakeDraftStore>([] { return new IntakeDraftStore; });
     locator.registerLazySingleton<SessionAudioStore>([] { return new SessionAudioStore; });
     locator.registerLazySingleton<AudioCaptureService>([] { return AudioCaptureService::fromLocator(); });
     locator.registerLazySingleton<TramoUploadQueueService>([] { return TramoUploadQueueService::fromLocator(); });

@@ -83,7 +83,6 @@ public:
         auto *main = dialogButton(mainTitle, QStringLiteral("dialog-main"), "primary", this);
         if (request.secondaryButtonTitle.isEmpty())
             main->setProperty(escape.constData(), true);
-        main->setDefault(true);
         // A destructive main action ("Descartar", "Detener") is drawn in the danger colour.
         if (request.customData.value(QStringLiteral("mainButtonDanger")).toBool())
             main->setStyleSheet(QStringLiteral("#dialog-main { background: #A3261C; color: #FFFFFF; }"));

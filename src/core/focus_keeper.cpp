@@ -1,7 +1,14 @@
 #include "core/focus_keeper.h"
 
+#include "core/input_modality.h"
+
+#include <QAbstractSpinBox>
+#include <QAccessible>
 #include <QApplication>
 #include <QEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QScopedValueRollback>
 #include <QTimer>
 
@@ -13,7 +20,42 @@ namespace core {
 
 namespace {
 const QByteArray kScopeProperty = "focusScope"_ba;
+const QByteArray kEntryProperty = "focusEntry"_ba;
+const QByteArray kCounterpartProperty = "focusCounterpart"_ba;
 QPointer<FocusKeeper> g_keeper;
+
+// Hands the focus to an entry field once it has shown (or been enabled) and
+// its page is laid out.
+class EntryWatch final : public QObject
+{
+public:
+    explicit EntryWatch(QWidget *field) : QObject(field), _field(field) { field->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::Show || type == QEvent::EnabledChange) && !_pending) {
+            _pending = true;
+            QTimer::singleShot(0, this, [this] {
+                _pending = false;
+                if (_field && _field->isVisible() && _field->isEnabled())
+                    FocusKeeper::enter(_field);
+            });
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> _field;
+    bool _pending = false;
+};
+
+bool isHeading(QWidget *widget)
+{
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
+    return face && face->role() == QAccessible::Heading;
+}
 } // namespace
 
 bool FocusKeeper::s_moving = false;
@@ -29,6 +71,7 @@ void FocusKeeper::install()
 {
     if (g_keeper || !qobject_cast<QApplication *>(QCoreApplication::instance()))
         return;
+    InputModality::install();
     g_keeper = new FocusKeeper(QCoreApplication::instance());
 }
 
@@ -46,6 +89,137 @@ QWidget *FocusKeeper::scopeOf(QWidget *widget)
     return nullptr;
 }
 
+void FocusKeeper::markEntry(QWidget *field)
+{
+    if (!field || field->property(kEntryProperty.constData()).toBool())
+        return;
+    install();
+    field->setProperty(kEntryProperty.constData(), true);
+    new EntryWatch(field);
+}
+
+void FocusKeeper::focusRegion(QWidget *page)
+{
+    QWidget *now = QApplication::focusWidget();
+    if (page && page->isVisible() && (!now || !page->isAncestorOf(now)) && mayTake(page))
+        focus(page, false);
+}
+
+void FocusKeeper::pairSwitch(QWidget *first, QWidget *second)
+{
+    first->setProperty(kCounterpartProperty.constData(), second->objectName());
+    second->setProperty(kCounterpartProperty.constData(), first->objectName());
+}
+
+void FocusKeeper::orderParts(const QList<QWidget *> &parts)
+{
+    QList<QWidget *> controls;
+    for (QWidget *part : parts) {
+        if (!part)
+            continue;
+        if (part->focusPolicy() & Qt::TabFocus)
+            controls << part;
+        // The part's controls in the window's focus chain, which is their order.
+        QWidget *window = part->window();
+        for (QWidget *next = window->nextInFocusChain(); next && next != window; next = next->nextInFocusChain())
+            if (part->isAncestorOf(next) && (next->focusPolicy() & Qt::TabFocus) && !next->focusProxy()
+                && !controls.contains(next))
+                controls << next;
+    }
+    for (qsizetype i = 1; i < controls.size(); ++i)
+        QWidget::setTabOrder(controls[i - 1], controls[i]);
+}
+
+bool FocusKeeper::takesText(const QWidget *widget)
+{
+    if (const auto *line = qobject_cast<const QLineEdit *>(widget))
+        return !line->isReadOnly();
+    if (const auto *text = qobject_cast<const QTextEdit *>(widget))
+        return !text->isReadOnly();
+    if (const auto *plain = qobject_cast<const QPlainTextEdit *>(widget))
+        return !plain->isReadOnly();
+    return qobject_cast<const QAbstractSpinBox *>(widget) != nullptr;
+}
+
+QWidget *FocusKeeper::entryIn(QWidget *region)
+{
+    if (!region)
+        return nullptr;
+    if (region->property(kEntryProperty.constData()).toBool())
+        return usable(region) ? region : nullptr;
+    for (QWidget *candidate : region->findChildren<QWidget *>())
+        if (candidate->property(kEntryProperty.constData()).toBool() && usable(candidate))
+            return candidate;
+    return nullptr;
+}
+
+bool FocusKeeper::mayTake(QWidget *target)
+{
+    QWidget *now = QApplication::focusWidget();
+    if (!now || now == target || !now->isVisible() || now->window() != target->window())
+        return true;
+    // A field the person is writing in keeps the focus; one the focus merely
+    // fell on (the next in the chain after a control went away) does not.
+    if (takesText(now) && g_keeper && g_keeper->_chosen == now)
+        return false;
+    // Focus on the sidebar or on the target's own page may move; focus in a
+    // dialog, sheet or panel over the page stays there.
+    QWidget *scope = scopeOf(now);
+    return scope == now->window() || scope == scopeOf(target) || scope->isAncestorOf(target);
+}
+
+bool FocusKeeper::enter(QWidget *region)
+{
+    QWidget *entry = entryIn(region);
+    if (!entry)
+        return false;
+    QWidget *now = QApplication::focusWidget();
+    if (now && (now == entry || entry->isAncestorOf(now)))
+        return true;
+    if (!mayTake(entry))
+        return false;
+    focus(entry, false);
+    return true;
+}
+
+bool FocusKeeper::enterPage(QWidget *page)
+{
+    if (!page || !page->isVisible())
+        return true;
+    QWidget *now = QApplication::focusWidget();
+    // A field of the page (its entry, which took the focus as it showed) or
+    // an overlay opened meanwhile keeps it.
+    if (now && now->isVisible() && page->isAncestorOf(now) && takesText(now))
+        return true;
+    if (enter(page))
+        return true;
+    if (now && now != page && !page->isAncestorOf(now) && !mayTake(page))
+        return true;
+    // The heading names the page to a screen reader, and Enter or Space
+    // there press nothing; Tab goes on to the page's first control.
+    QWidget *start = nullptr;
+    for (QWidget *candidate : page->findChildren<QWidget *>()) {
+        if (candidate->isVisible() && scopeOf(candidate) == page && isHeading(candidate)) {
+            start = candidate;
+            break;
+        }
+    }
+    QWidget *firstControl = nullptr;
+    for (QWidget *next = page->nextInFocusChain(); !start && next && next != page; next = next->nextInFocusChain()) {
+        if (page->isAncestorOf(next) && usable(next) && (next->focusPolicy() & Qt::TabFocus) && !next->focusProxy()
+            && scopeOf(next) == page) {
+            firstControl = next;
+            break;
+        }
+    }
+    if (!start)
+        start = firstControl;
+    if (!start)
+        return false;
+    focus(start, false);
+    return true;
+}
+
 FocusKeeper::Place FocusKeeper::remember(QWidget *focused)
 {
     Place place;
@@ -54,9 +228,10 @@ FocusKeeper::Place FocusKeeper::remember(QWidget *focused)
     place.widget = focused;
     place.scope = scopeOf(focused);
     place.name = focused->objectName();
+    place.counterpart = focused->property(kCounterpartProperty.constData()).toString();
     if (place.scope)
         place.center = focused->mapTo(place.scope, focused->rect().center());
-    place.keyboard = focused->window()->testAttribute(Qt::WA_KeyboardFocusChange);
+    place.keyboard = InputModality::keyboardInUse(focused);
     return place;
 }
 
@@ -78,6 +253,11 @@ QWidget *FocusKeeper::twinOf(const Place &place)
 {
     if (place.name.isEmpty() || !place.scope || !place.scope->isVisible())
         return nullptr;
+    // A switch's counterpart, shown in its place, comes first.
+    if (!place.counterpart.isEmpty())
+        for (QWidget *candidate : place.scope->findChildren<QWidget *>(place.counterpart))
+            if (usable(candidate) && (candidate->focusPolicy() & Qt::TabFocus))
+                return candidate;
     // Rebuilt rows and cells share a name: the one in the old one's place.
     QWidget *best = nullptr;
     qint64 bestDistance = std::numeric_limits<qint64>::max();
@@ -164,6 +344,7 @@ void FocusKeeper::focusChanged(QWidget *, QWidget *now)
     }
     // The person's own moves (a click, Tab) leave a usable control behind.
     if (!previous.widget || usable(previous.widget) || previous.widget == now) {
+        _chosen = now;
         if (now != _fallback)
             stopWatching();
         return;
@@ -173,6 +354,14 @@ void FocusKeeper::focusChanged(QWidget *, QWidget *now)
     if (!scope || !scope->isVisible()) {
         stopWatching();
         return;
+    }
+    // A switch whose counterpart already shows hands the focus straight to it.
+    if (!lost.counterpart.isEmpty()) {
+        if (QWidget *counterpart = twinOf(lost); counterpart && counterpart->objectName() == lost.counterpart) {
+            stopWatching();
+            focus(counterpart, lost.keyboard);
+            return;
+        }
     }
     if (scope == now || scope->isAncestorOf(now)) {
         watchFor(lost, now);
@@ -238,7 +427,10 @@ bool FocusKeeper::eventFilter(QObject *watched, QEvent *event)
         return false;
     auto *widget = static_cast<QWidget *>(watched);
     const bool same = widget == _displaced.widget
-                      || (!_displaced.name.isEmpty() && widget->objectName() == _displaced.name && _displaced.scope
+                      || (!_displaced.name.isEmpty()
+                          && (widget->objectName() == _displaced.name
+                              || (!_displaced.counterpart.isEmpty() && widget->objectName() == _displaced.counterpart))
+                          && _displaced.scope
                           && _displaced.scope->isAncestorOf(widget));
     if (same) {
         // Once the change is done and the new control laid out.

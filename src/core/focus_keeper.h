@@ -23,6 +23,12 @@ namespace core {
 //
 // Overlays remember where the focus was when they opened (remember()) and
 // hand it back when they close (giveBack()).
+//
+// Where the focus starts: a page that exists to take text (a chat, a note)
+// marks its field as its entry (markEntry()), which takes the focus whenever
+// it shows, so the person types at once and Space never presses a button.
+// Any other page starts on its heading (enterPage()), from which Tab walks
+// the page before the sidebar, and Enter presses nothing.
 class APP_EXPORT FocusKeeper : public QObject
 {
     Q_OBJECT
@@ -33,6 +39,8 @@ public:
         QPointer<QWidget> widget;
         QPointer<QWidget> scope;
         QString name;
+        // The control shown in its place when it hides (see pairSwitch()).
+        QString counterpart;
         // The control's centre in its scope's coordinates.
         QPoint center;
         // Reached by the keyboard (it shows its focus ring).
@@ -45,6 +53,32 @@ public:
     static void markScope(QWidget *widget);
     // The scope of `widget`: its nearest marked ancestor, else its window.
     static QWidget *scopeOf(QWidget *widget);
+
+    // Makes `field` the place where typing goes when its page or editor
+    // shows: it takes the focus each time it shows, unless the focus is in
+    // another text field or in an overlay open over it.
+    static void markEntry(QWidget *field);
+    // Gives the focus to the entry inside `region` (a page, a pane that shows
+    // a conversation); false when it has none that can take it now.
+    static bool enter(QWidget *region);
+    // Where the focus starts on a page that just opened: its entry, else its
+    // first heading, else its first control; nothing moves when the focus is
+    // already in one of its text fields or in an overlay. False while the
+    // page has nothing to start on yet (its layout is still to be built).
+    static bool enterPage(QWidget *page);
+    // Two controls that stand in for each other, one shown at a time ("Ver
+    // Mes" and "Volver a la semana"): pressing one hides it and shows the
+    // other, which takes the focus, rather than the control nearest to it.
+    static void pairSwitch(QWidget *first, QWidget *second);
+    // Tab order as the page reads: the controls of `parts` (widgets of one
+    // page, in reading order), each part's own in their present order, one
+    // part after the other. For parts whose controls are built after the
+    // ones that follow them (a day's times after the button below them).
+    static void orderParts(const QList<QWidget *> &parts);
+    // Puts the focus on `page` itself, a page with no heading and no control.
+    static void focusRegion(QWidget *page);
+    // Whether typing goes into `widget` (an editable text field).
+    static bool takesText(const QWidget *widget);
 
     static Place remember(QWidget *focused);
     // Focuses the remembered control, its rebuilt twin or the nearest control
@@ -69,9 +103,16 @@ private:
     // the nearest control of its scope; nullptr when neither exists.
     static QWidget *standIn(const Place &place);
     static bool usable(const QWidget *widget);
+    static QWidget *entryIn(QWidget *region);
+    // Whether the focus may move to `target` without taking it from where
+    // the person works: not out of another text field nor out of an overlay.
+    static bool mayTake(QWidget *target);
     static void focus(QWidget *widget, bool keyboard);
 
     Place _current;
+    // The control the person last moved the focus to (a click, Tab), as
+    // against one the focus fell on when its control went away.
+    QPointer<QWidget> _chosen;
     // A control that lost the focus against the person's will, while the
     // focus waits on `_fallback` for it to come back.
     Place _displaced;

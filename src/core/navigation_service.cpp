@@ -3,14 +3,20 @@
 #include "core/focus_keeper.h"
 #include "core/motion.h"
 
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
+#include <QPointer>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVariantAnimation>
 
 namespace core {
 
 namespace {
 constexpr int kFadeMs = 300;
+// How long a page may take to build before the focus settles on the page itself.
+constexpr int kEnterTries = 10;
+constexpr int kEnterRetryMs = 50;
 
 // Fades a freshly opened page in. The opacity effect lives only while the
 // fade runs: effects on a whole page slow every later repaint.
@@ -237,6 +243,31 @@ void NavigationService::showPage(QWidget *widget, const QString &path)
     _navigator->setCurrentWidget(widget);
     if (_fadeRoutes.contains(path))
         fadeIn(widget);
+    // Once the page is laid out: the focus starts on the page, where the
+    // person works (its text field) or reads (its heading), not on the
+    // sidebar or on whichever control happens to come first.
+    enterLater(widget, kEnterTries);
+}
+
+void NavigationService::enterLater(QWidget *page, int tries)
+{
+    // A page builds its layout for the window's width as it first shows;
+    // until then it has nothing to start on, and the focus waits on it.
+    const QPointer<QWidget> shown(page);
+    const QPointer<QWidget> before(QApplication::focusWidget());
+    QTimer::singleShot(tries == kEnterTries ? 0 : kEnterRetryMs, page, [this, shown, before, tries] {
+        if (!shown || !_navigator || _navigator->currentWidget() != shown)
+            return;
+        // Meanwhile the person moved the focus herself: it stays there.
+        if (tries < kEnterTries && QApplication::focusWidget() != before.data())
+            return;
+        if (FocusKeeper::enterPage(shown))
+            return;
+        if (tries > 1)
+            enterLater(shown, tries - 1);
+        else
+            FocusKeeper::focusRegion(shown);
+    });
 }
 
 void NavigationService::discardPage(Page page)

@@ -110,6 +110,8 @@ private:
     QWidget *buildPage(const QString &path, const QVariant &arguments) const;
     Completion<QVariant> pushPage(const QString &path, QWidget *widget);
     void showPage(QWidget *widget, const QString &path);
+    // Where the focus starts on a page just shown, once it is built.
+    void enterLater(QWidget *page, int tries);
     void discardPage(Page page);
     bool closeTopPopup(const QVariant &result);
     bool popTopPage(const QVariant &result);

@@ -36,6 +36,29 @@ constexpr int kWideWindow = 840;
 constexpr int kWideSheetWidth = 560;
 constexpr double kDialogStartScale = 0.97;
 
+// The control Esc presses in an overlay, its safe answer: the one marked
+// with the escape property, else the one that reads "Cancelar" or "Cerrar".
+QWidget *escapeControl(QWidget *frame)
+{
+    const QByteArray property = OverlayHost::escapePropertyName().toLatin1();
+    QWidget *named = nullptr;
+    for (QWidget *candidate : frame->findChildren<QWidget *>()) {
+        if (!candidate->isVisibleTo(frame) || !candidate->isEnabled())
+            continue;
+        if (candidate->property(property.constData()).toBool())
+            return candidate;
+        if (named)
+            continue;
+        QString label = candidate->accessibleName();
+        if (auto *button = qobject_cast<QAbstractButton *>(candidate); button && label.isEmpty())
+            label = button->text();
+        label = label.trimmed();
+        if (label == QStringLiteral("Cancelar") || label == QStringLiteral("Cerrar"))
+            named = candidate;
+    }
+    return named;
+}
+
 // The dimmed layer under an overlay. It swallows clicks meant for the page
 // below; a click on it dismisses the overlay when that overlay allows it.
 class OverlayScrim final : public QWidget
@@ -93,7 +116,11 @@ public:
 
     std::function<void()> onEscape;
 
-    // The widget the content asked to be focused, or the first one Tab reaches.
+    // The widget the content asked to be focused; else, in a confirmation,
+    // its safe answer (the control Esc presses: "Cancelar", "Seguir
+    // editando"), so Enter pressed out of habit leaves things as they were;
+    // else the first one Tab reaches (a dialog that asks for text opens on
+    // its first field).
     void focusFirst()
     {
         QWidget *preferred = focusWidget();
@@ -102,10 +129,13 @@ public:
             return;
         }
         const QList<QWidget *> chain = tabChain();
-        if (chain.isEmpty())
+        if (chain.isEmpty()) {
             setFocus(Qt::PopupFocusReason);
-        else
-            chain.first()->setFocus(Qt::PopupFocusReason);
+            return;
+        }
+        const bool asksText = std::any_of(chain.begin(), chain.end(), [](QWidget *w) { return FocusKeeper::takesText(w); });
+        QWidget *safe = asksText ? nullptr : escapeControl(this);
+        (safe && chain.contains(safe) ? safe : chain.first())->setFocus(Qt::PopupFocusReason);
     }
 
 protected:
@@ -669,27 +699,7 @@ void OverlayHost::escape(int id)
     // or its single dismiss action: the control it marks, else the one that
     // reads "Cancelar" or "Cerrar". Pressed as a click would, so the answer
     // is the one that control gives.
-    const QByteArray property = escapePropertyName().toLatin1();
-    QWidget *action = nullptr;
-    QWidget *named = nullptr;
-    for (QWidget *candidate : overlay->frame->findChildren<QWidget *>()) {
-        if (!candidate->isVisible() || !candidate->isEnabled())
-            continue;
-        if (candidate->property(property.constData()).toBool()) {
-            action = candidate;
-            break;
-        }
-        if (named)
-            continue;
-        QString label = candidate->accessibleName();
-        if (auto *button = qobject_cast<QAbstractButton *>(candidate); button && label.isEmpty())
-            label = button->text();
-        label = label.trimmed();
-        if (label == QStringLiteral("Cancelar") || label == QStringLiteral("Cerrar"))
-            named = candidate;
-    }
-    if (!action)
-        action = named;
+    QWidget *action = escapeControl(overlay->frame);
     if (!action)
         return;
     if (auto *button = qobject_cast<QAbstractButton *>(action)) {

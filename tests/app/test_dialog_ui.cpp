@@ -228,9 +228,9 @@ private slots:
         QVERIFY(ButtonLook::looks().contains(button->property(ButtonLook::kLookProperty).toString()));
         _window->window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(_window->window.get()));
-        // As Tab arriving: from somewhere else.
+        // Tab arriving: from somewhere else, by the key.
         button->clearFocus();
-        button->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(content, Qt::Key_Tab);
         QVERIFY(button->hasFocus());
         QTest::qWait(350);
         QVERIFY(ButtonLook::showsRing(button));

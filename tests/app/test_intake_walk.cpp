@@ -9,8 +9,11 @@
 #include "support/running_program.h"
 #include "time/clinic_time.h"
 #include "ui/widgets/agenda/month_calendar.h"
+#include "ui/widgets/common/app_text_area.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QTest>
 
 #include <string>
@@ -135,6 +138,81 @@ private slots:
         QVERIFY2(sent.find("Me cuesta dormir.") != std::string::npos, sent.c_str());
     }
 
+    // "Se guarda solo: puedes dejarlo y seguir después": the patient types
+    // part of the form and closes the program; started again on the same
+    // computer, the form shows what was typed. On disk it is sealed: neither
+    // the answers nor the account can be read there.
+    void theAnswersOutliveClosingTheProgram()
+    {
+        testing_support::ThisComputer computer;
+        const QString name = QStringLiteral("Camila Ibarra");
+        const QString answer = QStringLiteral("Me cuesta dormir desde marzo.");
+        {
+            RunningProgram program(computer);
+            PersonWalk walk(program.window(), 10000);
+            QVERIFY(program.signIn(devdemo::pendingIntakePatientEmail));
+            QVERIFY2(openTheForm(walk, program), qPrintable(walk.why()));
+            QVERIFY2(tabTo(walk, QStringLiteral("intake-name")), qPrintable(walk.describe()));
+            QVERIFY(walk.type(name));
+            QVERIFY2(tabTo(walk, question(1)), qPrintable(walk.describe()));
+            QVERIFY(walk.type(answer));
+            QVERIFY(walk.waitFor([&] { return !keptFiles(computer).isEmpty(); }, QStringLiteral("the kept answers")));
+        }
+
+        const QStringList kept = keptFiles(computer);
+        QCOMPARE(kept.size(), 1);
+        QFile file(kept.first());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray onDisk = file.readAll();
+        for (const QString &secret : {name, answer, QStringLiteral("Camila"), QStringLiteral("dormir"),
+                                      QString::fromLatin1(devdemo::pendingIntakePatientEmail)}) {
+            QVERIFY2(!onDisk.contains(secret.toUtf8()), qPrintable(secret));
+            QVERIFY2(!kept.first().contains(secret), qPrintable(secret));
+        }
+
+        RunningProgram again(computer);
+        PersonWalk walk(again.window(), 10000);
+        // The session was kept too: no sign-in.
+        QVERIFY2(openTheForm(walk, again), qPrintable(walk.why()));
+        QCOMPARE(walk.find<AppTextArea>(QStringLiteral("intake-name"))->text(), name);
+        QCOMPARE(textOf(walk, question(1)), answer);
+        QVERIFY(again.server().requestsTo("/api/app/public-booking/request").isEmpty());
+    }
+
+private:
+    static QStringList keptFiles(testing_support::ThisComputer &computer)
+    {
+        QStringList out;
+        const QDir folder(computer.appData.path() + QStringLiteral("/intake_drafts"));
+        for (const QFileInfo &entry : folder.entryInfoList(QDir::Files))
+            if (entry.suffix() == QStringLiteral("draft"))
+                out.append(entry.absoluteFilePath());
+        return out;
+    }
+
+    static QString textOf(PersonWalk &walk, const QString &name)
+    {
+        QWidget *input = walk.find(name);
+        if (!input)
+            return QStringLiteral("(no %1)").arg(name);
+        const auto fields = input->findChildren<AppTextArea *>();
+        return fields.isEmpty() ? QStringLiteral("(no field)") : fields.first()->text();
+    }
+
+    // From the pending-intake page through the welcome to the form, by clicks.
+    static bool openTheForm(PersonWalk &walk, RunningProgram &program)
+    {
+        if (!walk.waitFor([&] { return program.currentRoute() == QLatin1String(Routes::clientPendingIntakeView)
+                                       || program.currentRoute() == QLatin1String(Routes::intakeWelcomeView); },
+                          QStringLiteral("the pending intake")))
+            return false;
+        if (program.currentRoute() == QLatin1String(Routes::clientPendingIntakeView)
+            && !(walk.waitFor(QStringLiteral("pending-intake-start")) && walk.click(QStringLiteral("pending-intake-start"))))
+            return false;
+        return reached(walk, program, Routes::intakeWelcomeView) && walk.waitFor(QStringLiteral("intake-consent-box"))
+               && walk.click(QStringLiteral("intake-consent-box")) && walk.click(QStringLiteral("intake-start"))
+               && reached(walk, program, Routes::intakeFormView) && walk.waitFor(QStringLiteral("intake-name"));
+    }
 };
 
 // The program reads its launch address from its own arguments, as the link

@@ -10,7 +10,9 @@
 #include "ui/views/chat/chat_thread/chat_thread_view.h"
 #include "ui/views/chat/chat_thread/chat_thread_view_model.h"
 #include "ui/widgets/chat/chat_message_controller.h"
+#include "ui/widgets/common/app_button.h"
 
+#include <QApplication>
 #include <QTest>
 
 
@@ -40,6 +42,63 @@ class TestPortalWalks : public QObject
     Q_OBJECT
 
 private slots:
+    // After choosing a time by mouse, Tab walks the page as it reads: the
+    // next times, then "Pedir turno"; round the page, the month's arrows come
+    // before the days, the days before the times, the times before the button.
+    void theSlotPageTabsAsItReads()
+    {
+        RunningProgram program;
+        portalDemo(program);
+        QVERIFY(program.signIn(devdemo::patientEmail));
+        {
+            PersonWalk toThePage(program.window(), 10000);
+            QVERIFY2(reached(toThePage, program, Routes::clientHomeView), qPrintable(toThePage.why()));
+            QVERIFY2(toThePage.click(QStringLiteral("client-home-agendar-otra")), qPrintable(toThePage.why()));
+            QVERIFY2(reached(toThePage, program, Routes::intakeScheduleView), qPrintable(toThePage.why()));
+        }
+        // Offscreen, the portal's pages leave the window inactive; a person's
+        // window keeps the keys, so the walk activates it again.
+        PersonWalk walk(program.window(), 10000);
+        QVERIFY2(walk.waitFor(QStringLiteral("intake-slot-option")), qPrintable(walk.why()));
+        QVERIFY2(walk.click(QStringLiteral("intake-slot-option")), qPrintable(walk.why()));
+        QVERIFY2(walk.waitFor([&] {
+            auto *submit = walk.find<AppButton>(QStringLiteral("intake-schedule-submit"));
+            return submit && !submit->looksDisabled();
+        }, QStringLiteral("a chosen time")),
+                 qPrintable(walk.why()));
+        QStringList seen;
+        for (int i = 0; i < 80; ++i) {
+            QVERIFY(walk.key(Qt::Key_Tab));
+            const QString name = walk.focusName();
+            if (!seen.isEmpty() && name == seen.first())
+                break;
+            seen << name;
+        }
+        const auto firstOf = [&](const QString &prefix) {
+            for (qsizetype i = 0; i < seen.size(); ++i)
+                if (seen[i].startsWith(prefix))
+                    return i;
+            return qsizetype(-1);
+        };
+        // From the chosen time the next stops are times, then the button.
+        const qsizetype submit = firstOf(QStringLiteral("intake-schedule-submit"));
+        QVERIFY2(submit >= 0, qPrintable(seen.join(QStringLiteral(" → "))));
+        for (qsizetype i = 0; i < submit; ++i)
+            QVERIFY2(seen[i] == QStringLiteral("intake-slot-option"), qPrintable(seen.join(QStringLiteral(" → "))));
+        // Round the page: arrows, days, times, in that order after the button.
+        const QStringList after = seen.mid(submit + 1);
+        const auto firstAfter = [&](const QString &prefix) {
+            for (qsizetype i = 0; i < after.size(); ++i)
+                if (after[i].startsWith(prefix))
+                    return i;
+            return qsizetype(-1);
+        };
+        const qsizetype arrows = firstAfter(QStringLiteral("intake-calendar-next"));
+        const qsizetype days = firstAfter(QStringLiteral("intake-calendar-day-"));
+        const qsizetype times = firstAfter(QStringLiteral("intake-slot-option"));
+        QVERIFY2(arrows >= 0 && days > arrows && times > days, qPrintable(seen.join(QStringLiteral(" → "))));
+    }
+
     // Another session from the home, back from the sent page with Esc, and
     // the answers sent with the first request, unchanged.
     void anotherSessionKeepsTheSubmittedAnswers()

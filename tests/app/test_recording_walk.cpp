@@ -116,6 +116,23 @@ private slots:
         QCOMPARE(program.currentRoute(), QStringLiteral("/session-recording-view"));
         QCOMPARE(recordingModel(program), model);
         QVERIFY(model->isCapturing());
+        // The button she clicked kept the focus: Space and Ctrl+Enter still
+        // pause and finish the recording, they never press it again.
+        QCOMPARE(walk.focusName(), QStringLiteral("desktop-start-session"));
+        QVERIFY(walk.key(Qt::Key_Space));
+        QVERIFY2(walk.waitFor([&] { return model->isPaused(); }, QStringLiteral("the pause")),
+                 qPrintable(walk.why() + QStringLiteral(" focus: ") + walk.focusName()));
+        QVERIFY(walk.find(QStringLiteral("start-session-dialog")) == nullptr);
+        QVERIFY(walk.key(Qt::Key_Space));
+        QVERIFY2(walk.waitFor([&] { return !model->isPaused(); }, QStringLiteral("the resume")),
+                 qPrintable(walk.why() + QStringLiteral(" focus: ") + walk.focusName()));
+        QVERIFY2(walk.waitFor([&] { return model->canFinish(); }, QStringLiteral("a recording that can finish")),
+                 qPrintable(walk.why()));
+        QVERIFY(walk.key(Qt::Key_Return, Qt::ControlModifier));
+        QVERIFY2(walk.waitFor([&] { return program.currentRoute() == QStringLiteral("/session-note-view"); },
+                              QStringLiteral("the note screen")),
+                 qPrintable(walk.why() + QStringLiteral(" on ") + program.currentRoute()));
+        QVERIFY(walk.find(QStringLiteral("start-session-dialog")) == nullptr);
     }
 
     // The back-end goes away while the therapist records in the mini window;

@@ -47,7 +47,7 @@ private slots:
                             "core::DialogService", "core::NavigationService", "ApiService", "AuthService",
                             "BookingApiService", "StaffAgendaService", "PacientesApiService", "ShellServices",
                             "SesionesApiService", "ConsultasApiService", "platform::HubNegotiateClient", "NotasHubService",
-                            "core::SnackbarService", "NotaGeneracionWatcherService", "BookingFlowService",
+                            "core::SnackbarService", "NotaGeneracionWatcherService", "BookingFlowService", "IntakeDraftStore",
                             "SessionAudioStore", "AudioCaptureService", "TramoUploadQueueService",
                             "FileSesionEmulatorService", "SessionLaunchService", "LiveActivityPlugin",
                             "LiveActivityService", "PrivacyLockService", "CuentaApiService", "AccountSetupApiService",

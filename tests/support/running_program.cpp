@@ -15,6 +15,7 @@
 #include "firebase/firebase_app.h"
 #include "firebase/firebase_setup.h"
 #include "platform/main_window.h"
+#include "services/patient_side/intake_draft_store.h"
 #include "support/person_walk.h"
 #include "support/run_sync.h"
 
@@ -27,12 +28,40 @@ namespace testing_support {
 
 namespace {
 
+// The computer the program now running stands on, when the test keeps one.
+ThisComputer *runningOn = nullptr;
+
+// The keychain of the computer, lent to one run of the program.
+class LentSecureStore final : public SecureStore
+{
+public:
+    explicit LentSecureStore(SecureStore &store) : _store(store) {}
+    core::Task<std::optional<QString>> read(QString key) override { return _store.read(std::move(key)); }
+    core::Task<> write(QString key, QString value) override { return _store.write(std::move(key), std::move(value)); }
+    core::Task<> remove(QString key) override { return _store.remove(std::move(key)); }
+    bool reachable() const override { return _store.reachable(); }
+
+private:
+    SecureStore &_store;
+};
+
+SecureStore *locatorSecureStore()
+{
+    return core::locator().isRegistered<SecureStore>() ? &core::locator().get<SecureStore>() : nullptr;
+}
+
 // Right after the locator is filled: nothing of the test may reach the
 // machine's keychain, settings, browser or file dialogs.
 core::Task<> keepToTheTest()
 {
     core::ServiceLocator &locator = core::locator();
-    locator.replace<SecureStore>(new FakeSecureStore);
+    if (runningOn) {
+        locator.replace<SecureStore>(new LentSecureStore(runningOn->keychain));
+        locator.replace<IntakeDraftStore>(new IntakeDraftStore(
+            IntakeDraftStore::Options{runningOn->appData.path() + QStringLiteral("/intake_drafts"), &locatorSecureStore}));
+    } else {
+        locator.replace<SecureStore>(new FakeSecureStore);
+    }
     locator.replace<platform::Preferences>(new FakePreferences);
     locator.replace<platform::UrlLauncher>(new FakeUrlLauncher);
     locator.replace<WakeLock>(new FakeWakeLock);
@@ -54,13 +83,35 @@ QList<BootstrapStep> testSteps()
 
 } // namespace
 
+ThisComputer::ThisComputer() : server(std::make_unique<DevServer>())
+{
+    server->listen();
+}
+
 RunningProgram::RunningProgram(QSize size) : _server(std::make_unique<DevServer>())
 {
-    QStandardPaths::setTestModeEnabled(true);
+    _serverInUse = _server.get();
     _server->listen();
+    start(size);
+    spinUntil([this] { return currentRoute() == QStringLiteral("/login-view"); });
+}
+
+RunningProgram::RunningProgram(ThisComputer &computer, QSize size) : _serverInUse(computer.server.get())
+{
+    runningOn = &computer;
+    start(size);
+    spinUntil([this] {
+        const QString route = currentRoute();
+        return !route.isEmpty() && route != QStringLiteral("/startup-view");
+    });
+}
+
+void RunningProgram::start(QSize size)
+{
+    QStandardPaths::setTestModeEnabled(true);
     core::locator().reset();
     AppSettings settings = AppSettings::defaults();
-    settings.apiBaseUrl = _server->baseUrl().toString();
+    settings.apiBaseUrl = _serverInUse->baseUrl().toString();
     AppSettings::setCurrentForTests(settings);
 
     _window = std::make_unique<QMainWindow>();
@@ -68,7 +119,6 @@ RunningProgram::RunningProgram(QSize size) : _server(std::make_unique<DevServer>
     setMainWindow(_window.get());
     QMainWindow *window = _window.get();
     runSync(programBody(window, testSteps(), [window] { window->show(); }), 20000);
-    spinUntil([this] { return currentRoute() == QStringLiteral("/login-view"); });
 }
 
 RunningProgram::~RunningProgram()
@@ -85,6 +135,7 @@ RunningProgram::~RunningProgram()
     F::resetForTests();
     FirebaseApp::deleteAllForTests();
     resetFirebaseMemoForTests();
+    runningOn = nullptr;
 }
 
 MainApp *RunningProgram::root() const
@@ -133,7 +184,7 @@ bool RunningProgram::waitForQuiet(int quietMs, int timeoutMs)
     QElapsedTimer quiet;
     return QTest::qWaitFor(
         [&] {
-            const qsizetype now = _server->requests().size();
+            const qsizetype now = _serverInUse->requests().size();
             if (now != seen) {
                 seen = now;
                 quiet.restart();

@@ -8,9 +8,11 @@
 // pickers and the wake lock. For walks with PersonWalk.
 
 #include "dev_server.h"
+#include "fakes/fake_secure_store.h"
 
 #include <QMainWindow>
 #include <QSize>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -22,16 +24,30 @@ class NavigationService;
 
 namespace testing_support {
 
+// What outlives the program on one computer, for tests that close it and
+// start it again: the stand-in back-end, the keychain and the program's data
+// folder.
+struct ThisComputer {
+    ThisComputer();
+    std::unique_ptr<DevServer> server;
+    FakeSecureStore keychain;
+    QTemporaryDir appData;
+};
+
 class RunningProgram
 {
 public:
     // Starts the program in a window of `size` and waits for the sign-in page.
     explicit RunningProgram(QSize size = QSize(1280, 800));
+    // Starts the program on `computer` (which it leaves as it finds it when it
+    // closes) and waits for the first page after start-up: the sign-in page,
+    // or the account's page when a session was kept.
+    explicit RunningProgram(ThisComputer &computer, QSize size = QSize(1280, 800));
     ~RunningProgram();
     RunningProgram(const RunningProgram &) = delete;
     RunningProgram &operator=(const RunningProgram &) = delete;
 
-    DevServer &server() { return *_server; }
+    DevServer &server() { return *_serverInUse; }
     QMainWindow *window() const { return _window.get(); }
     MainApp *root() const;
     core::NavigationService &navigation() const;
@@ -48,7 +64,10 @@ public:
     bool waitForQuiet(int quietMs = 150, int timeoutMs = 3000);
 
 private:
+    void start(QSize size);
+
     std::unique_ptr<DevServer> _server;
+    DevServer *_serverInUse = nullptr;
     std::unique_ptr<QMainWindow> _window;
 };
 

@@ -186,12 +186,27 @@ core::Task<> ChatStateService::_loadLatest(QString conversationId)
     const QList<ChatMsg> page = co_await _api.getMessages(conversationId);
     if (!alive)
         co_return;
-    // The server's newest page replaces what was here; optimistic and failed
-    // messages of this conversation go with it.
+    // The server's newest page replaces what was here, but a message the
+    // server has not confirmed (still going out, or failed and waiting for the
+    // person to retry) exists only here: dropping it would lose what was typed.
+    QList<ChatMsg> unconfirmed;
+    if (const ChatThreadMessages *previous = _listOf(conversationId)) {
+        for (const ChatMsg &message : previous->arrival()) {
+            if (!message.hasServerId() && (message.sending() || message.failed()))
+                unconfirmed.append(message);
+        }
+    }
     _messages.insert(conversationId, ChatThreadMessages());
     _noOlder.remove(conversationId);
     for (const ChatMsg &message : page)
         _upsertMessage(message);
+    ChatThreadMessages &list = _messages[conversationId];
+    for (const ChatMsg &message : unconfirmed) {
+        // The page may already carry it (its answer was lost on the way back):
+        // the server's copy stands for it then.
+        if (list.findMatch(message, std::nullopt) < 0)
+            list.append(message);
+    }
     if (page.size() < pageSize)
         _noOlder.insert(conversationId);
     _notify();

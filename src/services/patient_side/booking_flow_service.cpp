@@ -4,6 +4,8 @@
 #include "core/owner_gone.h"
 #include "core/service_locator.h"
 #include "services/agenda/booking_api_service.h"
+#include "services/patient_side/intake_draft_store.h"
+#include "services/session/auth_service.h"
 #include "text/initials.h"
 
 #include <QDateTime>
@@ -172,6 +174,79 @@ void BookingFlowService::clearSessionState()
     rescheduleTarget.reset();
     bookingAnother = false;
     chatMessages.clear();
+    _intakeTouched = false;
+}
+
+// ---- The intake answers kept on this computer ----------------------------------------
+
+std::optional<QString> BookingFlowService::signedInAccount()
+{
+    if (!core::locator().isRegistered<AuthService>())
+        return std::nullopt;
+    const std::optional<QString> account = core::locator().get<AuthService>().userId();
+    if (!account || account->isEmpty())
+        return std::nullopt;
+    return *account;
+}
+
+models::IntakeDraft BookingFlowService::intakeDraft() const
+{
+    models::IntakeDraft draft;
+    if (form)
+        draft.formId = form->id();
+    draft.patientName = patientName;
+    draft.patientSurname = patientSurname;
+    draft.patientPhone = patientPhone;
+    draft.patientEmail = patientEmail;
+    draft.modality = modality;
+    draft.answers = answers;
+    return draft;
+}
+
+void BookingFlowService::keepIntakeDraft()
+{
+    _intakeTouched = true;
+    const std::optional<QString> account = signedInAccount();
+    if (!account || !core::locator().isRegistered<IntakeDraftStore>())
+        return;
+    core::spawn(core::locator().get<IntakeDraftStore>().save(*account, intakeDraft()),
+                "BookingFlowService.keepIntakeDraft");
+}
+
+core::Task<bool> BookingFlowService::restoreIntakeDraft()
+{
+    const std::optional<QString> account = signedInAccount();
+    if (_intakeTouched || !account || !core::locator().isRegistered<IntakeDraftStore>())
+        co_return false;
+    const auto alive = _alive.guard();
+    const QString accountId = *account;
+    core::Task<std::optional<models::IntakeDraft>> reading = core::locator().get<IntakeDraftStore>().read(accountId);
+    const std::optional<models::IntakeDraft> kept = co_await std::move(reading);
+    core::ensureAlive(alive);
+    // Typed meanwhile, signed out or into another account, or kept for a form
+    // the therapist has since replaced: what is kept does not apply.
+    if (!kept || _intakeTouched || signedInAccount() != account)
+        co_return false;
+    const std::optional<QString> heldForm = form ? std::optional<QString>(form->id()) : std::nullopt;
+    if (kept->formId != heldForm)
+        co_return false;
+    patientName = kept->patientName;
+    patientSurname = kept->patientSurname;
+    patientPhone = kept->patientPhone;
+    patientEmail = kept->patientEmail;
+    if (!kept->modality.isEmpty())
+        modality = kept->modality;
+    answers = kept->answers;
+    _intakeTouched = true;
+    co_return true;
+}
+
+void BookingFlowService::forgetIntakeDraft(std::optional<QString> accountId)
+{
+    const std::optional<QString> account = accountId ? accountId : signedInAccount();
+    if (!account || account->isEmpty() || !core::locator().isRegistered<IntakeDraftStore>())
+        return;
+    core::locator().get<IntakeDraftStore>().remove(*account);
 }
 
 bool BookingFlowService::hasIntakeTarget() const
@@ -215,6 +290,9 @@ void BookingFlowService::_applyPortal(const models::PatientPortalDto &portal)
     patientSurname = words.mid(1).join(QLatin1Char(' '));
 
     hasCompletedIntake = portal.hasCompletedIntake();
+    // Sent from here or from elsewhere: nothing is left to keep.
+    if (hasCompletedIntake)
+        forgetIntakeDraft();
     completedIntake = portal.completedIntake();
     reservations = portal.reservations();
     currentReservation = reservations.isEmpty() ? std::nullopt : std::optional(reservations.last());

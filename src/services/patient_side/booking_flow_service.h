@@ -3,6 +3,7 @@
 #include "app_export.h"
 #include "core/async.h"
 #include "models/patient_side/client_chat_message.h"
+#include "models/patient_side/intake_draft.h"
 #include "models/shared/formulario_admision.h"
 #include "models/shared/patient_portal_dto.h"
 #include "models/shared/professional_dto.h"
@@ -96,6 +97,18 @@ public:
     // The first letters of the first two words of that name, in capitals; "T"
     // when it has none.
     QString therapistInitials() const;
+    // ---- The intake answers kept on this computer until they are sent
+    // Keeps the patient's data and answers of the intake in progress for the
+    // signed-in account, sealed on disk (nothing without an account).
+    void keepIntakeDraft();
+    // Takes back what an earlier run kept for the signed-in account, when it
+    // belongs to the form now held and nothing was typed in this run yet.
+    // Returns whether anything came back. Never fails.
+    core::Task<bool> restoreIntakeDraft();
+    // Forgets what is kept for the signed-in account (its intake was sent),
+    // or for `accountId` (sign-out, after which no account is signed in).
+    void forgetIntakeDraft(std::optional<QString> accountId = std::nullopt);
+
     // Two opening lines of the local chat, unless it already has lines.
     void ensurePrototypeChatSeeded();
     // A line the patient wrote in the local chat (trimmed; blank adds nothing).
@@ -108,8 +121,13 @@ private:
     std::optional<QString> slugOrNone() const;
     QString therapistName() const;
     QDateTime deviceNow() const;
+    static std::optional<QString> signedInAccount();
+    models::IntakeDraft intakeDraft() const;
 
     const core::Clock *_clock = nullptr;
+    // The intake was typed into, or taken back from disk, in this session:
+    // what is in memory is newer than anything kept.
+    bool _intakeTouched = false;
     // Coroutines check it after each suspension (core::OwnerGone once gone).
     core::AliveToken _alive;
 };

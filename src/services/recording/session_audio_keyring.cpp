@@ -34,8 +34,8 @@ std::optional<AudioKey> decode(const QString &text)
 }
 } // namespace
 
-SessionAudioKeyring::SessionAudioKeyring(std::function<SecureStore *()> secureStore)
-    : _secureStore(std::move(secureStore))
+SessionAudioKeyring::SessionAudioKeyring(std::function<SecureStore *()> secureStore, QString secureStoreKey)
+    : _secureStore(std::move(secureStore)), _secureStoreKey(std::move(secureStoreKey))
 {}
 
 SessionAudioKeyring::~SessionAudioKeyring()
@@ -93,7 +93,7 @@ core::Task<> SessionAudioKeyring::load()
     }
 
     const auto alive = _alive.guard();
-    const QString name = QString::fromLatin1(kSecureStoreKey);
+    const QString name = _secureStoreKey;
     std::optional<QString> stored;
     bool readable = true;
     try {

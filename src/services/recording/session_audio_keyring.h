@@ -4,6 +4,8 @@
 #include "core/async.h"
 #include "services/recording/sealed_audio_file.h"
 
+#include <QString>
+
 #include <coroutine>
 #include <functional>
 #include <optional>
@@ -22,8 +24,10 @@ public:
     static constexpr const char *kSecureStoreKey = "session_audio_key";
 
     // `secureStore` is asked on first use; it answers none where there is no
-    // secure storage at all.
-    explicit SessionAudioKeyring(std::function<SecureStore *()> secureStore);
+    // secure storage at all. `secureStoreKey` names the entry, so that other
+    // data sealed at rest the same way keeps a key of its own.
+    explicit SessionAudioKeyring(std::function<SecureStore *()> secureStore,
+                                 QString secureStoreKey = QString::fromLatin1(kSecureStoreKey));
     ~SessionAudioKeyring();
     SessionAudioKeyring(const SessionAudioKeyring &) = delete;
     SessionAudioKeyring &operator=(const SessionAudioKeyring &) = delete;
@@ -40,6 +44,7 @@ private:
     core::Task<> load();
 
     std::function<SecureStore *()> _secureStore;
+    QString _secureStoreKey;
     std::optional<AudioKey> _key;
     bool _forThisRunOnly = false;
     bool _loading = false;

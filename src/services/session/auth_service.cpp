@@ -764,6 +764,7 @@ core::Task<> AuthService::_signOutFirebase()
 core::Task<> AuthService::logout()
 {
     const auto alive = _alive.guard();
+    const std::optional<QString> account = userId();
     if (core::locator().isRegistered<ChatSessionService>()) {
         try {
             co_await core::withTimeout(core::locator().get<ChatSessionService>().stop(), kChatStopTimeoutMs, _scheduler);
@@ -798,8 +799,14 @@ core::Task<> AuthService::logout()
         } catch (...) {
         }
     }
-    if (core::locator().isRegistered<BookingFlowService>())
-        core::locator().get<BookingFlowService>().clearSessionState();
+    if (core::locator().isRegistered<BookingFlowService>()) {
+        BookingFlowService &flow = core::locator().get<BookingFlowService>();
+        flow.clearSessionState();
+        // Intake answers kept for this account leave with it: a computer
+        // someone signed out of holds nothing of theirs.
+        if (account)
+            flow.forgetIntakeDraft(account);
+    }
     if (clearFailure)
         std::rethrow_exception(clearFailure);
 }

@@ -55,6 +55,12 @@ QByteArray markReadPath(const QString &conversationId)
     return "/api/app/chat/" + conversationId.toUtf8() + "/mark-read";
 }
 
+template<class Pred>
+int countWhere(const QList<ChatMsg> &messages, Pred pred)
+{
+    return int(std::count_if(messages.cbegin(), messages.cend(), pred));
+}
+
 std::optional<ChatConversation> find(ChatBackend &b, const QString &conversationId)
 {
     return b.state->conversation(conversationId);
@@ -328,6 +334,97 @@ private slots:
         QCOMPARE(posts[0].body, posts[1].body);
         // The optimistic entry kept its time across the retry.
         QCOMPARE(b.server.chat().messagesOf(kMartin).size(), 9);
+    }
+
+    // A message the server never confirmed exists only on this computer: a
+    // reload of the conversation (the person left the chat and came back)
+    // keeps it, for the therapist and for the patient, whether it failed or is
+    // still on its way; it then goes out exactly once.
+    void unconfirmedMessagesSurviveAReloadOfTheConversation_data()
+    {
+        QTest::addColumn<bool>("patient");
+        QTest::addColumn<bool>("stillSending");
+        QTest::newRow("therapist, failed") << false << false;
+        QTest::newRow("therapist, still sending") << false << true;
+        QTest::newRow("patient, failed") << true << false;
+        QTest::newRow("patient, still sending") << true << true;
+    }
+
+    void unconfirmedMessagesSurviveAReloadOfTheConversation()
+    {
+        QFETCH(bool, patient);
+        QFETCH(bool, stillSending);
+        ChatBackend b(patient ? kPatient : kMe);
+        QString conversationId = kMartin;
+        if (patient)
+            conversationId = runSync(b.state->openReservation(b.patientReservationId())).id();
+        else
+            runSync(b.state->openConversation(kMartin));
+        const QByteArray sendPath = "/api/app/chat/" + conversationId.toUtf8() + "/send-message";
+        const qsizetype onServer = b.server.chat().messagesOf(conversationId).size();
+        const QString text = QStringLiteral("Te escribo sin conexión");
+        std::shared_ptr<testing_support::Outcome<void>> sending;
+        if (stillSending) {
+            b.server.faults().delay(sendPath, 400);
+            sending = start(b.state->send(conversationId, text));
+        } else {
+            b.server.faults().answerNext(sendPath, DevReply::error(503, QStringLiteral("Sin servicio.")));
+            runSync(b.state->send(conversationId, text));
+        }
+        const ChatMsg mine = b.state->messagesOf(conversationId).last();
+        QCOMPARE(mine.text(), text);
+        QCOMPARE(mine.sending(), stillSending);
+        QCOMPARE(mine.failed(), !stillSending);
+
+        // Leaving the chat and coming back reads the newest page again.
+        runSync(b.state->openConversation(conversationId));
+        const QList<ChatMsg> reloaded = b.state->messagesOf(conversationId);
+        QCOMPARE(countWhere(reloaded, [&](const ChatMsg &m) { return m.text() == text; }), 1);
+        QCOMPARE(reloaded.last().id(), mine.id());
+        QCOMPARE(reloaded.last().failed(), !stillSending);
+
+        if (stillSending)
+            QVERIFY(spinUntil([&] { return sending->done; }));
+        else
+            runSync(b.state->retry(conversationId, mine.id()));
+        const QList<ChatMsg> after = b.state->messagesOf(conversationId);
+        QCOMPARE(countWhere(after, [&](const ChatMsg &m) { return m.text() == text; }), 1);
+        QVERIFY(after.last().hasServerId());
+        QVERIFY(!after.last().failed() && !after.last().sending());
+        QCOMPARE(b.server.chat().messagesOf(conversationId).size(), onServer + 1);
+
+        // Once the server has it, its copy stands for it on the next reload.
+        runSync(b.state->openConversation(conversationId));
+        const QList<ChatMsg> settled = b.state->messagesOf(conversationId);
+        QCOMPARE(countWhere(settled, [&](const ChatMsg &m) { return m.text() == text; }), 1);
+        QVERIFY(settled.last().hasServerId());
+    }
+
+    // A send whose answer was lost reached the server all the same: the page
+    // brings the server's copy, which takes the failed one's place.
+    void aFailedMessageTheServerHasIsNotShownTwice()
+    {
+        ChatBackend b;
+        runSync(b.state->openConversation(kMartin));
+        const QByteArray sendPath = "/api/app/chat/" + kMartin.toUtf8() + "/send-message";
+        b.server.faults().answerNext(sendPath, DevReply::error(503, QStringLiteral("Sin respuesta.")));
+        const QString clientId = newChatGuid();
+        runSync(b.state->send(kMartin, QStringLiteral("¿Llegó?"), clientId));
+        QVERIFY(b.state->messagesOf(kMartin).last().failed());
+        QCOMPARE(b.server.requestsTo(sendPath).size(), 1);
+        // What the server holds anyway (it acted before the answer was lost).
+        DevChatMessage copy;
+        copy.conversationId = kMartin;
+        copy.senderUserId = kMe;
+        copy.clientMessageId = clientId;
+        copy.text = QStringLiteral("¿Llegó?");
+        copy.creationMs = b.time.nowUtcMs();
+        b.server.chat().addMessage(copy);
+        runSync(b.state->openConversation(kMartin));
+        const QList<ChatMsg> reloaded = b.state->messagesOf(kMartin);
+        QCOMPARE(countWhere(reloaded, [](const ChatMsg &m) { return m.text() == QStringLiteral("¿Llegó?"); }), 1);
+        QVERIFY(reloaded.last().hasServerId());
+        QVERIFY(!reloaded.last().failed());
     }
 
     void olderPagesEndBelowAFullPage()

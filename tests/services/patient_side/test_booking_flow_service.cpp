@@ -1,9 +1,12 @@
 #include "services/patient_side/booking_flow_service.h"
 
 #include "services/agenda/booking_api_service.h"
+#include "services/patient_side/intake_draft_store.h"
 #include "support/run_sync.h"
 #include "support/signed_in_app.h"
 
+#include <QDir>
+#include <QTemporaryDir>
 #include <QTest>
 
 using testing_support::runSync;
@@ -13,6 +16,31 @@ namespace {
 std::optional<QString> none()
 {
     return std::nullopt;
+}
+
+// The stand-in's patient whose intake is not sent, on Lucía's link, with the
+// answers kept in `folder`.
+void openPendingIntake(SignedInApp &backend, const QTemporaryDir &folder, const char *email)
+{
+    core::locator().replace<IntakeDraftStore>(new IntakeDraftStore(
+        IntakeDraftStore::Options{folder.path(), [&backend]() -> SecureStore * { return &backend.storage; }}));
+    backend.signIn(QString::fromLatin1(email));
+    backend.flow().clearSessionState();
+    backend.flow().slug = QString::fromLatin1(devdemo::professionalSlug);
+    runSync(backend.flow().loadPatientPortal(&backend.booking()));
+}
+
+int keptDrafts(const QTemporaryDir &folder)
+{
+    return int(QDir(folder.path()).entryList({QStringLiteral("*.draft")}, QDir::Files).size());
+}
+
+models::RespuestaPreguntaDto answer(const QString &key, const QString &text)
+{
+    models::RespuestaPreguntaDto::Fields fields;
+    fields.preguntaId = key;
+    fields.texto = text;
+    return models::RespuestaPreguntaDto(fields);
 }
 } // namespace
 
@@ -243,6 +271,104 @@ private slots:
         // Seeding only fills an empty chat.
         flow.ensurePrototypeChatSeeded();
         QCOMPARE(flow.chatMessages.size(), 1);
+    }
+
+    // What the patient typed into the intake comes back in the next run of
+    // the program: for the same account and the same form, and only when
+    // nothing was typed in this run yet.
+    void keptIntakeAnswersComeBackWhereTheyBelong_data()
+    {
+        QTest::addColumn<QString>("nextRun");
+        QTest::addColumn<bool>("comesBack");
+        QTest::newRow("same account, same form") << QStringLiteral("same") << true;
+        QTest::newRow("the therapist replaced the form") << QStringLiteral("other form") << false;
+        QTest::newRow("another account signed in") << QStringLiteral("other account") << false;
+        QTest::newRow("typed again in this run") << QStringLiteral("typed") << false;
+    }
+
+    void keptIntakeAnswersComeBackWhereTheyBelong()
+    {
+        QFETCH(QString, nextRun);
+        QFETCH(bool, comesBack);
+        SignedInApp backend;
+        QTemporaryDir folder;
+        openPendingIntake(backend, folder, devdemo::pendingIntakePatientEmail);
+        BookingFlowService &flow = backend.flow();
+        QVERIFY(flow.form);
+        const QString key = flow.form->preguntas().first().id().value_or(QString());
+        flow.patientName = QStringLiteral("Camila");
+        flow.patientEmail = QStringLiteral("camila@correo.uy");
+        flow.modality = QStringLiteral("Online");
+        flow.answers = {{key, answer(key, QStringLiteral("Duermo poco."))}};
+        flow.keepIntakeDraft();
+        QVERIFY(testing_support::spinUntil([&] { return keptDrafts(folder) == 1; }));
+
+        // The program closed; the next run starts from nothing.
+        flow.clearSessionState();
+        if (nextRun == QStringLiteral("other account")) {
+            backend.signIn(QString::fromLatin1(devdemo::unassignedPatientEmail));
+            flow.slug = QString::fromLatin1(devdemo::professionalSlug);
+        }
+        runSync(flow.loadPatientPortal(&backend.booking()));
+        QVERIFY(flow.form);
+        if (nextRun == QStringLiteral("other form")) {
+            models::FormularioAdmision::Fields replaced = flow.form->fields();
+            replaced.id = QStringLiteral("3c1f0e2d-0000-4000-8000-000000000001");
+            flow.form = models::FormularioAdmision(replaced);
+        }
+        if (nextRun == QStringLiteral("typed")) {
+            flow.patientName = QStringLiteral("Cami");
+            flow.keepIntakeDraft();
+        }
+        const QString before = flow.patientName;
+        const bool restored = runSync(flow.restoreIntakeDraft());
+        QCOMPARE(restored, comesBack);
+        if (comesBack) {
+            QCOMPARE(flow.patientName, QStringLiteral("Camila"));
+            QCOMPARE(flow.patientEmail, std::optional<QString>(QStringLiteral("camila@correo.uy")));
+            QCOMPARE(flow.modality, QStringLiteral("Online"));
+            QCOMPARE(flow.answersList(), QList<models::RespuestaPreguntaDto>{answer(key, QStringLiteral("Duermo poco."))});
+            // Taken back once: a second look changes nothing typed since.
+            flow.patientName = QStringLiteral("Camila Ibarra");
+            QVERIFY(!runSync(flow.restoreIntakeDraft()));
+            QCOMPARE(flow.patientName, QStringLiteral("Camila Ibarra"));
+        } else {
+            QCOMPARE(flow.patientName, before);
+            QVERIFY(flow.answers.isEmpty() || nextRun == QStringLiteral("typed"));
+        }
+    }
+
+    // Signing out leaves nothing of the account's answers on this computer;
+    // an intake the server has as sent leaves nothing to keep either.
+    void keptIntakeAnswersGoWithSignOutOrOnceSent_data()
+    {
+        QTest::addColumn<bool>("signOut");
+        QTest::newRow("signed out") << true;
+        QTest::newRow("the portal has it sent") << false;
+    }
+
+    void keptIntakeAnswersGoWithSignOutOrOnceSent()
+    {
+        QFETCH(bool, signOut);
+        SignedInApp backend;
+        QTemporaryDir folder;
+        openPendingIntake(backend, folder, devdemo::pendingIntakePatientEmail);
+        BookingFlowService &flow = backend.flow();
+        flow.patientName = QStringLiteral("Camila");
+        flow.keepIntakeDraft();
+        QVERIFY(testing_support::spinUntil([&] { return keptDrafts(folder) == 1; }));
+        if (signOut) {
+            runSync(backend.auth().logout());
+        } else {
+            // Sent from another device: the portal now says so.
+            std::optional<DevPatientCare> care = backend.server.store().careOf(*backend.auth().userId());
+            QVERIFY(care);
+            care->intakeCompleted = true;
+            backend.server.store().setCare(*care);
+            runSync(flow.loadPatientPortal(&backend.booking()));
+            QVERIFY(flow.hasCompletedIntake);
+        }
+        QCOMPARE(keptDrafts(folder), 0);
     }
 
     void thePortalOfAPatientWithATherapist()

@@ -249,6 +249,24 @@ void AppMonthCalendar::place()
     }
 }
 
+namespace {
+
+const QStringList &legendLabels()
+{
+    static const QStringList labels{QStringLiteral("Disponible"), QStringLiteral("Pocos"), QStringLiteral("Últimos")};
+    return labels;
+}
+
+} // namespace
+
+QString AppMonthCalendar::paintedText() const
+{
+    QString text = professional_calendar::formatMonthTitle(_params.month);
+    if (_params.showLegend)
+        text += QLatin1Char('\n') + legendLabels().join(QStringLiteral(", "));
+    return text;
+}
+
 void AppMonthCalendar::paintEvent(QPaintEvent *)
 {
     const AppPalette &palette = AppPalette::current();
@@ -278,9 +296,9 @@ void AppMonthCalendar::paintEvent(QPaintEvent *)
     if (!_params.showLegend)
         return;
     const double legendTop = height() - kInset - kLegendHeight;
-    const QList<QPair<QString, QColor>> entries = {{QStringLiteral("Disponible"), palette.primary},
-                                                   {QStringLiteral("Pocos"), palette.warning},
-                                                   {QStringLiteral("Últimos"), palette.danger}};
+    const QList<QPair<QString, QColor>> entries = {{legendLabels().at(0), palette.primary},
+                                                   {legendLabels().at(1), palette.warning},
+                                                   {legendLabels().at(2), palette.danger}};
     const double slot = inner / 3.0;
     for (int i = 0; i < entries.size(); ++i) {
         const double w = 10 + 6 + TextLine::advance(entries.at(i).first, meta);

@@ -2,6 +2,7 @@
 
 #include "app_export.h"
 #include "services/agenda/professional_calendar.h"
+#include "ui/widgets/common/painted_text.h"
 
 #include <QDate>
 #include <QList>
@@ -16,7 +17,7 @@ class TapSurface;
 // availability, with one selected date or a selected range, a mark for days
 // with a partial block and month arrows the caller enables. It keeps no state:
 // taps are reported and the caller rebuilds it with new parameters.
-class APP_EXPORT AppMonthCalendar : public QWidget
+class APP_EXPORT AppMonthCalendar : public QWidget, public PaintedText
 {
     Q_OBJECT
 
@@ -39,6 +40,9 @@ public:
     explicit AppMonthCalendar(Params params, QWidget *parent = nullptr);
     void setParams(Params params);
     const Params &params() const { return _params; }
+
+    // The month and the legend (the days are controls with their own names).
+    QString paintedText() const override;
 
     TapSurface *previousArrow() const { return _previous; }
     TapSurface *nextArrow() const { return _next; }

@@ -1,5 +1,6 @@
 #include "ui/widgets/chat/chat_composer_edit.h"
 
+#include "core/focus_keeper.h"
 #include "text/text_limit.h"
 #include "ui/theme/app_text_styles.h"
 
@@ -16,6 +17,8 @@ ChatComposerEdit::ChatComposerEdit(QWidget *parent) : QPlainTextEdit(parent)
     setFont(AppTextStyles::body().font());
     setFrameShape(QFrame::NoFrame);
     setTabChangesFocus(true);
+    // A conversation opens to be written in: the caret waits here.
+    core::FocusKeeper::markEntry(this);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -5,35 +5,13 @@
 #include "ui/theme/app_text_styles.h"
 #include "ui/widgets/common/text_line.h"
 
-#include <QAccessibleWidget>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 
 #include <cmath>
-#include <mutex>
 
 namespace {
-
-class AvatarAccessible final : public QAccessibleWidget
-{
-public:
-    explicit AvatarAccessible(QWidget *avatar) : QAccessibleWidget(avatar, QAccessible::Graphic) {}
-
-    QAccessible::State state() const override
-    {
-        QAccessible::State s = QAccessibleWidget::state();
-        s.invisible = true;
-        return s;
-    }
-};
-
-QAccessibleInterface *avatarFactory(const QString &, QObject *object)
-{
-    if (auto *avatar = qobject_cast<AppAvatar *>(object))
-        return new AvatarAccessible(avatar);
-    return nullptr;
-}
 
 struct ToneColours {
     PaletteRole background;
@@ -57,8 +35,6 @@ ToneColours coloursOf(AppAvatarTone tone)
 
 AppAvatar::AppAvatar(Params params, QWidget *parent) : QWidget(parent)
 {
-    static std::once_flag once;
-    std::call_once(once, [] { QAccessible::installFactory(avatarFactory); });
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setParams(std::move(params));

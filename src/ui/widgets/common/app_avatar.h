@@ -3,6 +3,7 @@
 #include "app_export.h"
 #include "core/async.h"
 #include "ui/widgets/common/app_avatar_tone.h"
+#include "ui/widgets/common/painted_text.h"
 
 #include <QImage>
 #include <QWidget>
@@ -10,7 +11,7 @@
 // A round avatar: the person's photo when it loads, otherwise their initials
 // on the tone's background. Hidden from assistive technology (the name next
 // to it says who it is).
-class APP_EXPORT AppAvatar : public QWidget
+class APP_EXPORT AppAvatar : public QWidget, public PaintedText
 {
     Q_OBJECT
 
@@ -26,6 +27,10 @@ public:
 
     void setParams(Params params);
     const Params &params() const { return _params; }
+
+    QString paintedText() const override { return _params.initials; }
+    QAccessible::Role paintedRole() const override { return QAccessible::Graphic; }
+    bool decorative() const override { return true; }
 
     // Initials at size / 3 rounded, held between 12 and 20.
     static int initialsFontSize(double size);

@@ -1,5 +1,6 @@
 #include "ui/widgets/common/app_check_box.h"
 
+#include "core/input_modality.h"
 #include "ui/theme/app_desktop_text.h"
 #include "ui/theme/app_icon.h"
 #include "ui/theme/app_palette.h"
@@ -60,7 +61,7 @@ bool AppCheckBox::hitButton(const QPoint &pos) const
 void AppCheckBox::focusInEvent(QFocusEvent *event)
 {
     // The ring is for the keyboard: a click or a window coming back shows none.
-    _keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    _keyboardFocus = core::InputModality::keyboardFocus(this, event->reason());
     QCheckBox::focusInEvent(event);
     update();
 }

@@ -4,6 +4,7 @@
 #include "ui/theme/app_palette.h"
 #include "ui/widgets/common/app_scroll_area.h"
 #include "ui/widgets/common/collapsing_title_bar.h"
+#include "ui/widgets/common/screen_keys.h"
 #include "ui/widgets/common/sticky_bottom_bar.h"
 
 #include <QCoreApplication>
@@ -13,7 +14,6 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QShortcut>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -119,9 +119,8 @@ AppScreen::AppScreen(Params params, QWidget *parent)
         _scroll->viewport()->installEventFilter(this);
         connect(_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { syncTitleBar(); });
         // Pull-to-refresh stands in as F5 on the desktop.
-        auto *f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
-        f5->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(f5, &QShortcut::activated, this, [this] { refresh(); });
+        auto *keys = new ScreenKeys(this);
+        keys->add({QKeySequence(Qt::Key_F5)}, [this] { refresh(); });
     } else {
         _column->setParent(_content);
         _frame = _column;

@@ -1,11 +1,13 @@
 #include "ui/widgets/common/button_look.h"
 
+#include "core/input_modality.h"
 #include "ui/theme/app_theme.h"
 #include "ui/theme/theme_color.h"
 #include "ui/widgets/common/focus_ring.h"
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QStyle>
 #include <QToolButton>
@@ -53,6 +55,7 @@ void ButtonLook::install()
     look->setParent(QCoreApplication::instance());
     QCoreApplication::instance()->installEventFilter(look);
     installed() = look;
+    core::InputModality::install();
 }
 
 bool ButtonLook::showsRing(const QAbstractButton *button)
@@ -63,15 +66,25 @@ bool ButtonLook::showsRing(const QAbstractButton *button)
 
 bool ButtonLook::eventFilter(QObject *watched, QEvent *event)
 {
+    // Enter presses the focused button, as Space does; outside a QDialog Qt
+    // leaves Enter to the button's parents, and nothing happens.
+    if (event->type() == QEvent::KeyPress) {
+        auto *button = qobject_cast<QPushButton *>(watched);
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (button && !button->autoDefault() && button->hasFocus() && button->isEnabled()
+            && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            if (!key->isAutoRepeat())
+                button->click();
+            return true;
+        }
+    }
     if (event->type() == QEvent::FocusIn && isPlatformButton(watched)) {
         auto *button = static_cast<QAbstractButton *>(watched);
         // The ring is for the keyboard: Tab, and focus handed over (a dialog
         // opening or closing) while the keyboard is in use; not a click.
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-        const bool keyboard = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
-                              || ((reason == Qt::PopupFocusReason || reason == Qt::OtherFocusReason
-                                   || reason == Qt::ActiveWindowFocusReason)
-                                  && button->window()->testAttribute(Qt::WA_KeyboardFocusChange));
+        const bool keyboard = core::InputModality::keyboardFocus(button, reason);
         ringFor(button, keyboard);
     } else if (event->type() == QEvent::FocusOut && watched == _focused) {
         _keyboard = false;

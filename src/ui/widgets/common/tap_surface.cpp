@@ -1,8 +1,9 @@
 #include "ui/widgets/common/tap_surface.h"
 
+#include "core/input_modality.h"
 #include "ui/theme/app_palette.h"
 #include "ui/widgets/common/focus_ring.h"
-#include "ui/widgets/common/text_line.h"
+#include "ui/widgets/common/painted_text.h"
 
 #include <QAbstractScrollArea>
 #include <QAccessibleWidget>
@@ -15,6 +16,7 @@
 #include <QPainterPath>
 #include <QPointer>
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -79,6 +81,7 @@ TapSurface::TapSurface(WithoutAction withoutAction, QWidget *parent) : QWidget(p
 {
     static std::once_flag once;
     std::call_once(once, [] { QAccessible::installFactory(tapSurfaceFactory); });
+    core::InputModality::install();
     setAttribute(Qt::WA_Hover);
     refreshInteraction();
 }
@@ -166,19 +169,23 @@ void collectShownTexts(const QWidget *widget, const QWidget *surface, QStringLis
             continue;
         QString text = child->accessibleName();
         if (text.isEmpty()) {
-            if (auto *line = qobject_cast<TextLine *>(child))
-                text = line->displayText();
-            else if (auto *label = qobject_cast<QLabel *>(child))
+            if (auto *label = qobject_cast<QLabel *>(child))
                 text = label->textFormat() == Qt::PlainText || !Qt::mightBeRichText(label->text())
                            ? label->text()
                            : QTextDocumentFragment::fromHtml(label->text()).toPlainText();
+            else
+                text = PaintedText::of(child);
         }
         text = text.simplified();
-        if (!text.isEmpty()) {
-            texts << text;
+        if (text.isEmpty()) {
+            collectShownTexts(child, surface, texts);
             continue;
         }
-        collectShownTexts(child, surface, texts);
+        // A check box named after the caption beside it, a chevron drawn as
+        // "▲": read once, and only what has words.
+        const bool words = std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isLetterOrNumber(); });
+        if (words && !texts.contains(text))
+            texts << text;
     }
 }
 } // namespace
@@ -333,12 +340,9 @@ void TapSurface::leaveEvent(QEvent *event)
 void TapSurface::focusInEvent(QFocusEvent *event)
 {
     // The ring shows for the keyboard: Tab, and focus handed over (a dialog
-    // opening or closing, a control rebuilt) while the keyboard is in use.
-    const Qt::FocusReason reason = event->reason();
-    _keyboardFocus = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
-                     || ((reason == Qt::PopupFocusReason || reason == Qt::OtherFocusReason
-                          || reason == Qt::ActiveWindowFocusReason)
-                         && window()->testAttribute(Qt::WA_KeyboardFocusChange));
+    // opening or closing, a control rebuilt) while the keyboard is in use;
+    // never after a click or a resize.
+    _keyboardFocus = core::InputModality::keyboardFocus(this, event->reason());
     update();
     QWidget::focusInEvent(event);
     refreshFocusRing();

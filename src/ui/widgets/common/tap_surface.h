@@ -69,9 +69,9 @@ public:
     void setAccessibleRole(QAccessible::Role role);
     QAccessible::Role accessibleRole() const;
     void setAccessibleChecked(std::optional<bool> checked);
-    // The texts it shows (labels, text lines, named parts; not those of
-    // surfaces inside it), in order: what assistive technology reads as its
-    // name when its screen gives none.
+    // The texts it shows (labels, drawn texts, named parts; not those of
+    // surfaces inside it), in order, each once and only those with words:
+    // what assistive technology reads as its name when its screen gives none.
     QString shownText() const;
     std::optional<bool> accessibleChecked() const { return _checked; }
 

@@ -3,8 +3,6 @@
 #include "ui/theme/app_palette.h"
 #include "ui/theme/app_text_styles.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QGuiApplication>
@@ -16,34 +14,6 @@
 #include <cmath>
 #include <limits>
 #include <mutex>
-
-namespace {
-
-class TextLineAccessible final : public QAccessibleWidget
-{
-public:
-    explicit TextLineAccessible(TextLine *line)
-        : QAccessibleWidget(line, line->isHeading() ? QAccessible::Heading : QAccessible::StaticText)
-    {
-    }
-
-    QString text(QAccessible::Text t) const override
-    {
-        const auto *line = static_cast<const TextLine *>(widget());
-        if (t == QAccessible::Name)
-            return line->accessibleName().isEmpty() ? line->displayText() : line->accessibleName();
-        return QAccessibleWidget::text(t);
-    }
-};
-
-QAccessibleInterface *textLineFactory(const QString &, QObject *object)
-{
-    if (auto *line = qobject_cast<TextLine *>(object))
-        return new TextLineAccessible(line);
-    return nullptr;
-}
-
-} // namespace
 
 struct TextLine::Layout {
     double width = -1;
@@ -129,8 +99,6 @@ TextLine::TextLine(QWidget *parent) : TextLine(QString(), AppTextStyles::body(),
 TextLine::TextLine(const QString &text, const AppTextStyle &style, ThemeColor color, QWidget *parent)
     : QWidget(parent), _text(text), _style(style), _color(color)
 {
-    static std::once_flag once;
-    std::call_once(once, [] { QAccessible::installFactory(textLineFactory); });
     applySizePolicy();
     setAttribute(Qt::WA_TransparentForMouseEvents, false);
     // The bundled faces load just after the first frame: a text measured

@@ -3,6 +3,7 @@
 #include "app_export.h"
 #include "ui/theme/app_text_style.h"
 #include "ui/theme/theme_color.h"
+#include "ui/widgets/common/painted_text.h"
 
 #include <QList>
 #include <QWidget>
@@ -18,7 +19,7 @@ class QTextLayout;
 // tabular figures come from the style, and the colour is a palette role read
 // at paint time so the text follows the theme. It wraps unless limited to one
 // line, and can end its last allowed line with an ellipsis.
-class APP_EXPORT TextLine : public QWidget
+class APP_EXPORT TextLine : public QWidget, public PaintedText
 {
     Q_OBJECT
 
@@ -62,6 +63,12 @@ public:
     // Announced as a heading to assistive technology.
     void setHeading(bool heading);
     bool isHeading() const { return _heading; }
+
+    QString paintedText() const override { return displayText(); }
+    QAccessible::Role paintedRole() const override
+    {
+        return _heading ? QAccessible::Heading : QAccessible::StaticText;
+    }
 
     // Lines the text takes at `width` (held to maxLines; at least 1).
     int lineCount(double width) const;

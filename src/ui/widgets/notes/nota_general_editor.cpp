@@ -137,6 +137,7 @@ NotaGeneralEditor::NotaGeneralEditor(NotaGeneralEditing &editing, QString nombre
     QPointer<NotaGeneralEditing> guard(&editing);
     NoteEditor::Params params;
     params.controller = editing.notaController();
+    params.label = QStringLiteral("Nota general");
     params.onFocus = [guard] {
         if (guard)
             guard->enfocarNota();

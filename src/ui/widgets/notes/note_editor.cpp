@@ -213,6 +213,7 @@ void NoteEditor::setParams(Params params)
     const bool newController = params.controller != _bound;
     _params = std::move(params);
     _surface->setPlaceholderText(_params.placeholder);
+    _surface->setAccessibleName(_params.label.isEmpty() ? _params.placeholder : _params.label);
     _images->setOnRefrescar(_params.onRefrescarImagen);
     _images->setImagenUrls(_params.imagenUrls);
     if (newController)

@@ -28,6 +28,8 @@ public:
     struct Params {
         NoteTextController *controller = nullptr; // owned by the caller
         QString placeholder;
+        // What a screen reader calls the field; the placeholder when empty.
+        QString label;
         std::function<void()> onFocus;
         std::function<void(const QList<qint64> &ordenes)> onCita;
         QHash<QString, QString> imagenUrls;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app_export.h"
+#include "ui/widgets/common/painted_text.h"
 #include "ui/widgets/notes/note_inline_spans.h"
 
 #include <QHash>
@@ -14,7 +15,8 @@ class QTextDocument;
 // A read-only rich text that grows to its content: the base of NoteRichText
 // and NoteMarkdown. Anchors "cita:<n>" hand their orders to `onCita`; photos
 // are drawn by its image objects and open a pan-and-zoom view when tapped.
-class APP_EXPORT NoteTextView : public QWidget
+// A screen reader reads the text it draws.
+class APP_EXPORT NoteTextView : public QWidget, public PaintedText
 {
     Q_OBJECT
 
@@ -29,6 +31,7 @@ public:
     const NoteCitaTargets &citaTargets() const { return _targets; }
     // The plain text shown (for tests and accessibility).
     QString shownText() const;
+    QString paintedText() const override { return shownText(); }
 
     void setOnCita(OnCita onCita) { _onCita = std::move(onCita); }
     // Taps a citation by its index, as a click on it does.

@@ -639,6 +639,39 @@ std::optional<int> TranscriptChat::turnAt(const QPoint &pos) const
     return _rows[std::size_t(index)].turno.orden();
 }
 
+// ---- Read aloud -------------------------------------------------------------------------------
+
+int TranscriptChat::paintedPartCount() const
+{
+    return int(_rows.size());
+}
+
+PaintedText::Part TranscriptChat::paintedPart(int index) const
+{
+    if (index < 0 || std::size_t(index) >= _rows.size())
+        return {};
+    const Row &row = _rows[std::size_t(index)];
+    Part part;
+    part.name = row.label + QStringLiteral(", ") + clock(row.turno.inicioMs());
+    part.text = row.turno.texto();
+    if (row.correccion)
+        part.text += QLatin1Char('\n') + kCorregido;
+    if (_layoutWidth > 0 && _tops.size() == _rows.size() + 1)
+        part.rect = rowRect(index);
+    return part;
+}
+
+QString TranscriptChat::paintedText() const
+{
+    QStringList turns;
+    turns.reserve(int(_rows.size()));
+    for (int i = 0; i < int(_rows.size()); ++i) {
+        const Part part = paintedPart(i);
+        turns.append(part.name + QStringLiteral(": ") + part.text);
+    }
+    return turns.join(QLatin1Char('\n'));
+}
+
 // ---- Painting and taps ------------------------------------------------------------------------
 
 void TranscriptChat::paintEvent(QPaintEvent *event)

@@ -3,6 +3,7 @@
 #include "app_export.h"
 #include "models/notes/correccion_dto.h"
 #include "models/shared/turno_dto.h"
+#include "ui/widgets/common/painted_text.h"
 
 #include <QHash>
 #include <QList>
@@ -32,8 +33,9 @@ enum class TranscriptChatStyle { bubbles, rows };
 // Long transcripts (thousands of turns) are one drawn list, not a widget a
 // turn: a row's height is estimated from cached word widths, laid out exactly
 // once it comes into view (or is asked for) and kept until the width
-// changes, and a paint draws only the rows it exposes.
-class APP_EXPORT TranscriptChat : public QWidget
+// changes, and a paint draws only the rows it exposes. A screen reader moves
+// through the turns one by one: each its speaker, time and text.
+class APP_EXPORT TranscriptChat : public QWidget, public PaintedText
 {
     Q_OBJECT
 
@@ -103,6 +105,10 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
+
+    QString paintedText() const override;
+    int paintedPartCount() const override;
+    Part paintedPart(int index) const override;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -3,6 +3,7 @@
 #include "ui/theme/app_desktop_text.h"
 #include "ui/theme/app_palette.h"
 #include "ui/theme/app_text_styles.h"
+#include "ui/widgets/common/painted_text.h"
 #include "ui/widgets/common/text_line.h"
 
 #include <QHBoxLayout>
@@ -13,7 +14,7 @@
 
 namespace {
 
-class StepCircle final : public QWidget
+class StepCircle final : public QWidget, public PaintedText
 {
 public:
     StepCircle(int number, double size, bool muted) : _number(number), _size(size), _muted(muted)
@@ -21,6 +22,8 @@ public:
         const int side = int(std::lround(size));
         setFixedSize(side, side);
     }
+
+    QString paintedText() const override { return QString::number(_number); }
 
 protected:
     void paintEvent(QPaintEvent *) override

@@ -1,13 +1,14 @@
 #pragma once
 
 #include "app_export.h"
+#include "ui/widgets/common/painted_text.h"
 
 #include <QString>
 #include <QWidget>
 
 // A patient's initials in a circle: filled in the accent tint, or, dashed, on
 // no fill inside a dashed circle (a patient without an account).
-class APP_EXPORT DeskInitials : public QWidget
+class APP_EXPORT DeskInitials : public QWidget, public PaintedText
 {
     Q_OBJECT
 
@@ -19,6 +20,10 @@ public:
     bool isDashed() const { return _dashed; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+
+    // The name beside them is what a reader hears.
+    QString paintedText() const override { return _initials; }
+    bool decorative() const override { return true; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

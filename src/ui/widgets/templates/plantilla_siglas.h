@@ -1,13 +1,14 @@
 #pragma once
 
 #include "app_export.h"
+#include "ui/widgets/common/painted_text.h"
 
 #include <QStringList>
 #include <QWidget>
 
 // A row of small square tiles: the letters of a template's name ("S", "O",
 // "A", "P") or its section numbers, `lado` wide and high, 3 apart.
-class APP_EXPORT PlantillaSiglas : public QWidget
+class APP_EXPORT PlantillaSiglas : public QWidget, public PaintedText
 {
     Q_OBJECT
 
@@ -18,6 +19,9 @@ public:
     bool numeros() const { return _numeros; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+
+    // Letters read as the word they spell ("SOAP"), numbers one by one.
+    QString paintedText() const override { return _letras.join(_numeros ? QStringLiteral(" ") : QString()); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

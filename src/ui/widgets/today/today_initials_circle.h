@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app_export.h"
+#include "ui/widgets/common/painted_text.h"
 
 #include <QString>
 #include <QWidget>
@@ -8,7 +9,7 @@
 // A round badge with up to two initials: the accent pair for patients
 // (`primary`), the second accent pair for notes and chats (`ai`), a muted
 // pair for `neutral`. Left out of the accessibility tree.
-class APP_EXPORT TodayInitialsCircle : public QWidget
+class APP_EXPORT TodayInitialsCircle : public QWidget, public PaintedText
 {
 public:
     enum class Tone { primary, ai, neutral };
@@ -17,6 +18,9 @@ public:
     void setInitials(const QString &initials);
     QString initials() const { return _initials; }
     QSize sizeHint() const override { return QSize(_size, _size); }
+
+    QString paintedText() const override { return _initials; }
+    bool decorative() const override { return true; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

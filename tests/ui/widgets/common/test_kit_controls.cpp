@@ -228,7 +228,8 @@ private slots:
         QVERIFY(near(image.pixelColor(edge), p.primary, 20));
         // Keyboard focus: the kit's ring around the square, none for a click.
         QVERIFY(!first->showsFocusRing());
-        second->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(first, Qt::Key_Tab);
+        QVERIFY(second->hasFocus());
         QVERIFY(second->showsFocusRing());
         const QImage ring = host.grab();
         const int x = second->x() + 1;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app_export.h"
+#include "ui/widgets/common/painted_text.h"
 
 #include <QWidget>
 
@@ -19,14 +20,18 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 };
 
-// Five overlapping avatars with sample initials and "+ colegas".
-class APP_EXPORT ComunidadAvatars : public QWidget
+// Five overlapping avatars with sample initials and "+ colegas": an
+// illustration, passed over by a reader.
+class APP_EXPORT ComunidadAvatars : public QWidget, public PaintedText
 {
     Q_OBJECT
 
 public:
     explicit ComunidadAvatars(bool desktop, QWidget *parent = nullptr);
     QSize sizeHint() const override;
+
+    QString paintedText() const override { return QStringLiteral("+ colegas"); }
+    bool decorative() const override { return true; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -1,6 +1,7 @@
 #include "ui/views/agenda/agenda/agenda_compact.h"
 
 #include "core/async.h"
+#include "core/focus_keeper.h"
 #include "core/motion.h"
 #include "ui/theme/app_palette.h"
 #include "ui/theme/app_text_styles.h"
@@ -278,6 +279,8 @@ QWidget *AgendaCompact::buildHeader()
     auto *backButton = new AppButton(back);
     backButton->setObjectName(QStringLiteral("agenda-week-mode"));
     monthColumn->addWidget(backButton, 0, Qt::AlignLeft);
+    // Pressed, either one hands the focus to the other, which takes its place.
+    core::FocusKeeper::pairSwitch(_monthPill, backButton);
     modesColumn->addWidget(monthBox);
     _monthMode = monthBox;
     column->addWidget(modes);

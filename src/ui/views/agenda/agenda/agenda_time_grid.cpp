@@ -690,6 +690,14 @@ void AgendaTimeGrid::resizeEvent(QResizeEvent *)
     place();
 }
 
+QString AgendaTimeGrid::paintedText() const
+{
+    QStringList labels;
+    for (int i = 0; i < _hourCount; ++i)
+        labels.append(formatClock((_firstHour + i) * 60));
+    return labels.join(QStringLiteral(", "));
+}
+
 void AgendaTimeGrid::paintEvent(QPaintEvent *)
 {
     const AppPalette &palette = AppPalette::current();
@@ -718,6 +726,8 @@ AgendaTimeGridScroller::AgendaTimeGridScroller(AgendaViewModel *viewModel, QWidg
 {
     setObjectName(QStringLiteral("agenda-time-grid-scroller"));
     _scroll = new QScrollArea(this);
+    // Its arrow keys move the days sideways when they do not fit.
+    _scroll->setAccessibleName(QStringLiteral("Días y horarios de la agenda"));
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app_export.h"
+#include "ui/widgets/common/painted_text.h"
 
 #include <QDate>
 #include <QList>
@@ -33,7 +34,7 @@ struct AgendaGridItem {
 // and a line at the present minute on today's column. Everything is read from
 // the view model; the grid is rebuilt when what it shows changes and only
 // repainted otherwise.
-class APP_EXPORT AgendaTimeGrid : public QWidget
+class APP_EXPORT AgendaTimeGrid : public QWidget, public PaintedText
 {
     Q_OBJECT
 
@@ -62,6 +63,8 @@ public:
     // The present-minute line, or nullptr while it is not shown.
     QWidget *nowLine() const;
     QPair<int, int> hours() const { return {_firstHour, _firstHour + _hourCount - 1}; }
+    // The hour scale (days and boxes are controls with their own names).
+    QString paintedText() const override;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -382,9 +382,14 @@ core::Task<> BookingRequestViewModel::loadSingle(ReservationDto reservation)
 
 core::Task<> BookingRequestViewModel::runContent(core::Task<> work)
 {
+    const core::AliveToken::Guard alive = aliveGuard();
     const QString key = QString::fromLatin1(kContent);
     notifyListeners();
     co_await runBusy(key, std::move(work));
+    // The page may have closed while its requests ran; runBusy then returns
+    // without a word, and this model is gone.
+    if (!alive)
+        co_return;
     notifyListeners();
 }
 

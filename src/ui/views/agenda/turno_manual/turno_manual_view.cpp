@@ -1,5 +1,6 @@
 #include "ui/views/agenda/turno_manual/turno_manual_view.h"
 
+#include "core/focus_keeper.h"
 #include "ui/theme/app_desktop_text.h"
 #include "ui/theme/app_palette.h"
 #include "ui/theme/app_text_styles.h"
@@ -282,6 +283,8 @@ QWidget *TurnoManualView::buildPaciente()
 
     // Search and its matches.
     QLineEdit *search = makeField(kBusqueda, QStringLiteral("turno-manual-buscar"));
+    // The booking starts by typing the patient's name.
+    core::FocusKeeper::markEntry(search);
     search->setPlaceholderText(QStringLiteral("Buscar paciente"));
     search->setAccessibleName(QStringLiteral("Buscar paciente"));
     auto *searchRow = new QWidget;

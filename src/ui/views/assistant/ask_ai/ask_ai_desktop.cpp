@@ -13,6 +13,7 @@
 #include "ui/views/assistant/ask_ai/chat_history_drawer.h"
 #include "ui/widgets/common/app_skeleton.h"
 #include "ui/widgets/common/back_link.h"
+#include "ui/widgets/common/painted_text.h"
 #include "ui/widgets/common/text_line.h"
 
 #include <QHBoxLayout>
@@ -24,14 +25,13 @@
 // The conversation header's avatar: the patient's initials in the primary
 // colour on a primary-soft circle, a person icon without initials. Hidden
 // from assistive technology: the title beside it names the patient.
-class AskAiHeaderAvatar : public QWidget
+class AskAiHeaderAvatar : public QWidget, public PaintedText
 {
 public:
-    explicit AskAiHeaderAvatar(QWidget *parent) : QWidget(parent)
-    {
-        setFixedSize(40, 40);
-        setAccessibleName(QString());
-    }
+    explicit AskAiHeaderAvatar(QWidget *parent) : QWidget(parent) { setFixedSize(40, 40); }
+
+    QString paintedText() const override { return _initials; }
+    bool decorative() const override { return true; }
 
     void setInitials(const QString &initials)
     {

@@ -7,11 +7,77 @@
 #include "ui/theme/lucide_icons.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QLabel>
+#include <QTextDocumentFragment>
 
 #include <algorithm>
 
 namespace ai {
+
+namespace {
+
+const QString kQuoteIcon = QString(QChar(LucideIcons::messageSquare));
+
+// A line of an answer. Its cited passages are links a person reaches with Tab
+// and opens with Enter: Tab into the line lands on its first passage (Shift+Tab
+// on its last), and the message icon behind a passage, the same link again,
+// is passed over.
+class AnswerLine final : public QLabel
+{
+public:
+    explicit AnswerLine(QWidget *parent) : QLabel(parent) {}
+
+    // A blank line between paragraphs takes no focus: there is nothing to
+    // select or to read in it.
+    void setContent(bool words, bool links)
+    {
+        if (!words)
+            setTextInteractionFlags(Qt::NoTextInteraction);
+        else if (links)
+            setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+        else
+            setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
+    }
+
+protected:
+    void focusInEvent(QFocusEvent *event) override
+    {
+        QLabel::focusInEvent(event);
+        const bool forward = event->reason() == Qt::TabFocusReason;
+        if (!forward && event->reason() != Qt::BacktabFocusReason)
+            return;
+        if (!(textInteractionFlags() & Qt::LinksAccessibleByKeyboard))
+            return;
+        // From the line's edge, so the first (or last) passage is the next one.
+        setSelection(forward ? 0 : int(plainText().size()), 0);
+        moveToPassage(forward);
+    }
+
+    bool focusNextPrevChild(bool next) override
+    {
+        if (!(textInteractionFlags() & Qt::LinksAccessibleByKeyboard))
+            return QLabel::focusNextPrevChild(next);
+        return moveToPassage(next);
+    }
+
+private:
+    QString plainText() const { return QTextDocumentFragment::fromHtml(text()).toPlainText(); }
+
+    // To the next passage in that direction, or out of the line after its
+    // last one.
+    bool moveToPassage(bool next)
+    {
+        for (int step = 0; step < 2; ++step) {
+            const bool moved = QLabel::focusNextPrevChild(next);
+            if (!moved || !hasFocus() || selectedText() != kQuoteIcon)
+                return moved;
+        }
+        return true;
+    }
+};
+
+} // namespace
 
 const QRegularExpression &ChatRichText::verPattern()
 {
@@ -113,11 +179,11 @@ ChatRichText::ChatRichText(const QString &text, QuoteAction onQuote, std::option
 
 QLabel *ChatRichText::makeLabel()
 {
-    auto *label = new QLabel(this);
+    auto *label = new AnswerLine(this);
     label->setTextFormat(Qt::RichText);
     label->setWordWrap(true);
     label->setFont(_style.font());
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
+    label->setContent(false, false);
     label->setOpenExternalLinks(false);
     connect(label, &QLabel::linkActivated, this, &ChatRichText::linkActivated);
     return label;
@@ -251,6 +317,25 @@ QString shownText(const ChatRichText::Piece &piece)
 
 } // namespace
 
+QString ChatRichText::spokenText(const QList<Piece> &pieces)
+{
+    QString words;
+    for (const Piece &p : pieces) {
+        if (p.kind != Piece::Kind::reference) {
+            words += p.text;
+            continue;
+        }
+        // "[ ver 9 10 ]" is read "ver 9 10".
+        QString label = p.text.trimmed();
+        if (label.startsWith(QLatin1Char('[')) && label.endsWith(QLatin1Char(']')))
+            label = label.mid(1, label.size() - 2).trimmed();
+        if (!words.isEmpty() && !words.back().isSpace())
+            words += QLatin1Char(' ');
+        words += label;
+    }
+    return words.simplified();
+}
+
 void ChatRichText::renderLine(qsizetype index)
 {
     const Line &line = _lines.at(index);
@@ -285,6 +370,11 @@ void ChatRichText::renderLine(qsizetype index)
     }
     html += QStringLiteral("</span>");
     line.label->setText(html);
+    auto *shown = static_cast<AnswerLine *>(line.label);
+    const QString words = spokenText(line.pieces);
+    shown->setContent(!words.isEmpty(),
+                      std::any_of(line.pieces.cbegin(), line.pieces.cend(), [](const Piece &p) { return p.tappable(); }));
+    shown->setAccessibleName(words);
 }
 
 bool ChatRichText::event(QEvent *event)

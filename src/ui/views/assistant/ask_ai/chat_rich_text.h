@@ -10,8 +10,9 @@
 
 #include <functional>
 
-class QLabel;
 #include <optional>
+
+class QLabel;
 
 namespace ai {
 
@@ -60,6 +61,10 @@ public:
     QList<Piece> pieces() const;
     // The markup shown, the lines joined by "<br>".
     QString html() const;
+
+    // What a screen reader reads for these pieces: their words, a reference
+    // as "ver 12" (no brackets, no icon).
+    static QString spokenText(const QList<Piece> &pieces);
 
     static Prepared prepare(const QString &text);
     static QList<Piece> build(const QString &text);

@@ -21,6 +21,7 @@
 #include "ui/widgets/common/app_button.h"
 #include "ui/widgets/common/desktop_page.h"
 #include "ui/widgets/common/icon_glyph.h"
+#include "ui/widgets/common/painted_text.h"
 #include "ui/widgets/common/tap_surface.h"
 #include "ui/widgets/common/text_line.h"
 
@@ -93,17 +94,26 @@ QWidget *legend(QWidget *mark, const QString &caption)
 }
 
 // The hour labels over the bar column, spread over its width.
-class HourScale : public QWidget
+// The scale over the bars, for the eye: each row says its hours in words.
+class HourScale : public QWidget, public PaintedText
 {
 public:
     HourScale() { setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed); setFixedHeight(int(std::ceil(style().lineHeight()))); }
 
+    QString paintedText() const override { return labels().join(QStringLiteral(" ")); }
+    bool decorative() const override { return true; }
+
 protected:
     static AppTextStyle style() { return AppDesktopText::caption().withWeight(700); }
+    static const QStringList &labels()
+    {
+        static const QStringList hours{QStringLiteral("00"), QStringLiteral("06"), QStringLiteral("12"),
+                                       QStringLiteral("18"), QStringLiteral("24")};
+        return hours;
+    }
     void paintEvent(QPaintEvent *) override
     {
-        static const QStringList labels{QStringLiteral("00"), QStringLiteral("06"), QStringLiteral("12"),
-                                        QStringLiteral("18"), QStringLiteral("24")};
+        const QStringList &labels = HourScale::labels();
         QPainter painter(this);
         const AppTextStyle s = style();
         double total = 0;

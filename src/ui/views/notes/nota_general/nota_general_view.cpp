@@ -1,5 +1,6 @@
 #include "ui/views/notes/nota_general/nota_general_view.h"
 
+#include "core/focus_keeper.h"
 #include "ui/theme/app_text_styles.h"
 #include "ui/theme/lucide_icons.h"
 #include "ui/views/notes/nota_general/nota_general_view_model.h"
@@ -9,9 +10,11 @@
 #include "ui/widgets/common/sticky_bottom_bar.h"
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/notes/nota_general_editor.h"
+#include "ui/widgets/notes/note_editor.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 NotaGeneralView::NotaGeneralView(NotaGeneralViewModel *viewModel, QString nombrePaciente, QWidget *parent)
@@ -42,6 +45,8 @@ NotaGeneralView::NotaGeneralView(NotaGeneralViewModel *viewModel, QString nombre
         QStringLiteral("Es el punto de partida de su historial. Puedes volver a completarla cuando quieras."),
         AppTextStyles::bodyMd(), PaletteRole::textMuted);
     _editor = new NotaGeneralEditor(_viewModel->editing(), nombrePaciente);
+    // The page exists to write the note: the caret starts in it.
+    core::FocusKeeper::markEntry(_editor->editor()->textEdit());
 
     _error = new TextLine(QString(), AppTextStyles::body(), PaletteRole::danger);
     _error->setObjectName(QStringLiteral("nota-general-error"));

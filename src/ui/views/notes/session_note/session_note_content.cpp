@@ -1,6 +1,7 @@
 #include "ui/views/notes/session_note/session_note_content.h"
 
 #include "core/bottom_sheet_service.h"
+#include "core/focus_keeper.h"
 #include "core/service_locator.h"
 #include "models/notes/contenido_nota_dto.h"
 #include "services/shell/desktop_dialog_service.h"
@@ -33,6 +34,7 @@
 
 #include <QHBoxLayout>
 #include <QPointer>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 namespace {
@@ -68,8 +70,12 @@ void clearLayout(QVBoxLayout *layout)
 {
     while (layout->count() > 0) {
         QLayoutItem *item = layout->takeAt(0);
-        if (item->widget())
+        // Off the screen at once: an editor on its way out must not keep the
+        // focus from the editor built in its place.
+        if (item->widget()) {
+            item->widget()->hide();
             item->widget()->deleteLater();
+        }
         delete item;
     }
 }
@@ -568,6 +574,8 @@ QWidget *SessionNoteContent::editorCard(const ui::NoteSection &section)
         auto *editorWidget = new NoteEditor(editor);
         editorWidget->setObjectName(QStringLiteral("note-section-editor"));
         editorWidget->setMinimumHeight(120);
+        // Opened to be written in: the caret is in the text as it shows.
+        core::FocusKeeper::markEntry(editorWidget->textEdit());
         auto *editorHolder = new QWidget;
         auto *editorHolderLayout = new QVBoxLayout(editorHolder);
         editorHolderLayout->setContentsMargins(12, 8, 12, 8);

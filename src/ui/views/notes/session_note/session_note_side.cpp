@@ -118,6 +118,7 @@ SessionNoteSide::SessionNoteSide(SessionNoteViewModel *model, Panel panel, bool 
     _search = new QLineEdit;
     _search->setObjectName(QStringLiteral("transcript-search"));
     _search->setPlaceholderText(QStringLiteral("Buscar en la transcripción"));
+    _search->setAccessibleName(QStringLiteral("Buscar en la transcripción"));
     _search->setClearButtonEnabled(true);
     connect(_search, &QLineEdit::textChanged, this, [this](const QString &text) { _model->setTranscriptQuery(text); });
     tools->addWidget(_search);

@@ -8,8 +8,6 @@
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/patient_side/client_date_tile.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHash>
@@ -23,30 +21,6 @@
 namespace {
 
 constexpr int kTextSpacing = 2;
-
-// Heard as one line, composed when asked (most rows of a long history are
-// never read out).
-class RowAccessible final : public QAccessibleWidget
-{
-public:
-    explicit RowAccessible(ClientSessionRow *row) : QAccessibleWidget(row, QAccessible::StaticText) {}
-
-    QString text(QAccessible::Text t) const override
-    {
-        const auto *row = static_cast<const ClientSessionRow *>(widget());
-        if (t == QAccessible::Name && row->accessibleName().isEmpty())
-            return row->dateCaption() + QLatin1Char(' ') + row->dayOfMonth() + QStringLiteral(", ") + row->timeText()
-                   + QStringLiteral(", ") + row->detailText() + QStringLiteral(", ") + row->statusLabel();
-        return QAccessibleWidget::text(t);
-    }
-};
-
-QAccessibleInterface *rowFactory(const QString &, QObject *object)
-{
-    if (auto *row = qobject_cast<ClientSessionRow *>(object))
-        return new RowAccessible(row);
-    return nullptr;
-}
 
 // Widths and chip sizes measured once for every row: a long history repeats
 // the same few times, details and states. Emptied when the bundled faces
@@ -199,8 +173,6 @@ ClientSessionRow::ClientSessionRow(const models::MisSesionHorarioDto &session, b
       _caption(ClientSessionsViewModel::weekdayShort(session)),
       _day(ClientSessionsViewModel::dayOfMonth(session))
 {
-    static std::once_flag once;
-    std::call_once(once, [] { QAccessible::installFactory(rowFactory); });
     setObjectName(QStringLiteral("client-sessions-row"));
     const bool desktop = face == client_sessions_rows::Face::desktop;
     _time = std::make_unique<Paragraph>(ClientSessionsViewModel::timeText(session),
@@ -225,6 +197,12 @@ ClientSessionRow::ClientSessionRow(const models::MisSesionHorarioDto &session, b
 }
 
 ClientSessionRow::~ClientSessionRow() = default;
+
+QString ClientSessionRow::paintedText() const
+{
+    return dateCaption() + QLatin1Char(' ') + dayOfMonth() + QStringLiteral(", ") + timeText() + QStringLiteral(", ")
+           + detailText() + QStringLiteral(", ") + statusLabel();
+}
 
 QString ClientSessionRow::timeText() const
 {

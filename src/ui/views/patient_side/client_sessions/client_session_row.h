@@ -3,6 +3,7 @@
 #include "app_export.h"
 #include "models/patient_side/mis_sesion_horario_dto.h"
 #include "ui/views/patient_side/client_sessions/client_sessions_rows.h"
+#include "ui/widgets/common/painted_text.h"
 #include "ui/widgets/common/status_chip.h"
 
 #include <QWidget>
@@ -15,7 +16,7 @@
 // its texts once (widths are shared between rows) and lays them out again only
 // when a new width can wrap them, instead of holding a widget and a layout for
 // each part. Heard as one line: date, time, detail and state.
-class APP_EXPORT ClientSessionRow : public QWidget
+class APP_EXPORT ClientSessionRow : public QWidget, public PaintedText
 {
     Q_OBJECT
 
@@ -30,6 +31,8 @@ public:
     QString detailText() const;
     QString statusLabel() const { return _chip.label; }
     const StatusChip::Params &chip() const { return _chip; }
+    // Composed when asked: most rows of a long history are never read out.
+    QString paintedText() const override;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -10,6 +10,7 @@
 #include "ui/widgets/common/app_card.h"
 #include "ui/widgets/common/desktop_field_grid.h"
 #include "ui/widgets/common/icon_glyph.h"
+#include "ui/widgets/common/painted_text.h"
 #include "ui/widgets/common/responsive_box.h"
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/intake_forms/client_choice_tile.h"
@@ -29,6 +30,18 @@ namespace {
 
 enum class RailState { done, active, current, upcoming };
 
+// The number of a step, drawn by its step; a done step shows a check.
+class RailBadge final : public QWidget, public PaintedText
+{
+public:
+    RailBadge(int number, bool done) : _number(number), _done(done) { setFixedSize(24, 24); }
+    QString paintedText() const override { return _done ? QString() : QString::number(_number); }
+
+private:
+    int _number;
+    bool _done;
+};
+
 // One step of the rail: a number badge (a check when done) and the title.
 class RailStep final : public QWidget
 {
@@ -39,8 +52,7 @@ public:
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(10, 8, 10, 8);
         row->setSpacing(10);
-        auto *badge = new QWidget;
-        badge->setFixedSize(24, 24);
+        auto *badge = new RailBadge(number, state == RailState::done);
         row->addWidget(badge);
         _badge = badge;
         badge->installEventFilter(this);

@@ -216,6 +216,9 @@ void IntakeFormViewModel::_saveDraft()
     _flow.patientEmail = _patientEmail;
     _flow.modality = _modality;
     _flow.answers = _answers;
+    // A preview is the therapist trying the form: nothing of it is kept.
+    if (!_preview)
+        _flow.keepIntakeDraft();
 }
 
 #include "moc_intake_form_view_model.cpp"

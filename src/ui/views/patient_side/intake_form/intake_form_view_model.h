@@ -22,7 +22,9 @@ class NavigationService;
 // The intake's second step: the patient's own data, how they want to be
 // seen and the therapist's questions. Every edit is written into the booking
 // flow at once (the page says it is saved as you go), so going back and
-// returning keeps it; "Continuar" checks the entries and opens the slot page.
+// returning keeps it, and kept on this computer for the signed-in account, so
+// closing the program keeps it too; "Continuar" checks the entries and opens
+// the slot page.
 class APP_EXPORT IntakeFormViewModel : public core::BaseViewModel
 {
     Q_OBJECT

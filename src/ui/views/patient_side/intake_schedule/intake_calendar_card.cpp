@@ -6,6 +6,7 @@
 #include "ui/theme/app_palette.h"
 #include "ui/theme/app_text_styles.h"
 #include "ui/theme/lucide_icons.h"
+#include "ui/widgets/common/painted_text.h"
 #include "ui/widgets/common/tap_surface.h"
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/patient_side/client_card_title.h"
@@ -161,10 +162,14 @@ private:
     int _day;
 };
 
-// The weekday initials (painted, so screen readers skip them) over the weeks.
-class IntakeCalendarCard::Grid final : public QWidget
+// The weekday initials over the weeks are for the eye (screen readers skip
+// them): each day says its date.
+class IntakeCalendarCard::Grid final : public QWidget, public PaintedText
 {
 public:
+    QString paintedText() const override { return QStringLiteral("L M M J V S D"); }
+    bool decorative() const override { return true; }
+
     explicit Grid(IntakeCalendarCard *owner) : _owner(owner)
     {
         QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);

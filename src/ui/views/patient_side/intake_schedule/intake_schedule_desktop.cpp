@@ -3,6 +3,7 @@
 #include "ui/views/patient_side/intake_schedule/intake_calendar_card.h"
 
 #include "core/async.h"
+#include "core/focus_keeper.h"
 #include "ui/theme/app_desktop_text.h"
 #include "ui/theme/app_palette.h"
 #include "ui/theme/app_text_styles.h"
@@ -169,6 +170,7 @@ IntakeScheduleDesktop::IntakeScheduleDesktop(IntakeScheduleViewModel *viewModel,
     setObjectName(QStringLiteral("intake-schedule-desktop"));
     IntakeScheduleViewModel *vm = viewModel;
     auto *bar = new PatientDesktopBrandBar([vm] { vm->goBack(); });
+    _bar = bar;
 
     auto *title = new ClientDesktopTitle(QStringLiteral("Elige tu horario"), QString(), 32);
     _subtitle = new TextLine(QString(), AppDesktopText::body(), PaletteRole::textMuted);
@@ -191,6 +193,7 @@ IntakeScheduleDesktop::IntakeScheduleDesktop(IntakeScheduleViewModel *viewModel,
     slotsHeaderRow->addWidget(_dayTitle, 1);
     slotsHeaderRow->addWidget(_sessions, 0, Qt::AlignVCenter);
     auto *slotsList = new QWidget;
+    _slotsList = slotsList;
     _slotsColumn = new QVBoxLayout(slotsList);
     _slotsColumn->setContentsMargins(0, 0, 0, 0);
     _slotsColumn->setSpacing(10);
@@ -316,4 +319,7 @@ void IntakeScheduleDesktop::refresh()
     _error->setVisible(vm->submitError().has_value());
     _error->setText(vm->submitError().value_or(QString()));
     _note->setText(vm->therapistFirstName() + QStringLiteral(" confirma el turno. No se cobra nada ahora."));
+    // The days and times are built after the button below them: Tab still
+    // goes from the month to the days, the times and then "Pedir turno".
+    core::FocusKeeper::orderParts({_bar, _zone, _calendar, _slotsList, _submit});
 }

@@ -45,6 +45,8 @@ private:
     ClientCardTitle *_dayTitle;
     TextLine *_sessions;
     QVBoxLayout *_slotsColumn;
+    QWidget *_slotsList;
+    QWidget *_bar;
     // The times the slot options were built for ("loading" while the
     // placeholders show): another choice among them only moves the mark.
     QStringList _builtSlots;

@@ -385,6 +385,9 @@ core::Task<> IntakeScheduleViewModel::_createRequest(QDateTime startUtc)
     const core::Json answer = co_await _booking.createPublicRequest(request);
     if (!alive)
         co_return;
+    // The answers reached the therapist: nothing typed is left to keep.
+    if (!bookingAnother)
+        _flow.forgetIntakeDraft();
 
     // The server took the request; an answer that cannot be read must not look
     // like a failure the patient should simply retry.

@@ -70,6 +70,9 @@ core::Task<> IntakeWelcomeViewModel::_fetch()
     const core::AliveToken::Guard alive = aliveGuard();
     if (_flow.hasIntakeTarget()) {
         if (_flow.professional && _flow.form) {
+            co_await _restoreAnswers();
+            if (!alive)
+                co_return;
             _form = _flow.form;
             _applyTherapist(*_flow.professional);
             co_return;
@@ -83,9 +86,12 @@ core::Task<> IntakeWelcomeViewModel::_fetch()
         _flow.professional = context.professional();
         if (!context.professional().slug().isEmpty())
             _flow.slug = context.professional().slug();
-        _form = context.formulario();
-        _flow.form = _form;
+        _flow.form = context.formulario();
         _flow.clearAnswers();
+        co_await _restoreAnswers();
+        if (!alive)
+            co_return;
+        _form = _flow.form;
         _applyTherapist(context.professional());
         co_return;
     }
@@ -112,6 +118,15 @@ core::Task<> IntakeWelcomeViewModel::_fetch()
         _flow.clearAnswers();
     }
     notifyListeners();
+}
+
+// Answers a patient left unsent when the program last closed come back before
+// the form can be opened (its fields take their text when they are made).
+core::Task<> IntakeWelcomeViewModel::_restoreAnswers()
+{
+    if (_preview)
+        co_return;
+    co_await _flow.restoreIntakeDraft();
 }
 
 void IntakeWelcomeViewModel::_applyTherapist(const models::ProfessionalDto &professional)

@@ -54,6 +54,7 @@ public:
 
 private:
     core::Task<> _fetch();
+    core::Task<> _restoreAnswers();
     void _applyTherapist(const models::ProfessionalDto &professional);
 
     BookingApiService &_booking;

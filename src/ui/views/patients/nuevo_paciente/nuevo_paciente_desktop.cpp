@@ -16,6 +16,7 @@
 #include "ui/widgets/common/desktop_page.h"
 #include "ui/widgets/common/desktop_page_header.h"
 #include "ui/widgets/common/icon_glyph.h"
+#include "ui/widgets/common/painted_text.h"
 #include "ui/widgets/common/segmented_tabs.h"
 #include "ui/widgets/common/tap_surface.h"
 #include "ui/widgets/common/text_line.h"
@@ -110,10 +111,12 @@ protected:
 };
 
 // The number marker of a section or an index entry.
-class Marcador : public QWidget
+class Marcador : public QWidget, public PaintedText
 {
 public:
     explicit Marcador(QWidget *parent = nullptr) : QWidget(parent) { setFixedSize(28, 28); }
+    // A done section shows a check, no number.
+    QString paintedText() const override { return _check ? QString() : QString::number(_number); }
     void set(int number, bool filled, bool check)
     {
         _number = number;
@@ -606,6 +609,8 @@ public:
         boxColumn->addWidget(divisor());
         NoteEditor::Params params;
         params.controller = editing.notaController();
+        params.label = QStringLiteral("Nota general");
+    params.label = QStringLiteral("Nota general");
         QPointer<NuevoPacienteViewModel> guard(vm);
         params.onFocus = [guard] {
             if (guard)

@@ -33,6 +33,7 @@ NuevoPacienteView::NuevoPacienteView(NuevoPacienteViewModel *viewModel, QWidget 
     // A click on the page takes the keys (Esc) away from a field; Tab goes
     // to the fields and buttons, never to the page itself.
     setFocusPolicy(Qt::ClickFocus);
+    setAccessibleName(QStringLiteral("Nuevo paciente"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     _host = new LayoutHost([this] { return buildCompact(); },

@@ -623,6 +623,8 @@ void PatientDetailView::refreshCompact()
             scroll->setWidgetResizable(true);
             scroll->setWidget(column(texts, 12));
             scroll->setFixedHeight(140);
+            // It takes the focus so the keys scroll it: a reader hears what it holds.
+            scroll->setAccessibleName(QStringLiteral("Repaso de las últimas 2 sesiones"));
             scroll->viewport()->setAutoFillBackground(false);
             scroll->widget()->setAutoFillBackground(false);
             QList<QWidget *> chipWidgets;

@@ -14,6 +14,7 @@
 #include "ui/widgets/common/desktop_columns.h"
 #include "ui/widgets/common/desktop_page.h"
 #include "ui/widgets/common/key_hint.h"
+#include "ui/widgets/common/screen_keys.h"
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/common/text_link.h"
 #include "ui/widgets/notes/transcript_chat.h"
@@ -22,12 +23,8 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
-#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPlainTextEdit>
-#include <QShortcut>
-#include <QTextEdit>
 #include <QVBoxLayout>
 
 namespace {
@@ -116,7 +113,7 @@ SessionRecordingDesktop::SessionRecordingDesktop(SessionRecordingViewModel *mode
     : QWidget(parent), _model(model)
 {
     setObjectName(QStringLiteral("session-recording-desktop"));
-    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(QStringLiteral("Grabación de la sesión"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
 
@@ -387,26 +384,12 @@ SessionRecordingDesktop::SessionRecordingDesktop(SessionRecordingViewModel *mode
     auto *desktopPage = new DesktopPage(page, this);
     outer->addWidget(desktopPage);
 
-    // Keys: the same guarded actions as the buttons.
-    auto *space = new QShortcut(QKeySequence(Qt::Key_Space), this);
-    space->setContext(Qt::WidgetWithChildrenShortcut);
-    space->setAutoRepeat(true);
-    connect(space, &QShortcut::activated, this, [this] {
-        if (!textFieldHasFocus())
-            togglePauseAction();
-    });
-    const QList<QKeySequence> finishKeys{
-        QKeySequence(QKeyCombination(Qt::ControlModifier, Qt::Key_Return)),
-        QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Enter)),
-        QKeySequence(QKeyCombination(Qt::ControlModifier, Qt::Key_Enter))};
-    for (const QKeySequence &keys : finishKeys) {
-        auto *shortcut = new QShortcut(keys, this);
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(shortcut, &QShortcut::activated, this, [this] {
-            if (!textFieldHasFocus())
-                finishAction();
-        });
-    }
+    // Keys: the same guarded actions as the buttons, from anywhere in the
+    // window while the page shows (a sidebar control clicked during the
+    // recording keeps the focus, and Space must still pause).
+    auto *keys = new ScreenKeys(this);
+    keys->add({QKeySequence(Qt::Key_Space)}, [this] { togglePauseAction(); });
+    keys->add({QKeySequence(QKeyCombination(Qt::ControlModifier, Qt::Key_Return))}, [this] { finishAction(); });
 
     connect(_model, &core::BaseViewModel::changed, this, &SessionRecordingDesktop::refresh);
     core::spawn(_model->loadPatientContext(), "SessionRecordingDesktop.loadPatientContext");
@@ -416,7 +399,6 @@ SessionRecordingDesktop::SessionRecordingDesktop(SessionRecordingViewModel *mode
 void SessionRecordingDesktop::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    setFocus(Qt::OtherFocusReason);
     fitTranscript();
 }
 
@@ -439,13 +421,6 @@ void SessionRecordingDesktop::fitTranscript()
         _chatScroll->setMaximumHeight(wanted);
         _chatScroll->setPreferredHeight(wanted);
     }
-}
-
-bool SessionRecordingDesktop::textFieldHasFocus() const
-{
-    QWidget *focus = QApplication::focusWidget();
-    return qobject_cast<QLineEdit *>(focus) || qobject_cast<QTextEdit *>(focus) ||
-           qobject_cast<QPlainTextEdit *>(focus);
 }
 
 void SessionRecordingDesktop::togglePauseAction()

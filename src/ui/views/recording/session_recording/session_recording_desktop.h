@@ -10,7 +10,6 @@ class AppSkeleton;
 class DesktopColumns;
 class DesktopWaveform;
 class KeyHint;
-class QShortcut;
 class SessionRecordingViewModel;
 class MinutesMark;
 class RecordingNotice;
@@ -26,7 +25,7 @@ class TranscribingBubble;
 // progress, pause and finish with their keys), the privacy note with the way
 // into the mini window, the recap of the last session and the live
 // transcript. Space pauses and Ctrl+Enter finishes, through the same guarded
-// actions as the buttons, never while a text field has the focus.
+// actions as the buttons, while the page shows, except inside a text field.
 class APP_EXPORT SessionRecordingDesktop : public QWidget
 {
     Q_OBJECT
@@ -52,7 +51,6 @@ protected:
 
 private:
     void fitTranscript();
-    bool textFieldHasFocus() const;
 
     SessionRecordingViewModel *_model;
     TextLine *_eyebrow;

@@ -5,6 +5,7 @@
 #include "ui/theme/app_text_styles.h"
 #include "ui/theme/lucide_icons.h"
 #include "ui/views/recording/session_recording/session_recording_view_model.h"
+#include "ui/widgets/common/screen_keys.h"
 #include "ui/widgets/common/tap_surface.h"
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/recording/desktop_waveform.h"
@@ -13,7 +14,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace {
@@ -129,6 +129,7 @@ SessionRecordingMini::SessionRecordingMini(SessionRecordingViewModel *model, QWi
 {
     setObjectName(QStringLiteral("session-recording-mini"));
     setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(QStringLiteral("Grabación de la sesión"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(0);
@@ -186,12 +187,9 @@ SessionRecordingMini::SessionRecordingMini(SessionRecordingViewModel *model, QWi
     _detail->setElide(true);
     column->addWidget(_detail);
 
-    auto *space = new QShortcut(QKeySequence(Qt::Key_Space), this);
-    space->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(space, &QShortcut::activated, this, &SessionRecordingMini::togglePauseAction);
-    auto *finish = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), this);
-    finish->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(finish, &QShortcut::activated, this, &SessionRecordingMini::finishAction);
+    auto *keys = new ScreenKeys(this);
+    keys->add({QKeySequence(Qt::Key_Space)}, [this] { togglePauseAction(); });
+    keys->add({QKeySequence(QKeyCombination(Qt::ControlModifier, Qt::Key_Return))}, [this] { finishAction(); });
 
     connect(_model, &core::BaseViewModel::changed, this, &SessionRecordingMini::refresh);
     refresh();

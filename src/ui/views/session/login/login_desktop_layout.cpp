@@ -9,6 +9,7 @@
 #include "ui/theme/lucide_icons.h"
 #include "ui/views/session/login/google_logo.h"
 #include "ui/views/session/login/login_email_fields.h"
+#include "ui/views/session/login/login_legal_row.h"
 #include "ui/views/session/login/login_view_model.h"
 #include "ui/views/session/login/sign_in_button.h"
 #include "ui/widgets/common/app_text_area.h"
@@ -21,7 +22,6 @@
 #include "ui/widgets/common/app_scroll_area.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
@@ -115,11 +115,6 @@ protected:
         painter.fillRect(rect(), AppPalette::current().border);
     }
 };
-
-QString linkColour()
-{
-    return AppPalette::current().primary.name();
-}
 
 } // namespace
 
@@ -297,20 +292,10 @@ LoginDesktopLayout::LoginDesktopLayout(LoginViewModel *viewModel, QWidget *paren
 
     column->addWidget(new LockNotice(_column));
 
-    auto *legal = new QLabel(_column);
-    legal->setObjectName(QStringLiteral("login-legal"));
-    legal->setTextFormat(Qt::RichText);
-    legal->setWordWrap(true);
-    legal->setFont(AppTextStyles::sans(500, 13, 19).font());
-    legal->setText(QStringLiteral("<span style=\"color:%1\">Al continuar aceptas los "
-                                  "<a href=\"privacy\" style=\"color:%2\">Términos</a> y la "
-                                  "<a href=\"privacy\" style=\"color:%2\">Política de privacidad</a>.</span>")
-                       .arg(AppPalette::current().textMuted.name(), linkColour()));
-    // Tab reaches each link and Enter opens it, as a click does.
-    legal->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    legal->setFocusPolicy(Qt::StrongFocus);
-    connect(legal, &QLabel::linkActivated, this,
-            [this] { core::spawn(_viewModel->openPrivacyPolicy(), "LoginDesktopLayout.openPrivacyPolicy"); });
+    auto *legal = new LoginLegalRow({AppTextStyles::sans(500, 13, 19), AppPalette::current().textMuted,
+                                     AppPalette::current().primary, [this] {
+        core::spawn(_viewModel->openPrivacyPolicy(), "LoginDesktopLayout.openPrivacyPolicy");
+    }}, _column);
     column->addWidget(legal);
 
     column->addWidget(new Divider(_column));

@@ -6,6 +6,7 @@
 #include "ui/theme/lucide_icons.h"
 #include "ui/views/session/login/login_desktop_layout.h"
 #include "ui/views/session/login/login_email_fields.h"
+#include "ui/views/session/login/login_legal_row.h"
 #include "ui/views/session/login/login_view_model.h"
 #include "ui/views/session/login/sign_in_button.h"
 #include "ui/widgets/common/app_text_area.h"
@@ -16,7 +17,6 @@
 #include "ui/widgets/common/text_link.h"
 #include "ui/widgets/common/app_scroll_area.h"
 
-#include <QLabel>
 #include <QLinearGradient>
 #include <QLineEdit>
 #include <QPainter>
@@ -226,21 +226,9 @@ LoginView::LoginView(LoginViewModel *viewModel, QWidget *parent) : QWidget(paren
     layout->addWidget(_emailForm);
 
     layout->addSpacing(24);
-    auto *legal = new QLabel(column);
-    legal->setObjectName(QStringLiteral("login-legal"));
-    legal->setTextFormat(Qt::RichText);
-    legal->setWordWrap(true);
-    legal->setAlignment(Qt::AlignHCenter);
-    legal->setFont(AppTextStyles::caption().font());
-    legal->setText(QStringLiteral("<span style=\"color:#D6FFFFFF\">Al continuar aceptas los "
-                                  "<a href=\"privacy\" style=\"color:#FFFFFF\">Términos</a> y la "
-                                  "<a href=\"privacy\" style=\"color:#FFFFFF\">Política de privacidad</a>.</span>"));
-    legal->setCursor(Qt::ArrowCursor);
-    // Tab reaches each link and Enter opens it, as a click does.
-    legal->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    legal->setFocusPolicy(Qt::StrongFocus);
-    connect(legal, &QLabel::linkActivated, this,
-            [this] { core::spawn(_viewModel->openPrivacyPolicy(), "LoginView.openPrivacyPolicy"); });
+    auto *legal = new LoginLegalRow({AppTextStyles::caption(), whiteAt84(), kWhite, [this] {
+        core::spawn(_viewModel->openPrivacyPolicy(), "LoginView.openPrivacyPolicy");
+    }}, column);
     layout->addWidget(legal);
 
     // The focus ring stands out against the dark page.

@@ -13,6 +13,7 @@
 #include "ui/widgets/common/desktop_page.h"
 #include "ui/widgets/common/desktop_page_header.h"
 #include "ui/widgets/common/icon_glyph.h"
+#include "ui/widgets/common/screen_keys.h"
 #include "ui/widgets/common/source_chip.h"
 #include "ui/widgets/common/tap_surface.h"
 #include "ui/widgets/common/text_line.h"
@@ -21,7 +22,6 @@
 #include "ui/widgets/today/today_initials_circle.h"
 
 #include <QHBoxLayout>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 using models::PrepRecapSource;
@@ -86,7 +86,7 @@ SessionPrepDesktopLayout::SessionPrepDesktopLayout(SessionPrepViewModel *viewMod
     : QWidget(parent), _viewModel(viewModel), _p(new Parts)
 {
     setObjectName(QStringLiteral("session-prep-desktop"));
-    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(QStringLiteral("Antes de la sesión"));
     QPointer<SessionPrepViewModel> vm(viewModel);
     const auto run = [vm](core::Task<> (SessionPrepViewModel::*operation)(), const char *where) {
         return [vm, operation, where] {
@@ -301,10 +301,8 @@ SessionPrepDesktopLayout::SessionPrepDesktopLayout(SessionPrepViewModel *viewMod
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new DesktopPage({.children = {back, _skeleton}, .spacing = 12}));
 
-    _shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), this);
-    _shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(_shortcut, &QShortcut::activated, this,
-            run(&SessionPrepViewModel::startSession, "SessionPrepViewModel.startSession"));
+    auto *keys = new ScreenKeys(this);
+    keys->add({QKeySequence(Qt::CTRL | Qt::Key_R)}, run(&SessionPrepViewModel::startSession, "SessionPrepViewModel.startSession"));
     if (viewModel)
         connect(viewModel, &core::BaseViewModel::changed, this, &SessionPrepDesktopLayout::refresh);
     refresh();
@@ -318,7 +316,6 @@ SessionPrepDesktopLayout::~SessionPrepDesktopLayout()
 void SessionPrepDesktopLayout::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    setFocus(Qt::OtherFocusReason);
     // The pages below may have changed while this one was hidden.
     refresh();
 }

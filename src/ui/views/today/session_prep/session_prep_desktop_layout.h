@@ -8,7 +8,6 @@
 
 class AppSkeleton;
 class DesktopColumns;
-class QShortcut;
 class SessionPrepViewModel;
 
 // The desktop face of the page before a session: the back link to where the
@@ -41,6 +40,5 @@ private:
     QPointer<SessionPrepViewModel> _viewModel;
     AppSkeleton *_skeleton = nullptr;
     DesktopColumns *_columns = nullptr;
-    QShortcut *_shortcut = nullptr;
     Parts *_p;
 };

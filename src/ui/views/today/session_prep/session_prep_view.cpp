@@ -40,6 +40,7 @@ struct SessionPrepView::Compact {
     IconGlyph *consentIcon = nullptr;
     TextLine *consentText = nullptr;
     AppCheckBox *procesar = nullptr;
+    TapSurface *procesarRow = nullptr;
     AppButton *wav = nullptr;
     TextLine *error = nullptr;
 };
@@ -134,6 +135,9 @@ QWidget *SessionPrepView::buildCompact()
     });
     auto *procesarRow = new TapSurface(TapSurface::WithoutAction::inert);
     procesarRow->setObjectName(QStringLiteral("session-prep-procesar-row"));
+    // The row is the choice: heard as a check box with its caption.
+    procesarRow->setAccessibleRole(QAccessible::CheckBox);
+    c.procesarRow = procesarRow;
     {
         auto *row = new QHBoxLayout(procesarRow);
         row->setContentsMargins(0, 4, 0, 4);
@@ -233,6 +237,7 @@ void SessionPrepView::refreshCompact()
                                : QStringLiteral("Consentimiento pendiente: pedí autorización al iniciar."));
     if (c.procesar->isChecked() != vm.procesarInmediato())
         c.procesar->setChecked(vm.procesarInmediato());
+    c.procesarRow->setAccessibleChecked(vm.procesarInmediato());
     c.wav->setEnabled(!vm.isBusy());
     c.error->setVisible(vm.errorMessage().has_value());
     c.error->setText(vm.errorMessage().value_or(QString()));

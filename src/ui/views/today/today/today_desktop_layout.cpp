@@ -15,6 +15,7 @@
 #include "ui/widgets/common/desktop_page_header.h"
 #include "ui/widgets/common/icon_glyph.h"
 #include "ui/widgets/common/key_hint.h"
+#include "ui/widgets/common/screen_keys.h"
 #include "ui/widgets/common/tap_surface.h"
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/common/wrap_row.h"
@@ -24,7 +25,6 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QRegularExpression>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -420,7 +420,7 @@ TodayDesktopLayout::TodayDesktopLayout(TodayViewModel *viewModel, QWidget *paren
     : QWidget(parent), _viewModel(viewModel), _p(new Parts)
 {
     setObjectName(QStringLiteral("today-desktop"));
-    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(QStringLiteral("Hoy"));
     QPointer<TodayViewModel> vm(viewModel);
     const auto run = [vm](core::Task<> (TodayViewModel::*operation)(), const char *where) {
         return [vm, operation, where] {
@@ -689,10 +689,8 @@ TodayDesktopLayout::TodayDesktopLayout(TodayViewModel *viewModel, QWidget *paren
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new DesktopPage({.children = {_skeleton}}));
 
-    _shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), this);
-    _shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(_shortcut, &QShortcut::activated, this,
-            run(&TodayViewModel::startFromShortcut, "TodayViewModel.startFromShortcut"));
+    auto *keys = new ScreenKeys(this);
+    keys->add({QKeySequence(Qt::CTRL | Qt::Key_R)}, run(&TodayViewModel::startFromShortcut, "TodayViewModel.startFromShortcut"));
     if (viewModel)
         connect(viewModel, &core::BaseViewModel::changed, this, &TodayDesktopLayout::refresh);
     refresh();
@@ -701,12 +699,6 @@ TodayDesktopLayout::TodayDesktopLayout(TodayViewModel *viewModel, QWidget *paren
 TodayDesktopLayout::~TodayDesktopLayout()
 {
     delete _p;
-}
-
-void TodayDesktopLayout::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    setFocus(Qt::OtherFocusReason);
 }
 
 void TodayDesktopLayout::refresh()

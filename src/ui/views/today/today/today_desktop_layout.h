@@ -13,7 +13,6 @@ class AppSkeleton;
 class DesktopColumns;
 class DesktopPageHeader;
 class QPainter;
-class QShortcut;
 class QVBoxLayout;
 class TextLine;
 class TodayViewModel;
@@ -53,7 +52,6 @@ public:
     DesktopColumns *columns() const { return _columns; }
 
 protected:
-    void showEvent(QShowEvent *event) override;
 
 private:
     struct Parts;
@@ -68,7 +66,6 @@ private:
     QWidget *_body = nullptr;
     AppSkeleton *_skeleton = nullptr;
     DesktopColumns *_columns = nullptr;
-    QShortcut *_shortcut = nullptr;
     Parts *_p;
     int _rebuilds = 0;
 };

@@ -16,6 +16,7 @@
 #include "ui/widgets/common/circle_icon_button.h"
 #include "ui/widgets/common/icon_glyph.h"
 #include "ui/widgets/common/layout_host.h"
+#include "ui/widgets/common/screen_keys.h"
 #include "ui/widgets/common/section_header.h"
 #include "ui/widgets/common/status_chip.h"
 #include "ui/widgets/common/tap_surface.h"
@@ -27,7 +28,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QShortcut>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -195,9 +195,8 @@ TodayView::TodayView(TodayViewModel *viewModel, QWidget *parent)
     layout->addWidget(_host);
     connect(_viewModel, &core::BaseViewModel::changed, this, &TodayView::refreshCompact);
     // The compact page's pull-to-refresh, from the keyboard.
-    auto *reload = new QShortcut(QKeySequence(Qt::Key_F5), this);
-    reload->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(reload, &QShortcut::activated, this, [this] {
+    auto *keys = new ScreenKeys(this);
+    keys->add({QKeySequence(Qt::Key_F5)}, [this] {
         if (!_host->showsDesktop())
             core::spawn(_viewModel->refresh(), "TodayViewModel.refresh");
     });

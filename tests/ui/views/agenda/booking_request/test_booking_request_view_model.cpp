@@ -4,6 +4,7 @@
 #include "services/intake_forms/formularios_admision_service.h"
 #include "support/agenda_backend.h"
 #include "core/bool_notifier.h"
+#include "routing/navigator_state_extension.h"
 #include "time/clinic_time.h"
 
 #include <QLabel>
@@ -147,6 +148,50 @@ private slots:
             runSync(vm.selectIndex(99));
             QCOMPARE(vm.index(), 2);
         }
+    }
+
+    // The therapist opens the requests page and leaves it before its
+    // requests answer: each answer then arrives for a page that is gone and
+    // must touch nothing of it (the sanitizer build reports any read of the
+    // freed page).
+    void closedWhileItsRequestsAreInFlight_data()
+    {
+        QTest::addColumn<QByteArray>("slow");
+        QTest::addColumn<bool>("single");
+        QTest::newRow("the therapist's profile") << QByteArray("/api/app/staff/me") << false;
+        QTest::newRow("the pending requests") << QByteArray("/api/app/staff/pending-requests") << false;
+        QTest::newRow("the request's answers") << (kAnswers + "*") << false;
+        QTest::newRow("the day's agenda") << QByteArray("/api/app/staff/agenda") << false;
+        QTest::newRow("one request's answers") << (kAnswers + "*") << true;
+        QTest::newRow("one request's day") << QByteArray("/api/app/staff/agenda") << true;
+    }
+
+    void closedWhileItsRequestsAreInFlight()
+    {
+        QFETCH(QByteArray, slow);
+        QFETCH(bool, single);
+        Rig rig;
+        const std::optional<ReservationDto> camila = single ? std::optional(rig.pending(kCamila)) : std::nullopt;
+        const QByteArray armed = slow.endsWith('*') ? slow.chopped(1) : slow;
+        const auto reached = [&] {
+            for (const DevRequest &request : rig.b.server.requests())
+                if (request.path.startsWith(armed))
+                    return true;
+            return false;
+        };
+        rig.b.server.clearRequests();
+        rig.b.server.faults().delay(slow, 400);
+        NavigatorStateExtension routes(*rig.b.navigation);
+        auto page = testing_support::start(routes.navigateToBookingRequestView(camila));
+        QVERIFY(spinUntil(reached));
+        QCOMPARE(rig.b.navigation->currentRoute(), QStringLiteral("/booking-request-view"));
+        rig.b.navigation->back();
+        QVERIFY(spinUntil([&] { return page->done; }));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(rig.b.window->findChildren<QWidget *>(QStringLiteral("booking-request-view")).isEmpty());
+        // Every slow answer arrives, and whatever the page had started after it.
+        QTest::qWait(700);
+        QCOMPARE(rig.b.navigation->currentRoute(), QStringLiteral("/today-view"));
     }
 
     void acceptAsksAboutAnUnpaidDeposit_data()

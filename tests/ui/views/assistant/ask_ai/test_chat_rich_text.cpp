@@ -64,6 +64,35 @@ private slots:
         QCOMPARE(describe(ai::ChatRichText::build(text)), pieces);
     }
 
+    void spoken_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("spoken");
+        QTest::newRow("a reference in words") << "Duerme peor (ver 9-10)" + kMark + "."
+                                              << QStringLiteral("Duerme peor ver 9-10.");
+        QTest::newRow("a cited quotation") << "Dice “me evalúan” (ver 14)" + kMark
+                                           << QStringLiteral("Dice “me evalúan”");
+        QTest::newRow("several turns") << "(ver 3, 5)" + kMark << QStringLiteral("ver 3 5");
+        QTest::newRow("bold") << "**Sueño**: peor" << QStringLiteral("Sueño: peor");
+        QTest::newRow("a blank line") << QString() << QString();
+    }
+
+    // What a screen reader reads of a line: its words, no icon, no brackets.
+    void spoken()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, spoken);
+        QCOMPARE(ai::ChatRichText::spokenText(ai::ChatRichText::build(text)), spoken);
+        ai::ChatRichText rich(text, [](const QString &, const QList<qint64> &) {});
+        const QList<QLabel *> lines = rich.findChildren<QLabel *>();
+        QCOMPARE(lines.size(), 1);
+        QCOMPARE(lines.first()->accessibleName(), spoken);
+        // A line with a cited passage is reached by Tab; a blank line not at all.
+        const bool cites = text.contains(kMark);
+        QCOMPARE(bool(lines.first()->textInteractionFlags() & Qt::LinksAccessibleByKeyboard), cites);
+        QCOMPARE(lines.first()->focusPolicy() == Qt::NoFocus, spoken.isEmpty());
+    }
+
     // What the label shows: links only for tappable pieces, markup shown
     // literally, a click on the link (or its icon) calls the action.
     void label()

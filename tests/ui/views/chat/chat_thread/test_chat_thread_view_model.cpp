@@ -1,4 +1,5 @@
 #include "chat_hub.h"
+#include "dev_reply.h"
 #include "support/chat_backend.h"
 #include "support/log_capture.h"
 #include "support/run_sync.h"
@@ -242,6 +243,60 @@ private slots:
         // Later texts go straight out, after the waiting ones.
         runSync(model.send(QStringLiteral("Gracias")));
         QVERIFY(spinUntil([&] { return b.server.requestsTo(sendPath).size() == 3; }));
+    }
+
+    // The thread is closed (the person opened another page) after a send
+    // failed; opening it again shows the message still marked failed, and
+    // retrying it from there sends it once.
+    void aFailedMessageIsStillThereAfterLeavingAndComingBack_data()
+    {
+        QTest::addColumn<bool>("patient");
+        QTest::newRow("therapist") << false;
+        QTest::newRow("patient") << true;
+    }
+
+    void aFailedMessageIsStillThereAfterLeavingAndComingBack()
+    {
+        QFETCH(bool, patient);
+        ChatBackend b(patient ? kPatient : QString::fromLatin1(devdemo::therapistId));
+        b.install();
+        const QString reservationId = patient ? b.patientReservationId() : kMartinsReservation;
+        const QString text = QStringLiteral("Llego 10 minutos tarde");
+        QString conversationId;
+        {
+            ChatThreadViewModel model(reservationId, std::nullopt);
+            runSync(model.initialise());
+            QVERIFY(model.conversation());
+            conversationId = model.conversation()->id();
+            b.server.faults().answerNext("/api/app/chat/" + conversationId.toUtf8() + "/send-message",
+                                         DevReply::error(503, QStringLiteral("Sin servicio.")));
+            runSync(model.send(text));
+            QVERIFY(spinUntil([&] {
+                const QList<ChatDisplayMessage> shown = model.chatController()->messages();
+                return !shown.isEmpty() && shown.last().text == text
+                    && shown.last().status == ChatDeliveryStatus::failed;
+            }));
+        }
+        const QByteArray sendPath = "/api/app/chat/" + conversationId.toUtf8() + "/send-message";
+        const qsizetype onServer = b.server.chat().messagesOf(conversationId).size();
+
+        ChatThreadViewModel again(reservationId, std::nullopt);
+        runSync(again.initialise());
+        QVERIFY(spinUntil([&] { return !again.chatController()->messages().isEmpty(); }));
+        const QList<ChatDisplayMessage> shown = again.chatController()->messages();
+        QCOMPARE(std::count_if(shown.cbegin(), shown.cend(), [&](const ChatDisplayMessage &m) { return m.text == text; }),
+                 1);
+        QCOMPARE(shown.last().text, text);
+        QCOMPARE(shown.last().status, ChatDeliveryStatus::failed);
+
+        runSync(again.retryMessage(shown.last().id));
+        QVERIFY(spinUntil([&] {
+            const QList<ChatDisplayMessage> now = again.chatController()->messages();
+            return now.last().text == text && now.last().status != ChatDeliveryStatus::failed
+                && now.last().status != ChatDeliveryStatus::sending;
+        }));
+        QCOMPARE(b.server.requestsTo(sendPath).size(), 2);
+        QCOMPARE(b.server.chat().messagesOf(conversationId).size(), onServer + 1);
     }
 
     void typingIsSignalledAtMostEveryTwoSeconds()

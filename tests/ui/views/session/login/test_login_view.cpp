@@ -191,17 +191,26 @@ private slots:
         Screen screen(width);
         screen.app.window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&screen.app.window));
-        auto *legal = screen.find<QLabel>("login-legal");
-        QVERIFY(legal);
-        for (int i = 0; i < 30 && QApplication::focusWidget() != legal; ++i)
-            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &screen.app.window, Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), legal);
-        // The next Tab goes to the first link inside the text.
-        QTest::keyClick(legal, Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), legal);
-        QTest::keyClick(legal, Qt::Key_Return);
+        // Each link is one Tab stop of its own, with the kit's ring; the
+        // sentence around them takes no stop.
+        for (const char *name : {"login-terms", "login-privacy"}) {
+            auto *link = screen.find<TextLink>(name);
+            QVERIFY(link);
+            for (int i = 0; i < 30 && QApplication::focusWidget() != link; ++i) {
+                QWidget *from = QApplication::focusWidget();
+                QVERIFY2(!from || from == &screen.app.window || from->focusPolicy() != Qt::NoFocus,
+                         "a Tab stop that takes no focus");
+                QTest::keyClick(from ? from : &screen.app.window, Qt::Key_Tab);
+            }
+            QCOMPARE(QApplication::focusWidget(), link);
+            QVERIFY(link->showsFocusRing());
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QTRY_COMPARE(screen.app.launcher->opened.size(), 1);
         QCOMPARE(screen.app.launcher->opened.first(), QUrl(AppSettings::current().privacyPageUrl()));
+        // Back to the first link: the stop before the second link is the first.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), screen.find<TextLink>("login-terms"));
     }
 
     void withoutFirebaseOnlyEmail()

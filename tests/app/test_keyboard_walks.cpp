@@ -1,0 +1,381 @@
+// The keyboard as a therapist uses it, in the whole program against the
+// stand-in: a page that opens to be written in takes the letters typed at
+// once (and a space is a space, never "back"), the recording's keys work
+// with a sidebar control focused, a confirmation opens on its safe answer,
+// and Tab on the booking page walks it as it reads.
+#include "core/navigation_service.h"
+#include "routing/route_arguments.h"
+#include "routing/routes.h"
+#include "support/person_walk.h"
+#include "support/running_program.h"
+#include "ui/views/recording/session_recording/session_recording_view.h"
+#include "ui/views/recording/session_recording/session_recording_view_model.h"
+#include "ui/widgets/common/app_button.h"
+#include "ui/widgets/common/button_look.h"
+#include "ui/widgets/common/tap_surface.h"
+#include "ui/widgets/common/text_line.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
+
+#include <functional>
+
+using testing_support::PersonWalk;
+using testing_support::RunningProgram;
+
+namespace {
+
+// The text of the field that has the focus; empty when it is no text field.
+QString focusedText()
+{
+    QWidget *focused = QApplication::focusWidget();
+    if (auto *plain = qobject_cast<QPlainTextEdit *>(focused))
+        return plain->toPlainText();
+    if (auto *rich = qobject_cast<QTextEdit *>(focused))
+        return rich->toPlainText();
+    return QString();
+}
+
+// As the page opens the caret is in `field`: typed at once, the letters land
+// there, and a space pressed through the window types a space instead of
+// pressing the page's back button.
+bool typesAtOnce(RunningProgram &program, PersonWalk &walk, const QString &field, QString &why)
+{
+    // The field on screen now (a section's editor replaces the one before).
+    const auto inField = [&] {
+        QWidget *shown = walk.find(field);
+        QWidget *focused = QApplication::focusWidget();
+        return shown && focused && (shown == focused || shown->isAncestorOf(focused));
+    };
+    if (!walk.waitFor(inField, QStringLiteral("the caret in ") + field)) {
+        why = walk.why() + QStringLiteral("; the focus is on ") + walk.focusName() + QStringLiteral(" on ")
+              + program.currentRoute();
+        return false;
+    }
+    const QString route = program.currentRoute();
+    const QString before = focusedText();
+    if (!walk.type(QStringLiteral("Hola")) || !walk.key(Qt::Key_Space) || !walk.type(QStringLiteral("vos"))) {
+        why = walk.why();
+        return false;
+    }
+    QTest::qWait(200);
+    if (program.currentRoute() != route) {
+        why = QStringLiteral("typing left %1 for %2").arg(route, program.currentRoute());
+        return false;
+    }
+    if (!inField() || !focusedText().contains(QStringLiteral("Hola vos"))) {
+        why = QStringLiteral("the field holds \"%1\" (before: \"%2\"), the focus is on %3")
+                  .arg(focusedText(), before, walk.focusName());
+        return false;
+    }
+    return true;
+}
+
+// The inbox's row of a conversation that can be written in (one with a
+// coming appointment; the others are read only).
+QWidget *writableConversation()
+{
+    for (QWidget *window : QApplication::topLevelWidgets())
+        for (QWidget *row : window->findChildren<QWidget *>(QStringLiteral("chat-inbox-row")))
+            if (row->isVisible())
+                for (TextLine *title : row->findChildren<TextLine *>(QStringLiteral("chat-inbox-row-title")))
+                    if (title->displayText() == QStringLiteral("Federico Rossi"))
+                        return row;
+    return nullptr;
+}
+
+bool reached(RunningProgram &program, PersonWalk &walk, const char *route)
+{
+    return walk.waitFor([&] { return program.currentRoute() == QLatin1String(route); },
+                        QStringLiteral("the page ") + QLatin1String(route));
+}
+
+// The first session of the demo therapist that has a note to edit.
+std::optional<QString> sessionWithNote(RunningProgram &program)
+{
+    for (const DevSesion &sesion : program.server().sessions().all())
+        if (sesion.nota && !sesion.esPrueba && sesion.terapeutaId == QLatin1String(devdemo::therapistId))
+            return sesion.id;
+    return std::nullopt;
+}
+
+bool openNote(RunningProgram &program, PersonWalk &walk)
+{
+    const std::optional<QString> sesionId = sessionWithNote(program);
+    if (!sesionId)
+        return false;
+    const SessionNoteViewArguments arguments({.sesionId = *sesionId});
+    return program.open(QString::fromLatin1(Routes::sessionNoteView), QVariant::fromValue(arguments))
+           && walk.waitFor([&] {
+                  const QWidget *pencil = nullptr;
+                  for (QWidget *window : QApplication::topLevelWidgets())
+                      for (QWidget *child : window->findChildren<QWidget *>())
+                          if (child->isVisible() && child->objectName().startsWith(QStringLiteral("note-edit-")))
+                              pencil = child;
+                  return pencil != nullptr;
+              }, QStringLiteral("the note's sections"));
+}
+
+bool menuOpen(PersonWalk &walk)
+{
+    return walk.waitFor([] { return QApplication::activePopupWidget() != nullptr; }, QStringLiteral("the menu"));
+}
+
+QString firstPencil()
+{
+    for (QWidget *window : QApplication::topLevelWidgets())
+        for (QWidget *child : window->findChildren<QWidget *>())
+            if (child->isVisible() && child->objectName().startsWith(QStringLiteral("note-edit-")))
+                return child->objectName();
+    return QString();
+}
+
+bool openGeneralNote(RunningProgram &program, PersonWalk &walk)
+{
+    return walk.waitFor(QStringLiteral("today-prep")) && walk.click(QStringLiteral("today-prep"))
+           && reached(program, walk, Routes::sessionPrepView) && walk.waitFor(QStringLiteral("session-prep-general-note-card"))
+           && walk.click(QStringLiteral("session-prep-general-note-card")) && reached(program, walk, Routes::notaGeneralView);
+}
+
+bool openSectionEditor(RunningProgram &program, PersonWalk &walk)
+{
+    return openNote(program, walk) && walk.click(firstPencil()) && walk.waitFor(QStringLiteral("note-section-editor"));
+}
+
+// One way into a page that takes text: from the first page after signing in
+// to the moment the page opens, and the field it opens to.
+struct WayIn {
+    const char *name;
+    QSize window;
+    std::function<bool(RunningProgram &, PersonWalk &)> go;
+    const char *field;
+};
+
+QList<WayIn> waysIn()
+{
+    return {
+        {"chat from a request's Escribir", QSize(1280, 800),
+         [](RunningProgram &program, PersonWalk &walk) {
+             return walk.click(QStringLiteral("desktop-nav-solicitudes")) && walk.waitFor([&] {
+                 auto *write = walk.find<TapSurface>(QStringLiteral("booking-write"));
+                 return write && write->hasAction();
+             }, QStringLiteral("a request to answer")) && walk.click(QStringLiteral("booking-write"))
+                    && reached(program, walk, Routes::chatThreadView);
+         },
+         "chat-composer"},
+        {"chat from an appointment's Escribirle a", QSize(1280, 800),
+         [](RunningProgram &program, PersonWalk &walk) {
+             return walk.click(QStringLiteral("desktop-nav-agenda")) && walk.waitFor(QStringLiteral("agenda-grid-session"))
+                    && walk.click(QStringLiteral("agenda-grid-session"))
+                    && walk.waitFor(QStringLiteral("turno-detalle-message"))
+                    && walk.click(QStringLiteral("turno-detalle-message")) && reached(program, walk, Routes::chatThreadView);
+         },
+         "chat-composer"},
+        {"chat from the inbox, desktop", QSize(1280, 800),
+         [](RunningProgram &, PersonWalk &walk) {
+             return walk.click(QStringLiteral("desktop-nav-chat"))
+                    && walk.waitFor([] { return writableConversation() != nullptr; }, QStringLiteral("the conversation"))
+                    && walk.click(writableConversation());
+         },
+         "chat-composer"},
+        {"chat from the inbox, compact", QSize(600, 900),
+         [](RunningProgram &program, PersonWalk &walk) {
+             return walk.click(QStringLiteral("tab-chat"))
+                    && walk.waitFor([] { return writableConversation() != nullptr; }, QStringLiteral("the conversation"))
+                    && walk.click(writableConversation()) && reached(program, walk, Routes::chatThreadView);
+         },
+         "chat-composer"},
+        {"the general note from the preparation", QSize(1280, 800), openGeneralNote, "note-editor"},
+        {"a section's editor by its pencil", QSize(1280, 800), openSectionEditor, "note-section-editor"},
+        {"a section's editor by Editar todo", QSize(1280, 800),
+         [](RunningProgram &program, PersonWalk &walk) {
+             return openNote(program, walk) && walk.click(QStringLiteral("note-more"))
+                    && menuOpen(walk) && walk.key(Qt::Key_Down) && walk.key(Qt::Key_Return)
+                    && walk.waitFor(QStringLiteral("note-section-editor"));
+         },
+         "note-section-editor"},
+        {"the next section's editor by Guardar y seguir", QSize(1280, 800),
+         [](RunningProgram &program, PersonWalk &walk) {
+             if (!openNote(program, walk) || !walk.click(QStringLiteral("note-more"))
+                 || !menuOpen(walk) || !walk.key(Qt::Key_Down) || !walk.key(Qt::Key_Return)
+                 || !walk.waitFor(QStringLiteral("note-section-editor")))
+                 return false;
+             return walk.click(QStringLiteral("note-editor-save")) && walk.waitFor([&] {
+                 auto *position = walk.find<TextLine>(QStringLiteral("note-editor-position"));
+                 return position && position->displayText().startsWith(QStringLiteral("Sección 2 de"));
+             }, QStringLiteral("the second section's editor"));
+         },
+         "note-section-editor"},
+    };
+}
+
+} // namespace
+
+class TestKeyboardWalks : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void pagesThatTakeTextTakeItAtOnce_data()
+    {
+        QTest::addColumn<int>("way");
+        const QList<WayIn> ways = waysIn();
+        for (int i = 0; i < ways.size(); ++i)
+            QTest::newRow(ways[i].name) << i;
+    }
+
+    void pagesThatTakeTextTakeItAtOnce()
+    {
+        QFETCH(int, way);
+        const WayIn in = waysIn().at(way);
+        RunningProgram program(in.window);
+        QVERIFY(program.signIn());
+        PersonWalk walk(program.window(), 15'000);
+        QVERIFY2(in.go(program, walk), qPrintable(walk.why() + QStringLiteral(" on ") + program.currentRoute()));
+        QString why;
+        QVERIFY2(typesAtOnce(program, walk, QString::fromLatin1(in.field), why), qPrintable(why));
+    }
+
+    // "¿Descartar los cambios?" opens on "Seguir editando", with the ring
+    // (the therapist works with the keyboard), and Enter there answers at
+    // once; the text stays, and the first click on the save button saves.
+    void confirmationsOpenOnTheirSafeAnswer_data()
+    {
+        QTest::addColumn<bool>("generalNote");
+        QTest::newRow("a section's editor") << false;
+        QTest::newRow("the general note") << true;
+    }
+
+    void confirmationsOpenOnTheirSafeAnswer()
+    {
+        QFETCH(bool, generalNote);
+        RunningProgram program;
+        QVERIFY(program.signIn());
+        PersonWalk walk(program.window(), 15'000);
+        QVERIFY2(generalNote ? openGeneralNote(program, walk) : openSectionEditor(program, walk),
+                 qPrintable(walk.why() + QStringLiteral(" on ") + program.currentRoute()));
+        const QString field = generalNote ? QStringLiteral("note-editor") : QStringLiteral("note-section-editor");
+        QVERIFY2(walk.waitFor([&] { return walk.focusInside(field); }, QStringLiteral("the caret")), qPrintable(walk.why()));
+        QVERIFY(walk.type(QStringLiteral(" Vuelve en dos semanas.")));
+        const QString route = program.currentRoute();
+        QVERIFY(walk.key(Qt::Key_Escape));
+        QVERIFY2(walk.waitFor(QStringLiteral("dialog-secondary")), qPrintable(walk.why()));
+        QVERIFY2(walk.waitFor([&] { return walk.focusName() == QStringLiteral("dialog-secondary"); },
+                              QStringLiteral("the focus on Seguir editando")),
+                 qPrintable(walk.why() + QStringLiteral(": ") + walk.focusName()));
+        auto *safe = walk.find<QPushButton>(QStringLiteral("dialog-secondary"));
+        QCOMPARE(safe->text(), QStringLiteral("Seguir editando"));
+        QVERIFY2(ButtonLook::showsRing(safe), "the safe answer shows no focus ring");
+        QVERIFY(walk.key(Qt::Key_Return));
+        QVERIFY2(walk.waitGone(QStringLiteral("dialog-secondary")), qPrintable(walk.why()));
+        QCOMPARE(program.currentRoute(), route);
+        QVERIFY(walk.find(field) != nullptr);
+        const QString save = generalNote ? QStringLiteral("nota-general-guardar") : QStringLiteral("note-editor-save");
+        const qsizetype requests = program.server().requests().size();
+        QVERIFY2(walk.click(save), qPrintable(walk.why()));
+        QVERIFY2(walk.waitFor([&] {
+            const QList<DevRequest> sent = program.server().requests();
+            for (qsizetype i = requests; i < sent.size(); ++i)
+                if (sent[i].method == "PUT" || sent[i].method == "POST" || sent[i].method == "PATCH")
+                    return true;
+            return false;
+        }, QStringLiteral("the save sent by the first click")),
+                 qPrintable(walk.why()));
+    }
+
+    // A page opens on its heading: a screen reader names the page, Enter
+    // presses nothing, and the first Tab goes into the page, not the sidebar.
+    void aPageOpensOnItsHeading_data()
+    {
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("route");
+        QTest::newRow("Hoy") << QString() << QString::fromLatin1(Routes::todayView);
+        QTest::newRow("Agenda") << QStringLiteral("desktop-nav-agenda") << QString::fromLatin1(Routes::agendaView);
+        QTest::newRow("Pacientes") << QStringLiteral("desktop-nav-pacientes") << QStringLiteral("/patients-view");
+    }
+
+    void aPageOpensOnItsHeading()
+    {
+        QFETCH(QString, section);
+        QFETCH(QString, route);
+        RunningProgram program;
+        QVERIFY(program.signIn());
+        PersonWalk walk(program.window(), 15'000);
+        if (!section.isEmpty())
+            QVERIFY2(walk.click(section), qPrintable(walk.why()));
+        QVERIFY2(reached(program, walk, route.toLatin1().constData()), qPrintable(walk.why()));
+        QVERIFY2(walk.waitFor([&] {
+            QWidget *focused = walk.focusWidget();
+            QAccessibleInterface *face = focused ? QAccessible::queryAccessibleInterface(focused) : nullptr;
+            return face && face->role() == QAccessible::Heading && !face->text(QAccessible::Name).isEmpty()
+                   && program.navigation().currentPage()->isAncestorOf(focused);
+        }, QStringLiteral("the focus on the page's heading")),
+                 qPrintable(walk.why() + QStringLiteral(": ") + walk.focusName()));
+        QVERIFY(walk.key(Qt::Key_Return));
+        QVERIFY(walk.key(Qt::Key_Space));
+        QTest::qWait(200);
+        QCOMPARE(program.currentRoute(), route);
+        QVERIFY(walk.find(QStringLiteral("dialog-main")) == nullptr);
+        QVERIFY(walk.key(Qt::Key_Tab));
+        QWidget *sidebar = walk.find(QStringLiteral("desktop-sidebar"));
+        QVERIFY2(!sidebar || !sidebar->isAncestorOf(walk.focusWidget()), qPrintable(walk.focusName()));
+        QVERIFY2(program.navigation().currentPage()->isAncestorOf(walk.focusWidget()), qPrintable(walk.focusName()));
+    }
+
+    // The ring is for the keyboard: after Tab it shows; after a click on a
+    // control the page rebuilds (the agenda's "Mes", then "Semana"), none
+    // shows anywhere, although the window has used Tab before.
+    void theRingShowsForTheKeyboardOnly()
+    {
+        RunningProgram program;
+        QVERIFY(program.signIn());
+        PersonWalk walk(program.window(), 15'000);
+        QVERIFY2(walk.click(QStringLiteral("desktop-nav-agenda")), qPrintable(walk.why()));
+        QVERIFY2(reached(program, walk, Routes::agendaView), qPrintable(walk.why()));
+        const auto ringShown = [&] {
+            for (QWidget *window : QApplication::topLevelWidgets())
+                for (QWidget *ring : window->findChildren<QWidget *>(QStringLiteral("focus-ring")))
+                    if (ring->isVisible())
+                        return true;
+            return false;
+        };
+        QVERIFY(walk.key(Qt::Key_Tab));
+        QVERIFY2(walk.waitFor(ringShown, QStringLiteral("a ring after Tab")), qPrintable(walk.focusName()));
+        for (const char *segment : {"desktop-segment-2", "desktop-segment-1"}) {
+            QVERIFY2(walk.click(QString::fromLatin1(segment)), qPrintable(walk.why()));
+            QTest::qWait(300);
+            QVERIFY2(!ringShown(), qPrintable(QStringLiteral("a ring after a click, on ") + walk.focusName()));
+        }
+    }
+
+    // "Ver Mes" and "Volver a la semana" take each other's place on the
+    // compact agenda: pressed by keyboard, each hands the focus to the other.
+    void theAgendaModeSwitchKeepsTheFocus()
+    {
+        RunningProgram program(QSize(600, 900));
+        QVERIFY(program.signIn());
+        PersonWalk walk(program.window(), 15'000);
+        QVERIFY(program.open(QString::fromLatin1(Routes::agendaView)));
+        QVERIFY2(walk.waitFor(QStringLiteral("agenda-month-mode")), qPrintable(walk.why()));
+        for (int i = 0; i < 40 && walk.focusName() != QStringLiteral("agenda-month-mode"); ++i)
+            QVERIFY(walk.key(Qt::Key_Tab));
+        QCOMPARE(walk.focusName(), QStringLiteral("agenda-month-mode"));
+        QVERIFY(walk.key(Qt::Key_Return));
+        QVERIFY2(walk.waitFor([&] { return walk.focusName() == QStringLiteral("agenda-week-mode"); },
+                              QStringLiteral("the focus on Volver a la semana")),
+                 qPrintable(walk.why() + QStringLiteral(": ") + walk.focusName()));
+        QVERIFY(walk.key(Qt::Key_Return));
+        QVERIFY2(walk.waitFor([&] { return walk.focusName() == QStringLiteral("agenda-month-mode"); },
+                              QStringLiteral("the focus on Ver Mes")),
+                 qPrintable(walk.why() + QStringLiteral(": ") + walk.focusName()));
+        auto *pill = walk.find<TapSurface>(QStringLiteral("agenda-month-mode"));
+        QVERIFY(pill && pill->showsFocusRing());
+    }
+};
+
+QTEST_MAIN(TestKeyboardWalks)
+#include "test_keyboard_walks.moc"
