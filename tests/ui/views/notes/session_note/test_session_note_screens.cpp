@@ -235,6 +235,17 @@ private:
         _server->sessions().find(kSesion)->nota = nota;
     }
 
+    // Both layouts in both themes: the columns "desktop" and "dark".
+    static void layoutAndThemeRows()
+    {
+        QTest::addColumn<bool>("desktop");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("compact light") << false << false;
+        QTest::newRow("compact dark") << false << true;
+        QTest::newRow("desktop light") << true << false;
+        QTest::newRow("desktop dark") << true << true;
+    }
+
     void save(Screen &screen, const QString &name, bool dark)
     {
         QVERIFY_GEOMETRY(screen.root.get());
@@ -557,15 +568,7 @@ private slots:
 
     // A photo of the note that did not load offers "Reintentar" in the
     // section editor of both layouts; choosing it brings the photo.
-    void editorRetriesAFailedPhoto_data()
-    {
-        QTest::addColumn<bool>("desktop");
-        QTest::addColumn<bool>("dark");
-        QTest::newRow("compact-light") << false << false;
-        QTest::newRow("compact-dark") << false << true;
-        QTest::newRow("desktop-light") << true << false;
-        QTest::newRow("desktop-dark") << true << true;
-    }
+    void editorRetriesAFailedPhoto_data() { layoutAndThemeRows(); }
     void editorRetriesAFailedPhoto()
     {
         QFETCH(bool, desktop);
@@ -1167,15 +1170,7 @@ private slots:
     }
 
     // The failure under the editor in both layouts and themes.
-    void failedSaveScreenshots_data()
-    {
-        QTest::addColumn<bool>("desktop");
-        QTest::addColumn<bool>("dark");
-        QTest::newRow("compact light") << false << false;
-        QTest::newRow("compact dark") << false << true;
-        QTest::newRow("desktop light") << true << false;
-        QTest::newRow("desktop dark") << true << true;
-    }
+    void failedSaveScreenshots_data() { layoutAndThemeRows(); }
 
     void failedSaveScreenshots()
     {
