@@ -6,6 +6,8 @@
 #include "ui/bottom_sheets/bottom_sheet_type.h"
 #include "ui/dialogs/dialog_type.h"
 #include "ui/dialogs/info_alert_dialog.h"
+#include "ui/dialogs/transcript_dialog_data.h"
+#include "ui/widgets/common/text_line.h"
 
 #include "ui/theme/app_palette.h"
 #include "ui/widgets/common/button_look.h"
@@ -15,6 +17,7 @@
 #include "support/run_sync.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include "ui/widgets/common/app_button.h"
 
@@ -118,6 +121,66 @@ private slots:
         QVERIFY(spinUntil([&] { return answer->done; }));
         QVERIFY(answer->value->has_value());
         QCOMPARE((*answer->value)->confirmed, true);
+    }
+
+    // Searching the transcript for words no turn holds: the field stays
+    // where the person is typing, the empty line sits right under it and
+    // "Cerrar" keeps its place at the foot.
+    void theQuotePickerFieldKeepsItsPlaceWithoutMatches()
+    {
+        setupDialogUi();
+        TranscriptQuotePickerData data;
+        for (int orden = 1; orden <= 6; ++orden) {
+            models::TurnoDto::Fields f;
+            f.orden = orden;
+            f.rol = models::RolTurno(orden % 2 ? 1 : 2);
+            f.texto = orden % 2 ? QStringLiteral("¿Cómo dormiste esta semana?")
+                                : QStringLiteral("Me siento triste, pero dormí un poco mejor.");
+            f.inicioMs = orden * 6000;
+            f.finMs = f.inicioMs + 4000;
+            data.turnos.append(models::TurnoDto(f));
+        }
+        core::DialogRequest request;
+        request.data = QVariant::fromValue(data);
+        auto picker = start(core::locator().get<core::DialogService>().showCustomDialog(
+            int(DialogType::transcriptQuotePicker), request));
+        const QString frame = QStringLiteral("dialog-%1").arg(int(DialogType::transcriptQuotePicker));
+        QVERIFY(spinUntil([&] { return inFrame<QLineEdit>(frame, "quote-search") != nullptr; }));
+        auto *search = inFrame<QLineEdit>(frame, "quote-search");
+        auto *empty = inFrame<TextLine>(frame, "quote-picker-empty");
+        auto *close = inFrame<AppButton>(frame, "quote-picker-close");
+        QWidget *window = _window->window.get();
+        const auto where = [window](QWidget *w) { return QRect(w->mapTo(window, QPoint(0, 0)), w->size()); };
+        const auto settle = [] {
+            for (int i = 0; i < 6; ++i) {
+                QCoreApplication::processEvents();
+                QTest::qWait(5);
+            }
+        };
+        settle();
+        const QRect field = where(search);
+        const QRect foot = where(close);
+        QVERIFY(!empty->isVisible());
+
+        for (const QString &typed : {QStringLiteral("zzz"), QStringLiteral("triste"), QStringLiteral("nada de esto")}) {
+            search->setText(typed);
+            settle();
+            QCOMPARE(where(search), field);
+            QCOMPARE(where(close), foot);
+            const bool none = typed != QStringLiteral("triste");
+            QCOMPARE(empty->isVisible(), none);
+            if (none) {
+                QCOMPARE(empty->text(), QStringLiteral("Ningún mensaje coincide."));
+                const QRect line = where(empty);
+                QVERIFY2(line.top() > field.bottom() && line.top() - field.bottom() <= 16,
+                         qPrintable(QStringLiteral("%1 below the field").arg(line.top() - field.bottom())));
+                QCOMPARE(line.height(), empty->hasHeightForWidth() ? empty->heightForWidth(line.width())
+                                                                   : empty->sizeHint().height());
+            }
+            QVERIFY_GEOMETRY(window);
+        }
+        close->tap();
+        QVERIFY(spinUntil([&] { return picker->done; }));
     }
 
     void theTranscriptDialogsOpenByType()

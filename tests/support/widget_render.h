@@ -3,6 +3,8 @@
 // Renders widgets for pixel checks: the widget is laid on a plain background
 // of a given colour, shown off screen and grabbed.
 
+#include "ui/theme/app_theme.h"
+
 #include <QColor>
 #include <QCursor>
 #include <QImage>
@@ -114,6 +116,27 @@ inline QColor blend(const QColor &bottom, const QColor &top, double opacity)
 {
     auto mix = [opacity](int b, int t) { return int(b + (t - b) * opacity + 0.5); };
     return QColor(mix(bottom.red(), top.red()), mix(bottom.green(), top.green()), mix(bottom.blue(), top.blue()));
+}
+
+// How far apart two colours read, as a person's eye takes them: the ratio of
+// their relative luminances (plus the 0.05 of flare), 1 for the same
+// colour up to 21 for black on white.
+inline double contrastRatio(const QColor &a, const QColor &b)
+{
+    const double la = AppTheme::relativeLuminance(a) + 0.05;
+    const double lb = AppTheme::relativeLuminance(b) + 0.05;
+    return la > lb ? la / lb : lb / la;
+}
+
+// A row of small square tiles (section letters or numbers) against the card
+// it sits on, in the window's picture: the fill of the first tile beside its
+// text, and the card just above the row.
+inline double tilesContrast(const QImage &window, QWidget *windowWidget, QWidget *tiles)
+{
+    const QPoint origin = tiles->mapTo(windowWidget, QPoint(0, 0));
+    const QColor fill = window.pixelColor(origin + QPoint(2, tiles->height() / 2));
+    const QColor card = window.pixelColor(origin + QPoint(2, -3));
+    return contrastRatio(fill, card);
 }
 
 } // namespace testing_support

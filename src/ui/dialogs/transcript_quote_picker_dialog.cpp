@@ -74,6 +74,9 @@ TranscriptQuotePickerDialog::TranscriptQuotePickerDialog(const core::DialogReque
     _chat = new TranscriptChat(params);
     scroll->setWidget(_chat);
     column->addWidget(scroll, 1);
+    // Without matches the list is hidden: the room it leaves stays below the
+    // short empty line, so the title and the field keep their place.
+    column->addStretch(0);
 
     AppButton::Params close;
     close.label = QStringLiteral("Cerrar");

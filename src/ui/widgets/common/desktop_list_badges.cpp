@@ -22,13 +22,23 @@ QSize DesktopListBadges::sizeHint() const
     return QSize(count > 0 ? count * kBox + (count - 1) * kGap : 0, kBox);
 }
 
+void DesktopListBadges::setSelected(bool selected)
+{
+    if (selected == _selected)
+        return;
+    _selected = selected;
+    update();
+}
+
 void DesktopListBadges::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const AppTextStyle style = AppDesktopText::label().withSize(12, 16);
-    const QColor background = _params.backgroundColor.value_or(PaletteRole::primarySoft).resolve();
-    const QColor text = _params.textColor.value_or(PaletteRole::primary).resolve();
+    const QColor background =
+        (_selected ? ThemeColor(PaletteRole::primary) : _params.backgroundColor.value_or(PaletteRole::primarySoft)).resolve();
+    const QColor text =
+        (_selected ? ThemeColor(PaletteRole::onPrimary) : _params.textColor.value_or(PaletteRole::primary)).resolve();
     for (qsizetype i = 0; i < _params.labels.size(); ++i) {
         const QRectF box(i * (kBox + kGap), 0, kBox, kBox);
         QPainterPath shape;

@@ -8,7 +8,8 @@
 
 #include <optional>
 
-// Small square badges after a tile's title (for example section numbers).
+// Small square badges after a tile's title (for example section numbers). On
+// a selected tile, tinted like the badges themselves, they take the accent.
 class APP_EXPORT DesktopListBadges : public QWidget
 {
     Q_OBJECT
@@ -26,6 +27,8 @@ public:
     explicit DesktopListBadges(Params params, QWidget *parent = nullptr);
 
     const Params &params() const { return _params; }
+    void setSelected(bool selected);
+    bool isSelected() const { return _selected; }
     QSize sizeHint() const override;
 
 protected:
@@ -33,4 +36,5 @@ protected:
 
 private:
     Params _params;
+    bool _selected = false;
 };

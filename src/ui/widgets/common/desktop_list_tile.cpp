@@ -2,6 +2,7 @@
 
 #include "ui/theme/app_desktop_text.h"
 #include "ui/theme/app_palette.h"
+#include "ui/widgets/common/desktop_list_badges.h"
 #include "ui/widgets/common/desktop_list_icon.h"
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/common/wrap_row.h"
@@ -52,6 +53,8 @@ void DesktopListTile::setSelected(bool selected)
     setAccessibleChecked(selected);
     if (auto *icon = qobject_cast<DesktopListIcon *>(_leading))
         icon->setSelected(selected);
+    for (DesktopListBadges *badges : findChildren<DesktopListBadges *>())
+        badges->setSelected(selected);
     update();
 }
 

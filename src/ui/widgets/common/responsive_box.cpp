@@ -62,9 +62,14 @@ QSize ResponsiveBox::minimumSizeHint() const
     return QSize(0, 0);
 }
 
+bool ResponsiveBox::takesRoom(const QWidget *child)
+{
+    return child && (!child->isHidden() || child->sizePolicy().retainSizeWhenHidden());
+}
+
 int ResponsiveBox::heightOf(const QWidget *child, int width)
 {
-    if (!child || child->isHidden())
+    if (!takesRoom(child))
         return 0;
     int height = child->hasHeightForWidth() ? child->heightForWidth(width) : -1;
     if (height < 0)
@@ -75,7 +80,7 @@ int ResponsiveBox::heightOf(const QWidget *child, int width)
 
 int ResponsiveBox::widthOf(const QWidget *child)
 {
-    if (!child || child->isHidden())
+    if (!takesRoom(child))
         return 0;
     const int minimum = qMax(child->minimumWidth(), 0);
     return qBound(minimum, qMax(child->sizeHint().width(), 0), qMax(minimum, child->maximumWidth()));
@@ -83,7 +88,7 @@ int ResponsiveBox::widthOf(const QWidget *child)
 
 void ResponsiveBox::place(QWidget *child, const QRect &rect)
 {
-    if (child && !child->isHidden() && child->geometry() != rect)
+    if (takesRoom(child) && child->geometry() != rect)
         child->setGeometry(rect);
 }
 

@@ -22,7 +22,11 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
-    // The height a child wants at `width` (0 for hidden children).
+    // Whether a child has its place in the arrangement: while shown, and
+    // while hidden when its size policy keeps its place (as in Qt's layouts),
+    // so that what stands beside it does not move.
+    static bool takesRoom(const QWidget *child);
+    // The height a child wants at `width` (0 for children without a place).
     static int heightOf(const QWidget *child, int width);
     // The width a child wants on its own, within its minimum and maximum.
     static int widthOf(const QWidget *child);

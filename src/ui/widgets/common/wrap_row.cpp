@@ -25,7 +25,7 @@ QList<QWidget *> WrapRow::items() const
 {
     QList<QWidget *> list;
     for (const auto &item : _items)
-        if (item && !item->isHidden())
+        if (takesRoom(item))
             list.append(item);
     return list;
 }

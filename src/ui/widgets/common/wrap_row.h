@@ -22,6 +22,7 @@ public:
     explicit WrapRow(Params params, QWidget *parent = nullptr);
 
     void addItem(QWidget *item);
+    // The items that have their place on the runs (hidden ones that keep it too).
     QList<QWidget *> items() const;
     // Number of runs at `width`.
     int runCountAt(int width) const;

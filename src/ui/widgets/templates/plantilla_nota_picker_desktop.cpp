@@ -101,14 +101,19 @@ public:
         row->setSpacing(12);
         row->addWidget(new Ring(selected), 0, Qt::AlignTop);
         const QStringList siglas = models::plantillaSiglas(opcion.nombre);
+        PlantillaSiglas *tiles = nullptr;
         if (!siglas.isEmpty()) {
-            row->addWidget(new PlantillaSiglas(siglas, false, 24), 0, Qt::AlignTop);
+            tiles = new PlantillaSiglas(siglas, false, 24);
         } else {
             QStringList numeros;
             for (int i = 1; i <= std::clamp(opcion.secciones, 0, 4); ++i)
                 numeros.append(QString::number(i));
             if (!numeros.isEmpty())
-                row->addWidget(new PlantillaSiglas(numeros, true, 24), 0, Qt::AlignTop);
+                tiles = new PlantillaSiglas(numeros, true, 24);
+        }
+        if (tiles) {
+            tiles->setSelected(selected);
+            row->addWidget(tiles, 0, Qt::AlignTop);
         }
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);

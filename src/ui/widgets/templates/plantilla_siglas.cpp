@@ -19,12 +19,28 @@ QSize PlantillaSiglas::sizeHint() const
     return QSize(n == 0 ? 0 : n * _lado + (n - 1) * 3, _lado);
 }
 
+void PlantillaSiglas::setSelected(bool selected)
+{
+    if (selected == _selected)
+        return;
+    _selected = selected;
+    update();
+}
+
 void PlantillaSiglas::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor fill = ThemeColor(_numeros ? PaletteRole::surfaceMuted : PaletteRole::primarySoft).resolve();
-    const QColor text = ThemeColor(_numeros ? PaletteRole::textMuted : PaletteRole::primary).resolve();
+    // A selected card is tinted with the letters' own soft colour (and nearly
+    // the numbers' muted one): there the tiles take the accent.
+    const PaletteRole fillRole = _selected ? PaletteRole::primary
+                                 : _numeros ? PaletteRole::surfaceMuted
+                                            : PaletteRole::primarySoft;
+    const PaletteRole textRole = _selected ? PaletteRole::onPrimary
+                                 : _numeros ? PaletteRole::textMuted
+                                            : PaletteRole::primary;
+    const QColor fill = ThemeColor(fillRole).resolve();
+    const QColor text = ThemeColor(textRole).resolve();
     QFont font = AppDesktopText::metaStrong().font();
     font.setPixelSize(12);
     painter.setFont(font);

@@ -7,7 +7,8 @@
 #include <QWidget>
 
 // A row of small square tiles: the letters of a template's name ("S", "O",
-// "A", "P") or its section numbers, `lado` wide and high, 3 apart.
+// "A", "P") or its section numbers, `lado` wide and high, 3 apart. On a
+// selected card, whose tint is the tiles' own, they are drawn in the accent.
 class APP_EXPORT PlantillaSiglas : public QWidget, public PaintedText
 {
     Q_OBJECT
@@ -17,6 +18,9 @@ public:
 
     const QStringList &letras() const { return _letras; }
     bool numeros() const { return _numeros; }
+    // The card under the tiles is the selected one.
+    void setSelected(bool selected);
+    bool isSelected() const { return _selected; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -30,4 +34,5 @@ private:
     QStringList _letras;
     bool _numeros;
     int _lado;
+    bool _selected = false;
 };

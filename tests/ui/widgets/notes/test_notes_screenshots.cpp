@@ -20,6 +20,7 @@
 #include "support/run_sync.h"
 
 #include <QBuffer>
+#include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>
 #include <QTest>
@@ -203,6 +204,11 @@ private slots:
         auto *pickerDialog = new TranscriptQuotePickerDialog(pickerRequest, [](const core::DialogResponse &) {});
         std::unique_ptr<QWidget> pickerShot(inCard(pickerDialog, QSize(520, 700)));
         shoot(pickerShot.get(), QStringLiteral("transcript-quote-picker"));
+        // A search no turn matches: the short empty line under the field.
+        auto *noMatch = new TranscriptQuotePickerDialog(pickerRequest, [](const core::DialogResponse &) {});
+        std::unique_ptr<QWidget> noMatchShot(inCard(noMatch, QSize(520, 700)));
+        noMatch->findChild<QLineEdit *>(QStringLiteral("quote-search"))->setText(QStringLiteral("zzz"));
+        shoot(noMatchShot.get(), QStringLiteral("transcript-quote-picker-no-match"));
     }
 };
 

@@ -4,11 +4,13 @@
 
 #include "support/geometry_check.h"
 #include "support/templates_rig.h"
+#include "support/widget_render.h"
 #include "ui/widgets/common/app_button.h"
 #include "ui/widgets/common/app_switch.h"
 #include "ui/widgets/common/status_chip.h"
 #include "ui/widgets/common/tap_surface.h"
 #include "ui/widgets/common/text_line.h"
+#include "ui/widgets/templates/plantilla_siglas.h"
 
 #include <QTest>
 
@@ -217,6 +219,52 @@ private slots:
             QCOMPARE(chosen.siempre, modo == int(PlantillaNotaPickerModo::generar) && !alcance);
             QCOMPARE(chosen.profundo, modo == int(PlantillaNotaPickerModo::regenerar));
             QCOMPARE(chosen.indicaciones.has_value(), modo == int(PlantillaNotaPickerModo::regenerar));
+        }
+    }
+
+    // The selected card is tinted like the letter tiles: there the tiles
+    // take the accent, so "S O A P" stay tiles and do not become bare letters.
+    void desktopSelectedCardKeepsItsTiles()
+    {
+        for (const bool dark : {false, true}) {
+            testing_support::ScreenTheme theme(dark);
+            TemplatesRig rig;
+            testing_support::showScreen(&rig.app.window, QSize(1280, 860));
+            const PlantillaNotaPickerRequest r = request(PlantillaNotaPickerModo::generar);
+            auto result = testing_support::start(showPlantillaNotaPickerDesktop(r, rig.desktopDialogs));
+            QVERIFY(spinUntil([&] { return find(rig, "note-style-picker-desktop") != nullptr; }));
+            TemplatesRig::settle();
+            // Every card, chosen in turn: its tiles are seen on it, and the
+            // others' on theirs.
+            QStringList cards;
+            for (PlantillaSiglas *tiles : rig.app.overlay->findChildren<PlantillaSiglas *>())
+                cards.append(tiles->parentWidget()->objectName());
+            QVERIFY(cards.size() >= 2);
+            int seenChosen = 0;
+            for (const QString &card : cards) {
+                QVERIFY(tap(rig, qPrintable(card)));
+                const QImage picture = rig.app.window.grab().toImage();
+                int selected = 0;
+                for (PlantillaSiglas *tiles : rig.app.overlay->findChildren<PlantillaSiglas *>()) {
+                    const bool chosen = tiles->parentWidget()->objectName() == card;
+                    QCOMPARE(tiles->isSelected(), chosen);
+                    selected += chosen ? 1 : 0;
+                    // Cards scrolled under the footer are not looked at.
+                    if (!tiles->isVisible() || tiles->visibleRegion() != QRegion(tiles->rect()))
+                        continue;
+                    seenChosen += chosen ? 1 : 0;
+                    const double contrast = testing_support::tilesContrast(picture, &rig.app.window, tiles);
+                    QVERIFY2(contrast >= (chosen ? 3.0 : 1.15),
+                             qPrintable(QStringLiteral("%1 %2: %3").arg(tiles->parentWidget()->objectName(),
+                                                                         tiles->paintedText()).arg(contrast)));
+                }
+                QCOMPARE(selected, 1);
+            }
+            QVERIFY(seenChosen >= 2);
+            testing_support::saveScreen(&rig.app.window, QStringLiteral("note-style-picker-desktop-selected-tiles-%1")
+                                                             .arg(dark ? "dark" : "light"));
+            QVERIFY(tap(rig, "note-style-cancelar"));
+            QVERIFY(spinUntil([&] { return result->done; }));
         }
     }
 

@@ -193,6 +193,7 @@ void ChatHistoryDrawer::rebuildList()
             auto *title = new TextLine(chatTitle(chat), AppTextStyles::label(), PaletteRole::text, row);
             title->setObjectName(QStringLiteral("ask-ai-chat-title"));
             title->setMaxLines(2);
+            title->setElide(true);
             rowColumn->addWidget(title);
             QStringList parts;
             if (_params.showPatient && !chat.pacienteNombre().trimmed().isEmpty())
@@ -201,6 +202,7 @@ void ChatHistoryDrawer::rebuildList()
             auto *meta = new TextLine(parts.join(QStringLiteral(" · ")), AppTextStyles::caption(), PaletteRole::textMuted, row);
             meta->setObjectName(QStringLiteral("ask-ai-chat-meta"));
             meta->setMaxLines(1);
+            meta->setElide(true);
             rowColumn->addWidget(meta);
             const models::ConversacionResumenDto entry = chat;
             row->setAction([this, entry] {

@@ -17,6 +17,7 @@
 #include "ui/widgets/notes/nota_capture_bar.h"
 #include "ui/widgets/notes/note_busy_overlay.h"
 #include "ui/widgets/notes/note_editor.h"
+#include "ui/widgets/notes/note_image_objects.h"
 #include "ui/widgets/notes/note_generation_view.h"
 #include "ui/widgets/notes/note_save_failure.h"
 #include "ui/widgets/notes/note_toolbar.h"
@@ -342,8 +343,14 @@ void SessionNoteCompact::refreshEditor()
     NotaGeneralEditing &dictation = _model->editing();
     const bool locked = dictation.dictando() || dictation.procesandoDictado() || dictation.transcribiendoNotas();
     if (_editorCodigo == editing->codigo && _model->editor(editing->codigo)) {
-        if (_sectionEditor)
+        // Dictating shows on the tiles, which also wait for the other capture to finish.
+        if (_captureBar)
+            _captureBar->refresh();
+        if (_sectionEditor) {
             _sectionEditor->setLocked(locked);
+            // A photo just uploaded, or renewed in another view of the note.
+            _sectionEditor->images()->setImagenUrls(_model->imagenUrls());
+        }
         return;
     }
     _editorCodigo = editing->codigo;
@@ -356,7 +363,8 @@ void SessionNoteCompact::refreshEditor()
     NoteTextController *controller = _model->editor(editing->codigo);
     if (!controller)
         return;
-    _editorSlot->addWidget(new NotaCaptureBar(_model->editing(), NotaGeneralEditing::busyDictado(), true));
+    _captureBar = new NotaCaptureBar(_model->editing(), NotaGeneralEditing::busyDictado(), true);
+    _editorSlot->addWidget(_captureBar);
     NoteEditor::Params editor;
     editor.controller = controller;
     editor.placeholder = QStringLiteral("Escribí la sección");
@@ -366,6 +374,7 @@ void SessionNoteCompact::refreshEditor()
         core::spawn(_model->openRef(asInts(orders), true), "SessionNoteCompact.openRef");
     };
     editor.imagenUrls = _model->imagenUrls();
+    editor.onRefrescarImagen = sessionNoteImageRefresh(_model);
     auto *widget = new NoteEditor(editor);
     widget->setObjectName(QStringLiteral("note-section-editor"));
     widget->setLocked(locked);

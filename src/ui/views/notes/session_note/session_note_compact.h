@@ -13,6 +13,7 @@ class AppScreen;
 class CollapsingTitleBar;
 class CircleIconButton;
 class NoteBusyOverlay;
+class NotaCaptureBar;
 class NoteEditor;
 class NoteGenerationView;
 class QStackedWidget;
@@ -77,6 +78,7 @@ private:
     NoteToolbar *_toolbar = nullptr;
     QString _editorCodigo;
     QPointer<NoteEditor> _sectionEditor;
+    QPointer<NotaCaptureBar> _captureBar;
     AppButton *_editorSave = nullptr;
     class NoteSaveFailure *_editorFailure = nullptr;
 };

@@ -108,13 +108,6 @@ core::Task<std::optional<QString>> refrescarImagen(QPointer<SessionNoteViewModel
     co_return url;
 }
 
-// A failed photo offers "Reintentar", which asks the model for a fresh address.
-NoteImageState::Refresh imageRefresh(SessionNoteViewModel *model)
-{
-    QPointer<SessionNoteViewModel> guarded(model);
-    return [guarded](QString id) { return refrescarImagen(guarded, id); };
-}
-
 core::Task<> guardarSeccionDe(QPointer<SessionNoteViewModel> model)
 {
     if (!model)
@@ -168,6 +161,12 @@ core::Task<> showPanel(QWidget *content)
 }
 
 } // namespace
+
+NoteImageState::Refresh sessionNoteImageRefresh(SessionNoteViewModel *model)
+{
+    QPointer<SessionNoteViewModel> guarded(model);
+    return [guarded](QString id) { return refrescarImagen(guarded, id); };
+}
 
 SessionNoteContent::SessionNoteContent(SessionNoteViewModel *model, bool desktop, QWidget *parent)
     : QWidget(parent), _model(model), _desktop(desktop)
@@ -492,7 +491,7 @@ QWidget *SessionNoteContent::sectionCard(const ui::NoteSection &section, bool ed
         body.estilo = AppTextStyles::bodyLg();
     body.maxOrden = _model->maxOrden();
     body.imagenUrls = _model->imagenUrls();
-    body.onRefrescarImagen = imageRefresh(_model);
+    body.onRefrescarImagen = sessionNoteImageRefresh(_model);
     const bool desktop = _desktop;
     body.onCita = [model, desktop](const QList<qint64> &orders) {
         if (!model)
@@ -570,7 +569,7 @@ QWidget *SessionNoteContent::editorCard(const ui::NoteSection &section)
         editor.onFocus = [this, codigo] { _model->enfocar(codigo); };
         editor.onCita = [this](const QList<qint64> &orders) { _model->verCitaEnPanel(asInts(orders)); };
         editor.imagenUrls = _model->imagenUrls();
-        editor.onRefrescarImagen = imageRefresh(_model);
+        editor.onRefrescarImagen = sessionNoteImageRefresh(_model);
         auto *editorWidget = new NoteEditor(editor);
         editorWidget->setObjectName(QStringLiteral("note-section-editor"));
         editorWidget->setMinimumHeight(120);

@@ -2,6 +2,7 @@
 
 #include "app_export.h"
 #include "text/note_section.h"
+#include "ui/widgets/notes/note_image_state.h"
 
 #include <QList>
 #include <QPointer>
@@ -16,6 +17,10 @@ class QVBoxLayout;
 class RiskPager;
 class SessionNoteViewModel;
 class TextLine;
+
+// "Reintentar" on a photo of the note, in every editor and view of the note
+// screen: asks the model for a fresh address, none when the model is gone.
+APP_EXPORT NoteImageState::Refresh sessionNoteImageRefresh(SessionNoteViewModel *model);
 
 // The note column of the note screen, shared by the compact and desktop
 // layouts: the state blocks (no audio, error, no note yet, loading), then

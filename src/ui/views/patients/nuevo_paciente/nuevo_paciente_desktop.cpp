@@ -81,6 +81,15 @@ QVBoxLayout *columnOf(QWidget *widget, int spacing)
     return column;
 }
 
+void keepPlaceWhenHidden(QWidget *widget)
+{
+    QSizePolicy policy = widget->sizePolicy();
+    if (policy.retainSizeWhenHidden())
+        return;
+    policy.setRetainSizeWhenHidden(true);
+    widget->setSizePolicy(policy);
+}
+
 int heightAt(QWidget *widget, int width)
 {
     return widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height();
@@ -675,6 +684,11 @@ public:
         for (int i = 0; i < _chips.size(); ++i) {
             const QString apartado = NotaGeneralEditing::apartadosSugeridos()[i];
             const bool usado = editing.apartadoUsado(apartado);
+            // A chip the therapist has seen keeps its place once its heading
+            // is in the note, so the chip beside it, and the note below, stay
+            // under the pointer for the next click.
+            if (!usado)
+                keepPlaceWhenHidden(_chips[i]);
             _chips[i]->setVisible(!usado);
             restantes += usado ? 0 : 1;
             QPointer<NuevoPacienteViewModel> guard(_vm);
@@ -690,6 +704,8 @@ public:
                     editor->setFocus(Qt::OtherFocusReason);
             }));
         }
+        if (restantes > 0)
+            keepPlaceWhenHidden(_apartados);
         _apartados->setVisible(restantes > 0);
         _toolbar->setEnabled(!locked);
         _box->borde = editing.dictando() ? ThemeColor(PaletteRole::record) : ThemeColor(PaletteRole::border);

@@ -9,6 +9,7 @@
 #include "support/geometry_check.h"
 #include "ui/theme/app_fonts.h"
 #include "ui/widgets/common/layout_host.h"
+#include "ui/widgets/common/text_line.h"
 #include "ui/widgets/common/text_controller.h"
 
 #include <QLabel>
@@ -217,6 +218,65 @@ private slots:
         window.show();
         QCoreApplication::processEvents();
         QCOMPARE(desktop->historyPanel()->width(), width);
+        model->dispose();
+    }
+
+    // "Todos los pacientes" puts each patient's name before the count and
+    // the day: a line longer than the column ends in "…" inside it, and a
+    // long title keeps to two lines the same way.
+    void allPatientsHistoryRowsElideInsideTheColumn_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("dark");
+        for (const bool dark : {false, true}) {
+            QTest::newRow(dark ? "1040-dark" : "1040-light") << 1040 << dark;
+            QTest::newRow(dark ? "1280-dark" : "1280-light") << 1280 << dark;
+        }
+    }
+    void allPatientsHistoryRowsElideInsideTheColumn()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        testing_support::ScreenTheme theme(dark);
+        QWidget window;
+        AskAiViewModel *model = loadedModel(&window);
+        layoutOf<AskAiDesktop>(model, &window);
+        model->setHistoryAllPatients(true);
+        const QSize size(width, 800);
+        testing_support::showScreen(&window, size);
+        QVERIFY(spinUntil([&] {
+            QCoreApplication::processEvents();
+            return !model->busy(AskAiViewModel::chatsKey()) && !model->chatGroups().isEmpty();
+        }));
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+        }
+        auto *list = window.findChild<QScrollArea *>(QStringLiteral("ask-ai-history-list"));
+        QVERIFY(list);
+        const QRect column(list->viewport()->mapTo(&window, QPoint(0, 0)), list->viewport()->size());
+        int rows = 0;
+        int elided = 0;
+        for (TextLine *line : list->findChildren<TextLine *>()) {
+            const bool meta = line->objectName() == QStringLiteral("ask-ai-chat-meta");
+            if (!line->isVisible() || (!meta && line->objectName() != QStringLiteral("ask-ai-chat-title")))
+                continue;
+            rows += meta ? 1 : 0;
+            const QRect box(line->mapTo(&window, QPoint(0, 0)), line->size());
+            QVERIFY2(box.left() >= column.left() && box.right() <= column.right(),
+                     qPrintable(line->text() + QStringLiteral(" ") + testing_support::rectText(box)));
+            // A line longer than the column ends in the ellipsis.
+            if (meta && line->naturalWidth() > line->width() + 1)
+                QVERIFY2(line->isElided(), qPrintable(line->text()));
+            elided += line->isElided() ? 1 : 0;
+        }
+        QVERIFY(rows > 0);
+        // The demo practice's names and counts do not all fit the narrowest column.
+        if (width == 1040)
+            QVERIFY(elided > 0);
+        QVERIFY_GEOMETRY(&window);
+        QVERIFY(!testing_support::saveScreen(&window, testing_support::screenName("ask-ai-desktop-all-patients", size, dark))
+                     .isEmpty());
         model->dispose();
     }
 

@@ -14,11 +14,13 @@
 #include "dev_server.h"
 #include "dev_sessions.h"
 #include "dictado_hub.h"
+#include "fakes/fake_pickers.h"
 #include "fakes/fake_recorder.h"
 #include "fakes/fake_scheduler.h"
 #include "notes_hub.h"
 #include "platform/network_transport.h"
 #include "services/notes/nota_hub_event.h"
+#include "services/notes/nota_imagenes_service.h"
 #include "services/notes/notas_hub_service.h"
 #include "services/notes/sesiones_api_service.h"
 #include "services/recording/dictado_hub_service.h"
@@ -34,6 +36,8 @@
 #include "support/shell_window.h"
 #include "text/risk_text.h"
 #include "ui/theme/app_fonts.h"
+#include "ui/theme/app_palette.h"
+#include "ui/widgets/common/tap_surface.h"
 #include "ui/widgets/common/app_button.h"
 #include "ui/widgets/common/app_card.h"
 #include "ui/widgets/common/app_menu.h"
@@ -48,6 +52,8 @@
 #include "ui/widgets/notes/nota_capture_bar.h"
 #include "ui/widgets/notes/note_busy_overlay.h"
 #include "ui/widgets/notes/note_editor.h"
+#include "ui/widgets/notes/note_image_objects.h"
+#include "ui/widgets/notes/note_image_state.h"
 #include "ui/widgets/notes/note_markdown_view.h"
 #include "ui/widgets/notes/note_rich_text.h"
 #include "ui/widgets/notes/note_toolbar.h"
@@ -65,6 +71,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QTextBlock>
 #include <QTextEdit>
 #include <QTest>
 #include <QVBoxLayout>
@@ -128,6 +135,12 @@ T *visible(QWidget *root, const QString &name)
     return nullptr;
 }
 
+// The colour a capture tile is painted in, beside its round badge.
+QColor tileFill(QWidget *tile)
+{
+    return tile->grab().toImage().pixelColor(8, tile->height() / 2);
+}
+
 QString editorText(QWidget *root)
 {
     auto *editor = visible<NoteEditor>(root, QStringLiteral("note-section-editor"));
@@ -146,6 +159,8 @@ private:
     std::unique_ptr<platform::NetworkTransport> _wire;
     std::unique_ptr<ApiService> _api;
     std::unique_ptr<SesionesApiService> _sesiones;
+    std::unique_ptr<FakeImagePicker> _picker;
+    std::unique_ptr<NotaImagenesService> _imagenes;
     std::unique_ptr<QStackedWidget> _stack;
     core::NavigationService *_navigation = nullptr;
     NotasHubService *_hub = nullptr;
@@ -167,6 +182,7 @@ private:
         layout->setContentsMargins(0, 0, 0, 0);
         SessionNoteViewModel::Services s;
         s.sesiones = _sesiones.get();
+        s.imagenes = _imagenes.get();
         s.hub = _hub;
         s.scheduler = _clock.get();
         s.clock = _clock.get();
@@ -219,6 +235,17 @@ private:
         _server->sessions().find(kSesion)->nota = nota;
     }
 
+    // Both layouts in both themes: the columns "desktop" and "dark".
+    static void layoutAndThemeRows()
+    {
+        QTest::addColumn<bool>("desktop");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("compact light") << false << false;
+        QTest::newRow("compact dark") << false << true;
+        QTest::newRow("desktop light") << true << false;
+        QTest::newRow("desktop dark") << true << true;
+    }
+
     void save(Screen &screen, const QString &name, bool dark)
     {
         QVERIFY_GEOMETRY(screen.root.get());
@@ -242,6 +269,8 @@ private slots:
         _api = std::make_unique<ApiService>(_server->baseUrl(), *_wire, *_clock, *_clock);
         _api->client().addInterceptor(std::make_unique<testing_support::BearerInterceptor>(token));
         _sesiones = std::make_unique<SesionesApiService>(*_api);
+        _picker = std::make_unique<FakeImagePicker>();
+        _imagenes = std::make_unique<NotaImagenesService>(*_api, *_picker);
         _stack = std::make_unique<QStackedWidget>();
         _navigation = new core::NavigationService;
         _navigation->setPageFactory([](const QString &path, const QVariant &) -> QWidget * {
@@ -262,6 +291,8 @@ private slots:
         _stack.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         _sesiones.reset();
+        _imagenes.reset();
+        _picker.reset();
         _api.reset();
         _wire.reset();
         _server.reset();
@@ -445,8 +476,16 @@ private slots:
 
     // While a dictation is recorded or processed, or photographed notes are
     // read, the compact section editor takes no typing; once done it does.
+    void compactEditorIsLockedWhileDictating_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
     void compactEditorIsLockedWhileDictating()
     {
+        QFETCH(bool, dark);
+        testing_support::ScreenTheme theme(dark);
         putNote(3);
         devdictado::dictadoHub(*_server).setPingIntervalMs(0);
         const QString token = testing_support::devAccessToken(*_server);
@@ -472,25 +511,116 @@ private slots:
         };
         QVERIFY(typed(QStringLiteral(" uno")));
 
-        // Recording.
+        // The capture tiles above the text, idle: each one can be used.
+        QWidget *root = screen->root.get();
+        auto *paper = visible<TapSurface>(root, QStringLiteral("nota-capture-papel"));
+        auto *dictation = visible<TapSurface>(root, NotaGeneralEditing::busyDictado());
+        auto *files = visible<TapSurface>(root, QStringLiteral("nota-capture-archivos"));
+        QVERIFY(paper && dictation && files);
+        const QString idle = QStringLiteral("Dicta tus notas. Habla con tus palabras y lo convertimos en texto, ya corregido.");
+        QCOMPARE(dictation->accessibleName(), idle);
+        QVERIFY(paper->hasAction() && dictation->hasAction() && files->hasAction());
+        const QColor idleFill = tileFill(dictation);
+
+        // Recording: the tile says how to stop, in the listening look, and
+        // the two other ways to bring notes in wait.
         runSync(screen->model->editing().alternarDictado());
         QVERIFY(spinUntil([&] { return recorder->isOpen(); }));
         settle(*screen);
         QVERIFY(editor->textEdit()->isReadOnly());
         QVERIFY(!typed(QStringLiteral(" dos")));
+        QCOMPARE(dictation->accessibleName(), QStringLiteral("Detener dictado. Escuchando… toca para terminar."));
+        QVERIFY(dictation->hasAction());
+        QVERIFY(!paper->hasAction() && paper->looksDisabled());
+        QVERIFY(!files->hasAction() && files->looksDisabled());
+        QCOMPARE(tileFill(dictation), AppPalette::current().danger);
+        QVERIFY(idleFill != AppPalette::current().danger);
+        save(*screen, QStringLiteral("compact-editor-dictating"), dark);
         runSync(screen->model->editing().cancelarDictadoSiActivo());
         settle(*screen);
         QVERIFY(typed(QStringLiteral(" tres")));
+        QCOMPARE(dictation->accessibleName(), idle);
+        QCOMPARE(tileFill(dictation), idleFill);
+        QVERIFY(paper->hasAction() && files->hasAction());
 
         // The dictation being corrected, then photographed notes being read.
         for (const QString &busy : {NotaGeneralEditing::busyDictado(), NotaGeneralEditing::busyTranscribiendo()}) {
             screen->model->setNotaBusy(busy, true);
             QVERIFY(spinUntil([&] { return editor->isLocked(); }));
             QVERIFY(!typed(QStringLiteral(" cuatro")));
+            const bool reading = busy == NotaGeneralEditing::busyTranscribiendo();
+            QVERIFY(spinUntil([&] {
+                return dictation->accessibleName().endsWith(reading ? QStringLiteral("ya corregido.")
+                                                                    : QStringLiteral("Corrigiendo el dictado…"));
+            }));
+            QCOMPARE(paper->accessibleName().endsWith(QStringLiteral("Leyendo tus notas…")), reading);
+            // Corrected dictation or notes being read: the tile that runs waits,
+            // and while notes are read the others wait for them too.
+            QVERIFY(!dictation->hasAction());
+            QCOMPARE(paper->hasAction(), !reading);
+            QCOMPARE(files->hasAction(), !reading);
             screen->model->setNotaBusy(busy, false);
             QVERIFY(spinUntil([&] { return !editor->isLocked(); }));
             QVERIFY(typed(QStringLiteral(" cinco")));
+            QVERIFY(spinUntil([&] { return paper->hasAction() && dictation->hasAction() && files->hasAction(); }));
         }
+    }
+
+    // A photo of the note that did not load offers "Reintentar" in the
+    // section editor of both layouts; choosing it brings the photo.
+    void editorRetriesAFailedPhoto_data() { layoutAndThemeRows(); }
+    void editorRetriesAFailedPhoto()
+    {
+        QFETCH(bool, desktop);
+        QFETCH(bool, dark);
+        testing_support::ScreenTheme theme(dark);
+        putNote(3);
+        auto screen = open(desktop);
+        settle(*screen);
+        // The demo draft's first section holds a photo whose address the
+        // server left empty: it shows as failed.
+        screen->model->editSection(screen->model->sections().first());
+        settle(*screen);
+        auto *editor = visible<NoteEditor>(screen->root.get(), QStringLiteral("note-section-editor"));
+        QVERIFY(editor);
+        QTextEdit *text = editor->textEdit();
+        NoteImageState *state = nullptr;
+        QVERIFY(spinUntil([&] {
+            for (NoteImageState *s : editor->images()->states())
+                if (s->imagenId() == QStringLiteral("img-demo-1"))
+                    state = s;
+            return state != nullptr;
+        }));
+        QVERIFY(state->failed());
+        QVERIFY(state->canRetry());
+        // Where the photo's box is in the text, and "Reintentar" in it.
+        int at = -1;
+        for (QTextBlock block = text->document()->begin(); block.isValid() && at < 0; block = block.next())
+            for (auto it = block.begin(); !it.atEnd(); ++it)
+                if (it.fragment().charFormat().isImageFormat())
+                    at = it.fragment().position();
+        QVERIFY(at >= 0);
+        QTextCursor cursor(text->document());
+        cursor.setPosition(at);
+        text->ensureCursorVisible();
+        settle(*screen);
+        const QRect caret = text->cursorRect(cursor);
+        const QSizeF box = state->sizeFor(std::max(1.0, text->document()->textWidth() - 4));
+        const QRectF retry = state->retryRect(QRectF(QPointF(caret.left(), caret.bottom() - box.height() + 1), box));
+        QVERIFY(!retry.isEmpty());
+        save(*screen, QStringLiteral("editor-failed-photo-") + (desktop ? QStringLiteral("desktop") : QStringLiteral("compact")), dark);
+        const QByteArray address = (QStringLiteral("/api/app/nota-clinica/") + kSesion
+                                    + QStringLiteral("/imagen-url/img-demo-1")).toUtf8();
+        const qsizetype asked = _server->requestsTo(address).size();
+        clickOn(text->viewport(), retry.center().toPoint());
+        QVERIFY(spinUntil([&] { return _server->requestsTo(address).size() == asked + 1; }));
+        // The fresh address reaches the editor, which draws the photo.
+        QVERIFY(spinUntil([&] {
+            for (NoteImageState *s : editor->images()->states())
+                if (s->imagenId() == QStringLiteral("img-demo-1") && s->showsImage())
+                    return true;
+            return false;
+        }));
     }
 
     // ---- Compact sheets, title bar and editor ----------------------------------------------
@@ -1040,15 +1170,7 @@ private slots:
     }
 
     // The failure under the editor in both layouts and themes.
-    void failedSaveScreenshots_data()
-    {
-        QTest::addColumn<bool>("desktop");
-        QTest::addColumn<bool>("dark");
-        QTest::newRow("compact light") << false << false;
-        QTest::newRow("compact dark") << false << true;
-        QTest::newRow("desktop light") << true << false;
-        QTest::newRow("desktop dark") << true << true;
-    }
+    void failedSaveScreenshots_data() { layoutAndThemeRows(); }
 
     void failedSaveScreenshots()
     {

@@ -420,6 +420,77 @@ private slots:
         }
     }
 
+    // A heading chip goes once its heading is in the note, but the chips
+    // beside it and the note below stay where they were: a second click at
+    // the same place adds nothing (no other chip has slid under the pointer).
+    void aChosenHeadingLeavesEverythingInPlace_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void aChosenHeadingLeavesEverythingInPlace()
+    {
+        QFETCH(bool, dark);
+        testing_support::ScreenTheme theme(dark);
+        Wizard w({1280, 900}, true);
+        testing_support::PersonWalk walk(w.root());
+        // The first chip brings the row into view and the caret into the note.
+        QVERIFY2(walk.click(QStringLiteral("nuevo-paciente-apartado-Motivo de consulta")), qPrintable(walk.why()));
+        NuevoPacienteRig::settle();
+        QWidget *window = w.root();
+        const auto where = [window](QWidget *widget) {
+            return QRect(widget->mapTo(window, QPoint(0, 0)), widget->size());
+        };
+        const QStringList others{QStringLiteral("Medicación"), QStringLiteral("Red de apoyo"),
+                                 QStringLiteral("Objetivos"), QStringLiteral("Acuerdos")};
+        QHash<QString, QRect> before;
+        for (const QString &apartado : others)
+            before.insert(apartado, where(visible(window, QStringLiteral("nuevo-paciente-apartado-") + apartado)));
+        QWidget *box = visible(window, "nuevo-paciente-nota-box");
+        QVERIFY(box);
+        // The note grows downwards as headings go in; its top stays.
+        const QPoint boxBefore = where(box).topLeft();
+        auto *chip = visible(window, "nuevo-paciente-apartado-Antecedentes");
+        QVERIFY(chip);
+        const QPoint pointer = where(chip).center();
+        // A click at a place of the window, on whatever lies there now.
+        const auto clickAt = [window](QPoint at) {
+            QWidget *target = window->childAt(at);
+            if (!target)
+                target = window;
+            QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(window, at));
+            NuevoPacienteRig::settle();
+        };
+        for (int click = 0; click < 2; ++click) {
+            clickAt(pointer);
+            for (const QString &apartado : others) {
+                QCOMPARE(where(visible(window, QStringLiteral("nuevo-paciente-apartado-") + apartado)),
+                         before.value(apartado));
+                QVERIFY2(!w.vm()->editing().apartadoUsado(apartado), qPrintable(apartado));
+            }
+            QCOMPARE(where(box).topLeft(), boxBefore);
+            QVERIFY(!visible(window, "nuevo-paciente-apartado-Antecedentes"));
+        }
+        QCOMPARE(w.vm()->editing().cuerpo().count(QStringLiteral("Antecedentes")), 1);
+        QVERIFY_GEOMETRY(window);
+        testing_support::saveScreen(window, QStringLiteral("nuevo-paciente-apartados-usados-") + (dark ? QStringLiteral("dark") : QStringLiteral("light")));
+
+        // The rest, each brought into view first as a person scrolls to it:
+        // the note keeps its distance from the headings, the last one too.
+        auto *title = window->findChild<QWidget *>(QStringLiteral("nuevo-paciente-agregar-apartado"));
+        QVERIFY(title);
+        const int distance = where(box).top() - where(title).top();
+        for (const QString &apartado : others) {
+            QVERIFY2(walk.click(QStringLiteral("nuevo-paciente-apartado-") + apartado), qPrintable(walk.why()));
+            NuevoPacienteRig::settle();
+            QCOMPARE(where(box).top() - where(title).top(), distance);
+        }
+        for (const QString &apartado : NotaGeneralEditing::apartadosSugeridos())
+            QVERIFY2(w.vm()->editing().cuerpo().count(apartado) == 1, qPrintable(w.vm()->editing().cuerpo()));
+        QVERIFY(!visible(window, "nuevo-paciente-agregar-apartado"));
+    }
+
     void noteButtonsLockWhileNotesAreRead()
     {
         Wizard w({1280, 900}, true);

@@ -4,6 +4,7 @@
 
 #include "support/geometry_check.h"
 #include "support/templates_rig.h"
+#include "support/widget_render.h"
 #include "ui/widgets/shell/desktop_shell_scope.h"
 #include "ui/views/templates/plantilla_nota_editor/plantilla_nota_editor_desktop.h"
 #include "ui/views/templates/plantilla_nota_editor/plantilla_nota_editor_view.h"
@@ -13,6 +14,7 @@
 #include "ui/widgets/common/app_top_bar.h"
 #include "ui/widgets/common/desktop_danger_button.h"
 #include "ui/widgets/common/desktop_list_add_button.h"
+#include "ui/widgets/common/desktop_list_badges.h"
 #include "ui/widgets/common/desktop_list_tile.h"
 #include "ui/widgets/common/desktop_reorderable_list.h"
 #include "ui/widgets/common/desktop_text_field.h"
@@ -378,6 +380,41 @@ private slots:
         QVERIFY_GEOMETRY(&rig.app.window);
         QVERIFY(!testing_support::saveScreen(&rig.app.window, testing_support::screenName("plantillas-desktop", size, dark))
                      .isEmpty());
+    }
+
+    // A selected tile is tinted like its section badges: there the badges
+    // take the accent, so the codes and numbers stay badges.
+    void selectedTileKeepsItsBadges()
+    {
+        for (const bool dark : {false, true}) {
+            testing_support::ScreenTheme theme(dark);
+            TemplatesRig rig;
+            Desktop desktop(rig, QSize(1280, 800));
+            for (const QString &name : {QStringLiteral("plantilla-estandar-0"), QStringLiteral("plantilla-pl-seguimiento-breve")}) {
+                QVERIFY2(desktop.tile(name), qPrintable(name));
+                desktop.choose(name);
+                desktop.loaded();
+                QVERIFY(desktop.tile(name)->isSelected());
+                const QImage picture = rig.app.window.grab().toImage();
+                int seen = 0;
+                for (DesktopListTile *tile : desktop.page->findChildren<DesktopListTile *>()) {
+                    if (!tile->isVisible())
+                        continue;
+                    for (DesktopListBadges *badges : tile->findChildren<DesktopListBadges *>()) {
+                        QCOMPARE(badges->isSelected(), tile->isSelected());
+                        const double contrast = testing_support::tilesContrast(picture, &rig.app.window, badges);
+                        QVERIFY2(contrast >= (tile->isSelected() ? 3.0 : 1.15),
+                                 qPrintable(QStringLiteral("%1: %2").arg(tile->objectName()).arg(contrast)));
+                        seen += tile->isSelected() ? 1 : 0;
+                    }
+                }
+                QCOMPARE(seen, 1);
+            }
+            QVERIFY(!testing_support::saveScreen(&rig.app.window, testing_support::screenName(
+                                                                      "plantillas-desktop-selected-badges",
+                                                                      QSize(1280, 800), dark))
+                         .isEmpty());
+        }
     }
 
     void desktopStandardAndPreview()
