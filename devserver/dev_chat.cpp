@@ -197,6 +197,10 @@ std::optional<DevChatConversation> DevChat::byReservation(const QString &reserva
         if (c.reservationId == reservationId)
             return c;
     }
+    for (const DevChatConversation &c : _conversations) {
+        if (c.earlierReservationIds.contains(reservationId))
+            return c;
+    }
     return std::nullopt;
 }
 
@@ -337,6 +341,8 @@ bool DevChat::followNextAppointment(const QString &conversationId, const DevStor
         next = store.reservationById(fallbackReservationId);
     if (!next || next->id == c->reservationId)
         return false;
+    if (!c->reservationId.isEmpty() && !c->earlierReservationIds.contains(c->reservationId))
+        c->earlierReservationIds.append(c->reservationId);
     c->reservationId = next->id;
     c->reservationStartMs = next->startUtcMs;
     c->reservationEndMs = next->endUtcMs();

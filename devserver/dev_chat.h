@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <nlohmann/json.hpp>
 
@@ -17,6 +18,9 @@ struct DevChatConversation
 {
     QString id;
     QString reservationId;
+    // Appointments it belonged to before it followed the next one: a page
+    // opened from one of them still finds this conversation.
+    QStringList earlierReservationIds;
     QString professionalUserId;
     QString patientUserId;
     qint64 reservationStartMs = 0;

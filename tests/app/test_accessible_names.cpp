@@ -473,6 +473,15 @@ private slots:
         PersonWalk walk(program.window(), 10'000);
         QVERIFY2(openWithRecord(program, walk, QStringLiteral("/session-note-view"), QStringLiteral("note-section-body")),
                  qPrintable(walk.why()));
+        // The note's own sections, not the loading sample's, on screen (a slow
+        // machine shows the sample a while longer).
+        QVERIFY2(walk.waitFor([&] {
+            for (NoteTextView *text : program.window()->findChildren<NoteTextView *>(QStringLiteral("note-section-body")))
+                if (text->isVisible() && !inLoadingSample(text))
+                    return true;
+            return false;
+        }, QStringLiteral("the note's sections")),
+                 qPrintable(walk.why()));
 
         QSet<QString> kinds;
         int bodies = 0;

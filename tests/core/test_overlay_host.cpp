@@ -84,8 +84,10 @@ private slots:
         panel->setPalette(white);
         ui.host->open(panel, options(OverlayPlacement::Right, "panel"));
         QTest::qWait(20);
-        const QPoint inPanel(1000 - 20, 20);
-        const QPoint inPage(20, 20);
+        // Points of plain page and plain panel, clear of the page's text
+        // field, whose border changes with the focus.
+        const QPoint inPanel(1000 - 20, 300);
+        const QPoint inPage(20, 300);
         const QImage underPanel = ui.window->grab().toImage();
         QCOMPARE(underPanel.pixelColor(inPanel), QColor(Qt::white));
         const QColor pageUnderPanel = underPanel.pixelColor(inPage);
