@@ -221,6 +221,25 @@ private:
         _server->sessions().find(kSesion)->nota = nota;
     }
 
+    // The note screen as the shell's page "/session-note-view"; null when
+    // the route did not build it.
+    SessionNoteView *showInShell(testing_support::ShellWindow &window)
+    {
+        SessionNoteViewModel::Services s;
+        s.sesiones = _sesiones.get();
+        s.hub = _hub;
+        s.scheduler = _clock.get();
+        s.clock = _clock.get();
+        s.navigation = _navigation;
+        window.navigation.setPageFactory([s](const QString &path, const QVariant &) -> QWidget * {
+            if (path != QStringLiteral("/session-note-view"))
+                return new QWidget;
+            return new SessionNoteView(new SessionNoteViewModel(kSesion, s));
+        });
+        window.show(QStringLiteral("/session-note-view"));
+        return window.shell->findChild<SessionNoteView *>();
+    }
+
     void save(Screen &screen, const QString &name, bool dark)
     {
         QVERIFY_GEOMETRY(screen.root.get());
@@ -1418,20 +1437,7 @@ private slots:
         QFETCH(int, first);
         putNote(3);
         testing_support::ShellWindow window(first, 800);
-        SessionNoteView *view = nullptr;
-        SessionNoteViewModel::Services s;
-        s.sesiones = _sesiones.get();
-        s.hub = _hub;
-        s.scheduler = _clock.get();
-        s.clock = _clock.get();
-        s.navigation = _navigation;
-        window.navigation.setPageFactory([&](const QString &path, const QVariant &) -> QWidget * {
-            if (path != QStringLiteral("/session-note-view"))
-                return new QWidget;
-            view = new SessionNoteView(new SessionNoteViewModel(kSesion, s));
-            return view;
-        });
-        window.show(QStringLiteral("/session-note-view"));
+        SessionNoteView *view = showInShell(window);
         QVERIFY(view);
         QVERIFY(spinUntil([&] { return view->viewModel()->notaCargada(); }));
         const int other = first >= 840 ? 683 : 1280;
@@ -1479,20 +1485,7 @@ private slots:
         testing_support::ScreenTheme theme(dark);
         putNote(3);
         testing_support::ShellWindow window(wide, 860);
-        SessionNoteView *view = nullptr;
-        SessionNoteViewModel::Services s;
-        s.sesiones = _sesiones.get();
-        s.hub = _hub;
-        s.scheduler = _clock.get();
-        s.clock = _clock.get();
-        s.navigation = _navigation;
-        window.navigation.setPageFactory([&](const QString &path, const QVariant &) -> QWidget * {
-            if (path != QStringLiteral("/session-note-view"))
-                return new QWidget;
-            view = new SessionNoteView(new SessionNoteViewModel(kSesion, s));
-            return view;
-        });
-        window.show(QStringLiteral("/session-note-view"));
+        SessionNoteView *view = showInShell(window);
         QVERIFY(view);
         QVERIFY(spinUntil([&] { return view->viewModel()->notaCargada(); }));
         for (int i = 0; i < 10; ++i) {
