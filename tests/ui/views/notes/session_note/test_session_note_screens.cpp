@@ -1069,8 +1069,11 @@ private slots:
         QVERIFY2(walk.click(QStringLiteral("note-editor-save")), qPrintable(walk.why()));
         QVERIFY2(walk.waitFor(QStringLiteral("note-save-failure-text")), qPrintable(walk.why()));
         QVERIFY(int(_server->requests().size()) > putsBefore);
-        QVERIFY2(walk.shows(QStringLiteral("No se pudo guardar la sección. Lo que escribiste sigue acá; intentá "
-                                           "guardar de nuevo.")),
+        // On screen by the next frame, wherever the editor stood on the page.
+        QVERIFY2(spinUntil([&] {
+                     return walk.shows(QStringLiteral("No se pudo guardar la sección. Lo que escribiste sigue acá; intentá "
+                                                      "guardar de nuevo."));
+                 }),
                  qPrintable(walk.describe()));
         // The reason comes from the application's error text, whatever its wording.
         auto *detail = visible<TextLine>(root, QStringLiteral("note-save-failure-detail"));
@@ -1202,7 +1205,8 @@ private slots:
         auto *panel = walk.find<DesktopSidePanel>(QStringLiteral("note-versions-panel"));
         QVERIFY(panel->findChild<NoteVersionsSheet *>());
         QCOMPARE(panel->header()->findChild<TextLine *>()->text(), QStringLiteral("Versiones"));
-        QVERIFY2(walk.shows(QStringLiteral("Versión 1")), qPrintable(walk.describe()));
+        // Once the panel has slid in from the window's edge.
+        QVERIFY2(spinUntil([&] { return walk.shows(QStringLiteral("Versión 1")); }), qPrintable(walk.describe()));
         QVERIFY_GEOMETRY(screen->root.get());
         QVERIFY(walk.key(Qt::Key_Escape));
         QVERIFY2(walk.waitGone(QStringLiteral("note-versions-panel")), qPrintable(walk.why()));
