@@ -24,6 +24,21 @@ namespace {
 
 constexpr int kReferenceIconPx = 14;
 
+// A citation is read as one unit, so a line never breaks inside "[ ver 14 15 ]"
+// nor between it and its speech bubble: its spaces do not break, and neither
+// does the dash of a range ("5–7"). Quotations wrap like any text. The shown
+// plain text still reads with ordinary spaces (the document gives no-break
+// spaces back as spaces).
+QString keptWhole(QString label)
+{
+    label.replace(QLatin1Char(' '), QChar::Nbsp);
+    label.replace(QStringLiteral("\u2013"), QStringLiteral("\u2013\u2060"));
+    return label;
+}
+
+// Between a citation and its speech bubble: a thin space that does not break.
+const QChar kBubbleGap(0x202F);
+
 void appendTappable(QTextCursor &cursor, const QString &text, QTextCharFormat format, const QColor &accent,
                     NoteCitaTargets &targets, const QList<qint64> &ordenes)
 {
@@ -42,7 +57,7 @@ void appendTappable(QTextCursor &cursor, const QString &text, QTextCharFormat fo
     icon.setForeground(accent);
     icon.setAnchor(true);
     icon.setAnchorHref(href);
-    cursor.insertText(QStringLiteral("\u2009") + QString(QChar(LucideIcons::messageCircle)), icon);
+    cursor.insertText(QString(kBubbleGap) + QChar(LucideIcons::messageCircle), icon);
 }
 
 } // namespace
@@ -61,9 +76,9 @@ void buildNoteInlineSpans(QTextCursor &cursor, const QTextCharFormat &plain, con
                 cursor.insertText(cita->texto, quote);
         } else if (const auto *ref = std::get_if<ui::NoteRef>(&span)) {
             if (tappable)
-                appendTappable(cursor, ref->etiqueta, reference, accent, targets, ref->ordenes);
+                appendTappable(cursor, keptWhole(ref->etiqueta), reference, accent, targets, ref->ordenes);
             else
-                cursor.insertText(ref->etiqueta, reference);
+                cursor.insertText(keptWhole(ref->etiqueta), reference);
         }
     }
 }

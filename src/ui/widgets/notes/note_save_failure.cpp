@@ -3,6 +3,10 @@
 #include "ui/theme/app_text_styles.h"
 #include "ui/widgets/common/text_line.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+#include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 NoteSaveFailure::NoteSaveFailure(QWidget *parent) : QWidget(parent)
@@ -22,10 +26,31 @@ NoteSaveFailure::NoteSaveFailure(QWidget *parent) : QWidget(parent)
 
 void NoteSaveFailure::setFailure(const QString &message, const QString &detail)
 {
+    const bool appears = !message.isEmpty() && isHidden();
     _message->setText(message);
     _detail->setText(detail);
     _detail->setVisible(!detail.isEmpty());
     setVisible(!message.isEmpty());
+    if (appears)
+        bringIntoView();
+}
+
+void NoteSaveFailure::bringIntoView()
+{
+    // It shows under the editor's buttons, which on a long note can stand at
+    // the bottom edge of the page: a notice below the fold says nothing.
+    QPointer<NoteSaveFailure> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self || !self->isVisible())
+            return;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        for (QWidget *w = self->parentWidget(); w; w = w->parentWidget()) {
+            if (auto *page = qobject_cast<QScrollArea *>(w); page && page->widget() && page->widget()->isAncestorOf(self)) {
+                page->ensureWidgetVisible(self, 0, 16);
+                return;
+            }
+        }
+    });
 }
 
 #include "moc_note_save_failure.cpp"

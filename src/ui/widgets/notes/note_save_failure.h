@@ -21,6 +21,9 @@ public:
     void setFailure(const QString &message, const QString &detail);
 
 private:
+    // Scrolls the page around it, once laid out, so the notice is read.
+    void bringIntoView();
+
     TextLine *_message;
     TextLine *_detail;
 };

@@ -57,7 +57,11 @@ void NoteTextView::rebuild()
 
 QString NoteTextView::shownText() const
 {
-    return _document->toPlainText();
+    // Without the joiners that keep a citation's range on one line: they are
+    // not read.
+    QString text = _document->toPlainText();
+    text.remove(QChar(0x2060));
+    return text;
 }
 
 void NoteTextView::ensureLayout(int width) const

@@ -316,3 +316,12 @@ QSize RiskPager::sizeHint() const
     return QWidget::sizeHint();
 }
 
+QSize RiskPager::minimumSizeHint() const
+{
+    if (_params.riesgos.isEmpty())
+        return {0, 0};
+    // The hint's width is the width the risk's text was last laid out at: as
+    // a floor it kept a note opened wide and then narrowed at the wide width,
+    // its column clipped by the window.
+    return {QWidget::minimumSizeHint().width(), sizeHint().height()};
+}

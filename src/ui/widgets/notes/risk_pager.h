@@ -46,7 +46,8 @@ public:
     bool sliding() const;
 
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    // Its page's height, at no more than the width its layout needs.
+    QSize minimumSizeHint() const override;
 
 private:
     void rebuildPages();

@@ -7,10 +7,14 @@
 
 #include "ui/theme/lucide_icons.h"
 
+#include <QRegularExpression>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTextList>
+
+#include <memory>
 
 using Kind = NoteShownBlock::Kind;
 
@@ -143,6 +147,81 @@ private slots:
             }
         }
         QCOMPARE(marks, 2);
+    }
+
+    // A citation is one unit on the page: at whatever width the note is read,
+    // the line never breaks inside "[ ver 14 15 ]" nor between it and its
+    // speech bubble, tappable or not, in a section or a summary line. The
+    // text around it still wraps.
+    void citationsAreNeverBrokenAcrossLines_data()
+    {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<bool>("tappable");
+        QTest::addColumn<bool>("rich");
+        const QString before = QStringLiteral("Refiere que durante la semana tuvo dificultades para dormir y ");
+        const QString after = QStringLiteral(" lo vincula con la discusión del martes con su hermana.");
+        QTest::newRow("two turns") << before + "(ver 14, 15)" + after << "[ ver 14 15 ]" << true << false;
+        QTest::newRow("one turn") << before + "(ver 23)" + after << "[ ver 23 ]" << true << false;
+        QTest::newRow("a range") << before + "(ver 3, 5-7)" + after << "[ ver 3 5-7 ]" << true << false;
+        QTest::newRow("a range with a dash") << before + "(ver 3, 5–7)" + after << "[ ver 3 5–7 ]" << true << false;
+        QTest::newRow("not tappable") << before + "(ver 14, 15)" + after << "[ ver 14 15 ]" << false << false;
+        QTest::newRow("summary line") << before + "(ver 23, 24)" + after << "[ ver 23 24 ]" << true << true;
+    }
+    void citationsAreNeverBrokenAcrossLines()
+    {
+        QFETCH(QString, texto);
+        QFETCH(QString, label);
+        QFETCH(bool, tappable);
+        QFETCH(bool, rich);
+        const NoteTextView::OnCita onCita = tappable ? NoteTextView::OnCita([](const QList<qint64> &) {})
+                                                     : NoteTextView::OnCita();
+        std::unique_ptr<NoteTextView> view;
+        if (rich) {
+            view = std::make_unique<NoteRichText>(NoteRichText::Params{texto, {}, onCita, {}});
+        } else {
+            NoteMarkdown::Params params;
+            params.texto = texto;
+            params.onCita = onCita;
+            view = std::make_unique<NoteMarkdown>(params);
+        }
+        QVERIFY2(view->shownText().contains(label), qPrintable(view->shownText()));
+        // Where the label stands in the document, whatever keeps it whole.
+        QString pattern;
+        for (const QChar c : label) {
+            if (c == QLatin1Char(' '))
+                pattern += QStringLiteral("[ \\x{00A0}]");
+            else
+                pattern += QRegularExpression::escape(QString(c)) + (c == QChar(0x2013) ? QStringLiteral("\\x{2060}?") : QString());
+        }
+        const QRegularExpressionMatch match = QRegularExpression(pattern).match(view->document()->toRawText());
+        QVERIFY(match.hasMatch());
+        // The unit ends with the speech bubble when the citation is tappable.
+        const int at = int(match.capturedStart());
+        const int last = int(match.capturedEnd()) - 1 + (tappable ? 2 : 0);
+        int wrapped = 0;
+        // From the narrowest a note column gets (a citation fits on a line).
+        for (int width = 150; width <= 460; width += 3) {
+            view->resize(width, view->heightForWidth(width));
+            QTextDocument *document = view->document();
+            document->setTextWidth(width);
+            const QTextBlock block = document->findBlock(at);
+            QTextLayout *layout = block.layout();
+            QVERIFY(layout && layout->lineCount() > 0);
+            if (layout->lineCount() > 1)
+                ++wrapped;
+            const QTextLine firstLine = layout->lineForTextPosition(at - block.position());
+            const QTextLine lastLine = layout->lineForTextPosition(last - block.position());
+            QVERIFY(firstLine.isValid() && lastLine.isValid());
+            QVERIFY2(firstLine.lineNumber() == lastLine.lineNumber(),
+                     qPrintable(QStringLiteral("%1 px: \"%2\" split between lines %3 and %4")
+                                    .arg(width)
+                                    .arg(label)
+                                    .arg(firstLine.lineNumber())
+                                    .arg(lastLine.lineNumber())));
+        }
+        // The sentence around it did wrap at these widths.
+        QVERIFY(wrapped > 0);
     }
 
     // A bulleted list is one list: every item carries the same bullet, at the

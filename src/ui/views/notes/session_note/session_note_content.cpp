@@ -66,6 +66,35 @@ QWidget *aiBlock(const QString &label, QList<QWidget *> children)
     return new AiBlock(p);
 }
 
+// A notice: a bordered box with an icon beside its text and, when given, a
+// button below. A failure has the border and the icon in the danger colour;
+// any other notice a neutral border and the AI icon.
+QWidget *avisoCard(TextLine *text, AppButton *button, bool error)
+{
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    auto *icon = new IconGlyph(AppIcon(error ? LucideIcons::alertCircle : LucideIcons::sparkles), 18,
+                               error ? PaletteRole::danger : PaletteRole::ai);
+    icon->setObjectName(QStringLiteral("note-notice-icon"));
+    row->addWidget(icon, 0, Qt::AlignTop);
+    row->addWidget(text, 1);
+    column->addLayout(row);
+    if (button)
+        column->addWidget(button, 0, Qt::AlignLeft);
+    AppCard::Params card;
+    card.child = body;
+    if (error)
+        card.borderColor = ThemeColor(PaletteRole::danger);
+    card.padding = QMargins(14, 12, 14, 12);
+    card.radius = 12;
+    return new AppCard(card);
+}
+
 void clearLayout(QVBoxLayout *layout)
 {
     while (layout->count() > 0) {
@@ -192,50 +221,57 @@ SessionNoteContent::SessionNoteContent(SessionNoteViewModel *model, bool desktop
         column->addWidget(_stream);
     }
 
-    // Error box
-    _error = new TextLine(QString(), AppTextStyles::body(), PaletteRole::danger);
+    // The note's own failure, over the note (a regeneration that failed).
+    _error = new TextLine(QString(), AppTextStyles::body(), PaletteRole::text);
     _error->setObjectName(QStringLiteral("note-error"));
-    auto *errorRow = new QWidget;
-    auto *errorLayout = new QHBoxLayout(errorRow);
-    errorLayout->setContentsMargins(0, 0, 0, 0);
-    errorLayout->addWidget(new IconGlyph(AppIcon(LucideIcons::alertCircle), 18, PaletteRole::danger), 0, Qt::AlignTop);
-    errorLayout->addWidget(_error, 1);
-    AppCard::Params errorCard;
-    errorCard.child = errorRow;
-    errorCard.borderColor = ThemeColor(PaletteRole::danger);
-    errorCard.padding = QMargins(12, 12, 12, 12);
-    _errorBox = new AppCard(errorCard);
+    _errorBox = avisoCard(_error, nullptr, true);
+    _errorBox->setObjectName(QStringLiteral("note-error-box"));
     column->addWidget(_errorBox);
 
-    // State blocks
+    // State blocks: on the phone inside the AI block "Nota clínica", on the
+    // desktop as notice cards with the AI button.
     auto *sinAudio = new TextLine(QStringLiteral("Esta sesión no tiene audio para transcribir. No se puede generar la nota."),
                                   AppTextStyles::body(), PaletteRole::text);
-    _blockSinAudio = aiBlock(QStringLiteral("Nota clínica"), {sinAudio});
+    _blockSinAudio = _desktop ? avisoCard(sinAudio, nullptr, false) : aiBlock(QStringLiteral("Nota clínica"), {sinAudio});
     _blockSinAudio->setObjectName(QStringLiteral("note-no-audio"));
     column->addWidget(_blockSinAudio);
 
-    _blockErrorText = new TextLine(QString(), AppTextStyles::body(), PaletteRole::danger);
+    _blockErrorText = new TextLine(QString(), AppTextStyles::body(), PaletteRole::text);
+    _blockErrorText->setObjectName(QStringLiteral("note-error-message"));
     AppButton::Params retry;
     retry.label = QStringLiteral("Reintentar la nota");
     retry.icon = AppIcon(LucideIcons::sparkles);
+    if (_desktop) {
+        retry.variant = AppButtonVariant::ai;
+        retry.size = AppButtonSize::medium;
+    }
     retry.onPressed = [this] { regenerarFlow(); };
     _reintentar = new AppButton(retry);
     _reintentar->setObjectName(QStringLiteral("note-retry"));
-    _blockError = aiBlock(QStringLiteral("Nota clínica"), {_blockErrorText, _reintentar});
+    if (_desktop) {
+        _blockError = avisoCard(_blockErrorText, _reintentar, true);
+    } else {
+        QWidget *box = avisoCard(_blockErrorText, nullptr, true);
+        box->setObjectName(QStringLiteral("note-error-box"));
+        _blockError = aiBlock(QStringLiteral("Nota clínica"), {box, _reintentar});
+    }
     _blockError->setObjectName(QStringLiteral("note-error-block"));
     column->addWidget(_blockError);
 
     AppButton::Params generar;
     generar.label = QStringLiteral("Generar nota");
     generar.icon = AppIcon(LucideIcons::sparkles);
+    if (_desktop) {
+        generar.variant = AppButtonVariant::ai;
+        generar.size = AppButtonSize::medium;
+    }
     generar.onPressed = [this] { regenerarFlow(); };
     auto *generarButton = new AppButton(generar);
     generarButton->setObjectName(QStringLiteral("note-generate"));
-    _blockSinNota = aiBlock(QStringLiteral("Nota clínica"),
-                            {new TextLine(QStringLiteral("Esta sesión todavía no tiene nota. Se redacta a partir de la "
-                                                         "transcripción."),
-                                          AppTextStyles::body(), PaletteRole::text),
-                             generarButton});
+    auto *sinNota = new TextLine(QStringLiteral("Esta sesión todavía no tiene nota. Se redacta a partir de la transcripción."),
+                                 AppTextStyles::body(), PaletteRole::text);
+    _blockSinNota = _desktop ? avisoCard(sinNota, generarButton, false)
+                             : aiBlock(QStringLiteral("Nota clínica"), {sinNota, generarButton});
     _blockSinNota->setObjectName(QStringLiteral("note-empty"));
     column->addWidget(_blockSinNota);
 

@@ -15,7 +15,11 @@ struct LiveMinute {
     // "pendiente", "procesando", "transcripto", "silencio" or "fallido".
     QString estado;
     std::optional<QString> texto;
+    // The server's turns, timed from the start of the tramo's own audio.
     QList<models::TurnoDto> turnos;
+    // Where the tramo's audio starts in the session (its window opens 5 s
+    // before its minute): what the turns' times count from.
+    qint64 audioInicioMs = 0;
     // "fallido" because the upload queue gave the tramo up (the server never
     // had it), not because the server could not transcribe it.
     bool sinEnviar = false;

@@ -92,6 +92,7 @@ bool LiveTranscript::applyAnswers(const QList<TramoUpload> &items)
             updated.estado = estado;
             updated.texto = texto;
             updated.turnos = item.tramo->turnos();
+            updated.audioInicioMs = item.audioInicioMs;
             row = updated;
             changedRows = true;
             break;
@@ -219,23 +220,26 @@ std::optional<QString> LiveTranscript::bubbleLabel(const Position &at) const
     return rangeLabel(*bubble, TramoPlan::kImmediateNominalMs);
 }
 
-QList<models::TurnoDto> LiveTranscript::turnos(bool procesarInmediato, qint64 tramoMs) const
+QList<models::TurnoDto> LiveTranscript::turnos(qint64 tramoMs) const
 {
+    // The same turn reads the same in the note: its time counts from the
+    // start of the session (a tramo's turns from where its audio starts,
+    // overlap included), and turns are numbered from 1, as the session's
+    // transcript numbers them and as references cite them.
     QList<models::TurnoDto> turnos;
     int orden = 0;
     for (const LiveMinute &row : _rows) {
-        const qint64 shift = procesarInmediato ? 0 : qint64(row.indice) * 60'000;
         if (!row.turnos.isEmpty()) {
             for (const models::TurnoDto &turno : row.turnos) {
                 models::TurnoDto::Fields fields = turno.fields();
-                fields.orden = orden++;
-                fields.inicioMs += shift;
-                fields.finMs += shift;
+                fields.orden = ++orden;
+                fields.inicioMs += row.audioInicioMs;
+                fields.finMs += row.audioInicioMs;
                 turnos.append(models::TurnoDto(fields));
             }
         } else if (row.texto && !row.texto->trimmed().isEmpty()) {
             models::TurnoDto::Fields fields;
-            fields.orden = orden++;
+            fields.orden = ++orden;
             fields.rolCorregido = false;
             fields.hablante = QStringLiteral("minuto-") + QString::number(row.indice);
             fields.inicioMs = qint64(row.indice) * tramoMs;

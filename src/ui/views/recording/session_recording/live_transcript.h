@@ -54,8 +54,9 @@ public:
     double bubbleProgress(const Position &at) const;
     std::optional<QString> bubbleLabel(const Position &at) const;
 
-    // The turns of every row in session time, numbered from 0.
-    QList<models::TurnoDto> turnos(bool procesarInmediato, qint64 tramoMs) const;
+    // The turns of every row in session time, numbered from 1: as the
+    // session's transcript shows them once the note is written.
+    QList<models::TurnoDto> turnos(qint64 tramoMs) const;
 
     // "02:00-03:00" for index 2 of 60,000 ms; minutes are not wrapped at 60.
     static QString rangeLabel(int indice, qint64 tramoMs);

@@ -320,7 +320,7 @@ std::optional<int> SessionRecordingViewModel::transcribingBubbleMinute() const
 
 QList<models::TurnoDto> SessionRecordingViewModel::liveTurnos() const
 {
-    return _transcript.turnos(_args.procesarInmediato, tramoMs());
+    return _transcript.turnos(tramoMs());
 }
 
 core::Task<> SessionRecordingViewModel::learnAudioKeyLifetime()

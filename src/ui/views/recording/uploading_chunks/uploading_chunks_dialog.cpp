@@ -138,8 +138,10 @@ void UploadingChunksDialog::refresh()
     _badge->setOffline(offline);
     _descriptionText->setVisible(!offline);
     _offlineWarning->setVisible(offline);
+    // Counted in minutes, as the pending-uploads cards and the recording
+    // page count them: the therapist never meets the word "tramo".
     _progress->setParams({_model->barValue(), offline ? PaletteRole::warning : PaletteRole::primary,
-                          _model->progressLabel() + QStringLiteral(" tramos procesados")});
+                          _model->progressLabel() + QStringLiteral(" minutos procesados")});
     _background->setVisible(_model->canContinueInBackground());
     updateGeometry();
 }

@@ -38,6 +38,8 @@
 #include "ui/theme/app_fonts.h"
 #include "ui/theme/app_palette.h"
 #include "ui/widgets/common/tap_surface.h"
+#include "ui/widgets/common/ai_block.h"
+#include "ui/theme/lucide_icons.h"
 #include "ui/widgets/common/app_button.h"
 #include "ui/widgets/common/app_card.h"
 #include "ui/widgets/common/app_menu.h"
@@ -246,6 +248,25 @@ private:
         QTest::newRow("desktop dark") << true << true;
     }
 
+    // The note screen as the shell's page "/session-note-view"; null when
+    // the route did not build it.
+    SessionNoteView *showInShell(testing_support::ShellWindow &window)
+    {
+        SessionNoteViewModel::Services s;
+        s.sesiones = _sesiones.get();
+        s.hub = _hub;
+        s.scheduler = _clock.get();
+        s.clock = _clock.get();
+        s.navigation = _navigation;
+        window.navigation.setPageFactory([s](const QString &path, const QVariant &) -> QWidget * {
+            if (path != QStringLiteral("/session-note-view"))
+                return new QWidget;
+            return new SessionNoteView(new SessionNoteViewModel(kSesion, s));
+        });
+        window.show(QStringLiteral("/session-note-view"));
+        return window.shell->findChild<SessionNoteView *>();
+    }
+
     void save(Screen &screen, const QString &name, bool dark)
     {
         QVERIFY_GEOMETRY(screen.root.get());
@@ -413,26 +434,82 @@ private slots:
         QCOMPARE(writing(), desktop ? QStringList{QStringLiteral("Análisis")} : QStringList());
     }
 
+    // A failed note says so in a notice card: a border and an icon in the
+    // danger colour around the server's message (in the text colour), and
+    // "Reintentar la nota" with the AI icon: on the phone inside the block
+    // "Nota clínica" as the primary button, on the desktop the AI button of
+    // the card, with no AI block around it.
+    void errorAndNoAudio_data()
+    {
+        QTest::addColumn<bool>("desktop");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("compact light") << false << false;
+        QTest::newRow("compact dark") << false << true;
+        QTest::newRow("desktop light") << true << false;
+        QTest::newRow("desktop dark") << true << true;
+    }
     void errorAndNoAudio()
     {
+        QFETCH(bool, desktop);
+        QFETCH(bool, dark);
+        testing_support::ScreenTheme theme(dark);
         putNote(5, false);
         {
-            auto screen = open(false);
+            auto screen = open(desktop);
             settle(*screen);
-            QVERIFY(shown(screen->root.get(), QStringLiteral("note-error-block")));
-            QVERIFY(shown(screen->root.get(), QStringLiteral("note-retry")));
-            QVERIFY(!shown(screen->root.get(), QStringLiteral("note-bottom-bar")));
+            QWidget *root = screen->root.get();
+            QVERIFY(shown(root, QStringLiteral("note-error-block")));
+            QVERIFY(!shown(root, QStringLiteral("note-bottom-bar")));
+            QVERIFY(!shown(root, QStringLiteral("note-view")));
+            auto *retry = visible<AppButton>(root, QStringLiteral("note-retry"));
+            QVERIFY(retry);
+            QCOMPARE(retry->params().label, QStringLiteral("Reintentar la nota"));
+            QCOMPARE(retry->params().icon, AppIcon(LucideIcons::sparkles));
+            QCOMPARE(int(retry->params().variant), int(desktop ? AppButtonVariant::ai : AppButtonVariant::primary));
+            if (desktop)
+                QCOMPARE(int(retry->params().size), int(AppButtonSize::medium));
+            auto *message = visible<TextLine>(root, QStringLiteral("note-error-message"));
+            QVERIFY(message);
+            QCOMPARE(message->text(), QStringLiteral("El servicio de redacción no respondió a tiempo."));
+            QCOMPARE(message->color(), ThemeColor(PaletteRole::text));
+            // The card around the message: danger border, danger icon.
+            AppCard *card = nullptr;
+            for (QWidget *w = message->parentWidget(); w && !card; w = w->parentWidget())
+                card = qobject_cast<AppCard *>(w);
+            QVERIFY(card);
+            QCOMPARE(card->effectiveBorderColor(), ThemeColor(PaletteRole::danger));
+            auto *icon = card->findChild<IconGlyph *>(QStringLiteral("note-notice-icon"));
+            QVERIFY(icon);
+            QCOMPARE(icon->effectiveColor(), ThemeColor(PaletteRole::danger));
+            QCOMPARE(icon->icon(), AppIcon(LucideIcons::alertCircle));
+            // The phone keeps the block "Nota clínica"; the desktop card stands alone.
+            bool inAiBlock = false;
+            for (QWidget *w = card; w; w = w->parentWidget())
+                inAiBlock = inAiBlock || qobject_cast<AiBlock *>(w);
+            QCOMPARE(inAiBlock, !desktop);
+            QCOMPARE(card->isAncestorOf(retry), desktop);
+            save(*screen, QStringLiteral("%1-failed").arg(desktop ? "desktop" : "compact"), dark);
         }
         DevSesion *s = _server->sessions().find(kSesion);
         s->nota.reset();
         s->totalTramos = 0;
         s->duracionGrabadaSeg = 0;
-        auto screen = open(false);
+        auto screen = open(desktop);
         settle(*screen);
         QVERIFY(spinUntil([&] { return screen->model->sinAudio(); }));
         settle(*screen);
         QVERIFY(shown(screen->root.get(), QStringLiteral("note-no-audio")));
         QVERIFY(!shown(screen->root.get(), QStringLiteral("note-error-block")));
+        if (desktop) {
+            // The plain notice: a neutral border and the AI icon.
+            auto *card = qobject_cast<AppCard *>(visible(screen->root.get(), QStringLiteral("note-no-audio")));
+            QVERIFY(card);
+            QCOMPARE(card->effectiveBorderColor(), ThemeColor(PaletteRole::border));
+            auto *icon = card->findChild<IconGlyph *>(QStringLiteral("note-notice-icon"));
+            QVERIFY(icon);
+            QCOMPARE(icon->effectiveColor(), ThemeColor(PaletteRole::ai));
+        }
+        save(*screen, QStringLiteral("%1-no-audio").arg(desktop ? "desktop" : "compact"), dark);
     }
 
     void anEarlierVersionOffersOnlyTheWayBack()
@@ -1122,8 +1199,11 @@ private slots:
         QVERIFY2(walk.click(QStringLiteral("note-editor-save")), qPrintable(walk.why()));
         QVERIFY2(walk.waitFor(QStringLiteral("note-save-failure-text")), qPrintable(walk.why()));
         QVERIFY(int(_server->requests().size()) > putsBefore);
-        QVERIFY2(walk.shows(QStringLiteral("No se pudo guardar la sección. Lo que escribiste sigue acá; intentá "
-                                           "guardar de nuevo.")),
+        // On screen by the next frame, wherever the editor stood on the page.
+        QVERIFY2(spinUntil([&] {
+                     return walk.shows(QStringLiteral("No se pudo guardar la sección. Lo que escribiste sigue acá; intentá "
+                                                      "guardar de nuevo."));
+                 }),
                  qPrintable(walk.describe()));
         // The reason comes from the application's error text, whatever its wording.
         auto *detail = visible<TextLine>(root, QStringLiteral("note-save-failure-detail"));
@@ -1247,7 +1327,8 @@ private slots:
         auto *panel = walk.find<DesktopSidePanel>(QStringLiteral("note-versions-panel"));
         QVERIFY(panel->findChild<NoteVersionsSheet *>());
         QCOMPARE(panel->header()->findChild<TextLine *>()->text(), QStringLiteral("Versiones"));
-        QVERIFY2(walk.shows(QStringLiteral("Versión 1")), qPrintable(walk.describe()));
+        // Once the panel has slid in from the window's edge.
+        QVERIFY2(spinUntil([&] { return walk.shows(QStringLiteral("Versión 1")); }), qPrintable(walk.describe()));
         QVERIFY_GEOMETRY(screen->root.get());
         QVERIFY(walk.key(Qt::Key_Escape));
         QVERIFY2(walk.waitGone(QStringLiteral("note-versions-panel")), qPrintable(walk.why()));
@@ -1435,6 +1516,28 @@ private slots:
         QVERIFY(!pager.findChild<NoteMarkdown *>());
     }
 
+    // The pager once shown wide narrows with its column: the width its risk's
+    // text was laid out at is no floor.
+    void riskPagerNarrowsAfterBeingWide()
+    {
+        RiskPager::Params p;
+        p.riesgos = {riesgo(QStringLiteral("ideacion_suicida"), QStringLiteral("alta"),
+                            QStringLiteral("Ideación pasiva sin plan, referida a la semana pasada."),
+                            QStringLiteral("a veces pienso que sería más fácil no despertarme"), 20),
+                     riesgo(QStringLiteral("autolesion"), QStringLiteral("media"), QStringLiteral("Rascado."),
+                            QStringLiteral("me rasco hasta lastimarme"), 21)};
+        p.maxOrden = 30;
+        RiskPager pager(p);
+        testing_support::showScreen(&pager, QSize(1100, 300));
+        QVERIFY(visible<NoteRichText>(&pager, QStringLiteral("risk-text"))->width() > 1000);
+        QVERIFY2(pager.minimumSizeHint().width() <= 360, qPrintable(QString::number(pager.minimumSizeHint().width())));
+        testing_support::showScreen(&pager, QSize(360, 300));
+        QCOMPARE(pager.width(), 360);
+        auto *next = pager.findChild<QWidget *>(QStringLiteral("risk-next"));
+        QVERIFY(next->mapTo(&pager, QPoint(next->width(), 0)).x() <= 360);
+        QVERIFY_GEOMETRY(&pager);
+    }
+
     void versionsApproachFallsBackToTheProfile()
     {
         models::NotaVersionDto::Fields v;
@@ -1460,20 +1563,7 @@ private slots:
         QFETCH(int, first);
         putNote(3);
         testing_support::ShellWindow window(first, 800);
-        SessionNoteView *view = nullptr;
-        SessionNoteViewModel::Services s;
-        s.sesiones = _sesiones.get();
-        s.hub = _hub;
-        s.scheduler = _clock.get();
-        s.clock = _clock.get();
-        s.navigation = _navigation;
-        window.navigation.setPageFactory([&](const QString &path, const QVariant &) -> QWidget * {
-            if (path != QStringLiteral("/session-note-view"))
-                return new QWidget;
-            view = new SessionNoteView(new SessionNoteViewModel(kSesion, s));
-            return view;
-        });
-        window.show(QStringLiteral("/session-note-view"));
+        SessionNoteView *view = showInShell(window);
         QVERIFY(view);
         QVERIFY(spinUntil([&] { return view->viewModel()->notaCargada(); }));
         const int other = first >= 840 ? 683 : 1280;
@@ -1498,6 +1588,80 @@ private slots:
             if (width == 683 && first >= 840)
                 QVERIFY(!testing_support::saveScreen(window.shell.get(), QStringLiteral("session-note-narrowed")).isEmpty());
         }
+    }
+
+    // A draft note opened on the desktop and then narrowed reads as one
+    // opened narrow: the tabs, "Regenerar", the text and the risk pager's
+    // arrows end inside the window, nothing is wider than the page.
+    void aDraftOpenedWideFitsOnceNarrowed_data()
+    {
+        QTest::addColumn<int>("wide");
+        QTest::addColumn<int>("narrow");
+        QTest::addColumn<bool>("dark");
+        for (const bool dark : {false, true})
+            for (const int wide : {1280, 1440})
+                for (const int narrow : {800, 420})
+                    QTest::addRow("%d to %d %s", wide, narrow, dark ? "dark" : "light") << wide << narrow << dark;
+    }
+    void aDraftOpenedWideFitsOnceNarrowed()
+    {
+        QFETCH(int, wide);
+        QFETCH(int, narrow);
+        QFETCH(bool, dark);
+        testing_support::ScreenTheme theme(dark);
+        putNote(3);
+        testing_support::ShellWindow window(wide, 860);
+        SessionNoteView *view = showInShell(window);
+        QVERIFY(view);
+        QVERIFY(spinUntil([&] { return view->viewModel()->notaCargada(); }));
+        for (int i = 0; i < 10; ++i) {
+            QCoreApplication::processEvents();
+            QTest::qWait(5);
+        }
+        QVERIFY(view->layoutHost()->showsDesktop());
+        QVERIFY(!view->layoutHost()->compactView());
+        window.shell->resize(narrow, 860);
+        QTRY_VERIFY(!view->layoutHost()->showsDesktop());
+        for (int i = 0; i < 10; ++i) {
+            QCoreApplication::processEvents();
+            QTest::qWait(5);
+        }
+        QWidget *compact = view->layoutHost()->currentView();
+        QWidget *shell = window.shell.get();
+        // The page's column is as wide as the page's viewport.
+        auto *scroll = compact->findChild<QAbstractScrollArea *>(QStringLiteral("app-screen-scroll"));
+        auto *column = compact->findChild<QWidget *>(QStringLiteral("app-screen-column"));
+        QVERIFY(scroll && column);
+        QCOMPARE(column->width(), scroll->viewport()->width());
+        for (const QString &name : {QStringLiteral("note-transcript-tab"), QStringLiteral("note-regenerate"),
+                                    QStringLiteral("risk-next"), QStringLiteral("note-approve")}) {
+            QWidget *part = visible(compact, name);
+            QVERIFY2(part, qPrintable(name));
+            const int right = part->mapTo(shell, QPoint(part->width(), 0)).x();
+            QVERIFY2(right <= shell->width(), qPrintable(QStringLiteral("%1 ends at %2").arg(name).arg(right)));
+        }
+        for (auto *text : compact->findChildren<NoteMarkdown *>())
+            if (text->isVisibleTo(compact))
+                QVERIFY2(text->mapTo(shell, QPoint(text->width(), 0)).x() <= shell->width(),
+                         qPrintable(text->shownText().left(40)));
+        QVERIFY_GEOMETRY(shell);
+        QVERIFY(!testing_support::saveScreen(shell, QStringLiteral("session-note-draft-%1-narrowed-to-%2-%3")
+                                                         .arg(wide)
+                                                         .arg(narrow)
+                                                         .arg(dark ? QStringLiteral("dark") : QStringLiteral("light")))
+                     .isEmpty());
+        // And wide again: the desktop layout fills the window.
+        window.shell->resize(wide, 860);
+        QTRY_VERIFY(view->layoutHost()->showsDesktop());
+        for (int i = 0; i < 10; ++i) {
+            QCoreApplication::processEvents();
+            QTest::qWait(5);
+        }
+        QVERIFY_GEOMETRY(shell);
+        QVERIFY(!testing_support::saveScreen(shell, QStringLiteral("session-note-draft-%1-widened-%2")
+                                                         .arg(wide)
+                                                         .arg(dark ? QStringLiteral("dark") : QStringLiteral("light")))
+                     .isEmpty());
     }
 
     // ---- Screenshots -------------------------------------------------------------------------------

@@ -1,4 +1,7 @@
 #include "ui/views/recording/session_recording/session_recording_view_model.h"
+#include "services/notes/sesiones_api_service.h"
+#include "ui/views/recording/session_recording/live_transcript.h"
+#include "ui/widgets/notes/transcript_chat.h"
 
 #include "routing/route_arguments.h"
 #include "platform/audio_module.h"
@@ -52,6 +55,41 @@ QString todayBanner(TramoUploadQueueService *queue)
     services.uploadQueue = queue;
     TodayViewModel today(services);
     return today.pendingUploadsBannerText();
+}
+
+// The session's transcript as the note screen reads it.
+core::Task<> fetchTranscript(SesionesApiService *sesiones, QString id, std::optional<models::TranscripcionDto> *out)
+{
+    const models::TranscripcionDto transcript = co_await sesiones->transcripcion(id);
+    *out = transcript;
+}
+
+// A server's answer for one tramo: its turns timed from the start of the
+// tramo's own audio.
+TramoUpload answered(int indice, qint64 tramoMs, const QList<qint64> &turnStartsMs)
+{
+    TramoUpload item;
+    item.indice = indice;
+    item.audioInicioMs = std::max<qint64>(0, indice * tramoMs - 5000);
+    item.audioFinMs = (indice + 1) * tramoMs + 5000;
+    models::TramoDto::Fields tramo;
+    tramo.indice = indice;
+    tramo.estado = models::EstadoTramo::transcripto;
+    tramo.inicioSeg = int(item.audioInicioMs / 1000);
+    tramo.finSeg = int(item.audioFinMs / 1000);
+    tramo.texto = QStringLiteral("texto");
+    for (const qint64 start : turnStartsMs) {
+        models::TurnoDto::Fields turno;
+        turno.orden = 90 + int(tramo.turnos.size());
+        turno.hablante = QStringLiteral("A");
+        turno.inicioMs = start;
+        turno.finMs = start + 1000;
+        turno.texto = QStringLiteral("turno");
+        tramo.turnos.append(models::TurnoDto(turno));
+    }
+    item.tramo = models::TramoDto(tramo);
+    item.state = TramoQueueState::enviado;
+    return item;
 }
 
 } // namespace
@@ -209,6 +247,100 @@ private slots:
         rig.feed(120.0);
         QCOMPARE(model.elapsedMs(), before);
         QVERIFY(rig.privacy->isCaptureActive()); // paused is still a recording
+    }
+
+    // Each turn of the live transcript reads the number and the time the
+    // note's transcript gives it: turns count from 1, and a tramo's turns from
+    // where its audio starts (5 s before its minute, for the overlap).
+    void liveTurnNumbersAndTimes_data()
+    {
+        QTest::addColumn<int>("indice");
+        QTest::addColumn<qint64>("tramoMs");
+        QTest::addColumn<QList<qint64>>("startsInTramo");
+        QTest::addColumn<QList<int>>("ordenes");
+        QTest::addColumn<QStringList>("clocks");
+        QTest::newRow("first minute") << 0 << qint64(60'000) << QList<qint64>{0, 30'000}
+                                      << QList<int>{1, 2} << QStringList{"00:00", "00:30"};
+        QTest::newRow("second minute, after the first") << 1 << qint64(60'000) << QList<qint64>{0, 5'000, 64'000}
+                                                        << QList<int>{3, 4, 5} << QStringList{"00:55", "01:00", "01:59"};
+        QTest::newRow("tenth minute") << 9 << qint64(60'000) << QList<qint64>{0, 35'000}
+                                      << QList<int>{3, 4} << QStringList{"08:55", "09:30"};
+        QTest::newRow("second tramo of a file at once") << 1 << qint64(600'000) << QList<qint64>{0, 125'000}
+                                                        << QList<int>{3, 4} << QStringList{"09:55", "12:00"};
+    }
+    void liveTurnNumbersAndTimes()
+    {
+        QFETCH(int, indice);
+        QFETCH(qint64, tramoMs);
+        QFETCH(QList<qint64>, startsInTramo);
+        QFETCH(QList<int>, ordenes);
+        QFETCH(QStringList, clocks);
+        LiveTranscript transcript;
+        // The first minute, with two turns, comes before the row under test.
+        transcript.markQueued(0, tramoMs);
+        if (indice != 0)
+            transcript.markQueued(indice, tramoMs);
+        QList<TramoUpload> answers{answered(0, tramoMs, {0, 30'000})};
+        if (indice != 0)
+            answers.append(answered(indice, tramoMs, startsInTramo));
+        QVERIFY(transcript.applyAnswers(answers));
+        const QList<models::TurnoDto> turnos = transcript.turnos(tramoMs);
+        const QList<models::TurnoDto> shown = indice == 0 ? turnos : turnos.mid(2);
+        QCOMPARE(shown.size(), ordenes.size());
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            QCOMPARE(shown[i].orden(), ordenes[i]);
+            QCOMPARE(TranscriptChat::clock(shown[i].inicioMs()), clocks[i]);
+            QCOMPARE(shown[i].finMs() - shown[i].inicioMs(), qint64(1000));
+        }
+    }
+
+    // Recorded against the stand-in: once the tramos are transcribed, the
+    // live transcript and the session's transcript (what the note and the
+    // quote picker show) list the same turns with the same numbers, times
+    // and texts.
+    void liveTranscriptMatchesTheNoteTranscript_data()
+    {
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<bool>("immediate");
+        QTest::addColumn<int>("tramos");
+        QTest::newRow("two minutes live") << 130 << false << 2;
+        QTest::newRow("four minutes live") << 250 << false << 4;
+        QTest::newRow("a file processed at once") << 620 << true << 2;
+    }
+    void liveTranscriptMatchesTheNoteTranscript()
+    {
+        QFETCH(int, seconds);
+        QFETCH(bool, immediate);
+        QFETCH(int, tramos);
+        RecordingRig rig;
+        SessionRecordingViewModel::Args args;
+        if (immediate) {
+            args.modo = models::ModoSesion::archivo;
+            args.wavPath = rig.wavFile(seconds);
+            args.procesarInmediato = true;
+        }
+        auto &model = rig.started(args);
+        QVERIFY2(!model.error(), qPrintable(model.error().value_or(QString())));
+        if (!immediate)
+            rig.feed(seconds);
+        QVERIFY(rig.upload.drive([&] { return model.transcribedCount() >= tramos; }, 240'000));
+        QCOMPARE(model.liveMinutes().size(), tramos);
+        QVERIFY(model.sesionId());
+        SesionesApiService sesiones(*rig.upload.api);
+        std::optional<models::TranscripcionDto> transcript;
+        QVERIFY(rig.upload.finish(fetchTranscript(&sesiones, *model.sesionId(), &transcript)));
+        QVERIFY(transcript);
+        const QList<models::TurnoDto> live = model.liveTurnos();
+        const QList<models::TurnoDto> note = transcript->turnos();
+        QVERIFY(note.size() >= 2 * tramos);
+        QCOMPARE(live.size(), note.size());
+        QCOMPARE(live.first().orden(), 1);
+        for (qsizetype i = 0; i < live.size(); ++i) {
+            QCOMPARE(live[i].orden(), note[i].orden());
+            QCOMPARE(TranscriptChat::clock(live[i].inicioMs()), TranscriptChat::clock(note[i].inicioMs()));
+            QCOMPARE(live[i].inicioMs(), note[i].inicioMs());
+            QCOMPARE(live[i].texto(), note[i].texto());
+        }
     }
 
     void windowsAreQueuedInOrderAndTheLiveBufferStaysSmall()

@@ -223,7 +223,7 @@ private slots:
         QCOMPARE(dialog.findChild<QWidget *>(QStringLiteral("uploading-description"))->isVisible(), !offline);
         QVERIFY(dialog.findChild<QWidget *>(QStringLiteral("uploading-continue-background"))->isVisible());
         auto *bar = dialog.findChild<UploadProgressBar *>(QStringLiteral("uploading-progress"));
-        QCOMPARE(bar->params().label, offline ? QStringLiteral("3 de 4 tramos procesados") : QStringLiteral("1 de 4 tramos procesados"));
+        QCOMPARE(bar->params().label, offline ? QStringLiteral("3 de 4 minutos procesados") : QStringLiteral("1 de 4 minutos procesados"));
         QVERIFY(!testing_support::saveScreenshot(
                      &dialog, QStringLiteral("uploading-dialog-%1-%2").arg(offline ? "offline" : "online", dark ? "dark" : "light"))
                      .isEmpty());
