@@ -171,8 +171,9 @@ private slots:
         s.rig.faults().status("/api/app/reservation", 500);
         s.open(size);
         QVERIFY(s.loaded());
-        auto *error = s.find<TextLine>(QStringLiteral("today-error"));
-        QTRY_VERIFY(error != nullptr);
+        // Looked up again on each try: a slow machine builds the message later.
+        TextLine *error = nullptr;
+        QTRY_VERIFY((error = s.find<TextLine>(QStringLiteral("today-error"))) != nullptr);
         QCOMPARE(error->text(), QStringLiteral("No se pudo cargar el día."));
         // The desktop keeps its header inside the placeholder: there the day's columns go.
         QCOMPARE(s.find(s.view->host()->showsDesktop() ? QStringLiteral("today-columns") : QStringLiteral("today-loading")),
