@@ -51,6 +51,16 @@ public:
 
 } // namespace
 
+QString DesktopFilePicker::startFolder()
+{
+    // The person's documents, or their home where there is no such folder:
+    // never the program's working folder, which a file dialog falls back to.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return documents;
+    return QDir::homePath();
+}
+
 QFileDialog *DesktopFilePicker::newDialog(QWidget *parent, const QString &title, const QString &path,
                                           const QString &filter)
 {
@@ -58,13 +68,19 @@ QFileDialog *DesktopFilePicker::newDialog(QWidget *parent, const QString &title,
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     // Only Qt's own dialog takes the model; a native one speaks the system's language.
     dialog->setProxyModel(new SpanishFileDates(dialog));
+    // Qt's own dialog opens at a size that cuts its columns short (the date of
+    // a file sits behind a sideways bar); room for all four, within the window.
+    QSize size(820, 520);
+    if (parent)
+        size = size.boundedTo(parent->size());
+    dialog->resize(size.expandedTo(dialog->minimumSizeHint()));
     return dialog;
 }
 
 core::Task<QStringList> chooseFiles(QString title, QString filter, bool multiple)
 {
     QWidget *parent = QApplication::activeWindow();
-    auto *dialog = DesktopFilePicker::newDialog(parent, title, QString(), filter);
+    auto *dialog = DesktopFilePicker::newDialog(parent, title, DesktopFilePicker::startFolder(), filter);
     dialog->setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     core::Completion<QStringList> chosen;
     QObject::connect(dialog, &QFileDialog::filesSelected, dialog,
@@ -98,12 +114,7 @@ core::Task<std::optional<QString>> DesktopFilePicker::pickSavePath(QString title
                                                                    QStringList extensions)
 {
     QWidget *parent = QApplication::activeWindow();
-    // The person's documents, or their home where there is no such folder:
-    // never the program's working folder, which a file dialog falls back to.
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
-        folder = QDir::homePath();
-    auto *dialog = newDialog(parent, title, QDir(folder).filePath(suggestedName), filterFor(title, extensions));
+    auto *dialog = newDialog(parent, title, QDir(startFolder()).filePath(suggestedName), filterFor(title, extensions));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     if (!extensions.isEmpty())

@@ -23,6 +23,8 @@ public:
 
     // "Title (*.a *.b)".
     static QString filterFor(const QString &title, const QStringList &extensions);
+    // Where a dialog opens: the person's documents folder, else their home.
+    static QString startFolder();
     // A file dialog that deletes itself when closed and, when it is Qt's own,
     // writes its dates in Spanish.
     static QFileDialog *newDialog(QWidget *parent, const QString &title, const QString &path, const QString &filter);

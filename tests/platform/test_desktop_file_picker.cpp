@@ -1,14 +1,19 @@
 // The desktop's file dialog behind the file picker, answered by the test as
 // the therapist would: the WAV filter, one chosen path handed over unread,
-// and a cancelled dialog giving nothing.
+// and a cancelled dialog giving nothing; every dialog opens in the person's
+// folder, wide enough for its columns.
 #include "platform/desktop_pickers.h"
 #include "support/run_sync.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 
 using testing_support::spinUntil;
 using testing_support::start;
@@ -68,6 +73,50 @@ private slots:
         QVERIFY(spinUntil([&] { return cancelled->done; }));
         QVERIFY(cancelled->value);
         QVERIFY(!cancelled->value->has_value());
+    }
+
+    // Started from a program folder (a shortcut's working folder), the open
+    // and the save dialogs still open among the person's own files, and the
+    // list shows every column without a sideways bar.
+    void dialogsOpenInThePersonsFolderWithEveryColumn()
+    {
+        QTemporaryDir programFolder;
+        QVERIFY(programFolder.isValid());
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(programFolder.path()));
+        const QString personal = QFileInfo(DesktopFilePicker::startFolder()).canonicalFilePath();
+        QVERIFY(!personal.isEmpty());
+        QVERIFY(personal != QFileInfo(programFolder.path()).canonicalFilePath());
+
+        DesktopFilePicker picker;
+        auto opened = start(picker.pickPath(QStringLiteral("Notas"), {QStringLiteral("pdf")}));
+        QVERIFY(spinUntil([] { return openDialog() != nullptr; }));
+        QFileDialog *dialog = openDialog();
+        QCOMPARE(QFileInfo(dialog->directory().absolutePath()).canonicalFilePath(), personal);
+        dialog->setViewMode(QFileDialog::Detail);
+        auto *list = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+        QVERIFY(list);
+        QVERIFY(spinUntil([&] { return list->isVisible(); }));
+        QHeaderView *header = list->header();
+        const int modified = header->count() - 1;
+        QVERIFY(modified >= 3);
+        QVERIFY2(header->sectionViewportPosition(modified) + header->sectionSize(modified)
+                     <= list->viewport()->width(),
+                 "the date column is cut at the list's edge");
+        dialog->reject();
+        QVERIFY(spinUntil([&] { return opened->done; }));
+
+        auto saved = start(picker.pickSavePath(QStringLiteral("Calendario"), QStringLiteral("sesion 16 dic.ics"),
+                                               {QStringLiteral("ics")}));
+        QVERIFY(spinUntil([] { return openDialog() != nullptr; }));
+        dialog = openDialog();
+        QCOMPARE(QFileInfo(dialog->directory().absolutePath()).canonicalFilePath(), personal);
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        QCOMPARE(name->text(), QStringLiteral("sesion 16 dic.ics"));
+        dialog->reject();
+        QVERIFY(spinUntil([&] { return saved->done; }));
+        QVERIFY(QDir::setCurrent(before));
     }
 };
 
