@@ -9,12 +9,14 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QLocale>
 #include <QPointer>
 #include <QStandardPaths>
+#include <QTreeView>
 #include <QWidget>
 
 QString FilePicker::contentTypeFor(const QString &fileName)
@@ -48,6 +50,15 @@ public:
         return QIdentityProxyModel::data(index, role);
     }
 };
+
+// Qt's own dialog sizes its date column for a short English heading:
+// "Última modificación" was cut. The last column takes the rest of the list.
+// The list exists once the dialog shows; a native dialog has none.
+void fitDateColumn(QFileDialog *dialog)
+{
+    if (auto *list = dialog->findChild<QTreeView *>(QStringLiteral("treeView")))
+        list->header()->setStretchLastSection(true);
+}
 
 } // namespace
 
@@ -88,6 +99,7 @@ core::Task<QStringList> chooseFiles(QString title, QString filter, bool multiple
     QObject::connect(dialog, &QDialog::rejected, dialog, [chosen]() mutable { chosen.complete({}); });
     QObject::connect(dialog, &QObject::destroyed, [chosen]() mutable { chosen.complete({}); });
     dialog->open();
+    fitDateColumn(dialog);
     const QStringList files = co_await chosen.result();
     co_return files;
 }
@@ -125,6 +137,7 @@ core::Task<std::optional<QString>> DesktopFilePicker::pickSavePath(QString title
     QObject::connect(dialog, &QDialog::rejected, dialog, [chosen]() mutable { chosen.complete({}); });
     QObject::connect(dialog, &QObject::destroyed, [chosen]() mutable { chosen.complete({}); });
     dialog->open();
+    fitDateColumn(dialog);
     const QStringList files = co_await chosen.result();
     std::optional<QString> path;
     if (!files.isEmpty() && !files.first().isEmpty())

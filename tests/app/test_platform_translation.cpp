@@ -1,5 +1,6 @@
 #include "app/application.h"
 #include "platform/desktop_pickers.h"
+#include "support/run_sync.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLocale>
 #include <QPushButton>
 #include <QTest>
@@ -94,6 +96,38 @@ private slots:
         QVERIFY2(QRegularExpression(QStringLiteral("^\\d{1,2}/\\d{1,2}/\\d{2} \\d{1,2}:\\d{2}$")).match(modified).hasMatch(),
                  qPrintable(modified));
         dialog->close();
+    }
+
+    // The calendar file's dialog as the patient meets it: every column
+    // heading whole in Spanish ("Última modificación" is longer than the
+    // English heading Qt sizes the column for).
+    void theSaveDialogsHeadingsAreWhole()
+    {
+        DesktopFilePicker picker;
+        auto saved = testing_support::start(picker.pickSavePath(QStringLiteral("Guardar el turno"),
+                                                                QStringLiteral("turno.ics"), {QStringLiteral("ics")}));
+        QFileDialog *dialog = nullptr;
+        QVERIFY(testing_support::spinUntil([&] {
+            for (QWidget *widget : QApplication::topLevelWidgets())
+                if (auto *open = qobject_cast<QFileDialog *>(widget); open && open->isVisible())
+                    dialog = open;
+            return dialog != nullptr;
+        }));
+        dialog->setViewMode(QFileDialog::Detail);
+        auto *view = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+        QVERIFY(view);
+        QHeaderView *header = view->header();
+        for (int column = 0; column < header->count(); ++column) {
+            if (header->isSectionHidden(column))
+                continue;
+            const QString heading = header->model()->headerData(column, Qt::Horizontal).toString();
+            QVERIFY2(header->sectionSize(column) > header->fontMetrics().horizontalAdvance(heading),
+                     qPrintable(QStringLiteral("\"%1\" is cut").arg(heading)));
+            QVERIFY2(header->sectionViewportPosition(column) + header->sectionSize(column) <= view->viewport()->width(),
+                     qPrintable(QStringLiteral("\"%1\" runs past the list").arg(heading)));
+        }
+        dialog->reject();
+        QVERIFY(testing_support::spinUntil([&] { return saved->done; }));
     }
 };
 
