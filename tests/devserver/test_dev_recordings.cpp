@@ -282,6 +282,11 @@ private slots:
         QVERIFY(!image.isNull());
         QCOMPARE(image.size(), QSize(160, 100));
         QVERIFY(image.pixelColor(120, 28) != image.pixelColor(10, 10)); // more than one colour
+        // The note itself, as read, carries a working address of its photo.
+        const Json nota = send("GET", QStringLiteral("/api/app/nota-clinica/%1").arg(id)).json();
+        const QString inNote = QString::fromStdString(nota["imagenes"][0]["url"].get<std::string>());
+        QVERIFY(inNote.startsWith(QLatin1String("http")));
+        QVERIFY(!QImage::fromData(send("GET", inNote, {}, nullptr, false).body).isNull());
         // Another therapist's session does not get it.
         const HttpResult other =
             send("GET", QStringLiteral("/api/app/nota-clinica/no-existe/imagen-url/img-demo-1"));
