@@ -32,6 +32,9 @@ void registerIdentityRoutes(DevServer &server);
 
 void registerDictadoHub(DevServer &server);
 void registerNotaImagenRoutes(DevServer &server);
+// `nota` as the note route answers it: each photo without an address gets a
+// fresh one (nota_imagen_routes.cpp).
+nlohmann::ordered_json devNotaConDirecciones(DevServer &server, const QString &sesionId, nlohmann::ordered_json nota);
 void registerPacienteRoutes(DevServer &server);
 // "/dev/faults": arming the scripted troubles of DevFaults on a running server.
 void registerFaultRoutes(DevServer &server);

@@ -6,6 +6,7 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <array>
 
 DevSesion &DevSessions::add(DevSesion sesion)
 {
@@ -187,18 +188,25 @@ void DevSessions::transcribe(DevTramo &tramo, int turnCount)
         "Que siempre termino cediendo para no pelear.",
     };
     constexpr int lineCount = int(sizeof(lines) / sizeof(lines[0]));
-    const int count = turnCount > 0 ? turnCount : 2 + tramo.indice % 3; // two to four turns by default
+    // Two to four turns by default (2, 3, 4, 2, ...), so the lines of the
+    // earlier tramos are known and each tramo goes on where the last stopped.
+    const int count = turnCount > 0 ? turnCount : 2 + tramo.indice % 3;
+    const int first = turnCount > 0 ? tramo.indice * turnCount
+                                    : 9 * (tramo.indice / 3) + std::array{0, 2, 5}[tramo.indice % 3];
     const qint64 span = std::max<qint64>(1, tramo.audioFinMs - tramo.audioInicioMs);
     QStringList texts;
     Json turnos = Json::array();
     for (int i = 0; i < count; ++i) {
-        const QString text = QString::fromUtf8(lines[(tramo.indice * 3 + i) % lineCount]);
+        const int line = (first + i) % lineCount;
+        const QString text = QString::fromUtf8(lines[line]);
+        // The therapist says the even lines and the patient answers, in every tramo.
+        const bool therapist = line % 2 == 0;
         Json turno = Json::object();
         turno["orden"] = tramo.indice * std::max(10, count + 1) + i + 1;
-        turno["rol"] = i % 2 == 0 ? 1 : 2;
-        turno["rolIa"] = i % 2 == 0 ? 1 : 2;
+        turno["rol"] = therapist ? 1 : 2;
+        turno["rolIa"] = therapist ? 1 : 2;
         turno["rolCorregido"] = false;
-        turno["hablante"] = i % 2 == 0 ? "A" : "B";
+        turno["hablante"] = therapist ? "A" : "B";
         // Like a transcription service that hears only this tramo: times
         // count from the start of the tramo's own audio.
         turno["inicioMs"] = span * i / count;

@@ -153,6 +153,29 @@ void devNotaImagenForzarRespuestas(DevServer &server, std::optional<nlohmann::or
     storeOf(server).forcedUrl = std::move(direccion);
 }
 
+nlohmann::ordered_json devNotaConDirecciones(DevServer &server, const QString &sesionId, nlohmann::ordered_json nota)
+{
+    // The back-end signs a fresh address for each photo of a note it reads
+    // out; an entry already holding one keeps it.
+    if (!nota.is_object() || !nota.contains("imagenes") || !nota["imagenes"].is_array())
+        return nota;
+    ImageStore &store = storeOf(server);
+    for (Json &entry : nota["imagenes"]) {
+        if (!entry.is_object() || !entry.contains("id") || !entry["id"].is_string()
+            || (entry.contains("url") && entry["url"].is_string() && !entry["url"].get<std::string>().empty()))
+            continue;
+        const QString imagenId = QString::fromStdString(entry["id"].get<std::string>());
+        auto it = store.images.find(imagenId);
+        if (it == store.images.end() && imagenId == QLatin1String(kDemoImagenId))
+            it = store.images.insert(imagenId, DevNotaImagen{sesionId, demoPhotoPng(), "image/png", 0});
+        if (it == store.images.end() || (it->sesionId != sesionId && imagenId != QLatin1String(kDemoImagenId)))
+            continue;
+        ++it->version;
+        entry["url"] = addressOf(server, imagenId, it->version).toStdString();
+    }
+    return nota;
+}
+
 void registerNotaImagenRoutes(DevServer &server)
 {
     const QString nota = QStringLiteral("/api/app/nota-clinica/{id}");

@@ -302,7 +302,8 @@ void registerSessionRoutes(DevServer &server)
         if (!sesion)
             return sesionNoEncontrada();
         // A session without a note answers with no body, as the back-end does for null.
-        return sesion->nota ? DevReply::json(*sesion->nota) : DevReply::empty(204);
+        return sesion->nota ? DevReply::json(devNotaConDirecciones(server, sesion->id, *sesion->nota))
+                            : DevReply::empty(204);
     });
     server.routeWithBearer("PUT", nota, [&server](const DevRequest &r, const DevUser &u) {
         DevSesion *sesion = ownSesion(server, r, u, "sesionId");

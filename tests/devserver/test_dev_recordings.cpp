@@ -150,6 +150,36 @@ private slots:
         QCOMPARE(sessionTurnos.back()["finMs"].get<qint64>(), qint64(185'000));
     }
 
+    // Tramo after tramo the conversation goes on where it stopped, and each
+    // line is said by the same person however the tramos cut it: the session's
+    // turns alternate between therapist and patient, none repeated.
+    void liveTurnsKeepTheirSpeakersAcrossTramos()
+    {
+        Json body = Json::object();
+        body["pacienteNombre"] = "Paciente de prueba";
+        body["esPrueba"] = true;
+        const QString id = createSesion(body);
+        for (int indice = 0; indice < 4; ++indice)
+            QCOMPARE(putTramo(id, indice, indice * 55'000, indice * 55'000 + 60'000).status, 200);
+        const Json turnos = send("GET", QStringLiteral("/api/app/sesiones/%1/transcripcion").arg(id)).json()["turnos"];
+        QVERIFY(turnos.size() >= 8);
+        QStringList seen;
+        for (std::size_t i = 0; i < turnos.size(); ++i) {
+            const Json &turno = turnos[i];
+            QCOMPARE(turno["hablante"].get<std::string>(), std::string(turno["rol"].get<int>() == 1 ? "A" : "B"));
+            if (i > 0)
+                QVERIFY2(turno["rol"] != turnos[i - 1]["rol"],
+                         qPrintable(QStringLiteral("turns %1 and %2 have one speaker").arg(i).arg(i + 1)));
+            const QString text = QString::fromStdString(turno["texto"].get<std::string>());
+            if (i < 8) {
+                QVERIFY2(!seen.contains(text), qPrintable(text));
+                seen.append(text);
+            }
+        }
+        // The first line is the therapist's.
+        QCOMPARE(turnos.front()["rol"].get<int>(), 1);
+    }
+
     // Only the reservation is sent (as the recording screen does for a booked
     // session): the session belongs to the appointment's patient.
     void aSessionFromAnAppointmentBelongsToItsPatient()
@@ -252,6 +282,11 @@ private slots:
         QVERIFY(!image.isNull());
         QCOMPARE(image.size(), QSize(160, 100));
         QVERIFY(image.pixelColor(120, 28) != image.pixelColor(10, 10)); // more than one colour
+        // The note itself, as read, carries a working address of its photo.
+        const Json nota = send("GET", QStringLiteral("/api/app/nota-clinica/%1").arg(id)).json();
+        const QString inNote = QString::fromStdString(nota["imagenes"][0]["url"].get<std::string>());
+        QVERIFY(inNote.startsWith(QLatin1String("http")));
+        QVERIFY(!QImage::fromData(send("GET", inNote, {}, nullptr, false).body).isNull());
         // Another therapist's session does not get it.
         const HttpResult other =
             send("GET", QStringLiteral("/api/app/nota-clinica/no-existe/imagen-url/img-demo-1"));

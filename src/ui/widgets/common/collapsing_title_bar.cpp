@@ -160,7 +160,11 @@ void CollapsingTitleBar::relayout()
 
     // Collapsed insets of the title.
     const double leftCollapsed = _params.onBack ? 76 : 16;
-    const double rightCollapsed = _trailing ? 148 : (hasTrailingLabel ? 176 : 16);
+    // A trailing end wider than the usual icon button (a note's delete button
+    // beside its status chip) pushes the title in further, so the collapsed
+    // title never runs under it.
+    const double trailingInset = _trailing ? qMax(148.0, 16.0 + _trailing->sizeHint().width() + kTrailingGap) : 0.0;
+    const double rightCollapsed = _trailing ? trailingInset : (hasTrailingLabel ? 176 : 16);
     const int collapsedLines = lineCount(_params.title, titleStyle(), w - leftCollapsed - rightCollapsed, 2);
     const double bottomCollapsed = (kCollapsedHeight - collapsedLines * kTitleLineHeight) / 2;
 

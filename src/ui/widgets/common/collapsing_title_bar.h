@@ -24,6 +24,8 @@ public:
     static constexpr double kCollapsedHeight = 72;
     static constexpr double kExpandedScale = 26.0 / 18.0;
     static constexpr double kTitleLineHeight = 22;
+    // Least space between the collapsed title and a trailing element.
+    static constexpr double kTrailingGap = 12;
 
     struct Params {
         QString title;

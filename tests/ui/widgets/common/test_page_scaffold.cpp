@@ -17,6 +17,7 @@
 
 #include "core/completion.h"
 
+#include <QHBoxLayout>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -301,6 +302,45 @@ private slots:
         QCOMPARE(title->x(), 76);
         QVERIFY(bar->backButton()->isVisible());
         QCOMPARE(bar->backButton()->accessibleName(), QStringLiteral("Volver"));
+    }
+
+    void collapsedTitleClearsTheTrailingEnd_data()
+    {
+        QTest::addColumn<int>("trailingWidth");
+        QTest::addColumn<int>("titleRight");
+        // An icon button keeps the usual 148 inset; a wider end (a delete
+        // button beside a status chip) pushes the title in by its width.
+        QTest::newRow("icon button") << 48 << 420 - 148;
+        QTest::newRow("button and chip") << 176 << 420 - 16 - 176 - 12;
+    }
+
+    void collapsedTitleClearsTheTrailingEnd()
+    {
+        QFETCH(int, trailingWidth);
+        QFETCH(int, titleRight);
+        // Laid out as the note's end is, so its size hint is its row's.
+        QWidget *chip = block(40);
+        chip->setFixedWidth(trailingWidth);
+        auto *trailing = new QWidget;
+        auto *row = new QHBoxLayout(trailing);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addWidget(chip);
+        auto *bar = new CollapsingTitleBar({QStringLiteral("Insomnio y autoexigencia en el trabajo"), QString(),
+                                            QString(), [] {}, QString(), trailing, QStringLiteral("wide-title")});
+        AppScreen::Params params;
+        params.titleBar = bar;
+        params.children = {block(2000)};
+        AppScreen screen(params);
+        screen.resize(420, 800);
+        screen.show();
+        QCoreApplication::processEvents();
+        screen.scrollArea()->verticalScrollBar()->setValue(600);
+        QCoreApplication::processEvents();
+        QCOMPARE(bar->collapseFraction(), 1.0);
+        TextLine *title = screen.findChild<TextLine *>(QStringLiteral("wide-title"));
+        QVERIFY(title);
+        QCOMPARE(title->geometry().right() + 1, titleRight);
+        QVERIFY(title->geometry().right() < trailing->geometry().left());
     }
 
     void titleBarTrailingWinsOverLabel()

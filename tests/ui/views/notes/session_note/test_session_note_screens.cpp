@@ -652,10 +652,11 @@ private slots:
         QFETCH(bool, dark);
         testing_support::ScreenTheme theme(dark);
         putNote(3);
+        // The demo draft's first section holds a photo whose address no
+        // longer answers: it shows as failed.
+        _server->faults().status(QByteArrayLiteral("/dev/imagenes/img-demo-1/*"), 404, 1000);
         auto screen = open(desktop);
         settle(*screen);
-        // The demo draft's first section holds a photo whose address the
-        // server left empty: it shows as failed.
         screen->model->editSection(screen->model->sections().first());
         settle(*screen);
         auto *editor = visible<NoteEditor>(screen->root.get(), QStringLiteral("note-section-editor"));
@@ -689,6 +690,7 @@ private slots:
         const QByteArray address = (QStringLiteral("/api/app/nota-clinica/") + kSesion
                                     + QStringLiteral("/imagen-url/img-demo-1")).toUtf8();
         const qsizetype asked = _server->requestsTo(address).size();
+        _server->faults().clear();
         clickOn(text->viewport(), retry.center().toPoint());
         QVERIFY(spinUntil([&] { return _server->requestsTo(address).size() == asked + 1; }));
         // The fresh address reaches the editor, which draws the photo.
