@@ -128,6 +128,7 @@ protected:
         if (_owner._faults.takeDrop(request.path)) {
             // Received, then the connection closes without an answer.
             _owner.record(request);
+            _owner.logAccess(request, "dropped");
             QMetaObject::invokeMethod(socket, &QTcpSocket::abort, Qt::QueuedConnection);
             emit _owner.requestHandled();
             return true;
@@ -142,6 +143,7 @@ protected:
         if (_owner._faults.takeHold(request.path)) {
             // Received, never answered: the client's own time-out has to end it.
             _owner.record(request);
+            _owner.logAccess(request, "held");
             _held.push_back({std::make_unique<QHttpServerResponder>(makeResponder(incoming, socket)), request, socket});
             emit _owner.requestHandled();
             return true;
@@ -422,6 +424,14 @@ void DevServer::releaseHeld(QList<int> order)
             rest.socket->abort();
 }
 
+void DevServer::logAccess(const DevRequest &request, const QByteArray &outcome) const
+{
+    if (!_accessLog)
+        return;
+    std::fprintf(stderr, "%s %s %s\n", request.method.constData(), request.path.constData(), outcome.constData());
+    std::fflush(stderr);
+}
+
 DevReply DevServer::dispatch(DevRequest &request)
 {
     record(request);
@@ -468,10 +478,7 @@ DevReply DevServer::route(DevRequest &request)
         reply = DevReply::empty(404);
     }
 
-    if (_accessLog) {
-        std::fprintf(stderr, "%s %s %d\n", request.method.constData(), request.path.constData(), reply.status);
-        std::fflush(stderr);
-    }
+    logAccess(request, QByteArray::number(reply.status));
     emit requestHandled();
     return reply;
 }
@@ -506,11 +513,7 @@ std::optional<DevReply> DevServer::upgrade(DevRequest &request)
         refusal = DevReply::empty(404);
     else
         refusal = target->refuseUpgrade(request);
-    if (_accessLog) {
-        std::fprintf(stderr, "%s %s %d\n", request.method.constData(), request.path.constData(),
-                     refusal ? refusal->status : 101);
-        std::fflush(stderr);
-    }
+    logAccess(request, QByteArray::number(refusal ? refusal->status : 101));
     emit requestHandled();
     return refusal;
 }

@@ -147,6 +147,9 @@ private:
     // Finds the route and answers, without recording the request.
     DevReply route(DevRequest &request);
     void record(const DevRequest &request);
+    // One line of the access log: method, path and the status, or "dropped" /
+    // "held" for a request a fault switch took, so a person counts every copy.
+    void logAccess(const DevRequest &request, const QByteArray &outcome) const;
     // A WebSocket upgrade request: nothing when a hub takes it, else the refusal.
     std::optional<DevReply> upgrade(DevRequest &request);
     void adoptWebSockets();

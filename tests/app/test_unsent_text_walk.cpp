@@ -102,6 +102,18 @@ private slots:
         QCOMPARE(program.currentRoute(), QStringLiteral("/session-note-view"));
         QCOMPARE(editorText(walk), typed);
 
+        // The link to the patient's record above the note asks too: the record
+        // would otherwise open over the page and bury the text under it.
+        const qsizetype pagesBefore = program.navigation().pageStack().size();
+        QVERIFY2(walk.click(QStringLiteral("note-ficha")), qPrintable(walk.why()));
+        QVERIFY2(walk.waitFor(QStringLiteral("dialog-secondary")), qPrintable(walk.why()));
+        QVERIFY2(walk.shows(QStringLiteral("¿Descartar los cambios?")), qPrintable(walk.describe()));
+        QVERIFY2(walk.click(QStringLiteral("dialog-secondary")), qPrintable(walk.why()));
+        QVERIFY2(walk.waitGone(QStringLiteral("dialog-secondary")), qPrintable(walk.why()));
+        QCOMPARE(program.currentRoute(), QStringLiteral("/session-note-view"));
+        QCOMPARE(program.navigation().pageStack().size(), pagesBefore);
+        QCOMPARE(editorText(walk), typed);
+
         // Closing the window asks too, and stays open on "Seguir editando".
         program.window()->close();
         QVERIFY2(walk.waitFor(QStringLiteral("dialog-secondary")), qPrintable(walk.why()));

@@ -68,7 +68,7 @@ protected:
 class CompactRejectDialog : public QFrame
 {
 public:
-    CompactRejectDialog()
+    explicit CompactRejectDialog(const QString &reason)
     {
         setObjectName(QStringLiteral("reject-request-compact-dialog"));
         setAttribute(Qt::WA_StyledBackground);
@@ -81,6 +81,7 @@ public:
         auto *field = new QLineEdit;
         field->setObjectName(QStringLiteral("reject-request-compact-reason"));
         field->setPlaceholderText(QStringLiteral("Motivo (opcional)"));
+        field->setText(reason);
         InputFrame::makeBare(field);
         layout->addWidget(new TextLine(QStringLiteral("Motivo (opcional)"), AppTextStyles::caption(), PaletteRole::textMuted));
         layout->addWidget(new InputFrame(field));
@@ -110,7 +111,9 @@ public:
 // A value, even an empty one, goes to reject, which asks again for a blank reason.
 core::Task<> rejectThroughDialog(QPointer<BookingRequestViewModel> target)
 {
-    QWidget *dialog = new CompactRejectDialog;
+    if (!target)
+        co_return;
+    QWidget *dialog = new CompactRejectDialog(target->unsentRejectReason());
     const std::optional<QVariant> typed = co_await core::locator().get<DesktopDialogService>().showDialog(dialog);
     if (!target || !typed || !typed->isValid())
         co_return;

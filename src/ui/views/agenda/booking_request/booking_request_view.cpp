@@ -15,7 +15,8 @@ BookingRequestView::BookingRequestView(std::optional<models::ReservationDto> res
 {
     setObjectName(QStringLiteral("booking-request-view"));
     _viewModel->setParent(this);
-    _viewModel->setRejectDialogBuilder([](const QString &firstName) { return new RejectRequestDialog(firstName); });
+    _viewModel->setRejectDialogBuilder(
+        [](const QString &firstName, const QString &reason) { return new RejectRequestDialog(firstName, reason); });
     BookingRequestViewModel *vm = _viewModel;
     _host = new LayoutHost([vm] { return new BookingRequestCompact(vm); },
                            [vm] { return new BookingRequestDesktop(vm); }, LayoutHost::Rule::shellSidebar, this);

@@ -462,10 +462,14 @@ void BookingRequestViewModel::goBack()
 core::Task<> BookingRequestViewModel::handleSubmitFailure(QString message)
 {
     const core::AliveToken::Guard alive = aliveGuard();
+    // The request the therapist was deciding on stays selected: a retry must
+    // answer that same patient, never the one that happens to be first.
+    const std::optional<ReservationDto> decided = current();
+    const QString keep = decided ? decided->id() : QString();
     co_await _actions.showFailure(message);
     if (!alive)
         co_return;
-    co_await reloadAfterDecision();
+    co_await reloadAfterDecision(keep);
 }
 
 core::Task<> BookingRequestViewModel::sendDecision(core::Task<ReservationDto> decision, bool refreshPending)
@@ -487,7 +491,7 @@ core::Task<bool> BookingRequestViewModel::submitDecision(core::Task<ReservationD
     co_return sent;
 }
 
-core::Task<> BookingRequestViewModel::reloadAfterDecision()
+core::Task<> BookingRequestViewModel::reloadAfterDecision(QString keep)
 {
     const core::AliveToken::Guard alive = aliveGuard();
     const QList<ReservationDto> pending = co_await _agenda.loadPendingRequests();
@@ -499,8 +503,11 @@ core::Task<> BookingRequestViewModel::reloadAfterDecision()
         co_return;
     }
     _index = 0;
-    const ReservationDto first = _requests.first();
-    co_await select(first);
+    for (int i = 0; i < _requests.size(); ++i)
+        if (!keep.isEmpty() && _requests.at(i).id() == keep)
+            _index = i;
+    const ReservationDto shown = _requests.at(_index);
+    co_await select(shown);
 }
 
 core::Task<> BookingRequestViewModel::accept()
@@ -553,10 +560,23 @@ core::Task<> BookingRequestViewModel::reject(QString reason)
     const std::optional<QString> sent = trimmed.isEmpty() ? kRejectedFromApp : trimmed;
     // A failed reject is shown like a failed accept: the therapist must not
     // believe the patient was told.
-    core::Task<ReservationDto> decision = _booking.rejectStaff(request->id(), sent);
+    const QString id = request->id();
+    // What the therapist wrote to the patient is kept until the server has it,
+    // so the dialog opened again after a failure holds it.
+    if (!trimmed.isEmpty() && trimmed != kRejectedFromApp)
+        _unsentRejectReasons.insert(id, reason);
+    core::Task<ReservationDto> decision = _booking.rejectStaff(id, sent);
     const bool rejected = co_await submitDecision(std::move(decision), false);
-    if (rejected)
-        co_await reloadAfterDecision();
+    if (!alive || !rejected)
+        co_return;
+    _unsentRejectReasons.remove(id);
+    co_await reloadAfterDecision();
+}
+
+QString BookingRequestViewModel::unsentRejectReason() const
+{
+    const std::optional<ReservationDto> request = current();
+    return request ? _unsentRejectReasons.value(request->id()) : QString();
 }
 
 core::Task<> BookingRequestViewModel::rejectWithDialog()
@@ -564,7 +584,7 @@ core::Task<> BookingRequestViewModel::rejectWithDialog()
     const core::AliveToken::Guard alive = aliveGuard();
     if (!current() || submitting() || !_rejectDialogBuilder)
         co_return;
-    QWidget *dialog = _rejectDialogBuilder(_firstName);
+    QWidget *dialog = _rejectDialogBuilder(_firstName, unsentRejectReason());
     const std::optional<QVariant> typed = co_await _desktopDialogs.showDialog(dialog);
     if (!alive || !typed || !typed->isValid())
         co_return;

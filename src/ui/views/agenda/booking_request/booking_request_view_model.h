@@ -10,6 +10,7 @@
 #include "ui/views/agenda/staff_appointment_actions.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -41,9 +42,10 @@ public:
     static constexpr const char *kContent = "content";
     static constexpr const char *kSubmit = "submit";
 
-    // Builds the desktop reject dialog for a first name; it closes with the
-    // typed text or with no value. Set by the view (a model builds no widgets).
-    using RejectDialogBuilder = std::function<QWidget *(const QString &firstName)>;
+    // Builds the desktop reject dialog for a first name, its reason field
+    // holding `reason`; it closes with the typed text or with no value. Set by
+    // the view (a model builds no widgets).
+    using RejectDialogBuilder = std::function<QWidget *(const QString &firstName, const QString &reason)>;
 
     explicit BookingRequestViewModel(std::optional<models::ReservationDto> reservation = std::nullopt,
                                      QObject *parent = nullptr);
@@ -107,6 +109,9 @@ public:
     void goBack();
     core::Task<> accept();
     core::Task<> reject(QString reason);
+    // The reason typed for the selected request whose rejection did not reach
+    // the server: the reject dialog opens with it, so a retry needs no retyping.
+    QString unsentRejectReason() const;
     core::Task<> rejectWithDialog();
     core::Task<> proposeAnotherTime();
 
@@ -119,7 +124,9 @@ private:
     core::Task<> loadSingle(models::ReservationDto reservation);
     core::Task<> select(models::ReservationDto request);
     core::Task<> checkStillFree(models::ReservationDto request);
-    core::Task<> reloadAfterDecision();
+    // Reads the pending requests again and selects `keep` when it is still
+    // pending, else the first.
+    core::Task<> reloadAfterDecision(QString keep = QString());
     core::Task<> handleSubmitFailure(QString message);
     // The decision, then (when asked) the pending requests read again.
     core::Task<> sendDecision(core::Task<models::ReservationDto> decision, bool refreshPending);
@@ -136,6 +143,8 @@ private:
     core::DialogService &_dialogs;
     DesktopDialogService &_desktopDialogs;
     RejectDialogBuilder _rejectDialogBuilder;
+    // Reasons typed for rejections that failed, by request id, until one is sent.
+    QHash<QString, QString> _unsentRejectReasons;
     StaffAppointmentActions _actions;
 
     std::optional<models::ReservationDto> _reservation;

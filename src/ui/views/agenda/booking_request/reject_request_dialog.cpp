@@ -10,7 +10,8 @@
 
 #include <QVBoxLayout>
 
-RejectRequestDialog::RejectRequestDialog(const QString &firstName, QWidget *parent) : QWidget(parent)
+RejectRequestDialog::RejectRequestDialog(const QString &firstName, const QString &typed, QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("reject-request-dialog"));
     auto *body = new QWidget;
@@ -28,6 +29,8 @@ RejectRequestDialog::RejectRequestDialog(const QString &firstName, QWidget *pare
     reason.maxLines = 6;
     _reason = new AppTextArea(reason);
     _reason->setObjectName(QStringLiteral("reject-request-reason"));
+    if (!typed.isEmpty())
+        _reason->setText(typed);
     column->addWidget(_reason);
 
     AppButton::Params cancel;

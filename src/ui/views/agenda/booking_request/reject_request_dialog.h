@@ -14,7 +14,8 @@ class APP_EXPORT RejectRequestDialog : public QWidget
     Q_OBJECT
 
 public:
-    explicit RejectRequestDialog(const QString &firstName, QWidget *parent = nullptr);
+    // `typed`: the reason the field starts with (one typed before and not sent).
+    explicit RejectRequestDialog(const QString &firstName, const QString &typed = QString(), QWidget *parent = nullptr);
 
     AppTextArea *reasonField() const { return _reason; }
 

@@ -1048,6 +1048,15 @@ core::Task<> SessionNoteViewModel::abrirFicha()
 {
     if (!_s.navigation)
         co_return;
+    // The record opens over this page, so a section typed and not saved
+    // would sit out of sight under it while the record offers this very note
+    // again, without the text: the therapist decides first, as with any way out.
+    if (edicionConCambios()) {
+        const core::AliveToken::Guard alive = aliveGuard();
+        const bool puede = co_await puedeSalir();
+        if (!alive || !puede || !_s.navigation)
+            co_return;
+    }
     std::optional<QString> previous;
     if (_s.currentRoute) {
         const QStringList stack = _s.currentRoute->stack();

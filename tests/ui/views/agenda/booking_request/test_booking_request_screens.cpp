@@ -16,7 +16,9 @@
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/shell/desktop_shell_scope.h"
 
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QVBoxLayout>
@@ -244,6 +246,69 @@ private slots:
         QVERIFY(spinUntil([&] { return b.server.requestsTo(staffPath(id, "reject")).size() == 1; }));
         QCOMPARE(QString::fromStdString((*b.server.requestsTo(staffPath(id, "reject")).first().json)["reason"].get<std::string>()),
                  QStringLiteral("Esa semana no atiendo"));
+    }
+
+    // A rejection whose connection drops after the server read it: the failure
+    // is told, and the dialog opened again holds the reason typed, which the
+    // retry sends once; in both widths.
+    void aDroppedRejectKeepsTheReasonForTheRetry_data()
+    {
+        QTest::addColumn<bool>("desktop");
+        QTest::newRow("desktop") << true;
+        QTest::newRow("compact") << false;
+    }
+
+    void aDroppedRejectKeepsTheReasonForTheRetry()
+    {
+        QFETCH(bool, desktop);
+        const QSize size = desktop ? QSize(1280, 800) : QSize(420, 860);
+        AgendaBackend b(size);
+        ReservationDto julieta;
+        for (const ReservationDto &r : runSync(b.booking->getPendingRequests()))
+            if (r.id() == kJulieta)
+                julieta = r;
+        Screen screen(b, size, desktop, julieta);
+        QVERIFY(spinUntil([&] { return !screen.model()->requests().isEmpty() && !screen.model()->anyBusy(); }));
+        settle();
+        const QString dialogName = desktop ? QStringLiteral("reject-request-dialog") : QStringLiteral("reject-request-compact-dialog");
+        const QString prefix = desktop ? QStringLiteral("reject-request-") : QStringLiteral("reject-request-compact-");
+        AppButton *rejectButton = desktop ? screen.desktop()->rejectButton() : screen.compact()->rejectButton();
+        const auto reasonIn = [&](QWidget *dialog) {
+            return desktop ? dialog->findChild<AppTextArea *>(prefix + QStringLiteral("reason"))->text()
+                           : dialog->findChild<QLineEdit *>(prefix + QStringLiteral("reason"))->text();
+        };
+        const QString typed = QStringLiteral("Esa semana no atiendo por la tarde, perdón.");
+        const QByteArray path = staffPath(kJulieta, "reject");
+
+        QVERIFY(rejectButton->tap());
+        QWidget *dialog = nullptr;
+        QVERIFY(spinUntil([&] { return (dialog = visibleNamed(b.window.get(), dialogName)); }));
+        if (desktop)
+            dialog->findChild<AppTextArea *>(prefix + QStringLiteral("reason"))->setText(typed);
+        else
+            dialog->findChild<QLineEdit *>(prefix + QStringLiteral("reason"))->setText(typed);
+        b.server.faults().drop(path);
+        QVERIFY(dialog->findChild<AppButton *>(prefix + QStringLiteral("confirm"))->tap());
+        QWidget *failure = nullptr;
+        QVERIFY(spinUntil([&] { return (failure = visibleNamed(b.window.get(), QStringLiteral("dialog-basic-content"))); }));
+        QCOMPARE(failure->findChild<QLabel *>(QStringLiteral("dialog-title"))->text(), QStringLiteral("No se pudo completar"));
+        QCOMPARE(b.server.requestsTo(path).size(), 1);
+        failure->findChild<QPushButton *>(QStringLiteral("dialog-main"))->click();
+        QVERIFY(spinUntil([&] { return !visibleNamed(b.window.get(), QStringLiteral("dialog-basic-content")) && !screen.model()->submitting(); }));
+        settle();
+        // Still Julieta's request on screen, not whichever is first in the list.
+        QCOMPARE(screen.model()->currentReservation()->id(), kJulieta);
+
+        // Opened again: the reason is there, and one tap sends it once.
+        QVERIFY(rejectButton->tap());
+        QVERIFY(spinUntil([&] { return (dialog = visibleNamed(b.window.get(), dialogName)); }));
+        QCOMPARE(reasonIn(dialog), typed);
+        QVERIFY(dialog->findChild<AppButton *>(prefix + QStringLiteral("confirm"))->tap());
+        QVERIFY(spinUntil([&] { return b.server.requestsTo(path).size() == 2; }));
+        spinUntil([] { return false; }, 200);
+        QCOMPARE(b.server.requestsTo(path).size(), 2);
+        QCOMPARE(QString::fromStdString((*b.server.requestsTo(path).last().json)["reason"].get<std::string>()), typed);
+        QVERIFY(screen.model()->unsentRejectReason().isEmpty());
     }
 
     void compactOneRequest()

@@ -249,7 +249,8 @@ private slots:
         dialog.confirm();
         QVERIFY(spinUntil([&] { return sent->done; }));
         QVERIFY(vm.requests().size() >= 3);
-        QCOMPARE(vm.index(), 0);
+        // The request that failed stays selected, ready for another try.
+        QCOMPARE(vm.currentReservation()->id(), kCamila);
         QVERIFY(!vm.submitting());
     }
 

@@ -1,4 +1,5 @@
 #include "fakes/fake_system_theme.h"
+#include "dev_chat.h"
 #include "support/chat_backend.h"
 #include "support/geometry_check.h"
 #include "support/run_sync.h"
@@ -311,6 +312,13 @@ private slots:
         const QString sent =
             QString::fromStdString(b.server.requestsTo(sendPath).first().json->at("text").get<std::string>());
         QCOMPARE(sent, kept);
+        // And the server took it: the bubble is not marked failed.
+        QVERIFY(spinUntil([&] {
+            for (const DevChatMessage &stored : b.server.chat().messagesOf(kMartin))
+                if (stored.text == kept)
+                    return true;
+            return false;
+        }));
         // The notice goes with the sent text.
         QVERIFY(!notice->isVisibleTo(screen.root.get()));
     }
