@@ -239,12 +239,18 @@ void DevStore::seedPractice()
         reservation.createdUtcMs = startUtcMs - 14LL * 86'400'000;
         addReservation(reservation);
     };
-    // Later today: on the next quarter hour at least half an hour away, at
-    // 23:00 at the latest.
+    // Later today: on the next quarter hour at least half an hour away, not
+    // before the practice opens at 09:00. Late in the evening, when the
+    // second of them would no longer start by 23:00, they are the first two
+    // of tomorrow morning instead: never past midnight, never already begun.
     const QTime soon = nowLocal.time().addSecs(30 * 60);
     const bool pastMidnight = soon < nowLocal.time();
-    const int quarter = pastMidnight ? 23 * 4 : std::min(23 * 4, (soon.hour() * 60 + soon.minute() + 14) / 15);
-    const qint64 laterToday = QDateTime(today, QTime(quarter / 4, (quarter % 4) * 15), zone).toMSecsSinceEpoch();
+    const int quarter = std::max(9 * 4, (soon.hour() * 60 + soon.minute() + 14) / 15);
+    const bool tooLate = pastMidnight || quarter > 22 * 4;
+    const QDate laterDay = tooLate ? today.addDays(1) : today;
+    const int laterQuarter = tooLate ? 9 * 4 : quarter;
+    const qint64 laterToday =
+        QDateTime(laterDay, QTime(laterQuarter / 4, (laterQuarter % 4) * 15), zone).toMSecsSinceEpoch();
     if (_sessionsCountedFromToday) {
         onDay(12, daysFrom(-3, 10), 1);
         onDay(12, laterToday, 1);

@@ -229,6 +229,52 @@ private slots:
     }
 
     // Every written demo note keeps its reasoning, as steps and as one text.
+    // The two sessions laid out from the clock (Valentina, then Joaquín's
+    // first consultation an hour later) whatever the hour the stand-in starts.
+    void theSessionsLaidOutFromNowKeepToTheClinicsDay_data()
+    {
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<QDateTime>("valentina");
+        const QTimeZone montevideo("America/Montevideo");
+        const QDate tuesday(2026, 12, 15);
+        const auto at = [&](QDate date, int hour, int minute) { return QDateTime(date, QTime(hour, minute), montevideo); };
+        QTest::newRow("morning") << at(tuesday, 10, 20) << at(tuesday, 11, 0);
+        QTest::newRow("before opening") << at(tuesday, 6, 0) << at(tuesday, 9, 0);
+        QTest::newRow("evening") << at(tuesday, 21, 30) << at(tuesday, 22, 0);
+        QTest::newRow("late evening") << at(tuesday, 21, 45) << at(tuesday.addDays(1), 9, 0);
+        QTest::newRow("before midnight") << at(tuesday, 23, 45) << at(tuesday.addDays(1), 9, 0);
+        QTest::newRow("after midnight") << at(tuesday.addDays(1), 0, 10) << at(tuesday.addDays(1), 9, 0);
+    }
+
+    void theSessionsLaidOutFromNowKeepToTheClinicsDay()
+    {
+        QFETCH(QDateTime, now);
+        QFETCH(QDateTime, valentina);
+        DevServer server;
+        const qint64 nowMs = now.toMSecsSinceEpoch();
+        server.setClock([nowMs] { return nowMs; });
+        server.store().reset();
+        const QTimeZone montevideo("America/Montevideo");
+        std::optional<DevReservation> first;
+        std::optional<DevReservation> joaquin;
+        for (const DevReservation &r : server.store().reservations()) {
+            if (r.clientName == QStringLiteral("Valentina Rodríguez") && r.startUtcMs > nowMs)
+                first = r;
+            if (r.clientName == QStringLiteral("Joaquín Méndez"))
+                joaquin = r;
+        }
+        QVERIFY(first && joaquin);
+        QCOMPARE(QDateTime::fromMSecsSinceEpoch(first->startUtcMs, montevideo), valentina);
+        QCOMPARE(QDateTime::fromMSecsSinceEpoch(joaquin->startUtcMs, montevideo), valentina.addSecs(3600));
+        for (const DevReservation &r : {*first, *joaquin}) {
+            const QDateTime start = QDateTime::fromMSecsSinceEpoch(r.startUtcMs, montevideo);
+            const QDateTime end = QDateTime::fromMSecsSinceEpoch(r.endUtcMs(), montevideo);
+            QVERIFY2(start.time() >= QTime(9, 0), qPrintable(start.toString(Qt::ISODate)));
+            QCOMPARE(end.date(), start.date());
+            QVERIFY(r.startUtcMs - nowMs >= 30 * 60'000LL);
+        }
+    }
+
     void demoNotesCarryTheirReasoning_data()
     {
         QTest::addColumn<bool>("asTheProgram");
