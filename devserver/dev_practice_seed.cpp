@@ -239,16 +239,22 @@ void DevStore::seedPractice()
         reservation.createdUtcMs = startUtcMs - 14LL * 86'400'000;
         addReservation(reservation);
     };
-    // Later today: on the next quarter hour at least half an hour away, at
-    // 23:00 at the latest.
+    // Later today: on the next quarter hour at least half an hour away, not
+    // before the practice opens at 09:00 and at 23:00 at the latest (so Hoy
+    // always has one). The first consultation follows an hour later while it
+    // still ends before midnight; later in the evening it is tomorrow's first
+    // appointment instead of one at midnight.
     const QTime soon = nowLocal.time().addSecs(30 * 60);
     const bool pastMidnight = soon < nowLocal.time();
-    const int quarter = pastMidnight ? 23 * 4 : std::min(23 * 4, (soon.hour() * 60 + soon.minute() + 14) / 15);
+    const int quarter =
+        pastMidnight ? 23 * 4 : std::clamp((soon.hour() * 60 + soon.minute() + 14) / 15, 9 * 4, 23 * 4);
     const qint64 laterToday = QDateTime(today, QTime(quarter / 4, (quarter % 4) * 15), zone).toMSecsSinceEpoch();
+    const bool endsToday = (quarter + 4) * 15 + 50 <= 24 * 60;
+    const qint64 firstConsultation = endsToday ? laterToday + 3'600'000 : daysFrom(1, 9);
     if (_sessionsCountedFromToday) {
         onDay(12, daysFrom(-3, 10), 1);
         onDay(12, laterToday, 1);
-        onDay(13, laterToday + 3'600'000, 0);
+        onDay(13, firstConsultation, 0);
         onDay(14, daysFrom(-1, 9), 1);
         onDay(14, daysFrom(20, 15), 1);
         onDay(15, daysFrom(-10, 17), 0);

@@ -229,6 +229,60 @@ private slots:
     }
 
     // Every written demo note keeps its reasoning, as steps and as one text.
+    // The two sessions laid out from the clock, whatever the hour the stand-in
+    // starts: Valentina later today, Joaquín's first consultation an hour
+    // after her or, late in the evening, tomorrow morning, never at midnight.
+    void theSessionsLaidOutFromNowKeepToTheClinicsDay_data()
+    {
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<QDateTime>("valentina");
+        QTest::addColumn<QDateTime>("joaquin");
+        const QTimeZone montevideo("America/Montevideo");
+        const QDate tuesday(2026, 12, 15);
+        const QDate wednesday = tuesday.addDays(1);
+        const auto at = [&](QDate date, int hour, int minute) { return QDateTime(date, QTime(hour, minute), montevideo); };
+        QTest::newRow("morning") << at(tuesday, 10, 20) << at(tuesday, 11, 0) << at(tuesday, 12, 0);
+        QTest::newRow("before opening") << at(tuesday, 6, 0) << at(tuesday, 9, 0) << at(tuesday, 10, 0);
+        QTest::newRow("evening") << at(tuesday, 21, 30) << at(tuesday, 22, 0) << at(tuesday, 23, 0);
+        QTest::newRow("late evening") << at(tuesday, 21, 45) << at(tuesday, 22, 15) << at(wednesday, 9, 0);
+        QTest::newRow("before midnight") << at(tuesday, 23, 45) << at(tuesday, 23, 0) << at(wednesday, 9, 0);
+        QTest::newRow("after midnight") << at(wednesday, 0, 10) << at(wednesday, 9, 0) << at(wednesday, 10, 0);
+    }
+
+    void theSessionsLaidOutFromNowKeepToTheClinicsDay()
+    {
+        QFETCH(QDateTime, now);
+        QFETCH(QDateTime, valentina);
+        QFETCH(QDateTime, joaquin);
+        DevServer server;
+        const qint64 nowMs = now.toMSecsSinceEpoch();
+        server.setClock([nowMs] { return nowMs; });
+        server.store().reset();
+        const QTimeZone montevideo("America/Montevideo");
+        const QDate today = QDateTime::fromMSecsSinceEpoch(nowMs, montevideo).date();
+        QList<QDateTime> valentinaToday;
+        QList<DevReservation> seeded;
+        for (const DevReservation &r : server.store().reservations()) {
+            const QDateTime start = QDateTime::fromMSecsSinceEpoch(r.startUtcMs, montevideo);
+            if (r.clientName == QStringLiteral("Valentina Rodríguez") && start.date() == today) {
+                valentinaToday.append(start);
+                seeded.append(r);
+            }
+            if (r.clientName == QStringLiteral("Joaquín Méndez")) {
+                QCOMPARE(start, joaquin);
+                QVERIFY(r.startUtcMs - nowMs >= 30 * 60'000LL);
+                seeded.append(r);
+            }
+        }
+        QCOMPARE(valentinaToday, QList<QDateTime>{valentina});
+        QCOMPARE(seeded.size(), 2);
+        for (const DevReservation &r : seeded) {
+            const QDateTime start = QDateTime::fromMSecsSinceEpoch(r.startUtcMs, montevideo);
+            QVERIFY2(start.time() >= QTime(9, 0), qPrintable(start.toString(Qt::ISODate)));
+            QCOMPARE(QDateTime::fromMSecsSinceEpoch(r.endUtcMs(), montevideo).date(), start.date());
+        }
+    }
+
     void demoNotesCarryTheirReasoning_data()
     {
         QTest::addColumn<bool>("asTheProgram");

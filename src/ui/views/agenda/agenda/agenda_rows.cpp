@@ -8,6 +8,12 @@ int minutesOf(const QString &hhmm)
     return parts.at(0).trimmed().toInt() * 60 + parts.at(1).left(2).toInt();
 }
 
+int endMinuteOnItsDay(const AgendaSession &session)
+{
+    const int end = minutesOf(session.end);
+    return end < minutesOf(session.start) ? 24 * 60 : end;
+}
+
 QString formatClock(int minutes)
 {
     return QStringLiteral("%1:%2").arg(minutes / 60, 2, 10, QLatin1Char('0')).arg(minutes % 60, 2, 10, QLatin1Char('0'));
@@ -21,7 +27,7 @@ QList<AgendaRow> agendaRows(const QList<AgendaSession> &sessions, std::optional<
     if (nowMinutes) {
         for (int i = 0; i < sessions.size(); ++i) {
             const int s = minutesOf(sessions.at(i).start);
-            const int e = minutesOf(sessions.at(i).end);
+            const int e = endMinuteOnItsDay(sessions.at(i));
             if (s <= *nowMinutes && *nowMinutes < e) {
                 holder = i;
                 markerPending = false;
@@ -37,7 +43,7 @@ QList<AgendaRow> agendaRows(const QList<AgendaSession> &sessions, std::optional<
     for (int i = 0; i < sessions.size(); ++i) {
         const AgendaSession &session = sessions.at(i);
         const int s = minutesOf(session.start);
-        const int e = minutesOf(session.end);
+        const int e = endMinuteOnItsDay(session);
         if (markerPending && *nowMinutes < s) {
             rows.append(nowRow());
             markerPending = false;

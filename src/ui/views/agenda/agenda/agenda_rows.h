@@ -21,6 +21,10 @@ struct AgendaRow {
 
 // "HH:MM" → hours × 60 + minutes (0 for a text that is not a time).
 APP_EXPORT int minutesOf(const QString &hhmm);
+// Where a session ends, in minutes from the midnight that starts its day: a
+// session that runs past midnight (its end reads earlier than its start)
+// runs to the end of its day, 1440.
+APP_EXPORT int endMinuteOnItsDay(const AgendaSession &session);
 // Minutes since midnight → "HH:MM".
 APP_EXPORT QString formatClock(int minutes);
 

@@ -410,7 +410,7 @@ QList<AgendaGridItem> AgendaTimeGrid::itemsOf(const QList<models::DateBlock> &bl
     for (int i = 0; i < blocks.size(); ++i)
         items.append({minutesOf(*blocks.at(i).fromHHMM), minutesOf(*blocks.at(i).toHHMM), AgendaGridItem::Kind::block, i});
     for (int i = 0; i < sessions.size(); ++i)
-        items.append({minutesOf(sessions.at(i).start), minutesOf(sessions.at(i).end), AgendaGridItem::Kind::session, i});
+        items.append({minutesOf(sessions.at(i).start), endMinuteOnItsDay(sessions.at(i)), AgendaGridItem::Kind::session, i});
     for (int i = 0; i < requests.size(); ++i) {
         const core::CivilDateTime start = ClinicTime::wall(requests.at(i).startDate());
         const core::CivilDateTime end = ClinicTime::wall(requests.at(i).endDate());

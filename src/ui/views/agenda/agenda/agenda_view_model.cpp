@@ -650,7 +650,7 @@ QPair<int, int> AgendaViewModel::desktopHours() const
     const QSet<QDate> shown(days.cbegin(), days.cend());
     for (const AgendaSession &session : _sessions)
         if (shown.contains(session.date))
-            widen(minutesOf(session.start), minutesOf(session.end));
+            widen(minutesOf(session.start), endMinuteOnItsDay(session));
     for (const models::ReservationDto &request : _agenda.pendingRequests()) {
         const core::CivilDateTime start = ClinicTime::wall(request.startDate());
         if (!shown.contains(start.date()))

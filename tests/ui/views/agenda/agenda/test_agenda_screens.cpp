@@ -237,6 +237,54 @@ private slots:
         QCOMPARE(gridBoxes(grid, QStringLiteral("agenda-grid-request")), thisWeekRequests);
     }
 
+    void aSessionAtTheEdgesOfTheDayShowsInTheWeek_data()
+    {
+        QTest::addColumn<int>("hour");
+        QTest::addColumn<int>("minute");
+        QTest::newRow("at midnight") << 0 << 0;
+        QTest::newRow("past midnight") << 23 << 30;
+    }
+
+    void aSessionAtTheEdgesOfTheDayShowsInTheWeek()
+    {
+        QFETCH(int, hour);
+        QFETCH(int, minute);
+        AgendaBackend b;
+        const QDate thursday = kToday.addDays(1);
+        b.server.store().addReservation(at(QStringLiteral("Fuera de hora"), clinicMs(thursday, hour, minute)));
+        AgendaScreen screen(b, QSize(1280, 800), true);
+        QVERIFY(screen.loaded());
+        screen.settle();
+        AgendaTimeGrid *grid = screen.desktop()->timeGrid()->grid();
+        const QStringList boxes = gridBoxes(grid, QStringLiteral("agenda-grid-session"));
+        const QString start = QStringLiteral("%1:%2").arg(hour, 2, 10, QLatin1Char('0')).arg(minute, 2, 10, QLatin1Char('0'));
+        QVERIFY2(boxes.filter(start + QStringLiteral(", Fuera de hora")).size() == 1, qPrintable(boxes.join(QLatin1Char('/'))));
+        // Its box lies whole inside Thursday's column, with room for its name.
+        QWidget *column = grid->dayColumns().at(3);
+        QWidget *box = nullptr;
+        for (QWidget *candidate : column->findChildren<QWidget *>(QStringLiteral("agenda-grid-session")))
+            if (candidate->accessibleName().startsWith(start + QStringLiteral(", Fuera de hora")))
+                box = candidate;
+        QVERIFY(box && box->isVisibleTo(grid));
+        QVERIFY2(column->rect().contains(box->geometry()),
+                 qPrintable(QStringLiteral("box at %1 of %2").arg(box->geometry().bottom()).arg(column->height())));
+        // Fifty minutes tall, or to the end of its day when it runs past midnight.
+        if (hour == 23)
+            QVERIFY2(column->height() - box->geometry().bottom() <= 4, qPrintable(QString::number(box->geometry().bottom())));
+        else
+            QVERIFY(box->height() >= 40);
+        QVERIFY_GEOMETRY(screen.root.get());
+        // The picture shows the end of the day.
+        if (hour == 23)
+            for (QScrollArea *scroll : screen.root->findChildren<QScrollArea *>())
+                if (scroll->isVisible() && scroll->widget() && scroll->widget()->isAncestorOf(box))
+                    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        QCoreApplication::processEvents();
+        QVERIFY(!testing_support::saveScreen(screen.root.get(),
+                                             "agenda-desktop-week-" + QString(QTest::currentDataTag()).replace(' ', '-'))
+                     .isEmpty());
+    }
+
     void bothLayoutsShareTheViewModel()
     {
         AgendaBackend b;

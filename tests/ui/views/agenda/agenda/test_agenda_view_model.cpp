@@ -326,6 +326,51 @@ private slots:
         QCOMPARE(AgendaViewModel::addDays(QDate(2026, 2, 28), 1), QDate(2026, 3, 1));
     }
 
+    void theWeeksHoursHoldEverySessionOfTheWeek_data()
+    {
+        QTest::addColumn<int>("hour");
+        QTest::addColumn<int>("minute");
+        QTest::addColumn<int>("minutes");
+        QTest::addColumn<int>("firstHour");
+        QTest::addColumn<int>("lastHour");
+        // The practice's week alone spans 08:00 to 20:59.
+        QTest::newRow("at midnight") << 0 << 0 << 50 << 0 << 20;
+        QTest::newRow("early morning") << 7 << 15 << 50 << 7 << 20;
+        QTest::newRow("late evening") << 22 << 15 << 50 << 8 << 23;
+        QTest::newRow("ending at midnight") << 23 << 10 << 50 << 8 << 23;
+        QTest::newRow("past midnight") << 23 << 30 << 50 << 8 << 23;
+        QTest::newRow("two hours past midnight") << 23 << 0 << 180 << 8 << 23;
+    }
+
+    void theWeeksHoursHoldEverySessionOfTheWeek()
+    {
+        QFETCH(int, hour);
+        QFETCH(int, minute);
+        QFETCH(int, minutes);
+        QFETCH(int, firstHour);
+        QFETCH(int, lastHour);
+        AgendaBackend b;
+        const QDate thursday = kToday.addDays(1);
+        b.server.store().addReservation(
+            confirmedAt(QStringLiteral("Fuera de hora"), clinicMs(thursday, hour, minute), minutes));
+        AgendaViewModel vm(&b.time);
+        runSync(vm.load());
+        const auto session = sessionOf(vm, QStringLiteral("Fuera de hora"), thursday);
+        QVERIFY(session);
+        QCOMPARE(session->start, formatClock(hour * 60 + minute));
+        QCOMPARE(vm.desktopHours(), qMakePair(firstHour, lastHour));
+        // The grid draws the session from its start to its end or to the end of its day.
+        const QPair<int, int> hours = vm.desktopHours();
+        QVERIFY(hours.first * 60 <= minutesOf(session->start));
+        QVERIFY(minutesOf(session->start) < (hours.second + 1) * 60);
+        // A reload of the same week keeps the range.
+        runSync(vm.refresh());
+        QCOMPARE(vm.desktopHours(), qMakePair(firstHour, lastHour));
+        runSync(vm.showNextDesktopRange());
+        runSync(vm.showPreviousDesktopRange());
+        QCOMPARE(vm.desktopHours(), qMakePair(firstHour, lastHour));
+    }
+
     void thePollCarriesItsSinceAndRaisesTheBanner()
     {
         AgendaBackend b;
