@@ -272,7 +272,8 @@ Json noteFor(const DevSesion &sesion, const std::string &iniciadaEn)
     if (sesion.transcripcion || sesion.tramos.isEmpty())
         return demoNote(sesion.id, 3, demoDraftContent(), iniciadaEn, sesion.id);
     const Json turnos = DevSessions::transcripcionJson(sesion)["turnos"];
-    const int minutos = std::max(1, (sesion.duracionGrabadaSeg.value_or(0) + 59) / 60);
+    // Whole minutes, as the note's heading rounds the recorded length.
+    const int minutos = std::max(1, (sesion.duracionGrabadaSeg.value_or(0) + 30) / 60);
     Json pasos;
     const Json contenido = heardDraft(turnos, minutos, pasos);
     Json nota = demoNote(sesion.id, 3, contenido, iniciadaEn, sesion.id);
