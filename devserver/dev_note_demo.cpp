@@ -11,6 +11,9 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
+#include <vector>
+
 namespace devnotes {
 
 using Json = nlohmann::ordered_json;
@@ -141,6 +144,150 @@ Json riesgo(const char *tipo, const char *descripcion, const char *cita, int tur
     r["inicioMs"] = qint64(turno - 1) * 95'000;
     r["severidad"] = severidad;
     return r;
+}
+
+// The order of the first turn of `turnos` that says `words` (any case), or 0.
+int turnSaying(const Json &turnos, const char *words)
+{
+    const QString wanted = QString::fromUtf8(words);
+    for (const Json &turno : turnos)
+        if (QString::fromStdString(turno.value("texto", std::string())).contains(wanted, Qt::CaseInsensitive))
+            return turno.value("orden", 0);
+    return 0;
+}
+
+std::string cite(const char *sentence, int turno)
+{
+    return QStringLiteral("%1 (ver %2).").arg(QString::fromUtf8(sentence)).arg(turno).toStdString();
+}
+
+// A draft written from what a recording's own transcript says: each sentence
+// cites the turn it comes from, and what nobody said is not written, so every
+// citation opens a turn of this session. The reasoning tells the same.
+Json heardDraft(const Json &turnos, int minutos, Json &pasos)
+{
+    const int ansiedad = turnSaying(turnos, "ansiedad");
+    const int hermana = turnSaying(turnos, "hermana");
+    const int respiracion = turnSaying(turnos, "respiración");
+    const int alivio = turnSaying(turnos, "me ayudó");
+    const int cede = turnSaying(turnos, "cediendo");
+    const int pensamientos = turnSaying(turnos, "pensamientos");
+
+    std::vector<std::string> subjetivo;
+    if (ansiedad)
+        subjetivo.push_back(cite("Refiere una semana más tranquila, con ansiedad antes de dormir el martes", ansiedad));
+    if (hermana)
+        subjetivo.push_back(cite("La asocia a una discusión con su hermana que la dejó dando vueltas", hermana));
+    std::vector<std::string> objetivo{"Relato organizado, colabora con las preguntas."};
+    if (alivio)
+        objetivo.push_back(cite("Usó la respiración practicada y le ayudó a bajar la ansiedad", alivio));
+    std::vector<std::string> analisis;
+    if (cede)
+        analisis.push_back(cite("Aparece un patrón de ceder para no pelear, a costa de su propio malestar", cede));
+    std::vector<std::string> plan;
+    if (respiracion)
+        plan.push_back(cite("- Sostener la respiración antes de dormir", respiracion));
+    if (pensamientos)
+        plan.push_back(cite("- Registrar los pensamientos que aparecen en los conflictos", pensamientos));
+    const auto join = [](const std::vector<std::string> &parts, const char *separator, const char *none) {
+        std::string joined;
+        for (const std::string &part : parts)
+            joined += (joined.empty() ? "" : separator) + part;
+        return joined.empty() ? std::string(none) : joined;
+    };
+    const bool empty = turnos.empty();
+    Json contenido = Json::object();
+    contenido["secciones"] = Json::array({
+        section("S", "Subjetivo",
+                join(subjetivo, " ", empty ? "La grabación no tiene voz transcrita." : "Relato breve de la semana.").c_str()),
+        section("O", "Objetivo", join(empty ? std::vector<std::string>{} : objetivo, " ", "Sin material para observar.").c_str()),
+        section("A", "Análisis",
+                join(analisis, " ", "La sesión transcrita es breve: hace falta más material para una formulación.").c_str()),
+        section("P", "Plan", join(plan, "\n", "- Retomar en la próxima sesión").c_str()),
+    });
+    contenido["resumen"] = hermana ? "Semana más tranquila; la ansiedad volvió tras una discusión con su hermana."
+                                   : (empty ? "Grabación sin voz transcrita." : "Sesión breve de seguimiento de la semana.");
+    contenido["titulo"] = hermana ? "Ansiedad tras una discusión con su hermana" : "Seguimiento de la semana";
+    contenido["recordatorio"] = hermana ? "Preguntar cómo siguió la relación con su hermana."
+                                        : "Preguntar cómo siguió la semana.";
+    Json temas = Json::array();
+    if (ansiedad)
+        temas.push_back("ansiedad");
+    if (hermana)
+        temas.push_back("vínculo con su hermana");
+    if (cede)
+        temas.push_back("evitación del conflicto");
+    contenido["temasClave"] = temas;
+    Json hipotesis = Json::array();
+    if (cede) {
+        Json h = Json::object();
+        h["hipotesis"] = "Evita el conflicto cediendo, y la ansiedad aparece después, a solas.";
+        h["evidencia"] = cite("«Siempre termino cediendo para no pelear»", cede);
+        h["turnos"] = Json::array({cede});
+        hipotesis.push_back(h);
+    }
+    contenido["hipotesisClinicas"] = hipotesis;
+    contenido["indicadoresRiesgo"] = Json::array();
+    contenido["evitacionesYContradicciones"] = Json::array();
+    Json tareas = Json::array();
+    if (respiracion)
+        tareas.push_back("Respiración antes de dormir");
+    if (pensamientos)
+        tareas.push_back("Registro de pensamientos");
+    contenido["planYTareas"] = tareas;
+    contenido["hitos"] = alivio ? Json::array({"Usó la respiración por su cuenta."}) : Json::array();
+    contenido["notasTerapeuta"] = Json::array();
+
+    const std::string leidos = QStringLiteral("Leyendo la transcripción completa#@%1 turnos, unos %2 minutos de sesión.")
+                                   .arg(turnos.size())
+                                   .arg(minutos)
+                                   .toStdString();
+    std::string vistos;
+    for (const Json &tema : temas)
+        vistos += (vistos.empty() ? "" : ", ") + tema.get<std::string>();
+    const std::string temasPaso = "Buscando temas recurrentes#@"
+                                  + (vistos.empty() ? std::string("Hay poco material para encontrar temas.") : vistos + ".");
+    pasos = Json::array({
+        paso(1, "lectura", leidos.c_str()),
+        paso(2, "correccion", "Revisando quién habla#@Cada turno está atribuido a quien lo dijo."),
+        paso(3, "analisis", temasPaso.c_str()),
+        paso(4, "analisis", "Evaluando riesgo#@No aparecen indicadores de riesgo en lo transcrito."),
+        paso(5, "redaccion", "Redactando las secciones SOAP#@Se citan los turnos que sostienen cada afirmación."),
+        paso(6, "revision", "Verificando la nota#@Cada cita apunta a un turno de esta sesión."),
+    });
+    return contenido;
+}
+
+// A fresh note points at no other session.
+void forgetOtherSessions(Json &nota)
+{
+    for (Json &sugerencia : nota["sugerencias"])
+        sugerencia["sesionReferidaId"] = "";
+}
+
+// The note a generation writes for `sesion`: the demo draft for the demo's
+// scripted transcript, else a draft of what its own transcript says.
+Json noteFor(const DevSesion &sesion, const std::string &iniciadaEn)
+{
+    if (sesion.transcripcion || sesion.tramos.isEmpty())
+        return demoNote(sesion.id, 3, demoDraftContent(), iniciadaEn, sesion.id);
+    const Json turnos = DevSessions::transcripcionJson(sesion)["turnos"];
+    // Whole minutes, as the note's heading rounds the recorded length.
+    const int minutos = std::max(1, (sesion.duracionGrabadaSeg.value_or(0) + 30) / 60);
+    Json pasos;
+    const Json contenido = heardDraft(turnos, minutos, pasos);
+    Json nota = demoNote(sesion.id, 3, contenido, iniciadaEn, sesion.id);
+    nota["razonamientoPasos"] = pasos;
+    nota["razonamiento"] = reasoningText(pasos);
+    Json sugerencias = Json::array();
+    if (const int hermana = turnSaying(turnos, "hermana")) {
+        Json s = nota["sugerencias"][0];
+        s["texto"] = "Retomar la discusión con su hermana al inicio de la próxima sesión.";
+        s["turnos"] = Json::array({hermana});
+        sugerencias.push_back(s);
+    }
+    nota["sugerencias"] = sugerencias;
+    return nota;
 }
 
 } // namespace
@@ -374,7 +521,7 @@ QList<QPair<QString, Json>> pacedGeneration(const QString &sesionId, const Json 
     steps.append({QStringLiteral("EtapasNota"), Json::array({id, etapas(1, iniciadaEn, false)})});
     steps.append({QStringLiteral("CorreccionesListas"), Json::array({id, 1, 2})});
     steps.append({QStringLiteral("EtapasNota"), Json::array({id, etapas(2, iniciadaEn, false)})});
-    const Json pasos = reasoningSteps();
+    const Json pasos = nota.value("razonamientoPasos", Json::array());
     Json secciones = Json::array();
     const Json full = nota["contenido"]["secciones"];
     for (std::size_t i = 0; i < pasos.size(); ++i) {
@@ -450,11 +597,11 @@ void playPacedGeneration(DevServer &server, const QString &sesionId, int stepMs)
     if (!sesion)
         return;
     const std::string iniciadaEn = DevSessions::wireTime(server.nowUtcMs()).toStdString();
-    Json nota = demoNote(sesionId, 3, demoDraftContent(), iniciadaEn, sesionId);
+    Json nota = noteFor(*sesion, iniciadaEn);
     nota["numeroVersion"] = 1;
     nota["correcciones"] = Json::array();
     nota["imagenes"] = Json::array();
-    nota["sugerencias"][1]["sesionReferidaId"] = "";
+    forgetOtherSessions(nota);
     if (sesion->pacienteId) {
         if (const std::optional<DevPaciente> paciente = server.store().pacienteById(*sesion->pacienteId)) {
             nota["estiloNota"] = paciente->estiloNota;
@@ -480,14 +627,14 @@ void playPacedRegeneration(DevServer &server, const QString &sesionId, int stepM
     const Json announced = asked.value("etapas", Json::object()).value("iniciadaEn", Json());
     const std::string iniciadaEn =
         announced.is_string() ? announced.get<std::string>() : DevSessions::wireTime(server.nowUtcMs()).toStdString();
-    Json nota = demoNote(sesionId, 3, demoDraftContent(), iniciadaEn, sesionId);
+    Json nota = noteFor(*sesion, iniciadaEn);
     for (const char *key : {"numeroVersion", "estiloNota", "enfoqueTerapeutico", "plantillaNotaId", "plantillaNombre",
                             "marcoTerapeuticoId", "marcoNombre", "imagenes"}) {
         if (asked.contains(key))
             nota[key] = asked[key];
     }
     nota["correcciones"] = Json::array();
-    nota["sugerencias"][1]["sesionReferidaId"] = "";
+    forgetOtherSessions(nota);
     nota["aprobadaEn"] = nullptr;
     nota["editadaPorTerapeuta"] = false;
     playGeneration(server, sesionId, nota, iniciadaEn, stepMs);

@@ -140,9 +140,12 @@ void DevSessions::seedDemoRecordings(const QString &terapeutaId, qint64 nowMs)
         const char *nombre;
         qint64 hoursAgo;
     };
-    const Demo demos[3] = {{"0ac1c0de-0000-4000-8000-00000000a001", "Ana María López", 2},
-                           {"0ac1c0de-0000-4000-8000-00000000a002", "Bruno Castro", 26},
-                           {"0ac1c0de-0000-4000-8000-00000000a003", "Carolina Méndez", 50}};
+    // Patients of the demo practice (dev_practice_seed.cpp), so each card
+    // names someone the patient list has; the store numbers the recordings
+    // among their sessions (DevStore::numberSessions).
+    const Demo demos[3] = {{"7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3c1012", "Paula Techera", 2},
+                           {"7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3c1011", "Bruno Castro", 26},
+                           {"7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3c1009", "Nicolás Fagúndez", 50}};
     for (int i = 0; i < 3; ++i) {
         DevSesion sesion;
         sesion.id = QString::fromLatin1(demoRecordingIds[i]);
@@ -151,7 +154,6 @@ void DevSessions::seedDemoRecordings(const QString &terapeutaId, qint64 nowMs)
         sesion.pacienteNombre = QString::fromUtf8(demos[i].nombre);
         sesion.creadaMs = nowMs - demos[i].hoursAgo * 3'600'000;
         sesion.iniciadaMs = sesion.creadaMs;
-        sesion.numeroSesion = 4 + i;
         add(std::move(sesion));
     }
 }

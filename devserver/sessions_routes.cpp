@@ -11,6 +11,8 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 
+#include <algorithm>
+
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -64,17 +66,26 @@ DevReply listSesiones(DevServer &server, const DevRequest &request, const DevUse
     const std::optional<qint64> desde = instantOf(request.queryValue(QStringLiteral("Desde")));
     // The end of a range is exclusive.
     const std::optional<qint64> hasta = instantOf(request.queryValue(QStringLiteral("Hasta")));
-    Json items = Json::array();
-    int total = 0;
+    QList<const DevSesion *> found;
     for (const DevSesion &sesion : server.sessions().all()) {
         if (sesion.terapeutaId != user.id || (pacienteId && sesion.pacienteId != pacienteId))
             continue;
         const qint64 at = sesion.iniciadaMs.value_or(sesion.creadaMs);
         if ((desde && at < *desde) || (hasta && at >= *hasta))
             continue;
-        ++total;
-        if (int(items.size()) < max)
-            items.push_back(DevSessions::sesionJson(sesion));
+        found.append(&sesion);
+    }
+    // Newest first: the patient record shows them in this order, the first on
+    // top as the current session and the oldest folded away.
+    std::stable_sort(found.begin(), found.end(), [](const DevSesion *a, const DevSesion *b) {
+        return a->iniciadaMs.value_or(a->creadaMs) > b->iniciadaMs.value_or(b->creadaMs);
+    });
+    Json items = Json::array();
+    const int total = int(found.size());
+    for (const DevSesion *sesion : found) {
+        if (int(items.size()) >= max)
+            break;
+        items.push_back(DevSessions::sesionJson(*sesion));
     }
     Json page = Json::object();
     page["totalCount"] = total;

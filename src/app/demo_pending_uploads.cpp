@@ -30,9 +30,9 @@ struct DemoRecording {
 // The same ids, patients and lengths as the stand-in's demo sessions
 // (devserver/dev_sessions.cpp, DevSessions::seedDemoRecordings).
 const DemoRecording kRecordings[] = {
-    {"5e551017-de00-4000-8000-00000000d001", "0ac1c0de-0000-4000-8000-00000000a001", "Ana María López", 2, 170},
-    {"5e551017-de00-4000-8000-00000000d002", "0ac1c0de-0000-4000-8000-00000000a002", "Bruno Castro", 26, 95},
-    {"5e551017-de00-4000-8000-00000000d003", "0ac1c0de-0000-4000-8000-00000000a003", "Carolina Méndez", 50, 130},
+    {"5e551017-de00-4000-8000-00000000d001", "7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3c1012", "Paula Techera", 2, 170},
+    {"5e551017-de00-4000-8000-00000000d002", "7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3c1011", "Bruno Castro", 26, 95},
+    {"5e551017-de00-4000-8000-00000000d003", "7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3c1009", "Nicolás Fagúndez", 50, 130},
 };
 
 // A quiet tone standing in for a voice: small files, and the transcriber of

@@ -43,6 +43,7 @@ std::unique_ptr<DevServer> startServer(bool asTheProgram)
         server->store().reset();
         server->chat().seedUnreadForPatient(server->nowUtcMs());
         server->sessions().seedDemoRecordings(QString::fromLatin1(devdemo::therapistId), server->nowUtcMs());
+        server->store().numberSessions();
         seedTodayDemo(*server);
     }
     if (server->listen() == 0)
@@ -147,14 +148,16 @@ private slots:
         const int count = record["cantidadSesiones"].get<int>();
         const int next = record["proximaSesionNumero"].get<int>();
 
-        // The sessions the record lists, oldest first.
+        // The sessions the record lists come newest first (the timeline shows
+        // them so); below they are walked oldest first.
         Json listed = http.asLucia("GET", QStringLiteral("/api/app/sesiones?MaxResultCount=1000&PacienteId=") + pacienteId)["items"];
-        QList<Json> sesiones(listed.begin(), listed.end());
-        std::sort(sesiones.begin(), sesiones.end(), [](const Json &a, const Json &b) {
-            const Json &x = a["grabacionIniciadaEn"].is_null() ? a["creationTime"] : a["grabacionIniciadaEn"];
-            const Json &y = b["grabacionIniciadaEn"].is_null() ? b["creationTime"] : b["grabacionIniciadaEn"];
-            return instantMs(x) < instantMs(y);
-        });
+        const auto startOf = [](const Json &s) {
+            return instantMs(s["grabacionIniciadaEn"].is_null() ? s["creationTime"] : s["grabacionIniciadaEn"]);
+        };
+        QList<Json> sesiones(listed.rbegin(), listed.rend());
+        for (int i = 1; i < sesiones.size(); ++i)
+            QVERIFY2(startOf(sesiones.at(i - 1)) <= startOf(sesiones.at(i)),
+                     qPrintable(QStringLiteral("session %1 listed after an older one").arg(text(sesiones.at(i)["id"]))));
         // Numbered one after another from the sessions held before registering.
         for (int i = 0; i < sesiones.size(); ++i)
             QCOMPARE(sesiones.at(i)["numeroSesion"].get<int>(), previas + i + 1);
@@ -226,6 +229,30 @@ private slots:
             QCOMPARE(fuente["numeroSesion"].get<int>(), (*cited)["numeroSesion"].get<int>());
             QCOMPARE(text(fuente["etiqueta"]), QStringLiteral("Sesión %1").arg((*cited)["numeroSesion"].get<int>()));
         }
+    }
+
+    // Every recorded session of the program's practice, the recordings still
+    // to upload among them, is of a patient the list has, under the same name.
+    void everySessionIsOfAPatientOfThePractice()
+    {
+        const std::unique_ptr<DevServer> server = startServer(true);
+        Http http(*server);
+        const Json listed = http.asLucia("GET", QStringLiteral("/api/app/sesiones?MaxResultCount=1000"))["items"];
+        QVERIFY(listed.size() > 10);
+        QStringList pending;
+        for (const Json &sesion : listed) {
+            if (sesion["esPrueba"].get<bool>())
+                continue;
+            int status = 0;
+            const Json record =
+                http.asLucia("GET", QStringLiteral("/api/app/pacientes/") + text(sesion["pacienteId"]), Json(), &status);
+            QVERIFY2(status == 200, qPrintable(text(sesion["pacienteNombre"]) + QStringLiteral(" is no patient of the practice")));
+            QCOMPARE(text(sesion["pacienteNombre"]), text(record["nombreCompleto"]));
+            for (const char *id : DevSessions::demoRecordingIds)
+                if (text(sesion["id"]) == QLatin1String(id))
+                    pending.append(text(sesion["pacienteNombre"]));
+        }
+        QCOMPARE(pending.size(), 3);
     }
 
     // Every written demo note keeps its reasoning, as steps and as one text.

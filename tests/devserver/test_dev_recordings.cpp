@@ -9,6 +9,8 @@
 #include <QImage>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 
 #include <memory>
@@ -219,6 +221,94 @@ private slots:
         }));
         QVERIFY(nota["plantillaNotaId"] == Json("plantilla-propia-1"));
         QVERIFY(nota["plantillaNombre"] == Json("Plantilla propia"));
+    }
+
+    // A short recording's note, written and then written again, cites only
+    // turns its own transcript has, and cites some: nothing of the demo's
+    // fifty-minute session.
+    void aNoteCitesOnlyTheTurnsOfItsRecording_data()
+    {
+        QTest::addColumn<int>("tramos");
+        QTest::newRow("one minute") << 1;
+        QTest::newRow("two minutes") << 2;
+        QTest::newRow("five minutes") << 5;
+    }
+
+    void aNoteCitesOnlyTheTurnsOfItsRecording()
+    {
+        QFETCH(int, tramos);
+        _server->sessions().notaGeneracionPasoMs = 1;
+        Json body = Json::object();
+        body["pacienteNombre"] = "Paciente de la prueba";
+        body["esPrueba"] = false;
+        const QString id = createSesion(body);
+        for (int i = 0; i < tramos; ++i)
+            QCOMPARE(putTramo(id, i, i * 60'000LL, (i + 1) * 60'000LL + (i + 1 < tramos ? 5'000 : 0)).status, 200);
+        Json totals = Json::object();
+        totals["totalTramos"] = tramos;
+        totals["duracionGrabadaSeg"] = tramos * 60;
+        QCOMPARE(send("POST", QStringLiteral("/api/app/sesiones/%1/finalizar-grabacion").arg(id),
+                      QByteArray::fromStdString(totals.dump())).status, 200);
+        const Json transcript = send("GET", QStringLiteral("/api/app/sesiones/%1/transcripcion").arg(id)).json();
+        QSet<int> turns;
+        for (const Json &turno : transcript["turnos"])
+            turns.insert(turno["orden"].get<int>());
+        QVERIFY(!turns.isEmpty());
+
+        const auto citedIn = [](const Json &nota) {
+            QList<int> cited;
+            static const QRegularExpression ver(QStringLiteral("\\(ver ([0-9, ]+)\\)"));
+            const auto inText = [&](const Json &value) {
+                if (!value.is_string())
+                    return;
+                auto matches = ver.globalMatch(QString::fromStdString(value.get<std::string>()));
+                while (matches.hasNext())
+                    for (const QString &n : matches.next().captured(1).split(QLatin1Char(','), Qt::SkipEmptyParts))
+                        cited.append(n.trimmed().toInt());
+            };
+            const Json &contenido = nota["contenido"];
+            for (const Json &seccion : contenido["secciones"])
+                inText(seccion["cuerpo"]);
+            for (const Json &h : contenido["hipotesisClinicas"]) {
+                inText(h["evidencia"]);
+                for (const Json &t : h["turnos"])
+                    cited.append(t.get<int>());
+            }
+            for (const Json &r : contenido["indicadoresRiesgo"])
+                cited.append(r["turnoOrden"].get<int>());
+            for (const Json &n : contenido["notasTerapeuta"])
+                for (const Json &t : n["turnos"])
+                    cited.append(t.get<int>());
+            for (const Json &e : contenido["evitacionesYContradicciones"])
+                inText(e);
+            for (const Json &s : nota["sugerencias"])
+                for (const Json &t : s["turnos"])
+                    cited.append(t.get<int>());
+            for (const Json &c : nota["correcciones"])
+                cited.append(c["turnoOrden"].get<int>());
+            return cited;
+        };
+        const auto written = [&] {
+            Json nota;
+            const bool done = spinUntil([&] {
+                nota = send("GET", QStringLiteral("/api/app/nota-clinica/") + id).json();
+                return nota.is_object() && nota["estado"] == 3 && !nota["sugerenciasPendientes"].get<bool>();
+            });
+            return done ? nota : Json();
+        };
+        for (const char *run : {"written", "regenerated"}) {
+            if (QByteArray(run) == "regenerated")
+                QCOMPARE(send("POST", QStringLiteral("/api/app/nota-clinica/%1/regenerar").arg(id), "{}").status, 200);
+            const Json nota = written();
+            QVERIFY2(nota.is_object(), run);
+            const QList<int> cited = citedIn(nota);
+            QVERIFY2(!cited.isEmpty(), run);
+            for (const int turn : cited)
+                QVERIFY2(turns.contains(turn), qPrintable(QStringLiteral("%1: turn %2 of %3").arg(QLatin1String(run)).arg(turn).arg(turns.size())));
+            // The reasoning counts the turns it read.
+            const QString first = QString::fromStdString(nota["razonamientoPasos"][0]["texto"].get<std::string>());
+            QVERIFY2(first.contains(QStringLiteral("%1 turnos").arg(turns.size())), qPrintable(first));
+        }
     }
 
     // "Regenerar" plays a fresh generation to its end: a draft of the next

@@ -101,11 +101,13 @@ void TestPatientDetailViewModel::loadsSessionsNotesAndAGeneralNoteLast()
     QCOMPARE(model->nombreCompleto(), QStringLiteral("Elena Ruiz"));
     QCOMPARE(model->nombreValue(), std::optional<QString>(QStringLiteral("Elena")));
     const QList<TimelineItem> &timeline = model->timeline();
+    // Newest first, as the sessions come.
     QCOMPARE(kindsOf(timeline), (QStringList{"S", "S", "G"}));
-    QCOMPARE(timeline.at(0).body, QStringLiteral("Primera charla."));
-    QVERIFY(timeline.at(0).hasNote && !timeline.at(0).readyForReview);
-    QCOMPARE(timeline.at(1).body, QStringLiteral("Transcripción con tramos faltantes."));
-    QVERIFY(timeline.at(1).hasNote && timeline.at(1).readyForReview);
+    QCOMPARE(timeline.at(0).sesionId, std::optional<QString>(second));
+    QCOMPARE(timeline.at(0).body, QStringLiteral("Transcripción con tramos faltantes."));
+    QVERIFY(timeline.at(0).hasNote && timeline.at(0).readyForReview);
+    QCOMPARE(timeline.at(1).body, QStringLiteral("Primera charla."));
+    QVERIFY(timeline.at(1).hasNote && !timeline.at(1).readyForReview);
     QVERIFY(timeline.at(2).placeholder);
     QCOMPARE(timeline.at(2).body,
              QStringLiteral("Escribe lo que ya sabes de Elena: motivo de consulta, antecedentes, acuerdos."));
@@ -193,7 +195,7 @@ void TestPatientDetailViewModel::pendingSessionsGoInFrontInReverseQueueOrder()
     QCOMPARE(timeline.at(0).uploadLabel, std::optional<QString>(QStringLiteral("Error al procesar")));
     // The listed session shows its upload, not its transcript state.
     QCOMPARE(timeline.at(2).sesionId, std::optional<QString>(listed));
-    QCOMPARE(timeline.at(2).body, QStringLiteral("Procesando audio (1 de 3 tramos)…"));
+    QCOMPARE(timeline.at(2).body, QStringLiteral("Procesando audio (1 de 3 minutos)…"));
 }
 
 void TestPatientDetailViewModel::uploadOverlayAcrossTheSixStatesAndAfterTheQueueDropsIt_data()
@@ -201,12 +203,12 @@ void TestPatientDetailViewModel::uploadOverlayAcrossTheSixStatesAndAfterTheQueue
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("body");
-    QTest::newRow("enCola") << 0 << "En cola" << "Audio en cola (2 de 5 tramos).";
-    QTest::newRow("subiendo") << 1 << "Procesando audio" << "Procesando audio (2 de 5 tramos)…";
-    QTest::newRow("finalizando") << 2 << "Finalizando" << "Finalizando procesamiento (2 de 5 tramos)…";
-    QTest::newRow("sinConexion") << 3 << "Sin conexión" << "Procesamiento en pausa sin conexión (2 de 5 tramos).";
-    QTest::newRow("error") << 4 << "Error al procesar" << "Error al procesar audio (2 de 5 tramos).";
-    QTest::newRow("listo") << 5 << "Listo" << "Audio listo (2 de 5 tramos).";
+    QTest::newRow("enCola") << 0 << "En cola" << "Audio en cola (2 de 5 minutos).";
+    QTest::newRow("subiendo") << 1 << "Procesando audio" << "Procesando audio (2 de 5 minutos)…";
+    QTest::newRow("finalizando") << 2 << "Finalizando" << "Finalizando procesamiento (2 de 5 minutos)…";
+    QTest::newRow("sinConexion") << 3 << "Sin conexión" << "Procesamiento en pausa sin conexión (2 de 5 minutos).";
+    QTest::newRow("error") << 4 << "Error al procesar" << "Error al procesar audio (2 de 5 minutos).";
+    QTest::newRow("listo") << 5 << "Listo" << "Audio listo (2 de 5 minutos).";
 }
 
 void TestPatientDetailViewModel::uploadOverlayAcrossTheSixStatesAndAfterTheQueueDropsIt()
@@ -248,7 +250,9 @@ void TestPatientDetailViewModel::desktopTimelinePerFilter()
         TimelineFiltro filtro;
         QStringList kinds;
     } cases[] = {
-        {TimelineFiltro::todo, {"S", "M", "M", "S", "S", "M", "G", "A"}},
+        // Newest first: the session with "Tres", the one without milestones,
+        // then the first with "Uno" and "Dos".
+        {TimelineFiltro::todo, {"S", "M", "S", "S", "M", "M", "G", "A"}},
         {TimelineFiltro::hitos, {"M", "M", "M"}},
         // The general note is not written: only the session with a note.
         {TimelineFiltro::notas, {"S"}},
@@ -259,11 +263,12 @@ void TestPatientDetailViewModel::desktopTimelinePerFilter()
     }
     model->setTimelineFiltro(TimelineFiltro::hitos);
     const QList<TimelineItem> hitos = model->desktopTimeline();
-    QCOMPARE(hitos.at(0).title, QStringLiteral("Uno"));
-    QCOMPARE(hitos.at(1).title, QStringLiteral("Dos"));
-    QCOMPARE(hitos.at(0).sesionId, std::optional<QString>(a));
-    QCOMPARE(hitos.at(0).sessionNumber, std::optional<int>(1));
-    QVERIFY(hitos.at(0).body.isEmpty());
+    QCOMPARE(hitos.at(0).title, QStringLiteral("Tres"));
+    QCOMPARE(hitos.at(1).title, QStringLiteral("Uno"));
+    QCOMPARE(hitos.at(2).title, QStringLiteral("Dos"));
+    QCOMPARE(hitos.at(1).sesionId, std::optional<QString>(a));
+    QCOMPARE(hitos.at(1).sessionNumber, std::optional<int>(1));
+    QVERIFY(hitos.at(1).body.isEmpty());
     model->setTimelineFiltro(TimelineFiltro::todo);
     const TimelineItem admision = model->desktopTimeline().last();
     QCOMPARE(admision.title, QStringLiteral("Admisión"));
