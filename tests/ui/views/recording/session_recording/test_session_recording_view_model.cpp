@@ -721,6 +721,33 @@ private slots:
         QVERIFY(!model.isCapturing());
     }
 
+    // The same refusing server, but the therapist waits: once every minute has
+    // been tried and given up, "Procesando audio" closes by itself. The page
+    // must not then sit on "Finalizando…" for as long as the server refuses:
+    // it goes to the pending list, which says what is wrong, and the minutes
+    // keep being sent.
+    void finishingWhileTheServerRefusesEveryMinuteNeverHangsOnFinalizando()
+    {
+        RecordingRig rig;
+        auto &model = rig.started();
+        const QString id = *model.sesionId();
+        rig.upload.server.faults().status(
+            QStringLiteral("/api/app/sesiones/%1/*").arg(id).toUtf8(), 500, 10'000);
+        rig.feed(130.0);
+        auto finishing = testing_support::start(model.finishSession());
+        QVERIFY(rig.upload.drive(
+            [&] { return rig.window.findChild<QWidget *>(QStringLiteral("uploading-chunks-dialog")) != nullptr; },
+            30'000));
+        QVERIFY(rig.upload.drive([&] { return finishing->done; }, 120'000));
+        QVERIFY(spinUntil([&] { return !rig.opened.isEmpty(); }));
+        QCOMPARE(rig.opened, QStringList{QStringLiteral("/pending-uploads-view")});
+        QVERIFY(!model.isFinishing());
+        QVERIFY(todayBanner(rig.upload.queue.get()).startsWith(QStringLiteral("El servidor de Halvora no está aceptando")));
+        // Nothing was given up for good: the minutes are still being sent.
+        const qsizetype before = rig.upload.putsOf(id, 0).size();
+        QVERIFY(rig.upload.drive([&] { return rig.upload.putsOf(id, 0).size() > before; }, 60'000));
+    }
+
     // A disk that takes nothing, from the start or from the second minute on:
     // the audio stays in memory, its tramos go out from there, the page says
     // so (never a plain "GRABANDO"), "Finalizar" ends the session and says
