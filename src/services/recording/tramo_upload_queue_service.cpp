@@ -685,6 +685,30 @@ core::Task<> TramoUploadQueueService::drainUntilSuccess(std::optional<QString> s
         std::rethrow_exception(failure);
 }
 
+core::Task<> TramoUploadQueueService::endInterruptedRecording(QString sesionId)
+{
+    const auto alive = _alive.guard();
+    const Queue live = _queueOf(sesionId);
+    if (!live || !live->live || live->finalized || !_store)
+        co_return;
+    // No longer the recording in progress: recovery may take it from here.
+    live->live = false;
+    const std::optional<SessionAudioManifest> manifest = co_await _store->readManifest(sesionId);
+    if (!alive)
+        co_return;
+    if (!manifest || !_store->isPending(*manifest))
+        co_return;
+    co_await _hydrateFromManifest(*manifest);
+    if (!alive)
+        co_return;
+    Queue queue = _queueOf(sesionId);
+    if (!queue)
+        co_return;
+    _bump();
+    core::spawn(_pump(queue), "TramoUploadQueueService._pump");
+    core::spawn(_maybeFinalize(queue), "TramoUploadQueueService._maybeFinalize");
+}
+
 core::Task<> TramoUploadQueueService::markSessionFinalized(QString sesionId, int totalTramos, int duracionGrabadaSeg,
                                                            bool autoClosed, std::optional<QString> pacienteId,
                                                            std::optional<QString> pacienteNombre)

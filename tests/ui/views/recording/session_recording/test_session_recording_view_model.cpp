@@ -563,6 +563,29 @@ private slots:
         QVERIFY(rig.host.methods().contains(QStringLiteral("stop")));
     }
 
+    // The therapist opens another section in the middle of a recording: the
+    // page goes and capture stops. What was recorded, the half minute after
+    // the last tramo included, still goes up once and the session is
+    // finished, as after a crash, without waiting for the next start.
+    void leavingThePageMidRecordingSendsWhatWasRecordedAndFinishes()
+    {
+        RecordingRig rig;
+        auto &model = rig.started();
+        const QString id = *model.sesionId();
+        rig.feed(95.0);
+        QVERIFY(rig.upload.drive([&] { return rig.upload.putsOf(id, 0).size() == 1; }, 30'000));
+        model.dispose();
+        QVERIFY(rig.upload.drive([&] { return rig.upload.finishesOf(id).size() == 1; }, 60'000));
+        QCOMPARE(rig.upload.putsOf(id, 0).size(), 1);
+        QCOMPARE(rig.upload.putsOf(id, 1).size(), 1);
+        QCOMPARE(rig.upload.putsOf(id, 2).size(), 0);
+        const std::optional<nlohmann::ordered_json> finish = rig.upload.finishesOf(id).first().json;
+        QVERIFY(finish);
+        QCOMPARE(finish->value("totalTramos", 0), 2);
+        QVERIFY(finish->value("duracionGrabadaSeg", 0) >= 90);
+        QVERIFY(rig.upload.drive([&] { return rig.upload.queue->pendingSessions().isEmpty(); }, 30'000));
+    }
+
     void labelsAndDerivedMembers()
     {
         RecordingRig rig;
