@@ -1254,8 +1254,10 @@ models::PendingUploadStatus TramoUploadQueueService::_statusFor(const _SessionQu
     bool failed = false;
     bool sending = false;
     bool settled = true;
+    bool unsent = false;
     for (const auto &[indice, tramo] : queue.items) {
         sent += tramo->state == TramoQueueState::enviado;
+        unsent = unsent || (tramo->state != TramoQueueState::enviado && !tramo->noAudio);
         failed = failed || tramo->state == TramoQueueState::fallido;
         sending = sending || tramo->state == TramoQueueState::subiendo;
         settled = settled && tramo->isSettled();
@@ -1266,7 +1268,9 @@ models::PendingUploadStatus TramoUploadQueueService::_statusFor(const _SessionQu
         return PendingUploadStatus::finalizando;
     if (_isOffline)
         return PendingUploadStatus::sinConexion;
-    if (failed)
+    // A server that refuses the audio is no progress, however often a drain
+    // sends the same minutes again: the card asks for a retry.
+    if (failed || (_isRefused && unsent))
         return PendingUploadStatus::error;
     if (sending || queue.inFlight > 0)
         return PendingUploadStatus::subiendo;

@@ -766,6 +766,10 @@ private slots:
         QCOMPARE(rig.opened, QStringList{QStringLiteral("/pending-uploads-view")});
         QVERIFY(!model.isFinishing());
         QVERIFY(todayBanner(rig.upload.queue.get()).startsWith(QStringLiteral("El servidor de Halvora no está aceptando")));
+        // The pending list does not show the refused minutes as progress.
+        const QList<models::PendingSessionUpload> pending = rig.upload.queue->pendingSessions();
+        QCOMPARE(pending.size(), 1);
+        QCOMPARE(pending.first().status, models::PendingUploadStatus::error);
         // Nothing was given up for good: the minutes are still being sent.
         const qsizetype before = rig.upload.putsOf(id, 0).size();
         QVERIFY(rig.upload.drive([&] { return rig.upload.putsOf(id, 0).size() > before; }, 60'000));
