@@ -795,19 +795,36 @@ core::Task<> TramoUploadQueueService::_maybeFinalize(Queue queue)
             co_return;
         queue->serverFinalized = true;
         queue->finishFailures = 0;
+        // The server has the recording now. A disk that no longer takes
+        // writes (full, read-only) cannot record that, nor delete the folder:
+        // the note is watched all the same, and the queue stays in memory,
+        // finished, so that nothing rebuilds the session from its stale
+        // folder and sends it, or its finish, a second time.
+        bool folderGone = !_store;
         if (_store) {
-            co_await _store->markServerFinalized(queue->sesionId);
+            try {
+                co_await _store->markServerFinalized(queue->sesionId);
+            } catch (...) {
+                qCDebug(lcUploadQueue) << "Noting the finished session in its folder failed:"
+                                       << core::errorText(std::current_exception());
+            }
             if (!alive)
                 co_return;
         }
         if (_watchNote)
             core::spawn(_watchNote(queue->sesionId, queue->pacienteNombre), "NotaGeneracionWatcherService.watch");
         if (_store) {
-            co_await _store->deleteSession(queue->sesionId);
+            try {
+                co_await _store->deleteSession(queue->sesionId);
+                folderGone = true;
+            } catch (...) {
+                qCDebug(lcUploadQueue) << "Deleting the finished session's folder failed:"
+                                       << core::errorText(std::current_exception());
+            }
             if (!alive)
                 co_return;
         }
-        if (_queueOf(queue->sesionId) == queue)
+        if (folderGone && _queueOf(queue->sesionId) == queue)
             _removeQueue(queue->sesionId);
     } catch (...) {
         failed = !queue->serverFinalized;
@@ -933,7 +950,7 @@ core::Task<> TramoUploadQueueService::recoverPendingSessions()
             if (!_store->isPending(manifest))
                 continue;
             Queue queue = _queueOf(manifest.sesionId);
-            if (queue && queue->live && !queue->finalized)
+            if (queue && ((queue->live && !queue->finalized) || queue->serverFinalized))
                 continue;
             std::optional<models::UnreadableRecording> lost;
             try {
@@ -1015,18 +1032,24 @@ core::Task<> TramoUploadQueueService::_deleteConfirmedFolders(QList<SessionAudio
 {
     const auto alive = _alive.guard();
     for (const SessionAudioManifest &manifest : all) {
-        if (!manifest.serverFinalized)
-            continue;
         Queue queue = _queueOf(manifest.sesionId);
+        // Also a folder whose disk could not be told of the finish this run.
+        const bool confirmedHere = queue && queue->serverFinalized;
+        if (!manifest.serverFinalized && !confirmedHere)
+            continue;
         if (queue && queue->finalizing)
             continue; // its own finish deletes it in a moment
+        bool deleted = false;
         try {
             co_await _store->deleteSession(manifest.sesionId);
+            deleted = true;
         } catch (...) {
             qCDebug(lcUploadQueue) << "Deleting a confirmed session folder failed";
         }
         if (!alive)
             co_return;
+        if (deleted && confirmedHere && _queueOf(manifest.sesionId) == queue)
+            _removeQueue(manifest.sesionId);
     }
 }
 
@@ -1040,9 +1063,10 @@ core::Task<> TramoUploadQueueService::_hydrateFromManifest(SessionAudioManifest 
 {
     const auto alive = _alive.guard();
     // 1. The recording in progress keeps its own queue, and so does a queue
-    // whose finish call is running: rebuilding it would finish it twice.
+    // whose finish call is running or was answered (its folder could not be
+    // told): rebuilding it would finish it twice.
     if (Queue current = _queueOf(manifest.sesionId);
-        current && ((current->live && !current->finalized) || current->finalizing))
+        current && ((current->live && !current->finalized) || current->finalizing || current->serverFinalized))
         co_return;
     // 2.
     Queue queue = _takeQueue(manifest.sesionId, manifest.pacienteId, manifest.pacienteNombre, false);
