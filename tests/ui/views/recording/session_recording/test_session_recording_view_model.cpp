@@ -716,10 +716,21 @@ private slots:
         QCOMPARE(rig.upload.queue->items().first().state, TramoQueueState::enviado);
     }
 
-    // "Finalizar" against a server that refuses every tramo, then "Continuar
-    // en segundo plano": the recording page is left for the pending list.
-    void finishingInTheBackgroundWhileTheServerRefusesLeavesThePage()
+    // "Finalizar" against a server that refuses every tramo. Whether the
+    // therapist taps "Continuar en segundo plano" or waits until "Procesando
+    // audio" closes by itself (every minute tried and given up), the page never
+    // sits on "Finalizando…" for as long as the server refuses: it goes to the
+    // pending list, which says what is wrong (not "Procesando"), Hoy names the
+    // refusal, and the minutes keep being sent.
+    void finishingWhileTheServerRefusesLeavesThePage_data()
     {
+        QTest::addColumn<bool>("background");
+        QTest::newRow("Continuar en segundo plano") << true;
+        QTest::newRow("waiting") << false;
+    }
+    void finishingWhileTheServerRefusesLeavesThePage()
+    {
+        QFETCH(bool, background);
         RecordingRig rig;
         auto &model = rig.started();
         const QString id = *model.sesionId();
@@ -733,40 +744,19 @@ private slots:
         QVERIFY(rig.upload.drive(
             [&] { return rig.window.findChild<QWidget *>(QStringLiteral("uploading-chunks-dialog")) != nullptr; },
             30'000));
-        QVERIFY(rig.upload.drive([&] { return model.uploadTrouble() == UploadTrouble::refused; }, 30'000));
-        auto *background = rig.window.findChild<AppButton *>(QStringLiteral("uploading-continue-background"));
-        QVERIFY(background);
-        QVERIFY(rig.upload.drive([&] { return !background->looksDisabled(); }, 30'000));
-        QVERIFY(background->tap());
-        QVERIFY(rig.upload.drive([&] { return finishing->done; }, 30'000));
-        QVERIFY(spinUntil([&] { return !rig.opened.isEmpty(); }));
-        QCOMPARE(rig.opened, QStringList{QStringLiteral("/pending-uploads-view")});
-        QVERIFY(!model.isCapturing());
-    }
-
-    // The same refusing server, but the therapist waits: once every minute has
-    // been tried and given up, "Procesando audio" closes by itself. The page
-    // must not then sit on "Finalizando…" for as long as the server refuses:
-    // it goes to the pending list, which says what is wrong, and the minutes
-    // keep being sent.
-    void finishingWhileTheServerRefusesEveryMinuteNeverHangsOnFinalizando()
-    {
-        RecordingRig rig;
-        auto &model = rig.started();
-        const QString id = *model.sesionId();
-        rig.upload.server.faults().status(
-            QStringLiteral("/api/app/sesiones/%1/*").arg(id).toUtf8(), 500, 10'000);
-        rig.feed(130.0);
-        auto finishing = testing_support::start(model.finishSession());
-        QVERIFY(rig.upload.drive(
-            [&] { return rig.window.findChild<QWidget *>(QStringLiteral("uploading-chunks-dialog")) != nullptr; },
-            30'000));
+        if (background) {
+            QVERIFY(rig.upload.drive([&] { return model.uploadTrouble() == UploadTrouble::refused; }, 30'000));
+            auto *tap = rig.window.findChild<AppButton *>(QStringLiteral("uploading-continue-background"));
+            QVERIFY(tap);
+            QVERIFY(rig.upload.drive([&] { return !tap->looksDisabled(); }, 30'000));
+            QVERIFY(tap->tap());
+        }
         QVERIFY(rig.upload.drive([&] { return finishing->done; }, 120'000));
         QVERIFY(spinUntil([&] { return !rig.opened.isEmpty(); }));
         QCOMPARE(rig.opened, QStringList{QStringLiteral("/pending-uploads-view")});
+        QVERIFY(!model.isCapturing());
         QVERIFY(!model.isFinishing());
         QVERIFY(todayBanner(rig.upload.queue.get()).startsWith(QStringLiteral("El servidor de Halvora no está aceptando")));
-        // The pending list does not show the refused minutes as progress.
         const QList<models::PendingSessionUpload> pending = rig.upload.queue->pendingSessions();
         QCOMPARE(pending.size(), 1);
         QCOMPARE(pending.first().status, models::PendingUploadStatus::error);
