@@ -685,6 +685,30 @@ core::Task<> TramoUploadQueueService::drainUntilSuccess(std::optional<QString> s
         std::rethrow_exception(failure);
 }
 
+core::Task<> TramoUploadQueueService::endInterruptedRecording(QString sesionId)
+{
+    const auto alive = _alive.guard();
+    const Queue live = _queueOf(sesionId);
+    if (!live || !live->live || live->finalized || !_store)
+        co_return;
+    // No longer the recording in progress: recovery may take it from here.
+    live->live = false;
+    const std::optional<SessionAudioManifest> manifest = co_await _store->readManifest(sesionId);
+    if (!alive)
+        co_return;
+    if (!manifest || !_store->isPending(*manifest))
+        co_return;
+    co_await _hydrateFromManifest(*manifest);
+    if (!alive)
+        co_return;
+    Queue queue = _queueOf(sesionId);
+    if (!queue)
+        co_return;
+    _bump();
+    core::spawn(_pump(queue), "TramoUploadQueueService._pump");
+    core::spawn(_maybeFinalize(queue), "TramoUploadQueueService._maybeFinalize");
+}
+
 core::Task<> TramoUploadQueueService::markSessionFinalized(QString sesionId, int totalTramos, int duracionGrabadaSeg,
                                                            bool autoClosed, std::optional<QString> pacienteId,
                                                            std::optional<QString> pacienteNombre)
@@ -771,19 +795,36 @@ core::Task<> TramoUploadQueueService::_maybeFinalize(Queue queue)
             co_return;
         queue->serverFinalized = true;
         queue->finishFailures = 0;
+        // The server has the recording now. A disk that no longer takes
+        // writes (full, read-only) cannot record that, nor delete the folder:
+        // the note is watched all the same, and the queue stays in memory,
+        // finished, so that nothing rebuilds the session from its stale
+        // folder and sends it, or its finish, a second time.
+        bool folderGone = !_store;
         if (_store) {
-            co_await _store->markServerFinalized(queue->sesionId);
+            try {
+                co_await _store->markServerFinalized(queue->sesionId);
+            } catch (...) {
+                qCDebug(lcUploadQueue) << "Noting the finished session in its folder failed:"
+                                       << core::errorText(std::current_exception());
+            }
             if (!alive)
                 co_return;
         }
         if (_watchNote)
             core::spawn(_watchNote(queue->sesionId, queue->pacienteNombre), "NotaGeneracionWatcherService.watch");
         if (_store) {
-            co_await _store->deleteSession(queue->sesionId);
+            try {
+                co_await _store->deleteSession(queue->sesionId);
+                folderGone = true;
+            } catch (...) {
+                qCDebug(lcUploadQueue) << "Deleting the finished session's folder failed:"
+                                       << core::errorText(std::current_exception());
+            }
             if (!alive)
                 co_return;
         }
-        if (_queueOf(queue->sesionId) == queue)
+        if (folderGone && _queueOf(queue->sesionId) == queue)
             _removeQueue(queue->sesionId);
     } catch (...) {
         failed = !queue->serverFinalized;
@@ -909,7 +950,7 @@ core::Task<> TramoUploadQueueService::recoverPendingSessions()
             if (!_store->isPending(manifest))
                 continue;
             Queue queue = _queueOf(manifest.sesionId);
-            if (queue && queue->live && !queue->finalized)
+            if (queue && ((queue->live && !queue->finalized) || queue->serverFinalized))
                 continue;
             std::optional<models::UnreadableRecording> lost;
             try {
@@ -991,18 +1032,24 @@ core::Task<> TramoUploadQueueService::_deleteConfirmedFolders(QList<SessionAudio
 {
     const auto alive = _alive.guard();
     for (const SessionAudioManifest &manifest : all) {
-        if (!manifest.serverFinalized)
-            continue;
         Queue queue = _queueOf(manifest.sesionId);
+        // Also a folder whose disk could not be told of the finish this run.
+        const bool confirmedHere = queue && queue->serverFinalized;
+        if (!manifest.serverFinalized && !confirmedHere)
+            continue;
         if (queue && queue->finalizing)
             continue; // its own finish deletes it in a moment
+        bool deleted = false;
         try {
             co_await _store->deleteSession(manifest.sesionId);
+            deleted = true;
         } catch (...) {
             qCDebug(lcUploadQueue) << "Deleting a confirmed session folder failed";
         }
         if (!alive)
             co_return;
+        if (deleted && confirmedHere && _queueOf(manifest.sesionId) == queue)
+            _removeQueue(manifest.sesionId);
     }
 }
 
@@ -1016,9 +1063,10 @@ core::Task<> TramoUploadQueueService::_hydrateFromManifest(SessionAudioManifest 
 {
     const auto alive = _alive.guard();
     // 1. The recording in progress keeps its own queue, and so does a queue
-    // whose finish call is running: rebuilding it would finish it twice.
+    // whose finish call is running or was answered (its folder could not be
+    // told): rebuilding it would finish it twice.
     if (Queue current = _queueOf(manifest.sesionId);
-        current && ((current->live && !current->finalized) || current->finalizing))
+        current && ((current->live && !current->finalized) || current->finalizing || current->serverFinalized))
         co_return;
     // 2.
     Queue queue = _takeQueue(manifest.sesionId, manifest.pacienteId, manifest.pacienteNombre, false);
@@ -1230,8 +1278,10 @@ models::PendingUploadStatus TramoUploadQueueService::_statusFor(const _SessionQu
     bool failed = false;
     bool sending = false;
     bool settled = true;
+    bool unsent = false;
     for (const auto &[indice, tramo] : queue.items) {
         sent += tramo->state == TramoQueueState::enviado;
+        unsent = unsent || (tramo->state != TramoQueueState::enviado && !tramo->noAudio);
         failed = failed || tramo->state == TramoQueueState::fallido;
         sending = sending || tramo->state == TramoQueueState::subiendo;
         settled = settled && tramo->isSettled();
@@ -1242,7 +1292,9 @@ models::PendingUploadStatus TramoUploadQueueService::_statusFor(const _SessionQu
         return PendingUploadStatus::finalizando;
     if (_isOffline)
         return PendingUploadStatus::sinConexion;
-    if (failed)
+    // A server that refuses the audio is no progress, however often a drain
+    // sends the same minutes again: the card asks for a retry.
+    if (failed || (_isRefused && unsent))
         return PendingUploadStatus::error;
     if (sending || queue.inFlight > 0)
         return PendingUploadStatus::subiendo;

@@ -88,6 +88,13 @@ public:
                                       std::optional<QString> pacienteId = std::nullopt,
                                       std::optional<QString> pacienteNombre = std::nullopt);
     core::Task<> drainUntilSuccess(std::optional<QString> sesionId = std::nullopt);
+    // The recording screen of `sesionId` went away without "Finalizar" (the
+    // therapist opened another section, signed out): its capture has stopped
+    // and no more audio comes. The session then goes the way a recording cut
+    // by a crash goes, at once: the rest of its raw audio is cut into tramos,
+    // the recording ends where its audio ends, and everything is sent and
+    // finished. Nothing for a session that is finished or not being recorded.
+    core::Task<> endInterruptedRecording(QString sesionId);
     void wakeUploads();
     core::Task<> waitForCapacity();
 

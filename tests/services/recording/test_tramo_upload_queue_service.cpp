@@ -2,11 +2,13 @@
 
 #include "audio/tramo_plan.h"
 #include "dev_reply.h"
+#include "platform/durable_file.h"
 #include "support/upload_rig.h"
 
 #include <QFile>
 
 #include <algorithm>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -486,6 +488,45 @@ private slots:
         QVERIFY(rig.queue->pendingSessions().isEmpty());
         QCOMPARE(rig.putsOf(id, 0).size(), 0);
         QCOMPARE(rig.finishesOf(id).size(), 0);
+    }
+
+    // The disk turned read-only 15 s into a recording: its minutes went out
+    // from memory and the server took the finish, but the folder can be told
+    // nothing. The note is watched all the same, and no later recovery
+    // rebuilds the session from its stale folder and finishes it again.
+    void aFinishTheDiskCannotRecordIsNeverSentAgain()
+    {
+        UploadRig rig;
+        const QString id = rig.newSesion();
+        rig.begin(id);
+        runSync(rig.store->appendPcm(id, testing_support::pcmOf(15.0)));
+        const QString root = rig.rootPath;
+        DurableFile::writeFaultHook() = [root](const QString &path) {
+            return path.startsWith(root) ? QStringLiteral("Read-only file system") : QString();
+        };
+        const auto writable = qScopeGuard([] { DurableFile::writeFaultHook() = {}; });
+        rig.queue->bind(id);
+        for (int i : {0, 1}) {
+            TramoUpload upload;
+            upload.indice = i;
+            upload.audio = testing_support::wavOf(testing_support::pcmOf(2.0));
+            upload.audioInicioMs = i * 60'000;
+            upload.audioFinMs = i * 60'000 + 2000;
+            rig.queue->enqueue(upload);
+        }
+        QVERIFY(rig.finish(rig.queue->markSessionFinalized(id, 2, 67)));
+        QVERIFY(rig.drive([&] { return rig.finishesOf(id).size() == 1; }));
+        QVERIFY(rig.drive([&] { return rig.watched.contains(id); }, 5'000));
+        QVERIFY(rig.queue->pendingSessions().isEmpty());
+        for (int round = 0; round < 2; ++round) {
+            QVERIFY(rig.finish(rig.queue->recoverPendingSessions()));
+            rig.drive([] { return false; }, 30'000);
+        }
+        QCOMPARE(rig.finishesOf(id).size(), 1);
+        QCOMPARE(rig.putsOf(id, 0).size(), 1);
+        QCOMPARE(rig.putsOf(id, 1).size(), 1);
+        QVERIFY(rig.queue->pendingSessions().isEmpty());
+        QCOMPARE(rig.queue->uploadTrouble(), UploadTrouble::none);
     }
 
     void aMinuteWhoseWriteFailedIsCutAgainBeforeTheFinish()

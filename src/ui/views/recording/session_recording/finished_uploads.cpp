@@ -24,6 +24,13 @@ core::Task<std::optional<UploadsAfterFinish>> settleFinishedUploads(TramoUploadQ
         if (!screen)
             co_return std::nullopt;
         background = response && !response->confirmed;
+        // The dialog also closes once every minute has been tried and given
+        // up (a server that refuses them all). Waiting for the drain then
+        // would hold the page on "Finalizando…" with nothing on screen for as
+        // long as the server refuses: the minutes go on in the background and
+        // the pending list says what is wrong.
+        if (!background && queue->missingCount() > 0)
+            background = true;
     }
     if (background) {
         core::spawn(queue->drainUntilSuccess(sesionId), "SessionRecordingViewModel.drain");

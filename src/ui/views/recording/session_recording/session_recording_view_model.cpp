@@ -1182,6 +1182,12 @@ void SessionRecordingViewModel::dispose()
     else if (_emulator && !_args.procesarInmediato)
         core::spawn(_emulator->stop(), "SessionRecordingViewModel.dispose.stopFile");
     disconnect(_healthConnection);
+    // Left by any other road than "Finalizar" or a discard: what was recorded
+    // is sent and the session finished, not left waiting for the next start.
+    if (_sesionId) {
+        const QString sesionId = *_sesionId;
+        core::spawn(_s.queue->endInterruptedRecording(sesionId), "SessionRecordingViewModel.dispose.endRecording");
+    }
     if (_isCapturing)
         setCapturing(false);
     disconnect(_windowConnection);

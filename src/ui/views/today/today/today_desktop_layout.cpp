@@ -719,10 +719,10 @@ void TodayDesktopLayout::refresh()
 
     const bool failed = !loading && vm.hasErrorFor(TodayViewModel::contentKey());
     _error->setVisible(failed);
-    _body->setVisible(!failed);
+    // A day that could not load still says what happens to the audio of the
+    // sessions: in an outage that is the reason, and the one thing to know.
+    _columns->setVisible(!failed);
     _skeleton->setLoading(loading);
-    if (failed)
-        return;
 
     _p->uploads->setVisible(vm.pendingUploadsCount() > 0);
     if (vm.pendingUploadsCount() > 0)
@@ -734,8 +734,8 @@ void TodayDesktopLayout::refresh()
                                     if (vm)
                                         core::spawn(vm->openPendingUploads(), "TodayViewModel.openPendingUploads");
                                 }});
-    _p->agenda->setVisible(vm.showNoAvailabilityBanner());
-    _p->credits->setVisible(vm.showLowCreditsBanner());
+    _p->agenda->setVisible(!failed && vm.showNoAvailabilityBanner());
+    _p->credits->setVisible(!failed && vm.showLowCreditsBanner());
     if (vm.showLowCreditsBanner())
         _p->credits->setParams({.tone = TodayBanner::Tone::danger,
                                 .icon = LucideIcons::alertTriangle,
@@ -747,6 +747,9 @@ void TodayDesktopLayout::refresh()
                                         core::spawn(vm->openMisCreditos(), "TodayViewModel.openMisCreditos");
                                 }});
     _p->banners->setVisible(!_p->uploads->isHidden() || !_p->agenda->isHidden() || !_p->credits->isHidden());
+    _body->setVisible(!failed || !_p->banners->isHidden());
+    if (failed)
+        return;
 
     refreshNextSession();
     refreshDay();

@@ -563,6 +563,29 @@ private slots:
         QVERIFY(rig.host.methods().contains(QStringLiteral("stop")));
     }
 
+    // The therapist opens another section in the middle of a recording: the
+    // page goes and capture stops. What was recorded, the half minute after
+    // the last tramo included, still goes up once and the session is
+    // finished, as after a crash, without waiting for the next start.
+    void leavingThePageMidRecordingSendsWhatWasRecordedAndFinishes()
+    {
+        RecordingRig rig;
+        auto &model = rig.started();
+        const QString id = *model.sesionId();
+        rig.feed(95.0);
+        QVERIFY(rig.upload.drive([&] { return rig.upload.putsOf(id, 0).size() == 1; }, 30'000));
+        model.dispose();
+        QVERIFY(rig.upload.drive([&] { return rig.upload.finishesOf(id).size() == 1; }, 60'000));
+        QCOMPARE(rig.upload.putsOf(id, 0).size(), 1);
+        QCOMPARE(rig.upload.putsOf(id, 1).size(), 1);
+        QCOMPARE(rig.upload.putsOf(id, 2).size(), 0);
+        const std::optional<nlohmann::ordered_json> finish = rig.upload.finishesOf(id).first().json;
+        QVERIFY(finish);
+        QCOMPARE(finish->value("totalTramos", 0), 2);
+        QVERIFY(finish->value("duracionGrabadaSeg", 0) >= 90);
+        QVERIFY(rig.upload.drive([&] { return rig.upload.queue->pendingSessions().isEmpty(); }, 30'000));
+    }
+
     void labelsAndDerivedMembers()
     {
         RecordingRig rig;
@@ -693,10 +716,21 @@ private slots:
         QCOMPARE(rig.upload.queue->items().first().state, TramoQueueState::enviado);
     }
 
-    // "Finalizar" against a server that refuses every tramo, then "Continuar
-    // en segundo plano": the recording page is left for the pending list.
-    void finishingInTheBackgroundWhileTheServerRefusesLeavesThePage()
+    // "Finalizar" against a server that refuses every tramo. Whether the
+    // therapist taps "Continuar en segundo plano" or waits until "Procesando
+    // audio" closes by itself (every minute tried and given up), the page never
+    // sits on "Finalizando…" for as long as the server refuses: it goes to the
+    // pending list, which says what is wrong (not "Procesando"), Hoy names the
+    // refusal, and the minutes keep being sent.
+    void finishingWhileTheServerRefusesLeavesThePage_data()
     {
+        QTest::addColumn<bool>("background");
+        QTest::newRow("Continuar en segundo plano") << true;
+        QTest::newRow("waiting") << false;
+    }
+    void finishingWhileTheServerRefusesLeavesThePage()
+    {
+        QFETCH(bool, background);
         RecordingRig rig;
         auto &model = rig.started();
         const QString id = *model.sesionId();
@@ -710,15 +744,25 @@ private slots:
         QVERIFY(rig.upload.drive(
             [&] { return rig.window.findChild<QWidget *>(QStringLiteral("uploading-chunks-dialog")) != nullptr; },
             30'000));
-        QVERIFY(rig.upload.drive([&] { return model.uploadTrouble() == UploadTrouble::refused; }, 30'000));
-        auto *background = rig.window.findChild<AppButton *>(QStringLiteral("uploading-continue-background"));
-        QVERIFY(background);
-        QVERIFY(rig.upload.drive([&] { return !background->looksDisabled(); }, 30'000));
-        QVERIFY(background->tap());
-        QVERIFY(rig.upload.drive([&] { return finishing->done; }, 30'000));
+        if (background) {
+            QVERIFY(rig.upload.drive([&] { return model.uploadTrouble() == UploadTrouble::refused; }, 30'000));
+            auto *tap = rig.window.findChild<AppButton *>(QStringLiteral("uploading-continue-background"));
+            QVERIFY(tap);
+            QVERIFY(rig.upload.drive([&] { return !tap->looksDisabled(); }, 30'000));
+            QVERIFY(tap->tap());
+        }
+        QVERIFY(rig.upload.drive([&] { return finishing->done; }, 120'000));
         QVERIFY(spinUntil([&] { return !rig.opened.isEmpty(); }));
         QCOMPARE(rig.opened, QStringList{QStringLiteral("/pending-uploads-view")});
         QVERIFY(!model.isCapturing());
+        QVERIFY(!model.isFinishing());
+        QVERIFY(todayBanner(rig.upload.queue.get()).startsWith(QStringLiteral("El servidor de Halvora no está aceptando")));
+        const QList<models::PendingSessionUpload> pending = rig.upload.queue->pendingSessions();
+        QCOMPARE(pending.size(), 1);
+        QCOMPARE(pending.first().status, models::PendingUploadStatus::error);
+        // Nothing was given up for good: the minutes are still being sent.
+        const qsizetype before = rig.upload.putsOf(id, 0).size();
+        QVERIFY(rig.upload.drive([&] { return rig.upload.putsOf(id, 0).size() > before; }, 60'000));
     }
 
     // A disk that takes nothing, from the start or from the second minute on:

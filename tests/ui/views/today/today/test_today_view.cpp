@@ -4,7 +4,13 @@
 #include "routing/route_arguments.h"
 #include "services/chat/chat_api_service.h"
 #include "services/chat/chat_state_service.h"
+#include "services/recording/session_audio_store.h"
 #include "services/recording/session_launch_service.h"
+#include "services/recording/tramo_upload_queue_service.h"
+#include "fakes/fake_secure_store.h"
+#include "support/run_sync.h"
+#include "support/screenshots.h"
+#include "support/upload_rig.h"
 #include "support/geometry_check.h"
 #include "support/today_rig.h"
 #include "ui/dialogs/dialog_type.h"
@@ -18,12 +24,14 @@
 #include "ui/widgets/common/layout_host.h"
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/shell/desktop_shell_scope.h"
+#include "ui/widgets/today/today_banner.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVariantAnimation>
 #include <QWindow>
@@ -180,6 +188,65 @@ private slots:
                  nullptr);
         QCOMPARE(s.find(QStringLiteral("today-next-session")), nullptr);
         QVERIFY(s.find(QStringLiteral("today-shell")) != nullptr);
+    }
+
+    // The back-end goes away with a session's audio still to send: the day
+    // cannot load, and the page still says why and what happens to the audio
+    // (the day's columns and the other banners stay away).
+    void aDayThatFailsInAnOutageStillSaysWhereTheAudioIs()
+    {
+        QTemporaryDir folder;
+        FakeSecureStore keys;
+        TramoUploadQueueService *queue = nullptr;
+        TodayScreen s(TodayRig::kWednesdayMorningMs, [&](TodayRig &rig) {
+            SessionAudioStore::Options options;
+            options.rootPath = folder.filePath(QStringLiteral("session_uploads"));
+            options.secureStore = [&keys] { return &keys; };
+            options.clock = &rig.time();
+            auto *store = new SessionAudioStore(options);
+            core::locator().replace<SessionAudioStore>(store);
+            TramoUploadQueueService::Collaborators c;
+            c.api = rig.sesiones;
+            c.store = store;
+            c.scheduler = &rig.time();
+            c.clock = &rig.time();
+            queue = new TramoUploadQueueService(std::move(c));
+            core::locator().replace<TramoUploadQueueService>(queue);
+            const QString id = testing_support::runSync(
+                rig.sesiones->create(std::nullopt, QStringLiteral("p-ana"), QStringLiteral("Ana Sosa"), false, false)).id();
+            testing_support::runSync(store->beginSession(id, QStringLiteral("p-ana"), QStringLiteral("Ana Sosa"),
+                                                         std::nullopt, false, false, false,
+                                                         QDateTime::fromMSecsSinceEpoch(TodayRig::kWednesdayMorningMs, Qt::UTC)));
+            const QByteArray wav = testing_support::wavOf(testing_support::pcmOf(1.0, true));
+            testing_support::runSync(store->writeChunk(id, 0, 0, 1000, true, wav));
+            // Every request of the day and of the audio meets a closed connection.
+            rig.faults().drop(QStringLiteral("/api/app/sesiones/%1/tramo/*").arg(id).toUtf8(), 100);
+            rig.faults().drop("/api/app/reservation", 10);
+            TramoUpload tramo;
+            tramo.indice = 0;
+            tramo.path = testing_support::runSync(store->chunkFile(id, 0));
+            tramo.audioInicioMs = 0;
+            tramo.audioFinMs = 1000;
+            tramo.tieneVoz = true;
+            queue->bind(id, QStringLiteral("p-ana"), QStringLiteral("Ana Sosa"));
+            queue->enqueue(tramo);
+            QVERIFY(spinUntil([queue] { return queue->uploadTrouble() == UploadTrouble::offline; }));
+        });
+        QVERIFY(queue);
+        s.open(QSize(1280, 800));
+        QVERIFY(s.loaded());
+        TextLine *error = nullptr;
+        QTRY_VERIFY((error = s.find<TextLine>(QStringLiteral("today-error"))) != nullptr);
+        QCOMPARE(error->text(), QStringLiteral("No se pudo cargar el día."));
+        auto *banner = s.find<TodayBanner>(QStringLiteral("today-pending-uploads-banner"));
+        QVERIFY(banner);
+        QCOMPARE(banner->shownText(),
+                 QStringLiteral("Sin conexión con Halvora. El audio de las sesiones está guardado en esta compu y se "
+                                "envía solo cuando vuelva la conexión. · 1 sesión pendiente de procesar"));
+        QCOMPARE(s.find(QStringLiteral("today-columns")), nullptr);
+        QCOMPARE(s.find(QStringLiteral("today-low-credits-banner")), nullptr);
+        QVERIFY(error->mapTo(s.view, QPoint()).y() < banner->mapTo(s.view, QPoint()).y());
+        testing_support::saveScreenshot(s.view, QStringLiteral("today-failed-day-offline-audio"));
     }
 
     // While the day loads the whole desktop column, the greeting included, is
