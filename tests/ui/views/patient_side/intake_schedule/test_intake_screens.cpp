@@ -312,6 +312,78 @@ private slots:
                      .isEmpty());
     }
 
+    // On the desktop slot page the request button stays where the patient
+    // is about to click it while the summary takes in the chosen time (and,
+    // in another time zone, the therapist's and the local time, which take
+    // two lines each in the narrow summary card).
+    void theDesktopSlotPageKeepsItsButtonUnderThePointer_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("otherZone");
+        QTest::addColumn<bool>("dark");
+        for (const QSize &size : screenSizes())
+            if (size.width() >= 840)
+                for (const bool otherZone : {false, true})
+                    for (const bool dark : {false, true})
+                        QTest::newRow(qPrintable(sizeName(size) + (otherZone ? "-other-zone" : "-same-zone")
+                                                 + (dark ? "-dark" : "-light")))
+                            << size << otherZone << dark;
+    }
+    void theDesktopSlotPageKeepsItsButtonUnderThePointer()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, otherZone);
+        QFETCH(bool, dark);
+        ScreenTheme theme(dark);
+        IntakeRig rig(intakePinnedMicros, size);
+        if (otherZone)
+            rig.deviceZone.setZone("America/Mexico_City");
+        rig.openLuciasIntake();
+        rig.window->show();
+        open(rig, Routes::intakeScheduleView);
+        auto *view = shown<IntakeScheduleView>(rig);
+        QVERIFY(view);
+        IntakeScheduleViewModel *vm = view->viewModel();
+        QVERIFY(spinUntil([&] { return vm->daySlots().size() >= 2 && !vm->anyBusy(); }));
+        lay(rig, view->host(), size);
+        QVERIFY(view->host()->showsDesktop());
+        QCOMPARE(vm->deviceZoneDiffers(), otherZone);
+        QList<QWidget *> options;
+        for (QWidget *option : view->findChildren<QWidget *>(QStringLiteral("intake-slot-option")))
+            if (option->isVisibleTo(view))
+                options << option;
+        QVERIFY(options.size() >= 2);
+        auto *submit = view->findChild<AppButton *>(QStringLiteral("intake-schedule-submit"));
+        QVERIFY(submit && !submit->hasAction());
+        bringIntoView(options.first(), 0);
+        bringIntoView(submit, 80);
+        QVERIFY_NO_FAULTS(movesDuringFaults(
+            submit, [&] { QTest::mouseClick(options.first(), Qt::LeftButton); }, QStringLiteral("choosing a time")));
+        QVERIFY(vm->selectedSlot() && submit->hasAction());
+        bringIntoView(options.last(), 0);
+        QVERIFY_NO_FAULTS(movesDuringFaults(
+            submit, [&] { QTest::mouseClick(options.last(), Qt::LeftButton); }, QStringLiteral("choosing another time")));
+        QCOMPARE(*vm->selectedSlot(), vm->daySlots().last());
+        bringIntoView(options.first(), 80);
+        QVERIFY_NO_FAULTS(movesWhenChosenFaults(options.first()));
+        QCOMPARE(*vm->selectedSlot(), vm->daySlots().first());
+        // The times of both zones show whole once a time is chosen.
+        auto *summary = view->findChild<TextLine *>(QStringLiteral("intake-schedule-summary"));
+        QVERIFY(summary && summary->text() == *vm->requestSummary());
+        auto *zoneTimes = view->findChild<TextLine *>(QStringLiteral("intake-schedule-zone-times"));
+        QVERIFY(zoneTimes);
+        QCOMPARE(zoneTimes->isVisibleTo(view), otherZone);
+        if (otherZone) {
+            QCOMPARE(zoneTimes->text(), *vm->requestSummaryTherapist() + QLatin1Char('\n') + *vm->requestSummaryLocal());
+            QVERIFY(!zoneTimes->isElided());
+        }
+        QVERIFY_GEOMETRY(rig.window.get());
+        QVERIFY(!saveScreen(rig.window.get(), screenName(otherZone ? QStringLiteral("intake-schedule-desktop-chosen-other-zone")
+                                                                   : QStringLiteral("intake-schedule-desktop-chosen"),
+                                                         size, dark))
+                     .isEmpty());
+    }
+
     // The form's choice chips keep their place, and their row its lines, when
     // the patient chooses one.
     void formChoicesStayUnderThePointer_data()
