@@ -70,6 +70,40 @@ void bringIntoView(QWidget *widget, int margin)
     QCoreApplication::processEvents();
 }
 
+// Rows of each size with the device in the clinic's zone or another one, in
+// both themes.
+void addZoneRows(const QList<QSize> &sizes)
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("otherZone");
+    QTest::addColumn<bool>("dark");
+    for (const QSize &size : sizes)
+        for (const bool otherZone : {false, true})
+            for (const bool dark : {false, true})
+                QTest::newRow(qPrintable(sizeName(size) + (otherZone ? "-other-zone" : "-same-zone")
+                                         + (dark ? "-dark" : "-light")))
+                    << size << otherZone << dark;
+}
+
+// Lucía's slot page laid out at `size` with at least two times of the day
+// loaded, the device in another zone when asked; none when it does not show.
+IntakeScheduleView *openSlotPage(IntakeRig &rig, const QSize &size, bool otherZone)
+{
+    if (otherZone)
+        rig.deviceZone.setZone("America/Mexico_City");
+    rig.openLuciasIntake();
+    rig.window->show();
+    open(rig, Routes::intakeScheduleView);
+    auto *view = shown<IntakeScheduleView>(rig);
+    if (!view)
+        return nullptr;
+    IntakeScheduleViewModel *vm = view->viewModel();
+    if (!spinUntil([&] { return vm->daySlots().size() >= 2 && !vm->anyBusy(); }))
+        return nullptr;
+    lay(rig, view->host(), size);
+    return view;
+}
+
 void check(IntakeRig &rig, const QString &name, const QSize &size, bool dark)
 {
     showScreen(rig.window.get(), size);
@@ -243,18 +277,7 @@ private slots:
     // the bar below takes in the chosen time (and, in another time zone, the
     // therapist's and the local time, both of them). The card says it is the
     // chosen one; the bar stands on the window's bottom edge.
-    void theSlotPageKeepsItsControlsUnderThePointer_data()
-    {
-        QTest::addColumn<QSize>("size");
-        QTest::addColumn<bool>("otherZone");
-        QTest::addColumn<bool>("dark");
-        for (const QSize &size : compactScreenSizes())
-            for (const bool otherZone : {false, true})
-                for (const bool dark : {false, true})
-                    QTest::newRow(qPrintable(sizeName(size) + (otherZone ? "-other-zone" : "-same-zone")
-                                             + (dark ? "-dark" : "-light")))
-                        << size << otherZone << dark;
-    }
+    void theSlotPageKeepsItsControlsUnderThePointer_data() { addZoneRows(compactScreenSizes()); }
     void theSlotPageKeepsItsControlsUnderThePointer()
     {
         QFETCH(QSize, size);
@@ -262,16 +285,9 @@ private slots:
         QFETCH(bool, dark);
         ScreenTheme theme(dark);
         IntakeRig rig(intakePinnedMicros, size);
-        if (otherZone)
-            rig.deviceZone.setZone("America/Mexico_City");
-        rig.openLuciasIntake();
-        rig.window->show();
-        open(rig, Routes::intakeScheduleView);
-        auto *view = shown<IntakeScheduleView>(rig);
+        auto *view = openSlotPage(rig, size, otherZone);
         QVERIFY(view);
         IntakeScheduleViewModel *vm = view->viewModel();
-        QVERIFY(spinUntil([&] { return vm->daySlots().size() >= 2 && !vm->anyBusy(); }));
-        lay(rig, view->host(), size);
         QVERIFY(!view->host()->showsDesktop());
         QCOMPARE(vm->deviceZoneDiffers(), otherZone);
         QList<TimeSlotCard *> cards;
@@ -318,16 +334,11 @@ private slots:
     // two lines each in the narrow summary card).
     void theDesktopSlotPageKeepsItsButtonUnderThePointer_data()
     {
-        QTest::addColumn<QSize>("size");
-        QTest::addColumn<bool>("otherZone");
-        QTest::addColumn<bool>("dark");
+        QList<QSize> sizes;
         for (const QSize &size : screenSizes())
             if (size.width() >= 840)
-                for (const bool otherZone : {false, true})
-                    for (const bool dark : {false, true})
-                        QTest::newRow(qPrintable(sizeName(size) + (otherZone ? "-other-zone" : "-same-zone")
-                                                 + (dark ? "-dark" : "-light")))
-                            << size << otherZone << dark;
+                sizes << size;
+        addZoneRows(sizes);
     }
     void theDesktopSlotPageKeepsItsButtonUnderThePointer()
     {
@@ -336,16 +347,9 @@ private slots:
         QFETCH(bool, dark);
         ScreenTheme theme(dark);
         IntakeRig rig(intakePinnedMicros, size);
-        if (otherZone)
-            rig.deviceZone.setZone("America/Mexico_City");
-        rig.openLuciasIntake();
-        rig.window->show();
-        open(rig, Routes::intakeScheduleView);
-        auto *view = shown<IntakeScheduleView>(rig);
+        auto *view = openSlotPage(rig, size, otherZone);
         QVERIFY(view);
         IntakeScheduleViewModel *vm = view->viewModel();
-        QVERIFY(spinUntil([&] { return vm->daySlots().size() >= 2 && !vm->anyBusy(); }));
-        lay(rig, view->host(), size);
         QVERIFY(view->host()->showsDesktop());
         QCOMPARE(vm->deviceZoneDiffers(), otherZone);
         QList<QWidget *> options;
