@@ -136,6 +136,9 @@ ai::ChatHistoryDrawer::Params AskAiCompact::drawerParams()
     p.searching = !_model->historyQuery().trimmed().isEmpty();
     p.activeId = _model->conversacionId();
     p.groups = _model->chatGroups();
+    // "Todos los pacientes" chosen on a wider window stays chosen here, so
+    // each chat of the list says whose it is.
+    p.showPatient = _model->historyAllPatients();
     p.onQuery = [this](const QString &text) { _model->setHistoryQuery(text); };
     p.onNew = [this] { _model->nuevoChat(); };
     p.onOpen = [this](const models::ConversacionResumenDto &chat) {

@@ -211,6 +211,7 @@ IntakeScheduleDesktop::IntakeScheduleDesktop(IntakeScheduleViewModel *viewModel,
     _summary->setObjectName(QStringLiteral("intake-schedule-summary"));
     _withWhom = new TextLine(QString(), AppDesktopText::meta(), PaletteRole::textMuted);
     _zoneLines = new TextLine(QString(), AppDesktopText::meta(), PaletteRole::textMuted);
+    _zoneLines->setObjectName(QStringLiteral("intake-schedule-zone-times"));
     _submit = new AppButton(AppButton::Params{.label = QStringLiteral("Pedir turno"), .fullWidth = true});
     _submit->setObjectName(QStringLiteral("intake-schedule-submit"));
     _error = new TextLine(QString(), AppDesktopText::meta(), PaletteRole::danger);
@@ -306,10 +307,20 @@ void IntakeScheduleDesktop::refresh()
     _therapist->subtitle()->setText(vm->modality() + QStringLiteral(" · ") + vm->durationLabel());
     _summary->setText(vm->requestSummary().value_or(QStringLiteral("Elige un horario")));
     _withWhom->setText(QStringLiteral("con ") + vm->therapistFirstName() + QStringLiteral(" · ") + vm->modality().toLower());
-    const bool zoneLines = vm->deviceZoneDiffers() && vm->selectedSlot();
-    _zoneLines->setVisible(zoneLines);
-    if (zoneLines)
-        _zoneLines->setText(*vm->requestSummaryTherapist() + QLatin1Char('\n') + *vm->requestSummaryLocal());
+    // In another zone the two times keep their room before a time is chosen,
+    // held by the day's first time, so choosing one does not push the button
+    // down from under the pointer. While a day loads the room stays as it was.
+    const bool zoneDiffers = vm->deviceZoneDiffers();
+    const std::optional<models::TimeSlotDto> chosen = vm->selectedSlot();
+    QSizePolicy zonePolicy = _zoneLines->sizePolicy();
+    zonePolicy.setRetainSizeWhenHidden(zoneDiffers);
+    _zoneLines->setSizePolicy(zonePolicy);
+    _zoneLines->setVisible(zoneDiffers && chosen);
+    const std::optional<models::TimeSlotDto> measured =
+        chosen ? chosen : (vm->daySlots().isEmpty() ? std::nullopt : std::optional(vm->daySlots().first()));
+    if (zoneDiffers && measured)
+        _zoneLines->setText(IntakeScheduleViewModel::therapistTimeOf(*measured) + QLatin1Char('\n')
+                            + IntakeScheduleViewModel::localTimeOf(*measured));
     _submit->setLabel(vm->ctaLabel());
     _submit->setOnPressed(vm->selectedSlot() && !sending
                               ? std::function<void()>([vm] {

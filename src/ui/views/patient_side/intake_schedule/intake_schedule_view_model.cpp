@@ -167,21 +167,30 @@ std::optional<QString> IntakeScheduleViewModel::requestSummaryTherapist() const
 {
     if (!_selectedSlot)
         return std::nullopt;
-    const core::CivilDateTime start = ClinicTime::wall(_selectedSlot->fromDate());
-    const core::CivilDateTime end = ClinicTime::wall(_selectedSlot->toDate());
-    return date_labels::shortDate(start.date()) + QStringLiteral(" · ") + hhmm(start) + QStringLiteral(" a ")
-           + hhmm(end) + QStringLiteral(" (Hora del terapeuta · ") + ClinicTime::businessOffsetLabel()
-           + QLatin1Char(')');
+    return therapistTimeOf(*_selectedSlot);
 }
 
 std::optional<QString> IntakeScheduleViewModel::requestSummaryLocal() const
 {
     if (!_selectedSlot)
         return std::nullopt;
-    const core::CivilDateTime start = ClinicTime::deviceLocal(_selectedSlot->fromDate());
-    const core::CivilDateTime end = ClinicTime::deviceLocal(_selectedSlot->toDate());
-    return date_labels::shortDate(start.date()) + QStringLiteral(" · ") + hhmm(start) + QStringLiteral(" a ")
-           + hhmm(end) + QStringLiteral(" (Tu hora local · ") + ClinicTime::deviceOffsetLabel() + QLatin1Char(')');
+    return localTimeOf(*_selectedSlot);
+}
+
+QString IntakeScheduleViewModel::therapistTimeOf(const models::TimeSlotDto &slot)
+{
+    const core::CivilDateTime start = ClinicTime::wall(slot.fromDate());
+    const core::CivilDateTime end = ClinicTime::wall(slot.toDate());
+    return date_labels::shortDate(start.date()) + QStringLiteral(" · ") + hhmm(start) + QStringLiteral(" a ") + hhmm(end)
+           + QStringLiteral(" (Hora del terapeuta · ") + ClinicTime::businessOffsetLabel() + QLatin1Char(')');
+}
+
+QString IntakeScheduleViewModel::localTimeOf(const models::TimeSlotDto &slot)
+{
+    const core::CivilDateTime start = ClinicTime::deviceLocal(slot.fromDate());
+    const core::CivilDateTime end = ClinicTime::deviceLocal(slot.toDate());
+    return date_labels::shortDate(start.date()) + QStringLiteral(" · ") + hhmm(start) + QStringLiteral(" a ") + hhmm(end)
+           + QStringLiteral(" (Tu hora local · ") + ClinicTime::deviceOffsetLabel() + QLatin1Char(')');
 }
 
 bool IntakeScheduleViewModel::deviceZoneDiffers() const

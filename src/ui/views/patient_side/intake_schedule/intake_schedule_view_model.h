@@ -72,6 +72,9 @@ public:
     std::optional<QString> requestSummary() const;
     std::optional<QString> requestSummaryTherapist() const;
     std::optional<QString> requestSummaryLocal() const;
+    // The two lines above for any slot, chosen or not.
+    static QString therapistTimeOf(const models::TimeSlotDto &slot);
+    static QString localTimeOf(const models::TimeSlotDto &slot);
     bool deviceZoneDiffers() const;
     // "09:00" of an instant on the display clock.
     static QString shownTime(const QDateTime &instant);

@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QTest>
 #include <QToolButton>
 #include <QApplication>
@@ -223,12 +224,15 @@ private slots:
 
     // "Todos los pacientes" puts each patient's name before the count and
     // the day: a line longer than the column ends in "…" inside it, and a
-    // long title keeps to two lines the same way.
+    // long title keeps to two lines the same way. Chosen on a wide window
+    // and then narrowed, the compact drawer lists every patient's chats the
+    // same way, each with its patient's name.
     void allPatientsHistoryRowsElideInsideTheColumn_data()
     {
         QTest::addColumn<int>("width");
         QTest::addColumn<bool>("dark");
         for (const bool dark : {false, true}) {
+            QTest::newRow(dark ? "420-drawer-dark" : "420-drawer-light") << 420 << dark;
             QTest::newRow(dark ? "1040-dark" : "1040-light") << 1040 << dark;
             QTest::newRow(dark ? "1280-dark" : "1280-light") << 1280 << dark;
         }
@@ -240,9 +244,13 @@ private slots:
         testing_support::ScreenTheme theme(dark);
         QWidget window;
         AskAiViewModel *model = loadedModel(&window);
-        layoutOf<AskAiDesktop>(model, &window);
+        const bool compact = width < 840;
+        if (compact)
+            layoutOf<AskAiCompact>(model, &window)->openDrawer();
+        else
+            layoutOf<AskAiDesktop>(model, &window);
         model->setHistoryAllPatients(true);
-        const QSize size(width, 800);
+        const QSize size(width, compact ? 860 : 800);
         testing_support::showScreen(&window, size);
         QVERIFY(spinUntil([&] {
             QCoreApplication::processEvents();
@@ -274,8 +282,21 @@ private slots:
         // The demo practice's names and counts do not all fit the narrowest column.
         if (width == 1040)
             QVERIFY(elided > 0);
+        // Every chat says whose it is, the other patients' too.
+        QSet<QString> patients;
+        for (const models::ConversacionResumenDto &chat : model->chats()) {
+            auto *row = list->findChild<QWidget *>(QStringLiteral("ask-ai-chat-") + chat.id());
+            QVERIFY2(row, qPrintable(chat.id()));
+            auto *meta = row->findChild<TextLine *>(QStringLiteral("ask-ai-chat-meta"));
+            QVERIFY(meta);
+            QVERIFY2(meta->text().startsWith(chat.pacienteNombre().trimmed() + QStringLiteral(" · ")), qPrintable(meta->text()));
+            patients.insert(chat.pacienteNombre().trimmed());
+        }
+        QVERIFY(patients.size() >= 2);
         QVERIFY_GEOMETRY(&window);
-        QVERIFY(!testing_support::saveScreen(&window, testing_support::screenName("ask-ai-desktop-all-patients", size, dark))
+        QVERIFY(!testing_support::saveScreen(&window, testing_support::screenName(compact ? QStringLiteral("ask-ai-drawer-all-patients")
+                                                                                         : QStringLiteral("ask-ai-desktop-all-patients"),
+                                                                                 size, dark))
                      .isEmpty());
         model->dispose();
     }

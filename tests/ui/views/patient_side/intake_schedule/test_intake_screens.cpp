@@ -70,6 +70,40 @@ void bringIntoView(QWidget *widget, int margin)
     QCoreApplication::processEvents();
 }
 
+// Rows of each size with the device in the clinic's zone or another one, in
+// both themes.
+void addZoneRows(const QList<QSize> &sizes)
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("otherZone");
+    QTest::addColumn<bool>("dark");
+    for (const QSize &size : sizes)
+        for (const bool otherZone : {false, true})
+            for (const bool dark : {false, true})
+                QTest::newRow(qPrintable(sizeName(size) + (otherZone ? "-other-zone" : "-same-zone")
+                                         + (dark ? "-dark" : "-light")))
+                    << size << otherZone << dark;
+}
+
+// Lucía's slot page laid out at `size` with at least two times of the day
+// loaded, the device in another zone when asked; none when it does not show.
+IntakeScheduleView *openSlotPage(IntakeRig &rig, const QSize &size, bool otherZone)
+{
+    if (otherZone)
+        rig.deviceZone.setZone("America/Mexico_City");
+    rig.openLuciasIntake();
+    rig.window->show();
+    open(rig, Routes::intakeScheduleView);
+    auto *view = shown<IntakeScheduleView>(rig);
+    if (!view)
+        return nullptr;
+    IntakeScheduleViewModel *vm = view->viewModel();
+    if (!spinUntil([&] { return vm->daySlots().size() >= 2 && !vm->anyBusy(); }))
+        return nullptr;
+    lay(rig, view->host(), size);
+    return view;
+}
+
 void check(IntakeRig &rig, const QString &name, const QSize &size, bool dark)
 {
     showScreen(rig.window.get(), size);
@@ -243,18 +277,7 @@ private slots:
     // the bar below takes in the chosen time (and, in another time zone, the
     // therapist's and the local time, both of them). The card says it is the
     // chosen one; the bar stands on the window's bottom edge.
-    void theSlotPageKeepsItsControlsUnderThePointer_data()
-    {
-        QTest::addColumn<QSize>("size");
-        QTest::addColumn<bool>("otherZone");
-        QTest::addColumn<bool>("dark");
-        for (const QSize &size : compactScreenSizes())
-            for (const bool otherZone : {false, true})
-                for (const bool dark : {false, true})
-                    QTest::newRow(qPrintable(sizeName(size) + (otherZone ? "-other-zone" : "-same-zone")
-                                             + (dark ? "-dark" : "-light")))
-                        << size << otherZone << dark;
-    }
+    void theSlotPageKeepsItsControlsUnderThePointer_data() { addZoneRows(compactScreenSizes()); }
     void theSlotPageKeepsItsControlsUnderThePointer()
     {
         QFETCH(QSize, size);
@@ -262,16 +285,9 @@ private slots:
         QFETCH(bool, dark);
         ScreenTheme theme(dark);
         IntakeRig rig(intakePinnedMicros, size);
-        if (otherZone)
-            rig.deviceZone.setZone("America/Mexico_City");
-        rig.openLuciasIntake();
-        rig.window->show();
-        open(rig, Routes::intakeScheduleView);
-        auto *view = shown<IntakeScheduleView>(rig);
+        auto *view = openSlotPage(rig, size, otherZone);
         QVERIFY(view);
         IntakeScheduleViewModel *vm = view->viewModel();
-        QVERIFY(spinUntil([&] { return vm->daySlots().size() >= 2 && !vm->anyBusy(); }));
-        lay(rig, view->host(), size);
         QVERIFY(!view->host()->showsDesktop());
         QCOMPARE(vm->deviceZoneDiffers(), otherZone);
         QList<TimeSlotCard *> cards;
@@ -308,6 +324,66 @@ private slots:
         QVERIFY_KEEPS_PLACE_WITH_SCROLL_BAR(view);
         QVERIFY(!saveScreen(rig.window.get(), screenName(otherZone ? QStringLiteral("intake-schedule-chosen-other-zone")
                                                                    : QStringLiteral("intake-schedule-chosen"),
+                                                         size, dark))
+                     .isEmpty());
+    }
+
+    // On the desktop slot page the request button stays where the patient
+    // is about to click it while the summary takes in the chosen time (and,
+    // in another time zone, the therapist's and the local time, which take
+    // two lines each in the narrow summary card).
+    void theDesktopSlotPageKeepsItsButtonUnderThePointer_data()
+    {
+        QList<QSize> sizes;
+        for (const QSize &size : screenSizes())
+            if (size.width() >= 840)
+                sizes << size;
+        addZoneRows(sizes);
+    }
+    void theDesktopSlotPageKeepsItsButtonUnderThePointer()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, otherZone);
+        QFETCH(bool, dark);
+        ScreenTheme theme(dark);
+        IntakeRig rig(intakePinnedMicros, size);
+        auto *view = openSlotPage(rig, size, otherZone);
+        QVERIFY(view);
+        IntakeScheduleViewModel *vm = view->viewModel();
+        QVERIFY(view->host()->showsDesktop());
+        QCOMPARE(vm->deviceZoneDiffers(), otherZone);
+        QList<QWidget *> options;
+        for (QWidget *option : view->findChildren<QWidget *>(QStringLiteral("intake-slot-option")))
+            if (option->isVisibleTo(view))
+                options << option;
+        QVERIFY(options.size() >= 2);
+        auto *submit = view->findChild<AppButton *>(QStringLiteral("intake-schedule-submit"));
+        QVERIFY(submit && !submit->hasAction());
+        bringIntoView(options.first(), 0);
+        bringIntoView(submit, 80);
+        QVERIFY_NO_FAULTS(movesDuringFaults(
+            submit, [&] { QTest::mouseClick(options.first(), Qt::LeftButton); }, QStringLiteral("choosing a time")));
+        QVERIFY(vm->selectedSlot() && submit->hasAction());
+        bringIntoView(options.last(), 0);
+        QVERIFY_NO_FAULTS(movesDuringFaults(
+            submit, [&] { QTest::mouseClick(options.last(), Qt::LeftButton); }, QStringLiteral("choosing another time")));
+        QCOMPARE(*vm->selectedSlot(), vm->daySlots().last());
+        bringIntoView(options.first(), 80);
+        QVERIFY_NO_FAULTS(movesWhenChosenFaults(options.first()));
+        QCOMPARE(*vm->selectedSlot(), vm->daySlots().first());
+        // The times of both zones show whole once a time is chosen.
+        auto *summary = view->findChild<TextLine *>(QStringLiteral("intake-schedule-summary"));
+        QVERIFY(summary && summary->text() == *vm->requestSummary());
+        auto *zoneTimes = view->findChild<TextLine *>(QStringLiteral("intake-schedule-zone-times"));
+        QVERIFY(zoneTimes);
+        QCOMPARE(zoneTimes->isVisibleTo(view), otherZone);
+        if (otherZone) {
+            QCOMPARE(zoneTimes->text(), *vm->requestSummaryTherapist() + QLatin1Char('\n') + *vm->requestSummaryLocal());
+            QVERIFY(!zoneTimes->isElided());
+        }
+        QVERIFY_GEOMETRY(rig.window.get());
+        QVERIFY(!saveScreen(rig.window.get(), screenName(otherZone ? QStringLiteral("intake-schedule-desktop-chosen-other-zone")
+                                                                   : QStringLiteral("intake-schedule-desktop-chosen"),
                                                          size, dark))
                      .isEmpty());
     }
