@@ -40,16 +40,23 @@ private slots:
     void theTherapistSignsInByKeyboardAlone_data()
     {
         QTest::addColumn<QSize>("window");
-        QTest::newRow("desktop") << QSize(1280, 800);
-        QTest::newRow("compact") << QSize(420, 800);
+        QTest::addColumn<QSize>("narrowedTo");
+        QTest::newRow("desktop") << QSize(1280, 800) << QSize();
+        QTest::newRow("compact") << QSize(420, 800) << QSize();
+        QTest::newRow("narrowed after it opened") << QSize(1280, 800) << QSize(420, 800);
     }
 
     void theTherapistSignsInByKeyboardAlone()
     {
         QFETCH(QSize, window);
+        QFETCH(QSize, narrowedTo);
         RunningProgram program(window);
         PersonWalk walk(program.window());
         QVERIFY2(walk.waitFor(QStringLiteral("login-email")), qPrintable(walk.why()));
+        if (narrowedTo.isValid()) {
+            program.window()->resize(narrowedTo);
+            QVERIFY2(walk.waitFor(QStringLiteral("login-compact")), qPrintable(walk.why()));
+        }
         for (int i = 0; i < 10 && walk.focusName() != QStringLiteral("login-email"); ++i)
             QVERIFY(walk.key(Qt::Key_Tab));
         QCOMPARE(walk.focusName(), QStringLiteral("login-email"));
