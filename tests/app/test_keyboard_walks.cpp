@@ -468,6 +468,78 @@ private slots:
             QVERIFY2(reached.contains(QString::fromLatin1(stop)), qPrintable(reached.join(QStringLiteral(", "))));
     }
 
+    // The transcript comes after the therapist opened a section's editor (a
+    // slow connection): what she types meanwhile and after stays, and the
+    // caret stays in the text.
+    void aLateTranscriptKeepsTheSectionBeingWritten()
+    {
+        RunningProgram program;
+        QVERIFY(program.signIn());
+        PersonWalk walk(program.window(), 15'000);
+        const std::optional<QString> sesionId = sessionWithNote(program);
+        QVERIFY(sesionId);
+        program.server().faults().delay(QStringLiteral("/api/app/sesiones/%1/transcripcion").arg(*sesionId).toUtf8(), 1500, 1);
+        QVERIFY2(openNote(program, walk), qPrintable(walk.why()));
+        QVERIFY2(walk.click(firstPencil()), qPrintable(walk.why()));
+        QVERIFY2(walk.waitFor([&] { return walk.focusInside(QStringLiteral("note-section-editor")); },
+                              QStringLiteral("the caret")),
+                 qPrintable(walk.why()));
+        QWidget *editor = walk.focusWidget();
+        QVERIFY(walk.type(QStringLiteral("Hola")));
+        // The transcript, held 1.5 s, comes now.
+        QTest::qWait(2000);
+        QVERIFY(walk.key(Qt::Key_Space));
+        QVERIFY(walk.type(QStringLiteral("vos")));
+        QVERIFY2(walk.focusWidget() == editor, qPrintable(walk.focusName()));
+        QVERIFY2(focusedText().contains(QStringLiteral("Hola vos")), qPrintable(focusedText()));
+    }
+
+    // Hoy's cards come as their data does (the requests often after the
+    // chats): Tab still walks each column from top to bottom.
+    void hoyIsWalkedAsItReads()
+    {
+        RunningProgram program;
+        QVERIFY(program.signIn());
+        PersonWalk walk(program.window(), 15'000);
+        QVERIFY2(walk.waitFor(QStringLiteral("today-requests-card")), qPrintable(walk.why()));
+        QVERIFY2(walk.waitFor(QStringLiteral("today-chat")), qPrintable(walk.why()));
+        QWidget *page = program.navigation().currentPage();
+        QVERIFY2(walk.waitFor([&] { return walk.focusName() == QStringLiteral("desktop-page-title"); },
+                              QStringLiteral("the focus on the page's heading")),
+                 qPrintable(walk.why() + QStringLiteral(": ") + walk.focusName()));
+        QWidget *heading = walk.focusWidget();
+        for (const char *column : {"today-main-column", "today-attention-column"}) {
+            heading->setFocus(Qt::OtherFocusReason);
+            QWidget *box = walk.find(QString::fromLatin1(column));
+            QVERIFY(box);
+            int lastTop = -1;
+            QString lastName;
+            QStringList walked;
+            QWidget *first = nullptr;
+            for (int i = 0; i < 60; ++i) {
+                QVERIFY(walk.key(Qt::Key_Tab));
+                QWidget *focused = walk.focusWidget();
+                if (!focused || focused == first || !page->isAncestorOf(focused))
+                    break;
+                if (!first)
+                    first = focused;
+                if (!box->isAncestorOf(focused))
+                    continue;
+                const int top = focused->mapTo(box, QPoint(0, 0)).y();
+                walked << walk.focusName();
+                QVERIFY2(top >= lastTop, qPrintable(QStringLiteral("%1 (y %2) after %3 (y %4): %5")
+                                                        .arg(walk.focusName())
+                                                        .arg(top)
+                                                        .arg(lastName)
+                                                        .arg(lastTop)
+                                                        .arg(walked.join(QStringLiteral(", ")))));
+                lastTop = top;
+                lastName = walk.focusName();
+            }
+            QVERIFY2(walked.size() >= 2, qPrintable(QString::fromLatin1(column) + QStringLiteral(": ") + walked.join(u',')));
+        }
+    }
+
     // "Ver Mes" and "Volver a la semana" take each other's place on the
     // compact agenda: pressed by keyboard, each hands the focus to the other.
     void theAgendaModeSwitchKeepsTheFocus()
