@@ -468,6 +468,35 @@ private slots:
             QVERIFY2(reached.contains(QString::fromLatin1(stop)), qPrintable(reached.join(QStringLiteral(", "))));
     }
 
+    // A section's editor closed by keyboard ("Cancelar", or Esc and
+    // "Descartar") hands the focus back to that section's pencil, not to the
+    // risk pager above it, where Enter would turn the page.
+    void aClosedEditorGivesTheFocusBackToItsPencil()
+    {
+        RunningProgram program;
+        QVERIFY(program.signIn());
+        PersonWalk walk(program.window(), 15'000);
+        QVERIFY2(openNote(program, walk), qPrintable(walk.why()));
+        const QString pencil = firstPencil();
+        QVERIFY2(walk.click(pencil), qPrintable(walk.why()));
+        QVERIFY2(walk.waitFor([&] { return walk.focusInside(QStringLiteral("note-section-editor")); },
+                              QStringLiteral("the caret")),
+                 qPrintable(walk.why()));
+        QVERIFY(walk.type(QStringLiteral("Vuelve en dos semanas.")));
+        QVERIFY(walk.key(Qt::Key_Escape));
+        QVERIFY2(walk.waitFor([&] { return walk.focusName() == QStringLiteral("dialog-secondary"); },
+                              QStringLiteral("the focus on Seguir editando")),
+                 qPrintable(walk.why()));
+        QVERIFY(walk.key(Qt::Key_Tab));
+        QCOMPARE(walk.focusName(), QStringLiteral("dialog-main"));
+        QVERIFY(walk.key(Qt::Key_Return));
+        QVERIFY2(walk.waitGone(QStringLiteral("note-section-editor")), qPrintable(walk.why()));
+        QVERIFY2(walk.waitFor([&] { return walk.focusName() == pencil; }, QStringLiteral("the focus on the pencil")),
+                 qPrintable(walk.why() + QStringLiteral(": ") + walk.focusName()));
+        QTest::qWait(100);
+        QCOMPARE(walk.focusName(), pencil);
+    }
+
     // The transcript comes after the therapist opened a section's editor (a
     // slow connection): what she types meanwhile and after stays, and the
     // caret stays in the text.

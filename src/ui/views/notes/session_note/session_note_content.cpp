@@ -32,9 +32,11 @@
 #include "ui/widgets/templates/plantilla_nota_picker.h"
 #include "ui/widgets/templates/plantilla_nota_picker_desktop.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QTextEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -485,6 +487,15 @@ void SessionNoteContent::rebuildSections()
             if (s.codigo == *editing)
                 editorKey += QLatin1Char('|') + s.codigo + QLatin1Char('\x1f') + s.titulo + QLatin1Char('\x1f') + s.cuerpo;
     const QWidget *keep = _editorCard && _editorCardKey == editorKey ? _editorCard.data() : nullptr;
+    // The section whose editor closes while the focus is in it (saved,
+    // cancelled, discarded): its pencil takes the focus back, as a dialog
+    // gives it back to the control that opened it.
+    QString closing;
+    if (_editorCard && !keep) {
+        QWidget *focused = QApplication::focusWidget();
+        if (!focused || _editorCard->isAncestorOf(focused))
+            closing = _editorCardKey.section(QLatin1Char('|'), 1, 1);
+    }
     clearLayout(_sections, keep);
     const bool actual = !_model->versionVista().has_value();
     // On the desktop, while a section is edited in place the other cards stay closed.
@@ -500,8 +511,16 @@ void SessionNoteContent::rebuildSections()
             _sections->addWidget(sectionCard(s, actual && !editorAbierto));
         }
     }
-    if (!editorAbierto)
+    if (!editorAbierto) {
         _editorCard = nullptr;
+        if (!closing.isEmpty())
+            if (QWidget *pencil = _sections->parentWidget()->findChild<QWidget *>(QStringLiteral("note-edit-") + closing))
+                // Once the new card shows (a layout shows what it takes in later).
+                QTimer::singleShot(0, pencil, [pencil] {
+                    if (pencil->isVisible() && pencil->isEnabled())
+                        pencil->setFocus(Qt::OtherFocusReason);
+                });
+    }
 }
 
 QWidget *SessionNoteContent::sectionCard(const ui::NoteSection &section, bool editable)
