@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QTextEdit>
 #include <QScopedValueRollback>
 #include <QTimer>
@@ -50,6 +51,42 @@ private:
     QPointer<QWidget> _field;
     bool _pending = false;
 };
+
+// The line being written in `field` in sight: each scroll area around it
+// scrolls as little as it takes. A page that opens (or moves on to the next
+// section) to be written in may lay out its field below the fold, and a field
+// that grows as the person writes pushes its caret there.
+void revealCaret(QWidget *field)
+{
+    if (!field || !field->isVisible())
+        return;
+    QRect caret = field->rect();
+    if (auto *text = qobject_cast<QTextEdit *>(field))
+        caret = text->cursorRect().translated(text->viewport()->mapTo(field, QPoint(0, 0)));
+    else if (auto *plain = qobject_cast<QPlainTextEdit *>(field))
+        caret = plain->cursorRect().translated(plain->viewport()->mapTo(field, QPoint(0, 0)));
+    constexpr int kRoom = 24;
+    for (QWidget *up = field->parentWidget(); up; up = up->parentWidget()) {
+        auto *area = qobject_cast<QScrollArea *>(up);
+        if (!area || !area->widget() || !area->widget()->isAncestorOf(field))
+            continue;
+        const QPoint center = field->mapTo(area->widget(), caret.center());
+        area->ensureVisible(center.x(), center.y(), 0, caret.height() / 2 + kRoom);
+    }
+}
+
+// Keeps the caret of an entry's text field in sight while the person writes.
+void followCaret(QWidget *field)
+{
+    const auto follow = [field] {
+        if (field->hasFocus())
+            revealCaret(field);
+    };
+    if (auto *text = qobject_cast<QTextEdit *>(field))
+        QObject::connect(text, &QTextEdit::cursorPositionChanged, field, follow);
+    else if (auto *plain = qobject_cast<QPlainTextEdit *>(field))
+        QObject::connect(plain, &QPlainTextEdit::cursorPositionChanged, field, follow);
+}
 
 bool isHeading(QWidget *widget)
 {
@@ -96,6 +133,10 @@ void FocusKeeper::markEntry(QWidget *field)
     install();
     field->setProperty(kEntryProperty.constData(), true);
     new EntryWatch(field);
+    followCaret(field);
+    for (QWidget *part : field->findChildren<QWidget *>())
+        if (takesText(part))
+            followCaret(part);
 }
 
 void FocusKeeper::focusRegion(QWidget *page)
@@ -179,6 +220,12 @@ bool FocusKeeper::enter(QWidget *region)
     if (!mayTake(entry))
         return false;
     focus(entry, false);
+    // Once the page has laid itself out round the field.
+    QTimer::singleShot(0, entry, [entry] {
+        QWidget *focused = QApplication::focusWidget();
+        if (focused && (focused == entry || entry->isAncestorOf(focused)))
+            revealCaret(focused);
+    });
     return true;
 }
 

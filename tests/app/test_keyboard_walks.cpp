@@ -3,6 +3,7 @@
 // once (and a space is a space, never "back"), the recording's keys work
 // with a sidebar control focused, a confirmation opens on its safe answer,
 // and Tab on the booking page walks it as it reads.
+#include "core/focus_keeper.h"
 #include "core/navigation_service.h"
 #include "routing/route_arguments.h"
 #include "routing/routes.h"
@@ -12,11 +13,14 @@
 #include "ui/views/recording/session_recording/session_recording_view_model.h"
 #include "ui/widgets/common/app_button.h"
 #include "ui/widgets/common/button_look.h"
+#include "ui/widgets/common/focus_ring.h"
 #include "ui/widgets/common/tap_surface.h"
 #include "ui/widgets/common/text_line.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QImage>
+#include <QScrollArea>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -43,6 +47,72 @@ QString focusedText()
 // As the page opens the caret is in `field`: typed at once, the letters land
 // there, and a space pressed through the window types a space instead of
 // pressing the page's back button.
+// Where the caret of the focused field is, in its window; empty when the
+// focus is in no multi-line field.
+QRect caretInWindow()
+{
+    QWidget *focused = QApplication::focusWidget();
+    QRect caret;
+    QWidget *viewport = nullptr;
+    if (auto *plain = qobject_cast<QPlainTextEdit *>(focused)) {
+        caret = plain->cursorRect();
+        viewport = plain->viewport();
+    } else if (auto *rich = qobject_cast<QTextEdit *>(focused)) {
+        caret = rich->cursorRect();
+        viewport = rich->viewport();
+    }
+    if (!viewport)
+        return QRect();
+    return caret.translated(viewport->mapTo(viewport->window(), QPoint(0, 0)));
+}
+
+// Whether the person sees the caret: inside the window and inside every
+// scroll area round the field, none of them scrolled past it.
+bool caretInSight(QString &where)
+{
+    QWidget *focused = QApplication::focusWidget();
+    const QRect caret = caretInWindow();
+    if (!focused || caret.isEmpty())
+        return true;
+    where = QStringLiteral("the caret at %1,%2").arg(caret.x()).arg(caret.y());
+    if (!focused->window()->rect().contains(caret.center()))
+        return false;
+    for (QWidget *up = focused->parentWidget(); up; up = up->parentWidget())
+        if (auto *area = qobject_cast<QScrollArea *>(up)) {
+            const QRect shown(area->viewport()->mapTo(area->window(), QPoint(0, 0)), area->viewport()->size());
+            if (!shown.contains(caret.center())) {
+                where += QStringLiteral(", outside %1 (%2,%3 %4x%5)")
+                             .arg(area->objectName())
+                             .arg(shown.x())
+                             .arg(shown.y())
+                             .arg(shown.width())
+                             .arg(shown.height());
+                return false;
+            }
+        }
+    return true;
+}
+
+// The kit's ring round `control` as the person sees it: a ring widget that
+// is shown and draws something (a ring with no shape draws nothing).
+bool ringDrawnAround(const QWidget *control)
+{
+    for (QWidget *window : QApplication::topLevelWidgets())
+        for (QWidget *child : window->findChildren<QWidget *>(QStringLiteral("focus-ring"))) {
+            auto *ring = dynamic_cast<FocusRing *>(child);
+            if (!ring || ring->element() != control || !ring->isVisible())
+                continue;
+            QImage image(ring->size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            ring->render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (qAlpha(image.pixel(x, y)) > 0)
+                        return true;
+        }
+    return false;
+}
+
 bool typesAtOnce(RunningProgram &program, PersonWalk &walk, const QString &field, QString &why)
 {
     // The field on screen now (a section's editor replaces the one before).
@@ -70,6 +140,12 @@ bool typesAtOnce(RunningProgram &program, PersonWalk &walk, const QString &field
     if (!inField() || !focusedText().contains(QStringLiteral("Hola vos"))) {
         why = QStringLiteral("the field holds \"%1\" (before: \"%2\"), the focus is on %3")
                   .arg(focusedText(), before, walk.focusName());
+        return false;
+    }
+    // The letters land where the person sees them.
+    QString where;
+    if (!caretInSight(where)) {
+        why = QStringLiteral("the typed text is out of sight: ") + where;
         return false;
     }
     return true;
@@ -349,6 +425,147 @@ private slots:
             QVERIFY2(walk.click(QString::fromLatin1(segment)), qPrintable(walk.why()));
             QTest::qWait(300);
             QVERIFY2(!ringShown(), qPrintable(QStringLiteral("a ring after a click, on ") + walk.focusName()));
+        }
+    }
+
+    // Every Tab stop of a conversation shows where the focus is: the inbox's
+    // rows, the "Confirmo" pill, the message list (a Tab stop so the arrows
+    // read back through it). A text field shows it in its
+    // frame; everything else draws the kit's ring, and each is named as it
+    // reads, never by its key.
+    void everyStopOfAConversationShowsTheFocus()
+    {
+        RunningProgram program;
+        QVERIFY(program.signIn());
+        PersonWalk walk(program.window(), 15'000);
+        QVERIFY2(walk.click(QStringLiteral("desktop-nav-chat")), qPrintable(walk.why()));
+        QVERIFY2(walk.waitFor([] { return writableConversation() != nullptr; }, QStringLiteral("the conversation")),
+                 qPrintable(walk.why()));
+        QVERIFY2(walk.click(writableConversation()), qPrintable(walk.why()));
+        QVERIFY2(walk.waitFor(QStringLiteral("chat-confirm-attendance")), qPrintable(walk.why()));
+        QVERIFY2(walk.waitFor([&] { return walk.focusInside(QStringLiteral("chat-composer")); },
+                              QStringLiteral("the caret in the composer")),
+                 qPrintable(walk.why()));
+        QWidget *page = program.navigation().currentPage();
+        QStringList reached;
+        for (int i = 0; i < 30; ++i) {
+            QVERIFY(walk.key(Qt::Key_Tab, Qt::ShiftModifier));
+            QTest::qWait(50);
+            QWidget *focused = walk.focusWidget();
+            QVERIFY(focused);
+            if (!page->isAncestorOf(focused))
+                break;
+            reached << walk.focusName();
+            if (core::FocusKeeper::takesText(focused))
+                continue;
+            QVERIFY2(ringDrawnAround(focused), qPrintable(QStringLiteral("no ring on ") + walk.focusName()));
+            QAccessibleInterface *face = QAccessible::queryAccessibleInterface(focused);
+            const QString name = face ? face->text(QAccessible::Name) : QString();
+            QVERIFY2(!name.isEmpty() && name != focused->objectName(),
+                     qPrintable(walk.focusName() + QStringLiteral(" is named \"") + name + u'"'));
+        }
+        for (const char *stop : {"chat-confirm-attendance", "chat-list", "chat-inbox-row"})
+            QVERIFY2(reached.contains(QString::fromLatin1(stop)), qPrintable(reached.join(QStringLiteral(", "))));
+    }
+
+    // A section's editor closed by keyboard ("Cancelar", or Esc and
+    // "Descartar") hands the focus back to that section's pencil, not to the
+    // risk pager above it, where Enter would turn the page.
+    void aClosedEditorGivesTheFocusBackToItsPencil()
+    {
+        RunningProgram program;
+        QVERIFY(program.signIn());
+        PersonWalk walk(program.window(), 15'000);
+        QVERIFY2(openNote(program, walk), qPrintable(walk.why()));
+        const QString pencil = firstPencil();
+        QVERIFY2(walk.click(pencil), qPrintable(walk.why()));
+        QVERIFY2(walk.waitFor([&] { return walk.focusInside(QStringLiteral("note-section-editor")); },
+                              QStringLiteral("the caret")),
+                 qPrintable(walk.why()));
+        QVERIFY(walk.type(QStringLiteral("Vuelve en dos semanas.")));
+        QVERIFY(walk.key(Qt::Key_Escape));
+        QVERIFY2(walk.waitFor([&] { return walk.focusName() == QStringLiteral("dialog-secondary"); },
+                              QStringLiteral("the focus on Seguir editando")),
+                 qPrintable(walk.why()));
+        QVERIFY(walk.key(Qt::Key_Tab));
+        QCOMPARE(walk.focusName(), QStringLiteral("dialog-main"));
+        QVERIFY(walk.key(Qt::Key_Return));
+        QVERIFY2(walk.waitGone(QStringLiteral("note-section-editor")), qPrintable(walk.why()));
+        QVERIFY2(walk.waitFor([&] { return walk.focusName() == pencil; }, QStringLiteral("the focus on the pencil")),
+                 qPrintable(walk.why() + QStringLiteral(": ") + walk.focusName()));
+        QTest::qWait(100);
+        QCOMPARE(walk.focusName(), pencil);
+    }
+
+    // The transcript comes after the therapist opened a section's editor (a
+    // slow connection): what she types meanwhile and after stays, and the
+    // caret stays in the text.
+    void aLateTranscriptKeepsTheSectionBeingWritten()
+    {
+        RunningProgram program;
+        QVERIFY(program.signIn());
+        PersonWalk walk(program.window(), 15'000);
+        const std::optional<QString> sesionId = sessionWithNote(program);
+        QVERIFY(sesionId);
+        program.server().faults().delay(QStringLiteral("/api/app/sesiones/%1/transcripcion").arg(*sesionId).toUtf8(), 1500, 1);
+        QVERIFY2(openNote(program, walk), qPrintable(walk.why()));
+        QVERIFY2(walk.click(firstPencil()), qPrintable(walk.why()));
+        QVERIFY2(walk.waitFor([&] { return walk.focusInside(QStringLiteral("note-section-editor")); },
+                              QStringLiteral("the caret")),
+                 qPrintable(walk.why()));
+        QWidget *editor = walk.focusWidget();
+        QVERIFY(walk.type(QStringLiteral("Hola")));
+        // The transcript, held 1.5 s, comes now.
+        QTest::qWait(2000);
+        QVERIFY(walk.key(Qt::Key_Space));
+        QVERIFY(walk.type(QStringLiteral("vos")));
+        QVERIFY2(walk.focusWidget() == editor, qPrintable(walk.focusName()));
+        QVERIFY2(focusedText().contains(QStringLiteral("Hola vos")), qPrintable(focusedText()));
+    }
+
+    // Hoy's cards come as their data does (the requests often after the
+    // chats): Tab still walks each column from top to bottom.
+    void hoyIsWalkedAsItReads()
+    {
+        RunningProgram program;
+        QVERIFY(program.signIn());
+        PersonWalk walk(program.window(), 15'000);
+        QVERIFY2(walk.waitFor(QStringLiteral("today-requests-card")), qPrintable(walk.why()));
+        QVERIFY2(walk.waitFor(QStringLiteral("today-chat")), qPrintable(walk.why()));
+        QWidget *page = program.navigation().currentPage();
+        QVERIFY2(walk.waitFor([&] { return walk.focusName() == QStringLiteral("desktop-page-title"); },
+                              QStringLiteral("the focus on the page's heading")),
+                 qPrintable(walk.why() + QStringLiteral(": ") + walk.focusName()));
+        QWidget *heading = walk.focusWidget();
+        for (const char *column : {"today-main-column", "today-attention-column"}) {
+            heading->setFocus(Qt::OtherFocusReason);
+            QWidget *box = walk.find(QString::fromLatin1(column));
+            QVERIFY(box);
+            int lastTop = -1;
+            QString lastName;
+            QStringList walked;
+            QWidget *first = nullptr;
+            for (int i = 0; i < 60; ++i) {
+                QVERIFY(walk.key(Qt::Key_Tab));
+                QWidget *focused = walk.focusWidget();
+                if (!focused || focused == first || !page->isAncestorOf(focused))
+                    break;
+                if (!first)
+                    first = focused;
+                if (!box->isAncestorOf(focused))
+                    continue;
+                const int top = focused->mapTo(box, QPoint(0, 0)).y();
+                walked << walk.focusName();
+                QVERIFY2(top >= lastTop, qPrintable(QStringLiteral("%1 (y %2) after %3 (y %4): %5")
+                                                        .arg(walk.focusName())
+                                                        .arg(top)
+                                                        .arg(lastName)
+                                                        .arg(lastTop)
+                                                        .arg(walked.join(QStringLiteral(", ")))));
+                lastTop = top;
+                lastName = walk.focusName();
+            }
+            QVERIFY2(walked.size() >= 2, qPrintable(QString::fromLatin1(column) + QStringLiteral(": ") + walked.join(u',')));
         }
     }
 

@@ -32,6 +32,47 @@ private slots:
         QVERIFY2(walk.shows(QStringLiteral("Hoy")), qPrintable(walk.describe()));
         QVERIFY2(!walk.shows(QString::fromLatin1(devdemo::password)), qPrintable(walk.describe()));
     }
+
+    // By keyboard alone, wide and narrow: Tab reaches "Continuar con email",
+    // Enter opens the form with the caret in the e-mail (the button that had
+    // the focus is gone; the focus must not fall on the legal links), and the
+    // address and password typed at once sign her in.
+    void theTherapistSignsInByKeyboardAlone_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<QSize>("narrowedTo");
+        QTest::newRow("desktop") << QSize(1280, 800) << QSize();
+        QTest::newRow("compact") << QSize(420, 800) << QSize();
+        QTest::newRow("narrowed after it opened") << QSize(1280, 800) << QSize(420, 800);
+    }
+
+    void theTherapistSignsInByKeyboardAlone()
+    {
+        QFETCH(QSize, window);
+        QFETCH(QSize, narrowedTo);
+        RunningProgram program(window);
+        PersonWalk walk(program.window());
+        QVERIFY2(walk.waitFor(QStringLiteral("login-email")), qPrintable(walk.why()));
+        if (narrowedTo.isValid()) {
+            program.window()->resize(narrowedTo);
+            QVERIFY2(walk.waitFor(QStringLiteral("login-compact")), qPrintable(walk.why()));
+        }
+        for (int i = 0; i < 10 && walk.focusName() != QStringLiteral("login-email"); ++i)
+            QVERIFY(walk.key(Qt::Key_Tab));
+        QCOMPARE(walk.focusName(), QStringLiteral("login-email"));
+        QVERIFY(walk.key(Qt::Key_Return));
+        QVERIFY2(walk.waitFor([&] { return walk.focusName() == QStringLiteral("login-email-field"); },
+                              QStringLiteral("the caret in the e-mail")),
+                 qPrintable(walk.why() + QStringLiteral(": ") + walk.focusName()));
+        QVERIFY(walk.type(QString::fromLatin1(devdemo::therapistEmail)));
+        QVERIFY(walk.key(Qt::Key_Tab));
+        QCOMPARE(walk.focusName(), QStringLiteral("login-password-field"));
+        QVERIFY(walk.type(QString::fromLatin1(devdemo::password)));
+        QVERIFY(walk.key(Qt::Key_Return));
+        QVERIFY2(walk.waitFor([&] { return program.currentRoute() == QStringLiteral("/today-view"); },
+                              QStringLiteral("the home page")),
+                 qPrintable(walk.why()));
+    }
 };
 
 QTEST_MAIN(TestSignInWalk)

@@ -10,6 +10,7 @@
 #include "ui/widgets/common/notice_banner.h"
 #include "ui/widgets/common/text_line.h"
 
+#include <QEvent>
 #include <QVBoxLayout>
 
 namespace {
@@ -101,10 +102,21 @@ QStringList BookingZoneNotice::summaryLines() const
             _deviceCaption->text() + QLatin1Char('|') + _deviceValue->text()};
 }
 
+bool BookingZoneNotice::event(QEvent *event)
+{
+    if (event->type() == QEvent::ParentChange && parentWidget())
+        setVisible(_shows);
+    return QWidget::event(event);
+}
+
 void BookingZoneNotice::rebuild()
 {
     _shows = ClinicTime::deviceZoneDiffers(_params.start);
-    setVisible(_shows);
+    // Still without its page, a shown notice would be a window of its own for
+    // a moment and take the activation from the program's window, and with it
+    // the keyboard focus; it shows with the page that takes it in.
+    if (parentWidget() || !_shows)
+        setVisible(_shows);
     if (!_shows)
         return;
     const QString device = ClinicTime::formatOffset(ClinicTime::deviceOffset());

@@ -38,6 +38,9 @@ public:
     // "Lun 5 ene · 10:00 a 11:00" for wall values; without an end, no " a ".
     static QString rangeLabel(const core::CivilDateTime &start, const std::optional<core::CivilDateTime> &end);
 
+protected:
+    bool event(QEvent *event) override;
+
 private:
     void rebuild();
 

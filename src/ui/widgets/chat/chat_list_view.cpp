@@ -12,6 +12,8 @@ ChatListView::ChatListView(ChatMessageController *controller, Slots listSlots, Q
     : QScrollArea(parent), _controller(controller), _slots(std::move(listSlots)), _canvas(new QWidget)
 {
     setObjectName(QStringLiteral("chat-list"));
+    // A Tab stop so the arrows and Page Up read back through the conversation.
+    setAccessibleName(QStringLiteral("Mensajes"));
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(false);

@@ -9,6 +9,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStyle>
 #include <QToolButton>
 
@@ -22,9 +23,15 @@ QPointer<ButtonLook> &installed()
     return look;
 }
 
-bool isPlatformButton(const QObject *object)
+// A platform control the kit rings: a push or tool button, or a scroll area
+// that is a Tab stop (text fields, also scroll areas, show their focus in
+// their frame).
+bool takesKitRing(const QObject *object)
 {
-    return qobject_cast<const QPushButton *>(object) || qobject_cast<const QToolButton *>(object);
+    if (qobject_cast<const QPushButton *>(object) || qobject_cast<const QToolButton *>(object))
+        return true;
+    const auto *area = qobject_cast<const QScrollArea *>(object);
+    return area && (area->focusPolicy() & Qt::TabFocus);
 }
 
 } // namespace
@@ -58,10 +65,10 @@ void ButtonLook::install()
     core::InputModality::install();
 }
 
-bool ButtonLook::showsRing(const QAbstractButton *button)
+bool ButtonLook::showsRing(const QWidget *control)
 {
     const ButtonLook *look = installed();
-    return look && look->_ring && look->_ring->element() == button && look->_ring->isVisible();
+    return look && look->_ring && look->_ring->element() == control && look->_ring->isVisible();
 }
 
 bool ButtonLook::eventFilter(QObject *watched, QEvent *event)
@@ -79,13 +86,13 @@ bool ButtonLook::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
-    if (event->type() == QEvent::FocusIn && isPlatformButton(watched)) {
-        auto *button = static_cast<QAbstractButton *>(watched);
+    if (event->type() == QEvent::FocusIn && takesKitRing(watched)) {
+        auto *control = static_cast<QWidget *>(watched);
         // The ring is for the keyboard: Tab, and focus handed over (a dialog
         // opening or closing) while the keyboard is in use; not a click.
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-        const bool keyboard = core::InputModality::keyboardFocus(button, reason);
-        ringFor(button, keyboard);
+        const bool keyboard = core::InputModality::keyboardFocus(control, reason);
+        ringFor(control, keyboard);
     } else if (event->type() == QEvent::FocusOut && watched == _focused) {
         _keyboard = false;
         if (_ring)
@@ -94,17 +101,17 @@ bool ButtonLook::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
-void ButtonLook::ringFor(QAbstractButton *button, bool keyboard)
+void ButtonLook::ringFor(QWidget *control, bool keyboard)
 {
-    _focused = button;
+    _focused = control;
     _keyboard = keyboard;
-    if (_ring && _ring->element() != button)
+    if (_ring && _ring->element() != control)
         delete _ring;
     if (!_ring) {
         if (!keyboard)
             return;
-        const QPointer<QAbstractButton> guarded(button);
-        _ring = new FocusRing(button,
+        const QPointer<QWidget> guarded(control);
+        _ring = new FocusRing(control,
                               {.shape =
                                    [guarded] {
                                        QPainterPath shape;
@@ -130,7 +137,7 @@ void ButtonLook::ringFor(QAbstractButton *button, bool keyboard)
                                        return guarded && _focused == guarded && _keyboard && guarded->hasFocus()
                                            && guarded->isVisible() && guarded->isEnabled();
                                    }});
-        connect(button, &QObject::destroyed, _ring, &QWidget::hide);
+        connect(control, &QObject::destroyed, _ring, &QWidget::hide);
     }
     _ring->follow();
 }

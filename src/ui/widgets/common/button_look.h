@@ -15,6 +15,9 @@ class QAbstractButton;
 // quiet look when it names none) and never draws the platform's thin focus
 // rectangle; this filter, installed once with the theme, draws the kit's ring
 // around the one that has keyboard focus, as the kit's own buttons do.
+// The same ring goes round a plain scroll area that takes the focus so its
+// keys scroll it (a chat's messages, a recap read with the arrows): without it
+// a Tab stop would show nothing.
 //
 // A button may give its ring's corner radius (`kitRingRadius`, the look's
 // radius otherwise) and colour (`kitRingColor`, for a button on a surface of
@@ -44,16 +47,16 @@ public:
     // Installs the ring for every push and tool button of the application (once).
     static void install();
     // Whether the kit's ring is drawn around `button` now.
-    static bool showsRing(const QAbstractButton *button);
+    static bool showsRing(const QWidget *control);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     ButtonLook();
-    void ringFor(QAbstractButton *button, bool keyboard);
+    void ringFor(QWidget *control, bool keyboard);
 
-    QPointer<QAbstractButton> _focused;
+    QPointer<QWidget> _focused;
     bool _keyboard = false;
     QPointer<FocusRing> _ring;
 };

@@ -116,6 +116,20 @@ bool TapSurface::showsFocusRing() const
     return _keyboardFocus && hasFocus() && _action && isVisible();
 }
 
+QPainterPath TapSurface::focusShape() const
+{
+    if (!_focusShape.isEmpty())
+        return _focusShape;
+    // An element that paints its own look without handing its shape over (a
+    // row of a list, a pill) still shows where the focus is: the ring goes
+    // round its rectangle, with the corners of the kit's cards.
+    QPainterPath outline;
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const double radius = std::min(12.0, std::min(box.width(), box.height()) / 2);
+    outline.addRoundedRect(box, radius, radius);
+    return outline;
+}
+
 void TapSurface::refreshFocusRing()
 {
     if (!showsFocusRing() || !parentWidget()) {
@@ -124,7 +138,7 @@ void TapSurface::refreshFocusRing()
         return;
     }
     if (!_ring)
-        _ring = new FocusRing(this, {.shape = [this] { return _focusShape; },
+        _ring = new FocusRing(this, {.shape = [this] { return focusShape(); },
                                      .color = [this] { return focusRingColor(); },
                                      .wanted = [this] { return showsFocusRing(); }});
     _ring->follow();

@@ -102,6 +102,8 @@ protected:
 private:
     void refreshInteraction();
     void refreshFocusRing();
+    // What the ring goes round: the shape of the last paint, else the element's rectangle.
+    QPainterPath focusShape() const;
 
     std::function<void()> _action;
     WithoutAction _withoutAction;

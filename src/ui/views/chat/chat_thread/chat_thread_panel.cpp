@@ -423,7 +423,6 @@ ChatThreadPanel::ChatThreadPanel(ChatThreadViewModel *model, std::optional<QStri
     _confirm = new Pill(LucideIcons::checkCircle, QStringLiteral("Confirmo"), PaletteRole::primary,
                         PaletteRole::primarySoft, false, _composer);
     _confirm->setObjectName(QStringLiteral("chat-confirm-attendance"));
-    _confirm->setAccessibleName(QStringLiteral("chat-confirm-attendance"));
     _confirm->setAction([this] {
         if (_model)
             core::spawn(_model->send(QStringLiteral("Confirmo")), "ChatThreadPanel.confirm");

@@ -778,7 +778,6 @@ ChatThreadCompact::ChatThreadCompact(ChatThreadViewModel *model, QWidget *parent
         [](const ChatColors &) { return AppPalette::current().primary; }, [](const ChatColors &c) { return c.field; },
         p.composer);
     p.confirm->setObjectName(QStringLiteral("chat-confirm-attendance"));
-    p.confirm->setAccessibleName(QStringLiteral("chat-confirm-attendance"));
     static_cast<TapSurface *>(p.confirm)->setAction([this] {
         if (_model)
             core::spawn(_model->send(QStringLiteral("Confirmo")), "ChatThreadView.confirm");

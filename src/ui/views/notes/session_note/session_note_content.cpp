@@ -32,9 +32,11 @@
 #include "ui/widgets/templates/plantilla_nota_picker.h"
 #include "ui/widgets/templates/plantilla_nota_picker_desktop.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QTextEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -95,13 +97,13 @@ QWidget *avisoCard(TextLine *text, AppButton *button, bool error)
     return new AppCard(card);
 }
 
-void clearLayout(QVBoxLayout *layout)
+void clearLayout(QVBoxLayout *layout, const QWidget *keep = nullptr)
 {
     while (layout->count() > 0) {
         QLayoutItem *item = layout->takeAt(0);
         // Off the screen at once: an editor on its way out must not keep the
         // focus from the editor built in its place.
-        if (item->widget()) {
+        if (item->widget() && item->widget() != keep) {
             item->widget()->hide();
             item->widget()->deleteLater();
         }
@@ -476,15 +478,48 @@ void SessionNoteContent::rebuildSections()
     if (key == _sectionsKey)
         return;
     _sectionsKey = key;
-    clearLayout(_sections);
+    // The editor the therapist is writing in stays as it is when only the rest
+    // changes (the transcript's length arriving after the pencil): built
+    // again, it would drop the keys typed meanwhile and the caret's place.
+    QString editorKey = key.section(QLatin1Char('|'), 0, 2);
+    if (const std::optional<QString> editing = _model->seccionEditando())
+        for (const ui::NoteSection &s : _model->sections())
+            if (s.codigo == *editing)
+                editorKey += QLatin1Char('|') + s.codigo + QLatin1Char('\x1f') + s.titulo + QLatin1Char('\x1f') + s.cuerpo;
+    const QWidget *keep = _editorCard && _editorCardKey == editorKey ? _editorCard.data() : nullptr;
+    // The section whose editor closes while the focus is in it (saved,
+    // cancelled, discarded): its pencil takes the focus back, as a dialog
+    // gives it back to the control that opened it.
+    QString closing;
+    if (_editorCard && !keep) {
+        QWidget *focused = QApplication::focusWidget();
+        if (!focused || _editorCard->isAncestorOf(focused))
+            closing = _editorCardKey.section(QLatin1Char('|'), 1, 1);
+    }
+    clearLayout(_sections, keep);
     const bool actual = !_model->versionVista().has_value();
     // On the desktop, while a section is edited in place the other cards stay closed.
     const bool editorAbierto = _desktop && _model->seccionEditando().has_value();
     for (const ui::NoteSection &s : _model->sections()) {
-        if (_desktop && _model->seccionEditando() == s.codigo)
-            _sections->addWidget(editorCard(s));
-        else
+        if (_desktop && _model->seccionEditando() == s.codigo) {
+            if (!keep) {
+                _editorCard = editorCard(s);
+                _editorCardKey = editorKey;
+            }
+            _sections->addWidget(_editorCard);
+        } else {
             _sections->addWidget(sectionCard(s, actual && !editorAbierto));
+        }
+    }
+    if (!editorAbierto) {
+        _editorCard = nullptr;
+        if (!closing.isEmpty())
+            if (QWidget *pencil = _sections->parentWidget()->findChild<QWidget *>(QStringLiteral("note-edit-") + closing))
+                // Once the new card shows (a layout shows what it takes in later).
+                QTimer::singleShot(0, pencil, [pencil] {
+                    if (pencil->isVisible() && pencil->isEnabled())
+                        pencil->setFocus(Qt::OtherFocusReason);
+                });
     }
 }
 

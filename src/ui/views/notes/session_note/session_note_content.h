@@ -76,6 +76,9 @@ private:
     QVBoxLayout *_sections = nullptr;
     QVBoxLayout *_extras = nullptr;
     QString _sectionsKey;
+    // The card of the section being edited in place, and what it was built for.
+    QPointer<QWidget> _editorCard;
+    QString _editorCardKey;
     // The in-place editor's parts that follow the model without a rebuild.
     QPointer<TextLine> _editorPosition;
     QPointer<AppButton> _editorSave;

@@ -26,7 +26,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -381,9 +380,4 @@ void LoginDesktopLayout::refresh()
     const bool showForm = _viewModel->showEmailLogin();
     _revealEmail->setVisible(!showForm);
     _emailForm->setVisible(showForm);
-    if (showForm && !_formShown && isVisible()) {
-        // The desktop layout puts the cursor in the e-mail field when the form opens.
-        QTimer::singleShot(0, _email, [email = _email] { email->setFocus(Qt::OtherFocusReason); });
-    }
-    _formShown = showForm;
 }

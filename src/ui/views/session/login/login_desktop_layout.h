@@ -52,5 +52,4 @@ private:
     QLineEdit *_email;
     QLineEdit *_password;
     SignInButton *_submit;
-    bool _formShown = false;
 };

@@ -1,6 +1,7 @@
 #include "ui/views/session/login/login_email_fields.h"
 
 #include "core/async.h"
+#include "core/focus_keeper.h"
 #include "ui/views/session/login/login_view_model.h"
 #include "ui/widgets/common/app_text_area.h"
 #include "ui/widgets/common/text_field_binding.h"
@@ -28,6 +29,10 @@ LoginEmailFields LoginEmailFields::create(LoginViewModel *viewModel, QWidget *co
     fields.email = qobject_cast<QLineEdit *>(fields.emailBox->editor());
     fields.password = qobject_cast<QLineEdit *>(fields.passwordBox->editor());
     fields.password->setEchoMode(QLineEdit::Password);
+    // The form opens to be written in, in place of the button that opened it:
+    // the caret goes to the e-mail at once (else the focus falls on the link
+    // after the button, and the address typed goes nowhere).
+    core::FocusKeeper::markEntry(fields.email);
     bindTextField(fields.email, viewModel->emailController());
     bindTextField(fields.password, viewModel->passwordController());
     QLineEdit *password = fields.password;

@@ -1,6 +1,7 @@
 #include "ui/views/today/today/today_desktop_layout.h"
 
 #include "core/async.h"
+#include "core/focus_keeper.h"
 #include "ui/theme/app_desktop_text.h"
 #include "ui/theme/app_palette.h"
 #include "ui/theme/app_text_styles.h"
@@ -405,6 +406,7 @@ struct TodayDesktopLayout::Parts {
     TextLine *dayEmpty = nullptr;
     QString timelineKey;
 
+    QWidget *agendaLink = nullptr;
     QVBoxLayout *attention = nullptr;
     QWidget *requests = nullptr;
     QWidget *chat = nullptr;
@@ -619,6 +621,7 @@ TodayDesktopLayout::TodayDesktopLayout(TodayViewModel *viewModel, QWidget *paren
     {
         auto *link = new TapSurface(TapSurface::WithoutAction::inert);
         link->setObjectName(QStringLiteral("today-agenda"));
+        _p->agendaLink = link;
         link->setAccessibleName(QStringLiteral("Ver la agenda completa"));
         link->setFixedHeight(40);
         auto *linkRow = new QHBoxLayout(link);
@@ -754,6 +757,14 @@ void TodayDesktopLayout::refresh()
     refreshNextSession();
     refreshDay();
     refreshAttention();
+    // Cards and rows are rebuilt as their own data comes (the day's sessions
+    // after the agenda link, the requests after the chats): Tab walks each
+    // column from the top, as it reads, not in the order they were built.
+    QList<QWidget *> parts{_p->nextCard, _p->manualCard, _p->timeline, _p->agendaLink};
+    for (int i = 0; i < _p->attention->count(); ++i)
+        if (QWidget *part = _p->attention->itemAt(i)->widget())
+            parts << part;
+    core::FocusKeeper::orderParts(parts);
 }
 
 void TodayDesktopLayout::refreshNextSession()

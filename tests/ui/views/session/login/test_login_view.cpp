@@ -148,9 +148,10 @@ private slots:
             QCOMPARE(box->frame()->height(), reference.frame()->minimumHeight());
             QCOMPARE(field->font(), reference.editor()->font());
         }
-        // Only the desktop layout moves the cursor to the e-mail field.
+        // Both layouts move the cursor to the e-mail field: the button that
+        // opened the form is gone, and the address is typed at once.
         QCoreApplication::processEvents();
-        QCOMPARE(screen.find<QLineEdit>("login-email-field")->hasFocus(), desktop);
+        QVERIFY(screen.find<QLineEdit>("login-email-field")->hasFocus());
     }
 
     // Tab goes straight to the first button: the scroll areas take no focus.
