@@ -24,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimeZone>
 #include <QTextEdit>
 
 #include <functional>
@@ -210,6 +211,14 @@ QString firstPencil()
     return QString();
 }
 
+// The demo practice's last session of the day ends at 23:50 in the clinic's
+// zone at the latest; after it Hoy rightly offers no preparation to open.
+bool theDaysSessionsAreOver()
+{
+    const QDateTime clinic = QDateTime::currentDateTime().toTimeZone(QTimeZone("America/Montevideo"));
+    return clinic.time() >= QTime(23, 50);
+}
+
 bool openGeneralNote(RunningProgram &program, PersonWalk &walk)
 {
     return walk.waitFor(QStringLiteral("today-prep")) && walk.click(QStringLiteral("today-prep"))
@@ -308,6 +317,8 @@ private slots:
     {
         QFETCH(int, way);
         const WayIn in = waysIn().at(way);
+        if (QByteArray(in.field) == "note-editor" && theDaysSessionsAreOver())
+            QSKIP("The demo day has no session left to prepare in its last ten minutes.");
         RunningProgram program(in.window);
         QVERIFY(program.signIn());
         PersonWalk walk(program.window(), 15'000);
@@ -329,6 +340,8 @@ private slots:
     void confirmationsOpenOnTheirSafeAnswer()
     {
         QFETCH(bool, generalNote);
+        if (generalNote && theDaysSessionsAreOver())
+            QSKIP("The demo day has no session left to prepare in its last ten minutes.");
         RunningProgram program;
         QVERIFY(program.signIn());
         PersonWalk walk(program.window(), 15'000);
