@@ -13,6 +13,7 @@
 #include <QScopedValueRollback>
 #include <QTimer>
 
+#include <algorithm>
 #include <limits>
 
 using namespace Qt::Literals::StringLiterals;
@@ -93,6 +94,99 @@ bool isHeading(QWidget *widget)
     QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
     return face && face->role() == QAccessible::Heading;
 }
+
+// The reading order of one page, applied again after controls are built in it.
+class PartsOrder final : public QObject
+{
+public:
+    PartsOrder(QWidget *page, std::function<QList<QWidget *>()> parts)
+        : QObject(page), _page(page), _parts(std::move(parts))
+    {
+    }
+
+    QWidget *page() const { return _page; }
+    int depth() const
+    {
+        int depth = 0;
+        for (const QWidget *up = _page; up; up = up->parentWidget())
+            ++depth;
+        return depth;
+    }
+    void apply() const { FocusKeeper::orderParts(_parts()); }
+
+private:
+    QWidget *_page;
+    std::function<QList<QWidget *>()> _parts;
+};
+
+// Watches the whole program for controls built inside a page that keeps its
+// order, and applies the order of each such page once the events of the
+// moment are done (a list is built row by row).
+class OrderWatch final : public QObject
+{
+public:
+    static OrderWatch *instance()
+    {
+        static QPointer<OrderWatch> watch;
+        if (!watch) {
+            watch = new OrderWatch(QCoreApplication::instance());
+            QCoreApplication::instance()->installEventFilter(watch);
+        }
+        return watch;
+    }
+
+    void add(PartsOrder *order)
+    {
+        _orders.append(order);
+        mark(order);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::ChildAdded || !watched->isWidgetType()
+            || !static_cast<QChildEvent *>(event)->child()->isWidgetType())
+            return false;
+        auto *parent = static_cast<QWidget *>(watched);
+        for (const QPointer<PartsOrder> &order : std::as_const(_orders))
+            if (order && (order->page() == parent || order->page()->isAncestorOf(parent)))
+                mark(order);
+        return false;
+    }
+
+private:
+    using QObject::QObject;
+
+    void mark(PartsOrder *order)
+    {
+        if (!_dirty.contains(order))
+            _dirty.append(order);
+        if (_pending)
+            return;
+        _pending = true;
+        QTimer::singleShot(0, this, [this] { applyDirty(); });
+    }
+
+    void applyDirty()
+    {
+        _pending = false;
+        _orders.removeAll(nullptr);
+        QList<QPointer<PartsOrder>> dirty;
+        dirty.swap(_dirty);
+        dirty.removeAll(nullptr);
+        // A page inside another (the note's column inside the note page)
+        // first: the outer page then takes its controls in their new order.
+        std::stable_sort(dirty.begin(), dirty.end(),
+                         [](const QPointer<PartsOrder> &a, const QPointer<PartsOrder> &b) { return a->depth() > b->depth(); });
+        for (const QPointer<PartsOrder> &order : std::as_const(dirty))
+            if (order)
+                order->apply();
+    }
+
+    QList<QPointer<PartsOrder>> _orders;
+    QList<QPointer<PartsOrder>> _dirty;
+    bool _pending = false;
+};
 } // namespace
 
 bool FocusKeeper::s_moving = false;
@@ -154,21 +248,51 @@ void FocusKeeper::pairSwitch(QWidget *first, QWidget *second)
 
 void FocusKeeper::orderParts(const QList<QWidget *> &parts)
 {
-    QList<QWidget *> controls;
-    for (QWidget *part : parts) {
-        if (!part)
+    QList<QList<QWidget *>> ofPart(parts.size());
+    QWidget *window = nullptr;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (!parts[i])
             continue;
-        if (part->focusPolicy() & Qt::TabFocus)
-            controls << part;
-        // The part's controls in the window's focus chain, which is their order.
-        QWidget *window = part->window();
-        for (QWidget *next = window->nextInFocusChain(); next && next != window; next = next->nextInFocusChain())
-            if (part->isAncestorOf(next) && (next->focusPolicy() & Qt::TabFocus) && !next->focusProxy()
-                && !controls.contains(next))
-                controls << next;
+        window = parts[i]->window();
+        if (parts[i]->focusPolicy() & Qt::TabFocus)
+            ofPart[i] << parts[i];
     }
+    if (!window)
+        return;
+    // The parts' controls in the window's focus chain, which is their order;
+    // headings too, where a page starts: Tab from there goes on as it reads.
+    for (QWidget *next = window->nextInFocusChain(); next && next != window; next = next->nextInFocusChain()) {
+        if (next->focusProxy())
+            continue;
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            if (!parts[i] || !parts[i]->isAncestorOf(next))
+                continue;
+            if (((next->focusPolicy() & Qt::TabFocus) || isHeading(next)) && !ofPart[i].contains(next))
+                ofPart[i] << next;
+            break;
+        }
+    }
+    QList<QWidget *> controls;
+    for (const QList<QWidget *> &part : std::as_const(ofPart))
+        controls << part;
+    // Qt moves no widget that takes no focus at all in the chain: a heading
+    // takes it by click for as long as it is moved.
+    QList<QWidget *> headings;
+    for (QWidget *control : std::as_const(controls))
+        if (control->focusPolicy() == Qt::NoFocus) {
+            control->setFocusPolicy(Qt::ClickFocus);
+            headings << control;
+        }
     for (qsizetype i = 1; i < controls.size(); ++i)
         QWidget::setTabOrder(controls[i - 1], controls[i]);
+    for (QWidget *heading : std::as_const(headings))
+        heading->setFocusPolicy(Qt::NoFocus);
+}
+
+void FocusKeeper::keepOrder(QWidget *page, std::function<QList<QWidget *>()> parts)
+{
+    if (page && parts)
+        OrderWatch::instance()->add(new PartsOrder(page, std::move(parts)));
 }
 
 bool FocusKeeper::takesText(const QWidget *widget)
@@ -244,17 +368,11 @@ bool FocusKeeper::enterPage(QWidget *page)
         return true;
     // The heading names the page to a screen reader, and Enter or Space
     // there press nothing; Tab goes on to the page's first control.
-    QWidget *start = nullptr;
-    for (QWidget *candidate : page->findChildren<QWidget *>()) {
-        if (candidate->isVisible() && scopeOf(candidate) == page && isHeading(candidate)) {
-            start = candidate;
-            break;
-        }
-    }
+    QWidget *start = headingIn(page);
     QWidget *firstControl = nullptr;
     for (QWidget *next = page->nextInFocusChain(); !start && next && next != page; next = next->nextInFocusChain()) {
         if (page->isAncestorOf(next) && usable(next) && (next->focusPolicy() & Qt::TabFocus) && !next->focusProxy()
-            && scopeOf(next) == page) {
+            && scopeOf(next) == scopeOf(page)) {
             firstControl = next;
             break;
         }
@@ -265,6 +383,17 @@ bool FocusKeeper::enterPage(QWidget *page)
         return false;
     focus(start, false);
     return true;
+}
+
+QWidget *FocusKeeper::headingIn(QWidget *scope)
+{
+    if (!scope)
+        return nullptr;
+    QWidget *own = scopeOf(scope);
+    for (QWidget *candidate : scope->findChildren<QWidget *>())
+        if (candidate->isVisible() && scopeOf(candidate) == own && isHeading(candidate))
+            return candidate;
+    return nullptr;
 }
 
 FocusKeeper::Place FocusKeeper::remember(QWidget *focused)
@@ -279,6 +408,7 @@ FocusKeeper::Place FocusKeeper::remember(QWidget *focused)
     if (place.scope)
         place.center = focused->mapTo(place.scope, focused->rect().center());
     place.keyboard = InputModality::keyboardInUse(focused);
+    place.heading = isHeading(focused);
     return place;
 }
 
@@ -351,6 +481,12 @@ QWidget *FocusKeeper::standIn(const Place &place)
 {
     if (QWidget *twin = twinOf(place))
         return twin;
+    // The page that started on its heading shows another in its place (the
+    // note being written gives way to the note): the person is still at the
+    // start of the page, where Enter presses nothing.
+    if (place.heading && place.scope && place.scope->isVisible())
+        if (QWidget *heading = headingIn(place.scope))
+            return heading;
     return nearestIn(place);
 }
 
@@ -407,6 +543,15 @@ void FocusKeeper::focusChanged(QWidget *, QWidget *now)
         if (QWidget *counterpart = twinOf(lost); counterpart && counterpart->objectName() == lost.counterpart) {
             stopWatching();
             focus(counterpart, lost.keyboard);
+            return;
+        }
+    }
+    // Qt hands a hidden heading's focus to the next control of the page; the
+    // heading shown in its place takes it instead.
+    if (lost.heading) {
+        if (QWidget *heading = headingIn(scope); heading && heading != now) {
+            focus(heading, false);
+            watchFor(lost, heading);
             return;
         }
     }

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 namespace core {
 
 // Keeps the keyboard focus where the person works, for the whole program.
@@ -45,6 +47,9 @@ public:
         QPoint center;
         // Reached by the keyboard (it shows its focus ring).
         bool keyboard = false;
+        // A heading, where a page starts: its stand-in is the heading shown
+        // in its place, never the nearest button.
+        bool heading = false;
     };
 
     // Starts the keeper for the application (once; later calls do nothing).
@@ -65,6 +70,8 @@ public:
     // first heading, else its first control; nothing moves when the focus is
     // already in one of its text fields or in an overlay. False while the
     // page has nothing to start on yet (its layout is still to be built).
+    // Also for one view of a page that shows one at a time (the note being
+    // written, then the note).
     static bool enterPage(QWidget *page);
     // Two controls that stand in for each other, one shown at a time ("Ver
     // Mes" and "Volver a la semana"): pressing one hides it and shows the
@@ -75,6 +82,11 @@ public:
     // part after the other. For parts whose controls are built after the
     // ones that follow them (a day's times after the button below them).
     static void orderParts(const QList<QWidget *> &parts);
+    // The same order kept while `page` lives: applied again whenever controls
+    // are built anywhere inside it (rows and cards that come with their data,
+    // rebuilt after the parts below them), once the page has settled. `parts`
+    // names the page's parts as they are at that moment, in reading order.
+    static void keepOrder(QWidget *page, std::function<QList<QWidget *>()> parts);
     // Puts the focus on `page` itself, a page with no heading and no control.
     static void focusRegion(QWidget *page);
     // Whether typing goes into `widget` (an editable text field).
@@ -104,6 +116,9 @@ private:
     static QWidget *standIn(const Place &place);
     static bool usable(const QWidget *widget);
     static QWidget *entryIn(QWidget *region);
+    // The first heading shown in `scope` (not in an overlay over it, nor in
+    // one over the page it is part of).
+    static QWidget *headingIn(QWidget *scope);
     // Whether the focus may move to `target` without taking it from where
     // the person works: not out of another text field nor out of an overlay.
     static bool mayTake(QWidget *target);

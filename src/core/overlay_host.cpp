@@ -108,6 +108,9 @@ public:
         setFocusPolicy(Qt::ClickFocus);
         // Focus that has to move stays inside the overlay.
         FocusKeeper::markScope(this);
+        // Focused itself while its content has no control to take it: read
+        // as what the content says it is.
+        setAccessibleName(content->accessibleName());
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);

@@ -461,6 +461,27 @@ private slots:
         QVERIFY(!failsOn(faults.lines, log));
     }
 
+    // The search palette (Ctrl+K) opens over any page: its field and the
+    // patients it finds are named, while it searches and once it found.
+    void theSearchPaletteHasNames()
+    {
+        testing_support::LogCapture log;
+        RunningProgram program;
+        QVERIFY(program.signIn());
+        PersonWalk walk(program.window(), 10'000);
+        program.waitForQuiet(150, 3000);
+        QVERIFY(walk.key(Qt::Key_K, Qt::ControlModifier));
+        QVERIFY2(walk.waitFor(QStringLiteral("search-palette-field")), qPrintable(walk.why()));
+        Faults faults;
+        lookAtScreen(program.window(), QStringLiteral("search palette"), faults);
+        QVERIFY2(walk.focusName() == QStringLiteral("search-palette-field"), qPrintable(walk.focusName()));
+        QVERIFY(walk.type(QStringLiteral("Va")));
+        program.waitForQuiet(150, 3000);
+        lookAtScreen(program.window(), QStringLiteral("search palette with results"), faults);
+        QVERIFY(faults.checked > 2);
+        QVERIFY(!failsOn(faults.lines, log));
+    }
+
     void aScreenReaderReadsTheNote_data() { everyControlOfEveryScreenHasAName_data(); }
 
     // The note a therapist reviews, read through the accessibility interface:

@@ -7,6 +7,7 @@
 #include "core/navigation_service.h"
 #include "routing/route_arguments.h"
 #include "routing/routes.h"
+#include "support/every_screen.h"
 #include "support/person_walk.h"
 #include "support/running_program.h"
 #include "ui/views/recording/session_recording/session_recording_view.h"
@@ -298,6 +299,69 @@ QList<WayIn> waysIn()
     };
 }
 
+// The record of the demo practice a route opens with (the assistant with a
+// patient's conversation).
+bool openWithRecord(RunningProgram &program, const char *path)
+{
+    for (const testing_support::ScreenToOpen &screen :
+         testing_support::screensToOpen(program, testing_support::ScreenRecords::demoPractice))
+        if (screen.path == QLatin1String(path))
+            return program.open(screen.path, screen.arguments);
+    return false;
+}
+
+// A page as a person meets it: how she gets there, what shows once its data
+// is in, where Tab starts (empty: where the page put the focus) and the first
+// stops Tab makes from there, as the page reads.
+struct PageToWalk {
+    const char *name;
+    const char *account;
+    std::function<bool(RunningProgram &, PersonWalk &)> open;
+    QStringList loaded;
+    QString from;
+    QStringList stops;
+};
+
+QList<PageToWalk> pagesToWalk()
+{
+    return {
+        {"the session's preparation", nullptr,
+         [](RunningProgram &program, PersonWalk &walk) {
+             return walk.waitFor(QStringLiteral("today-prep")) && walk.click(QStringLiteral("today-prep"))
+                    && reached(program, walk, Routes::sessionPrepView);
+         },
+         {QStringLiteral("session-prep-back"), QStringLiteral("session-prep-source-0")},
+         QString(),
+         {QStringLiteral("session-prep-start"), QStringLiteral("session-prep-open-patient"),
+          QStringLiteral("session-prep-source-0"), QStringLiteral("session-prep-ask"),
+          QStringLiteral("session-prep-general-note"), QStringLiteral("session-prep-change-style"),
+          QStringLiteral("desktop-start-session")}},
+        {"the note", nullptr, openNote, {QStringLiteral("note-transcript-tab"), QStringLiteral("note-vote-0")}, QString(),
+         {QStringLiteral("note-regenerate"), QStringLiteral("note-more"), QStringLiteral("risk-next"),
+          QStringLiteral("note-section-S"), QStringLiteral("note-edit-S"), QStringLiteral("note-section-O"),
+          QStringLiteral("note-edit-O"), QStringLiteral("note-section-A"), QStringLiteral("note-edit-A"),
+          QStringLiteral("note-section-P"), QStringLiteral("note-edit-P"), QStringLiteral("note-vote-0")}},
+        {"the assistant with an answer", nullptr,
+         [](RunningProgram &program, PersonWalk &) { return openWithRecord(program, "/ask-ai-view"); },
+         {QStringLiteral("ask-ai-rich-text"), QStringLiteral("ask-ai-input")},
+         QStringLiteral("ask-ai-back"),
+         {QStringLiteral("ask-ai-ver-ficha"), QStringLiteral("ask-ai-rich-text/QLabel"),
+          QStringLiteral("ask-ai-rich-text/QLabel"), QStringLiteral("ask-ai-rich-text/QLabel"),
+          QStringLiteral("ask-ai-rich-text/QLabel"), QStringLiteral("ask-ai-source"), QStringLiteral("ask-ai-source"),
+          QStringLiteral("ask-ai-source"), QStringLiteral("ask-ai-suggestion"), QStringLiteral("ask-ai-suggestion"),
+          QStringLiteral("ask-ai-input"), QStringLiteral("ask-ai-send")}},
+        {"the patient's home", devdemo::patientEmail,
+         [](RunningProgram &program, PersonWalk &walk) {
+             return reached(program, walk, "/client-home-view");
+         },
+         {QStringLiteral("client-home-session-row"), QStringLiteral("client-home-chat")},
+         QString(),
+         {QStringLiteral("client-home-escribir"), QStringLiteral("client-home-reprogramar"),
+          QStringLiteral("client-home-ver-todas"), QStringLiteral("client-home-session-row"),
+          QStringLiteral("client-home-agendar-otra"), QStringLiteral("client-home-chat")}},
+    };
+}
+
 } // namespace
 
 class TestKeyboardWalks : public QObject
@@ -580,6 +644,50 @@ private slots:
             }
             QVERIFY2(walked.size() >= 2, qPrintable(QString::fromLatin1(column) + QStringLiteral(": ") + walked.join(u',')));
         }
+    }
+
+    // Pages whose parts come with their data, each after the parts built
+    // before (the recap after the side column, the sections after the
+    // suggestions, the answer after the composer, the sessions after the
+    // side column): Tab reads them from the top, the main column before the
+    // side one, whatever came last.
+    void tabReadsAPageAsItReads_data()
+    {
+        QTest::addColumn<int>("index");
+        const QList<PageToWalk> pages = pagesToWalk();
+        for (int i = 0; i < pages.size(); ++i)
+            QTest::newRow(pages[i].name) << i;
+    }
+
+    void tabReadsAPageAsItReads()
+    {
+        QFETCH(int, index);
+        const PageToWalk page = pagesToWalk().at(index);
+        RunningProgram program;
+        QVERIFY(page.account ? program.signIn(page.account) : program.signIn());
+        PersonWalk walk(program.window(), 15'000);
+        QVERIFY2(page.open(program, walk), qPrintable(walk.why() + QStringLiteral(" on ") + program.currentRoute()));
+        for (const QString &part : page.loaded)
+            QVERIFY2(walk.waitFor(part), qPrintable(walk.why()));
+        program.waitForQuiet(150, 3000);
+        QWidget *shown = program.navigation().currentPage();
+        if (page.from.isEmpty()) {
+            QVERIFY2(walk.waitFor([&] {
+                QWidget *focused = walk.focusWidget();
+                return focused && shown->isAncestorOf(focused);
+            }, QStringLiteral("the focus on the page")),
+                     qPrintable(walk.why() + QStringLiteral(": ") + walk.focusName()));
+        } else {
+            QWidget *start = walk.find(page.from);
+            QVERIFY2(start, qPrintable(page.from));
+            start->setFocus(Qt::OtherFocusReason);
+        }
+        QStringList stops;
+        for (qsizetype i = 0; i < page.stops.size(); ++i) {
+            QVERIFY(walk.key(Qt::Key_Tab));
+            stops << walk.focusName();
+        }
+        QVERIFY2(stops.mid(0, page.stops.size()) == page.stops, qPrintable(stops.join(QStringLiteral(", "))));
     }
 
     // "Ver Mes" and "Volver a la semana" take each other's place on the

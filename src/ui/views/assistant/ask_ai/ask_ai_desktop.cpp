@@ -1,6 +1,7 @@
 #include "ui/views/assistant/ask_ai/ask_ai_desktop.h"
 
 #include "core/async.h"
+#include "core/focus_keeper.h"
 #include "ui/theme/app_fonts.h"
 #include "ui/theme/app_palette.h"
 #include "ui/widgets/common/button_look.h"
@@ -179,6 +180,12 @@ AskAiDesktop::AskAiDesktop(AskAiViewModel *model, QWidget *parent) : QWidget(par
     convColumn->addWidget(_composer);
     panels->addWidget(conversation, 1);
     page->addLayout(panels, 1);
+
+    // The conversation is the page, the history its side panel; answers come
+    // after the composer was built: Tab reads the conversation from the top.
+    core::FocusKeeper::keepOrder(this, [this, header] {
+        return QList<QWidget *>{_backLink, header, _skeleton, _composer, _history};
+    });
 
     _cover = new AskAiCover(this);
     refresh();

@@ -395,6 +395,12 @@ SessionNoteContent::SessionNoteContent(SessionNoteViewModel *model, bool desktop
     _noteView->setObjectName(QStringLiteral("note-view"));
     column->addWidget(_noteView);
     column->addStretch();
+    // Sections and suggestions are rebuilt as the note changes, each after
+    // whatever was built before: Tab reads the note from the top all the same.
+    core::FocusKeeper::keepOrder(this, [this, sectionsBox, extrasBox, privacy] {
+        return QList<QWidget *>{_stream,         _errorBox, _blockSinAudio, _blockError,  _blockSinNota, _skeleton,
+                                _versionBanner, _metaButtons, _risks,      sectionsBox, extrasBox,     privacy};
+    });
     refresh();
 }
 

@@ -1,5 +1,6 @@
 #include "ui/views/notes/session_note/session_note_desktop.h"
 
+#include "core/focus_keeper.h"
 #include "ui/theme/app_text_styles.h"
 #include "ui/theme/lucide_icons.h"
 #include "ui/views/notes/session_note/session_note_content.h"
@@ -18,6 +19,7 @@
 #include "ui/widgets/notes/note_busy_overlay.h"
 #include "ui/widgets/notes/note_generation_desktop.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QStackedWidget>
@@ -172,6 +174,10 @@ SessionNoteDesktop::SessionNoteDesktop(SessionNoteViewModel *model, QWidget *par
     column->addWidget(new DesktopColumns(columns));
     column->addStretch();
     _pages->addWidget(scroll);
+    // The note column before the side panel, whichever was filled last.
+    core::FocusKeeper::keepOrder(this, [this, sideHolder] {
+        return QList<QWidget *>{_generation, _ficha, _volver, _regenerar, _approve, _more, _content, sideHolder};
+    });
 
     _busy = new NoteBusyOverlay(this);
     refresh();
@@ -252,7 +258,16 @@ void SessionNoteDesktop::refresh()
     const bool actual = !_model->versionVista().has_value();
     const bool deleting = _model->busy(SessionNoteViewModel::busyDelete());
     _busy->setActive(deleting || _model->busy(SessionNoteViewModel::busyQuote()));
-    _pages->setCurrentIndex(generando ? 0 : 1);
+    if (const int shown = generando ? 0 : 1; _pages->currentIndex() != shown) {
+        QWidget *focused = QApplication::focusWidget();
+        const bool focusHere = !focused || isAncestorOf(focused);
+        _pages->setCurrentIndex(shown);
+        // The note being written and the note are two pages to the person:
+        // the one shown now starts on its heading, as a page does, not on
+        // whichever button the focus fell to ("Seguir trabajando" leaves).
+        if (focusHere)
+            core::FocusKeeper::enterPage(_pages->currentWidget());
+    }
     if (generando) {
         _generation->setState(generationStateOf(*_model));
         return;

@@ -1,6 +1,7 @@
 #include "ui/views/patient_side/client_home/client_home_desktop.h"
 
 #include "core/async.h"
+#include "core/focus_keeper.h"
 #include "ui/theme/app_desktop_text.h"
 #include "ui/theme/lucide_icons.h"
 #include "ui/theme/app_palette.h"
@@ -71,7 +72,7 @@ public:
             child->setAttribute(Qt::WA_TransparentForMouseEvents);
         const models::ReservationDto target = reservation;
         setAction([vm, target] { vm->reschedule(target); });
-        setAccessibleName(time->text());
+        setAccessibleName(ClientHomeViewModel::sessionRowName(reservation));
     }
 
 protected:
@@ -204,6 +205,11 @@ ClientHomeDesktop::ClientHomeDesktop(ClientHomeViewModel *viewModel, QWidget *pa
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(page);
+    // The sessions come with their data, after the right column was built:
+    // Tab reads the page from the top, the sessions before the side column.
+    core::FocusKeeper::keepOrder(this, [this, titleBlock, leftColumn, rightColumn] {
+        return QList<QWidget *>{_nav, titleBlock, leftColumn, rightColumn};
+    });
     connect(vm, &ClientHomeViewModel::changed, this, [this] { refresh(); });
     refresh();
 }

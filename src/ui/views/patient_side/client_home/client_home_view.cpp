@@ -85,7 +85,7 @@ public:
             child->setAttribute(Qt::WA_TransparentForMouseEvents);
         const models::ReservationDto target = reservation;
         setAction([vm, target] { vm->reschedule(target); });
-        setAccessibleName(time->text());
+        setAccessibleName(ClientHomeViewModel::sessionRowName(reservation));
     }
 
 protected:

@@ -12,6 +12,7 @@
 #include "services/shell/desktop_dialog_service.h"
 #include "time/clinic_time.h"
 #include "time/date_labels.h"
+#include "time/spanish_dates.h"
 #include "ui/bottom_sheets/bottom_sheet_type.h"
 #include "ui/views/patient_side/client_home/client_profile_sheet.h"
 
@@ -182,6 +183,12 @@ QString ClientHomeViewModel::timeRange(const models::ReservationDto &reservation
         end = localEnd && !localEnd->isEmpty() ? *localEnd : clockOf(ClinicTime::wall(reservation.endDate()));
     }
     return start + QStringLiteral(" a ") + end;
+}
+
+QString ClientHomeViewModel::sessionRowName(const models::ReservationDto &reservation)
+{
+    return spanish_dates::spokenDay(displayStart(reservation).date()) + QStringLiteral(", ") + timeRange(reservation)
+           + QStringLiteral(", ") + statusLabel(reservation);
 }
 
 QString ClientHomeViewModel::weekdayShort(QDate date)

@@ -80,6 +80,9 @@ public:
     static QString shortModality(const models::ReservationDto &reservation);
     QString sessionTitle(const models::ReservationDto &reservation) const;
     static QString timeRange(const models::ReservationDto &reservation);
+    // A session of the list as a screen reader says it: the day, the hours
+    // and whether it is confirmed ("jueves 12 de marzo, 19:00 a 19:50, Confirmada").
+    static QString sessionRowName(const models::ReservationDto &reservation);
     static QString weekdayShort(QDate date);
     // The start in the display clock (device-local when preferred).
     static core::CivilDateTime displayStart(const models::ReservationDto &reservation);

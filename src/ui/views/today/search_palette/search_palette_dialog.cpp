@@ -91,6 +91,7 @@ SearchPaletteDialog::SearchPaletteDialog(const core::DialogRequest &, core::Dial
     : QWidget(parent), _model(model ? model : new SearchPaletteDialogModel), _completer(std::move(completer))
 {
     setObjectName(QStringLiteral("search-palette-dialog"));
+    setAccessibleName(QStringLiteral("Buscar paciente"));
     // In the upper part of the window, growing downward: the field stays put
     // while the therapist types and the list under it shortens or grows.
     setMaximumSize(kMaxWidth, kMaxHeight);
@@ -108,6 +109,7 @@ SearchPaletteDialog::SearchPaletteDialog(const core::DialogRequest &, core::Dial
     _field = new QLineEdit;
     _field->setObjectName(QStringLiteral("search-palette-field"));
     _field->setPlaceholderText(QStringLiteral("Buscar paciente"));
+    _field->setAccessibleName(QStringLiteral("Buscar paciente"));
     _field->setFrame(false);
     _field->setFont(AppDesktopText::body().font());
     // The palette is the field: no frame or padding of a field of its own.
@@ -148,6 +150,7 @@ SearchPaletteDialog::SearchPaletteDialog(const core::DialogRequest &, core::Dial
     resultsColumn->addStretch(1);
     _scroll = new QScrollArea;
     _scroll->setWidget(results);
+    _scroll->setAccessibleName(QStringLiteral("Pacientes encontrados"));
     // The overlay sizes the palette from its hint, which follows the results;
     // their changes stop at the scroll area unless passed on.
     results->installEventFilter(this);

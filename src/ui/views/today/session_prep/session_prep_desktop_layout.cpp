@@ -1,6 +1,7 @@
 #include "ui/views/today/session_prep/session_prep_desktop_layout.h"
 
 #include "core/async.h"
+#include "core/focus_keeper.h"
 #include "ui/theme/app_desktop_text.h"
 #include "ui/theme/lucide_icons.h"
 #include "ui/views/today/session_prep/session_prep_view_model.h"
@@ -300,6 +301,15 @@ SessionPrepDesktopLayout::SessionPrepDesktopLayout(SessionPrepViewModel *viewMod
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new DesktopPage({.children = {back, _skeleton}, .spacing = 12}));
+
+    // The back link and the recap come with the session, after the side
+    // column was built: Tab still reads the page from the top, the main
+    // column before the side one.
+    QWidget *pageHeader = _p->header;
+    QWidget *error = _p->error;
+    core::FocusKeeper::keepOrder(this, [back, pageHeader, error, left, right] {
+        return QList<QWidget *>{back, pageHeader, error, left, right};
+    });
 
     auto *keys = new ScreenKeys(this);
     keys->add({QKeySequence(Qt::CTRL | Qt::Key_R)}, run(&SessionPrepViewModel::startSession, "SessionPrepViewModel.startSession"));

@@ -692,6 +692,17 @@ TodayDesktopLayout::TodayDesktopLayout(TodayViewModel *viewModel, QWidget *paren
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new DesktopPage({.children = {_skeleton}}));
 
+    // Cards and rows are rebuilt as their own data comes (the day's sessions
+    // after the agenda link, the requests after the chats): Tab walks each
+    // column from the top, as it reads, not in the order they were built.
+    core::FocusKeeper::keepOrder(this, [this] {
+        QList<QWidget *> parts{_p->nextCard, _p->manualCard, _p->timeline, _p->agendaLink};
+        for (int i = 0; i < _p->attention->count(); ++i)
+            if (QWidget *part = _p->attention->itemAt(i)->widget())
+                parts << part;
+        return parts;
+    });
+
     auto *keys = new ScreenKeys(this);
     keys->add({QKeySequence(Qt::CTRL | Qt::Key_R)}, run(&TodayViewModel::startFromShortcut, "TodayViewModel.startFromShortcut"));
     if (viewModel)
@@ -757,14 +768,6 @@ void TodayDesktopLayout::refresh()
     refreshNextSession();
     refreshDay();
     refreshAttention();
-    // Cards and rows are rebuilt as their own data comes (the day's sessions
-    // after the agenda link, the requests after the chats): Tab walks each
-    // column from the top, as it reads, not in the order they were built.
-    QList<QWidget *> parts{_p->nextCard, _p->manualCard, _p->timeline, _p->agendaLink};
-    for (int i = 0; i < _p->attention->count(); ++i)
-        if (QWidget *part = _p->attention->itemAt(i)->widget())
-            parts << part;
-    core::FocusKeeper::orderParts(parts);
 }
 
 void TodayDesktopLayout::refreshNextSession()
@@ -987,13 +990,16 @@ void TodayDesktopLayout::refreshAttention()
                                                     : QString::number(notes.size()) + QStringLiteral(" notas por revisar");
             column->addWidget(cardHeader(iconTile(LucideIcons::fileText, PaletteRole::ai, PaletteRole::aiSoft), title,
                                          QStringLiteral("Borradores listos esperando tu aprobación")));
+            int index = 0;
             for (const TodayNoteToReview &note : vm.notePreview()) {
                 const TodayNoteToReview chosen = note;
-                column->addWidget(previewRow(TodayViewModel::_initials(note.patientName), note.patientName, QString(),
-                                             note.whenLabel, Tone::primary, [guard, chosen] {
-                                                 if (guard)
-                                                     core::spawn(guard->openNote(chosen), "TodayViewModel.openNote");
-                                             }));
+                QWidget *row = previewRow(TodayViewModel::_initials(note.patientName), note.patientName, QString(),
+                                          note.whenLabel, Tone::primary, [guard, chosen] {
+                                              if (guard)
+                                                  core::spawn(guard->openNote(chosen), "TodayViewModel.openNote");
+                                          });
+                row->setObjectName(QStringLiteral("today-note-%1").arg(index++));
+                column->addWidget(row);
             }
             const int more = vm.moreNotes();
             if (more > 0) {

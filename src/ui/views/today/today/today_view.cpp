@@ -645,11 +645,13 @@ void TodayView::refreshCompact()
                                                                         AppTextStyles::meta(), PaletteRole::textMuted)},
                                                     2)},
                                         12, {0, 1})};
+            int index = 0;
             for (const TodayNoteToReview &note : vm.notePreview()) {
                 auto *name = new TextLine(note.patientName, AppTextStyles::label());
                 name->setMaxLines(1);
                 name->setElide(true);
                 auto *row = new TapSurface(TapSurface::WithoutAction::inert);
+                row->setObjectName(QStringLiteral("today-note-%1").arg(index++));
                 auto *line = new QHBoxLayout(row);
                 line->setContentsMargins(0, 6, 0, 6);
                 line->setSpacing(10);
