@@ -685,6 +685,10 @@ private slots:
         QStringList stops;
         for (qsizetype i = 0; i < page.stops.size(); ++i) {
             QVERIFY(walk.key(Qt::Key_Tab));
+            // A person in another zone than the clinic's meets its notice
+            // first, at the top of the page, as it reads.
+            if (stops.isEmpty() && walk.focusName() == QStringLiteral("booking-zone-banner"))
+                QVERIFY(walk.key(Qt::Key_Tab));
             stops << walk.focusName();
         }
         QVERIFY2(stops.mid(0, page.stops.size()) == page.stops, qPrintable(stops.join(QStringLiteral(", "))));
