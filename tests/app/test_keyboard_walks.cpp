@@ -694,6 +694,30 @@ private slots:
         QVERIFY2(stops.mid(0, page.stops.size()) == page.stops, qPrintable(stops.join(QStringLiteral(", "))));
     }
 
+    // "Regenerar" chosen by keyboard: the note being written is a page of its
+    // own to the person and starts on its heading, not on "Seguir trabajando",
+    // where one more Enter would leave the note.
+    void aNoteBeingWrittenStartsOnItsHeading()
+    {
+        RunningProgram program;
+        QVERIFY(program.signIn());
+        PersonWalk walk(program.window(), 15'000);
+        QVERIFY2(openNote(program, walk), qPrintable(walk.why()));
+        QWidget *regenerate = walk.find(QStringLiteral("note-regenerate"));
+        QVERIFY(regenerate);
+        regenerate->setFocus(Qt::TabFocusReason);
+        QVERIFY(walk.key(Qt::Key_Return));
+        QVERIFY2(walk.waitFor(QStringLiteral("note-style-use")), qPrintable(walk.why()));
+        QWidget *once = walk.find(QStringLiteral("note-style-use"));
+        once->setFocus(Qt::TabFocusReason);
+        QVERIFY(walk.key(Qt::Key_Return));
+        QVERIFY2(walk.waitFor(QStringLiteral("note-generation-title")), qPrintable(walk.why()));
+        QVERIFY2(walk.waitFor([&] { return walk.focusInside(QStringLiteral("note-generation-desktop")); },
+                              QStringLiteral("the focus on the note being written")),
+                 qPrintable(walk.why() + QStringLiteral(": ") + walk.focusName()));
+        QCOMPARE(walk.focusName(), QStringLiteral("note-generation-title"));
+    }
+
     // "Ver Mes" and "Volver a la semana" take each other's place on the
     // compact agenda: pressed by keyboard, each hands the focus to the other.
     void theAgendaModeSwitchKeepsTheFocus()
