@@ -73,7 +73,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QPointer>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTest>
 #include <QVBoxLayout>
@@ -141,6 +143,15 @@ T *visible(QWidget *root, const QString &name)
 QColor tileFill(QWidget *tile)
 {
     return tile->grab().toImage().pixelColor(8, tile->height() / 2);
+}
+
+// Microphone audio: 16-bit mono bytes, different for each seed.
+QByteArray pcm(int bytes, char seed)
+{
+    QByteArray data(bytes, Qt::Uninitialized);
+    for (int i = 0; i < bytes; ++i)
+        data[i] = char(seed + i % 97);
+    return data;
 }
 
 QString editorText(QWidget *root)
@@ -641,6 +652,93 @@ private slots:
             QVERIFY(typed(QStringLiteral(" cinco")));
             QVERIFY(spinUntil([&] { return paper->hasAction() && dictation->hasAction() && files->hasAction(); }));
         }
+    }
+
+    // "Cancelar" in the compact section editor mid-dictation, the pencil
+    // again and a second dictation through an outage of the back-end: the
+    // text closed with the first editor is never shown again, and the second
+    // dictation reaches the note whole once the connection is back.
+    void compactEditorCancelledMidDictationDictatesAgainThroughAnOutage()
+    {
+        putNote(3);
+        devdictado::dictadoHub(*_server).setPingIntervalMs(0);
+        const QString token = testing_support::devAccessToken(*_server);
+        DictadoHubService hub(_server->baseUrl(), [token] { return tokenOf(token); }, *_clock);
+        auto mic = std::make_unique<FakeRecorder>();
+        FakeRecorder *recorder = mic.get();
+        DictadoService dictado(std::move(mic), hub, *_clock, *_clock);
+        NotaGeneralEditing::Services editing;
+        editing.dictado = &dictado;
+        auto screen = open(false, {}, editing);
+        settle(*screen);
+        QWidget *root = screen->root.get();
+        const QString codigo = screen->model->sections().first().codigo;
+        auto openEditor = [&]() -> NoteEditor * {
+            QWidget *pencil = visible(root, QStringLiteral("note-edit-") + codigo);
+            if (!pencil)
+                return nullptr;
+            QTest::mouseClick(pencil, Qt::LeftButton, {}, pencil->rect().center());
+            settle(*screen);
+            return visible<NoteEditor>(root, QStringLiteral("note-section-editor"));
+        };
+        auto dictationTile = [&] { return visible<TapSurface>(root, NotaGeneralEditing::busyDictado()); };
+        auto listening = [&] { return dictationTile() && dictationTile()->accessibleName().startsWith(u"Detener dictado"); };
+
+        NoteEditor *first = openEditor();
+        QVERIFY(first);
+        const QString before = first->textEdit()->toPlainText();
+        const QTextDocument *firstText = first->textEdit()->document();
+        const QPointer<QTextDocument> firstTextAlive(first->textEdit()->document());
+        clickOn(dictationTile());
+        QVERIFY(spinUntil([&] { return recorder->isOpen() && listening(); }));
+        recorder->deliver(pcm(devdictado::bytesPerSecond * 2, 1));
+        QVERIFY(spinUntil([&] { return editorText(root).size() > before.size(); }));
+        clickOn(visible(root, QStringLiteral("note-editor-cancel")));
+        QVERIFY(spinUntil([&] { return !shown(root, QStringLiteral("note-section-editor-page")); }));
+        settle(*screen);
+        QVERIFY(!recorder->isOpen());
+        // No text field of the screen still shows the text that went with the
+        // cancelled editor.
+        for (QTextEdit *field : root->findChildren<QTextEdit *>())
+            QVERIFY2(firstTextAlive || field->document() != firstText, qPrintable(field->objectName()));
+
+        NoteEditor *second = openEditor();
+        QVERIFY(second && second->isVisible());
+        QCOMPARE(second->textEdit()->toPlainText(), before);
+        QByteArray said = pcm(devdictado::bytesPerSecond, 2);
+        clickOn(dictationTile());
+        QVERIFY(spinUntil([&] { return recorder->isOpen() && listening(); }));
+        recorder->deliver(said);
+        QVERIFY(spinUntil([&] { return editorText(root).size() > before.size(); }));
+
+        // The back-end goes away for a while; the dictation goes on listening.
+        _server->goAway();
+        QVERIFY(spinUntil([&] { return dictado.sinConexion(); }));
+        QVERIFY(spinUntil([&] { return dictationTile()->accessibleName().contains(u"Sin conexión"); }));
+        // The therapist talks on while time passes, a second at a time.
+        auto talk = [&](qint64 ms) {
+            for (qint64 passed = 0; passed < ms; passed += 1000) {
+                _clock->advance(1000);
+                const QByteArray more = pcm(devdictado::bytesPerSecond / 10, char(3 + passed / 1000));
+                recorder->deliver(more);
+                said += more;
+                QTest::qWait(5);
+            }
+        };
+        const QList<qint64> delays = DictadoHubService::reconnectDelaysMs();
+        for (int i = 0; i + 1 < delays.size(); ++i)
+            talk(delays[i]);
+        QVERIFY(dictado.sinConexion());
+        _server->comeBack();
+        talk(delays.last());
+        QVERIFY(spinUntil([&] { return !dictado.sinConexion(); }));
+        QVERIFY(spinUntil([&] { return !dictationTile()->accessibleName().contains(u"Sin conexión"); }));
+        clickOn(dictationTile());
+        const QString final = devdictado::textoFinal(said.size());
+        QVERIFY(spinUntil([&] { return editorText(root).contains(final); }));
+        QVERIFY(spinUntil([&] { return !listening() && !screen->model->editing().procesandoDictado(); }));
+        QVERIFY(editorText(root).startsWith(before.trimmed()));
+        settle(*screen);
     }
 
     // A photo of the note that did not load offers "Reintentar" in the
