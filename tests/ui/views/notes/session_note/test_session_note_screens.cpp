@@ -715,23 +715,27 @@ private slots:
         _server->goAway();
         QVERIFY(spinUntil([&] { return dictado.sinConexion(); }));
         QVERIFY(spinUntil([&] { return dictationTile()->accessibleName().contains(u"Sin conexión"); }));
-        // The therapist talks on while time passes, a second at a time.
-        auto talk = [&](qint64 ms) {
-            for (qint64 passed = 0; passed < ms; passed += 1000) {
+        // The therapist talks on while time passes, a second at a time, until
+        // `done`; each second leaves room for a reconnection under way.
+        auto talkUntil = [&](const std::function<bool()> &done) {
+            for (int second = 0; second < 90 && !done(); ++second) {
                 _clock->advance(1000);
-                const QByteArray more = pcm(devdictado::bytesPerSecond / 10, char(3 + passed / 1000));
+                const QByteArray more = pcm(devdictado::bytesPerSecond / 10, char(3 + second));
                 recorder->deliver(more);
                 said += more;
-                QTest::qWait(5);
+                spinUntil(done, 200);
             }
+            return done();
         };
-        const QList<qint64> delays = DictadoHubService::reconnectDelaysMs();
-        for (int i = 0; i + 1 < delays.size(); ++i)
-            talk(delays[i]);
+        // Every reconnection but the last fails while it is away.
+        int failed = 0;
+        QVERIFY(hub.hubConnection());
+        connect(hub.hubConnection(), &platform::HubConnection::reconnectAttemptFailed, this, [&] { ++failed; });
+        const int attempts = int(DictadoHubService::reconnectDelaysMs().size());
+        QVERIFY(talkUntil([&] { return failed == attempts - 1; }));
         QVERIFY(dictado.sinConexion());
         _server->comeBack();
-        talk(delays.last());
-        QVERIFY(spinUntil([&] { return !dictado.sinConexion(); }));
+        QVERIFY(talkUntil([&] { return !dictado.sinConexion(); }));
         QVERIFY(spinUntil([&] { return !dictationTile()->accessibleName().contains(u"Sin conexión"); }));
         clickOn(dictationTile());
         const QString final = devdictado::textoFinal(said.size());
