@@ -658,8 +658,15 @@ private slots:
     // again and a second dictation through an outage of the back-end: the
     // text closed with the first editor is never shown again, and the second
     // dictation reaches the note whole once the connection is back.
+    void compactEditorCancelledMidDictationDictatesAgainThroughAnOutage_data()
+    {
+        QTest::addColumn<bool>("cancelledAway");
+        QTest::newRow("cancelled while listening") << false;
+        QTest::newRow("cancelled while reconnecting") << true;
+    }
     void compactEditorCancelledMidDictationDictatesAgainThroughAnOutage()
     {
+        QFETCH(bool, cancelledAway);
         putNote(3);
         devdictado::dictadoHub(*_server).setPingIntervalMs(0);
         const QString token = testing_support::devAccessToken(*_server);
@@ -693,10 +700,18 @@ private slots:
         QVERIFY(spinUntil([&] { return recorder->isOpen() && listening(); }));
         recorder->deliver(pcm(devdictado::bytesPerSecond * 2, 1));
         QVERIFY(spinUntil([&] { return editorText(root).size() > before.size(); }));
+        if (cancelledAway) {
+            _server->goAway();
+            QVERIFY(spinUntil([&] { return dictado.sinConexion() && hub.isReconnecting(); }));
+        }
         clickOn(visible(root, QStringLiteral("note-editor-cancel")));
         QVERIFY(spinUntil([&] { return !shown(root, QStringLiteral("note-section-editor-page")); }));
         settle(*screen);
         QVERIFY(!recorder->isOpen());
+        // The cancelled dictation's connection is gone, not reconnecting on its own.
+        QVERIFY(!hub.hubConnection());
+        if (cancelledAway)
+            _server->comeBack();
         // No text field of the screen still shows the text that went with the
         // cancelled editor.
         for (QTextEdit *field : root->findChildren<QTextEdit *>())
