@@ -210,6 +210,31 @@ private:
         return screen;
     }
 
+    // Dictation into the note through the stand-in's dictation hub, from a
+    // fake microphone.
+    struct DictationRig {
+        std::unique_ptr<DictadoHubService> hub;
+        FakeRecorder *recorder = nullptr;
+        std::unique_ptr<DictadoService> service;
+        NotaGeneralEditing::Services editing() const
+        {
+            NotaGeneralEditing::Services services;
+            services.dictado = service.get();
+            return services;
+        }
+    };
+    std::unique_ptr<DictationRig> dictationRig()
+    {
+        devdictado::dictadoHub(*_server).setPingIntervalMs(0);
+        const QString token = testing_support::devAccessToken(*_server);
+        auto rig = std::make_unique<DictationRig>();
+        rig->hub = std::make_unique<DictadoHubService>(_server->baseUrl(), [token] { return tokenOf(token); }, *_clock);
+        auto mic = std::make_unique<FakeRecorder>();
+        rig->recorder = mic.get();
+        rig->service = std::make_unique<DictadoService>(std::move(mic), *rig->hub, *_clock, *_clock);
+        return rig;
+    }
+
     void settle(Screen &screen)
     {
         spinUntil([&] { return screen.model->notaCargada(); });
@@ -575,15 +600,9 @@ private slots:
         QFETCH(bool, dark);
         testing_support::ScreenTheme theme(dark);
         putNote(3);
-        devdictado::dictadoHub(*_server).setPingIntervalMs(0);
-        const QString token = testing_support::devAccessToken(*_server);
-        DictadoHubService hub(_server->baseUrl(), [token] { return tokenOf(token); }, *_clock);
-        auto mic = std::make_unique<FakeRecorder>();
-        FakeRecorder *recorder = mic.get();
-        DictadoService dictado(std::move(mic), hub, *_clock, *_clock);
-        NotaGeneralEditing::Services editing;
-        editing.dictado = &dictado;
-        auto screen = open(false, {}, editing);
+        const std::unique_ptr<DictationRig> rig = dictationRig();
+        FakeRecorder *recorder = rig->recorder;
+        auto screen = open(false, {}, rig->editing());
         settle(*screen);
         screen->model->editSection(screen->model->sections().first());
         settle(*screen);
@@ -668,15 +687,11 @@ private slots:
     {
         QFETCH(bool, cancelledAway);
         putNote(3);
-        devdictado::dictadoHub(*_server).setPingIntervalMs(0);
-        const QString token = testing_support::devAccessToken(*_server);
-        DictadoHubService hub(_server->baseUrl(), [token] { return tokenOf(token); }, *_clock);
-        auto mic = std::make_unique<FakeRecorder>();
-        FakeRecorder *recorder = mic.get();
-        DictadoService dictado(std::move(mic), hub, *_clock, *_clock);
-        NotaGeneralEditing::Services editing;
-        editing.dictado = &dictado;
-        auto screen = open(false, {}, editing);
+        const std::unique_ptr<DictationRig> rig = dictationRig();
+        DictadoHubService &hub = *rig->hub;
+        DictadoService &dictado = *rig->service;
+        FakeRecorder *recorder = rig->recorder;
+        auto screen = open(false, {}, rig->editing());
         settle(*screen);
         QWidget *root = screen->root.get();
         const QString codigo = screen->model->sections().first().codigo;
