@@ -246,6 +246,14 @@ void NoteEditor::bindController()
     _connections.append(connect(_bound, &NoteTextController::cursorReset, this, &NoteEditor::syncFromController));
     _connections.append(connect(_surface, &QTextEdit::cursorPositionChanged, this, &NoteEditor::syncToController));
     _connections.append(connect(_surface, &QTextEdit::selectionChanged, this, &NoteEditor::syncToController));
+    // The text field keeps only a bare pointer to the document, which goes
+    // with its controller (a cancelled section's text is replaced by a new
+    // one): let go of it while it still stands, or the next paint of an
+    // editor still on screen reads freed memory.
+    _connections.append(connect(_bound, &QObject::destroyed, this, [this] {
+        _params.controller = nullptr;
+        bindController();
+    }));
     syncFromController();
 }
 

@@ -10,6 +10,7 @@
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QToolButton>
 
@@ -200,6 +201,29 @@ private slots:
         second.findChild<QToolButton *>(QStringLiteral("note-italic"))->click();
         plain.typeText(QStringLiteral(" hoy"));
         QVERIFY(plain.inlineAt(10).italic);
+    }
+
+    // A controller deleted while its editor is still around (a cancelled
+    // section's text replaced by a new one): the editor lets go of the text
+    // that went with it, shows an empty field, and paints, takes a new
+    // controller and is deleted without reading freed memory.
+    void anEditorOutlivesItsController()
+    {
+        auto *controller = new NoteTextController(NoteDelta({line({run("Motivo de consulta")})}));
+        NoteEditor editor({controller});
+        editor.resize(400, 200);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        QCOMPARE(editor.textEdit()->toPlainText(), QStringLiteral("Motivo de consulta"));
+        const QTextDocument *gone = controller->document();
+        delete controller;
+        QVERIFY(editor.textEdit()->document() != gone);
+        QCOMPARE(editor.textEdit()->toPlainText(), QString());
+        QVERIFY(!editor.grab().isNull());
+        NoteTextController next(NoteDelta({line({run("Plan")})}));
+        editor.setParams({&next});
+        QCOMPARE(editor.textEdit()->toPlainText(), QStringLiteral("Plan"));
+        QVERIFY(!editor.grab().isNull());
     }
 
     // Pasting brings plain text only.

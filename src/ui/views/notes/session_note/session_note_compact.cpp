@@ -320,6 +320,20 @@ void SessionNoteCompact::refreshFormatBar(const ui::NoteSection &section)
     }
 }
 
+void SessionNoteCompact::clearEditorSlot()
+{
+    while (_editorSlot->count() > 0) {
+        QLayoutItem *item = _editorSlot->takeAt(0);
+        // Off the screen at once, not a turn later: a page shown meanwhile
+        // would paint it.
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+}
+
 void SessionNoteCompact::refreshEditor()
 {
     std::optional<ui::NoteSection> editing;
@@ -327,9 +341,12 @@ void SessionNoteCompact::refreshEditor()
         for (const ui::NoteSection &s : _model->sections())
             if (s.codigo == *_model->seccionEditando())
                 editing = s;
-    _pages->setCurrentIndex(editing ? 1 : 0);
     if (!editing) {
+        _pages->setCurrentIndex(0);
         _editorCodigo.clear();
+        // The closed section's editor goes now: the text it shows goes with
+        // the section's controller, and the page must never show it again.
+        clearEditorSlot();
         return;
     }
     _editorTitle->setText(editing->titulo);
@@ -343,6 +360,7 @@ void SessionNoteCompact::refreshEditor()
     NotaGeneralEditing &dictation = _model->editing();
     const bool locked = dictation.dictando() || dictation.procesandoDictado() || dictation.transcribiendoNotas();
     if (_editorCodigo == editing->codigo && _model->editor(editing->codigo)) {
+        _pages->setCurrentIndex(1);
         // Dictating shows on the tiles, which also wait for the other capture to finish.
         if (_captureBar)
             _captureBar->refresh();
@@ -354,12 +372,8 @@ void SessionNoteCompact::refreshEditor()
         return;
     }
     _editorCodigo = editing->codigo;
-    while (_editorSlot->count() > 0) {
-        QLayoutItem *item = _editorSlot->takeAt(0);
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
+    clearEditorSlot();
+    _pages->setCurrentIndex(1);
     NoteTextController *controller = _model->editor(editing->codigo);
     if (!controller)
         return;

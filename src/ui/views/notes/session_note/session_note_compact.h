@@ -46,6 +46,7 @@ public:
 
 private:
     void refreshEditor();
+    void clearEditorSlot();
     void restoreNotesOffset(int offset);
     void refreshFormatBar(const ui::NoteSection &section);
 

@@ -73,7 +73,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QPointer>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTest>
 #include <QVBoxLayout>
@@ -143,6 +145,15 @@ QColor tileFill(QWidget *tile)
     return tile->grab().toImage().pixelColor(8, tile->height() / 2);
 }
 
+// Microphone audio: 16-bit mono bytes, different for each seed.
+QByteArray pcm(int bytes, char seed)
+{
+    QByteArray data(bytes, Qt::Uninitialized);
+    for (int i = 0; i < bytes; ++i)
+        data[i] = char(seed + i % 97);
+    return data;
+}
+
 QString editorText(QWidget *root)
 {
     auto *editor = visible<NoteEditor>(root, QStringLiteral("note-section-editor"));
@@ -197,6 +208,31 @@ private:
         layout->addWidget(screen->view);
         testing_support::showScreen(screen->root.get(), size.isValid() ? size : (desktop ? QSize(1280, 800) : QSize(420, 860)));
         return screen;
+    }
+
+    // Dictation into the note through the stand-in's dictation hub, from a
+    // fake microphone.
+    struct DictationRig {
+        std::unique_ptr<DictadoHubService> hub;
+        FakeRecorder *recorder = nullptr;
+        std::unique_ptr<DictadoService> service;
+        NotaGeneralEditing::Services editing() const
+        {
+            NotaGeneralEditing::Services services;
+            services.dictado = service.get();
+            return services;
+        }
+    };
+    std::unique_ptr<DictationRig> dictationRig()
+    {
+        devdictado::dictadoHub(*_server).setPingIntervalMs(0);
+        const QString token = testing_support::devAccessToken(*_server);
+        auto rig = std::make_unique<DictationRig>();
+        rig->hub = std::make_unique<DictadoHubService>(_server->baseUrl(), [token] { return tokenOf(token); }, *_clock);
+        auto mic = std::make_unique<FakeRecorder>();
+        rig->recorder = mic.get();
+        rig->service = std::make_unique<DictadoService>(std::move(mic), *rig->hub, *_clock, *_clock);
+        return rig;
     }
 
     void settle(Screen &screen)
@@ -564,15 +600,9 @@ private slots:
         QFETCH(bool, dark);
         testing_support::ScreenTheme theme(dark);
         putNote(3);
-        devdictado::dictadoHub(*_server).setPingIntervalMs(0);
-        const QString token = testing_support::devAccessToken(*_server);
-        DictadoHubService hub(_server->baseUrl(), [token] { return tokenOf(token); }, *_clock);
-        auto mic = std::make_unique<FakeRecorder>();
-        FakeRecorder *recorder = mic.get();
-        DictadoService dictado(std::move(mic), hub, *_clock, *_clock);
-        NotaGeneralEditing::Services editing;
-        editing.dictado = &dictado;
-        auto screen = open(false, {}, editing);
+        const std::unique_ptr<DictationRig> rig = dictationRig();
+        FakeRecorder *recorder = rig->recorder;
+        auto screen = open(false, {}, rig->editing());
         settle(*screen);
         screen->model->editSection(screen->model->sections().first());
         settle(*screen);
@@ -641,6 +671,108 @@ private slots:
             QVERIFY(typed(QStringLiteral(" cinco")));
             QVERIFY(spinUntil([&] { return paper->hasAction() && dictation->hasAction() && files->hasAction(); }));
         }
+    }
+
+    // "Cancelar" in the compact section editor mid-dictation, the pencil
+    // again and a second dictation through an outage of the back-end: the
+    // text closed with the first editor is never shown again, and the second
+    // dictation reaches the note whole once the connection is back.
+    void compactEditorCancelledMidDictationDictatesAgainThroughAnOutage_data()
+    {
+        QTest::addColumn<bool>("cancelledAway");
+        QTest::newRow("cancelled while listening") << false;
+        QTest::newRow("cancelled while reconnecting") << true;
+    }
+    void compactEditorCancelledMidDictationDictatesAgainThroughAnOutage()
+    {
+        QFETCH(bool, cancelledAway);
+        putNote(3);
+        const std::unique_ptr<DictationRig> rig = dictationRig();
+        DictadoHubService &hub = *rig->hub;
+        DictadoService &dictado = *rig->service;
+        FakeRecorder *recorder = rig->recorder;
+        auto screen = open(false, {}, rig->editing());
+        settle(*screen);
+        QWidget *root = screen->root.get();
+        const QString codigo = screen->model->sections().first().codigo;
+        auto openEditor = [&]() -> NoteEditor * {
+            QWidget *pencil = visible(root, QStringLiteral("note-edit-") + codigo);
+            if (!pencil)
+                return nullptr;
+            QTest::mouseClick(pencil, Qt::LeftButton, {}, pencil->rect().center());
+            settle(*screen);
+            return visible<NoteEditor>(root, QStringLiteral("note-section-editor"));
+        };
+        auto dictationTile = [&] { return visible<TapSurface>(root, NotaGeneralEditing::busyDictado()); };
+        auto listening = [&] { return dictationTile() && dictationTile()->accessibleName().startsWith(u"Detener dictado"); };
+
+        NoteEditor *first = openEditor();
+        QVERIFY(first);
+        const QString before = first->textEdit()->toPlainText();
+        const QTextDocument *firstText = first->textEdit()->document();
+        const QPointer<QTextDocument> firstTextAlive(first->textEdit()->document());
+        clickOn(dictationTile());
+        QVERIFY(spinUntil([&] { return recorder->isOpen() && listening(); }));
+        recorder->deliver(pcm(devdictado::bytesPerSecond * 2, 1));
+        QVERIFY(spinUntil([&] { return editorText(root).size() > before.size(); }));
+        if (cancelledAway) {
+            _server->goAway();
+            QVERIFY(spinUntil([&] { return dictado.sinConexion() && hub.isReconnecting(); }));
+        }
+        clickOn(visible(root, QStringLiteral("note-editor-cancel")));
+        QVERIFY(spinUntil([&] { return !shown(root, QStringLiteral("note-section-editor-page")); }));
+        settle(*screen);
+        QVERIFY(!recorder->isOpen());
+        // The cancelled dictation's connection is gone, not reconnecting on its own.
+        QVERIFY(!hub.hubConnection());
+        if (cancelledAway)
+            _server->comeBack();
+        // No text field of the screen still shows the text that went with the
+        // cancelled editor.
+        for (QTextEdit *field : root->findChildren<QTextEdit *>())
+            QVERIFY2(firstTextAlive || field->document() != firstText, qPrintable(field->objectName()));
+
+        NoteEditor *second = openEditor();
+        QVERIFY(second && second->isVisible());
+        QCOMPARE(second->textEdit()->toPlainText(), before);
+        QByteArray said = pcm(devdictado::bytesPerSecond, 2);
+        clickOn(dictationTile());
+        QVERIFY(spinUntil([&] { return recorder->isOpen() && listening(); }));
+        recorder->deliver(said);
+        QVERIFY(spinUntil([&] { return editorText(root).size() > before.size(); }));
+
+        // The back-end goes away for a while; the dictation goes on listening.
+        _server->goAway();
+        QVERIFY(spinUntil([&] { return dictado.sinConexion(); }));
+        QVERIFY(spinUntil([&] { return dictationTile()->accessibleName().contains(u"Sin conexión"); }));
+        // The therapist talks on while time passes, a second at a time, until
+        // `done`; each second leaves room for a reconnection under way.
+        auto talkUntil = [&](const std::function<bool()> &done) {
+            for (int second = 0; second < 90 && !done(); ++second) {
+                _clock->advance(1000);
+                const QByteArray more = pcm(devdictado::bytesPerSecond / 10, char(3 + second));
+                recorder->deliver(more);
+                said += more;
+                spinUntil(done, 200);
+            }
+            return done();
+        };
+        // Every reconnection but the last fails while it is away.
+        int failed = 0;
+        QVERIFY(hub.hubConnection());
+        connect(hub.hubConnection(), &platform::HubConnection::reconnectAttemptFailed, this, [&] { ++failed; });
+        const int attempts = int(DictadoHubService::reconnectDelaysMs().size());
+        QVERIFY(talkUntil([&] { return failed == attempts - 1; }));
+        QVERIFY(dictado.sinConexion());
+        _server->comeBack();
+        QVERIFY(talkUntil([&] { return !dictado.sinConexion(); }));
+        QVERIFY(spinUntil([&] { return !dictationTile()->accessibleName().contains(u"Sin conexión"); }));
+        clickOn(dictationTile());
+        const QString final = devdictado::textoFinal(said.size());
+        QVERIFY(spinUntil([&] { return editorText(root).contains(final); }));
+        QVERIFY(spinUntil([&] { return !listening() && !screen->model->editing().procesandoDictado(); }));
+        QVERIFY(editorText(root).startsWith(before.trimmed()));
+        settle(*screen);
     }
 
     // A photo of the note that did not load offers "Reintentar" in the
