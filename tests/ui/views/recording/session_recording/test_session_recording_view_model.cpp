@@ -729,6 +729,35 @@ private slots:
         QCOMPARE(rig.upload.queue->items().first().state, TramoQueueState::enviado);
     }
 
+    // The bubble says "Escuchando" only of the minute the microphone hears
+    // now: once "Finalizar" stops the capture, a minute still on its way to
+    // the server is only being transcribed.
+    void onceTheMicrophoneStopsNoMinuteIsHeard()
+    {
+        using Wording = SessionRecordingViewModel::BubbleWording;
+        RecordingRig rig;
+        auto &model = rig.started();
+        const QString id = *model.sesionId();
+        // The first minute is refused a few times, so it is still on its way.
+        rig.upload.server.faults().status(rig.upload.tramoPath(id, 0).toUtf8(), 500, 3);
+        QVERIFY(rig.host.sendBlock(pcmOf(0.02)));
+        rig.feed(65.0);
+        QVERIFY(rig.upload.drive([&] { return !model.liveMinutes().isEmpty(); }, 10'000));
+        QVERIFY(model.isCapturing());
+        QCOMPARE(model.transcribingBubbleText(Wording::desktop),
+                 QStringLiteral("Escuchando y transcribiendo el minuto 2"));
+        QCOMPARE(model.transcribingBubbleText(Wording::compact), QStringLiteral("Escuchando y Transcribiendo minuto 2"));
+
+        auto finishing = testing_support::start(model.finishSession());
+        QVERIFY(rig.upload.drive([&] { return model.isFinishing() && !model.isCapturing(); }));
+        QVERIFY(model.transcribingMinute().has_value());
+        QCOMPARE(model.transcribingBubbleText(Wording::desktop), QStringLiteral("Transcribiendo el minuto 1"));
+        QCOMPARE(model.transcribingBubbleText(Wording::compact), QStringLiteral("Transcribiendo minuto 1"));
+        QVERIFY(rig.upload.drive([&] { return finishing->done; }, 120'000));
+        QVERIFY(spinUntil([&] { return !rig.opened.isEmpty(); }));
+        QCOMPARE(rig.opened, QStringList{QStringLiteral("/session-note-view")});
+    }
+
     // "Finalizar" against a server that refuses every tramo. Whether the
     // therapist taps "Continuar en segundo plano" or waits until "Procesando
     // audio" closes by itself (every minute tried and given up), the page never
@@ -754,10 +783,6 @@ private slots:
         QVERIFY(rig.upload.drive([&] { return model.isFinishing(); }));
         QCOMPARE(model.liveStatusLabel(), QStringLiteral("Finalizando"));
         QCOMPARE(model.recordingLabel(), QStringLiteral("FINALIZANDO"));
-        // The microphone is off: the minute still to send is not "heard".
-        using Wording = SessionRecordingViewModel::BubbleWording;
-        QCOMPARE(model.transcribingBubbleText(Wording::desktop), QStringLiteral("Transcribiendo el minuto 1"));
-        QCOMPARE(model.transcribingBubbleText(Wording::compact), QStringLiteral("Transcribiendo minuto 1"));
         QVERIFY(rig.upload.drive(
             [&] { return rig.window.findChild<QWidget *>(QStringLiteral("uploading-chunks-dialog")) != nullptr; },
             30'000));
