@@ -1,5 +1,7 @@
 #include "app/main_app.h"
 
+#include "ui/theme/app_palette.h"
+
 #include "app/app_router.h"
 #include "config/flavor.h"
 #include "core/app_lifecycle.h"
@@ -12,6 +14,7 @@
 #include "platform/desktop_system_theme.h"
 #include "services/shell/current_route_service.h"
 #include "services/session/privacy_lock_service.h"
+#include "ui/theme/app_palette.h"
 #include "ui/theme/theme_controller.h"
 #include "services/shell/desktop_dialog_service.h"
 #include "ui/widgets/shell/desktop_shell.h"
@@ -58,6 +61,9 @@ MainApp::MainApp(QWidget *parent) : QWidget(parent)
 
     _overlayHost = new core::OverlayHost(_shell->content(), &navigation);
     _overlayHost->setObjectName(QStringLiteral("overlay-host"));
+    // Dialogs, sheets and side panels dim the page with the theme's scrim, as
+    // the sidebar's layer does beside them.
+    _overlayHost->setScrimColorSource([] { return AppPalette::current().scrim; });
 
     AppRouter().installOn(navigation);
     navigation.attach(_navigator);

@@ -64,7 +64,7 @@ QWidget *escapeControl(QWidget *frame)
 class OverlayScrim final : public QWidget
 {
 public:
-    OverlayScrim(QWidget *parent, QColor color) : QWidget(parent), _color(color) {}
+    OverlayScrim(QWidget *parent, std::function<QColor()> color) : QWidget(parent), _color(std::move(color)) {}
 
     std::function<void()> onClick;
     // Where it dims; everywhere when unset.
@@ -79,8 +79,8 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        QColor color = _color;
-        color.setAlphaF(float(_color.alphaF() * _progress));
+        QColor color = _color();
+        color.setAlphaF(float(color.alphaF() * _progress));
         QPainter painter(this);
         if (area)
             painter.setClipRegion(area());
@@ -94,7 +94,7 @@ protected:
     }
 
 private:
-    QColor _color;
+    std::function<QColor()> _color;
     double _progress = 1.0;
 };
 
@@ -252,6 +252,12 @@ void OverlayHost::setNavigation(NavigationService *navigation)
 void OverlayHost::setScrimColor(const QColor &color)
 {
     _scrimColor = color;
+    _scrimSource = {};
+}
+
+void OverlayHost::setScrimColorSource(std::function<QColor()> source)
+{
+    _scrimSource = std::move(source);
 }
 
 int OverlayHost::open(QWidget *content, OverlayOptions options, OverlayCloseHandler onClosed)
@@ -263,7 +269,9 @@ int OverlayHost::open(QWidget *content, OverlayOptions options, OverlayCloseHand
     overlay->onClosed = std::move(onClosed);
     overlay->opener = FocusKeeper::remember(QApplication::focusWidget());
 
-    auto *scrim = new OverlayScrim(this, _scrimColor);
+    auto *scrim = new OverlayScrim(this, [host = QPointer<OverlayHost>(this)] {
+        return host ? host->scrimColor() : QColor(Qt::transparent);
+    });
     scrim->setObjectName(QStringLiteral("overlay-scrim"));
     scrim->setGeometry(rect());
     scrim->onClick = [this, id] { dismiss(id); };

@@ -77,7 +77,10 @@ public:
     // Where overlays announce themselves as popup routes (so back() closes them).
     void setNavigation(NavigationService *navigation);
     void setScrimColor(const QColor &color);
-    QColor scrimColor() const { return _scrimColor; }
+    // The scrim's colour read each time it paints, so it follows the theme
+    // (the sidebar's own scrim reads the same palette); unset: the fixed one.
+    void setScrimColorSource(std::function<QColor()> source);
+    QColor scrimColor() const { return _scrimSource ? _scrimSource() : _scrimColor; }
 
     // Shows `content` (the host takes it) above everything open, over a scrim.
     // `onClosed` runs exactly once, with the value given to close(), or nullopt
@@ -138,6 +141,7 @@ private:
 
     QPointer<NavigationService> _navigation;
     QColor _scrimColor{0x0E, 0x15, 0x13, 122};
+    std::function<QColor()> _scrimSource;
     QList<std::shared_ptr<Overlay>> _overlays;
     QList<QPointer<QWidget>> _floating;
     int _nextId = 1;

@@ -1,10 +1,14 @@
 #include "models/recording/upload_trouble.h"
 
-QString UploadTroubleTexts::recordingNotice(UploadTrouble trouble, bool audioOnDisk)
+QString UploadTroubleTexts::recordingNotice(UploadTrouble trouble, bool audioOnDisk, bool recording)
 {
-    const QString kept = audioOnDisk
-        ? QStringLiteral("La grabación sigue y el audio queda guardado en esta compu")
-        : QStringLiteral("La grabación sigue en la memoria de Halvora (no cierres Halvora)");
+    QString kept;
+    if (recording)
+        kept = audioOnDisk ? QStringLiteral("La grabación sigue y el audio queda guardado en esta compu")
+                           : QStringLiteral("La grabación sigue en la memoria de Halvora (no cierres Halvora)");
+    else
+        kept = audioOnDisk ? QStringLiteral("El audio de la sesión queda guardado en esta compu")
+                           : QStringLiteral("El audio de la sesión está en la memoria de Halvora (no cierres Halvora)");
     switch (trouble) {
     case UploadTrouble::offline:
         return QStringLiteral("Sin conexión con Halvora. ") + kept +

@@ -21,8 +21,9 @@ class APP_EXPORT UploadTroubleTexts
 {
 public:
     // The recording page's notice. `audioOnDisk` false: the session store
-    // cannot write, and the audio is only in the program's memory.
-    static QString recordingNotice(UploadTrouble trouble, bool audioOnDisk);
+    // cannot write, and the audio is only in the program's memory. `recording`
+    // false (paused, or finishing): it does not say the recording goes on.
+    static QString recordingNotice(UploadTrouble trouble, bool audioOnDisk, bool recording = true);
     // The mini window's one short line.
     static QString miniDetail(UploadTrouble trouble, bool audioOnDisk);
     // Hoy's banner over the sessions still to process.

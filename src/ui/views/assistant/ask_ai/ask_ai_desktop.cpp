@@ -218,6 +218,7 @@ void AskAiDesktop::refresh()
     p.activeId = _model->conversacionId();
     p.groups = _model->chatGroups();
     p.showPatient = _model->historyAllPatients();
+    p.selectedBar = false;
     p.onQuery = [this](const QString &text) { _model->setHistoryQuery(text); };
     p.onNew = [this] { _model->nuevoChat(); };
     p.onOpen = [this](const models::ConversacionResumenDto &chat) {

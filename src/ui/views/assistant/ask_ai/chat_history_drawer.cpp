@@ -24,11 +24,16 @@ namespace ai {
 namespace {
 
 // A history entry: a rounded row, on the primary-soft colour when it is the
-// conversation on screen.
+// conversation on screen, with an accent bar on its left where one is asked.
+// The bar lies over the row's left padding, so every row's text starts at the
+// same x, marked or not.
 class HistoryRow : public TapSurface
 {
 public:
-    HistoryRow(bool selected, QWidget *parent) : TapSurface(WithoutAction::inert, parent), _selected(selected)
+    static constexpr int kBarWidth = 3;
+
+    HistoryRow(bool selected, bool bar, QWidget *parent)
+        : TapSurface(WithoutAction::inert, parent), _selected(selected), _bar(selected && bar)
     {
         setAccessibleChecked(selected);
     }
@@ -42,12 +47,19 @@ protected:
         shape.addRoundedRect(QRectF(rect()), 10, 10);
         if (_selected)
             painter.fillPath(shape, AppPalette::current().color(PaletteRole::primarySoft));
+        if (_bar) {
+            painter.save();
+            painter.setClipPath(shape);
+            painter.fillRect(QRectF(0, 0, kBarWidth, height()), AppPalette::current().color(PaletteRole::primary));
+            painter.restore();
+        }
         paintStateLayer(painter, shape, AppPalette::current().color(PaletteRole::text));
         paintFocusRing(painter, shape);
     }
 
 private:
     bool _selected;
+    bool _bar;
 };
 
 } // namespace
@@ -184,11 +196,11 @@ void ChatHistoryDrawer::rebuildList()
         column->addWidget(label);
         for (const models::ConversacionResumenDto &chat : group.chats) {
             const bool active = _params.activeId && chat.id() == *_params.activeId;
-            auto *row = new HistoryRow(active, body);
+            auto *row = new HistoryRow(active, _params.selectedBar, body);
             row->setObjectName(QStringLiteral("ask-ai-chat-") + chat.id());
             row->setProperty("selected", active);
             auto *rowColumn = new QVBoxLayout(row);
-            rowColumn->setContentsMargins(active ? 9 : 12, 8, 12, 8);
+            rowColumn->setContentsMargins(12, 8, 12, 8);
             rowColumn->setSpacing(2);
             auto *title = new TextLine(chatTitle(chat), AppTextStyles::label(), PaletteRole::text, row);
             title->setObjectName(QStringLiteral("ask-ai-chat-title"));

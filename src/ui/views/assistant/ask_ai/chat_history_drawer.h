@@ -40,6 +40,9 @@ public:
         std::optional<QString> activeId;
         QList<ChatHistoryGroup> groups;
         bool showPatient = false;
+        // The drawer marks the conversation shown with an accent bar on its
+        // row's left as well as its tint; the desktop panel with the tint only.
+        bool selectedBar = true;
         std::function<void(const QString &)> onQuery;
         std::function<void()> onNew;
         std::function<void(const models::ConversacionResumenDto &)> onOpen;

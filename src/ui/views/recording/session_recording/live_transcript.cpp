@@ -183,18 +183,23 @@ std::optional<int> LiveTranscript::bubbleIndex(const Position &at) const
 {
     const std::optional<LiveMinute> first = transcribingMinute();
     const std::optional<int> firstIndex = first ? std::optional<int>(first->indice) : std::nullopt;
-    if (at.procesarInmediato)
-        return firstIndex;
-    if (at.capturing) {
-        qint64 minute = at.elapsedMs / 60'000;
-        if (at.fileDurationMs)
-            minute = std::min(minute, (*at.fileDurationMs - 1) / 60'000);
+    if (const std::optional<int> minute = capturedMinute(at)) {
         for (const LiveMinute &row : _rows)
-            if (row.indice == minute && row.isDone())
+            if (row.indice == *minute && row.isDone())
                 return firstIndex;
-        return int(minute);
+        return minute;
     }
     return firstIndex;
+}
+
+std::optional<int> LiveTranscript::capturedMinute(const Position &at) const
+{
+    if (at.procesarInmediato || !at.capturing)
+        return std::nullopt;
+    qint64 minute = at.elapsedMs / 60'000;
+    if (at.fileDurationMs)
+        minute = std::min(minute, (*at.fileDurationMs - 1) / 60'000);
+    return int(minute);
 }
 
 double LiveTranscript::bubbleProgress(const Position &at) const

@@ -51,6 +51,9 @@ public:
         std::optional<qint64> fileDurationMs;
     };
     std::optional<int> bubbleIndex(const Position &at) const;
+    // The minute the audio source stands in (the one being heard while it
+    // runs), or none when nothing is captured.
+    std::optional<int> capturedMinute(const Position &at) const;
     double bubbleProgress(const Position &at) const;
     std::optional<QString> bubbleLabel(const Position &at) const;
 

@@ -147,6 +147,12 @@ public:
         _value = value;
         update();
     }
+    // Paused: every dot rests at the same faint opacity.
+    void setStill(bool still)
+    {
+        _still = still;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -156,7 +162,7 @@ protected:
         painter.setPen(Qt::NoPen);
         for (int i = 0; i < 3; ++i) {
             QColor color = AppPalette::current().record;
-            color.setAlphaF(TranscribingBubble::dotOpacity(i, _value));
+            color.setAlphaF(_still ? 0.35 : TranscribingBubble::dotOpacity(i, _value));
             painter.setBrush(color);
             painter.drawEllipse(QRectF(i * 11, 0, 7, 7));
         }
@@ -164,6 +170,7 @@ protected:
 
 private:
     double _value = 0;
+    bool _still = false;
 };
 
 TranscribingBubble::TranscribingBubble(bool withDots, QWidget *parent) : QWidget(parent), _withDots(withDots)
@@ -204,11 +211,21 @@ double TranscribingBubble::dotOpacity(int i, double v)
     return 0.25 + 0.75 * t;
 }
 
-void TranscribingBubble::setContent(const QString &text, double progress)
+void TranscribingBubble::setContent(const QString &text, double progress, bool still)
 {
     if (_text->text() != text)
         _text->setText(text);
     _bar->setValue(progress);
+    if (still == _still)
+        return;
+    _still = still;
+    if (!_animation)
+        return;
+    _dots->setStill(_still);
+    if (_still)
+        _animation->stop();
+    else if (isVisible())
+        _animation->start();
 }
 
 QString TranscribingBubble::text() const
@@ -229,7 +246,7 @@ bool TranscribingBubble::animating() const
 void TranscribingBubble::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (_animation && _animation->state() != QAbstractAnimation::Running)
+    if (_animation && !_still && _animation->state() != QAbstractAnimation::Running)
         _animation->start();
 }
 

@@ -92,10 +92,13 @@ public:
     explicit TranscribingBubble(bool withDots, QWidget *parent = nullptr);
     ~TranscribingBubble() override;
 
-    void setContent(const QString &text, double progress);
+    // `still`: the recording is paused, so the dots stop pulsing (nothing is
+    // being heard) and the bar holds where the minute stopped.
+    void setContent(const QString &text, double progress, bool still = false);
     QString text() const;
     double progress() const;
     bool animating() const;
+    bool still() const { return _still; }
     // Opacity of dot `i` (0, 1, 2) at animation value `v` (0 to 1).
     static double dotOpacity(int i, double v);
 
@@ -107,6 +110,7 @@ protected:
 private:
     class Dots;
     bool _withDots;
+    bool _still = false;
     Dots *_dots = nullptr;
     TextLine *_text;
     ThinProgressBar *_bar;

@@ -465,14 +465,11 @@ void SessionRecordingCompact::refresh()
         _chat->setVisible(!turnos.isEmpty());
         _empty->setVisible(turnos.isEmpty());
     }
-    const std::optional<int> minute = m.transcribingBubbleMinute();
-    _bubble->setVisible(minute.has_value());
-    if (minute) {
-        const std::optional<QString> label = m.transcribingBubbleLabel();
-        _bubble->setContent(label ? QStringLiteral("Transcribiendo ") + *label
-                                  : QStringLiteral("Escuchando y Transcribiendo minuto ") + QString::number(*minute),
-                            m.transcribingMinuteProgress());
-    }
+    const std::optional<QString> bubble =
+        m.transcribingBubbleText(SessionRecordingViewModel::BubbleWording::compact);
+    _bubble->setVisible(bubble.has_value());
+    if (bubble)
+        _bubble->setContent(*bubble, m.transcribingMinuteProgress(), m.transcribingBubblePaused());
 
     const bool started = m.sesionId() || m.error();
     _pause->setVisible(!m.procesarInmediato());

@@ -485,6 +485,10 @@ void SessionRecordingDesktop::refresh()
 
     _pause->setVisible(!m.procesarInmediato());
     _spaceHint->setVisible(!m.procesarInmediato());
+    // The hint says what Space does now, as the button beside it does.
+    const QString spaceAction = m.isPaused() ? QStringLiteral("reanudar") : QStringLiteral("pausar");
+    if (_spaceHint->params().label != spaceAction)
+        _spaceHint->setParams({{QStringLiteral("Espacio")}, spaceAction});
     _pause->setLabel(m.isPaused() ? QStringLiteral("Reanudar") : QStringLiteral("Pausar"));
     _pause->setIcon(m.isPaused() ? AppIcon(LucideIcons::play) : AppIcon(LucideIcons::pause));
     if (m.canTogglePause())
@@ -524,13 +528,9 @@ void SessionRecordingDesktop::refresh()
         _transcriptEmpty->setVisible(turnos.isEmpty());
         fitTranscript();
     }
-    const std::optional<int> minute = m.transcribingBubbleMinute();
-    _transcribing->setVisible(minute.has_value());
-    if (minute) {
-        const std::optional<QString> label = m.transcribingBubbleLabel();
-        _transcribing->setContent(label ? QStringLiteral("Transcribiendo ") + *label
-                                        : QStringLiteral("Escuchando y transcribiendo el minuto ") +
-                                              QString::number(*minute),
-                                  m.transcribingMinuteProgress());
-    }
+    const std::optional<QString> bubble =
+        m.transcribingBubbleText(SessionRecordingViewModel::BubbleWording::desktop);
+    _transcribing->setVisible(bubble.has_value());
+    if (bubble)
+        _transcribing->setContent(*bubble, m.transcribingMinuteProgress(), m.transcribingBubblePaused());
 }

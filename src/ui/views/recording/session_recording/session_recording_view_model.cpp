@@ -318,6 +318,36 @@ std::optional<int> SessionRecordingViewModel::transcribingBubbleMinute() const
     return *bubble + 1;
 }
 
+bool SessionRecordingViewModel::transcribingBubblePaused() const
+{
+    if (!_isPaused)
+        return false;
+    const LiveTranscript::Position at = transcriptPosition();
+    const std::optional<int> bubble = _transcript.bubbleIndex(at);
+    return bubble && bubble == _transcript.capturedMinute(at);
+}
+
+std::optional<QString> SessionRecordingViewModel::transcribingBubbleText(BubbleWording wording) const
+{
+    const std::optional<int> minute = transcribingBubbleMinute();
+    if (!minute)
+        return std::nullopt;
+    if (const std::optional<QString> label = transcribingBubbleLabel())
+        return QStringLiteral("Transcribiendo ") + *label;
+    if (transcribingBubblePaused())
+        return pausedBubbleText(*minute);
+    const LiveTranscript::Position at = transcriptPosition();
+    const bool hearing = _transcript.capturedMinute(at) == _transcript.bubbleIndex(at);
+    const bool compact = wording == BubbleWording::compact;
+    QString text;
+    if (hearing)
+        text = compact ? QStringLiteral("Escuchando y Transcribiendo minuto ")
+                       : QStringLiteral("Escuchando y transcribiendo el minuto ");
+    else
+        text = compact ? QStringLiteral("Transcribiendo minuto ") : QStringLiteral("Transcribiendo el minuto ");
+    return text + QString::number(*minute);
+}
+
 QList<models::TurnoDto> SessionRecordingViewModel::liveTurnos() const
 {
     return _transcript.turnos(tramoMs());
@@ -357,7 +387,7 @@ UploadTrouble SessionRecordingViewModel::uploadTrouble() const
 
 QString SessionRecordingViewModel::uploadTroubleNotice() const
 {
-    return UploadTroubleTexts::recordingNotice(uploadTrouble(), !_storeFailed);
+    return UploadTroubleTexts::recordingNotice(uploadTrouble(), !_storeFailed, !_isPaused && !_isFinishing);
 }
 
 bool SessionRecordingViewModel::canRetryUploads() const
@@ -376,9 +406,18 @@ QString SessionRecordingViewModel::storeNotice() const
 {
     if (!_storeFailed)
         return QString();
-    return QStringLiteral("No se puede guardar el audio en esta compu: el disco está lleno o no permite escribir. "
-                          "La grabación sigue en la memoria de Halvora y los minutos se envían igual. No cierres "
-                          "Halvora hasta finalizar la sesión, y liberá espacio en el disco.");
+    const QString cause = QStringLiteral("No se puede guardar el audio en esta compu: el disco está lleno o no "
+                                         "permite escribir. ");
+    if (_isFinishing)
+        return cause + QStringLiteral("El audio de la sesión está en la memoria de Halvora y los minutos se envían "
+                                      "igual. No cierres Halvora hasta que terminen de enviarse, y liberá espacio "
+                                      "en el disco.");
+    if (_isPaused)
+        return cause + QStringLiteral("El audio grabado está en la memoria de Halvora y los minutos se envían "
+                                      "igual. No cierres Halvora hasta finalizar la sesión, y liberá espacio en el "
+                                      "disco.");
+    return cause + QStringLiteral("La grabación sigue en la memoria de Halvora y los minutos se envían igual. No "
+                                  "cierres Halvora hasta finalizar la sesión, y liberá espacio en el disco.");
 }
 
 QString SessionRecordingViewModel::keptAudioText(qint64 recordedMs, qint64 onDiskMs, bool allSent)

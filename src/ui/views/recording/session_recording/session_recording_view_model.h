@@ -172,6 +172,21 @@ public:
     double transcribingMinuteProgress() const;
     std::optional<QString> transcribingBubbleLabel() const;
     std::optional<int> transcribingBubbleMinute() const;
+    // The bubble stands on the minute the microphone would be hearing, but the
+    // recording is paused: it says so instead of "Escuchando".
+    bool transcribingBubblePaused() const;
+    static QString pausedBubbleText(int minute)
+    {
+        return QStringLiteral("Minuto ") + QString::number(minute) +
+               QStringLiteral(" en pausa: el micrófono no está grabando");
+    }
+    // The bubble's text, or none without a bubble. It says "Escuchando" only
+    // of the minute the microphone is hearing now; paused, it says so; a
+    // minute already cut (the capture has stopped, as while finishing) is
+    // only being transcribed. The compact page words it "Escuchando y
+    // Transcribiendo minuto N", the desktop "… transcribiendo el minuto N".
+    enum class BubbleWording { compact, desktop };
+    std::optional<QString> transcribingBubbleText(BubbleWording wording) const;
     QList<models::TurnoDto> liveTurnos() const;
     bool showSlowConnectionBanner() const;
     // Said under the privacy line on a computer without a keyring: audio still

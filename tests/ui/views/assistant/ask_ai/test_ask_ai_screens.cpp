@@ -8,6 +8,7 @@
 #include "support/assistant_rig.h"
 #include "support/geometry_check.h"
 #include "ui/theme/app_fonts.h"
+#include "ui/theme/app_palette.h"
 #include "ui/widgets/common/layout_host.h"
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/common/text_controller.h"
@@ -296,6 +297,83 @@ private slots:
         QVERIFY_GEOMETRY(&window);
         QVERIFY(!testing_support::saveScreen(&window, testing_support::screenName(compact ? QStringLiteral("ask-ai-drawer-all-patients")
                                                                                          : QStringLiteral("ask-ai-desktop-all-patients"),
+                                                                                 size, dark))
+                     .isEmpty());
+        model->dispose();
+    }
+
+    // The conversation shown: the compact drawer marks its row with the tint
+    // and a 3-px accent bar on the left, the desktop panel with the tint only;
+    // in both, its text starts at the same x as every other row's.
+    void theOpenConversationsRowKeepsItsTextInLine_data()
+    {
+        QTest::addColumn<bool>("compact");
+        QTest::addColumn<bool>("dark");
+        for (const bool dark : {false, true}) {
+            QTest::newRow(dark ? "drawer-dark" : "drawer-light") << true << dark;
+            QTest::newRow(dark ? "desktop-dark" : "desktop-light") << false << dark;
+        }
+    }
+    void theOpenConversationsRowKeepsItsTextInLine()
+    {
+        QFETCH(bool, compact);
+        QFETCH(bool, dark);
+        testing_support::ScreenTheme theme(dark);
+        QWidget window;
+        AskAiViewModel *model = loadedModel(&window);
+        QVERIFY(model->chats().size() >= 2);
+        const models::ConversacionResumenDto shown = model->chats().at(1);
+        runSync(model->abrirChat(shown));
+        QCOMPARE(model->conversacionId(), std::optional<QString>(shown.id()));
+        if (compact)
+            layoutOf<AskAiCompact>(model, &window)->openDrawer();
+        else
+            layoutOf<AskAiDesktop>(model, &window);
+        const QSize size = compact ? QSize(420, 860) : QSize(1280, 800);
+        testing_support::showScreen(&window, size);
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+        }
+        auto *list = window.findChild<QScrollArea *>(QStringLiteral("ask-ai-history-list"));
+        QVERIFY(list);
+        QWidget *selected = nullptr;
+        QSet<int> titleXs;
+        QSet<int> metaXs;
+        for (const models::ConversacionResumenDto &chat : model->chats()) {
+            auto *row = list->findChild<QWidget *>(QStringLiteral("ask-ai-chat-") + chat.id());
+            QVERIFY2(row && row->isVisible(), qPrintable(chat.id()));
+            if (row->property("selected").toBool()) {
+                QCOMPARE(chat.id(), shown.id());
+                selected = row;
+            }
+            titleXs.insert(row->findChild<TextLine *>(QStringLiteral("ask-ai-chat-title"))->mapTo(&window, QPoint()).x());
+            metaXs.insert(row->findChild<TextLine *>(QStringLiteral("ask-ai-chat-meta"))->mapTo(&window, QPoint()).x());
+        }
+        QVERIFY(selected);
+        QCOMPARE(titleXs.size(), 1);
+        QCOMPARE(metaXs.size(), 1);
+
+        // The row's own pixels: its left edge at mid-height, and well inside.
+        const QImage image = selected->grab().toImage();
+        const int middle = image.height() / 2;
+        const QColor edge = image.pixelColor(1, middle);
+        const QColor tint = image.pixelColor(6, middle);
+        const AppPalette &palette = AppPalette::current();
+        auto near = [](const QColor &a, const QColor &b) {
+            return qAbs(a.red() - b.red()) <= 8 && qAbs(a.green() - b.green()) <= 8 && qAbs(a.blue() - b.blue()) <= 8;
+        };
+        QVERIFY2(near(tint, palette.primarySoft), qPrintable(tint.name()));
+        if (compact)
+            QVERIFY2(near(edge, palette.primary), qPrintable(edge.name() + QStringLiteral(" vs ") + palette.primary.name()));
+        else
+            QVERIFY2(near(edge, palette.primarySoft), qPrintable(edge.name()));
+        // The bar lies in the padding: the text starts clear of it.
+        const int textX = selected->findChild<TextLine *>(QStringLiteral("ask-ai-chat-title"))->x();
+        QVERIFY(textX >= 12);
+        QVERIFY_GEOMETRY(&window);
+        QVERIFY(!testing_support::saveScreen(&window, testing_support::screenName(compact ? QStringLiteral("ask-ai-drawer-selected")
+                                                                                         : QStringLiteral("ask-ai-desktop-selected"),
                                                                                  size, dark))
                      .isEmpty());
         model->dispose();

@@ -6,6 +6,7 @@
 #include "support/screenshots.h"
 #include "ui/views/recording/session_recording/recording_parts.h"
 #include "ui/widgets/common/app_button.h"
+#include "ui/widgets/common/key_hint.h"
 #include "ui/widgets/common/desktop_columns.h"
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/recording/desktop_waveform.h"
@@ -394,13 +395,40 @@ private slots:
             screen.settle();
             QVERIFY_GEOMETRY(screen.view);
             QVERIFY(!testing_support::saveScreenshot(screen.scope.get(), "recording-compact-mic" + suffix).isEmpty());
+            auto *bubble = screen.part<TranscribingBubble>("recording-transcribing-bubble");
+            QVERIFY(bubble && bubble->isVisible());
+            QCOMPARE(bubble->text(), QStringLiteral("Escuchando y Transcribiendo minuto 3"));
+            QVERIFY(bubble->animating());
+            // Paused, the page says the microphone is not recording: the
+            // minute's row stops saying it listens (its dots stop, its bar
+            // holds), and the Space hint says what Space does now.
             rig.upload.finish(screen.model().togglePause());
             screen.settle();
+            QCOMPARE(screen.part<TextLine>("recording-status")->text(), QStringLiteral("EN PAUSA"));
+            QVERIFY(bubble->isVisible());
+            QCOMPARE(bubble->text(), QStringLiteral("Minuto 3 en pausa: el micrófono no está grabando"));
+            QVERIFY(bubble->still());
+            QVERIFY(!bubble->animating());
+            const double held = bubble->progress();
+            QVERIFY(held > 0.0 && held < 1.0);
             QVERIFY(!testing_support::saveScreenshot(screen.scope.get(), "recording-compact-paused" + suffix).isEmpty());
             screen.scope->setHasSidebar(true);
             screen.scope->resize(1280, 860);
+            screen.settle();
+            auto *row = screen.part<TranscribingBubble>("recording-transcribing-bubble");
+            auto *hint = screen.part<KeyHint>("recording-hint-space");
+            QVERIFY(row && row->isVisible() && hint);
+            QCOMPARE(row->text(), QStringLiteral("Minuto 3 en pausa: el micrófono no está grabando"));
+            QCOMPARE(row->progress(), held);
+            QCOMPARE(hint->params().label, QStringLiteral("reanudar"));
+            QVERIFY_GEOMETRY(screen.view);
+            QVERIFY(!testing_support::saveScreenshot(screen.scope.get(), "recording-desktop-paused" + suffix).isEmpty());
+            // Resumed: listening again, and Space pauses.
             rig.upload.finish(screen.model().togglePause());
             screen.settle();
+            QCOMPARE(row->text(), QStringLiteral("Escuchando y transcribiendo el minuto 3"));
+            QVERIFY(!row->still());
+            QCOMPARE(hint->params().label, QStringLiteral("pausar"));
             QVERIFY(!testing_support::saveScreenshot(screen.scope.get(), "recording-desktop-side" + suffix).isEmpty());
             screen.scope->resize(900, 900);
             screen.settle();

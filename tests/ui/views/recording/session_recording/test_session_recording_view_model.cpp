@@ -641,12 +641,15 @@ private slots:
         QTest::addColumn<bool>("away");
         QTest::addColumn<int>("trouble");
         QTest::addColumn<QString>("notice");
+        QTest::addColumn<QString>("pausedNotice");
         QTest::addColumn<QString>("mini");
         QTest::addColumn<QString>("today");
         QTest::addColumn<bool>("retry");
         QTest::newRow("back-end away")
             << true << int(UploadTrouble::offline)
             << QStringLiteral("Sin conexión con Halvora. La grabación sigue y el audio queda guardado en esta compu: "
+                              "se envía solo cuando vuelva la conexión.")
+            << QStringLiteral("Sin conexión con Halvora. El audio de la sesión queda guardado en esta compu: "
                               "se envía solo cuando vuelva la conexión.")
             << QStringLiteral("Sin conexión · el audio queda en esta compu")
             << QStringLiteral("Sin conexión con Halvora. El audio de las sesiones está guardado en esta compu y se "
@@ -655,6 +658,8 @@ private slots:
         QTest::newRow("server answers 500")
             << false << int(UploadTrouble::refused)
             << QStringLiteral("El servidor de Halvora no está aceptando el audio. La grabación sigue y el audio queda "
+                              "guardado en esta compu: Halvora lo reintenta solo, o tocá Reintentar.")
+            << QStringLiteral("El servidor de Halvora no está aceptando el audio. El audio de la sesión queda "
                               "guardado en esta compu: Halvora lo reintenta solo, o tocá Reintentar.")
             << QStringLiteral("El servidor rechaza el audio · se reintenta")
             << QStringLiteral("El servidor de Halvora no está aceptando el audio de las sesiones. Está guardado en "
@@ -666,6 +671,7 @@ private slots:
         QFETCH(bool, away);
         QFETCH(int, trouble);
         QFETCH(QString, notice);
+        QFETCH(QString, pausedNotice);
         QFETCH(QString, mini);
         QFETCH(QString, today);
         QFETCH(bool, retry);
@@ -681,6 +687,13 @@ private slots:
         QVERIFY(rig.host.sendBlock(pcmOf(0.02)));
         rig.feed(70.0);
         QVERIFY(rig.upload.drive([&] { return int(model.uploadTrouble()) == trouble; }, 30'000));
+        QCOMPARE(model.uploadTroubleNotice(), notice);
+        // Paused, the notice no longer says the recording goes on.
+        rig.upload.finish(model.togglePause());
+        QVERIFY(model.isPaused());
+        QCOMPARE(model.uploadTroubleNotice(), pausedNotice);
+        rig.upload.finish(model.togglePause());
+        QVERIFY(!model.isPaused());
         QCOMPARE(model.uploadTroubleNotice(), notice);
         QCOMPARE(model.miniStatusDetail(), mini);
         QCOMPARE(todayBanner(rig.upload.queue.get()), today);
@@ -716,6 +729,35 @@ private slots:
         QCOMPARE(rig.upload.queue->items().first().state, TramoQueueState::enviado);
     }
 
+    // The bubble says "Escuchando" only of the minute the microphone hears
+    // now: once "Finalizar" stops the capture, a minute still on its way to
+    // the server is only being transcribed.
+    void onceTheMicrophoneStopsNoMinuteIsHeard()
+    {
+        using Wording = SessionRecordingViewModel::BubbleWording;
+        RecordingRig rig;
+        auto &model = rig.started();
+        const QString id = *model.sesionId();
+        // The first minute is refused a few times, so it is still on its way.
+        rig.upload.server.faults().status(rig.upload.tramoPath(id, 0).toUtf8(), 500, 3);
+        QVERIFY(rig.host.sendBlock(pcmOf(0.02)));
+        rig.feed(65.0);
+        QVERIFY(rig.upload.drive([&] { return !model.liveMinutes().isEmpty(); }, 10'000));
+        QVERIFY(model.isCapturing());
+        QCOMPARE(model.transcribingBubbleText(Wording::desktop),
+                 QStringLiteral("Escuchando y transcribiendo el minuto 2"));
+        QCOMPARE(model.transcribingBubbleText(Wording::compact), QStringLiteral("Escuchando y Transcribiendo minuto 2"));
+
+        auto finishing = testing_support::start(model.finishSession());
+        QVERIFY(rig.upload.drive([&] { return model.isFinishing() && !model.isCapturing(); }));
+        QVERIFY(model.transcribingMinute().has_value());
+        QCOMPARE(model.transcribingBubbleText(Wording::desktop), QStringLiteral("Transcribiendo el minuto 1"));
+        QCOMPARE(model.transcribingBubbleText(Wording::compact), QStringLiteral("Transcribiendo minuto 1"));
+        QVERIFY(rig.upload.drive([&] { return finishing->done; }, 120'000));
+        QVERIFY(spinUntil([&] { return !rig.opened.isEmpty(); }));
+        QCOMPARE(rig.opened, QStringList{QStringLiteral("/session-note-view")});
+    }
+
     // "Finalizar" against a server that refuses every tramo. Whether the
     // therapist taps "Continuar en segundo plano" or waits until "Procesando
     // audio" closes by itself (every minute tried and given up), the page never
@@ -746,6 +788,12 @@ private slots:
             30'000));
         if (background) {
             QVERIFY(rig.upload.drive([&] { return model.uploadTrouble() == UploadTrouble::refused; }, 30'000));
+            // "FINALIZANDO" above, and the notice under it no longer says the
+            // recording goes on.
+            QVERIFY(model.isFinishing());
+            QCOMPARE(model.uploadTroubleNotice(),
+                     QStringLiteral("El servidor de Halvora no está aceptando el audio. El audio de la sesión queda "
+                                    "guardado en esta compu: Halvora lo reintenta solo, o tocá Reintentar."));
             auto *tap = rig.window.findChild<AppButton *>(QStringLiteral("uploading-continue-background"));
             QVERIFY(tap);
             QVERIFY(rig.upload.drive([&] { return !tap->looksDisabled(); }, 30'000));
@@ -805,8 +853,23 @@ private slots:
         QVERIFY(rig.upload.drive([&] { return model.transcribedCount() == 2; }, 60'000));
         QCOMPARE(rig.upload.queue->items().size(), 2);
 
+        const QString recordingNotice = model.storeNotice();
+        QVERIFY(recordingNotice.contains(QStringLiteral("La grabación sigue en la memoria de Halvora")));
+        rig.upload.finish(model.togglePause());
+        QVERIFY(!model.storeNotice().contains(QStringLiteral("La grabación sigue")));
+        QVERIFY(model.storeNotice().contains(QStringLiteral("No cierres Halvora hasta finalizar la sesión")));
+        rig.upload.finish(model.togglePause());
+        QCOMPARE(model.storeNotice(), recordingNotice);
+
         auto finishing = testing_support::start(model.finishSession());
         QVERIFY(rig.upload.drive([&] { return rig.basicDialog() != nullptr; }, 60'000));
+        // Finishing: the notice says where the audio is and until when not to
+        // close the program, not that the recording goes on.
+        QVERIFY(model.isFinishing());
+        QCOMPARE(model.recordingLabel(), QStringLiteral("FINALIZANDO"));
+        QVERIFY(model.storeNotice().startsWith(QStringLiteral("No se puede guardar el audio en esta compu")));
+        QVERIFY(!model.storeNotice().contains(QStringLiteral("La grabación sigue")));
+        QVERIFY(model.storeNotice().contains(QStringLiteral("No cierres Halvora hasta que terminen de enviarse")));
         QCOMPARE(rig.dialogText("dialog-title"), QStringLiteral("El audio quedó en memoria"));
         const QString onDisk = SessionRecordingViewModel::formatClock(model.diskRecordedMs());
         QCOMPARE(rig.dialogText("dialog-description"),
