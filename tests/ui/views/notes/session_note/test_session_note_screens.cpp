@@ -775,6 +775,68 @@ private slots:
         settle(*screen);
     }
 
+    // The window widened while dictating in the compact section editor: the
+    // desktop editor that takes its place has no dictation to show, so the
+    // microphone stops there and what was heard goes into the section, still
+    // open for editing, as "Detener dictado" would leave it.
+    void widenedWindowEndsTheCompactEditorsDictation_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void widenedWindowEndsTheCompactEditorsDictation()
+    {
+        QFETCH(bool, dark);
+        testing_support::ScreenTheme theme(dark);
+        putNote(3);
+        const std::unique_ptr<DictationRig> rig = dictationRig();
+        FakeRecorder *recorder = rig->recorder;
+        auto screen = open(false, {}, rig->editing());
+        settle(*screen);
+        QWidget *root = screen->root.get();
+        const QString codigo = screen->model->sections().first().codigo;
+        QWidget *pencil = visible(root, QStringLiteral("note-edit-") + codigo);
+        QVERIFY(pencil);
+        QTest::mouseClick(pencil, Qt::LeftButton, {}, pencil->rect().center());
+        settle(*screen);
+        QVERIFY(shown(root, QStringLiteral("note-section-editor-page")));
+        const QString before = editorText(root);
+        auto *tile = visible<TapSurface>(root, NotaGeneralEditing::busyDictado());
+        QVERIFY(tile);
+        clickOn(tile);
+        QVERIFY(spinUntil([&] { return recorder->isOpen() && screen->model->editing().dictando(); }));
+        const QByteArray said = pcm(devdictado::bytesPerSecond * 2, 1);
+        recorder->deliver(said);
+        QVERIFY(spinUntil([&] { return editorText(root).size() > before.size(); }));
+
+        screen->root->setHasSidebar(true);
+        screen->root->resize(1280, 800);
+        QVERIFY(spinUntil([&] { return screen->view->layoutHost()->showsDesktop(); }));
+        QVERIFY(spinUntil([&] { return !recorder->isOpen(); }));
+        QVERIFY(spinUntil([&] {
+            return !screen->model->editing().dictando() && !screen->model->editing().procesandoDictado();
+        }));
+        settle(*screen);
+        // The same section stays open in place, holding what was dictated.
+        QCOMPARE(screen->model->seccionEditando(), std::optional<QString>(codigo));
+        auto *editor = visible<NoteEditor>(root, QStringLiteral("note-section-editor"));
+        QVERIFY(editor && screen->view->desktop()->isAncestorOf(editor));
+        QVERIFY(!editor->textEdit()->isReadOnly());
+        const QString final = devdictado::textoFinal(said.size());
+        QVERIFY2(editorText(root).contains(final), qPrintable(editorText(root)));
+        QVERIFY(editorText(root).startsWith(before.trimmed()));
+        save(*screen, QStringLiteral("widened-after-dictation"), dark);
+
+        // Saved from the desktop editor, the dictated text is the section's.
+        clickOn(visible(root, QStringLiteral("note-editor-save")));
+        QVERIFY(spinUntil([&] { return !screen->model->seccionEditando(); }));
+        QVERIFY(spinUntil([&] {
+            const std::optional<Json> &nota = _server->sessions().find(kSesion)->nota;
+            return nota && QString::fromStdString(nota->dump()).contains(final);
+        }));
+    }
+
     // A photo of the note that did not load offers "Reintentar" in the
     // section editor of both layouts; choosing it brings the photo.
     void editorRetriesAFailedPhoto_data() { layoutAndThemeRows(); }
