@@ -10,6 +10,7 @@
 #include "core/navigation_service.h"
 #include "core/overlay_host.h"
 #include "core/service_locator.h"
+#include "core/snackbar_service.h"
 #include "dev_hub.h"
 #include "dev_server.h"
 #include "dev_sessions.h"
@@ -835,6 +836,63 @@ private slots:
             const std::optional<Json> &nota = _server->sessions().find(kSesion)->nota;
             return nota && QString::fromStdString(nota->dump()).contains(final);
         }));
+    }
+
+    // A snackbar while the compact section editor is open rests above its
+    // "Cancelar" and "Guardar", so a tap on them reaches them; back on the
+    // note page it rests above that page's bottom bar too.
+    void compactEditorsButtonsStayReachableUnderASnackbar_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void compactEditorsButtonsStayReachableUnderASnackbar()
+    {
+        QFETCH(bool, dark);
+        testing_support::ScreenTheme theme(dark);
+        putNote(3);
+        auto screen = open(false);
+        settle(*screen);
+        QWidget *root = screen->root.get();
+        auto *host = new core::OverlayHost(root);
+        auto *snackbars = new core::SnackbarService(*_clock);
+        snackbars->attach(host);
+        core::locator().replace<core::SnackbarService>(snackbars);
+        screen->model->editSection(screen->model->sections().first());
+        settle(*screen);
+        QVERIFY(shown(root, QStringLiteral("note-section-editor-page")));
+
+        const QString message = QStringLiteral("Se cortó la conexión. Seguí dictando: lo enviamos cuando vuelva.");
+        screen->model->notaSnackbar(message);
+        QCOMPARE(snackbars->currentMessage(), message);
+        auto *bar = host->findChild<QWidget *>(QStringLiteral("snackbar"));
+        QVERIFY(bar && bar->isVisible());
+        auto areaOf = [&](QWidget *widget) { return QRect(widget->mapTo(root, QPoint()), widget->size()); };
+        auto reachable = [&](QWidget *widget) {
+            QWidget *hit = root->childAt(widget->mapTo(root, widget->rect().center()));
+            return hit == widget || widget->isAncestorOf(hit);
+        };
+        for (const QString &name : {QStringLiteral("note-editor-cancel"), QStringLiteral("note-editor-save")}) {
+            QWidget *button = visible(root, name);
+            QVERIFY2(button, qPrintable(name));
+            QVERIFY2(!areaOf(bar).intersects(areaOf(button)), qPrintable(name));
+            QVERIFY2(reachable(button), qPrintable(name));
+        }
+        save(*screen, QStringLiteral("compact-editor-snackbar"), dark);
+
+        clickOn(visible(root, QStringLiteral("note-editor-cancel")));
+        QVERIFY(spinUntil([&] { return !shown(root, QStringLiteral("note-section-editor-page")); }));
+        settle(*screen);
+        QWidget *pageBar = visible(root, QStringLiteral("note-bottom-bar"));
+        QVERIFY(pageBar);
+        screen->model->notaSnackbar(message);
+        // The first snackbar's widget is gone before the new one is looked up.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        bar = host->findChild<QWidget *>(QStringLiteral("snackbar"));
+        QVERIFY(bar && bar->isVisible());
+        QVERIFY(!areaOf(bar).intersects(areaOf(pageBar)));
+        QVERIFY(reachable(visible(root, QStringLiteral("note-approve"))));
     }
 
     // A photo of the note that did not load offers "Reintentar" in the
