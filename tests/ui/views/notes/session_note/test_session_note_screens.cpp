@@ -274,6 +274,14 @@ private:
         _server->sessions().find(kSesion)->nota = nota;
     }
 
+    // Both themes: the column "dark".
+    static void themeRows()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
     // Both layouts in both themes: the columns "desktop" and "dark".
     static void layoutAndThemeRows()
     {
@@ -590,12 +598,7 @@ private slots:
 
     // While a dictation is recorded or processed, or photographed notes are
     // read, the compact section editor takes no typing; once done it does.
-    void compactEditorIsLockedWhileDictating_data()
-    {
-        QTest::addColumn<bool>("dark");
-        QTest::newRow("light") << false;
-        QTest::newRow("dark") << true;
-    }
+    void compactEditorIsLockedWhileDictating_data() { themeRows(); }
     void compactEditorIsLockedWhileDictating()
     {
         QFETCH(bool, dark);
@@ -780,12 +783,7 @@ private slots:
     // desktop editor that takes its place has no dictation to show, so the
     // microphone stops there and what was heard goes into the section, still
     // open for editing, as "Detener dictado" would leave it.
-    void widenedWindowEndsTheCompactEditorsDictation_data()
-    {
-        QTest::addColumn<bool>("dark");
-        QTest::newRow("light") << false;
-        QTest::newRow("dark") << true;
-    }
+    void widenedWindowEndsTheCompactEditorsDictation_data() { themeRows(); }
     void widenedWindowEndsTheCompactEditorsDictation()
     {
         QFETCH(bool, dark);
@@ -841,12 +839,7 @@ private slots:
     // A snackbar while the compact section editor is open rests above its
     // "Cancelar" and "Guardar", so a tap on them reaches them; back on the
     // note page it rests above that page's bottom bar too.
-    void compactEditorsButtonsStayReachableUnderASnackbar_data()
-    {
-        QTest::addColumn<bool>("dark");
-        QTest::newRow("light") << false;
-        QTest::newRow("dark") << true;
-    }
+    void compactEditorsButtonsStayReachableUnderASnackbar_data() { themeRows(); }
     void compactEditorsButtonsStayReachableUnderASnackbar()
     {
         QFETCH(bool, dark);
@@ -1920,12 +1913,7 @@ private slots:
 
     // ---- Screenshots -------------------------------------------------------------------------------
 
-    void screenshots_data()
-    {
-        QTest::addColumn<bool>("dark");
-        QTest::newRow("light") << false;
-        QTest::newRow("dark") << true;
-    }
+    void screenshots_data() { themeRows(); }
 
     void screenshots()
     {
