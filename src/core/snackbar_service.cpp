@@ -69,14 +69,69 @@ void discard(QWidget *bar)
         bar->deleteLater();
     }
 }
+
+QList<QPointer<QWidget>> &actionBars()
+{
+    static QList<QPointer<QWidget>> bars;
+    return bars;
+}
+
+QList<SnackbarService *> &services()
+{
+    static QList<SnackbarService *> all;
+    return all;
+}
 } // namespace
+
+// An action bar that comes, goes, moves or grows while a snackbar shows moves
+// the snackbar with it.
+class SnackbarService::ActionBarWatcher final : public QObject
+{
+public:
+    static ActionBarWatcher *instance()
+    {
+        static ActionBarWatcher watcher;
+        return &watcher;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::Move:
+        case QEvent::Resize:
+            for (SnackbarService *service : services())
+                service->placeAgain();
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+void SnackbarService::keepClearOf(QWidget *actionBar)
+{
+    if (!actionBar)
+        return;
+    QList<QPointer<QWidget>> &bars = actionBars();
+    bars.removeAll(nullptr);
+    if (bars.contains(actionBar))
+        return;
+    bars.append(actionBar);
+    actionBar->installEventFilter(ActionBarWatcher::instance());
+}
 
 SnackbarService::SnackbarService(Scheduler &scheduler, QObject *parent) : QObject(parent), _scheduler(scheduler)
 {
+    services().append(this);
 }
 
 SnackbarService::~SnackbarService()
 {
+    services().removeAll(this);
     // The bar's buttons call back into this service.
     delete _bar.data();
     delete _leaving.data();
@@ -175,12 +230,31 @@ void SnackbarService::hideSnackbar()
 
 bool SnackbarService::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == _host.get() && event->type() == QEvent::Resize) {
-        for (QWidget *bar : {_bar.data(), _leaving.data()})
-            if (bar)
-                place(bar, static_cast<SnackbarBar *>(bar)->progress);
-    }
+    if (watched == _host.get() && event->type() == QEvent::Resize)
+        placeAgain();
     return QObject::eventFilter(watched, event);
+}
+
+void SnackbarService::placeAgain()
+{
+    for (QWidget *bar : {_bar.data(), _leaving.data()})
+        if (bar)
+            place(bar, static_cast<SnackbarBar *>(bar)->progress);
+}
+
+int SnackbarService::restingBottom() const
+{
+    int bottom = _host->height();
+    for (const QPointer<QWidget> &actionBar : actionBars()) {
+        if (!actionBar || !actionBar->isVisible() || actionBar->window() != _host->window())
+            continue;
+        const QRect area(actionBar->mapTo(_host->window(), QPoint()) - _host->mapTo(_host->window(), QPoint()),
+                         actionBar->size());
+        // Only a bar along the bottom of the page area; never above its middle.
+        if (area.intersects(_host->rect()) && area.top() > _host->height() / 2)
+            bottom = std::min(bottom, area.top());
+    }
+    return bottom;
 }
 
 QRect SnackbarService::restingRect(QWidget *bar) const
@@ -188,7 +262,7 @@ QRect SnackbarService::restingRect(QWidget *bar) const
     const int margin = _style.floating ? _style.margin : 0;
     const int width = std::max(0, _host->width() - 2 * margin);
     const int height = bar->hasHeightForWidth() ? bar->heightForWidth(width) : bar->sizeHint().height();
-    const int y = _style.position == Qt::TopEdge ? margin : _host->height() - margin - height;
+    const int y = _style.position == Qt::TopEdge ? margin : restingBottom() - margin - height;
     return QRect(margin, y, width, height);
 }
 
@@ -199,7 +273,7 @@ void SnackbarService::place(QWidget *bar, double progress)
     static_cast<SnackbarBar *>(bar)->progress = progress;
     const QRect resting = restingRect(bar);
     // It slides in from beyond its edge of the page area.
-    const int travel = resting.height() + (_style.floating ? _style.margin : 0);
+    const int travel = _style.position == Qt::TopEdge ? resting.bottom() + 1 : _host->height() - resting.top();
     const int offset = int((1.0 - progress) * travel) * (_style.position == Qt::TopEdge ? -1 : 1);
     bar->setGeometry(resting.translated(0, offset));
 }

@@ -57,11 +57,20 @@ public:
     // The message on screen; empty when none is shown.
     QString currentMessage() const;
     void hideSnackbar();
+    // Marks a page's bar of actions at the bottom of the page area: while it
+    // is shown, a snackbar at the bottom rests above it, so a tap meant for
+    // "Guardar" or "Cancelar" never lands on the snackbar.
+    static void keepClearOf(QWidget *actionBar);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    class ActionBarWatcher;
+    // The lowest the bar may rest: the top of the lowest action bar shown in
+    // the host's window, or the host's bottom.
+    int restingBottom() const;
+    void placeAgain();
     QRect restingRect(QWidget *bar) const;
     void place(QWidget *bar, double progress);
     void slide(QWidget *bar, bool entering);

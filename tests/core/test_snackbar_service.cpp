@@ -175,6 +175,36 @@ private slots:
         QCOMPARE(_snackbars->currentMessage(), QString());
     }
 
+    // A page's action bar at the bottom keeps its buttons reachable: the
+    // snackbar rests above it while it shows, and goes back to the bottom
+    // when the bar leaves (and up again when it comes back).
+    void restsAboveAPagesActionBar()
+    {
+        QWidget *page = _ui->stack->currentWidget();
+        auto *actions = new QWidget(page);
+        actions->setGeometry(0, 700, 600, 100);
+        auto *save = new QPushButton(QStringLiteral("Guardar"), actions);
+        save->setGeometry(300, 20, 280, 48);
+        actions->show();
+        SnackbarService::keepClearOf(actions);
+
+        _snackbars->showSnackbar(QStringLiteral("Se cortó la conexión. Seguí dictando: lo enviamos cuando vuelva."));
+        QWidget *bar = bars().first();
+        QCOMPARE(bar->geometry().bottom(), 700 - 16 - 1);
+        QCOMPARE(bar->geometry().left(), 16);
+        const QPoint onSave = save->mapTo(_ui->window.get(), save->rect().center());
+        QCOMPARE(_ui->window->childAt(onSave), save);
+
+        actions->hide();
+        QCOMPARE(bar->geometry().bottom(), 800 - 16 - 1);
+        actions->show();
+        QCOMPARE(bar->geometry().bottom(), 700 - 16 - 1);
+        // A bar that grows (a notice above its buttons) lifts the snackbar with it.
+        actions->setGeometry(0, 640, 600, 160);
+        QCOMPARE(bar->geometry().bottom(), 640 - 16 - 1);
+        QCOMPARE(_ui->host->mask(), QRegion(bar->geometry()));
+    }
+
     void noWindowShowsNothing()
     {
         SnackbarService detached(*_clock);

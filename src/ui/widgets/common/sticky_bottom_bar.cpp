@@ -1,5 +1,6 @@
 #include "ui/widgets/common/sticky_bottom_bar.h"
 
+#include "core/snackbar_service.h"
 #include "ui/theme/app_palette.h"
 
 #include <QEvent>
@@ -50,6 +51,7 @@ StickyBottomBar::StickyBottomBar(Params params, QWidget *parent) : QWidget(paren
     column->setSpacing(12);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setParams(std::move(params));
+    core::SnackbarService::keepClearOf(this);
 }
 
 StickyBottomBar::~StickyBottomBar()

@@ -1,5 +1,6 @@
 #include "ui/views/notes/session_note/session_note_compact.h"
 
+#include "core/snackbar_service.h"
 #include "ui/theme/app_text_styles.h"
 #include "ui/theme/lucide_icons.h"
 #include "ui/views/notes/session_note/session_note_content.h"
@@ -107,6 +108,7 @@ SessionNoteCompact::SessionNoteCompact(SessionNoteViewModel *model, QWidget *par
 
     _bottom = new QWidget;
     _bottom->setObjectName(QStringLiteral("note-bottom-bar"));
+    core::SnackbarService::keepClearOf(_bottom);
     auto *bar = new QHBoxLayout(_bottom);
     bar->setContentsMargins(20, 12, 20, 16);
     bar->setSpacing(12);
@@ -186,6 +188,13 @@ SessionNoteCompact::SessionNoteCompact(SessionNoteViewModel *model, QWidget *par
     editorColumn->addWidget(_formatBar);
     _editorSlot = new QVBoxLayout;
     editorColumn->addLayout(_editorSlot, 1);
+    // The save notice and the two buttons: a snackbar stays above them.
+    auto *editorActions = new QWidget;
+    editorActions->setObjectName(QStringLiteral("note-editor-actions"));
+    auto *actionsColumn = new QVBoxLayout(editorActions);
+    actionsColumn->setContentsMargins(0, 0, 0, 0);
+    actionsColumn->setSpacing(12);
+    core::SnackbarService::keepClearOf(editorActions);
     auto *editorBar = new QHBoxLayout;
     AppButton::Params cancel;
     cancel.label = QStringLiteral("Cancelar");
@@ -205,8 +214,9 @@ SessionNoteCompact::SessionNoteCompact(SessionNoteViewModel *model, QWidget *par
     editorBar->addWidget(cancelButton, 1);
     editorBar->addWidget(_editorSave, 1);
     _editorFailure = new NoteSaveFailure;
-    editorColumn->addWidget(_editorFailure);
-    editorColumn->addLayout(editorBar);
+    actionsColumn->addWidget(_editorFailure);
+    actionsColumn->addLayout(editorBar);
+    editorColumn->addWidget(editorActions);
     _pages->addWidget(_editorPage);
     // Over both pages: the session being deleted, an excerpt being fetched.
     _busy = new NoteBusyOverlay(this);

@@ -4,6 +4,7 @@
 #include "ui/views/notes/session_note/session_note_desktop.h"
 #include "ui/views/notes/session_note/session_note_view_model.h"
 #include "ui/widgets/common/layout_host.h"
+#include "ui/widgets/notes/nota_general_editing.h"
 
 #include <QKeyEvent>
 #include <QVBoxLayout>
@@ -33,6 +34,7 @@ SessionNoteView::SessionNoteView(SessionNoteViewModel *model, QWidget *parent) :
     connect(_model, &core::BaseViewModel::changed, this, &SessionNoteView::refresh);
     connect(_model, &SessionNoteViewModel::sectionsChanged, this, &SessionNoteView::refresh);
     connect(_host, &LayoutHost::layoutChanged, this, &SessionNoteView::refresh);
+    connect(_host, &LayoutHost::layoutChanged, this, &SessionNoteView::dictationLeavesWithCompact);
     _model->watchTranscription();
     core::spawn(_model->loadPlantillas(), "SessionNoteView.loadPlantillas");
 }
@@ -55,6 +57,17 @@ void SessionNoteView::refresh()
         _desktop->refresh();
     else if (!_host->showsDesktop() && _compact)
         _compact->refresh();
+}
+
+void SessionNoteView::dictationLeavesWithCompact(bool desktop)
+{
+    // Only the compact section editor shows a dictation and the way to stop
+    // it; the desktop one edits in place without it. A widened window would
+    // leave the microphone listening with nothing on screen saying so, so the
+    // dictation ends there as "Detener dictado" ends it: what was heard so far
+    // goes into the section.
+    if (desktop && _model->editing().dictando())
+        core::spawn(_model->editing().terminarDictadoSiActivo(), "SessionNoteView.dictationLeavesWithCompact");
 }
 
 void SessionNoteView::keyPressEvent(QKeyEvent *event)

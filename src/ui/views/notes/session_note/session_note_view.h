@@ -38,6 +38,7 @@ protected:
 
 private:
     void refresh();
+    void dictationLeavesWithCompact(bool desktop);
 
     SessionNoteViewModel *_model;
     LayoutHost *_host = nullptr;

@@ -10,6 +10,7 @@
 #include "core/navigation_service.h"
 #include "core/overlay_host.h"
 #include "core/service_locator.h"
+#include "core/snackbar_service.h"
 #include "dev_hub.h"
 #include "dev_server.h"
 #include "dev_sessions.h"
@@ -271,6 +272,14 @@ private:
             nota["error"] = "El servicio de redacción no respondió a tiempo.";
         }
         _server->sessions().find(kSesion)->nota = nota;
+    }
+
+    // Both themes: the column "dark".
+    static void themeRows()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
     }
 
     // Both layouts in both themes: the columns "desktop" and "dark".
@@ -589,12 +598,7 @@ private slots:
 
     // While a dictation is recorded or processed, or photographed notes are
     // read, the compact section editor takes no typing; once done it does.
-    void compactEditorIsLockedWhileDictating_data()
-    {
-        QTest::addColumn<bool>("dark");
-        QTest::newRow("light") << false;
-        QTest::newRow("dark") << true;
-    }
+    void compactEditorIsLockedWhileDictating_data() { themeRows(); }
     void compactEditorIsLockedWhileDictating()
     {
         QFETCH(bool, dark);
@@ -773,6 +777,115 @@ private slots:
         QVERIFY(spinUntil([&] { return !listening() && !screen->model->editing().procesandoDictado(); }));
         QVERIFY(editorText(root).startsWith(before.trimmed()));
         settle(*screen);
+    }
+
+    // The window widened while dictating in the compact section editor: the
+    // desktop editor that takes its place has no dictation to show, so the
+    // microphone stops there and what was heard goes into the section, still
+    // open for editing, as "Detener dictado" would leave it.
+    void widenedWindowEndsTheCompactEditorsDictation_data() { themeRows(); }
+    void widenedWindowEndsTheCompactEditorsDictation()
+    {
+        QFETCH(bool, dark);
+        testing_support::ScreenTheme theme(dark);
+        putNote(3);
+        const std::unique_ptr<DictationRig> rig = dictationRig();
+        FakeRecorder *recorder = rig->recorder;
+        auto screen = open(false, {}, rig->editing());
+        settle(*screen);
+        QWidget *root = screen->root.get();
+        const QString codigo = screen->model->sections().first().codigo;
+        QWidget *pencil = visible(root, QStringLiteral("note-edit-") + codigo);
+        QVERIFY(pencil);
+        QTest::mouseClick(pencil, Qt::LeftButton, {}, pencil->rect().center());
+        settle(*screen);
+        QVERIFY(shown(root, QStringLiteral("note-section-editor-page")));
+        const QString before = editorText(root);
+        auto *tile = visible<TapSurface>(root, NotaGeneralEditing::busyDictado());
+        QVERIFY(tile);
+        clickOn(tile);
+        QVERIFY(spinUntil([&] { return recorder->isOpen() && screen->model->editing().dictando(); }));
+        const QByteArray said = pcm(devdictado::bytesPerSecond * 2, 1);
+        recorder->deliver(said);
+        QVERIFY(spinUntil([&] { return editorText(root).size() > before.size(); }));
+
+        screen->root->setHasSidebar(true);
+        screen->root->resize(1280, 800);
+        QVERIFY(spinUntil([&] { return screen->view->layoutHost()->showsDesktop(); }));
+        QVERIFY(spinUntil([&] { return !recorder->isOpen(); }));
+        QVERIFY(spinUntil([&] {
+            return !screen->model->editing().dictando() && !screen->model->editing().procesandoDictado();
+        }));
+        settle(*screen);
+        // The same section stays open in place, holding what was dictated.
+        QCOMPARE(screen->model->seccionEditando(), std::optional<QString>(codigo));
+        auto *editor = visible<NoteEditor>(root, QStringLiteral("note-section-editor"));
+        QVERIFY(editor && screen->view->desktop()->isAncestorOf(editor));
+        QVERIFY(!editor->textEdit()->isReadOnly());
+        const QString final = devdictado::textoFinal(said.size());
+        QVERIFY2(editorText(root).contains(final), qPrintable(editorText(root)));
+        QVERIFY(editorText(root).startsWith(before.trimmed()));
+        save(*screen, QStringLiteral("widened-after-dictation"), dark);
+
+        // Saved from the desktop editor, the dictated text is the section's.
+        clickOn(visible(root, QStringLiteral("note-editor-save")));
+        QVERIFY(spinUntil([&] { return !screen->model->seccionEditando(); }));
+        QVERIFY(spinUntil([&] {
+            const std::optional<Json> &nota = _server->sessions().find(kSesion)->nota;
+            return nota && QString::fromStdString(nota->dump()).contains(final);
+        }));
+    }
+
+    // A snackbar while the compact section editor is open rests above its
+    // "Cancelar" and "Guardar", so a tap on them reaches them; back on the
+    // note page it rests above that page's bottom bar too.
+    void compactEditorsButtonsStayReachableUnderASnackbar_data() { themeRows(); }
+    void compactEditorsButtonsStayReachableUnderASnackbar()
+    {
+        QFETCH(bool, dark);
+        testing_support::ScreenTheme theme(dark);
+        putNote(3);
+        auto screen = open(false);
+        settle(*screen);
+        QWidget *root = screen->root.get();
+        auto *host = new core::OverlayHost(root);
+        auto *snackbars = new core::SnackbarService(*_clock);
+        snackbars->attach(host);
+        core::locator().replace<core::SnackbarService>(snackbars);
+        screen->model->editSection(screen->model->sections().first());
+        settle(*screen);
+        QVERIFY(shown(root, QStringLiteral("note-section-editor-page")));
+
+        const QString message = QStringLiteral("Se cortó la conexión. Seguí dictando: lo enviamos cuando vuelva.");
+        screen->model->notaSnackbar(message);
+        QCOMPARE(snackbars->currentMessage(), message);
+        auto *bar = host->findChild<QWidget *>(QStringLiteral("snackbar"));
+        QVERIFY(bar && bar->isVisible());
+        auto areaOf = [&](QWidget *widget) { return QRect(widget->mapTo(root, QPoint()), widget->size()); };
+        auto reachable = [&](QWidget *widget) {
+            QWidget *hit = root->childAt(widget->mapTo(root, widget->rect().center()));
+            return hit == widget || widget->isAncestorOf(hit);
+        };
+        for (const QString &name : {QStringLiteral("note-editor-cancel"), QStringLiteral("note-editor-save")}) {
+            QWidget *button = visible(root, name);
+            QVERIFY2(button, qPrintable(name));
+            QVERIFY2(!areaOf(bar).intersects(areaOf(button)), qPrintable(name));
+            QVERIFY2(reachable(button), qPrintable(name));
+        }
+        save(*screen, QStringLiteral("compact-editor-snackbar"), dark);
+
+        clickOn(visible(root, QStringLiteral("note-editor-cancel")));
+        QVERIFY(spinUntil([&] { return !shown(root, QStringLiteral("note-section-editor-page")); }));
+        settle(*screen);
+        QWidget *pageBar = visible(root, QStringLiteral("note-bottom-bar"));
+        QVERIFY(pageBar);
+        screen->model->notaSnackbar(message);
+        // The first snackbar's widget is gone before the new one is looked up.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        bar = host->findChild<QWidget *>(QStringLiteral("snackbar"));
+        QVERIFY(bar && bar->isVisible());
+        QVERIFY(!areaOf(bar).intersects(areaOf(pageBar)));
+        QVERIFY(reachable(visible(root, QStringLiteral("note-approve"))));
     }
 
     // A photo of the note that did not load offers "Reintentar" in the
@@ -1800,12 +1913,7 @@ private slots:
 
     // ---- Screenshots -------------------------------------------------------------------------------
 
-    void screenshots_data()
-    {
-        QTest::addColumn<bool>("dark");
-        QTest::newRow("light") << false;
-        QTest::newRow("dark") << true;
-    }
+    void screenshots_data() { themeRows(); }
 
     void screenshots()
     {
