@@ -741,6 +741,74 @@ private slots:
         auto *pill = walk.find<TapSurface>(QStringLiteral("agenda-month-mode"));
         QVERIFY(pill && pill->showsFocusRing());
     }
+
+    // On a narrow window the assistant's history drawer is what Escape closes
+    // first: the conversation stays, and only the next Escape goes back to
+    // the record it was opened from.
+    void escapeClosesTheAssistantsHistoryAlone()
+    {
+        RunningProgram program(QSize(800, 800));
+        QVERIFY(program.signIn());
+        PersonWalk walk(program.window(), 15'000);
+        QVERIFY(openWithRecord(program, Routes::patientDetailView));
+        QVERIFY2(walk.waitFor(QStringLiteral("patient-ask-ai")) && walk.click(QStringLiteral("patient-ask-ai")),
+                 qPrintable(walk.why()));
+        QVERIFY2(reached(program, walk, Routes::askAiView), qPrintable(walk.why()));
+        QVERIFY2(walk.waitFor(QStringLiteral("ask-ai-open-history"))
+                     && walk.click(QStringLiteral("ask-ai-open-history")),
+                 qPrintable(walk.why()));
+        QVERIFY2(walk.waitFor(QStringLiteral("ask-ai-history")), qPrintable(walk.why()));
+
+        QVERIFY(walk.key(Qt::Key_Escape));
+        QVERIFY2(walk.waitGone(QStringLiteral("ask-ai-history")), qPrintable(walk.why()));
+        // Time for a back the same key might have set off as well.
+        QTest::qWait(300);
+        QCOMPARE(program.currentRoute(), QString::fromLatin1(Routes::askAiView));
+        QCOMPARE(program.navigation().popupCount(), 0);
+
+        QVERIFY(walk.key(Qt::Key_Escape));
+        QVERIFY2(reached(program, walk, Routes::patientDetailView), qPrintable(walk.why()));
+    }
+
+    // A settings page opened from the sidebar and then narrowed is the only
+    // page, with no tab bar: "Volver" and Escape still lead out, to "Más"
+    // with its tabs, where the compact screens reach the settings from.
+    void aSidebarPageNarrowedStillLeadsOut_data()
+    {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("Volver") << false;
+        QTest::newRow("Escape") << true;
+    }
+
+    void aSidebarPageNarrowedStillLeadsOut()
+    {
+        QFETCH(bool, escape);
+        RunningProgram program;
+        QVERIFY(program.signIn());
+        PersonWalk walk(program.window(), 15'000);
+        QVERIFY2(walk.waitFor(QStringLiteral("desktop-nav-plantillas"))
+                     && walk.click(QStringLiteral("desktop-nav-plantillas")),
+                 qPrintable(walk.why()));
+        QVERIFY2(reached(program, walk, Routes::plantillasNotaView), qPrintable(walk.why()));
+        program.window()->resize(800, 800);
+        QVERIFY2(walk.waitFor(QStringLiteral("plantillas-nota-compact")), qPrintable(walk.why()));
+        QCOMPARE(program.navigation().pageStack().size(), 1);
+        QVERIFY(!walk.find(QStringLiteral("tab-more")));
+
+        if (escape) {
+            QVERIFY(walk.key(Qt::Key_Escape));
+        } else {
+            const auto volver = [&]() -> QWidget * {
+                QWidget *page = walk.find(QStringLiteral("plantillas-nota-compact"));
+                QWidget *button = page ? page->findChild<QWidget *>(QStringLiteral("app-top-bar-leading")) : nullptr;
+                return button && button->isVisible() ? button : nullptr;
+            };
+            QVERIFY2(walk.waitFor([&] { return volver() != nullptr; }, QStringLiteral("Volver")) && walk.click(volver()),
+                     qPrintable(walk.why()));
+        }
+        QVERIFY2(reached(program, walk, Routes::moreView), qPrintable(walk.why() + QStringLiteral(" on ") + program.currentRoute()));
+        QVERIFY2(walk.waitFor(QStringLiteral("tab-more")), qPrintable(walk.why()));
+    }
 };
 
 QTEST_MAIN(TestKeyboardWalks)
