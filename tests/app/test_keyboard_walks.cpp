@@ -809,6 +809,40 @@ private slots:
         QVERIFY2(reached(program, walk, Routes::moreView), qPrintable(walk.why() + QStringLiteral(" on ") + program.currentRoute()));
         QVERIFY2(walk.waitFor(QStringLiteral("tab-more")), qPrintable(walk.why()));
     }
+
+    // The way out still asks first: an edit of a template not yet saved,
+    // carried from the desktop into the narrow window, is not dropped by
+    // Escape unless the therapist says "Descartar".
+    void aNarrowedTemplateEditStillAsksBeforeLeaving()
+    {
+        RunningProgram program;
+        QVERIFY(program.signIn());
+        PersonWalk walk(program.window(), 15'000);
+        QVERIFY2(walk.waitFor(QStringLiteral("desktop-nav-plantillas"))
+                     && walk.click(QStringLiteral("desktop-nav-plantillas")),
+                 qPrintable(walk.why()));
+        QVERIFY2(walk.waitFor(QStringLiteral("plantilla-editor-nombre")), qPrintable(walk.why()));
+        QTest::qWait(300);
+        QVERIFY2(walk.click(QStringLiteral("plantilla-editor-nombre")), qPrintable(walk.why()));
+        QVERIFY(walk.key(Qt::Key_End));
+        QVERIFY(walk.type(QStringLiteral(" sin guardar")));
+        program.window()->resize(800, 800);
+        QVERIFY2(walk.waitFor(QStringLiteral("plantillas-editor-en-compacto")), qPrintable(walk.why()));
+        QVERIFY(walk.visibleTexts().join(u' ').contains(u"sin guardar"));
+
+        QVERIFY(walk.key(Qt::Key_Escape));
+        QVERIFY2(walk.waitFor(QStringLiteral("dialog-secondary")), qPrintable(walk.why()));
+        QVERIFY2(walk.click(QStringLiteral("dialog-secondary")), qPrintable(walk.why()));
+        QVERIFY2(walk.waitGone(QStringLiteral("dialog-secondary")), qPrintable(walk.why()));
+        QTest::qWait(300);
+        QCOMPARE(program.currentRoute(), QString::fromLatin1(Routes::plantillasNotaView));
+        QVERIFY2(walk.waitFor(QStringLiteral("plantillas-editor-en-compacto")), qPrintable(walk.why()));
+
+        QVERIFY(walk.key(Qt::Key_Escape));
+        QVERIFY2(walk.waitFor(QStringLiteral("dialog-main")), qPrintable(walk.why()));
+        QVERIFY2(walk.click(QStringLiteral("dialog-main")), qPrintable(walk.why()));
+        QVERIFY2(reached(program, walk, Routes::moreView), qPrintable(walk.why() + QStringLiteral(" on ") + program.currentRoute()));
+    }
 };
 
 QTEST_MAIN(TestKeyboardWalks)
