@@ -299,6 +299,13 @@ QList<WayIn> waysIn()
     };
 }
 
+// "Plantillas de nota" as the desktop sidebar opens it: alone on the stack.
+bool openTemplatesFromTheSidebar(RunningProgram &program, PersonWalk &walk)
+{
+    return walk.waitFor(QStringLiteral("desktop-nav-plantillas")) && walk.click(QStringLiteral("desktop-nav-plantillas"))
+           && reached(program, walk, Routes::plantillasNotaView);
+}
+
 // The record of the demo practice a route opens with (the assistant with a
 // patient's conversation).
 bool openWithRecord(RunningProgram &program, const char *path)
@@ -786,10 +793,7 @@ private slots:
         RunningProgram program;
         QVERIFY(program.signIn());
         PersonWalk walk(program.window(), 15'000);
-        QVERIFY2(walk.waitFor(QStringLiteral("desktop-nav-plantillas"))
-                     && walk.click(QStringLiteral("desktop-nav-plantillas")),
-                 qPrintable(walk.why()));
-        QVERIFY2(reached(program, walk, Routes::plantillasNotaView), qPrintable(walk.why()));
+        QVERIFY2(openTemplatesFromTheSidebar(program, walk), qPrintable(walk.why()));
         program.window()->resize(800, 800);
         QVERIFY2(walk.waitFor(QStringLiteral("plantillas-nota-compact")), qPrintable(walk.why()));
         QCOMPARE(program.navigation().pageStack().size(), 1);
@@ -818,9 +822,7 @@ private slots:
         RunningProgram program;
         QVERIFY(program.signIn());
         PersonWalk walk(program.window(), 15'000);
-        QVERIFY2(walk.waitFor(QStringLiteral("desktop-nav-plantillas"))
-                     && walk.click(QStringLiteral("desktop-nav-plantillas")),
-                 qPrintable(walk.why()));
+        QVERIFY2(openTemplatesFromTheSidebar(program, walk), qPrintable(walk.why()));
         QVERIFY2(walk.waitFor(QStringLiteral("plantilla-editor-nombre")), qPrintable(walk.why()));
         QTest::qWait(300);
         QVERIFY2(walk.click(QStringLiteral("plantilla-editor-nombre")), qPrintable(walk.why()));
