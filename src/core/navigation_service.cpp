@@ -106,11 +106,22 @@ Task<QVariant> NavigationService::replaceWith(QString path, QVariant arguments)
     co_return co_await result.result();
 }
 
+void NavigationService::setLastPageExit(LastPageExit exit)
+{
+    _lastPageExit = std::move(exit);
+}
+
 bool NavigationService::back(QVariant result)
 {
     if (closeTopPopup(result))
         return true;
-    return popTopPage(result);
+    if (popTopPage(result))
+        return true;
+    const QString exit = lastPageExit();
+    if (exit.isEmpty())
+        return false;
+    clearStackAndShow(exit);
+    return true;
 }
 
 void NavigationService::clearStackAndShow(QString path, QVariant arguments)
@@ -157,7 +168,15 @@ QString NavigationService::previousRoute() const
 
 bool NavigationService::canGoBack() const
 {
-    return _pages.size() > 1;
+    return _pages.size() > 1 || !lastPageExit().isEmpty();
+}
+
+QString NavigationService::lastPageExit() const
+{
+    if (_pages.size() != 1 || !_lastPageExit)
+        return {};
+    const QString exit = _lastPageExit(_pages.last().path);
+    return exit == _pages.last().path ? QString() : exit;
 }
 
 QStringList NavigationService::pageStack() const

@@ -51,6 +51,8 @@ public:
     // Builds the page of a route; nullptr for a path it does not know.
     using PageFactory = std::function<QWidget *(const QString &path, const QVariant &arguments)>;
     using RoutePredicate = std::function<bool(const QString &route)>;
+    // Where back leads from a page with nothing under it; an empty path: nowhere.
+    using LastPageExit = std::function<QString(const QString &route)>;
 
     explicit NavigationService(QObject *parent = nullptr);
     ~NavigationService() override;
@@ -59,6 +61,9 @@ public:
     void attach(QStackedWidget *navigator);
     // Pages of these routes fade in when they are opened.
     void setFadeRoutes(QSet<QString> routes);
+    // A page left alone on the stack (opened from a sidebar that is no longer
+    // shown) still has a way back: `exit` names the screen back shows instead.
+    void setLastPageExit(LastPageExit exit);
 
     // Opens the page and completes with the value it closes with (`back(value)`),
     // or an invalid value when it leaves another way. Opening the page that is
@@ -66,8 +71,8 @@ public:
     Task<QVariant> navigateTo(QString path, QVariant arguments = {});
     // Puts the page in place of the top page, under the same duplicate rule.
     Task<QVariant> replaceWith(QString path, QVariant arguments = {});
-    // Closes the top popup if one is open, otherwise the top page (never the
-    // last one). False when there was nothing to close.
+    // Closes the top popup if one is open, otherwise the top page; the last
+    // page gives way only to its exit. False when there was nothing to close.
     bool back(QVariant result = {});
     // Removes every page and popup and shows the route alone.
     void clearStackAndShow(QString path, QVariant arguments = {});
@@ -76,6 +81,7 @@ public:
 
     QString currentRoute() const;
     QString previousRoute() const;
+    // Whether back() would leave the top page (for the one below or the exit).
     bool canGoBack() const;
     QStringList pageStack() const;
     QWidget *currentPage() const;
@@ -115,11 +121,13 @@ private:
     void discardPage(Page page);
     bool closeTopPopup(const QVariant &result);
     bool popTopPage(const QVariant &result);
+    QString lastPageExit() const;
     QString topRouteName() const;
 
     PageFactory _factory;
     QPointer<QStackedWidget> _navigator;
     QSet<QString> _fadeRoutes;
+    LastPageExit _lastPageExit;
     QList<Page> _pages;
     QList<Popup> _popups;
     int _nextPopupId = 1;

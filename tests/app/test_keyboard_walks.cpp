@@ -299,6 +299,13 @@ QList<WayIn> waysIn()
     };
 }
 
+// "Plantillas de nota" as the desktop sidebar opens it: alone on the stack.
+bool openTemplatesFromTheSidebar(RunningProgram &program, PersonWalk &walk)
+{
+    return walk.waitFor(QStringLiteral("desktop-nav-plantillas")) && walk.click(QStringLiteral("desktop-nav-plantillas"))
+           && reached(program, walk, Routes::plantillasNotaView);
+}
+
 // The record of the demo practice a route opens with (the assistant with a
 // patient's conversation).
 bool openWithRecord(RunningProgram &program, const char *path)
@@ -740,6 +747,103 @@ private slots:
                  qPrintable(walk.why() + QStringLiteral(": ") + walk.focusName()));
         auto *pill = walk.find<TapSurface>(QStringLiteral("agenda-month-mode"));
         QVERIFY(pill && pill->showsFocusRing());
+    }
+
+    // On a narrow window the assistant's history drawer is what Escape closes
+    // first: the conversation stays, and only the next Escape goes back to
+    // the record it was opened from.
+    void escapeClosesTheAssistantsHistoryAlone()
+    {
+        RunningProgram program(QSize(800, 800));
+        QVERIFY(program.signIn());
+        PersonWalk walk(program.window(), 15'000);
+        QVERIFY(openWithRecord(program, Routes::patientDetailView));
+        QVERIFY2(walk.waitFor(QStringLiteral("patient-ask-ai")) && walk.click(QStringLiteral("patient-ask-ai")),
+                 qPrintable(walk.why()));
+        QVERIFY2(reached(program, walk, Routes::askAiView), qPrintable(walk.why()));
+        QVERIFY2(walk.waitFor(QStringLiteral("ask-ai-open-history"))
+                     && walk.click(QStringLiteral("ask-ai-open-history")),
+                 qPrintable(walk.why()));
+        QVERIFY2(walk.waitFor(QStringLiteral("ask-ai-history")), qPrintable(walk.why()));
+
+        QVERIFY(walk.key(Qt::Key_Escape));
+        QVERIFY2(walk.waitGone(QStringLiteral("ask-ai-history")), qPrintable(walk.why()));
+        // Time for a back the same key might have set off as well.
+        QTest::qWait(300);
+        QCOMPARE(program.currentRoute(), QString::fromLatin1(Routes::askAiView));
+        QCOMPARE(program.navigation().popupCount(), 0);
+
+        QVERIFY(walk.key(Qt::Key_Escape));
+        QVERIFY2(reached(program, walk, Routes::patientDetailView), qPrintable(walk.why()));
+    }
+
+    // A settings page opened from the sidebar and then narrowed is the only
+    // page, with no tab bar: "Volver" and Escape still lead out, to "Más"
+    // with its tabs, where the compact screens reach the settings from.
+    void aSidebarPageNarrowedStillLeadsOut_data()
+    {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("Volver") << false;
+        QTest::newRow("Escape") << true;
+    }
+
+    void aSidebarPageNarrowedStillLeadsOut()
+    {
+        QFETCH(bool, escape);
+        RunningProgram program;
+        QVERIFY(program.signIn());
+        PersonWalk walk(program.window(), 15'000);
+        QVERIFY2(openTemplatesFromTheSidebar(program, walk), qPrintable(walk.why()));
+        program.window()->resize(800, 800);
+        QVERIFY2(walk.waitFor(QStringLiteral("plantillas-nota-compact")), qPrintable(walk.why()));
+        QCOMPARE(program.navigation().pageStack().size(), 1);
+        QVERIFY(!walk.find(QStringLiteral("tab-more")));
+
+        if (escape) {
+            QVERIFY(walk.key(Qt::Key_Escape));
+        } else {
+            const auto volver = [&]() -> QWidget * {
+                QWidget *page = walk.find(QStringLiteral("plantillas-nota-compact"));
+                QWidget *button = page ? page->findChild<QWidget *>(QStringLiteral("app-top-bar-leading")) : nullptr;
+                return button && button->isVisible() ? button : nullptr;
+            };
+            QVERIFY2(walk.waitFor([&] { return volver() != nullptr; }, QStringLiteral("Volver")) && walk.click(volver()),
+                     qPrintable(walk.why()));
+        }
+        QVERIFY2(reached(program, walk, Routes::moreView), qPrintable(walk.why() + QStringLiteral(" on ") + program.currentRoute()));
+        QVERIFY2(walk.waitFor(QStringLiteral("tab-more")), qPrintable(walk.why()));
+    }
+
+    // The way out still asks first: an edit of a template not yet saved,
+    // carried from the desktop into the narrow window, is not dropped by
+    // Escape unless the therapist says "Descartar".
+    void aNarrowedTemplateEditStillAsksBeforeLeaving()
+    {
+        RunningProgram program;
+        QVERIFY(program.signIn());
+        PersonWalk walk(program.window(), 15'000);
+        QVERIFY2(openTemplatesFromTheSidebar(program, walk), qPrintable(walk.why()));
+        QVERIFY2(walk.waitFor(QStringLiteral("plantilla-editor-nombre")), qPrintable(walk.why()));
+        QTest::qWait(300);
+        QVERIFY2(walk.click(QStringLiteral("plantilla-editor-nombre")), qPrintable(walk.why()));
+        QVERIFY(walk.key(Qt::Key_End));
+        QVERIFY(walk.type(QStringLiteral(" sin guardar")));
+        program.window()->resize(800, 800);
+        QVERIFY2(walk.waitFor(QStringLiteral("plantillas-editor-en-compacto")), qPrintable(walk.why()));
+        QVERIFY(walk.visibleTexts().join(u' ').contains(u"sin guardar"));
+
+        QVERIFY(walk.key(Qt::Key_Escape));
+        QVERIFY2(walk.waitFor(QStringLiteral("dialog-secondary")), qPrintable(walk.why()));
+        QVERIFY2(walk.click(QStringLiteral("dialog-secondary")), qPrintable(walk.why()));
+        QVERIFY2(walk.waitGone(QStringLiteral("dialog-secondary")), qPrintable(walk.why()));
+        QTest::qWait(300);
+        QCOMPARE(program.currentRoute(), QString::fromLatin1(Routes::plantillasNotaView));
+        QVERIFY2(walk.waitFor(QStringLiteral("plantillas-editor-en-compacto")), qPrintable(walk.why()));
+
+        QVERIFY(walk.key(Qt::Key_Escape));
+        QVERIFY2(walk.waitFor(QStringLiteral("dialog-main")), qPrintable(walk.why()));
+        QVERIFY2(walk.click(QStringLiteral("dialog-main")), qPrintable(walk.why()));
+        QVERIFY2(reached(program, walk, Routes::moreView), qPrintable(walk.why() + QStringLiteral(" on ") + program.currentRoute()));
     }
 };
 

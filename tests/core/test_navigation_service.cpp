@@ -230,6 +230,44 @@ private slots:
         QCOMPARE(_nav->pageStack(), QStringList{"/home"});
     }
 
+    // A page alone on the stack goes back to its exit, and only back does:
+    // the exit is asked for the page on top, a page that is its own exit
+    // has none, and popUntil never leaves through it.
+    void theLastPageGoesBackToItsExit()
+    {
+        QStringList asked;
+        _nav->setLastPageExit([&](const QString &route) {
+            asked << route;
+            return route == "/a" || route == "/home" ? QStringLiteral("/home") : QString();
+        });
+        _nav->clearStackAndShow("/a");
+        QVERIFY(_nav->canGoBack());
+        _nav->popUntil([](const QString &) { return false; });
+        QCOMPARE(_nav->pageStack(), QStringList{"/a"});
+
+        QVERIFY(_nav->back());
+        QCOMPARE(_nav->pageStack(), QStringList{"/home"});
+        QCOMPARE(asked.last(), QStringLiteral("/a"));
+        QVERIFY(!_nav->canGoBack());
+        QVERIFY(!_nav->back());
+
+        _nav->clearStackAndShow("/b");
+        QVERIFY(!_nav->canGoBack());
+        QVERIFY(!_nav->back());
+        QCOMPARE(_nav->pageStack(), QStringList{"/b"});
+
+        // With pages under it the top page goes to the one below, as always.
+        auto c = start(_nav->navigateTo("/c"));
+        QVERIFY(_nav->back());
+        QCOMPARE(_nav->pageStack(), QStringList{"/b"});
+        QVERIFY(testing_support::spinUntil([&] { return c->done; }));
+
+        _nav->setLastPageExit({});
+        _nav->clearStackAndShow("/a");
+        QVERIFY(!_nav->canGoBack());
+        QVERIFY(!_nav->back());
+    }
+
     void routeEventsFollowPagesAndPopupsInOrder()
     {
         _nav->clearStackAndShow("/home");

@@ -148,7 +148,11 @@ core::Task<> TemplateListViewModel::crear()
 
 void TemplateListViewModel::goBack()
 {
-    _navigation.back();
+    // An edit not yet saved in the embedded editor asks before the page goes.
+    if (core::locator().isRegistered<CurrentRouteService>())
+        core::spawn(core::locator().get<CurrentRouteService>().leavePage(this), "TemplateListViewModel.goBack");
+    else
+        _navigation.back();
 }
 
 bool TemplateListViewModel::puedeVolver() const

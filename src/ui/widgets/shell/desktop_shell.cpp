@@ -8,6 +8,7 @@
 #include "ui/theme/app_desktop_text.h"
 #include "ui/theme/app_palette.h"
 #include "ui/theme/window_size_context.h"
+#include "ui/common/app_tab.h"
 #include "ui/widgets/common/app_avatar.h"
 #include "ui/widgets/common/app_button.h"
 #include "ui/widgets/common/app_scroll_area.h"
@@ -526,6 +527,7 @@ DesktopShell::DesktopShell(QWidget *page, DesktopShellModel::Dependencies depend
 {
     _model = std::make_unique<DesktopShellModel>(dependencies);
     build(page, dependencies.routes);
+    installLastPageExit(dependencies.navigation);
 }
 
 DesktopShell::DesktopShell(QWidget *page, QWidget *parent) : QWidget(parent)
@@ -533,10 +535,13 @@ DesktopShell::DesktopShell(QWidget *page, QWidget *parent) : QWidget(parent)
     const DesktopShellModel::Dependencies dependencies = locatorDependencies(this);
     _model = std::make_unique<DesktopShellModel>(dependencies);
     build(page, dependencies.routes);
+    installLastPageExit(dependencies.navigation);
 }
 
 DesktopShell::~DesktopShell()
 {
+    if (_navigation)
+        _navigation->setLastPageExit({});
     // Nothing may call back into a half-destroyed shell: the overlays among the
     // children close their popups while Qt deletes them, after our members are gone.
     if (_routes)
@@ -544,6 +549,49 @@ DesktopShell::~DesktopShell()
     // The model goes first: its listeners must not reach a half-destroyed shell.
     if (_model)
         _model->dispose();
+}
+
+void DesktopShell::installLastPageExit(core::NavigationService *navigation)
+{
+    _navigation = navigation;
+    if (!navigation)
+        return;
+    // A settings page opened from the sidebar is the only page of the stack;
+    // narrowed, it has neither sidebar nor tab bar, so back takes the
+    // therapist to the tab it belongs to instead of nowhere.
+    const QPointer<DesktopShell> shell(this);
+    navigation->setLastPageExit([shell](const QString &route) {
+        if (!shell || shell->_sidebarShown)
+            return QString();
+        return compactExit(route);
+    });
+}
+
+QString DesktopShell::compactExit(const QString &route)
+{
+    const std::optional<DesktopSection> section = DesktopSection::sectionOf(route);
+    if (!section)
+        return {};
+    switch (section->value()) {
+    case DesktopSection::solicitudes:
+        return AppTabs::rootRoute(AppTab::today);
+    case DesktopSection::plantillas:
+    case DesktopSection::marcos:
+    case DesktopSection::formularios:
+    case DesktopSection::reservasCobros:
+    case DesktopSection::notificaciones:
+    case DesktopSection::invitarColegas:
+    case DesktopSection::creditos:
+        return AppTabs::rootRoute(AppTab::more);
+    case DesktopSection::hoy:
+    case DesktopSection::pacientes:
+    case DesktopSection::agenda:
+    case DesktopSection::chat:
+    case DesktopSection::comunidad:
+    case DesktopSection::cuenta:
+        break;
+    }
+    return {};
 }
 
 void DesktopShell::build(QWidget *page, ShellRouteSource *routes)

@@ -50,6 +50,11 @@ public:
 
     static bool showsSidebar(bool shellActive, double windowWidth);
     static int sidebarWidthFor(double windowWidth);
+    // Where back leads from a sidebar page left alone on a window too narrow
+    // for the sidebar: the tab screen the compact layout reaches it from
+    // ("Más" for the settings). Empty for the tab screens themselves, for the
+    // agenda (it shows the tab bar) and for routes outside the shell.
+    static QString compactExit(const QString &route);
     // A badge's text: the count, "99+" from 100.
     static QString countLabel(int count);
 
@@ -60,6 +65,7 @@ private:
     struct Sidebar;
 
     void build(QWidget *page, ShellRouteSource *routes);
+    void installLastPageExit(core::NavigationService *navigation);
     void buildSidebar();
     void putSidebarFirstInFocusOrder();
     void refresh();
@@ -76,6 +82,7 @@ private:
     QPointer<QWidget> _page;
     QPointer<QVariantAnimation> _scrimAnimation;
     QPointer<ShellRouteSource> _routes;
+    QPointer<core::NavigationService> _navigation;
     bool _sidebarShown = false;
     bool _scrimTarget = false;
     double _scrimProgress = 0;

@@ -299,6 +299,38 @@ private slots:
         QCOMPARE(DesktopShell::countLabel(count), label);
     }
 
+    // Where back leads from a sidebar page left alone on a narrow window:
+    // the tab the compact screens reach it from; nowhere for the tab screens,
+    // the agenda (it has the tab bar) and routes outside the shell.
+    void compactExits_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("exit");
+        QTest::newRow("templates") << "/plantillas-nota-view" << "/more-view";
+        QTest::newRow("template editor") << "/plantilla-nota-editor-view" << "/more-view";
+        QTest::newRow("frameworks") << "/marcos-terapeuticos-view" << "/more-view";
+        QTest::newRow("intake forms") << "/formularios-admision-view" << "/more-view";
+        QTest::newRow("bookings and payments") << "/configuraciones-view" << "/more-view";
+        QTest::newRow("notifications") << "/notificaciones-view" << "/more-view";
+        QTest::newRow("invite colleagues") << "/invitar-colegas-view" << "/more-view";
+        QTest::newRow("credits") << "/mi-suscripcion-view" << "/more-view";
+        QTest::newRow("requests") << "/booking-request-view" << "/today-view";
+        QTest::newRow("today") << "/today-view" << "";
+        QTest::newRow("patients") << "/patients-view" << "";
+        QTest::newRow("agenda") << "/agenda-view" << "";
+        QTest::newRow("chat") << "/chat-view" << "";
+        QTest::newRow("community") << "/comunidad-view" << "";
+        QTest::newRow("more") << "/more-view" << "";
+        QTest::newRow("recording") << "/session-recording-view" << "";
+        QTest::newRow("outside the shell") << "/login-view" << "";
+    }
+    void compactExits()
+    {
+        QFETCH(QString, route);
+        QFETCH(QString, exit);
+        QCOMPARE(DesktopShell::compactExit(route), exit);
+    }
+
     void theCurrentSectionIsSelected()
     {
         ShellWindow ui(1200);

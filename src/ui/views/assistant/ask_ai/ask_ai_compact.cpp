@@ -1,6 +1,8 @@
 #include "ui/views/assistant/ask_ai/ask_ai_compact.h"
 
 #include "core/async.h"
+#include "core/navigation_service.h"
+#include "core/service_locator.h"
 #include "ui/theme/app_fonts.h"
 #include "ui/theme/app_palette.h"
 #include "ui/theme/app_text_styles.h"
@@ -15,12 +17,17 @@
 #include "ui/widgets/common/collapsing_title_bar.h"
 #include "ui/widgets/common/sticky_bottom_bar.h"
 #include "ui/widgets/common/text_line.h"
+#include "ui/widgets/shell/system_back_keys.h"
 
 #include <QHBoxLayout>
+#include <QHideEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -57,6 +64,12 @@ protected:
 private:
     std::function<void()> _onTap;
 };
+
+core::NavigationService *navigation()
+{
+    return core::locator().isRegistered<core::NavigationService>() ? &core::locator().get<core::NavigationService>()
+                                                                    : nullptr;
+}
 
 } // namespace
 
@@ -159,10 +172,29 @@ void AskAiCompact::openDrawer()
     _scrim->show();
     _drawer->show();
     _drawer->raise();
+    // Announced as a popup, so the back keys close the drawer alone and
+    // leave the therapist on the conversation.
+    if (core::NavigationService *nav = navigation())
+        _drawerPopup = nav->pushPopup(QStringLiteral("drawer:ask-ai-history"), [this] { closeDrawer(); });
+}
+
+AskAiCompact::~AskAiCompact()
+{
+    forgetDrawerPopup();
+}
+
+void AskAiCompact::forgetDrawerPopup()
+{
+    const int popup = std::exchange(_drawerPopup, -1);
+    if (popup < 0)
+        return;
+    if (core::NavigationService *nav = navigation())
+        nav->popPopup(popup);
 }
 
 void AskAiCompact::closeDrawer()
 {
+    forgetDrawerPopup();
     if (_drawer)
         _drawer->deleteLater();
     if (_scrim)
@@ -177,6 +209,27 @@ void AskAiCompact::placeDrawer()
         _scrim->setGeometry(rect());
     if (_drawer)
         _drawer->setGeometry(0, 0, std::min(drawerWidth, width()), height());
+}
+
+void AskAiCompact::keyPressEvent(QKeyEvent *event)
+{
+    // The back keys close the open drawer; they leave the page only once it
+    // is closed.
+    if (_drawer && SystemBackKeys::isBackKey(*event)) {
+        event->accept();
+        closeDrawer();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void AskAiCompact::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // Widened to the desktop layout, or another page on top: the drawer
+    // goes, so no back key is spent on a drawer nobody sees.
+    if (!event->spontaneous())
+        closeDrawer();
 }
 
 void AskAiCompact::resizeEvent(QResizeEvent *event)

@@ -26,6 +26,7 @@ public:
     static constexpr int drawerWidth = 340;
 
     explicit AskAiCompact(AskAiViewModel *model, QWidget *parent = nullptr);
+    ~AskAiCompact() override;
 
     void refresh();
     void openDrawer();
@@ -34,8 +35,11 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void forgetDrawerPopup();
     void placeDrawer();
     ai::ChatHistoryDrawer::Params drawerParams();
 
@@ -48,5 +52,7 @@ private:
     AskAiComposer *_composer;
     QWidget *_scrim = nullptr;
     QPointer<ai::ChatHistoryDrawer> _drawer;
+    // The drawer's entry among the navigation's popups; -1 while closed.
+    int _drawerPopup = -1;
     AskAiCover *_cover;
 };
