@@ -505,12 +505,42 @@ core::Task<AuthService::_RefreshOutcome> AuthService::_performRefresh()
     co_return _RefreshOutcome::invalidGrant;
 }
 
+int AuthService::addSessionEndingListener(SessionEndingListener listener)
+{
+    const int id = _nextSessionEndingListenerId++;
+    _sessionEndingListeners.emplace_back(id, std::move(listener));
+    return id;
+}
+
+void AuthService::removeSessionEndingListener(int id)
+{
+    std::erase_if(_sessionEndingListeners, [id](const auto &entry) { return entry.first == id; });
+}
+
+void AuthService::notifySessionEnding(SessionEnd reason)
+{
+    const std::optional<QString> account = userId();
+    if (!account)
+        return;
+    // A listener may remove itself (or another) while it is told.
+    const auto listeners = _sessionEndingListeners;
+    for (const auto &[id, listener] : listeners) {
+        try {
+            listener(reason, *account);
+        } catch (...) {
+            qCWarning(lcAuth).noquote() << QStringLiteral("Keeping work for the ending session failed: ")
+                                               + core::errorText(std::current_exception());
+        }
+    }
+}
+
 core::Task<> AuthService::_onInvalidGrant()
 {
     // Many requests may learn of one invalid grant; the first one signs out.
     if (!_refreshToken)
         co_return;
     const auto alive = _alive.guard();
+    notifySessionEnding(SessionEnd::refused);
     std::exception_ptr failure;
     try {
         co_await clearTokens();
@@ -765,6 +795,7 @@ core::Task<> AuthService::logout()
 {
     const auto alive = _alive.guard();
     const std::optional<QString> account = userId();
+    notifySessionEnding(SessionEnd::signedOut);
     if (core::locator().isRegistered<ChatSessionService>()) {
         try {
             co_await core::withTimeout(core::locator().get<ChatSessionService>().stop(), kChatStopTimeoutMs, _scheduler);

@@ -17,6 +17,8 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 class ApiService;
 class AuthInterceptor;
@@ -102,6 +104,16 @@ public:
     // Told whether a session exists (a refresh token is held) whenever the pair
     // is stored or cleared. One slot; the privacy lock sets it.
     std::function<void(bool hasSession)> sessionListener;
+
+    // Why a session ends: the person signed out, or the service refused the
+    // session (the refresh token was not accepted).
+    enum class SessionEnd { signedOut, refused };
+    // Told synchronously, while the tokens are still held, that the session of
+    // `userId` ends and why, so a screen or service with unsent work can keep it
+    // for that account before anything else happens. Returns the id for removal.
+    using SessionEndingListener = std::function<void(SessionEnd reason, const QString &userId)>;
+    int addSessionEndingListener(SessionEndingListener listener);
+    void removeSessionEndingListener(int id);
 
     // Session queries, from the access token in memory.
     std::optional<QString> userId() const;
@@ -200,8 +212,12 @@ private:
     std::unique_ptr<platform::SecureRandom> _ownedRandom;
     std::unique_ptr<WindowsGoogleAuthService> _googleAuth;
 
+    void notifySessionEnding(SessionEnd reason);
+
     std::optional<QString> _accessToken;
     std::optional<QString> _refreshToken;
+    std::vector<std::pair<int, SessionEndingListener>> _sessionEndingListeners;
+    int _nextSessionEndingListenerId = 1;
     // True while nothing stored could be read in this run: a failed delete then
     // cannot leave a readable session behind.
     bool _storageUnreadable = false;
