@@ -68,6 +68,32 @@ void registerFaultRoutes(DevServer &server)
         QTimer::singleShot(50, &server, [&server, ms] { server.goAway(ms); });
         return DevReply::empty(204);
     });
+    // POST /dev/tokens/revoke {"access"?, "refresh"?}: every token issued so
+    // far stops working (both kinds unless one is set false). The application's
+    // next refresh is refused with invalid_grant: its session ends.
+    server.routeWithBearer("POST", QStringLiteral("/dev/tokens/revoke"),
+                           [&server](const DevRequest &request, const DevUser &) {
+                               bool access = true;
+                               bool refresh = true;
+                               if (request.json && request.json->is_object()) {
+                                   const Json &body = *request.json;
+                                   if (body.contains("access")) {
+                                       if (!body["access"].is_boolean())
+                                           return badRequest("\"access\" debe ser true o false.");
+                                       access = body["access"].get<bool>();
+                                   }
+                                   if (body.contains("refresh")) {
+                                       if (!body["refresh"].is_boolean())
+                                           return badRequest("\"refresh\" debe ser true o false.");
+                                       refresh = body["refresh"].get<bool>();
+                                   }
+                               }
+                               if (refresh)
+                                   server.revokeRefreshTokens();
+                               if (access)
+                                   server.revokeAccessTokens();
+                               return DevReply::empty(204);
+                           });
     server.routeWithBearer("POST", QStringLiteral("/dev/faults"),
                            [&server](const DevRequest &request, const DevUser &) { return armFault(server, request); });
     server.routeWithBearer("DELETE", QStringLiteral("/dev/faults"), [&server](const DevRequest &, const DevUser &) {

@@ -289,6 +289,42 @@ private slots:
         QCOMPARE(text(revoked.json(), "error"), QStringLiteral("invalid_grant"));
     }
 
+    // The switch a person uses on a running stand-in to end the program's
+    // session: tokens issued so far stop working (both kinds, or one).
+    void revokeSwitchEndsIssuedSessions_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("profileStatus");
+        QTest::addColumn<int>("refreshStatus");
+        QTest::newRow("both") << QByteArray("{}") << 401 << 400;
+        QTest::newRow("only the refresh tokens") << QByteArray(R"({"access": false})") << 200 << 400;
+        QTest::newRow("only the access tokens") << QByteArray(R"({"refresh": false})") << 401 << 200;
+    }
+
+    void revokeSwitchEndsIssuedSessions()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(int, profileStatus);
+        QFETCH(int, refreshStatus);
+        const Json session = signIn();
+        const Json control = signIn();
+        const QByteArray bearer = "Bearer " + text(control, "access_token").toUtf8();
+        const HttpResult switched = send("POST", at(QStringLiteral("/dev/tokens/revoke")), body,
+                                         {{"Authorization", bearer}, {"Content-Type", "application/json"}});
+        QCOMPARE(switched.status, 204);
+        QCOMPARE(getProfile("Bearer " + text(session, "access_token").toUtf8()).status, profileStatus);
+        const HttpResult refreshed = postToken(encodeForm(refreshForm(text(session, "refresh_token"))));
+        QCOMPARE(refreshed.status, refreshStatus);
+        if (refreshStatus == 400)
+            QCOMPARE(text(refreshed.json(), "error"), QStringLiteral("invalid_grant"));
+        // A new sign-in works again.
+        QCOMPARE(getProfile("Bearer " + text(signIn(), "access_token").toUtf8()).status, 200);
+        const HttpResult wrong = send("POST", at(QStringLiteral("/dev/tokens/revoke")), R"({"access": 1})",
+                                      {{"Authorization", "Bearer " + text(signIn(), "access_token").toUtf8()},
+                                       {"Content-Type", "application/json"}});
+        QCOMPARE(wrong.status, 400);
+    }
+
     void formDecodingKeepsPasswordsIntact_data()
     {
         QTest::addColumn<QString>("password");
