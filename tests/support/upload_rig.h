@@ -106,13 +106,19 @@ struct UploadRig {
     static constexpr qint64 kQuietMs = 12;
     static constexpr qint64 kWireWaitMs = 5000;
 
-    explicit UploadRig(QString root = {}) : rootPath(root.isEmpty() ? dir.filePath(QStringLiteral("session_uploads")) : root)
+    // What the requests carry: the demo therapist's token on every one, or
+    // only what a session added to the client later sets.
+    enum class Bearer { demoTherapist, session };
+
+    explicit UploadRig(QString root = {}, Bearer bearer = Bearer::demoTherapist)
+        : rootPath(root.isEmpty() ? dir.filePath(QStringLiteral("session_uploads")) : root)
     {
         if (server.listen() == 0)
             throw std::runtime_error("the stand-in back-end could not listen");
         server.setClock([this] { return clock.nowUtcMs(); });
         api = std::make_unique<ApiService>(server.baseUrl(), counted, clock, clock);
-        api->client().addInterceptor(std::make_unique<BearerInterceptor>(devAccessToken(server)));
+        if (bearer == Bearer::demoTherapist)
+            api->client().addInterceptor(std::make_unique<BearerInterceptor>(devAccessToken(server)));
         sesiones = std::make_unique<SesionesApiService>(*api);
         reopen();
     }
@@ -143,6 +149,7 @@ struct UploadRig {
         options.rootPath = rootPath;
         options.secureStore = [this] { return &keys; };
         options.clock = &clock;
+        options.account = account;
         store = std::make_unique<SessionAudioStore>(options);
         TramoUploadQueueService::Collaborators c;
         c.api = sesiones.get();
@@ -252,6 +259,9 @@ struct UploadRig {
     QString rootPath;
     // Where the queue's probe knocks; none: the stand-in itself.
     QUrl probeAddress;
+    // The account a new recording's folder names as its owner (from the
+    // next reopen on); none: folders name nobody, as older versions wrote them.
+    std::function<std::optional<QString>()> account;
     FakeScheduler clock;
     DevServer server;
     std::unique_ptr<platform::NetworkTransport> wire = std::make_unique<platform::NetworkTransport>(clock);

@@ -162,6 +162,9 @@ std::optional<SessionAudioManifest> SessionAudioManifest::fromJson(const QByteAr
         if (!sesionId)
             return std::nullopt;
         m.sesionId = *sesionId;
+        m.ownerUserId = optionalString(json, "ownerUserId");
+        if (m.ownerUserId && m.ownerUserId->isEmpty())
+            m.ownerUserId.reset();
         m.pacienteId = optionalString(json, "pacienteId");
         m.pacienteNombre = optionalString(json, "pacienteNombre");
         m.reservationId = optionalString(json, "reservationId");
@@ -191,6 +194,7 @@ QByteArray SessionAudioManifest::toJson() const
 {
     Json json = Json::object();
     json["sesionId"] = sesionId.toStdString();
+    putOptional(json, "ownerUserId", ownerUserId);
     putOptional(json, "pacienteId", pacienteId);
     putOptional(json, "pacienteNombre", pacienteNombre);
     putOptional(json, "reservationId", reservationId);

@@ -26,6 +26,10 @@ struct APP_EXPORT SessionAudioChunk {
 // its tramos stands, so an upload interrupted by a crash can be resumed.
 struct APP_EXPORT SessionAudioManifest {
     QString sesionId;
+    // The account (its user id) whose recording this is: only that account
+    // lists it, sends it or finishes it. Folders of older versions have none;
+    // the first account that signs in afterwards takes them.
+    std::optional<QString> ownerUserId;
     std::optional<QString> pacienteId;
     std::optional<QString> pacienteNombre;
     std::optional<QString> reservationId;

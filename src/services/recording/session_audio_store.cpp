@@ -5,6 +5,7 @@
 #include "platform/durable_file.h"
 #include "platform/secure_store.h"
 #include "services/recording/sealed_audio_file.h"
+#include "services/session/auth_service.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -102,6 +103,14 @@ const QRegularExpression &sessionIdPattern()
     return pattern;
 }
 
+std::optional<QString> locatorAccount()
+{
+    auto &locator = core::locator();
+    if (!locator.isRegistered<AuthService>())
+        return std::nullopt;
+    return locator.get<AuthService>().activeAccount();
+}
+
 SecureStore *locatorSecureStore()
 {
     auto &locator = core::locator();
@@ -110,7 +119,10 @@ SecureStore *locatorSecureStore()
 
 } // namespace
 
-SessionAudioStore::SessionAudioStore() : SessionAudioStore(Options{QString(), &locatorSecureStore, nullptr}) {}
+SessionAudioStore::SessionAudioStore()
+    : SessionAudioStore(Options{QString(), &locatorSecureStore, nullptr, &locatorAccount})
+{
+}
 
 SessionAudioStore::SessionAudioStore(Options options) : _options(std::move(options)), _keyring(_options.secureStore) {}
 
@@ -323,6 +335,8 @@ core::Task<SessionAudioManifest> SessionAudioStore::beginSession(QString sesionI
     fresh.esArchivo = esArchivo;
     fresh.procesarInmediato = procesarInmediato;
     fresh.startedAtMs = startedAt.toMSecsSinceEpoch();
+    if (_options.account)
+        fresh.ownerUserId = _options.account();
     std::function<core::Task<SessionAudioManifest>()> action = [this, fresh] { return _beginSessionLocked(fresh); };
     co_return co_await _withSessionLock<SessionAudioManifest>(sesionId, std::move(action));
 }
@@ -493,6 +507,28 @@ core::Task<> SessionAudioStore::_markServerFinalizedLocked(QString sesionId)
         co_return;
     manifest->serverFinalized = true;
     _writeManifest(sesionId, *manifest);
+}
+
+core::Task<std::optional<QString>> SessionAudioStore::claimOwner(QString sesionId, QString ownerUserId)
+{
+    _requireValid(sesionId);
+    std::function<core::Task<std::optional<QString>>()> action = [this, sesionId, ownerUserId] {
+        return _claimOwnerLocked(sesionId, ownerUserId);
+    };
+    co_return co_await _withSessionLock<std::optional<QString>>(sesionId, std::move(action));
+}
+
+core::Task<std::optional<QString>> SessionAudioStore::_claimOwnerLocked(QString sesionId, QString ownerUserId)
+{
+    auto manifest = _readManifestNow(sesionId);
+    if (!manifest)
+        co_return std::nullopt;
+    if (!manifest->ownerUserId) {
+        manifest->ownerUserId = ownerUserId;
+        _writeManifest(sesionId, *manifest);
+    }
+    std::optional<QString> owner = manifest->ownerUserId;
+    co_return owner;
 }
 
 core::Task<> SessionAudioStore::deleteSession(QString sesionId)

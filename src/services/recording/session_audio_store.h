@@ -40,6 +40,9 @@ public:
         QString rootPath; // the "session_uploads" folder itself
         std::function<SecureStore *()> secureStore; // where the audio key lives
         const core::Clock *clock = nullptr; // none: the system clock
+        // The account signed in now (its user id), written into each new
+        // recording as its owner; none: recordings get no owner.
+        std::function<std::optional<QString>()> account;
     };
 
     // The application's store: the application-support directory, the secure
@@ -60,6 +63,9 @@ public:
     core::Task<> updateChunkState(QString sesionId, int indice, TramoQueueState state, int attempts);
     core::Task<> markFinalized(QString sesionId, int totalTramos, int duracionGrabadaSeg, bool autoClosed = false);
     core::Task<> markServerFinalized(QString sesionId);
+    // Gives a recording of an older version, which names no owner, to
+    // `ownerUserId`; a recording that has one keeps it. The owner it has now.
+    core::Task<std::optional<QString>> claimOwner(QString sesionId, QString ownerUserId);
     core::Task<> deleteSession(QString sesionId);
     core::Task<> deleteChunk(QString sesionId, int indice);
 
@@ -123,6 +129,7 @@ private:
     core::Task<> _updateChunkStateLocked(QString sesionId, int indice, TramoQueueState state, int attempts);
     core::Task<> _markFinalizedLocked(QString sesionId, int totalTramos, int duracionGrabadaSeg, bool autoClosed);
     core::Task<> _markServerFinalizedLocked(QString sesionId);
+    core::Task<std::optional<QString>> _claimOwnerLocked(QString sesionId, QString ownerUserId);
     core::Task<> _deleteSessionLocked(QString sesionId);
 
     Options _options;

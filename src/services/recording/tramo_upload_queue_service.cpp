@@ -14,6 +14,7 @@
 #include "services/notes/sesiones_api_service.h"
 #include "services/recording/sealed_audio_file.h"
 #include "services/recording/session_audio_store.h"
+#include "services/session/auth_service.h"
 #include "services/shell/connectivity_service.h"
 
 #include <QDir>
@@ -21,6 +22,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QSet>
 #include <QUrl>
 
@@ -125,7 +127,10 @@ TramoUploadQueueService *TramoUploadQueueService::fromLocator()
     }
     if (locator.isRegistered<NotaGeneracionWatcherService>())
         c.watchNote = &watchWithWatcher;
-    return new TramoUploadQueueService(std::move(c));
+    auto *service = new TramoUploadQueueService(std::move(c));
+    if (locator.isRegistered<AuthService>())
+        service->followSessionsOf(locator.get<AuthService>());
+    return service;
 }
 
 TramoUploadQueueService::~TramoUploadQueueService()
@@ -144,7 +149,8 @@ TramoUploadQueueService::Queue TramoUploadQueueService::_queueOf(const QString &
 
 TramoUploadQueueService::Queue TramoUploadQueueService::_activeQueue() const
 {
-    return _activeSesionId ? _queueOf(*_activeSesionId) : Queue();
+    Queue queue = _activeSesionId ? _queueOf(*_activeSesionId) : Queue();
+    return queue && _isOwn(*queue) ? queue : Queue();
 }
 
 TramoUploadQueueService::Queue TramoUploadQueueService::_takeQueue(const QString &sesionId,
@@ -156,6 +162,7 @@ TramoUploadQueueService::Queue TramoUploadQueueService::_takeQueue(const QString
         return existing;
     auto queue = std::make_shared<_SessionQueue>();
     queue->sesionId = sesionId;
+    queue->owner = _currentAccount();
     queue->pacienteId = pacienteId;
     queue->pacienteNombre = pacienteNombre;
     queue->parallel = parallel;
@@ -195,6 +202,7 @@ void TramoUploadQueueService::bind(QString sesionId, std::optional<QString> paci
                                    std::optional<QString> pacienteNombre, bool parallel)
 {
     Queue queue = _takeQueue(sesionId, pacienteId, pacienteNombre, parallel);
+    queue->owner = _currentAccount();
     queue->parallel = parallel;
     if (!queue->pacienteId)
         queue->pacienteId = pacienteId;
@@ -243,7 +251,7 @@ bool TramoUploadQueueService::_repend(_SessionQueue &queue)
 void TramoUploadQueueService::retryFailed(const QString &sesionId)
 {
     Queue queue = _queueOf(sesionId);
-    if (!queue || queue->serverFinalized)
+    if (!queue || queue->serverFinalized || !_isOwn(*queue))
         return;
     if (_repend(*queue))
         _bump();
@@ -268,7 +276,8 @@ TramoUploadQueueService::Tramo TramoUploadQueueService::_nextTramo(const _Sessio
 
 bool TramoUploadQueueService::_startSends(const Queue &queue)
 {
-    if (queue->serverFinalized)
+    // Another account's recording waits, sealed, for its owner.
+    if (queue->serverFinalized || !_isOwn(*queue))
         return false;
     const int limit = queue->draining ? 1 : kSlots;
     while (queue->inFlight < limit) {
@@ -373,6 +382,15 @@ core::Task<> TramoUploadQueueService::_sendOnce(Queue queue, Tramo tramo, int ge
         const std::optional<QByteArray> bytes = co_await _bytesFor(queue, tramo);
         if (!alive)
             co_return;
+        // The session ended while the audio was being read: the tramo waits
+        // for its owner, never goes out without a session or with another's.
+        if (!_isOwn(*queue)) {
+            --tramo->attempts;
+            if (tramo->state == TramoQueueState::subiendo)
+                tramo->state = TramoQueueState::pendiente;
+            _release(queue, tramo, generation);
+            co_return;
+        }
         if (!bytes || bytes->isEmpty()) {
             tramo->noAudio = true;
             tramo->state = TramoQueueState::fallido;
@@ -518,6 +536,13 @@ core::Task<> TramoUploadQueueService::_markFailed(Queue queue, Tramo tramo)
 
 core::Task<> TramoUploadQueueService::_retryRule(Queue queue, Tramo tramo, bool afterConnectionFailure)
 {
+    // The session ended under this send: the tramo waits for its owner, with
+    // no wait of its own holding the computer awake.
+    if (!_isOwn(*queue)) {
+        tramo->state = TramoQueueState::pendiente;
+        co_await _persistChunkState(queue, tramo);
+        co_return;
+    }
     if (queue->draining || tramo->attempts < kMaxAttempts) {
         tramo->state = TramoQueueState::pendiente;
         co_await _persistChunkState(queue, tramo);
@@ -651,7 +676,9 @@ core::Task<> TramoUploadQueueService::drainUntilSuccess(std::optional<QString> s
                 tramo->state = TramoQueueState::pendiente;
         }
         _bump();
-        while (!queue->items.empty() && !_sessionDrained(*queue)) {
+        // A drain ends with the session of the recording's account: the rest
+        // waits on this computer for its owner.
+        while (!queue->items.empty() && !_sessionDrained(*queue) && _isOwn(*queue)) {
             co_await _pump(queue);
             if (!alive)
                 co_return;
@@ -670,7 +697,7 @@ core::Task<> TramoUploadQueueService::drainUntilSuccess(std::optional<QString> s
         // The last tramo's own release may have started the finish already,
         // and then _maybeFinalize returned at once: a drain ends with the
         // recording's finish answered (or failed), not while it is under way.
-        while (queue->finalizing) {
+        while (queue->finalizing && _isOwn(*queue)) {
             co_await _scheduler.sleep(kPollMs);
             if (!alive)
                 co_return;
@@ -780,7 +807,7 @@ bool TramoUploadQueueService::_finishPossible(const _SessionQueue &queue) const
 core::Task<> TramoUploadQueueService::_maybeFinalize(Queue queue)
 {
     const auto alive = _alive.guard();
-    if (queue->finalizing || !_finishPossible(*queue))
+    if (queue->finalizing || !_isOwn(*queue) || !_finishPossible(*queue))
         co_return;
 
     queue->finalizing = true;
@@ -865,6 +892,8 @@ void TramoUploadQueueService::_syncWakelock()
 {
     bool busy = false;
     for (const Queue &queue : std::as_const(_queues)) {
+        if (!_isOwn(*queue) && queue->inFlight == 0)
+            continue;
         if (queue->inFlight > 0 || queue->finalizing)
             busy = true;
         for (const auto &[indice, tramo] : queue->items)
@@ -914,10 +943,13 @@ int TramoUploadQueueService::missingCount() const
 
 bool TramoUploadQueueService::isUploading() const
 {
-    for (const Queue &queue : std::as_const(_queues))
+    for (const Queue &queue : std::as_const(_queues)) {
+        if (!_isOwn(*queue))
+            continue;
         for (const auto &[indice, tramo] : queue->items)
             if (tramo->state == TramoQueueState::subiendo)
                 return true;
+    }
     return false;
 }
 
@@ -947,7 +979,7 @@ core::Task<> TramoUploadQueueService::recoverPendingSessions()
         // therapist, and any other failure waits until the rest are rebuilt.
         QList<models::UnreadableRecording> unreadable;
         for (const SessionAudioManifest &manifest : all) {
-            if (!_store->isPending(manifest))
+            if (!_store->isPending(manifest) || !_mayRecover(manifest))
                 continue;
             Queue queue = _queueOf(manifest.sesionId);
             if (queue && ((queue->live && !queue->finalized) || queue->serverFinalized))
@@ -1070,6 +1102,9 @@ core::Task<> TramoUploadQueueService::_hydrateFromManifest(SessionAudioManifest 
         co_return;
     // 2.
     Queue queue = _takeQueue(manifest.sesionId, manifest.pacienteId, manifest.pacienteNombre, false);
+    co_await _adoptOwner(queue, manifest.ownerUserId);
+    if (!alive)
+        co_return;
     if (!queue->pacienteId)
         queue->pacienteId = manifest.pacienteId;
     if (!queue->pacienteNombre)
@@ -1249,7 +1284,7 @@ core::Task<> TramoUploadQueueService::retrySession(QString sesionId)
     const auto alive = _alive.guard();
     // 1.
     Queue queue = _queueOf(sesionId);
-    if (!queue)
+    if (!queue || !_isOwn(*queue))
         co_return;
     // 2.
     _resetSessionUploadState(*queue);
@@ -1314,8 +1349,8 @@ QList<models::PendingSessionUpload> TramoUploadQueueService::pendingSessions() c
     summaries.reserve(_order.size());
     for (const QString &sesionId : _order) {
         const Queue queue = _queueOf(sesionId);
-        // 1.
-        if (!queue || queue->serverFinalized)
+        // 1. Another account's recordings are not even counted.
+        if (!queue || queue->serverFinalized || !_isOwn(*queue))
             continue;
         // 2.
         const int total = queue->totalTramos ? *queue->totalTramos : _highestIndexPlusOne(*queue);
@@ -1384,7 +1419,7 @@ UploadTrouble TramoUploadQueueService::uploadTrouble(const std::optional<QString
         if (sesionId && id != *sesionId)
             continue;
         const Queue queue = _queueOf(id);
-        if (!queue || queue->serverFinalized)
+        if (!queue || queue->serverFinalized || !_isOwn(*queue))
             continue;
         for (const auto &[indice, tramo] : queue->items) {
             // A tramo whose audio is gone can never be sent: nothing to wait for.
@@ -1401,4 +1436,104 @@ UploadTrouble TramoUploadQueueService::uploadTrouble(const std::optional<QString
     if (_isRefused)
         return UploadTrouble::refused;
     return givenUp ? UploadTrouble::failed : UploadTrouble::none;
+}
+
+// ---- Accounts -------------------------------------------------------------------------------
+
+void TramoUploadQueueService::followSessionsOf(AuthService &auth)
+{
+    AuthService *session = &auth;
+    _account = [session] { return session->activeAccount(); };
+    const QPointer<TramoUploadQueueService> queue(this);
+    auth.addSessionEndingListener([queue](AuthService::SessionEnd, const QString &userId) {
+        if (queue)
+            queue->setAsideWorkOf(userId);
+    });
+    auth.addSessionStartedListener([queue](const QString &userId) {
+        if (queue)
+            queue->resumeWorkOf(userId);
+    });
+}
+
+std::optional<QString> TramoUploadQueueService::_currentAccount() const
+{
+    return _account ? _account() : std::nullopt;
+}
+
+bool TramoUploadQueueService::_isOwn(const _SessionQueue &queue) const
+{
+    if (!_account)
+        return true;
+    const std::optional<QString> account = _account();
+    return account && queue.owner == account;
+}
+
+bool TramoUploadQueueService::_mayRecover(const SessionAudioManifest &manifest) const
+{
+    if (!_account)
+        return true;
+    const std::optional<QString> account = _account();
+    return account && (!manifest.ownerUserId || manifest.ownerUserId == account);
+}
+
+core::Task<> TramoUploadQueueService::_adoptOwner(Queue queue, std::optional<QString> manifestOwner)
+{
+    if (manifestOwner) {
+        queue->owner = manifestOwner;
+        co_return;
+    }
+    if (!queue->owner)
+        queue->owner = _currentAccount();
+    if (!queue->owner || !_store)
+        co_return;
+    // Written down so that the recording stays with this account on later
+    // starts; a disk that takes no writes leaves it so for this run only.
+    const auto alive = _alive.guard();
+    try {
+        const std::optional<QString> owner = co_await _store->claimOwner(queue->sesionId, *queue->owner);
+        if (!alive)
+            co_return;
+        if (owner)
+            queue->owner = owner;
+    } catch (...) {
+        qCDebug(lcUploadQueue) << "Writing the owner of a stored session failed:"
+                               << core::errorText(std::current_exception());
+    }
+}
+
+void TramoUploadQueueService::setAsideWorkOf(const QString &userId)
+{
+    Q_UNUSED(userId);
+    // Waits for the network end now; the sends they hold find no account
+    // and leave their tramos waiting.
+    if (_wakeSignal && !_wakeSignal->isSettled())
+        _wakeSignal->resolve();
+    _finishRetries.clear();
+    _activeSesionId.reset();
+    _unreadable.clear();
+    _isOffline = false;
+    _isRefused = false;
+    _syncWakelock();
+    _bump();
+}
+
+void TramoUploadQueueService::resumeWorkOf(const QString &userId)
+{
+    Q_UNUSED(userId);
+    _isOffline = false;
+    _isRefused = false;
+    _bump();
+    wakeUploads();
+    core::spawn(recoverPendingSessions(), "TramoUploadQueueService.recoverPendingSessions");
+}
+
+int TramoUploadQueueService::keptCountFor(const QString &userId) const
+{
+    int kept = 0;
+    for (const QString &sesionId : _order) {
+        const Queue queue = _queueOf(sesionId);
+        if (queue && queue->owner == userId && !queue->serverFinalized && (queue->live || !queue->items.empty()))
+            ++kept;
+    }
+    return kept;
 }

@@ -24,6 +24,7 @@
 #include <memory>
 #include <optional>
 
+class AuthService;
 class SesionesApiService;
 class SessionAudioStore;
 class WakeLock;
@@ -111,6 +112,23 @@ public:
     // still at hand a new round of attempts, and starts sending at once.
     void retryFailed(const QString &sesionId);
 
+    // ---- Accounts ----------------------------------------------------------------------------
+    // From now on only the recordings of the account signed in to `auth` are
+    // listed, sent and finished, and its sign-outs and sign-ins set them
+    // aside and resume them. `auth` outlives this queue. Without it (a rig
+    // with no session) every recording is everybody's.
+    void followSessionsOf(AuthService &auth);
+    // Each recording belongs to the account that recorded it. When that
+    // account's session ends, its recordings stay sealed on this computer:
+    // nothing of them is sent, finished or listed (here, on Hoy, the pending
+    // uploads page or the recording's mini window) until it signs in again.
+    void setAsideWorkOf(const QString &userId);
+    // The account signed in: its recordings kept on this computer go on.
+    void resumeWorkOf(const QString &userId);
+    // How many recordings of `userId` this computer keeps for it, not yet
+    // all on the server (a recording cut short counts before its first minute).
+    int keptCountFor(const QString &userId) const;
+
     // ---- Recovery and summaries ------------------------------------------------------------
     core::Task<> recoverPendingSessions();
     core::Task<> onAppResumed();
@@ -144,6 +162,8 @@ signals:
 private:
     struct _SessionQueue {
         QString sesionId;
+        // The account that recorded it.
+        std::optional<QString> owner;
         std::optional<QString> pacienteId;
         std::optional<QString> pacienteNombre;
         bool parallel = false;
@@ -172,6 +192,15 @@ private:
     enum class Outcome { delivered, failed, retry };
 
     Queue _queueOf(const QString &sesionId) const;
+    std::optional<QString> _currentAccount() const;
+    // The queue belongs to the account signed in now (always, without accounts).
+    bool _isOwn(const _SessionQueue &queue) const;
+    // A stored recording the account signed in now may take up: its own, or
+    // one of an older version that names no owner.
+    bool _mayRecover(const SessionAudioManifest &manifest) const;
+    // A queue rebuilt from its folder takes the folder's owner; a folder of an
+    // older version is given to the account signed in now.
+    core::Task<> _adoptOwner(Queue queue, std::optional<QString> manifestOwner);
     Queue _activeQueue() const;
     Queue _takeQueue(const QString &sesionId, const std::optional<QString> &pacienteId,
                      const std::optional<QString> &pacienteNombre, bool parallel);
@@ -233,6 +262,7 @@ private:
     WakeLock *_wakeLock;
     std::function<core::Task<bool>()> _probe;
     std::function<core::Task<>(QString, std::optional<QString>)> _watchNote;
+    std::function<std::optional<QString>()> _account;
 
     QStringList _order;
     QHash<QString, Queue> _queues;

@@ -331,6 +331,9 @@ core::Task<> AuthService::_loadTokens()
             co_return;
         _accessToken = std::move(access);
         _refreshToken = std::move(refresh);
+        // The stored session's account is already the one at work.
+        if (_refreshToken)
+            _announcedAccount = userId();
     } catch (...) {
         failure = std::current_exception();
     }
@@ -358,9 +361,17 @@ core::Task<> AuthService::_loadTokens()
 
 core::Task<> AuthService::setTokens(QString accessToken, QString refreshToken)
 {
+    co_await storeTokens(std::move(accessToken), std::move(refreshToken), true);
+}
+
+core::Task<> AuthService::storeTokens(QString accessToken, QString refreshToken, bool newSession)
+{
     const auto alive = _alive.guard();
     _accessToken = accessToken;
     _refreshToken = refreshToken;
+    // A refresh that lands while sign-out runs does not bring the session back.
+    if (newSession)
+        _sessionEnding = false;
     std::exception_ptr failure;
     try {
         co_await core::withTimeout(_storage.write(QString::fromLatin1(kRefreshTokenKey), refreshToken),
@@ -382,6 +393,8 @@ core::Task<> AuthService::setTokens(QString accessToken, QString refreshToken)
     }
     if (sessionListener)
         sessionListener(_refreshToken.has_value());
+    if (!_sessionEnding)
+        notifySessionStarted();
 }
 
 core::Task<> AuthService::removeStoredToken(QString key)
@@ -405,6 +418,8 @@ core::Task<> AuthService::clearTokens()
     const auto alive = _alive.guard();
     _accessToken.reset();
     _refreshToken.reset();
+    // The next sign-in begins a session again, whoever it is.
+    _announcedAccount.reset();
     // Both deletes run at once; each is awaited.
     core::Task<> removeAccess = removeStoredToken(QString::fromLatin1(kAccessTokenKey));
     core::Task<> removeRefresh = removeStoredToken(QString::fromLatin1(kRefreshTokenKey));
@@ -492,7 +507,7 @@ core::Task<AuthService::_RefreshOutcome> AuthService::_performRefresh()
         if (!access)
             co_return _RefreshOutcome::transientFailure;
         const QString refresh = textAt(reply->body, "refresh_token").value_or(*used);
-        co_await setTokens(*access, refresh);
+        co_await storeTokens(*access, refresh, false);
         co_return _RefreshOutcome::success;
     }
 
@@ -517,11 +532,53 @@ void AuthService::removeSessionEndingListener(int id)
     std::erase_if(_sessionEndingListeners, [id](const auto &entry) { return entry.first == id; });
 }
 
+int AuthService::addSessionStartedListener(SessionStartedListener listener)
+{
+    const int id = _nextSessionEndingListenerId++;
+    _sessionStartedListeners.emplace_back(id, std::move(listener));
+    return id;
+}
+
+void AuthService::removeSessionStartedListener(int id)
+{
+    std::erase_if(_sessionStartedListeners, [id](const auto &entry) { return entry.first == id; });
+}
+
+std::optional<QString> AuthService::activeAccount() const
+{
+    if (_sessionEnding)
+        return std::nullopt;
+    return userId();
+}
+
+void AuthService::notifySessionStarted()
+{
+    const std::optional<QString> account = userId();
+    if (!account || account == _announcedAccount)
+        return;
+    _announcedAccount = account;
+    _lastSessionEnd.reset();
+    const auto listeners = _sessionStartedListeners;
+    for (const auto &[id, listener] : listeners) {
+        try {
+            listener(*account);
+        } catch (...) {
+            qCWarning(lcAuth).noquote() << QStringLiteral("Resuming work for the new session failed: ")
+                                               + core::errorText(std::current_exception());
+        }
+    }
+}
+
 void AuthService::notifySessionEnding(SessionEnd reason)
 {
+    // From now on no work of this account goes on, although the pair is
+    // still held while sign-out runs.
+    _sessionEnding = true;
+    _announcedAccount.reset();
     const std::optional<QString> account = userId();
     if (!account)
         return;
+    _lastSessionEnd = SessionEndRecord{reason, *account, sessionEmail()};
     // A listener may remove itself (or another) while it is told.
     const auto listeners = _sessionEndingListeners;
     for (const auto &[id, listener] : listeners) {

@@ -114,6 +114,25 @@ public:
     using SessionEndingListener = std::function<void(SessionEnd reason, const QString &userId)>;
     int addSessionEndingListener(SessionEndingListener listener);
     void removeSessionEndingListener(int id);
+    // Told when an account's session begins on this computer (a sign-in; not
+    // a refresh of the same session), with its user id, once its pair is held.
+    using SessionStartedListener = std::function<void(const QString &userId)>;
+    int addSessionStartedListener(SessionStartedListener listener);
+    void removeSessionStartedListener(int id);
+
+    // How the last session on this computer ended, until the next one begins:
+    // the sign-in screen says why a session it did not end was closed.
+    struct SessionEndRecord {
+        SessionEnd reason = SessionEnd::signedOut;
+        QString userId;
+        std::optional<QString> email;
+    };
+    const std::optional<SessionEndRecord> &lastSessionEnd() const { return _lastSessionEnd; }
+
+    // The account whose work may go on now: the signed-in user, and nobody
+    // from the moment its session starts to end (its tokens may still be held
+    // while sign-out runs) until a session begins again.
+    std::optional<QString> activeAccount() const;
 
     // Session queries, from the access token in memory.
     std::optional<QString> userId() const;
@@ -183,6 +202,9 @@ private:
 
     void installInterceptor();
     core::Task<> _loadTokens();
+    // `newSession`: a sign-in (the session begins again even while an ended
+    // one was still being signed out); false for a refresh.
+    core::Task<> storeTokens(QString accessToken, QString refreshToken, bool newSession);
     core::Task<_RefreshOutcome> _refreshSingleFlight();
     core::Task<_RefreshOutcome> _performRefresh();
     core::Task<bool> adoptNewerStoredPair(QString usedRefreshToken);
@@ -218,6 +240,13 @@ private:
     std::optional<QString> _refreshToken;
     std::vector<std::pair<int, SessionEndingListener>> _sessionEndingListeners;
     int _nextSessionEndingListenerId = 1;
+    std::vector<std::pair<int, SessionStartedListener>> _sessionStartedListeners;
+    // The account whose session listeners were last told of (or that was
+    // stored when the application started); none after a session ended.
+    std::optional<QString> _announcedAccount;
+    bool _sessionEnding = false;
+    std::optional<SessionEndRecord> _lastSessionEnd;
+    void notifySessionStarted();
     // True while nothing stored could be read in this run: a failed delete then
     // cannot leave a readable session behind.
     bool _storageUnreadable = false;

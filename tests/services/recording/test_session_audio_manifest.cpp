@@ -100,6 +100,16 @@ private slots:
         QCOMPARE(QString::fromUtf8(m.toJson()), QString::fromUtf8(expected));
         QCOMPARE(SessionAudioManifest::fromJson(m.toJson()), std::optional<SessionAudioManifest>(m));
         QVERIFY(!m.hasPendingChunks());
+
+        // The recording's account follows its id; older folders have none.
+        m.ownerUserId = QStringLiteral("5f1c2a7e-0d4b-4c1e-9a57-3e8b6d2f1001");
+        QVERIFY(m.toJson().startsWith(R"({
+  "sesionId": "3fa85f64-5717-4562-b3fc-2c963f66afa6",
+  "ownerUserId": "5f1c2a7e-0d4b-4c1e-9a57-3e8b6d2f1001",
+  "pacienteNombre": "Ana Núñez",)"));
+        QCOMPARE(SessionAudioManifest::fromJson(m.toJson()), std::optional<SessionAudioManifest>(m));
+        QVERIFY(!SessionAudioManifest::fromJson(R"({"sesionId":"s","ownerUserId":""})")->ownerUserId);
+        QVERIFY(!SessionAudioManifest::fromJson(R"({"sesionId":"s","ownerUserId":7})"));
     }
 
     void upsertKeepsOrder()

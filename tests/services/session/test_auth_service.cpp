@@ -740,6 +740,60 @@ private slots:
         QCOMPARE(s.sessionEvents.last(), false);
         QVERIFY(s.shown.isEmpty()); // the screen that asked navigates itself
     }
+
+    // The account at work is the signed-in one, and nobody from the moment
+    // its session starts to end (its pair is still held while sign-out runs)
+    // until somebody signs in: sign-in is told, a refresh of the same session
+    // is not; the end is remembered with its reason until the next sign-in.
+    void theAccountAtWorkFollowsSignInsAndEnds()
+    {
+        Session s;
+        AuthService &auth = s.make();
+        QStringList events;
+        std::optional<QString> activeWhileEnding;
+        std::optional<QString> heldWhileEnding;
+        auth.addSessionStartedListener([&](const QString &id) { events.append(QStringLiteral("started ") + id); });
+        auth.addSessionEndingListener([&](AuthService::SessionEnd reason, const QString &id) {
+            events.append((reason == AuthService::SessionEnd::refused ? QStringLiteral("refused ")
+                                                                      : QStringLiteral("signed out ")) + id);
+            activeWhileEnding = auth.activeAccount();
+            heldWhileEnding = auth.heldRefreshToken();
+        });
+        const QString demo = QString::fromLatin1(devdemo::therapistId);
+
+        s.signInTherapist();
+        QCOMPARE(auth.activeAccount(), std::optional<QString>(demo));
+        QVERIFY(!auth.lastSessionEnd());
+        // A refresh is the same session.
+        s.server.setTokenLifetimeSeconds(30);
+        s.signInTherapist();
+        QCOMPARE(events, QStringList{QStringLiteral("started ") + demo});
+        runSync(auth.freshAccessToken());
+        QCOMPARE(s.refreshCount(), 1);
+        QCOMPARE(events.size(), 1);
+
+        runSync(auth.logout());
+        QVERIFY(!activeWhileEnding);
+        QVERIFY(heldWhileEnding);
+        QVERIFY(!auth.activeAccount());
+        QCOMPARE(auth.lastSessionEnd()->reason, AuthService::SessionEnd::signedOut);
+        QCOMPARE(auth.lastSessionEnd()->userId, demo);
+        QCOMPARE(auth.lastSessionEnd()->email, std::optional<QString>(QString::fromLatin1(devdemo::therapistEmail)));
+
+        // The same account again is a new session; the service then refuses it.
+        s.signInTherapist();
+        QVERIFY(!auth.lastSessionEnd());
+        s.server.revokeAccessTokens();
+        s.server.revokeRefreshTokens();
+        try {
+            runSync(auth.myProfile());
+        } catch (...) {
+        }
+        QCOMPARE(events, (QStringList{QStringLiteral("started ") + demo, QStringLiteral("signed out ") + demo,
+                                      QStringLiteral("started ") + demo, QStringLiteral("refused ") + demo}));
+        QCOMPARE(auth.lastSessionEnd()->reason, AuthService::SessionEnd::refused);
+        QVERIFY(!auth.activeAccount());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestAuthService)

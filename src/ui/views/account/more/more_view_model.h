@@ -93,6 +93,10 @@ public:
     static QString initialsOf(const QString &displayName);
     static QString requestStatusOf(int pending);
     static std::optional<QString> pendingRequestsLabelOf(int pending);
+    // Asked before signing out while recordings of this account are not yet
+    // all on the server: what becomes of them.
+    static QString signOutQuestionTitle() { return QStringLiteral("¿Cerrar sesión?"); }
+    static QString signOutQuestionText(int pendingRecordings, bool keyForThisRunOnly);
     // "1.13.0 (16)", or the version alone without a build number.
     static QString versionTextOf(const QString &version, const QString &buildNumber);
 
@@ -102,6 +106,9 @@ protected:
 private:
     core::Task<> _fetch();
     core::Task<> _ensureFormularios();
+    // True when signing out may go on: nothing of this account waits to be
+    // sent, or the therapist said so knowing what becomes of it.
+    core::Task<bool> _confirmSignOutWithPendingWork();
 
     QString _displayName = QStringLiteral("Nombre del terapeuta");
     QString _specialty = QStringLiteral("Especialidad clínica");

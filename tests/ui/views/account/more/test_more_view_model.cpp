@@ -1,9 +1,12 @@
 #include "config/app_config.h"
+#include "services/notes/sesiones_api_service.h"
 #include "services/patient_side/booking_flow_service.h"
+#include "services/recording/tramo_upload_queue_service.h"
 #include "support/account_rig.h"
 #include "support/record_json.h"
 #include "ui/views/account/more/more_view_model.h"
 
+#include <QLabel>
 #include <QTest>
 
 using namespace testing_support;
@@ -263,6 +266,71 @@ private slots:
         QCOMPARE(rig.count("POST", "/api/app/cuenta/eliminar-mi-cuenta"), 1);
         QVERIFY(spinUntil([&] { return rig.topPath() == QStringLiteral("page:/login-view"); }));
         QVERIFY(!model.busy(MoreViewModel::deleteAccountKey()));
+    }
+
+    // Signing out with a recording of this therapist not yet on the server
+    // asks first and says what becomes of it; with nothing pending it goes at
+    // once. Whatever the answer, the recording stays on this computer.
+    void signingOutWithAPendingRecordingAsksFirst_data()
+    {
+        QTest::addColumn<bool>("pending");
+        QTest::addColumn<bool>("confirm");
+        QTest::addColumn<bool>("signedOut");
+        QTest::newRow("nothing pending") << false << false << true;
+        QTest::newRow("pending, the therapist stays") << true << false << false;
+        QTest::newRow("pending, the therapist signs out") << true << true << true;
+    }
+
+    void signingOutWithAPendingRecordingAsksFirst()
+    {
+        QFETCH(bool, pending);
+        QFETCH(bool, confirm);
+        QFETCH(bool, signedOut);
+        AccountRig rig;
+        core::ServiceLocator &locator = core::locator();
+        auto *sesiones = new SesionesApiService(locator.get<ApiService>());
+        locator.replace<SesionesApiService>(sesiones);
+        TramoUploadQueueService::Collaborators c;
+        c.api = sesiones;
+        c.scheduler = &rig.time();
+        c.clock = &rig.time();
+        auto *queue = new TramoUploadQueueService(std::move(c));
+        locator.replace<TramoUploadQueueService>(queue);
+        queue->followSessionsOf(*rig.app.auth);
+        const QString owner = *rig.app.auth->userId();
+        if (pending) {
+            // The server does not take the audio for now: it waits, retrying.
+            const QString id = QStringLiteral("5e551017-de00-4000-8000-0000000a0001");
+            rig.faults().status(QStringLiteral("/api/app/sesiones/%1/tramo/0").arg(id).toUtf8(), 500, 100);
+            queue->bind(id, std::nullopt, QStringLiteral("Agustina Ferreira"));
+            TramoUpload tramo;
+            tramo.indice = 0;
+            tramo.audio = QByteArray(3200, '\0');
+            tramo.audioFinMs = 100;
+            queue->enqueue(tramo);
+            const QByteArray tramoPath = QStringLiteral("/api/app/sesiones/%1/tramo/0").arg(id).toUtf8();
+            QVERIFY(spinUntil([&] { return !rig.server().requestsTo(tramoPath).isEmpty(); }));
+            QCOMPARE(queue->pendingSessions().size(), 1);
+        }
+
+        MoreViewModel model;
+        auto running = start(model.logout());
+        if (pending) {
+            QVERIFY(spinUntil([&] { return rig.dialog() != nullptr; }));
+            QCOMPARE(rig.dialog()->findChild<QLabel *>(QStringLiteral("dialog-title"))->text(),
+                     QStringLiteral("¿Cerrar sesión?"));
+            QCOMPARE(rig.dialog()->findChild<QLabel *>(QStringLiteral("dialog-description"))->text(),
+                     QStringLiteral("Hay una grabación que todavía no terminó de enviarse. Queda guardada y cifrada en "
+                                    "esta computadora y se va a enviar cuando vuelvas a ingresar con esta cuenta. "
+                                    "Otra cuenta que ingrese acá no la va a ver."));
+            QVERIFY(rig.answer(confirm));
+        }
+        QVERIFY(spinUntil([&] { return running->done; }));
+        QVERIFY(!running->error);
+        QCOMPARE(!rig.app.auth->userId().has_value(), signedOut);
+        QCOMPARE(rig.topPath() == QStringLiteral("page:/login-view"), signedOut);
+        QCOMPARE(queue->keptCountFor(owner), pending ? 1 : 0);
+        QCOMPARE(queue->pendingSessions().size(), pending && !signedOut ? 1 : 0);
     }
 };
 
