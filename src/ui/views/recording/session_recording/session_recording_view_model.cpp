@@ -15,6 +15,7 @@
 #include "services/recording/session_audio_store.h"
 #include "services/recording/tramo_upload.h"
 #include "services/recording/tramo_upload_queue_service.h"
+#include "services/session/auth_service.h"
 #include "services/session/privacy_lock_service.h"
 #include "services/shell/desktop_window_service.h"
 #include "ui/common/sesion_recording_limits.h"
@@ -72,6 +73,7 @@ SessionRecordingViewModel::Services SessionRecordingViewModel::Services::fromLoc
         locator.isRegistered<LiveActivityService>() ? &locator.get<LiveActivityService>() : nullptr;
     services.window = locator.isRegistered<DesktopWindowService>() ? &locator.get<DesktopWindowService>() : nullptr;
     services.lifecycle = locator.isRegistered<core::AppLifecycle>() ? &locator.get<core::AppLifecycle>() : nullptr;
+    services.auth = locator.isRegistered<AuthService>() ? &locator.get<AuthService>() : nullptr;
     services.scheduler = &locator.get<core::Scheduler>();
     services.clock = &locator.get<core::Clock>();
     services.emulator = [] { return &core::locator().get<FileSesionEmulatorService>(); };
@@ -93,6 +95,24 @@ SessionRecordingViewModel::SessionRecordingViewModel(Args args, Services service
             emit windowModeChanged();
             notifyListeners();
         });
+    if (_s.auth)
+        _sessionEndingListener =
+            _s.auth->addSessionEndingListener([this](AuthService::SessionEnd, const QString &) { onSessionEnding(); });
+}
+
+// The session ends while this page records (the service no longer accepts
+// it): capture stops at once, and what was heard until now stays in the
+// session's folder for the same account, which sends it after signing in
+// again. The page itself goes with the session; the mini window first.
+void SessionRecordingViewModel::onSessionEnding()
+{
+    if (isDisposed())
+        return;
+    if (_isCapturing)
+        core::spawn(shutDownSource(false), "SessionRecordingViewModel.sessionEnded");
+    if (_s.window && _s.window->miniMode())
+        core::spawn(_s.window->exitMiniMode(), "SessionRecordingViewModel.sessionEnded.exitMini");
+    notifyListeners();
 }
 
 SessionRecordingViewModel::~SessionRecordingViewModel()
@@ -1201,6 +1221,10 @@ void SessionRecordingViewModel::dispose()
     if (_disposedHere)
         return;
     _disposedHere = true;
+    if (_s.auth && _sessionEndingListener) {
+        _s.auth->removeSessionEndingListener(*_sessionEndingListener);
+        _sessionEndingListener.reset();
+    }
     _watchTimer.cancel();
     _slowTimer.cancel();
     disconnect(_lifecycleConnection);

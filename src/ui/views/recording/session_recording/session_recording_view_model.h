@@ -29,6 +29,7 @@
 #include <optional>
 
 class AudioCaptureService;
+class AuthService;
 class DesktopWindowService;
 class LiveActivityService;
 class PacientesApiService;
@@ -84,6 +85,7 @@ public:
         LiveActivityService *liveActivity = nullptr;
         DesktopWindowService *window = nullptr;    // none: no mini window
         core::AppLifecycle *lifecycle = nullptr;   // none: no resume check, no close question
+        AuthService *auth = nullptr;               // none: no session whose end stops the recording
         core::Scheduler *scheduler = nullptr;
         const core::Clock *clock = nullptr;
         // Made on first use (file sessions only).
@@ -250,6 +252,7 @@ private:
     void syncSlowTimer();
     core::Task<> learnAudioKeyLifetime();
     void onHealth(CaptureHealth health);
+    void onSessionEnding();
     core::Task<> captureFailedPrompt();
     core::Task<> keepPcm(QString sesionId, QByteArray piece);
     void onStoreFailed(const std::exception_ptr &failure);
@@ -304,4 +307,5 @@ private:
     QMetaObject::Connection _windowConnection;
     QMetaObject::Connection _lifecycleConnection;
     std::function<void()> _removeCloseHandler;
+    std::optional<int> _sessionEndingListener;
 };

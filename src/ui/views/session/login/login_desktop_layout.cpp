@@ -223,6 +223,10 @@ LoginDesktopLayout::LoginDesktopLayout(LoginViewModel *viewModel, QWidget *paren
         AppTextStyles::sans(500, 15, 21), PaletteRole::textMuted, _column));
     column->addLayout(heading);
 
+    _sessionEnded = new TextLine(QString(), AppDesktopText::body().withWeight(600), PaletteRole::text, _column);
+    _sessionEnded->setObjectName(QStringLiteral("login-session-ended"));
+    column->addWidget(_sessionEnded);
+
     _error = new TextLine(QString(), AppDesktopText::body(), PaletteRole::danger, _column);
     _error->setObjectName(QStringLiteral("login-error"));
     column->addWidget(_error);
@@ -361,6 +365,9 @@ void LoginDesktopLayout::refresh()
     const std::optional<QString> error = _viewModel->errorMessage();
     _error->setVisible(error.has_value());
     _error->setText(error.value_or(QString()));
+    const std::optional<QString> ended = _viewModel->sessionEndedNotice();
+    _sessionEnded->setVisible(ended.has_value());
+    _sessionEnded->setText(ended.value_or(QString()));
     _appleWaiting->setVisible(_viewModel->waitingForApple());
     _apple->setVisible(_viewModel->showAppleSignIn());
     _google->setVisible(_viewModel->showGoogleSignIn());

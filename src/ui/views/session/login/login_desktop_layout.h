@@ -44,6 +44,7 @@ private:
     QScrollArea *_columnScroll;
     QWidget *_column;
     TextLine *_error;
+    TextLine *_sessionEnded;
     QWidget *_appleWaiting;
     SignInButton *_apple;
     SignInButton *_google;

@@ -143,6 +143,10 @@ LoginView::LoginView(LoginViewModel *viewModel, QWidget *parent) : QWidget(paren
         QStringLiteral("Transcripción y notas clínicas automáticas, con la privacidad que tu consulta necesita."),
         AppTextStyles::body(), whiteAt84(), column));
 
+    _sessionEnded = whiteLine(QString(), AppTextStyles::body().withWeight(600), kWhite, column);
+    _sessionEnded->setObjectName(QStringLiteral("login-session-ended"));
+    layout->addSpacing(12);
+    layout->addWidget(_sessionEnded);
     _error = whiteLine(QString(), AppTextStyles::body(), QColor::fromRgba(kErrorOnDark), column);
     _error->setObjectName(QStringLiteral("login-error"));
     layout->addSpacing(12);
@@ -248,6 +252,9 @@ void LoginView::refresh()
     const std::optional<QString> error = _viewModel->errorMessage();
     _error->setVisible(error.has_value());
     _error->setText(error.value_or(QString()));
+    const std::optional<QString> ended = _viewModel->sessionEndedNotice();
+    _sessionEnded->setVisible(ended.has_value());
+    _sessionEnded->setText(ended.value_or(QString()));
     _appleWaiting->setVisible(_viewModel->waitingForApple());
     _apple->setVisible(_viewModel->showAppleSignIn());
     _google->setVisible(_viewModel->showGoogleSignIn());

@@ -39,6 +39,7 @@ private:
 
     LoginViewModel *_viewModel;
     TextLine *_error;
+    TextLine *_sessionEnded;
     QWidget *_appleWaiting;
     SignInButton *_apple;
     SignInButton *_google;

@@ -12,6 +12,7 @@
 #include "services/session/api_service.h"
 #include "services/session/auth_service.h"
 #include "services/patient_side/booking_flow_service.h"
+#include "services/recording/tramo_upload_queue_service.h"
 #include "services/session/post_auth_router.h"
 #include "ui/dialogs/dialog_type.h"
 #include "ui/widgets/common/text_controller.h"
@@ -49,6 +50,12 @@ LoginViewModel::LoginViewModel(QUrl launchAddress, QObject *parent)
       _router(core::locator().get<PostAuthRouter>()),
       _launchAddress(std::move(launchAddress))
 {
+    if (core::locator().isCreated<TramoUploadQueueService>()) {
+        _uploads = &core::locator().get<TramoUploadQueueService>();
+        // A recording cut short by the end of the session is counted once its
+        // page has put it away.
+        connect(_uploads, &TramoUploadQueueService::changed, this, [this] { notifyListeners(); });
+    }
     if (platform::BrowserWebAuthSession *window = browserWindow()) {
         connect(window, &platform::BrowserWebAuthSession::waitingChanged, this, [this](bool waiting) {
             _waitingForApple = waiting;
@@ -66,6 +73,32 @@ bool LoginViewModel::showGoogleSignIn() const
 {
     // Without a flavour set (only before start-up) no flavour has options.
     return FirebaseApp::exists() || (F::isSet() && firebaseOptionsForFlavor().has_value());
+}
+
+std::optional<QString> LoginViewModel::sessionEndedNotice() const
+{
+    const std::optional<AuthService::SessionEndRecord> &end = _auth.lastSessionEnd();
+    if (!end || end->reason != AuthService::SessionEnd::refused)
+        return std::nullopt;
+    const int kept = _uploads ? _uploads->keptCountFor(end->userId) : 0;
+    return sessionEndedNoticeText(end->email, kept);
+}
+
+QString LoginViewModel::sessionEndedNoticeText(const std::optional<QString> &email, int keptRecordings)
+{
+    QString text = QStringLiteral("Tu sesión se cerró porque el servidor ya no la acepta (venció o se cerró desde "
+                                  "otro lugar). Ingresá de nuevo para seguir.");
+    if (keptRecordings <= 0)
+        return text;
+    const QString account = email ? QStringLiteral("con ") + *email : QStringLiteral("con la misma cuenta");
+    if (keptRecordings == 1)
+        text += QStringLiteral(" La grabación quedó guardada y cifrada en esta computadora con todo su audio, y se va "
+                               "a enviar cuando vuelvas a ingresar ") + account + QLatin1Char('.');
+    else
+        text += QStringLiteral(" Las ") + QString::number(keptRecordings) +
+            QStringLiteral(" grabaciones pendientes quedaron guardadas y cifradas en esta computadora con todo su "
+                           "audio, y se van a enviar cuando vuelvas a ingresar ") + account + QLatin1Char('.');
+    return text;
 }
 
 std::optional<QString> LoginViewModel::emailValue() const

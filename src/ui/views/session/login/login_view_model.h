@@ -16,6 +16,7 @@ class AuthService;
 class BookingFlowService;
 class PostAuthRouter;
 class TextController;
+class TramoUploadQueueService;
 
 namespace core {
 class DialogService;
@@ -52,6 +53,12 @@ public:
     // Apple's page is open in the browser and the screen waits for its return.
     bool waitingForApple() const { return _waitingForApple; }
     std::optional<QString> emailValue() const;
+    // Why the last session ended when the person did not end it (the service
+    // no longer accepted it), and what this computer keeps for that account;
+    // none otherwise.
+    std::optional<QString> sessionEndedNotice() const;
+    // `keptRecordings`: recordings of that account kept on this computer.
+    static QString sessionEndedNoticeText(const std::optional<QString> &email, int keptRecordings);
     std::optional<QString> passwordValue() const;
 
     // ---- Actions
@@ -93,6 +100,9 @@ private:
     core::DialogService &_dialogs;
     BookingFlowService &_flow;
     PostAuthRouter &_router;
+    // What this computer keeps of the ended session's account; none when the
+    // upload queue was never started in this run.
+    TramoUploadQueueService *_uploads = nullptr;
     QUrl _launchAddress;
 
     std::optional<QString> _errorMessage;

@@ -9,12 +9,16 @@
 #include "ui/views/today/today/today_view_model.h"
 #include "ui/widgets/common/app_button.h"
 #include "support/recording_rig.h"
+#include "services/session/auth_service.h"
+
+#include <QScopeGuard>
 
 #include <QTest>
 
 using testing_support::pcmOf;
 using testing_support::RecordingRig;
 using testing_support::spinUntil;
+using testing_support::UploadRig;
 
 namespace {
 
@@ -584,6 +588,77 @@ private slots:
         QCOMPARE(finish->value("totalTramos", 0), 2);
         QVERIFY(finish->value("duracionGrabadaSeg", 0) >= 90);
         QVERIFY(rig.upload.drive([&] { return rig.upload.queue->pendingSessions().isEmpty(); }, 30'000));
+    }
+
+    // At 2:05 the service no longer accepts the session (its refresh token is
+    // refused): capture stops at once, nothing is sent while nobody is signed
+    // in, and when the same therapist signs in again every second recorded
+    // reaches the server once, in tramos, and the recording is finished.
+    void theSessionEndingStopsTheRecordingAndKeepsEverySecond()
+    {
+        RecordingRig rig;
+        UploadRig &u = rig.upload;
+        FakeSecureStore tokens{&u.clock};
+        QStringList shown;
+        AuthService::Dependencies deps;
+        deps.api = u.api.get();
+        deps.storage = &tokens;
+        deps.scheduler = &u.clock;
+        deps.clock = &u.clock;
+        deps.clearStackAndShow = [&](const QString &path) { shown.append(path); };
+        AuthService auth(deps);
+        const auto signIn = [&] {
+            u.finish(auth.loginWithPassword(QString::fromLatin1(devdemo::therapistEmail),
+                                            QString::fromLatin1(devdemo::password)));
+        };
+        signIn();
+        u.account = [&] { return auth.activeAccount(); };
+        u.reopen();
+        u.queue->followSessionsOf(auth);
+        const auto cleanUp = qScopeGuard([&] {
+            rig.model.reset();
+            u.queue.reset();
+            u.store.reset();
+        });
+        auto services = rig.services();
+        services.auth = &auth;
+        rig.model = std::make_unique<SessionRecordingViewModel>(SessionRecordingViewModel::Args{}, services);
+        auto &model = *rig.model;
+        u.finish(model.start());
+        const QString id = *model.sesionId();
+        rig.feed(65.0);
+        QVERIFY(u.drive([&] { return u.putsOf(id, 0).size() == 1 && !u.queue->isUploading(); }, 30'000));
+
+        u.server.revokeAccessTokens();
+        u.server.revokeRefreshTokens();
+        rig.feed(60.0);
+        // Tramo 1 closes at 2:00; its upload is refused, and so is the refresh.
+        QVERIFY(u.drive([&] { return shown.contains(QStringLiteral("/login-view")); }, 30'000));
+        QCOMPARE(auth.lastSessionEnd()->reason, AuthService::SessionEnd::refused);
+        QVERIFY(!model.isCapturing());
+        QVERIFY(u.drive([&] { return !rig.host.capturing(); }, 5'000));
+        QCOMPARE(model.recordedBytes(), qint64(125) * 32'000);
+        // The sign-in page replaces the recording page.
+        model.dispose();
+        u.server.clearRequests();
+        u.drive([] { return false; }, 60'000);
+        QVERIFY(u.server.requests().isEmpty());
+        QVERIFY(u.queue->pendingSessions().isEmpty());
+        QCOMPARE(u.queue->keptCountFor(auth.lastSessionEnd()->userId), 1);
+
+        signIn();
+        QVERIFY(u.drive([&] { return u.finishesOf(id).size() == 1 && !u.folderExists(id); }, 60'000));
+        QCOMPARE(u.putsOf(id, 0).size(), 0);
+        QCOMPARE(u.putsOf(id, 1).size(), 1);
+        QCOMPARE(u.putsOf(id, 2).size(), 1);
+        const std::optional<nlohmann::ordered_json> finish = u.finishesOf(id).first().json;
+        QVERIFY(finish);
+        QCOMPARE(finish->value("totalTramos", 0), 3);
+        QCOMPARE(finish->value("duracionGrabadaSeg", 0), 125);
+        const DevSesion *held = u.server.sessions().find(id);
+        QVERIFY(held);
+        QCOMPARE(held->tramos.size(), 3);
+        QCOMPARE(held->tramos.last().audioFinMs, 125'000);
     }
 
     void labelsAndDerivedMembers()

@@ -9,6 +9,8 @@
 #include "support/geometry_check.h"
 #include "support/run_sync.h"
 #include "platform/browser_web_auth_session.h"
+#include "services/notes/sesiones_api_service.h"
+#include "services/recording/tramo_upload_queue_service.h"
 #include "ui/views/session/login/login_desktop_layout.h"
 #include "ui/views/session/login/login_view_model.h"
 #include "ui/views/session/login/sign_in_button.h"
@@ -249,6 +251,61 @@ private slots:
         QVERIFY(layout->signInColumn()->width() <= 420);
         if (width == 1200)
             QCOMPARE(layout->width() - layout->hero()->width(), 560);
+    }
+
+    // The service no longer accepted the session (during a recording): the
+    // sign-in page says why it ended and that the recording is kept for the
+    // same account, at every size and in both themes; screenshots.
+    void aRefusedSessionIsExplained_data() { testing_support::addScreenRows(testing_support::compactScreenSizes()); }
+    void aRefusedSessionIsExplained()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, dark);
+        testing_support::ScreenTheme theme(dark);
+        Screen screen(size.width(), true, [](AppServices &app) {
+            app.signIn(devdemo::therapistEmail);
+            core::ServiceLocator &locator = core::locator();
+            auto *sesiones = new SesionesApiService(locator.get<ApiService>());
+            locator.replace<SesionesApiService>(sesiones);
+            TramoUploadQueueService::Collaborators c;
+            c.api = sesiones;
+            c.scheduler = &app.backend.time;
+            c.clock = &app.backend.time;
+            auto *queue = new TramoUploadQueueService(std::move(c));
+            locator.replace<TramoUploadQueueService>(queue);
+            queue->followSessionsOf(*app.auth);
+            // The recording under way when the session ends.
+            queue->bind(QStringLiteral("5e551017-de00-4000-8000-0000000a0002"));
+            app.backend.server.revokeAccessTokens();
+            app.backend.server.revokeRefreshTokens();
+            try {
+                testing_support::runSync(app.auth->myProfile());
+            } catch (...) {
+            }
+        });
+        QWidget *window = &screen.app.window;
+        testing_support::showScreen(window, size);
+        auto *notice = screen.find<TextLine>("login-session-ended");
+        QVERIFY(notice && notice->isVisible());
+        QCOMPARE(notice->text(),
+                 QStringLiteral("Tu sesión se cerró porque el servidor ya no la acepta (venció o se cerró desde otro "
+                                "lugar). Ingresá de nuevo para seguir. La grabación quedó guardada y cifrada en esta "
+                                "computadora con todo su audio, y se va a enviar cuando vuelvas a ingresar con "
+                                "demo@halvora.app."));
+        QVERIFY_GEOMETRY(window);
+        QVERIFY(!testing_support::saveScreen(
+                     window, testing_support::screenName(QStringLiteral("sign-in-session-ended"), size, dark))
+                     .isEmpty());
+    }
+
+    // Signing out oneself needs no explanation.
+    void aSignOutShowsNoNotice()
+    {
+        Screen screen(1000, true, [](AppServices &app) {
+            app.signIn(devdemo::therapistEmail);
+            testing_support::runSync(app.auth->logout());
+        });
+        QVERIFY(!screen.find<TextLine>("login-session-ended")->isVisible());
     }
 
     void theLockNoticeNamesTheIdleMinutes()

@@ -1,0 +1,125 @@
+#include "audio/wav_audio.h"
+#include "core/navigation_service.h"
+#include "core/service_locator.h"
+#include "services/notes/sesiones_api_service.h"
+#include "services/recording/session_audio_store.h"
+#include "services/recording/tramo_upload_queue_service.h"
+#include "services/session/auth_service.h"
+#include "support/person_walk.h"
+#include "support/run_sync.h"
+#include "support/running_program.h"
+
+#include <QDateTime>
+#include <QTest>
+
+#include <span>
+
+using testing_support::PersonWalk;
+using testing_support::RunningProgram;
+using testing_support::runSync;
+
+namespace {
+
+QByteArray oneSecondOfWav()
+{
+    const std::vector<std::uint8_t> pcm(32'000, 0);
+    const std::vector<std::uint8_t> wav = WavAudio::wrapPcm16(std::span<const std::uint8_t>(pcm.data(), pcm.size()));
+    return QByteArray(reinterpret_cast<const char *>(wav.data()), qsizetype(wav.size()));
+}
+
+int requestsAbout(DevServer &server, const QString &sesionId)
+{
+    const QByteArray prefix = QStringLiteral("/api/app/sesiones/%1/").arg(sesionId).toUtf8();
+    int count = 0;
+    for (const DevRequest &request : server.requests())
+        count += request.path.startsWith(prefix);
+    return count;
+}
+
+bool signOutFromTheAccountPage(RunningProgram &program, PersonWalk &walk)
+{
+    return walk.click(QStringLiteral("desktop-nav-cuenta")) && walk.waitFor(QStringLiteral("more-logout")) &&
+           walk.click(QStringLiteral("more-logout"));
+}
+
+} // namespace
+
+// A therapist signs out while a recording of hers is not yet on the server,
+// another therapist uses the same computer, and she comes back: by clicks and
+// keys, in the whole program against the stand-in.
+class TestSignOutWalk : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void aPendingRecordingStaysWithItsTherapist()
+    {
+        RunningProgram program;
+        QVERIFY(program.signIn());
+        PersonWalk walk(program.window(), 15'000);
+        DevServer &server = program.server();
+
+        // A recording of hers whose audio the server does not take for now.
+        const QString id = runSync(core::locator().get<SesionesApiService>().create(
+                                       std::nullopt, std::nullopt, QStringLiteral("Agustina Ferreira"), true, false))
+                               .id();
+        server.faults().status(QStringLiteral("/api/app/sesiones/%1/tramo/*").arg(id).toUtf8(), 500, 1000);
+        SessionAudioStore &store = core::locator().get<SessionAudioStore>();
+        runSync(store.beginSession(id, std::nullopt, QStringLiteral("Agustina Ferreira"), std::nullopt, true, false,
+                                   false, QDateTime::currentDateTimeUtc()));
+        runSync(store.writeChunk(id, 0, 0, 1000, true, oneSecondOfWav()));
+        runSync(store.markFinalized(id, 1, 1));
+        TramoUploadQueueService &queue = core::locator().get<TramoUploadQueueService>();
+        runSync(queue.recoverPendingSessions());
+        QVERIFY2(walk.waitFor([&] { return queue.pendingSessions().size() == 1; }, QStringLiteral("the recording")),
+                 qPrintable(walk.why()));
+
+        // "Cerrar sesión" asks first; "Cancelar" keeps her signed in.
+        QVERIFY2(signOutFromTheAccountPage(program, walk), qPrintable(walk.why()));
+        QVERIFY2(walk.waitFor(QStringLiteral("dialog-main")), qPrintable(walk.why()));
+        QVERIFY2(walk.shows(QStringLiteral("Queda guardada y cifrada en esta computadora")), qPrintable(walk.describe()));
+        QCOMPARE(walk.focusName(), QStringLiteral("dialog-secondary"));
+        QVERIFY(walk.key(Qt::Key_Return));
+        QVERIFY2(walk.waitGone(QStringLiteral("dialog-main")), qPrintable(walk.why()));
+        QCOMPARE(program.currentRoute(), QStringLiteral("/more-view"));
+        QVERIFY(core::locator().get<AuthService>().userId());
+
+        // Asked again, she signs out.
+        QVERIFY2(walk.click(QStringLiteral("more-logout")), qPrintable(walk.why()));
+        QVERIFY2(walk.waitFor(QStringLiteral("dialog-main")), qPrintable(walk.why()));
+        QVERIFY2(walk.click(QStringLiteral("dialog-main")), qPrintable(walk.why()));
+        QVERIFY2(walk.waitFor([&] { return program.currentRoute() == QStringLiteral("/login-view"); },
+                              QStringLiteral("the sign-in page")),
+                 qPrintable(walk.why()));
+        QVERIFY(!walk.find(QStringLiteral("login-session-ended")));
+
+        // Another therapist on the same computer: nothing of it on her home
+        // page, and nothing of it goes out with her account.
+        server.clearRequests();
+        QVERIFY(program.signIn(devdemo::reviewTherapistEmail));
+        QVERIFY(program.waitForQuiet(300, 10'000));
+        QVERIFY(queue.pendingSessions().isEmpty());
+        QVERIFY(!walk.find(QStringLiteral("today-pending-uploads-banner")));
+        QVERIFY2(!walk.shows(QStringLiteral("Agustina Ferreira")), qPrintable(walk.describe()));
+        QCOMPARE(requestsAbout(server, id), 0);
+        // With nothing of hers pending, she signs out at once.
+        QVERIFY2(signOutFromTheAccountPage(program, walk), qPrintable(walk.why()));
+        QVERIFY2(walk.waitFor([&] { return program.currentRoute() == QStringLiteral("/login-view"); },
+                              QStringLiteral("the sign-in page")),
+                 qPrintable(walk.why()));
+        QCOMPARE(requestsAbout(server, id), 0);
+
+        // The first therapist again: the recording goes once and is finished.
+        server.faults().clear();
+        QVERIFY(program.signIn());
+        QVERIFY2(walk.waitFor([&] {
+            return !server.requestsTo(QStringLiteral("/api/app/sesiones/%1/finalizar-grabacion").arg(id).toUtf8())
+                        .isEmpty();
+        }, QStringLiteral("the recording finished on the server")),
+                 qPrintable(walk.why()));
+        QCOMPARE(server.requestsTo(QStringLiteral("/api/app/sesiones/%1/tramo/0").arg(id).toUtf8()).size(), 1);
+    }
+};
+
+QTEST_MAIN(TestSignOutWalk)
+#include "test_sign_out_walk.moc"
