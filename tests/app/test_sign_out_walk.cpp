@@ -4,12 +4,14 @@
 #include "services/notes/sesiones_api_service.h"
 #include "services/recording/session_audio_store.h"
 #include "services/recording/tramo_upload_queue_service.h"
+#include "platform/secure_store.h"
 #include "services/session/auth_service.h"
 #include "support/person_walk.h"
 #include "support/run_sync.h"
 #include "support/running_program.h"
 
 #include <QDateTime>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <span>
@@ -36,7 +38,7 @@ int requestsAbout(DevServer &server, const QString &sesionId)
     return count;
 }
 
-bool signOutFromTheAccountPage(RunningProgram &program, PersonWalk &walk)
+bool signOutFromTheAccountPage(PersonWalk &walk)
 {
     return walk.click(QStringLiteral("desktop-nav-cuenta")) && walk.waitFor(QStringLiteral("more-logout")) &&
            walk.click(QStringLiteral("more-logout"));
@@ -55,6 +57,15 @@ private slots:
     void aPendingRecordingStaysWithItsTherapist()
     {
         RunningProgram program;
+        // The recordings of this walk in a folder of its own, not the one
+        // the program's other tests share.
+        QTemporaryDir folder;
+        SessionAudioStore::Options options;
+        options.rootPath = folder.filePath(QStringLiteral("session_uploads"));
+        options.secureStore = [] { return &core::locator().get<SecureStore>(); };
+        options.account = [] { return core::locator().get<AuthService>().activeAccount(); };
+        core::locator().replace<SessionAudioStore>(new SessionAudioStore(options));
+        QVERIFY(!core::locator().isCreated<TramoUploadQueueService>());
         QVERIFY(program.signIn());
         PersonWalk walk(program.window(), 15'000);
         DevServer &server = program.server();
@@ -75,7 +86,7 @@ private slots:
                  qPrintable(walk.why()));
 
         // "Cerrar sesión" asks first; "Cancelar" keeps her signed in.
-        QVERIFY2(signOutFromTheAccountPage(program, walk), qPrintable(walk.why()));
+        QVERIFY2(signOutFromTheAccountPage(walk), qPrintable(walk.why()));
         QVERIFY2(walk.waitFor(QStringLiteral("dialog-main")), qPrintable(walk.why()));
         QVERIFY2(walk.shows(QStringLiteral("Queda guardada y cifrada en esta computadora")), qPrintable(walk.describe()));
         QCOMPARE(walk.focusName(), QStringLiteral("dialog-secondary"));
@@ -95,6 +106,7 @@ private slots:
 
         // Another therapist on the same computer: nothing of it on her home
         // page, and nothing of it goes out with her account.
+        QVERIFY(program.waitForQuiet(300, 10'000));
         server.clearRequests();
         QVERIFY(program.signIn(devdemo::reviewTherapistEmail));
         QVERIFY(program.waitForQuiet(300, 10'000));
@@ -103,7 +115,7 @@ private slots:
         QVERIFY2(!walk.shows(QStringLiteral("Agustina Ferreira")), qPrintable(walk.describe()));
         QCOMPARE(requestsAbout(server, id), 0);
         // With nothing of hers pending, she signs out at once.
-        QVERIFY2(signOutFromTheAccountPage(program, walk), qPrintable(walk.why()));
+        QVERIFY2(signOutFromTheAccountPage(walk), qPrintable(walk.why()));
         QVERIFY2(walk.waitFor([&] { return program.currentRoute() == QStringLiteral("/login-view"); },
                               QStringLiteral("the sign-in page")),
                  qPrintable(walk.why()));
