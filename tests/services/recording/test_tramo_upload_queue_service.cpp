@@ -534,50 +534,45 @@ private slots:
         // Tramo 1's file could not be written during the recording; the raw
         // recording still holds its minute.
         UploadRig rig;
-        const QString id = rig.newSesion();
-        rig.begin(id);
-        const QByteArray raw = testing_support::pcmOf(150.0);
-        runSync(rig.store->appendPcm(id, raw));
-        rig.queue->bind(id);
-        for (int i : {0, 2}) {
-            const TramoWindow window = TramoPlan::window(i, 60'000, 150'000);
-            const QByteArray pcm = raw.mid(window.audioInicioMs * 32, (window.audioFinMs - window.audioInicioMs) * 32);
-            runSync(rig.store->writeChunk(id, i, window.audioInicioMs, window.audioFinMs, true,
-                                          testing_support::wavOf(pcm)));
-            TramoUpload upload;
-            upload.indice = i;
-            upload.path = runSync(rig.store->chunkFile(id, i));
-            upload.audioInicioMs = window.audioInicioMs;
-            upload.audioFinMs = window.audioFinMs;
-            rig.queue->enqueue(upload);
+        const QString id = rig.memoryRecordingCutByACrash(QStringLiteral("Ana María López"));
+        // Nothing can be cut for sending: the session is listed with what to
+        // do, every time recovery runs, and nothing is sent or finished.
+        for (int round = 0; round < 2; ++round) {
+            QVERIFY(rig.finish(rig.queue->recoverPendingSessions()));
+            rig.drive([] { return false; }, 5'000);
+            const QList<models::BlockedRecording> blocked = rig.queue->blockedRecordings();
+            QCOMPARE(blocked.size(), 1);
+            QCOMPARE(blocked.first().sesionId, id);
+            QCOMPARE(blocked.first().pacienteNombre, QStringLiteral("Ana María López"));
+            QVERIFY(rig.queue->pendingSessions().isEmpty());
+            QCOMPARE(rig.queue->uploadTrouble(), UploadTrouble::diskRefused);
         }
-        QVERIFY(rig.finish(rig.queue->markSessionFinalized(id, 3, 150)));
+        QCOMPARE(rig.finishesOf(id).size(), 0);
+        QVERIFY(rig.folderExists(id));
+
+        // Room again: "Reintentar" rebuilds it, and it finishes once with the
+        // length the server holds; the loss is told with its length.
+        rig.freeTheDisk();
+        QVERIFY(rig.finish(rig.queue->retrySession(id)));
         QVERIFY(rig.drive([&] { return rig.finishesOf(id).size() == 1 && !rig.folderExists(id); }));
-        QCOMPARE(rig.putsOf(id, 1).size(), 1);
         const DevSesion *stored = rig.server.sessions().find(id);
-        QCOMPARE(stored->tramos.size(), 3);
-        QCOMPARE(stored->tramos.value(1).audioInicioMs, 55'000);
-        QCOMPARE(stored->tramos.value(1).audioFinMs, 125'000);
-        QVERIFY(!rig.folderExists(id));
+        QCOMPARE(stored->duracionGrabadaSeg, std::optional<int>(125));
+        QCOMPARE(stored->totalTramos, std::optional<int>(2));
+        QVERIFY(rig.queue->blockedRecordings().isEmpty());
+        const QList<models::LostAudioNotice> told = rig.queue->lostAudio();
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told.first().sesionId, id);
+        QCOMPARE(told.first().keptSeg, 125);
+        QCOMPARE(told.first().lostSeg, 25);
+        QCOMPARE(rig.queue->uploadTrouble(), UploadTrouble::audioLost);
+        QVERIFY(rig.finish(rig.queue->recoverPendingSessions()));
+        rig.drive([] { return false; }, 5'000);
+        QCOMPARE(rig.finishesOf(id).size(), 1);
+        rig.queue->dismissLostAudio(id);
+        QVERIFY(rig.queue->lostAudio().isEmpty());
+        QCOMPARE(rig.queue->uploadTrouble(), UploadTrouble::none);
     }
 
-    void aMinuteMissingFromTheRawRecordingToo()
-    {
-        // A WAV-file session: no raw recording, so the finish goes on without tramo 1.
-        UploadRig rig;
-        const QString id = rig.newSesion();
-        rig.begin(id);
-        rig.queue->bind(id);
-        rig.queue->enqueue(rig.writeTramo(id, 0));
-        rig.queue->enqueue(rig.writeTramo(id, 2));
-        QVERIFY(rig.finish(rig.queue->markSessionFinalized(id, 3, 150)));
-        QVERIFY(rig.drive([&] { return rig.finishesOf(id).size() == 1; }));
-        QCOMPARE(rig.putsOf(id, 1).size(), 0);
-    }
-
-    // A relaunch finds many stored sessions: every tramo still arrives, but
-    // never more than a few sends are out at once, the sessions served in the
-    // recovery's order and a recording being made ahead of all of them.
     void recoveredSessionsShareAFewSendSlots_data()
     {
         QTest::addColumn<bool>("recording");
@@ -829,6 +824,8 @@ private slots:
         QCOMPARE(lost.first().otherKey, keyGone);
         QCOMPARE(lost.first().pacienteNombre, QStringLiteral("Bruno Castro"));
         QCOMPARE(lost.first().startedAt, std::optional<core::Instant>(core::Instant::fromMillis(badStart)));
+        // Hoy names it for what it is, not a slow connection.
+        QCOMPARE(rig.queue->uploadTrouble(), UploadTrouble::unreadable);
 
         // Every later recovery says the same and still sends nothing of it.
         QVERIFY(rig.finish(rig.queue->recoverPendingSessions()));

@@ -605,7 +605,12 @@ void SessionRecordingViewModel::onPcm(const QByteArray &piece)
     // a recovery after a crash must find it whole up to where it ends.
     if (_sesionId && !_storeFailed)
         core::spawn(keepPcm(*_sesionId, piece), "SessionRecordingViewModel.appendPcm");
+    const qint64 before = _elapsedMs;
     _elapsedMs = _recordedBytes * 1000 / 32'000;
+    // Audio kept in memory only is lost with a crash; the store notes how far
+    // it went each second, so that the loss can be told with its length.
+    if (_sesionId && _storeFailed && _elapsedMs / 1000 != before / 1000)
+        _s.store->noteHeardUntil(*_sesionId, _elapsedMs);
     _meter.feed(piece);
     _feed.cutClosedWindows(_elapsedMs, std::nullopt);
     notifyListeners();
