@@ -339,6 +339,19 @@ std::optional<QString> SessionRecordingViewModel::transcribingBubbleText(BubbleW
     const LiveTranscript::Position at = transcriptPosition();
     const bool hearing = _transcript.capturedMinute(at) == _transcript.bubbleIndex(at);
     const bool compact = wording == BubbleWording::compact;
+    // Nothing is transcribed while the minutes cannot reach the server: the
+    // row says what waits, and for what.
+    const UploadTrouble trouble = uploadTrouble();
+    if (trouble == UploadTrouble::offline || trouble == UploadTrouble::refused || trouble == UploadTrouble::failed) {
+        const QString number = QString::number(*minute);
+        const bool offline = trouble == UploadTrouble::offline;
+        if (compact)
+            return (hearing ? QStringLiteral("Escuchando minuto ") : QStringLiteral("Minuto ")) + number +
+                (offline ? QStringLiteral(" · sin conexión") : QStringLiteral(" · sin enviar"));
+        return (hearing ? QStringLiteral("Escuchando el minuto ") : QStringLiteral("El minuto ")) + number +
+            (offline ? QStringLiteral(" · se transcribe cuando vuelva la conexión")
+                     : QStringLiteral(" · se transcribe cuando se pueda enviar"));
+    }
     QString text;
     if (hearing)
         text = compact ? QStringLiteral("Escuchando y Transcribiendo minuto ")
