@@ -534,6 +534,56 @@ private slots:
         // Tramo 1's file could not be written during the recording; the raw
         // recording still holds its minute.
         UploadRig rig;
+        const QString id = rig.newSesion();
+        rig.begin(id);
+        const QByteArray raw = testing_support::pcmOf(150.0);
+        runSync(rig.store->appendPcm(id, raw));
+        rig.queue->bind(id);
+        for (int i : {0, 2}) {
+            const TramoWindow window = TramoPlan::window(i, 60'000, 150'000);
+            const QByteArray pcm = raw.mid(window.audioInicioMs * 32, (window.audioFinMs - window.audioInicioMs) * 32);
+            runSync(rig.store->writeChunk(id, i, window.audioInicioMs, window.audioFinMs, true,
+                                          testing_support::wavOf(pcm)));
+            TramoUpload upload;
+            upload.indice = i;
+            upload.path = runSync(rig.store->chunkFile(id, i));
+            upload.audioInicioMs = window.audioInicioMs;
+            upload.audioFinMs = window.audioFinMs;
+            rig.queue->enqueue(upload);
+        }
+        QVERIFY(rig.finish(rig.queue->markSessionFinalized(id, 3, 150)));
+        QVERIFY(rig.drive([&] { return rig.finishesOf(id).size() == 1 && !rig.folderExists(id); }));
+        QCOMPARE(rig.putsOf(id, 1).size(), 1);
+        const DevSesion *stored = rig.server.sessions().find(id);
+        QCOMPARE(stored->tramos.size(), 3);
+        QCOMPARE(stored->tramos.value(1).audioInicioMs, 55'000);
+        QCOMPARE(stored->tramos.value(1).audioFinMs, 125'000);
+        QVERIFY(!rig.folderExists(id));
+    }
+
+    void aMinuteMissingFromTheRawRecordingToo()
+    {
+        // A WAV-file session: no raw recording, so the finish goes on without tramo 1.
+        UploadRig rig;
+        const QString id = rig.newSesion();
+        rig.begin(id);
+        rig.queue->bind(id);
+        rig.queue->enqueue(rig.writeTramo(id, 0));
+        rig.queue->enqueue(rig.writeTramo(id, 2));
+        QVERIFY(rig.finish(rig.queue->markSessionFinalized(id, 3, 150)));
+        QVERIFY(rig.drive([&] { return rig.finishesOf(id).size() == 1; }));
+        QCOMPARE(rig.putsOf(id, 1).size(), 0);
+    }
+
+    // A relaunch finds many stored sessions: every tramo still arrives, but
+    // never more than a few sends are out at once, the sessions served in the
+    // recovery's order and a recording being made ahead of all of them.
+    void aFullDiskThenACrashWaitsForRoomThenFinishesWithWhatTheServerHolds()
+    {
+        // The disk filled 65 s into the recording: from then on the audio
+        // lived in memory, its minutes were sent from there (tramo 0 up to
+        // 65 s, tramo 1 up to 125 s), and Halvora was killed at 150 s.
+        UploadRig rig;
         const QString id = rig.memoryRecordingCutByACrash(QStringLiteral("Ana María López"));
         // Nothing can be cut for sending: the session is listed with what to
         // do, every time recovery runs, and nothing is sent or finished.
