@@ -1032,7 +1032,17 @@ core::Task<> TramoUploadQueueService::recoverPendingSessions()
                 // Half rebuilt, it would be listed a second time and never finish.
                 if (Queue partial = _queueOf(manifest.sesionId); partial && !partial->live && partial->inFlight == 0)
                     _removeQueue(manifest.sesionId);
-                blocked.append(blockedFrom(manifest));
+                models::BlockedRecording waiting = blockedFrom(manifest);
+                // The manifest may not have learnt how much audio reached the disk.
+                try {
+                    const qint64 bytes = co_await _store->recordingLength(manifest.sesionId);
+                    if (bytes >= kPcmBytesPerSecond)
+                        waiting.duracionGrabadaSeg = int(bytes / kPcmBytesPerSecond);
+                } catch (...) {
+                }
+                if (!alive)
+                    co_return;
+                blocked.append(waiting);
             }
         }
         _unreadable = unreadable;

@@ -594,6 +594,7 @@ private slots:
             QCOMPARE(blocked.size(), 1);
             QCOMPARE(blocked.first().sesionId, id);
             QCOMPARE(blocked.first().pacienteNombre, QStringLiteral("Ana María López"));
+            QCOMPARE(blocked.first().duracionGrabadaSeg, std::optional<int>(65)); // what reached the disk
             QVERIFY(rig.queue->pendingSessions().isEmpty());
             QCOMPARE(rig.queue->uploadTrouble(), UploadTrouble::diskRefused);
         }
