@@ -4,11 +4,13 @@
 // virtual time, with a session store of its own (a temporary folder, its key
 // in memory). For the queue's tests, the crash tests and the upload screens.
 
+#include "audio/tramo_plan.h"
 #include "audio/wav_audio.h"
 #include "dev_server.h"
 #include "fakes/fake_scheduler.h"
 #include "fakes/fake_secure_store.h"
 #include "fakes/fake_wake_lock.h"
+#include "platform/durable_file.h"
 #include "platform/network_transport.h"
 #include "services/notes/sesiones_api_service.h"
 #include "services/recording/session_audio_store.h"
@@ -125,6 +127,7 @@ struct UploadRig {
 
     ~UploadRig()
     {
+        freeTheDisk();
         queue.reset();
         store.reset();
         sesiones.reset();
@@ -193,6 +196,49 @@ struct UploadRig {
         upload.audioFinMs = end;
         upload.tieneVoz = voice;
         return upload;
+    }
+
+    // The disk under this rig's store takes no more writes (as a full disk),
+    // until freeTheDisk.
+    void fillTheDisk()
+    {
+        const QString root = rootPath;
+        DurableFile::writeFaultHook() = [root](const QString &path) {
+            return path.startsWith(root) ? QStringLiteral("No space left on device") : QString();
+        };
+    }
+    void freeTheDisk() { DurableFile::writeFaultHook() = {}; }
+
+    // A recording whose disk filled 65 s in: it went on in memory, its two
+    // minutes reached the server from there (tramo 0 up to 65 s, tramo 1 up
+    // to 125 s), and Halvora was killed at 150 s. Afterwards the rig is a new
+    // run on the same folder, with the disk still full.
+    QString memoryRecordingCutByACrash(const QString &nombre = QStringLiteral("Agustina Ferreira"),
+                                       qint64 startedAtMs = 1'767'261'600'000)
+    {
+        const QString id = newSesion(nombre);
+        runSync(store->beginSession(id, QStringLiteral("p-agustina"), nombre, std::nullopt, false, false, false,
+                                    QDateTime::fromMSecsSinceEpoch(startedAtMs, Qt::UTC)));
+        const QByteArray raw = pcmOf(150.0);
+        runSync(store->appendPcm(id, raw.left(65 * 32'000)));
+        fillTheDisk();
+        queue->bind(id, QStringLiteral("p-agustina"), nombre);
+        for (int i : {0, 1}) {
+            const TramoWindow window = TramoPlan::window(i, 60'000, (i + 1) * 60'000 + 5'000);
+            TramoUpload upload;
+            upload.indice = i;
+            upload.audio =
+                wavOf(raw.mid(window.audioInicioMs * 32, (window.audioFinMs - window.audioInicioMs) * 32));
+            upload.audioInicioMs = window.audioInicioMs;
+            upload.audioFinMs = window.audioFinMs;
+            queue->enqueue(upload);
+        }
+        drive([&] { return queue->missingCount() == 0; });
+        for (qint64 heard = 66'000; heard <= 150'000; heard += 1'000)
+            store->noteHeardUntil(id, heard);
+        server.clearRequests();
+        reopen();
+        return id;
     }
 
     // Lets the event loop run (real loopback traffic) until it falls quiet,

@@ -19,7 +19,11 @@ QString UploadTroubleTexts::recordingNotice(UploadTrouble trouble, bool audioOnD
     case UploadTrouble::failed:
         return QStringLiteral("Hay minutos sin enviar. ") + kept +
                QStringLiteral(": Halvora los reintenta solo, o tocá Reintentar.");
+    case UploadTrouble::diskRefused:
+    case UploadTrouble::audioLost:
+    case UploadTrouble::unreadable:
     case UploadTrouble::none:
+        // Troubles of stored recordings are told on Hoy and the pending page.
         break;
     }
     return QString();
@@ -35,6 +39,9 @@ QString UploadTroubleTexts::miniDetail(UploadTrouble trouble, bool audioOnDisk)
         return QStringLiteral("El servidor rechaza el audio · se reintenta");
     case UploadTrouble::failed:
         return QStringLiteral("Minutos sin enviar · se reintentan");
+    case UploadTrouble::diskRefused:
+    case UploadTrouble::audioLost:
+    case UploadTrouble::unreadable:
     case UploadTrouble::none:
         break;
     }
@@ -53,6 +60,16 @@ QString UploadTroubleTexts::todayBanner(UploadTrouble trouble)
     case UploadTrouble::failed:
         return QStringLiteral("Hay sesiones con audio sin enviar. Está guardado en esta compu: abrí las sesiones "
                               "pendientes y tocá Reintentar.");
+    case UploadTrouble::diskRefused:
+        return QStringLiteral("El disco de esta compu está lleno o no deja escribir, y Halvora no puede preparar el "
+                              "audio guardado de una sesión para enviarlo. No se perdió nada: liberá espacio y tocá "
+                              "Reintentar en las sesiones pendientes.");
+    case UploadTrouble::audioLost:
+        return QStringLiteral("Halvora se cerró mientras grababa una sesión en memoria y se perdió parte de su "
+                              "audio. Abrí las sesiones pendientes para ver cuánto.");
+    case UploadTrouble::unreadable:
+        return QStringLiteral("Hay una grabación guardada en esta compu que no se puede abrir. Abrí las sesiones "
+                              "pendientes para verla.");
     case UploadTrouble::none:
         break;
     }

@@ -13,6 +13,10 @@ enum class UploadTrouble {
     offline, // no connection to the server: it is away or the network is down
     refused, // the server answers, but will not take the audio
     failed,  // minutes were given up after their attempts; they go out again later
+    // Stored recordings that wait for the therapist, not for the server:
+    diskRefused, // the disk takes no tramo files, so a stored recording cannot be prepared for sending
+    audioLost,   // a recording kept in memory lost its end when Halvora closed
+    unreadable,  // a stored recording cannot be opened any more
 };
 
 // What the screens say of an upload trouble, in one place so that the
@@ -26,6 +30,7 @@ public:
     static QString recordingNotice(UploadTrouble trouble, bool audioOnDisk, bool recording = true);
     // The mini window's one short line.
     static QString miniDetail(UploadTrouble trouble, bool audioOnDisk);
-    // Hoy's banner over the sessions still to process.
+    // Hoy's banner over the sessions still to process; without a trouble, the
+    // sessions only take their time.
     static QString todayBanner(UploadTrouble trouble);
 };

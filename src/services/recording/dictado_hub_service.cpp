@@ -1,6 +1,7 @@
 #include "services/recording/dictado_hub_service.h"
 
 #include "services/recording/dictado_errors.h"
+#include "services/shell/connectivity_service.h"
 
 #include <QLoggingCategory>
 
@@ -31,15 +32,21 @@ const QList<qint64> &DictadoHubService::reconnectDelaysMs()
 }
 
 DictadoHubService::DictadoHubService(QUrl apiBaseUrl, TokenSource freshAccessToken, core::Scheduler &scheduler,
-                                     QObject *parent)
+                                     QObject *parent, Probe probe)
     : QObject(parent), _url(hubUrlFor(apiBaseUrl)), _freshAccessToken(std::move(freshAccessToken)),
-      _scheduler(scheduler)
+      _scheduler(scheduler), _probe(std::move(probe))
 {
+    if (!_probe) {
+        const QUrl address = _url;
+        core::Scheduler *on = &_scheduler;
+        _probe = [address, on] { return probeInternet(address, *on); };
+    }
 }
 
 DictadoHubService::~DictadoHubService()
 {
     _alive.kill();
+    _probeTimer.cancel();
     _events->close();
 }
 
@@ -81,9 +88,85 @@ bool DictadoHubService::isReconnecting() const
 
 void DictadoHubService::watch(HubConnection &connection)
 {
-    connect(&connection, &HubConnection::reconnecting, this, [this] { emit conexionPerdida(); });
-    connect(&connection, &HubConnection::reconnected, this, [this] { emit reconectada(); });
-    connect(&connection, &HubConnection::closed, this, [this] { emit conexionCerrada(); });
+    connect(&connection, &HubConnection::reconnecting, this, [this] {
+        followLoss(true);
+        emit conexionPerdida();
+    });
+    connect(&connection, &HubConnection::reconnectAttemptFailed, this, [this] { _earlyTried = false; });
+    connect(&connection, &HubConnection::reconnected, this, [this] {
+        followLoss(false);
+        emit reconectada();
+    });
+    connect(&connection, &HubConnection::closed, this, [this] {
+        followLoss(false);
+        emit conexionCerrada();
+    });
+}
+
+void DictadoHubService::followLoss(bool lost)
+{
+    _earlyTried = false;
+    if (!lost) {
+        _probeTimer.cancel();
+        return;
+    }
+    if (_probeTimer.isActive())
+        return;
+    _probeTimer = _scheduler.every(probeEveryMs, [this] {
+        if (!_probing && !_earlyTried && !_earlyRunning && isReconnecting())
+            core::spawn(probeOnce(), "DictadoHubService.probe");
+    });
+}
+
+core::Task<> DictadoHubService::probeOnce()
+{
+    const core::AliveToken::Guard alive = _alive.guard();
+    _probing = true;
+    bool reachable = false;
+    try {
+        reachable = co_await _probe();
+    } catch (...) {
+    }
+    if (!alive)
+        co_return;
+    _probing = false;
+    if (reachable && !_earlyTried && isReconnecting())
+        co_await reconnectEarly();
+}
+
+core::Task<> DictadoHubService::reconnectEarly()
+{
+    const core::AliveToken::Guard alive = _alive.guard();
+    _earlyTried = true;
+    _earlyRunning = true;
+    platform::HubOptions options;
+    options.negotiateTimeoutMs = negotiateTimeoutMs;
+    options.reconnectDelaysMs = reconnectDelaysMs();
+    auto fresh = std::make_unique<HubConnection>(
+        _url, options, [this] { return accessToken(); }, _scheduler);
+    HubConnection *starting = fresh.get();
+    bool opened = false;
+    try {
+        co_await starting->start();
+        opened = true;
+    } catch (...) {
+    }
+    if (!alive)
+        co_return;
+    _earlyRunning = false;
+    if (opened && isReconnecting()) {
+        // The lost connection gives way to this one, as if it had come back.
+        attachHandlers(*fresh);
+        watch(*fresh);
+        std::unique_ptr<HubConnection> lost = std::exchange(_connection, std::move(fresh));
+        _handlersAttached = true;
+        _probeTimer.cancel();
+        core::spawn(stopQuietly(std::move(lost), this), "DictadoHubService.stopLost");
+        emit reconectada();
+        co_return;
+    }
+    if (opened)
+        core::spawn(stopQuietly(std::move(fresh), this), "DictadoHubService.stopEarly");
 }
 
 core::Task<> DictadoHubService::stopQuietly(std::unique_ptr<HubConnection> connection, QObject *watcher)
@@ -165,6 +248,8 @@ core::Task<> DictadoHubService::detener()
 
 core::Task<> DictadoHubService::desconectar()
 {
+    _probeTimer.cancel();
+    _earlyTried = false;
     std::unique_ptr<HubConnection> connection = std::move(_connection);
     _handlersAttached = false;
     if (!connection)

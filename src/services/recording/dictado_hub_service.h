@@ -25,12 +25,19 @@ class APP_EXPORT DictadoHubService : public QObject
 public:
     using TokenSource = std::function<core::Task<std::optional<QString>>()>;
     using EventStream = BroadcastStream<DictadoHubEvent>;
+    // Whether the API server takes a connection (a reachability probe).
+    using Probe = std::function<core::Task<bool>()>;
 
     static constexpr qint64 negotiateTimeoutMs = 2000;
     static const QList<qint64> &reconnectDelaysMs();
+    // While the connection is lost, the server is probed this often: the
+    // later reconnect waits are long (10 s, 30 s), and a dictation should go
+    // on within moments of the network coming back, not at the next attempt.
+    static constexpr qint64 probeEveryMs = 2000;
 
+    // `probe` none: a TCP connection to the hub's host.
     DictadoHubService(QUrl apiBaseUrl, TokenSource freshAccessToken, core::Scheduler &scheduler,
-                      QObject *parent = nullptr);
+                      QObject *parent = nullptr, Probe probe = {});
     ~DictadoHubService() override;
 
     // The API base URL without one trailing "/" + "/signalr-hubs/dictado-nota".
@@ -69,11 +76,23 @@ private:
     static core::Task<> stopQuietly(std::unique_ptr<platform::HubConnection> connection, QObject *watcher);
     core::Task<QString> accessToken();
     void attachHandlers(platform::HubConnection &connection);
+    void followLoss(bool lost);
+    core::Task<> probeOnce();
+    // One attempt on a new connection ahead of the reconnect loop's next
+    // one; taken in place of the lost connection when it opens.
+    core::Task<> reconnectEarly();
 
     QUrl _url;
     TokenSource _freshAccessToken;
     core::Scheduler &_scheduler;
+    Probe _probe;
     std::unique_ptr<platform::HubConnection> _connection;
+    core::TimerHandle _probeTimer;
+    bool _probing = false;
+    // One early attempt per wait of the reconnect loop, so a server that is
+    // up but refuses is not asked more than twice as often.
+    bool _earlyTried = false;
+    bool _earlyRunning = false;
     bool _handlersAttached = false;
     std::shared_ptr<EventStream> _events = EventStream::create();
     core::AliveToken _alive;

@@ -96,6 +96,15 @@ QHash<QString, ManifestSighting> &manifestSightings()
     return table;
 }
 
+// The length file: always this many decimal digits, so each note overwrites
+// the same bytes.
+constexpr int kHeardDigits = 16;
+
+QByteArray heardText(qint64 heardMs)
+{
+    return QByteArray::number(std::max<qint64>(heardMs, 0)).rightJustified(kHeardDigits, '0', true);
+}
+
 const QRegularExpression &sessionIdPattern()
 {
     // \A and \z: "$" would also accept a trailing line break.
@@ -214,6 +223,11 @@ QString SessionAudioStore::_recordingPath(const QString &sesionId)
 QString SessionAudioStore::_chunkPath(const QString &sesionId, int indice)
 {
     return _sessionDirectory(sesionId) + QStringLiteral("/tramo-") + QString::number(indice) + QStringLiteral(".wav");
+}
+
+QString SessionAudioStore::_heardPath(const QString &sesionId)
+{
+    return _sessionDirectory(sesionId) + QStringLiteral("/heard.length");
 }
 
 QString SessionAudioStore::_temporaryPathFor(const QString &path) const
@@ -348,6 +362,12 @@ core::Task<SessionAudioManifest> SessionAudioStore::_beginSessionLocked(SessionA
         co_return manifest;
     }
     _writeManifest(fresh.sesionId, fresh);
+    // Its room is taken now, while the disk still has some.
+    try {
+        DurableFile::writeAll(_heardPath(fresh.sesionId), heardText(0), false);
+    } catch (const FileError &) {
+        // Without it a loss after a crash is told without its length.
+    }
     co_return fresh;
 }
 
@@ -677,6 +697,41 @@ core::Task<bool> SessionAudioStore::opensWithThisKey(QString sesionId)
 core::Task<bool> SessionAudioStore::keyKeptForThisRunOnly()
 {
     co_return co_await _keyring.isForThisRunOnly();
+}
+
+void SessionAudioStore::noteHeardUntil(const QString &sesionId, qint64 heardMs)
+{
+    if (!isValidSessionId(sesionId))
+        return;
+    try {
+        // In place, never created here: a deleted session stays deleted.
+        QFile file(_heardPath(sesionId));
+        if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
+            return;
+        file.write(heardText(heardMs));
+        file.flush();
+    } catch (...) {
+        // Best effort, as said.
+    }
+}
+
+std::optional<qint64> SessionAudioStore::heardUntil(const QString &sesionId)
+{
+    if (!isValidSessionId(sesionId))
+        return std::nullopt;
+    try {
+        QFile file(_heardPath(sesionId));
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        const QByteArray text = file.read(kHeardDigits + 1);
+        bool ok = false;
+        const qint64 heardMs = text.size() == kHeardDigits ? text.toLongLong(&ok) : 0;
+        if (!ok || heardMs <= 0)
+            return std::nullopt;
+        return heardMs;
+    } catch (...) {
+        return std::nullopt;
+    }
 }
 
 core::Task<qint64> SessionAudioStore::recordingLength(QString sesionId)

@@ -98,6 +98,16 @@ public:
     // a recording cut short by a crash then cannot be reopened.
     core::Task<bool> keyKeptForThisRunOnly();
 
+    // How far a recording went, in milliseconds of audio, kept apart from its
+    // raw recording in a small file made when the session begins and then
+    // only overwritten in place, which needs no new room on the disk: when
+    // the disk is full and the audio lives in memory only, a recovery after a
+    // crash can still tell how much of it was lost. Best effort: a write that
+    // fails is dropped.
+    void noteHeardUntil(const QString &sesionId, qint64 heardMs);
+    // The last length noted for the session; none when nothing was noted.
+    std::optional<qint64> heardUntil(const QString &sesionId);
+
     // An unfinished recording holding at least this much audio (300 ms) is
     // finished by the recovery even when all its cut tramos were delivered.
     static constexpr qint64 kRecoverableRecordingBytes = 9600;
@@ -108,6 +118,7 @@ private:
     QString _manifestFile(const QString &sesionId, bool createDir = true);
     QString _recordingPath(const QString &sesionId);
     QString _chunkPath(const QString &sesionId, int indice);
+    QString _heardPath(const QString &sesionId);
     void _createSessionDir(const QString &sesionId);
     // Closes a folder of an older version (made open to other accounts) and
     // the files in it to the therapist's own account.

@@ -75,6 +75,43 @@ core::Task<bool> probeApiServer(QUrl address, core::Scheduler *scheduler)
     co_return co_await probeInternet(address, *scheduler);
 }
 
+// A tramo cut again from a stored recording could not be written: the disk
+// is full or does not allow writing. The session waits, whole, for room.
+class DiskRefusedError : public FileError
+{
+public:
+    explicit DiskRefusedError(const FileError &cause)
+        : FileError(FileError::Kind::other, cause.path(), detailOf(cause))
+    {}
+
+private:
+    // The system's words, without the path the error text ends with.
+    static QString detailOf(const FileError &cause)
+    {
+        QString detail = QString::fromUtf8(cause.what());
+        const QString tail = QStringLiteral(": ") + cause.path();
+        if (detail.endsWith(tail))
+            detail.chop(tail.size());
+        return detail;
+    }
+};
+
+models::BlockedRecording blockedFrom(const SessionAudioManifest &manifest)
+{
+    models::BlockedRecording blocked;
+    blocked.sesionId = manifest.sesionId;
+    blocked.pacienteNombre = manifest.pacienteNombre && !manifest.pacienteNombre->trimmed().isEmpty()
+        ? *manifest.pacienteNombre
+        : QStringLiteral("Sesión");
+    if (manifest.startedAtMs)
+        blocked.startedAt = core::Instant::fromMillis(*manifest.startedAtMs);
+    if (manifest.duracionGrabadaSeg)
+        blocked.duracionGrabadaSeg = manifest.duracionGrabadaSeg;
+    else if (manifest.recordedBytes >= kPcmBytesPerSecond)
+        blocked.duracionGrabadaSeg = int(manifest.recordedBytes / kPcmBytesPerSecond);
+    return blocked;
+}
+
 models::UnreadableRecording unreadableFrom(const SessionAudioManifest &manifest, bool otherKey)
 {
     models::UnreadableRecording lost;
@@ -813,6 +850,11 @@ core::Task<> TramoUploadQueueService::_maybeFinalize(Queue queue)
     queue->finalizing = true;
     _finishRetries.erase(queue->sesionId);
     _bump();
+    if (queue->recovered && !queue->serverAsked) {
+        co_await _learnWhatServerHolds(queue);
+        if (!alive)
+            co_return;
+    }
     bool failed = false;
     try {
         const models::TranscripcionDto finished =
@@ -978,6 +1020,7 @@ core::Task<> TramoUploadQueueService::recoverPendingSessions()
         // its own: one whose audio cannot be opened is set apart for the
         // therapist, and any other failure waits until the rest are rebuilt.
         QList<models::UnreadableRecording> unreadable;
+        QList<models::BlockedRecording> blocked;
         for (const SessionAudioManifest &manifest : all) {
             if (!_store->isPending(manifest) || !_mayRecover(manifest))
                 continue;
@@ -985,6 +1028,7 @@ core::Task<> TramoUploadQueueService::recoverPendingSessions()
             if (queue && ((queue->live && !queue->finalized) || queue->serverFinalized))
                 continue;
             std::optional<models::UnreadableRecording> lost;
+            bool diskRefused = false;
             try {
                 const bool opened = co_await _recoverOne(manifest);
                 if (!alive)
@@ -993,6 +1037,11 @@ core::Task<> TramoUploadQueueService::recoverPendingSessions()
                     lost = unreadableFrom(manifest, true);
             } catch (const SealedAudioError &error) {
                 lost = unreadableFrom(manifest, error.isOtherKey());
+            } catch (const DiskRefusedError &error) {
+                // Listed with what to do; the next recovery tries again.
+                qCWarning(lcUploadQueue).noquote()
+                    << QStringLiteral("A stored session waits for room on the disk: ") + QString::fromUtf8(error.what());
+                diskRefused = true;
             } catch (...) {
                 qCWarning(lcUploadQueue).noquote()
                     << QStringLiteral("Recovering a stored session failed: ") +
@@ -1011,8 +1060,25 @@ core::Task<> TramoUploadQueueService::recoverPendingSessions()
                     _removeQueue(manifest.sesionId);
                 unreadable.append(*lost);
             }
+            if (diskRefused) {
+                // Half rebuilt, it would be listed a second time and never finish.
+                if (Queue partial = _queueOf(manifest.sesionId); partial && !partial->live && partial->inFlight == 0)
+                    _removeQueue(manifest.sesionId);
+                models::BlockedRecording waiting = blockedFrom(manifest);
+                // The manifest may not have learnt how much audio reached the disk.
+                try {
+                    const qint64 bytes = co_await _store->recordingLength(manifest.sesionId);
+                    if (bytes >= kPcmBytesPerSecond)
+                        waiting.duracionGrabadaSeg = int(bytes / kPcmBytesPerSecond);
+                } catch (...) {
+                }
+                if (!alive)
+                    co_return;
+                blocked.append(waiting);
+            }
         }
         _unreadable = unreadable;
+        _blocked = blocked;
         // 4. A session whose audio is all on the server owes only its finish.
         const QStringList order = _order;
         for (const QString &sesionId : order) {
@@ -1042,6 +1108,10 @@ core::Task<bool> TramoUploadQueueService::_recoverOne(SessionAudioManifest manif
     if (!alive || !opens)
         co_return false;
     co_await _hydrateFromManifest(manifest);
+    if (!alive)
+        co_return false;
+    if (Queue queue = _queueOf(manifest.sesionId))
+        queue->recovered = true;
     co_return true;
 }
 
@@ -1083,6 +1153,59 @@ core::Task<> TramoUploadQueueService::_deleteConfirmedFolders(QList<SessionAudio
         if (deleted && confirmedHere && _queueOf(manifest.sesionId) == queue)
             _removeQueue(manifest.sesionId);
     }
+}
+
+core::Task<> TramoUploadQueueService::_learnWhatServerHolds(Queue queue)
+{
+    const auto alive = _alive.guard();
+    const QString sesionId = queue->sesionId;
+    std::optional<models::TranscripcionDto> held;
+    try {
+        const models::TranscripcionDto answer = co_await _api.transcripcion(sesionId);
+        held = answer;
+    } catch (...) {
+        // Asked again before the next finish; this one goes with the disk's totals.
+        qCDebug(lcUploadQueue) << "Asking the server for a recovered session's tramos failed:"
+                               << core::errorText(std::current_exception());
+    }
+    if (!alive || !held)
+        co_return;
+    queue->serverAsked = true;
+    int serverTramos = 0;
+    int serverEndSeg = 0;
+    for (const models::TramoDto &tramo : held->tramos()) {
+        serverTramos = std::max(serverTramos, tramo.indice() + 1);
+        serverEndSeg = std::max(serverEndSeg, tramo.finSeg());
+    }
+    // Minutes kept in memory while the disk took nothing reached the server
+    // all the same: the session is as long as what the server holds.
+    if (serverTramos > queue->totalTramos.value_or(0))
+        queue->totalTramos = serverTramos;
+    const int keptSeg = std::max(queue->duracionGrabadaSeg.value_or(0), serverEndSeg);
+    queue->duracionGrabadaSeg = keptSeg;
+    // What was recorded after that lived in memory only and went with it.
+    const std::optional<qint64> heardMs = _store ? _store->heardUntil(sesionId) : std::nullopt;
+    const int lostSeg = heardMs ? int(*heardMs / 1000) - keptSeg : 0;
+    if (lostSeg < 1)
+        co_return;
+    _lostAudio.removeIf([&](const models::LostAudioNotice &n) { return n.sesionId == sesionId; });
+    models::LostAudioNotice notice;
+    notice.sesionId = sesionId;
+    notice.pacienteNombre = queue->pacienteNombre && !queue->pacienteNombre->trimmed().isEmpty()
+        ? *queue->pacienteNombre
+        : QStringLiteral("Sesión");
+    notice.startedAt = queue->startedAt;
+    notice.keptSeg = keptSeg;
+    notice.lostSeg = lostSeg;
+    _lostAudio.append(notice);
+    qCWarning(lcUploadQueue).noquote()
+        << QStringLiteral("A recovered session lost %1 s of audio kept in memory only").arg(lostSeg);
+}
+
+void TramoUploadQueueService::dismissLostAudio(const QString &sesionId)
+{
+    if (_lostAudio.removeIf([&](const models::LostAudioNotice &n) { return n.sesionId == sesionId; }) > 0)
+        _bump();
 }
 
 core::Task<> TramoUploadQueueService::onAppResumed()
@@ -1232,9 +1355,21 @@ core::Task<> TramoUploadQueueService::_backfillMissingFromPcm(Queue queue)
         const std::vector<std::uint8_t> wav = WavAudio::wrapPcm16(samples);
         const bool tieneVoz = WavAudio::rms(samples) >= WavAudio::kVoiceThreshold;
         const QByteArray wavBytes(reinterpret_cast<const char *>(wav.data()), qsizetype(wav.size()));
-        co_await _store->writeChunk(sesionId, indice, window.audioInicioMs, window.audioFinMs, tieneVoz, wavBytes, 60);
+        bool written = false;
+        std::optional<FileError> refused;
+        try {
+            co_await _store->writeChunk(sesionId, indice, window.audioInicioMs, window.audioFinMs, tieneVoz, wavBytes,
+                                        60);
+            written = true;
+        } catch (const FileError &error) {
+            if (error.isPathNotFound())
+                throw;
+            refused = error;
+        }
         if (!alive)
             co_return;
+        if (!written)
+            throw DiskRefusedError(*refused);
         const QString path = co_await _store->chunkFile(sesionId, indice);
         if (!alive)
             co_return;
@@ -1259,7 +1394,13 @@ core::Task<> TramoUploadQueueService::_backfillMissingFromPcm(Queue queue)
             queue->totalTramos = _highestIndexPlusOne(*queue);
             queue->duracionGrabadaSeg = int(lengthMs / 1000);
             queue->finalized = true;
-            co_await _store->markFinalized(sesionId, *queue->totalTramos, *queue->duracionGrabadaSeg, false);
+            // The queue holds the totals; a disk that cannot note them keeps
+            // nothing from being sent and finished.
+            try {
+                co_await _store->markFinalized(sesionId, *queue->totalTramos, *queue->duracionGrabadaSeg, false);
+            } catch (const FileError &error) {
+                qCDebug(lcUploadQueue) << "Noting the end of a recovered recording failed:" << error.what();
+            }
         }
     }
 }
@@ -1284,8 +1425,16 @@ core::Task<> TramoUploadQueueService::retrySession(QString sesionId)
     const auto alive = _alive.guard();
     // 1.
     Queue queue = _queueOf(sesionId);
-    if (!queue || !_isOwn(*queue))
+    if (queue && !_isOwn(*queue))
         co_return;
+    if (!queue) {
+        // A recording set apart for want of room on the disk is rebuilt anew.
+        const bool blocked = std::any_of(_blocked.begin(), _blocked.end(),
+                                         [&](const models::BlockedRecording &b) { return b.sesionId == sesionId; });
+        if (blocked)
+            co_await recoverPendingSessions();
+        co_return;
+    }
     // 2.
     _resetSessionUploadState(*queue);
     // 3.
@@ -1429,13 +1578,21 @@ UploadTrouble TramoUploadQueueService::uploadTrouble(const std::optional<QString
             givenUp = givenUp || tramo->state == TramoQueueState::fallido;
         }
     }
-    if (!unsent)
-        return UploadTrouble::none;
-    if (_isOffline)
+    if (unsent && _isOffline)
         return UploadTrouble::offline;
-    if (_isRefused)
+    if (unsent && _isRefused)
         return UploadTrouble::refused;
-    return givenUp ? UploadTrouble::failed : UploadTrouble::none;
+    if (unsent && givenUp)
+        return UploadTrouble::failed;
+    // Stored recordings that wait for the therapist rather than the server.
+    const auto concerns = [&sesionId](const auto &recording) { return !sesionId || recording.sesionId == *sesionId; };
+    if (std::any_of(_blocked.begin(), _blocked.end(), concerns))
+        return UploadTrouble::diskRefused;
+    if (std::any_of(_lostAudio.begin(), _lostAudio.end(), concerns))
+        return UploadTrouble::audioLost;
+    if (std::any_of(_unreadable.begin(), _unreadable.end(), concerns))
+        return UploadTrouble::unreadable;
+    return UploadTrouble::none;
 }
 
 // ---- Accounts -------------------------------------------------------------------------------
@@ -1510,7 +1667,10 @@ void TramoUploadQueueService::setAsideWorkOf(const QString &userId)
         _wakeSignal->resolve();
     _finishRetries.clear();
     _activeSesionId.reset();
+    // What the stored recordings of this account wait for is its own to see.
     _unreadable.clear();
+    _blocked.clear();
+    _lostAudio.clear();
     _isOffline = false;
     _isRefused = false;
     _syncWakelock();

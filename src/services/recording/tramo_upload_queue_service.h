@@ -5,6 +5,8 @@
 #include "core/clock.h"
 #include "core/promise.h"
 #include "core/scheduler.h"
+#include "models/recording/blocked_recording.h"
+#include "models/recording/lost_audio_notice.h"
 #include "models/recording/pending_session_upload.h"
 #include "models/recording/unreadable_recording.h"
 #include "models/recording/upload_trouble.h"
@@ -145,6 +147,15 @@ public:
     // Deletes the folder of a recording listed by unreadableRecordings();
     // nothing for any other session.
     core::Task<> discardUnreadable(QString sesionId);
+    // Recordings the last recovery could not prepare for sending because the
+    // disk took no tramo files (full, or not writable), newest first. Their
+    // audio stays on disk; the next recovery, or retrySession of one of them,
+    // tries again.
+    QList<models::BlockedRecording> blockedRecordings() const { return _blocked; }
+    // Recordings finished after a crash whose audio partly lived in memory
+    // only, with how much was lost; each until dismissLostAudio.
+    QList<models::LostAudioNotice> lostAudio() const { return _lostAudio; }
+    void dismissLostAudio(const QString &sesionId);
     // What keeps the audio of `sesionId` (none: of any session) from the
     // server: nothing while all of it is sent or on its way without trouble.
     UploadTrouble uploadTrouble(const std::optional<QString> &sesionId = std::nullopt) const;
@@ -184,6 +195,11 @@ private:
         // until kMaxFinishAttempts have failed; then the session shows its error and
         // waits for the therapist's retry (or a later pump).
         int finishFailures = 0;
+        // Rebuilt from disk after the program stopped: the server may hold
+        // more of it than the disk (audio kept in memory and sent), which it
+        // is asked for once before the finish.
+        bool recovered = false;
+        bool serverAsked = false;
     };
     using Queue = std::shared_ptr<_SessionQueue>;
     using Tramo = std::shared_ptr<TramoUpload>;
@@ -248,6 +264,9 @@ private:
     core::Task<bool> _recoverOne(SessionAudioManifest manifest);
     core::Task<> _hydrateFromManifest(SessionAudioManifest manifest);
     core::Task<> _backfillMissingFromPcm(Queue queue);
+    // Takes the server's tramos of a recovered session into its totals before
+    // the finish, and notes audio that was lost with the memory it lived in.
+    core::Task<> _learnWhatServerHolds(Queue queue);
     void _resetSessionUploadState(_SessionQueue &queue);
     // The summary's status; `delivered`, when given, gets the count of sent
     // tramos from the same walk over the queue.
@@ -275,6 +294,8 @@ private:
     bool _wakeLockHeld = false;
     bool _recovering = false;
     QList<models::UnreadableRecording> _unreadable;
+    QList<models::BlockedRecording> _blocked;
+    QList<models::LostAudioNotice> _lostAudio;
     std::shared_ptr<core::VoidPromise> _wakeSignal;
     // The next finish attempt of each session whose last finish call failed.
     std::map<QString, core::TimerHandle> _finishRetries;

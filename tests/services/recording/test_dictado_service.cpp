@@ -8,6 +8,7 @@
 #include "support/dev_access.h"
 #include "support/run_sync.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
@@ -18,6 +19,11 @@ using testing_support::spinUntil;
 using testing_support::start;
 
 namespace {
+
+core::Task<bool> answerOf(bool *reachable)
+{
+    co_return *reachable;
+}
 
 core::Task<std::optional<QString>> tokenOf(QString token)
 {
@@ -69,6 +75,8 @@ private:
     FakeRecorder *_recorder = nullptr;
     std::unique_ptr<DictadoService> _dictado;
     QString _connectionId;
+    // What the hub service's reachability probe answers.
+    bool _reachable = false;
 
     QList<QByteArray> audioInvocations() const
     {
@@ -104,7 +112,10 @@ private slots:
         _hub = &devdictado::dictadoHub(*_server);
         _hub->setPingIntervalMs(0);
         const QString token = testing_support::devAccessToken(*_server);
-        _hubService = std::make_unique<DictadoHubService>(_server->baseUrl(), [token] { return tokenOf(token); }, *_time);
+        _reachable = false;
+        bool *reachable = &_reachable;
+        _hubService = std::make_unique<DictadoHubService>(_server->baseUrl(), [token] { return tokenOf(token); }, *_time,
+                                                          nullptr, [reachable] { return answerOf(reachable); });
         auto recorder = std::make_unique<FakeRecorder>();
         _recorder = recorder.get();
         _dictado = std::make_unique<DictadoService>(std::move(recorder), *_hubService, *_time, *_time);
@@ -384,6 +395,51 @@ private slots:
         QCOMPARE(invocationsOf(QStringLiteral("Detener")), 0);
         QVERIFY(_hubService->hubConnection() == nullptr);
         QVERIFY(!_dictado->activo());
+    }
+
+    // The network comes back while the reconnection waits its longest (30 s
+    // after three failed attempts): the dictation goes on within moments,
+    // with all of its audio, not half a minute later.
+    void aConnectionBackDuringALongWaitResumesWithinMoments()
+    {
+        startDictation();
+        QByteArray all = pcm(9600, 1);
+        _recorder->deliver(all);
+        QVERIFY(settled(2));
+        _hub->refuseConnections();
+        _hub->dropConnections();
+        QVERIFY(spinUntil([&] { return _dictado->sinConexion(); }));
+        auto *lost = const_cast<platform::HubConnection *>(_hubService->hubConnection());
+        QSignalSpy failures(lost, &platform::HubConnection::reconnectAttemptFailed);
+        // The therapist keeps dictating (the microphone is never silent long).
+        auto dictateFor = [&](qint64 ms) {
+            for (qint64 done = 0; done < ms; done += 500) {
+                const QByteArray piece = pcm(4800, 7);
+                _recorder->deliver(piece);
+                all += piece;
+                _time->advance(500);
+                QCoreApplication::processEvents();
+            }
+        };
+        _time->advance(0);
+        QVERIFY(spinUntil([&] { return failures.count() == 1; }));
+        dictateFor(2000);
+        QVERIFY(spinUntil([&] { return failures.count() == 2; }));
+        dictateFor(10000);
+        QVERIFY(spinUntil([&] { return failures.count() == 3; }));
+        // The loop now waits 30 s; the network is back 2 s into that wait.
+        _hub->acceptConnections();
+        _reachable = true;
+        dictateFor(DictadoHubService::probeEveryMs);
+        QVERIFY(spinUntil([&] { return !_dictado->sinConexion(); }));
+        QCOMPARE(failures.count(), 3);
+        QCOMPARE(invocationsOf(QStringLiteral("Iniciar")), 2);
+        const QString second = _hubService->hubConnection()->connectionId();
+        QVERIFY(spinUntil([&] { return devdictado::audioOf(*_server, second).size() == all.size(); }));
+        const auto outcome = start(_dictado->detener());
+        QVERIFY(spinUntil([&] { return outcome->done; }));
+        QVERIFY2(!outcome->error, qPrintable(messageOf(outcome->error)));
+        QCOMPARE(*outcome->value, devdictado::textoFinal(all.size()));
     }
 
     // Lost after "Detener": the corrected text cannot come, so the wait ends

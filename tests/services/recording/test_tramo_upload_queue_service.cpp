@@ -578,6 +578,52 @@ private slots:
     // A relaunch finds many stored sessions: every tramo still arrives, but
     // never more than a few sends are out at once, the sessions served in the
     // recovery's order and a recording being made ahead of all of them.
+    void aFullDiskThenACrashWaitsForRoomThenFinishesWithWhatTheServerHolds()
+    {
+        // The disk filled 65 s into the recording: from then on the audio
+        // lived in memory, its minutes were sent from there (tramo 0 up to
+        // 65 s, tramo 1 up to 125 s), and Halvora was killed at 150 s.
+        UploadRig rig;
+        const QString id = rig.memoryRecordingCutByACrash(QStringLiteral("Ana María López"));
+        // Nothing can be cut for sending: the session is listed with what to
+        // do, every time recovery runs, and nothing is sent or finished.
+        for (int round = 0; round < 2; ++round) {
+            QVERIFY(rig.finish(rig.queue->recoverPendingSessions()));
+            rig.drive([] { return false; }, 5'000);
+            const QList<models::BlockedRecording> blocked = rig.queue->blockedRecordings();
+            QCOMPARE(blocked.size(), 1);
+            QCOMPARE(blocked.first().sesionId, id);
+            QCOMPARE(blocked.first().pacienteNombre, QStringLiteral("Ana María López"));
+            QCOMPARE(blocked.first().duracionGrabadaSeg, std::optional<int>(65)); // what reached the disk
+            QVERIFY(rig.queue->pendingSessions().isEmpty());
+            QCOMPARE(rig.queue->uploadTrouble(), UploadTrouble::diskRefused);
+        }
+        QCOMPARE(rig.finishesOf(id).size(), 0);
+        QVERIFY(rig.folderExists(id));
+
+        // Room again: "Reintentar" rebuilds it, and it finishes once with the
+        // length the server holds; the loss is told with its length.
+        rig.freeTheDisk();
+        QVERIFY(rig.finish(rig.queue->retrySession(id)));
+        QVERIFY(rig.drive([&] { return rig.finishesOf(id).size() == 1 && !rig.folderExists(id); }));
+        const DevSesion *stored = rig.server.sessions().find(id);
+        QCOMPARE(stored->duracionGrabadaSeg, std::optional<int>(125));
+        QCOMPARE(stored->totalTramos, std::optional<int>(2));
+        QVERIFY(rig.queue->blockedRecordings().isEmpty());
+        const QList<models::LostAudioNotice> told = rig.queue->lostAudio();
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told.first().sesionId, id);
+        QCOMPARE(told.first().keptSeg, 125);
+        QCOMPARE(told.first().lostSeg, 25);
+        QCOMPARE(rig.queue->uploadTrouble(), UploadTrouble::audioLost);
+        QVERIFY(rig.finish(rig.queue->recoverPendingSessions()));
+        rig.drive([] { return false; }, 5'000);
+        QCOMPARE(rig.finishesOf(id).size(), 1);
+        rig.queue->dismissLostAudio(id);
+        QVERIFY(rig.queue->lostAudio().isEmpty());
+        QCOMPARE(rig.queue->uploadTrouble(), UploadTrouble::none);
+    }
+
     void recoveredSessionsShareAFewSendSlots_data()
     {
         QTest::addColumn<bool>("recording");
@@ -829,6 +875,8 @@ private slots:
         QCOMPARE(lost.first().otherKey, keyGone);
         QCOMPARE(lost.first().pacienteNombre, QStringLiteral("Bruno Castro"));
         QCOMPARE(lost.first().startedAt, std::optional<core::Instant>(core::Instant::fromMillis(badStart)));
+        // Hoy names it for what it is, not a slow connection.
+        QCOMPARE(rig.queue->uploadTrouble(), UploadTrouble::unreadable);
 
         // Every later recovery says the same and still sends nothing of it.
         QVERIFY(rig.finish(rig.queue->recoverPendingSessions()));

@@ -167,4 +167,11 @@ void PendingUploadCard::apply()
         _hint->set(*_card.hint, warn);
     _retry->setVisible(_card.canRetry);
     _discard->setVisible(_card.canDiscard);
+    if (_discard->params().label != _card.discardLabel) {
+        AppButton::Params discard = _discard->params();
+        discard.label = _card.discardLabel;
+        discard.icon = AppIcon(_card.discardLabel == QStringLiteral("Descartar") ? LucideIcons::trash2
+                                                                                  : LucideIcons::check);
+        _discard->setParams(discard);
+    }
 }

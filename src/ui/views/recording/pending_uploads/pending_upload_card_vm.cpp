@@ -7,6 +7,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 using models::PendingUploadStatus;
 
 PendingUploadCardVm PendingUploadCardVm::from(const models::PendingSessionUpload &upload)
@@ -51,6 +53,65 @@ PendingUploadCardVm PendingUploadCardVm::fromUnreadable(const models::Unreadable
                          "Podés descartarla.");
     card.canDiscard = true;
     return card;
+}
+
+PendingUploadCardVm PendingUploadCardVm::fromBlocked(const models::BlockedRecording &recording)
+{
+    PendingUploadCardVm card;
+    card.upload.sesionId = recording.sesionId;
+    card.upload.pacienteNombre = recording.pacienteNombre;
+    card.upload.startedAt = recording.startedAt;
+    card.upload.duracionGrabadaSeg = recording.duracionGrabadaSeg;
+    card.upload.status = PendingUploadStatus::error;
+    card.initials = initialsOf(recording.pacienteNombre);
+    card.statusLabel = QStringLiteral("Disco lleno");
+    card.tone = StatusChipTone::warn;
+    card.icon = AppIcon(LucideIcons::hardDrive);
+    card.when = whenOf(recording.startedAt);
+    card.duration = durationOf(recording.duracionGrabadaSeg);
+    card.showProgress = false;
+    card.hint = QStringLiteral("Halvora se cerró antes de terminar esta sesión y el disco de esta compu está lleno o "
+                               "no deja escribir, así que no puede preparar el audio guardado para enviarlo. No se "
+                               "perdió nada de lo guardado: liberá espacio en el disco y tocá Reintentar.");
+    card.canRetry = true;
+    return card;
+}
+
+PendingUploadCardVm PendingUploadCardVm::fromLostAudio(const models::LostAudioNotice &notice)
+{
+    PendingUploadCardVm card;
+    card.upload.sesionId = notice.sesionId;
+    card.upload.pacienteNombre = notice.pacienteNombre;
+    card.upload.startedAt = notice.startedAt;
+    card.upload.duracionGrabadaSeg = notice.keptSeg;
+    card.upload.status = PendingUploadStatus::error;
+    card.initials = initialsOf(notice.pacienteNombre);
+    card.statusLabel = QStringLiteral("Audio perdido");
+    card.tone = StatusChipTone::warn;
+    card.icon = AppIcon(LucideIcons::audioLinesOff);
+    card.when = whenOf(notice.startedAt);
+    card.duration = durationOf(notice.keptSeg);
+    card.showProgress = false;
+    card.hint = QStringLiteral("Halvora se cerró mientras grababa esta sesión en memoria, porque el disco estaba "
+                               "lleno. Los ") +
+        lengthOf(notice.keptSeg) +
+        QStringLiteral(" de audio que quedaron guardados o enviados se procesan para la nota. Los ") +
+        lengthOf(notice.lostSeg) +
+        QStringLiteral(" grabados después estaban solo en la memoria de Halvora y se perdieron.");
+    card.canDiscard = true;
+    card.discardLabel = QStringLiteral("Entendido");
+    return card;
+}
+
+QString PendingUploadCardVm::lengthOf(int seconds)
+{
+    const int minutes = std::max(seconds, 0) / 60;
+    const int rest = std::max(seconds, 0) % 60;
+    if (minutes == 0)
+        return QString::number(rest) + QStringLiteral(" s");
+    if (rest == 0)
+        return QString::number(minutes) + QStringLiteral(" min");
+    return QString::number(minutes) + QStringLiteral(" min ") + QString::number(rest) + QStringLiteral(" s");
 }
 
 QString PendingUploadCardVm::initialsOf(const QString &name)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app_export.h"
+#include "models/recording/blocked_recording.h"
+#include "models/recording/lost_audio_notice.h"
 #include "models/recording/pending_session_upload.h"
 #include "models/recording/unreadable_recording.h"
 #include "ui/theme/app_icon.h"
@@ -29,9 +31,16 @@ struct APP_EXPORT PendingUploadCardVm {
     // only thing left to do is to discard it.
     bool showProgress = true;
     bool canDiscard = false;
+    // The discard button's words: a notice that only has to be read is
+    // "Entendido".
+    QString discardLabel = QStringLiteral("Descartar");
 
     static PendingUploadCardVm from(const models::PendingSessionUpload &upload);
     static PendingUploadCardVm fromUnreadable(const models::UnreadableRecording &recording);
+    static PendingUploadCardVm fromBlocked(const models::BlockedRecording &recording);
+    static PendingUploadCardVm fromLostAudio(const models::LostAudioNotice &notice);
+    // "45 s", "2 min", "2 min 5 s".
+    static QString lengthOf(int seconds);
 
     // Initials of a name: its first two words' first characters, upper-cased.
     static QString initialsOf(const QString &name);

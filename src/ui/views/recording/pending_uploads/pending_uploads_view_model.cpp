@@ -5,6 +5,8 @@
 #include "core/service_locator.h"
 #include "services/recording/tramo_upload_queue_service.h"
 
+#include <algorithm>
+
 PendingUploadsViewModel::PendingUploadsViewModel(QObject *parent)
     : PendingUploadsViewModel(core::locator().get<TramoUploadQueueService>(),
                               core::locator().get<core::NavigationService>(),
@@ -48,8 +50,12 @@ QList<PendingUploadCardVm> PendingUploadsViewModel::cards() const
     QList<PendingUploadCardVm> cards;
     for (const models::PendingSessionUpload &upload : _queue.pendingSessions())
         cards.append(PendingUploadCardVm::from(upload));
+    for (const models::BlockedRecording &recording : _queue.blockedRecordings())
+        cards.append(PendingUploadCardVm::fromBlocked(recording));
     for (const models::UnreadableRecording &recording : _queue.unreadableRecordings())
         cards.append(PendingUploadCardVm::fromUnreadable(recording));
+    for (const models::LostAudioNotice &notice : _queue.lostAudio())
+        cards.append(PendingUploadCardVm::fromLostAudio(notice));
     return cards;
 }
 
@@ -68,6 +74,13 @@ core::Task<> PendingUploadsViewModel::retry(models::PendingSessionUpload upload)
 
 core::Task<> PendingUploadsViewModel::discard(models::PendingSessionUpload upload)
 {
+    // A loss already told needs no question: the therapist has read it.
+    const QList<models::LostAudioNotice> told = _queue.lostAudio();
+    if (std::any_of(told.begin(), told.end(),
+                    [&](const models::LostAudioNotice &n) { return n.sesionId == upload.sesionId; })) {
+        _queue.dismissLostAudio(upload.sesionId);
+        co_return;
+    }
     if (!_dialogs)
         co_return;
     const auto alive = aliveGuard();

@@ -359,6 +359,19 @@ std::optional<QString> SessionRecordingViewModel::transcribingBubbleText(BubbleW
     const LiveTranscript::Position at = transcriptPosition();
     const bool hearing = _transcript.capturedMinute(at) == _transcript.bubbleIndex(at);
     const bool compact = wording == BubbleWording::compact;
+    // Nothing is transcribed while the minutes cannot reach the server: the
+    // row says what waits, and for what.
+    const UploadTrouble trouble = uploadTrouble();
+    if (trouble == UploadTrouble::offline || trouble == UploadTrouble::refused || trouble == UploadTrouble::failed) {
+        const QString number = QString::number(*minute);
+        const bool offline = trouble == UploadTrouble::offline;
+        if (compact)
+            return (hearing ? QStringLiteral("Escuchando minuto ") : QStringLiteral("Minuto ")) + number +
+                (offline ? QStringLiteral(" · sin conexión") : QStringLiteral(" · sin enviar"));
+        return (hearing ? QStringLiteral("Escuchando el minuto ") : QStringLiteral("El minuto ")) + number +
+            (offline ? QStringLiteral(" · se transcribe cuando vuelva la conexión")
+                     : QStringLiteral(" · se transcribe cuando se pueda enviar"));
+    }
     QString text;
     if (hearing)
         text = compact ? QStringLiteral("Escuchando y Transcribiendo minuto ")
@@ -625,7 +638,12 @@ void SessionRecordingViewModel::onPcm(const QByteArray &piece)
     // a recovery after a crash must find it whole up to where it ends.
     if (_sesionId && !_storeFailed)
         core::spawn(keepPcm(*_sesionId, piece), "SessionRecordingViewModel.appendPcm");
+    const qint64 before = _elapsedMs;
     _elapsedMs = _recordedBytes * 1000 / 32'000;
+    // Audio kept in memory only is lost with a crash; the store notes how far
+    // it went each second, so that the loss can be told with its length.
+    if (_sesionId && _storeFailed && _elapsedMs / 1000 != before / 1000)
+        _s.store->noteHeardUntil(*_sesionId, _elapsedMs);
     _meter.feed(piece);
     _feed.cutClosedWindows(_elapsedMs, std::nullopt);
     notifyListeners();

@@ -187,6 +187,8 @@ public:
     // minute already cut (the capture has stopped, as while finishing) is
     // only being transcribed. The compact page words it "Escuchando y
     // Transcribiendo minuto N", the desktop "… transcribiendo el minuto N".
+    // While the minutes cannot reach the server (no connection, refused,
+    // given up) nothing is transcribed, and it says what the minute waits for.
     enum class BubbleWording { compact, desktop };
     std::optional<QString> transcribingBubbleText(BubbleWording wording) const;
     QList<models::TurnoDto> liveTurnos() const;

@@ -376,11 +376,14 @@ QList<ChatConversation> TodayViewModel::unreadChatPreview() const
 
 int TodayViewModel::pendingUploadsCount() const
 {
-    // A recording that cannot be opened counts too: the therapist learns of it
-    // on the pending uploads screen, where it can be discarded.
-    return _s.uploadQueue
-        ? int(_s.uploadQueue->pendingSessions().size() + _s.uploadQueue->unreadableRecordings().size())
-        : 0;
+    // Recordings that wait for the therapist count too (one that cannot be
+    // opened, one that waits for room on the disk, one that lost audio kept
+    // in memory): the pending uploads screen tells each and what to do.
+    if (!_s.uploadQueue)
+        return 0;
+    const TramoUploadQueueService &queue = *_s.uploadQueue;
+    return int(queue.pendingSessions().size() + queue.unreadableRecordings().size() +
+               queue.blockedRecordings().size() + queue.lostAudio().size());
 }
 
 QString TodayViewModel::pendingUploadsBannerText() const

@@ -386,6 +386,61 @@ private slots:
         QVERIFY(screen.view->findChild<QWidget *>(QStringLiteral("pending-uploads-empty"))->isVisible());
     }
 
+    // A full disk, then a crash: the recording cannot be prepared for sending,
+    // so its card says why and what to do; with room again "Reintentar" sends
+    // and finishes it, and the card that follows tells how much audio lived
+    // only in memory and was lost, until the therapist has read it.
+    void aRecordingWaitingForRoomThenToldWhatWasLost()
+    {
+        UploadRig rig;
+        const QString id = rig.memoryRecordingCutByACrash();
+        Screen screen(rig);
+        QVERIFY(rig.drive([&] { return !screen.view->viewModel()->busy(PendingUploadsViewModel::refreshKey()); }));
+        QVERIFY(testing_support::spinUntil([&] { return screen.cards().size() == 1; }));
+        rig.drive([] { return false; }, 0);
+        PendingUploadCard *card = screen.card(id);
+        QVERIFY(card);
+        QCOMPARE(Screen::in<TextLine>(card, "pending-upload-name")->text(), QStringLiteral("Agustina Ferreira"));
+        QCOMPARE(Screen::in<StatusChip>(card, "pending-upload-status")->params().label, QStringLiteral("Disco lleno"));
+        QString hint = Screen::in<TextLine>(card, "pending-upload-hint-text")->text();
+        QVERIFY2(hint.contains(QStringLiteral("No se perdió nada de lo guardado")), qPrintable(hint));
+        QVERIFY(hint.endsWith(QStringLiteral("liberá espacio en el disco y tocá Reintentar.")));
+        QVERIFY(!Screen::in<UploadProgressBar>(card, "pending-upload-progress")->isVisible());
+        QVERIFY(!Screen::in<AppButton>(card, "pending-upload-discard")->isVisible());
+        auto *retry = Screen::in<AppButton>(card, "pending-upload-retry");
+        QVERIFY(retry->isVisible());
+
+        // Still full: "Reintentar" leaves it as it was, and nothing is finished.
+        retry->params().onPressed();
+        rig.drive([] { return false; }, 5'000);
+        QCOMPARE(screen.cards().size(), 1);
+        QCOMPARE(Screen::in<StatusChip>(screen.card(id), "pending-upload-status")->params().label,
+                 QStringLiteral("Disco lleno"));
+        QCOMPARE(rig.finishesOf(id).size(), 0);
+
+        rig.freeTheDisk();
+        Screen::in<AppButton>(screen.card(id), "pending-upload-retry")->params().onPressed();
+        QVERIFY(rig.drive([&] { return rig.finishesOf(id).size() == 1 && !rig.folderExists(id); }));
+        QVERIFY(testing_support::spinUntil([&] {
+            PendingUploadCard *told = screen.card(id);
+            return screen.cards().size() == 1 && told &&
+                Screen::in<StatusChip>(told, "pending-upload-status")->params().label == QStringLiteral("Audio perdido");
+        }));
+        rig.drive([] { return false; }, 0);
+        card = screen.card(id);
+        hint = Screen::in<TextLine>(card, "pending-upload-hint-text")->text();
+        QVERIFY2(hint.contains(QStringLiteral("Los 2 min 5 s de audio que quedaron guardados o enviados")),
+                 qPrintable(hint));
+        QVERIFY2(hint.contains(QStringLiteral("Los 25 s grabados después estaban solo en la memoria")), qPrintable(hint));
+        QVERIFY(!Screen::in<AppButton>(card, "pending-upload-retry")->isVisible());
+        auto *understood = Screen::in<AppButton>(card, "pending-upload-discard");
+        QVERIFY(understood->isVisible());
+        QCOMPARE(understood->params().label, QStringLiteral("Entendido"));
+        understood->params().onPressed();
+        QVERIFY(testing_support::spinUntil([&] { return screen.cards().isEmpty(); }));
+        QCOMPARE(screen.overlay->openCount(), 0);
+    }
+
     void f5Refreshes()
     {
         UploadRig rig;
@@ -408,7 +463,8 @@ private slots:
         QTest::addColumn<QString>("state");
         for (bool dark : {false, true})
             for (int width : {420, 1100})
-                for (const char *state : {"statuses", "offline", "empty", "unreadable-and-gave-up"})
+                for (const char *state :
+                     {"statuses", "offline", "empty", "unreadable-and-gave-up", "disk-full", "audio-lost"})
                     QTest::newRow(qPrintable(QStringLiteral("%1-%2-%3").arg(state).arg(width).arg(themeName(dark))))
                         << dark << width << QString::fromLatin1(state);
     }
@@ -427,7 +483,15 @@ private slots:
             rig.reopen();
         }
         QString gaveUp;
-        if (state == QLatin1String("unreadable-and-gave-up")) {
+        QString cut;
+        if (state == QLatin1String("disk-full") || state == QLatin1String("audio-lost")) {
+            cut = rig.memoryRecordingCutByACrash(QStringLiteral("Agustina Ferreira"), kTenUtc - 3'600'000);
+            if (state == QLatin1String("audio-lost")) {
+                rig.freeTheDisk();
+                QVERIFY(rig.finish(rig.queue->recoverPendingSessions()));
+                QVERIFY(rig.drive([&] { return !rig.queue->lostAudio().isEmpty(); }));
+            }
+        } else if (state == QLatin1String("unreadable-and-gave-up")) {
             recordingWithAKeyGone(rig);
             gaveUp = finishThatGaveUp(rig);
             rig.reopen();
@@ -448,6 +512,8 @@ private slots:
             if (!gaveUp.isEmpty())
                 return rig.queue->pendingForSesion(gaveUp) &&
                     rig.queue->pendingForSesion(gaveUp)->status == PendingUploadStatus::error;
+            if (!cut.isEmpty())
+                return !screen.cards().isEmpty();
             return state == QLatin1String("empty") ||
                 rig.queue->pendingForSesion(sessions->failed)->status == PendingUploadStatus::error;
         }, gaveUp.isEmpty() ? 1000 : 900'000);

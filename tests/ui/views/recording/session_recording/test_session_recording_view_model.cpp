@@ -720,6 +720,7 @@ private slots:
         QTest::addColumn<QString>("mini");
         QTest::addColumn<QString>("today");
         QTest::addColumn<bool>("retry");
+        QTest::addColumn<QString>("bubble");
         QTest::newRow("back-end away")
             << true << int(UploadTrouble::offline)
             << QStringLiteral("Sin conexión con Halvora. La grabación sigue y el audio queda guardado en esta compu: "
@@ -729,7 +730,7 @@ private slots:
             << QStringLiteral("Sin conexión · el audio queda en esta compu")
             << QStringLiteral("Sin conexión con Halvora. El audio de las sesiones está guardado en esta compu y se "
                               "envía solo cuando vuelva la conexión.")
-            << false;
+            << false << QStringLiteral("Escuchando el minuto 2 · se transcribe cuando vuelva la conexión");
         QTest::newRow("server answers 500")
             << false << int(UploadTrouble::refused)
             << QStringLiteral("El servidor de Halvora no está aceptando el audio. La grabación sigue y el audio queda "
@@ -739,7 +740,7 @@ private slots:
             << QStringLiteral("El servidor rechaza el audio · se reintenta")
             << QStringLiteral("El servidor de Halvora no está aceptando el audio de las sesiones. Está guardado en "
                               "esta compu: Halvora lo reintenta, o abrí las sesiones pendientes y tocá Reintentar.")
-            << true;
+            << true << QStringLiteral("Escuchando el minuto 2 · se transcribe cuando se pueda enviar");
     }
     void anOutageAndARefusingServerAreToldApart()
     {
@@ -750,6 +751,7 @@ private slots:
         QFETCH(QString, mini);
         QFETCH(QString, today);
         QFETCH(bool, retry);
+        QFETCH(QString, bubble);
         RecordingRig rig;
         auto &model = rig.started();
         const QString id = *model.sesionId();
@@ -771,6 +773,8 @@ private slots:
         QVERIFY(!model.isPaused());
         QCOMPARE(model.uploadTroubleNotice(), notice);
         QCOMPARE(model.miniStatusDetail(), mini);
+        // The live row does not claim to transcribe what cannot be sent.
+        QCOMPARE(model.transcribingBubbleText(SessionRecordingViewModel::BubbleWording::desktop), bubble);
         QCOMPARE(todayBanner(rig.upload.queue.get()), today);
         QCOMPARE(model.canRetryUploads(), retry);
         QVERIFY(!model.showSlowConnectionBanner());
@@ -793,6 +797,8 @@ private slots:
             rig.feed(60.0);
         QVERIFY(rig.upload.drive([&] { return model.transcribedCount() == model.liveMinutes().size(); }, 120'000));
         QCOMPARE(int(model.uploadTrouble()), int(UploadTrouble::none));
+        QVERIFY(model.transcribingBubbleText(SessionRecordingViewModel::BubbleWording::desktop)
+                    ->startsWith(QStringLiteral("Escuchando y transcribiendo el minuto ")));
         QCOMPARE(model.minutesProgress(), LiveTranscript::Progress::allTranscribed);
         QVERIFY(model.uploadTroubleNotice().isEmpty());
         QVERIFY(model.miniStatusDetail().startsWith(QStringLiteral("Audio cifrado · ")));

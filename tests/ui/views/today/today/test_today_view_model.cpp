@@ -1,6 +1,7 @@
 // The home screen's view model against the stand-in back-end: the day's
 // loading, its failures, the auto-close notices and the consent gate.
 #include "core/app_lifecycle.h"
+#include "models/recording/upload_trouble.h"
 #include "routing/route_arguments.h"
 #include "support/today_rig.h"
 #include "support/upload_rig.h"
@@ -228,6 +229,32 @@ private slots:
         QCOMPARE(int(rig.server.requestsTo("/api/app/reservation").size()), requestsBefore);
         rig.server.faults().clear();
         rig.server.dropHeld();
+    }
+
+    // A recording a full disk and a crash left behind is on Hoy while it waits
+    // for room, named for what it is; once sent, the audio it lost is told
+    // there until the therapist has read it.
+    void theUploadsBannerTellsOfARecordingLeftOnAFullDisk()
+    {
+        testing_support::UploadRig rig;
+        const QString id = rig.memoryRecordingCutByACrash();
+        TodayViewModel::Services services;
+        services.uploadQueue = rig.queue.get();
+        TodayViewModel vm(services);
+        QVERIFY(rig.finish(rig.queue->recoverPendingSessions()));
+        QCOMPARE(vm.pendingUploadsCount(), 1);
+        QVERIFY(vm.showPendingUploadsBanner());
+        QCOMPARE(vm.pendingUploadsBannerText(), UploadTroubleTexts::todayBanner(UploadTrouble::diskRefused));
+
+        rig.freeTheDisk();
+        QVERIFY(rig.finish(rig.queue->recoverPendingSessions()));
+        QVERIFY(rig.drive([&] { return rig.queue->pendingSessions().isEmpty() && !rig.queue->lostAudio().isEmpty(); }));
+        QCOMPARE(rig.finishesOf(id).size(), 1);
+        QCOMPARE(vm.pendingUploadsCount(), 1);
+        QCOMPARE(vm.pendingUploadsBannerText(), UploadTroubleTexts::todayBanner(UploadTrouble::audioLost));
+        rig.queue->dismissLostAudio(id);
+        QCOMPARE(vm.pendingUploadsCount(), 0);
+        QVERIFY(!vm.showPendingUploadsBanner());
     }
 
     void sessionMetaNamesModalitySeriesAndTheNextNumber()
