@@ -213,6 +213,10 @@ SessionNoteCompact::SessionNoteCompact(SessionNoteViewModel *model, QWidget *par
     _editorSave->setObjectName(QStringLiteral("note-editor-save"));
     editorBar->addWidget(cancelButton, 1);
     editorBar->addWidget(_editorSave, 1);
+    _editorNotice = new NoteSaveFailure;
+    _editorNotice->setObjectName(QStringLiteral("note-section-notice"));
+    _editorNotice->setNotice(true);
+    actionsColumn->addWidget(_editorNotice);
     _editorFailure = new NoteSaveFailure;
     actionsColumn->addWidget(_editorFailure);
     actionsColumn->addLayout(editorBar);
@@ -364,6 +368,8 @@ void SessionNoteCompact::refreshEditor()
     _editorSave->setLabel(_model->guardandoSeccion() ? QStringLiteral("Guardando") : QStringLiteral("Guardar"));
     const auto &fallo = _model->falloGuardado();
     _editorFailure->setFailure(fallo ? fallo->mensaje : QString(), fallo ? fallo->detalle : QString());
+    const auto &aviso = _model->avisoSeccion();
+    _editorNotice->setFailure(aviso ? aviso->mensaje : QString(), aviso ? aviso->detalle : QString());
     refreshFormatBar(*editing);
     // Dictating, or a dictation or photo of notes being read: the text takes
     // no input until it is done.

@@ -17,6 +17,7 @@
 #include "services/notes/nota_hub_event.h"
 #include "services/notes/nota_imagenes_service.h"
 #include "services/notes/notas_hub_service.h"
+#include "services/notes/secciones_sin_guardar_store.h"
 #include "services/notes/sesiones_api_service.h"
 #include "services/patients/pacientes_api_service.h"
 #include "services/recording/tramo_upload_queue_service.h"
@@ -131,9 +132,35 @@ void SessionNoteViewModel::_abrirSeccion(const QString &codigo, const QString &c
     _seccionEditando = codigo;
     _editandoTodo = editAll;
     _falloGuardado.reset();
+    _avisoSeccion.reset();
     _seccionEnfocada = codigo;
-    _nuevoControlador(codigo, cuerpo);
+    // Text this therapist typed here and never saved comes back in the
+    // editor; the section's stored body stays what "Cancelar" returns to.
+    QString texto = cuerpo;
+    const auto guardado = _textosGuardados.constFind(codigo);
+    if (guardado != _textosGuardados.cend() && guardado->trimmed() != cuerpo.trimmed()) {
+        texto = *guardado;
+        _avisoSeccion = FalloGuardado{
+            QStringLiteral("Texto recuperado: lo que habías escrito en esta sección no se había guardado. Revisalo "
+                           "y tocá «Guardar»; «Cancelar» lo descarta."),
+            QString()};
+    }
+    _nuevoControlador(codigo, texto);
     notifyListeners();
+}
+
+QStringList SessionNoteViewModel::seccionesRecuperadas() const
+{
+    QStringList titulos;
+    if (_versionVista)
+        return titulos;
+    for (const ui::NoteSection &section : sections()) {
+        const auto guardado = _textosGuardados.constFind(section.codigo);
+        if (guardado != _textosGuardados.cend() && section.codigo != _seccionEditando
+            && guardado->trimmed() != section.cuerpo.trimmed())
+            titulos << section.titulo;
+    }
+    return titulos;
 }
 
 void SessionNoteViewModel::enfocar(const QString &codigo)
@@ -152,6 +179,7 @@ void SessionNoteViewModel::_cerrarEditor()
     _cuerpoInicial.reset();
     _guardandoSeccion = false;
     _falloGuardado.reset();
+    _avisoSeccion.reset();
     notifyListeners();
 }
 
@@ -232,8 +260,14 @@ void SessionNoteViewModel::_escribirCuerpo(const QString &codigo, const QString 
 void SessionNoteViewModel::_restartDebounce()
 {
     _saveDebounce = _s.scheduler->once(saveDebounceMs, [this] {
-        core::spawn([](SessionNoteViewModel *self) -> core::Task<> { co_await self->_save(); }(this),
-                    "SessionNoteViewModel._save");
+        core::spawn(
+            [](SessionNoteViewModel *self) -> core::Task<> {
+                const core::AliveToken::Guard alive = self->aliveGuard();
+                const bool ok = co_await self->_save();
+                if (alive && !ok && self->_conflicto)
+                    co_await self->_preguntarConflicto();
+            }(this),
+            "SessionNoteViewModel._save");
     });
 }
 
@@ -281,6 +315,19 @@ core::Task<bool> SessionNoteViewModel::_save()
     co_return ok;
 }
 
+std::optional<models::ContenidoNotaDto> SessionNoteViewModel::_contenidoReferencia() const
+{
+    if (!_base)
+        return std::nullopt;
+    if (!_seccionEditando || !_cuerpoInicial)
+        return _base;
+    QList<models::SeccionNotaDto> secciones = _base->secciones();
+    for (models::SeccionNotaDto &seccion : secciones)
+        if (seccion.codigo() == *_seccionEditando)
+            seccion = seccion.withCuerpo(*_cuerpoInicial);
+    return _base->withSecciones(secciones);
+}
+
 core::Task<bool> SessionNoteViewModel::_runSaves()
 {
     const core::AliveToken::Guard alive = aliveGuard();
@@ -292,20 +339,74 @@ core::Task<bool> SessionNoteViewModel::_runSaves()
             ok = false;
             break;
         }
-        const models::ContenidoNotaDto sent = *_nota->contenido();
         const QString id = *_sesionId;
         ++_savesSent;
         try {
+            // The therapist may have this note open in another copy of the
+            // program (another window or computer): before writing, the note
+            // as it stands now is compared with what this copy's text was
+            // based on, so that nothing saved there is overwritten unasked.
+            const std::optional<models::NotaClinicaDto> servidor = co_await _s.sesiones->getNota(id);
+            if (!alive)
+                co_return false;
+            if (!servidor || !servidor->contenido() || session_note::isGenerating(servidor->estado())) {
+                _saveSentUpTo = ticket;
+                _ultimoFalloDeGuardado = servidor && session_note::isGenerating(servidor->estado())
+                                             ? QStringLiteral("La nota se está volviendo a generar.")
+                                             : QStringLiteral("La nota ya no está en el servidor.");
+                ok = false;
+                break;
+            }
+            if (!_nota || !_nota->contenido()) {
+                _saveSentUpTo = ticket;
+                ok = false;
+                break;
+            }
+            const models::ContenidoNotaDto propio = *_nota->contenido();
+            const std::optional<models::ContenidoNotaDto> referencia = _contenidoReferencia();
+            const QSet<QString> ajenas = referencia
+                                             ? session_note::seccionesCambiadas(*referencia, *servidor->contenido())
+                                             : QSet<QString>();
+            QSet<QString> propias;
+            for (const models::SeccionNotaDto &seccion : propio.secciones())
+                propias.insert(seccion.codigo());
+            if (referencia)
+                propias = session_note::seccionesCambiadas(*referencia, propio);
+            if (!ajenas.isEmpty() && propias.isEmpty()) {
+                // Nothing of this copy's to write: it takes the other's.
+                _saveSentUpTo = ticket;
+                ok = true;
+                _applyNota(*servidor);
+                notifyListeners();
+                continue;
+            }
+            if (!ajenas.isEmpty()) {
+                // The therapist chooses; every save asked for so far waits
+                // for that choice.
+                _saveSentUpTo = _saveRequested;
+                _conflicto = *servidor;
+                ok = false;
+                break;
+            }
+            // Only this copy's own changes go, over the note as it stands.
+            const models::ContenidoNotaDto sent = session_note::conSecciones(*servidor->contenido(), propio, propias);
             const models::NotaClinicaDto answer = co_await _s.sesiones->guardarNota(id, sent);
             if (!alive)
                 co_return false;
             _saveSentUpTo = ticket;
             ok = true;
+            _base = answer.contenido();
             // Only the answer to the latest request replaces the note, and
             // never over text typed since it was sent.
             if (ticket == _saveRequested) {
-                const bool typedSince = _nota && _nota->contenido() && *_nota->contenido() != sent;
-                _nota = typedSince ? answer.withContenido(_nota->contenido()) : answer;
+                const bool typedSince = _nota && _nota->contenido() && *_nota->contenido() != propio;
+                if (typedSince) {
+                    _nota = answer.withContenido(_nota->contenido());
+                } else {
+                    _nota = answer;
+                    if (!ajenas.isEmpty())
+                        _syncControllers();
+                }
                 notifyListeners();
             }
         } catch (...) {
@@ -318,6 +419,207 @@ core::Task<bool> SessionNoteViewModel::_runSaves()
         }
     }
     co_return ok;
+}
+
+core::Task<bool> SessionNoteViewModel::_preguntarConflicto()
+{
+    if (!_conflicto || _preguntandoConflicto || !_s.dialogs || !_nota || !_nota->contenido())
+        co_return false;
+    const core::AliveToken::Guard alive = aliveGuard();
+    const models::NotaClinicaDto servidor = *_conflicto;
+    const std::optional<models::ContenidoNotaDto> referencia = _contenidoReferencia();
+    QSet<QString> ajenas;
+    QSet<QString> propias;
+    if (referencia && servidor.contenido()) {
+        ajenas = session_note::seccionesCambiadas(*referencia, *servidor.contenido());
+        propias = session_note::seccionesCambiadas(*referencia, *_nota->contenido());
+    }
+    const bool mismaSeccion = ajenas.intersects(propias);
+    core::DialogRequest request;
+    request.title = QStringLiteral("La nota cambió en otra copia de Halvora");
+    request.description =
+        mismaSeccion
+            ? QStringLiteral("Mientras escribías, esta nota se guardó desde otra ventana o computadora, con cambios "
+                             "en la misma sección. Podés recargarla y conservar tu texto para volver a aplicarlo, o "
+                             "guardar el tuyo en lugar de lo que se escribió allá.")
+            : QStringLiteral("Mientras escribías, esta nota se guardó desde otra ventana o computadora, con cambios "
+                             "en otras secciones. Podés recargarla y conservar tu texto para volver a aplicarlo, o "
+                             "guardar el tuyo: los cambios de las otras secciones se mantienen.");
+    request.mainButtonTitle = QStringLiteral("Guardar el mío");
+    request.secondaryButtonTitle = QStringLiteral("Recargar la nota");
+    request.barrierDismissible = false;
+    _preguntandoConflicto = true;
+    notifyListeners();
+    std::optional<core::DialogResponse> answer;
+    try {
+        answer = co_await _s.dialogs->showDialog(request);
+    } catch (...) {
+        if (alive)
+            _preguntandoConflicto = false;
+        throw;
+    }
+    if (!alive)
+        co_return false;
+    _preguntandoConflicto = false;
+    if (!answer) {
+        notifyListeners();
+        co_return false;
+    }
+    if (answer->confirmed) {
+        const bool saved = co_await _guardarSobre(servidor);
+        co_return saved;
+    }
+    _recargarConservandoTexto(servidor);
+    co_return false;
+}
+
+core::Task<bool> SessionNoteViewModel::_guardarSobre(models::NotaClinicaDto servidor)
+{
+    if (!_sesionId || !_s.sesiones || !_nota || !_nota->contenido() || !servidor.contenido())
+        co_return false;
+    const core::AliveToken::Guard alive = aliveGuard();
+    const QString id = *_sesionId;
+    const models::ContenidoNotaDto propio = *_nota->contenido();
+    const std::optional<models::ContenidoNotaDto> referencia = _contenidoReferencia();
+    const QSet<QString> propias = referencia ? session_note::seccionesCambiadas(*referencia, propio) : QSet<QString>();
+    // The therapist's sections over the note as the other copy left it: the
+    // sections only the other copy changed keep its text.
+    const models::ContenidoNotaDto sent = session_note::conSecciones(*servidor.contenido(), propio, propias);
+    _guardandoSeccion = _seccionEditando.has_value();
+    notifyListeners();
+    ++_savesSent;
+    try {
+        const models::NotaClinicaDto answer = co_await _s.sesiones->guardarNota(id, sent);
+        if (!alive)
+            co_return false;
+        _conflicto.reset();
+        _guardandoSeccion = false;
+        if (_seccionEditando)
+            if (const std::optional<QString> guardado = session_note::cuerpoDe(*answer.contenido(), *_seccionEditando))
+                _cuerpoInicial = guardado;
+        _applyNota(answer);
+        notifyListeners();
+        co_return true;
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        if (!alive)
+            co_return false;
+        _guardandoSeccion = false;
+        _falloGuardado = FalloGuardado{
+            QStringLiteral("No se pudo guardar la sección. Lo que escribiste sigue acá; intentá guardar de nuevo."),
+            ApiService::messageFrom(failure)};
+        notifyListeners();
+    }
+    co_return false;
+}
+
+void SessionNoteViewModel::_recargarConservandoTexto(const models::NotaClinicaDto &servidor)
+{
+    _conflicto.reset();
+    _falloGuardado.reset();
+    // Sections changed here without an open editor are kept aside, as text
+    // recovered when that section opens.
+    if (_nota && _nota->contenido() && servidor.contenido()) {
+        const std::optional<models::ContenidoNotaDto> referencia = _contenidoReferencia();
+        if (referencia)
+            for (const QString &codigo : session_note::seccionesCambiadas(*referencia, *_nota->contenido()))
+                if (codigo != _seccionEditando)
+                    if (const std::optional<QString> cuerpo = session_note::cuerpoDe(*_nota->contenido(), codigo))
+                        _textosGuardados.insert(codigo, *cuerpo);
+    }
+    _applyNota(servidor);
+    if (_seccionEditando && servidor.contenido()) {
+        // The open editor keeps this therapist's text; "Cancelar" now goes
+        // back to the other copy's, which is quoted over the text.
+        const QString otra = session_note::cuerpoDe(*servidor.contenido(), *_seccionEditando).value_or(QString());
+        _cuerpoInicial = otra;
+        NoteTextController *controller = _editores.value(*_seccionEditando);
+        const bool distinta = controller && ui::deltaToMarkdown(controller->delta()).trimmed() != otra.trimmed();
+        _avisoSeccion = FalloGuardado{
+            QStringLiteral("La nota se recargó con lo que se guardó en la otra copia. Tu texto sigue acá: «Guardar» "
+                           "lo aplica sobre la nota recargada y «Cancelar» lo descarta."),
+            distinta ? QStringLiteral("En la otra copia esta sección dice: ")
+                           + (otra.trimmed().isEmpty() ? QStringLiteral("(vacía)") : otra.trimmed())
+                     : QString()};
+    }
+    notifyListeners();
+    emit sectionsChanged();
+}
+
+core::Task<> SessionNoteViewModel::_seguirTrasGuardar(QString codigo)
+{
+    const core::AliveToken::Guard alive = aliveGuard();
+    _olvidarTextoGuardado(codigo);
+    std::optional<models::SeccionNotaDto> next;
+    if (_editandoTodo && _nota && _nota->contenido()) {
+        const QList<models::SeccionNotaDto> secciones = _nota->contenido()->secciones();
+        for (int i = 0; i + 1 < secciones.size(); ++i)
+            if (secciones[i].codigo() == codigo)
+                next = secciones[i + 1];
+    }
+    co_await _editing->cancelarDictadoSiActivo();
+    if (!alive)
+        co_return;
+    if (next)
+        _abrirSeccion(next->codigo(), next->cuerpo(), true);
+    else
+        _cerrarEditor();
+    emit sectionsChanged();
+}
+
+// ---- Text kept when the session ends --------------------------------------------------------
+
+void SessionNoteViewModel::_conservarAlTerminarSesion(const QString &cuenta)
+{
+    if (!_sesionId || !_s.sinGuardar || cuenta.isEmpty())
+        return;
+    QHash<QString, QString> textos;
+    if (_cuentaTextos == cuenta)
+        textos = _textosGuardados;
+    // Sections changed here and not saved yet (a pending autosave, a save
+    // that failed), then the open editor's text.
+    if (_nota && _nota->contenido()) {
+        const std::optional<models::ContenidoNotaDto> referencia = _contenidoReferencia();
+        const QSet<QString> cambiadas = referencia ? session_note::seccionesCambiadas(*referencia, *_nota->contenido())
+                                                   : QSet<QString>();
+        for (const QString &codigo : cambiadas)
+            if (const std::optional<QString> cuerpo = session_note::cuerpoDe(*_nota->contenido(), codigo))
+                textos.insert(codigo, *cuerpo);
+    }
+    if (edicionConCambios())
+        textos.insert(*_seccionEditando, ui::deltaToMarkdown(_editores.value(*_seccionEditando)->delta()));
+    if (textos.isEmpty())
+        return;
+    // Nothing more goes out with the session that ends.
+    _saveDebounce.cancel();
+    core::spawn(_s.sinGuardar->guardar(cuenta, *_sesionId, textos), "SessionNoteViewModel.conservarTexto");
+}
+
+core::Task<> SessionNoteViewModel::_cargarTextosGuardados()
+{
+    if (!_sesionId || !_s.sinGuardar || !_s.auth)
+        co_return;
+    const std::optional<QString> cuenta = _s.auth->userId();
+    if (!cuenta)
+        co_return;
+    const core::AliveToken::Guard alive = aliveGuard();
+    const QHash<QString, QString> textos = co_await _s.sinGuardar->leer(*cuenta, *_sesionId);
+    if (!alive)
+        co_return;
+    _cuentaTextos = cuenta;
+    for (auto it = textos.cbegin(); it != textos.cend(); ++it)
+        if (!_textosGuardados.contains(it.key()))
+            _textosGuardados.insert(it.key(), it.value());
+    notifyListeners();
+}
+
+void SessionNoteViewModel::_olvidarTextoGuardado(const QString &codigo)
+{
+    if (!_textosGuardados.remove(codigo))
+        return;
+    if (_cuentaTextos && _sesionId && _s.sinGuardar)
+        core::spawn(_s.sinGuardar->guardar(*_cuentaTextos, *_sesionId, _textosGuardados),
+                    "SessionNoteViewModel.olvidarTexto");
 }
 
 core::Task<bool> SessionNoteViewModel::guardarSeccion()
@@ -343,6 +645,24 @@ core::Task<bool> SessionNoteViewModel::guardarSeccion()
     if (!alive)
         co_return false;
     _guardandoSeccion = false;
+    if (!ok && _conflicto) {
+        notifyListeners();
+        const bool guardado = co_await _preguntarConflicto();
+        if (!alive)
+            co_return false;
+        if (!guardado) {
+            // Not asked (no way to ask here): the text stays, and says why.
+            if (_conflicto && !_falloGuardado)
+                _falloGuardado = FalloGuardado{
+                    QStringLiteral("Esta nota se guardó desde otra copia de Halvora mientras escribías. Lo que "
+                                   "escribiste sigue acá."),
+                    QString()};
+            notifyListeners();
+            co_return false;
+        }
+        co_await _seguirTrasGuardar(codigo);
+        co_return true;
+    }
     if (!ok) {
         // The server does not have the text: the editor keeps it and says so.
         if (generando)
@@ -358,21 +678,7 @@ core::Task<bool> SessionNoteViewModel::guardarSeccion()
         notifyListeners();
         co_return false;
     }
-    std::optional<models::SeccionNotaDto> next;
-    if (_editandoTodo && _nota && _nota->contenido()) {
-        const QList<models::SeccionNotaDto> secciones = _nota->contenido()->secciones();
-        for (int i = 0; i + 1 < secciones.size(); ++i)
-            if (secciones[i].codigo() == codigo)
-                next = secciones[i + 1];
-    }
-    co_await _editing->cancelarDictadoSiActivo();
-    if (!alive)
-        co_return true;
-    if (next)
-        _abrirSeccion(next->codigo(), next->cuerpo(), true);
-    else
-        _cerrarEditor();
-    emit sectionsChanged();
+    co_await _seguirTrasGuardar(codigo);
     co_return true;
 }
 
@@ -383,6 +689,8 @@ core::Task<> SessionNoteViewModel::cancelarEdicion()
     if (!alive)
         co_return;
     _saveDebounce.cancel();
+    if (_seccionEditando)
+        _olvidarTextoGuardado(*_seccionEditando);
     if (_seccionEditando && _cuerpoInicial) {
         const QString codigo = *_seccionEditando;
         const QString cuerpo = *_cuerpoInicial;
@@ -617,6 +925,7 @@ core::Task<> SessionNoteViewModel::votarSugerencia(QString id, int voto)
         if (!alive)
             co_return;
         _nota = nota;
+        _base = nota.contenido();
         notifyListeners();
     } catch (...) {
     }
@@ -647,7 +956,7 @@ namespace {
 // Sends the last text after whatever save is still in flight, on its own: the
 // screen and its model may already be gone.
 core::Task<> sendAfter(std::optional<core::SharedTask<bool>> chain, SesionesApiService *sesiones, QString sesionId,
-                       models::ContenidoNotaDto contenido)
+                       std::optional<models::ContenidoNotaDto> referencia, models::ContenidoNotaDto contenido)
 {
     if (chain) {
         try {
@@ -655,7 +964,22 @@ core::Task<> sendAfter(std::optional<core::SharedTask<bool>> chain, SesionesApiS
         } catch (...) {
         }
     }
-    co_await sesiones->guardarNota(sesionId, contenido);
+    // Nobody is left to ask: only the sections that no other copy of the
+    // program changed meanwhile are written, over the note as it stands.
+    const std::optional<models::NotaClinicaDto> servidor = co_await sesiones->getNota(sesionId);
+    if (!servidor || !servidor->contenido() || session_note::isGenerating(servidor->estado()))
+        co_return;
+    if (!referencia) {
+        co_await sesiones->guardarNota(sesionId, contenido);
+        co_return;
+    }
+    const QSet<QString> propias = session_note::seccionesCambiadas(*referencia, contenido);
+    const QSet<QString> ajenas = session_note::seccionesCambiadas(*referencia, *servidor->contenido());
+    const QSet<QString> seguras = propias - ajenas;
+    if (seguras.isEmpty())
+        co_return;
+    const models::ContenidoNotaDto sent = session_note::conSecciones(*servidor->contenido(), contenido, seguras);
+    co_await sesiones->guardarNota(sesionId, sent);
 }
 
 } // namespace
@@ -671,5 +995,6 @@ void SessionNoteViewModel::_sendPendingOnDispose()
     if (_saveChain && !_saveChain->isSettled())
         chain = _saveChain;
     ++_savesSent;
-    core::spawn(sendAfter(chain, _s.sesiones, *_sesionId, *_nota->contenido()), "SessionNoteViewModel.saveOnLeave");
+    core::spawn(sendAfter(chain, _s.sesiones, *_sesionId, _contenidoReferencia(), *_nota->contenido()),
+                "SessionNoteViewModel.saveOnLeave");
 }
