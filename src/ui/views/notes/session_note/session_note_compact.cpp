@@ -97,6 +97,8 @@ SessionNoteCompact::SessionNoteCompact(SessionNoteViewModel *model, QWidget *par
     screen.titleBar = _titleBar;
     screen.children = {_generation, _tabs, _content, _resumen, _transcript};
     screen.topPadding = 8;
+    // Pull-to-refresh (F5) reloads the note.
+    screen.onRefresh = [this] { return _model->recargar(); };
     _screen = new AppScreen(screen);
     _screen->setObjectName(QStringLiteral("note-screen"));
     // The note column's offset, which the model keeps while another tab is shown.

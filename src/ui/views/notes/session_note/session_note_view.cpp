@@ -39,9 +39,13 @@ SessionNoteView::SessionNoteView(SessionNoteViewModel *model, QWidget *parent) :
     connect(_host, &LayoutHost::layoutChanged, this, &SessionNoteView::dictationLeavesWithCompact);
     _model->watchTranscription();
     core::spawn(_model->loadPlantillas(), "SessionNoteView.loadPlantillas");
-    // F5 reloads the note in both layouts (the compact page's pull-to-refresh).
+    // F5 reloads the note on the desktop; the compact page's pull-to-refresh
+    // answers it there.
     auto *keys = new ScreenKeys(this);
-    keys->add({QKeySequence(Qt::Key_F5)}, [this] { core::spawn(_model->recargar(), "SessionNoteView.recargar"); });
+    keys->add({QKeySequence(Qt::Key_F5)}, [this] {
+        if (_host && _host->showsDesktop())
+            core::spawn(_model->recargar(), "SessionNoteView.recargar");
+    });
     // Ctrl+S saves the open section, from its text too.
     auto *save = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);
     save->setContext(Qt::WidgetWithChildrenShortcut);

@@ -1510,7 +1510,8 @@ private slots:
         testing_support::ScreenTheme theme(dark);
         putNote(3);
         const QByteArray path = "/api/app/nota-clinica/" + kSesion.toUtf8();
-        _server->faults().status(path, 500, 2);
+        // Every load until the server mends (the first, after joining the room, when the hub connects).
+        _server->faults().status(path, 500, 10);
         auto screen = open(desktop);
         QWidget *root = screen->root.get();
         testing_support::PersonWalk walk(root);
@@ -1526,6 +1527,7 @@ private slots:
         save(*screen, QStringLiteral("%1-load-failed").arg(desktop ? "desktop" : "compact"), dark);
 
         // The server answers again: "Reintentar" shows the note.
+        _server->faults().clear();
         QVERIFY2(walk.click(QStringLiteral("note-load-retry")), qPrintable(walk.why()));
         QVERIFY2(walk.waitFor(QStringLiteral("note-view")), qPrintable(walk.why()));
         QVERIFY(!shown(root, QStringLiteral("note-load-error")));
