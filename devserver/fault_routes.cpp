@@ -68,6 +68,18 @@ void registerFaultRoutes(DevServer &server)
         QTimer::singleShot(50, &server, [&server, ms] { server.goAway(ms); });
         return DevReply::empty(204);
     });
+    // POST /dev/sesiones-rechazadas: every access and refresh token issued so
+    // far stops working, so each signed-in program meets a refused session at
+    // its next request (401, then invalid_grant on the refresh).
+    server.routeWithBearer("POST", QStringLiteral("/dev/sesiones-rechazadas"),
+                           [&server](const DevRequest &, const DevUser &) {
+                               // Answered first: the caller's own token goes too.
+                               QTimer::singleShot(0, &server, [&server] {
+                                   server.tokens().revokeAccessTokens();
+                                   server.tokens().revokeRefreshTokens();
+                               });
+                               return DevReply::empty(204);
+                           });
     server.routeWithBearer("POST", QStringLiteral("/dev/faults"),
                            [&server](const DevRequest &request, const DevUser &) { return armFault(server, request); });
     server.routeWithBearer("DELETE", QStringLiteral("/dev/faults"), [&server](const DevRequest &, const DevUser &) {

@@ -535,11 +535,15 @@ void SessionNoteViewModel::_recargarConservandoTexto(const models::NotaClinicaDt
         _cuerpoInicial = otra;
         NoteTextController *controller = _editores.value(*_seccionEditando);
         const bool distinta = controller && ui::deltaToMarkdown(controller->delta()).trimmed() != otra.trimmed();
+        // Quoted as read, not as stored: no markdown marks, a photo named.
+        QString leida = ui::markdownToDelta(otra).plainText();
+        leida.replace(QChar(0xFFFC), QStringLiteral(" (foto) "));
+        leida = leida.simplified();
         _avisoSeccion = FalloGuardado{
             QStringLiteral("La nota se recargó con lo que se guardó en la otra copia. Tu texto sigue acá: «Guardar» "
                            "lo aplica sobre la nota recargada y «Cancelar» lo descarta."),
             distinta ? QStringLiteral("En la otra copia esta sección dice: ")
-                           + (otra.trimmed().isEmpty() ? QStringLiteral("(vacía)") : otra.trimmed())
+                           + (leida.isEmpty() ? QStringLiteral("(vacía)") : leida)
                      : QString()};
     }
     notifyListeners();
