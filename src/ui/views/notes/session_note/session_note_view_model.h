@@ -59,14 +59,18 @@ class NavigationService;
 // Saves go out one at a time per note: a save asked for while another is in
 // flight is sent after it with the latest text, and only the answer to the
 // latest request replaces the note, so an older answer never brings back
-// older text. A note load that began before the latest hub event of the
+// older text. Before writing, a save reads the note as it stands: when
+// another copy of the program saved it since this one loaded it, nothing is
+// overwritten unasked. A note load that began before the latest hub event of the
 // session is dropped, so a finished note announced by the hub stays.
 //
 // Its members are defined by concern: loading, live generation and the
 // transcript in session_note_view_model.cpp; section editing, saving, images
-// and citations in session_note_view_model_editing.cpp; versions,
+// and citations in session_note_view_model_editing.cpp; text that did not
+// reach the server (another copy saved first, the session ended) in
+// session_note_view_model_unsaved_text.cpp; versions,
 // regeneration, approval and deletion in session_note_view_model_versions.cpp.
-// The rules all three apply are the free functions of session_note_rules.h.
+// The rules they all apply are the free functions of session_note_rules.h.
 class APP_EXPORT SessionNoteViewModel : public core::BaseViewModel, public NotaGeneralHost
 {
     Q_OBJECT
