@@ -42,6 +42,7 @@
 #include "app/app_shell_services.h"
 #include "services/patient_side/booking_flow_service.h"
 #include "services/patient_side/intake_draft_store.h"
+#include "services/notes/secciones_sin_guardar_store.h"
 #include "services/patient_side/mis_sesion_api_service.h"
 #include "services/shell/connectivity_service.h"
 #include "services/shell/current_route_service.h"
@@ -191,6 +192,7 @@ core::Task<> setupLocator()
         [] { return new NotaGeneracionWatcherService(core::locator().get<core::Scheduler>()); });
     locator.registerLazySingleton<BookingFlowService>([] { return new BookingFlowService; });
     locator.registerLazySingleton<IntakeDraftStore>([] { return new IntakeDraftStore; });
+    locator.registerLazySingleton<SeccionesSinGuardarStore>([] { return new SeccionesSinGuardarStore; });
     locator.registerLazySingleton<SessionAudioStore>([] { return new SessionAudioStore; });
     locator.registerLazySingleton<AudioCaptureService>([] { return AudioCaptureService::fromLocator(); });
     locator.registerLazySingleton<TramoUploadQueueService>([] { return TramoUploadQueueService::fromLocator(); });

@@ -48,7 +48,7 @@ private slots:
                             "BookingApiService", "StaffAgendaService", "PacientesApiService", "ShellServices",
                             "SesionesApiService", "ConsultasApiService", "platform::HubNegotiateClient", "NotasHubService",
                             "core::SnackbarService", "NotaGeneracionWatcherService", "BookingFlowService", "IntakeDraftStore",
-                            "SessionAudioStore", "AudioCaptureService", "TramoUploadQueueService",
+                            "SeccionesSinGuardarStore", "SessionAudioStore", "AudioCaptureService", "TramoUploadQueueService",
                             "FileSesionEmulatorService", "SessionLaunchService", "LiveActivityPlugin",
                             "LiveActivityService", "PrivacyLockService", "CuentaApiService", "AccountSetupApiService",
                             "PlantillasNotaApiService", "MarcosTerapeuticosApiService",

@@ -189,9 +189,12 @@ core::Task<std::optional<NotaClinicaDto>> SesionesApiService::getNota(QString se
 {
     const QString path = notaPath(sesionId);
     const core::HttpResponse response = co_await _api.client().get(path);
-    if (!response.bodyIsObject())
+    // No body (204, or an empty or null one): the session has no note yet.
+    // Any other body that is not a note is a failed load, never "no note":
+    // the screen would offer to write a new note over the one it could not read.
+    if (!response.hasBody())
         co_return std::nullopt;
-    co_return NotaClinicaDto::fromJson(*response.body);
+    co_return NotaClinicaDto::fromJson(response.objectBody());
 }
 
 core::Task<NotaClinicaDto> SesionesApiService::guardarNota(QString sesionId, ContenidoNotaDto contenido)

@@ -259,6 +259,16 @@ private slots:
         nota.erase("id");
         _server->sessions().setNota(id, nota, QString());
         QVERIFY(is<core::JsonTypeError>(failureOf(_sesiones->getNota(id))));
+
+        // Any other body that is not a note is a failed read, never "no note".
+        const QByteArray path = "/api/app/nota-clinica/" + id.toUtf8();
+        _server->faults().answerNext(path, DevReply::json(Json::array({1, 2})));
+        QVERIFY(is<core::JsonTypeError>(failureOf(_sesiones->getNota(id))));
+        _server->faults().answerNext(path, DevReply::text(200, "<html>Bad gateway</html>", "text/html"));
+        QVERIFY(is<core::JsonTypeError>(failureOf(_sesiones->getNota(id))));
+        // No body at all is still "no note yet".
+        _server->faults().answerNext(path, DevReply::json(nullptr));
+        QCOMPARE(runSync(_sesiones->getNota(id)), std::nullopt);
     }
 
     void regenerationSendsOnlyWhatWasGiven_data()

@@ -35,6 +35,11 @@ void NoteSaveFailure::setFailure(const QString &message, const QString &detail)
         bringIntoView();
 }
 
+void NoteSaveFailure::setNotice(bool notice)
+{
+    _message->setColor(notice ? PaletteRole::primary : PaletteRole::danger);
+}
+
 void NoteSaveFailure::bringIntoView()
 {
     // It shows under the editor's buttons, which on a long note can stand at

@@ -19,6 +19,9 @@ public:
 
     // An empty message hides it.
     void setFailure(const QString &message, const QString &detail);
+    // The same place and form for a notice that is not a failure (text
+    // recovered, a note reloaded under the editor): drawn in the accent.
+    void setNotice(bool notice);
 
 private:
     // Scrolls the page around it, once laid out, so the notice is read.

@@ -97,6 +97,8 @@ SessionNoteCompact::SessionNoteCompact(SessionNoteViewModel *model, QWidget *par
     screen.titleBar = _titleBar;
     screen.children = {_generation, _tabs, _content, _resumen, _transcript};
     screen.topPadding = 8;
+    // Pull-to-refresh (F5) reloads the note.
+    screen.onRefresh = [this] { return _model->recargar(); };
     _screen = new AppScreen(screen);
     _screen->setObjectName(QStringLiteral("note-screen"));
     // The note column's offset, which the model keeps while another tab is shown.
@@ -213,6 +215,10 @@ SessionNoteCompact::SessionNoteCompact(SessionNoteViewModel *model, QWidget *par
     _editorSave->setObjectName(QStringLiteral("note-editor-save"));
     editorBar->addWidget(cancelButton, 1);
     editorBar->addWidget(_editorSave, 1);
+    _editorNotice = new NoteSaveFailure;
+    _editorNotice->setObjectName(QStringLiteral("note-section-notice"));
+    _editorNotice->setNotice(true);
+    actionsColumn->addWidget(_editorNotice);
     _editorFailure = new NoteSaveFailure;
     actionsColumn->addWidget(_editorFailure);
     actionsColumn->addLayout(editorBar);
@@ -364,6 +370,8 @@ void SessionNoteCompact::refreshEditor()
     _editorSave->setLabel(_model->guardandoSeccion() ? QStringLiteral("Guardando") : QStringLiteral("Guardar"));
     const auto &fallo = _model->falloGuardado();
     _editorFailure->setFailure(fallo ? fallo->mensaje : QString(), fallo ? fallo->detalle : QString());
+    const auto &aviso = _model->avisoSeccion();
+    _editorNotice->setFailure(aviso ? aviso->mensaje : QString(), aviso ? aviso->detalle : QString());
     refreshFormatBar(*editing);
     // Dictating, or a dictation or photo of notes being read: the text takes
     // no input until it is done.

@@ -82,4 +82,5 @@ private:
     QPointer<NotaCaptureBar> _captureBar;
     AppButton *_editorSave = nullptr;
     class NoteSaveFailure *_editorFailure = nullptr;
+    class NoteSaveFailure *_editorNotice = nullptr;
 };

@@ -230,6 +230,15 @@ SessionNoteContent::SessionNoteContent(SessionNoteViewModel *model, bool desktop
     _errorBox->setObjectName(QStringLiteral("note-error-box"));
     column->addWidget(_errorBox);
 
+    // Text this therapist typed and never saved, kept until the section is
+    // opened again.
+    _recuperadoText = new TextLine(QString(), AppTextStyles::body(), PaletteRole::text);
+    _recuperadoText->setObjectName(QStringLiteral("note-recovered-text"));
+    _recuperado = avisoCard(_recuperadoText, nullptr, false);
+    _recuperado->setObjectName(QStringLiteral("note-recovered"));
+    _recuperado->setVisible(false);
+    column->addWidget(_recuperado);
+
     // State blocks: on the phone inside the AI block "Nota clínica", on the
     // desktop as notice cards with the AI button.
     auto *sinAudio = new TextLine(QStringLiteral("Esta sesión no tiene audio para transcribir. No se puede generar la nota."),
@@ -276,6 +285,23 @@ SessionNoteContent::SessionNoteContent(SessionNoteViewModel *model, bool desktop
                              : aiBlock(QStringLiteral("Nota clínica"), {sinNota, generarButton});
     _blockSinNota->setObjectName(QStringLiteral("note-empty"));
     column->addWidget(_blockSinNota);
+
+    // The note could not be loaded: said so, with the way to try again; never
+    // the no-note card, whose button would write a new note over this one.
+    _blockCargaText = new TextLine(QString(), AppTextStyles::body(), PaletteRole::text);
+    _blockCargaText->setObjectName(QStringLiteral("note-load-error-message"));
+    AppButton::Params recargar;
+    recargar.label = QStringLiteral("Reintentar");
+    recargar.variant = AppButtonVariant::secondary;
+    recargar.size = _desktop ? AppButtonSize::medium : AppButtonSize::small;
+    recargar.onPressed = [this] { core::spawn(_model->recargar(), "SessionNoteContent.recargar"); };
+    auto *recargarButton = new AppButton(recargar);
+    recargarButton->setObjectName(QStringLiteral("note-load-retry"));
+    _blockCarga = _desktop ? avisoCard(_blockCargaText, recargarButton, true)
+                           : aiBlock(QStringLiteral("Nota clínica"), {avisoCard(_blockCargaText, nullptr, true),
+                                                                      recargarButton});
+    _blockCarga->setObjectName(QStringLiteral("note-load-error"));
+    column->addWidget(_blockCarga);
 
     // Skeleton: sample sections under a shimmer
     _skeletonLabel = new TextLine(QString(), AppTextStyles::body(), PaletteRole::textMuted);
@@ -398,7 +424,7 @@ SessionNoteContent::SessionNoteContent(SessionNoteViewModel *model, bool desktop
     // Sections and suggestions are rebuilt as the note changes, each after
     // whatever was built before: Tab reads the note from the top all the same.
     core::FocusKeeper::keepOrder(this, [this, sectionsBox, extrasBox, privacy] {
-        return QList<QWidget *>{_stream,         _errorBox, _blockSinAudio, _blockError,  _blockSinNota, _skeleton,
+        return QList<QWidget *>{_stream,         _recuperado, _errorBox, _blockSinAudio, _blockError,  _blockSinNota, _blockCarga, _skeleton,
                                 _versionBanner, _metaButtons, _risks,      sectionsBox, extrasBox,     privacy};
     });
     refresh();
@@ -411,7 +437,9 @@ void SessionNoteContent::refresh()
     const bool cargando = _model->transcribing() || (_model->sesionId() && !_model->notaCargada());
     const bool fallida = (hayNota && nota->estado() == 5) || (!hayNota && _model->errorLocal());
     const bool sinAudio = _model->sinAudio() && !hayNota && _model->notaCargada();
-    const bool sinNota = !hayNota && !_model->transcribing() && _model->sesionId() && _model->notaCargada();
+    const bool errorCarga = !hayNota && _model->errorCarga().has_value();
+    const bool sinNota =
+        !hayNota && !errorCarga && !_model->transcribing() && _model->sesionId() && _model->notaCargada();
     if (_stream) {
         const bool stream = !_model->razonamiento().isEmpty() && _model->showThinking();
         if (stream)
@@ -420,11 +448,15 @@ void SessionNoteContent::refresh()
     }
 
     // The first matching block is shown (no audio, error, no note, the note, loading).
-    const bool showSinAudio = sinAudio;
-    const bool showError = !showSinAudio && fallida;
+    const bool showCarga = errorCarga && !_model->transcribing();
+    const bool showSinAudio = !showCarga && sinAudio;
+    const bool showError = !showCarga && !showSinAudio && fallida;
     const bool showSinNota = !showSinAudio && !showError && sinNota;
     const bool showNote = !showSinAudio && !showError && !showSinNota && hayNota;
-    const bool showSkeleton = !showSinAudio && !showError && !showSinNota && !showNote && cargando;
+    const bool showSkeleton = !showCarga && !showSinAudio && !showError && !showSinNota && !showNote && cargando;
+    _blockCarga->setVisible(showCarga);
+    if (showCarga)
+        _blockCargaText->setText(QStringLiteral("No se pudo cargar la nota. ") + *_model->errorCarga());
     _blockSinAudio->setVisible(showSinAudio);
     _blockError->setVisible(showError);
     _blockErrorText->setText(_model->mensajeError());
@@ -436,6 +468,12 @@ void SessionNoteContent::refresh()
     _noteView->setVisible(showNote);
     _errorBox->setVisible(showNote && _model->errorLocal().has_value());
     _error->setText(_model->mensajeError());
+    const QStringList recuperadas = showNote ? _model->seccionesRecuperadas() : QStringList();
+    _recuperado->setVisible(!recuperadas.isEmpty());
+    if (!recuperadas.isEmpty())
+        _recuperadoText->setText(QStringLiteral("Texto recuperado en «") + recuperadas.join(QStringLiteral("», «"))
+                                 + QStringLiteral("»: lo que habías escrito no se había guardado. Abrí la sección "
+                                                  "para revisarlo y guardarlo."));
     if (!showNote)
         return;
 
@@ -679,6 +717,10 @@ QWidget *SessionNoteContent::editorCard(const ui::NoteSection &section)
     _editorSave->setObjectName(QStringLiteral("note-editor-save"));
     actions->addWidget(_editorCancel);
     actions->addWidget(_editorSave);
+    _editorNotice = new NoteSaveFailure;
+    _editorNotice->setObjectName(QStringLiteral("note-section-notice"));
+    _editorNotice->setNotice(true);
+    column->insertWidget(1, _editorNotice);
     _editorFailure = new NoteSaveFailure;
     column->addWidget(_editorFailure);
     column->addLayout(actions);
@@ -708,10 +750,14 @@ void SessionNoteContent::refreshEditorCard()
     const auto &fallo = _model->falloGuardado();
     if (_editorFailure)
         _editorFailure->setFailure(fallo ? fallo->mensaje : QString(), fallo ? fallo->detalle : QString());
+    const auto &aviso = _model->avisoSeccion();
+    if (_editorNotice)
+        _editorNotice->setFailure(aviso ? aviso->mensaje : QString(), aviso ? aviso->detalle : QString());
     _editorSave->setLabel(guardando                                      ? QStringLiteral("Guardando")
                           : todo && index + 1 < int(sections.size()) ? QStringLiteral("Guardar y seguir")
                                                                        : QStringLiteral("Guardar"));
-    const bool inert = guardando || _model->busy(NotaGeneralEditing::busyDictado());
+    const bool inert =
+        guardando || _model->preguntandoConflicto() || _model->busy(NotaGeneralEditing::busyDictado());
     QPointer<SessionNoteViewModel> model(_model);
     _editorSave->setOnPressed(inert ? std::function<void()>() : std::function<void()>([model] {
         if (model)

@@ -59,6 +59,10 @@ private:
     TextLine *_blockErrorText = nullptr;
     AppButton *_reintentar = nullptr;
     QWidget *_blockSinNota = nullptr;
+    QWidget *_blockCarga = nullptr;
+    TextLine *_blockCargaText = nullptr;
+    QWidget *_recuperado = nullptr;
+    TextLine *_recuperadoText = nullptr;
     QWidget *_skeleton = nullptr;
     TextLine *_skeletonLabel = nullptr;
     QWidget *_noteView = nullptr;
@@ -84,6 +88,7 @@ private:
     QPointer<AppButton> _editorSave;
     QPointer<AppButton> _editorCancel;
     QPointer<class NoteSaveFailure> _editorFailure;
+    QPointer<class NoteSaveFailure> _editorNotice;
     QPointer<NoteToolbar> _editorToolbar;
     QString _extrasKey;
 };

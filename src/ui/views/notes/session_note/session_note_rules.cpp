@@ -1,6 +1,8 @@
 #include "ui/views/notes/session_note/session_note_rules.h"
 
 #include "core/dialog_service.h"
+#include "core/http_failure.h"
+#include "services/session/api_service.h"
 #include "services/notes/nota_hub_event.h"
 #include "text/reasoning_text.h"
 #include "time/clinic_time.h"
@@ -18,6 +20,58 @@ bool isGenerating(int estado)
 bool isFinal(int estado)
 {
     return estado == 3 || estado == 4;
+}
+
+QString textoDeFalloDeCarga(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const core::HttpFailure &http) {
+        return ApiService::messageFrom(http);
+    } catch (...) {
+    }
+    return QStringLiteral("El servidor respondió algo que no se pudo leer.");
+}
+
+std::optional<QString> cuerpoDe(const models::ContenidoNotaDto &contenido, const QString &codigo)
+{
+    for (const models::SeccionNotaDto &seccion : contenido.secciones())
+        if (seccion.codigo() == codigo)
+            return seccion.cuerpo();
+    return std::nullopt;
+}
+
+QSet<QString> seccionesCambiadas(const models::ContenidoNotaDto &desde, const models::ContenidoNotaDto &hasta)
+{
+    QSet<QString> cambiadas;
+    for (const models::SeccionNotaDto &seccion : hasta.secciones()) {
+        const std::optional<QString> antes = cuerpoDe(desde, seccion.codigo());
+        if (!antes || antes->trimmed() != seccion.cuerpo().trimmed())
+            cambiadas.insert(seccion.codigo());
+    }
+    for (const models::SeccionNotaDto &seccion : desde.secciones())
+        if (!cuerpoDe(hasta, seccion.codigo()))
+            cambiadas.insert(seccion.codigo());
+    return cambiadas;
+}
+
+models::ContenidoNotaDto conSecciones(const models::ContenidoNotaDto &base, const models::ContenidoNotaDto &propias,
+                                      const QSet<QString> &codigos)
+{
+    QList<models::SeccionNotaDto> secciones = base.secciones();
+    for (const models::SeccionNotaDto &propia : propias.secciones()) {
+        if (!codigos.contains(propia.codigo()))
+            continue;
+        bool puesta = false;
+        for (models::SeccionNotaDto &seccion : secciones)
+            if (seccion.codigo() == propia.codigo()) {
+                seccion = seccion.withCuerpo(propia.cuerpo());
+                puesta = true;
+            }
+        if (!puesta)
+            secciones.append(propia);
+    }
+    return base.withSecciones(secciones);
 }
 
 namespace {

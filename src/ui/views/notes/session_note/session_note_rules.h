@@ -2,12 +2,15 @@
 
 #include "core/async.h"
 #include "core/service_locator.h"
+#include "models/notes/contenido_nota_dto.h"
 #include "models/notes/razonamiento_paso_dto.h"
 
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
 
+#include <exception>
 #include <optional>
 
 class NotaHubEvent;
@@ -42,6 +45,19 @@ QString visibleText(const QList<models::RazonamientoPasoDto> &pasos);
 // The session id an event belongs to; none for the assistant's answer events.
 std::optional<QString> sesionOf(const NotaHubEvent &event);
 core::Task<> showFailure(core::DialogService *dialogs, core::DialogRequest request);
+// The codes of the sections whose text differs between two contents (blanks
+// around a body do not count; a section in only one of them does).
+QSet<QString> seccionesCambiadas(const models::ContenidoNotaDto &desde, const models::ContenidoNotaDto &hasta);
+// `base` with the bodies of the sections `codigos` taken from `propias`: a
+// therapist's sections written over a note as it stands, the other sections
+// as they are. A section `base` lacks is added at its end.
+models::ContenidoNotaDto conSecciones(const models::ContenidoNotaDto &base, const models::ContenidoNotaDto &propias,
+                                      const QSet<QString> &codigos);
+// The body of a section, none when the content has no such section.
+std::optional<QString> cuerpoDe(const models::ContenidoNotaDto &contenido, const QString &codigo);
+// What the note page says under "No se pudo cargar la nota.": the request's
+// own reason, or that the answer could not be read.
+QString textoDeFalloDeCarga(const std::exception_ptr &failure);
 // A leave guard's answer once its screen is gone.
 core::Task<bool> leaveAllowed();
 

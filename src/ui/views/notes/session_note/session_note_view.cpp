@@ -4,9 +4,11 @@
 #include "ui/views/notes/session_note/session_note_desktop.h"
 #include "ui/views/notes/session_note/session_note_view_model.h"
 #include "ui/widgets/common/layout_host.h"
+#include "ui/widgets/common/screen_keys.h"
 #include "ui/widgets/notes/nota_general_editing.h"
 
 #include <QKeyEvent>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 SessionNoteView::SessionNoteView(std::optional<QString> sesionId, QWidget *parent)
@@ -37,6 +39,21 @@ SessionNoteView::SessionNoteView(SessionNoteViewModel *model, QWidget *parent) :
     connect(_host, &LayoutHost::layoutChanged, this, &SessionNoteView::dictationLeavesWithCompact);
     _model->watchTranscription();
     core::spawn(_model->loadPlantillas(), "SessionNoteView.loadPlantillas");
+    // F5 reloads the note on the desktop; the compact page's pull-to-refresh
+    // answers it there.
+    auto *keys = new ScreenKeys(this);
+    keys->add({QKeySequence(Qt::Key_F5)}, [this] {
+        if (_host && _host->showsDesktop())
+            core::spawn(_model->recargar(), "SessionNoteView.recargar");
+    });
+    // Ctrl+S saves the open section, from its text too.
+    auto *save = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);
+    save->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(save, &QShortcut::activated, this, [this] {
+        if (_model->seccionEditando() && !_model->guardandoSeccion() && !_model->preguntandoConflicto())
+            core::spawn([](SessionNoteViewModel *m) -> core::Task<> { co_await m->guardarSeccion(); }(_model),
+                        "SessionNoteView.guardar");
+    });
 }
 
 SessionNoteView::~SessionNoteView()

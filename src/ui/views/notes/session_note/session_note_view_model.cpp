@@ -17,6 +17,7 @@
 #include "services/notes/nota_hub_event.h"
 #include "services/notes/nota_imagenes_service.h"
 #include "services/notes/notas_hub_service.h"
+#include "services/notes/secciones_sin_guardar_store.h"
 #include "services/notes/sesiones_api_service.h"
 #include "services/patients/pacientes_api_service.h"
 #include "services/recording/tramo_upload_queue_service.h"
@@ -52,6 +53,7 @@ SessionNoteViewModel::Services SessionNoteViewModel::Services::fromLocator()
     s.plantillas = session_note::fromLocatorOrNull<PlantillasNotaApiService>();
     s.marcos = session_note::fromLocatorOrNull<MarcosTerapeuticosApiService>();
     s.imagenes = session_note::fromLocatorOrNull<NotaImagenesService>();
+    s.sinGuardar = session_note::fromLocatorOrNull<SeccionesSinGuardarStore>();
     s.scheduler = session_note::fromLocatorOrNull<core::Scheduler>();
     s.clock = session_note::fromLocatorOrNull<core::Clock>();
     s.navigation = session_note::fromLocatorOrNull<core::NavigationService>();
@@ -86,6 +88,16 @@ SessionNoteViewModel::SessionNoteViewModel(std::optional<QString> sesionId, Serv
             return self ? self->puedeSalir() : session_note::leaveAllowed();
         });
     }
+    if (_s.auth) {
+        QPointer<SessionNoteViewModel> self(this);
+        // Told while the ending session's tokens are still held: the text
+        // typed here is kept for that account before the page goes.
+        _sessionEndingListener = _s.auth->addSessionEndingListener(
+            [self](AuthService::SessionEnd, const QString &cuenta) {
+                if (self)
+                    self->_conservarAlTerminarSesion(cuenta);
+            });
+    }
 }
 
 SessionNoteViewModel::~SessionNoteViewModel()
@@ -114,6 +126,7 @@ void SessionNoteViewModel::watchTranscription()
         return;
     core::spawn(_loadSesion(), "SessionNoteViewModel._loadSesion");
     core::spawn(_loadTerapeuta(), "SessionNoteViewModel._loadTerapeuta");
+    core::spawn(_cargarTextosGuardados(), "SessionNoteViewModel._cargarTextosGuardados");
     _transcriptionTimer = _s.scheduler->every(transcriptionPollMs, [this] {
         core::spawn(_refresh(), "SessionNoteViewModel._refresh");
     });
@@ -272,12 +285,13 @@ core::Task<> SessionNoteViewModel::_loadNota()
     const int eventsAtStart = _hubEventCount;
     const QString id = *_sesionId;
     std::optional<models::NotaClinicaDto> nota;
-    bool failed = false;
+    std::exception_ptr failure;
     try {
         nota = co_await _s.sesiones->getNota(id);
     } catch (...) {
-        failed = true;
+        failure = std::current_exception();
     }
+    const bool failed = bool(failure);
     if (!alive)
         co_return;
     if (_regenerating || _loadEpoch != epoch)
@@ -287,10 +301,15 @@ core::Task<> SessionNoteViewModel::_loadNota()
     if (_hubEventCount != eventsAtStart)
         co_return;
     if (failed) {
+        // A note already on screen stays; without one the page says the load
+        // failed, never that the session has no note.
+        if (!_nota)
+            _errorCarga = session_note::textoDeFalloDeCarga(failure);
         _notaCargada = true;
         notifyListeners();
         co_return;
     }
+    _errorCarga.reset();
     if (!nota) {
         _syncNotaPoll();
     } else {
@@ -307,10 +326,29 @@ core::Task<> SessionNoteViewModel::_loadNota()
     notifyListeners();
 }
 
+core::Task<> SessionNoteViewModel::recargar()
+{
+    if (!_sesionId || _disposed)
+        co_return;
+    if (_transcribing || !_notaBound) {
+        co_await _refresh();
+        co_return;
+    }
+    if (_errorCarga) {
+        // Back to loading while it is tried again.
+        _errorCarga.reset();
+        _notaCargada = false;
+        notifyListeners();
+    }
+    co_await _loadNota();
+}
+
 void SessionNoteViewModel::_applyNota(const models::NotaClinicaDto &nota)
 {
     _versionVista.reset();
     _nota = nota;
+    _base = nota.contenido();
+    _errorCarga.reset();
     _estiloNota = nota.estiloNota();
     _plantillaNotaId = nota.plantillaNotaId();
     _plantillaNombre = nota.plantillaNombre();
@@ -1079,6 +1117,10 @@ void SessionNoteViewModel::dispose()
     if (_removeLeaveGuard) {
         _removeLeaveGuard();
         _removeLeaveGuard = {};
+    }
+    if (_sessionEndingListener && _s.auth) {
+        _s.auth->removeSessionEndingListener(_sessionEndingListener);
+        _sessionEndingListener = 0;
     }
     if (_disposed)
         return;

@@ -39,6 +39,7 @@ class NotasHubService;
 class NoteTextController;
 class PacientesApiService;
 class PlantillasNotaApiService;
+class SeccionesSinGuardarStore;
 class SesionesApiService;
 class TramoUploadQueueService;
 struct NoteChange;
@@ -58,14 +59,18 @@ class NavigationService;
 // Saves go out one at a time per note: a save asked for while another is in
 // flight is sent after it with the latest text, and only the answer to the
 // latest request replaces the note, so an older answer never brings back
-// older text. A note load that began before the latest hub event of the
+// older text. Before writing, a save reads the note as it stands: when
+// another copy of the program saved it since this one loaded it, nothing is
+// overwritten unasked. A note load that began before the latest hub event of the
 // session is dropped, so a finished note announced by the hub stays.
 //
 // Its members are defined by concern: loading, live generation and the
 // transcript in session_note_view_model.cpp; section editing, saving, images
-// and citations in session_note_view_model_editing.cpp; versions,
+// and citations in session_note_view_model_editing.cpp; text that did not
+// reach the server (another copy saved first, the session ended) in
+// session_note_view_model_unsaved_text.cpp; versions,
 // regeneration, approval and deletion in session_note_view_model_versions.cpp.
-// The rules all three apply are the free functions of session_note_rules.h.
+// The rules they all apply are the free functions of session_note_rules.h.
 class APP_EXPORT SessionNoteViewModel : public core::BaseViewModel, public NotaGeneralHost
 {
     Q_OBJECT
@@ -89,6 +94,8 @@ public:
         PlantillasNotaApiService *plantillas = nullptr;
         MarcosTerapeuticosApiService *marcos = nullptr;
         NotaImagenesService *imagenes = nullptr;
+        // Where text typed when the session ends is kept for its account.
+        SeccionesSinGuardarStore *sinGuardar = nullptr;
         core::Scheduler *scheduler = nullptr;
         core::Clock *clock = nullptr;
         core::NavigationService *navigation = nullptr;
@@ -132,6 +139,9 @@ public:
     const QString &transcribingLabel() const { return _transcribingLabel; }
     const std::optional<models::NotaClinicaDto> &nota() const { return _nota; }
     bool notaCargada() const { return _notaCargada; }
+    // Why the note could not be loaded, while no note is on screen: the
+    // page shows it with "Reintentar" instead of a note or the no-note card.
+    const std::optional<QString> &errorCarga() const { return _errorCarga; }
     bool realtimeConnected() const { return _realtimeConnected; }
     bool realtimeActive() const { return _realtimeActive; }
     const models::EtapasNotaDto &etapas() const { return _etapas; }
@@ -252,6 +262,20 @@ public:
     };
     const std::optional<FalloGuardado> &falloGuardado() const { return _falloGuardado; }
     core::Task<> cancelarEdicion();
+    // A notice over the open section's text that is not a failure: the text
+    // was recovered from a session that ended, or the note was reloaded with
+    // another copy's changes while this text stayed (the detail then quotes
+    // the section as the other copy left it).
+    const std::optional<FalloGuardado> &avisoSeccion() const { return _avisoSeccion; }
+    // The titles of the sections that hold text kept from a session that
+    // ended before it was saved; opening one of them gives the text back.
+    QStringList seccionesRecuperadas() const;
+    // Another copy of the program saved this note since this one loaded it,
+    // and the therapist is being asked what to do with their text.
+    bool preguntandoConflicto() const { return _preguntandoConflicto; }
+    // F5 and "Reintentar" after a failed load: the transcription status while
+    // it is not done, else the note.
+    core::Task<> recargar();
     // Whether the open section's text differs from what it had when opened.
     bool edicionConCambios() const;
     // Closes the open section editor as a key or a back button asks: with
@@ -348,6 +372,16 @@ private:
     core::Task<bool> _runSaves();
     void _sendPendingOnDispose();
     void _restartDebounce();
+    // What this copy's text was based on: the note as last received from the
+    // server, with the open section as it was when its editor opened.
+    std::optional<models::ContenidoNotaDto> _contenidoReferencia() const;
+    core::Task<bool> _preguntarConflicto();
+    core::Task<bool> _guardarSobre(models::NotaClinicaDto servidor);
+    void _recargarConservandoTexto(const models::NotaClinicaDto &servidor);
+    core::Task<> _seguirTrasGuardar(QString codigo);
+    void _conservarAlTerminarSesion(const QString &cuenta);
+    core::Task<> _cargarTextosGuardados();
+    void _olvidarTextoGuardado(const QString &codigo);
 
     std::optional<QString> _sesionId;
     Services _s;
@@ -392,6 +426,9 @@ private:
     QList<models::SeccionPlantillaDto> _seccionesPlantilla;
     QHash<QString, QString> _imagenUrls;
     std::optional<QString> _errorLocal;
+    std::optional<QString> _errorCarga;
+    // The content of the note as the server last gave it to this copy.
+    std::optional<models::ContenidoNotaDto> _base;
 
     int _selectedTab = 0;
     bool _loadingTranscript = false;
@@ -440,6 +477,14 @@ private:
     bool _insertandoImagen = false;
     bool _preguntandoDescartar = false;
     std::optional<FalloGuardado> _falloGuardado;
+    std::optional<FalloGuardado> _avisoSeccion;
+    // The note as another copy left it, found by the last save.
+    std::optional<models::NotaClinicaDto> _conflicto;
+    bool _preguntandoConflicto = false;
+    // Text kept for this account from a session that ended unsaved.
+    QHash<QString, QString> _textosGuardados;
+    std::optional<QString> _cuentaTextos;
+    int _sessionEndingListener = 0;
     // The reason the save chain last failed, for the open section's message.
     QString _ultimoFalloDeGuardado;
     std::function<void()> _removeLeaveGuard;

@@ -131,8 +131,20 @@ void SessionNoteViewModel::_abrirSeccion(const QString &codigo, const QString &c
     _seccionEditando = codigo;
     _editandoTodo = editAll;
     _falloGuardado.reset();
+    _avisoSeccion.reset();
     _seccionEnfocada = codigo;
-    _nuevoControlador(codigo, cuerpo);
+    // Text this therapist typed here and never saved comes back in the
+    // editor; the section's stored body stays what "Cancelar" returns to.
+    QString texto = cuerpo;
+    const auto guardado = _textosGuardados.constFind(codigo);
+    if (guardado != _textosGuardados.cend() && guardado->trimmed() != cuerpo.trimmed()) {
+        texto = *guardado;
+        _avisoSeccion = FalloGuardado{
+            QStringLiteral("Texto recuperado: lo que habías escrito en esta sección no se había guardado. Revisalo "
+                           "y tocá «Guardar»; «Cancelar» lo descarta."),
+            QString()};
+    }
+    _nuevoControlador(codigo, texto);
     notifyListeners();
 }
 
@@ -152,6 +164,7 @@ void SessionNoteViewModel::_cerrarEditor()
     _cuerpoInicial.reset();
     _guardandoSeccion = false;
     _falloGuardado.reset();
+    _avisoSeccion.reset();
     notifyListeners();
 }
 
@@ -232,8 +245,14 @@ void SessionNoteViewModel::_escribirCuerpo(const QString &codigo, const QString 
 void SessionNoteViewModel::_restartDebounce()
 {
     _saveDebounce = _s.scheduler->once(saveDebounceMs, [this] {
-        core::spawn([](SessionNoteViewModel *self) -> core::Task<> { co_await self->_save(); }(this),
-                    "SessionNoteViewModel._save");
+        core::spawn(
+            [](SessionNoteViewModel *self) -> core::Task<> {
+                const core::AliveToken::Guard alive = self->aliveGuard();
+                const bool ok = co_await self->_save();
+                if (alive && !ok && self->_conflicto)
+                    co_await self->_preguntarConflicto();
+            }(this),
+            "SessionNoteViewModel._save");
     });
 }
 
@@ -281,6 +300,19 @@ core::Task<bool> SessionNoteViewModel::_save()
     co_return ok;
 }
 
+std::optional<models::ContenidoNotaDto> SessionNoteViewModel::_contenidoReferencia() const
+{
+    if (!_base)
+        return std::nullopt;
+    if (!_seccionEditando || !_cuerpoInicial)
+        return _base;
+    QList<models::SeccionNotaDto> secciones = _base->secciones();
+    for (models::SeccionNotaDto &seccion : secciones)
+        if (seccion.codigo() == *_seccionEditando)
+            seccion = seccion.withCuerpo(*_cuerpoInicial);
+    return _base->withSecciones(secciones);
+}
+
 core::Task<bool> SessionNoteViewModel::_runSaves()
 {
     const core::AliveToken::Guard alive = aliveGuard();
@@ -292,20 +324,74 @@ core::Task<bool> SessionNoteViewModel::_runSaves()
             ok = false;
             break;
         }
-        const models::ContenidoNotaDto sent = *_nota->contenido();
         const QString id = *_sesionId;
         ++_savesSent;
         try {
+            // The therapist may have this note open in another copy of the
+            // program (another window or computer): before writing, the note
+            // as it stands now is compared with what this copy's text was
+            // based on, so that nothing saved there is overwritten unasked.
+            const std::optional<models::NotaClinicaDto> servidor = co_await _s.sesiones->getNota(id);
+            if (!alive)
+                co_return false;
+            if (!servidor || !servidor->contenido() || session_note::isGenerating(servidor->estado())) {
+                _saveSentUpTo = ticket;
+                _ultimoFalloDeGuardado = servidor && session_note::isGenerating(servidor->estado())
+                                             ? QStringLiteral("La nota se está volviendo a generar.")
+                                             : QStringLiteral("La nota ya no está en el servidor.");
+                ok = false;
+                break;
+            }
+            if (!_nota || !_nota->contenido()) {
+                _saveSentUpTo = ticket;
+                ok = false;
+                break;
+            }
+            const models::ContenidoNotaDto propio = *_nota->contenido();
+            const std::optional<models::ContenidoNotaDto> referencia = _contenidoReferencia();
+            const QSet<QString> ajenas = referencia
+                                             ? session_note::seccionesCambiadas(*referencia, *servidor->contenido())
+                                             : QSet<QString>();
+            QSet<QString> propias;
+            for (const models::SeccionNotaDto &seccion : propio.secciones())
+                propias.insert(seccion.codigo());
+            if (referencia)
+                propias = session_note::seccionesCambiadas(*referencia, propio);
+            if (!ajenas.isEmpty() && propias.isEmpty()) {
+                // Nothing of this copy's to write: it takes the other's.
+                _saveSentUpTo = ticket;
+                ok = true;
+                _applyNota(*servidor);
+                notifyListeners();
+                continue;
+            }
+            if (!ajenas.isEmpty()) {
+                // The therapist chooses; every save asked for so far waits
+                // for that choice.
+                _saveSentUpTo = _saveRequested;
+                _conflicto = *servidor;
+                ok = false;
+                break;
+            }
+            // Only this copy's own changes go, over the note as it stands.
+            const models::ContenidoNotaDto sent = session_note::conSecciones(*servidor->contenido(), propio, propias);
             const models::NotaClinicaDto answer = co_await _s.sesiones->guardarNota(id, sent);
             if (!alive)
                 co_return false;
             _saveSentUpTo = ticket;
             ok = true;
+            _base = answer.contenido();
             // Only the answer to the latest request replaces the note, and
             // never over text typed since it was sent.
             if (ticket == _saveRequested) {
-                const bool typedSince = _nota && _nota->contenido() && *_nota->contenido() != sent;
-                _nota = typedSince ? answer.withContenido(_nota->contenido()) : answer;
+                const bool typedSince = _nota && _nota->contenido() && *_nota->contenido() != propio;
+                if (typedSince) {
+                    _nota = answer.withContenido(_nota->contenido());
+                } else {
+                    _nota = answer;
+                    if (!ajenas.isEmpty())
+                        _syncControllers();
+                }
                 notifyListeners();
             }
         } catch (...) {
@@ -318,6 +404,27 @@ core::Task<bool> SessionNoteViewModel::_runSaves()
         }
     }
     co_return ok;
+}
+
+core::Task<> SessionNoteViewModel::_seguirTrasGuardar(QString codigo)
+{
+    const core::AliveToken::Guard alive = aliveGuard();
+    _olvidarTextoGuardado(codigo);
+    std::optional<models::SeccionNotaDto> next;
+    if (_editandoTodo && _nota && _nota->contenido()) {
+        const QList<models::SeccionNotaDto> secciones = _nota->contenido()->secciones();
+        for (int i = 0; i + 1 < secciones.size(); ++i)
+            if (secciones[i].codigo() == codigo)
+                next = secciones[i + 1];
+    }
+    co_await _editing->cancelarDictadoSiActivo();
+    if (!alive)
+        co_return;
+    if (next)
+        _abrirSeccion(next->codigo(), next->cuerpo(), true);
+    else
+        _cerrarEditor();
+    emit sectionsChanged();
 }
 
 core::Task<bool> SessionNoteViewModel::guardarSeccion()
@@ -343,6 +450,24 @@ core::Task<bool> SessionNoteViewModel::guardarSeccion()
     if (!alive)
         co_return false;
     _guardandoSeccion = false;
+    if (!ok && _conflicto) {
+        notifyListeners();
+        const bool guardado = co_await _preguntarConflicto();
+        if (!alive)
+            co_return false;
+        if (!guardado) {
+            // Not asked (no way to ask here): the text stays, and says why.
+            if (_conflicto && !_falloGuardado)
+                _falloGuardado = FalloGuardado{
+                    QStringLiteral("Esta nota se guardó desde otra copia de Halvora mientras escribías. Lo que "
+                                   "escribiste sigue acá."),
+                    QString()};
+            notifyListeners();
+            co_return false;
+        }
+        co_await _seguirTrasGuardar(codigo);
+        co_return true;
+    }
     if (!ok) {
         // The server does not have the text: the editor keeps it and says so.
         if (generando)
@@ -358,21 +483,7 @@ core::Task<bool> SessionNoteViewModel::guardarSeccion()
         notifyListeners();
         co_return false;
     }
-    std::optional<models::SeccionNotaDto> next;
-    if (_editandoTodo && _nota && _nota->contenido()) {
-        const QList<models::SeccionNotaDto> secciones = _nota->contenido()->secciones();
-        for (int i = 0; i + 1 < secciones.size(); ++i)
-            if (secciones[i].codigo() == codigo)
-                next = secciones[i + 1];
-    }
-    co_await _editing->cancelarDictadoSiActivo();
-    if (!alive)
-        co_return true;
-    if (next)
-        _abrirSeccion(next->codigo(), next->cuerpo(), true);
-    else
-        _cerrarEditor();
-    emit sectionsChanged();
+    co_await _seguirTrasGuardar(codigo);
     co_return true;
 }
 
@@ -383,6 +494,8 @@ core::Task<> SessionNoteViewModel::cancelarEdicion()
     if (!alive)
         co_return;
     _saveDebounce.cancel();
+    if (_seccionEditando)
+        _olvidarTextoGuardado(*_seccionEditando);
     if (_seccionEditando && _cuerpoInicial) {
         const QString codigo = *_seccionEditando;
         const QString cuerpo = *_cuerpoInicial;
@@ -617,6 +730,7 @@ core::Task<> SessionNoteViewModel::votarSugerencia(QString id, int voto)
         if (!alive)
             co_return;
         _nota = nota;
+        _base = nota.contenido();
         notifyListeners();
     } catch (...) {
     }
@@ -647,7 +761,7 @@ namespace {
 // Sends the last text after whatever save is still in flight, on its own: the
 // screen and its model may already be gone.
 core::Task<> sendAfter(std::optional<core::SharedTask<bool>> chain, SesionesApiService *sesiones, QString sesionId,
-                       models::ContenidoNotaDto contenido)
+                       std::optional<models::ContenidoNotaDto> referencia, models::ContenidoNotaDto contenido)
 {
     if (chain) {
         try {
@@ -655,7 +769,22 @@ core::Task<> sendAfter(std::optional<core::SharedTask<bool>> chain, SesionesApiS
         } catch (...) {
         }
     }
-    co_await sesiones->guardarNota(sesionId, contenido);
+    // Nobody is left to ask: only the sections that no other copy of the
+    // program changed meanwhile are written, over the note as it stands.
+    const std::optional<models::NotaClinicaDto> servidor = co_await sesiones->getNota(sesionId);
+    if (!servidor || !servidor->contenido() || session_note::isGenerating(servidor->estado()))
+        co_return;
+    if (!referencia) {
+        co_await sesiones->guardarNota(sesionId, contenido);
+        co_return;
+    }
+    const QSet<QString> propias = session_note::seccionesCambiadas(*referencia, contenido);
+    const QSet<QString> ajenas = session_note::seccionesCambiadas(*referencia, *servidor->contenido());
+    const QSet<QString> seguras = propias - ajenas;
+    if (seguras.isEmpty())
+        co_return;
+    const models::ContenidoNotaDto sent = session_note::conSecciones(*servidor->contenido(), contenido, seguras);
+    co_await sesiones->guardarNota(sesionId, sent);
 }
 
 } // namespace
@@ -671,5 +800,6 @@ void SessionNoteViewModel::_sendPendingOnDispose()
     if (_saveChain && !_saveChain->isSettled())
         chain = _saveChain;
     ++_savesSent;
-    core::spawn(sendAfter(chain, _s.sesiones, *_sesionId, *_nota->contenido()), "SessionNoteViewModel.saveOnLeave");
+    core::spawn(sendAfter(chain, _s.sesiones, *_sesionId, _contenidoReferencia(), *_nota->contenido()),
+                "SessionNoteViewModel.saveOnLeave");
 }

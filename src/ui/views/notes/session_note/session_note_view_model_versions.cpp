@@ -251,8 +251,15 @@ core::Task<> SessionNoteViewModel::approveAndSave()
         if (editorOpen || _saveDebounce.isActive() || (_saveChain && !_saveChain->isSettled())) {
             _saveDebounce.cancel();
             const bool saved = co_await _save();
-            if (!alive || !saved)
+            if (!alive)
                 co_return;
+            if (!saved) {
+                // Another copy saved the note meanwhile: the therapist chooses
+                // first, and approves again once it is settled.
+                if (_conflicto)
+                    co_await _preguntarConflicto();
+                co_return;
+            }
             if (editorOpen) {
                 _cerrarEditor();
                 emit sectionsChanged();
@@ -264,6 +271,7 @@ core::Task<> SessionNoteViewModel::approveAndSave()
             if (!alive)
                 co_return;
             _nota = nota;
+            _base = nota.contenido();
             notifyListeners();
         } catch (...) {
             co_return;

@@ -1496,6 +1496,146 @@ private slots:
         removeCloseGuard();
     }
 
+    // ---- A note that does not load -------------------------------------------------------------
+
+    // A refused or unreadable answer says the note could not be loaded, with
+    // "Reintentar"; never the no-note card, whose button would write a new
+    // note over the one that did not load.
+    void aFailedLoadOffersRetryNeverGeneration_data() { layoutAndThemeRows(); }
+
+    void aFailedLoadOffersRetryNeverGeneration()
+    {
+        QFETCH(bool, desktop);
+        QFETCH(bool, dark);
+        testing_support::ScreenTheme theme(dark);
+        putNote(3);
+        const QByteArray path = "/api/app/nota-clinica/" + kSesion.toUtf8();
+        // Every load until the server mends (the first, after joining the room, when the hub connects).
+        _server->faults().status(path, 500, 10);
+        auto screen = open(desktop);
+        QWidget *root = screen->root.get();
+        testing_support::PersonWalk walk(root);
+        QVERIFY2(walk.waitFor(QStringLiteral("note-load-error")), qPrintable(walk.why()));
+        settle(*screen);
+        QVERIFY(!shown(root, QStringLiteral("note-empty")));
+        QVERIFY(!visible<AppButton>(root, QStringLiteral("note-generate")));
+        QVERIFY(!shown(root, QStringLiteral("note-skeleton")));
+        QVERIFY2(walk.shows(QStringLiteral("No se pudo cargar la nota.")), qPrintable(walk.describe()));
+        auto *retry = visible<AppButton>(root, QStringLiteral("note-load-retry"));
+        QVERIFY(retry);
+        QCOMPARE(retry->params().label, QStringLiteral("Reintentar"));
+        save(*screen, QStringLiteral("%1-load-failed").arg(desktop ? "desktop" : "compact"), dark);
+
+        // The server answers again: "Reintentar" shows the note.
+        _server->faults().clear();
+        QVERIFY2(walk.click(QStringLiteral("note-load-retry")), qPrintable(walk.why()));
+        QVERIFY2(walk.waitFor(QStringLiteral("note-view")), qPrintable(walk.why()));
+        QVERIFY(!shown(root, QStringLiteral("note-load-error")));
+    }
+
+    // F5 reloads the note in both layouts; on the desktop Ctrl+S saves the
+    // open section from inside its text.
+    void f5ReloadsAndCtrlSSaves_data()
+    {
+        QTest::addColumn<bool>("desktop");
+        QTest::newRow("compact") << false;
+        QTest::newRow("desktop") << true;
+    }
+
+    void f5ReloadsAndCtrlSSaves()
+    {
+        QFETCH(bool, desktop);
+        putNote(3);
+        auto screen = open(desktop);
+        settle(*screen);
+        QWidget *root = screen->root.get();
+        testing_support::PersonWalk walk(root);
+        const QByteArray path = "/api/app/nota-clinica/" + kSesion.toUtf8();
+        auto gets = [&] {
+            int n = 0;
+            for (const DevRequest &r : _server->requests())
+                n += r.method == "GET" && r.path == path ? 1 : 0;
+            return n;
+        };
+        // Written elsewhere meanwhile: F5 brings it.
+        (*_server->sessions().find(kSesion)->nota)["contenido"]["secciones"][0]["cuerpo"] = "Cambiado en otra copia.";
+        const int before = gets();
+        QVERIFY(walk.key(Qt::Key_F5));
+        QVERIFY(spinUntil([&] { return gets() == before + 1; }));
+        QVERIFY(spinUntil([&] { return screen->model->sections().first().cuerpo == u"Cambiado en otra copia."; }));
+
+        screen->model->editSection(screen->model->sections()[1]);
+        QVERIFY2(walk.waitFor(QStringLiteral("note-section-editor")), qPrintable(walk.why()));
+        settle(*screen);
+        QVERIFY2(walk.click(QStringLiteral("note-section-editor")), qPrintable(walk.why()));
+        QVERIFY(walk.key(Qt::Key_End, Qt::ControlModifier));
+        QVERIFY(walk.type(QStringLiteral(" Guardado con el teclado.")));
+        QVERIFY(walk.key(Qt::Key_S, Qt::ControlModifier));
+        QVERIFY(walk.waitFor([&] { return !screen->model->seccionEditando(); }, QStringLiteral("the editor closed")));
+        QVERIFY(screen->model->sections()[1].cuerpo.contains(QStringLiteral("Guardado con el teclado.")));
+        QVERIFY(QString::fromStdString(
+                    (*_server->sessions().find(kSesion)->nota)["contenido"]["secciones"][1]["cuerpo"].get<std::string>())
+                    .contains(QStringLiteral("Guardado con el teclado.")));
+    }
+
+    // ---- Two copies of the program on one note ------------------------------------------------------
+
+    // A person edits a section while the same note is saved from another
+    // copy of the program: "Guardar" asks, "Recargar la nota" keeps the typed
+    // text in the editor with the other copy's quoted above it, and the next
+    // save applies it.
+    void anotherCopysSaveIsNeverOverwrittenUnasked_data() { layoutAndThemeRows(); }
+
+    void anotherCopysSaveIsNeverOverwrittenUnasked()
+    {
+        QFETCH(bool, desktop);
+        QFETCH(bool, dark);
+        testing_support::ScreenTheme theme(dark);
+        putNote(3);
+        core::DialogService dialogs;
+        CurrentRouteService routes;
+        routes.observe(*_navigation);
+        auto screen = open(desktop, desktop ? QSize(1280, 1100) : QSize(), {}, &dialogs, &routes);
+        auto *host = new core::OverlayHost(screen->root.get());
+        dialogs.attach(host);
+        settle(*screen);
+        QWidget *root = screen->root.get();
+        testing_support::PersonWalk walk(root);
+        screen->model->editSection(screen->model->sections()[0]);
+        QVERIFY2(walk.waitFor(QStringLiteral("note-section-editor")), qPrintable(walk.why()));
+        settle(*screen);
+        QVERIFY2(walk.click(QStringLiteral("note-section-editor")), qPrintable(walk.why()));
+        QVERIFY(walk.key(Qt::Key_End, Qt::ControlModifier));
+        QVERIFY(walk.type(QStringLiteral(" Agregado en esta copia.")));
+        const QString typed = editorText(root);
+
+        // The other copy saves the same section.
+        (*_server->sessions().find(kSesion)->nota)["contenido"]["secciones"][0]["cuerpo"] = "Escrito en la otra copia.";
+        QVERIFY2(walk.click(QStringLiteral("note-editor-save")), qPrintable(walk.why()));
+        QVERIFY2(walk.waitFor(QStringLiteral("dialog-secondary")), qPrintable(walk.why()));
+        QVERIFY2(walk.shows(QStringLiteral("La nota cambió en otra copia de Halvora")), qPrintable(walk.describe()));
+        QVERIFY(QString::fromStdString(
+                    (*_server->sessions().find(kSesion)->nota)["contenido"]["secciones"][0]["cuerpo"].get<std::string>())
+                == u"Escrito en la otra copia.");
+        save(*screen, QStringLiteral("%1-conflict-asked").arg(desktop ? "desktop" : "compact"), dark);
+        QVERIFY2(walk.click(QStringLiteral("dialog-secondary")), qPrintable(walk.why()));
+        QVERIFY2(walk.waitGone(QStringLiteral("dialog-secondary")), qPrintable(walk.why()));
+        QVERIFY2(walk.waitFor(QStringLiteral("note-section-notice")), qPrintable(walk.why()));
+        settle(*screen);
+        QVERIFY2(walk.shows(QStringLiteral("En la otra copia esta sección dice: Escrito en la otra copia.")),
+                 qPrintable(walk.describe()));
+        QCOMPARE(editorText(root), typed);
+        save(*screen, QStringLiteral("%1-conflict-reloaded").arg(desktop ? "desktop" : "compact"), dark);
+
+        // Re-applied with the keyboard: it goes over the reloaded note.
+        QVERIFY2(walk.click(QStringLiteral("note-section-editor")), qPrintable(walk.why()));
+        QVERIFY(walk.key(Qt::Key_S, Qt::ControlModifier));
+        QVERIFY(walk.waitFor([&] { return !screen->model->seccionEditando(); }, QStringLiteral("the editor closed")));
+        QVERIFY(QString::fromStdString(
+                    (*_server->sessions().find(kSesion)->nota)["contenido"]["secciones"][0]["cuerpo"].get<std::string>())
+                    .contains(QStringLiteral("Agregado en esta copia.")));
+    }
+
     // The failure under the editor in both layouts and themes.
     void failedSaveScreenshots_data() { layoutAndThemeRows(); }
 

@@ -12,8 +12,10 @@
 #include "platform/network_transport.h"
 #include "services/notes/notas_hub_service.h"
 #include "services/notes/nota_hub_event.h"
+#include "services/notes/secciones_sin_guardar_store.h"
 #include "services/notes/sesiones_api_service.h"
 #include "services/session/api_service.h"
+#include "support/auth_backend.h"
 #include "support/bearer_interceptor.h"
 #include "support/dev_access.h"
 #include "support/run_sync.h"
@@ -23,8 +25,11 @@
 #include "ui/dialogs/transcript_dialog_data.h"
 #include "ui/widgets/notes/note_text_controller.h"
 
+#include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -41,6 +46,29 @@ core::Task<std::optional<QString>> tokenOf(QString token)
 }
 
 const QString kSesion = QStringLiteral("ses-nota-1");
+
+core::Task<> guardarEn(SessionNoteViewModel *model, std::optional<bool> *saved)
+{
+    *saved = co_await model->guardarSeccion();
+}
+
+// Opens the section's editor and puts `text` in it, as typed.
+void escribir(SessionNoteViewModel &model, const QString &codigo, const QString &text)
+{
+    for (const ui::NoteSection &section : model.sections())
+        if (section.codigo == codigo)
+            model.editSection(section);
+    NoteTextController *editor = model.editor(codigo);
+    editor->replaceText(0, editor->length(), text);
+}
+
+QString cuerpoEn(const Json &nota, const QString &codigo)
+{
+    for (const Json &seccion : nota["contenido"]["secciones"])
+        if (QString::fromStdString(seccion["codigo"].get<std::string>()) == codigo)
+            return QString::fromStdString(seccion["cuerpo"].get<std::string>());
+    return {};
+}
 
 core::Task<> pushNotePage(core::NavigationService *navigation)
 {
@@ -149,7 +177,7 @@ private:
     // Everything the hub sent before has reached the client.
     void roundTrip() { QVERIFY(runSync(_hub->join(QStringLiteral("ronda"), QStringLiteral("prueba")))); }
 
-    void start(core::DialogService *dialogs = nullptr)
+    std::unique_ptr<SessionNoteViewModel> makeModel(core::DialogService *dialogs = nullptr)
     {
         SessionNoteViewModel::Services s;
         s.dialogs = dialogs;
@@ -158,9 +186,14 @@ private:
         s.scheduler = _clock.get();
         s.clock = _clock.get();
         s.navigation = _navigation;
-        _model = std::make_unique<SessionNoteViewModel>(kSesion, s);
-        _model->watchTranscription();
+        auto model = std::make_unique<SessionNoteViewModel>(kSesion, s);
+        model->watchTranscription();
+        return model;
     }
+
+    void start(core::DialogService *dialogs = nullptr) { _model = makeModel(dialogs); }
+
+    QString serverBody(const QString &codigo) const { return cuerpoEn(*_server->sessions().find(kSesion)->nota, codigo); }
 
     bool loaded()
     {
@@ -392,7 +425,8 @@ private slots:
         start();
         QVERIFY(loaded());
         const QByteArray path = "/api/app/nota-clinica/" + kSesion.toUtf8();
-        _server->faults().delay(path, 500);
+        // The save's read of the note and its write each take half a second.
+        _server->faults().delay(path, 500, 2);
         _model->updateSection(QStringLiteral("S"), QStringLiteral("Primera versión."));
         QVERIFY(_model->autosavePending());
         _clock->advance(800);
@@ -453,9 +487,12 @@ private slots:
         QVERIFY(loaded());
         _model->updateSection(QStringLiteral("P"), QStringLiteral("Plan pendiente de guardar."));
         QVERIFY(_model->autosavePending());
-        _server->faults().status("/api/app/nota-clinica/" + kSesion.toUtf8(), 500);
+        // The save's read of the note and its write are both refused.
+        _server->faults().status("/api/app/nota-clinica/" + kSesion.toUtf8(), 500, 2);
         runSync(_model->approveAndSave());
-        QCOMPARE(puts().size(), 1);
+        QCOMPARE(serverBody(QStringLiteral("P")), cuerpoEn(devnotes::demoNote(kSesion, 3, devnotes::demoDraftContent(),
+                                                                             "2026-01-01T10:00:00.000Z", QString()),
+                                                           QStringLiteral("P")));
         QCOMPARE(count("POST", "/aprobar"), 0);
         QCOMPARE(_model->nota()->estado(), 3);
         QCOMPARE(bodyOf(QStringLiteral("P")), QStringLiteral("Plan pendiente de guardar."));
@@ -517,6 +554,249 @@ private slots:
         QVERIFY(runSync(_model->guardarSeccion()));
         QVERIFY(!_model->seccionEditando());
         QCOMPARE(puts().size(), 4);
+    }
+
+    // ---- A failed load -------------------------------------------------------------------
+
+    void aNoteThatFailsToLoadIsAFailureNeverNoNote_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("server error") << 0 << QStringLiteral("La nota no está disponible.");
+        QTest::newRow("a list instead of a note") << 1 << QStringLiteral("no se pudo leer");
+        QTest::newRow("a note without its id") << 2 << QStringLiteral("no se pudo leer");
+        QTest::newRow("a gateway page") << 3 << QStringLiteral("no se pudo leer");
+    }
+
+    void aNoteThatFailsToLoadIsAFailureNeverNoNote()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, reason);
+        putNote(3);
+        const QByteArray path = "/api/app/nota-clinica/" + kSesion.toUtf8();
+        // Every load until the server mends: the first, the one after joining
+        // the room, the one when the hub connects.
+        Json sinId = *_server->sessions().find(kSesion)->nota;
+        sinId.erase("id");
+        if (kind == 0)
+            _server->faults().answerNext(path, DevReply::error(500, QStringLiteral("La nota no está disponible.")), 10);
+        else if (kind == 1)
+            _server->faults().answerNext(path, DevReply::json(Json::array({1, 2})), 10);
+        else if (kind == 2)
+            _server->faults().answerNext(path, DevReply::json(sinId), 10);
+        else
+            _server->faults().answerNext(path, DevReply::text(200, "<html><body>OK</body></html>", "text/html"), 10);
+        start();
+        QVERIFY(loaded());
+        QVERIFY(spinUntil([&] { return count("GET", path) >= 2 && _model->errorCarga().has_value(); }));
+        QTest::qWait(100);
+        QVERIFY(!_model->nota());
+        QVERIFY(_model->errorCarga());
+        QVERIFY2(_model->errorCarga()->contains(reason, Qt::CaseInsensitive), qPrintable(*_model->errorCarga()));
+        // "Reintentar" (and F5) load it once the server answers again.
+        _server->faults().clear();
+        runSync(_model->recargar());
+        QVERIFY(_model->nota());
+        QVERIFY(!_model->errorCarga());
+        QCOMPARE(_model->sections().size(), 4);
+    }
+
+    void aFailedReloadKeepsTheNoteOnScreen()
+    {
+        putNote(3);
+        start();
+        QVERIFY(loaded());
+        _server->faults().status("/api/app/nota-clinica/" + kSesion.toUtf8(), 500);
+        runSync(_model->recargar());
+        QVERIFY(_model->nota());
+        QVERIFY(!_model->errorCarga());
+    }
+
+    // ---- Two copies of the program on one note ---------------------------------------------
+
+    void twoCopiesNeverOverwriteEachOtherUnasked_data()
+    {
+        QTest::addColumn<QString>("codigoB");
+        QTest::addColumn<bool>("guardarElMio");
+        QTest::newRow("same section, saved over") << QStringLiteral("S") << true;
+        QTest::newRow("same section, reloaded") << QStringLiteral("S") << false;
+        QTest::newRow("other section, saved over") << QStringLiteral("O") << true;
+        QTest::newRow("other section, reloaded") << QStringLiteral("O") << false;
+    }
+
+    void twoCopiesNeverOverwriteEachOtherUnasked()
+    {
+        QFETCH(QString, codigoB);
+        QFETCH(bool, guardarElMio);
+        putNote(3);
+        ScriptedDialogs dialogs;
+        start();
+        std::unique_ptr<SessionNoteViewModel> copiaB = makeModel(&dialogs.dialogs);
+        QVERIFY(loaded());
+        QVERIFY(spinUntil([&] { return copiaB->notaCargada(); }));
+        const QString originalB = serverBody(codigoB);
+        const QString textoA = QStringLiteral("Texto escrito en la copia A.");
+        const QString textoB = QStringLiteral("Texto escrito en la copia B.");
+
+        escribir(*_model, QStringLiteral("S"), textoA);
+        QVERIFY(runSync(_model->guardarSeccion()));
+        QCOMPARE(serverBody(QStringLiteral("S")), textoA);
+
+        // B loaded the note before A saved it.
+        escribir(*copiaB, codigoB, textoB);
+        std::optional<bool> saved;
+        core::spawn(guardarEn(copiaB.get(), &saved), "test.guardar");
+        QVERIFY(spinUntil([&] { return copiaB->preguntandoConflicto(); }));
+        QCOMPARE(puts().size(), 1); // nothing written unasked
+        QLabel *title = nullptr;
+        QVERIFY(spinUntil([&] { return (title = dialogs.window.findChild<QLabel *>("dialog-title")) != nullptr; }));
+        QCOMPARE(title->text(), QStringLiteral("La nota cambió en otra copia de Halvora"));
+        QLabel *description = dialogs.window.findChild<QLabel *>("dialog-description");
+        QVERIFY(description->text().contains(codigoB == u"S" ? QStringLiteral("en la misma sección")
+                                                             : QStringLiteral("en otras secciones")));
+        QVERIFY(dialogs.press(guardarElMio ? "dialog-main" : "dialog-secondary"));
+        QVERIFY(spinUntil([&] { return saved.has_value(); }));
+
+        if (guardarElMio) {
+            QVERIFY(*saved);
+            QVERIFY(!copiaB->seccionEditando());
+            QCOMPARE(puts().size(), 2);
+            QCOMPARE(serverBody(codigoB), textoB);
+            // What A wrote in another section is still there.
+            if (codigoB != u"S")
+                QCOMPARE(serverBody(QStringLiteral("S")), textoA);
+            return;
+        }
+        // Reloaded: nothing written, B's text still in its editor, A's on screen.
+        QVERIFY(!*saved);
+        QCOMPARE(puts().size(), 1);
+        QCOMPARE(serverBody(QStringLiteral("S")), textoA);
+        QCOMPARE(serverBody(codigoB), codigoB == u"S" ? textoA : originalB);
+        QCOMPARE(*copiaB->seccionEditando(), codigoB);
+        QCOMPARE(copiaB->editor(codigoB)->plainText().trimmed(), textoB);
+        QVERIFY(copiaB->avisoSeccion().has_value());
+        if (codigoB == u"S") {
+            QVERIFY(copiaB->avisoSeccion()->detalle.contains(textoA));
+        } else {
+            QCOMPARE(ui::deltaToMarkdown(copiaB->editor(QStringLiteral("S"))->delta()), textoA);
+        }
+        // Re-applied over the reloaded note: saved without asking again.
+        QVERIFY(runSync(copiaB->guardarSeccion()));
+        QCOMPARE(puts().size(), 2);
+        QCOMPARE(serverBody(codigoB), textoB);
+        if (codigoB != u"S")
+            QCOMPARE(serverBody(QStringLiteral("S")), textoA);
+        QVERIFY(!copiaB->seccionEditando());
+        QVERIFY(!copiaB->avisoSeccion());
+    }
+
+    void anAutosaveAfterAnotherCopySavedWritesOnlyItsOwnSection()
+    {
+        putNote(3);
+        start();
+        std::unique_ptr<SessionNoteViewModel> copiaB = makeModel();
+        QVERIFY(loaded());
+        QVERIFY(spinUntil([&] { return copiaB->notaCargada(); }));
+        escribir(*_model, QStringLiteral("S"), QStringLiteral("Desde la copia A."));
+        QVERIFY(runSync(_model->guardarSeccion()));
+        // B leaves with a pending autosave of another section: nobody to ask,
+        // so only that section goes, over the note as it stands.
+        copiaB->updateSection(QStringLiteral("P"), QStringLiteral("Plan escrito en B."));
+        copiaB.reset();
+        QVERIFY(spinUntil([&] { return puts().size() == 2; }));
+        QCOMPARE(serverBody(QStringLiteral("S")), QStringLiteral("Desde la copia A."));
+        QCOMPARE(serverBody(QStringLiteral("P")), QStringLiteral("Plan escrito en B."));
+    }
+
+    // ---- The session ends while a section is being written -----------------------------------
+
+    void textTypedWhenTheSessionEndsIsKeptForItsAccountOnly_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("the server refuses the session on Guardar") << true;
+        QTest::newRow("signed out") << false;
+    }
+
+    void textTypedWhenTheSessionEndsIsKeptForItsAccountOnly()
+    {
+        QFETCH(bool, refused);
+        testing_support::AuthBackend backend;
+        backend.signIn(devdemo::therapistEmail);
+        const QString cuenta = *backend.auth->userId();
+        DevSesion sesion;
+        sesion.id = kSesion;
+        sesion.terapeutaId = QString::fromLatin1(devdemo::therapistId);
+        sesion.pacienteNombre = QStringLiteral("Lucía Benítez");
+        sesion.estadoTranscripcion = 3;
+        sesion.totalTramos = 40;
+        sesion.duracionGrabadaSeg = 2400;
+        backend.server.sessions().add(sesion);
+        backend.server.sessions().find(kSesion)->nota =
+            devnotes::demoNote(kSesion, 3, devnotes::demoDraftContent(), "2026-01-01T10:00:00.000Z", QString());
+        SesionesApiService sesiones(*backend.api);
+        QTemporaryDir folder;
+        SeccionesSinGuardarStore store(
+            SeccionesSinGuardarStore::Options{folder.path(), [&backend]() -> SecureStore * { return &backend.storage; }});
+        auto make = [&] {
+            SessionNoteViewModel::Services s;
+            s.sesiones = &sesiones;
+            s.auth = backend.auth.get();
+            s.sinGuardar = &store;
+            s.scheduler = &backend.time;
+            s.clock = &backend.time;
+            auto model = std::make_unique<SessionNoteViewModel>(kSesion, s);
+            model->watchTranscription();
+            return model;
+        };
+        const QString texto = QStringLiteral("Escrito justo cuando terminó la sesión.");
+
+        std::unique_ptr<SessionNoteViewModel> model = make();
+        QVERIFY(spinUntil([&] { return model->notaCargada(); }));
+        escribir(*model, QStringLiteral("S"), texto);
+        if (refused) {
+            backend.server.revokeAccessTokens();
+            backend.server.revokeRefreshTokens();
+            QVERIFY(!runSync(model->guardarSeccion()));
+            QVERIFY(spinUntil([&] { return backend.shown.contains(QStringLiteral("/login-view")); }));
+        } else {
+            runSync(backend.auth->logout());
+        }
+        QVERIFY(spinUntil([&] { return !backend.auth->userId(); }));
+        model.reset();
+        // Kept sealed on this computer: the file shows nothing of the text.
+        const QString path = store.pathFor(cuenta, kSesion);
+        QVERIFY(spinUntil([&] { return QFile::exists(path); }));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(!file.readAll().contains("terminó"));
+        file.close();
+        // The refused save wrote nothing.
+        QCOMPARE(cuerpoEn(*backend.server.sessions().find(kSesion)->nota, QStringLiteral("S")),
+                 QString::fromStdString(devnotes::demoDraftContent()["secciones"][0]["cuerpo"].get<std::string>()));
+
+        // Another account on this computer gets none of it.
+        backend.signIn(devdemo::reviewTherapistEmail);
+        const QString otra = *backend.auth->userId();
+        QVERIFY(otra != cuenta);
+        QVERIFY(runSync(store.leer(otra, kSesion)).isEmpty());
+        runSync(backend.auth->logout());
+
+        // The same person signs in again: the section gives the text back, and
+        // says it was recovered.
+        backend.signIn(devdemo::therapistEmail);
+        model = make();
+        QVERIFY(spinUntil([&] { return model->notaCargada() && !model->seccionesRecuperadas().isEmpty(); }));
+        QCOMPARE(model->seccionesRecuperadas(), QStringList{model->sections().first().titulo});
+        model->editSection(model->sections().first());
+        QCOMPARE(model->editor(QStringLiteral("S"))->plainText().trimmed(), texto);
+        QVERIFY(model->avisoSeccion());
+        QVERIFY(model->avisoSeccion()->mensaje.startsWith(QStringLiteral("Texto recuperado")));
+        QVERIFY(model->edicionConCambios());
+        QVERIFY(runSync(model->guardarSeccion()));
+        QCOMPARE(cuerpoEn(*backend.server.sessions().find(kSesion)->nota, QStringLiteral("S")), texto);
+        // Given back once: saved, it is no longer kept.
+        QVERIFY(spinUntil([&] { return !QFile::exists(path); }));
+        QVERIFY(model->seccionesRecuperadas().isEmpty());
     }
 
     // ---- Versions and regeneration --------------------------------------------------------
