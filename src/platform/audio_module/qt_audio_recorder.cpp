@@ -8,6 +8,8 @@
 #include <QMediaDevices>
 #include <QThread>
 
+#include <functional>
+
 #if defined(Q_OS_WIN)
 #include <objbase.h>
 #endif
@@ -88,6 +90,21 @@ public:
     {}
     ~Capture() override { teardown(); }
 
+    // Runs one request from the recorder. Qt's source may turn this thread's
+    // event loop while it stops, and a request that arrives meanwhile waits
+    // until the one under way is done, so no source is closed or replaced
+    // while Qt is still inside it.
+    void serve(std::function<void()> request)
+    {
+        if (_serving) {
+            QMetaObject::invokeMethod(this, [this, request] { serve(request); }, Qt::QueuedConnection);
+            return;
+        }
+        _serving = true;
+        request();
+        _serving = false;
+    }
+
     void open(int generation, QAudioDevice device, QAudioFormat format, RecordConfig config)
     {
         teardown();
@@ -133,10 +150,11 @@ public:
 
     void teardown()
     {
-        if (_source) {
-            _source->disconnect(this);
-            _source->stop();
-            _source.reset();
+        std::unique_ptr<QAudioSource> source = std::move(_source);
+        if (source) {
+            source->disconnect(this);
+            source->stop();
+            source.reset();
         }
         _sink.reset();
         _converter.reset();
@@ -176,6 +194,7 @@ private:
     std::shared_ptr<Link> _link;
     std::shared_ptr<std::atomic<int>> _wanted;
     int _generation = 0;
+    bool _serving = false;
     std::unique_ptr<QAudioSource> _source;
     std::unique_ptr<Sink> _sink;
     std::unique_ptr<PcmConverter> _converter;
@@ -205,8 +224,10 @@ QtAudioRecorder::~QtAudioRecorder()
     QMetaObject::invokeMethod(
         capture,
         [capture] {
-            capture->teardown();
-            QThread::currentThread()->quit();
+            capture->serve([capture] {
+                capture->teardown();
+                QThread::currentThread()->quit();
+            });
         },
         Qt::QueuedConnection);
     if (_thread->wait(kThreadEndTimeoutMs)) {
@@ -247,7 +268,8 @@ void QtAudioRecorder::endCurrent()
         stream->close();
     if (_capture) {
         Capture *capture = _capture;
-        QMetaObject::invokeMethod(capture, [capture] { capture->teardown(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            capture, [capture] { capture->serve([capture] { capture->teardown(); }); }, Qt::QueuedConnection);
     }
 }
 
@@ -280,7 +302,12 @@ core::Task<std::shared_ptr<PcmStream>> QtAudioRecorder::startStream(RecordConfig
     _stream = stream;
     Capture *capture = _capture;
     QMetaObject::invokeMethod(
-        capture, [capture, generation, device, format, config] { capture->open(generation, device, format, config); },
+        capture,
+        [capture, generation, device, format, config] {
+            capture->serve([capture, generation, device, format, config] {
+                capture->open(generation, device, format, config);
+            });
+        },
         Qt::QueuedConnection);
 
     const QString error = co_await opened.result();
@@ -327,7 +354,8 @@ core::Task<> QtAudioRecorder::pause()
 {
     if (_capture) {
         Capture *capture = _capture;
-        QMetaObject::invokeMethod(capture, [capture] { capture->suspend(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            capture, [capture] { capture->serve([capture] { capture->suspend(); }); }, Qt::QueuedConnection);
     }
     co_return;
 }
@@ -336,7 +364,8 @@ core::Task<> QtAudioRecorder::resume()
 {
     if (_capture) {
         Capture *capture = _capture;
-        QMetaObject::invokeMethod(capture, [capture] { capture->resume(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            capture, [capture] { capture->serve([capture] { capture->resume(); }); }, Qt::QueuedConnection);
     }
     co_return;
 }
