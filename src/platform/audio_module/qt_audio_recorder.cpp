@@ -238,8 +238,11 @@ QtAudioRecorder::~QtAudioRecorder()
     // Still inside Qt's open of a source that does not run: the thread and
     // its capture are let go, and delete themselves if that open ever ends.
     qCWarning(lcRecorder) << "The microphone's thread did not end; it is left behind";
-    QObject::connect(_thread, &QThread::finished, _capture, &QObject::deleteLater);
-    QObject::connect(_thread, &QThread::finished, _thread, &QObject::deleteLater);
+    QThread *thread = _thread;
+    QObject::connect(thread, &QThread::finished, thread, [thread, capture] {
+        delete capture;
+        thread->deleteLater();
+    });
 }
 
 bool QtAudioRecorder::hasPermission() const
