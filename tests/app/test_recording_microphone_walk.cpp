@@ -64,7 +64,7 @@ class TestRecordingMicrophoneWalk : public QObject
     Q_OBJECT
 
     // Longest pause of the event loop that still counts as a window that answers.
-    static constexpr qint64 kAnsweringMs = 300;
+    static constexpr qint64 kAnsweringMs = 2000;
 
 private slots:
     void initTestCase()

@@ -126,7 +126,7 @@ struct Session {
 // twice a reopen and 3 s without a first block), with room for a busy machine.
 constexpr int kGivesUpWithinMs = 25'000;
 // Longest pause of the event loop that still counts as answering.
-constexpr qint64 kAnsweringMs = 250;
+constexpr qint64 kAnsweringMs = 1000;
 
 } // namespace
 

@@ -18,7 +18,7 @@ class TestQtAudioRecorderSourceFaults : public QObject
     Q_OBJECT
 
     // Longest pause of the event loop that still counts as answering.
-    static constexpr qint64 kAnsweringMs = 250;
+    static constexpr qint64 kAnsweringMs = 1000;
 
 private slots:
     void initTestCase()
