@@ -74,7 +74,10 @@ void CaptureLoop::readMicrophone()
 
 bool CaptureLoop::microphoneDelivering() const
 {
-    return _microphoneHeardAtNs && _clock.nowNs() - *_microphoneHeardAtNs <= kMicrophoneQuietNs;
+    // Audio in hand (a device that hands over large packets), or a packet
+    // within the quiet second.
+    return _microphone.size() >= kBlockSamples
+        || (_microphoneHeardAtNs && _clock.nowNs() - *_microphoneHeardAtNs <= kMicrophoneQuietNs);
 }
 
 void CaptureLoop::holdBack()
@@ -95,13 +98,13 @@ void CaptureLoop::emitBlocks(int count)
         if (_state->systemAudioEnabled.load())
             readEndpoint(Endpoint::systemSound, _system);
     }
-    if (!microphoneDelivering()) {
-        // Silence in place of a microphone that is not there would pass
-        // for a quiet session; no block makes the stall show.
-        holdBack();
-        return;
-    }
     for (int i = 0; i < count; ++i) {
+        if (!microphoneDelivering()) {
+            // Silence in place of a microphone that is not there would pass
+            // for a quiet session; no block makes the stall show.
+            holdBack();
+            return;
+        }
         _state->emitBlock(mixBlock(_microphone, _system));
         ++_blocksEmitted;
     }

@@ -40,7 +40,8 @@ public:
     const SampleBuffer &microphoneBuffer() const { return _microphone; }
     const SampleBuffer &systemBuffer() const { return _system; }
     std::uint64_t blocksEmitted() const { return _blocksEmitted; }
-    // Whether blocks leave: the microphone delivered within kMicrophoneQuietNs.
+    // Whether blocks leave: the microphone's buffer holds a block, or it
+    // delivered within kMicrophoneQuietNs.
     bool microphoneDelivering() const;
 
     // One read of an endpoint into its buffer: every captured packet to mono,

@@ -209,6 +209,32 @@ CORE_TEST(aMicrophoneThatGoesQuietStopsTheBlocksUntilItDeliversAgain)
     }
 }
 
+CORE_TEST(aMicrophoneThatHandsOverLargePacketsLosesNothing)
+{
+    // A source that hands its audio over in packets of 1.5 s: between them
+    // it is quiet for longer than the quiet second, yet what it handed over
+    // is all recorded, without a gap and without padding.
+    Run run;
+    run.backend.microphone.format = {true, 1, 16000, 32};
+    run.backend.microphone.periodFrames = 24000;
+    run.backend.microphone.value = 0.25f;
+    run.state->systemAudioEnabled = false;
+    run.stopAfterTicks = 400;
+    std::vector<int> blockTicks;
+    run.state->setSink([&](const PcmBlock &block) {
+        run.blocks.push_back(block);
+        blockTicks.push_back(run.ticks);
+    });
+    run.run();
+    REQUIRE(!blockTicks.empty());
+    // From the first packet on, one block every tick.
+    CHECK(blockTicks.front() >= 75);
+    CHECK(blockTicks.front() <= 77);
+    CHECK_EQ(int(blockTicks.size()), 399 - blockTicks.front() + 1);
+    for (const PcmBlock &block : run.blocks)
+        CHECK(allSamplesAre(block, mixSample(0.25f, 0.0f)));
+}
+
 CORE_TEST(recordsTheMicrophoneAloneUntilSystemSoundIsEnabled)
 {
     Run run;
