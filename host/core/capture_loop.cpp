@@ -4,7 +4,7 @@ namespace hostcore {
 
 CaptureLoop::CaptureLoop(std::shared_ptr<ChannelState> state, std::uint64_t generation, EndpointBackend &backend,
                          PaceClock &clock)
-    : _state(std::move(state)), _generation(generation), _backend(backend), _pacer(clock)
+    : _state(std::move(state)), _generation(generation), _backend(backend), _clock(clock), _pacer(clock)
 {
 }
 
@@ -39,10 +39,11 @@ void CaptureLoop::closeBoth()
     _backend.close(Endpoint::systemSound);
 }
 
-void CaptureLoop::readEndpoint(Endpoint endpoint, SampleBuffer &buffer)
+bool CaptureLoop::readEndpoint(Endpoint endpoint, SampleBuffer &buffer)
 {
     if (!_backend.isOpen(endpoint))
-        return;
+        return false;
+    bool delivered = false;
     for (;;) {
         const CapturedPacket packet = _backend.nextPacket(endpoint);
         if (packet.status == CapturedPacket::Status::deviceLost) {
@@ -56,11 +57,35 @@ void CaptureLoop::readEndpoint(Endpoint endpoint, SampleBuffer &buffer)
         _mono.clear();
         packetToMono(packet.data, packet.frames, packet.silent, format, _mono);
         _backend.releasePacket(endpoint, packet.frames);
+        delivered = true;
         _resampled.clear();
         resamplePacket(_mono.data(), _mono.size(), format.sampleRate, _resampled);
         buffer.append(_resampled);
     }
     buffer.keepNewest(kBufferCap);
+    return delivered;
+}
+
+void CaptureLoop::readMicrophone()
+{
+    if (readEndpoint(Endpoint::microphone, _microphone))
+        _microphoneHeardAtNs = _clock.nowNs();
+}
+
+bool CaptureLoop::microphoneDelivering() const
+{
+    // Audio in hand (a device that hands over large packets), or a packet
+    // within the quiet second.
+    return _microphone.size() >= kBlockSamples
+        || (_microphoneHeardAtNs && _clock.nowNs() - *_microphoneHeardAtNs <= kMicrophoneQuietNs);
+}
+
+void CaptureLoop::holdBack()
+{
+    // As during a pause: the blocks that do leave later start with the
+    // newest audio of both sources, still in step with each other.
+    _microphone.keepNewest(kBlockSamples);
+    _system.keepNewest(kBlockSamples);
 }
 
 void CaptureLoop::emitBlocks(int count)
@@ -69,11 +94,17 @@ void CaptureLoop::emitBlocks(int count)
         // A late tick owes more than one block: take what the devices
         // captured while the thread overslept, so the extra blocks carry
         // audio rather than silence.
-        readEndpoint(Endpoint::microphone, _microphone);
+        readMicrophone();
         if (_state->systemAudioEnabled.load())
             readEndpoint(Endpoint::systemSound, _system);
     }
     for (int i = 0; i < count; ++i) {
+        if (!microphoneDelivering()) {
+            // Silence in place of a microphone that is not there would pass
+            // for a quiet session; no block makes the stall show.
+            holdBack();
+            return;
+        }
         _state->emitBlock(mixBlock(_microphone, _system));
         ++_blocksEmitted;
     }
@@ -102,7 +133,7 @@ void CaptureLoop::run()
             openBoth();
         }
 
-        readEndpoint(Endpoint::microphone, _microphone);
+        readMicrophone();
         if (_state->systemAudioEnabled.load()) {
             readEndpoint(Endpoint::systemSound, _system);
             if (!_backend.isOpen(Endpoint::systemSound) && _state->systemAudioEnabled.load())
@@ -120,8 +151,7 @@ void CaptureLoop::run()
         if (_state->paused.load()) {
             // After "resume" the first block starts with the newest audio,
             // not with everything said during the pause.
-            _microphone.keepNewest(kBlockSamples);
-            _system.keepNewest(kBlockSamples);
+            holdBack();
             continue;
         }
         emitBlocks(due);

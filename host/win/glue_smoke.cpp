@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -166,18 +167,53 @@ private:
     std::vector<std::thread> _threads;
 };
 
+// The real devices, noting whether a microphone ever opened.
+class MicrophoneNotingBackend final : public hostcore::EndpointBackend
+{
+public:
+    explicit MicrophoneNotingBackend(std::shared_ptr<std::atomic<bool>> microphoneOpened)
+        : _microphoneOpened(std::move(microphoneOpened))
+    {}
+    bool beginThread() override { return _devices.beginThread(); }
+    void endThread() override { _devices.endThread(); }
+    void watchDevices(std::atomic<bool> *reopenRequested) override { _devices.watchDevices(reopenRequested); }
+    bool open(hostcore::Endpoint endpoint, hostcore::DeviceRole role) override
+    {
+        const bool opened = _devices.open(endpoint, role);
+        if (opened && endpoint == hostcore::Endpoint::microphone)
+            _microphoneOpened->store(true);
+        return opened;
+    }
+    void close(hostcore::Endpoint endpoint) override { _devices.close(endpoint); }
+    bool isOpen(hostcore::Endpoint endpoint) const override { return _devices.isOpen(endpoint); }
+    hostcore::EndpointFormat format(hostcore::Endpoint endpoint) const override { return _devices.format(endpoint); }
+    hostcore::CapturedPacket nextPacket(hostcore::Endpoint endpoint) override { return _devices.nextPacket(endpoint); }
+    void releasePacket(hostcore::Endpoint endpoint, std::uint32_t frames) override
+    {
+        _devices.releasePacket(endpoint, frames);
+    }
+
+private:
+    WasapiEndpointBackend _devices;
+    std::shared_ptr<std::atomic<bool>> _microphoneOpened;
+};
+
 } // namespace
 
-CORE_TEST(captureKeepsDeliveringBlocksWhateverTheDevicesDo)
+// Blocks flow while a microphone records; without one (Wine) the run keeps
+// trying the devices and hands on nothing, rather than silence that would
+// pass for a quiet session. Either way "stop" ends the thread promptly.
+CORE_TEST(captureDeliversBlocksOnlyFromAMicrophone)
 {
     auto blocks = std::make_shared<std::atomic<int>>(0);
     auto silent = std::make_shared<std::atomic<int>>(0);
+    auto microphoneOpened = std::make_shared<std::atomic<bool>>(false);
     {
         // Declared before the channel, so it is joined after the channel is gone too.
         const auto launcher = std::make_shared<JoiningThreadLauncher>();
         hostcore::SystemAudioChannel::Dependencies deps;
         deps.launcher = launcher;
-        deps.backend = [] { return std::make_unique<WasapiEndpointBackend>(); };
+        deps.backend = [microphoneOpened] { return std::make_unique<MicrophoneNotingBackend>(microphoneOpened); };
         deps.clock = [] { return std::make_unique<hostcore::SteadyPaceClock>(); };
         // No UI thread here: the "platform thread" runs the task at once.
         deps.poster = [](std::function<void()> task) { task(); };
@@ -202,8 +238,12 @@ CORE_TEST(captureKeepsDeliveringBlocksWhateverTheDevicesDo)
                                                .count()));
         CHECK_EQ(channel.state().liveThreads(), 0);
     }
-    std::printf("  %d blocks, %d silent\n", blocks->load(), silent->load());
-    CHECK(*blocks >= 10);
+    std::printf("  %s microphone, %d blocks, %d silent\n", microphoneOpened->load() ? "a" : "no", blocks->load(),
+                silent->load());
+    if (microphoneOpened->load())
+        CHECK(*blocks >= 10);
+    else
+        CHECK_EQ(*blocks, 0);
 }
 
 CORE_TEST_MAIN()

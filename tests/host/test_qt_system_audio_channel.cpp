@@ -147,7 +147,7 @@ private slots:
         channel.listen();
         QCOMPARE(runSync(channel.invoke(QStringLiteral("start"), {{QStringLiteral("captureSystemAudio"), false}})),
                  std::optional<bool>(true));
-        QVERIFY(spinUntil([&] { return blocks.size() == run.ticks - 1; }));
+        QVERIFY(spinUntil([&] { return blocks.size() == run.ticks - 2; }));
         QVERIFY(onUiThread);
         qint16 previous = -1;
         for (const QByteArray &block : blocks) {
@@ -175,7 +175,7 @@ private slots:
 
         channel.listen();
         runSync(channel.invoke(QStringLiteral("start"), {}));
-        QVERIFY(spinUntil([&] { return spy.count() == run.ticks - 1; }));
+        QVERIFY(spinUntil([&] { return spy.count() == run.ticks - 2; }));
     }
 
     void blocksStillQueuedWhenTheChannelGoesAreDropped()

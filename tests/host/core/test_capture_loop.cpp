@@ -66,8 +66,9 @@ CORE_TEST(silentSourcesGiveABlockOfZerosEveryTick)
     Run run;
     run.stopAfterTicks = 10;
     run.run();
-    // The tenth tick's sleep is where "stop" arrives: nine blocks.
-    REQUIRE(run.blocks.size() == 9);
+    // The tenth tick's sleep is where "stop" arrives; the first tick comes
+    // before the microphone's first packet and makes none: eight blocks.
+    REQUIRE(run.blocks.size() == 8);
     for (const PcmBlock &block : run.blocks)
         CHECK(allSamplesAre(block, 0));
     CHECK(run.backend.threadBegun);
@@ -77,16 +78,15 @@ CORE_TEST(silentSourcesGiveABlockOfZerosEveryTick)
     CHECK(run.backend.watched == nullptr);
 }
 
-CORE_TEST(noDevicesStillGiveSilentBlocksWhileRetryingEveryTick)
+CORE_TEST(noMicrophoneMakesNoBlocksWhileRetryingEveryTick)
 {
     Run run;
     run.backend.microphone.present = false;
     run.state->systemAudioEnabled = false;
     run.stopAfterTicks = 6;
     run.run();
-    CHECK_EQ(run.blocks.size(), std::size_t(5));
-    for (const PcmBlock &block : run.blocks)
-        CHECK(allSamplesAre(block, 0));
+    // Silence in its place would pass for a quiet session.
+    CHECK(run.blocks.empty());
     // Opened at the start, then tried again on every pass (the reopen of
     // both and the microphone's own retry), communications role first.
     CHECK(run.backend.microphoneCounters.communicationsOpens >= 6);
@@ -105,7 +105,7 @@ CORE_TEST(fallsBackToTheConsoleMicrophone)
     CHECK_EQ(run.backend.microphoneCounters.opens, 1);
     CHECK_EQ(run.backend.microphoneCounters.communicationsOpens, 1);
     CHECK_EQ(run.backend.microphoneCounters.consoleOpens, 1);
-    REQUIRE(run.blocks.size() == 4);
+    REQUIRE(run.blocks.size() == 3);
     CHECK(allSamplesAre(run.blocks[1], mixSample(0.5f, 0.0f)));
 }
 
@@ -118,21 +118,23 @@ CORE_TEST(mixesMicrophoneAndSystemSound)
     run.backend.systemSound.value = 0.5f;
     run.stopAfterTicks = 20;
     run.run();
-    REQUIRE(run.blocks.size() == 19);
-    // The first block leaves before anything was captured.
-    CHECK(allSamplesAre(run.blocks[0], 0));
-    for (std::size_t i = 1; i < run.blocks.size(); ++i)
-        CHECK(allSamplesAre(run.blocks[i], mixSample(0.25f, 0.5f)));
+    // No block leaves before the microphone delivers, so none is padded.
+    REQUIRE(run.blocks.size() == 18);
+    for (const PcmBlock &block : run.blocks)
+        CHECK(allSamplesAre(block, mixSample(0.25f, 0.5f)));
 }
 
-CORE_TEST(keepsBlocksComingWithOneSourceStalled)
+CORE_TEST(aSilentCallIsPaddedButASilentMicrophoneStopsTheBlocks)
 {
+    // Nothing plays while nobody speaks in a call: that is silence. A
+    // microphone that delivers nothing is a microphone missing.
     struct Case {
         const char *name;
         bool microphoneStalled;
         bool systemStalled;
+        std::size_t blocks;
     };
-    const Case cases[] = {{"system sound stalled", false, true}, {"microphone stalled", true, false}};
+    const Case cases[] = {{"system sound stalled", false, true, 28}, {"microphone stalled", true, false, 0}};
     for (const Case &c : cases) {
         corecheck::Row row(c.name);
         Run run;
@@ -142,12 +144,95 @@ CORE_TEST(keepsBlocksComingWithOneSourceStalled)
         run.backend.systemSound.stalled = c.systemStalled;
         run.stopAfterTicks = 30;
         run.run();
-        REQUIRE(run.blocks.size() == 29);
-        const std::int16_t expected =
-            mixSample(c.microphoneStalled ? 0.0f : 0.25f, c.systemStalled ? 0.0f : -0.5f);
-        for (std::size_t i = 1; i < run.blocks.size(); ++i)
-            CHECK(allSamplesAre(run.blocks[i], expected));
+        REQUIRE(run.blocks.size() == c.blocks);
+        for (const PcmBlock &block : run.blocks)
+            CHECK(allSamplesAre(block, mixSample(0.25f, 0.0f)));
     }
+}
+
+CORE_TEST(aMicrophoneThatGoesQuietStopsTheBlocksUntilItDeliversAgain)
+{
+    // The microphone stops delivering at tick 50 (the sound server went, the
+    // source was suspended) and comes back at tick 200; the call's sound
+    // plays on throughout.
+    struct Case {
+        const char *name;
+        bool lost; // the device goes away, rather than staying open and quiet
+    };
+    const Case cases[] = {{"quiet but open", false}, {"gone", true}};
+    for (const Case &c : cases) {
+        corecheck::Row row(c.name);
+        Run run;
+        run.backend.microphone.value = 0.25f;
+        run.backend.systemSound.value = -0.5f;
+        run.stopAfterTicks = 300;
+        std::vector<int> blockTicks;
+        run.state->setSink([&](const PcmBlock &block) {
+            run.blocks.push_back(block);
+            blockTicks.push_back(run.ticks);
+        });
+        run.duringTick = [&](int tick) {
+            if (tick == 50) {
+                if (c.lost) {
+                    run.backend.microphone.loseOnNextRead = true;
+                    run.backend.microphone.present = false;
+                } else {
+                    run.backend.microphone.stalled = true;
+                }
+            }
+            if (tick == 200) {
+                run.backend.microphone.present = true;
+                run.backend.microphone.stalled = false;
+            }
+        };
+        run.run();
+        // Up to the quiet second, then nothing until the microphone is back.
+        const int quietTicks = int(CaptureLoop::kMicrophoneQuietNs / Pacer::kTickNs);
+        int lastBeforeGap = 0;
+        int firstAfterGap = 0;
+        for (int tick : blockTicks) {
+            if (tick < 200)
+                lastBeforeGap = tick;
+            else if (!firstAfterGap)
+                firstAfterGap = tick;
+        }
+        CHECK(lastBeforeGap >= 50 + quietTicks - 1);
+        CHECK(lastBeforeGap <= 50 + quietTicks + 1);
+        CHECK(firstAfterGap >= 200);
+        CHECK(firstAfterGap <= 202);
+        CHECK_EQ(int(blockTicks.size()), (lastBeforeGap - 1) + (299 - firstAfterGap + 1));
+        // Blocks after the gap carry both sources in step: what the call
+        // played meanwhile was dropped with the microphone's gap.
+        REQUIRE(!run.blocks.empty());
+        CHECK(allSamplesAre(run.blocks.back(), mixSample(0.25f, -0.5f)));
+        CHECK(allSamplesAre(run.blocks[run.blocks.size() - 50], mixSample(0.25f, -0.5f)));
+    }
+}
+
+CORE_TEST(aMicrophoneThatHandsOverLargePacketsLosesNothing)
+{
+    // A source that hands its audio over in packets of 1.5 s: between them
+    // it is quiet for longer than the quiet second, yet what it handed over
+    // is all recorded, without a gap and without padding.
+    Run run;
+    run.backend.microphone.format = {true, 1, 16000, 32};
+    run.backend.microphone.periodFrames = 24000;
+    run.backend.microphone.value = 0.25f;
+    run.state->systemAudioEnabled = false;
+    run.stopAfterTicks = 400;
+    std::vector<int> blockTicks;
+    run.state->setSink([&](const PcmBlock &block) {
+        run.blocks.push_back(block);
+        blockTicks.push_back(run.ticks);
+    });
+    run.run();
+    REQUIRE(!blockTicks.empty());
+    // From the first packet on, one block every tick.
+    CHECK(blockTicks.front() >= 75);
+    CHECK(blockTicks.front() <= 77);
+    CHECK_EQ(int(blockTicks.size()), 399 - blockTicks.front() + 1);
+    for (const PcmBlock &block : run.blocks)
+        CHECK(allSamplesAre(block, mixSample(0.25f, 0.0f)));
 }
 
 CORE_TEST(recordsTheMicrophoneAloneUntilSystemSoundIsEnabled)
@@ -164,12 +249,12 @@ CORE_TEST(recordsTheMicrophoneAloneUntilSystemSoundIsEnabled)
         }
     };
     run.run();
-    REQUIRE(run.blocks.size() == 39);
-    for (std::size_t i = 1; i < 10; ++i)
+    REQUIRE(run.blocks.size() == 38);
+    for (std::size_t i = 0; i < 9; ++i)
         CHECK(allSamplesAre(run.blocks[i], mixSample(0.25f, 0.0f)));
     CHECK_EQ(run.backend.systemCounters.opens, 1);
     // The reopen empties both buffers; from the block after it on both play.
-    for (std::size_t i = 12; i < run.blocks.size(); ++i)
+    for (std::size_t i = 11; i < run.blocks.size(); ++i)
         CHECK(allSamplesAre(run.blocks[i], mixSample(0.25f, 0.5f)));
 }
 
@@ -186,12 +271,12 @@ CORE_TEST(disablingSystemSoundClosesItAndReopensTheMicrophoneAlone)
         }
     };
     run.run();
-    REQUIRE(run.blocks.size() == 29);
-    CHECK(allSamplesAre(run.blocks[8], mixSample(0.25f, 0.5f)));
+    REQUIRE(run.blocks.size() == 28);
+    CHECK(allSamplesAre(run.blocks[7], mixSample(0.25f, 0.5f)));
     CHECK_EQ(run.backend.microphoneCounters.opens, 2);
     CHECK_EQ(run.backend.systemCounters.opens, 1);
     CHECK(!run.state->reopenRequested.load());
-    for (std::size_t i = 12; i < run.blocks.size(); ++i)
+    for (std::size_t i = 11; i < run.blocks.size(); ++i)
         CHECK(allSamplesAre(run.blocks[i], mixSample(0.25f, 0.0f)));
 }
 
@@ -206,7 +291,8 @@ CORE_TEST(reopensALostDeviceAndKeepsTheBlocksComing)
             run.backend.microphone.loseOnNextRead = true;  // unplugged
     };
     run.run();
-    CHECK_EQ(run.blocks.size(), std::size_t(29));
+    // The reopen is quicker than the quiet second: no block is missing.
+    CHECK_EQ(run.blocks.size(), std::size_t(28));
     CHECK_EQ(run.backend.microphoneCounters.opens, 2);
     CHECK_EQ(run.backend.microphoneCounters.closes, 2);
     // The new device delivers again soon after.
@@ -224,7 +310,7 @@ CORE_TEST(aDeviceNotificationReopensBothEndpoints)
             run.backend.notifyDeviceChange();  // a new default device
     };
     run.run();
-    CHECK_EQ(run.blocks.size(), std::size_t(19));
+    CHECK_EQ(run.blocks.size(), std::size_t(18));
     CHECK_EQ(run.backend.microphoneCounters.opens, 2);
     CHECK_EQ(run.backend.systemCounters.opens, 2);
     CHECK(!run.state->reopenRequested.load());
@@ -248,14 +334,13 @@ CORE_TEST(makesNoBlocksWhilePausedAndResumesWithTheNewestAudio)
             run.state->paused = false;
     };
     run.run();
-    // Ticks 10 to 60 (a second) make no block.
-    REQUIRE(run.blocks.size() == 89 - 51);
-    CHECK(allSamplesAre(run.blocks[8], mixSample(0.25f, 0.0f)));
+    // Ticks 10 to 60 (a second) make no block, nor does the first.
+    REQUIRE(run.blocks.size() == 89 - 51 - 1);
+    CHECK(allSamplesAre(run.blocks[7], mixSample(0.25f, 0.0f)));
     // The first block after resuming holds the newest 320 samples kept at the
     // last paused tick, not the oldest audio of the pause.
+    CHECK(allSamplesAre(run.blocks[8], mixSample(-0.25f, 0.0f)));
     CHECK(allSamplesAre(run.blocks[9], mixSample(-0.25f, 0.0f)));
-    CHECK(allSamplesAre(run.blocks[10], mixSample(-0.25f, 0.0f)));
-    CHECK_EQ(run.blocks.size(), std::size_t(38));
 }
 
 CORE_TEST(endsWhenItsRunIsNoLongerTheCurrentOne)
@@ -268,7 +353,7 @@ CORE_TEST(endsWhenItsRunIsNoLongerTheCurrentOne)
     };
     run.run();
     CHECK_EQ(run.ticks, 7);
-    CHECK_EQ(run.blocks.size(), std::size_t(6));
+    CHECK_EQ(run.blocks.size(), std::size_t(5));
     CHECK(run.state->running.load());
     CHECK(run.backend.threadEnded);
 }
@@ -338,11 +423,9 @@ CORE_TEST(deliversEveryBlockOfANinetyMinuteSessionOnAJitteryClock)
     };
     std::size_t blocks = 0;
     std::size_t fullBlocks = 0;
-    bool firstBlockSilent = false;
     const std::int16_t expected = mixSample(0.25f, -0.125f);
     run.state->setSink([&](const PcmBlock &block) {
-        if (blocks++ == 0)
-            firstBlockSilent = allSamplesAre(block, 0);
+        ++blocks;
         if (allSamplesAre(block, expected))
             ++fullBlocks;
     });
@@ -358,12 +441,11 @@ CORE_TEST(deliversEveryBlockOfANinetyMinuteSessionOnAJitteryClock)
     CaptureLoop loop(run.state, run.generation, run.backend, run.clock);
     loop.run();
 
-    CHECK_EQ(blocks, std::size_t(270000));
+    // Every 20 ms but the first, before the microphone's first packet.
+    CHECK_EQ(blocks, std::size_t(269999));
     CHECK(multiBlockPasses > 200);
-    // Only the very first block leaves before any audio was captured: every
-    // other one is whole, so nothing was padded, skipped or dropped.
-    CHECK(firstBlockSilent);
-    CHECK_EQ(fullBlocks, std::size_t(269999));
+    // Every block is whole: nothing was padded, skipped or dropped.
+    CHECK_EQ(fullBlocks, blocks);
     CHECK_EQ(loop.microphoneBuffer().droppedSamples(), std::uint64_t(0));
     CHECK_EQ(loop.systemBuffer().droppedSamples(), std::uint64_t(0));
     CHECK_EQ(run.backend.microphoneCounters.opens, 1);

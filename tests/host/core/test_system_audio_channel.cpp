@@ -201,15 +201,16 @@ CORE_TEST(deliversBlocksInOrderOnThePlatformThreadOnlyWhileListening)
     CHECK(isSuccess(f.call("start")));
     REQUIRE(f.launcher->bodies.size() == 1);
     f.launcher->bodies[0]();
-    // Nothing reaches the application before the platform thread runs.
+    // Nothing reaches the application before the platform thread runs. The
+    // first tick comes before the microphone's first packet: no block.
     CHECK(f.received.empty());
-    CHECK_EQ(f.queue.tasks.size(), std::size_t(5));
+    CHECK_EQ(f.queue.tasks.size(), std::size_t(4));
     f.queue.runAll();
-    REQUIRE(f.received.size() == 5);
-    for (const PcmBlock &block : f.received)
+    REQUIRE(f.received.size() == 4);
+    for (const PcmBlock &block : f.received) {
         CHECK_EQ(block.size(), std::size_t(640));
-    CHECK_EQ(blockSample(f.received[0], 0), std::int16_t(0));
-    CHECK_EQ(blockSample(f.received[1], 0), mixSample(0.25f, 0.0f));
+        CHECK_EQ(blockSample(block, 0), mixSample(0.25f, 0.0f));
+    }
     // The run ended by itself (its ticks are over): its thread is gone.
     CHECK_EQ(f.channel->state().liveThreads(), 0);
 }
@@ -234,7 +235,7 @@ CORE_TEST(dropsBlocksProducedBeforeListeningOrAfterCancelling)
     f.call("start");
     f.launcher->bodies[2]();
     f.queue.runAll();
-    CHECK_EQ(f.received.size(), std::size_t(3));
+    CHECK_EQ(f.received.size(), std::size_t(2));
 }
 
 CORE_TEST(aListenerMayCancelFromInsideABlock)
@@ -265,8 +266,8 @@ CORE_TEST(holdsBackBlocksWhilePaused)
     f.call("start");
     f.launcher->bodies[0]();
     f.queue.runAll();
-    // Ticks 5 to 14 make no block.
-    CHECK_EQ(f.received.size(), std::size_t(19 - 10));
+    // Ticks 5 to 14 make no block, nor does the first.
+    CHECK_EQ(f.received.size(), std::size_t(19 - 10 - 1));
 }
 
 CORE_TEST(aStoppedRunsThreadEndsAtItsNextCheck)
@@ -284,7 +285,7 @@ CORE_TEST(aStoppedRunsThreadEndsAtItsNextCheck)
     f.launcher->bodies[0]();
     f.queue.runAll();
     CHECK_EQ(ticksSeen, 3);
-    CHECK_EQ(f.received.size(), std::size_t(2));
+    CHECK_EQ(f.received.size(), std::size_t(1));
     CHECK(!f.channel->state().running.load());
 }
 
@@ -326,13 +327,14 @@ CORE_TEST(theChannelGivesARealCaptureThreadABoundedTimeToEnd)
     // tick or so to end.
     auto launcher = std::make_shared<DetachedThreadLauncher>();
     auto posted = std::make_shared<std::atomic<int>>(0);
+    auto opens = std::make_shared<std::atomic<int>>(0);
     auto ended = std::make_shared<std::atomic<bool>>(false);
     static FakePaceClock unusedClock;  // devices that never open read no time
     class EndWatchingBackend final : public EndpointBackend
     {
     public:
-        explicit EndWatchingBackend(std::shared_ptr<std::atomic<bool>> ended)
-            : _fake(unusedClock), _ended(std::move(ended))
+        EndWatchingBackend(std::shared_ptr<std::atomic<bool>> ended, std::shared_ptr<std::atomic<int>> opens)
+            : _fake(unusedClock), _ended(std::move(ended)), _opens(std::move(opens))
         {
             _fake.microphone.present = false;
             _fake.systemSound.present = false;
@@ -340,7 +342,11 @@ CORE_TEST(theChannelGivesARealCaptureThreadABoundedTimeToEnd)
         bool beginThread() override { return true; }
         void endThread() override { _ended->store(true); }
         void watchDevices(std::atomic<bool> *) override {}
-        bool open(Endpoint e, DeviceRole r) override { return _fake.open(e, r); }
+        bool open(Endpoint e, DeviceRole r) override
+        {
+            ++*_opens;
+            return _fake.open(e, r);
+        }
         void close(Endpoint e) override { _fake.close(e); }
         bool isOpen(Endpoint e) const override { return _fake.isOpen(e); }
         EndpointFormat format(Endpoint e) const override { return _fake.format(e); }
@@ -350,18 +356,21 @@ CORE_TEST(theChannelGivesARealCaptureThreadABoundedTimeToEnd)
     private:
         FakeEndpointBackend _fake;
         std::shared_ptr<std::atomic<bool>> _ended;
+        std::shared_ptr<std::atomic<int>> _opens;
     };
     {
         SystemAudioChannel::Dependencies deps;
         deps.launcher = launcher;
         deps.poster = [posted](std::function<void()>) { ++*posted; };
         deps.clock = [] { return std::make_unique<SteadyPaceClock>(); };
-        deps.backend = [ended] { return std::make_unique<EndWatchingBackend>(ended); };
+        deps.backend = [ended, opens] { return std::make_unique<EndWatchingBackend>(ended, opens); };
         SystemAudioChannel channel(std::move(deps));
         CHECK(channel.handleMethodCall("start", std::nullopt).kind == MethodAnswer::Kind::success);
-        for (int i = 0; i < 200 && *posted == 0; ++i)
+        // A few ticks of retrying the devices, and no block without a microphone.
+        for (int i = 0; i < 200 && *opens < 6; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        CHECK(*posted >= 1);
+        CHECK(*opens >= 6);
+        CHECK_EQ(*posted, 0);
         CHECK_EQ(channel.state().liveThreads(), 1);
     }
     // The destruction stopped the run and waited for the thread, which

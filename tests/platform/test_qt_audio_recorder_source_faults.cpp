@@ -1,0 +1,117 @@
+#include "platform/audio_module_recorder.h"
+#include "support/microphone_faults.h"
+#include "support/run_sync.h"
+
+#include <QTest>
+
+using testing_support::EventLoopWatch;
+using testing_support::MicrophoneFaults;
+using testing_support::runSync;
+using testing_support::spinUntil;
+using testing_support::start;
+
+// The real microphone layer when the sound server's source stops running (a
+// suspended PulseAudio source): Qt's backend waits inside its open until the
+// source runs again, and the window must keep answering all that time.
+class TestQtAudioRecorderSourceFaults : public QObject
+{
+    Q_OBJECT
+
+    // Longest pause of the event loop that still counts as answering.
+    static constexpr qint64 kAnsweringMs = 1000;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(MicrophoneFaults::available(), "runs with the faults sound server (ctest starts it)");
+    }
+
+    void cleanup() { QVERIFY(MicrophoneFaults::wake()); }
+
+    // Opening a suspended source neither answers nor blocks; a stop gives
+    // the open up, and once the source runs again a new open records.
+    void openingASuspendedSourceNeverBlocks()
+    {
+        AudioModuleRecorder recorder;
+        QVERIFY(MicrophoneFaults::suspend());
+        EventLoopWatch watch;
+        const auto opening = start(recorder.startStream(RecordConfig{}));
+        QVERIFY(!spinUntil([&] { return opening->done; }, 1500));
+        QVERIFY2(watch.longestGapMs() < kAnsweringMs, qPrintable(QString::number(watch.longestGapMs())));
+
+        runSync(recorder.stop());
+        QVERIFY(spinUntil([&] { return opening->done; }, 1000));
+        QVERIFY(opening->error);
+        QVERIFY_THROWS_EXCEPTION(RecorderError, std::rethrow_exception(opening->error));
+
+        // A second open while the first is still stuck inside Qt: it waits
+        // its turn, and records once the source runs again.
+        const auto reopening = start(recorder.startStream(RecordConfig{}));
+        QVERIFY(!spinUntil([&] { return reopening->done; }, 500));
+        QVERIFY(MicrophoneFaults::wake());
+        watch.restart();
+        QVERIFY(spinUntil([&] { return reopening->done; }, 10'000));
+        QVERIFY(!reopening->error);
+        std::shared_ptr<PcmStream> stream = *reopening->value;
+        qint64 bytes = 0;
+        auto subscription = stream->listen([&](const QByteArray &piece) { bytes += piece.size(); });
+        QVERIFY(spinUntil([&] { return bytes >= 16'000; }, 10'000));
+        QVERIFY2(watch.longestGapMs() < kAnsweringMs, qPrintable(QString::number(watch.longestGapMs())));
+        runSync(recorder.stop());
+    }
+
+    // A source suspended mid-recording: its audio stops, the recorder can
+    // be stopped and opened again at once (the stall guard's reopen), and
+    // audio comes again when the source runs.
+    void aSourceSuspendedWhileRecordingCanBeReopened()
+    {
+        AudioModuleRecorder recorder;
+        std::shared_ptr<PcmStream> first = runSync(recorder.startStream(RecordConfig{}));
+        qint64 bytes = 0;
+        auto subscription = first->listen([&](const QByteArray &piece) { bytes += piece.size(); });
+        QVERIFY(spinUntil([&] { return bytes > 3200; }, 10'000));
+
+        QVERIFY(MicrophoneFaults::suspend());
+        EventLoopWatch watch;
+        spinUntil([] { return false; }, 500);
+        const qint64 atSuspension = bytes;
+        spinUntil([] { return false; }, 1000);
+        QVERIFY2(bytes - atSuspension < 3200, qPrintable(QString::number(bytes - atSuspension)));
+
+        runSync(recorder.stop(), 1000);
+        const auto reopening = start(recorder.startStream(RecordConfig{}));
+        QVERIFY(!spinUntil([&] { return reopening->done; }, 1000));
+        QVERIFY2(watch.longestGapMs() < kAnsweringMs, qPrintable(QString::number(watch.longestGapMs())));
+
+        QVERIFY(MicrophoneFaults::wake());
+        QVERIFY(spinUntil([&] { return reopening->done; }, 10'000));
+        QVERIFY(!reopening->error);
+        qint64 after = 0;
+        auto again = (*reopening->value)->listen([&](const QByteArray &piece) { after += piece.size(); });
+        QVERIFY(spinUntil([&] { return after >= 16'000; }, 10'000));
+        runSync(recorder.stop());
+    }
+
+    // A recorder that goes while an open is stuck inside Qt leaves at once.
+    void aRecorderGoesWhileItsOpenIsStuck()
+    {
+        QVERIFY(MicrophoneFaults::suspend());
+        std::shared_ptr<testing_support::Outcome<std::shared_ptr<PcmStream>>> opening;
+        QElapsedTimer took;
+        {
+            AudioModuleRecorder recorder;
+            opening = start(recorder.startStream(RecordConfig{}));
+            QVERIFY(!spinUntil([&] { return opening->done; }, 500));
+            took.start();
+        }
+        QVERIFY2(took.elapsed() < 1000, qPrintable(QString::number(took.elapsed())));
+        QVERIFY(spinUntil([&] { return opening->done; }, 1000));
+        QVERIFY(opening->error);
+        // The stuck thread ends by itself once the source runs again.
+        QVERIFY(MicrophoneFaults::wake());
+        spinUntil([] { return false; }, 500);
+    }
+};
+
+QTEST_MAIN(TestQtAudioRecorderSourceFaults)
+#include "test_qt_audio_recorder_source_faults.moc"
