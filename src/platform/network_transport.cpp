@@ -128,6 +128,41 @@ QHttpMultiPart *buildMultipart(const core::HttpMultipart &multipart)
     return multi;
 }
 
+// Where Qt pools its connections: one queue per scheme, host and port.
+QString serverOf(const QUrl &url)
+{
+    const int defaultPort = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80;
+    return url.scheme().toLower() + QStringLiteral("://") + url.host().toLower() + QLatin1Char(':')
+           + QString::number(url.port(defaultPort));
+}
+
+// Counts one request under way for as long as it lives.
+class UnderWay
+{
+public:
+    UnderWay(std::shared_ptr<QHash<QString, int>> counts, QString server)
+        : _counts(std::move(counts)), _server(std::move(server))
+    {
+        _ahead = _counts->value(_server);
+        ++(*_counts)[_server];
+    }
+    ~UnderWay()
+    {
+        if (--(*_counts)[_server] <= 0)
+            _counts->remove(_server);
+    }
+    UnderWay(const UnderWay &) = delete;
+    UnderWay &operator=(const UnderWay &) = delete;
+
+    // Requests to the same server already under way when this one started.
+    int ahead() const { return _ahead; }
+
+private:
+    std::shared_ptr<QHash<QString, int>> _counts;
+    QString _server;
+    int _ahead = 0;
+};
+
 } // namespace
 
 NetworkTransport::NetworkTransport(core::Scheduler &scheduler) : _scheduler(scheduler) {}
@@ -148,6 +183,8 @@ core::Task<core::TransportReply> NetworkTransport::send(core::TransportRequest r
 {
     if (request.cancelToken && request.cancelToken->isCancelled())
         throw HttpFailure(HttpFailureKind::cancel, QStringLiteral("The request was cancelled."));
+
+    const UnderWay underWay(_underWay, serverOf(request.url));
 
     QNetworkRequest wire(request.url);
     wire.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
@@ -178,6 +215,7 @@ core::Task<core::TransportReply> NetworkTransport::send(core::TransportRequest r
             alive->abort();
     });
 
+    QObject::connect(raw, &QNetworkReply::socketStartedConnecting, raw, [&phases] { phases.connecting(); });
     QObject::connect(raw, &QNetworkReply::uploadProgress, raw,
                      [&phases](qint64 sent, qint64 total) { phases.uploadProgress(sent, total); });
     QObject::connect(raw, &QNetworkReply::requestSent, raw, [&phases] { phases.requestSent(); });
@@ -194,7 +232,13 @@ core::Task<core::TransportReply> NetworkTransport::send(core::TransportRequest r
         });
     }
 
-    phases.start(request.multipart.has_value() || !request.body.isEmpty());
+    // With every connection to that server busy, Qt holds the request back
+    // until one is free; that wait is no sign of an unreachable server.
+    const bool hasBody = request.multipart.has_value() || !request.body.isEmpty();
+    if (underWay.ahead() >= requestsPerServerAtOnce)
+        phases.queue(hasBody);
+    else
+        phases.start(hasBody);
     if (raw->isFinished())
         finished.resolve();
     co_await finished.wait();

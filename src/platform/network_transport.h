@@ -4,7 +4,9 @@
 #include "core/http_transport.h"
 #include "core/scheduler.h"
 
+#include <QHash>
 #include <QNetworkAccessManager>
+#include <QString>
 
 #include <memory>
 
@@ -14,9 +16,16 @@ namespace platform {
 // followed, no cookies, per-phase time-outs on the scheduler. The manager is
 // made for the first request: the services that own a transport are made at
 // start-up, and the sign-in page sends nothing until a person signs in.
+//
+// Qt runs at most six requests to one server at once and queues the rest.
+// A request that may wait in that queue behind slow answers is not timed
+// until Qt opens a connection for it or starts sending it, so a slow server
+// is never mistaken for one that cannot be reached.
 class APP_EXPORT NetworkTransport final : public core::Transport
 {
 public:
+    static constexpr int requestsPerServerAtOnce = 6;
+
     explicit NetworkTransport(core::Scheduler &scheduler);
     ~NetworkTransport() override;
 
@@ -27,6 +36,9 @@ public:
 private:
     core::Scheduler &_scheduler;
     std::unique_ptr<QNetworkAccessManager> _manager;
+    // Requests under way per server ("scheme://host:port"). Shared with the
+    // requests themselves, which may end after this transport.
+    std::shared_ptr<QHash<QString, int>> _underWay = std::make_shared<QHash<QString, int>>();
 };
 
 } // namespace platform

@@ -5,6 +5,8 @@
 #include "support/run_sync.h"
 
 #include <QTcpServer>
+
+#include <algorithm>
 #include <QTemporaryFile>
 #include <QTcpSocket>
 #include <QTest>
@@ -163,6 +165,32 @@ private slots:
         time.advance(90'000);
         QVERIFY(spinUntil([&] { return outcome->done; }));
         QCOMPARE(kindOf(outcome->error), HttpFailureKind::sendTimeout);
+    }
+
+    // Qt sends six requests to one server at a time and queues the others.
+    // With every answer slower than the connect limit, the queued ones wait
+    // longer than that limit before they go out: they still get their answer.
+    void aBurstToASlowServerIsAnsweredInFull()
+    {
+        DevServer server;
+        QVERIFY(server.listen() != 0);
+        const int burst = 10;
+        const QByteArray path = "/api/app/lento";
+        server.faults().delay(path, 700, burst);
+        core::QtScheduler time;
+        platform::NetworkTransport transport(time);
+        const QString url = server.baseUrl().toString() + QString::fromLatin1(path.mid(1));
+        QList<std::shared_ptr<testing_support::Outcome<TransportReply>>> outcomes;
+        for (int i = 0; i < burst; ++i)
+            outcomes.append(start(transport.send(requestTo(url, HttpTimeouts{250, 0, 5000}))));
+        QVERIFY(spinUntil([&] { return std::all_of(outcomes.begin(), outcomes.end(), [](const auto &o) { return o->done; }); },
+                          15'000));
+        for (const auto &outcome : outcomes) {
+            if (outcome->error)
+                QFAIL(qPrintable(QStringLiteral("a request failed: ") + core::errorText(outcome->error)));
+            QCOMPARE(outcome->value->status, 404);
+        }
+        QCOMPARE(int(server.requestsTo(path).size()), burst);
     }
 
     void aCancelledRequestFailsAsCancel()
