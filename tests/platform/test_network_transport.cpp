@@ -176,15 +176,15 @@ private slots:
         QVERIFY(server.listen() != 0);
         const int burst = 10;
         const QByteArray path = "/api/app/lento";
-        server.faults().delay(path, 700, burst);
+        server.faults().delay(path, 2500, burst);
         core::QtScheduler time;
         platform::NetworkTransport transport(time);
         const QString url = server.baseUrl().toString() + QString::fromLatin1(path.mid(1));
         QList<std::shared_ptr<testing_support::Outcome<TransportReply>>> outcomes;
         for (int i = 0; i < burst; ++i)
-            outcomes.append(start(transport.send(requestTo(url, HttpTimeouts{250, 0, 5000}))));
+            outcomes.append(start(transport.send(requestTo(url, HttpTimeouts{1000, 0, 10000}))));
         QVERIFY(spinUntil([&] { return std::all_of(outcomes.begin(), outcomes.end(), [](const auto &o) { return o->done; }); },
-                          15'000));
+                          20'000));
         for (const auto &outcome : outcomes) {
             if (outcome->error)
                 QFAIL(qPrintable(QStringLiteral("a request failed: ") + core::errorText(outcome->error)));
