@@ -12,6 +12,8 @@
 #include <QNetworkRequest>
 #include <QPointer>
 
+#include <utility>
+
 namespace platform {
 
 using core::HttpFailure;
@@ -136,31 +138,62 @@ QString serverOf(const QUrl &url)
            + QString::number(url.port(defaultPort));
 }
 
-// Counts one request under way for as long as it lives.
+// One request under way to its server, in the order requests went to it, for
+// as long as it lives. Qt serves a server's requests in that order, at most
+// `limit` at once: a request with `limit` or more older ones still under way
+// waits in Qt's queue, and is taken up once enough of them have ended.
 class UnderWay
 {
 public:
-    UnderWay(std::shared_ptr<QHash<QString, int>> counts, QString server)
-        : _counts(std::move(counts)), _server(std::move(server))
+    UnderWay(std::shared_ptr<NetworkTransport::Lines> lines, QString server, int limit)
+        : _lines(std::move(lines)), _server(std::move(server)), _limit(limit), _id(++_lines->lastId)
     {
-        _ahead = _counts->value(_server);
-        ++(*_counts)[_server];
+        QList<NetworkTransport::Lines::Entry> &line = _lines->byServer[_server];
+        _older = int(line.size());
+        NetworkTransport::Lines::Entry entry;
+        entry.id = _id;
+        line.append(std::move(entry));
     }
     ~UnderWay()
     {
-        if (--(*_counts)[_server] <= 0)
-            _counts->remove(_server);
+        auto it = _lines->byServer.find(_server);
+        if (it == _lines->byServer.end())
+            return;
+        it->removeIf([this](const NetworkTransport::Lines::Entry &entry) { return entry.id == _id; });
+        if (it->isEmpty()) {
+            _lines->byServer.erase(it);
+            return;
+        }
+        // The requests that have now moved up to a free place.
+        QList<std::function<void()>> takenUp;
+        for (qsizetype i = 0; i < it->size() && i < _limit; ++i)
+            if ((*it)[i].onTakenUp)
+                takenUp.append(std::exchange((*it)[i].onTakenUp, {}));
+        for (const auto &tell : takenUp)
+            tell();
     }
     UnderWay(const UnderWay &) = delete;
     UnderWay &operator=(const UnderWay &) = delete;
 
-    // Requests to the same server already under way when this one started.
-    int ahead() const { return _ahead; }
+    // Whether the request has to wait behind older ones when it starts.
+    bool waits() const { return _older >= _limit; }
+    // Called once the requests ahead leave it a place; an empty function forgets.
+    void whenTakenUp(std::function<void()> tell)
+    {
+        auto it = _lines->byServer.find(_server);
+        if (it == _lines->byServer.end())
+            return;
+        for (NetworkTransport::Lines::Entry &entry : *it)
+            if (entry.id == _id)
+                entry.onTakenUp = std::move(tell);
+    }
 
 private:
-    std::shared_ptr<QHash<QString, int>> _counts;
+    std::shared_ptr<NetworkTransport::Lines> _lines;
     QString _server;
-    int _ahead = 0;
+    int _limit;
+    quint64 _id;
+    int _older = 0;
 };
 
 } // namespace
@@ -184,7 +217,7 @@ core::Task<core::TransportReply> NetworkTransport::send(core::TransportRequest r
     if (request.cancelToken && request.cancelToken->isCancelled())
         throw HttpFailure(HttpFailureKind::cancel, QStringLiteral("The request was cancelled."));
 
-    const UnderWay underWay(_underWay, serverOf(request.url));
+    UnderWay underWay(_lines, serverOf(request.url), requestsPerServerAtOnce);
 
     QNetworkRequest wire(request.url);
     wire.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
@@ -233,16 +266,23 @@ core::Task<core::TransportReply> NetworkTransport::send(core::TransportRequest r
     }
 
     // With every connection to that server busy, Qt holds the request back
-    // until one is free; that wait is no sign of an unreachable server.
+    // until one is free; that wait is no sign of an unreachable server. It is
+    // timed from when Qt opens a connection for it, starts sending it, or has
+    // a free place for it, whichever comes first: a server that never lets
+    // the requests ahead through cannot keep it waiting for ever.
     const bool hasBody = request.multipart.has_value() || !request.body.isEmpty();
-    if (underWay.ahead() >= requestsPerServerAtOnce)
+    if (underWay.waits()) {
         phases.queue(hasBody);
-    else
+        std::function<void()> takenUp = [&phases] { phases.connecting(); };
+        underWay.whenTakenUp(std::move(takenUp));
+    } else {
         phases.start(hasBody);
+    }
     if (raw->isFinished())
         finished.resolve();
     co_await finished.wait();
 
+    underWay.whenTakenUp({});
     phases.finish();
     if (request.cancelToken && cancelListener >= 0)
         request.cancelToken->removeListener(cancelListener);

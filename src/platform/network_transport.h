@@ -5,9 +5,11 @@
 #include "core/scheduler.h"
 
 #include <QHash>
+#include <QList>
 #include <QNetworkAccessManager>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace platform {
@@ -19,8 +21,9 @@ namespace platform {
 //
 // Qt runs at most six requests to one server at once and queues the rest.
 // A request that may wait in that queue behind slow answers is not timed
-// until Qt opens a connection for it or starts sending it, so a slow server
-// is never mistaken for one that cannot be reached.
+// until Qt opens a connection for it, starts sending it, or has a free place
+// for it, so a slow server is never mistaken for one that cannot be reached,
+// and a server that never answers still ends every request.
 class APP_EXPORT NetworkTransport final : public core::Transport
 {
 public:
@@ -33,12 +36,22 @@ public:
 
     QNetworkAccessManager &manager();
 
+    // The requests under way per server ("scheme://host:port"), oldest first;
+    // a request held back is told when it has moved up to a free place.
+    struct Lines {
+        struct Entry {
+            quint64 id = 0;
+            std::function<void()> onTakenUp;
+        };
+        QHash<QString, QList<Entry>> byServer;
+        quint64 lastId = 0;
+    };
+
 private:
     core::Scheduler &_scheduler;
     std::unique_ptr<QNetworkAccessManager> _manager;
-    // Requests under way per server ("scheme://host:port"). Shared with the
-    // requests themselves, which may end after this transport.
-    std::shared_ptr<QHash<QString, int>> _underWay = std::make_shared<QHash<QString, int>>();
+    // Shared with the requests themselves, which may end after this transport.
+    std::shared_ptr<Lines> _lines = std::make_shared<Lines>();
 };
 
 } // namespace platform

@@ -193,6 +193,33 @@ private slots:
         QCOMPARE(int(server.requestsTo(path).size()), burst);
     }
 
+    // Seven requests to a server whose secure handshake never completes: the
+    // ones held back behind the first six are timed once those give up, so
+    // none of them waits for ever.
+    void requestsHeldBehindAStalledServerStillTimeOut()
+    {
+        RawPeer peer;
+        FakeScheduler time;
+        platform::NetworkTransport transport(time);
+        const QString url = QStringLiteral("https://127.0.0.1:%1/x").arg(peer.port());
+        const int burst = platform::NetworkTransport::requestsPerServerAtOnce + 1;
+        QList<std::shared_ptr<testing_support::Outcome<TransportReply>>> outcomes;
+        for (int i = 0; i < burst; ++i)
+            outcomes.append(start(transport.send(requestTo(url))));
+        QVERIFY(spinUntil([&] { return !peer.received(0).isEmpty(); }));
+        const auto done = [&] {
+            return int(std::count_if(outcomes.begin(), outcomes.end(), [](const auto &o) { return o->done; }));
+        };
+        for (int round = 0; round < 3 && done() < burst; ++round) {
+            QVERIFY(spinUntil([&] { return time.nextDue() >= 0 && time.nextDue() <= time.now() + 20'000; }));
+            time.advance(20'000);
+            spinUntil([&] { return done() == burst; }, 1000);
+        }
+        QCOMPARE(done(), burst);
+        for (const auto &outcome : outcomes)
+            QCOMPARE(kindOf(outcome->error), HttpFailureKind::connectionTimeout);
+    }
+
     void aCancelledRequestFailsAsCancel()
     {
         RawPeer peer;
