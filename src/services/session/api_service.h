@@ -49,7 +49,10 @@ public:
     const core::Clock &clock() const { return _clock; }
 
     // The user text for a failed request (dialogs titled "No se pudo completar",
-    // snackbars beginning "No se pudo").
+    // snackbars beginning "No se pudo"): the server's own message when it gave
+    // one; otherwise what to do, in Spanish, for a request without an answer and
+    // for a server failure (a status in the 500s), and the kind and detail for
+    // the rest.
     static QString messageFrom(const core::HttpFailure &failure);
     // The same for any error: an HTTP failure by the rules above, anything else
     // by its own text.
