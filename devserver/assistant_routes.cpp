@@ -6,6 +6,7 @@
 #include "dev_hub.h"
 #include "dev_routes.h"
 #include "dev_server.h"
+#include "dev_text.h"
 #include "dev_store.h"
 #include "notes_hub.h"
 
@@ -295,8 +296,8 @@ QString titleFor(const QString &pregunta)
 {
     QString t = pregunta.trimmed();
     t.remove(QLatin1Char('?')).remove(QStringLiteral("¿"));
-    if (t.size() > 48)
-        t = t.left(47) + QStringLiteral("…");
+    if (devtext::wholeCharacters(t) > 48)
+        t = devtext::firstWholeCharacters(t, 47) + QStringLiteral("…");
     return t.isEmpty() ? QStringLiteral("Consulta") : t.at(0).toUpper() + t.mid(1);
 }
 

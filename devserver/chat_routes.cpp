@@ -7,9 +7,9 @@
 #include "dev_chat.h"
 #include "dev_hub.h"
 #include "dev_routes.h"
+#include "dev_text.h"
 #include "dev_server.h"
 
-#include <QTextBoundaryFinder>
 
 #include <algorithm>
 
@@ -33,21 +33,6 @@ DevHub &chatHub(DevServer &server)
 }
 
 
-namespace {
-
-// A message's length as its writer sees it: whole characters (an emoji with
-// its joiners, a letter with its accent count once), as the application counts
-// its composer's 2000.
-qsizetype wholeCharacters(const QString &text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() >= 0)
-        ++count;
-    return count;
-}
-
-} // namespace
 
 namespace {
 
@@ -194,7 +179,7 @@ void registerChatRoutes(DevServer &server)
                                                           QStringLiteral("Chat:ConversationReadOnly"));
                                if (text.isEmpty())
                                    return DevReply::error(400, QStringLiteral("El mensaje está vacío."));
-                               if (devchat::wholeCharacters(text) > 2000)
+                               if (devtext::wholeCharacters(text) > 2000)
                                    return DevReply::error(400, QStringLiteral("El mensaje es demasiado largo."));
                                // A send repeated with the same client id stores nothing new.
                                if (const auto stored = server.chat().messageByClientId(c->id, user.id, clientId))

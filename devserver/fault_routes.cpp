@@ -14,7 +14,9 @@ DevReply badRequest(const char *message)
     return DevReply::error(400, QString::fromUtf8(message));
 }
 
-// POST /dev/faults {"path", "kind": "status" | "drop" | "delay" | "hold", "status"?, "delayMs"?, "times"?}
+// POST /dev/faults {"path", "kind": "status" | "page" | "drop" | "delay" | "hold", "status"?, "delayMs"?, "times"?}
+// "page" answers with an HTML page and no message of the back-end's own, as a
+// gateway in front of it does when the back-end is down (502 by default).
 DevReply armFault(DevServer &server, const DevRequest &request)
 {
     if (!request.json || !request.json->is_object())
@@ -40,6 +42,17 @@ DevReply armFault(DevServer &server, const DevRequest &request)
         if (status < 100 || status > 599)
             return badRequest("\"status\" no es un estado HTTP.");
         faults.status(path, status, times);
+    } else if (kind == "page") {
+        int status = 502;
+        if (body.contains("status")) {
+            if (!body["status"].is_number_integer() || body["status"].get<int>() < 400 || body["status"].get<int>() > 599)
+                return badRequest("\"status\" no es un estado de error HTTP.");
+            status = body["status"].get<int>();
+        }
+        const QByteArray page = "<html><head><title>" + QByteArray::number(status)
+                                + " Bad Gateway</title></head><body><center><h1>" + QByteArray::number(status)
+                                + " Bad Gateway</h1></center><hr><center>nginx</center></body></html>";
+        faults.answerNext(path, DevReply::text(status, page, "text/html"), times);
     } else if (kind == "drop") {
         faults.drop(path, times);
     } else if (kind == "delay") {
@@ -49,7 +62,7 @@ DevReply armFault(DevServer &server, const DevRequest &request)
     } else if (kind == "hold") {
         faults.hold(path, times);
     } else {
-        return badRequest("\"kind\" debe ser status, drop, delay o hold.");
+        return badRequest("\"kind\" debe ser status, page, drop, delay o hold.");
     }
     return DevReply::empty(204);
 }

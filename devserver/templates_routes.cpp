@@ -2,6 +2,7 @@
 // standard ones, the therapist's own, the account default and sample passages.
 #include "dev_routes.h"
 #include "dev_server.h"
+#include "dev_text.h"
 
 #include <QHash>
 #include <QObject>
@@ -310,7 +311,7 @@ std::variant<Marco, DevReply> readMarco(const DevRequest &request)
     m.nombre = trimmed(b["nombre"]);
     if (b.contains("instrucciones") && b["instrucciones"].is_string())
         m.instrucciones = b["instrucciones"].get<std::string>();
-    if (QString::fromStdString(m.instrucciones).size() > kMaxInstrucciones)
+    if (devtext::wholeCharacters(QString::fromStdString(m.instrucciones)) > kMaxInstrucciones)
         return DevReply::error(400, QStringLiteral("Las instrucciones superan los 1200 caracteres."));
     m.predeterminado = b.contains("predeterminado") && b["predeterminado"].is_boolean() && b["predeterminado"].get<bool>();
     return m;

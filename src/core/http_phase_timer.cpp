@@ -14,6 +14,22 @@ void HttpPhaseTimer::start(bool hasBody)
     arm(_limits.connectMs, HttpFailureKind::connectionTimeout);
 }
 
+void HttpPhaseTimer::queue(bool hasBody)
+{
+    _hasBody = hasBody;
+    _phase = Phase::queued;
+    _timer.cancel();
+}
+
+void HttpPhaseTimer::connecting()
+{
+    // Already connecting (timed from the start) or further on: nothing restarts.
+    if (_phase != Phase::queued)
+        return;
+    _phase = Phase::connect;
+    arm(_limits.connectMs, HttpFailureKind::connectionTimeout);
+}
+
 void HttpPhaseTimer::uploadProgress(qint64 sent, qint64 total)
 {
     if (_phase == Phase::done || _phase == Phase::receive || sent <= 0)
@@ -29,7 +45,7 @@ void HttpPhaseTimer::uploadProgress(qint64 sent, qint64 total)
 void HttpPhaseTimer::requestSent()
 {
     // The head is out; a body may still be on its way.
-    if (_phase != Phase::connect)
+    if (_phase != Phase::connect && _phase != Phase::queued)
         return;
     if (!_hasBody) {
         enterReceive();

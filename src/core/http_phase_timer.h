@@ -11,19 +11,29 @@
 namespace core {
 
 // Watches one request through its phases and fires when a phase runs over its
-// limit. Connect: from the start until the request begins to go out (its head
-// written, first upload progress, or first response data). Send: while a body
+// limit. Queued: the request waits its turn behind others to the same server
+// (the wire runs only so many at once); a slow but reachable server makes that
+// wait long, so it has no limit of its own. Connect: from the moment the wire
+// takes the request up (or from the start, when it cannot have to wait) until
+// the request begins to go out (its head written, first upload progress, or
+// first response data). Send: while a body
 // goes out, the gaps between its progress events. Receive: from the whole
 // request having gone out, restarted by every arriving piece of the response. One inactivity timer could
 // not tell these apart, and the kind reaches user texts and the offline test.
 class APP_EXPORT HttpPhaseTimer
 {
 public:
-    enum class Phase { idle, connect, send, receive, done };
+    enum class Phase { idle, queued, connect, send, receive, done };
 
     HttpPhaseTimer(Scheduler &scheduler, HttpTimeouts limits, std::function<void(HttpFailureKind)> onExpired);
 
+    // The wire takes the request up at once: the connect limit starts now.
     void start(bool hasBody);
+    // The wire may hold the request in its queue first: no limit runs until
+    // `connecting` or the request starts to go out.
+    void queue(bool hasBody);
+    // The wire opens a connection for the request.
+    void connecting();
     void uploadProgress(qint64 sent, qint64 total);
     void requestSent();
     void responseActivity(); // headers or body bytes arrived

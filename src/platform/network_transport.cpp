@@ -12,6 +12,8 @@
 #include <QNetworkRequest>
 #include <QPointer>
 
+#include <utility>
+
 namespace platform {
 
 using core::HttpFailure;
@@ -128,6 +130,72 @@ QHttpMultiPart *buildMultipart(const core::HttpMultipart &multipart)
     return multi;
 }
 
+// Where Qt pools its connections: one queue per scheme, host and port.
+QString serverOf(const QUrl &url)
+{
+    const int defaultPort = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80;
+    return url.scheme().toLower() + QStringLiteral("://") + url.host().toLower() + QLatin1Char(':')
+           + QString::number(url.port(defaultPort));
+}
+
+// One request under way to its server, in the order requests went to it, for
+// as long as it lives. Qt serves a server's requests in that order, at most
+// `limit` at once: a request with `limit` or more older ones still under way
+// waits in Qt's queue, and is taken up once enough of them have ended.
+class UnderWay
+{
+public:
+    UnderWay(std::shared_ptr<NetworkTransport::Lines> lines, QString server, int limit)
+        : _lines(std::move(lines)), _server(std::move(server)), _limit(limit), _id(++_lines->lastId)
+    {
+        QList<NetworkTransport::Lines::Entry> &line = _lines->byServer[_server];
+        _older = int(line.size());
+        NetworkTransport::Lines::Entry entry;
+        entry.id = _id;
+        line.append(std::move(entry));
+    }
+    ~UnderWay()
+    {
+        auto it = _lines->byServer.find(_server);
+        if (it == _lines->byServer.end())
+            return;
+        it->removeIf([this](const NetworkTransport::Lines::Entry &entry) { return entry.id == _id; });
+        if (it->isEmpty()) {
+            _lines->byServer.erase(it);
+            return;
+        }
+        // The requests that have now moved up to a free place.
+        QList<std::function<void()>> takenUp;
+        for (qsizetype i = 0; i < it->size() && i < _limit; ++i)
+            if ((*it)[i].onTakenUp)
+                takenUp.append(std::exchange((*it)[i].onTakenUp, {}));
+        for (const auto &tell : takenUp)
+            tell();
+    }
+    UnderWay(const UnderWay &) = delete;
+    UnderWay &operator=(const UnderWay &) = delete;
+
+    // Whether the request has to wait behind older ones when it starts.
+    bool waits() const { return _older >= _limit; }
+    // Called once the requests ahead leave it a place; an empty function forgets.
+    void whenTakenUp(std::function<void()> tell)
+    {
+        auto it = _lines->byServer.find(_server);
+        if (it == _lines->byServer.end())
+            return;
+        for (NetworkTransport::Lines::Entry &entry : *it)
+            if (entry.id == _id)
+                entry.onTakenUp = std::move(tell);
+    }
+
+private:
+    std::shared_ptr<NetworkTransport::Lines> _lines;
+    QString _server;
+    int _limit;
+    quint64 _id;
+    int _older = 0;
+};
+
 } // namespace
 
 NetworkTransport::NetworkTransport(core::Scheduler &scheduler) : _scheduler(scheduler) {}
@@ -148,6 +216,8 @@ core::Task<core::TransportReply> NetworkTransport::send(core::TransportRequest r
 {
     if (request.cancelToken && request.cancelToken->isCancelled())
         throw HttpFailure(HttpFailureKind::cancel, QStringLiteral("The request was cancelled."));
+
+    UnderWay underWay(_lines, serverOf(request.url), requestsPerServerAtOnce);
 
     QNetworkRequest wire(request.url);
     wire.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
@@ -178,6 +248,7 @@ core::Task<core::TransportReply> NetworkTransport::send(core::TransportRequest r
             alive->abort();
     });
 
+    QObject::connect(raw, &QNetworkReply::socketStartedConnecting, raw, [&phases] { phases.connecting(); });
     QObject::connect(raw, &QNetworkReply::uploadProgress, raw,
                      [&phases](qint64 sent, qint64 total) { phases.uploadProgress(sent, total); });
     QObject::connect(raw, &QNetworkReply::requestSent, raw, [&phases] { phases.requestSent(); });
@@ -194,11 +265,24 @@ core::Task<core::TransportReply> NetworkTransport::send(core::TransportRequest r
         });
     }
 
-    phases.start(request.multipart.has_value() || !request.body.isEmpty());
+    // With every connection to that server busy, Qt holds the request back
+    // until one is free; that wait is no sign of an unreachable server. It is
+    // timed from when Qt opens a connection for it, starts sending it, or has
+    // a free place for it, whichever comes first: a server that never lets
+    // the requests ahead through cannot keep it waiting for ever.
+    const bool hasBody = request.multipart.has_value() || !request.body.isEmpty();
+    if (underWay.waits()) {
+        phases.queue(hasBody);
+        std::function<void()> takenUp = [&phases] { phases.connecting(); };
+        underWay.whenTakenUp(std::move(takenUp));
+    } else {
+        phases.start(hasBody);
+    }
     if (raw->isFinished())
         finished.resolve();
     co_await finished.wait();
 
+    underWay.whenTakenUp({});
     phases.finish();
     if (request.cancelToken && cancelListener >= 0)
         request.cancelToken->removeListener(cancelListener);

@@ -8,7 +8,7 @@ using namespace core;
 Q_DECLARE_METATYPE(std::optional<core::HttpFailureKind>)
 
 namespace {
-enum class Event { upload, sent, activity, wait };
+enum class Event { upload, sent, activity, connecting, wait };
 struct Step {
     Event event;
     qint64 value = 0; // upload: bytes sent of 100; wait: milliseconds
@@ -50,6 +50,42 @@ private slots:
             << std::optional<K>(K::receiveTimeout) << qint64(60000);
         QTest::newRow("headers before request sent count as the answer starting")
             << false << QList<Step>{{Event::activity}, {Event::wait, 60000}} << std::optional<K>(K::receiveTimeout) << qint64(60000);
+        QTest::newRow("a connection opened later does not restart connect")
+            << false << QList<Step>{{Event::wait, 15000}, {Event::connecting}, {Event::wait, 5000}}
+            << std::optional<K>(K::connectionTimeout) << qint64(20000);
+    }
+
+    // A request the wire may hold in its queue: waiting there has no limit;
+    // the connect limit starts when a connection is opened for it, and a
+    // request taken up on an open connection goes straight to its answer.
+    void aQueuedRequestIsTimedFromWhenItIsTakenUp_data()
+    {
+        QTest::addColumn<bool>("body");
+        QTest::addColumn<QList<Step>>("steps");
+        QTest::addColumn<std::optional<HttpFailureKind>>("expected");
+        QTest::addColumn<qint64>("firedAt");
+
+        using K = HttpFailureKind;
+        QTest::newRow("a long wait in the queue, then sent and answered")
+            << false << QList<Step>{{Event::wait, 90000}, {Event::sent}, {Event::wait, 59999}, {Event::activity}}
+            << std::optional<K>() << qint64(-1);
+        QTest::newRow("taken up on an open connection, no answer: receive")
+            << false << QList<Step>{{Event::wait, 90000}, {Event::sent}, {Event::wait, 60000}}
+            << std::optional<K>(K::receiveTimeout) << qint64(150000);
+        QTest::newRow("a connection opened for it that never connects")
+            << false << QList<Step>{{Event::wait, 90000}, {Event::connecting}, {Event::wait, 20000}}
+            << std::optional<K>(K::connectionTimeout) << qint64(110000);
+        QTest::newRow("taken up with a body that stalls: send")
+            << true << QList<Step>{{Event::wait, 90000}, {Event::upload, 10}, {Event::wait, 30000}}
+            << std::optional<K>(K::sendTimeout) << qint64(120000);
+    }
+    void aQueuedRequestIsTimedFromWhenItIsTakenUp()
+    {
+        QFETCH(bool, body);
+        QFETCH(QList<Step>, steps);
+        QFETCH(std::optional<HttpFailureKind>, expected);
+        QFETCH(qint64, firedAt);
+        run(body, true, steps, expected, firedAt);
     }
     void eachPhaseRunsOverIntoItsOwnKind()
     {
@@ -57,34 +93,7 @@ private slots:
         QFETCH(QList<Step>, steps);
         QFETCH(std::optional<HttpFailureKind>, expected);
         QFETCH(qint64, firedAt);
-
-        FakeScheduler time;
-        std::optional<HttpFailureKind> fired;
-        qint64 firedTime = -1;
-        HttpPhaseTimer timer(time, HttpTimeouts{20000, 30000, 60000}, [&](HttpFailureKind kind) {
-            fired = kind;
-            firedTime = time.now();
-        });
-        timer.start(body);
-        for (const Step &step : steps) {
-            switch (step.event) {
-            case Event::upload:
-                timer.uploadProgress(step.value, 100);
-                break;
-            case Event::sent:
-                timer.requestSent();
-                break;
-            case Event::activity:
-                timer.responseActivity();
-                break;
-            case Event::wait:
-                time.advance(step.value);
-                break;
-            }
-        }
-        QCOMPARE(fired, expected);
-        QCOMPARE(timer.expired(), expected);
-        QCOMPARE(firedTime, firedAt);
+        run(body, false, steps, expected, firedAt);
     }
 
     void noLimitMeansNoTimerAndFinishStopsIt()
@@ -99,6 +108,45 @@ private slots:
         finished.finish();
         time.advance(10000);
         QCOMPARE(fired, 0);
+    }
+
+private:
+    static void run(bool body, bool queued, const QList<Step> &steps, std::optional<HttpFailureKind> expected,
+                    qint64 firedAt)
+    {
+        FakeScheduler time;
+        std::optional<HttpFailureKind> fired;
+        qint64 firedTime = -1;
+        HttpPhaseTimer timer(time, HttpTimeouts{20000, 30000, 60000}, [&](HttpFailureKind kind) {
+            fired = kind;
+            firedTime = time.now();
+        });
+        if (queued)
+            timer.queue(body);
+        else
+            timer.start(body);
+        for (const Step &step : steps) {
+            switch (step.event) {
+            case Event::upload:
+                timer.uploadProgress(step.value, 100);
+                break;
+            case Event::sent:
+                timer.requestSent();
+                break;
+            case Event::activity:
+                timer.responseActivity();
+                break;
+            case Event::connecting:
+                timer.connecting();
+                break;
+            case Event::wait:
+                time.advance(step.value);
+                break;
+            }
+        }
+        QCOMPARE(fired, expected);
+        QCOMPARE(timer.expired(), expected);
+        QCOMPARE(firedTime, firedAt);
     }
 };
 

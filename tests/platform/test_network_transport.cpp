@@ -5,6 +5,8 @@
 #include "support/run_sync.h"
 
 #include <QTcpServer>
+
+#include <algorithm>
 #include <QTemporaryFile>
 #include <QTcpSocket>
 #include <QTest>
@@ -163,6 +165,59 @@ private slots:
         time.advance(90'000);
         QVERIFY(spinUntil([&] { return outcome->done; }));
         QCOMPARE(kindOf(outcome->error), HttpFailureKind::sendTimeout);
+    }
+
+    // Qt sends six requests to one server at a time and queues the others.
+    // With every answer slower than the connect limit, the queued ones wait
+    // longer than that limit before they go out: they still get their answer.
+    void aBurstToASlowServerIsAnsweredInFull()
+    {
+        DevServer server;
+        QVERIFY(server.listen() != 0);
+        const int burst = 10;
+        const QByteArray path = "/api/app/lento";
+        server.faults().delay(path, 2500, burst);
+        core::QtScheduler time;
+        platform::NetworkTransport transport(time);
+        const QString url = server.baseUrl().toString() + QString::fromLatin1(path.mid(1));
+        QList<std::shared_ptr<testing_support::Outcome<TransportReply>>> outcomes;
+        for (int i = 0; i < burst; ++i)
+            outcomes.append(start(transport.send(requestTo(url, HttpTimeouts{1000, 0, 10000}))));
+        QVERIFY(spinUntil([&] { return std::all_of(outcomes.begin(), outcomes.end(), [](const auto &o) { return o->done; }); },
+                          20'000));
+        for (const auto &outcome : outcomes) {
+            if (outcome->error)
+                QFAIL(qPrintable(QStringLiteral("a request failed: ") + core::errorText(outcome->error)));
+            QCOMPARE(outcome->value->status, 404);
+        }
+        QCOMPARE(int(server.requestsTo(path).size()), burst);
+    }
+
+    // Seven requests to a server whose secure handshake never completes: the
+    // ones held back behind the first six are timed once those give up, so
+    // none of them waits for ever.
+    void requestsHeldBehindAStalledServerStillTimeOut()
+    {
+        RawPeer peer;
+        FakeScheduler time;
+        platform::NetworkTransport transport(time);
+        const QString url = QStringLiteral("https://127.0.0.1:%1/x").arg(peer.port());
+        const int burst = platform::NetworkTransport::requestsPerServerAtOnce + 1;
+        QList<std::shared_ptr<testing_support::Outcome<TransportReply>>> outcomes;
+        for (int i = 0; i < burst; ++i)
+            outcomes.append(start(transport.send(requestTo(url))));
+        QVERIFY(spinUntil([&] { return !peer.received(0).isEmpty(); }));
+        const auto done = [&] {
+            return int(std::count_if(outcomes.begin(), outcomes.end(), [](const auto &o) { return o->done; }));
+        };
+        for (int round = 0; round < 3 && done() < burst; ++round) {
+            QVERIFY(spinUntil([&] { return time.nextDue() >= 0 && time.nextDue() <= time.now() + 20'000; }));
+            time.advance(20'000);
+            spinUntil([&] { return done() == burst; }, 1000);
+        }
+        QCOMPARE(done(), burst);
+        for (const auto &outcome : outcomes)
+            QCOMPARE(kindOf(outcome->error), HttpFailureKind::connectionTimeout);
     }
 
     void aCancelledRequestFailsAsCancel()

@@ -152,24 +152,44 @@ qint64 ApiService::rateLimitDelayMs(int retriesSoFar, const QString &uriPath)
     return rateLimitRetryBase + rateLimitRetryStep * retriesSoFar + rateLimitJitter(uriPath);
 }
 
-QString ApiService::messageFrom(const HttpFailure &failure)
+std::optional<QString> ApiService::serverMessageFrom(const HttpFailure &failure)
 {
     const core::JsonValue body =
         failure.response() && failure.response()->body ? failure.response()->body->root() : core::JsonValue();
-    if (body.is_object()) {
-        const core::JsonValue err = body.member("error");
-        if (err.is_object()) {
-            const core::JsonValue message = err.member("message");
-            const core::JsonValue text = !message.is_null() ? message : err.member("details");
-            if (isNonEmptyString(text))
-                return text.text();
-        }
-        const core::JsonValue description = body.member("error_description");
-        if (isNonEmptyString(description))
-            return description.text();
-        if (isNonEmptyString(err))
-            return err.text();
+    if (!body.is_object())
+        return std::nullopt;
+    const core::JsonValue err = body.member("error");
+    if (err.is_object()) {
+        const core::JsonValue message = err.member("message");
+        const core::JsonValue text = !message.is_null() ? message : err.member("details");
+        if (isNonEmptyString(text))
+            return text.text();
     }
+    const core::JsonValue description = body.member("error_description");
+    if (isNonEmptyString(description))
+        return description.text();
+    if (isNonEmptyString(err))
+        return err.text();
+    return std::nullopt;
+}
+
+std::optional<QString> ApiService::serverMessageFrom(const std::exception_ptr &error)
+{
+    if (!error)
+        return std::nullopt;
+    try {
+        std::rethrow_exception(error);
+    } catch (const HttpFailure &failure) {
+        return serverMessageFrom(failure);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+QString ApiService::messageFrom(const HttpFailure &failure)
+{
+    if (const std::optional<QString> own = serverMessageFrom(failure))
+        return *own;
 
     // Qt's and the transport's own words mean nothing to a therapist; what
     // helps is what to do about it.
@@ -179,6 +199,10 @@ QString ApiService::messageFrom(const HttpFailure &failure)
         return slow ? QStringLiteral("El servidor no respondió a tiempo. Revisá tu conexión e intentá de nuevo.")
                     : QStringLiteral("No se pudo conectar con el servidor. Revisá tu conexión e intentá de nuevo.");
     }
+    // A server that failed without a word of its own (a gateway's page, an
+    // empty 503) is no fault of the therapist's connection or request.
+    if (isServerFailure(failure))
+        return QStringLiteral("El servidor tuvo un problema y no pudo completar la solicitud. Intentá de nuevo en unos minutos.");
 
     QString detail;
     if (!failure.message().trimmed().isEmpty())
@@ -202,6 +226,12 @@ void ApiService::logOversizedPage(const QString &path, int asked, qsizetype unre
                                       .arg(asked + unread)
                                       .arg(asked)
                                       .arg(unread);
+}
+
+bool ApiService::isServerFailure(const HttpFailure &failure)
+{
+    return failure.kind() == HttpFailureKind::badResponse && failure.response() && failure.response()->status >= 500
+           && failure.response()->status <= 599;
 }
 
 bool ApiService::isConnectionFailure(const HttpFailure &failure)

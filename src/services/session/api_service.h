@@ -13,6 +13,7 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
 
 // The one HTTP frame between the application and its back-end: `client`, on
 // which every API service issues its requests (the session adds its bearer
@@ -48,11 +49,21 @@ public:
     const core::Clock &clock() const { return _clock; }
 
     // The user text for a failed request (dialogs titled "No se pudo completar",
-    // snackbars beginning "No se pudo").
+    // snackbars beginning "No se pudo"): the server's own message when it gave
+    // one; otherwise what to do, in Spanish, for a request without an answer and
+    // for a server failure (a status in the 500s), and the kind and detail for
+    // the rest.
     static QString messageFrom(const core::HttpFailure &failure);
     // The same for any error: an HTTP failure by the rules above, anything else
     // by its own text.
     static QString messageFrom(const std::exception_ptr &error);
+    // The server's own words about a refused request (its error envelope or
+    // token error), when it gave any: what an editor shows in place of its
+    // own "No se pudo guardar …".
+    static std::optional<QString> serverMessageFrom(const core::HttpFailure &failure);
+    static std::optional<QString> serverMessageFrom(const std::exception_ptr &error);
+    // An answer in the 500s: the server (or a gateway before it) failed.
+    static bool isServerFailure(const core::HttpFailure &failure);
     // A request that got no answer at all: the connection failed, closed or
     // took too long. Its user text says to check the connection.
     static bool isConnectionFailure(const core::HttpFailure &failure);

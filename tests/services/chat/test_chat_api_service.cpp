@@ -120,7 +120,8 @@ private slots:
             << "chat:conversationreadonly" << false;
         QTest::newRow("no message: the application's text")
             << 500 << QByteArray(R"({"error":{"code":"E1"}})")
-            << "No se pudo completar la solicitud. (badResponse: 500)" << "E1" << false;
+            << "El servidor tuvo un problema y no pudo completar la solicitud. Intentá de nuevo en unos minutos." << "E1"
+            << false;
         QTest::newRow("error details") << 403 << QByteArray(R"({"error":{"details":"Sin permiso."}})")
                                        << "Sin permiso." << "" << false;
     }

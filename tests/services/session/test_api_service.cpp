@@ -266,6 +266,49 @@ private slots:
         }
     }
 
+    // A save answered by a failing server: what the therapist reads. The
+    // server's own message is kept; without one, a Spanish sentence says the
+    // server had a problem and what to do, never Qt's English.
+    void overLoopbackAFailingServerIsReportedInSpanish_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("expected");
+        const QString serverProblem =
+            QStringLiteral("El servidor tuvo un problema y no pudo completar la solicitud. Intentá de nuevo en unos minutos.");
+        QTest::newRow("a gateway's HTML page, 502")
+            << 502 << QByteArray("text/html")
+            << QByteArray("<html><head><title>502 Bad Gateway</title></head><body><h1>Bad Gateway</h1></body></html>")
+            << serverProblem;
+        QTest::newRow("503 without a body") << 503 << QByteArray() << QByteArray() << serverProblem;
+        QTest::newRow("500 with a message of its own")
+            << 500 << QByteArray("application/json")
+            << QByteArray(R"({"error":{"code":null,"message":"No se pudo guardar la nota: la sesión está cerrada.","details":null}})")
+            << QStringLiteral("No se pudo guardar la nota: la sesión está cerrada.");
+        QTest::newRow("500 whose envelope says nothing")
+            << 500 << QByteArray("application/json") << QByteArray(R"({"error":{"message":"","details":null}})")
+            << serverProblem;
+    }
+    void overLoopbackAFailingServerIsReportedInSpanish()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, expected);
+        DevServer server;
+        server.listen();
+        FakeScheduler time;
+        platform::NetworkTransport transport(time);
+        ApiService api(server.baseUrl(), transport, time, time);
+        const QByteArray path = "/api/app/formulario-admision";
+        server.faults().answerNext(path, body.isEmpty() ? DevReply::empty(status) : DevReply::text(status, body, contentType));
+        auto call = start(api.client().post(QStringLiteral("api/app/formulario-admision"), Json{{"nombre", "Admisión"}}));
+        QVERIFY(spinUntil([&] { return call->done; }));
+        QVERIFY(call->error);
+        QCOMPARE(ApiService::messageFrom(call->error), expected);
+    }
+
     void overLoopbackThrottledRequestsAreResentAndTheLastRefusalReachesTheCaller()
     {
         DevServer server;

@@ -185,6 +185,12 @@ private slots:
         Backend backend;
         const QString largas(1201, QLatin1Char('x'));
         QVERIFY_THROWS_EXCEPTION(core::HttpFailure, runSync(backend.marcos.create("Largo", largas, false)));
+        // The limit counts whole characters, as the editor does: a flag is one.
+        const QString bandera = QStringLiteral("🇺🇾");
+        QVERIFY_THROWS_EXCEPTION(core::HttpFailure,
+                                 runSync(backend.marcos.create("Banderas", bandera.repeated(1201), false)));
+        QCOMPARE(runSync(backend.marcos.create("Banderas", bandera.repeated(1200), false)).instrucciones(),
+                 bandera.repeated(1200));
         QList<SeccionPlantillaNotaDto> once;
         for (int i = 0; i < 11; ++i)
             once.append(seccion("S", "d"));

@@ -3,6 +3,7 @@
 #include "core/dialog_service.h"
 #include "core/navigation_service.h"
 #include "core/service_locator.h"
+#include "services/session/api_service.h"
 #include "services/shell/current_route_service.h"
 
 TemplateEditorViewModel::TemplateEditorViewModel(std::optional<QString> itemId, std::optional<int> estandar,
@@ -166,17 +167,19 @@ core::Task<> TemplateEditorViewModel::eliminar()
 core::Task<bool> TemplateEditorViewModel::_ejecutar(core::Task<> work, QString fallo)
 {
     const auto alive = aliveGuard();
-    bool failed = false;
+    std::exception_ptr failure;
     try {
         const QString key = contentKey();
         co_await runBusy(key, std::move(work), Rethrow::Yes);
     } catch (...) {
-        failed = true;
+        failure = std::current_exception();
     }
     if (!alive)
         co_return false;
-    if (failed) {
-        _mensaje = fallo;
+    if (failure) {
+        // The server's reason, when it gave one, tells the therapist what to
+        // change; a retry of the same text would fail again.
+        _mensaje = ApiService::serverMessageFrom(failure).value_or(fallo);
         notifyListeners();
         co_return false;
     }

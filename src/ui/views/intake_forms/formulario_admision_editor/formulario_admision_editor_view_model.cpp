@@ -7,7 +7,10 @@
 #include "core/snackbar_service.h"
 #include "services/intake_forms/formularios_admision_service.h"
 #include "services/session/api_service.h"
+#include "services/shell/current_route_service.h"
+#include "ui/views/intake_forms/descartar_cambios_formulario.h"
 
+#include <QPointer>
 #include <QVariant>
 
 using models::TipoPregunta;
@@ -19,6 +22,11 @@ std::optional<int> enteroDe(const QString &text)
     bool ok = false;
     const int value = text.trimmed().toInt(&ok);
     return ok ? std::optional<int>(value) : std::nullopt;
+}
+
+core::Task<bool> allowLeaving()
+{
+    co_return true;
 }
 
 } // namespace
@@ -38,6 +46,14 @@ FormularioAdmisionEditorViewModel::FormularioAdmisionEditorViewModel(std::option
       _callbacks(std::move(callbacks))
 {
     _preguntas.append(PreguntaDraft());
+    // As a page of its own, every way out asks before typed questions are
+    // lost; embedded, the form list around it asks.
+    if (!_callbacks.onCambioEdicion && core::locator().isRegistered<CurrentRouteService>()) {
+        QPointer<FormularioAdmisionEditorViewModel> self(this);
+        core::locator().get<CurrentRouteService>().addLeaveGuard(this, [self]() -> core::Task<bool> {
+            return self ? self->_puedeSalir() : allowLeaving();
+        });
+    }
 }
 
 // ---- Derived values -------------------------------------------------------------------------
@@ -507,7 +523,23 @@ core::Task<> FormularioAdmisionEditorViewModel::abrirVistaPrevia()
 
 void FormularioAdmisionEditorViewModel::goBack()
 {
-    core::locator().get<core::NavigationService>().back();
+    if (core::locator().isRegistered<CurrentRouteService>())
+        core::spawn(core::locator().get<CurrentRouteService>().leavePage(this), "FormularioAdmisionEditorViewModel.goBack");
+    else
+        core::locator().get<core::NavigationService>().back();
+}
+
+core::Task<bool> FormularioAdmisionEditorViewModel::_puedeSalir()
+{
+    if (!_hayCambios)
+        co_return true;
+    const core::AliveToken::Guard alive = aliveGuard();
+    const bool descartar = co_await preguntarDescartarCambiosFormulario(true);
+    if (!alive)
+        co_return true;
+    if (descartar)
+        _hayCambios = false; // the page goes; nothing asks again on its way out
+    co_return descartar;
 }
 
 void FormularioAdmisionEditorViewModel::_cambio()

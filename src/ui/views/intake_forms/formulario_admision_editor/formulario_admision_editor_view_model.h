@@ -95,6 +95,8 @@ public:
     core::Task<> guardar();
     core::Task<> eliminarFormulario();
     core::Task<> abrirVistaPrevia();
+    // Leaves the page; with unsaved changes it asks first ("Descartar
+    // cambios"), and "Seguir editando" keeps the therapist on the form.
     void goBack();
 
     // The validation message of the form as it stands, or none; the question
@@ -105,6 +107,7 @@ private:
     core::Task<> _load();
     core::Task<> _save();
     core::Task<> _delete();
+    core::Task<bool> _puedeSalir();
     void _cambio();
     void _guardado();
     void _avisar(const QString &text);

@@ -1,7 +1,6 @@
 #include "ui/views/intake_forms/formularios_admision/formularios_admision_view_model.h"
 
 #include "config/app_config.h"
-#include "core/dialog_service.h"
 #include "core/navigation_service.h"
 #include "core/service_locator.h"
 #include "core/snackbar_service.h"
@@ -11,6 +10,7 @@
 #include "services/agenda/booking_api_service.h"
 #include "services/intake_forms/formularios_admision_service.h"
 #include "services/shell/current_route_service.h"
+#include "ui/views/intake_forms/descartar_cambios_formulario.h"
 
 #include <QPointer>
 
@@ -129,16 +129,7 @@ core::Task<> FormulariosAdmisionViewModel::seleccionarNuevo()
 
 core::Task<bool> FormulariosAdmisionViewModel::_descartarCambios(bool alSalir)
 {
-    core::DialogRequest request;
-    request.title = QStringLiteral("Descartar cambios");
-    request.description =
-        alSalir ? QStringLiteral("Tienes cambios sin guardar en este formulario. Si sales, se pierden.")
-                : QStringLiteral("Tienes cambios sin guardar en este formulario. Si cambias de formulario, se pierden.");
-    request.mainButtonTitle = QStringLiteral("Descartar");
-    request.secondaryButtonTitle = QStringLiteral("Seguir editando");
-    const std::optional<core::DialogResponse> response =
-        co_await core::locator().get<core::DialogService>().showDialog(request);
-    co_return response && response->confirmed;
+    return preguntarDescartarCambiosFormulario(alSalir);
 }
 
 core::Task<bool> FormulariosAdmisionViewModel::_puedeSalir()
@@ -204,7 +195,11 @@ core::Task<> FormulariosAdmisionViewModel::_abrirEditor(std::optional<QString> f
 
 void FormulariosAdmisionViewModel::goBack()
 {
-    core::locator().get<core::NavigationService>().back();
+    // Edits not yet saved in the embedded editor ask before the page goes.
+    if (core::locator().isRegistered<CurrentRouteService>())
+        core::spawn(core::locator().get<CurrentRouteService>().leavePage(this), "FormulariosAdmisionViewModel.goBack");
+    else
+        core::locator().get<core::NavigationService>().back();
 }
 
 void FormulariosAdmisionViewModel::avisar(const QString &text)

@@ -14,6 +14,7 @@
 #include "ui/widgets/common/tap_surface.h"
 #include "ui/widgets/common/text_line.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
@@ -167,6 +168,85 @@ private slots:
         QVERIFY(second->header()->tap());
         s.rig.settle();
         QVERIFY(!second->isExpanded());
+    }
+
+    // The editor as a page of its own (compact, or the desktop page): going
+    // back with typed questions asks first, "Seguir editando" keeps the page
+    // and what was typed, "Descartar" leaves; with nothing typed it leaves at once.
+    void goingBackWithTypedQuestionsAsksFirst_data()
+    {
+        QTest::addColumn<bool>("desktop");
+        QTest::addColumn<QString>("back");
+        QTest::newRow("compact, Volver") << false << "app-top-bar-leading";
+        QTest::newRow("desktop page, breadcrumb") << true << "formulario-editor-page-header";
+    }
+    void goingBackWithTypedQuestionsAsksFirst()
+    {
+        QFETCH(bool, desktop);
+        QFETCH(QString, back);
+        const QString list = QStringLiteral("/formularios-admision-view");
+        const QString editor = QStringLiteral("/formulario-admision-editor-view");
+        EditorScreen s(desktop, std::nullopt, false, desktop ? QSize(1280, 800) : QSize(420, 800), [&](IntakeFormsRig &rig) {
+            rig.app.navigation().clearStackAndShow(list);
+            testing_support::start(rig.app.navigation().navigateTo(editor));
+        });
+        core::NavigationService &navigation = s.rig.app.navigation();
+        QCOMPARE(navigation.currentRoute(), editor);
+        const auto goBack = [&] {
+            if (desktop) {
+                // The breadcrumb back to the list.
+                auto *crumb = s.rig.visible<QWidget>(back)->findChild<TapSurface *>("desktop-breadcrumb");
+                QVERIFY(crumb);
+                crumb->tap();
+            } else {
+                auto *button = s.rig.visible<TapSurface>(back);
+                QVERIFY(button);
+                button->tap();
+            }
+            s.rig.settle();
+        };
+
+        QLineEdit *pregunta = desktop ? s.line("q-" + s.clave(0))
+                                      : s.rig.find<QWidget>("pregunta-editor-" + s.clave(0))->findChild<QLineEdit *>();
+        QVERIFY(pregunta);
+        QTest::keyClicks(pregunta, "Motivo de consulta");
+        s.rig.settle();
+        QVERIFY(s.vm()->hayCambios());
+
+        goBack();
+        auto *text = s.rig.await<QLabel>("dialog-description");
+        QVERIFY(text);
+        QCOMPARE(text->text(), QString("Tienes cambios sin guardar en este formulario. Si sales, se pierden."));
+        auto *keep = s.rig.await<QAbstractButton>("dialog-secondary");
+        QCOMPARE(keep->text(), QString("Seguir editando"));
+        QTest::mouseClick(keep, Qt::LeftButton);
+        s.rig.settle();
+        QVERIFY(spinUntil([&] { return !s.rig.visible<QAbstractButton>("dialog-secondary"); }));
+        QCOMPARE(navigation.currentRoute(), editor);
+        QCOMPARE(s.vm()->preguntas()[0].pregunta, QString("Motivo de consulta"));
+        QCOMPARE(pregunta->text(), QString("Motivo de consulta"));
+
+        goBack();
+        auto *discard = s.rig.await<QAbstractButton>("dialog-main");
+        QVERIFY(discard);
+        QCOMPARE(discard->text(), QString("Descartar"));
+        QTest::mouseClick(discard, Qt::LeftButton);
+        QVERIFY(spinUntil([&] { return navigation.currentRoute() == list; }));
+        QCOMPARE(s.rig.writes(), 0);
+    }
+
+    void goingBackWithNothingTypedLeavesAtOnce()
+    {
+        const QString list = QStringLiteral("/formularios-admision-view");
+        EditorScreen s(false, kGeneral, false, QSize(420, 800), [&](IntakeFormsRig &rig) {
+            rig.app.navigation().clearStackAndShow(list);
+            testing_support::start(rig.app.navigation().navigateTo(QStringLiteral("/formulario-admision-editor-view")));
+        });
+        QVERIFY(s.settled());
+        QVERIFY(!s.vm()->hayCambios()); // loading is no edit
+        s.rig.visible<TapSurface>("app-top-bar-leading")->tap();
+        QVERIFY(spinUntil([&] { return s.rig.app.navigation().currentRoute() == list; }));
+        QVERIFY(!s.rig.visible<QAbstractButton>("dialog-main"));
     }
 
     void aDragCarriesTheTypedText()

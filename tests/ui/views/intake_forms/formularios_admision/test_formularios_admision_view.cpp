@@ -12,6 +12,7 @@
 #include "ui/widgets/common/tap_surface.h"
 #include "ui/widgets/common/text_line.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
@@ -28,8 +29,11 @@ struct ListScreen {
     IntakeFormsRig rig;
     FormulariosAdmisionView *view;
 
-    explicit ListScreen(bool desktop, QSize size = QSize(1280, 800)) : rig(desktop, size)
+    explicit ListScreen(bool desktop, QSize size = QSize(1280, 800), std::function<void(IntakeFormsRig &)> before = {})
+        : rig(desktop, size)
     {
+        if (before)
+            before(rig);
         view = rig.put(new FormulariosAdmisionView);
         spinUntil([&] { return vm()->cargado() && !vm()->busy(FormulariosAdmisionViewModel::contentKey()); });
         rig.settle();
@@ -145,6 +149,39 @@ private slots:
         QVERIFY(spinUntil([&] { return s.vm()->seleccion() == FormularioSeleccion{kRetomar}; }));
         QVERIFY(!s.vm()->editorConCambios());
         QVERIFY(s.editorLoaded());
+        QCOMPARE(s.rig.writes(), 0);
+    }
+
+    // "Volver" of the page with typed, unsaved questions in the embedded
+    // editor asks as switching forms does; "Seguir editando" keeps the page
+    // and the text, "Descartar" leaves.
+    void goingBackWithUnsavedChangesAsksFirst()
+    {
+        const QString list = QStringLiteral("/formularios-admision-view");
+        ListScreen s(true, QSize(1280, 800), [&](IntakeFormsRig &rig) {
+            testing_support::start(rig.app.navigation().navigateTo(list));
+        });
+        core::NavigationService &navigation = s.rig.app.navigation();
+        QVERIFY(s.editorLoaded());
+        FormularioAdmisionEditorViewModel *editor = s.editor()->viewModel();
+        const int open = editor->expandida();
+        const QString k = QString::number(editor->preguntas()[open].clave);
+        s.type(s.rig.find<DesktopTextField>("q-" + k), " y en la familia");
+        QVERIFY(s.vm()->editorConCambios());
+
+        s.tap("desktop-back");
+        auto *text = s.rig.await<QLabel>("dialog-description");
+        QVERIFY(text);
+        QCOMPARE(text->text(), QString("Tienes cambios sin guardar en este formulario. Si sales, se pierden."));
+        s.answer("dialog-secondary"); // "Seguir editando"
+        QCOMPARE(navigation.currentRoute(), list);
+        QVERIFY(s.vm()->editorConCambios());
+        QVERIFY(s.editor()->viewModel()->preguntas()[open].pregunta.endsWith(" y en la familia"));
+        QVERIFY(s.rig.find<DesktopTextField>("q-" + k)->text().endsWith(" y en la familia"));
+
+        s.tap("desktop-back");
+        s.answer("dialog-main"); // "Descartar"
+        QVERIFY(spinUntil([&] { return navigation.currentRoute() == QStringLiteral("/home"); }));
         QCOMPARE(s.rig.writes(), 0);
     }
 

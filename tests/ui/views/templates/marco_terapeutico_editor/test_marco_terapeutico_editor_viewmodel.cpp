@@ -192,7 +192,7 @@ private slots:
         QVERIFY(rig.answer(false));
         QCOMPARE(rig.count("DELETE", kPropio), 0);
 
-        rig.faults().status(kPropio, 404);
+        rig.faults().answerNext(kPropio, DevReply::empty(404));
         testing_support::start(vm.eliminar());
         QVERIFY(spinUntil([&] { return rig.dialog() != nullptr; }));
         QCOMPARE(rig.dialogText(), QStringLiteral("Se elimina “TCC para ansiedad”. No se puede deshacer."));
@@ -214,7 +214,7 @@ private slots:
         MarcoTerapeuticoEditorViewModel vm(kPropioId, std::nullopt, reports.callbacks());
         runSync(vm.cargar());
         vm.setInstrucciones(QStringLiteral("Nuevas instrucciones"));
-        rig.faults().status(kPropio, 500);
+        rig.faults().answerNext(kPropio, DevReply::empty(500));
         runSync(vm.guardar());
         QCOMPARE(vm.mensaje(), QStringLiteral("No se pudo guardar el marco."));
         QVERIFY(vm.hayCambios());
@@ -222,6 +222,41 @@ private slots:
         QVERIFY(reports.guardados.isEmpty());
         runSync(vm.guardar());
         QCOMPARE(reports.guardados, QStringList({kPropioId}));
+    }
+
+    // Instructions the editor accepts reach the server and are kept there,
+    // whatever characters they hold; when the server refuses a save, its own
+    // reason is what the therapist reads.
+    void theServerTakesWhatTheEditorAcceptsAndSaysWhyItRefuses_data()
+    {
+        QTest::addColumn<QString>("instrucciones");
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QString>("mensaje");
+        const QString emoji = QStringLiteral("👍🏽");          // a thumb with its skin tone: 4 UTF-16 units
+        QTest::newRow("1200 emoji with skin tone") << QString(emoji).repeated(1200) << QString() << QString();
+        QTest::newRow("1200 letters with combining accents")
+            << QStringLiteral("e\u0301").repeated(1200) << QString() << QString();
+        QTest::newRow("the server's reason")
+            << QStringLiteral("Usá lenguaje claro.") << QStringLiteral("Ya tenés un marco con ese nombre.")
+            << QStringLiteral("Ya tenés un marco con ese nombre.");
+    }
+    void theServerTakesWhatTheEditorAcceptsAndSaysWhyItRefuses()
+    {
+        QFETCH(QString, instrucciones);
+        QFETCH(QString, refusal);
+        QFETCH(QString, mensaje);
+        TemplatesRig rig;
+        Reports reports;
+        MarcoTerapeuticoEditorViewModel vm(std::nullopt, std::nullopt, reports.callbacks());
+        vm.setNombre(QStringLiteral("Con emojis"));
+        vm.setInstrucciones(instrucciones);
+        if (!refusal.isEmpty())
+            rig.faults().answerNext(kList, DevReply::error(400, refusal));
+        runSync(vm.guardar());
+        QCOMPARE(vm.mensaje().value_or(QString()), mensaje);
+        QCOMPARE(rig.count("POST", kList), 1);
+        QCOMPARE(reports.guardados.size(), refusal.isEmpty() ? 1 : 0);
+        QCOMPARE(vm.hayCambios(), !refusal.isEmpty());
     }
 };
 

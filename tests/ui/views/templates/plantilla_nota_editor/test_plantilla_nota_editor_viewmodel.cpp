@@ -229,7 +229,7 @@ private slots:
         testing_support::start(vm.eliminar());
         QVERIFY(spinUntil([&] { return rig.dialog() != nullptr; }));
         QCOMPARE(rig.dialogText(), QStringLiteral("Se elimina “Primera entrevista adultos”. No se puede deshacer."));
-        rig.faults().status(kPrimera, 500);
+        rig.faults().answerNext(kPrimera, DevReply::empty(500));
         QVERIFY(rig.answer(true));
         QVERIFY(spinUntil([&] { return vm.mensaje().has_value(); }));
         QCOMPARE(vm.mensaje(), QStringLiteral("No se pudo eliminar la plantilla."));
@@ -251,7 +251,7 @@ private slots:
         PlantillaNotaEditorViewModel vm(kPrimeraId, std::nullopt, reports.callbacks());
         load(vm);
         vm.setNombre(QStringLiteral("Primera vez"));
-        rig.faults().status(kPrimera, 500);
+        rig.faults().answerNext(kPrimera, DevReply::empty(500));
         runSync(vm.guardar());
         QCOMPARE(vm.mensaje(), QStringLiteral("No se pudo guardar la plantilla."));
         QVERIFY(vm.hayCambios());

@@ -1,0 +1,18 @@
+#include "ui/views/intake_forms/descartar_cambios_formulario.h"
+
+#include "core/dialog_service.h"
+#include "core/service_locator.h"
+
+core::Task<bool> preguntarDescartarCambiosFormulario(bool alSalir)
+{
+    core::DialogRequest request;
+    request.title = QStringLiteral("Descartar cambios");
+    request.description =
+        alSalir ? QStringLiteral("Tienes cambios sin guardar en este formulario. Si sales, se pierden.")
+                : QStringLiteral("Tienes cambios sin guardar en este formulario. Si cambias de formulario, se pierden.");
+    request.mainButtonTitle = QStringLiteral("Descartar");
+    request.secondaryButtonTitle = QStringLiteral("Seguir editando");
+    const std::optional<core::DialogResponse> response =
+        co_await core::locator().get<core::DialogService>().showDialog(request);
+    co_return response && response->confirmed;
+}
