@@ -15,22 +15,54 @@ QKeyCombination normalised(Qt::KeyboardModifiers modifiers, int key)
     return QKeyCombination(modifiers & ~Qt::KeypadModifier, Qt::Key(key));
 }
 
+QList<ScreenKeys *> &liveScreenKeys()
+{
+    static QList<ScreenKeys *> all;
+    return all;
+}
+
 } // namespace
 
 ScreenKeys::ScreenKeys(QWidget *screen) : QObject(screen), _screen(screen)
 {
     core::FocusKeeper::install();
     QCoreApplication::instance()->installEventFilter(this);
+    liveScreenKeys().append(this);
 }
 
-void ScreenKeys::add(const QList<QKeySequence> &keys, std::function<void()> action)
+ScreenKeys::~ScreenKeys()
+{
+    liveScreenKeys().removeOne(this);
+}
+
+void ScreenKeys::add(const QList<QKeySequence> &keys, std::function<void()> action, std::function<bool()> enabled)
 {
     Binding binding;
     for (const QKeySequence &sequence : keys)
         if (!sequence.isEmpty())
             binding.keys << normalised(sequence[0].keyboardModifiers(), sequence[0].key());
     binding.action = std::move(action);
+    binding.enabled = std::move(enabled);
     _bindings << binding;
+}
+
+bool ScreenKeys::takes(QKeyCombination pressed) const
+{
+    for (const Binding &binding : _bindings)
+        if (binding.keys.contains(pressed) && (!binding.enabled || binding.enabled()))
+            return true;
+    return false;
+}
+
+bool ScreenKeys::innerScreenTakes(QKeyCombination pressed, QObject *receiver) const
+{
+    for (const ScreenKeys *other : std::as_const(liveScreenKeys())) {
+        if (other == this || !other->_screen || !_screen->isAncestorOf(other->_screen))
+            continue;
+        if (other->takes(pressed) && other->actsNow(receiver))
+            return true;
+    }
+    return false;
 }
 
 bool ScreenKeys::actsNow(QObject *receiver) const
@@ -57,9 +89,9 @@ bool ScreenKeys::eventFilter(QObject *watched, QEvent *event)
     const auto *key = static_cast<QKeyEvent *>(event);
     const QKeyCombination pressed = normalised(key->modifiers(), key->key());
     for (const Binding &binding : std::as_const(_bindings)) {
-        if (!binding.keys.contains(pressed))
+        if (!binding.keys.contains(pressed) || (binding.enabled && !binding.enabled()))
             continue;
-        if (!actsNow(watched))
+        if (!actsNow(watched) || innerScreenTakes(pressed, watched))
             return false;
         event->accept();
         if (!key->isAutoRepeat() && binding.action) {
