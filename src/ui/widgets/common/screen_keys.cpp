@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 
 namespace {
 
@@ -59,13 +60,13 @@ bool ScreenKeys::innerScreenTakes(QKeyCombination pressed, QObject *receiver) co
     for (const ScreenKeys *other : std::as_const(liveScreenKeys())) {
         if (other == this || !other->_screen || !_screen->isAncestorOf(other->_screen))
             continue;
-        if (other->takes(pressed) && other->actsNow(receiver))
+        if (other->takes(pressed) && other->actsNow(receiver, pressed))
             return true;
     }
     return false;
 }
 
-bool ScreenKeys::actsNow(QObject *receiver) const
+bool ScreenKeys::actsNow(QObject *receiver, QKeyCombination pressed) const
 {
     if (!_screen || !_screen->isVisible() || !receiver->isWidgetType())
         return false;
@@ -75,7 +76,13 @@ bool ScreenKeys::actsNow(QObject *receiver) const
     QWidget *focused = QApplication::focusWidget();
     if (!focused)
         return true;
-    if (focused->window() != window || core::FocusKeeper::takesText(focused))
+    if (focused->window() != window)
+        return false;
+    // A text field types its keys. A one-line field (a search) types no
+    // function key, so F5 still reloads from there; a text being written
+    // keeps every key.
+    const bool functionKey = pressed.key() >= Qt::Key_F1 && pressed.key() <= Qt::Key_F35;
+    if (core::FocusKeeper::takesText(focused) && !(functionKey && qobject_cast<QLineEdit *>(focused)))
         return false;
     // The sidebar and the screen's own page; not an overlay over them.
     QWidget *scope = core::FocusKeeper::scopeOf(focused);
@@ -91,7 +98,7 @@ bool ScreenKeys::eventFilter(QObject *watched, QEvent *event)
     for (const Binding &binding : std::as_const(_bindings)) {
         if (!binding.keys.contains(pressed) || (binding.enabled && !binding.enabled()))
             continue;
-        if (!actsNow(watched) || innerScreenTakes(pressed, watched))
+        if (!actsNow(watched, pressed) || innerScreenTakes(pressed, watched))
             return false;
         event->accept();
         if (!key->isAutoRepeat() && binding.action) {

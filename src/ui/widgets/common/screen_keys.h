@@ -14,7 +14,8 @@
 // Ctrl+R, F5 on a page that reloads): they act while the screen is shown,
 // wherever the focus is in its window, the sidebar included, so a key never
 // presses the control that happens to hold the focus instead. Inside a text
-// field the keys are the field's (Space types a space), and inside a dialog,
+// field the keys are the field's (Space types a space), but a one-line field
+// types no function key (F5 reloads from a search field too); inside a dialog,
 // sheet or panel open over the screen they are that overlay's.
 class APP_EXPORT ScreenKeys final : public QObject
 {
@@ -39,7 +40,7 @@ private:
         std::function<bool()> enabled;
     };
 
-    bool actsNow(QObject *receiver) const;
+    bool actsNow(QObject *receiver, QKeyCombination pressed) const;
     bool takes(QKeyCombination pressed) const;
     // Another screen inside this one takes the key now.
     bool innerScreenTakes(QKeyCombination pressed, QObject *receiver) const;

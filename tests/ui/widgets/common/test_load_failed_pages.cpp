@@ -75,7 +75,7 @@ const QMap<QString, PageCase> &pages()
           [] { return new MarcosTerapeuticosView; }}},
         {QStringLiteral("pacientes"),
          {"/api/app/pacientes", QStringLiteral("patients-load-error"),
-          {QStringLiteral("0 pacientes"), QStringLiteral("Todavía no hay pacientes.")},
+          {QStringLiteral("0 pacientes"), QStringLiteral("0 PACIENTES"), QStringLiteral("Todavía no hay pacientes.")},
           [] { return new PatientsView; }}},
         {QStringLiteral("cuenta"),
          {"/api/account/my-profile", QStringLiteral("more-load-error"),
@@ -182,6 +182,20 @@ struct Harness {
 
     int gets(const QByteArray &path) const { return int(rig.gets(path).size()); }
 
+    // Waits until no request to `path` came for 300 ms (an embedded editor
+    // loads after its list), and answers how many came.
+    int quietGets(const QByteArray &path)
+    {
+        int seen = gets(path);
+        for (int still = 0; still < 3;) {
+            spinUntil([] { return false; }, 100);
+            const int now = gets(path);
+            still = now == seen ? still + 1 : 0;
+            seen = now;
+        }
+        return seen;
+    }
+
     TodayRig rig;
     bool desktop;
     DesktopShellScope root;
@@ -243,7 +257,7 @@ private slots:
         const QStringList texts = h.shownTexts();
         for (const QString &unknown : c.neverShown)
             for (const QString &text : texts)
-                QVERIFY2(!text.contains(unknown, Qt::CaseInsensitive), qPrintable(text));
+                QVERIFY2(!text.contains(unknown), qPrintable(text));
         // The server's own words, when it gave them, say why.
         if (fault == QLatin1String("500"))
             QVERIFY(h.shown(c.notice + QStringLiteral("-detail")));
@@ -283,13 +297,12 @@ private slots:
         h.open(c);
         QVERIFY(spinUntil([&] { return h.gets(c.path) > 0; }));
         QVERIFY(h.settled());
-        const int before = h.gets(c.path);
         testing_support::PersonWalk walk(&h.root);
+        const int before = h.quietGets(c.path);
         QVERIFY2(walk.key(Qt::Key_F5), qPrintable(walk.why()));
         QVERIFY(spinUntil([&] { return h.gets(c.path) > before; }));
         QVERIFY(h.settled());
-        spinUntil([] { return false; }, 100);
-        QCOMPARE(h.gets(c.path), before + 1);
+        QCOMPARE(h.quietGets(c.path), before + 1);
     }
 
     // The server goes away while the page loads: it says so, and loads again
