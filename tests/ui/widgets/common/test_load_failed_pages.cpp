@@ -128,9 +128,15 @@ struct Harness {
             watch = new core::ConnectionWatch([base, time] { return probeInternet(base, *time); }, *time));
         new QVBoxLayout(&root);
         root.layout()->setContentsMargins(0, 0, 0, 0);
+        // Failures in the words the program shows them in.
+        core::BaseViewModel::setErrorFormatter(&ApiService::userText);
     }
 
-    ~Harness() { spinUntil([] { return false; }, 30); }
+    ~Harness()
+    {
+        spinUntil([] { return false; }, 30);
+        core::BaseViewModel::setErrorFormatter(nullptr);
+    }
 
     void open(const PageCase &page)
     {
