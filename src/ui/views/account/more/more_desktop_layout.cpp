@@ -241,8 +241,11 @@ void MoreDesktopLayout::sync()
     profileCard->setVisible(!failed);
     admissionCard->setVisible(!failed);
     creditsCard->setVisible(!failed);
-    auto *columns = new DesktopColumns({.first = column({profileCard, admissionCard}, 16),
-                                        .second = column({creditsCard, comunidad, invite}, 12),
+    // Without a profile the cards that need none take the first column, so the page does not open on a gap.
+    auto *columns = new DesktopColumns({.first = failed ? column({profileCard, admissionCard, comunidad, invite}, 12)
+                                                        : column({profileCard, admissionCard}, 16),
+                                        .second = failed ? column({creditsCard}, 12)
+                                                         : column({creditsCard, comunidad, invite}, 12),
                                         .firstFlex = 9,
                                         .secondFlex = 5,
                                         .firstMinWidth = 520,
