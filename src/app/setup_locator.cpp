@@ -53,6 +53,7 @@
 #include "core/app_lifecycle.h"
 #include "core/bottom_sheet_service.h"
 #include "core/clock.h"
+#include "core/connection_watch.h"
 #include "core/dialog_service.h"
 #include "core/navigation_service.h"
 #include "core/scheduler.h"
@@ -218,6 +219,10 @@ core::Task<> setupLocator()
     locator.registerLazySingleton<SuscripcionApiService>([] { return new SuscripcionApiService; });
     locator.registerLazySingleton<CrashReportingService>([] { return new CrashReportingService; });
     locator.registerLazySingleton<ConnectivityService>([] { return new ConnectivityService; });
+    locator.registerLazySingleton<core::ConnectionWatch>([] {
+        return new core::ConnectionWatch([] { return core::locator().get<ConnectivityService>().hasInternet(); },
+                                         core::locator().get<core::Scheduler>());
+    });
     locator.registerLazySingleton<CurrentRouteService>([] { return new CurrentRouteService; });
     locator.registerLazySingleton<DesktopDialogService>([] { return new DesktopDialogService; });
     locator.registerLazySingleton<DesktopWindowService>([] { return new DesktopWindowService; });

@@ -1,5 +1,9 @@
 #include "core/base_view_model.h"
 
+#include "core/connection_watch.h"
+#include "core/http_failure.h"
+#include "core/service_locator.h"
+
 #include <QMetaObject>
 
 namespace core {
@@ -45,6 +49,33 @@ void BaseViewModel::setErrorFor(const QString &key, std::exception_ptr error)
     _errors.insert(key, error);
     _errorTexts.insert(key, formatter()(error));
     notifyListeners();
+    if (key == pageLoadKey() && isOfflineFailure(error))
+        reloadWhenConnectionReturns();
+}
+
+Task<> BaseViewModel::reload()
+{
+    co_return;
+}
+
+void BaseViewModel::reloadWhenConnectionReturns()
+{
+    if (_disposed || !locator().isRegistered<ConnectionWatch>())
+        return;
+    ConnectionWatch &watch = locator().get<ConnectionWatch>();
+    if (!_connectionWatch)
+        _connectionWatch = connect(&watch, &ConnectionWatch::returned, this, &BaseViewModel::onConnectionReturned);
+    watch.awaitReturn();
+}
+
+void BaseViewModel::onConnectionReturned()
+{
+    disconnect(_connectionWatch);
+    _connectionWatch = {};
+    if (_disposed || !pageLoadFailed())
+        return;
+    const QByteArray where = QByteArray(metaObject()->className()) + ".reload";
+    spawn(reload(), where.constData());
 }
 
 void BaseViewModel::clearErrorFor(const QString &key)
@@ -95,6 +126,8 @@ void BaseViewModel::dispose()
     if (_disposed)
         return;
     _disposed = true;
+    disconnect(_connectionWatch);
+    _connectionWatch = {};
     _alive.kill();
 }
 

@@ -45,6 +45,18 @@ public:
     // it is rethrown only when the caller asks for it.
     Task<> runBusy(QString key, Task<> work, Rethrow rethrow = Rethrow::No);
 
+    // ---- The page's load -----------------------------------------------------
+    // The key the page's load records its busy state and failure under.
+    virtual QString pageLoadKey() const { return modelKey(); }
+    // Loads the page again (F5, "Reintentar", the connection coming back).
+    // Pages that load from the server say how; the others do nothing.
+    virtual Task<> reload();
+    // The last load failed and no other is running: the page shows the
+    // failure and a way to try again, never an empty list, a count or a name
+    // it does not know.
+    bool pageLoadFailed() const { return hasErrorFor(pageLoadKey()) && !busy(pageLoadKey()); }
+    QString pageLoadError() const { return errorFor(pageLoadKey()); }
+
     // Coalesced: many calls in one event-loop turn give one `changed` signal.
     void notifyListeners();
 
@@ -63,12 +75,17 @@ signals:
 
 private:
     void emitChanged();
+    // A load that failed for want of a connection runs again by itself once
+    // the server can be reached (when the application has a connection watch).
+    void reloadWhenConnectionReturns();
+    void onConnectionReturned();
 
     QSet<QString> _busyKeys;
     QHash<QString, std::exception_ptr> _errors;
     QHash<QString, QString> _errorTexts;
     bool _notifyPending = false;
     bool _disposed = false;
+    QMetaObject::Connection _connectionWatch;
     AliveToken _alive;
 };
 

@@ -36,4 +36,25 @@ HttpFailure::HttpFailure(HttpFailureKind kind, QString message, std::optional<Ht
     _what = text.toStdString();
 }
 
+bool isOfflineFailure(const std::exception_ptr &error)
+{
+    if (!error)
+        return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const HttpFailure &failure) {
+        switch (failure.kind()) {
+        case HttpFailureKind::connectionTimeout:
+        case HttpFailureKind::sendTimeout:
+        case HttpFailureKind::receiveTimeout:
+        case HttpFailureKind::connectionError:
+            return true;
+        default:
+            return false;
+        }
+    } catch (...) {
+        return false;
+    }
+}
+
 } // namespace core

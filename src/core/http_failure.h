@@ -26,6 +26,12 @@ enum class HttpFailureKind {
 
 APP_EXPORT QString httpFailureKindName(HttpFailureKind kind);
 
+// True only for a failure of our HTTP client that never reached an answer of
+// the server: a connection, send or receive time-out, or a connection error.
+// Any other failure (an answer with an error status, a cancellation, a bad
+// certificate) and any other error type is not one.
+APP_EXPORT bool isOfflineFailure(const std::exception_ptr &error);
+
 // The failure of a request of our HTTP client: its kind, the response when the
 // server answered, a message, the text of an underlying error, and the request
 // as it was sent (so an interceptor can re-send it).

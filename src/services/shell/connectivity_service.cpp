@@ -66,21 +66,5 @@ core::Task<bool> ConnectivityService::hasInternet()
 
 bool ConnectivityService::isOfflineError(const std::exception_ptr &error)
 {
-    if (!error)
-        return false;
-    try {
-        std::rethrow_exception(error);
-    } catch (const core::HttpFailure &failure) {
-        switch (failure.kind()) {
-        case core::HttpFailureKind::connectionTimeout:
-        case core::HttpFailureKind::sendTimeout:
-        case core::HttpFailureKind::receiveTimeout:
-        case core::HttpFailureKind::connectionError:
-            return true;
-        default:
-            return false;
-        }
-    } catch (...) {
-        return false;
-    }
+    return core::isOfflineFailure(error);
 }

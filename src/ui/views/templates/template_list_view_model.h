@@ -39,6 +39,8 @@ public:
 
     void load();
     core::Task<> cargar();
+    QString pageLoadKey() const override { return contentKey(); }
+    core::Task<> reload() override { return cargar(); }
 
     core::Task<> crear();
     void goBack();

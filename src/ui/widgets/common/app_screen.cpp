@@ -118,9 +118,10 @@ AppScreen::AppScreen(Params params, QWidget *parent)
         _frame = _scroll;
         _scroll->viewport()->installEventFilter(this);
         connect(_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { syncTitleBar(); });
-        // Pull-to-refresh stands in as F5 on the desktop.
+        // Pull-to-refresh stands in as F5 on the desktop; without a refresh
+        // action of its own, F5 is the page's.
         auto *keys = new ScreenKeys(this);
-        keys->add({QKeySequence(Qt::Key_F5)}, [this] { refresh(); });
+        keys->add({QKeySequence(Qt::Key_F5)}, [this] { refresh(); }, [this] { return bool(_params.onRefresh); });
     } else {
         _column->setParent(_content);
         _frame = _column;

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 
 namespace {
 
@@ -15,25 +16,57 @@ QKeyCombination normalised(Qt::KeyboardModifiers modifiers, int key)
     return QKeyCombination(modifiers & ~Qt::KeypadModifier, Qt::Key(key));
 }
 
+QList<ScreenKeys *> &liveScreenKeys()
+{
+    static QList<ScreenKeys *> all;
+    return all;
+}
+
 } // namespace
 
 ScreenKeys::ScreenKeys(QWidget *screen) : QObject(screen), _screen(screen)
 {
     core::FocusKeeper::install();
     QCoreApplication::instance()->installEventFilter(this);
+    liveScreenKeys().append(this);
 }
 
-void ScreenKeys::add(const QList<QKeySequence> &keys, std::function<void()> action)
+ScreenKeys::~ScreenKeys()
+{
+    liveScreenKeys().removeOne(this);
+}
+
+void ScreenKeys::add(const QList<QKeySequence> &keys, std::function<void()> action, std::function<bool()> enabled)
 {
     Binding binding;
     for (const QKeySequence &sequence : keys)
         if (!sequence.isEmpty())
             binding.keys << normalised(sequence[0].keyboardModifiers(), sequence[0].key());
     binding.action = std::move(action);
+    binding.enabled = std::move(enabled);
     _bindings << binding;
 }
 
-bool ScreenKeys::actsNow(QObject *receiver) const
+bool ScreenKeys::takes(QKeyCombination pressed) const
+{
+    for (const Binding &binding : _bindings)
+        if (binding.keys.contains(pressed) && (!binding.enabled || binding.enabled()))
+            return true;
+    return false;
+}
+
+bool ScreenKeys::innerScreenTakes(QKeyCombination pressed, QObject *receiver) const
+{
+    for (const ScreenKeys *other : std::as_const(liveScreenKeys())) {
+        if (other == this || !other->_screen || !_screen->isAncestorOf(other->_screen))
+            continue;
+        if (other->takes(pressed) && other->actsNow(receiver, pressed))
+            return true;
+    }
+    return false;
+}
+
+bool ScreenKeys::actsNow(QObject *receiver, QKeyCombination pressed) const
 {
     if (!_screen || !_screen->isVisible() || !receiver->isWidgetType())
         return false;
@@ -43,7 +76,13 @@ bool ScreenKeys::actsNow(QObject *receiver) const
     QWidget *focused = QApplication::focusWidget();
     if (!focused)
         return true;
-    if (focused->window() != window || core::FocusKeeper::takesText(focused))
+    if (focused->window() != window)
+        return false;
+    // A text field types its keys. A one-line field (a search) types no
+    // function key, so F5 still reloads from there; a text being written
+    // keeps every key.
+    const bool functionKey = pressed.key() >= Qt::Key_F1 && pressed.key() <= Qt::Key_F35;
+    if (core::FocusKeeper::takesText(focused) && !(functionKey && qobject_cast<QLineEdit *>(focused)))
         return false;
     // The sidebar and the screen's own page; not an overlay over them.
     QWidget *scope = core::FocusKeeper::scopeOf(focused);
@@ -57,9 +96,9 @@ bool ScreenKeys::eventFilter(QObject *watched, QEvent *event)
     const auto *key = static_cast<QKeyEvent *>(event);
     const QKeyCombination pressed = normalised(key->modifiers(), key->key());
     for (const Binding &binding : std::as_const(_bindings)) {
-        if (!binding.keys.contains(pressed))
+        if (!binding.keys.contains(pressed) || (binding.enabled && !binding.enabled()))
             continue;
-        if (!actsNow(watched))
+        if (!actsNow(watched, pressed) || innerScreenTakes(pressed, watched))
             return false;
         event->accept();
         if (!key->isAutoRepeat() && binding.action) {

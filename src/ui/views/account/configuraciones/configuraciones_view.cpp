@@ -19,6 +19,7 @@
 #include "ui/widgets/common/desktop_dialog_frame.h"
 #include "ui/widgets/common/icon_glyph.h"
 #include "ui/widgets/common/layout_host.h"
+#include "ui/widgets/common/reload_key.h"
 #include "ui/widgets/common/tap_surface.h"
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/templates/widget_slot.h"
@@ -113,6 +114,7 @@ ConfiguracionesView::ConfiguracionesView(ConfiguracionesViewModel *viewModel, QW
 {
     setObjectName(QStringLiteral("configuraciones-view"));
     _vm->setParent(this);
+    bindReloadKey(this, _vm);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     ConfiguracionesViewModel *vm = _vm;

@@ -26,6 +26,7 @@ public:
     explicit ConfiguracionesViewModel(QObject *parent = nullptr);
 
     core::Task<> load();
+    core::Task<> reload() override { return load(); }
 
     const models::ProfessionalBookingSettingsDto &settings() const { return _settings; }
     // True once a load succeeded; the controls are disabled before.

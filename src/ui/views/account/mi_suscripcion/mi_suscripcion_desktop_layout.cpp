@@ -17,6 +17,7 @@
 #include "ui/widgets/common/desktop_page.h"
 #include "ui/widgets/common/desktop_page_header.h"
 #include "ui/widgets/common/icon_glyph.h"
+#include "ui/widgets/common/load_failed_notice.h"
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/common/wrap_row.h"
 
@@ -163,7 +164,10 @@ MiSuscripcionDesktopLayout::MiSuscripcionDesktopLayout(MiSuscripcionViewModel *v
     });
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new DesktopPage({.header = new DesktopPageHeader(header), .children = {_skeleton}}));
+    auto *failed = new LoadFailedNotice(_vm, {.name = QStringLiteral("mi-suscripcion-load-error"),
+                                              .message = QStringLiteral("No se pudieron cargar tus créditos."),
+                                              .desktop = true});
+    layout->addWidget(new DesktopPage({.header = new DesktopPageHeader(header), .children = {failed, _skeleton}}));
     connect(_vm, &core::BaseViewModel::changed, this, &MiSuscripcionDesktopLayout::sync);
     sync();
 }
@@ -171,6 +175,8 @@ MiSuscripcionDesktopLayout::MiSuscripcionDesktopLayout(MiSuscripcionViewModel *v
 void MiSuscripcionDesktopLayout::sync()
 {
     _skeleton->setLoading(_vm->busy(MiSuscripcionViewModel::loadKey()));
+    // Credits that did not load are not "0 créditos" with no consumption.
+    _skeleton->setVisible(!_vm->pageLoadFailed() || _vm->record().has_value());
     const QString saldo = _vm->saldoLabel();
     _saldo->setText(saldo);
     _saldo->setRuns({{QStringLiteral("  créditos"), AppDesktopText::body(), PaletteRole::textMuted}});

@@ -14,6 +14,8 @@
 #include "ui/widgets/common/collapsing_title_bar.h"
 #include "ui/widgets/common/icon_glyph.h"
 #include "ui/widgets/common/layout_host.h"
+#include "ui/widgets/common/load_failed_notice.h"
+#include "ui/widgets/common/reload_key.h"
 #include "ui/widgets/common/text_line.h"
 
 #include <QFrame>
@@ -60,6 +62,7 @@ MiSuscripcionView::MiSuscripcionView(MiSuscripcionViewModel *viewModel, QWidget 
 {
     setObjectName(QStringLiteral("mi-suscripcion-view"));
     _vm->setParent(this);
+    bindReloadKey(this, _vm);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     MiSuscripcionViewModel *vm = _vm;
@@ -174,7 +177,9 @@ MiSuscripcionCompact::MiSuscripcionCompact(MiSuscripcionViewModel *viewModel, QW
         };
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new AppScreen({.children = {_skeleton}, .titleBar = new CollapsingTitleBar(bar)}));
+    auto *failed = new LoadFailedNotice(_vm, {.name = QStringLiteral("mi-suscripcion-load-error"),
+                                              .message = QStringLiteral("No se pudieron cargar tus créditos.")});
+    layout->addWidget(new AppScreen({.children = {failed, _skeleton}, .titleBar = new CollapsingTitleBar(bar)}));
     connect(_vm, &core::BaseViewModel::changed, this, &MiSuscripcionCompact::sync);
     sync();
 }
@@ -182,6 +187,8 @@ MiSuscripcionCompact::MiSuscripcionCompact(MiSuscripcionViewModel *viewModel, QW
 void MiSuscripcionCompact::sync()
 {
     _skeleton->setLoading(_vm->busy(MiSuscripcionViewModel::loadKey()));
+    // Credits that did not load are not "0 créditos" with no consumption.
+    _skeleton->setVisible(!_vm->pageLoadFailed() || _vm->record().has_value());
     const QString saldo = _vm->saldoLabel();
     _saldo->setText(saldo);
     _saldo->setRuns({{QStringLiteral("  créditos"), AppTextStyles::bodyLg(), PaletteRole::textMuted}});

@@ -142,6 +142,8 @@ core::Task<> MiSuscripcionViewModel::_load(int sequence)
     } catch (...) {
         if (!alive || !guardPasses(sequence))
             co_return;
+        // The page says so too, with "Reintentar", until a load succeeds.
+        setErrorFor(loadKey(), std::current_exception());
         showSnackbar(QStringLiteral("No se pudieron cargar tus créditos"));
     }
 }
@@ -156,6 +158,7 @@ core::Task<> MiSuscripcionViewModel::refresh()
         MisCreditosDto record = co_await core::locator().get<CreditosApiService>().getMios();
         if (!alive || !guardPasses(sequence))
             co_return;
+        clearErrorFor(loadKey());
         // The poll brings the same record most of the time: nothing to redraw.
         if (_record && *_record == record)
             co_return;

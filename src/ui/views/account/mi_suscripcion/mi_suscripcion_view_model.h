@@ -56,6 +56,8 @@ public:
     core::Task<> load();
     // Silent; stands aside while a load runs.
     core::Task<> refresh();
+    QString pageLoadKey() const override { return loadKey(); }
+    core::Task<> reload() override { return refresh(); }
     // Follows the program's lifecycle and arms the 10-second poll.
     void watchWhileOpen();
     void didChangeAppLifecycleState(core::AppLifecycleState state);

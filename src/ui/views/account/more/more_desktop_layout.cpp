@@ -19,6 +19,7 @@
 #include "ui/widgets/common/desktop_page.h"
 #include "ui/widgets/common/desktop_page_header.h"
 #include "ui/widgets/common/icon_glyph.h"
+#include "ui/widgets/common/load_failed_notice.h"
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/common/wrap_row.h"
 #include "ui/widgets/templates/widget_slot.h"
@@ -75,12 +76,12 @@ void MoreDesktopLayout::sync()
     MoreViewModel *vm = _vm;
     QPointer<MoreViewModel> guard(vm);
     QList<QWidget *> parts;
-    if (vm->hasErrorFor(MoreViewModel::contentKey())) {
-        auto *error = new TextLine(QStringLiteral("No se pudo cargar el perfil."), AppDesktopText::body(),
-                                   PaletteRole::textMuted);
-        error->setObjectName(QStringLiteral("more-load-error"));
-        parts << error;
-    }
+    // A profile that did not load shows no name, link or balance it does not know.
+    const bool failed = vm->pageLoadFailed();
+    if (failed)
+        parts << new LoadFailedNotice(vm, {.name = QStringLiteral("more-load-error"),
+                                           .message = QStringLiteral("No se pudo cargar el perfil."),
+                                           .desktop = true});
 
     // Profile card.
     auto *avatar = new AppAvatar({.initials = vm->initials(),
@@ -237,8 +238,14 @@ void MoreDesktopLayout::sync()
                                        .tone = AccountTileTone::ai});
     invite->setObjectName(QStringLiteral("more-invite-colleague"));
 
-    auto *columns = new DesktopColumns({.first = column({profileCard, admissionCard}, 16),
-                                        .second = column({creditsCard, comunidad, invite}, 12),
+    profileCard->setVisible(!failed);
+    admissionCard->setVisible(!failed);
+    creditsCard->setVisible(!failed);
+    // Without a profile the cards that need none take the first column, so the page does not open on a gap.
+    auto *columns = new DesktopColumns({.first = failed ? column({profileCard, admissionCard, comunidad, invite}, 12)
+                                                        : column({profileCard, admissionCard}, 16),
+                                        .second = failed ? column({creditsCard}, 12)
+                                                         : column({creditsCard, comunidad, invite}, 12),
                                         .firstFlex = 9,
                                         .secondFlex = 5,
                                         .firstMinWidth = 520,

@@ -12,6 +12,8 @@
 #include "ui/widgets/common/app_skeleton.h"
 #include "ui/widgets/common/icon_glyph.h"
 #include "ui/widgets/common/layout_host.h"
+#include "ui/widgets/common/load_failed_notice.h"
+#include "ui/widgets/common/reload_key.h"
 #include "ui/widgets/common/tap_surface.h"
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/common/text_link.h"
@@ -91,6 +93,7 @@ MoreView::MoreView(MoreViewModel *viewModel, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     MoreViewModel *vm = _vm;
     layout->addWidget(new LayoutHost([vm] { return new MoreCompact(vm); }, [vm] { return new MoreDesktopLayout(vm); }));
+    bindReloadKey(this, _vm);
     core::spawn(_vm->load(), "MoreView.load");
     _vm->loadVersion();
 }
@@ -133,12 +136,11 @@ void MoreCompact::sync()
     MoreViewModel *vm = _vm;
     QPointer<MoreViewModel> guard(vm);
     QList<QWidget *> parts;
-    if (vm->hasErrorFor(MoreViewModel::contentKey())) {
-        auto *error = new TextLine(QStringLiteral("No se pudo cargar el perfil."), AppTextStyles::body(),
-                                   PaletteRole::textMuted);
-        error->setObjectName(QStringLiteral("more-load-error"));
-        parts << error;
-    }
+    // A profile that did not load shows no name, link or balance it does not know.
+    const bool failed = vm->pageLoadFailed();
+    if (failed)
+        parts << new LoadFailedNotice(vm, {.name = QStringLiteral("more-load-error"),
+                                           .message = QStringLiteral("No se pudo cargar el perfil.")});
 
     // Admission card: who is signed in, then the link band on the primary colour.
     auto *avatar = new AppAvatar({.initials = vm->initials(),
@@ -318,6 +320,8 @@ void MoreCompact::sync()
     deleteLayout->addWidget(deleteAccount);
     deleteLayout->addStretch(1);
 
+    admission->setVisible(!failed);
+    creditsCard->setVisible(!failed);
     QList<QWidget *> cards = {admission, colleague, creditsCard, heading, settings, logout, deleteRow};
     if (!vm->versionText().isEmpty()) {
         auto *version = new TextLine(QStringLiteral("Versión ") + vm->versionText(), AppTextStyles::caption(),

@@ -42,6 +42,8 @@ public:
 
     core::Task<> load();
     core::Task<> refresh();
+    QString pageLoadKey() const override { return contentKey(); }
+    core::Task<> reload() override { return refresh(); }
     void loadVersion();
 
     const QString &displayName() const { return _displayName; }

@@ -13,6 +13,7 @@
 #include "ui/widgets/common/collapsing_title_bar.h"
 #include "ui/widgets/common/icon_glyph.h"
 #include "ui/widgets/common/layout_host.h"
+#include "ui/widgets/common/reload_key.h"
 #include "ui/widgets/common/text_line.h"
 
 #include <QFrame>
@@ -75,6 +76,7 @@ NotificacionesView::NotificacionesView(NotificacionesViewModel *viewModel, QWidg
 {
     setObjectName(QStringLiteral("notificaciones-view"));
     _vm->setParent(this);
+    bindReloadKey(this, _vm);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     NotificacionesViewModel *vm = _vm;

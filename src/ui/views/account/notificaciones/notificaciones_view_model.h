@@ -43,6 +43,8 @@ public:
 
     // Listens to the service, then loads under "load".
     core::Task<> load();
+    QString pageLoadKey() const override { return loadKey(); }
+    core::Task<> reload() override { return load(); }
     core::Task<> toggle(StaffNotificationCategory category, bool on);
     void openDnd();
     void goBack();

@@ -11,6 +11,7 @@
 #include "ui/widgets/agenda/app_month_calendar.h"
 #include "ui/widgets/common/app_button.h"
 #include "ui/widgets/common/app_screen.h"
+#include "ui/widgets/common/load_failed_notice.h"
 #include "ui/widgets/common/notice_banner.h"
 #include "ui/widgets/common/section_header.h"
 #include "ui/widgets/common/tap_surface.h"
@@ -181,7 +182,9 @@ AgendaCompact::AgendaCompact(AgendaViewModel *viewModel, QWidget *parent) : QWid
     setObjectName(QStringLiteral("agenda-compact"));
     AgendaViewModel *vm = viewModel;
     QWidget *header = buildHeader();
-    _dayList = new AgendaDayList(header);
+    _dayList = new AgendaDayList(header, new LoadFailedNotice(vm, {.name = QStringLiteral("agenda-load-failed"),
+                                                                   .message = QStringLiteral(
+                                                                       "No se pudo cargar la agenda.")}));
 
     AppButton::Params fab;
     fab.label = QStringLiteral("Agendar");
@@ -344,14 +347,16 @@ void AgendaCompact::sync()
     _requestsBanner->setVisible(vm->pendingRequestCount() > 0);
     SectionHeader::Params section;
     section.title = vm->dayTitle();
-    section.trailingText = QString::number(vm->sessionCount()) + QStringLiteral(" sesiones");
+    // A day that did not load has no count to tell.
+    if (!vm->pageLoadFailed())
+        section.trailingText = QString::number(vm->sessionCount()) + QStringLiteral(" sesiones");
     _section->setParams(section);
 
     AgendaDayList::Params list;
     list.sessions = vm->visibleSessions();
     list.nowMinutes = vm->nowMinutes();
     list.skeleton = vm->showSkeleton();
-    list.loadFailed = vm->hasErrorFor(AgendaViewModel::contentKey()) && !vm->busy(AgendaViewModel::contentKey());
+    list.loadFailed = vm->pageLoadFailed();
     list.onOpen = [vm](const AgendaSession &session) {
         core::spawn(vm->openSession(session, false), "AgendaViewModel.openSession");
     };

@@ -182,15 +182,14 @@ QWidget *gapRow(const QString &label)
 
 } // namespace
 
-AgendaDayList::AgendaDayList(QWidget *header, QWidget *parent) : QWidget(parent), _header(header)
+AgendaDayList::AgendaDayList(QWidget *header, QWidget *failed, QWidget *parent)
+    : QWidget(parent), _header(header), _failed(failed)
 {
     setObjectName(QStringLiteral("agenda-day-list"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
     column->addWidget(_header);
-    _failed = new TextLine(QStringLiteral("No se pudo cargar la agenda."), AppTextStyles::meta(), PaletteRole::textMuted);
-    _failed->setObjectName(QStringLiteral("agenda-load-failed"));
     column->addWidget(_failed);
     _rowsBox = new QWidget;
     _rowsLayout = new QVBoxLayout(_rowsBox);

@@ -34,7 +34,8 @@ public:
         std::function<void(const AgendaSession &)> onOpen;
     };
 
-    AgendaDayList(QWidget *header, QWidget *parent = nullptr);
+    // `failed` is what the list shows, in place of its rows, when the day did not load.
+    AgendaDayList(QWidget *header, QWidget *failed, QWidget *parent = nullptr);
 
     void setParams(Params params);
     const Params &params() const { return _params; }
@@ -59,7 +60,7 @@ private:
     QVBoxLayout *_rowsLayout;
     QWidget *_skeleton;
     TextLine *_empty;
-    TextLine *_failed;
+    QWidget *_failed;
     QList<QWidget *> _rows;
     QPointer<QWidget> _nowLine;
     QPointer<QScrollArea> _scroll;

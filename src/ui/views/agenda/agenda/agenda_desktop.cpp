@@ -13,6 +13,7 @@
 #include "ui/widgets/common/app_button.h"
 #include "ui/widgets/common/desktop_page.h"
 #include "ui/widgets/common/desktop_page_header.h"
+#include "ui/widgets/common/load_failed_notice.h"
 #include "ui/widgets/common/tap_surface.h"
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/common/wrap_row.h"
@@ -219,8 +220,12 @@ AgendaDesktop::AgendaDesktop(AgendaViewModel *viewModel, QWidget *parent) : QWid
         core::spawn(vm->openRequests(), "AgendaViewModel.openRequests");
     }, &_requestsText);
     _requestsBanner->setObjectName(QStringLiteral("agenda-requests-banner"));
-    _failed = new TextLine(QStringLiteral("No se pudo cargar la agenda."), AppDesktopText::body(), PaletteRole::textMuted);
-    _failed->setObjectName(QStringLiteral("agenda-load-failed"));
+    _failed = new LoadFailedNotice(vm, {.name = QStringLiteral("agenda-load-failed"),
+                                        .message = QStringLiteral("No se pudo cargar la agenda."),
+                                        .desktop = true});
+    _rangeFailed =
+        new TextLine(QStringLiteral("No se pudo cargar la agenda."), AppDesktopText::body(), PaletteRole::textMuted);
+    _rangeFailed->setObjectName(QStringLiteral("agenda-range-failed"));
 
     _content = new QWidget;
     auto *contentLayout = new QVBoxLayout(_content);
@@ -234,7 +239,7 @@ AgendaDesktop::AgendaDesktop(AgendaViewModel *viewModel, QWidget *parent) : QWid
 
     DesktopPage::Params page;
     page.header = headerWidget;
-    page.children = {_newBanner, _requestsBanner, _failed, _content, legend()};
+    page.children = {_newBanner, _requestsBanner, _failed, _rangeFailed, _content, legend()};
     page.spacing = 18;
     _page = new DesktopPage(page);
     auto *layout = new QVBoxLayout(this);
@@ -258,8 +263,10 @@ void AgendaDesktop::sync()
     _requestsBanner->setVisible(vm.pendingRequestCount() > 0);
     _requestsText->setText(vm.pendingRequestsLabel());
     const bool loading = vm.showSkeleton() || vm.busy(AgendaViewModel::rangeKey());
-    const bool failed = vm.hasErrorFor(AgendaViewModel::contentKey()) || vm.hasErrorFor(AgendaViewModel::rangeKey());
-    _failed->setVisible(failed && !loading);
+    // An agenda that did not load shows no grid: an empty week would read as a free one.
+    const bool failed = vm.pageLoadFailed();
+    _rangeFailed->setVisible(!failed && !loading && vm.hasErrorFor(AgendaViewModel::rangeKey()));
+    _content->setVisible(!failed);
     const bool month = vm.desktopView() == AgendaDesktopView::month;
     if (month)
         _monthGrid->sync();

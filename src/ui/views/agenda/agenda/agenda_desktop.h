@@ -10,6 +10,7 @@ class AgendaTimeGridScroller;
 class AgendaViewModel;
 class DesktopPage;
 class DesktopSegmented;
+class LoadFailedNotice;
 class QStackedWidget;
 class TextLine;
 
@@ -44,7 +45,8 @@ private:
     QWidget *_newBanner;
     QWidget *_requestsBanner;
     TextLine *_requestsText;
-    TextLine *_failed;
+    LoadFailedNotice *_failed;
+    TextLine *_rangeFailed;
     QWidget *_content;
     AgendaTimeGridScroller *_timeGrid;
     AgendaMonthGrid *_monthGrid;

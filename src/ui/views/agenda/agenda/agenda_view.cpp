@@ -6,6 +6,7 @@
 #include "ui/views/agenda/agenda/agenda_view_model.h"
 #include "ui/views/agenda/turno_detalle/turno_detalle_panel.h"
 #include "ui/widgets/common/layout_host.h"
+#include "ui/widgets/common/reload_key.h"
 
 #include <QVBoxLayout>
 
@@ -21,6 +22,7 @@ AgendaView::AgendaView(AgendaViewModel *viewModel, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(_host);
+    bindReloadKey(this, _viewModel);
 }
 
 AgendaView::~AgendaView()

@@ -73,6 +73,8 @@ public:
     // ---- Loading -----------------------------------------------------------------
     core::Task<> load();
     core::Task<> refresh();
+    QString pageLoadKey() const override { return contentKey(); }
+    core::Task<> reload() override { return refresh(); }
     core::Task<> applyNewReservationsBanner();
 
     // ---- Day selection and compact modes ---------------------------------------------

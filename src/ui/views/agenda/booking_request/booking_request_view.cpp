@@ -6,6 +6,7 @@
 #include "ui/views/agenda/booking_request/booking_request_view_model.h"
 #include "ui/views/agenda/booking_request/reject_request_dialog.h"
 #include "ui/widgets/common/layout_host.h"
+#include "ui/widgets/common/reload_key.h"
 
 #include <QVBoxLayout>
 
@@ -15,6 +16,7 @@ BookingRequestView::BookingRequestView(std::optional<models::ReservationDto> res
 {
     setObjectName(QStringLiteral("booking-request-view"));
     _viewModel->setParent(this);
+    bindReloadKey(this, _viewModel);
     _viewModel->setRejectDialogBuilder(
         [](const QString &firstName, const QString &reason) { return new RejectRequestDialog(firstName, reason); });
     BookingRequestViewModel *vm = _viewModel;

@@ -101,6 +101,7 @@ public:
 
     // ---- Operations -----------------------------------------------------------------
     core::Task<> load();
+    core::Task<> reload() override { return load(); }
     core::Task<> showAllPendingRequests();
     core::Task<> selectIndex(int position);
     void toggleIntake();

@@ -18,6 +18,7 @@
 #include "ui/widgets/common/desktop_text_field.h"
 #include "ui/widgets/common/icon_glyph.h"
 #include "ui/widgets/common/layout_host.h"
+#include "ui/widgets/common/reload_key.h"
 #include "ui/widgets/common/segmented_tabs.h"
 #include "ui/widgets/common/sticky_bottom_bar.h"
 #include "ui/widgets/common/text_line.h"
@@ -247,6 +248,7 @@ BloqueosView::BloqueosView(BloqueosViewModel *viewModel, QWidget *parent)
 {
     setObjectName(QStringLiteral("bloqueos-view"));
     _viewModel->setParent(this);
+    bindReloadKey(this, _viewModel);
     BloqueosViewModel *vm = _viewModel;
     _host = new LayoutHost([vm] { return new BloqueosCompact(vm); }, [vm] { return new BloqueosDesktop(vm); },
                            LayoutHost::Rule::shellSidebar, this);

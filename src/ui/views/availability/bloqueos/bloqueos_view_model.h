@@ -37,6 +37,7 @@ public:
 
     core::Task<> initialise();
     core::Task<> retry();
+    core::Task<> reload() override { return retry(); }
 
     void selectDay(QDate date);
     void previousMonth();

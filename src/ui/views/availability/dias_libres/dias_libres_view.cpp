@@ -12,6 +12,7 @@
 #include "ui/widgets/common/app_top_bar.h"
 #include "ui/widgets/common/desktop_icon_button.h"
 #include "ui/widgets/common/layout_host.h"
+#include "ui/widgets/common/reload_key.h"
 #include "ui/widgets/common/text_line.h"
 
 #include <QHBoxLayout>
@@ -73,6 +74,7 @@ DiasLibresView::DiasLibresView(DiasLibresViewModel *viewModel, QWidget *parent)
 {
     setObjectName(QStringLiteral("dias-libres-view"));
     _viewModel->setParent(this);
+    bindReloadKey(this, _viewModel);
     DiasLibresViewModel *vm = _viewModel;
     _host = new LayoutHost([vm] { return new DiasLibresCompact(vm); }, [vm] { return new DiasLibresDesktop(vm); },
                            LayoutHost::Rule::shellSidebar, this);

@@ -33,6 +33,7 @@ public:
     static QString subtitleOf(const models::DateBlock &block);
 
     core::Task<> load();
+    core::Task<> reload() override { return load(); }
     core::Task<> addBlock();
     // Deletes at once, without asking; a failure is shown, then the list reloads.
     core::Task<> removeBlock(QString groupId);

@@ -6,6 +6,7 @@
 #include "ui/views/availability/disponibilidad/disponibilidad_desktop.h"
 #include "ui/views/availability/disponibilidad/disponibilidad_view_model.h"
 #include "ui/widgets/common/layout_host.h"
+#include "ui/widgets/common/reload_key.h"
 
 #include <QVBoxLayout>
 
@@ -14,6 +15,7 @@ DisponibilidadView::DisponibilidadView(DisponibilidadViewModel *viewModel, QWidg
 {
     setObjectName(QStringLiteral("disponibilidad-view"));
     _viewModel->setParent(this);
+    bindReloadKey(this, _viewModel);
     _viewModel->setCopyDialogFactory(
         [](const QString &dayLabel, const QList<QDate> &dates) { return new CopyDayDialog(dayLabel, dates); });
     DisponibilidadViewModel *vm = _viewModel;

@@ -93,6 +93,8 @@ public:
 
     // ---- Commands ---------------------------------------------------------------------
     core::Task<> load();
+    QString pageLoadKey() const override { return loadKey(); }
+    core::Task<> reload() override { return load(); }
     core::Task<> nextWeek();
     core::Task<> previousWeek();
     core::Task<> goToCurrentWeek();

@@ -33,6 +33,7 @@ public:
     core::Task<> initialise();
     core::Task<> ensureLoaded();
     core::Task<> refresh();
+    core::Task<> reload() override { return refresh(); }
 
     QList<models::ChatConversation> conversations() const;
     bool isPatientSession() const;

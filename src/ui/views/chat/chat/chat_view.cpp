@@ -6,6 +6,7 @@
 #include "ui/views/chat/chat/chat_inbox.h"
 #include "ui/views/chat/chat/chat_inbox_view_model.h"
 #include "ui/widgets/common/app_screen.h"
+#include "ui/widgets/common/reload_key.h"
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/patient_side/client_bottom_nav.h"
 #include "ui/widgets/shell/app_bottom_nav.h"
@@ -20,6 +21,7 @@ ChatView::ChatView(ChatInboxViewModel *viewModel, QWidget *parent)
 {
     setObjectName(QStringLiteral("chat-view"));
     _viewModel->setParent(this);
+    bindReloadKey(this, _viewModel);
     _stack = new QStackedLayout(this);
     _stack->setContentsMargins(0, 0, 0, 0);
 }

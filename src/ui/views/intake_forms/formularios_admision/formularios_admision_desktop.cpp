@@ -18,6 +18,7 @@
 #include "ui/widgets/common/desktop_page.h"
 #include "ui/widgets/common/desktop_page_header.h"
 #include "ui/widgets/common/desktop_tag.h"
+#include "ui/widgets/common/load_failed_notice.h"
 #include "ui/widgets/intake_forms/intake_form_colors.h"
 #include "ui/widgets/patients/share_intake_link.h"
 
@@ -110,7 +111,13 @@ void FormulariosAdmisionDesktop::rebuildList()
 {
     _list->clear();
     const auto &forms = _vm->formularios();
-    if (forms.isEmpty() && !_vm->cargando()) {
+    // A list that did not load says so, and shows no empty state it does not know.
+    const bool fallo = _vm->pageLoadFailed();
+    if (fallo)
+        _list->addChild(new LoadFailedNotice(_vm, {.name = QStringLiteral("formularios-load-error"),
+                                                   .message = QStringLiteral("No se pudieron cargar tus formularios."),
+                                                   .desktop = true}));
+    if (forms.isEmpty() && !_vm->cargando() && !fallo) {
         auto *note = new DesktopListNote(QStringLiteral("Todavía no tienes formularios."));
         note->setObjectName(QStringLiteral("formularios-vacio"));
         _list->addChild(note);

@@ -14,6 +14,8 @@
 #include "ui/widgets/common/circle_icon_button.h"
 #include "ui/widgets/common/icon_glyph.h"
 #include "ui/widgets/common/layout_host.h"
+#include "ui/widgets/common/load_failed_notice.h"
+#include "ui/widgets/common/reload_key.h"
 #include "ui/widgets/common/sticky_bottom_bar.h"
 #include "ui/widgets/common/tap_surface.h"
 #include "ui/widgets/common/text_line.h"
@@ -92,6 +94,7 @@ FormulariosAdmisionView::FormulariosAdmisionView(FormulariosAdmisionViewModel *v
 {
     setObjectName(QStringLiteral("formularios-admision-view"));
     _vm->setParent(this);
+    bindReloadKey(this, _vm);
     QPointer<QWidget> self(this);
     _vm->setKidFormConfirmer([self](models::FormularioAdmision form) -> core::Task<bool> {
         // The screen may be gone by now: then nothing is confirmed.
@@ -157,7 +160,9 @@ FormulariosAdmisionCompact::FormulariosAdmisionCompact(FormulariosAdmisionViewMo
     nuevoButton->setObjectName(QStringLiteral("formularios-nuevo"));
 
     AppScreen::Params screen;
-    screen.children = {new AppTopBar(top), title, subtitle, _skeleton, caption, infoCard};
+    auto *failed = new LoadFailedNotice(_vm, {.name = QStringLiteral("formularios-load-error"),
+                                              .message = QStringLiteral("No se pudieron cargar tus formularios.")});
+    screen.children = {new AppTopBar(top), title, subtitle, failed, _skeleton, caption, infoCard};
     screen.topPadding = 12;
     screen.bottomBar = new StickyBottomBar({{nuevoButton}});
     screen.onRefresh = [this]() -> core::Task<> { return _vm->load(); };
@@ -171,6 +176,8 @@ FormulariosAdmisionCompact::FormulariosAdmisionCompact(FormulariosAdmisionViewMo
 void FormulariosAdmisionCompact::sync()
 {
     _skeleton->setLoading(_vm->busy(FormulariosAdmisionViewModel::contentKey()));
+    // An empty card would read as no forms at all.
+    _skeleton->setVisible(!_vm->pageLoadFailed() || !_vm->formularios().isEmpty());
     while (QLayoutItem *item = _rows->takeAt(0)) {
         if (QWidget *old = item->widget()) {
             old->hide();

@@ -38,6 +38,8 @@ public:
     bool cargando() const { return busy(contentKey()) && !_cargado; }
 
     core::Task<> load();
+    QString pageLoadKey() const override { return contentKey(); }
+    core::Task<> reload() override { return load(); }
     QString meta(const models::FormularioAdmision &formulario) const;
 
     core::Task<> seleccionar(FormularioSeleccion seleccion);

@@ -20,6 +20,7 @@
 #include "ui/widgets/common/icon_glyph.h"
 #include "ui/widgets/common/input_frame.h"
 #include "ui/widgets/common/layout_host.h"
+#include "ui/widgets/common/reload_key.h"
 #include "ui/widgets/common/segmented_tabs.h"
 #include "ui/widgets/common/source_chip.h"
 #include "ui/widgets/common/status_chip.h"
@@ -314,6 +315,7 @@ PatientDetailView::PatientDetailView(PatientDetailViewModel *viewModel, QWidget 
 {
     setObjectName(QStringLiteral("patient-detail-view"));
     _viewModel->setParent(this);
+    bindReloadKey(this, _viewModel);
     _nombre = new TextController(QString(), this);
     _apellido = new TextController(QString(), this);
     _telefono = new TextController(QString(), this);

@@ -199,6 +199,10 @@ public:
     // ---- Operations ------------------------------------------------------------------------
     core::Task<> load();
     core::Task<> refresh();
+    // The patient's load busies "content"; its failure and a save's share the
+    // model's own key, so a failed save never counts as a failed page.
+    QString pageLoadKey() const override { return contentKey; }
+    core::Task<> reload() override { return refresh(); }
     // Pull-to-refresh: reloads only while the timeline is shown.
     core::Task<> refreshTimeline();
     // Increases with every record applied (a load or a save), so screens know

@@ -10,6 +10,7 @@
 #include "ui/widgets/common/desktop_page.h"
 #include "ui/widgets/common/desktop_page_header.h"
 #include "ui/widgets/common/icon_glyph.h"
+#include "ui/widgets/common/load_failed_notice.h"
 #include "ui/widgets/common/tap_surface.h"
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/common/wrap_row.h"
@@ -395,6 +396,24 @@ RowData placeholderRow()
     return data;
 }
 
+// The list that did not load: what failed and "Reintentar", where the rows go.
+class FailedRow final : public QWidget
+{
+public:
+    explicit FailedRow(PatientsViewModel *viewModel)
+    {
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(24, 28, 24, 28);
+        layout->addWidget(new LoadFailedNotice(viewModel,
+                                               {.name = QStringLiteral("patients-load-error"),
+                                                .message = QStringLiteral("No se pudo cargar la lista de pacientes."),
+                                                .desktop = true}));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override { paintTopLine(this); }
+};
+
 class PatientsTable final : public QWidget
 {
 public:
@@ -420,6 +439,8 @@ public:
         column->addWidget(_skeleton);
         _message = new MessageRow;
         column->addWidget(_message);
+        _failed = new FailedRow(viewModel);
+        column->addWidget(_failed);
         _body = new QWidget;
         _bodyLayout = new QVBoxLayout(_body);
         _bodyLayout->setContentsMargins(0, 0, 0, 0);
@@ -445,11 +466,10 @@ public:
         const QList<PacienteListaDto> visible = (loading || failed) ? QList<PacienteListaDto>() : vm.visiblePatients();
         _skeleton->setVisible(loading);
         _skeleton->setLoading(loading);
-        const bool message = !loading && (failed || visible.isEmpty());
+        const bool message = !loading && !failed && visible.isEmpty();
         _message->setVisible(message);
-        if (failed)
-            _message->text()->setText(QStringLiteral("No se pudo cargar la lista de pacientes."));
-        else if (!vm.filterText().trimmed().isEmpty())
+        _failed->setVisible(failed);
+        if (!vm.filterText().trimmed().isEmpty())
             _message->text()->setText(QStringLiteral("Ningún paciente coincide con la búsqueda."));
         else if (vm.pacientes().isEmpty())
             _message->text()->setText(QStringLiteral("Todavía no hay pacientes."));
@@ -549,6 +569,7 @@ private:
     AppSkeleton *_skeleton;
     QList<PatientRow *> _placeholderRows;
     MessageRow *_message;
+    FailedRow *_failed;
     QWidget *_body;
     QVBoxLayout *_bodyLayout;
     QHash<QString, PatientRow *> _rows;
@@ -631,8 +652,10 @@ void PatientsDesktop::refresh()
 {
     const PatientsViewModel &vm = *_viewModel;
     const bool firstLoad = vm.isFirstLoad();
+    // A list that did not load has no count to tell.
+    const bool unknown = firstLoad || vm.pageLoadFailed();
     if (_eyebrow) {
-        _eyebrow->setVisible(!firstLoad);
+        _eyebrow->setVisible(!unknown);
         _eyebrow->setText(vm.total() == 1 ? QStringLiteral("1 paciente")
                                           : QString::number(vm.total()) + QStringLiteral(" pacientes"));
     }
@@ -654,11 +677,11 @@ void PatientsDesktop::refresh()
         }
     }
     for (int i = 0; i < filters.size(); ++i) {
-        const std::optional<int> count = firstLoad ? std::nullopt : std::optional<int>(vm.countFor(filters[i]));
+        const std::optional<int> count = unknown ? std::nullopt : std::optional<int>(vm.countFor(filters[i]));
         _pillWidgets[i]->setState(filters[i] == vm.filtro(), count);
     }
     static_cast<PatientsTable *>(_table)->refresh();
-    _note->setVisible(!firstLoad && vm.countFor(PatientsFilter::sinCuenta) > 0);
+    _note->setVisible(!unknown && vm.countFor(PatientsFilter::sinCuenta) > 0);
 }
 
 #include "moc_patients_desktop.cpp"

@@ -10,6 +10,8 @@
 #include "ui/widgets/common/app_screen.h"
 #include "ui/widgets/common/app_skeleton.h"
 #include "ui/widgets/common/layout_host.h"
+#include "ui/widgets/common/load_failed_notice.h"
+#include "ui/widgets/common/reload_key.h"
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/patients/desk_search_field.h"
 #include "ui/widgets/patients/patient_card.h"
@@ -45,6 +47,7 @@ PatientsView::PatientsView(PatientsViewModel *viewModel, QWidget *parent)
                            LayoutHost::Rule::shellSidebar);
     layout->addWidget(_host);
     connect(_viewModel, &core::BaseViewModel::changed, this, &PatientsView::refreshCompact);
+    bindReloadKey(this, _viewModel);
 }
 
 PatientsView::~PatientsView()
@@ -87,6 +90,9 @@ QWidget *PatientsView::buildCompact()
     _message = new TextLine(QString(), AppTextStyles::meta(), PaletteRole::textMuted);
     _message->setObjectName(QStringLiteral("patients-message"));
     contentColumn->addWidget(_message);
+    contentColumn->addWidget(new LoadFailedNotice(_viewModel, {.name = QStringLiteral("patients-load-error"),
+                                                               .message = QStringLiteral(
+                                                                   "No se pudo cargar la lista de pacientes.")}));
     _list = new QWidget;
     _list->setObjectName(QStringLiteral("patients-list"));
     _listLayout = new QVBoxLayout(_list);
@@ -127,10 +133,8 @@ void PatientsView::refreshCompact()
     const bool empty = !loading && !failed && vm.pacientes().isEmpty();
     _skeleton->setVisible(loading);
     _skeleton->setLoading(loading);
-    _message->setVisible(failed || empty);
-    if (failed)
-        _message->setText(QStringLiteral("No se pudo cargar la lista de pacientes."));
-    else if (empty)
+    _message->setVisible(empty);
+    if (empty)
         _message->setText(vm.filterText().trimmed().isEmpty() ? QStringLiteral("Todavía no hay pacientes.")
                                                               : QStringLiteral("Ningún paciente coincide con la búsqueda."));
     const bool showList = !loading && !failed && !empty;

@@ -81,6 +81,7 @@ public:
     void applyAgenda(QList<models::ReservationDto> reservations);
     void setFilter(const QString &text);
     core::Task<> refresh();
+    core::Task<> reload() override { return refresh(); }
     core::Task<> loadAgenda();
     void setFiltro(PatientsFilter filtro);
 

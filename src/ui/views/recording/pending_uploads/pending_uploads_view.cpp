@@ -8,6 +8,7 @@
 #include "ui/views/recording/pending_uploads/pending_uploads_view_model.h"
 #include "ui/widgets/common/app_screen.h"
 #include "ui/widgets/common/circle_icon_button.h"
+#include "ui/widgets/common/reload_key.h"
 #include "ui/widgets/common/text_line.h"
 
 #include <QHBoxLayout>
@@ -43,6 +44,7 @@ PendingUploadsView::PendingUploadsView(PendingUploadsViewModel *viewModel, QWidg
 {
     setObjectName(QStringLiteral("pending-uploads-view"));
     _viewModel->setParent(this);
+    bindReloadKey(this, _viewModel);
 
     auto *header = new QWidget;
     auto *headerRow = new QHBoxLayout(header);

@@ -36,6 +36,7 @@ public:
     void initialise();
     // Rebuilds and resumes every unfinished session from disk.
     core::Task<> refresh();
+    core::Task<> reload() override { return refresh(); }
     // One card per pending session, then one per recording that cannot be
     // opened.
     QList<PendingUploadCardVm> cards() const;

@@ -16,6 +16,7 @@
 #include "ui/widgets/common/desktop_page.h"
 #include "ui/widgets/common/desktop_page_header.h"
 #include "ui/widgets/common/desktop_tag.h"
+#include "ui/widgets/common/load_failed_notice.h"
 #include "ui/widgets/templates/widget_slot.h"
 
 #include <QStringList>
@@ -75,8 +76,15 @@ void MarcosTerapeuticosDesktop::sync()
 QWidget *MarcosTerapeuticosDesktop::buildList()
 {
     QList<QWidget *> items;
-    items.append(new DesktopListLabel(QStringLiteral("Tus marcos")));
     const models::MarcosTerapeuticosResumenDto &resumen = _vm->resumen();
+    // A list that did not load says so, and shows no empty state it does not know.
+    const bool fallo = _vm->pageLoadFailed();
+    if (fallo)
+        items.append(new LoadFailedNotice(_vm, {.name = QStringLiteral("marcos-load-error"),
+                                                .message = QStringLiteral("No se pudieron cargar tus marcos."),
+                                                .desktop = true}));
+    if (!fallo || !resumen.propios().isEmpty())
+        items.append(new DesktopListLabel(QStringLiteral("Tus marcos")));
     const std::optional<MarcoSeleccion> &seleccion = _vm->seleccion();
     QPointer<MarcosTerapeuticosViewModel> vm(_vm);
     for (const models::MarcoTerapeuticoDto &propio : resumen.propios()) {
@@ -94,9 +102,10 @@ QWidget *MarcosTerapeuticosDesktop::buildList()
         tile->setObjectName(QStringLiteral("marco-") + id);
         items.append(tile);
     }
-    if (resumen.propios().isEmpty())
+    if (resumen.propios().isEmpty() && !fallo)
         items.append(new DesktopListNote(QStringLiteral("Todavía no tenés marcos propios.")));
-    items.append(new DesktopListLabel(QStringLiteral("Estándar · duplícalos para personalizarlos")));
+    if (!fallo || !resumen.estandar().isEmpty())
+        items.append(new DesktopListLabel(QStringLiteral("Estándar · duplícalos para personalizarlos")));
     for (const models::MarcoEstandarDto &estandar : resumen.estandar()) {
         QList<QWidget *> trailing;
         if (estandar.predeterminado())

@@ -11,6 +11,8 @@
 #include "ui/widgets/common/app_skeleton.h"
 #include "ui/widgets/common/app_top_bar.h"
 #include "ui/widgets/common/layout_host.h"
+#include "ui/widgets/common/load_failed_notice.h"
+#include "ui/widgets/common/reload_key.h"
 #include "ui/widgets/common/sticky_bottom_bar.h"
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/templates/template_tile.h"
@@ -32,6 +34,7 @@ MarcosTerapeuticosView::MarcosTerapeuticosView(MarcosTerapeuticosViewModel *view
     layout->addWidget(host);
     // Typed changes follow the width: the other layout shows them.
     connect(host, &LayoutHost::layoutChanged, _vm, [vm] { vm->alCambiarDisposicion(); });
+    bindReloadKey(this, _vm);
     _vm->load();
 }
 
@@ -93,7 +96,13 @@ void MarcosTerapeuticosCompact::sync()
         return line;
     };
     const models::MarcosTerapeuticosResumenDto &resumen = _vm->resumen();
-    column->addWidget(caption(QStringLiteral("TUS MARCOS")));
+    // A list that did not load says so, and shows no empty state it does not know.
+    const bool fallo = _vm->pageLoadFailed();
+    if (fallo)
+        column->addWidget(new LoadFailedNotice(_vm, {.name = QStringLiteral("marcos-load-error"),
+                                                     .message = QStringLiteral("No se pudieron cargar tus marcos.")}));
+    if (!fallo || !resumen.propios().isEmpty())
+        column->addWidget(caption(QStringLiteral("TUS MARCOS")));
     QPointer<MarcosTerapeuticosViewModel> vm(_vm);
     for (const models::MarcoTerapeuticoDto &propio : resumen.propios()) {
         const QString id = propio.id();
@@ -107,14 +116,16 @@ void MarcosTerapeuticosCompact::sync()
         tile->setObjectName(QStringLiteral("marco-") + id);
         column->addWidget(tile);
     }
-    if (resumen.propios().isEmpty())
+    if (resumen.propios().isEmpty() && !fallo)
         column->addWidget(new TextLine(QStringLiteral("Todavía no tenés marcos propios."), AppTextStyles::body(),
                                        PaletteRole::textMuted));
-    auto *row = new QHBoxLayout;
-    row->addWidget(caption(QStringLiteral("ESTÁNDAR")), 1);
-    row->addWidget(new TextLine(QStringLiteral("Duplicálos para personalizarlos"), AppTextStyles::meta(),
-                                PaletteRole::textMuted));
-    column->addLayout(row);
+    if (!fallo || !resumen.estandar().isEmpty()) {
+        auto *row = new QHBoxLayout;
+        row->addWidget(caption(QStringLiteral("ESTÁNDAR")), 1);
+        row->addWidget(new TextLine(QStringLiteral("Duplicálos para personalizarlos"), AppTextStyles::meta(),
+                                    PaletteRole::textMuted));
+        column->addLayout(row);
+    }
     for (const models::MarcoEstandarDto &estandar : resumen.estandar()) {
         const int enfoque = estandar.enfoqueTerapeutico();
         auto *tile = new TemplateTile({.title = estandar.nombre(),

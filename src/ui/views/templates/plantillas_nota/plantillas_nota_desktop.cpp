@@ -17,6 +17,7 @@
 #include "ui/widgets/common/desktop_page.h"
 #include "ui/widgets/common/desktop_page_header.h"
 #include "ui/widgets/common/desktop_tag.h"
+#include "ui/widgets/common/load_failed_notice.h"
 #include "ui/widgets/templates/widget_slot.h"
 
 #include <QStringList>
@@ -84,8 +85,15 @@ void PlantillasNotaDesktop::sync()
 QWidget *PlantillasNotaDesktop::buildList()
 {
     QList<QWidget *> items;
-    items.append(new DesktopListLabel(QStringLiteral("Tus plantillas")));
     const models::PlantillasNotaResumenDto &resumen = _vm->resumen();
+    // A list that did not load says so, and shows no empty state it does not know.
+    const bool fallo = _vm->pageLoadFailed();
+    if (fallo)
+        items.append(new LoadFailedNotice(_vm, {.name = QStringLiteral("plantillas-load-error"),
+                                                .message = QStringLiteral("No se pudieron cargar tus plantillas."),
+                                                .desktop = true}));
+    if (!fallo || !resumen.propias().isEmpty())
+        items.append(new DesktopListLabel(QStringLiteral("Tus plantillas")));
     const std::optional<PlantillaSeleccion> &seleccion = _vm->seleccion();
     QPointer<PlantillasNotaViewModel> vm(_vm);
     for (const models::PlantillaNotaDto &propia : resumen.propias()) {
@@ -106,9 +114,10 @@ QWidget *PlantillasNotaDesktop::buildList()
         tile->setObjectName(QStringLiteral("plantilla-") + id);
         items.append(tile);
     }
-    if (resumen.propias().isEmpty())
+    if (resumen.propias().isEmpty() && !fallo)
         items.append(new DesktopListNote(QStringLiteral("Todavía no tenés plantillas propias.")));
-    items.append(new DesktopListLabel(QStringLiteral("Estándar · duplícalas para personalizarlas")));
+    if (!fallo || !resumen.estandar().isEmpty())
+        items.append(new DesktopListLabel(QStringLiteral("Estándar · duplícalas para personalizarlas")));
     for (const models::PlantillaEstandarDto &estandar : resumen.estandar()) {
         QStringList codigos;
         QStringList titulos;

@@ -11,6 +11,8 @@
 #include "ui/widgets/common/app_skeleton.h"
 #include "ui/widgets/common/app_top_bar.h"
 #include "ui/widgets/common/layout_host.h"
+#include "ui/widgets/common/load_failed_notice.h"
+#include "ui/widgets/common/reload_key.h"
 #include "ui/widgets/common/sticky_bottom_bar.h"
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/templates/template_tile.h"
@@ -32,6 +34,7 @@ PlantillasNotaView::PlantillasNotaView(PlantillasNotaViewModel *viewModel, QWidg
     layout->addWidget(host);
     // Typed changes follow the width: the other layout shows them.
     connect(host, &LayoutHost::layoutChanged, _vm, [vm] { vm->alCambiarDisposicion(); });
+    bindReloadKey(this, _vm);
     _vm->load();
 }
 
@@ -93,7 +96,13 @@ void PlantillasNotaCompact::sync()
         return line;
     };
     const models::PlantillasNotaResumenDto &resumen = _vm->resumen();
-    column->addWidget(caption(QStringLiteral("TUS PLANTILLAS")));
+    // A list that did not load says so, and shows no empty state it does not know.
+    const bool fallo = _vm->pageLoadFailed();
+    if (fallo)
+        column->addWidget(new LoadFailedNotice(_vm, {.name = QStringLiteral("plantillas-load-error"),
+                                                     .message = QStringLiteral("No se pudieron cargar tus plantillas.")}));
+    if (!fallo || !resumen.propias().isEmpty())
+        column->addWidget(caption(QStringLiteral("TUS PLANTILLAS")));
     QPointer<PlantillasNotaViewModel> vm(_vm);
     for (const models::PlantillaNotaDto &propia : resumen.propias()) {
         QStringList nombres;
@@ -114,14 +123,16 @@ void PlantillasNotaCompact::sync()
         tile->setObjectName(QStringLiteral("plantilla-") + id);
         column->addWidget(tile);
     }
-    if (resumen.propias().isEmpty())
+    if (resumen.propias().isEmpty() && !fallo)
         column->addWidget(new TextLine(QStringLiteral("Todavía no tenés plantillas propias."), AppTextStyles::body(),
                                        PaletteRole::textMuted));
-    auto *row = new QHBoxLayout;
-    row->addWidget(caption(QStringLiteral("ESTÁNDAR")), 1);
-    row->addWidget(new TextLine(QStringLiteral("Duplicálas para personalizarlas"), AppTextStyles::meta(),
-                                PaletteRole::textMuted));
-    column->addLayout(row);
+    if (!fallo || !resumen.estandar().isEmpty()) {
+        auto *row = new QHBoxLayout;
+        row->addWidget(caption(QStringLiteral("ESTÁNDAR")), 1);
+        row->addWidget(new TextLine(QStringLiteral("Duplicálas para personalizarlas"), AppTextStyles::meta(),
+                                    PaletteRole::textMuted));
+        column->addLayout(row);
+    }
     for (const models::PlantillaEstandarDto &estandar : resumen.estandar()) {
         QStringList titulos;
         QStringList codigos;

@@ -14,6 +14,7 @@
 #include "ui/widgets/common/box_rows.h"
 #include "ui/widgets/common/icon_glyph.h"
 #include "ui/widgets/common/layout_host.h"
+#include "ui/widgets/common/reload_key.h"
 #include "ui/widgets/common/source_chip.h"
 #include "ui/widgets/common/sticky_bottom_bar.h"
 #include "ui/widgets/common/tap_surface.h"
@@ -52,6 +53,7 @@ SessionPrepView::SessionPrepView(std::optional<models::ReservationDto> reservati
 {
     setObjectName(QStringLiteral("session-prep-view"));
     _viewModel->setParent(this);
+    bindReloadKey(this, _viewModel);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     _host = new LayoutHost([this] { return buildCompact(); },

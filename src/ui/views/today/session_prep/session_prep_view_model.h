@@ -99,6 +99,8 @@ public:
 
     // ---- Operations ----------------------------------------------------------------
     core::Task<> load();
+    QString pageLoadKey() const override { return contentKey(); }
+    core::Task<> reload() override { return load(); }
     core::Task<> startSession();
     core::Task<> startFromFile();
     void setProcesarInmediato(bool value);

@@ -16,6 +16,7 @@
 #include "ui/widgets/common/desktop_page_header.h"
 #include "ui/widgets/common/icon_glyph.h"
 #include "ui/widgets/common/key_hint.h"
+#include "ui/widgets/common/load_failed_notice.h"
 #include "ui/widgets/common/screen_keys.h"
 #include "ui/widgets/common/tap_surface.h"
 #include "ui/widgets/common/text_line.h"
@@ -464,8 +465,9 @@ TodayDesktopLayout::TodayDesktopLayout(TodayViewModel *viewModel, QWidget *paren
     _header = new DesktopPageHeader(header);
     _header->setObjectName(QStringLiteral("today-shell"));
 
-    _error = new TextLine(QStringLiteral("No se pudo cargar el día."), AppDesktopText::body(), PaletteRole::textMuted);
-    _error->setObjectName(QStringLiteral("today-error"));
+    _error = new LoadFailedNotice(viewModel, {.name = QStringLiteral("today-error"),
+                                              .message = QStringLiteral("No se pudo cargar el día."),
+                                              .desktop = true});
 
     // Banners, in their fixed order.
     _p->banners = new QWidget;
@@ -721,7 +723,7 @@ void TodayDesktopLayout::refresh()
         return;
     const TodayViewModel &vm = *_viewModel;
     const bool loading = vm.busy(TodayViewModel::contentKey());
-    _header->titleLine()->setText(QStringLiteral("Hola, ") + vm.greetingName());
+    _header->titleLine()->setText(vm.greeting());
     if (auto *eyebrow = _header->findChild<TextLine *>(QStringLiteral("desktop-page-eyebrow")))
         eyebrow->setText(vm.dateLabel().isEmpty() ? QStringLiteral(" ") : vm.dateLabel());
     const int pending = vm.pendingRequests();
@@ -731,8 +733,7 @@ void TodayDesktopLayout::refresh()
                                     : QStringLiteral("Notificaciones, ") + QString::number(pending)
                                           + (pending == 1 ? QStringLiteral(" nueva") : QStringLiteral(" nuevas")));
 
-    const bool failed = !loading && vm.hasErrorFor(TodayViewModel::contentKey());
-    _error->setVisible(failed);
+    const bool failed = vm.pageLoadFailed();
     // A day that could not load still says what happens to the audio of the
     // sessions: in an outage that is the reason, and the one thing to know.
     _columns->setVisible(!failed);

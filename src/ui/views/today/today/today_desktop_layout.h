@@ -12,6 +12,7 @@ class AppCard;
 class AppSkeleton;
 class DesktopColumns;
 class DesktopPageHeader;
+class LoadFailedNotice;
 class QPainter;
 class QVBoxLayout;
 class TextLine;
@@ -62,7 +63,7 @@ private:
 
     QPointer<TodayViewModel> _viewModel;
     DesktopPageHeader *_header = nullptr;
-    TextLine *_error = nullptr;
+    LoadFailedNotice *_error = nullptr;
     QWidget *_body = nullptr;
     AppSkeleton *_skeleton = nullptr;
     DesktopColumns *_columns = nullptr;

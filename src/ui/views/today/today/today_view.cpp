@@ -16,7 +16,8 @@
 #include "ui/widgets/common/circle_icon_button.h"
 #include "ui/widgets/common/icon_glyph.h"
 #include "ui/widgets/common/layout_host.h"
-#include "ui/widgets/common/screen_keys.h"
+#include "ui/widgets/common/load_failed_notice.h"
+#include "ui/widgets/common/reload_key.h"
 #include "ui/widgets/common/section_header.h"
 #include "ui/widgets/common/status_chip.h"
 #include "ui/widgets/common/tap_surface.h"
@@ -148,7 +149,7 @@ struct TodayView::Compact {
     TextLine *date = nullptr;
     TextLine *greeting = nullptr;
     CircleIconButton *uploadsButton = nullptr;
-    TextLine *error = nullptr;
+    LoadFailedNotice *error = nullptr;
     AppSkeleton *skeleton = nullptr;
     TodayBanner *uploads = nullptr;
     TodayBanner *agenda = nullptr;
@@ -194,12 +195,7 @@ TodayView::TodayView(TodayViewModel *viewModel, QWidget *parent)
                            LayoutHost::Rule::shellSidebar);
     layout->addWidget(_host);
     connect(_viewModel, &core::BaseViewModel::changed, this, &TodayView::refreshCompact);
-    // The compact page's pull-to-refresh, from the keyboard.
-    auto *keys = new ScreenKeys(this);
-    keys->add({QKeySequence(Qt::Key_F5)}, [this] {
-        if (!_host->showsDesktop())
-            core::spawn(_viewModel->refresh(), "TodayViewModel.refresh");
-    });
+    bindReloadKey(this, _viewModel);
 }
 
 TodayView::~TodayView()
@@ -248,8 +244,8 @@ QWidget *TodayView::buildCompact()
     auto *headerTexts = BoxRows::column({c.date, c.greeting}, 4);
     auto *header = BoxRows::row({headerTexts, agenda, c.uploadsButton}, 8, {1, 0, 0});
 
-    c.error = new TextLine(QStringLiteral("No se pudo cargar el día."), AppTextStyles::meta(), PaletteRole::textMuted);
-    c.error->setObjectName(QStringLiteral("today-error"));
+    c.error = new LoadFailedNotice(_viewModel, {.name = QStringLiteral("today-error"),
+                                                .message = QStringLiteral("No se pudo cargar el día.")});
 
     // Banners.
     c.uploads = new TodayBanner({.tone = TodayBanner::Tone::warn,
@@ -421,7 +417,7 @@ void TodayView::refreshCompact()
     QPointer<TodayViewModel> guard(_viewModel);
     const bool loading = vm.busy(TodayViewModel::contentKey());
     c.date->setText(vm.dateLabel());
-    c.greeting->setText(QStringLiteral("Hola, ") + vm.greetingName());
+    c.greeting->setText(vm.greeting());
     c.uploadsButton->setParams({.icon = LucideIcons::cloudUpload,
                                 .label = QStringLiteral("Sesiones pendientes de procesar"),
                                 .onTap = [guard] {
@@ -430,8 +426,7 @@ void TodayView::refreshCompact()
                                 },
                                 .dot = vm.pendingUploadsCount() > 0});
 
-    const bool failed = !loading && vm.hasErrorFor(TodayViewModel::contentKey());
-    c.error->setVisible(failed);
+    const bool failed = vm.pageLoadFailed();
     c.skeleton->setVisible(!failed);
     if (failed)
         return;

@@ -11,6 +11,7 @@
 #include "services/agenda/booking_api_service.h"
 #include "services/agenda/staff_agenda_service.h"
 #include "services/chat/chat_state_service.h"
+#include "services/notes/notas_hub_service.h"
 #include "services/notes/sesiones_api_service.h"
 #include "services/patients/pacientes_api_service.h"
 #include "services/recording/session_launch_service.h"
@@ -157,6 +158,7 @@ TodayViewModel::Services TodayViewModel::Services::fromLocator()
     find(s.postAuthRouter);
     find(s.chat);
     find(s.lifecycle);
+    find(s.notesHub);
     return s;
 }
 
@@ -174,6 +176,9 @@ TodayViewModel::TodayViewModel(Services services, QObject *parent) : core::BaseV
                                      });
     if (_s.chat)
         _chatListener = connect(_s.chat, &ChatStateService::changed, this, [this] { _onChatChanged(); });
+    if (_s.notesHub)
+        _notesListener = connect(_s.notesHub, &NotasHubService::events, this,
+                                 [this](const std::shared_ptr<const NotaHubEvent> &event) { _onNoteEvent(event); });
 }
 
 TodayViewModel::~TodayViewModel()
@@ -188,6 +193,7 @@ void TodayViewModel::dispose()
     QObject::disconnect(_chatListener);
     QObject::disconnect(_lifecycleListener);
     QObject::disconnect(_queueListener);
+    QObject::disconnect(_notesListener);
     core::BaseViewModel::dispose();
 }
 
@@ -212,6 +218,12 @@ QString TodayViewModel::greetingName() const
     if (busy(contentKey()) && _greetingName.isEmpty())
         return sampleGreeting();
     return _greetingName;
+}
+
+QString TodayViewModel::greeting() const
+{
+    const QString name = greetingName();
+    return name.isEmpty() ? QStringLiteral("Hola") : QStringLiteral("Hola, ") + name;
 }
 
 QList<TodaySession> TodayViewModel::visibleSessions() const
@@ -548,6 +560,51 @@ core::Task<> TodayViewModel::refresh()
         clearErrorFor(contentKey());
     notifyListeners();
     core::spawn(mostrarCierresAutomaticosPendientes(), "TodayViewModel.mostrarCierresAutomaticosPendientes");
+}
+
+core::Task<> TodayViewModel::reload()
+{
+    if (busy(contentKey()))
+        co_return;
+    if (hasErrorFor(contentKey()))
+        co_await load();
+    else
+        co_await refresh();
+}
+
+// The day's states and its notes to review come from the notes: a draft the
+// server just finished is a note to review now, not after a restart.
+void TodayViewModel::_onNoteEvent(const std::shared_ptr<const NotaHubEvent> &event)
+{
+    if (isDisposed() || !_initialised || !event)
+        return;
+    switch (event->kind()) {
+    case NotaHubEventKind::estado:
+    case NotaHubEventKind::lista:
+    case NotaHubEventKind::error:
+        break;
+    default:
+        return;
+    }
+    if (_notesRefreshRunning) {
+        _notesRefreshAgain = true;
+        return;
+    }
+    core::spawn(_refreshForNotes(), "TodayViewModel._refreshForNotes");
+}
+
+// One refresh at a time; the events that arrive meanwhile give one more.
+core::Task<> TodayViewModel::_refreshForNotes()
+{
+    const core::AliveToken::Guard alive = aliveGuard();
+    _notesRefreshRunning = true;
+    do {
+        _notesRefreshAgain = false;
+        co_await refresh();
+        if (!alive)
+            co_return;
+    } while (_notesRefreshAgain);
+    _notesRefreshRunning = false;
 }
 
 core::Task<> TodayViewModel::_fetch(core::Instant now)

@@ -20,6 +20,7 @@
 #include <QSet>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 class AccountSetupApiService;
@@ -27,6 +28,8 @@ class AuthService;
 class BookingApiService;
 class ChatStateService;
 class CreditosApiService;
+class NotaHubEvent;
+class NotasHubService;
 class PacientesApiService;
 class PostAuthRouter;
 class SesionesApiService;
@@ -67,6 +70,9 @@ public:
         PostAuthRouter *postAuthRouter = nullptr;
         ChatStateService *chat = nullptr;
         core::AppLifecycle *lifecycle = nullptr;
+        // A note the server finishes or fails changes the day's states and
+        // the notes to review.
+        NotasHubService *notesHub = nullptr;
 
         static Services fromLocator();
     };
@@ -102,6 +108,8 @@ public:
     // ---- Getters -------------------------------------------------------------------
     bool _skeleton() const;
     QString greetingName() const;
+    // "Hola, " and the name; "Hola" alone while the name is not known.
+    QString greeting() const;
     QList<models::TodaySession> visibleSessions() const;
     QList<models::TodayDayItem> dayTimeline() const;
     QString dayTitle() const;
@@ -138,6 +146,10 @@ public:
     void initialise();
     core::Task<> load();
     core::Task<> refresh();
+    QString pageLoadKey() const override { return contentKey(); }
+    // F5, "Reintentar" and the connection's return: a day that failed loads
+    // again under the placeholder; a loaded one refreshes in place.
+    core::Task<> reload() override;
     core::Task<> mostrarCierresAutomaticosPendientes();
     void toggleDay();
     core::Task<> openSession(models::TodaySession session);
@@ -195,6 +207,8 @@ private:
     void _clearDay();
     void _clearNextPatient();
     void _onChatChanged();
+    void _onNoteEvent(const std::shared_ptr<const NotaHubEvent> &event);
+    core::Task<> _refreshForNotes();
     void _beginRun();
     std::optional<QString> _nextPacienteId() const;
 
@@ -222,4 +236,7 @@ private:
     QMetaObject::Connection _chatListener;
     QMetaObject::Connection _queueListener;
     QMetaObject::Connection _lifecycleListener;
+    QMetaObject::Connection _notesListener;
+    bool _notesRefreshRunning = false;
+    bool _notesRefreshAgain = false;
 };

@@ -141,8 +141,10 @@ private slots:
             b.server.faults().status("/api/app/pacientes", 500);
             b.open(size, desktop);
             QVERIFY(loaded(b, desktop));
-            QCOMPARE(shown<TextLine>(b.root.get(), QStringLiteral("patients-message"))->text(),
+            QCOMPARE(shown<TextLine>(b.root.get(), QStringLiteral("patients-load-error-message"))->text(),
                      QStringLiteral("No se pudo cargar la lista de pacientes."));
+            QVERIFY(shown<QWidget>(b.root.get(), QStringLiteral("patients-load-error-retry")));
+            QVERIFY(!shown<QWidget>(b.root.get(), QStringLiteral("patients-message")));
             QVERIFY(shown<QWidget>(b.root.get(), QStringLiteral("patients-search")));
             const QString layout = desktop ? QStringLiteral("desktop") : QStringLiteral("compact");
             const QString scheme = dark ? QStringLiteral("dark") : QStringLiteral("light");

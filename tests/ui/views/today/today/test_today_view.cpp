@@ -181,7 +181,7 @@ private slots:
         QVERIFY(s.loaded());
         // Looked up again on each try: a slow machine builds the message later.
         TextLine *error = nullptr;
-        QTRY_VERIFY((error = s.find<TextLine>(QStringLiteral("today-error"))) != nullptr);
+        QTRY_VERIFY((error = s.find<TextLine>(QStringLiteral("today-error-message"))) != nullptr);
         QCOMPARE(error->text(), QStringLiteral("No se pudo cargar el día."));
         // The desktop keeps its header inside the placeholder: there the day's columns go.
         QCOMPARE(s.find(s.view->host()->showsDesktop() ? QStringLiteral("today-columns") : QStringLiteral("today-loading")),
@@ -236,7 +236,7 @@ private slots:
         s.open(QSize(1280, 800));
         QVERIFY(s.loaded());
         TextLine *error = nullptr;
-        QTRY_VERIFY((error = s.find<TextLine>(QStringLiteral("today-error"))) != nullptr);
+        QTRY_VERIFY((error = s.find<TextLine>(QStringLiteral("today-error-message"))) != nullptr);
         QCOMPARE(error->text(), QStringLiteral("No se pudo cargar el día."));
         auto *banner = s.find<TodayBanner>(QStringLiteral("today-pending-uploads-banner"));
         QVERIFY(banner);

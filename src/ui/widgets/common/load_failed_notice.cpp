@@ -1,0 +1,90 @@
+#include "ui/widgets/common/load_failed_notice.h"
+
+#include "core/async.h"
+#include "core/base_view_model.h"
+#include "core/http_failure.h"
+#include "ui/theme/app_desktop_text.h"
+#include "ui/theme/app_text_styles.h"
+#include "ui/theme/lucide_icons.h"
+#include "ui/widgets/common/app_button.h"
+#include "ui/widgets/common/text_line.h"
+
+#include <QByteArray>
+#include <QVBoxLayout>
+
+namespace {
+
+// The reason is worth showing when it is the connection's or the server's
+// own words; a reply that could not be read says nothing a therapist can use.
+bool reasonHelps(const std::exception_ptr &error)
+{
+    if (!error)
+        return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const core::HttpFailure &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
+LoadFailedNotice::LoadFailedNotice(core::BaseViewModel *viewModel, Params params, QWidget *parent)
+    : QWidget(parent), _viewModel(viewModel)
+{
+    setObjectName(params.name);
+    // A column, so the notice fits a list's narrow card as well as a page.
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    auto *message = new TextLine(params.message, params.desktop ? AppDesktopText::body() : AppTextStyles::body(),
+                                 PaletteRole::danger);
+    message->setObjectName(params.name + QStringLiteral("-message"));
+    column->addWidget(message);
+    _detail = new TextLine(QString(), params.desktop ? AppDesktopText::meta() : AppTextStyles::meta(),
+                           PaletteRole::textMuted);
+    _detail->setObjectName(params.name + QStringLiteral("-detail"));
+    column->addWidget(_detail);
+    column->addSpacing(8);
+
+    QPointer<core::BaseViewModel> vm(viewModel);
+    _retry = new AppButton({.label = QStringLiteral("Reintentar"),
+                            .onPressed =
+                                [vm] {
+                                    if (!vm || vm->isDisposed())
+                                        return;
+                                    const QByteArray where = QByteArray(vm->metaObject()->className()) + ".reload";
+                                    core::spawn(vm->reload(), where.constData());
+                                },
+                            .icon = LucideIcons::refreshCw,
+                            .variant = AppButtonVariant::secondary,
+                            .size = AppButtonSize::small});
+    _retry->setObjectName(params.name + QStringLiteral("-retry"));
+    column->addWidget(_retry, 0, Qt::AlignLeft);
+
+    if (viewModel)
+        connect(viewModel, &core::BaseViewModel::changed, this, &LoadFailedNotice::sync);
+    sync();
+}
+
+void LoadFailedNotice::sync()
+{
+    const bool failed = _viewModel && _viewModel->pageLoadFailed();
+    if (failed) {
+        const std::exception_ptr error = _viewModel->exceptionFor(_viewModel->pageLoadKey());
+        const QString reason = reasonHelps(error) ? _viewModel->pageLoadError().trimmed() : QString();
+        _detail->setText(reason);
+        _detail->setVisible(!reason.isEmpty());
+    }
+    // Not yet in its page: showing it now would open it as a window of its own.
+    if (isWindow()) {
+        if (!failed)
+            hide();
+        return;
+    }
+    setVisible(failed);
+}
+
+#include "moc_load_failed_notice.cpp"

@@ -1,0 +1,386 @@
+// Every page that loads from the server, against the stand-in over loopback:
+// a failed load (an error status, a reply that cannot be read, the server
+// away) shows what failed and "Reintentar", never an empty state, a count or
+// a placeholder name; F5 reloads it in both layouts, once; a page that failed
+// for want of a connection loads again by itself when the server is back; and
+// Hoy follows the notes hub when a draft is finished.
+#include "core/connection_watch.h"
+#include "core/service_locator.h"
+#include "core/snackbar_service.h"
+#include "fakes/fake_clipboard.h"
+#include "fakes/fake_share_service.h"
+#include "notes_hub.h"
+#include "services/account/colleague_invite_service.h"
+#include "services/account/cuenta_api_service.h"
+#include "services/intake_forms/formularios_admision_service.h"
+#include "services/notes/notas_hub_service.h"
+#include "services/recording/session_launch_service.h"
+#include "services/shell/connectivity_service.h"
+#include "services/shell/desktop_dialog_service.h"
+#include "services/templates/marcos_terapeuticos_api_service.h"
+#include "services/templates/plantillas_nota_api_service.h"
+#include "support/dev_access.h"
+#include "support/geometry_check.h"
+#include "support/person_walk.h"
+#include "support/run_sync.h"
+#include "support/screenshots.h"
+#include "support/today_rig.h"
+#include "ui/dialogs/dialog_type.h"
+#include "ui/views/account/mi_suscripcion/mi_suscripcion_view.h"
+#include "ui/views/account/more/more_view.h"
+#include "ui/views/agenda/agenda/agenda_view.h"
+#include "ui/views/intake_forms/formularios_admision/formularios_admision_view.h"
+#include "ui/views/patients/patients/patients_view.h"
+#include "ui/views/templates/marcos_terapeuticos/marcos_terapeuticos_view.h"
+#include "ui/views/templates/plantillas_nota/plantillas_nota_view.h"
+#include "ui/views/today/today/today_view.h"
+#include "ui/views/today/today/today_view_model.h"
+#include "ui/widgets/common/layout_host.h"
+#include "ui/widgets/common/load_failed_notice.h"
+#include "ui/widgets/common/text_line.h"
+#include "ui/widgets/shell/desktop_shell_scope.h"
+
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <functional>
+#include <memory>
+
+using testing_support::spinUntil;
+using testing_support::TodayRig;
+
+namespace {
+
+// One page that loads from the server: the request whose failure fails it,
+// its notice, and what it must never show while it does not know it.
+struct PageCase {
+    QByteArray path;
+    QString notice;
+    QStringList neverShown;
+    std::function<QWidget *()> make;
+};
+
+const QMap<QString, PageCase> &pages()
+{
+    static const QMap<QString, PageCase> all{
+        {QStringLiteral("plantillas"),
+         {"/api/app/plantillas-nota", QStringLiteral("plantillas-load-error"),
+          {QStringLiteral("Todavía no tenés plantillas propias."), QStringLiteral("Tus plantillas"),
+           QStringLiteral("TUS PLANTILLAS")},
+          [] { return new PlantillasNotaView; }}},
+        {QStringLiteral("marcos"),
+         {"/api/app/marcos-terapeuticos", QStringLiteral("marcos-load-error"),
+          {QStringLiteral("Todavía no tenés marcos propios."), QStringLiteral("Tus marcos"),
+           QStringLiteral("TUS MARCOS")},
+          [] { return new MarcosTerapeuticosView; }}},
+        {QStringLiteral("pacientes"),
+         {"/api/app/pacientes", QStringLiteral("patients-load-error"),
+          {QStringLiteral("0 pacientes"), QStringLiteral("0 PACIENTES"), QStringLiteral("Todavía no hay pacientes.")},
+          [] { return new PatientsView; }}},
+        {QStringLiteral("cuenta"),
+         {"/api/account/my-profile", QStringLiteral("more-load-error"),
+          {QStringLiteral("Nombre del terapeuta"), QStringLiteral("disponibles")},
+          [] { return new MoreView; }}},
+        {QStringLiteral("hoy"),
+         {"/api/app/reservation", QStringLiteral("today-error"),
+          {QStringLiteral("Nombre del terapeuta"), QStringLiteral("Nombre del paciente"),
+           QStringLiteral("Sin sesiones hoy"), QStringLiteral("Sin solicitudes de turno pendientes")},
+          [] { return new TodayView; }}},
+        {QStringLiteral("formularios"),
+         {"/api/app/formulario-admision", QStringLiteral("formularios-load-error"),
+          {QStringLiteral("Todavía no tienes formularios.")},
+          [] { return new FormulariosAdmisionView; }}},
+        {QStringLiteral("creditos"),
+         {"/api/app/creditos/mios", QStringLiteral("mi-suscripcion-load-error"),
+          {QStringLiteral("Todavía no hay consumos"), QStringLiteral("CRÉDITOS DISPONIBLES")},
+          [] { return new MiSuscripcionView; }}},
+        {QStringLiteral("agenda"),
+         {"/api/app/staff/me", QStringLiteral("agenda-load-failed"), {QStringLiteral("0 sesiones")},
+          [] { return new AgendaView; }}},
+    };
+    return all;
+}
+
+// The signed-in therapist with every page's services, a page inside a shell
+// area with or without its sidebar, on the stand-in.
+struct Harness {
+    explicit Harness(bool desktop) : desktop(desktop)
+    {
+        core::ServiceLocator &locator = core::locator();
+        ApiService &api = locator.get<ApiService>();
+        locator.replace<PlantillasNotaApiService>(new PlantillasNotaApiService(api));
+        locator.replace<MarcosTerapeuticosApiService>(new MarcosTerapeuticosApiService(api));
+        locator.replace<FormulariosAdmisionService>(new FormulariosAdmisionService(api));
+        locator.replace<CuentaApiService>(new CuentaApiService(api));
+        locator.replace<DesktopDialogService>(new DesktopDialogService);
+        locator.replace<core::SnackbarService>(new core::SnackbarService(rig.time()));
+        locator.replace<Clipboard>(new FakeClipboard);
+        auto *share = new FakeShareService;
+        locator.replace<ShareService>(share);
+        locator.replace<ColleagueInviteService>(new ColleagueInviteService(
+            [share](QString text) { return share->shareText(text, QString()); }, [](QString) {}));
+        locator.replace<SessionLaunchService>(
+            new SessionLaunchService(int(DialogType::startSession), *rig.app.dialogs, *rig.app.navigation));
+        // The connection's return, probed on the test's clock.
+        const QUrl base = rig.server().baseUrl();
+        FakeScheduler *time = &rig.time();
+        locator.replace<core::ConnectionWatch>(
+            watch = new core::ConnectionWatch([base, time] { return probeInternet(base, *time); }, *time));
+        new QVBoxLayout(&root);
+        root.layout()->setContentsMargins(0, 0, 0, 0);
+        // Failures in the words the program shows them in.
+        core::BaseViewModel::setErrorFormatter(&ApiService::userText);
+    }
+
+    ~Harness()
+    {
+        spinUntil([] { return false; }, 30);
+        core::BaseViewModel::setErrorFormatter(nullptr);
+    }
+
+    void open(const PageCase &page)
+    {
+        view = page.make();
+        root.layout()->addWidget(view);
+        root.setHasSidebar(desktop);
+        testing_support::showScreen(&root, desktop ? QSize(1280, 800) : QSize(420, 800));
+        // Pages of the shell decide their layout from the shell's sidebar.
+        for (LayoutHost *host : view->findChildren<LayoutHost *>())
+            host->refresh();
+    }
+
+    core::BaseViewModel *viewModel() const { return view->findChild<core::BaseViewModel *>(); }
+
+    QWidget *current() const
+    {
+        auto *host = view->findChild<LayoutHost *>();
+        return host && host->currentView() ? host->currentView() : view;
+    }
+
+    template<typename T = QWidget>
+    T *shown(const QString &name) const
+    {
+        QWidget *scope = current();
+        for (T *widget : scope->findChildren<T *>(name))
+            if (widget->isVisibleTo(scope))
+                return widget;
+        return nullptr;
+    }
+
+    // Every text the page shows now.
+    QStringList shownTexts() const
+    {
+        QStringList texts;
+        QWidget *scope = current();
+        for (TextLine *line : scope->findChildren<TextLine *>())
+            if (line->isVisibleTo(scope))
+                texts << line->displayText();
+        return texts;
+    }
+
+    bool settled()
+    {
+        return spinUntil([this] {
+            core::BaseViewModel *vm = viewModel();
+            return vm && !vm->anyBusy();
+        });
+    }
+
+    int gets(const QByteArray &path) const { return int(rig.gets(path).size()); }
+
+    // Waits until no request to `path` came for 300 ms (an embedded editor
+    // loads after its list), and answers how many came.
+    int quietGets(const QByteArray &path)
+    {
+        int seen = gets(path);
+        for (int still = 0; still < 3;) {
+            spinUntil([] { return false; }, 100);
+            const int now = gets(path);
+            still = now == seen ? still + 1 : 0;
+            seen = now;
+        }
+        return seen;
+    }
+
+    TodayRig rig;
+    bool desktop;
+    DesktopShellScope root;
+    QWidget *view = nullptr;
+    core::ConnectionWatch *watch = nullptr;
+};
+
+void addPageRows(const QStringList &names)
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<bool>("desktop");
+    for (const QString &name : names)
+        for (const bool desktop : {false, true})
+            QTest::newRow(qPrintable(name + (desktop ? QStringLiteral(" desktop") : QStringLiteral(" compact"))))
+                << name << desktop;
+}
+
+core::Task<std::optional<QString>> tokenOf(QString token)
+{
+    co_return token;
+}
+
+} // namespace
+
+class LoadFailedPagesTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void aFailedLoadShowsItsErrorAndARetry_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<bool>("desktop");
+        QTest::addColumn<QString>("fault");
+        for (const QString &name : pages().keys())
+            for (const bool desktop : {false, true})
+                for (const char *fault : {"500", "malformed"})
+                    QTest::newRow(qPrintable(name + (desktop ? QStringLiteral(" desktop ") : QStringLiteral(" compact "))
+                                             + QLatin1String(fault)))
+                        << name << desktop << QString::fromLatin1(fault);
+    }
+
+    void aFailedLoadShowsItsErrorAndARetry()
+    {
+        QFETCH(QString, page);
+        QFETCH(bool, desktop);
+        QFETCH(QString, fault);
+        const PageCase &c = pages().value(page);
+        Harness h(desktop);
+        if (fault == QLatin1String("500"))
+            h.rig.faults().status(c.path, 500, 1);
+        else
+            h.rig.faults().answerNext(c.path, DevReply::json(nlohmann::ordered_json::array({1, 2})), 1);
+        h.open(c);
+        QVERIFY(spinUntil([&] { return h.shown(c.notice) != nullptr; }));
+        QVERIFY(h.settled());
+        QVERIFY(h.shown(c.notice + QStringLiteral("-message")));
+        QVERIFY(h.shown(c.notice + QStringLiteral("-retry")));
+        const QStringList texts = h.shownTexts();
+        for (const QString &unknown : c.neverShown)
+            for (const QString &text : texts)
+                QVERIFY2(!text.contains(unknown), qPrintable(text));
+        // The server's own words, when it gave them, say why.
+        if (fault == QLatin1String("500"))
+            QVERIFY(h.shown(c.notice + QStringLiteral("-detail")));
+        else
+            QVERIFY(!h.shown(c.notice + QStringLiteral("-detail")));
+        if (fault == QLatin1String("500")) {
+            QVERIFY_GEOMETRY(&h.root);
+            for (const bool dark : {false, true}) {
+                testing_support::ScreenTheme theme(dark);
+                h.root.update();
+                QCoreApplication::processEvents();
+                testing_support::saveScreenshot(&h.root, QStringLiteral("load-failed-") + page
+                                                             + (desktop ? QStringLiteral("-desktop") : QStringLiteral("-compact"))
+                                                             + (dark ? QStringLiteral("-dark") : QStringLiteral("-light")));
+            }
+        }
+
+        // "Reintentar" loads the page again; the notice goes with the failure.
+        const int before = h.gets(c.path);
+        testing_support::PersonWalk walk(&h.root);
+        QVERIFY2(walk.click(c.notice + QStringLiteral("-retry")), qPrintable(walk.why()));
+        QVERIFY(spinUntil([&] { return h.gets(c.path) > before && h.shown(c.notice) == nullptr; }));
+        QVERIFY(h.settled());
+        QVERIFY(!h.viewModel()->pageLoadFailed());
+    }
+
+    // F5 loads the page again in both layouts, once per press, wherever the
+    // focus is on the page.
+    void f5ReloadsThePage_data() { addPageRows(pages().keys()); }
+
+    void f5ReloadsThePage()
+    {
+        QFETCH(QString, page);
+        QFETCH(bool, desktop);
+        const PageCase &c = pages().value(page);
+        Harness h(desktop);
+        h.open(c);
+        QVERIFY(spinUntil([&] { return h.gets(c.path) > 0; }));
+        QVERIFY(h.settled());
+        testing_support::PersonWalk walk(&h.root);
+        const int before = h.quietGets(c.path);
+        QVERIFY2(walk.key(Qt::Key_F5), qPrintable(walk.why()));
+        QVERIFY(spinUntil([&] { return h.gets(c.path) > before; }));
+        QVERIFY(h.settled());
+        QCOMPARE(h.quietGets(c.path), before + 1);
+    }
+
+    // The server goes away while the page loads: it says so, and loads again
+    // by itself once the server can be reached.
+    void aPageThatFailedOfflineReloadsWhenTheConnectionReturns_data() { addPageRows(pages().keys()); }
+
+    void aPageThatFailedOfflineReloadsWhenTheConnectionReturns()
+    {
+        QFETCH(QString, page);
+        QFETCH(bool, desktop);
+        const PageCase &c = pages().value(page);
+        Harness h(desktop);
+        h.rig.server().goAway();
+        h.open(c);
+        QVERIFY(spinUntil([&] { return h.shown(c.notice) != nullptr; }));
+        QVERIFY(h.settled());
+        QVERIFY(h.watch->isWatching());
+        // Still away: a probe finds nobody and the page stays as it is.
+        h.rig.time().advance(core::ConnectionWatch::probeIntervalMs);
+        spinUntil([] { return false; }, 200);
+        QVERIFY(h.shown(c.notice));
+        QVERIFY(h.watch->isWatching());
+
+        h.rig.server().comeBack();
+        h.rig.time().advance(core::ConnectionWatch::probeIntervalMs);
+        QVERIFY(spinUntil([&] { return h.shown(c.notice) == nullptr && h.gets(c.path) > 0; }));
+        QVERIFY(h.settled());
+        QVERIFY(!h.viewModel()->pageLoadFailed());
+        QVERIFY(!h.watch->isWatching());
+    }
+
+    // A draft the server finishes while Hoy is open: its row stops reading
+    // "Nota lista" and the note is among those to review, without a restart.
+    void hoyFollowsTheNotesHub()
+    {
+        TodayRig rig;
+        DevServer &server = rig.server();
+        DevSesion fresh;
+        fresh.terapeutaId = rig.app.auth->userId().value_or(QString());
+        fresh.pacienteId = QStringLiteral("p-ana");
+        fresh.pacienteNombre = QStringLiteral("Ana Sosa");
+        fresh.estadoTranscripcion = 3;
+        fresh.creadaMs = rig.time().nowUtcMs() - 60'000;
+        fresh.iniciadaMs = fresh.creadaMs;
+        fresh.finalizadaMs = rig.time().nowUtcMs() - 1000;
+        const QString id = server.sessions().add(fresh).id;
+
+        const QString token = testing_support::devAccessToken(server);
+        auto *hub = new NotasHubService(server.baseUrl(), [token] { return tokenOf(token); }, rig.time());
+        core::locator().replace<NotasHubService>(hub);
+        TodayViewModel vm;
+        vm.initialise();
+        QVERIFY(spinUntil([&] { return !vm.anyBusy() && !vm.sessions().isEmpty(); }));
+        const auto toReview = [&vm, id] {
+            for (const models::TodayNoteToReview &note : vm.notesToReview())
+                if (note.sesionId == id)
+                    return true;
+            return false;
+        };
+        QVERIFY(!toReview());
+
+        // The background watcher follows the session's room; the server
+        // writes the draft and says so there.
+        QVERIFY(testing_support::runSync(hub->join(id, QStringLiteral("watcher"))));
+        const int before = int(rig.gets("/api/app/sesiones").size());
+        devnotes::scriptNoteGeneration(server, id);
+        QVERIFY(spinUntil(toReview));
+        // The hub's several messages of one note cost a refresh or two, not one each.
+        spinUntil([] { return false; }, 200);
+        QVERIFY(int(rig.gets("/api/app/sesiones").size()) - before <= 2);
+    }
+};
+
+QTEST_MAIN(LoadFailedPagesTest)
+#include "test_load_failed_pages.moc"
