@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QHash>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QImageReader>
@@ -32,9 +33,37 @@ QString FilePicker::contentTypeFor(const QString &fileName)
 
 namespace {
 
-// The modified column of Qt's own dialog writes dates in the system's locale
-// ("15 Dec 2026" on an English or bare system); the program speaks Spanish.
-class SpanishFileDates final : public QIdentityProxyModel
+// The kind of a file the way the person reads it, for the files the program
+// opens and saves; any other reads "Archivo" and its extension.
+QString spanishKind(const QFileInfo &info)
+{
+    if (info.isDir())
+        return QStringLiteral("Carpeta");
+    const QString suffix = info.suffix().toLower();
+    static const QHash<QString, QString> kinds{
+        {QStringLiteral("png"), QStringLiteral("Imagen PNG")},
+        {QStringLiteral("jpg"), QStringLiteral("Imagen JPEG")},
+        {QStringLiteral("jpeg"), QStringLiteral("Imagen JPEG")},
+        {QStringLiteral("gif"), QStringLiteral("Imagen GIF")},
+        {QStringLiteral("webp"), QStringLiteral("Imagen WebP")},
+        {QStringLiteral("heic"), QStringLiteral("Imagen HEIC")},
+        {QStringLiteral("pdf"), QStringLiteral("Documento PDF")},
+        {QStringLiteral("wav"), QStringLiteral("Audio WAV")},
+        {QStringLiteral("mp3"), QStringLiteral("Audio MP3")},
+        {QStringLiteral("m4a"), QStringLiteral("Audio M4A")},
+        {QStringLiteral("ics"), QStringLiteral("Calendario")},
+        {QStringLiteral("txt"), QStringLiteral("Texto")},
+        {QStringLiteral("csv"), QStringLiteral("Planilla CSV")},
+    };
+    if (const auto kind = kinds.constFind(suffix); kind != kinds.constEnd())
+        return *kind;
+    return suffix.isEmpty() ? QStringLiteral("Archivo") : QStringLiteral("Archivo ") + suffix.toUpper();
+}
+
+// The size, kind and modified columns of Qt's own dialog speak the system's
+// language ("266 bytes", "PNG image", "15 Dec 2026" on an English or bare
+// system); the program speaks Spanish.
+class SpanishFileColumns final : public QIdentityProxyModel
 {
 public:
     using QIdentityProxyModel::QIdentityProxyModel;
@@ -42,22 +71,42 @@ public:
     QVariant data(const QModelIndex &index, int role) const override
     {
         auto *files = qobject_cast<QFileSystemModel *>(sourceModel());
-        if (files && role == Qt::DisplayRole && index.column() == 3) {
-            const QDateTime modified = files->lastModified(mapToSource(index));
-            if (modified.isValid())
-                return QLocale(QLocale::Spanish, QLocale::Argentina).toString(modified, QLocale::ShortFormat);
+        if (!files || role != Qt::DisplayRole)
+            return QIdentityProxyModel::data(index, role);
+        const QLocale spanish(QLocale::Spanish, QLocale::Argentina);
+        const QModelIndex source = mapToSource(index);
+        switch (index.column()) {
+        case 1:
+            if (files->isDir(source))
+                return QString();
+            return spanish.formattedDataSize(files->size(source), 1, QLocale::DataSizeTraditionalFormat);
+        case 2:
+            return spanishKind(files->fileInfo(source));
+        case 3:
+            if (const QDateTime modified = files->lastModified(source); modified.isValid())
+                return spanish.toString(modified, QLocale::ShortFormat);
+            break;
+        default:
+            break;
         }
         return QIdentityProxyModel::data(index, role);
     }
 };
 
-// Qt's own dialog sizes its date column for a short English heading:
-// "Última modificación" was cut. The last column takes the rest of the list.
+// Qt's own dialog sizes its columns for short English texts: "Última
+// modificación", sizes and kinds were cut ("266…tes"). The size and kind
+// columns take their texts' width, the last column the rest of the list.
 // The list exists once the dialog shows; a native dialog has none.
-void fitDateColumn(QFileDialog *dialog)
+void fitColumns(QFileDialog *dialog)
 {
-    if (auto *list = dialog->findChild<QTreeView *>(QStringLiteral("treeView")))
-        list->header()->setStretchLastSection(true);
+    auto *list = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+    if (!list)
+        return;
+    QHeaderView *header = list->header();
+    header->setStretchLastSection(true);
+    for (int column : {1, 2})
+        if (column < header->count())
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
 }
 
 } // namespace
@@ -78,7 +127,7 @@ QFileDialog *DesktopFilePicker::newDialog(QWidget *parent, const QString &title,
     auto *dialog = new QFileDialog(parent, title, path, filter);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     // Only Qt's own dialog takes the model; a native one speaks the system's language.
-    dialog->setProxyModel(new SpanishFileDates(dialog));
+    dialog->setProxyModel(new SpanishFileColumns(dialog));
     // Qt's own dialog opens at a size that cuts its columns short (the date of
     // a file sits behind a sideways bar); room for all four, within the window.
     QSize size(820, 520);
@@ -99,7 +148,7 @@ core::Task<QStringList> chooseFiles(QString title, QString filter, bool multiple
     QObject::connect(dialog, &QDialog::rejected, dialog, [chosen]() mutable { chosen.complete({}); });
     QObject::connect(dialog, &QObject::destroyed, [chosen]() mutable { chosen.complete({}); });
     dialog->open();
-    fitDateColumn(dialog);
+    fitColumns(dialog);
     const QStringList files = co_await chosen.result();
     co_return files;
 }
@@ -137,7 +186,7 @@ core::Task<std::optional<QString>> DesktopFilePicker::pickSavePath(QString title
     QObject::connect(dialog, &QDialog::rejected, dialog, [chosen]() mutable { chosen.complete({}); });
     QObject::connect(dialog, &QObject::destroyed, [chosen]() mutable { chosen.complete({}); });
     dialog->open();
-    fitDateColumn(dialog);
+    fitColumns(dialog);
     const QStringList files = co_await chosen.result();
     std::optional<QString> path;
     if (!files.isEmpty() && !files.first().isEmpty())

@@ -21,6 +21,9 @@ public:
         std::optional<QString> email;
         IdentityProofKind proofKind = IdentityProofKind::password;
         QString acceptedPassword;
+        // The service cannot be reached: every password is refused with the
+        // connection's text, whether it is right or not.
+        bool offline = false;
         IdentityProofResult providerResult = IdentityProofResult::success();
         // When set, logout stays open until the test resolves it.
         std::unique_ptr<core::VoidPromise> logoutGate;
@@ -71,6 +74,9 @@ public:
     {
         const std::shared_ptr<State> state = _state;
         state->passwordsTried.append(password);
+        if (state->offline)
+            co_return IdentityProofResult::refused(QStringLiteral(
+                "Para desbloquear con la contraseña hace falta conexión. Revisá tu conexión e intentá de nuevo."));
         if (password == state->acceptedPassword)
             co_return IdentityProofResult::success();
         co_return IdentityProofResult::refused(QStringLiteral("Contraseña incorrecta."));

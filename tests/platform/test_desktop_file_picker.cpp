@@ -118,6 +118,68 @@ private slots:
         QVERIFY(spinUntil([&] { return saved->done; }));
         QVERIFY(QDir::setCurrent(before));
     }
+
+    // The size and kind columns speak Spanish and show their texts whole.
+    void theSizeAndKindColumnsAreSpanishAndWhole()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const struct {
+            const char *name;
+            int bytes;
+            const char *size;
+            const char *kind;
+        } files[] = {
+            {"nota.png", 266, "266 bytes", "Imagen PNG"},
+            {"sesion.wav", 4096, "4,0 kB", "Audio WAV"},
+            {"informe.pdf", 10, "10 bytes", "Documento PDF"},
+            {"datos.xyz", 2, "2 bytes", "Archivo XYZ"},
+        };
+        for (const auto &file : files) {
+            QFile out(dir.filePath(QString::fromUtf8(file.name)));
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(QByteArray(file.bytes, 'x'));
+        }
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("carpeta")));
+
+        DesktopFilePicker picker;
+        auto opened = start(picker.pickPath(QStringLiteral("Notas"), {}));
+        QVERIFY(spinUntil([] { return openDialog() != nullptr; }));
+        QFileDialog *dialog = openDialog();
+        dialog->setNameFilter(QStringLiteral("Todo (*)"));
+        dialog->setDirectory(dir.path());
+        dialog->setViewMode(QFileDialog::Detail);
+        auto *list = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+        QVERIFY(list);
+        QAbstractItemModel *model = list->model();
+        const auto rowOf = [&](const QString &name) {
+            for (int row = 0; row < model->rowCount(list->rootIndex()); ++row)
+                if (model->index(row, 0, list->rootIndex()).data().toString() == name)
+                    return row;
+            return -1;
+        };
+        QVERIFY(spinUntil([&] { return list->isVisible() && rowOf(QStringLiteral("datos.xyz")) >= 0; }));
+        QHeaderView *header = list->header();
+        QVERIFY(spinUntil([&] { return header->sectionSize(2) > 0; }));
+        QCoreApplication::processEvents();
+        for (const auto &file : files) {
+            const int row = rowOf(QString::fromUtf8(file.name));
+            QVERIFY(row >= 0);
+            const QString size = model->index(row, 1, list->rootIndex()).data().toString();
+            const QString kind = model->index(row, 2, list->rootIndex()).data().toString();
+            QCOMPARE(size, QString::fromUtf8(file.size));
+            QCOMPARE(kind, QString::fromUtf8(file.kind));
+            const QFontMetrics metrics(list->font());
+            QVERIFY2(header->sectionSize(1) > metrics.horizontalAdvance(size), qPrintable(size));
+            QVERIFY2(header->sectionSize(2) > metrics.horizontalAdvance(kind), qPrintable(kind));
+        }
+        const int folder = rowOf(QStringLiteral("carpeta"));
+        QVERIFY(folder >= 0);
+        QCOMPARE(model->index(folder, 2, list->rootIndex()).data().toString(), QStringLiteral("Carpeta"));
+        QCOMPARE(model->index(folder, 1, list->rootIndex()).data().toString(), QString());
+        dialog->reject();
+        QVERIFY(spinUntil([&] { return opened->done; }));
+    }
 };
 
 int main(int argc, char **argv)

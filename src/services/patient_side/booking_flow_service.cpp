@@ -213,8 +213,38 @@ void BookingFlowService::keepIntakeDraft()
                 "BookingFlowService.keepIntakeDraft");
 }
 
+core::Task<> BookingFlowService::learnIntakeDraftLifetime()
+{
+    const std::optional<QString> account = signedInAccount();
+    if (!account) {
+        _intakeDraftKeeping = DraftKeeping::noAccount;
+        co_return;
+    }
+    if (!core::locator().isRegistered<IntakeDraftStore>())
+        co_return;
+    const auto alive = _alive.guard();
+    const bool forThisRun = co_await core::locator().get<IntakeDraftStore>().keptForThisRunOnly();
+    core::ensureAlive(alive);
+    _intakeDraftKeeping = forThisRun ? DraftKeeping::noKeyring : DraftKeeping::onDisk;
+}
+
+QString BookingFlowService::intakeDraftKeepingText(const QString &keptText) const
+{
+    switch (_intakeDraftKeeping) {
+    case DraftKeeping::onDisk:
+        break;
+    case DraftKeeping::noAccount:
+        return QStringLiteral("Tus respuestas se conservan solo mientras la ventana esté abierta.");
+    case DraftKeeping::noKeyring:
+        return QStringLiteral("Esta compu no tiene un llavero del sistema: tus respuestas se conservan solo mientras "
+                              "la ventana esté abierta.");
+    }
+    return keptText;
+}
+
 core::Task<bool> BookingFlowService::restoreIntakeDraft()
 {
+    co_await learnIntakeDraftLifetime();
     const std::optional<QString> account = signedInAccount();
     if (_intakeTouched || !account || !core::locator().isRegistered<IntakeDraftStore>())
         co_return false;

@@ -108,6 +108,14 @@ public:
     // Forgets what is kept for the signed-in account (its intake was sent),
     // or for `accountId` (sign-out, after which no account is signed in).
     void forgetIntakeDraft(std::optional<QString> accountId = std::nullopt);
+    // Whether the answers typed here outlive the window: not when nobody is
+    // signed in (nothing is kept) nor when the computer has no keyring (the
+    // draft's key lives for this run only). True until learned.
+    bool intakeDraftOutlivesTheWindow() const { return _intakeDraftKeeping == DraftKeeping::onDisk; }
+    core::Task<> learnIntakeDraftLifetime();
+    // What the intake pages say of keeping the answers, where they promise
+    // that they are kept.
+    QString intakeDraftKeepingText(const QString &keptText) const;
 
     // Two opening lines of the local chat, unless it already has lines.
     void ensurePrototypeChatSeeded();
@@ -128,6 +136,8 @@ private:
     // The intake was typed into, or taken back from disk, in this session:
     // what is in memory is newer than anything kept.
     bool _intakeTouched = false;
+    enum class DraftKeeping { onDisk, noAccount, noKeyring };
+    DraftKeeping _intakeDraftKeeping = DraftKeeping::onDisk;
     // Coroutines check it after each suspension (core::OwnerGone once gone).
     core::AliveToken _alive;
 };

@@ -46,6 +46,11 @@ QString IntakeDraftStore::_root()
     return QDir::cleanPath(QDir(root).absolutePath());
 }
 
+core::Task<bool> IntakeDraftStore::keptForThisRunOnly()
+{
+    co_return co_await _keyring.isForThisRunOnly();
+}
+
 QString IntakeDraftStore::pathFor(const QString &accountId)
 {
     const QByteArray digest = QCryptographicHash::hash(accountId.toLower().toUtf8(), QCryptographicHash::Sha256);

@@ -47,6 +47,10 @@ public:
     // writes nothing.
     void remove(const QString &accountId);
 
+    // Whether the draft's key lives for this run only (the computer has no
+    // keyring): a draft then does not outlive the program.
+    core::Task<bool> keptForThisRunOnly();
+
     // The file that holds the account's draft.
     QString pathFor(const QString &accountId);
 

@@ -371,6 +371,43 @@ private slots:
         QCOMPARE(keptDrafts(folder), 0);
     }
 
+    // The intake pages promise that the answers are kept only where they
+    // are: signed in, on a computer with a keyring.
+    void whetherTypedAnswersOutliveTheWindow_data()
+    {
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<bool>("keyring");
+        QTest::addColumn<bool>("outlives");
+        QTest::addColumn<QString>("said");
+        const QString promise = QStringLiteral("Se guarda automáticamente");
+        QTest::newRow("signed in, keyring") << true << true << true << promise;
+        QTest::newRow("signed in, no keyring")
+            << true << false << false
+            << QStringLiteral("Esta compu no tiene un llavero del sistema: tus respuestas se conservan solo mientras "
+                              "la ventana esté abierta.");
+        QTest::newRow("nobody signed in")
+            << false << true << false
+            << QStringLiteral("Tus respuestas se conservan solo mientras la ventana esté abierta.");
+    }
+
+    void whetherTypedAnswersOutliveTheWindow()
+    {
+        QFETCH(bool, signedIn);
+        QFETCH(bool, keyring);
+        QFETCH(bool, outlives);
+        QFETCH(QString, said);
+        SignedInApp backend;
+        QTemporaryDir folder;
+        core::locator().replace<IntakeDraftStore>(new IntakeDraftStore(IntakeDraftStore::Options{
+            folder.path(), [&backend, keyring]() -> SecureStore * { return keyring ? &backend.storage : nullptr; }}));
+        if (signedIn)
+            backend.signIn(QString::fromLatin1(devdemo::pendingIntakePatientEmail));
+        BookingFlowService &flow = backend.flow();
+        runSync(flow.learnIntakeDraftLifetime());
+        QCOMPARE(flow.intakeDraftOutlivesTheWindow(), outlives);
+        QCOMPARE(flow.intakeDraftKeepingText(QStringLiteral("Se guarda automáticamente")), said);
+    }
+
     void thePortalOfAPatientWithATherapist()
     {
         SignedInApp backend;

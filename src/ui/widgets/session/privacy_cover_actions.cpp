@@ -15,7 +15,7 @@ void PrivacyCoverActions::pressUnlock(const PrivacyLockService &service, Privacy
     switch (service.proofKind()) {
     case IdentityProofKind::password:
         if (unlockWithPassword)
-            unlockWithPassword(proof.takePassword());
+            unlockWithPassword(proof.password());
         break;
     case IdentityProofKind::google:
     case IdentityProofKind::apple:

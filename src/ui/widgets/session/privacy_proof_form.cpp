@@ -72,20 +72,16 @@ void PrivacyProofForm::refresh(IdentityProofKind kind, const QString &error, boo
     _password->setEnabled(!busy);
     _error->setText(error);
     _error->setVisible(!error.isEmpty());
-    if (freshError && !busy && isVisible())
+    if (freshError && !busy && isVisible()) {
         focusPassword();
+        // Enter tries the same password again; typing replaces it.
+        _password->selectAll();
+    }
 }
 
 QString PrivacyProofForm::password() const
 {
     return _password->text();
-}
-
-QString PrivacyProofForm::takePassword()
-{
-    const QString password = _password->text();
-    _password->clear();
-    return password;
 }
 
 void PrivacyProofForm::clear()

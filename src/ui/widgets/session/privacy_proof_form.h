@@ -28,10 +28,10 @@ public:
     // Runs when Enter is pressed in the password field.
     void setOnSubmit(std::function<void()> onSubmit) { _onSubmit = std::move(onSubmit); }
 
+    // The typed password stays in the field through a refused attempt (a
+    // connection that failed should not cost the person the retyping); the
+    // host empties it whenever a lock starts or lifts and when the session ends.
     QString password() const;
-    // Hands the typed password over and empties the field: no proof text
-    // stays behind once it has been used.
-    QString takePassword();
     // Empties the field and the line of the failed attempt (a lock starts or
     // lifts, the session ends).
     void clear();

@@ -259,10 +259,10 @@ private slots:
         QVERIFY(password && password->isVisible() && error);
         password->setText(QStringLiteral("clave segura"));
         QVERIFY(f.inCover<TapSurface>("privacy-unlock")->tap());
-        // Handed to the attempt, not kept in the field.
-        QCOMPARE(password->text(), QString());
         QVERIFY(spinUntil([&] { return !f.service->isLocked(); }));
         QCOMPARE(f.session->passwordsTried, QStringList{QStringLiteral("clave segura")});
+        // Gone from the field with the lock it lifted.
+        QCOMPARE(password->text(), QString());
 
         // The next lock shows the same cover, empty; a bare press sends nothing.
         f.lock();
@@ -286,6 +286,47 @@ private slots:
         QCOMPARE(password->text(), QString());
         QCOMPARE(error->text(), QString());
         QCOMPARE(f.session->passwordsTried.size(), 1);
+    }
+
+    // Without the service the right password cannot be checked: the person is
+    // told why, and the password waits in the field for the next try.
+    void aPasswordRefusedForTheConnectionIsKeptForTheNextTry_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("desktop cover") << 1000;
+        QTest::newRow("compact cover") << 600;
+    }
+
+    void aPasswordRefusedForTheConnectionIsKeptForTheNextTry()
+    {
+        QFETCH(int, width);
+        Fixture f(width, DeviceAuthAvailability::notAvailable);
+        f.session->acceptedPassword = QStringLiteral("clave segura");
+        f.session->offline = true;
+        f.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f.window));
+        f.lock();
+        QVERIFY(spinUntil([&] { return !f.service->deviceLockAvailable() && !f.service->isUnlocking(); }));
+        QCoreApplication::processEvents();
+        auto *password = f.inCover<QLineEdit>("privacy-password");
+        QTRY_VERIFY(password->hasFocus());
+        QTest::keyClicks(password, QStringLiteral("clave segura"));
+        QTest::keyClick(password, Qt::Key_Return);
+        QVERIFY(spinUntil([&] { return !f.service->proofError().isEmpty() && !f.service->isUnlocking(); }));
+        QCoreApplication::processEvents();
+        QVERIFY(f.service->isLocked());
+        QCOMPARE(f.inCover<TextLine>("privacy-proof-error")->text(),
+                 QStringLiteral("Para desbloquear con la contraseña hace falta conexión. Revisá tu conexión e "
+                                "intentá de nuevo."));
+        QCOMPARE(password->text(), QStringLiteral("clave segura"));
+        QTRY_VERIFY(password->hasFocus());
+
+        // The connection is back: Enter alone unlocks.
+        f.session->offline = false;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QVERIFY(spinUntil([&] { return !f.service->isLocked(); }));
+        QCOMPARE(f.session->passwordsTried, (QStringList{"clave segura", "clave segura"}));
+        QCOMPARE(password->text(), QString());
     }
 
     void signingOutFromTheCoverEmptiesThePassword()

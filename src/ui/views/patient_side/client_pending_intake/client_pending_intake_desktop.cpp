@@ -57,14 +57,14 @@ ClientPendingIntakeDesktop::ClientPendingIntakeDesktop(ClientPendingIntakeViewMo
     form->setContentsMargins(0, 0, 0, 0);
     form->setSpacing(16);
     auto *pending = new StatusChip(StatusChip::Params{.label = QStringLiteral("Pendiente"), .tone = StatusChipTone::warn});
-    auto *saves = new TextLine(QStringLiteral("Se guarda solo: puedes dejarlo y seguir después"), AppDesktopText::meta(),
-                               PaletteRole::textMuted);
+    _keeping = new TextLine(QString(), AppDesktopText::meta(), PaletteRole::textMuted);
+    _keeping->setObjectName(QStringLiteral("client-pending-intake-keeping"));
     auto *topLine = new QWidget;
     auto *top = new QHBoxLayout(topLine);
     top->setContentsMargins(0, 0, 0, 0);
     top->addWidget(pending);
     top->addStretch(1);
-    top->addWidget(saves);
+    top->addWidget(_keeping);
     form->addWidget(topLine);
     _person = new ClientPersonRow(ClientPersonRow::Params{.initials = vm->therapistInitials(),
                                                           .name = vm->therapistName(),
@@ -156,6 +156,7 @@ void ClientPendingIntakeDesktop::refresh()
     _person->name()->setText(_vm->therapistName());
     _person->subtitle()->setText(_vm->specialty());
     _explanation->setText(_vm->explanation());
+    _keeping->setText(_vm->keepingNote());
     _formName->setText(_vm->formName());
     _privacy->setText(_vm->privacyText());
     auto *column = static_cast<QVBoxLayout *>(_stepsBox->layout());

@@ -31,6 +31,7 @@ private:
     AppSkeleton *_skeleton;
     ClientPersonRow *_person;
     TextLine *_explanation;
+    TextLine *_keeping;
     TextLine *_formName;
     QWidget *_stepsBox;
     TextLine *_privacy;

@@ -125,10 +125,10 @@ public:
                                                       .fullWidth = true});
         start->setObjectName(QStringLiteral("pending-intake-start"));
         card->addWidget(start);
-        auto *saves = new TextLine(QStringLiteral("Se guarda solo: puedes dejarlo y seguir después"), AppTextStyles::meta(),
-                                   PaletteRole::onPrimary);
-        saves->setAlignment(Qt::AlignHCenter);
-        card->addWidget(saves);
+        _keeping = new TextLine(QString(), AppTextStyles::meta(), PaletteRole::onPrimary);
+        _keeping->setObjectName(QStringLiteral("client-pending-intake-keeping"));
+        _keeping->setAlignment(Qt::AlignHCenter);
+        card->addWidget(_keeping);
         auto *formCard = new AppCard(AppCard::Params{.child = cardBody,
                                                      .padding = QMargins(20, 20, 20, 20),
                                                      .radius = 20,
@@ -177,6 +177,7 @@ private:
         _therapist->setText(_vm->therapistName());
         _specialty->setText(_vm->specialty());
         _explanation->setText(_vm->explanation());
+        _keeping->setText(_vm->keepingNote());
         _formTag->text()->setText(_vm->formName());
         _steps[0]->setParams(NumberedStep::Params{
             .number = 1, .title = QStringLiteral("Completas el formulario"), .subtitle = _vm->step1Subtitle()});
@@ -195,6 +196,7 @@ private:
     TextLine *_therapist;
     TextLine *_specialty;
     TextLine *_explanation;
+    TextLine *_keeping;
     OnPrimaryTag *_formTag;
     NumberedStep *_steps[3] = {};
     NoticeBanner *_privacy;

@@ -124,9 +124,19 @@ core::Task<> ClientPendingIntakeViewModel::load()
 
 core::Task<> ClientPendingIntakeViewModel::_fetch()
 {
+    const core::AliveToken::Guard alive = aliveGuard();
+    co_await _flow.learnIntakeDraftLifetime();
+    if (!alive)
+        co_return;
+    notifyListeners();
     if (_flow.professional && _flow.form)
         co_return;
     co_await _flow.loadPatientPortal(&_booking);
+}
+
+QString ClientPendingIntakeViewModel::keepingNote() const
+{
+    return _flow.intakeDraftKeepingText(QStringLiteral("Se guarda solo: puedes dejarlo y seguir después"));
 }
 
 void ClientPendingIntakeViewModel::completeForm()

@@ -33,6 +33,9 @@ public:
 
     QString greetingName() const;
     QString therapistName() const;
+    // "Se guarda solo: puedes dejarlo y seguir después", or what this
+    // computer keeps instead.
+    QString keepingNote() const;
     QString therapistFirstName() const;
     QString therapistInitials() const;
     QString specialty() const;

@@ -331,11 +331,17 @@ void IntakeFormDesktop::rebuildRail()
         auto *progress = new QVBoxLayout(progressBody);
         progress->setContentsMargins(0, 0, 0, 0);
         progress->setSpacing(8);
+        const bool kept = _vm->answersOutliveTheWindow();
         auto *count = new TextLine(QString::number(_vm->answeredCount()) + QStringLiteral(" de ") + QString::number(total)
-                                       + QStringLiteral(" preguntas · se guarda solo"),
+                                       + (kept ? QStringLiteral(" preguntas · se guarda solo") : QStringLiteral(" preguntas")),
                                    AppDesktopText::meta(), PaletteRole::textMuted);
         count->setObjectName(QStringLiteral("intake-form-progress"));
         progress->addWidget(count);
+        if (!kept) {
+            auto *keeping = new TextLine(_vm->keepingNote(), AppDesktopText::meta(), PaletteRole::textMuted);
+            keeping->setObjectName(QStringLiteral("intake-form-keeping"));
+            progress->addWidget(keeping);
+        }
         progress->addWidget(new ProgressLine(_vm->answeredFraction()));
         auto *card = new AppCard(AppCard::Params{.child = progressBody, .padding = QMargins(14, 12, 14, 12)});
         _railColumn->addSpacing(8);

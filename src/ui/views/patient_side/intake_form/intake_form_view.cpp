@@ -105,7 +105,8 @@ public:
             children << input;
         }
 
-        auto *note = new TextLine(QStringLiteral("Se guarda automáticamente"), AppTextStyles::meta(), PaletteRole::textMuted);
+        auto *note = new TextLine(vm->keepingNote(), AppTextStyles::meta(), PaletteRole::textMuted);
+        note->setObjectName(QStringLiteral("intake-form-keeping"));
         auto *next = new AppButton(AppButton::Params{.label = QStringLiteral("Continuar"), .onPressed = [vm] { vm->next(); }});
         next->setObjectName(QStringLiteral("intake-continue"));
         auto *row = new QWidget;

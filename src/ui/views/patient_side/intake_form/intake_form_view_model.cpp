@@ -61,6 +61,16 @@ std::optional<QString> IntakeFormViewModel::questionError(const models::Pregunta
     return found == _questionErrors.constEnd() ? std::nullopt : std::optional<QString>(*found);
 }
 
+bool IntakeFormViewModel::answersOutliveTheWindow() const
+{
+    return _flow.intakeDraftOutlivesTheWindow();
+}
+
+QString IntakeFormViewModel::keepingNote() const
+{
+    return _flow.intakeDraftKeepingText(QStringLiteral("Se guarda automáticamente"));
+}
+
 int IntakeFormViewModel::answeredCount() const
 {
     int count = 0;

@@ -52,6 +52,11 @@ public:
     QList<models::PreguntaAdmision> preguntas() const;
     std::optional<models::RespuestaPreguntaDto> answerFor(const models::PreguntaAdmision &question) const;
     int answeredCount() const;
+    // Whether the answers survive closing the program (else the page says
+    // they are kept only while the window is open).
+    bool answersOutliveTheWindow() const;
+    // "Se guarda automáticamente", or what this computer keeps instead.
+    QString keepingNote() const;
     double answeredFraction() const;
     QString previewTitle() const;
     // The form's name, else empty.

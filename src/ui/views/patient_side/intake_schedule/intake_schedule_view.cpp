@@ -23,6 +23,7 @@
 #include "ui/widgets/common/wrap_row.h"
 
 #include <QHBoxLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -88,16 +89,12 @@ public:
         _withWhom = new TextLine(QString(), AppTextStyles::meta(), PaletteRole::textMuted);
         _withWhom->setMaxLines(1);
         _withWhom->setElide(true);
-        // The therapist's and the patient's time, one line each; their room
-        // is kept from the start when the zones differ, so choosing a time
-        // does not grow the bar under the pointer.
+        // The therapist's and the patient's time, one line each, shown once
+        // a time is chosen.
         for (TextLine **line : {&_therapistTime, &_localTime}) {
             *line = new TextLine(QString(), AppTextStyles::meta(), PaletteRole::textMuted);
             (*line)->setMaxLines(1);
             (*line)->setElide(true);
-            QSizePolicy policy = (*line)->sizePolicy();
-            policy.setRetainSizeWhenHidden(true);
-            (*line)->setSizePolicy(policy);
         }
         _therapistTime->setObjectName(QStringLiteral("intake-schedule-therapist-time"));
         _localTime->setObjectName(QStringLiteral("intake-schedule-local-time"));
@@ -122,18 +119,23 @@ public:
         _error = new TextLine(QString(), AppTextStyles::meta(), PaletteRole::danger);
         _error->setObjectName(QStringLiteral("intake-schedule-error"));
         _note = new TextLine(QString(), AppTextStyles::meta(), PaletteRole::textMuted);
-        // The two times of another zone run under the row, across the whole
-        // bar, so a narrow window still reads them whole.
+        // The two times of another zone run across the whole bar, so a narrow
+        // window still reads them whole. They sit above the row: the bar grows
+        // upwards from the window's edge, so the button stays under the pointer
+        // without the bar keeping their room on a small screen before a time
+        // is chosen.
         auto *zoneTimes = new QWidget;
+        zoneTimes->setObjectName(QStringLiteral("intake-schedule-zone-lines"));
         auto *zoneColumn = new QVBoxLayout(zoneTimes);
         zoneColumn->setContentsMargins(0, 0, 0, 0);
         zoneColumn->setSpacing(2);
         zoneColumn->addWidget(_therapistTime);
         zoneColumn->addWidget(_localTime);
         _zoneTimes = zoneTimes;
-        auto *bar = new StickyBottomBar(StickyBottomBar::Params{.children = {row, zoneTimes, _error, _note}});
+        auto *bar = new StickyBottomBar(StickyBottomBar::Params{.children = {zoneTimes, row, _error, _note}});
 
         auto *screen = new AppScreen(AppScreen::Params{.children = {top, title, chips, _skeleton}, .bottomBar = bar});
+        _screen = screen;
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(screen);
@@ -142,6 +144,13 @@ public:
     }
 
 private:
+    void keepChosenCardInSight()
+    {
+        for (TimeSlotCard *card : std::as_const(_cards))
+            if (card->params().selected && card->isVisible())
+                _screen->scrollArea()->ensureWidgetVisible(card, 0, 8);
+    }
+
     void refresh()
     {
         IntakeScheduleViewModel *vm = _vm;
@@ -195,15 +204,15 @@ private:
 
         _summary->setText(vm->requestSummary().value_or(QStringLiteral("Elige un horario")));
         _withWhom->setText(QStringLiteral("con ") + vm->therapistFirstName() + QStringLiteral(" · ") + vm->modality().toLower());
-        // Without a zone difference the lines take no room at all.
+        // Until a time is chosen, and without a zone difference, the lines
+        // take no room at all.
         const bool zoneLines = vm->deviceZoneDiffers() && vm->selectedSlot();
-        _zoneTimes->setVisible(vm->deviceZoneDiffers());
-        for (TextLine *line : {_therapistTime, _localTime}) {
-            QSizePolicy policy = line->sizePolicy();
-            policy.setRetainSizeWhenHidden(vm->deviceZoneDiffers());
-            line->setSizePolicy(policy);
-            line->setVisible(zoneLines);
-        }
+        _zoneTimes->setVisible(zoneLines);
+        // The bar grows by the two lines once laid out: the time just chosen
+        // stays in sight above it.
+        if (zoneLines && vm->selectedSlot() != _sightedSlot)
+            QTimer::singleShot(0, this, [this] { keepChosenCardInSight(); });
+        _sightedSlot = zoneLines ? vm->selectedSlot() : std::nullopt;
         _therapistTime->setText(zoneLines ? *vm->requestSummaryTherapist() : QString());
         _localTime->setText(zoneLines ? *vm->requestSummaryLocal() : QString());
         _submit->setLabel(vm->ctaLabel());
@@ -266,6 +275,8 @@ private:
     TextLine *_summary;
     TextLine *_withWhom;
     QWidget *_zoneTimes;
+    AppScreen *_screen = nullptr;
+    std::optional<models::TimeSlotDto> _sightedSlot;
     TextLine *_therapistTime;
     TextLine *_localTime;
     AppButton *_submit;

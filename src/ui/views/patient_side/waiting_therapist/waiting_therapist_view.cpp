@@ -93,6 +93,8 @@ WaitingTherapistView::WaitingTherapistView(WaitingTherapistViewModel *viewModel,
         .tone = NoticeBannerTone::primary});
     _error = new TextLine(QString(), AppTextStyles::body(), PaletteRole::danger);
     _error->setObjectName(QStringLiteral("waiting-therapist-error"));
+    _checked = new TextLine(QString(), AppTextStyles::body(), PaletteRole::textMuted);
+    _checked->setObjectName(QStringLiteral("waiting-therapist-checked"));
     _register = new AppButton(AppButton::Params{.label = QStringLiteral("Registrarme como Terapeuta"),
                                                 .variant = AppButtonVariant::secondary,
                                                 .fullWidth = true});
@@ -114,7 +116,8 @@ WaitingTherapistView::WaitingTherapistView(WaitingTherapistViewModel *viewModel,
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
     for (QWidget *child : {static_cast<QWidget *>(overline), static_cast<QWidget *>(title), static_cast<QWidget *>(text),
-                           static_cast<QWidget *>(notice), static_cast<QWidget *>(_error), static_cast<QWidget *>(_register),
+                           static_cast<QWidget *>(notice), static_cast<QWidget *>(_error), static_cast<QWidget *>(_checked),
+                           static_cast<QWidget *>(_register),
                            _formHolder, static_cast<QWidget *>(_reload), static_cast<QWidget *>(_logout)})
         column->addWidget(child);
     _skeleton = new AppSkeleton(AppSkeleton::Params{.child = content});
@@ -238,6 +241,8 @@ void WaitingTherapistView::refresh()
     _skeleton->setLoading(loading);
     _error->setVisible(vm->errorText().has_value());
     _error->setText(vm->errorText().value_or(QString()));
+    _checked->setVisible(vm->checkedText().has_value() && !loading);
+    _checked->setText(vm->checkedText().value_or(QString()));
     _register->setVisible(!vm->therapistFormVisible());
     _register->setOnPressed(busy ? std::function<void()>() : [vm] { vm->revealTherapistForm(); });
     _reload->setOnPressed(busy ? std::function<void()>() : [vm] {

@@ -34,6 +34,7 @@ private:
     bool _loaded = false;
     AppSkeleton *_skeleton;
     TextLine *_error;
+    TextLine *_checked;
     AppButton *_register;
     QWidget *_formHolder;
     QVBoxLayout *_formLayout;

@@ -134,7 +134,14 @@ core::Task<> WaitingTherapistViewModel::load()
 
 core::Task<> WaitingTherapistViewModel::reload()
 {
+    const core::AliveToken::Guard alive = aliveGuard();
+    _checkedText.reset();
     co_await load();
+    // Had a therapist turned up, the page would have been replaced.
+    if (!alive || _errorText)
+        co_return;
+    _checkedText = QStringLiteral("Revisamos de nuevo: todavía no hay un terapeuta vinculado a tu cuenta.");
+    notifyListeners();
 }
 
 core::Task<> WaitingTherapistViewModel::_fetch()

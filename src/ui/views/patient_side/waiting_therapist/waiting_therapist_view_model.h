@@ -32,6 +32,9 @@ public:
     explicit WaitingTherapistViewModel(QObject *parent = nullptr);
 
     std::optional<QString> errorText() const { return _errorText; }
+    // After "Actualizar" found no therapist yet: the answer to the person's
+    // question, so the press does not look ignored.
+    std::optional<QString> checkedText() const { return _checkedText; }
     bool therapistFormVisible() const { return _therapistFormVisible; }
     Country country() const { return _country; }
     QString nameText() const { return _name; }
@@ -82,6 +85,7 @@ private:
     BookingApiService &_booking;
     core::NavigationService &_navigation;
     std::optional<QString> _errorText;
+    std::optional<QString> _checkedText;
     bool _therapistFormVisible = false;
     Country _country;
     QString _name;

@@ -229,6 +229,11 @@ LoginDesktopLayout::LoginDesktopLayout(LoginViewModel *viewModel, QWidget *paren
 
     _error = new TextLine(QString(), AppDesktopText::body(), PaletteRole::danger, _column);
     _error->setObjectName(QStringLiteral("login-error"));
+    // Its line is kept while no error shows: an error that appears does not
+    // push "Ingresar" from under the pointer that pressed it.
+    QSizePolicy errorPolicy = _error->sizePolicy();
+    errorPolicy.setRetainSizeWhenHidden(true);
+    _error->setSizePolicy(errorPolicy);
     column->addWidget(_error);
 
     _appleWaiting = new QWidget(_column);

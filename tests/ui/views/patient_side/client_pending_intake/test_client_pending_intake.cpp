@@ -6,6 +6,12 @@
 #include "ui/widgets/common/layout_host.h"
 #include "ui/widgets/common/text_line.h"
 
+#include "core/service_locator.h"
+#include "services/patient_side/intake_draft_store.h"
+#include "support/geometry_check.h"
+#include "support/screenshots.h"
+
+#include <QTemporaryDir>
 #include <QTest>
 
 using testing_support::PortalRig;
@@ -139,14 +145,21 @@ private slots:
     void bothLayoutsShowThePage_data()
     {
         QTest::addColumn<QSize>("size");
-        QTest::newRow("compact") << QSize(420, 860);
-        QTest::newRow("desktop") << QSize(1280, 800);
+        QTest::addColumn<bool>("keyring");
+        QTest::newRow("compact") << QSize(420, 860) << true;
+        QTest::newRow("desktop") << QSize(1280, 800) << true;
+        QTest::newRow("compact, no keyring") << QSize(420, 860) << false;
+        QTest::newRow("desktop, no keyring") << QSize(1280, 800) << false;
     }
 
     void bothLayoutsShowThePage()
     {
         QFETCH(QSize, size);
+        QFETCH(bool, keyring);
         PortalRig rig(size);
+        QTemporaryDir drafts;
+        core::locator().replace<IntakeDraftStore>(new IntakeDraftStore(IntakeDraftStore::Options{
+            drafts.path(), [&rig, keyring]() -> SecureStore * { return keyring ? &rig.storage : nullptr; }}));
         rig.openLuciasIntake();
         ClientPendingIntakeView view;
         view.resize(size);
@@ -159,6 +172,20 @@ private slots:
         QVERIFY(view.findChild<QWidget *>(QStringLiteral("pending-intake-start")));
         QCOMPARE(view.findChild<QWidget *>(QStringLiteral("client-pending-intake-card"))->accessibleName(),
                  QStringLiteral("Formulario pendiente"));
+        // It promises to keep the answers only where they outlive the window.
+        auto *keeping = view.findChild<TextLine *>(QStringLiteral("client-pending-intake-keeping"));
+        QVERIFY(keeping && keeping->isVisibleTo(&view));
+        QTRY_COMPARE(keeping->text(), keyring ? QStringLiteral("Se guarda solo: puedes dejarlo y seguir después")
+                                              : QStringLiteral("Esta compu no tiene un llavero del sistema: tus "
+                                                               "respuestas se conservan solo mientras la ventana esté "
+                                                               "abierta."));
+        QVERIFY(!keeping->isElided());
+        QVERIFY_GEOMETRY(&view);
+        QVERIFY(!testing_support::saveScreen(&view, testing_support::screenName(
+                                                         keyring ? QStringLiteral("client-pending-intake")
+                                                                 : QStringLiteral("client-pending-intake-no-keyring"),
+                                                         size, false))
+                     .isEmpty());
     }
 };
 

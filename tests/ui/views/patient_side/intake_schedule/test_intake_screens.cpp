@@ -27,6 +27,7 @@
 #include <QTextEdit>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextLayout>
 
 using namespace testing_support;
 
@@ -299,10 +300,26 @@ private slots:
             bringIntoView(card, 0);
         auto *submit = view->findChild<AppButton *>(QStringLiteral("intake-schedule-submit"));
         QVERIFY(submit);
+        // Before a time is chosen the zone lines keep no room in the bar: on a
+        // small screen the times need it.
+        auto *zoneLines = view->findChild<QWidget *>(QStringLiteral("intake-schedule-zone-lines"));
+        QVERIFY(zoneLines && !zoneLines->isVisibleTo(view));
         QVERIFY_NO_FAULTS(movesDuringFaults(
             submit, [&] { QTest::mouseClick(cards.first(), Qt::LeftButton); }, QStringLiteral("choosing a time")));
         QVERIFY(vm->selectedSlot() && submit->hasAction());
-        QVERIFY_NO_FAULTS(movesWhenChosenFaults(cards.last()));
+        auto *bar = view->findChild<StickyBottomBar *>();
+        QVERIFY(bar);
+        if (!otherZone) {
+            QVERIFY_NO_FAULTS(movesWhenChosenFaults(cards.last()));
+        } else {
+            // In another zone the bar takes in the two times only now; the
+            // time just chosen at the list's foot stays in sight above it.
+            QTest::mouseClick(cards.last(), Qt::LeftButton);
+            QVERIFY(spinUntil([&] {
+                return zoneLines->isVisibleTo(view)
+                       && placeInWindow(cards.last()).bottom() < placeInWindow(bar).top();
+            }));
+        }
         QCOMPARE(*vm->selectedSlot(), vm->daySlots().at(cards.size() - 1));
         QVERIFY(cards.last()->accessibleName().endsWith(QStringLiteral(", seleccionado")));
         // Both times of the request once a time is chosen in another zone.
@@ -317,8 +334,6 @@ private slots:
             QVERIFY(localTime->height() > 0);
             QVERIFY(!therapistTime->isElided() && !localTime->isElided());
         }
-        auto *bar = view->findChild<StickyBottomBar *>();
-        QVERIFY(bar);
         QCOMPARE(bar->mapTo(rig.window.get(), QPoint(0, bar->height())).y(), rig.window->height());
         QVERIFY_GEOMETRY(rig.window.get());
         QVERIFY_KEEPS_PLACE_WITH_SCROLL_BAR(view);
@@ -378,8 +393,29 @@ private slots:
         QVERIFY(zoneTimes);
         QCOMPARE(zoneTimes->isVisibleTo(view), otherZone);
         if (otherZone) {
-            QCOMPARE(zoneTimes->text(), *vm->requestSummaryTherapist() + QLatin1Char('\n') + *vm->requestSummaryLocal());
+            // The same words, the spaces of each zone's bracket unbreakable.
+            QString shown = zoneTimes->text();
+            QCOMPARE(shown.replace(QChar(0x00A0), QLatin1Char(' ')),
+                     *vm->requestSummaryTherapist() + QLatin1Char('\n') + *vm->requestSummaryLocal());
             QVERIFY(!zoneTimes->isElided());
+            // No line of the card breaks inside a bracket.
+            const QString drawn = zoneTimes->displayText();
+            for (const QString &paragraph : drawn.split(QLatin1Char('\n'))) {
+                QTextLayout layout(paragraph, zoneTimes->style().font());
+                QTextOption option;
+                option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+                layout.setTextOption(option);
+                layout.beginLayout();
+                while (true) {
+                    QTextLine line = layout.createLine();
+                    if (!line.isValid())
+                        break;
+                    line.setLineWidth(zoneTimes->width());
+                    const QString part = paragraph.mid(line.textStart(), line.textLength());
+                    QVERIFY2(part.count(QLatin1Char('(')) == part.count(QLatin1Char(')')), qPrintable(part));
+                }
+                layout.endLayout();
+            }
         }
         QVERIFY_GEOMETRY(rig.window.get());
         QVERIFY(!saveScreen(rig.window.get(), screenName(otherZone ? QStringLiteral("intake-schedule-desktop-chosen-other-zone")

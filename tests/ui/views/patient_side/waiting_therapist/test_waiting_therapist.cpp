@@ -106,8 +106,15 @@ private slots:
         QVERIFY(spinUntil([&] { return !view->viewModel()->anyBusy(); }));
         QCOMPARE(view->findChild<TextLine *>(QStringLiteral("waiting-therapist-shell"))->text(),
                  QStringLiteral("Todavía no tenés terapeuta"));
+        auto *checked = view->findChild<TextLine *>(QStringLiteral("waiting-therapist-checked"));
+        QVERIFY(checked && !checked->isVisible());
         runSync(view->viewModel()->reload());
         QCOMPARE(rig.navigation->currentRoute(), QString::fromLatin1(Routes::waitingTherapistView));
+        // The press is answered: nobody yet, in words.
+        QCoreApplication::processEvents();
+        QVERIFY(checked->isVisible());
+        QCOMPARE(checked->text(),
+                 QStringLiteral("Revisamos de nuevo: todavía no hay un terapeuta vinculado a tu cuenta."));
 
         // The server links a therapist; the same tap leads on, with the stack cleared.
         const auto user = rig.server.store().userBySignInName(QString::fromLatin1(devdemo::unassignedPatientEmail));

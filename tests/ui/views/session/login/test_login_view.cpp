@@ -334,8 +334,16 @@ private slots:
         screen.find<SignInButton>("login-email")->tap();
         QCoreApplication::processEvents();
         QVERIFY(!screen.find<TextLine>("login-error")->isVisible());
-        screen.find<SignInButton>("login-submit")->tap();
-        QVERIFY(spinUntil([&] { return screen.find<TextLine>("login-error")->isVisible(); }));
+        // The error line grows the column above the buttons; "Ingresar"
+        // stays under the pointer that pressed it.
+        auto *submit = screen.find<SignInButton>("login-submit");
+        QVERIFY_NO_FAULTS(testing_support::movesDuringFaults(
+            submit,
+            [&] {
+                submit->tap();
+                QVERIFY(spinUntil([&] { return screen.find<TextLine>("login-error")->isVisible(); }));
+            },
+            QStringLiteral("an error")));
         QCOMPARE(screen.find<TextLine>("login-error")->text(), QStringLiteral("Ingresa tu email y contraseña."));
         QVERIFY(screen.find<TextLine>("login-error")->y() < screen.find<SignInButton>("login-apple")->y());
 
