@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "time/clinic_time.h"
 #include "time/date_labels.h"
+#include "ui/theme/app_desktop_text.h"
 #include "ui/theme/app_icon.h"
 #include "ui/theme/app_palette.h"
 #include "ui/theme/app_text_styles.h"
@@ -276,7 +277,8 @@ public:
         icon->installEventFilter(this);
         _icon = icon;
         row->addWidget(icon);
-        text = new TextLine(QString(), AppTextStyles::label(), PaletteRole::text, this);
+        text = new TextLine(QString(), AppDesktopText::metaStrong(), PaletteRole::text, this);
+        text->setObjectName(QStringLiteral("chat-next-session-text"));
         text->setElide(true);
         text->setMaxLines(1);
         row->addWidget(text, 4);

@@ -21,8 +21,10 @@
 #include "text/reference_grammar.h"
 #include "ui/dialogs/dialog_type.h"
 #include "ui/dialogs/transcript_dialog_data.h"
+#include "ui/theme/app_palette.h"
 #include "ui/widgets/notes/note_text_controller.h"
 
+#include <QImage>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
@@ -760,8 +762,18 @@ private slots:
         QVERIFY(spinUntil([&] { return _navigation->currentRoute() == u"/session-note-view"; }));
         const QByteArray path = "/api/app/sesiones/" + kSesion.toUtf8();
 
-        // "Cancelar" sends nothing.
+        // The answer that deletes is drawn in the danger colour, as every
+        // destructive answer is; "Cancelar" sends nothing.
         auto asked = testing_support::start(_model->eliminarSesion());
+        QPushButton *remove = nullptr;
+        QVERIFY(spinUntil([&] {
+            for (QPushButton *b : ui.window.findChildren<QPushButton *>(QStringLiteral("dialog-main")))
+                if (b->isVisible())
+                    remove = b;
+            return remove != nullptr;
+        }));
+        const QImage drawn = remove->grab().toImage();
+        QCOMPARE(drawn.pixelColor(drawn.width() / 2, 3).rgb(), AppPalette::light().danger.rgb());
         QVERIFY(ui.press("dialog-secondary"));
         QVERIFY(spinUntil([&] { return asked->done; }));
         QCOMPARE(count("DELETE", path), 0);
