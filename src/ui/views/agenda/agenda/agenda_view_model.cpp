@@ -253,7 +253,9 @@ core::Task<> AgendaViewModel::loadCoveredRange()
     }
     const QList<QDate> shown = desktopDays();
     if (!shown.isEmpty()) {
-        from = std::min(from, shown.first());
+        // From the day before the first one shown: a session of that evening
+        // that runs past midnight takes the first hours of the first day.
+        from = std::min(from, shown.first().addDays(-1));
         to = std::max(to, shown.last());
     }
     _covered = CalendarDateRange{from, to};

@@ -308,6 +308,25 @@ private slots:
                      .isEmpty());
     }
 
+    // The evening before the week: a Sunday session that runs past midnight
+    // takes Monday's first half hour.
+    void theSundayBeforeRunsIntoMonday()
+    {
+        AgendaBackend b;
+        const QDate sunday = kToday.addDays(1 - kToday.dayOfWeek() - 1);
+        b.server.store().addReservation(at(QStringLiteral("Domingo Tarde"), clinicMs(sunday, 23, 50)));
+        AgendaScreen screen(b, QSize(1280, 800), true);
+        QVERIFY(screen.loaded());
+        screen.settle();
+        AgendaTimeGrid *grid = screen.desktop()->timeGrid()->grid();
+        QCOMPARE(grid->dayColumns().first()->property("date").toDate(), sunday.addDays(1));
+        QCOMPARE(grid->hours().first, 0);
+        bool found = false;
+        for (QWidget *box : grid->dayColumns().first()->findChildren<QWidget *>(QStringLiteral("agenda-grid-session")))
+            found = found || (box->isVisibleTo(grid) && box->accessibleName().startsWith(QStringLiteral("23:50 – 00:40, Domingo Tarde")));
+        QVERIFY2(found, qPrintable(gridBoxes(grid, QStringLiteral("agenda-grid-session")).join(QLatin1Char('/'))));
+    }
+
     void bothLayoutsShareTheViewModel()
     {
         AgendaBackend b;
