@@ -172,8 +172,7 @@ private slots:
                  qPrintable(QStringLiteral("$ at %1,%2 in a field %3 wide").arg(prefix.x()).arg(prefix.y()).arg(price->edit()->width())));
         QVERIFY(price->prefix()->isVisible());
         QCOMPARE(price->prefix()->text().trimmed(), QStringLiteral("$"));
-        price->edit()->setCursorPosition(0);
-        QVERIFY(price->edit()->cursorRect().center().x() >= prefix.x() + TextLine::advance(QStringLiteral("$"), price->prefix()->style()));
+        QVERIFY(price->edit()->textMargins().left() >= int(TextLine::advance(QStringLiteral("$ "), price->prefix()->style())));
         price->edit()->setText(QStringLiteral("2.500"));
         price->commit();
         price->edit()->setText(QString());

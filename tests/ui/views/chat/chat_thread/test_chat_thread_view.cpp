@@ -4,6 +4,7 @@
 #include "support/geometry_check.h"
 #include "support/run_sync.h"
 #include "support/screenshots.h"
+#include "ui/theme/app_desktop_text.h"
 #include "ui/theme/app_fonts.h"
 #include "ui/theme/app_palette.h"
 #include "ui/theme/theme_controller.h"
@@ -16,6 +17,7 @@
 #include "ui/views/chat/chat_thread/chat_wallpaper_painter.h"
 #include "ui/widgets/chat/chat_composer_edit.h"
 #include "ui/widgets/chat/chat_list_view.h"
+#include "ui/widgets/common/painted_text.h"
 #include "ui/widgets/common/tap_surface.h"
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/shell/desktop_shell_scope.h"
@@ -474,6 +476,82 @@ private slots:
             for (const QPoint &corner : corners)
                 QCOMPARE(image.pixelColor(corner), page);
         }
+    }
+
+    // "No se envió. Tocá para reintentar." stands clear of the messages: it
+    // covers none of their text, compact and desktop, light and dark.
+    void theRetryPillCoversNoMessage_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("shell");
+        QTest::addColumn<bool>("dark");
+        for (const bool dark : {false, true}) {
+            QTest::newRow(dark ? "compact dark" : "compact light") << QSize(420, 760) << false << dark;
+            QTest::newRow(dark ? "desktop dark" : "desktop light") << QSize(1280, 800) << true << dark;
+        }
+    }
+
+    void theRetryPillCoversNoMessage()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, shell);
+        QFETCH(bool, dark);
+        testing_support::ScreenTheme theme(dark);
+        ChatBackend b;
+        b.install();
+        ThreadScreen screen(kMartin, size.width(), size.height(), shell);
+        QVERIFY(screen.loaded());
+        b.server.faults().answerNext("/api/app/chat/" + kMartin.toUtf8() + "/send-message", DevReply::error(500, QStringLiteral("x")));
+        runSync(screen.model->send(QStringLiteral("¿Llega este mensaje antes de la sesión del jueves?")));
+        QVERIFY(spinUntil([&] { return screen.model->hasFailed(); }));
+        QTest::qWait(100);
+        QVERIFY(screen.shown(QStringLiteral("chat-retry")));
+        auto *pill = screen.find<QWidget>(QStringLiteral("chat-retry"));
+        const QRect pillRect(pill->mapTo(screen.root.get(), QPoint(0, 0)), pill->size());
+        QWidget *list = screen.find<QWidget>(QStringLiteral("chat-list"));
+        for (QWidget *piece : list->findChildren<QWidget *>()) {
+            if (!piece->isVisibleTo(screen.root.get()) || PaintedText::of(piece).trimmed().isEmpty())
+                continue;
+            const QRect pieceRect(piece->mapTo(screen.root.get(), QPoint(0, 0)), piece->size());
+            QVERIFY2(!pillRect.intersects(pieceRect), qPrintable(QStringLiteral("the pill covers «%1»").arg(PaintedText::of(piece))));
+        }
+        QVERIFY(!testing_support::saveScreen(screen.root.get(), QStringLiteral("chat-retry-%1-%2")
+                                                                     .arg(shell ? "desktop" : "compact")
+                                                                     .arg(dark ? "dark" : "light"))
+                     .isEmpty());
+    }
+
+    // The desktop's next-session strip says the whole day and time, in the
+    // strong meta style, at the desktop widths.
+    void theNextSessionStripIsWhole_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("dark");
+        for (const int width : {1280, 1440})
+            for (const bool dark : {false, true})
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(width).arg(dark ? "dark" : "light"))) << width << dark;
+    }
+
+    void theNextSessionStripIsWhole()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        testing_support::ScreenTheme theme(dark);
+        ChatBackend b;
+        b.install();
+        ThreadScreen screen(kMartin, width, 800, true);
+        QVERIFY(screen.loaded());
+        QVERIFY(spinUntil([&] { return !b.store().conversations().isEmpty(); }));
+        QCoreApplication::processEvents();
+        auto *text = screen.find<TextLine>(QStringLiteral("chat-next-session-text"));
+        QVERIFY(text && text->isVisibleTo(screen.root.get()));
+        QVERIFY(text->text().contains(QStringLiteral(" · ")));
+        QCOMPARE(text->style().font(), AppDesktopText::metaStrong().font());
+        QVERIFY2(!text->isElided(), qPrintable(text->text()));
+        QVERIFY(!testing_support::saveScreen(screen.root.get(), QStringLiteral("chat-next-session-%1-%2")
+                                                                     .arg(width)
+                                                                     .arg(dark ? "dark" : "light"))
+                     .isEmpty());
     }
 
     void screenshots_data()
