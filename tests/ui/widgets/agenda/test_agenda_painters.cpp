@@ -1,3 +1,5 @@
+#include "models/agenda/date_block.h"
+#include "models/shared/reservation_dto.h"
 #include "ui/views/agenda/agenda/agenda_rows.h"
 #include "ui/views/agenda/agenda/agenda_session.h"
 #include "ui/views/agenda/agenda/agenda_time_grid.h"
@@ -107,7 +109,8 @@ private slots:
         AgendaSession early;
         early.start = QStringLiteral("00:15");
         early.end = QStringLiteral("01:00");
-        const QList<AgendaGridItem> items = AgendaTimeGrid::itemsOf({}, {early}, {}, 0, 24, {late});
+        const QList<AgendaGridItem> items = AgendaTimeGrid::itemsOf(QList<models::DateBlock>(), QList<AgendaSession>{early}, QList<models::ReservationDto>(), 0, 24,
+                                                                        QList<AgendaSession>{late});
         QCOMPARE(items.size(), 2);
         QVERIFY(items.at(0).continued);
         QCOMPARE(items.at(0).start, 0);

@@ -30,6 +30,8 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <cmath>
+
 using testing_support::AgendaBackend;
 using testing_support::runSync;
 using testing_support::spinUntil;
