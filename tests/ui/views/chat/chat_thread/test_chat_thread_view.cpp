@@ -22,6 +22,7 @@
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/shell/desktop_shell_scope.h"
 
+#include <QAbstractScrollArea>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
@@ -508,17 +509,22 @@ private slots:
         QVERIFY(screen.shown(QStringLiteral("chat-retry")));
         auto *pill = screen.find<QWidget>(QStringLiteral("chat-retry"));
         const QRect pillRect(pill->mapTo(screen.root.get(), QPoint(0, 0)), pill->size());
-        QWidget *list = screen.find<QWidget>(QStringLiteral("chat-list"));
-        for (QWidget *piece : list->findChildren<QWidget *>()) {
-            if (!piece->isVisibleTo(screen.root.get()) || PaintedText::of(piece).trimmed().isEmpty())
-                continue;
-            const QRect pieceRect(piece->mapTo(screen.root.get(), QPoint(0, 0)), piece->size());
-            QVERIFY2(!pillRect.intersects(pieceRect), qPrintable(QStringLiteral("the pill covers «%1»").arg(PaintedText::of(piece))));
-        }
         QVERIFY(!testing_support::saveScreen(screen.root.get(), QStringLiteral("chat-retry-%1-%2")
                                                                      .arg(shell ? "desktop" : "compact")
                                                                      .arg(dark ? "dark" : "light"))
                      .isEmpty());
+        auto *list = screen.find<QAbstractScrollArea>(QStringLiteral("chat-list"));
+        QVERIFY(list);
+        // Only what the list shows counts: rows scrolled away lie outside it.
+        const QRect shownPart(list->viewport()->mapTo(screen.root.get(), QPoint(0, 0)), list->viewport()->size());
+        for (QWidget *piece : list->findChildren<QWidget *>()) {
+            if (!piece->isVisibleTo(screen.root.get()) || PaintedText::of(piece).trimmed().isEmpty())
+                continue;
+            const QRect pieceRect = QRect(piece->mapTo(screen.root.get(), QPoint(0, 0)), piece->size()) & shownPart;
+            if (pieceRect.isEmpty())
+                continue;
+            QVERIFY2(!pillRect.intersects(pieceRect), qPrintable(QStringLiteral("the pill covers «%1»").arg(PaintedText::of(piece))));
+        }
     }
 
     // The desktop's next-session strip says the whole day and time, in the
@@ -527,7 +533,8 @@ private slots:
     {
         QTest::addColumn<int>("width");
         QTest::addColumn<bool>("dark");
-        for (const int width : {1280, 1440})
+        // 1040: the page beside the sidebar of a 1280-wide window.
+        for (const int width : {1040, 1280, 1440})
             for (const bool dark : {false, true})
                 QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(width).arg(dark ? "dark" : "light"))) << width << dark;
     }

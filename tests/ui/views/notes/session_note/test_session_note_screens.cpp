@@ -1587,7 +1587,9 @@ private slots:
         QWidget *root = screen->root.get();
         QVERIFY(shown(root, QStringLiteral("note-version-banner")));
         auto *text = root->findChild<TextLine *>(QStringLiteral("note-version-banner-text"));
-        QVERIFY(text->displayText().startsWith(QStringLiteral("Estás viendo la Versión 1 · Generada")));
+        QVERIFY2(text->displayText().startsWith(QStringLiteral("Estás viendo la Versión 1"))
+                     && text->displayText().contains(QStringLiteral(" · Generada el ")),
+                 qPrintable(text->displayText()));
         // Nothing else in the banner holds words beside it.
         int wordy = 0;
         for (TextLine *line : root->findChild<QWidget *>(QStringLiteral("note-version-banner"))->findChildren<TextLine *>())

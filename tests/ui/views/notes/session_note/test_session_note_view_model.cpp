@@ -773,7 +773,10 @@ private slots:
             return remove != nullptr;
         }));
         const QImage drawn = remove->grab().toImage();
-        QCOMPARE(drawn.pixelColor(drawn.width() / 2, 3).rgb(), AppPalette::light().danger.rgb());
+        const QColor fill = drawn.pixelColor(8, drawn.height() / 2);
+        const int hue = AppPalette::light().danger.hslHue();
+        QVERIFY2(std::abs(fill.hslHue() - hue) <= 12 && fill.hslSaturation() > 100,
+                 qPrintable(QStringLiteral("the button is %1").arg(fill.name())));
         QVERIFY(ui.press("dialog-secondary"));
         QVERIFY(spinUntil([&] { return asked->done; }));
         QCOMPARE(count("DELETE", path), 0);

@@ -128,17 +128,19 @@ private slots:
         // around them (the words before it, the line below) is drawn over.
         view.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&view));
-        const QImage plain = row->grab().toImage();
+        const QImage plain = view.grab().toImage();
         link->setFocus(Qt::TabFocusReason);
         QCoreApplication::processEvents();
         QVERIFY(static_cast<TapSurface *>(link)->showsFocusRing());
-        const QImage focused = row->grab().toImage();
+        const QImage focused = view.grab().toImage();
         QRegion words;
         for (const QRect &piece : pieces)
-            words += QRect(link->mapTo(row, piece.topLeft()), piece.size());
+            words += QRect(link->mapTo(&view, piece.topLeft()), piece.size());
+        // Around the paragraph (a caret blinking elsewhere on the page is no matter here).
+        const QRect around = QRect(row->mapTo(&view, QPoint(0, 0)), row->size()).adjusted(-6, -6, 6, 6) & focused.rect();
         int changed = 0;
-        for (int y = 0; y < focused.height(); ++y)
-            for (int x = 0; x < focused.width(); ++x)
+        for (int y = around.top(); y <= around.bottom(); ++y)
+            for (int x = around.left(); x <= around.right(); ++x)
                 if (focused.pixel(x, y) != plain.pixel(x, y)) {
                     ++changed;
                     QVERIFY2(words.contains(QPoint(x, y)), qPrintable(QStringLiteral("the ring covers %1,%2").arg(x).arg(y)));
