@@ -281,13 +281,17 @@ public:
         text->setObjectName(QStringLiteral("chat-next-session-text"));
         text->setElide(true);
         text->setMaxLines(1);
-        row->addWidget(text, 4);
+        // The day and the time come first: the line takes the width it needs
+        // (cut only when the row itself is too narrow), and the service name
+        // beside it makes do with what is left.
+        row->addWidget(text, 0);
         chip = new StatusChip({}, this);
         chip->setObjectName(QStringLiteral("chat-next-session-chip"));
         row->addWidget(chip);
         service = new TextLine(QString(), AppTextStyles::meta(), PaletteRole::textMuted, this);
         service->setElide(true);
         service->setMaxLines(1);
+        service->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         row->addWidget(service, 1);
     }
 

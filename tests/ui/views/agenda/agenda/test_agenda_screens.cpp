@@ -320,10 +320,6 @@ private slots:
         screen.settle();
         AgendaTimeGrid *grid = screen.desktop()->timeGrid()->grid();
         QCOMPARE(grid->dayColumns().first()->property("date").toDate(), sunday.addDays(1));
-        for (const DevRequest &r : b.server.requestsTo("/api/app/staff/agenda"))
-            qDebug() << "agenda from" << r.queryValue(QStringLiteral("from")).value_or(QString());
-        for (const AgendaSession &s : screen.model->sessions())
-            qDebug() << s.date << s.start << s.end << s.clientName;
         QCOMPARE(grid->hours().first, 0);
         bool found = false;
         for (QWidget *box : grid->dayColumns().first()->findChildren<QWidget *>(QStringLiteral("agenda-grid-session")))
