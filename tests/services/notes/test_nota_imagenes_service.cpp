@@ -192,6 +192,7 @@ private slots:
         QCOMPARE(int(_server->requestsTo(QUrl(imagen.url()).path().toUtf8()).size()), fetches);
         // Kept at a size a note column can use, its shape unchanged.
         QVERIFY(std::max(compact.image().width(), compact.image().height()) >= 1024);
+        QVERIFY(std::max(compact.image().width(), compact.image().height()) <= NetworkImageLoader::kMaxSide);
         QCOMPARE(compact.image().width() * 3, compact.image().height() * 4);
     }
 

@@ -383,15 +383,22 @@ ChatThreadPanel::ChatThreadPanel(ChatThreadViewModel *model, std::optional<QStri
     auto *threadColumn = new QVBoxLayout(_thread);
     threadColumn->setContentsMargins(0, 0, 0, 0);
     threadColumn->setSpacing(0);
+    // The pill stands in a band of its own above the list, with a rule under
+    // it: the list's first row, cut where the list begins, is seen to pass
+    // under the band instead of under the pill's words.
+    _retryBand = new Strip(PaletteRole::surface, false, _thread);
+    _retryBand->setObjectName(QStringLiteral("chat-retry-band"));
+    auto *bandColumn = new QVBoxLayout(_retryBand);
+    bandColumn->setContentsMargins(0, 8, 0, 8);
     _retryPill = new Pill(LucideIcons::alertCircle, QStringLiteral("No se envió. Tocá para reintentar."),
-                          PaletteRole::danger, PaletteRole::background, true, _thread);
+                          PaletteRole::danger, PaletteRole::background, true, _retryBand);
     _retryPill->setObjectName(QStringLiteral("chat-retry"));
     _retryPill->setAction([this] {
         if (_model)
             core::spawn(_model->retryFailed(), "ChatThreadPanel.retryFailed");
     });
-    threadColumn->addSpacing(8);
-    threadColumn->addWidget(_retryPill, 0, Qt::AlignHCenter);
+    bandColumn->addWidget(_retryPill, 0, Qt::AlignHCenter);
+    threadColumn->addWidget(_retryBand);
 
     auto *empty = new TextLine(QStringLiteral("Todavía no hay mensajes."), AppTextStyles::body(), PaletteRole::textMuted);
     empty->setObjectName(QStringLiteral("chat-empty"));
@@ -507,7 +514,7 @@ void ChatThreadPanel::refresh()
     } else {
         _body->setCurrentWidget(_thread);
     }
-    _retryPill->setVisible(_model->hasFailed());
+    _retryBand->setVisible(_model->hasFailed());
     if (readOnly && _composer->isVisible())
         _field->edit()->clear(); // an unsent text goes with the composer
     _composer->setVisible(!readOnly);

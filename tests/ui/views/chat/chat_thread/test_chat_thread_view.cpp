@@ -4,6 +4,7 @@
 #include "support/geometry_check.h"
 #include "support/run_sync.h"
 #include "support/screenshots.h"
+#include "support/widget_render.h"
 #include "ui/theme/app_desktop_text.h"
 #include "ui/theme/app_fonts.h"
 #include "ui/theme/app_palette.h"
@@ -515,6 +516,16 @@ private slots:
                      .isEmpty());
         auto *list = screen.find<QAbstractScrollArea>(QStringLiteral("chat-list"));
         QVERIFY(list);
+        // The pill stands in its own band, ruled off above the list: a row the
+        // list cuts at its top edge passes under the rule, not under the pill.
+        auto *band = screen.find<QWidget>(QStringLiteral("chat-retry-band"));
+        QVERIFY(band && band->isVisibleTo(screen.root.get()) && band->isAncestorOf(pill));
+        const int bandBottom = band->mapTo(screen.root.get(), QPoint(0, band->height())).y();
+        QVERIFY(list->viewport()->mapTo(screen.root.get(), QPoint(0, 0)).y() >= bandBottom);
+        const QImage drawn = screen.root->grab().toImage();
+        const QPoint ruleAt = band->mapTo(screen.root.get(), QPoint(band->width() / 4, band->height() - 1));
+        QVERIFY2(testing_support::near(drawn.pixelColor(ruleAt), AppPalette::current().border, 12),
+                 qPrintable(drawn.pixelColor(ruleAt).name()));
         // Only what the list shows counts: rows scrolled away lie outside it.
         const QRect shownPart(list->viewport()->mapTo(screen.root.get(), QPoint(0, 0)), list->viewport()->size());
         for (QWidget *piece : list->findChildren<QWidget *>()) {
