@@ -7,6 +7,8 @@
 #include "models/recording/start_session_result.h"
 #include "routing/navigator_state_extension.h"
 
+#include <memory>
+
 SessionLaunchService::SessionLaunchService(int startSessionDialog)
     : SessionLaunchService(startSessionDialog, core::locator().get<core::DialogService>(),
                            core::locator().get<core::NavigationService>(),
@@ -31,8 +33,24 @@ core::Task<> SessionLaunchService::startManualSession(std::function<void(bool)> 
         // the first must not be left behind: back to the one running.
         if (_navigation.currentRoute() != recording)
             _navigation.popUntil([recording](const QString &route) { return route == recording; });
-        if (_snackbars)
+        if (_snackbars) {
             _snackbars->showSnackbar(recordingRunningText());
+            // The message speaks of the recording that runs: when that page
+            // leaves (the session ended, the uploads page replaced it), the
+            // message leaves with it instead of covering the next page.
+            core::SnackbarService *snackbars = _snackbars;
+            core::NavigationService *navigation = &_navigation;
+            auto watch = std::make_shared<QMetaObject::Connection>();
+            *watch = QObject::connect(navigation, &core::NavigationService::routeEvent, snackbars,
+                                      [watch, snackbars, navigation, recording](core::RouteEventKind, const QString &,
+                                                                                bool isPopup, const QString &) {
+                                          if (isPopup || navigation->pageStack().contains(recording))
+                                              return;
+                                          if (snackbars->currentMessage() == recordingRunningText())
+                                              snackbars->hideSnackbar();
+                                          QObject::disconnect(*watch);
+                                      });
+        }
         co_return;
     }
     core::DialogRequest request;

@@ -8,6 +8,8 @@
 #include <QNetworkRequest>
 #include <QUrl>
 
+#include <algorithm>
+
 #include <QCoro/QCoroNetworkReply>
 
 Q_LOGGING_CATEGORY(lcNetworkImage, "halvora.ui.images")
@@ -81,6 +83,8 @@ core::Task<QImage> NetworkImageLoader::fetch(QString url)
     QImage image;
     if (!image.loadFromData(reply->readAll()))
         co_return QImage();
+    if (std::max(image.width(), image.height()) > kMaxSide)
+        image = image.scaled(kMaxSide, kMaxSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     const qsizetype cost = qMax<qsizetype>(1, image.sizeInBytes());
     _cache.insert(url, new QImage(image), cost);
     co_return image;

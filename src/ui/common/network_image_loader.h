@@ -23,7 +23,12 @@ class APP_EXPORT NetworkImageLoader : public QObject
 
 public:
     static constexpr int kTimeoutMs = 15000;
-    static constexpr int kCacheBytes = 32 * 1024 * 1024;
+    static constexpr int kCacheBytes = 96 * 1024 * 1024;
+    // Pictures are kept no larger than this on their longer side: a phone
+    // photo decoded whole (48 MB) would not fit the cache, and a screen
+    // showing it again (the other layout after a resize) would have to fetch
+    // it once more, from an address that may have expired by then.
+    static constexpr int kMaxSide = 2048;
 
     explicit NetworkImageLoader(QObject *parent = nullptr);
     ~NetworkImageLoader() override;

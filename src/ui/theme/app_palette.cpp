@@ -1,5 +1,6 @@
 #include "ui/theme/app_palette.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -99,6 +100,54 @@ const AppPalette &AppPalette::dark()
 QColor AppPalette::color(PaletteRole role) const
 {
     return this->*kRoles[int(role)];
+}
+
+namespace {
+
+double channel(double value)
+{
+    return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+}
+
+double luminance(const QColor &color)
+{
+    const QColor rgb = color.toRgb();
+    return 0.2126 * channel(rgb.redF()) + 0.7152 * channel(rgb.greenF()) + 0.0722 * channel(rgb.blueF());
+}
+
+} // namespace
+
+double AppPalette::contrastRatio(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor AppPalette::readableOn(const QColor &ink, const QColor &background, double minimum)
+{
+    if (contrastRatio(ink, background) >= minimum)
+        return ink;
+    // Towards the end of the scale the background is farther from.
+    const QColor target = luminance(background) > 0.18 ? QColor(Qt::black) : QColor(Qt::white);
+    const QColor from = ink.toRgb();
+    for (int step = 1; step <= 100; ++step) {
+        const double t = step / 100.0;
+        const QColor mixed = QColor::fromRgbF(from.redF() + (target.redF() - from.redF()) * t,
+                                              from.greenF() + (target.greenF() - from.greenF()) * t,
+                                              from.blueF() + (target.blueF() - from.blueF()) * t);
+        if (contrastRatio(mixed, background) >= minimum)
+            return mixed;
+    }
+    return target;
+}
+
+QColor AppPalette::link() const
+{
+    QColor ink = primary;
+    for (const QColor &under : {surface, background, surfaceMuted})
+        ink = readableOn(ink, under);
+    return ink;
 }
 
 AppPalette AppPalette::lerp(const AppPalette *other, double t) const

@@ -41,6 +41,18 @@ public:
 
     QColor color(PaletteRole role) const;
 
+    // Links and citations inside running text (a note's "(ver 12)"): the
+    // primary colour, made just dark or light enough to read at 4.5:1 on
+    // every surface text sits on here (page, surface, muted surface).
+    QColor link() const;
+
+    // The contrast ratio of two opaque colours, from 1 to 21, as screen
+    // readers' guidelines measure it.
+    static double contrastRatio(const QColor &a, const QColor &b);
+    // `ink` moved towards black or white (whichever `background` is farther
+    // from) as little as needed to reach `minimum`:1 on `background`.
+    static QColor readableOn(const QColor &ink, const QColor &background, double minimum = 4.5);
+
     // The palette at fraction t on the way to `other`, used by the 200 ms
     // switch between light and dark. Without another palette (nullptr) this
     // palette is returned unchanged.

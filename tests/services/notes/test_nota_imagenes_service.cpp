@@ -174,6 +174,28 @@ private slots:
                 QVERIFY(!request.hasHeader("Authorization"));
     }
 
+    // A phone photo shown once (the desktop note) shows again where another
+    // layout asks for it (the compact note after narrowing), even when its
+    // address has expired meanwhile: it is kept in memory, not fetched again.
+    void aPhotoShownOnceShowsAgainAfterItsAddressExpired()
+    {
+        const models::NotaImagenDto imagen =
+            runSync(_imagenes->subir(_sesionId, PickedFile{QStringLiteral("foto.jpg"), jpeg(4032, 3024), {}}));
+        NoteImageState::Refresh refresh = [this](QString id) { return freshUrl(_imagenes.get(), _sesionId, id); };
+        NoteImageState desktop(imagen.id(), imagen.url(), refresh, false);
+        QVERIFY(spinUntil([&] { return desktop.showsImage(); }, 10000));
+        const int fetches = int(_server->requestsTo(QUrl(imagen.url()).path().toUtf8()).size());
+        runSync(_api->client().post(QStringLiteral("/dev/imagenes/expirar")));
+        NoteImageState compact(imagen.id(), imagen.url(), refresh, true);
+        QVERIFY(compact.showsImage());
+        QVERIFY(!compact.failed());
+        QCOMPARE(int(_server->requestsTo(QUrl(imagen.url()).path().toUtf8()).size()), fetches);
+        // Kept at a size a note column can use, its shape unchanged.
+        QVERIFY(std::max(compact.image().width(), compact.image().height()) >= 1024);
+        QVERIFY(std::max(compact.image().width(), compact.image().height()) <= NetworkImageLoader::kMaxSide);
+        QCOMPARE(compact.image().width() * 3, compact.image().height() * 4);
+    }
+
     void noteImageWithoutAddressFailsAtOnce()
     {
         NoteImageState withRetry(QStringLiteral("x"), std::nullopt,

@@ -64,6 +64,21 @@ private slots:
         QCOMPARE(argb(AppPalette::dark().color(PaletteRole(role))), dark);
     }
 
+    // Links in running text read at 4.5:1 or better on every surface of
+    // both themes; a colour already readable is left as it is.
+    void linksAreReadable()
+    {
+        QCOMPARE(AppPalette::contrastRatio(Qt::black, Qt::white), 21.0);
+        for (const AppPalette *p : {&AppPalette::light(), &AppPalette::dark()})
+            for (const QColor &under : {p->surface, p->background, p->surfaceMuted})
+                QVERIFY2(AppPalette::contrastRatio(p->link(), under) >= 4.5, qPrintable(p->link().name() + " on " + under.name()));
+        QCOMPARE(AppPalette::light().link(), AppPalette::light().primary);
+        // The light theme's primary on the dark surface (about 2:1) is lifted.
+        const QColor lifted = AppPalette::readableOn(AppPalette::light().primary, AppPalette::dark().surface);
+        QVERIFY(AppPalette::contrastRatio(lifted, AppPalette::dark().surface) >= 4.5);
+        QVERIFY(AppPalette::contrastRatio(lifted, AppPalette::dark().surface) < 5.0);
+    }
+
     void namedMembersMatchRoles()
     {
         const AppPalette &p = AppPalette::light();

@@ -70,16 +70,34 @@ void FocusRing::paintEvent(QPaintEvent *)
 {
     if (!_element)
         return;
-    const QPainterPath shape = _params.shape().translated(QPointF(_element->mapTo(parentWidget(), QPoint(0, 0)) - pos()));
+    QPainterPath shape = _params.shape().translated(QPointF(_element->mapTo(parentWidget(), QPoint(0, 0)) - pos()));
     if (shape.isEmpty())
         return;
-    QPainterPathStroker outer;
-    outer.setWidth(2 * (kGap + kWidth));
-    outer.setJoinStyle(Qt::RoundJoin);
-    QPainterPathStroker inner;
-    inner.setWidth(2 * kGap);
-    inner.setJoinStyle(Qt::RoundJoin);
-    const QPainterPath ring = outer.createStroke(shape).united(shape).subtracted(inner.createStroke(shape).united(shape));
+    QPainterPath ring;
+    if (_params.inside) {
+        QPainterPathStroker edge;
+        edge.setWidth(2 * kWidth);
+        edge.setJoinStyle(Qt::RoundJoin);
+        ring = edge.createStroke(shape).intersected(shape);
+    } else {
+        // The ring needs gap and width outside the shape; a side of the
+        // shape closer than that to the edge of what shows the ring (the top
+        // of a list's content) moves in, so the ring runs inside there.
+        const double margin = kGap + kWidth;
+        const QRectF room = QRectF(QPointF(-pos()), QSizeF(parentWidget()->size())).adjusted(margin, margin, -margin, -margin);
+        if (!room.contains(shape.boundingRect())) {
+            QPainterPath within;
+            within.addRect(room);
+            shape = shape.intersected(within);
+        }
+        QPainterPathStroker outer;
+        outer.setWidth(2 * (kGap + kWidth));
+        outer.setJoinStyle(Qt::RoundJoin);
+        QPainterPathStroker inner;
+        inner.setWidth(2 * kGap);
+        inner.setJoinStyle(Qt::RoundJoin);
+        ring = outer.createStroke(shape).united(shape).subtracted(inner.createStroke(shape).united(shape));
+    }
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillPath(ring, _params.color());

@@ -13,7 +13,9 @@
 // painting is clipped to its own rectangle, so it is a transparent widget laid
 // over the element's surroundings: a child of the nearest ancestor with room
 // for it (never beyond the content of a scroll area, so it scrolls with the
-// element), following the element as it moves, shows and hides.
+// element), following the element as it moves, shows and hides. Where that
+// ancestor has no room on a side (the first row at the top of a list), the
+// ring runs just inside the element on that side, so it shows whole.
 class APP_EXPORT FocusRing final : public QWidget
 {
 public:
@@ -26,6 +28,10 @@ public:
         std::function<QColor()> color;
         // Whether the ring is wanted now (the element has keyboard focus).
         std::function<bool()> wanted;
+        // Drawn just inside the shape instead of around it: for an element
+        // laid over words of a paragraph (a link that wraps), where outside
+        // are the neighbouring words the ring must not cover.
+        bool inside = false;
     };
 
     FocusRing(QWidget *element, Params params);

@@ -99,6 +99,16 @@ void TapSurface::setFocusRingColor(ThemeColor color)
         _ring->update();
 }
 
+void TapSurface::setFocusRingInside(bool inside)
+{
+    if (inside == _ringInside)
+        return;
+    _ringInside = inside;
+    // The ring is made again, placed the new way, the next time it shows.
+    delete _ring;
+    refreshFocusRing();
+}
+
 void TapSurface::setFocusRingFixedColor(std::optional<QColor> color)
 {
     _ringFixedColor = std::move(color);
@@ -140,7 +150,8 @@ void TapSurface::refreshFocusRing()
     if (!_ring)
         _ring = new FocusRing(this, {.shape = [this] { return focusShape(); },
                                      .color = [this] { return focusRingColor(); },
-                                     .wanted = [this] { return showsFocusRing(); }});
+                                     .wanted = [this] { return showsFocusRing(); },
+                                     .inside = _ringInside});
     _ring->follow();
 }
 

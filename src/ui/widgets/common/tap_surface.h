@@ -59,6 +59,9 @@ public:
     static constexpr double kFocusRingGap = 2;
     static constexpr double kFocusRingWidth = 2;
     void setFocusRingColor(ThemeColor color);
+    // The ring just inside the element's shape: for elements laid over the
+    // words of a paragraph (a wrapped link), whose surroundings are words.
+    void setFocusRingInside(bool inside);
     void setFocusRingFixedColor(std::optional<QColor> color);
     QColor focusRingColor() const;
     // Whether the ring shows now (the element has keyboard focus and an action).
@@ -115,6 +118,7 @@ private:
     std::optional<bool> _checked;
     ThemeColor _ringColor = PaletteRole::text;
     std::optional<QColor> _ringFixedColor;
+    bool _ringInside = false;
     // The shape of the last paint, in the element's coordinates.
     mutable QPainterPath _focusShape;
     QPointer<FocusRing> _ring;

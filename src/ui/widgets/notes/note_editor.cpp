@@ -153,7 +153,6 @@ NoteEditor::NoteEditor(Params params, QWidget *parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 
     const AppPalette &palette = AppPalette::current();
-    NoteTextController::setCitaColor(palette.primary);
     QPalette colours = _surface->palette();
     colours.setColor(QPalette::Base, Qt::transparent);
     colours.setColor(QPalette::Text, palette.text);

@@ -1,5 +1,6 @@
 #include "ui/widgets/notes/note_text_controller.h"
 
+#include "ui/theme/app_palette.h"
 #include "ui/theme/app_text_styles.h"
 
 #include <QFont>
@@ -44,22 +45,11 @@ QStringList blockPieces(const QString &text)
 
 } // namespace
 
-namespace {
-QColor &citaColorSlot()
-{
-    static QColor color(0x2F, 0x6F, 0x5E);
-    return color;
-}
-} // namespace
-
 QColor NoteTextController::citaColor()
 {
-    return citaColorSlot();
-}
-
-void NoteTextController::setCitaColor(const QColor &color)
-{
-    citaColorSlot() = color;
+    // The theme's colour for links in running text, as it is when the
+    // citation is laid out: readable on the editor's surface in either theme.
+    return AppPalette::current().link();
 }
 
 QString NoteTextController::dividerSource()

@@ -62,9 +62,8 @@ public:
     // The image name a divider is kept under: it takes one position like a photo.
     static QString dividerSource();
     // How live references are drawn: in this colour, underlined in it (the
-    // editor sets the theme's accent colour).
+    // theme's link colour, readable on the note's surfaces in either theme).
     static QColor citaColor();
-    static void setCitaColor(const QColor &color);
 
     explicit NoteTextController(QObject *parent = nullptr);
     explicit NoteTextController(const ui::NoteDelta &delta, QObject *parent = nullptr);

@@ -11,6 +11,7 @@
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/notes/highlighted_text.h"
 #include "ui/widgets/notes/transcript_sheets.h"
+#include "ui/widgets/shell/desktop_shell_scope.h"
 
 #include <QEasingCurve>
 #include <QMouseEvent>
@@ -932,16 +933,20 @@ void TranscriptChat::tocarTurno(const TurnoDto &turno)
     core::OverlayHost *host = window() ? window()->findChild<core::OverlayHost *>() : nullptr;
     if (!host)
         return;
+    // A phone-style sheet on the compact layouts; the desktop asks in its
+    // own dialog form.
+    const bool desktop = DesktopShellScope::hasSidebarOf(this);
     core::OverlayOptions options;
-    options.placement = core::OverlayPlacement::Bottom;
+    options.placement = desktop ? core::OverlayPlacement::Center : core::OverlayPlacement::Bottom;
     options.dismissible = true;
-    options.frameName = QStringLiteral("transcript-copy-sheet");
-    options.routeName = QStringLiteral("sheet:transcript-copy");
+    options.frameName = desktop ? QStringLiteral("transcript-copy-dialog") : QStringLiteral("transcript-copy-sheet");
+    options.routeName = desktop ? QStringLiteral("dialog:transcript-copy") : QStringLiteral("sheet:transcript-copy");
     const QString texto = turno.texto();
     const QString cita = ui::citaDeOrden(turno.orden());
-    auto *sheet = new TranscriptCopySheet;
+    QWidget *sheet = desktop ? makeTranscriptCopyDialog() : new TranscriptCopySheet;
     const int id = host->open(sheet, options, [texto, cita](const std::optional<QVariant> &value) {
-        if (!value)
+        // Closed without an answer (Esc, outside, the close button): nothing is copied.
+        if (!value || (value->toString() != QStringLiteral("texto") && value->toString() != QStringLiteral("cita")))
             return;
         const bool comoCita = value->toString() == QStringLiteral("cita");
         if (core::locator().isRegistered<Clipboard>())

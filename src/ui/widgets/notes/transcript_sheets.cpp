@@ -4,11 +4,15 @@
 #include "ui/theme/app_palette.h"
 #include "ui/theme/app_text_styles.h"
 #include "ui/widgets/common/app_button.h"
+#include "ui/widgets/common/desktop_dialog_frame.h"
 #include "ui/widgets/common/text_line.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPointer>
 #include <QVBoxLayout>
+
+#include <memory>
 
 void closeOverlayOf(QWidget *content, const QVariant &value)
 {
@@ -83,6 +87,39 @@ TranscriptCopySheet::TranscriptCopySheet(QWidget *parent) : QFrame(parent)
     auto *citeButton = new AppButton(cite, this);
     citeButton->setObjectName(QStringLiteral("transcript-copy-cita"));
     column->addWidget(citeButton);
+}
+
+QWidget *makeTranscriptCopyDialog()
+{
+    // The answers close the dialog that holds them, made just below.
+    auto frame = std::make_shared<QPointer<QWidget>>();
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    AppButton::Params copy;
+    copy.label = QStringLiteral("Copiar");
+    copy.variant = AppButtonVariant::secondary;
+    copy.fullWidth = true;
+    copy.onPressed = [frame] { closeOverlayOf(*frame, QStringLiteral("texto")); };
+    auto *copyButton = new AppButton(copy, body);
+    copyButton->setObjectName(QStringLiteral("transcript-copy-text"));
+    column->addWidget(copyButton);
+    AppButton::Params cite = copy;
+    cite.label = QStringLiteral("Copiar como Cita");
+    cite.onPressed = [frame] { closeOverlayOf(*frame, QStringLiteral("cita")); };
+    auto *citeButton = new AppButton(cite, body);
+    citeButton->setObjectName(QStringLiteral("transcript-copy-cita"));
+    column->addWidget(citeButton);
+    DesktopDialogFrame::Params params;
+    params.title = QStringLiteral("Copiar mensaje");
+    params.body = body;
+    params.width = 400;
+    params.onClose = [frame] { closeOverlayOf(*frame, QVariant()); };
+    auto *dialog = new DesktopDialogFrame(params);
+    dialog->setObjectName(QStringLiteral("transcript-copy-dialog-content"));
+    *frame = dialog;
+    return dialog;
 }
 
 TranscriptOriginalDialog::TranscriptOriginalDialog(const QString &original, const QString &correccion, QWidget *parent)

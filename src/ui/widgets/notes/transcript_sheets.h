@@ -16,6 +16,10 @@ public:
     explicit TranscriptCopySheet(QWidget *parent = nullptr);
 };
 
+// The same choice on the desktop: a centred dialog titled "Copiar mensaje"
+// with the two answers, closed by its close button, Esc or a click outside.
+APP_EXPORT QWidget *makeTranscriptCopyDialog();
+
 // "Ver original": the text before the automatic correction beside the
 // current one; "Revertir" closes it with true, "Cerrar" with false.
 class APP_EXPORT TranscriptOriginalDialog : public QFrame

@@ -1,3 +1,7 @@
+#include "models/agenda/date_block.h"
+#include "models/shared/reservation_dto.h"
+#include "ui/views/agenda/agenda/agenda_rows.h"
+#include "ui/views/agenda/agenda/agenda_session.h"
 #include "ui/views/agenda/agenda/agenda_time_grid.h"
 #include "ui/widgets/agenda/dashed_rrect_painter.h"
 #include "ui/widgets/agenda/hatch_painter.h"
@@ -87,6 +91,37 @@ private slots:
         QList<AgendaGridItem> late{item(1255, 1259)};
         AgendaTimeGrid::assignLanes(late);
         QCOMPARE(AgendaTimeGrid::placement(late, 0, w, 8, 13).height(), 20.0);
+        // ... and it stays whole inside the column, rising as far as it must.
+        QCOMPARE(AgendaTimeGrid::placement(late, 0, w, 8, 13).bottom(), 13.0 * 56 - 2);
+        QList<AgendaGridItem> beforeMidnight{item(23 * 60 + 40, 24 * 60)};
+        AgendaTimeGrid::assignLanes(beforeMidnight);
+        QCOMPARE(AgendaTimeGrid::placement(beforeMidnight, 0, w, 0, 24).bottom(), 24.0 * 56 - 2);
+    }
+
+    // A session that runs past midnight is also an item of the next day,
+    // from midnight to its end, before that day's own sessions.
+    void theNightAfterMidnightIsTheNextDays()
+    {
+        AgendaSession late;
+        late.start = QStringLiteral("23:40");
+        late.end = QStringLiteral("00:30");
+        late.clientName = QStringLiteral("Noche");
+        AgendaSession early;
+        early.start = QStringLiteral("00:15");
+        early.end = QStringLiteral("01:00");
+        const QList<AgendaGridItem> items = AgendaTimeGrid::itemsOf(QList<models::DateBlock>(), QList<AgendaSession>{early}, QList<models::ReservationDto>(), 0, 24,
+                                                                        QList<AgendaSession>{late});
+        QCOMPARE(items.size(), 2);
+        QVERIFY(items.at(0).continued);
+        QCOMPARE(items.at(0).start, 0);
+        QCOMPARE(items.at(0).end, 30);
+        QVERIFY(!items.at(1).continued);
+        QCOMPARE(items.at(1).lane, 1);
+        // Ending just at midnight leaves nothing for the next day.
+        AgendaSession atMidnight = late;
+        atMidnight.end = QStringLiteral("00:00");
+        QVERIFY(!endMinuteOnNextDay(atMidnight));
+        QCOMPARE(endMinuteOnNextDay(late), std::optional<int>(30));
     }
 
     void dashesStartEverySevenPixels()

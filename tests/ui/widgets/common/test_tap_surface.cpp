@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QScrollArea>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -148,6 +149,79 @@ private slots:
         const QColor ring = p.outside(3);
         QVERIFY2(contrast(ring, page) >= 3.0, qPrintable(ring.name()));
         QVERIFY(testing_support::near(ring, AppPalette::current().onPrimary, 8));
+    }
+
+    // The first row of a scrolling list sits at the very top of the list's
+    // content: the ring still shows whole there, running just inside the
+    // row on the sides where the content ends (it used to lose its top edge).
+    void theFirstRowOfAListShowsTheWholeRing_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    void theFirstRowOfAListShowsTheWholeRing()
+    {
+        QFETCH(bool, dark);
+        ScreenTheme theme(dark);
+        QWidget window;
+        auto *outer = new QVBoxLayout(&window);
+        outer->setContentsMargins(0, 0, 0, 0);
+        auto *scroll = new QScrollArea(&window);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        auto *content = new QWidget;
+        auto *rows = new QVBoxLayout(content);
+        rows->setContentsMargins(0, 0, 0, 0);
+        rows->setSpacing(0);
+        QList<TapSurface *> list;
+        for (int i = 0; i < 3; ++i) {
+            auto *row = new TapSurface(TapSurface::WithoutAction::inert);
+            row->setAction([] {});
+            row->setFixedHeight(56);
+            rows->addWidget(row);
+            list << row;
+        }
+        rows->addStretch(1);
+        scroll->setWidget(content);
+        outer->addWidget(scroll);
+        testing_support::showScreen(&window, QSize(360, 260));
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        list.first()->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        QVERIFY(list.first()->showsFocusRing());
+        const QImage image = window.grab().toImage();
+        const QColor ring = AppPalette::current().text;
+        const QPoint top = list.first()->mapTo(&window, QPoint(list.first()->width() / 2, 0));
+        bool topEdge = false;
+        for (int y = top.y(); y < top.y() + 4; ++y)
+            topEdge = topEdge || testing_support::near(image.pixelColor(top.x(), y), ring, 24);
+        QVERIFY2(topEdge, "the ring's top edge is missing");
+        // The bottom edge, where there is room, stays outside the row.
+        const QPoint below = list.first()->mapTo(&window, QPoint(list.first()->width() / 2, list.first()->height() + 2));
+        bool bottomEdge = false;
+        for (int y = below.y() - 1; y < below.y() + 3; ++y)
+            bottomEdge = bottomEdge || testing_support::near(image.pixelColor(below.x(), y), ring, 24);
+        QVERIFY2(bottomEdge, "the ring's bottom edge is missing");
+    }
+
+    // An element laid over the words of a paragraph keeps its ring inside
+    // its own shape: the words around it stay clear.
+    void aRingInsideLeavesTheSurroundingsClear()
+    {
+        ScreenTheme theme(false);
+        Page p(AppPalette::current().background, AppButtonVariant::secondary);
+        p.first->setFocusRingInside(true);
+        p.tabTo(p.first);
+        QCoreApplication::processEvents();
+        QVERIFY(p.first->showsFocusRing());
+        QVERIFY(testing_support::near(p.outside(3), AppPalette::current().background, 8));
+        const QImage image = p.window.grab().toImage();
+        const QPoint edge = p.first->geometry().topLeft() + QPoint(1, p.first->height() / 2);
+        QVERIFY2(testing_support::near(image.pixelColor(edge), AppPalette::current().text, 40),
+                 qPrintable(image.pixelColor(edge).name()));
     }
 
     // The ring goes round the element wherever its parent moves it.

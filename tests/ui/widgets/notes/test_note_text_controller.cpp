@@ -2,6 +2,7 @@
 
 #include "text/cita_marking.h"
 #include "text/note_markdown.h"
+#include "ui/theme/app_palette.h"
 #include "ui/widgets/notes/note_editor.h"
 #include "ui/widgets/notes/note_toolbar.h"
 
@@ -10,6 +11,7 @@
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QToolButton>
@@ -89,6 +91,42 @@ private slots:
         QCOMPARE(controller.delta().debugText(), delta.debugText());
         QCOMPARE(controller.plainText(), delta.plainText());
         QCOMPARE(controller.length(), delta.length());
+    }
+
+    // A citation reads at 4.5:1 or better on the note's surfaces in the theme
+    // it is laid out in, whatever editor was opened before (the dark compact
+    // editor drew them at about 3:1).
+    void citationsAreReadableInEitherTheme_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    void citationsAreReadableInEitherTheme()
+    {
+        QFETCH(bool, dark);
+        const AppPalette &theme = dark ? AppPalette::dark() : AppPalette::light();
+        const AppPalette &other = dark ? AppPalette::light() : AppPalette::dark();
+        // An editor opened under the other theme first.
+        AppPalette::setCurrent(other);
+        {
+            NoteTextController earlier(NoteDelta({line({run("Antes")})}));
+            NoteEditor::Params params;
+            params.controller = &earlier;
+            NoteEditor before(params);
+        }
+        AppPalette::setCurrent(theme);
+        NoteInline cita;
+        cita.cita = QStringLiteral("cita:3");
+        NoteTextController controller(NoteDelta({line({run("Dijo "), run("(ver 3)", cita)})}));
+        QTextCursor cursor(controller.document());
+        cursor.setPosition(7);
+        const QColor ink = cursor.charFormat().foreground().color();
+        for (const QColor &under : {theme.surface, theme.background, theme.surfaceMuted})
+            QVERIFY2(AppPalette::contrastRatio(ink, under) >= 4.5,
+                     qPrintable(QStringLiteral("%1 on %2: %3").arg(ink.name(), under.name()).arg(AppPalette::contrastRatio(ink, under))));
+        AppPalette::setCurrent(AppPalette::light());
     }
 
     void markdownLoadsAndSavesUnchanged()

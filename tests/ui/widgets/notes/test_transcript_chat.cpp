@@ -12,9 +12,13 @@
 #include "ui/dialogs/transcript_excerpt_dialog.h"
 #include "ui/dialogs/transcript_quote_picker_dialog.h"
 #include "ui/widgets/common/app_button.h"
+#include "ui/widgets/common/desktop_dialog_frame.h"
+#include "ui/widgets/common/desktop_surface_header.h"
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/notes/highlighted_text.h"
+#include "ui/widgets/shell/desktop_shell_scope.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -287,6 +291,62 @@ private slots:
                  QStringLiteral("Terapeuta: me siento triste"));
         window.findChild<AppButton *>(QStringLiteral("transcript-original-revert"))->tap();
         QVERIFY(spinUntil([&] { return revertidas == QStringList{QStringLiteral("c-12")}; }));
+        core::locator().reset();
+    }
+
+    // On the desktop a tapped turn asks in a centred dialog with its title,
+    // not in a phone-style sheet; its close button copies nothing.
+    void theDesktopAsksInADialog_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    void theDesktopAsksInADialog()
+    {
+        QFETCH(bool, dark);
+        testing_support::ScreenTheme theme(dark);
+        core::locator().reset();
+        auto *clipboard = new FakeClipboard;
+        core::locator().replace<Clipboard>(clipboard);
+        DesktopShellScope window;
+        window.setHasSidebar(true);
+        window.resize(1280, 800);
+        auto *overlay = new core::OverlayHost(&window);
+        TranscriptChat::Params params;
+        params.turnos = {turno(12, 2, "", QStringLiteral("Me siento triste"))};
+        auto *chat = new TranscriptChat(params, &window);
+        chat->setGeometry(0, 0, 600, 300);
+        window.show();
+        overlay->setGeometry(window.rect());
+        overlay->raise();
+
+        chat->tocarTurno(params.turnos.first());
+        QVERIFY(spinUntil([&] { return overlay->openCount() == 1; }));
+        QWidget *frame = window.findChild<QWidget *>(QStringLiteral("transcript-copy-dialog"));
+        QVERIFY(frame && frame->isVisible());
+        QVERIFY(!window.findChild<QWidget *>(QStringLiteral("transcript-copy-sheet")));
+        auto *dialog = frame->findChild<DesktopDialogFrame *>();
+        QVERIFY(dialog);
+        bool titled = false;
+        for (TextLine *line : dialog->header()->findChildren<TextLine *>())
+            titled = titled || (line->isVisible() && line->text() == QStringLiteral("Copiar mensaje"));
+        QVERIFY(titled);
+        // Centred, not against the bottom edge.
+        const QRect placed(frame->mapTo(&window, QPoint(0, 0)), frame->size());
+        QVERIFY2(std::abs(placed.center().y() - window.height() / 2) <= 2,
+                 qPrintable(QStringLiteral("at %1 of %2").arg(placed.center().y()).arg(window.height())));
+        QVERIFY(!testing_support::saveScreen(&window, dark ? QStringLiteral("transcript-copy-dialog-dark")
+                                                            : QStringLiteral("transcript-copy-dialog-light")).isEmpty());
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : frame, Qt::Key_Escape);
+        QVERIFY(spinUntil([&] { return overlay->openCount() == 0; }));
+        QVERIFY(clipboard->copied.isEmpty());
+
+        chat->tocarTurno(params.turnos.first());
+        QVERIFY(spinUntil([&] { return overlay->openCount() == 1; }));
+        window.findChildren<AppButton *>(QStringLiteral("transcript-copy-cita")).last()->tap();
+        QVERIFY(spinUntil([&] { return clipboard->copied == QStringList{QStringLiteral("(ver 12)")}; }));
         core::locator().reset();
     }
 

@@ -26,6 +26,10 @@
 
 namespace {
 
+// Every select of the page is as wide as the widest label needs ("Sin
+// recordatorio"), so the selects of the cards line up under one another.
+constexpr int kSelectWidth = 184;
+
 QWidget *column(const QList<QWidget *> &children, int spacing)
 {
     auto *box = new QWidget;
@@ -119,7 +123,8 @@ void ConfiguracionesDesktopLayout::sync()
                                                           s.bookingWindowDays()),
          .label = &ConfiguracionesViewModel::daysLabel,
          .onChange = chosen(&ConfiguracionesViewModel::setBookingWindow),
-         .tooltip = QStringLiteral("Calendario futuro")});
+         .tooltip = QStringLiteral("Calendario futuro"),
+         .width = kSelectWidth});
     window->setObjectName(QStringLiteral("configuraciones-calendario"));
     auto *advance = new SettingsSelect(
         {.value = s.minAdvanceHours(),
@@ -127,7 +132,8 @@ void ConfiguracionesDesktopLayout::sync()
                                                           s.minAdvanceHours()),
          .label = &ConfiguracionesViewModel::hoursLabel,
          .onChange = chosen(&ConfiguracionesViewModel::setMinAdvance),
-         .tooltip = QStringLiteral("Anticipación mínima")});
+         .tooltip = QStringLiteral("Anticipación mínima"),
+         .width = kSelectWidth});
     advance->setObjectName(QStringLiteral("configuraciones-anticipacion"));
     std::function<void(bool)> toggled;
     if (usable)
@@ -161,7 +167,8 @@ void ConfiguracionesDesktopLayout::sync()
                                                           s.cancellationCutoffHours()),
          .label = &ConfiguracionesViewModel::hoursLabel,
          .onChange = chosen(&ConfiguracionesViewModel::setCancellation),
-         .tooltip = QStringLiteral("Cancelaciones")});
+         .tooltip = QStringLiteral("Cancelaciones"),
+         .width = kSelectWidth});
     cancellation->setObjectName(QStringLiteral("configuraciones-cancelaciones"));
     auto *cancelaciones = new SettingsCard(
         {.title = QStringLiteral("Cancelaciones"),
@@ -173,7 +180,7 @@ void ConfiguracionesDesktopLayout::sync()
                                          .label = &ConfiguracionesViewModel::whatsAppOptionLabel,
                                          .onChange = chosen(&ConfiguracionesViewModel::selectWhatsAppLead),
                                          .tooltip = QStringLiteral("Recordatorio por WhatsApp"),
-                                         .width = 184});
+                                         .width = kSelectWidth});
     reminder->setObjectName(QStringLiteral("configuraciones-whatsapp"));
     auto *recordatorios = new SettingsCard(
         {.title = QStringLiteral("Recordatorios"),

@@ -14,6 +14,14 @@ int endMinuteOnItsDay(const AgendaSession &session)
     return end < minutesOf(session.start) ? 24 * 60 : end;
 }
 
+std::optional<int> endMinuteOnNextDay(const AgendaSession &session)
+{
+    const int end = minutesOf(session.end);
+    if (end >= minutesOf(session.start) || end == 0)
+        return std::nullopt;
+    return end;
+}
+
 QString formatClock(int minutes)
 {
     return QStringLiteral("%1:%2").arg(minutes / 60, 2, 10, QLatin1Char('0')).arg(minutes % 60, 2, 10, QLatin1Char('0'));

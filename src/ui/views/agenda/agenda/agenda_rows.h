@@ -25,6 +25,10 @@ APP_EXPORT int minutesOf(const QString &hhmm);
 // session that runs past midnight (its end reads earlier than its start)
 // runs to the end of its day, 1440.
 APP_EXPORT int endMinuteOnItsDay(const AgendaSession &session);
+// Where a session that ran past midnight ends on the next day, in minutes
+// from that midnight; none for a session that ends on its own day (or just
+// at midnight).
+APP_EXPORT std::optional<int> endMinuteOnNextDay(const AgendaSession &session);
 // Minutes since midnight → "HH:MM".
 APP_EXPORT QString formatClock(int minutes);
 

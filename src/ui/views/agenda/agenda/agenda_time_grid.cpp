@@ -89,12 +89,79 @@ public:
         setAction(std::move(action));
         setAccessibleName(active ? _look.spoken : QString());
         setAttribute(Qt::WA_TransparentForMouseEvents, !active);
+        publishLines();
         update();
     }
 
     const Look &look() const { return _look; }
 
+    // One line of the box as drawn: its text, style, whether it is in the
+    // softer ink, and its top left corner.
+    struct Line {
+        QString text;
+        AppTextStyle style;
+        bool soft = false;
+        QPointF at;
+    };
+
+    // The lines the box shows at its size, each whole: a box tall enough
+    // shows the time, the title under it and the third line when there is
+    // room for it; a short one (a session just before midnight, a short
+    // session followed closely) shows the time and the title side by side on
+    // one line in its middle; a line that does not fit whole is left out.
+    QList<Line> lines() const
+    {
+        // The lines start 8 pixels in and are elided 8 pixels short of the
+        // right edge, inside the rounded corners.
+        const double x = 8;
+        const double room = width() - 2 * x;
+        const AppTextStyle first = boxLineStyle(true);
+        const AppTextStyle title = boxTitleStyle();
+        const AppTextStyle third = boxLineStyle(false);
+        if (room != _elidedRoom) {
+            // Eliding lays the text out: done once per width, not per paint.
+            _elidedRoom = room;
+            const auto elide = [](const QString &text, const AppTextStyle &style, double width) {
+                return width <= 0 ? QString() : QFontMetricsF(style.font()).elidedText(text, Qt::ElideRight, width);
+            };
+            _shownFirst = elide(_look.first, first, room);
+            _shownTitle = elide(_look.title, title, room);
+            _shownThird = _look.third.isEmpty() ? QString() : elide(_look.third, third, room);
+            _besideTitle = elide(_look.title, title, room - TextLine::advance(_shownFirst, first) - kBeside);
+            // A lone ellipsis says nothing: the time stands alone then.
+            if (_besideTitle.size() <= 1)
+                _besideTitle.clear();
+        }
+        QList<Line> out;
+        const double bottom = height() - 2;
+        double y = 5;
+        if (y + first.lineHeight() + title.lineHeight() <= bottom) {
+            out.append({_shownFirst, first, true, QPointF(x, y)});
+            y += first.lineHeight();
+            out.append({_shownTitle, title, false, QPointF(x, y)});
+            y += title.lineHeight();
+            if (!_shownThird.isEmpty() && y + third.lineHeight() <= bottom)
+                out.append({_shownThird, third, true, QPointF(x, y)});
+            return out;
+        }
+        const double tallest = std::max(first.lineHeight(), title.lineHeight());
+        if (tallest > height())
+            return out;
+        const double top = (height() - tallest) / 2;
+        out.append({_shownFirst, first, true, QPointF(x, top + (tallest - first.lineHeight()) / 2)});
+        if (!_besideTitle.isEmpty())
+            out.append({_besideTitle, title, false,
+                        QPointF(x + TextLine::advance(_shownFirst, first) + kBeside,
+                                top + (tallest - title.lineHeight()) / 2)});
+        return out;
+    }
+
 protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        TapSurface::resizeEvent(event);
+        publishLines();
+    }
     void paintEvent(QPaintEvent *) override
     {
         const AppPalette &palette = AppPalette::current();
@@ -120,39 +187,10 @@ protected:
         }
         if (hasAction() && (isHovered() || isPressed()))
             paintStateLayer(painter, shaped(), palette.color(_look.ink));
-        // The lines start 8 pixels in and are elided 8 pixels short of the
-        // right edge, inside the rounded corners: the widget's own bounds
-        // clip them, without a clip path per box.
         QColor soft = palette.color(_look.ink);
         soft.setAlphaF(0.85);
-        const double x = 8;
-        double y = 5;
-        const double room = width() - 2 * x;
-        if (room != _elidedRoom) {
-            // Eliding lays the text out: done once per width, not per paint.
-            _elidedRoom = room;
-            const auto elide = [room](const QString &text, const AppTextStyle &style) {
-                return QFontMetricsF(style.font()).elidedText(text, Qt::ElideRight, room);
-            };
-            _shownFirst = elide(_look.first, boxLineStyle(true));
-            _shownTitle = elide(_look.title, boxTitleStyle());
-            _shownThird = _look.third.isEmpty() ? QString() : elide(_look.third, boxLineStyle(false));
-        }
-        // A line that does not fit whole under the box's lower edge is left
-        // out: a short box shows fewer lines, never half of one.
-        const double bottom = height() - 2;
-        bool full = false;
-        const auto line = [&](const QString &shown, const AppTextStyle &style, const QColor &colour) {
-            full = full || (y + style.lineHeight() > bottom && y > 5);
-            if (full)
-                return;
-            TextLine::paintLine(painter, QPointF(x, y), shown, style, colour);
-            y += style.lineHeight();
-        };
-        line(_shownFirst, boxLineStyle(true), soft);
-        line(_shownTitle, boxTitleStyle(), palette.color(_look.ink));
-        if (!_look.third.isEmpty())
-            line(_shownThird, boxLineStyle(false), soft);
+        for (const Line &line : lines())
+            TextLine::paintLine(painter, line.at, line.text, line.style, line.soft ? soft : palette.color(_look.ink));
         if (_look.dashed)
             DashedRRectPainter(palette.color(*_look.dashed), 10, 1.5).paint(painter, size());
         if (showsFocusRing())
@@ -160,12 +198,25 @@ protected:
     }
 
 private:
+    // Between the time and the title of a one-line box.
+    static constexpr double kBeside = 6;
+
+    // What the box shows, for whoever reads the grid without looking at it.
+    void publishLines()
+    {
+        QStringList shown;
+        for (const Line &line : lines())
+            shown.append(line.text);
+        setProperty("shownLines", shown);
+    }
+
     Look _look;
     // The lines as elided for `_elidedRoom` pixels.
-    double _elidedRoom = -1;
-    QString _shownFirst;
-    QString _shownTitle;
-    QString _shownThird;
+    mutable double _elidedRoom = -1;
+    mutable QString _shownFirst;
+    mutable QString _shownTitle;
+    mutable QString _shownThird;
+    mutable QString _besideTitle;
 };
 
 class DayHeader : public TapSurface
@@ -397,18 +448,26 @@ QRectF AgendaTimeGrid::placement(const QList<AgendaGridItem> &items, int index, 
             next = std::min(next, items.at(i).start);
     const double room = yOf(next, firstHour) - yOf(item.start, firstHour) - 4;
     const double height = std::max(20.0, std::max(natural, std::min(room, 52.0)));
-    return QRectF(left, top, w, height);
+    // A box near the end of the grid (a session just before midnight) keeps
+    // its whole height inside the column: it rises as far as it must.
+    const double floor = yOf((firstHour + hourCount) * 60, firstHour) - 2;
+    return QRectF(left, std::max(0.0, std::min(top, floor - height)), w, height);
 }
 
 QList<AgendaGridItem> AgendaTimeGrid::itemsOf(const QList<models::DateBlock> &blocks,
                                               const QList<AgendaSession> &sessions,
                                               const QList<models::ReservationDto> &requests, int firstHour,
-                                              int hourCount)
+                                              int hourCount, const QList<AgendaSession> &continuing)
 {
     QList<AgendaGridItem> items;
-    items.reserve(blocks.size() + sessions.size() + requests.size());
+    items.reserve(blocks.size() + continuing.size() + sessions.size() + requests.size());
     for (int i = 0; i < blocks.size(); ++i)
         items.append({minutesOf(*blocks.at(i).fromHHMM), minutesOf(*blocks.at(i).toHHMM), AgendaGridItem::Kind::block, i});
+    for (int i = 0; i < continuing.size(); ++i) {
+        AgendaGridItem item{0, endMinuteOnNextDay(continuing.at(i)).value_or(0), AgendaGridItem::Kind::session, i};
+        item.continued = true;
+        items.append(item);
+    }
     for (int i = 0; i < sessions.size(); ++i)
         items.append({minutesOf(sessions.at(i).start), endMinuteOnItsDay(sessions.at(i)), AgendaGridItem::Kind::session, i});
     for (int i = 0; i < requests.size(); ++i) {
@@ -456,6 +515,7 @@ struct AgendaTimeGrid::Snapshot {
         QList<models::DateBlock> blocks;
         QList<AgendaSession> sessions;
         QList<models::ReservationDto> requests;
+        QList<AgendaSession> continuing;
     };
     QPair<int, int> hours;
     QDate today;
@@ -471,7 +531,8 @@ AgendaTimeGrid::Snapshot AgendaTimeGrid::snapshot() const
     snapshot.hours = vm.desktopHours();
     snapshot.today = vm.today();
     for (const QDate &date : vm.desktopDays())
-        snapshot.days.append({date, vm.isDayOff(date), vm.partialBlocksOn(date), vm.sessionsOn(date), vm.requestsOn(date)});
+        snapshot.days.append({date, vm.isDayOff(date), vm.partialBlocksOn(date), vm.sessionsOn(date), vm.requestsOn(date),
+                              vm.sessionsContinuingOn(date)});
     return snapshot;
 }
 
@@ -495,6 +556,9 @@ QString AgendaTimeGrid::signature(const Snapshot &snapshot) const
                     + QLatin1Char(';');
         for (const models::DateBlock &b : day.blocks)
             text += b.groupId + *b.fromHHMM + *b.toHHMM + b.reason + QLatin1Char(';');
+        for (const AgendaSession &s : day.continuing)
+            text += QStringLiteral("<") + s.start + s.end + s.clientName + QString::number(int(s.status))
+                    + (s.reservation ? s.reservation->id() : QString()) + QLatin1Char(';');
         text += QLatin1Char('|');
     }
     return text;
@@ -558,7 +622,7 @@ void AgendaTimeGrid::rebuild(const Snapshot &snapshot)
         const QList<models::DateBlock> &blocks = day.blocks;
         const QList<AgendaSession> &sessions = day.sessions;
         const QList<models::ReservationDto> &requests = day.requests;
-        const QList<AgendaGridItem> items = itemsOf(blocks, sessions, requests, _firstHour, _hourCount);
+        const QList<AgendaGridItem> items = itemsOf(blocks, sessions, requests, _firstHour, _hourCount, day.continuing);
         QList<QWidget *> &boxes = _boxesByColumn[c];
         for (int i = 0; i < items.size(); ++i) {
             const AgendaGridItem &item = items.at(i);
@@ -576,8 +640,9 @@ void AgendaTimeGrid::rebuild(const Snapshot &snapshot)
                 break;
             }
             case AgendaGridItem::Kind::session: {
-                const AgendaSession &session = sessions.at(item.source);
-                look.first = session.start;
+                const AgendaSession &session = item.continued ? day.continuing.at(item.source) : sessions.at(item.source);
+                // Past midnight the box reads as the same session: its whole time.
+                look.first = item.continued ? session.start + QStringLiteral(" – ") + session.end : session.start;
                 look.title = session.clientName;
                 if (session.status == AgendaStatus::reviewNote) {
                     look.third = QStringLiteral("Revisar nota");
@@ -592,7 +657,7 @@ void AgendaTimeGrid::rebuild(const Snapshot &snapshot)
                 const AgendaSessionColors colors = agendaSessionColors(session.status);
                 look.fill = colors.fill;
                 look.ink = colors.text;
-                look.spoken = session.start + QStringLiteral(", ") + session.clientName + QStringLiteral(", ") + look.third;
+                look.spoken = look.first + QStringLiteral(", ") + session.clientName + QStringLiteral(", ") + look.third;
                 action = [vm, session] { core::spawn(vm->openSession(session, true), "AgendaViewModel.openSession"); };
                 break;
             }

@@ -26,6 +26,8 @@ struct AgendaGridItem {
     int source = 0; // position in the day's list of that kind
     int lane = 0;
     int laneCount = 1;
+    // A session of the day before, shown from midnight to its end.
+    bool continued = false;
 };
 
 // The desktop agenda's day and week body: one column per day, one 56-pixel
@@ -50,9 +52,11 @@ public:
     static void assignLanes(QList<AgendaGridItem> &items);
     // Where item `index` of a column `width` wide is drawn.
     static QRectF placement(const QList<AgendaGridItem> &items, int index, double width, int firstHour, int hourCount);
-    // The items of one day, sorted and with their lanes.
+    // The items of one day, sorted and with their lanes; `continuing` are the
+    // sessions of the day before that run past midnight.
     static QList<AgendaGridItem> itemsOf(const QList<models::DateBlock> &blocks, const QList<AgendaSession> &sessions,
-                                         const QList<models::ReservationDto> &requests, int firstHour, int hourCount);
+                                         const QList<models::ReservationDto> &requests, int firstHour, int hourCount,
+                                         const QList<AgendaSession> &continuing = {});
 
     int minimumGridWidth() const;
     int gridHeight() const;

@@ -253,7 +253,9 @@ core::Task<> AgendaViewModel::loadCoveredRange()
     }
     const QList<QDate> shown = desktopDays();
     if (!shown.isEmpty()) {
-        from = std::min(from, shown.first());
+        // From the day before the first one shown: a session of that evening
+        // that runs past midnight takes the first hours of the first day.
+        from = std::min(from, shown.first().addDays(-1));
         to = std::max(to, shown.last());
     }
     _covered = CalendarDateRange{from, to};
@@ -648,9 +650,13 @@ QPair<int, int> AgendaViewModel::desktopHours() const
     // filters and sorts all of them seven times).
     const QList<QDate> days = desktopDays();
     const QSet<QDate> shown(days.cbegin(), days.cend());
-    for (const AgendaSession &session : _sessions)
+    for (const AgendaSession &session : _sessions) {
         if (shown.contains(session.date))
             widen(minutesOf(session.start), endMinuteOnItsDay(session));
+        // Its part after midnight is drawn on the next day.
+        if (const std::optional<int> after = endMinuteOnNextDay(session); after && shown.contains(session.date.addDays(1)))
+            widen(0, *after);
+    }
     for (const models::ReservationDto &request : _agenda.pendingRequests()) {
         const core::CivilDateTime start = ClinicTime::wall(request.startDate());
         if (!shown.contains(start.date()))
@@ -671,6 +677,19 @@ QList<AgendaSession> AgendaViewModel::sessionsOn(QDate date) const
     QList<AgendaSession> out;
     for (const AgendaSession &session : _sessions)
         if (session.date == date)
+            out.append(session);
+    std::stable_sort(out.begin(), out.end(), [](const AgendaSession &a, const AgendaSession &b) {
+        return minutesOf(a.start) < minutesOf(b.start);
+    });
+    return out;
+}
+
+QList<AgendaSession> AgendaViewModel::sessionsContinuingOn(QDate date) const
+{
+    QList<AgendaSession> out;
+    const QDate before = date.addDays(-1);
+    for (const AgendaSession &session : _sessions)
+        if (session.date == before && endMinuteOnNextDay(session))
             out.append(session);
     std::stable_sort(out.begin(), out.end(), [](const AgendaSession &a, const AgendaSession &b) {
         return minutesOf(a.start) < minutesOf(b.start);

@@ -114,6 +114,9 @@ public:
     QPair<int, int> desktopHours() const;
     int currentMinutes() const;
     QList<AgendaSession> sessionsOn(QDate date) const;
+    // The sessions of the day before that run past midnight into `date`,
+    // ordered by start: the time grid shows their part after midnight.
+    QList<AgendaSession> sessionsContinuingOn(QDate date) const;
     QList<models::ReservationDto> requestsOn(QDate date) const;
     QList<models::DateBlock> partialBlocksOn(QDate date) const;
 

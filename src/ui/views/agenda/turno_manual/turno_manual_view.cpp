@@ -9,6 +9,7 @@
 #include "ui/widgets/agenda/month_calendar.h"
 #include "ui/widgets/agenda/recurrence_pill.h"
 #include "ui/widgets/agenda/time_slot_card.h"
+#include "ui/widgets/common/app_avatar.h"
 #include "ui/widgets/common/app_button.h"
 #include "ui/widgets/common/app_card.h"
 #include "ui/widgets/common/app_screen.h"
@@ -102,31 +103,6 @@ QWidget *campo(const QString &label, QWidget *fieldWidget)
 {
     return column({new TextLine(label, AppTextStyles::caption(), PaletteRole::textMuted), fieldWidget}, 6);
 }
-
-// The initials circle of the chosen patient.
-class Iniciales : public TextLine
-{
-public:
-    Iniciales() : TextLine(QString(), AppTextStyles::label(), PaletteRole::primary)
-    {
-        setObjectName(QStringLiteral("turno-manual-iniciales"));
-        setAlignment(Qt::AlignCenter);
-        setFixedSize(44, 44);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *event) override
-    {
-        {
-            QPainter painter(this);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(AppPalette::current().primarySoft);
-            painter.drawEllipse(QRectF(rect()));
-        }
-        TextLine::paintEvent(event);
-    }
-};
 
 } // namespace
 
@@ -325,7 +301,10 @@ QWidget *TurnoManualView::buildPaciente()
     _buscarBox = column({new InputFrame(searchRow), matches, _nuevoBox}, 12);
 
     // The chosen patient.
-    _elegidoIniciales = new Iniciales;
+    // The initials circle of the chosen patient: the kit's avatar, so the
+    // letters sit in the middle of the circle as on every other screen.
+    _elegidoIniciales = new AppAvatar({QString(), QString(), 44, AppAvatarTone::primary});
+    _elegidoIniciales->setObjectName(QStringLiteral("turno-manual-iniciales"));
     _elegidoNombre = new TextLine(QString(), AppTextStyles::title());
     _elegidoNombre->setObjectName(QStringLiteral("turno-manual-paciente"));
     auto *caption = new TextLine(QStringLiteral("Paciente de tu lista"), AppTextStyles::caption(), PaletteRole::textMuted);
@@ -532,7 +511,7 @@ void TurnoManualView::refreshPaciente()
     _buscando = !chosen;
     if (chosen) {
         _elegidoNombre->setText(model.nombrePaciente());
-        _elegidoIniciales->setText(letrasDe(model.nombrePaciente()));
+        _elegidoIniciales->setParams({letrasDe(model.nombrePaciente()), QString(), 44, AppAvatarTone::primary});
         return;
     }
     QString key;

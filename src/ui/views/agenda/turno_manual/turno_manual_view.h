@@ -21,6 +21,7 @@ class SelectChip;
 class StatusChip;
 class StepProgress;
 class StickyBottomBar;
+class AppAvatar;
 class TextLine;
 class TurnoManualViewModel;
 
@@ -85,7 +86,7 @@ private:
     QWidget *_nuevoBox = nullptr;
     QWidget *_elegidoBox = nullptr;
     TextLine *_elegidoNombre = nullptr;
-    TextLine *_elegidoIniciales = nullptr;
+    AppAvatar *_elegidoIniciales = nullptr;
     // Whether the search was showing at the last refresh: the caret goes
     // into it each time it shows again.
     bool _buscando = false;

@@ -489,6 +489,10 @@ core::Task<> TurnoManualViewModel::buscar()
         _matches = page->items().mid(0, 6);
         _noMatches = page->items().isEmpty();
         _lastQuery = query;
+        // The line that asked to look for a patient has been answered: the
+        // results (or the new-patient fields) show instead.
+        if (_step == 0)
+            _errorText.reset();
     } else {
         _matches.clear();
         _noMatches = false;

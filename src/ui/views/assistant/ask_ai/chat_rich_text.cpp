@@ -5,6 +5,7 @@
 #include "ui/theme/app_palette.h"
 #include "ui/theme/app_text_styles.h"
 #include "ui/theme/lucide_icons.h"
+#include "ui/widgets/common/link_focus_style.h"
 
 #include <QEvent>
 #include <QFocusEvent>
@@ -26,7 +27,8 @@ const QString kQuoteIcon = QString(QChar(LucideIcons::messageSquare));
 class AnswerLine final : public QLabel
 {
 public:
-    explicit AnswerLine(QWidget *parent) : QLabel(parent) {}
+    // A passage reached by Tab shows the kit's ring, not Qt's dotted box.
+    explicit AnswerLine(QWidget *parent) : QLabel(parent) { LinkFocusStyle::applyTo(this); }
 
     // A blank line between paragraphs takes no focus: there is nothing to
     // select or to read in it.

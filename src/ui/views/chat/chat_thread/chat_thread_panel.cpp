@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "time/clinic_time.h"
 #include "time/date_labels.h"
+#include "ui/theme/app_desktop_text.h"
 #include "ui/theme/app_icon.h"
 #include "ui/theme/app_palette.h"
 #include "ui/theme/app_text_styles.h"
@@ -276,16 +277,21 @@ public:
         icon->installEventFilter(this);
         _icon = icon;
         row->addWidget(icon);
-        text = new TextLine(QString(), AppTextStyles::label(), PaletteRole::text, this);
+        text = new TextLine(QString(), AppDesktopText::metaStrong(), PaletteRole::text, this);
+        text->setObjectName(QStringLiteral("chat-next-session-text"));
         text->setElide(true);
         text->setMaxLines(1);
-        row->addWidget(text, 4);
+        // The day and the time come first: the line takes the width it needs
+        // (cut only when the row itself is too narrow), and the service name
+        // beside it makes do with what is left.
+        row->addWidget(text, 0);
         chip = new StatusChip({}, this);
         chip->setObjectName(QStringLiteral("chat-next-session-chip"));
         row->addWidget(chip);
         service = new TextLine(QString(), AppTextStyles::meta(), PaletteRole::textMuted, this);
         service->setElide(true);
         service->setMaxLines(1);
+        service->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         row->addWidget(service, 1);
     }
 
@@ -377,15 +383,22 @@ ChatThreadPanel::ChatThreadPanel(ChatThreadViewModel *model, std::optional<QStri
     auto *threadColumn = new QVBoxLayout(_thread);
     threadColumn->setContentsMargins(0, 0, 0, 0);
     threadColumn->setSpacing(0);
+    // The pill stands in a band of its own above the list, with a rule under
+    // it: the list's first row, cut where the list begins, is seen to pass
+    // under the band instead of under the pill's words.
+    _retryBand = new Strip(PaletteRole::surface, false, _thread);
+    _retryBand->setObjectName(QStringLiteral("chat-retry-band"));
+    auto *bandColumn = new QVBoxLayout(_retryBand);
+    bandColumn->setContentsMargins(0, 8, 0, 8);
     _retryPill = new Pill(LucideIcons::alertCircle, QStringLiteral("No se envió. Tocá para reintentar."),
-                          PaletteRole::danger, PaletteRole::background, true, _thread);
+                          PaletteRole::danger, PaletteRole::background, true, _retryBand);
     _retryPill->setObjectName(QStringLiteral("chat-retry"));
     _retryPill->setAction([this] {
         if (_model)
             core::spawn(_model->retryFailed(), "ChatThreadPanel.retryFailed");
     });
-    threadColumn->addSpacing(8);
-    threadColumn->addWidget(_retryPill, 0, Qt::AlignHCenter);
+    bandColumn->addWidget(_retryPill, 0, Qt::AlignHCenter);
+    threadColumn->addWidget(_retryBand);
 
     auto *empty = new TextLine(QStringLiteral("Todavía no hay mensajes."), AppTextStyles::body(), PaletteRole::textMuted);
     empty->setObjectName(QStringLiteral("chat-empty"));
@@ -501,7 +514,7 @@ void ChatThreadPanel::refresh()
     } else {
         _body->setCurrentWidget(_thread);
     }
-    _retryPill->setVisible(_model->hasFailed());
+    _retryBand->setVisible(_model->hasFailed());
     if (readOnly && _composer->isVisible())
         _field->edit()->clear(); // an unsent text goes with the composer
     _composer->setVisible(!readOnly);

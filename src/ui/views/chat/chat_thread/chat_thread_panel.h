@@ -56,6 +56,7 @@ private:
     QWidget *_error;
     TextLine *_errorText;
     QWidget *_thread;
+    QWidget *_retryBand;
     TapSurface *_retryPill;
     ChatListView *_list;
     QWidget *_composer;

@@ -561,6 +561,7 @@ public:
     QWidget *error = nullptr;
     TextLine *errorText = nullptr;
     QWidget *thread = nullptr;
+    QWidget *retryBand = nullptr;
     QWidget *retryPill = nullptr;
     ChatListView *list = nullptr;
     QWidget *composer = nullptr;
@@ -711,16 +712,28 @@ ChatThreadCompact::ChatThreadCompact(ChatThreadViewModel *model, QWidget *parent
     auto *threadColumn = new QVBoxLayout(p.thread);
     threadColumn->setContentsMargins(0, 6, 0, 0);
     threadColumn->setSpacing(6);
+    // The pill stands in a band of its own above the list, ruled off from it:
+    // the list's first row, cut where the list begins, passes under the band
+    // instead of under the pill's words.
+    p.retryBand = new Filled([](const ChatColors &c) { return c.background; }, 0, false, p.thread);
+    p.retryBand->setObjectName(QStringLiteral("chat-retry-band"));
+    auto *bandColumn = new QVBoxLayout(p.retryBand);
+    bandColumn->setContentsMargins(0, 0, 0, 0);
+    bandColumn->setSpacing(6);
     p.retryPill = new ThreadPill(
         LucideIcons::alertCircle, QStringLiteral("No se envió. Tocá para reintentar."),
         [](const ChatColors &) { return AppPalette::current().danger; }, [](const ChatColors &c) { return c.notice; },
-        p.thread);
+        p.retryBand);
     p.retryPill->setObjectName(QStringLiteral("chat-retry"));
     static_cast<TapSurface *>(p.retryPill)->setAction([this] {
         if (_model)
             core::spawn(_model->retryFailed(), "ChatThreadView.retryFailed");
     });
-    threadColumn->addWidget(p.retryPill, 0, Qt::AlignHCenter);
+    bandColumn->addWidget(p.retryPill, 0, Qt::AlignHCenter);
+    auto *rule = new Filled([](const ChatColors &) { return AppPalette::current().border; }, 0, false, p.retryBand);
+    rule->setFixedHeight(1);
+    bandColumn->addWidget(rule);
+    threadColumn->addWidget(p.retryBand);
 
     auto *empty = new Filled([](const ChatColors &c) { return c.notice; }, 10, true);
     empty->setObjectName(QStringLiteral("chat-empty"));
@@ -903,7 +916,7 @@ void ChatThreadCompact::refresh()
     } else {
         p.body->setCurrentWidget(p.thread);
     }
-    p.retryPill->setVisible(_model->hasFailed());
+    p.retryBand->setVisible(_model->hasFailed());
     const bool showThread = p.body->currentWidget() == p.thread;
     if (readOnly && p.composer->isVisible())
         p.field->clear();

@@ -395,12 +395,11 @@ SessionNoteContent::SessionNoteContent(SessionNoteViewModel *model, bool desktop
     bannerRow->setContentsMargins(0, 0, 0, 0);
     bannerRow->setSpacing(10);
     bannerRow->addWidget(new IconGlyph(AppIcon(LucideIcons::history), 18, PaletteRole::ai));
+    // The version and its date are one sentence: a narrow banner wraps it as
+    // one paragraph, never into two columns side by side.
     _versionBannerText = new TextLine(QString(), AppTextStyles::label(), PaletteRole::text);
     _versionBannerText->setObjectName(QStringLiteral("note-version-banner-text"));
-    bannerRow->addWidget(_versionBannerText);
-    _versionBannerDate = new TextLine(QString(), AppTextStyles::meta(), PaletteRole::textMuted);
-    _versionBannerDate->setObjectName(QStringLiteral("note-version-banner-date"));
-    bannerRow->addWidget(_versionBannerDate, 1);
+    bannerRow->addWidget(_versionBannerText, 1);
     AppButton::Params bannerBack;
     bannerBack.label = QStringLiteral("Volver a la actual");
     bannerBack.variant = AppButtonVariant::text;
@@ -487,7 +486,8 @@ void SessionNoteContent::refresh()
     _versionBanner->setVisible(_desktop && version.has_value());
     if (_desktop && version) {
         _versionBannerText->setText(QStringLiteral("Estás viendo la ") + *version);
-        _versionBannerDate->setText(QStringLiteral("· ") + _model->generadaElLabel());
+        _versionBannerText->setRuns({TextLine::Run{QStringLiteral(" · ") + _model->generadaElLabel(),
+                                                   AppTextStyles::meta(), PaletteRole::textMuted}});
     }
     _privacy->setText(_desktop && actual ? QStringLiteral("Solo tú puedes ver esta nota y su transcripción. Haz clic en "
                                                           "cualquier sección para editarla.")

@@ -70,7 +70,6 @@ private:
     QWidget *_metaLine = nullptr;
     QWidget *_versionBanner = nullptr;
     TextLine *_versionBannerText = nullptr;
-    TextLine *_versionBannerDate = nullptr;
     TextLine *_privacy = nullptr;
     TextLine *_meta = nullptr;
     QWidget *_metaButtons = nullptr;

@@ -302,6 +302,8 @@ core::Task<> SessionNoteViewModel::eliminarSesion()
         QStringLiteral("Se eliminarán la transcripción y las notas de esta sesión. Esta acción no se puede deshacer.");
     request.mainButtonTitle = QStringLiteral("Eliminar");
     request.secondaryButtonTitle = QStringLiteral("Cancelar");
+    // The session and its notes go for good: the answer that does it is red.
+    request.customData.insert(QStringLiteral("mainButtonDanger"), true);
     const std::optional<core::DialogResponse> answer = co_await _s.dialogs->showDialog(request);
     if (!alive || !answer || !answer->confirmed || busy(busyDelete()))
         co_return;

@@ -26,6 +26,9 @@ public:
         setAccessibleName(IntakeConsentRow::linkText());
         setAccessibleRole(QAccessible::Link);
         setCursor(Qt::PointingHandCursor);
+        // Around it are the paragraph's other words: the ring runs inside
+        // the link's own line boxes, never over them.
+        setFocusRingInside(true);
         setAction(std::move(onPressed));
     }
 

@@ -288,11 +288,6 @@ SessionRecordingDesktop::SessionRecordingDesktop(SessionRecordingViewModel *mode
     auto *privacyLine = new TextLine(QStringLiteral("El audio se cifra en esta compu y se borra apenas se transcribe."),
                                      AppTextStyles::body(), PaletteRole::text, privacy);
     privacyText->addWidget(privacyLine);
-    _keyNotice = new TextLine(SessionRecordingViewModel::audioKeyNoticeText(), AppTextStyles::caption(),
-                              PaletteRole::textMuted, privacy);
-    _keyNotice->setObjectName(QStringLiteral("recording-key-notice"));
-    _keyNotice->hide();
-    privacyText->addWidget(_keyNotice);
     if (_miniButton) {
         auto *miniRow = new QHBoxLayout;
         miniRow->setSpacing(0);
@@ -310,6 +305,13 @@ SessionRecordingDesktop::SessionRecordingDesktop(SessionRecordingViewModel *mode
         miniRow->addStretch();
         privacyText->addLayout(miniRow);
     }
+    // The warning about a computer without a keyring follows the privacy
+    // paragraph whole, as its own line in the caption style.
+    _keyNotice = new TextLine(SessionRecordingViewModel::audioKeyNoticeText(), AppTextStyles::caption(),
+                              PaletteRole::textMuted, privacy);
+    _keyNotice->setObjectName(QStringLiteral("recording-key-notice"));
+    _keyNotice->hide();
+    privacyText->addWidget(_keyNotice);
     privacyRow->addLayout(privacyText, 1);
     leftColumn->addWidget(privacy);
     leftColumn->addStretch(1);

@@ -27,6 +27,8 @@
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/common/wrap_row.h"
 
+#include <algorithm>
+
 #include <QLineEdit>
 #include <QTest>
 
@@ -145,12 +147,32 @@ private slots:
             showScreen(&compact, QSize(420, 800));
             QVERIFY(!compact.findChild<QWidget *>(QStringLiteral("configuraciones-mercado-pago")));
         }
+        // The selects of the cards stand in one column, edge on edge.
+        QList<int> lefts;
+        QList<int> rights;
+        for (const char *name : {"configuraciones-calendario", "configuraciones-anticipacion",
+                                 "configuraciones-cancelaciones", "configuraciones-whatsapp"}) {
+            auto *select = page.findChild<SettingsSelect *>(QString::fromLatin1(name));
+            QVERIFY2(select && select->isVisible(), name);
+            lefts << select->mapTo(&page, QPoint(0, 0)).x();
+            rights << select->mapTo(&page, QPoint(select->width(), 0)).x();
+        }
+        QVERIFY2(std::all_of(lefts.cbegin(), lefts.cend(), [&](int x) { return x == lefts.first(); }),
+                 qPrintable(QStringLiteral("left edges %1, %2, %3, %4").arg(lefts[0]).arg(lefts[1]).arg(lefts[2]).arg(lefts[3])));
+        QVERIFY(std::all_of(rights.cbegin(), rights.cend(), [&](int x) { return x == rights.first(); }));
         auto *stepper = page.findChild<SettingsStepper *>(QStringLiteral("configuraciones-max-reservas"));
         QVERIFY(!stepper->plusButton()->hasAction());
         QVERIFY(stepper->minusButton()->hasAction());
         // The price field: the current price again saves nothing; text that is no price is put back.
         auto *price = page.findChild<PriceField *>();
         QCOMPARE(price->edit()->text(), QStringLiteral("2500"));
+        // "$" is inside the field's box, and the digits start after it.
+        const QRect prefix = QRect(price->prefix()->mapTo(price->edit(), QPoint(0, 0)), price->prefix()->size());
+        QVERIFY2(price->edit()->rect().adjusted(1, 1, -1, -1).contains(prefix),
+                 qPrintable(QStringLiteral("$ at %1,%2 in a field %3 wide").arg(prefix.x()).arg(prefix.y()).arg(price->edit()->width())));
+        QVERIFY(price->prefix()->isVisible());
+        QCOMPARE(price->prefix()->text().trimmed(), QStringLiteral("$"));
+        QVERIFY(price->edit()->textMargins().left() >= int(TextLine::advance(QStringLiteral("$ "), price->prefix()->style())));
         price->edit()->setText(QStringLiteral("2.500"));
         price->commit();
         price->edit()->setText(QString());

@@ -7,6 +7,7 @@
 #include "ui/views/agenda/agenda/agenda_day_list.h"
 #include "ui/views/agenda/agenda/agenda_desktop.h"
 #include "ui/views/agenda/agenda/agenda_month_grid.h"
+#include "ui/views/agenda/agenda/agenda_rows.h"
 #include "ui/views/agenda/agenda/agenda_time_grid.h"
 #include "ui/views/agenda/agenda/agenda_view.h"
 #include "ui/views/agenda/agenda/agenda_view_model.h"
@@ -243,6 +244,7 @@ private slots:
         QTest::addColumn<int>("minute");
         QTest::newRow("at midnight") << 0 << 0;
         QTest::newRow("past midnight") << 23 << 30;
+        QTest::newRow("twenty minutes before midnight") << 23 << 40;
     }
 
     void aSessionAtTheEdgesOfTheDayShowsInTheWeek()
@@ -273,6 +275,27 @@ private slots:
             QVERIFY2(column->height() - box->geometry().bottom() <= 4, qPrintable(QString::number(box->geometry().bottom())));
         else
             QVERIFY(box->height() >= 40);
+        // However short, the box shows its time and its name, each whole.
+        const QStringList lines = box->property("shownLines").toStringList();
+        QVERIFY2(lines.size() >= 2 && lines.at(0) == start && lines.at(1).startsWith(QStringLiteral("Fuera")),
+                 qPrintable(lines.join(QLatin1Char('/'))));
+        if (hour == 23) {
+            // The part after midnight shows at the top of Friday, the grid
+            // starting at 00:00 so the night is not taken for free time.
+            const QString end = formatClock((hour * 60 + minute + 50) % 1440);
+            QCOMPARE(grid->hours().first, 0);
+            QWidget *friday = grid->dayColumns().at(4);
+            QWidget *after = nullptr;
+            for (QWidget *candidate : friday->findChildren<QWidget *>(QStringLiteral("agenda-grid-session")))
+                if (candidate->isVisibleTo(grid)
+                    && candidate->accessibleName().startsWith(start + QStringLiteral(" – ") + end + QStringLiteral(", Fuera de hora")))
+                    after = candidate;
+            QVERIFY2(after, qPrintable(gridBoxes(grid, QStringLiteral("agenda-grid-session")).join(QLatin1Char('/'))));
+            QCOMPARE(after->geometry().top(), 2);
+            const QStringList afterLines = after->property("shownLines").toStringList();
+            QVERIFY2(afterLines.size() >= 2 && afterLines.at(1).startsWith(QStringLiteral("Fuera")),
+                     qPrintable(afterLines.join(QLatin1Char('/'))));
+        }
         QVERIFY_GEOMETRY(screen.root.get());
         // The picture shows the end of the day.
         if (hour == 23)
@@ -283,6 +306,25 @@ private slots:
         QVERIFY(!testing_support::saveScreen(screen.root.get(),
                                              "agenda-desktop-week-" + QString(QTest::currentDataTag()).replace(' ', '-'))
                      .isEmpty());
+    }
+
+    // The evening before the week: a Sunday session that runs past midnight
+    // takes Monday's first half hour.
+    void theSundayBeforeRunsIntoMonday()
+    {
+        AgendaBackend b;
+        const QDate sunday = kToday.addDays(1 - kToday.dayOfWeek() - 1);
+        b.server.store().addReservation(at(QStringLiteral("Domingo Tarde"), clinicMs(sunday, 23, 50)));
+        AgendaScreen screen(b, QSize(1280, 800), true);
+        QVERIFY(screen.loaded());
+        screen.settle();
+        AgendaTimeGrid *grid = screen.desktop()->timeGrid()->grid();
+        QCOMPARE(grid->dayColumns().first()->property("date").toDate(), sunday.addDays(1));
+        QCOMPARE(grid->hours().first, 0);
+        bool found = false;
+        for (QWidget *box : grid->dayColumns().first()->findChildren<QWidget *>(QStringLiteral("agenda-grid-session")))
+            found = found || (box->isVisibleTo(grid) && box->accessibleName().startsWith(QStringLiteral("23:50 – 00:40, Domingo Tarde")));
+        QVERIFY2(found, qPrintable(gridBoxes(grid, QStringLiteral("agenda-grid-session")).join(QLatin1Char('/'))));
     }
 
     void bothLayoutsShareTheViewModel()

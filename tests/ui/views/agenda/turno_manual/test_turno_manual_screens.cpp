@@ -8,6 +8,7 @@
 #include "support/person_walk.h"
 #include "support/screenshots.h"
 #include "ui/theme/app_fonts.h"
+#include "ui/theme/app_palette.h"
 #include "ui/views/agenda/agenda/agenda_view_model.h"
 #include "ui/widgets/agenda/month_calendar.h"
 #include "ui/widgets/agenda/time_slot_card.h"
@@ -25,8 +26,11 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QTest>
+
+#include <cmath>
 
 using testing_support::AgendaBackend;
 using testing_support::runSync;
@@ -169,9 +173,11 @@ private slots:
         QCOMPARE(w.view->findChild<TextLine *>(QStringLiteral("turno-manual-error"))->text(),
                  QStringLiteral("Busca un paciente. Si no aparece, podrás crearlo."));
 
-        // Nobody matches: the notice quotes the search and the new-patient fields appear.
+        // Nobody matches: the notice quotes the search and the new-patient
+        // fields appear; the line that asked for a search goes.
         w.search(QStringLiteral("zzzz"));
         QVERIFY(w.model()->noMatches());
+        QVERIFY(!visibleNamed(w.view, QStringLiteral("turno-manual-error")));
         auto *notice = visibleNamed<NoticeBanner>(w.view, QStringLiteral("turno-manual-sin-resultados"));
         QVERIFY(notice);
         QCOMPARE(notice->params().message,
@@ -228,6 +234,54 @@ private slots:
         w.back();
         QVERIFY(spinUntil([&] { return w.result->done; }));
         QVERIFY(!w.result->value->isValid());
+    }
+
+    // The chosen patient's initials stand in the middle of their circle, in
+    // both layouts and both themes.
+    void theChosenPatientsInitialsAreCentred_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("dark");
+        for (const QSize size : {QSize(420, 860), QSize(1280, 800)})
+            for (const bool dark : {false, true})
+                QTest::newRow(qPrintable(QStringLiteral("%1-%2").arg(size.width()).arg(dark ? "dark" : "light")))
+                    << size << dark;
+    }
+
+    void theChosenPatientsInitialsAreCentred()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, dark);
+        testing_support::ScreenTheme theme(dark);
+        AgendaBackend b(size);
+        Wizard w(b);
+        b.window->show();
+        const auto all = runSync(b.pacientes->list());
+        QVERIFY(!all.items().isEmpty());
+        w.model()->elegirPaciente(all.items().first());
+        settle();
+        QWidget *circle = visibleNamed(w.view, QStringLiteral("turno-manual-iniciales"));
+        QVERIFY(circle);
+        // The rows where the letters are drawn (the primary colour on the soft fill).
+        const QImage image = circle->grab().toImage();
+        const QColor ink = AppPalette::current().primary;
+        int top = image.height();
+        int bottom = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = image.width() / 4; x < image.width() * 3 / 4; ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (std::abs(c.red() - ink.red()) + std::abs(c.green() - ink.green()) + std::abs(c.blue() - ink.blue()) < 60) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+            }
+        QVERIFY2(bottom >= 0, "no letters drawn");
+        const double middle = (top + bottom) / 2.0;
+        QVERIFY2(std::abs(middle - (image.height() - 1) / 2.0) <= 2.5,
+                 qPrintable(QStringLiteral("letters from %1 to %2 in a circle %3 high").arg(top).arg(bottom).arg(image.height())));
+        QVERIFY_GEOMETRY(b.window.get());
+        const QString name = QStringLiteral("turno-manual-elegido-%1-%2").arg(size.width()).arg(dark ? "dark" : "light");
+        QVERIFY(!testing_support::saveScreen(b.window.get(), name).isEmpty());
     }
 
     // The whole booking with the keyboard alone, on the desktop: the caret

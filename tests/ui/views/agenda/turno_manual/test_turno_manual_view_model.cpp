@@ -380,8 +380,12 @@ private slots:
         TurnoManualViewModel searched;
         searched.setFormValue(QStringLiteral("busqueda"), QStringLiteral("zzzz-nadie"));
         searched.onBusquedaChanged();
+        searched.continuar();
+        QCOMPARE(searched.errorText(), std::optional<QString>(QStringLiteral("Busca un paciente. Si no aparece, podrás crearlo.")));
         b.time.advance(300);
         QVERIFY(spinUntil([&] { return searched.noMatches(); }));
+        // The answer to the search replaces the line that asked for it.
+        QCOMPARE(searched.errorText(), std::nullopt);
         searched.setFormValue(QStringLiteral("nombre"), QStringLiteral("Rocío"));
         searched.continuar();
         QCOMPARE(searched.errorText(), std::optional<QString>(QStringLiteral("Escribe el nombre y el apellido.")));

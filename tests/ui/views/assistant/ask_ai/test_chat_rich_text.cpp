@@ -1,8 +1,13 @@
 #include "ui/views/assistant/ask_ai/chat_rich_text.h"
 
+#include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QTest>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 using Piece = ai::ChatRichText::Piece;
 
@@ -91,6 +96,45 @@ private slots:
         const bool cites = text.contains(kMark);
         QCOMPARE(bool(lines.first()->textInteractionFlags() & Qt::LinksAccessibleByKeyboard), cites);
         QCOMPARE(lines.first()->focusPolicy() == Qt::NoFocus, spoken.isEmpty());
+    }
+
+    // A passage reached by Tab is marked by a solid outline of the ring's
+    // width, not by Qt's thin dotted box.
+    void aPassageReachedByTabShowsTheRing()
+    {
+        QWidget window;
+        auto *column = new QVBoxLayout(&window);
+        auto *before = new QLineEdit(&window);
+        column->addWidget(before);
+        auto *rich = new ai::ChatRichText(QStringLiteral("Dice que duerme mal (ver 12)") + kMark + QStringLiteral(" desde marzo."),
+                                          [](const QString &, const QList<qint64> &) {});
+        column->addWidget(rich);
+        window.resize(520, 160);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        before->setFocus(Qt::OtherFocusReason);
+        QLabel *line = rich->findChildren<QLabel *>().first();
+        const QImage plain = line->grab().toImage();
+        QTest::keyClick(before, Qt::Key_Tab);
+        QVERIFY(line->hasFocus());
+        QVERIFY(!line->selectedText().isEmpty());
+        const QImage focused = line->grab().toImage();
+        QCOMPARE(focused.size(), plain.size());
+        // The longest row of pixels the mark changed, all alike: a dotted box
+        // changes one pixel in two, the ring a whole edge.
+        int longest = 0;
+        for (int y = 0; y < focused.height(); ++y) {
+            int run = 0;
+            for (int x = 0; x < focused.width(); ++x) {
+                const bool changed = focused.pixel(x, y) != plain.pixel(x, y)
+                                     && qAlpha(focused.pixel(x, y)) == 255
+                                     && qGray(focused.pixel(x, y)) < 96;
+                run = changed ? run + 1 : 0;
+                longest = std::max(longest, run);
+            }
+        }
+        QVERIFY2(longest >= 20, qPrintable(QStringLiteral("longest changed run %1 px").arg(longest)));
     }
 
     // What the label shows: links only for tappable pieces, markup shown

@@ -4,6 +4,8 @@
 #include "support/geometry_check.h"
 #include "support/run_sync.h"
 #include "support/screenshots.h"
+#include "support/widget_render.h"
+#include "ui/theme/app_desktop_text.h"
 #include "ui/theme/app_fonts.h"
 #include "ui/theme/app_palette.h"
 #include "ui/theme/theme_controller.h"
@@ -16,10 +18,12 @@
 #include "ui/views/chat/chat_thread/chat_wallpaper_painter.h"
 #include "ui/widgets/chat/chat_composer_edit.h"
 #include "ui/widgets/chat/chat_list_view.h"
+#include "ui/widgets/common/painted_text.h"
 #include "ui/widgets/common/tap_surface.h"
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/shell/desktop_shell_scope.h"
 
+#include <QAbstractScrollArea>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
@@ -474,6 +478,98 @@ private slots:
             for (const QPoint &corner : corners)
                 QCOMPARE(image.pixelColor(corner), page);
         }
+    }
+
+    // "No se envió. Tocá para reintentar." stands clear of the messages: it
+    // covers none of their text, compact and desktop, light and dark.
+    void theRetryPillCoversNoMessage_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("shell");
+        QTest::addColumn<bool>("dark");
+        for (const bool dark : {false, true}) {
+            QTest::newRow(dark ? "compact dark" : "compact light") << QSize(420, 760) << false << dark;
+            QTest::newRow(dark ? "desktop dark" : "desktop light") << QSize(1280, 800) << true << dark;
+        }
+    }
+
+    void theRetryPillCoversNoMessage()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, shell);
+        QFETCH(bool, dark);
+        testing_support::ScreenTheme theme(dark);
+        ChatBackend b;
+        b.install();
+        ThreadScreen screen(kMartin, size.width(), size.height(), shell);
+        QVERIFY(screen.loaded());
+        b.server.faults().answerNext("/api/app/chat/" + kMartin.toUtf8() + "/send-message", DevReply::error(500, QStringLiteral("x")));
+        runSync(screen.model->send(QStringLiteral("¿Llega este mensaje antes de la sesión del jueves?")));
+        QVERIFY(spinUntil([&] { return screen.model->hasFailed(); }));
+        QTest::qWait(100);
+        QVERIFY(screen.shown(QStringLiteral("chat-retry")));
+        auto *pill = screen.find<QWidget>(QStringLiteral("chat-retry"));
+        const QRect pillRect(pill->mapTo(screen.root.get(), QPoint(0, 0)), pill->size());
+        QVERIFY(!testing_support::saveScreen(screen.root.get(), QStringLiteral("chat-retry-%1-%2")
+                                                                     .arg(shell ? "desktop" : "compact")
+                                                                     .arg(dark ? "dark" : "light"))
+                     .isEmpty());
+        auto *list = screen.find<QAbstractScrollArea>(QStringLiteral("chat-list"));
+        QVERIFY(list);
+        // The pill stands in its own band, ruled off above the list: a row the
+        // list cuts at its top edge passes under the rule, not under the pill.
+        auto *band = screen.find<QWidget>(QStringLiteral("chat-retry-band"));
+        QVERIFY(band && band->isVisibleTo(screen.root.get()) && band->isAncestorOf(pill));
+        const int bandBottom = band->mapTo(screen.root.get(), QPoint(0, band->height())).y();
+        QVERIFY(list->viewport()->mapTo(screen.root.get(), QPoint(0, 0)).y() >= bandBottom);
+        const QImage drawn = screen.root->grab().toImage();
+        const QPoint ruleAt = band->mapTo(screen.root.get(), QPoint(band->width() / 4, band->height() - 1));
+        QVERIFY2(testing_support::near(drawn.pixelColor(ruleAt), AppPalette::current().border, 12),
+                 qPrintable(drawn.pixelColor(ruleAt).name()));
+        // Only what the list shows counts: rows scrolled away lie outside it.
+        const QRect shownPart(list->viewport()->mapTo(screen.root.get(), QPoint(0, 0)), list->viewport()->size());
+        for (QWidget *piece : list->findChildren<QWidget *>()) {
+            if (!piece->isVisibleTo(screen.root.get()) || PaintedText::of(piece).trimmed().isEmpty())
+                continue;
+            const QRect pieceRect = QRect(piece->mapTo(screen.root.get(), QPoint(0, 0)), piece->size()) & shownPart;
+            if (pieceRect.isEmpty())
+                continue;
+            QVERIFY2(!pillRect.intersects(pieceRect), qPrintable(QStringLiteral("the pill covers «%1»").arg(PaintedText::of(piece))));
+        }
+    }
+
+    // The desktop's next-session strip says the whole day and time, in the
+    // strong meta style, at the desktop widths.
+    void theNextSessionStripIsWhole_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("dark");
+        // 1040: the page beside the sidebar of a 1280-wide window.
+        for (const int width : {1040, 1280, 1440})
+            for (const bool dark : {false, true})
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(width).arg(dark ? "dark" : "light"))) << width << dark;
+    }
+
+    void theNextSessionStripIsWhole()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        testing_support::ScreenTheme theme(dark);
+        ChatBackend b;
+        b.install();
+        ThreadScreen screen(kMartin, width, 800, true);
+        QVERIFY(screen.loaded());
+        QVERIFY(spinUntil([&] { return !b.store().conversations().isEmpty(); }));
+        QCoreApplication::processEvents();
+        auto *text = screen.find<TextLine>(QStringLiteral("chat-next-session-text"));
+        QVERIFY(text && text->isVisibleTo(screen.root.get()));
+        QVERIFY(text->text().contains(QStringLiteral(" · ")));
+        QCOMPARE(text->style().font(), AppDesktopText::metaStrong().font());
+        QVERIFY2(!text->isElided(), qPrintable(text->text()));
+        QVERIFY(!testing_support::saveScreen(screen.root.get(), QStringLiteral("chat-next-session-%1-%2")
+                                                                     .arg(width)
+                                                                     .arg(dark ? "dark" : "light"))
+                     .isEmpty());
     }
 
     void screenshots_data()

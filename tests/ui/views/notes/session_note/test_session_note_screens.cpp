@@ -1698,6 +1698,47 @@ private slots:
         QVERIFY(shown(root, QStringLiteral("note-chip")));
     }
 
+    // The banner over an earlier version is one sentence, the date after the
+    // version, wrapping as one paragraph at every desktop width.
+    void theEarlierVersionBannerIsOneSentence_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("dark");
+        for (const int width : {900, 1280, 1440})
+            for (const bool dark : {false, true})
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(width).arg(dark ? "dark" : "light"))) << width << dark;
+    }
+
+    void theEarlierVersionBannerIsOneSentence()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        testing_support::ScreenTheme theme(dark);
+        putNote(3);
+        auto screen = open(true, QSize(width, 900));
+        settle(*screen);
+        models::NotaVersionDto::Fields v;
+        v.id = QStringLiteral("v1");
+        v.numeroVersion = 1;
+        v.contenido = screen->model->nota()->contenido();
+        v.generadaEn = QDateTime(QDate(2025, 3, 11), QTime(14, 5), Qt::UTC);
+        screen->model->verVersion(models::NotaVersionDto(v));
+        settle(*screen);
+        QWidget *root = screen->root.get();
+        QVERIFY(shown(root, QStringLiteral("note-version-banner")));
+        auto *text = root->findChild<TextLine *>(QStringLiteral("note-version-banner-text"));
+        QVERIFY2(text->displayText().startsWith(QStringLiteral("Estás viendo la Versión 1"))
+                     && text->displayText().contains(QStringLiteral(" · Generada el ")),
+                 qPrintable(text->displayText()));
+        // Nothing else in the banner holds words beside it.
+        int wordy = 0;
+        for (TextLine *line : root->findChild<QWidget *>(QStringLiteral("note-version-banner"))->findChildren<TextLine *>())
+            if (line->isVisibleTo(root) && !line->displayText().trimmed().isEmpty())
+                ++wordy;
+        QCOMPARE(wordy, 1);
+        save(*screen, QStringLiteral("version-banner-%1").arg(width), dark);
+    }
+
     // "Versiones" opens a panel with its heading and close button; Esc closes it.
     void desktopVersionsPanelClosesOnEsc()
     {

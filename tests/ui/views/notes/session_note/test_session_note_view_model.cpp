@@ -23,9 +23,11 @@
 #include "text/reference_grammar.h"
 #include "ui/dialogs/dialog_type.h"
 #include "ui/dialogs/transcript_dialog_data.h"
+#include "ui/theme/app_palette.h"
 #include "ui/widgets/notes/note_text_controller.h"
 
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -1040,8 +1042,21 @@ private slots:
         QVERIFY(spinUntil([&] { return _navigation->currentRoute() == u"/session-note-view"; }));
         const QByteArray path = "/api/app/sesiones/" + kSesion.toUtf8();
 
-        // "Cancelar" sends nothing.
+        // The answer that deletes is drawn in the danger colour, as every
+        // destructive answer is; "Cancelar" sends nothing.
         auto asked = testing_support::start(_model->eliminarSesion());
+        QPushButton *remove = nullptr;
+        QVERIFY(spinUntil([&] {
+            for (QPushButton *b : ui.window.findChildren<QPushButton *>(QStringLiteral("dialog-main")))
+                if (b->isVisible())
+                    remove = b;
+            return remove != nullptr;
+        }));
+        const QImage drawn = remove->grab().toImage();
+        const QColor fill = drawn.pixelColor(8, drawn.height() / 2);
+        const int hue = AppPalette::light().danger.hslHue();
+        QVERIFY2(std::abs(fill.hslHue() - hue) <= 12 && fill.hslSaturation() > 100,
+                 qPrintable(QStringLiteral("the button is %1").arg(fill.name())));
         QVERIFY(ui.press("dialog-secondary"));
         QVERIFY(spinUntil([&] { return asked->done; }));
         QCOMPARE(count("DELETE", path), 0);

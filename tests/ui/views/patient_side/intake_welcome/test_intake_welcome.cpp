@@ -6,10 +6,13 @@
 #include "routing/routes.h"
 #include "support/intake_rig.h"
 #include "ui/widgets/common/app_button.h"
+#include "ui/widgets/common/tap_surface.h"
 #include "ui/widgets/common/text_line.h"
 
 #include "ui/views/patient_side/intake_welcome/intake_consent_row.h"
 
+#include <QImage>
+#include <QRegion>
 #include <QTest>
 
 using testing_support::IntakeRig;
@@ -121,6 +124,29 @@ private slots:
         QVERIFY2(firstPiece.x() > 0, "the link starts its own line");
         QCOMPARE(row->text()->displayText(), IntakeConsentRow::consentText(QStringLiteral("Lucía"))
                                                  + QStringLiteral("Términos y Política de privacidad."));
+        // Reached by Tab, its ring stays on the link's own words: nothing
+        // around them (the words before it, the line below) is drawn over.
+        view.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        const QImage plain = view.grab().toImage();
+        link->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        QVERIFY(static_cast<TapSurface *>(link)->showsFocusRing());
+        const QImage focused = view.grab().toImage();
+        QRegion words;
+        for (const QRect &piece : pieces)
+            words += QRect(link->mapTo(&view, piece.topLeft()), piece.size());
+        // Around the paragraph (a caret blinking elsewhere on the page is no matter here).
+        const QRect around = QRect(row->mapTo(&view, QPoint(0, 0)), row->size()).adjusted(-6, -6, 6, 6) & focused.rect();
+        int changed = 0;
+        for (int y = around.top(); y <= around.bottom(); ++y)
+            for (int x = around.left(); x <= around.right(); ++x)
+                if (focused.pixel(x, y) != plain.pixel(x, y)) {
+                    ++changed;
+                    QVERIFY2(words.contains(QPoint(x, y)), qPrintable(QStringLiteral("the ring covers %1,%2").arg(x).arg(y)));
+                }
+        QVERIFY(changed > 20);
+        link->clearFocus();
         // A click on the text beside the link toggles the box and opens nothing.
         QVERIFY(!view.viewModel()->consentsToCare());
         QTest::mouseClick(row->text(), Qt::LeftButton, {}, QPoint(2, 2));

@@ -8,6 +8,7 @@
 #include "ui/widgets/common/app_button.h"
 #include "ui/widgets/common/key_hint.h"
 #include "ui/widgets/common/desktop_columns.h"
+#include "ui/widgets/common/painted_text.h"
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/recording/desktop_waveform.h"
 #include "ui/widgets/shell/desktop_shell_scope.h"
@@ -278,6 +279,15 @@ private slots:
             QVERIFY(notice);
             QCOMPARE(notice->isVisible(), !keyring);
             QCOMPARE(notice->text(), SessionRecordingViewModel::audioKeyNoticeText());
+            // It follows the privacy paragraph, never sits inside it.
+            if (!keyring) {
+                const int noticeTop = notice->mapTo(screen.scope.get(), QPoint(0, 0)).y();
+                QWidget *privacy = notice->parentWidget();
+                for (QWidget *words : privacy->findChildren<QWidget *>())
+                    if (words != notice && words->isVisibleTo(privacy) && !PaintedText::of(words).trimmed().isEmpty())
+                        QVERIFY2(words->mapTo(screen.scope.get(), QPoint(0, words->height())).y() <= noticeTop,
+                                 qPrintable(PaintedText::of(words)));
+            }
             QVERIFY_GEOMETRY(screen.view);
             if (!keyring)
                 QVERIFY(!testing_support::saveScreenshot(

@@ -508,6 +508,16 @@ private slots:
         QCOMPARE(snackbars.currentMessage(),
                  QStringLiteral("Ya hay una grabación en curso. Finalizala antes de iniciar otra sesión."));
         QVERIFY(!recording->done);
+        // The recording ends at once (for the uploads page): the message
+        // about it leaves with it instead of covering the next page.
+        start(rig.navigation.replaceWith(QStringLiteral("/pending-uploads-view")));
+        QVERIFY(spinUntil([&] { return rig.navigation.currentRoute() == QStringLiteral("/pending-uploads-view"); }));
+        QVERIFY(spinUntil([&] { return snackbars.currentMessage().isEmpty(); }, 1000));
+        // Another message later stays its time.
+        snackbars.showSnackbar(QStringLiteral("Mensaje copiado"));
+        start(rig.navigation.navigateTo(QStringLiteral("/patient-detail-view")));
+        QCoreApplication::processEvents();
+        QCOMPARE(snackbars.currentMessage(), QStringLiteral("Mensaje copiado"));
     }
 
     void closingOpensNothing()
