@@ -116,9 +116,10 @@ WaitingTherapistView::WaitingTherapistView(WaitingTherapistViewModel *viewModel,
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
     for (QWidget *child : {static_cast<QWidget *>(overline), static_cast<QWidget *>(title), static_cast<QWidget *>(text),
-                           static_cast<QWidget *>(notice), static_cast<QWidget *>(_error), static_cast<QWidget *>(_checked),
-                           static_cast<QWidget *>(_register),
-                           _formHolder, static_cast<QWidget *>(_reload), static_cast<QWidget *>(_logout)})
+                           static_cast<QWidget *>(notice), static_cast<QWidget *>(_error), static_cast<QWidget *>(_register),
+                           _formHolder, static_cast<QWidget *>(_reload),
+                           // Under the button it answers, which stays under the pointer.
+                           static_cast<QWidget *>(_checked), static_cast<QWidget *>(_logout)})
         column->addWidget(child);
     _skeleton = new AppSkeleton(AppSkeleton::Params{.child = content});
 

@@ -108,6 +108,9 @@ private slots:
                  QStringLiteral("Todavía no tenés terapeuta"));
         auto *checked = view->findChild<TextLine *>(QStringLiteral("waiting-therapist-checked"));
         QVERIFY(checked && !checked->isVisible());
+        auto *reload = view->findChild<AppButton *>(QStringLiteral("waiting-therapist-reload"));
+        QVERIFY(reload);
+        const QPoint reloadAt = reload->mapTo(view, QPoint(0, 0));
         runSync(view->viewModel()->reload());
         QCOMPARE(rig.navigation->currentRoute(), QString::fromLatin1(Routes::waitingTherapistView));
         // The press is answered: nobody yet, in words.
@@ -115,13 +118,16 @@ private slots:
         QVERIFY(checked->isVisible());
         QCOMPARE(checked->text(),
                  QStringLiteral("Revisamos de nuevo: todavía no hay un terapeuta vinculado a tu cuenta."));
+        // The answer comes under the button, which stays where it was pressed.
+        QCoreApplication::processEvents();
+        QCOMPARE(reload->mapTo(view, QPoint(0, 0)), reloadAt);
+        QVERIFY(checked->mapTo(view, QPoint(0, 0)).y() > reloadAt.y());
 
         // The server links a therapist; the same tap leads on, with the stack cleared.
         const auto user = rig.server.store().userBySignInName(QString::fromLatin1(devdemo::unassignedPatientEmail));
         QVERIFY(user);
         rig.server.store().setCare(DevPatientCare{user->id, QString::fromLatin1(devdemo::professionalId), false});
-        auto *reload = view->findChild<AppButton *>(QStringLiteral("waiting-therapist-reload"));
-        QVERIFY(reload && reload->hasAction());
+        QVERIFY(reload->hasAction());
         QTest::mouseClick(reload, Qt::LeftButton);
         QVERIFY(spinUntil([&] {
             return rig.navigation->currentRoute() == QLatin1String(Routes::clientPendingIntakeView);
