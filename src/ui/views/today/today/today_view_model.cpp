@@ -406,7 +406,13 @@ QString TodayViewModel::pendingUploadsBannerText() const
 
 QString TodayViewModel::pendingUploadsBannerCountLabel() const
 {
-    const int count = pendingUploadsCount();
+    // A session whose lost audio is being told is already finished: it is
+    // not pending, and is counted on its own only when nothing else waits.
+    const int lost = _s.uploadQueue ? int(_s.uploadQueue->lostAudio().size()) : 0;
+    const int count = pendingUploadsCount() - lost;
+    if (count <= 0 && lost > 0)
+        return lost == 1 ? QStringLiteral("1 sesión con audio perdido")
+                         : QString::number(lost) + QStringLiteral(" sesiones con audio perdido");
     if (count == 1)
         return QStringLiteral("1 sesión pendiente de procesar");
     return QString::number(count) + QStringLiteral(" sesiones pendientes de procesar");

@@ -245,6 +245,7 @@ private slots:
         QCOMPARE(vm.pendingUploadsCount(), 1);
         QVERIFY(vm.showPendingUploadsBanner());
         QCOMPARE(vm.pendingUploadsBannerText(), UploadTroubleTexts::todayBanner(UploadTrouble::diskRefused));
+        QCOMPARE(vm.pendingUploadsBannerCountLabel(), QStringLiteral("1 sesión pendiente de procesar"));
 
         rig.freeTheDisk();
         QVERIFY(rig.finish(rig.queue->recoverPendingSessions()));
@@ -252,6 +253,8 @@ private slots:
         QCOMPARE(rig.finishesOf(id).size(), 1);
         QCOMPARE(vm.pendingUploadsCount(), 1);
         QCOMPARE(vm.pendingUploadsBannerText(), UploadTroubleTexts::todayBanner(UploadTrouble::audioLost));
+        // Finished: not pending any more, only its lost audio is told.
+        QCOMPARE(vm.pendingUploadsBannerCountLabel(), QStringLiteral("1 sesión con audio perdido"));
         rig.queue->dismissLostAudio(id);
         QCOMPARE(vm.pendingUploadsCount(), 0);
         QVERIFY(!vm.showPendingUploadsBanner());
