@@ -70,7 +70,8 @@ void FocusRing::paintEvent(QPaintEvent *)
 {
     if (!_element)
         return;
-    const QPainterPath shape = _params.shape().translated(QPointF(_element->mapTo(parentWidget(), QPoint(0, 0)) - pos()));
+    const QPointF offset(_element->mapTo(parentWidget(), QPoint(0, 0)) - pos());
+    const QPainterPath shape = _params.shape().translated(offset);
     if (shape.isEmpty())
         return;
     QPainterPathStroker outer;
@@ -82,6 +83,8 @@ void FocusRing::paintEvent(QPaintEvent *)
     const QPainterPath ring = outer.createStroke(shape).united(shape).subtracted(inner.createStroke(shape).united(shape));
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    if (_params.clip)
+        painter.setClipRect(_params.clip().translated(offset.toPoint()));
     painter.fillPath(ring, _params.color());
 }
 

@@ -26,6 +26,10 @@ public:
         std::function<QColor()> color;
         // Whether the ring is wanted now (the element has keyboard focus).
         std::function<bool()> wanted;
+        // Where the ring may show, in the element's coordinates; everywhere
+        // when not given. A list that paints its own items and scrolls (the
+        // ring goes round one item) gives the part of it in view.
+        std::function<QRect()> clip = {};
     };
 
     FocusRing(QWidget *element, Params params);
