@@ -1,5 +1,6 @@
 #include "ui/views/notes/session_note/session_note_compact.h"
 
+#include "core/focus_keeper.h"
 #include "core/snackbar_service.h"
 #include "ui/theme/app_text_styles.h"
 #include "ui/theme/lucide_icons.h"
@@ -27,6 +28,7 @@
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QScrollBar>
+#include <QTextEdit>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -402,7 +404,15 @@ void SessionNoteCompact::refreshEditor()
     auto *widget = new NoteEditor(editor);
     widget->setObjectName(QStringLiteral("note-section-editor"));
     widget->setLocked(locked);
+    // Opened to be written in: the caret is in the text as it shows.
+    core::FocusKeeper::markEntry(widget->textEdit());
     _sectionEditor = widget;
     _editorSlot->addWidget(widget, 1);
+    // Shown now: its text takes the focus as it shows, before any key can
+    // reach the page's other controls.
+    if (_editorPage->isVisible()) {
+        _captureBar->show();
+        widget->show();
+    }
 }
 
