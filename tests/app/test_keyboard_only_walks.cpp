@@ -164,6 +164,41 @@ bool wholeInSight(const QWidget *widget)
     return widget && widget->isVisible() && seenPart(widget).size() == widget->size();
 }
 
+// Where the focus is at the first turn of the event loop after a section's
+// editor shows: what keys typed at that moment reach.
+class EditorShowWatch final : public QObject
+{
+public:
+    EditorShowWatch() { qApp->installEventFilter(this); }
+    ~EditorShowWatch() override { qApp->removeEventFilter(this); }
+
+    bool seen = false;
+    QString focusThen;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (seen || event->type() != QEvent::Show || !qobject_cast<QTextEdit *>(watched))
+            return false;
+        for (QObject *up = watched; up; up = up->parent())
+            if (up->objectName() == QLatin1String("note-section-editor")) {
+                seen = true;
+                QMetaObject::invokeMethod(this, [this] {
+                    QWidget *focused = QApplication::focusWidget();
+                    QString where = !focused ? QStringLiteral("(nothing)")
+                                    : focused->objectName().isEmpty() ? QString::fromLatin1(focused->metaObject()->className())
+                                                                      : focused->objectName();
+                    for (QWidget *w = focused; w; w = w->parentWidget())
+                        if (w->objectName() == QLatin1String("note-section-editor"))
+                            where = QStringLiteral("note-section-editor");
+                    focusThen = where;
+                }, Qt::QueuedConnection);
+                break;
+            }
+        return false;
+    }
+};
+
 // ---- The recording
 
 bool startRecording(RunningProgram &program, PersonWalk &walk)
@@ -405,6 +440,7 @@ private slots:
         // activation (no window system gives it back): the person's window
         // is the active one again.
         PersonWalk walk(program.window(), 15'000);
+        EditorShowWatch shows;
         QStringList focusSteps;
         QObject watch;
         QObject::connect(qApp, &QApplication::focusChanged, &watch, [&](QWidget *, QWidget *now) {
@@ -417,6 +453,9 @@ private slots:
                                                                + focusSteps.join(QStringLiteral(", ")) + QStringLiteral(": ") + walk.why()));
         QVERIFY2(caretInEditor(walk), qPrintable(focusSteps.join(QStringLiteral(", ")) + QStringLiteral(": ") + walk.why()));
         QVERIFY2(focusedText().contains(QStringLiteral("Hola")), qPrintable(focusedText()));
+        QVERIFY(shows.seen);
+        QVERIFY2(walk.waitFor([&] { return !shows.focusThen.isEmpty(); }), qPrintable(walk.why()));
+        QCOMPARE(shows.focusThen, QStringLiteral("note-section-editor"));
     }
 
     // The section being edited stays in view: on the desktop its editor opens
