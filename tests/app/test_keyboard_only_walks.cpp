@@ -485,7 +485,13 @@ private slots:
             }
             return;
         }
+        // Something written, then given up: "Cancelar" (and "Descartar"
+        // when it asks).
+        QVERIFY(walk.type(QStringLiteral(" Vuelve en dos semanas.")));
         QVERIFY2(walk.click(QStringLiteral("note-editor-cancel")), qPrintable(walk.why()));
+        QTest::qWait(300);
+        if (walk.find(QStringLiteral("dialog-main")))
+            QVERIFY2(walk.click(QStringLiteral("dialog-main")), qPrintable(walk.why()));
         QVERIFY2(walk.waitFor([&] {
             QWidget *back = walk.find(pencilName);
             return back && back->isVisible();
@@ -493,13 +499,17 @@ private slots:
                  qPrintable(walk.why()));
         QTest::qWait(300);
         QVERIFY2(wholeInSight(walk.find(pencilName)), qPrintable(pencilName + QStringLiteral(" is out of sight")));
+        // The focus is back on the section's pencil, where Space opens it
+        // again, not on a control further down the note.
+        QVERIFY2(walk.waitFor([&] { return walk.focusName() == pencilName; }, QStringLiteral("the focus on the pencil")),
+                 qPrintable(walk.why() + QStringLiteral(": ") + walk.focusName()));
     }
 
     void theSectionBeingEditedStaysInView_data()
     {
         QTest::addColumn<QSize>("window");
         QTest::newRow("desktop") << QSize(1280, 800);
-        QTest::newRow("compact") << QSize(600, 900);
+        QTest::newRow("compact") << QSize(420, 800);
     }
 };
 
