@@ -344,4 +344,13 @@ void AppRouter::installOn(core::NavigationService &navigation) const
     navigation.setPageFactory(
         [router = *this](const QString &path, const QVariant &arguments) { return router.generate(path, arguments); });
     navigation.setFadeRoutes(fadeRoutes());
+    navigation.setDefaultArguments([router = *this](const QString &path) { return router.defaultArguments(path); });
+}
+
+QVariant AppRouter::defaultArguments(const QString &path) const
+{
+    for (const auto &entry : _entries)
+        if (entry.definition.path == path)
+            return entry.defaults;
+    return QVariant();
 }

@@ -75,6 +75,10 @@ public:
     // class, or none where the route requires them.
     QWidget *generate(const QString &name, const QVariant &arguments) const;
 
+    // The argument object a route gets when opened without one; invalid for
+    // routes whose arguments are required and for paths that are no route.
+    QVariant defaultArguments(const QString &path) const;
+
     // Makes this table the navigation's page factory and hands it the fade pages.
     void installOn(core::NavigationService &navigation) const;
 

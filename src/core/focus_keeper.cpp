@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QStackedLayout>
 #include <QTextEdit>
 #include <QScopedValueRollback>
 #include <QTimer>
@@ -24,6 +25,7 @@ namespace {
 const QByteArray kScopeProperty = "focusScope"_ba;
 const QByteArray kEntryProperty = "focusEntry"_ba;
 const QByteArray kCounterpartProperty = "focusCounterpart"_ba;
+const QByteArray kOnlyByHandProperty = "focusOnlyByHand"_ba;
 QPointer<FocusKeeper> g_keeper;
 
 // Hands the focus to an entry field once it has shown (or been enabled) and
@@ -37,7 +39,16 @@ protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
         const QEvent::Type type = event->type();
-        if ((type == QEvent::Show || type == QEvent::EnabledChange) && !_pending) {
+        if (type != QEvent::Show && type != QEvent::EnabledChange)
+            return false;
+        // At once, as the field shows: keys typed meanwhile would go to
+        // whatever the focus fell on when the control the person pressed went
+        // away (the note's vote button under a section's pencil).
+        if (_field && _field->isVisible() && _field->isEnabled())
+            FocusKeeper::enter(_field);
+        // Once more when the events of the moment are done, should the page
+        // still have been building round it.
+        if (!_pending) {
             _pending = true;
             QTimer::singleShot(0, this, [this] {
                 _pending = false;
@@ -240,6 +251,65 @@ void FocusKeeper::focusRegion(QWidget *page)
         focus(page, false);
 }
 
+void FocusKeeper::markOnlyByHand(QWidget *control)
+{
+    if (control)
+        control->setProperty(kOnlyByHandProperty.constData(), true);
+}
+
+bool FocusKeeper::onlyByHand(const QWidget *widget)
+{
+    return widget && widget->property(kOnlyByHandProperty.constData()).toBool();
+}
+
+void FocusKeeper::showInstead(QStackedLayout *stack, QWidget *next)
+{
+    QWidget *shown = stack->currentWidget();
+    QWidget *focused = QApplication::focusWidget();
+    const bool inside = shown && next && shown != next && focused && shown->isAncestorOf(focused);
+    const Place place = inside ? remember(focused) : Place();
+    // Where the focus stood when the new layout was last shown.
+    const QPointer<QWidget> lastThere = next ? next->focusWidget() : nullptr;
+    {
+        // The stack hands the focus to the new layout's first control (the
+        // recording's "Minimizar"); the keeper does not take that for the
+        // person's own move, and puts it where it belongs right after.
+        const QScopedValueRollback<bool> moving(s_moving, true);
+        stack->setCurrentWidget(next);
+    }
+    if (!inside)
+        return;
+    if (QWidget *target = landingIn(next, place, lastThere)) {
+        // A heading or a text field is where a page starts, not a stop the
+        // keyboard reached: no ring round it.
+        const bool keyboard = place.keyboard && !isHeading(target) && !takesText(target);
+        focus(target, keyboard);
+    }
+}
+
+QWidget *FocusKeeper::landingIn(QWidget *layout, const Place &place, QWidget *lastThere)
+{
+    const auto takes = [layout](QWidget *candidate) {
+        return candidate && layout->isAncestorOf(candidate) && usable(candidate) && !onlyByHand(candidate);
+    };
+    if (!place.name.isEmpty())
+        for (QWidget *candidate : layout->findChildren<QWidget *>(place.name))
+            if (takes(candidate) && ((candidate->focusPolicy() & Qt::TabFocus) || isHeading(candidate)))
+                return candidate;
+    if (takes(lastThere))
+        return lastThere;
+    if (QWidget *entry = entryIn(layout); takes(entry) && !place.heading)
+        return entry;
+    if (QWidget *heading = headingIn(layout); takes(heading))
+        return heading;
+    if (QWidget *entry = entryIn(layout); takes(entry))
+        return entry;
+    for (QWidget *next = layout->nextInFocusChain(); next && next != layout; next = next->nextInFocusChain())
+        if (takes(next) && (next->focusPolicy() & Qt::TabFocus) && !next->focusProxy() && scopeOf(next) == scopeOf(layout))
+            return next;
+    return layout;
+}
+
 void FocusKeeper::pairSwitch(QWidget *first, QWidget *second)
 {
     first->setProperty(kCounterpartProperty.constData(), second->objectName());
@@ -344,11 +414,17 @@ bool FocusKeeper::enter(QWidget *region)
     if (!mayTake(entry))
         return false;
     focus(entry, false);
-    // Once the page has laid itself out round the field.
+    // Once the page has laid itself out round the field: a field that just
+    // showed (a section's editor in place of the section) has its real size
+    // only after the layouts round it have run, and a caret placed by the
+    // size it had before would scroll its heading and toolbar out of the page.
     QTimer::singleShot(0, entry, [entry] {
         QWidget *focused = QApplication::focusWidget();
-        if (focused && (focused == entry || entry->isAncestorOf(focused)))
-            revealCaret(focused);
+        if (!focused || (focused != entry && !entry->isAncestorOf(focused)))
+            return;
+        for (int pass = 0; pass < 4; ++pass)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        revealCaret(focused);
     });
     return true;
 }
@@ -433,13 +509,14 @@ QWidget *FocusKeeper::twinOf(const Place &place)
     // A switch's counterpart, shown in its place, comes first.
     if (!place.counterpart.isEmpty())
         for (QWidget *candidate : place.scope->findChildren<QWidget *>(place.counterpart))
-            if (usable(candidate) && (candidate->focusPolicy() & Qt::TabFocus))
+            if (usable(candidate) && (candidate->focusPolicy() & Qt::TabFocus) && !onlyByHand(candidate))
                 return candidate;
     // Rebuilt rows and cells share a name: the one in the old one's place.
     QWidget *best = nullptr;
     qint64 bestDistance = std::numeric_limits<qint64>::max();
     for (QWidget *candidate : place.scope->findChildren<QWidget *>(place.name)) {
-        if (candidate == place.widget || !usable(candidate) || !(candidate->focusPolicy() & Qt::TabFocus))
+        if (candidate == place.widget || !usable(candidate) || !(candidate->focusPolicy() & Qt::TabFocus)
+            || onlyByHand(candidate))
             continue;
         const QPoint delta = candidate->mapTo(place.scope, candidate->rect().center()) - place.center;
         const qint64 distance = qint64(delta.x()) * delta.x() + qint64(delta.y()) * delta.y();
@@ -462,7 +539,7 @@ QWidget *FocusKeeper::nearestIn(const Place &place)
     bool bestOnScreen = false;
     for (QWidget *candidate : scope->findChildren<QWidget *>()) {
         if (candidate == place.widget || !usable(candidate) || !(candidate->focusPolicy() & Qt::TabFocus)
-            || candidate->focusProxy() || scopeOf(candidate) != scope)
+            || candidate->focusProxy() || scopeOf(candidate) != scope || onlyByHand(candidate))
             continue;
         const QPoint delta = candidate->mapTo(scope, candidate->rect().center()) - from;
         const qint64 distance = qint64(delta.x()) * delta.x() + qint64(delta.y()) * delta.y();
@@ -555,7 +632,7 @@ void FocusKeeper::focusChanged(QWidget *, QWidget *now)
             return;
         }
     }
-    if (scope == now || scope->isAncestorOf(now)) {
+    if ((scope == now || scope->isAncestorOf(now)) && !onlyByHand(now)) {
         watchFor(lost, now);
         return;
     }

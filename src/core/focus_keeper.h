@@ -10,6 +10,8 @@
 
 #include <functional>
 
+class QStackedLayout;
+
 namespace core {
 
 // Keeps the keyboard focus where the person works, for the whole program.
@@ -87,6 +89,18 @@ public:
     // rebuilt after the parts below them), once the page has settled. `parts`
     // names the page's parts as they are at that moment, in reading order.
     static void keepOrder(QWidget *page, std::function<QList<QWidget *>()> parts);
+    // A control whose key ends or throws away the person's work (a
+    // recording's "Minimizar" and "Finalizar"): the focus reaches it only by
+    // the person's own move (Tab, a click), never handed to it when another
+    // control goes away or the page changes its layout.
+    static void markOnlyByHand(QWidget *control);
+    // Shows `next` in `stack` in place of the layout of the page shown now
+    // (the window narrowed or widened past a breakpoint). Focus that was in
+    // the old layout goes to the control of the same name in the new one,
+    // else to where it last stood there, else to the new layout's heading,
+    // its entry or its first control: never to a control marked only by
+    // hand, where a key would end the person's work.
+    static void showInstead(QStackedLayout *stack, QWidget *next);
     // Puts the focus on `page` itself, a page with no heading and no control.
     static void focusRegion(QWidget *page);
     // Whether typing goes into `widget` (an editable text field).
@@ -115,6 +129,10 @@ private:
     // the nearest control of its scope; nullptr when neither exists.
     static QWidget *standIn(const Place &place);
     static bool usable(const QWidget *widget);
+    static bool onlyByHand(const QWidget *widget);
+    // Where focus that was at `place` goes in `layout`, shown in place of
+    // the layout it was in; `lastThere` held it when `layout` last showed.
+    static QWidget *landingIn(QWidget *layout, const Place &place, QWidget *lastThere);
     static QWidget *entryIn(QWidget *region);
     // The first heading shown in `scope` (not in an overlay over it, nor in
     // one over the page it is part of).

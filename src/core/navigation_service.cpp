@@ -80,24 +80,24 @@ void NavigationService::setFadeRoutes(QSet<QString> routes)
 Task<QVariant> NavigationService::navigateTo(QString path, QVariant arguments)
 {
     requireNavigator();
-    if (!_pages.isEmpty() && currentRoute() == path)
+    if (showsOnTop(path, arguments))
         co_return QVariant();
-    const Completion<QVariant> result = pushPage(path, buildPage(path, arguments));
+    const Completion<QVariant> result = pushPage(path, arguments, buildPage(path, arguments));
     co_return co_await result.result();
 }
 
 Task<QVariant> NavigationService::replaceWith(QString path, QVariant arguments)
 {
     requireNavigator();
-    if (!_pages.isEmpty() && currentRoute() == path)
+    if (showsOnTop(path, arguments))
         co_return QVariant();
     QWidget *widget = buildPage(path, arguments);
     if (_pages.isEmpty()) {
-        const Completion<QVariant> result = pushPage(path, widget);
+        const Completion<QVariant> result = pushPage(path, arguments, widget);
         co_return co_await result.result();
     }
     Page old = _pages.takeLast();
-    Page page{path, widget, {}};
+    Page page{path, argumentsFor(path, arguments), widget, {}};
     const Completion<QVariant> result = page.result;
     _pages.append(page);
     showPage(widget, path);
@@ -109,6 +109,11 @@ Task<QVariant> NavigationService::replaceWith(QString path, QVariant arguments)
 void NavigationService::setLastPageExit(LastPageExit exit)
 {
     _lastPageExit = std::move(exit);
+}
+
+void NavigationService::setDefaultArguments(DefaultArguments defaults)
+{
+    _defaultArguments = std::move(defaults);
 }
 
 bool NavigationService::back(QVariant result)
@@ -133,7 +138,7 @@ void NavigationService::clearStackAndShow(QString path, QVariant arguments)
     const QList<Page> pages = std::exchange(_pages, {});
 
     // The new page arrives first, then every earlier route leaves from the top down.
-    _pages.append(Page{path, widget, {}});
+    _pages.append(Page{path, argumentsFor(path, arguments), widget, {}});
     showPage(widget, path);
     emit routeEvent(RouteEventKind::Push, path, false, below);
     for (qsizetype i = popups.size() - 1; i >= 0; --i) {
@@ -244,10 +249,25 @@ QWidget *NavigationService::buildPage(const QString &path, const QVariant &argum
     return widget;
 }
 
-Completion<QVariant> NavigationService::pushPage(const QString &path, QWidget *widget)
+bool NavigationService::showsOnTop(const QString &path, const QVariant &arguments) const
+{
+    if (_pages.isEmpty() || _pages.last().path != path)
+        return false;
+    // One conversation chosen in place of another is a new page, not the same one again.
+    return _pages.last().arguments == argumentsFor(path, arguments);
+}
+
+QVariant NavigationService::argumentsFor(const QString &path, const QVariant &arguments) const
+{
+    if (arguments.isValid() || !_defaultArguments)
+        return arguments;
+    return _defaultArguments(path);
+}
+
+Completion<QVariant> NavigationService::pushPage(const QString &path, const QVariant &arguments, QWidget *widget)
 {
     const QString below = topRouteName();
-    Page page{path, widget, {}};
+    Page page{path, argumentsFor(path, arguments), widget, {}};
     _pages.append(page);
     showPage(widget, path);
     emit routeEvent(RouteEventKind::Push, path, false, below);

@@ -53,6 +53,8 @@ public:
     using RoutePredicate = std::function<bool(const QString &route)>;
     // Where back leads from a page with nothing under it; an empty path: nowhere.
     using LastPageExit = std::function<QString(const QString &route)>;
+    // The arguments a route gets when it is opened without any; invalid when none.
+    using DefaultArguments = std::function<QVariant(const QString &path)>;
 
     explicit NavigationService(QObject *parent = nullptr);
     ~NavigationService() override;
@@ -64,10 +66,15 @@ public:
     // A page left alone on the stack (opened from a sidebar that is no longer
     // shown) still has a way back: `exit` names the screen back shows instead.
     void setLastPageExit(LastPageExit exit);
+    // What a route opened without arguments shows them as (its defaults), so
+    // that opening it again with those same values counts as the same page.
+    void setDefaultArguments(DefaultArguments defaults);
 
     // Opens the page and completes with the value it closes with (`back(value)`),
     // or an invalid value when it leaves another way. Opening the page that is
-    // already on top (popups aside) does nothing and completes at once.
+    // already on top (popups aside), the same path with equal arguments, does
+    // nothing and completes at once; the same path with other arguments (another
+    // conversation, another patient) is another page and opens.
     Task<QVariant> navigateTo(QString path, QVariant arguments = {});
     // Puts the page in place of the top page, under the same duplicate rule.
     Task<QVariant> replaceWith(QString path, QVariant arguments = {});
@@ -103,6 +110,8 @@ signals:
 private:
     struct Page {
         QString path;
+        // As opened; the route's defaults when it was opened without any.
+        QVariant arguments;
         QPointer<QWidget> widget;
         Completion<QVariant> result;
     };
@@ -114,7 +123,10 @@ private:
 
     void requireNavigator() const;
     QWidget *buildPage(const QString &path, const QVariant &arguments) const;
-    Completion<QVariant> pushPage(const QString &path, QWidget *widget);
+    // Whether the top page (popups aside) is the page of `path` with `arguments`.
+    bool showsOnTop(const QString &path, const QVariant &arguments) const;
+    QVariant argumentsFor(const QString &path, const QVariant &arguments) const;
+    Completion<QVariant> pushPage(const QString &path, const QVariant &arguments, QWidget *widget);
     void showPage(QWidget *widget, const QString &path);
     // Where the focus starts on a page just shown, once it is built.
     void enterLater(QWidget *page, int tries);
@@ -128,6 +140,7 @@ private:
     QPointer<QStackedWidget> _navigator;
     QSet<QString> _fadeRoutes;
     LastPageExit _lastPageExit;
+    DefaultArguments _defaultArguments;
     QList<Page> _pages;
     QList<Popup> _popups;
     int _nextPopupId = 1;

@@ -121,6 +121,59 @@ private slots:
         QVERIFY(_events.isEmpty());
     }
 
+    // The same path with other arguments is another page (another
+    // conversation chosen in the list beside the one shown): a push stacks
+    // it, a replace takes the top page's place. Equal arguments, or none
+    // where the page shows its route's defaults, are the page already shown.
+    void theSamePathWithOtherArgumentsIsAnotherPage_data()
+    {
+        QTest::addColumn<QVariant>("shown");
+        QTest::addColumn<bool>("replace");
+        QTest::addColumn<QVariant>("asked");
+        QTest::addColumn<bool>("opens");
+        const QVariant none;
+        const QVariant defaults = QStringLiteral("defaults");
+        QTest::newRow("push, other arguments") << QVariant(1) << false << QVariant(2) << true;
+        QTest::newRow("replace, other arguments") << QVariant(1) << true << QVariant(2) << true;
+        QTest::newRow("replace, arguments where there were none") << none << true << QVariant(2) << true;
+        QTest::newRow("push, equal arguments") << QVariant(1) << false << QVariant(1) << false;
+        QTest::newRow("replace, equal arguments") << QVariant(1) << true << QVariant(1) << false;
+        QTest::newRow("push, the defaults over none") << none << false << defaults << false;
+        QTest::newRow("replace, none over the defaults") << defaults << true << none << false;
+    }
+
+    void theSamePathWithOtherArgumentsIsAnotherPage()
+    {
+        QFETCH(QVariant, shown);
+        QFETCH(bool, replace);
+        QFETCH(QVariant, asked);
+        QFETCH(bool, opens);
+        _nav->setDefaultArguments([](const QString &path) {
+            return path == QLatin1String("/a") ? QVariant(QStringLiteral("defaults")) : QVariant();
+        });
+        _nav->clearStackAndShow("/home");
+        auto first = start(_nav->navigateTo("/a", shown));
+        QPointer<QWidget> firstPage = _nav->currentPage();
+        _events.clear();
+
+        auto second = start(replace ? _nav->replaceWith("/a", asked) : _nav->navigateTo("/a", asked));
+        QCOMPARE(second->done, !opens);
+        if (!opens) {
+            QCOMPARE(_nav->pageStack(), (QStringList{"/home", "/a"}));
+            QCOMPARE(_nav->currentPage(), firstPage.data());
+            QVERIFY(_events.isEmpty());
+            return;
+        }
+        QVERIFY(_nav->currentPage() != firstPage.data());
+        QCOMPARE(_nav->currentPage()->property("arguments"), asked);
+        QCOMPARE(_nav->pageStack(), replace ? (QStringList{"/home", "/a"}) : (QStringList{"/home", "/a", "/a"}));
+        QCOMPARE(_events, QStringList{replace ? "replace /a <- /a" : "push /a <- /a"});
+        // The page now on top counts as shown: asking for it again does nothing.
+        auto again = start(_nav->navigateTo("/a", asked));
+        QVERIFY(again->done);
+        QCOMPARE(_nav->pageStack().size(), replace ? 2 : 3);
+    }
+
     void popupsDoNotCountForTheDuplicateCheck()
     {
         _nav->clearStackAndShow("/home");

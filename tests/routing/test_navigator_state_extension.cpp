@@ -301,6 +301,33 @@ private slots:
         QVERIFY(!replaced->done);
     }
 
+    // A conversation opened from a booking request's "Escribir" (by its
+    // request) gives way to another chosen in the list beside it, and that
+    // one to the next; choosing the one shown again opens nothing.
+    void anotherConversationTakesThePlaceOfTheThreadShown()
+    {
+        auto fromRequest = start(routes().navigateToChatThreadView(QStringLiteral("r1")));
+        QWidget *requestThread = _navigation->currentPage();
+        auto chosen = start(routes().replaceWithChatThreadView(QStringLiteral("c2")));
+        QVERIFY(spinUntil([&] { return fromRequest->done; }));
+        QVERIFY(!chosen->done);
+        QCOMPARE(_navigation->pageStack(), QStringList({"/more-view", "/chat-thread-view"}));
+        QVERIFY(_navigation->currentPage() != requestThread);
+        QVERIFY(argumentsOf(_navigation->currentPage()) == v(ChatThreadViewArguments({.conversationId = "c2"})));
+
+        QWidget *second = _navigation->currentPage();
+        auto next = start(routes().replaceWithChatThreadView(QStringLiteral("c3")));
+        QVERIFY(spinUntil([&] { return chosen->done; }));
+        QVERIFY(argumentsOf(_navigation->currentPage()) == v(ChatThreadViewArguments({.conversationId = "c3"})));
+        QVERIFY(_navigation->currentPage() != second);
+
+        QWidget *third = _navigation->currentPage();
+        auto same = start(routes().replaceWithChatThreadView(QStringLiteral("c3")));
+        QVERIFY(same->done);
+        QCOMPARE(_navigation->currentPage(), third);
+        QVERIFY(!next->done);
+    }
+
     void aDialogAboveTheTopPageDoesNotCountAsTheTopPage()
     {
         auto list = start(routes().navigateToPatientsView());

@@ -5,9 +5,11 @@
 #include "ui/widgets/common/app_button.h"
 #include "ui/widgets/common/app_scroll_area.h"
 #include "ui/widgets/common/desktop_dialog_frame.h"
+#include "ui/widgets/common/painted_list_keys.h"
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/notes/transcript_chat.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
@@ -88,7 +90,23 @@ TranscriptQuotePickerDialog::TranscriptQuotePickerDialog(const core::DialogReque
     column->addWidget(closeButton);
 
     connect(_search, &QLineEdit::textChanged, this, &TranscriptQuotePickerDialog::applySearch);
+    // Down from the search goes into the results, Up from the first result
+    // back to the search.
+    _search->installEventFilter(this);
+    connect(_chat->keyboard(), &PaintedListKeys::leftAtTop, _search,
+            [search = _search] { search->setFocus(Qt::BacktabFocusReason); });
     applySearch();
+}
+
+bool TranscriptQuotePickerDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _search && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Down && _chat->isVisibleTo(this)
+        && !_chat->params().turnos.isEmpty()) {
+        _chat->keyboard()->takeFocus();
+        return true;
+    }
+    return QFrame::eventFilter(watched, event);
 }
 
 void TranscriptQuotePickerDialog::applySearch()

@@ -10,8 +10,9 @@ class QLineEdit;
 class TextLine;
 class TranscriptChat;
 
-// Search the transcript and pick the turn to cite: a tapped turn answers
-// confirmed with its order; "Cerrar" answers not confirmed.
+// Search the transcript and pick the turn to cite: a tapped turn, or the one
+// Enter chooses (Down from the search reaches the results), answers confirmed
+// with its order; "Cerrar" answers not confirmed.
 class APP_EXPORT TranscriptQuotePickerDialog : public QFrame
 {
     Q_OBJECT
@@ -24,6 +25,7 @@ public:
     static QList<models::TurnoDto> filtrar(const QList<models::TurnoDto> &turnos, const QString &busqueda);
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
 

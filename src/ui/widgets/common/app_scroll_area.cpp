@@ -2,6 +2,7 @@
 
 #include "ui/theme/app_palette.h"
 
+#include <QApplication>
 #include <QChildEvent>
 #include <QLinearGradient>
 #include <QPainter>
@@ -65,6 +66,17 @@ bool AppScrollArea::viewportEvent(QEvent *event)
         && static_cast<QChildEvent *>(event)->child() == widget())
         widget()->setAutoFillBackground(false);
     return QScrollArea::viewportEvent(event);
+}
+
+bool AppScrollArea::focusNextPrevChild(bool next)
+{
+    // Qt hands the focus of a control being hidden to the next one in the
+    // chain through here; the scroll area would then scroll that one into
+    // view, card after card as a page hides its cards one by one.
+    const QWidget *focused = QApplication::focusWidget();
+    if (focused && !focused->isVisible() && widget() && widget()->isAncestorOf(focused))
+        return QWidget::focusNextPrevChild(next);
+    return QScrollArea::focusNextPrevChild(next);
 }
 
 int AppScrollArea::gutterWidth() const

@@ -51,6 +51,10 @@ public:
     static constexpr int kFadeHeight = 32;
 
 protected:
+    // Tab to a control out of view scrolls to it; focus that only passes on
+    // because its control is hiding (a card of the page rebuilt) does not
+    // drag the page along to wherever it lands.
+    bool focusNextPrevChild(bool next) override;
     void resizeEvent(QResizeEvent *event) override;
     bool viewportEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

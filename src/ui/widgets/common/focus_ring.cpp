@@ -70,7 +70,8 @@ void FocusRing::paintEvent(QPaintEvent *)
 {
     if (!_element)
         return;
-    QPainterPath shape = _params.shape().translated(QPointF(_element->mapTo(parentWidget(), QPoint(0, 0)) - pos()));
+    const QPointF offset(_element->mapTo(parentWidget(), QPoint(0, 0)) - pos());
+    QPainterPath shape = _params.shape().translated(offset);
     if (shape.isEmpty())
         return;
     QPainterPath ring;
@@ -100,6 +101,8 @@ void FocusRing::paintEvent(QPaintEvent *)
     }
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    if (_params.clip)
+        painter.setClipRect(_params.clip().translated(offset.toPoint()));
     painter.fillPath(ring, _params.color());
 }
 

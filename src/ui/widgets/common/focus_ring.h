@@ -32,6 +32,10 @@ public:
         // laid over words of a paragraph (a link that wraps), where outside
         // are the neighbouring words the ring must not cover.
         bool inside = false;
+        // Where the ring may show, in the element's coordinates; everywhere
+        // when not given. A list that paints its own items and scrolls (the
+        // ring goes round one item) gives the part of it in view.
+        std::function<QRect()> clip = {};
     };
 
     FocusRing(QWidget *element, Params params);

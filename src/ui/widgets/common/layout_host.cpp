@@ -1,5 +1,7 @@
 #include "ui/widgets/common/layout_host.h"
 
+#include "core/focus_keeper.h"
+
 #include "ui/theme/window_size_context.h"
 #include "ui/widgets/shell/desktop_shell_scope.h"
 
@@ -107,7 +109,8 @@ void LayoutHost::refresh()
     if (hidden)
         hidden->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     view->setSizePolicy(desktop ? _desktopPolicy : _compactPolicy);
-    _stack->setCurrentWidget(view);
+    // The focus in the layout that goes moves to its counterpart in the new one.
+    core::FocusKeeper::showInstead(_stack, view);
     if (changed)
         emit layoutChanged(desktop);
 }

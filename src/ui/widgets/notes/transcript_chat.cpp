@@ -8,6 +8,7 @@
 #include "text/reference_grammar.h"
 #include "ui/theme/app_palette.h"
 #include "ui/theme/app_text_styles.h"
+#include "ui/widgets/common/painted_list_keys.h"
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/notes/highlighted_text.h"
 #include "ui/widgets/notes/transcript_sheets.h"
@@ -364,6 +365,21 @@ TranscriptChat::TranscriptChat(Params params, QWidget *parent) : QWidget(parent)
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     setMouseTracking(true);
+    _keys = new PaintedListKeys(this, {.count = [this] { return int(_rows.size()); },
+                                       .rect =
+                                           [this](int index) {
+                                               if (_layoutWidth <= 0 || _tops.size() != _rows.size() + 1 || index < 0
+                                                   || index >= int(_rows.size()))
+                                                   return QRect();
+                                               return rowRect(index);
+                                           },
+                                       .layOut =
+                                           [this](int index) {
+                                               if (index >= 0 && index < int(_rows.size()))
+                                                   turnRect(_rows[std::size_t(index)].turno.orden());
+                                           },
+                                       .choose = [this](int index) { choose(index); },
+                                       .radius = 14});
     setParams(std::move(params));
 }
 
@@ -376,6 +392,8 @@ void TranscriptChat::setParams(Params params)
     const bool turnsChanged = previous.turnos.size() != _params.turnos.size()
                               || !std::equal(previous.turnos.begin(), previous.turnos.end(), _params.turnos.begin());
     rebuildRows(turnsChanged);
+    if (turnsChanged)
+        _keys->reset();
     const bool newRequest = _params.focoToken != previous.focoToken || _params.focoOrden != previous.focoOrden
                             || _params.turnos.size() != previous.turnos.size();
     if (_params.focoToken != previous.focoToken && _params.focoToken != _servedToken)
@@ -797,18 +815,29 @@ void TranscriptChat::mouseReleaseEvent(QMouseEvent *event)
     if (!orden || *orden != pressed)
         return;
     const int index = _indexByOrden.value(*orden);
-    // Copies: the actions may give the chat new turns.
     const Row &row = _rows[std::size_t(index)];
-    const TurnoDto turno = row.turno;
     if (row.correccion && row.verOriginalRect.translated(rowRect(index).topLeft()).contains(event->position())) {
+        // Copies: the actions may give the chat new turns.
+        const TurnoDto turno = row.turno;
         const CorreccionDto correccion = *row.correccion;
         mostrarOriginal(turno, correccion);
         return;
     }
-    if (_params.onTurno)
-        _params.onTurno(turno);
-    else
+    choose(index);
+}
+
+void TranscriptChat::choose(int index)
+{
+    if (index < 0 || index >= int(_rows.size()))
+        return;
+    // A copy: the actions may give the chat new turns, or close it.
+    const TurnoDto turno = _rows[std::size_t(index)].turno;
+    if (_params.onTurno) {
+        const std::function<void(const TurnoDto &)> onTurno = _params.onTurno;
+        onTurno(turno);
+    } else {
         tocarTurno(turno);
+    }
 }
 
 // ---- Bringing a turn into view ------------------------------------------------------------

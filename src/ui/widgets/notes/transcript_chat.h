@@ -18,6 +18,7 @@
 #include <functional>
 #include <optional>
 
+class PaintedListKeys;
 class QPainter;
 class QScrollArea;
 
@@ -95,6 +96,10 @@ public:
     // until they come into view).
     int exactRows() const;
     int servedToken() const { return _servedToken; }
+    // The keyboard of the turns: Tab reaches the chat, Up and Down go from
+    // turn to turn with the ring round the one reached, Enter chooses it as a
+    // click does.
+    PaintedListKeys *keyboard() const { return _keys; }
     int revealAttempts() const { return _attempts; }
 
     // What a tap on a turn does without `onTurno`: the copy sheet.
@@ -131,6 +136,8 @@ private:
     void paintRow(QPainter &painter, const Row &row, const QRect &box) const;
     void scheduleReveal();
     void reveal(int token);
+    // What a click on the turn at `index` does, and Enter on it.
+    void choose(int index);
 
     Params _params;
     QHash<QString, Lane> _lanes;
@@ -142,6 +149,7 @@ private:
     int _layoutWidth = -1;
     mutable QHash<int, int> _estimatedHeights;
     QPointer<QScrollArea> _scroll;
+    PaintedListKeys *_keys = nullptr;
     QList<int> _painted;
     int _pressed = -1;
     int _servedToken = 0;

@@ -1,5 +1,6 @@
 #include "ui/views/notes/session_note/session_note_compact.h"
 
+#include "core/focus_keeper.h"
 #include "core/snackbar_service.h"
 #include "ui/theme/app_text_styles.h"
 #include "ui/theme/lucide_icons.h"
@@ -27,6 +28,7 @@
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QScrollBar>
+#include <QTextEdit>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -358,8 +360,27 @@ void SessionNoteCompact::refreshEditor()
             if (s.codigo == *_model->seccionEditando())
                 editing = s;
     if (!editing) {
+        const QString closed = _editorCodigo;
+        const bool wasEditing = _pages->currentIndex() == 1;
         _pages->setCurrentIndex(0);
         _editorCodigo.clear();
+        // Back at the section just edited, with the focus on its pencil, as
+        // a closed dialog gives the focus back to what opened it: not on
+        // whichever control of the note the page handed it to (the vote
+        // button at its end, which the page scrolled to).
+        if (wasEditing && !closed.isEmpty()) {
+            QPointer<SessionNoteCompact> self(this);
+            QTimer::singleShot(0, this, [self, closed] {
+                if (!self || self->_pages->currentIndex() != 0)
+                    return;
+                QWidget *pencil = self->_content->findChild<QWidget *>(QStringLiteral("note-edit-") + closed);
+                if (!pencil || !pencil->isVisible() || !pencil->isEnabled())
+                    return;
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                self->_screen->scrollArea()->ensureWidgetVisible(pencil, 0, 24);
+                pencil->setFocus(Qt::OtherFocusReason);
+            });
+        }
         // The closed section's editor goes now: the text it shows goes with
         // the section's controller, and the page must never show it again.
         clearEditorSlot();
@@ -410,7 +431,15 @@ void SessionNoteCompact::refreshEditor()
     auto *widget = new NoteEditor(editor);
     widget->setObjectName(QStringLiteral("note-section-editor"));
     widget->setLocked(locked);
+    // Opened to be written in: the caret is in the text as it shows.
+    core::FocusKeeper::markEntry(widget->textEdit());
     _sectionEditor = widget;
     _editorSlot->addWidget(widget, 1);
+    // Shown now: its text takes the focus as it shows, before any key can
+    // reach the page's other controls.
+    if (_editorPage->isVisible()) {
+        _captureBar->show();
+        widget->show();
+    }
 }
 

@@ -551,6 +551,13 @@ void SessionNoteContent::rebuildSections()
                 _editorCardKey = editorKey;
             }
             _sections->addWidget(_editorCard);
+            // Shown now, not when the layout gets round to it: its text takes
+            // the focus as it shows, before any key the therapist types can
+            // land where the focus fell when the pencil went.
+            if (!keep && _sections->parentWidget()->isVisible()) {
+                refreshEditorCard();
+                _editorCard->show();
+            }
         } else {
             _sections->addWidget(sectionCard(s, actual && !editorAbierto));
         }

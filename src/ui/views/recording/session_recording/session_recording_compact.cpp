@@ -1,6 +1,7 @@
 #include "ui/views/recording/session_recording/session_recording_compact.h"
 
 #include "core/async.h"
+#include "core/focus_keeper.h"
 #include "ui/theme/app_icon.h"
 #include "ui/theme/app_palette.h"
 #include "ui/theme/app_text_styles.h"
@@ -10,6 +11,7 @@
 #include "ui/widgets/common/app_button.h"
 #include "ui/widgets/common/app_skeleton.h"
 #include "ui/widgets/common/circle_icon_button.h"
+#include "ui/widgets/common/screen_keys.h"
 #include "ui/widgets/common/status_chip.h"
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/notes/transcript_chat.h"
@@ -196,6 +198,8 @@ SessionRecordingCompact::SessionRecordingCompact(SessionRecordingViewModel *mode
     minimize.onTap = [this] { core::spawn(_model->minimize(), "SessionRecordingCompact.minimize"); };
     auto *minimizeButton = new CircleIconButton(minimize, top);
     minimizeButton->setObjectName(QStringLiteral("recording-minimize"));
+    // Its key asks to stop or throw away the recording.
+    core::FocusKeeper::markOnlyByHand(minimizeButton);
     topRow->addWidget(minimizeButton);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(0);
@@ -392,11 +396,30 @@ SessionRecordingCompact::SessionRecordingCompact(SessionRecordingViewModel *mode
     finish.fullWidth = true;
     _finish = new AppButton(finish, bottom);
     _finish->setObjectName(QStringLiteral("recording-finish"));
+    core::FocusKeeper::markOnlyByHand(_finish);
     bottomRow->addWidget(_finish, 1);
     column->addWidget(bottom);
 
+    // Keys: the same as on the desktop, from anywhere in the window while the
+    // page shows, so Space never presses the control that holds the focus.
+    auto *keys = new ScreenKeys(this);
+    keys->add({QKeySequence(Qt::Key_Space)}, [this] { togglePauseAction(); });
+    keys->add({QKeySequence(QKeyCombination(Qt::ControlModifier, Qt::Key_Return))}, [this] { finishAction(); });
+
     connect(_model, &core::BaseViewModel::changed, this, &SessionRecordingCompact::refresh);
     refresh();
+}
+
+void SessionRecordingCompact::togglePauseAction()
+{
+    if (_model->canTogglePause() || ((_model->sesionId() || _model->error()) && _model->canPause()))
+        core::spawn(_model->togglePause(), "SessionRecordingCompact.togglePause");
+}
+
+void SessionRecordingCompact::finishAction()
+{
+    if (_model->canFinish())
+        core::spawn(_model->finishSession(), "SessionRecordingCompact.finish");
 }
 
 bool SessionRecordingCompact::eventFilter(QObject *watched, QEvent *event)
@@ -476,18 +499,12 @@ void SessionRecordingCompact::refresh()
     _pause->setLabel(m.isPaused() ? QStringLiteral("Reanudar") : QStringLiteral("Pausar"));
     _pause->setIcon(m.isPaused() ? AppIcon(LucideIcons::play) : AppIcon(LucideIcons::pause));
     if (started && m.canPause())
-        _pause->setOnPressed([this] {
-            if (_model->canTogglePause() || ((_model->sesionId() || _model->error()) && _model->canPause()))
-                core::spawn(_model->togglePause(), "SessionRecordingCompact.togglePause");
-        });
+        _pause->setOnPressed([this] { togglePauseAction(); });
     else
         _pause->setOnPressed({});
     _finish->setLabel(m.isFinishing() ? QStringLiteral("Finalizando...") : QStringLiteral("Finalizar"));
     if (m.canFinish())
-        _finish->setOnPressed([this] {
-            if (_model->canFinish())
-                core::spawn(_model->finishSession(), "SessionRecordingCompact.finish");
-        });
+        _finish->setOnPressed([this] { finishAction(); });
     else
         _finish->setOnPressed({});
 }

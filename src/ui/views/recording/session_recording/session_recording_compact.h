@@ -43,6 +43,10 @@ protected:
 private:
     class Waveform;
 
+    // What the pause and finish buttons do, and Space and Ctrl+Enter with them.
+    void togglePauseAction();
+    void finishAction();
+
     SessionRecordingViewModel *_model;
     TextLine *_title;
     TextLine *_kind;

@@ -1,6 +1,7 @@
 #include "ui/views/recording/session_recording/session_recording_desktop.h"
 
 #include "core/async.h"
+#include "core/focus_keeper.h"
 #include "services/shell/desktop_window_service.h"
 #include "ui/theme/app_icon.h"
 #include "ui/theme/app_palette.h"
@@ -242,6 +243,7 @@ SessionRecordingDesktop::SessionRecordingDesktop(SessionRecordingViewModel *mode
     finish.height = 52;
     _finish = new AppButton(finish, cardBody);
     _finish->setObjectName(QStringLiteral("recording-finish"));
+    core::FocusKeeper::markOnlyByHand(_finish);
     buttons->addWidget(_finish);
     buttons->addStretch();
     cardColumn->addLayout(buttons);

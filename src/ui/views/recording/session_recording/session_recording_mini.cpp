@@ -1,6 +1,7 @@
 #include "ui/views/recording/session_recording/session_recording_mini.h"
 
 #include "core/async.h"
+#include "core/focus_keeper.h"
 #include "ui/theme/app_icon.h"
 #include "ui/theme/app_text_styles.h"
 #include "ui/theme/lucide_icons.h"
@@ -176,6 +177,7 @@ SessionRecordingMini::SessionRecordingMini(SessionRecordingViewModel *model, QWi
     buttons->addWidget(_pause, 1);
     _finish = new MiniButton(this);
     _finish->setObjectName(QStringLiteral("recording-finish"));
+    core::FocusKeeper::markOnlyByHand(_finish);
     buttons->addWidget(_finish, 1);
     column->addLayout(buttons);
     column->addSpacing(10);

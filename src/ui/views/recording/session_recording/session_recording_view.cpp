@@ -1,6 +1,7 @@
 #include "ui/views/recording/session_recording/session_recording_view.h"
 
 #include "core/async.h"
+#include "core/focus_keeper.h"
 #include "ui/views/recording/session_recording/session_recording_compact.h"
 #include "ui/views/recording/session_recording/session_recording_desktop.h"
 #include "ui/views/recording/session_recording/session_recording_mini.h"
@@ -85,8 +86,10 @@ void SessionRecordingView::choose()
         break;
     }
     _layout = wanted;
+    // Focus in the layout that goes moves to the new one, never onto a
+    // control whose key would end the recording.
     if (_stack->currentWidget() != target)
-        _stack->setCurrentWidget(target);
+        core::FocusKeeper::showInstead(_stack, target);
 }
 
 void SessionRecordingView::watchScope()
