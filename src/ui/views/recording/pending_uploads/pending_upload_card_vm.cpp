@@ -30,21 +30,37 @@ PendingUploadCardVm PendingUploadCardVm::from(const models::PendingSessionUpload
     return card;
 }
 
-PendingUploadCardVm PendingUploadCardVm::fromUnreadable(const models::UnreadableRecording &recording)
+namespace {
+
+// A stored recording that waits for the therapist rather than the server: the
+// card has no progress, only what happened and what to do.
+PendingUploadCardVm storedRecordingCard(const QString &sesionId, const QString &pacienteNombre,
+                                        const std::optional<core::Instant> &startedAt, std::optional<int> seconds,
+                                        const QString &statusLabel, AppIcon icon)
 {
     PendingUploadCardVm card;
-    card.upload.sesionId = recording.sesionId;
-    card.upload.pacienteNombre = recording.pacienteNombre;
-    card.upload.startedAt = recording.startedAt;
-    card.upload.duracionGrabadaSeg = recording.duracionGrabadaSeg;
-    card.upload.status = PendingUploadStatus::error;
-    card.initials = initialsOf(recording.pacienteNombre);
-    card.statusLabel = QStringLiteral("No se puede abrir");
+    card.upload.sesionId = sesionId;
+    card.upload.pacienteNombre = pacienteNombre;
+    card.upload.startedAt = startedAt;
+    card.upload.duracionGrabadaSeg = seconds;
+    card.upload.status = models::PendingUploadStatus::error;
+    card.initials = PendingUploadCardVm::initialsOf(pacienteNombre);
+    card.statusLabel = statusLabel;
     card.tone = StatusChipTone::warn;
-    card.icon = AppIcon(LucideIcons::fileLock);
-    card.when = whenOf(recording.startedAt);
-    card.duration = durationOf(recording.duracionGrabadaSeg);
+    card.icon = std::move(icon);
+    card.when = PendingUploadCardVm::whenOf(startedAt);
+    card.duration = PendingUploadCardVm::durationOf(seconds);
     card.showProgress = false;
+    return card;
+}
+
+} // namespace
+
+PendingUploadCardVm PendingUploadCardVm::fromUnreadable(const models::UnreadableRecording &recording)
+{
+    PendingUploadCardVm card =
+        storedRecordingCard(recording.sesionId, recording.pacienteNombre, recording.startedAt,
+                            recording.duracionGrabadaSeg, QStringLiteral("No se puede abrir"), AppIcon(LucideIcons::fileLock));
     card.hint = recording.otherKey
         ? QStringLiteral("Halvora se cerró antes de subir este audio y esta compu no tenía un llavero del sistema "
                          "donde guardar la clave que lo protege. Sin esa clave la grabación no se puede abrir ni "
@@ -57,19 +73,9 @@ PendingUploadCardVm PendingUploadCardVm::fromUnreadable(const models::Unreadable
 
 PendingUploadCardVm PendingUploadCardVm::fromBlocked(const models::BlockedRecording &recording)
 {
-    PendingUploadCardVm card;
-    card.upload.sesionId = recording.sesionId;
-    card.upload.pacienteNombre = recording.pacienteNombre;
-    card.upload.startedAt = recording.startedAt;
-    card.upload.duracionGrabadaSeg = recording.duracionGrabadaSeg;
-    card.upload.status = PendingUploadStatus::error;
-    card.initials = initialsOf(recording.pacienteNombre);
-    card.statusLabel = QStringLiteral("Disco lleno");
-    card.tone = StatusChipTone::warn;
-    card.icon = AppIcon(LucideIcons::hardDrive);
-    card.when = whenOf(recording.startedAt);
-    card.duration = durationOf(recording.duracionGrabadaSeg);
-    card.showProgress = false;
+    PendingUploadCardVm card =
+        storedRecordingCard(recording.sesionId, recording.pacienteNombre, recording.startedAt,
+                            recording.duracionGrabadaSeg, QStringLiteral("Disco lleno"), AppIcon(LucideIcons::hardDrive));
     card.hint = QStringLiteral("Halvora se cerró antes de terminar esta sesión y el disco de esta compu está lleno o "
                                "no deja escribir, así que no puede preparar el audio guardado para enviarlo. No se "
                                "perdió nada de lo guardado: liberá espacio en el disco y tocá Reintentar.");
@@ -79,19 +85,9 @@ PendingUploadCardVm PendingUploadCardVm::fromBlocked(const models::BlockedRecord
 
 PendingUploadCardVm PendingUploadCardVm::fromLostAudio(const models::LostAudioNotice &notice)
 {
-    PendingUploadCardVm card;
-    card.upload.sesionId = notice.sesionId;
-    card.upload.pacienteNombre = notice.pacienteNombre;
-    card.upload.startedAt = notice.startedAt;
-    card.upload.duracionGrabadaSeg = notice.keptSeg;
-    card.upload.status = PendingUploadStatus::error;
-    card.initials = initialsOf(notice.pacienteNombre);
-    card.statusLabel = QStringLiteral("Audio perdido");
-    card.tone = StatusChipTone::warn;
-    card.icon = AppIcon(LucideIcons::audioLinesOff);
-    card.when = whenOf(notice.startedAt);
-    card.duration = durationOf(notice.keptSeg);
-    card.showProgress = false;
+    PendingUploadCardVm card =
+        storedRecordingCard(notice.sesionId, notice.pacienteNombre, notice.startedAt, notice.keptSeg,
+                            QStringLiteral("Audio perdido"), AppIcon(LucideIcons::audioLinesOff));
     card.hint = QStringLiteral("Halvora se cerró mientras grababa esta sesión en memoria, porque el disco estaba "
                                "lleno. Los ") +
         lengthOf(notice.keptSeg) +
