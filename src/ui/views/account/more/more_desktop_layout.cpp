@@ -238,9 +238,13 @@ void MoreDesktopLayout::sync()
                                        .tone = AccountTileTone::ai});
     invite->setObjectName(QStringLiteral("more-invite-colleague"));
 
-    profileCard->setVisible(!failed);
-    admissionCard->setVisible(!failed);
-    creditsCard->setVisible(!failed);
+    // Hidden before they have a parent; never shown here, which would open
+    // each as a window of its own.
+    if (failed) {
+        profileCard->hide();
+        admissionCard->hide();
+        creditsCard->hide();
+    }
     // Without a profile the cards that need none take the first column, so the page does not open on a gap.
     auto *columns = new DesktopColumns({.first = failed ? column({profileCard, admissionCard, comunidad, invite}, 12)
                                                         : column({profileCard, admissionCard}, 16),

@@ -320,8 +320,12 @@ void MoreCompact::sync()
     deleteLayout->addWidget(deleteAccount);
     deleteLayout->addStretch(1);
 
-    admission->setVisible(!failed);
-    creditsCard->setVisible(!failed);
+    // Hidden before they have a parent; never shown here, which would open
+    // each as a window of its own.
+    if (failed) {
+        admission->hide();
+        creditsCard->hide();
+    }
     QList<QWidget *> cards = {admission, colleague, creditsCard, heading, settings, logout, deleteRow};
     if (!vm->versionText().isEmpty()) {
         auto *version = new TextLine(QStringLiteral("Versión ") + vm->versionText(), AppTextStyles::caption(),

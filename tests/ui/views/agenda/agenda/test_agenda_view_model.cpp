@@ -338,8 +338,9 @@ private slots:
         QTest::newRow("early morning") << 7 << 15 << 50 << 7 << 20;
         QTest::newRow("late evening") << 22 << 15 << 50 << 8 << 23;
         QTest::newRow("ending at midnight") << 23 << 10 << 50 << 8 << 23;
-        QTest::newRow("past midnight") << 23 << 30 << 50 << 8 << 23;
-        QTest::newRow("two hours past midnight") << 23 << 0 << 180 << 8 << 23;
+        // Its part after midnight shows on the next day, from 00:00.
+        QTest::newRow("past midnight") << 23 << 30 << 50 << 0 << 23;
+        QTest::newRow("two hours past midnight") << 23 << 0 << 180 << 0 << 23;
     }
 
     void theWeeksHoursHoldEverySessionOfTheWeek()
