@@ -1118,10 +1118,12 @@ void SessionNoteViewModel::dispose()
         _removeLeaveGuard();
         _removeLeaveGuard = {};
     }
-    if (_sessionEndingListener && _s.auth) {
+    // The session service may already be gone (the program or a test tearing
+    // down); its listener holds only a guarded pointer to this page.
+    if (_sessionEndingListener && _s.auth && core::locator().isCreated<AuthService>()
+        && &core::locator().get<AuthService>() == _s.auth)
         _s.auth->removeSessionEndingListener(_sessionEndingListener);
-        _sessionEndingListener = 0;
-    }
+    _sessionEndingListener = 0;
     if (_disposed)
         return;
     _sendPendingOnDispose();
