@@ -12,6 +12,8 @@
 #include "ui/widgets/common/text_line.h"
 
 #include <QHBoxLayout>
+
+#include <algorithm>
 #include <QPainter>
 #include <QSet>
 #include <QVBoxLayout>
@@ -139,7 +141,7 @@ void PendingUploadsView::refresh()
         }
         if (_listLayout->indexOf(widget) != i) {
             _listLayout->removeWidget(widget);
-            _listLayout->insertWidget(int(i), widget);
+            _listLayout->insertWidget(std::min(int(i), _listLayout->count()), widget);
         }
     }
     for (auto it = _cards.begin(); it != _cards.end();) {

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include <QSet>
+
 PendingUploadsViewModel::PendingUploadsViewModel(QObject *parent)
     : PendingUploadsViewModel(core::locator().get<TramoUploadQueueService>(),
                               core::locator().get<core::NavigationService>(),
@@ -56,6 +58,14 @@ QList<PendingUploadCardVm> PendingUploadsViewModel::cards() const
         cards.append(PendingUploadCardVm::fromUnreadable(recording));
     for (const models::LostAudioNotice &notice : _queue.lostAudio())
         cards.append(PendingUploadCardVm::fromLostAudio(notice));
+    // One card a session: a session still finishing is listed as such, and
+    // what it lost is told once it is done.
+    QSet<QString> listed;
+    cards.removeIf([&listed](const PendingUploadCardVm &card) {
+        const bool again = listed.contains(card.upload.sesionId);
+        listed.insert(card.upload.sesionId);
+        return again;
+    });
     return cards;
 }
 
