@@ -58,13 +58,23 @@ filter=()
 # What this run judges is the sanitizers' word. A sanitizer report ends its
 # test program and fails the run, whatever happens after. A test that fails
 # here without a report (a wait that a five times slower program overruns)
-# runs once more; if it fails again it is listed, and the plain suite, which
-# judges behaviour, runs it at full speed afterwards.
+# runs once more; if it fails again, the plain suite, which judges behaviour,
+# runs it at full speed afterwards. Either way a test that needed the second
+# run is unsteady, and a second run must not hide it: every such test is
+# written to sanitize-unsteady.txt with how its second run went, printed at
+# the end of this run, and printed again by the test command after the plain
+# suite's summary.
 first_log="$build_dir/sanitize-first-run.log"
 rerun_log="$build_dir/sanitize-rerun.log"
-rm -f "$first_log" "$rerun_log"
+unsteady="$build_dir/sanitize-unsteady.txt"
+rm -f "$first_log" "$rerun_log" "$unsteady"
 reports() {
   grep -lE 'ERROR: AddressSanitizer|ERROR: LeakSanitizer|runtime error:|SUMMARY: (Address|UndefinedBehavior)Sanitizer' "$@" 2>/dev/null || true
+}
+# The names ctest lists under "The following tests FAILED:" in a run's log.
+failed_in() {
+  sed -n '/^The following tests FAILED:/,$p' "$1" 2>/dev/null \
+    | sed -n 's/^[[:space:]]*[0-9][0-9]* - \([^ ]*\) (.*$/\1/p' | sort -u
 }
 if ctest --test-dir "$build_dir" -j "$(nproc)" --output-on-failure --timeout 900 --output-log "$first_log" "${filter[@]}" "$@"; then
   [ -z "$(reports "$first_log")" ] || { echo "Sanitizer report (see $first_log)" >&2; exit 1; }
@@ -75,14 +85,29 @@ if [ -n "$(reports "$first_log")" ]; then
   echo "Sanitizer report: see $first_log" >&2
   exit 1
 fi
+mapfile -t first_failed < <(failed_in "$first_log")
 echo "Failed under the sanitizers without a report; running those tests once more." >&2
-if ctest --test-dir "$build_dir" --rerun-failed --output-on-failure --timeout 900 --output-log "$rerun_log"; then
-  [ -z "$(reports "$rerun_log")" ] || { echo "Sanitizer report (see $rerun_log)" >&2; exit 1; }
-  exit 0
-fi
+rerun_rc=0
+ctest --test-dir "$build_dir" --rerun-failed --output-on-failure --timeout 900 --output-log "$rerun_log" || rerun_rc=$?
 if [ -n "$(reports "$rerun_log")" ]; then
+  grep -nE -B2 -A30 'ERROR: AddressSanitizer|runtime error:' "$rerun_log" | head -200 >&2
   echo "Sanitizer report: see $rerun_log" >&2
   exit 1
 fi
-echo "Still failing under the sanitizers, with no sanitizer report (listed above); the plain suite runs them next." >&2
+mapfile -t still_failed < <(if [ "$rerun_rc" -ne 0 ]; then failed_in "$rerun_log"; fi)
+{
+  echo "Needed a second run under the sanitizers (failed the first time without a sanitizer report; $first_log, $rerun_log):"
+  for name in "${first_failed[@]}"; do
+    if printf '%s\n' "${still_failed[@]}" | grep -qxF -- "$name"; then
+      echo "  $name: failed again; left to the plain suite"
+    else
+      echo "  $name: passed the second time"
+    fi
+  done
+  if [ ${#first_failed[@]} -eq 0 ]; then
+    echo "  (ctest named no failed test; see $first_log)"
+  fi
+} > "$unsteady"
+echo >&2
+cat "$unsteady" >&2
 exit 0

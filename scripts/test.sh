@@ -33,5 +33,15 @@ fi
 rm -rf "${HOME:?}/.qttest"
 HALVORA_SANITIZE_BUILD_DIR="$build_dir-asan" "$root/scripts/sanitize.sh"
 rm -rf "${HOME:?}/.qttest"
-# The whole suite last, so its summary closes the run.
-ctest --test-dir "$build_dir" -j "$(nproc)" --output-on-failure --timeout 300
+# The whole suite last, so its summary closes the run; only the list of the
+# tests that needed a second run under the sanitizers (written by
+# sanitize.sh) follows it, so an unsteady test is seen even when everything
+# passed. The plain suite's result is the command's result.
+plain_rc=0
+ctest --test-dir "$build_dir" -j "$(nproc)" --output-on-failure --timeout 300 || plain_rc=$?
+unsteady="$build_dir-asan/sanitize-unsteady.txt"
+if [ -s "$unsteady" ]; then
+  echo
+  cat "$unsteady"
+fi
+exit "$plain_rc"
