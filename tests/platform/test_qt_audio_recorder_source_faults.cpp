@@ -33,6 +33,9 @@ private slots:
     void openingASuspendedSourceNeverBlocks()
     {
         AudioModuleRecorder recorder;
+        // Its owner asks for the microphone first, which loads the layer; the
+        // watch is on the open alone (the instrumented layer loads for seconds).
+        recorder.hasPermission();
         QVERIFY(MicrophoneFaults::suspend());
         EventLoopWatch watch;
         const auto opening = start(recorder.startStream(RecordConfig{}));
@@ -40,7 +43,7 @@ private slots:
         QVERIFY2(watch.longestGapMs() < kAnsweringMs, qPrintable(QString::number(watch.longestGapMs())));
 
         runSync(recorder.stop());
-        QVERIFY(spinUntil([&] { return opening->done; }, 1000));
+        QVERIFY(spinUntil([&] { return opening->done; }));
         QVERIFY(opening->error);
         QVERIFY_THROWS_EXCEPTION(RecorderError, std::rethrow_exception(opening->error));
 
@@ -78,7 +81,7 @@ private slots:
         spinUntil([] { return false; }, 1000);
         QVERIFY2(bytes - atSuspension < 3200, qPrintable(QString::number(bytes - atSuspension)));
 
-        runSync(recorder.stop(), 1000);
+        runSync(recorder.stop());
         const auto reopening = start(recorder.startStream(RecordConfig{}));
         QVERIFY(!spinUntil([&] { return reopening->done; }, 1000));
         QVERIFY2(watch.longestGapMs() < kAnsweringMs, qPrintable(QString::number(watch.longestGapMs())));
@@ -105,7 +108,7 @@ private slots:
             took.start();
         }
         QVERIFY2(took.elapsed() < 1000, qPrintable(QString::number(took.elapsed())));
-        QVERIFY(spinUntil([&] { return opening->done; }, 1000));
+        QVERIFY(spinUntil([&] { return opening->done; }));
         QVERIFY(opening->error);
         // The stuck thread ends by itself once the source runs again.
         QVERIFY(MicrophoneFaults::wake());

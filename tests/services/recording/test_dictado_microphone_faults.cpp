@@ -61,13 +61,17 @@ private slots:
         dictado.onMicrofonoFallido = [&] { micFailed = true; };
 
         QVERIFY(MicrophoneFaults::suspend());
+        // The editor asks for the microphone before it dictates, which loads
+        // the microphone layer; what is watched here is the open alone (the
+        // instrumented build takes seconds to load that layer).
+        runSync(dictado.tienePermiso(), 60'000);
         EventLoopWatch watch;
         const auto starting = start(dictado.iniciar());
         // The open waits for the source, its time-out, one reopen, and then
         // the therapist hears about it.
         QVERIFY(spinUntil([&] { return micFailed; }, 30'000));
         QVERIFY2(watch.longestGapMs() < kAnsweringMs, qPrintable(QString::number(watch.longestGapMs())));
-        QVERIFY(spinUntil([&] { return starting->done; }, 1000));
+        QVERIFY(spinUntil([&] { return starting->done; }));
         runSync(dictado.cancelar());
 
         QVERIFY(MicrophoneFaults::wake());

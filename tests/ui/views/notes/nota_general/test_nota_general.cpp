@@ -12,6 +12,7 @@
 #include "fakes/fake_recorder.h"
 #include "fakes/fake_scheduler.h"
 #include "fakes/fake_system_theme.h"
+#include "platform/hub_connection.h"
 #include "platform/network_transport.h"
 #include "services/patients/pacientes_api_service.h"
 #include "services/recording/dictado_service.h"
@@ -37,6 +38,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QVBoxLayout>
+#include <QWebSocket>
 
 using testing_support::runSync;
 using testing_support::spinUntil;
@@ -149,6 +151,54 @@ private:
         runSync(_editing->alternarDictado());
         QVERIFY(!_editing->dictando());
     }
+    // The server pings the dictation's connection; true once the connection
+    // has read it. Virtual time only moves on after that: a ping still on its
+    // way would leave the connection silent for the time that follows, and
+    // it would count itself lost.
+    bool pingHeard()
+    {
+        const platform::HubConnection *connection = _b->hub->hubConnection();
+        const QList<QWebSocket *> sockets =
+            connection ? connection->findChildren<QWebSocket *>() : QList<QWebSocket *>();
+        if (sockets.isEmpty())
+            return false;
+        bool heard = false;
+        QList<QMetaObject::Connection> listening;
+        for (QWebSocket *socket : sockets)
+            listening.append(connect(socket, &QWebSocket::textMessageReceived, this, [&heard] { heard = true; }));
+        devdictado::dictadoHub(_b->server).pingAll();
+        const bool ok = spinUntil([&] { return heard; });
+        for (const QMetaObject::Connection &each : std::as_const(listening))
+            disconnect(each);
+        return ok;
+    }
+    // Lets the reconnect attempts of a lost dictation connection run out
+    // against a hub that refuses: each wait passes in virtual time only once
+    // the attempt before it has failed, so the next attempt's wait is
+    // already set when the time moves.
+    bool reconnectsRunOut()
+    {
+        const platform::HubConnection *connection = _b->hub->hubConnection();
+        if (!connection || connection->state() != platform::HubConnectionState::Reconnecting)
+            return false;
+        int failed = 0;
+        bool closed = false;
+        const QMetaObject::Connection failing = connect(connection, &platform::HubConnection::reconnectAttemptFailed,
+                                                        this, [&failed] { ++failed; });
+        const QMetaObject::Connection closing =
+            connect(connection, &platform::HubConnection::closed, this, [&closed] { closed = true; });
+        bool ok = true;
+        const QList<qint64> &delays = DictadoHubService::reconnectDelaysMs();
+        for (int attempt = 1; ok && attempt <= delays.size(); ++attempt) {
+            _b->time.advance(delays.at(attempt - 1));
+            ok = spinUntil([&] { return failed >= attempt || closed; });
+        }
+        ok = ok && spinUntil([&] { return closed; });
+        // The connection may be gone by now; then these are no-ops.
+        disconnect(failing);
+        disconnect(closing);
+        return ok;
+    }
 
 private slots:
     void initTestCase() { QCOMPARE(AppFonts::loadAll(), QStringList()); }
@@ -251,8 +301,7 @@ private slots:
         // The connection stays alive (the server pings, as the real one does
         // every 15 s); only the final text never comes.
         for (qint64 waited = 0; waited < DictadoService::kEsperaFinalMs; waited += 10'000) {
-            devdictado::dictadoHub(_b->server).pingAll();
-            QTest::qWait(20);
+            QVERIFY(pingHeard());
             _b->time.advance(10'000);
         }
         QVERIFY(spinUntil([&] { return finishing->done; }));
@@ -328,10 +377,7 @@ private slots:
             QVERIFY(_editing->dictando());
             if (fault == QStringLiteral("gone")) {
                 // The editor ends the dictation by itself once the hub gives up.
-                for (const qint64 wait : DictadoHubService::reconnectDelaysMs()) {
-                    _b->time.advance(wait);
-                    QTest::qWait(30);
-                }
+                QVERIFY(reconnectsRunOut());
                 QVERIFY(spinUntil([&] { return !_editing->dictando() && !_editing->procesandoDictado(); }));
             } else {
                 QVERIFY(spinUntil([&] {

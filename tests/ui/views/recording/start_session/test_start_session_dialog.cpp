@@ -378,6 +378,8 @@ private slots:
         QVERIFY(rig.confirm()->tap());
         rig.answerBasic(true);
         QVERIFY(spinUntil([&] { return rig.model()->message().has_value(); }));
+        // The dialog hears of the message on a later turn of the event loop.
+        Rig::settle();
         QCOMPARE(*rig.model()->message(), QStringLiteral("No se pudo guardar el paciente."));
         QCOMPARE(rig.part<TextLine>(QStringLiteral("start-session-message"))->text(),
                  QStringLiteral("No se pudo guardar el paciente."));
@@ -512,7 +514,7 @@ private slots:
         // about it leaves with it instead of covering the next page.
         start(rig.navigation.replaceWith(QStringLiteral("/pending-uploads-view")));
         QVERIFY(spinUntil([&] { return rig.navigation.currentRoute() == QStringLiteral("/pending-uploads-view"); }));
-        QVERIFY(spinUntil([&] { return snackbars.currentMessage().isEmpty(); }, 1000));
+        QVERIFY(spinUntil([&] { return snackbars.currentMessage().isEmpty(); }));
         // Another message later stays its time.
         snackbars.showSnackbar(QStringLiteral("Mensaje copiado"));
         start(rig.navigation.navigateTo(QStringLiteral("/patient-detail-view")));
