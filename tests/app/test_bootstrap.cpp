@@ -164,7 +164,7 @@ private slots:
         // Let the start-up screen finish its checks before its services go.
         if (core::locator().isCreated<core::NavigationService>()) {
             auto &navigation = core::locator().get<core::NavigationService>();
-            spinUntil([&] { return navigation.currentRoute() != QStringLiteral("/startup-view"); }, 5000);
+            spinUntil([&] { return navigation.currentRoute() != QStringLiteral("/startup-view"); });
         }
         window.reset();
         core::locator().reset();

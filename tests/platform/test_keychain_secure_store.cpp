@@ -23,20 +23,20 @@ private slots:
         const QString key = QStringLiteral("probe-%1").arg(QCoreApplication::applicationPid());
 
         auto written = start(store.write(key, QStringLiteral("v")));
-        QVERIFY(spinUntil([&] { return written->done; }, 5000));
+        QVERIFY(spinUntil([&] { return written->done; }));
         if (written->error) {
             // No keyring here: reading fails fast too, it does not hang.
             auto read = start(store.read(key));
-            QVERIFY(spinUntil([&] { return read->done; }, 5000));
+            QVERIFY(spinUntil([&] { return read->done; }));
             QVERIFY(read->error);
             QSKIP("no keyring answers on this machine");
         }
         auto read = start(store.read(key));
-        QVERIFY(spinUntil([&] { return read->done; }, 5000));
+        QVERIFY(spinUntil([&] { return read->done; }));
         QVERIFY(!read->error);
         QCOMPARE(*read->value, std::optional<QString>(QStringLiteral("v")));
         auto removed = start(store.remove(key));
-        QVERIFY(spinUntil([&] { return removed->done; }, 5000));
+        QVERIFY(spinUntil([&] { return removed->done; }));
         QVERIFY(!removed->error);
     }
 };

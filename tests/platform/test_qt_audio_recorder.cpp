@@ -64,14 +64,14 @@ private slots:
         std::shared_ptr<PcmStream> stream = testing_support::runSync(recorder.startStream(RecordConfig{}));
         qint64 bytes = 0;
         auto subscription = stream->listen([&](const QByteArray &piece) { bytes += piece.size(); });
-        QVERIFY(testing_support::spinUntil([&] { return bytes > 0; }, 3000));
+        QVERIFY(testing_support::spinUntil([&] { return bytes > 0; }));
         testing_support::runSync(recorder.pause());
         testing_support::spinUntil([] { return false; }, 300);
         const qint64 paused = bytes;
         testing_support::spinUntil([] { return false; }, 500);
         QVERIFY2(bytes - paused < 3200, qPrintable(QString::number(bytes - paused)));
         testing_support::runSync(recorder.resume());
-        QVERIFY(testing_support::spinUntil([&] { return bytes > paused + 3200; }, 3000));
+        QVERIFY(testing_support::spinUntil([&] { return bytes > paused + 3200; }));
         testing_support::runSync(recorder.stop());
     }
 };

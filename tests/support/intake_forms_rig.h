@@ -113,7 +113,7 @@ struct IntakeFormsRig {
     T *await(const QString &name) const
     {
         T *found = nullptr;
-        spinUntil([&] { return (found = visible<T>(name)) != nullptr; }, 5000);
+        spinUntil([&] { return (found = visible<T>(name)) != nullptr; });
         return found;
     }
 

@@ -124,7 +124,7 @@ void RunningProgram::start(QSize size)
 RunningProgram::~RunningProgram()
 {
     // Let the start-up page finish its checks before its services go.
-    spinUntil([this] { return currentRoute() != QStringLiteral("/startup-view"); }, 5000);
+    spinUntil([this] { return currentRoute() != QStringLiteral("/startup-view"); });
     _window.reset();
     setMainWindow(nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

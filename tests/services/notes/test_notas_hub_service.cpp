@@ -67,7 +67,7 @@ private:
     // Waits until the restart loop sleeps until `due` (virtual ms).
     bool loopWaitsUntil(qint64 due)
     {
-        return spinUntil([&] { return _clock->nextDue() == due; }, 5000);
+        return spinUntil([&] { return _clock->nextDue() == due; });
     }
 
 private slots:

@@ -79,14 +79,14 @@ private slots:
         QVERIFY(button(b, QStringLiteral("time-picker-minute-30"))->tap());
         QCOMPARE(picker->value(), 870);
         QVERIFY(button(b, QStringLiteral("time-picker-ok"))->tap());
-        QVERIFY(spinUntil([&] { return !picked.isEmpty(); }, 3000));
+        QVERIFY(spinUntil([&] { return !picked.isEmpty(); }));
         QCOMPARE(picked, QList<int>{870});
 
         // The field keeps no value: its owner did not pass 870 back, so the
         // picker opens at 09:00 again; Cancel answers nothing.
         QVERIFY(field->tap());
         QVERIFY(button(b, QStringLiteral("time-picker-cancel"))->tap());
-        spinUntil([&] { return b.window->findChild<AppTimePicker *>() == nullptr; }, 3000);
+        spinUntil([&] { return b.window->findChild<AppTimePicker *>() == nullptr; });
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
         QCOMPARE(picked, QList<int>{870});

@@ -152,7 +152,7 @@ private slots:
         int selected = 0;
         start(DesktopListDetail::selectAndReveal(tile, DesktopListDetail::now([&selected] { ++selected; })));
         const int detailTop = screen.listDetail->detailPane()->mapTo(screen.scroll.widget(), QPoint(0, 0)).y();
-        QVERIFY(spinUntil([&] { return bar->value() > 0; }, 2000));
+        QVERIFY(spinUntil([&] { return bar->value() > 0; }));
         QCOMPARE(selected, 1);
         // As far as the page lets it: the editor's top at the top of the view.
         QCOMPARE(bar->value(), qMin(detailTop, bar->maximum()));
@@ -179,7 +179,7 @@ private slots:
         settle();
         QCOMPARE(bar->value(), 0);
         confirm.complete(true);
-        QVERIFY(spinUntil([&] { return bar->value() > 0; }, 2000));
+        QVERIFY(spinUntil([&] { return bar->value() > 0; }));
 
         // The screen closes while the therapist is asked: nothing is revealed.
         bar->setValue(0);

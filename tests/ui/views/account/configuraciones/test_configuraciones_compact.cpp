@@ -167,7 +167,7 @@ private slots:
             auto *shownRow = compact.page->findChild<TapSurface *>(row);
             auto *label = shownRow ? shownRow->findChild<TextLine *>(QStringLiteral("value")) : nullptr;
             return label && label->text() == choice;
-        }, 3000));
+        }));
     }
 
     void whatsAppSheet()

@@ -124,7 +124,7 @@ struct Wizard {
         QLineEdit *field = view->field(QStringLiteral("busqueda"));
         field->setText(text);
         backend.time.advance(300);
-        spinUntil([&] { return model()->lastQuery() == text.trimmed(); }, 3000);
+        spinUntil([&] { return model()->lastQuery() == text.trimmed(); });
         settle();
     }
 
@@ -308,7 +308,7 @@ private slots:
         };
         QVERIFY(walk.type(QStringLiteral("Sosa")));
         b.time.advance(300);
-        QVERIFY(spinUntil([&] { return !w.model()->matches().isEmpty(); }, 3000));
+        QVERIFY(spinUntil([&] { return !w.model()->matches().isEmpty(); }));
         settle();
         // The first Tab after the search is the first patient found.
         QVERIFY(walk.key(Qt::Key_Tab));

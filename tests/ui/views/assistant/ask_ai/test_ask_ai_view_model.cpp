@@ -190,7 +190,7 @@ private slots:
         _rig->server.faults().hold(session + "/transcripcion");
         auto quoted = testing_support::start(_vm->openQuote(AssistantRig::session(2), {14}));
         // The session is asked for while the transcript has no answer yet.
-        QVERIFY(spinUntil([&] { return _rig->server.requestsTo(session).size() == 1; }, 5000));
+        QVERIFY(spinUntil([&] { return _rig->server.requestsTo(session).size() == 1; }));
         QCOMPARE(_rig->server.heldCount(), 1);
         QVERIFY(_vm->busy(AskAiViewModel::quoteKey()));
         QCoreApplication::processEvents();
@@ -255,7 +255,7 @@ private slots:
         _rig->event(AssistantRig::martin(), QStringLiteral("RespuestaParcial"), core::Json::array({oldId.toStdString(), "viejo"}));
         _rig->control(QStringLiteral("/dev/assistant/release"));
         QVERIFY(spinUntil([&] { return asked->done; }));
-        QVERIFY(spinUntil([&] { return settled(); }, 5000));
+        QVERIFY(spinUntil([&] { return settled(); }));
         for (const ai::ChatMessage &m : _vm->messages()) {
             QVERIFY2(m.id != oldId, qPrintable(m.id));
             QVERIFY(!m.text.contains(QStringLiteral("viejo")));

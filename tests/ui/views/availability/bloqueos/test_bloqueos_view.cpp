@@ -154,7 +154,7 @@ private slots:
         // A 500 keeps the editor, its range, scope and reason.
         b.server.faults().answerNext(kBlockPath, DevReply::error(500, QStringLiteral("caído")), 1);
         auto failed = testing_support::start(vm.save());
-        QVERIFY(spinUntil([&] { return showsLabel(b.window.get(), QStringLiteral("No se pudo completar")); }, 3000));
+        QVERIFY(spinUntil([&] { return showsLabel(b.window.get(), QStringLiteral("No se pudo completar")); }));
         b.navigation->back();
         QVERIFY(spinUntil([&] { return failed->done; }));
         QCOMPARE(b.navigation->currentRoute(), QStringLiteral("/bloqueos-view"));
@@ -167,7 +167,7 @@ private slots:
         QVERIFY(!vm.canSave());
         auto second = testing_support::start(vm.save());
         QVERIFY(second->done);
-        QVERIFY(spinUntil([&] { return first->done; }, 5000));
+        QVERIFY(spinUntil([&] { return first->done; }));
         QCOMPARE(posts(b), 2);
         const Json body = *b.server.requestsTo(kBlockPath).last().json;
         QCOMPARE(QString::fromStdString(body.dump()),

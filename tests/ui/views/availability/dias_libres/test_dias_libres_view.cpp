@@ -106,10 +106,10 @@ private slots:
         b.server.faults().answerNext("/api/app/staff/" + supervision.toUtf8() + "/block",
                                      DevReply::error(500, QStringLiteral("caído")), 1);
         auto pending = testing_support::start(vm.removeBlock(supervision));
-        QVERIFY(spinUntil([&] { return showsText(b.window.get(), QStringLiteral("No se pudo completar")); }, 3000));
+        QVERIFY(spinUntil([&] { return showsText(b.window.get(), QStringLiteral("No se pudo completar")); }));
         QCOMPARE(blockLoads(b), before + 1);
         b.navigation->back();
-        QVERIFY(spinUntil([&] { return pending->done; }, 3000));
+        QVERIFY(spinUntil([&] { return pending->done; }));
         QCOMPARE(blockLoads(b), before + 2);
         QCOMPARE(vm.blocks().size(), 1);
     }
@@ -121,10 +121,10 @@ private slots:
         DiasLibresViewModel vm;
         const int before = blockLoads(b);
         auto pending = testing_support::start(vm.addBlock());
-        QVERIFY(spinUntil([&] { return b.navigation->currentRoute() == QLatin1String("/bloqueos-view"); }, 3000));
+        QVERIFY(spinUntil([&] { return b.navigation->currentRoute() == QLatin1String("/bloqueos-view"); }));
         QCOMPARE(blockLoads(b), before);
         b.navigation->back();
-        QVERIFY(spinUntil([&] { return pending->done; }, 3000));
+        QVERIFY(spinUntil([&] { return pending->done; }));
         QCOMPARE(blockLoads(b), before + 1);
     }
 

@@ -136,12 +136,12 @@ private slots:
         // While the PUT is held the button reads "Guardando…" and is disabled.
         s.b.server.faults().hold("/api/app/staff/daily-availability");
         QVERIFY(save->tap());
-        QVERIFY(spinUntil([&] { return save->params().label == QStringLiteral("Guardando…"); }, 3000));
+        QVERIFY(spinUntil([&] { return save->params().label == QStringLiteral("Guardando…"); }));
         QVERIFY(!save->hasAction());
         // The label changes on the tap; the PUT reaches the server a moment later.
-        QVERIFY(spinUntil([&] { return s.b.server.heldCount() == 1; }, 5000));
+        QVERIFY(spinUntil([&] { return s.b.server.heldCount() == 1; }));
         s.b.server.dropHeld(); // the client may retry the dropped PUT; either way the button comes back
-        QVERIFY(spinUntil([&] { return !s.model->busy(DisponibilidadViewModel::saveKey()); }, 5000));
+        QVERIFY(spinUntil([&] { return !s.model->busy(DisponibilidadViewModel::saveKey()); }));
         s.settle();
         QCOMPARE(save->params().label, QStringLiteral("Guardar disponibilidad"));
     }

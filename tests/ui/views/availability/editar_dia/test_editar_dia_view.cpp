@@ -172,7 +172,7 @@ private slots:
         vm.toggleCopyTarget(6);
         b.server.faults().answerNext(kWeeklyPath, DevReply::error(500, QStringLiteral("caído")), 1);
         auto pending = testing_support::start(vm.save());
-        QVERIFY(spinUntil([&] { return showsLabel(b.window.get(), QStringLiteral("No se pudo completar")); }, 3000));
+        QVERIFY(spinUntil([&] { return showsLabel(b.window.get(), QStringLiteral("No se pudo completar")); }));
         QCOMPARE(b.agenda->scheduleFor(1).summary(), before);
         QCOMPARE(b.agenda->scheduleFor(6).summary(), QStringLiteral("09:00\u201312:00"));
         b.navigation->back(); // "Entendido"

@@ -59,7 +59,7 @@ struct Screen {
 
     void settle()
     {
-        spinUntil([&] { return view && !view->viewModel()->isBusy(); }, 3000);
+        spinUntil([&] { return view && !view->viewModel()->isBusy(); });
         for (int i = 0; i < 6; ++i)
             QCoreApplication::processEvents();
     }

@@ -1852,14 +1852,14 @@ private slots:
         const auto steps = devnotes::pacedGeneration(kSesion, nota, "2026-01-01T00:00:00.000Z");
         for (int i = 0; i < steps.size() - 6; ++i)
             devnotes::notesHub(*_server).sendToGroup(devnotes::sessionGroup(kSesion), steps[i].first, steps[i].second);
-        QVERIFY(spinUntil([&] { return screen->model->vistaPreviaVisible(); }, 5000));
+        QVERIFY(spinUntil([&] { return screen->model->vistaPreviaVisible(); }));
         testing_support::PersonWalk walk(root);
         QVERIFY2(walk.click(QStringLiteral("razonamiento-toggle")), qPrintable(walk.why()));
         QVERIFY(screen->model->showThinking());
         for (int i = steps.size() - 6; i < steps.size(); ++i)
             devnotes::notesHub(*_server).sendToGroup(devnotes::sessionGroup(kSesion), steps[i].first, steps[i].second);
         _server->sessions().find(kSesion)->nota = nota;
-        QVERIFY(spinUntil([&] { return screen->model->nota() && screen->model->nota()->estado() == 3; }, 8000));
+        QVERIFY(spinUntil([&] { return screen->model->nota() && screen->model->nota()->estado() == 3; }));
         settle(*screen);
         QVERIFY2(walk.waitFor(QStringLiteral("reasoning-stream")), qPrintable(walk.why()));
         QVERIFY2(walk.shows(QStringLiteral("RAZONAMIENTO")) || walk.shows(QStringLiteral("Razonamiento")), qPrintable(walk.describe()));
@@ -2237,7 +2237,7 @@ private slots:
                 const auto steps = devnotes::pacedGeneration(kSesion, nota, "2026-01-01T00:00:00.000Z");
                 for (int i = 0; i < steps.size() - 6; ++i)
                     devnotes::notesHub(*_server).sendToGroup(devnotes::sessionGroup(kSesion), steps[i].first, steps[i].second);
-                spinUntil([&] { return screen->model->seccionesParciales().size() >= 2; }, 3000);
+                spinUntil([&] { return screen->model->seccionesParciales().size() >= 2; });
                 _clock->advance(2000);
                 settle(*screen);
                 save(*screen, layout + QStringLiteral("generating"), dark);

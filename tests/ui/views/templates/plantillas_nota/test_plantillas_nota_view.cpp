@@ -473,7 +473,7 @@ private slots:
             // The sheet slides up from below the window; on a busy machine the
             // slide is still running after a few event passes.
             const int overlayBottom = rig.app.overlay->mapTo(&rig.app.window, rig.app.overlay->rect().bottomLeft()).y();
-            QVERIFY(spinUntil([&] { return sheet->mapTo(&rig.app.window, QPoint(0, sheet->height() - 1)).y() == overlayBottom; }, 5000));
+            QVERIFY(spinUntil([&] { return sheet->mapTo(&rig.app.window, QPoint(0, sheet->height() - 1)).y() == overlayBottom; }));
             const QRect onWindow(sheet->mapTo(&rig.app.window, QPoint(0, 0)), sheet->size());
             QCOMPARE(onWindow.bottom(), overlayBottom);
             QCOMPARE(onWindow.width(), rig.app.overlay->width());
