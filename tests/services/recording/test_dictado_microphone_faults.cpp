@@ -64,7 +64,7 @@ private slots:
         // The editor asks for the microphone before it dictates, which loads
         // the microphone layer; what is watched here is the open alone (the
         // instrumented build takes seconds to load that layer).
-        runSync(dictado.tienePermiso(), 60'000);
+        runSync(dictado.tienePermiso());
         EventLoopWatch watch;
         const auto starting = start(dictado.iniciar());
         // The open waits for the source, its time-out, one reopen, and then
