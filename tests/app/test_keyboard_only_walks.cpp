@@ -135,18 +135,6 @@ bool caretInEditor(PersonWalk &walk)
                         QStringLiteral("the caret in the section's editor"));
 }
 
-// The visible widget of this class and name that shows (some kit widgets
-// share names with their inner parts).
-template<class T>
-T *shown(const QString &name)
-{
-    for (QWidget *window : QApplication::topLevelWidgets())
-        for (T *candidate : window->findChildren<T *>(name))
-            if (candidate->isVisible())
-                return candidate;
-    return nullptr;
-}
-
 // How much of `widget` the person sees: its part inside every scroll area
 // round it and inside the window, in the window's coordinates.
 QRect seenPart(const QWidget *widget)
@@ -350,37 +338,66 @@ private slots:
                  qPrintable(QStringLiteral("the section holds \"%1\"").arg(focusedText())));
     }
 
-    // The transcript beside the note: a turn reached by Tab and the arrows
-    // shows the ring, and Enter opens what a click on it opens.
+    // The transcript beside the desktop note, as a person meets it: from
+    // "Buscar en la transcripción" (or the "Transcripción" tab), Tab reaches
+    // the transcript with the turn reached in sight and the ring round it,
+    // not the page run down to its end; Down goes to the next turn, still in
+    // sight; Enter opens the copy dialog, which names the turn it copies.
+    void aTranscriptTurnOpensByKeyboard_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::newRow("from the search") << QStringLiteral("transcript-search");
+        QTest::newRow("from the tab") << QStringLiteral("note-transcript-tab");
+    }
+
     void aTranscriptTurnOpensByKeyboard()
     {
+        QFETCH(QString, start);
         RunningProgram program;
         QVERIFY(program.signIn());
         PersonWalk walk(program.window(), 15'000);
         QVERIFY2(openNote(program, walk), qPrintable(walk.why()));
-        QVERIFY2(walk.click(QStringLiteral("note-transcript-tab")), qPrintable(walk.why()));
-        QVERIFY2(walk.waitFor([] {
-            auto *chat = shown<TranscriptChat>(QStringLiteral("transcript-chat"));
-            return chat && chat->params().turnos.size() >= 2;
-        }, QStringLiteral("the transcript")),
-                 qPrintable(walk.why()));
-        auto *chat = shown<TranscriptChat>(QStringLiteral("transcript-chat"));
-        QWidget *tab = walk.find(QStringLiteral("note-transcript-tab"));
-        tab->setFocus(Qt::TabFocusReason);
+        // The transcript has come: its search field shows.
+        QVERIFY2(walk.waitFor(QStringLiteral("transcript-search")), qPrintable(walk.why()));
+        QVERIFY2(walk.click(start), qPrintable(walk.why()));
         QStringList stops;
-        for (int i = 0; i < 80 && walk.focusWidget() != chat; ++i) {
+        TranscriptChat *chat = nullptr;
+        for (int i = 0; i < 40 && !chat; ++i) {
             QVERIFY(walk.key(Qt::Key_Tab));
             stops << walk.focusName();
+            chat = qobject_cast<TranscriptChat *>(walk.focusWidget());
         }
-        QVERIFY2(walk.focusWidget() == chat, qPrintable(QStringLiteral("Tab never reached the transcript: ") + stops.join(u',')));
-        QVERIFY2(ringDrawnAround(chat), "no ring round the turn reached");
-        QVERIFY(walk.key(Qt::Key_Down));
-        QVERIFY2(ringDrawnAround(chat), "no ring round the next turn");
-        const int popups = program.navigation().popupCount();
+        QVERIFY2(chat, qPrintable(QStringLiteral("Tab never reached the transcript: ") + stops.join(u',')));
+        QWidget *panel = walk.find(QStringLiteral("note-transcript"));
+        QVERIFY2(panel && panel->isAncestorOf(chat), "the focus is on a transcript that is not the note's");
+        QVERIFY(chat->params().turnos.size() >= 2);
+
+        for (const bool next : {false, true}) {
+            const QString which = next ? QStringLiteral("the next turn") : QStringLiteral("the turn reached");
+            if (next) {
+                const int before = chat->keyboard()->current();
+                QVERIFY(walk.key(Qt::Key_Down));
+                QCOMPARE(chat->keyboard()->current(), before + 1);
+            }
+            const int current = chat->keyboard()->current();
+            QVERIFY2(current >= 0, qPrintable(which + QStringLiteral(": no turn")));
+            const std::optional<QRect> box = chat->turnRect(chat->params().turnos.at(current).orden());
+            QVERIFY(box);
+            const QRect inWindow(chat->mapTo(chat->window(), box->topLeft()), box->size());
+            QVERIFY2(seenPart(chat).contains(inWindow),
+                     qPrintable(which + QStringLiteral(" is out of sight: %1,%2 %3x%4 of what shows %5,%6 %7x%8")
+                                            .arg(inWindow.x()).arg(inWindow.y()).arg(inWindow.width())
+                                            .arg(inWindow.height()).arg(seenPart(chat).x()).arg(seenPart(chat).y())
+                                            .arg(seenPart(chat).width()).arg(seenPart(chat).height())));
+            QVERIFY2(ringDrawnAround(chat), qPrintable(QStringLiteral("no ring round ") + which));
+        }
+
+        const models::TurnoDto turno = chat->params().turnos.at(chat->keyboard()->current());
         QVERIFY(walk.key(Qt::Key_Return));
-        QVERIFY2(walk.waitFor([&] { return program.navigation().popupCount() > popups; },
-                              QStringLiteral("the turn's copy sheet")),
-                 qPrintable(walk.why()));
+        QVERIFY2(walk.waitFor(QStringLiteral("transcript-copy-dialog")), qPrintable(walk.why()));
+        // The dialog says which turn it copies.
+        QVERIFY2(walk.shows(QStringLiteral("[ %1 ]").arg(turno.orden())), qPrintable(walk.describe()));
+        QVERIFY2(walk.shows(turno.texto().simplified().left(12)), qPrintable(walk.describe()));
     }
 
     // A narrowed window during a recording: the focus is never left on a

@@ -1,6 +1,7 @@
 #include "ui/widgets/common/app_scroll_area.h"
 
 #include "ui/theme/app_palette.h"
+#include "ui/widgets/common/scroll_reveal.h"
 
 #include <QApplication>
 #include <QChildEvent>
@@ -68,6 +69,9 @@ bool AppScrollArea::viewportEvent(QEvent *event)
     return QScrollArea::viewportEvent(event);
 }
 
+// Room kept round a control Tab brings into view (Qt's own).
+constexpr int kTabRevealMargin = 50;
+
 bool AppScrollArea::focusNextPrevChild(bool next)
 {
     // Qt hands the focus of a control being hidden to the next one in the
@@ -76,7 +80,16 @@ bool AppScrollArea::focusNextPrevChild(bool next)
     const QWidget *focused = QApplication::focusWidget();
     if (focused && !focused->isVisible() && widget() && widget()->isAncestorOf(focused))
         return QWidget::focusNextPrevChild(next);
-    return QScrollArea::focusNextPrevChild(next);
+    if (!QWidget::focusNextPrevChild(next))
+        return false;
+    // The control reached comes into view, in this area and in any area
+    // inside it, so that this area brings in only what those show of it: a
+    // list that scrolls in a panel of the page is reached at its part in
+    // view, and the page does not run to the list's far end to show it all.
+    QWidget *reached = QApplication::focusWidget();
+    if (reached && widget() && (widget() == reached || widget()->isAncestorOf(reached)))
+        revealInScrollAreas(reached, focusRectOf(reached), kTabRevealMargin);
+    return true;
 }
 
 int AppScrollArea::gutterWidth() const

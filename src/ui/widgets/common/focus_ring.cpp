@@ -85,7 +85,12 @@ void FocusRing::paintEvent(QPaintEvent *)
         // shape closer than that to the edge of what shows the ring (the top
         // of a list's content) moves in, so the ring runs inside there.
         const double margin = kGap + kWidth;
-        const QRectF room = QRectF(QPointF(-pos()), QSizeF(parentWidget()->size())).adjusted(margin, margin, -margin, -margin);
+        QRectF room = QRectF(QPointF(-pos()), QSizeF(parentWidget()->size())).adjusted(margin, margin, -margin, -margin);
+        // Where the ring may show is an edge too: the first item of a list
+        // that scrolls, at the top of its view, has its ring run inside
+        // there rather than lose its top edge.
+        if (_params.clip)
+            room &= QRectF(_params.clip().translated(offset.toPoint())).adjusted(margin, margin, -margin, -margin);
         if (!room.contains(shape.boundingRect())) {
             QPainterPath within;
             within.addRect(room);

@@ -1,10 +1,6 @@
 #include "ui/widgets/common/link_focus_style.h"
 
-#include "ui/theme/app_palette.h"
-#include "ui/widgets/common/tap_surface.h"
-
 #include <QCoreApplication>
-#include <QPen>
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QTextCharFormat>
@@ -26,14 +22,9 @@ int LinkFocusStyle::styleHint(StyleHint hint, const QStyleOption *option, const 
                               QStyleHintReturn *returnData) const
 {
     if (hint == SH_TextControl_FocusIndicatorTextCharFormat) {
-        if (auto *answer = qstyleoption_cast<QStyleHintReturnVariant *>(returnData)) {
-            // The ring's colour (the text colour, which stands out on every
-            // page and surface) and width, solid.
-            QTextCharFormat format;
-            format.setProperty(QTextFormat::OutlinePen,
-                               QPen(AppPalette::current().text, TapSurface::kFocusRingWidth, Qt::SolidLine));
-            answer->variant = format;
-        }
+        // A format that changes nothing: the link looks as it does unfocused.
+        if (auto *answer = qstyleoption_cast<QStyleHintReturnVariant *>(returnData))
+            answer->variant = QTextCharFormat();
         return 1;
     }
     return QProxyStyle::styleHint(hint, option, widget, returnData);

@@ -7,9 +7,9 @@
 class QWidget;
 
 // Links inside a label's text (the cited passages of an answer) are reached
-// with Tab one by one; Qt marks the one reached with a thin dotted box. A
-// label given this style marks it the kit's way instead: a solid outline of
-// the focus ring's width, in the ring's colour, round the link's words.
+// with Tab one by one; Qt marks the one reached with a thin box drawn through
+// the link's letters. A label given this style shows no such mark: the kit's
+// ring round the link (LinkFocusRing) shows where the focus is.
 class APP_EXPORT LinkFocusStyle final : public QProxyStyle
 {
     Q_OBJECT

@@ -3,6 +3,7 @@
 #include "core/input_modality.h"
 #include "ui/theme/theme_color.h"
 #include "ui/widgets/common/focus_ring.h"
+#include "ui/widgets/common/scroll_reveal.h"
 
 #include <QAccessible>
 #include <QFocusEvent>
@@ -117,12 +118,12 @@ void PaintedListKeys::reveal()
     if (_params.layOut)
         _params.layOut(_current);
     const QRect box = _params.rect(_current);
-    QScrollArea *area = scrollAreaOf(_list);
-    if (box.isEmpty() || !area)
+    if (box.isEmpty())
         return;
-    const QPoint center = _list->mapTo(area->widget(), box.center());
-    const int room = std::min(box.height() / 2 + kRevealRoom, area->viewport()->height() / 2);
-    area->ensureVisible(center.x(), center.y(), 0, room);
+    // In the list's own area and in every area round it: a transcript in a
+    // panel of a page keeps the item in the panel's view, and the page keeps
+    // that part of the panel in the window.
+    revealInScrollAreas(_list, box, kRevealRoom);
 }
 
 void PaintedListKeys::announce()

@@ -43,6 +43,39 @@ QStringList blockPieces(const QString &text)
     return text.split(QChar::LineSeparator);
 }
 
+// A live reference is laid out as one unit: a line never breaks inside
+// "(ver 14)". Its spaces are no-break spaces in the document (one position
+// each, so every offset stays); the text handed out reads ordinary spaces.
+constexpr QChar kCitaSpace(QChar::Nbsp);
+
+bool isCitaFormat(const QTextCharFormat &format)
+{
+    return !format.isImageFormat() && !format.stringProperty(NoteTextController::kCitaProperty).isEmpty();
+}
+
+QString withCitaSpaces(QString text)
+{
+    return text.replace(kCitaSpace, u' ');
+}
+
+// Replaces each `was` in [from, to) by `now` in `format`, one position for
+// one, so offsets and carets stay where they were.
+void swapSpaces(const QTextDocument &document, QTextCursor &edit, int from, int to, QChar was, QChar now,
+                const QTextCharFormat &format)
+{
+    for (int at = from; at < to; ++at) {
+        if (document.characterAt(at) != was)
+            continue;
+        // The new space goes in after the old one, which then goes: a caret
+        // before the space stays before it, one after it stays after it.
+        edit.setPosition(at + 1);
+        edit.insertText(QString(now), format);
+        edit.setPosition(at);
+        edit.setPosition(at + 1, QTextCursor::KeepAnchor);
+        edit.removeSelectedText();
+    }
+}
+
 } // namespace
 
 QColor NoteTextController::citaColor()
@@ -202,7 +235,7 @@ NoteDelta NoteTextController::delta() const
                 continue;
             }
             const NoteInline attrs = inlineOf(format);
-            const QStringList pieces = blockPieces(text);
+            const QStringList pieces = blockPieces(isCitaFormat(format) ? withCitaSpaces(text) : text);
             for (qsizetype p = 0; p < pieces.size(); ++p) {
                 if (p > 0) {
                     lines.append(line);
@@ -224,6 +257,17 @@ QString NoteTextController::plainText() const
     for (QTextBlock block = _document->begin(); block.isValid(); block = block.next()) {
         QString blockText = block.text();
         blockText.replace(QChar::LineSeparator, u'\n');
+        if (blockText.contains(kCitaSpace)) {
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextFragment fragment = it.fragment();
+                if (!fragment.isValid() || !isCitaFormat(fragment.charFormat()))
+                    continue;
+                const int from = fragment.position() - block.position();
+                for (int i = from; i < from + fragment.length() && i < blockText.size(); ++i)
+                    if (blockText.at(i) == kCitaSpace)
+                        blockText[i] = u' ';
+            }
+        }
         text += blockText;
         text += u'\n';
     }
@@ -318,7 +362,10 @@ void NoteTextController::setDelta(const NoteDelta &delta)
             placeList(cursor, line.block.kind, line.block.indent);
         for (const ui::NoteLeaf &leaf : line.leaves) {
             if (const auto *run = std::get_if<NoteRun>(&leaf)) {
-                cursor.insertText(run->text, charFormatFor(run->attrs));
+                QString text = run->text;
+                if (run->attrs.cita)
+                    text.replace(u' ', kCitaSpace);
+                cursor.insertText(text, charFormatFor(run->attrs));
             } else {
                 const NoteEmbed &embed = std::get<NoteEmbed>(leaf);
                 QTextImageFormat image;
@@ -531,6 +578,11 @@ void NoteTextController::formatCita(int inicio, int largo, const ui::CitaAttribu
             format.clearProperty(QTextFormat::FontUnderline);
         }
         edit.setCharFormat(format);
+        // Its spaces keep the reference on one line; a stale mark gives
+        // them back as ordinary spaces.
+        const QChar from_ = attribute.valor ? QChar(u' ') : kCitaSpace;
+        const QChar to_ = attribute.valor ? kCitaSpace : QChar(u' ');
+        swapSpaces(*_document, edit, from, to, from_, to_, format);
     }
     edit.endEditBlock();
 }

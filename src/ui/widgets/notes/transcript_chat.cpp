@@ -658,6 +658,15 @@ std::optional<int> TranscriptChat::turnAt(const QPoint &pos) const
     return _rows[std::size_t(index)].turno.orden();
 }
 
+QVariant TranscriptChat::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    const int current = _keys->current();
+    if (query == Qt::ImCursorRectangle && current >= 0 && current < int(_rows.size()) && _layoutWidth > 0
+        && _tops.size() == _rows.size() + 1)
+        return rowRect(current);
+    return QWidget::inputMethodQuery(query);
+}
+
 // ---- Read aloud -------------------------------------------------------------------------------
 
 int TranscriptChat::paintedPartCount() const
@@ -953,55 +962,4 @@ void TranscriptChat::reveal(int token)
     }
     if (_params.onFocoListo)
         _params.onFocoListo(token);
-}
-
-// ---- Copy sheet and original text -----------------------------------------------------------
-
-void TranscriptChat::tocarTurno(const TurnoDto &turno)
-{
-    core::OverlayHost *host = window() ? window()->findChild<core::OverlayHost *>() : nullptr;
-    if (!host)
-        return;
-    // A phone-style sheet on the compact layouts; the desktop asks in its
-    // own dialog form.
-    const bool desktop = DesktopShellScope::hasSidebarOf(this);
-    core::OverlayOptions options;
-    options.placement = desktop ? core::OverlayPlacement::Center : core::OverlayPlacement::Bottom;
-    options.dismissible = true;
-    options.frameName = desktop ? QStringLiteral("transcript-copy-dialog") : QStringLiteral("transcript-copy-sheet");
-    options.routeName = desktop ? QStringLiteral("dialog:transcript-copy") : QStringLiteral("sheet:transcript-copy");
-    const QString texto = turno.texto();
-    const QString cita = ui::citaDeOrden(turno.orden());
-    QWidget *sheet = desktop ? makeTranscriptCopyDialog() : new TranscriptCopySheet;
-    const int id = host->open(sheet, options, [texto, cita](const std::optional<QVariant> &value) {
-        // Closed without an answer (Esc, outside, the close button): nothing is copied.
-        if (!value || (value->toString() != QStringLiteral("texto") && value->toString() != QStringLiteral("cita")))
-            return;
-        const bool comoCita = value->toString() == QStringLiteral("cita");
-        if (core::locator().isRegistered<Clipboard>())
-            core::locator().get<Clipboard>().setText(comoCita ? cita : texto);
-        if (core::locator().isRegistered<core::SnackbarService>())
-            core::locator().get<core::SnackbarService>().showSnackbar(comoCita ? QStringLiteral("Cita copiada")
-                                                                                : QStringLiteral("Mensaje copiado"));
-    });
-    sheet->setProperty("overlayId", id);
-}
-
-void TranscriptChat::mostrarOriginal(const TurnoDto &turno, const CorreccionDto &correccion)
-{
-    core::OverlayHost *host = window() ? window()->findChild<core::OverlayHost *>() : nullptr;
-    if (!host)
-        return;
-    core::OverlayOptions options;
-    options.dismissible = true;
-    options.frameName = QStringLiteral("transcript-original-dialog");
-    options.routeName = QStringLiteral("dialog:transcript-original");
-    const QString id = correccion.id();
-    QPointer<TranscriptChat> self(this);
-    auto *dialog = new TranscriptOriginalDialog(correccion.textoOriginal().value_or(QString()).trimmed(), turno.texto());
-    const int overlay = host->open(dialog, options, [self, id](const std::optional<QVariant> &value) {
-                   if (self && value && value->toBool() && self->_params.onRevertir)
-                       self->_params.onRevertir(id);
-               });
-    dialog->setProperty("overlayId", overlay);
 }

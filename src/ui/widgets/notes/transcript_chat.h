@@ -111,6 +111,10 @@ public:
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
 
+    // The place of the focus is the turn the keyboard is on (the scroll
+    // areas round the chat bring that turn into view, not the whole chat).
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
     QString paintedText() const override;
     int paintedPartCount() const override;
     Part paintedPart(int index) const override;

@@ -89,7 +89,7 @@ TranscriptCopySheet::TranscriptCopySheet(QWidget *parent) : QFrame(parent)
     column->addWidget(citeButton);
 }
 
-QWidget *makeTranscriptCopyDialog()
+QWidget *makeTranscriptCopyDialog(const QString &quien, const QString &texto)
 {
     // The answers close the dialog that holds them, made just below.
     auto frame = std::make_shared<QPointer<QWidget>>();
@@ -97,6 +97,14 @@ QWidget *makeTranscriptCopyDialog()
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
+    // The turn being copied, as the therapist read it in the transcript.
+    auto *quote = new TextLine(QStringLiteral("“") + texto.simplified() + QStringLiteral("”"), AppTextStyles::body(),
+                               PaletteRole::textMuted, body);
+    quote->setObjectName(QStringLiteral("transcript-copy-turn"));
+    quote->setMaxLines(3);
+    quote->setElide(true);
+    column->addWidget(quote);
+    column->addSpacing(4);
     AppButton::Params copy;
     copy.label = QStringLiteral("Copiar");
     copy.variant = AppButtonVariant::secondary;
@@ -113,6 +121,7 @@ QWidget *makeTranscriptCopyDialog()
     column->addWidget(citeButton);
     DesktopDialogFrame::Params params;
     params.title = QStringLiteral("Copiar mensaje");
+    params.subtitle = quien;
     params.body = body;
     params.width = 400;
     params.onClose = [frame] { closeOverlayOf(*frame, QVariant()); };

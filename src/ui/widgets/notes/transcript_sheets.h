@@ -18,7 +18,9 @@ public:
 
 // The same choice on the desktop: a centred dialog titled "Copiar mensaje"
 // with the two answers, closed by its close button, Esc or a click outside.
-APP_EXPORT QWidget *makeTranscriptCopyDialog();
+// It says which turn it copies: `quien` (speaker, time and order, as the
+// turn's header reads) under the title, and the start of the turn's text.
+APP_EXPORT QWidget *makeTranscriptCopyDialog(const QString &quien, const QString &texto);
 
 // "Ver original": the text before the automatic correction beside the
 // current one; "Revertir" closes it with true, "Cerrar" with false.

@@ -8,6 +8,7 @@
 #include "ui/widgets/common/app_card.h"
 #include "ui/widgets/common/text_line.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
@@ -108,6 +109,47 @@ private slots:
         w.field->setFocus(Qt::TabFocusReason);
         QTest::keyClick(w.field, Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), w.inner);
+    }
+
+    // A tall list that scrolls in a panel of the page, reached by Tab: the
+    // page brings the panel's view of the list into the window, not the
+    // whole list (whose middle lies far below, near the page's end).
+    void tabIntoAListInAPanelKeepsThePanelsViewInSight()
+    {
+        ScreenTheme theme(false);
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *page = new AppScrollArea;
+        auto *content = new QWidget;
+        auto *column = new QVBoxLayout(content);
+        column->addSpacing(500);
+        auto *field = new QLineEdit;
+        column->addWidget(field);
+        auto *panel = new AppScrollArea;
+        panel->setFixedHeight(200);
+        auto *list = new QWidget;
+        list->setFocusPolicy(Qt::TabFocus);
+        list->setMinimumHeight(3000);
+        panel->setContent(list);
+        column->addWidget(panel);
+        column->addSpacing(1500);
+        page->setContent(content);
+        layout->addWidget(page);
+        testing_support::showScreen(&window, QSize(400, 400));
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        field->setFocus(Qt::MouseFocusReason);
+        page->verticalScrollBar()->setValue(0);
+
+        QTest::keyClick(field, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), list);
+        const QRect view(page->viewport()->mapTo(&window, QPoint(0, 0)), page->viewport()->size());
+        const QRect panelView(panel->viewport()->mapTo(&window, QPoint(0, 0)), panel->viewport()->size());
+        QVERIFY2(view.contains(panelView), qPrintable(QStringLiteral("the panel's view at %1..%2, the page's %3..%4")
+                                                          .arg(panelView.top()).arg(panelView.bottom())
+                                                          .arg(view.top()).arg(view.bottom())));
+        QVERIFY(page->verticalScrollBar()->value() < page->verticalScrollBar()->maximum());
     }
 
     void onAFixedDarkPanelTheHandleIsLight()

@@ -14,6 +14,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QToolButton>
 
 using namespace ui;
@@ -198,6 +200,39 @@ private slots:
         QVERIFY(!controller.inlineAt(8).cita.has_value());
         // The mark never reaches markdown.
         QVERIFY(!deltaToMarkdown(controller.delta()).contains(QStringLiteral("cita:")));
+    }
+
+    // A live reference is one unit in an editor of any width: the line never
+    // breaks inside "(ver 14)", the caret stays where the therapist left
+    // it, and what the note keeps reads ordinary spaces.
+    void aReferenceNeverBreaksInsideTheEditor()
+    {
+        const QString text = QStringLiteral("Dice que se siente evaluada por su jefa en cada reunión (ver 14). Sigue");
+        NoteTextController controller(NoteDelta({line({run(text)})}));
+        controller.setCaret(text.indexOf(QStringLiteral(" 14")) + 1);
+        const int caret = controller.selection().start();
+        marcarCitas(controller);
+        QCOMPARE(controller.selection().start(), caret);
+        QCOMPARE(controller.plainText(), text + QLatin1Char('\n'));
+        QCOMPARE(deltaToMarkdown(controller.delta()).trimmed(), text);
+        const int from = int(text.indexOf(QStringLiteral("(ver")));
+        const int to = from + int(QStringLiteral("(ver 14)").size());
+        for (int width = 120; width <= 520; width += 7) {
+            QTextDocument *document = controller.document();
+            document->setTextWidth(width);
+            const QTextLayout *layout = document->firstBlock().layout();
+            for (int i = 0; i < layout->lineCount(); ++i) {
+                const QTextLine textLine = layout->lineAt(i);
+                const int end = textLine.textStart() + textLine.textLength();
+                QVERIFY2(end <= from || end >= to,
+                         qPrintable(QStringLiteral("a line ends inside the reference at %1 px").arg(width)));
+            }
+        }
+        // Broken, the reference gives its spaces back.
+        controller.replaceText(from, 1, QString());
+        marcarCitas(controller);
+        QVERIFY(controller.citaRuns().isEmpty());
+        QVERIFY(!controller.document()->toRawText().contains(QChar::Nbsp));
     }
 
     // The toolbar only ever adds formats.

@@ -14,6 +14,8 @@
 #include "ui/widgets/common/app_button.h"
 #include "ui/widgets/common/desktop_dialog_frame.h"
 #include "ui/widgets/common/desktop_surface_header.h"
+#include "ui/widgets/common/focus_ring.h"
+#include "ui/widgets/common/painted_list_keys.h"
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/notes/highlighted_text.h"
 #include "ui/widgets/shell/desktop_shell_scope.h"
@@ -330,9 +332,17 @@ private slots:
         auto *dialog = frame->findChild<DesktopDialogFrame *>();
         QVERIFY(dialog);
         bool titled = false;
-        for (TextLine *line : dialog->header()->findChildren<TextLine *>())
+        bool named = false;
+        for (TextLine *line : dialog->header()->findChildren<TextLine *>()) {
             titled = titled || (line->isVisible() && line->text() == QStringLiteral("Copiar mensaje"));
+            // Which turn it copies: its speaker, time and order, as the chat shows them.
+            named = named || (line->isVisible() && line->text() == QStringLiteral("Paciente · 00:00 · [ 12 ]"));
+        }
         QVERIFY(titled);
+        QVERIFY(named);
+        auto *quoted = dialog->findChild<TextLine *>(QStringLiteral("transcript-copy-turn"));
+        QVERIFY(quoted && quoted->isVisible());
+        QCOMPARE(quoted->text(), QStringLiteral("“Me siento triste”"));
         // Centred, not against the bottom edge.
         const QRect placed(frame->mapTo(&window, QPoint(0, 0)), frame->size());
         QVERIFY2(std::abs(placed.center().y() - window.height() / 2) <= 2,
@@ -407,6 +417,53 @@ private slots:
         TranscriptQuotePickerDialog emptyDialog(nothing, [](const core::DialogResponse &) {});
         QCOMPARE(emptyDialog.findChild<TextLine *>(QStringLiteral("quote-picker-empty"))->text(),
                  QStringLiteral("Esta sesión no tiene transcripción."));
+    }
+
+    // The picker's first result, reached from the search, shows the ring
+    // whole: at the top of the list's view it runs just inside the result
+    // rather than lose its top edge.
+    void theFirstResultsRingShowsWhole()
+    {
+        TranscriptQuotePickerData data;
+        data.turnos = sesion(12);
+        core::DialogRequest request;
+        request.data = QVariant::fromValue(data);
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *dialog = new TranscriptQuotePickerDialog(request, [](const core::DialogResponse &) {});
+        layout->addWidget(dialog);
+        window.resize(520, 700);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto *search = dialog->findChild<QLineEdit *>(QStringLiteral("quote-search"));
+        QVERIFY(spinUntil([&] { return search->hasFocus(); }));
+        QTest::keyClick(search, Qt::Key_Down);
+        auto *chat = dialog->findChild<TranscriptChat *>();
+        QCOMPARE(chat->keyboard()->current(), 0);
+        ScrolledChat::settle();
+        FocusRing *ring = nullptr;
+        for (QWidget *child : window.findChildren<QWidget *>(QStringLiteral("focus-ring")))
+            if (auto *candidate = dynamic_cast<FocusRing *>(child); candidate && candidate->element() == chat
+                                                                     && candidate->isVisible())
+                ring = candidate;
+        QVERIFY(ring);
+        QImage image(ring->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        ring->render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+        const QRect first = chat->turnRect(data.turnos.first().orden()).value();
+        const QRect box(chat->mapTo(ring->parentWidget(), first.topLeft()) - ring->pos(), first.size());
+        // A row of the ring's pixels along the result's top edge, across
+        // most of its width.
+        int longest = 0;
+        for (int y = box.top() - 5; y <= box.top() + 5; ++y) {
+            int run = 0;
+            for (int x = std::max(0, box.left()); x < std::min(image.width(), box.right()); ++x) {
+                run = y >= 0 && y < image.height() && qAlpha(image.pixel(x, y)) > 128 ? run + 1 : 0;
+                longest = std::max(longest, run);
+            }
+        }
+        QVERIFY2(longest >= box.width() / 2, qPrintable(QStringLiteral("top edge %1 of %2 px").arg(longest).arg(box.width())));
     }
 
     // ---- Long transcripts: one drawn list ----------------------------------------------------

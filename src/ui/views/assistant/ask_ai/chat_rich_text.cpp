@@ -5,7 +5,7 @@
 #include "ui/theme/app_palette.h"
 #include "ui/theme/app_text_styles.h"
 #include "ui/theme/lucide_icons.h"
-#include "ui/widgets/common/link_focus_style.h"
+#include "ui/widgets/common/link_focus_ring.h"
 
 #include <QEvent>
 #include <QFocusEvent>
@@ -27,8 +27,9 @@ const QString kQuoteIcon = QString(QChar(LucideIcons::messageSquare));
 class AnswerLine final : public QLabel
 {
 public:
-    // A passage reached by Tab shows the kit's ring, not Qt's dotted box.
-    explicit AnswerLine(QWidget *parent) : QLabel(parent) { LinkFocusStyle::applyTo(this); }
+    // A passage reached by Tab shows the kit's ring round it and its icon,
+    // not Qt's thin box.
+    explicit AnswerLine(QWidget *parent) : QLabel(parent) { new LinkFocusRing(this); }
 
     // A blank line between paragraphs takes no focus: there is nothing to
     // select or to read in it.

@@ -107,7 +107,10 @@ SessionNoteSide::SessionNoteSide(SessionNoteViewModel *model, Panel panel, bool 
     sample.estilo = desktop ? TranscriptChatStyle::rows : TranscriptChatStyle::bubbles;
     AppSkeleton::Params skeleton;
     skeleton.loading = true;
-    skeleton.child = new TranscriptChat(sample);
+    auto *sampleChat = new TranscriptChat(sample);
+    // Not the transcript: a shape to shimmer while the real one loads.
+    sampleChat->setObjectName(QStringLiteral("transcript-sample"));
+    skeleton.child = sampleChat;
     _sample = new AppSkeleton(skeleton);
     column->addWidget(_sample);
 

@@ -1,5 +1,7 @@
 #include "ui/views/assistant/ask_ai/chat_rich_text.h"
 
+#include "ui/widgets/common/focus_ring.h"
+
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -98,8 +100,9 @@ private slots:
         QCOMPARE(lines.first()->focusPolicy() == Qt::NoFocus, spoken.isEmpty());
     }
 
-    // A passage reached by Tab is marked by a solid outline of the ring's
-    // width, not by Qt's thin dotted box.
+    // A passage reached by Tab shows the kit's ring round its words and its
+    // icon, clear of their letters and with rounded corners; Qt's own box
+    // drawn through the letters is gone.
     void aPassageReachedByTabShowsTheRing()
     {
         QWidget window;
@@ -119,22 +122,36 @@ private slots:
         QTest::keyClick(before, Qt::Key_Tab);
         QVERIFY(line->hasFocus());
         QVERIFY(!line->selectedText().isEmpty());
-        const QImage focused = line->grab().toImage();
-        QCOMPARE(focused.size(), plain.size());
-        // The longest row of pixels the mark changed, all alike: a dotted box
-        // changes one pixel in two, the ring a whole edge.
-        int longest = 0;
-        for (int y = 0; y < focused.height(); ++y) {
-            int run = 0;
-            for (int x = 0; x < focused.width(); ++x) {
-                const bool changed = focused.pixel(x, y) != plain.pixel(x, y)
-                                     && qAlpha(focused.pixel(x, y)) == 255
-                                     && qGray(focused.pixel(x, y)) < 96;
-                run = changed ? run + 1 : 0;
-                longest = std::max(longest, run);
-            }
-        }
-        QVERIFY2(longest >= 20, qPrintable(QStringLiteral("longest changed run %1 px").arg(longest)));
+        QCOMPARE(line->grab().toImage(), plain);
+
+        FocusRing *ring = nullptr;
+        QVERIFY(QTest::qWaitFor([&] {
+            for (QWidget *child : window.findChildren<QWidget *>(QStringLiteral("focus-ring")))
+                if (auto *candidate = dynamic_cast<FocusRing *>(child);
+                    candidate && candidate->element() == line && candidate->isVisible())
+                    ring = candidate;
+            return ring != nullptr;
+        }));
+        QImage image(ring->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        ring->render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+        QRect drawn;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qAlpha(image.pixel(x, y)) > 128)
+                    drawn |= QRect(x, y, 1, 1);
+        QVERIFY(drawn.isValid());
+        // Round the passage and the icon behind it.
+        const QFontMetrics metrics(line->font());
+        const int passage = metrics.horizontalAdvance(QStringLiteral("[ ver 12 ]"));
+        QVERIFY2(drawn.width() >= passage + 14, qPrintable(QStringLiteral("%1 px wide").arg(drawn.width())));
+        QVERIFY2(drawn.width() < passage + 60, qPrintable(QStringLiteral("%1 px wide").arg(drawn.width())));
+        // With the kit's rounded corners.
+        QCOMPARE(qAlpha(image.pixel(drawn.topLeft())), 0);
+        QCOMPARE(qAlpha(image.pixel(drawn.bottomRight())), 0);
+        // Away from the line: Shift+Tab back to the field takes the ring away.
+        QTest::keyClick(line, Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY(QTest::qWaitFor([&] { return !ring->isVisible(); }));
     }
 
     // What the label shows: links only for tappable pieces, markup shown
