@@ -113,4 +113,21 @@ void registerFaultRoutes(DevServer &server)
         server.faults().clear();
         return DevReply::empty(204);
     });
+    // GET /dev/faults/held: how many requests "hold" keeps waiting ({"held": N}).
+    server.routeWithBearer("GET", QStringLiteral("/dev/faults/held"), [&server](const DevRequest &, const DevUser &) {
+        Json body = Json::object();
+        body["held"] = server.heldCount();
+        return DevReply::json(200, body);
+    });
+    // POST /dev/faults/release: the held requests are answered at last, each
+    // by its route as its own caller (the bearer it was sent with), in the
+    // order they arrived; answers {"held": N} first. A request whose client
+    // gave up meanwhile gets nothing.
+    server.routeWithBearer("POST", QStringLiteral("/dev/faults/release"),
+                           [&server](const DevRequest &, const DevUser &) {
+                               Json body = Json::object();
+                               body["held"] = server.heldCount();
+                               QTimer::singleShot(0, &server, [&server] { server.releaseHeld(); });
+                               return DevReply::json(200, body);
+                           });
 }

@@ -28,6 +28,7 @@
 #include "services/session/api_service.h"
 #include "services/session/auth_service.h"
 #include "services/chat/chat_api_service.h"
+#include "services/chat/chat_draft_store.h"
 #include "services/chat/chat_realtime_service.h"
 #include "services/chat/chat_session_service.h"
 #include "services/chat/chat_state_service.h"
@@ -181,11 +182,13 @@ core::Task<> setupLocator()
                                                          core::locator().get<core::Scheduler>());
     });
     locator.registerLazySingleton<NotasHubService>([] {
-        return new NotasHubService(
+        auto *hub = new NotasHubService(
             QUrl(AppSettings::current().apiBaseUrl),
             [] { return core::locator().get<AuthService>().freshAccessToken(); },
             core::locator().get<core::Scheduler>(), &core::locator().get<core::AppLifecycle>(), nullptr,
             hubNegotiator());
+        hub->followSessions(core::locator().get<ApiService>().sessionScope());
+        return hub;
     });
     locator.registerLazySingleton<core::SnackbarService>(
         [] { return new core::SnackbarService(core::locator().get<core::Scheduler>()); });
@@ -264,11 +267,21 @@ core::Task<> setupLocator()
         ChatRealtimeService::Session session;
         session.ensureSession = [] { return core::locator().get<AuthService>().ensureSession(); };
         session.freshAccessToken = [] { return core::locator().get<AuthService>().freshAccessToken(); };
-        return new ChatRealtimeService(QUrl(AppSettings::current().apiBaseUrl), session,
-                                       core::locator().get<ChatStateService>(), core::locator().get<core::Scheduler>(),
-                                       &core::locator().get<core::AppLifecycle>(), hubNegotiator());
+        auto *hub = new ChatRealtimeService(QUrl(AppSettings::current().apiBaseUrl), session,
+                                            core::locator().get<ChatStateService>(),
+                                            core::locator().get<core::Scheduler>(),
+                                            &core::locator().get<core::AppLifecycle>(), hubNegotiator());
+        hub->followSessions(core::locator().get<ApiService>().sessionScope());
+        return hub;
     });
     locator.registerLazySingleton<ChatSessionService>([] { return new ChatSessionService; });
+    locator.registerLazySingleton<ChatDraftStore>([] {
+        auto *drafts = new ChatDraftStore;
+        // A session that ends takes its unsent texts with it.
+        core::locator().get<AuthService>().addSessionEndingListener(
+            [clear = drafts->clearer()](AuthService::SessionEnd, const QString &) { clear(); });
+        return drafts;
+    });
     locator.registerLazySingleton<NotificationPreferencesService>(
         [] { return new NotificationPreferencesService(core::locator().get<ApiService>()); });
     locator.registerLazySingleton<DispositivosApiService>(

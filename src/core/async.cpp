@@ -1,4 +1,5 @@
 #include "core/async.h"
+#include "core/http_failure.h"
 #include "core/owner_gone.h"
 
 #include <QDebug>
@@ -20,6 +21,9 @@ QCoro::Task<> guarded(Task<> task, QString where)
     } catch (const OwnerGone &) {
         // The service or model that ran it closed meanwhile; nothing was lost.
     } catch (...) {
+        // A request nobody waits for any more (its account signed out) failed nobody.
+        if (isCancelledFailure(std::current_exception()))
+            co_return;
         const QString error = errorText(std::current_exception());
         qWarning().noquote() << where + QStringLiteral(" failed: ") + error;
         if (sink())

@@ -99,7 +99,8 @@ Task<> BaseViewModel::runBusy(QString key, Task<> work, Rethrow rethrow)
     }
     if (!guard)
         co_return;
-    if (failure)
+    // A request cancelled under it (its account signed out) is no failure to show.
+    if (failure && !isCancelledFailure(failure))
         setErrorFor(key, failure);
     setBusyFor(key, false);
     if (failure && rethrow == Rethrow::Yes)

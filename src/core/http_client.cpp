@@ -28,6 +28,19 @@ QString pathForLog(const QUrl &url)
     return url.path(QUrl::FullyEncoded);
 }
 
+bool sessionEnded(const HttpRequest &request)
+{
+    return request.sessionToken && request.sessionToken->isCancelled();
+}
+
+HttpFailure sessionEndedFailure(const HttpRequest &request)
+{
+    HttpFailure failure(HttpFailureKind::cancel,
+                        QStringLiteral("The account session this request was sent under has ended."));
+    failure.setRequest(request);
+    return failure;
+}
+
 } // namespace
 
 HttpClient::HttpClient(Options options, Transport &transport, const Clock &clock)
@@ -84,6 +97,7 @@ TransportRequest HttpClient::toTransport(const HttpRequest &request) const
     if (request.timeouts.receiveMs)
         out.timeouts.receiveMs = *request.timeouts.receiveMs;
     out.cancelToken = request.cancelToken;
+    out.sessionToken = request.sessionToken;
     return out;
 }
 
@@ -171,6 +185,33 @@ Task<HttpResponse> HttpClient::dispatch(HttpRequest request)
 
 Task<HttpResponse> HttpClient::send(HttpRequest request)
 {
+    if (_sessionScope && !request.outlivesSession && !request.sessionToken)
+        request.sessionToken = _sessionScope->current();
+    if (sessionEnded(request))
+        throw sessionEndedFailure(request);
+    if (!request.sessionToken) {
+        HttpResponse unbound = co_await sendThroughChain(std::move(request));
+        co_return unbound;
+    }
+
+    // Whatever comes back for a session that ended meanwhile (an answer, a
+    // refusal, a failure) belongs to nobody now: it ends as a cancel.
+    const HttpRequest sent = request;
+    std::optional<HttpResponse> response;
+    try {
+        response.emplace(co_await sendThroughChain(std::move(request)));
+    } catch (const HttpFailure &) {
+        if (sessionEnded(sent))
+            throw sessionEndedFailure(sent);
+        throw;
+    }
+    if (sessionEnded(sent))
+        throw sessionEndedFailure(sent);
+    co_return std::move(*response);
+}
+
+Task<HttpResponse> HttpClient::sendThroughChain(HttpRequest request)
+{
     request = prepared(std::move(request));
     const AliveToken::Guard alive = _alive.guard();
 
@@ -190,6 +231,10 @@ Task<HttpResponse> HttpClient::send(HttpRequest request)
         }
     }
 
+    // A request that waited in the chain (for a refresh) past the end of its
+    // session never goes out, with whatever bearer is held by then.
+    if (sessionEnded(request))
+        throw sessionEndedFailure(request);
     std::optional<HttpResponse> response;
     std::optional<HttpFailure> failure;
     try {

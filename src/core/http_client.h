@@ -8,6 +8,7 @@
 #include "core/http_request.h"
 #include "core/http_response.h"
 #include "core/http_transport.h"
+#include "core/session_scope.h"
 
 #include <QUrl>
 
@@ -39,6 +40,11 @@ public:
 
     const Options &options() const { return _options; }
     void addInterceptor(std::unique_ptr<HttpInterceptor> interceptor);
+    // The account sessions this client's requests belong to (none: requests
+    // belong to no session). Every request sent takes the session at work,
+    // unless it outlives sessions; once that session ends the request fails
+    // with "cancel", whatever the server answers.
+    void setSessionScope(SessionScope *scope) { _sessionScope = scope; }
     int interceptorCount() const { return int(_interceptors.size()); }
 
     // Runs the request through the whole chain. Throws `HttpFailure` for every
@@ -65,6 +71,7 @@ public:
                                const std::function<void(QByteArray &)> &rewrite = {});
 
 private:
+    Task<HttpResponse> sendThroughChain(HttpRequest request);
     Task<HttpResponse> dispatch(HttpRequest request);
     TransportRequest toTransport(const HttpRequest &request) const;
 
@@ -72,6 +79,7 @@ private:
     Transport &_transport;
     const Clock &_clock;
     std::vector<std::unique_ptr<HttpInterceptor>> _interceptors;
+    SessionScope *_sessionScope = nullptr;
     // Requests still on the wire when the client is destroyed end with OwnerGone.
     AliveToken _alive;
 };

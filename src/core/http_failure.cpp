@@ -57,4 +57,17 @@ bool isOfflineFailure(const std::exception_ptr &error)
     }
 }
 
+bool isCancelledFailure(const std::exception_ptr &error)
+{
+    if (!error)
+        return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const HttpFailure &failure) {
+        return failure.kind() == HttpFailureKind::cancel;
+    } catch (...) {
+        return false;
+    }
+}
+
 } // namespace core

@@ -32,6 +32,11 @@ APP_EXPORT QString httpFailureKindName(HttpFailureKind kind);
 // certificate) and any other error type is not one.
 APP_EXPORT bool isOfflineFailure(const std::exception_ptr &error);
 
+// True for a request of our HTTP client that was cancelled: its caller let
+// go of it, or the account session it was sent under ended. Nobody waits for
+// its answer, so it is never shown as a failure.
+APP_EXPORT bool isCancelledFailure(const std::exception_ptr &error);
+
 // The failure of a request of our HTTP client: its kind, the response when the
 // server answered, a message, the text of an underlying error, and the request
 // as it was sent (so an interceptor can re-send it).

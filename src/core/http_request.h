@@ -76,6 +76,14 @@ struct APP_EXPORT HttpRequest {
     QVariantMap extras;
     HttpTimeoutOverrides timeouts;
     std::shared_ptr<HttpCancelToken> cancelToken;
+    // The account session the request was sent under (taken by the client when
+    // it is sent; a re-send keeps it): when that session ends, the request
+    // fails with "cancel" and no answer of it is handed on.
+    std::shared_ptr<HttpCancelToken> sessionToken;
+    // Work that belongs to its account and is kept for it across a sign-out
+    // (a tramo on its way up, the removal of this computer's push device):
+    // it takes no session and finishes whoever is signed in by then.
+    bool outlivesSession = false;
 
     bool hasBody() const { return !std::holds_alternative<std::monostate>(body); }
     int intExtra(const QString &key, int fallback = 0) const { return extras.value(key, fallback).toInt(); }

@@ -24,6 +24,8 @@ struct TransportRequest {
     std::optional<HttpMultipart> multipart;
     HttpTimeouts timeouts;
     std::shared_ptr<HttpCancelToken> cancelToken;
+    // The account session's token: its end stops the request like a cancel.
+    std::shared_ptr<HttpCancelToken> sessionToken;
 };
 
 // What came back, whatever the status: the client decides what is a failure.

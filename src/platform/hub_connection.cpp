@@ -72,6 +72,7 @@ HubConnection::HubConnection(QUrl hubUrl, HubOptions options, TokenProvider toke
 
 HubConnection::~HubConnection()
 {
+    leaveSession();
     ++_epoch;
     _alive.kill();
     if (_attempt)
@@ -89,6 +90,7 @@ core::Task<> HubConnection::start()
                        QStringLiteral("cannot start a connection that is not in the Disconnected state (")
                            + hubConnectionStateName(_state) + QLatin1Char(')'));
     }
+    followSession();
     const quint64 epoch = ++_epoch;
     const auto alive = _alive.guard();
     setState(HubConnectionState::Connecting);
@@ -102,6 +104,51 @@ core::Task<> HubConnection::start()
         }
         throw;
     }
+}
+
+// ---- The account session ----------------------------------------------------------
+
+void HubConnection::followSession()
+{
+    if (!_options.session)
+        return;
+    leaveSession();
+    std::shared_ptr<core::HttpCancelToken> token = _options.session->current();
+    if (token->isCancelled())
+        throw HubError(HubError::Kind::Closed, QStringLiteral("no account session is at work"));
+    _sessionToken = std::move(token);
+    _sessionListener = _sessionToken->onCancel([this] {
+        _sessionListener = -1;
+        sessionEnded();
+    });
+}
+
+void HubConnection::leaveSession()
+{
+    if (_sessionToken && _sessionListener >= 0)
+        _sessionToken->removeListener(_sessionListener);
+    _sessionListener = -1;
+    _sessionToken.reset();
+}
+
+// Nothing the server sends for an account that signed out reaches the next
+// one: the socket goes at once, before another event can be read from it.
+void HubConnection::sessionEnded()
+{
+    if (_state == HubConnectionState::Disconnected)
+        return;
+    ++_epoch;
+    if (_attempt) {
+        _attempt->complete({false, HubError::Kind::Closed, QStringLiteral("the account session ended")});
+        _attempt.reset();
+    }
+    _phase = Phase::Idle;
+    discardSocket();
+    failPending(HubError(HubError::Kind::Closed,
+                         QStringLiteral("invocation canceled because the account session ended")));
+    qCDebug(lcHub).noquote() << "hub connection closed: the account session ended" << loggable(_url);
+    setState(HubConnectionState::Disconnected);
+    emit closed(QStringLiteral("the account session ended"));
 }
 
 core::Task<> HubConnection::stop()

@@ -5,6 +5,7 @@
 #include "core/completion.h"
 #include "core/json.h"
 #include "core/scheduler.h"
+#include "core/session_scope.h"
 #include "platform/hub_error.h"
 
 #include <QHash>
@@ -45,6 +46,11 @@ struct HubOptions {
     // of the Authorization header, for servers that cannot read the header on
     // the upgrade. Error texts are then cleaned of it.
     bool tokenInQuery = false;
+    // The account sessions the connection serves. Each start belongs to the
+    // session at work then; when that session ends the connection closes at
+    // once (its calls fail, `closed` is announced), delivers no further event
+    // and does not reconnect. A start while no session is at work fails.
+    core::SessionScope *session = nullptr;
 };
 
 // A connection to one real-time hub of the back-end, speaking the SignalR hub
@@ -156,6 +162,9 @@ private:
     void armServerTimeout();
     void setState(HubConnectionState state);
     QString redact(QString text) const;
+    void followSession();
+    void leaveSession();
+    void sessionEnded();
 
     QUrl _url;
     HubOptions _options;
@@ -181,6 +190,8 @@ private:
     QHash<QString, QList<Handler>> _handlers;
     QHash<QString, std::shared_ptr<PendingInvocation>> _pending;
     quint64 _nextInvocationId = 0;
+    std::shared_ptr<core::HttpCancelToken> _sessionToken;
+    int _sessionListener = -1;
     core::AliveToken _alive;
 };
 

@@ -214,8 +214,13 @@ NetworkTransport::~NetworkTransport() = default;
 
 core::Task<core::TransportReply> NetworkTransport::send(core::TransportRequest request)
 {
-    if (request.cancelToken && request.cancelToken->isCancelled())
-        throw HttpFailure(HttpFailureKind::cancel, QStringLiteral("The request was cancelled."));
+    // The caller's own cancel and the end of the account session it was sent
+    // under stop the request alike.
+    const std::shared_ptr<core::HttpCancelToken> stoppers[] = {request.cancelToken, request.sessionToken};
+    for (const auto &stopper : stoppers) {
+        if (stopper && stopper->isCancelled())
+            throw HttpFailure(HttpFailureKind::cancel, QStringLiteral("The request was cancelled."));
+    }
 
     UnderWay underWay(_lines, serverOf(request.url), requestsPerServerAtOnce);
 
@@ -256,13 +261,15 @@ core::Task<core::TransportReply> NetworkTransport::send(core::TransportRequest r
     QObject::connect(raw, &QNetworkReply::downloadProgress, raw, [&phases](qint64, qint64) { phases.responseActivity(); });
     QObject::connect(raw, &QNetworkReply::finished, raw, [finished]() mutable { finished.resolve(); });
 
-    int cancelListener = -1;
-    if (request.cancelToken) {
-        cancelListener = request.cancelToken->onCancel([alive, &cancelled] {
-            cancelled = true;
-            if (alive)
-                alive->abort();
-        });
+    int cancelListeners[] = {-1, -1};
+    for (int i = 0; i < 2; ++i) {
+        if (stoppers[i]) {
+            cancelListeners[i] = stoppers[i]->onCancel([alive, &cancelled] {
+                cancelled = true;
+                if (alive)
+                    alive->abort();
+            });
+        }
     }
 
     // With every connection to that server busy, Qt holds the request back
@@ -284,8 +291,10 @@ core::Task<core::TransportReply> NetworkTransport::send(core::TransportRequest r
 
     underWay.whenTakenUp({});
     phases.finish();
-    if (request.cancelToken && cancelListener >= 0)
-        request.cancelToken->removeListener(cancelListener);
+    for (int i = 0; i < 2; ++i) {
+        if (stoppers[i] && cancelListeners[i] >= 0)
+            stoppers[i]->removeListener(cancelListeners[i]);
+    }
     if (!alive) {
         (void)reply.release();
         throw HttpFailure(HttpFailureKind::cancel, QStringLiteral("The connection was closed before the answer arrived."));

@@ -10,6 +10,8 @@
 
 using namespace core;
 using testing_support::runSync;
+using testing_support::spinUntil;
+using testing_support::start;
 
 namespace {
 
@@ -355,6 +357,62 @@ private slots:
         runSync(client.get(QStringLiteral("plain")));
         QCOMPARE(wire.requests().at(0).timeouts, (HttpTimeouts{20000, 90000, 90000}));
         QCOMPARE(wire.requests().at(1).timeouts, (HttpTimeouts{20000, 0, 60000}));
+    }
+
+    void whatComesBackForAnEndedAccountSessionEndsAsACancel_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("wireFails");
+        QTest::addColumn<bool>("outlivesSession");
+        QTest::addColumn<bool>("cancelled");
+        QTest::newRow("an answer") << 200 << false << false << true;
+        QTest::newRow("a refusal") << 500 << false << false << true;
+        QTest::newRow("a dropped connection") << 0 << true << false << true;
+        QTest::newRow("work kept for its account") << 200 << false << true << false;
+    }
+    void whatComesBackForAnEndedAccountSessionEndsAsACancel()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, wireFails);
+        QFETCH(bool, outlivesSession);
+        QFETCH(bool, cancelled);
+        FakeScheduler time;
+        // This wire knows nothing of cancelling: the answer arrives anyway.
+        FakeTransport wire(&time);
+        wire.enqueue((wireFails ? FakeTransport::Reply::failed(HttpFailureKind::connectionError)
+                                : FakeTransport::Reply::json(status, Json{{"patient", "first account's"}}))
+                         .after(100));
+        SessionScope sessions;
+        HttpClient client(options(), wire, time);
+        client.setSessionScope(&sessions);
+        HttpRequest request;
+        request.path = QStringLiteral("api/app/pacientes");
+        request.outlivesSession = outlivesSession;
+        const auto pending = start(client.send(std::move(request)));
+        sessions.end();
+        sessions.begin();
+        time.advance(100);
+        QVERIFY(spinUntil([&] { return pending->done; }));
+        QCOMPARE(isCancelledFailure(pending->error), cancelled);
+        if (!cancelled)
+            QCOMPARE(pending->value->status, 200);
+    }
+
+    void aRequestSentBetweenSessionsNeverReachesTheWire()
+    {
+        FakeScheduler time;
+        FakeTransport wire(&time);
+        SessionScope sessions;
+        HttpClient client(options(), wire, time);
+        client.setSessionScope(&sessions);
+        sessions.end();
+        const auto refused = start(client.get(QStringLiteral("api/app/pacientes")));
+        QVERIFY(spinUntil([&] { return refused->done; }));
+        QVERIFY(isCancelledFailure(refused->error));
+        QCOMPARE(wire.count(), 0);
+        sessions.begin();
+        runSync(client.get(QStringLiteral("api/app/pacientes")));
+        QCOMPARE(wire.count(), 1);
     }
 };
 

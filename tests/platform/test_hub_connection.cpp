@@ -489,6 +489,39 @@ private slots:
         QCOMPARE(_hub->negotiations(), 1);
     }
 
+    void theEndOfItsAccountSessionClosesTheConnectionAndNothingMoreArrives()
+    {
+        core::SessionScope sessions;
+        HubOptions options;
+        options.reconnectDelaysMs = {0};
+        options.session = &sessions;
+        auto hub = connected(options);
+        QSignalSpy closed(hub.get(), &HubConnection::closed);
+        _hub->holdCompletions(true);
+        auto call = start(hub->invoke(QStringLiteral("Eco"), Json::array({1})));
+        QVERIFY(spinUntil([&] { return _hub->connectionCount() == 1; }));
+
+        sessions.end();
+        // The server still speaks to the first account's connection.
+        _hub->sendToAll(QStringLiteral("Aviso"), Json::array({"de la cuenta anterior"}));
+        QCOMPARE(hub->state(), HubConnectionState::Disconnected);
+        QCOMPARE(closed.size(), 1);
+        QVERIFY(spinUntil([&] { return call->done; }));
+        QCOMPARE(kindOf(call->error), HubError::Kind::Closed);
+        QVERIFY(spinUntil([&] { return _hub->connectionCount() == 0; }));
+        QVERIFY(_received.isEmpty());
+        _clock->advance(10000);
+        QCOMPARE(_hub->negotiations(), 1);
+
+        // Between sessions it does not start; the next session's start works.
+        auto refused = start(hub->start());
+        QVERIFY(spinUntil([&] { return refused->done; }));
+        QCOMPARE(kindOf(refused->error), HubError::Kind::Closed);
+        sessions.begin();
+        runSync(hub->start());
+        QCOMPARE(hub->state(), HubConnectionState::Connected);
+    }
+
     void callsAndStartsOutOfStateAreRefused()
     {
         auto hub = connection();

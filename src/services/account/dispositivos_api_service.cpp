@@ -24,7 +24,12 @@ core::Task<> DispositivosApiService::eliminar(QString token)
 {
     core::Json body = core::Json::object();
     body["token"] = token.toStdString();
-    const QString path = QStringLiteral("/api/app/dispositivo-push/eliminar");
-    const core::HttpRequestBody request = body;
-    co_await _api.client().post(path, request);
+    core::HttpRequest request;
+    request.method = "POST";
+    request.path = QStringLiteral("/api/app/dispositivo-push/eliminar");
+    request.body = body;
+    // Sent while the account signs out: this computer stops getting its
+    // notifications even though its session is ending.
+    request.outlivesSession = true;
+    co_await _api.client().send(std::move(request));
 }

@@ -124,6 +124,16 @@ core::Task<> NotificationPreferencesService::save(NotificationPreferences prefer
     emit changed();
 }
 
+void NotificationPreferencesService::forgetAccount()
+{
+    _preferences = startingPreferences();
+    _confirmed = _preferences;
+    _loaded = false;
+    _draft.reset();
+    _editingWeekday = 1;
+    emit changed();
+}
+
 void NotificationPreferencesService::beginDraft()
 {
     _draft = _preferences;

@@ -65,6 +65,10 @@ public:
     // but drops the saves waiting behind it.
     core::Task<> save(models::NotificationPreferences preferences);
 
+    // Forgets the signed-in therapist's preferences: the next account starts
+    // from the starting values, not loaded.
+    void forgetAccount();
+
     void beginDraft();
     void updateDraft(models::NotificationPreferences preferences);
     // The working copy with the day of the same weekday replaced.

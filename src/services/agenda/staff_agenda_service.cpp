@@ -1,5 +1,6 @@
 #include "services/agenda/staff_agenda_service.h"
 
+#include "core/http_failure.h"
 #include "time/clinic_time.h"
 
 #include <QLoggingCategory>
@@ -184,9 +185,24 @@ core::Task<> StaffAgendaService::refreshPendingRequests()
     try {
         co_await loadPendingRequests();
     } catch (...) {
-        qCWarning(lcStaffAgenda).noquote() << QStringLiteral("StaffAgendaService.refreshPendingRequests failed: ")
-                                                  + core::errorText(std::current_exception());
+        // Asked for an account that has signed out since: nothing to report.
+        if (!core::isCancelledFailure(std::current_exception()))
+            qCWarning(lcStaffAgenda).noquote() << QStringLiteral("StaffAgendaService.refreshPendingRequests failed: ")
+                                                      + core::errorText(std::current_exception());
     }
+}
+
+void StaffAgendaService::forgetAccount()
+{
+    _professionalId.reset();
+    _slotDurationMinutes = 60;
+    _focusDate = deviceToday();
+    _selectedAppointment.reset();
+    setAppointments({});
+    _pendingRequests.clear();
+    _weeklySchedule = emptyWeek();
+    _blocks.clear();
+    emit changed();
 }
 
 void StaffAgendaService::clearPendingRequests()

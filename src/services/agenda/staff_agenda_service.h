@@ -88,6 +88,9 @@ public:
     core::Task<> refreshPendingRequests();
     // Empties the list (sign-out); notifies only when there was something.
     void clearPendingRequests();
+    // Forgets everything of the signed-in therapist (agenda, schedule,
+    // blocks, requests): the next account starts from nothing.
+    void forgetAccount();
     core::Task<NewReservationsCheck> checkNewReservations(QDateTime since);
 
     // ---- Manual bookings -----------------------------------------------------------------

@@ -322,6 +322,9 @@ core::Task<core::JsonDocument> ChatApiService::_get(QString path, core::UrlPairs
     } catch (const core::HttpFailure &) {
         failure = std::current_exception();
     }
+    // A request of an account that signed out is no chat error: it ends as it came.
+    if (core::isCancelledFailure(failure))
+        std::rethrow_exception(failure);
     throw _wrap(failure);
 }
 
@@ -335,6 +338,9 @@ core::Task<core::Json> ChatApiService::_post(QString path, core::Json body)
     } catch (const core::HttpFailure &) {
         failure = std::current_exception();
     }
+    // A request of an account that signed out is no chat error: it ends as it came.
+    if (core::isCancelledFailure(failure))
+        std::rethrow_exception(failure);
     throw _wrap(failure);
 }
 

@@ -183,6 +183,7 @@ core::Task<> ChatRealtimeService::_connectInternal()
     platform::HubOptions options;
     options.negotiateTimeoutMs = negotiateTimeoutMs;
     options.reconnectDelaysMs = reconnectDelaysMs();
+    options.session = _sessions;
     std::shared_ptr<HubConnection> connection = adoptConnection(
         new HubConnection(_url, options, [this] { return _accessToken(); }, _scheduler, _negotiator), _deleteAtOnce);
     ++_connectionsBuilt;

@@ -56,6 +56,9 @@ public:
 
     // The API base URL without one trailing "/" + "/signalr-hubs/chat".
     static QUrl hubUrl(const QUrl &apiBaseUrl);
+    // Each connection serves the account session at work when it starts and
+    // closes when that session ends (the application's API sessions).
+    void followSessions(core::SessionScope &sessions) { _sessions = &sessions; }
 
     core::Task<> connect();
     core::Task<> disconnect();
@@ -97,6 +100,7 @@ private:
     core::Scheduler &_scheduler;
     core::AppLifecycle *_lifecycle;
     std::shared_ptr<platform::HubNegotiateClient> _negotiator;
+    core::SessionScope *_sessions = nullptr;
 
     std::shared_ptr<platform::HubConnection> _connection;
     bool _wanted = false;

@@ -1,6 +1,7 @@
 #include "services/chat/chat_state_service.h"
 
 #include "core/clock.h"
+#include "core/http_failure.h"
 #include "services/chat/chat_api_service.h"
 #include "time/clinic_time.h"
 
@@ -123,7 +124,9 @@ core::Task<> ChatStateService::loadInbox()
     } catch (...) {
         if (!alive)
             co_return;
-        _inboxError = QStringLiteral("No se pudo cargar el chat.");
+        // Asked for an account that has signed out since: nothing to say.
+        if (!core::isCancelledFailure(std::current_exception()))
+            _inboxError = QStringLiteral("No se pudo cargar el chat.");
         ignoreChatError(std::current_exception());
     }
     _loadingInbox = false;
@@ -298,6 +301,9 @@ core::Task<> ChatStateService::send(QString conversationId, QString text, std::o
     } catch (...) {
         ignoreChatError(std::current_exception());
         if (!alive)
+            co_return;
+        // Its account signed out while it went: the chat it belonged to is gone.
+        if (core::isCancelledFailure(std::current_exception()))
             co_return;
         ChatMsg::Changes failed;
         failed.sending = false;

@@ -81,6 +81,16 @@ void NotaGeneracionWatcherService::_onEvent(const std::shared_ptr<const NotaHubE
         _done(static_cast<const NotaErrorEvent &>(*event).sesionId, false);
 }
 
+void NotaGeneracionWatcherService::forgetAccount()
+{
+    const QStringList watched = _order;
+    _order.clear();
+    _pendientes.clear();
+    _timer.cancel();
+    for (const QString &sesionId : watched)
+        core::spawn(_hub.leave(sesionId, kOwner), "NotaGeneracionWatcherService.leave");
+}
+
 void NotaGeneracionWatcherService::_done(const QString &sesionId, bool ok)
 {
     // Whichever of the hub and the poll reports first announces the note;

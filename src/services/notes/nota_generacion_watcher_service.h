@@ -43,6 +43,10 @@ public:
 
     core::Task<> watch(QString sesionId, std::optional<QString> pacienteNombre = std::nullopt);
 
+    // Stops following the signed-in therapist's notes: nothing of them is
+    // announced to the next account.
+    void forgetAccount();
+
     // For tests and diagnostics.
     QStringList watched() const { return _order; }
     QString nameOf(const QString &sesionId) const { return _pendientes.value(sesionId); }

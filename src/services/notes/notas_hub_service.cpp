@@ -127,6 +127,7 @@ void NotasHubService::_build()
     platform::HubOptions options;
     options.negotiateTimeoutMs = negotiateTimeoutMs;
     options.reconnectDelaysMs = restartDelaysMs();
+    options.session = _sessions;
     _connection = std::make_unique<HubConnection>(
         _url, options, [this] { return _accessToken(); }, _scheduler, _negotiator);
     _wireHandlers();

@@ -54,6 +54,9 @@ public:
 
     // The API base URL without one trailing "/" + "/signalr-hubs/notas-clinicas".
     static QUrl _defaultUrl(const QUrl &apiBaseUrl);
+    // Each connection serves the account session at work when it starts and
+    // closes when that session ends (the application's API sessions).
+    void followSessions(core::SessionScope &sessions) { _sessions = &sessions; }
     const QUrl &url() const { return _url; }
 
     // True when the room was joined on a connected hub. The room stays wanted
@@ -108,6 +111,7 @@ private:
     TokenSource _freshAccessToken;
     core::Scheduler &_scheduler;
     std::shared_ptr<platform::HubNegotiateClient> _negotiator;
+    core::SessionScope *_sessions = nullptr;
     std::unique_ptr<platform::HubConnection> _connection;
     std::optional<core::SharedTask<void>> _starting;
     quint64 _startingGeneration = 0;

@@ -115,6 +115,9 @@ core::Task<models::SubirTramoResult> SesionesApiService::subirTramo(QByteArray w
     request.body = std::move(form);
     request.timeouts.sendMs = tramoTimeoutMs;
     request.timeouts.receiveMs = tramoTimeoutMs;
+    // A tramo is its account's own audio, kept for it across a sign-out: one
+    // on its way up finishes, and the queue files the answer under its owner.
+    request.outlivesSession = true;
 
     // A tramo the server already holds answers 409; the queue decides what
     // that means, so it comes back as a result like a 200.
@@ -151,7 +154,14 @@ core::Task<models::TranscripcionDto> SesionesApiService::finalizar(QString id, i
     const QString path = sesionPath(id) + QStringLiteral("/finalizar-grabacion");
     core::JsonWriter body;
     body.put("totalTramos", totalTramos).put("duracionGrabadaSeg", duracionGrabadaSeg);
-    const core::HttpResponse response = co_await _api.client().post(path, body.json());
+    core::HttpRequest request;
+    request.method = "POST";
+    request.path = path;
+    request.body = body.json();
+    // Like its tramos, the finish of a recording belongs to its account's
+    // queue, which files the answer under its owner.
+    request.outlivesSession = true;
+    const core::HttpResponse response = co_await _api.client().send(std::move(request));
     co_return models::TranscripcionDto::fromJson(response.objectBody());
 }
 

@@ -1,6 +1,7 @@
 #include "services/patient_side/booking_flow_service.h"
 
 #include "core/clock.h"
+#include "core/http_failure.h"
 #include "core/owner_gone.h"
 #include "core/service_locator.h"
 #include "services/agenda/booking_api_service.h"
@@ -288,12 +289,18 @@ core::Task<> BookingFlowService::loadPatientPortal(BookingApiService *api)
 {
     const auto alive = _alive.guard();
     bool portalFailed = false;
+    _portalLoadFailure = nullptr;
     try {
         const models::PatientPortalDto portal = co_await api->getPatientPortal(formId, slugOrNone());
         core::ensureAlive(alive);
         _applyPortal(portal);
     } catch (...) {
         portalFailed = true;
+        // Asked for an account that has signed out since: nothing of it is kept.
+        if (core::isCancelledFailure(std::current_exception()))
+            co_return;
+        if (alive)
+            _portalLoadFailure = std::current_exception();
     }
     core::ensureAlive(alive);
     if ((portalFailed || !professional) && hasIntakeTarget()) {
@@ -306,11 +313,11 @@ core::Task<> BookingFlowService::loadPatientPortal(BookingApiService *api)
 
 void BookingFlowService::_applyPortal(const models::PatientPortalDto &portal)
 {
-    if (portal.professional()) {
-        professional = portal.professional();
-        if (!portal.professional()->slug().isEmpty())
-            slug = portal.professional()->slug();
-    }
+    // The portal names the patient's therapist, or none: a therapist held
+    // from before is not this answer's.
+    professional = portal.professional();
+    if (professional && !professional->slug().isEmpty())
+        slug = professional->slug();
     if (portal.formulario())
         form = portal.formulario();
 
@@ -340,6 +347,8 @@ core::Task<> BookingFlowService::_fallbackIntakeContext(BookingApiService *api)
         form = context.formulario();
     } catch (...) {
         core::ensureAlive(alive);
+        if (core::isCancelledFailure(std::current_exception()))
+            co_return;
         // A link that names nothing the server knows leads nowhere: drop it.
         formId.reset();
         slug.clear();

@@ -3,6 +3,8 @@
 #include "config/app_settings.h"
 #include "core/app_time.h"
 #include "core/base_view_model.h"
+#include "core/format_error.h"
+#include "core/json.h"
 #include "core/owner_gone.h"
 #include "core/stable_hash.h"
 #include "platform/network_transport.h"
@@ -116,6 +118,9 @@ void ApiService::build(const QUrl &baseUrl)
     _tokenClient = std::make_unique<core::HttpClient>(core::HttpClient::Options{baseUrl, {}, limits, fixedHeaders},
                                                       _transport, _clock);
 
+    _client->setSessionScope(&_sessionScope);
+    _tokenClient->setSessionScope(&_sessionScope);
+
     _attachUtcTimestampNormalizer(*_client);
     _attachRateLimitRetry(*_client);
     _attachUtcTimestampNormalizer(*_tokenClient);
@@ -190,9 +195,14 @@ QString ApiService::messageFrom(const HttpFailure &failure)
 {
     if (const std::optional<QString> own = serverMessageFrom(failure))
         return *own;
+    // The kind, the status and the transport's English help whoever reads the
+    // log; the therapist reads what happened and what to do about it.
+    logHiddenDetail(failure);
+    return plainMessageFor(failure);
+}
 
-    // Qt's and the transport's own words mean nothing to a therapist; what
-    // helps is what to do about it.
+QString ApiService::plainMessageFor(const HttpFailure &failure)
+{
     if (isConnectionFailure(failure)) {
         const bool slow = failure.kind() == HttpFailureKind::sendTimeout
                           || failure.kind() == HttpFailureKind::receiveTimeout;
@@ -204,19 +214,58 @@ QString ApiService::messageFrom(const HttpFailure &failure)
     if (isServerFailure(failure))
         return QStringLiteral("El servidor tuvo un problema y no pudo completar la solicitud. Intentá de nuevo en unos minutos.");
 
-    QString detail;
-    if (!failure.message().trimmed().isEmpty())
-        detail = failure.message().trimmed();
-    else if (failure.hasUnderlyingError())
-        detail = failure.underlyingError();
-    detail = detail.trimmed();
+    const std::optional<core::HttpResponse> &response = failure.response();
+    switch (failure.kind()) {
+    case HttpFailureKind::badResponse:
+        switch (response ? response->status : 0) {
+        case 401:
+            return QStringLiteral("El servidor no reconoció tu sesión. Cerrá sesión, volvé a ingresar e intentá de nuevo.");
+        case 403:
+            return QStringLiteral("Tu cuenta no tiene permiso para hacer esto. Si te parece un error, cerrá sesión y volvé a ingresar.");
+        case 404:
+        case 410:
+            return QStringLiteral("Lo que buscabas ya no está en el servidor: puede que se haya borrado. Actualizá para ver lo que hay ahora.");
+        case 409:
+        case 412:
+            return QStringLiteral("Esto cambió en el servidor mientras lo tenías abierto. Actualizá e intentá de nuevo.");
+        case 413:
+            return QStringLiteral("Lo que enviaste es demasiado grande para el servidor. Probá con algo más chico.");
+        case 429:
+            return QStringLiteral("Hubo demasiadas solicitudes seguidas. Esperá un momento e intentá de nuevo.");
+        default:
+            break;
+        }
+        if (response && response->status >= 400 && response->status <= 499)
+            return QStringLiteral("El servidor no aceptó la solicitud. Revisá lo que escribiste e intentá de nuevo.");
+        return unexpectedAnswerText();
+    case HttpFailureKind::cancel:
+        return QStringLiteral("La solicitud se interrumpió antes de terminar. Intentá de nuevo.");
+    case HttpFailureKind::unknown:
+        // An answer came, but it could not be read.
+        if (response)
+            return unexpectedAnswerText();
+        return QStringLiteral("No se pudo completar la solicitud. Revisá tu conexión e intentá de nuevo.");
+    default:
+        return QStringLiteral("No se pudo completar la solicitud. Intentá de nuevo.");
+    }
+}
 
-    const QString prefix = QStringLiteral("No se pudo completar la solicitud. (") + failure.kindName();
-    if (detail.isEmpty())
-        return prefix + QStringLiteral(")");
-    if (detail.size() > messageDetailLimit)
-        detail = detail.left(messageDetailLimit);
-    return prefix + QStringLiteral(": ") + detail + QStringLiteral(")");
+QString ApiService::unexpectedAnswerText()
+{
+    return QStringLiteral("El servidor respondió algo que no se pudo leer. Intentá de nuevo en unos minutos.");
+}
+
+void ApiService::logHiddenDetail(const HttpFailure &failure)
+{
+    QString status;
+    if (failure.response())
+        status = QStringLiteral(" %1").arg(failure.response()->status);
+    const QString request = failure.request().path.isEmpty()
+                                ? QString()
+                                : QString::fromLatin1(failure.request().method) + QLatin1Char(' ')
+                                      + failure.request().path + QStringLiteral(": ");
+    qCInfo(lcApiService).noquote() << QStringLiteral("Failed request shown in plain words: ") + request
+                                          + QString::fromUtf8(failure.what()) + status;
 }
 
 void ApiService::logOversizedPage(const QString &path, int asked, qsizetype unread)
@@ -257,6 +306,16 @@ QString ApiService::messageFrom(const std::exception_ptr &error)
         std::rethrow_exception(error);
     } catch (const HttpFailure &failure) {
         return messageFrom(failure);
+    } catch (const core::JsonTypeError &unreadable) {
+        // An answer whose record could not be read: the reader's path and
+        // expectation are for the log.
+        qCInfo(lcApiService).noquote() << QStringLiteral("Unreadable answer shown in plain words: ")
+                                              + QString::fromUtf8(unreadable.what());
+        return unexpectedAnswerText();
+    } catch (const core::FormatError &garbled) {
+        qCInfo(lcApiService).noquote() << QStringLiteral("Unreadable answer shown in plain words: ")
+                                              + QString::fromUtf8(garbled.what());
+        return unexpectedAnswerText();
     } catch (...) {
         return core::errorText(std::current_exception());
     }

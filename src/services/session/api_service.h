@@ -6,6 +6,7 @@
 #include "core/http_failure.h"
 #include "core/http_transport.h"
 #include "core/scheduler.h"
+#include "core/session_scope.h"
 #include "models/shared/paged_result_dto.h"
 
 #include <QString>
@@ -30,7 +31,6 @@ public:
     static constexpr int rateLimitMaxRetries = 3;
     static constexpr qint64 connectTimeoutMs = 20'000;
     static constexpr qint64 receiveTimeoutMs = 60'000;
-    static constexpr int messageDetailLimit = 180;
 
     // Product: the API base URL setting, one network manager, the app's scheduler and clock.
     ApiService();
@@ -46,17 +46,27 @@ public:
     // The wire under both clients, for the few requests that must skip their
     // interceptors (hub negotiation).
     core::Transport &transport() { return _transport; }
+    // The account session every request of both clients belongs to (and the
+    // hubs, which connect for it): the session ends it and begins the next,
+    // so nothing sent for one account is ever handed to another.
+    core::SessionScope &sessionScope() { return _sessionScope; }
     const core::Clock &clock() const { return _clock; }
 
     // The user text for a failed request (dialogs titled "No se pudo completar",
     // snackbars beginning "No se pudo"): the server's own message when it gave
-    // one; otherwise what to do, in Spanish, for a request without an answer and
-    // for a server failure (a status in the 500s), and the kind and detail for
-    // the rest.
+    // one; otherwise a Spanish sentence saying what happened and what to do
+    // (`plainMessageFor`), while the kind, the status and the transport's own
+    // words go to the log.
     static QString messageFrom(const core::HttpFailure &failure);
-    // The same for any error: an HTTP failure by the rules above, anything else
-    // by its own text.
+    // The same for any error: an HTTP failure by the rules above, an answer
+    // whose record could not be read as the unreadable answer it is, anything
+    // else by its own text.
     static QString messageFrom(const std::exception_ptr &error);
+    // What happened and what to do, by the failure's kind and status, never
+    // the server's words.
+    static QString plainMessageFor(const core::HttpFailure &failure);
+    // An answer that came but could not be read.
+    static QString unexpectedAnswerText();
     // The server's own words about a refused request (its error envelope or
     // token error), when it gave any: what an editor shows in place of its
     // own "No se pudo guardar …".
@@ -93,6 +103,7 @@ public:
 
 private:
     void build(const QUrl &baseUrl);
+    static void logHiddenDetail(const core::HttpFailure &failure);
     void _attachUtcTimestampNormalizer(core::HttpClient &client);
     void _attachRateLimitRetry(core::HttpClient &client);
 
@@ -100,6 +111,7 @@ private:
     core::Transport &_transport;
     core::Scheduler &_scheduler;
     const core::Clock &_clock;
+    core::SessionScope _sessionScope;
     std::unique_ptr<core::HttpClient> _client;
     std::unique_ptr<core::HttpClient> _tokenClient;
 };

@@ -6,6 +6,7 @@
 #include "core/http_failure.h"
 #include "core/http_request.h"
 #include "core/http_transport.h"
+#include "core/promise.h"
 #include "core/scheduler.h"
 #include "models/session/user_profile_dto.h"
 #include "platform/secure_store.h"
@@ -13,6 +14,7 @@
 
 #include <QString>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -222,6 +224,10 @@ private:
                                         QString subject);
     core::Task<> identifySessionReplayUser();
     core::Task<> removeStoredToken(QString key);
+    // Changes of the stored pair run one after another, in the order asked.
+    core::Task<> storageTurn();
+    void endStorageTurn();
+    void forgetAccountState();
 
     std::unique_ptr<SecureStore> _ownedStorage;
     ApiService &_api;
@@ -254,4 +260,6 @@ private:
     core::AliveToken _alive;
     core::SharedTask<void> _initFuture;
     core::SharedTask<_RefreshOutcome> _pendingRefresh;
+    bool _storageBusy = false;
+    std::deque<core::VoidPromise> _storageWaiters;
 };

@@ -6,6 +6,7 @@
 #include "platform/local_device_authenticator.h"
 #include "services/session/auth_privacy_session.h"
 #include "services/session/auth_service.h"
+#include "services/session/sign_out_flow.h"
 
 #include <QLoggingCategory>
 
@@ -323,9 +324,15 @@ core::Task<bool> PrivacyLockService::_prove(bool withPassword, QString password)
     co_return lifted;
 }
 
-core::Task<> PrivacyLockService::signOut()
+core::Task<bool> PrivacyLockService::signOut(core::DialogService &dialogs, std::function<void()> beforeEnding)
 {
+    // Work still waiting for this account is asked about as "Tu cuenta" asks.
+    if (!co_await SignOutFlow::confirm(dialogs))
+        co_return false;
+    if (beforeEnding)
+        beforeEnding();
     co_await _session->logout();
+    co_return true;
 }
 
 int PrivacyLockService::addListener(std::function<void()> listener)

@@ -495,8 +495,10 @@ private slots:
         backend.signIn(devdemo::patientEmail);
         BookingApiService &booking = backend.booking();
         BookingFlowService &flow = backend.flow();
-        backend.server.revokeAccessTokens();
-        backend.server.revokeRefreshTokens();
+        // The server fails both (a refused session would end it instead, and
+        // nothing more is asked for an account whose session ended).
+        backend.server.faults().status("/api/app/public-booking/patient-portal", 500);
+        backend.server.faults().status("/api/app/public-booking/intake-context", 500);
 
         flow.slug = QStringLiteral("lucia-fernandez");
         runSync(flow.loadPatientPortal(&booking));

@@ -2,9 +2,12 @@
 
 #include "routing/routes.h"
 #include "core/app_lifecycle.h"
+#include "core/dialog_service.h"
+#include "core/overlay_host.h"
 #include "core/navigation_service.h"
 #include "core/service_locator.h"
 #include "services/session/privacy_lock_service.h"
+#include "ui/theme/app_palette.h"
 #include "ui/theme/window_size_context.h"
 #include "ui/widgets/session/desktop_privacy_cover.h"
 #include "ui/widgets/session/privacy_cover.h"
@@ -57,6 +60,14 @@ PrivacyLockHost::PrivacyLockHost(QWidget *child, PrivacyLockService &service, co
         _child->show();
     }
 
+    // The sign-out question of the cover is shown in a layer of its own above
+    // it; nothing of the page beneath comes into sight.
+    _coverQuestions = new core::OverlayHost(this);
+    _coverQuestions->setObjectName(QStringLiteral("privacy-question-layer"));
+    _coverQuestions->setScrimColorSource([] { return AppPalette::current().scrim; });
+    _coverDialogs = std::make_unique<core::DialogService>();
+    _coverDialogs->attach(_coverQuestions);
+
     _listenerId = _service.addListener([this] { _onLockChanged(); });
     qApp->installEventFilter(this);
     if (_lifecycle) {
@@ -71,6 +82,9 @@ PrivacyLockHost::PrivacyLockHost(QWidget *child, PrivacyLockService &service, co
 
 PrivacyLockHost::~PrivacyLockHost()
 {
+    // A question still open ends unanswered while its service is there.
+    delete _coverQuestions;
+    _coverQuestions = nullptr;
     qApp->removeEventFilter(this);
     _service.removeListener(_listenerId);
 }
@@ -128,8 +142,15 @@ void PrivacyLockHost::childEvent(QChildEvent *event)
 
 void PrivacyLockHost::keepCoverOnTop()
 {
-    if (QWidget *shown = cover())
-        QTimer::singleShot(0, shown, [shown] { shown->raise(); });
+    QWidget *shown = cover();
+    if (!shown)
+        return;
+    const QPointer<QWidget> questions(_coverQuestions);
+    QTimer::singleShot(0, shown, [shown, questions] {
+        shown->raise();
+        if (questions)
+            questions->raise();
+    });
 }
 
 void PrivacyLockHost::_onLockChanged()
@@ -184,6 +205,7 @@ void PrivacyLockHost::placeCover()
         _passwordOffered = false;
     if (QWidget *shown = cover()) {
         shown->raise();
+        _coverQuestions->raise();
         // What is typed once the cover asks for the password goes to its
         // field (the form may show only after the computer's lock turned out
         // to be missing); otherwise the cover takes the keys.
@@ -232,8 +254,6 @@ void PrivacyLockHost::_signOut()
     _signingOut = true;
     clearProofs();
     placeCover();
-    if (_navigation)
-        _navigation->clearStackAndShow(QString::fromLatin1(Routes::loginView));
     core::spawn(runSignOut(), "PrivacyLockHost.signOut");
 }
 
@@ -241,8 +261,15 @@ core::Task<> PrivacyLockHost::runSignOut()
 {
     const core::AliveToken::Guard alive = _alive.guard();
     PrivacyLockService *service = &_service;
+    // The pages go while the cover still hides them, once the therapist has
+    // answered the question.
+    core::NavigationService *navigation = _navigation;
+    std::function<void()> dropPages = [navigation] {
+        if (navigation)
+            navigation->clearStackAndShow(QString::fromLatin1(Routes::loginView));
+    };
     try {
-        co_await service->signOut();
+        co_await service->signOut(*_coverDialogs, dropPages);
     } catch (...) {
         if (alive) {
             _signingOut = false;

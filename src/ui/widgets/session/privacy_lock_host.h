@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class DesktopPrivacyCover;
@@ -14,7 +15,9 @@ class PrivacyLockService;
 
 namespace core {
 class AppLifecycle;
+class DialogService;
 class NavigationService;
+class OverlayHost;
 }
 
 // Wraps the whole application (the page area with the overlay layer, so
@@ -46,6 +49,9 @@ public:
     // The cover shown now, or null.
     QWidget *cover() const;
     bool isSigningOut() const { return _signingOut; }
+    // Where the cover asks its questions: above the cover, since the page's
+    // own dialogs lie beneath it.
+    core::DialogService &coverDialogs() { return *_coverDialogs; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -68,6 +74,8 @@ private:
     QPointer<PrivacyCover> _compactCover;
     QPointer<DesktopPrivacyCover> _desktopCover;
     QPointer<QWidget> _focusBeforeLock;
+    core::OverlayHost *_coverQuestions = nullptr;
+    std::unique_ptr<core::DialogService> _coverDialogs;
     int _listenerId = 0;
     bool _signingOut = false;
     std::optional<int> _promptedGeneration;

@@ -16,6 +16,7 @@
 #include "services/recording/session_audio_store.h"
 #include "services/recording/tramo_upload_queue_service.h"
 #include "services/session/auth_service.h"
+#include "services/session/sign_out_flow.h"
 #include "services/shell/current_route_service.h"
 #include "text/initials.h"
 #include "ui/common/creditos_format.h"
@@ -136,8 +137,10 @@ core::Task<> MoreViewModel::_fetch()
     }
 
     // 6. The public profile, the requests waiting and the intake forms.
-    if (!own)
+    if (!own) {
+        _profileKnown = true;
         co_return;
+    }
     const core::Json staff = co_await booking.staffMe();
     if (!alive)
         co_return;
@@ -167,6 +170,7 @@ core::Task<> MoreViewModel::_fetch()
             co_return;
         _formularios.clear();
     }
+    _profileKnown = true;
     notifyListeners();
 }
 
@@ -324,63 +328,18 @@ core::Task<> MoreViewModel::shareColleagueInvite()
 core::Task<> MoreViewModel::logout()
 {
     const core::AliveToken::Guard alive = aliveGuard();
-    core::NavigationService &navigation = core::locator().get<core::NavigationService>();
     // Signing out drops every page: a page with typed, unsent text asks first.
     if (core::locator().isRegistered<CurrentRouteService>()) {
         const bool mayLeave = co_await core::locator().get<CurrentRouteService>().confirmLeave();
-        if (!mayLeave)
+        if (!mayLeave || !alive)
             co_return;
     }
-    if (!co_await _confirmSignOutWithPendingWork() || !alive)
-        co_return;
-    co_await core::locator().get<AuthService>().logout();
-    navigation.clearStackAndShow(QStringLiteral("/login-view"));
+    co_await SignOutFlow::signOut(core::locator().get<core::DialogService>());
 }
 
 QString MoreViewModel::signOutQuestionText(int pendingRecordings, bool keyForThisRunOnly)
 {
-    const bool one = pendingRecordings == 1;
-    QString text = one ? QStringLiteral("Hay una grabación que todavía no terminó de enviarse. Queda guardada y cifrada "
-                                        "en esta computadora y se va a enviar cuando vuelvas a ingresar con esta "
-                                        "cuenta. Otra cuenta que ingrese acá no la va a ver.")
-                       : QStringLiteral("Hay ") + QString::number(pendingRecordings) +
-            QStringLiteral(" grabaciones que todavía no terminaron de enviarse. Quedan guardadas y cifradas en esta "
-                           "computadora y se van a enviar cuando vuelvas a ingresar con esta cuenta. Otra cuenta que "
-                           "ingrese acá no las va a ver.");
-    if (keyForThisRunOnly)
-        text += QStringLiteral(" Esta compu no tiene un llavero del sistema: si cerrás Halvora antes de volver a "
-                               "ingresar, ese audio no se va a poder recuperar.");
-    return text;
-}
-
-core::Task<bool> MoreViewModel::_confirmSignOutWithPendingWork()
-{
-    core::ServiceLocator &locator = core::locator();
-    if (!locator.isRegistered<TramoUploadQueueService>())
-        co_return true;
-    const int pending = int(locator.get<TramoUploadQueueService>().pendingSessions().size());
-    if (pending == 0)
-        co_return true;
-    const core::AliveToken::Guard alive = aliveGuard();
-    bool keyForThisRunOnly = false;
-    if (locator.isRegistered<SessionAudioStore>()) {
-        try {
-            keyForThisRunOnly = co_await locator.get<SessionAudioStore>().keyKeptForThisRunOnly();
-        } catch (...) {
-        }
-        if (!alive)
-            co_return false;
-    }
-    core::DialogRequest request;
-    request.title = signOutQuestionTitle();
-    request.description = signOutQuestionText(pending, keyForThisRunOnly);
-    request.mainButtonTitle = QStringLiteral("Cerrar sesión");
-    request.secondaryButtonTitle = QStringLiteral("Cancelar");
-    request.customData.insert(QStringLiteral("mainButtonDanger"), true);
-    request.barrierDismissible = true;
-    const std::optional<core::DialogResponse> answer =
-        co_await locator.get<core::DialogService>().showDialog(request);
-    co_return alive && answer && answer->confirmed;
+    return SignOutFlow::questionText(pendingRecordings, keyForThisRunOnly);
 }
 
 core::Task<> MoreViewModel::deleteAccount()

@@ -43,6 +43,9 @@ public:
     core::Task<> load();
     core::Task<> refresh();
     QString pageLoadKey() const override { return contentKey(); }
+    // A load has completed once: the profile, link and balance shown are the
+    // account's, and a later failed reload keeps them in view beside its error.
+    bool profileKnown() const { return _profileKnown; }
     core::Task<> reload() override { return refresh(); }
     void loadVersion();
 
@@ -106,11 +109,11 @@ protected:
     std::optional<AppTab> currentTab() const override { return AppTab::more; }
 
 private:
+    bool _profileKnown = false;
     core::Task<> _fetch();
     core::Task<> _ensureFormularios();
     // True when signing out may go on: nothing of this account waits to be
     // sent, or the therapist said so knowing what becomes of it.
-    core::Task<bool> _confirmSignOutWithPendingWork();
 
     QString _displayName = QStringLiteral("Nombre del terapeuta");
     QString _specialty = QStringLiteral("Especialidad clínica");
