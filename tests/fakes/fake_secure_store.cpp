@@ -47,7 +47,7 @@ core::Task<std::optional<QString>> FakeSecureStore::read(QString key)
     }
     if (failReads)
         throw std::runtime_error("secure storage unavailable");
-    if (!values.contains(key))
+    if (answersNoKey || !values.contains(key))
         co_return std::nullopt;
     co_return values.value(key);
 }

@@ -36,6 +36,9 @@ public:
     // Direct access for tests, without latency or failures.
     QMap<QString, QString> values;
     bool failReads = false;
+    // A locked keyring whose unlock prompt went unanswered: it answers every
+    // read as an empty keyring does, and takes writes (a later prompt answered).
+    bool answersNoKey = false;
     bool failWrites = false;
     int reads = 0;
     int writes = 0;

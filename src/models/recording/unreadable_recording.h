@@ -21,6 +21,9 @@ struct UnreadableRecording {
     std::optional<int> duracionGrabadaSeg;
     // Sealed under a key this computer no longer has (else: damaged).
     bool otherKey = true;
+    // This computer has no system keyring: the key lived in memory only.
+    // (Else the keyring was out of reach in the run that sealed it.)
+    bool noKeyring = false;
 
     bool operator==(const UnreadableRecording &) const = default;
 };

@@ -22,6 +22,7 @@ QString UploadTroubleTexts::recordingNotice(UploadTrouble trouble, bool audioOnD
     case UploadTrouble::diskRefused:
     case UploadTrouble::audioLost:
     case UploadTrouble::unreadable:
+    case UploadTrouble::keyOutOfReach:
     case UploadTrouble::none:
         // Troubles of stored recordings are told on Hoy and the pending page.
         break;
@@ -42,6 +43,7 @@ QString UploadTroubleTexts::miniDetail(UploadTrouble trouble, bool audioOnDisk)
     case UploadTrouble::diskRefused:
     case UploadTrouble::audioLost:
     case UploadTrouble::unreadable:
+    case UploadTrouble::keyOutOfReach:
     case UploadTrouble::none:
         break;
     }
@@ -61,15 +63,21 @@ QString UploadTroubleTexts::todayBanner(UploadTrouble trouble)
         return QStringLiteral("Hay sesiones con audio sin enviar. Está guardado en esta compu: abrí las sesiones "
                               "pendientes y tocá Reintentar.");
     case UploadTrouble::diskRefused:
+        // Only what is known: the audio on the disk is kept. Whether audio that
+        // lived in memory only was lost is learnt once the session can be sent.
         return QStringLiteral("El disco de esta compu está lleno o no deja escribir, y Halvora no puede preparar el "
-                              "audio guardado de una sesión para enviarlo. No se perdió nada: liberá espacio y tocá "
-                              "Reintentar en las sesiones pendientes.");
+                              "audio guardado de una sesión para enviarlo. El audio guardado sigue en esta compu: "
+                              "liberá espacio y tocá Reintentar en las sesiones pendientes.");
     case UploadTrouble::audioLost:
         return QStringLiteral("Halvora se cerró mientras grababa una sesión en memoria y se perdió parte de su "
                               "audio. Abrí las sesiones pendientes para ver cuánto.");
     case UploadTrouble::unreadable:
         return QStringLiteral("Hay una grabación guardada en esta compu que no se puede abrir. Abrí las sesiones "
                               "pendientes para verla.");
+    case UploadTrouble::keyOutOfReach:
+        return QStringLiteral("El llavero del sistema está bloqueado o no respondió, y Halvora no puede abrir el audio "
+                              "guardado de una sesión. Sigue guardado en esta compu: desbloqueá el llavero y volvé a "
+                              "abrir Halvora para enviarlo.");
     case UploadTrouble::none:
         break;
     }

@@ -17,6 +17,7 @@ enum class UploadTrouble {
     diskRefused, // the disk takes no tramo files, so a stored recording cannot be prepared for sending
     audioLost,   // a recording kept in memory lost its end when Halvora closed
     unreadable,  // a stored recording cannot be opened any more
+    keyOutOfReach, // stored recordings wait for the keyring, locked or silent this run
 };
 
 // What the screens say of an upload trouble, in one place so that the

@@ -307,6 +307,24 @@ bool SealedAudioFile::carriesKey(const AudioKey &key, const QString &path)
     return headerCarriesKey(key, readAt(file, 0, kHeaderSize), 0);
 }
 
+QByteArray SealedAudioFile::keyIdOf(const AudioKey &key)
+{
+    ensureSodium();
+    const auto id = ::keyIdOf(key);
+    return QByteArray(reinterpret_cast<const char *>(id.data()), qsizetype(id.size()));
+}
+
+std::optional<QByteArray> SealedAudioFile::keyIdIn(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() < kHeaderSize)
+        return std::nullopt;
+    const QByteArray header = file.read(kHeaderSize);
+    if (header.size() != kHeaderSize || std::memcmp(header.constData(), kMagic, 4) != 0)
+        return std::nullopt;
+    return header.mid(12, kKeyIdSize);
+}
+
 SealedAudioFile::Reader::Reader(const AudioKey &key, const QString &path) : _key(key), _path(path)
 {
     ensureSodium();

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <array>
+#include <optional>
 #include <stdexcept>
 
 // The key that seals a therapist's session audio on this computer.
@@ -61,6 +62,14 @@ public:
     // other key. Throws FileError, and SealedAudioError for a header that is
     // not one of ours.
     static bool carriesKey(const AudioKey &key, const QString &path);
+
+    // A short fingerprint of `key`, kept in every sealed header: it tells which
+    // key sealed a file without revealing the key.
+    static QByteArray keyIdOf(const AudioKey &key);
+    // The fingerprint of the key that sealed the file at `path`, from its
+    // header; none for a missing file, one too short to hold a header, or one
+    // that is not sealed audio of ours.
+    static std::optional<QByteArray> keyIdIn(const QString &path);
 
     // Audio bytes a recording of this sealed size holds, read from the size
     // alone (no key needed).

@@ -133,7 +133,12 @@ SessionAudioStore::SessionAudioStore()
 {
 }
 
-SessionAudioStore::SessionAudioStore(Options options) : _options(std::move(options)), _keyring(_options.secureStore) {}
+SessionAudioStore::SessionAudioStore(Options options)
+    : _options(std::move(options)),
+      _keyring(_options.secureStore, QString::fromLatin1(SessionAudioKeyring::kSecureStoreKey),
+               SessionAudioKeyring::SealedData{[this] { return _sealingKeyIds(); },
+                                               [this] { return _ensureRoot() + QStringLiteral("/audio_key.fingerprint"); }})
+{}
 
 SessionAudioStore::~SessionAudioStore() = default;
 
@@ -697,6 +702,47 @@ core::Task<bool> SessionAudioStore::opensWithThisKey(QString sesionId)
 core::Task<bool> SessionAudioStore::keyKeptForThisRunOnly()
 {
     co_return co_await _keyring.isForThisRunOnly();
+}
+
+core::Task<SessionAudioKeyring::Standing> SessionAudioStore::keyStanding()
+{
+    co_return co_await _keyring.standing();
+}
+
+core::Task<bool> SessionAudioStore::waitsForStoredKey(QString sesionId)
+{
+    _requireValid(sesionId);
+    const auto alive = _alive.guard();
+    const auto standing = co_await _keyring.standing();
+    core::ensureAlive(alive);
+    if (standing != SessionAudioKeyring::Standing::outOfReach)
+        co_return false;
+    for (const QString &path : _sealedFilesIn(_sessionDirectory(sesionId)))
+        if (const auto keyId = SealedAudioFile::keyIdIn(path); keyId && _keyring.waitsForStoredKey(*keyId))
+            co_return true;
+    co_return false;
+}
+
+QStringList SessionAudioStore::_sealedFilesIn(const QString &folder)
+{
+    QStringList paths;
+    const QDir dir(folder);
+    const QStringList names =
+        dir.entryList({QStringLiteral("recording.pcm"), QStringLiteral("tramo-*.wav")}, QDir::Files);
+    for (const QString &name : names)
+        paths.append(dir.filePath(name));
+    return paths;
+}
+
+QSet<QByteArray> SessionAudioStore::_sealingKeyIds()
+{
+    QSet<QByteArray> ids;
+    const QDir root(_ensureRoot());
+    for (const QString &folder : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        for (const QString &path : _sealedFilesIn(root.filePath(folder)))
+            if (const auto keyId = SealedAudioFile::keyIdIn(path))
+                ids.insert(*keyId);
+    return ids;
 }
 
 void SessionAudioStore::noteHeardUntil(const QString &sesionId, qint64 heardMs)

@@ -9,6 +9,8 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
+#include <QSet>
+#include <QStringList>
 #include <QString>
 
 #include <functional>
@@ -97,6 +99,13 @@ public:
     // Whether this run's key lives in memory only (no usable secure storage):
     // a recording cut short by a crash then cannot be reopened.
     core::Task<bool> keyKeptForThisRunOnly();
+    // How this run holds the audio key (see SessionAudioKeyring).
+    core::Task<SessionAudioKeyring::Standing> keyStanding();
+    // Whether the session's audio was sealed with the key kept in secure
+    // storage, which this run could not read (the keyring is locked or did
+    // not answer): nothing of it is lost, it opens at a start that reads the
+    // key. False whenever the key was read.
+    core::Task<bool> waitsForStoredKey(QString sesionId);
 
     // How far a recording went, in milliseconds of audio, kept apart from its
     // raw recording in a small file made when the session begins and then
@@ -119,6 +128,10 @@ private:
     QString _recordingPath(const QString &sesionId);
     QString _chunkPath(const QString &sesionId, int indice);
     QString _heardPath(const QString &sesionId);
+    // The sealed audio files of one session folder, and the fingerprints of
+    // the keys that sealed every one on the disk.
+    static QStringList _sealedFilesIn(const QString &folder);
+    QSet<QByteArray> _sealingKeyIds();
     void _createSessionDir(const QString &sesionId);
     // Closes a folder of an older version (made open to other accounts) and
     // the files in it to the therapist's own account.

@@ -112,7 +112,23 @@ models::BlockedRecording blockedFrom(const SessionAudioManifest &manifest)
     return blocked;
 }
 
-models::UnreadableRecording unreadableFrom(const SessionAudioManifest &manifest, bool otherKey)
+models::RecordingAwaitingKey awaitingKeyFrom(const SessionAudioManifest &manifest)
+{
+    models::RecordingAwaitingKey waiting;
+    waiting.sesionId = manifest.sesionId;
+    waiting.pacienteNombre = manifest.pacienteNombre && !manifest.pacienteNombre->trimmed().isEmpty()
+        ? *manifest.pacienteNombre
+        : QStringLiteral("Sesión");
+    if (manifest.startedAtMs)
+        waiting.startedAt = core::Instant::fromMillis(*manifest.startedAtMs);
+    if (manifest.duracionGrabadaSeg)
+        waiting.duracionGrabadaSeg = manifest.duracionGrabadaSeg;
+    else if (manifest.recordedBytes >= kPcmBytesPerSecond)
+        waiting.duracionGrabadaSeg = int(manifest.recordedBytes / kPcmBytesPerSecond);
+    return waiting;
+}
+
+models::UnreadableRecording unreadableFrom(const SessionAudioManifest &manifest, bool otherKey, bool noKeyring)
 {
     models::UnreadableRecording lost;
     lost.sesionId = manifest.sesionId;
@@ -126,6 +142,7 @@ models::UnreadableRecording unreadableFrom(const SessionAudioManifest &manifest,
     else if (manifest.recordedBytes >= kPcmBytesPerSecond)
         lost.duracionGrabadaSeg = int(manifest.recordedBytes / kPcmBytesPerSecond);
     lost.otherKey = otherKey;
+    lost.noKeyring = noKeyring;
     return lost;
 }
 
@@ -1021,6 +1038,12 @@ core::Task<> TramoUploadQueueService::recoverPendingSessions()
         // therapist, and any other failure waits until the rest are rebuilt.
         QList<models::UnreadableRecording> unreadable;
         QList<models::BlockedRecording> blocked;
+        QList<models::RecordingAwaitingKey> awaitingKey;
+        // Asked once for every folder: the keyring answers once a run.
+        const SessionAudioKeyring::Standing standing = co_await _store->keyStanding();
+        if (!alive)
+            co_return;
+        const bool noKeyring = standing == SessionAudioKeyring::Standing::noKeyring;
         for (const SessionAudioManifest &manifest : all) {
             if (!_store->isPending(manifest) || !_mayRecover(manifest))
                 continue;
@@ -1030,13 +1053,24 @@ core::Task<> TramoUploadQueueService::recoverPendingSessions()
             std::optional<models::UnreadableRecording> lost;
             bool diskRefused = false;
             try {
+                // Sealed with the keyring's key, which this run could not
+                // read: left whole for a start that can.
+                const bool waits = co_await _store->waitsForStoredKey(manifest.sesionId);
+                if (!alive)
+                    co_return;
+                if (waits) {
+                    if (Queue partial = _queueOf(manifest.sesionId); partial && !partial->live && partial->inFlight == 0)
+                        _removeQueue(manifest.sesionId);
+                    awaitingKey.append(awaitingKeyFrom(manifest));
+                    continue;
+                }
                 const bool opened = co_await _recoverOne(manifest);
                 if (!alive)
                     co_return;
                 if (!opened)
-                    lost = unreadableFrom(manifest, true);
+                    lost = unreadableFrom(manifest, true, noKeyring);
             } catch (const SealedAudioError &error) {
-                lost = unreadableFrom(manifest, error.isOtherKey());
+                lost = unreadableFrom(manifest, error.isOtherKey(), noKeyring);
             } catch (const DiskRefusedError &error) {
                 // Listed with what to do; the next recovery tries again.
                 qCWarning(lcUploadQueue).noquote()
@@ -1079,6 +1113,11 @@ core::Task<> TramoUploadQueueService::recoverPendingSessions()
         }
         _unreadable = unreadable;
         _blocked = blocked;
+        if (!awaitingKey.isEmpty())
+            qCWarning(lcUploadQueue).noquote()
+                << QStringLiteral("%1 stored session(s) wait for the keyring, which this run could not read")
+                       .arg(awaitingKey.size());
+        _awaitingKey = awaitingKey;
         // 4. A session whose audio is all on the server owes only its finish.
         const QStringList order = _order;
         for (const QString &sesionId : order) {
@@ -1592,6 +1631,8 @@ UploadTrouble TramoUploadQueueService::uploadTrouble(const std::optional<QString
         return UploadTrouble::audioLost;
     if (std::any_of(_unreadable.begin(), _unreadable.end(), concerns))
         return UploadTrouble::unreadable;
+    if (std::any_of(_awaitingKey.begin(), _awaitingKey.end(), concerns))
+        return UploadTrouble::keyOutOfReach;
     return UploadTrouble::none;
 }
 
@@ -1670,6 +1711,7 @@ void TramoUploadQueueService::setAsideWorkOf(const QString &userId)
     // What the stored recordings of this account wait for is its own to see.
     _unreadable.clear();
     _blocked.clear();
+    _awaitingKey.clear();
     _lostAudio.clear();
     _isOffline = false;
     _isRefused = false;

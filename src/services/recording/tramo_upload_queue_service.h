@@ -8,6 +8,7 @@
 #include "models/recording/blocked_recording.h"
 #include "models/recording/lost_audio_notice.h"
 #include "models/recording/pending_session_upload.h"
+#include "models/recording/recording_awaiting_key.h"
 #include "models/recording/unreadable_recording.h"
 #include "models/recording/upload_trouble.h"
 #include "models/shared/tramo_dto.h"
@@ -152,6 +153,11 @@ public:
     // audio stays on disk; the next recovery, or retrySession of one of them,
     // tries again.
     QList<models::BlockedRecording> blockedRecordings() const { return _blocked; }
+    // Recordings the last recovery left alone because their audio is sealed
+    // with the key in the system keyring, which this run could not read
+    // (locked, or no answer), newest first. Nothing of them is lost; they are
+    // sent by the first start that reads the key, and cannot be discarded.
+    QList<models::RecordingAwaitingKey> recordingsAwaitingKey() const { return _awaitingKey; }
     // Recordings finished after a crash whose audio partly lived in memory
     // only, with how much was lost; each until dismissLostAudio.
     QList<models::LostAudioNotice> lostAudio() const { return _lostAudio; }
@@ -295,6 +301,7 @@ private:
     bool _recovering = false;
     QList<models::UnreadableRecording> _unreadable;
     QList<models::BlockedRecording> _blocked;
+    QList<models::RecordingAwaitingKey> _awaitingKey;
     QList<models::LostAudioNotice> _lostAudio;
     std::shared_ptr<core::VoidPromise> _wakeSignal;
     // The next finish attempt of each session whose last finish call failed.

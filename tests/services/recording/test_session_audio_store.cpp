@@ -503,6 +503,92 @@ private slots:
         QCOMPARE(runSync(rig.store->readRecording(id, 0, audio.size())), audio);
     }
 
+    // A keyring that cannot give the key at the start (locked, its prompt
+    // unanswered, so it answers "no key" as an empty one does; or failing)
+    // never costs the audio sealed with the stored key: the key is not
+    // replaced, that audio waits, and it opens at the next start that reads
+    // the key. A fresh key is made only when nothing sealed with a key the
+    // keyring may hold is on the disk.
+    void aKeyringThatCannotGiveTheKeyNeverCostsTheAudio_data()
+    {
+        QTest::addColumn<QString>("onTheDisk");  // what is sealed when the keyring fails
+        QTest::addColumn<QString>("keyring");    // what it does at that start
+        QTest::addColumn<bool>("waits");         // the stored key is out of reach, kept
+        QTest::newRow("audio of the stored key, keyring answers no key") << "stored" << "no key" << true;
+        QTest::newRow("audio of the stored key, keyring fails") << "stored" << "fails" << true;
+        QTest::newRow("audio of an older version, keyring answers no key") << "unnoted" << "no key" << true;
+        QTest::newRow("nothing sealed, keyring answers no key") << "nothing" << "no key" << false;
+        QTest::newRow("only audio of a run without keyring, no key") << "run only" << "no key" << false;
+    }
+    void aKeyringThatCannotGiveTheKeyNeverCostsTheAudio()
+    {
+        QFETCH(QString, onTheDisk);
+        QFETCH(QString, keyring);
+        QFETCH(bool, waits);
+        using Standing = SessionAudioKeyring::Standing;
+        StoreRig rig;
+        const QString id = QStringLiteral("s-1");
+        const QByteArray audio = noise(50000, 8);
+        if (onTheDisk == QLatin1String("run only"))
+            rig.keys.isReachable = false;
+        if (onTheDisk != QLatin1String("nothing")) {
+            rig.begin(id);
+            runSync(rig.store->appendPcm(id, audio));
+            runSync(rig.store->writeChunk(id, 0, 0, 500, true, wavOf(noise(16000, 4))));
+        }
+        if (onTheDisk == QLatin1String("unnoted"))
+            QVERIFY(QFile::remove(rig.file(QStringLiteral("audio_key.fingerprint"))));
+        if (onTheDisk == QLatin1String("run only")) {
+            // The keyring answers again, with no key: it never held one.
+            rig.keys.isReachable = true;
+            rig.keys.values.clear();
+        }
+        const QMap<QString, QString> before = rig.keys.values;
+        const int writesBefore = rig.keys.writes;
+
+        rig.keys.answersNoKey = keyring == QLatin1String("no key");
+        rig.keys.failReads = keyring == QLatin1String("fails");
+        // Held, so that every caller of this start asks at once.
+        rig.keys.holdReads = true;
+        rig.reopen();
+        const int readsBefore = rig.keys.reads;
+        auto standing = testing_support::start(rig.store->keyStanding());
+        auto runOnly = testing_support::start(rig.store->keyKeptForThisRunOnly());
+        auto second = testing_support::start(rig.store->keyStanding());
+        rig.begin(QStringLiteral("s-2"));
+        QVERIFY(testing_support::spinUntil([&] { return rig.keys.reads > readsBefore; }, 5000));
+        rig.keys.releaseReads();
+        QVERIFY(testing_support::spinUntil([&] { return standing->done && runOnly->done && second->done; }, 5000));
+        // The keyring is asked once for the whole start.
+        QCOMPARE(rig.keys.reads, readsBefore + 1);
+        QCOMPARE(*standing->value, waits ? Standing::outOfReach : Standing::saved);
+        QCOMPARE(*runOnly->value, waits);
+        QCOMPARE(runSync(rig.store->waitsForStoredKey(id)), waits && onTheDisk != QLatin1String("nothing"));
+        if (waits) {
+            // The stored key is neither replaced nor written again.
+            QCOMPARE(rig.keys.values, before);
+            QCOMPARE(rig.keys.writes, writesBefore);
+            QVERIFY(throws<SealedAudioError>(rig.store->readRecording(id, 0, 10)));
+            // This run's own audio is sealed, with a key of its own, and never waits.
+            runSync(rig.store->appendPcm(QStringLiteral("s-2"), noise(10, 1)));
+            QVERIFY(!runSync(rig.store->waitsForStoredKey(QStringLiteral("s-2"))));
+        } else {
+            // A first run: a key is made and saved.
+            QCOMPARE(rig.keys.writes, writesBefore + 1);
+            QVERIFY(rig.keys.values.contains(kKeyName));
+            QVERIFY(rig.keys.values.value(kKeyName) != before.value(kKeyName));
+        }
+
+        // The next start reads the key: the audio opens, whole.
+        rig.keys.answersNoKey = false;
+        rig.keys.failReads = false;
+        rig.reopen();
+        QCOMPARE(runSync(rig.store->keyStanding()), Standing::saved);
+        QVERIFY(!runSync(rig.store->waitsForStoredKey(id)));
+        if (onTheDisk == QLatin1String("stored") || onTheDisk == QLatin1String("unnoted"))
+            QCOMPARE(runSync(rig.store->readRecording(id, 0, audio.size())), audio);
+    }
+
     // Whether a run's key survives it, and whether a folder opens with this
     // run's key, for each way secure storage can fail.
     void aKeyForThisRunOnlyIsToldAndItsFoldersAreKnownAfterwards_data()

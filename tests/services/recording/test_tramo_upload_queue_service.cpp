@@ -833,10 +833,13 @@ private slots:
         // Newest first: the bad one takes `position`.
         const QString bad = rig.newSesion(QStringLiteral("Bruno Castro"));
         const qint64 badStart = base - position * kHour;
+        // The key of that run lived in memory only (no keyring answered);
+        // the next run has the keyring again, and another key.
+        rig.keys.isReachable = !keyGone;
+        rig.reopen();
         storeCutRecording(bad, QStringLiteral("Bruno Castro"), badStart);
         if (keyGone) {
-            // The key of that run lived in memory only; the next run has another.
-            rig.keys.values.clear();
+            rig.keys.isReachable = true;
             rig.reopen();
         } else {
             QFile pcm(runSync(rig.store->recordingFile(bad)));

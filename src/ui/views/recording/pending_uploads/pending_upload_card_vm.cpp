@@ -61,13 +61,33 @@ PendingUploadCardVm PendingUploadCardVm::fromUnreadable(const models::Unreadable
     PendingUploadCardVm card =
         storedRecordingCard(recording.sesionId, recording.pacienteNombre, recording.startedAt,
                             recording.duracionGrabadaSeg, QStringLiteral("No se puede abrir"), AppIcon(LucideIcons::fileLock));
-    card.hint = recording.otherKey
-        ? QStringLiteral("Halvora se cerró antes de subir este audio y esta compu no tenía un llavero del sistema "
-                         "donde guardar la clave que lo protege. Sin esa clave la grabación no se puede abrir ni "
-                         "procesar. Podés descartarla.")
-        : QStringLiteral("El audio guardado de esta sesión está dañado y no se puede abrir ni procesar. "
-                         "Podés descartarla.");
+    if (!recording.otherKey)
+        card.hint = QStringLiteral("El audio guardado de esta sesión está dañado y no se puede abrir ni procesar. "
+                                   "Podés descartarla.");
+    else if (recording.noKeyring)
+        card.hint = QStringLiteral("Halvora se cerró antes de subir este audio y esta compu no tenía un llavero del "
+                                   "sistema donde guardar la clave que lo protege. Sin esa clave la grabación no se "
+                                   "puede abrir ni procesar. Podés descartarla.");
+    else
+        // Sealed in a run that could not keep its key in the keyring.
+        card.hint = QStringLiteral("Halvora se cerró antes de subir este audio, y en ese momento el llavero del sistema "
+                                   "no estaba disponible para guardar la clave que lo protege: la clave solo existía "
+                                   "mientras Halvora estaba abierto. Sin esa clave la grabación no se puede abrir ni "
+                                   "procesar. Podés descartarla.");
     card.canDiscard = true;
+    return card;
+}
+
+PendingUploadCardVm PendingUploadCardVm::fromAwaitingKey(const models::RecordingAwaitingKey &recording)
+{
+    PendingUploadCardVm card =
+        storedRecordingCard(recording.sesionId, recording.pacienteNombre, recording.startedAt,
+                            recording.duracionGrabadaSeg, QStringLiteral("Esperando el llavero"),
+                            AppIcon(LucideIcons::fileLock));
+    // Nothing to retry or discard here: the key comes back with the keyring.
+    card.hint = QStringLiteral("El llavero del sistema está bloqueado o no respondió cuando se abrió Halvora, así que "
+                               "no puede abrir el audio guardado de esta sesión. Sigue guardado en esta compu y no se "
+                               "envió nada: desbloqueá el llavero y volvé a abrir Halvora para enviarlo.");
     return card;
 }
 

@@ -4,6 +4,7 @@
 #include "models/recording/blocked_recording.h"
 #include "models/recording/lost_audio_notice.h"
 #include "models/recording/pending_session_upload.h"
+#include "models/recording/recording_awaiting_key.h"
 #include "models/recording/unreadable_recording.h"
 #include "ui/theme/app_icon.h"
 #include "ui/widgets/common/status_chip_tone.h"
@@ -37,6 +38,7 @@ struct APP_EXPORT PendingUploadCardVm {
 
     static PendingUploadCardVm from(const models::PendingSessionUpload &upload);
     static PendingUploadCardVm fromUnreadable(const models::UnreadableRecording &recording);
+    static PendingUploadCardVm fromAwaitingKey(const models::RecordingAwaitingKey &recording);
     static PendingUploadCardVm fromBlocked(const models::BlockedRecording &recording);
     static PendingUploadCardVm fromLostAudio(const models::LostAudioNotice &notice);
     // "45 s", "2 min", "2 min 5 s".

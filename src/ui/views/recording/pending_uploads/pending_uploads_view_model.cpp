@@ -54,6 +54,8 @@ QList<PendingUploadCardVm> PendingUploadsViewModel::cards() const
         cards.append(PendingUploadCardVm::from(upload));
     for (const models::BlockedRecording &recording : _queue.blockedRecordings())
         cards.append(PendingUploadCardVm::fromBlocked(recording));
+    for (const models::RecordingAwaitingKey &recording : _queue.recordingsAwaitingKey())
+        cards.append(PendingUploadCardVm::fromAwaitingKey(recording));
     for (const models::UnreadableRecording &recording : _queue.unreadableRecordings())
         cards.append(PendingUploadCardVm::fromUnreadable(recording));
     for (const models::LostAudioNotice &notice : _queue.lostAudio())

@@ -158,13 +158,16 @@ QString finishThatGaveUp(UploadRig &rig)
 // next run cannot open it.
 QString recordingWithAKeyGone(UploadRig &rig)
 {
+    // That run found no keyring; this one has one again.
+    rig.keys.isReachable = false;
+    rig.reopen();
     const QString id = rig.newSesion(QStringLiteral("Federico Núñez"));
     runSync(rig.store->beginSession(id, QStringLiteral("p-federico"), QStringLiteral("Federico Núñez"), std::nullopt,
                                     false, false, false, QDateTime::fromMSecsSinceEpoch(kTenUtc - 3'600'000, Qt::UTC)));
     runSync(rig.store->appendPcm(id, testing_support::pcmOf(130.0)));
     rig.writeTramo(id, 0);
     rig.writeTramo(id, 1);
-    rig.keys.values.clear();
+    rig.keys.isReachable = true;
     rig.reopen();
     return id;
 }
@@ -386,6 +389,41 @@ private slots:
         QVERIFY(screen.view->findChild<QWidget *>(QStringLiteral("pending-uploads-empty"))->isVisible());
     }
 
+    // The keyring is locked at the start: the recording sealed with its key
+    // waits, says why and what to do, and offers nothing to discard or retry;
+    // the next start with the keyring unlocked sends it.
+    void aRecordingWaitingForTheKeyringSaysWhatToDo()
+    {
+        UploadRig rig;
+        const QString id = rig.newSesion(QStringLiteral("Federico Núñez"));
+        storeRecording(rig, id, QStringLiteral("Federico Núñez"), 0, 2, 130, kTenUtc - 3'600'000);
+        rig.keys.answersNoKey = true;
+        rig.reopen();
+        {
+            Screen screen(rig);
+            QVERIFY(rig.drive([&] { return !screen.view->viewModel()->busy(PendingUploadsViewModel::refreshKey()); }));
+            QVERIFY(testing_support::spinUntil([&] { return screen.cards().size() == 1; }));
+            PendingUploadCard *card = screen.card(id);
+            QVERIFY(card);
+            QCOMPARE(Screen::in<StatusChip>(card, "pending-upload-status")->params().label,
+                     QStringLiteral("Esperando el llavero"));
+            const QString hint = Screen::in<TextLine>(card, "pending-upload-hint-text")->text();
+            QVERIFY2(hint.contains(QStringLiteral("desbloqueá el llavero y volvé a abrir Halvora")), qPrintable(hint));
+            QVERIFY2(!hint.contains(QStringLiteral("no tenía un llavero")), qPrintable(hint));
+            QVERIFY(!Screen::in<AppButton>(card, "pending-upload-discard")->isVisible());
+            QVERIFY(!Screen::in<AppButton>(card, "pending-upload-retry")->isVisible());
+            QVERIFY(!Screen::in<UploadProgressBar>(card, "pending-upload-progress")->isVisible());
+            QCOMPARE(rig.putsOf(id, 0).size() + rig.putsOf(id, 1).size(), 0);
+        }
+        rig.keys.answersNoKey = false;
+        rig.reopen();
+        Screen screen(rig);
+        QVERIFY(rig.drive([&] { return rig.finishesOf(id).size() == 1 && !rig.folderExists(id); }));
+        QVERIFY(testing_support::spinUntil([&] { return screen.cards().isEmpty(); }));
+        QCOMPARE(rig.putsOf(id, 0).size(), 1);
+        QCOMPARE(rig.putsOf(id, 1).size(), 1);
+    }
+
     // A full disk, then a crash: the recording cannot be prepared for sending,
     // so its card says why and what to do; with room again "Reintentar" sends
     // and finishes it, and the card that follows tells how much audio lived
@@ -464,7 +502,7 @@ private slots:
         for (bool dark : {false, true})
             for (int width : {420, 1100})
                 for (const char *state :
-                     {"statuses", "offline", "empty", "unreadable-and-gave-up", "disk-full", "audio-lost"})
+                     {"statuses", "offline", "empty", "unreadable-and-gave-up", "disk-full", "audio-lost", "awaiting-key"})
                     QTest::newRow(qPrintable(QStringLiteral("%1-%2-%3").arg(state).arg(width).arg(themeName(dark))))
                         << dark << width << QString::fromLatin1(state);
     }
@@ -494,6 +532,11 @@ private slots:
         } else if (state == QLatin1String("unreadable-and-gave-up")) {
             recordingWithAKeyGone(rig);
             gaveUp = finishThatGaveUp(rig);
+            rig.reopen();
+        } else if (state == QLatin1String("awaiting-key")) {
+            cut = rig.newSesion(QStringLiteral("Federico Núñez"));
+            storeRecording(rig, cut, QStringLiteral("Federico Núñez"), 0, 2, 130, kTenUtc - 3'600'000);
+            rig.keys.answersNoKey = true;
             rig.reopen();
         } else if (state != QLatin1String("empty")) {
             sessions = std::make_unique<EveryStatus>(rig);

@@ -1,0 +1,203 @@
+#include "platform/chunked_secure_store.h"
+#include "platform/keychain_secure_store.h"
+#include "services/recording/sealed_audio_file.h"
+#include "services/recording/session_audio_store.h"
+#include "support/run_sync.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using testing_support::spinUntil;
+using testing_support::start;
+
+namespace {
+
+const QString kKeyName = QString::fromLatin1(SessionAudioKeyring::kSecureStoreKey);
+const QByteArray kPassword = "halvora-tests";
+
+QByteArray noise(qint64 size, quint32 seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(seed);
+    for (qint64 i = 0; i < size; ++i)
+        bytes[i] = char(generator.generate() & 0xff);
+    return bytes;
+}
+
+// A session bus and a GNOME keyring of this test's own, unlocked with a
+// password, that the test can lock (as after a restart of the computer) and
+// unlock again (a keyring daemon started with the password takes over).
+class PrivateKeyring
+{
+public:
+    ~PrivateKeyring()
+    {
+        stopKeyring();
+        if (_bus.state() != QProcess::NotRunning) {
+            _bus.kill();
+            _bus.waitForFinished(5000);
+        }
+    }
+
+    // False where the machine has no bus daemon or keyring daemon.
+    bool start()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty() ||
+            QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon")).isEmpty() || !_dir.isValid())
+            return false;
+        QDir().mkpath(runtime());
+        QFile::setPermissions(runtime(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QDir().mkpath(home());
+        _address = QStringLiteral("unix:path=") + _dir.filePath(QStringLiteral("bus"));
+        _bus.start(QStringLiteral("dbus-daemon"),
+                   {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--address=") + _address});
+        if (!_bus.waitForStarted(5000) || !spinUntil([&] { return QFile::exists(_dir.filePath("bus")); }, 5000))
+            return false;
+        // The program's own bus connection is made on first use, from these.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", _address.toUtf8());
+        qputenv("XDG_RUNTIME_DIR", runtime().toUtf8());
+        qunsetenv("DISPLAY");
+        return unlock();
+    }
+
+    // Starts (or replaces) the keyring daemon, unlocked with its password.
+    bool unlock()
+    {
+        QProcess daemon;
+        daemon.setProcessEnvironment(environment());
+        daemon.start(QStringLiteral("gnome-keyring-daemon"),
+                     {QStringLiteral("--replace"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets"),
+                      QStringLiteral("--daemonize")});
+        if (!daemon.waitForStarted(5000))
+            return false;
+        daemon.write(kPassword);
+        daemon.closeWriteChannel();
+        if (!daemon.waitForFinished(10000) || daemon.exitCode() != 0)
+            return false;
+        return secrets(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/"),
+                       QStringLiteral("org.freedesktop.DBus.GetConnectionUnixProcessID"),
+                       {QStringLiteral("string:org.freedesktop.secrets")}, &_keyringPid);
+    }
+
+    bool lock()
+    {
+        return secrets(QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+                       QStringLiteral("org.freedesktop.Secret.Service.Lock"),
+                       {QStringLiteral("array:objpath:/org/freedesktop/secrets/collection/login")});
+    }
+
+private:
+    QString runtime() const { return _dir.filePath(QStringLiteral("runtime")); }
+    QString home() const { return _dir.filePath(QStringLiteral("home")); }
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime());
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), _address);
+        env.remove(QStringLiteral("DISPLAY"));
+        return env;
+    }
+
+    // One call on the private bus; `pid`, when given, takes the uint32 answer.
+    bool secrets(const QString &destination, const QString &path, const QString &method, const QStringList &arguments,
+                 qint64 *pid = nullptr)
+    {
+        QProcess call;
+        call.setProcessEnvironment(environment());
+        call.start(QStringLiteral("dbus-send"), QStringList{QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                                                            QStringLiteral("--dest=") + destination, path, method} +
+                                                    arguments);
+        if (!call.waitForFinished(10000) || call.exitCode() != 0)
+            return false;
+        if (pid) {
+            const QString reply = QString::fromUtf8(call.readAllStandardOutput());
+            const qsizetype at = reply.indexOf(QLatin1String("uint32 "));
+            *pid = at < 0 ? 0 : reply.mid(at + 7).trimmed().toLongLong();
+        }
+        return true;
+    }
+
+    void stopKeyring()
+    {
+        if (_keyringPid > 0)
+            QProcess::execute(QStringLiteral("kill"), {QString::number(_keyringPid)});
+        _keyringPid = 0;
+    }
+
+    QTemporaryDir _dir;
+    QProcess _bus;
+    QString _address;
+    qint64 _keyringPid = 0;
+};
+
+} // namespace
+
+// The audio key in a real keyring: locked at a start, it is not replaced, the
+// recording waits for it, and it opens at the next start once unlocked.
+class TestSessionAudioKeyRealKeyring : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void aLockedKeyringKeepsTheKeyAndTheRecording()
+    {
+        PrivateKeyring keyring;
+        if (!keyring.start())
+            QSKIP("no dbus-daemon and gnome-keyring-daemon on this machine");
+        platform::ChunkedSecureStore secrets(std::make_unique<platform::KeychainSecureStore>(
+            QStringLiteral("HalvoraTests-%1").arg(QCoreApplication::applicationPid())));
+        QTemporaryDir dir;
+        SessionAudioStore::Options options;
+        options.rootPath = dir.filePath(QStringLiteral("session_uploads"));
+        options.secureStore = [&secrets] { return static_cast<SecureStore *>(&secrets); };
+        auto store = std::make_unique<SessionAudioStore>(options);
+        auto standing = start(store->keyStanding());
+        QVERIFY(spinUntil([&] { return standing->done; }, 20000));
+        if (standing->error || *standing->value != SessionAudioKeyring::Standing::saved)
+            QSKIP("the keyring on this machine does not keep the key (no Secret Service client library)");
+
+        const QString id = QStringLiteral("s-1");
+        const QByteArray audio = noise(40000, 5);
+        auto begun = start(store->beginSession(id, std::nullopt, QStringLiteral("Ana"), std::nullopt, false, false,
+                                               false, QDateTime::fromMSecsSinceEpoch(1000, Qt::UTC)));
+        QVERIFY(spinUntil([&] { return begun->done; }, 5000));
+        auto appended = start(store->appendPcm(id, audio));
+        QVERIFY(spinUntil([&] { return appended->done && !appended->error; }, 5000));
+        auto stored = start(secrets.read(kKeyName));
+        QVERIFY(spinUntil([&] { return stored->done; }, 10000));
+        QVERIFY(!stored->error && *stored->value);
+        const QString storedKey = **stored->value;
+
+        // The computer restarts with the keyring locked; nobody answers its prompt.
+        QVERIFY(keyring.lock());
+        store = std::make_unique<SessionAudioStore>(options);
+        standing = start(store->keyStanding());
+        QVERIFY(spinUntil([&] { return standing->done; }, 30000));
+        QVERIFY(!standing->error);
+        QCOMPARE(*standing->value, SessionAudioKeyring::Standing::outOfReach);
+        auto waits = start(store->waitsForStoredKey(id));
+        QVERIFY(spinUntil([&] { return waits->done; }, 5000));
+        QVERIFY(*waits->value);
+
+        // Unlocked, and Halvora opened again: the same key, the whole recording.
+        QVERIFY(keyring.unlock());
+        store = std::make_unique<SessionAudioStore>(options);
+        auto read = start(store->readRecording(id, 0, audio.size()));
+        QVERIFY(spinUntil([&] { return read->done; }, 20000));
+        QVERIFY(!read->error);
+        QCOMPARE(*read->value, audio);
+        stored = start(secrets.read(kKeyName));
+        QVERIFY(spinUntil([&] { return stored->done; }, 10000));
+        QCOMPARE(*stored->value, std::optional<QString>(storedKey));
+        auto removed = start(secrets.remove(kKeyName));
+        QVERIFY(spinUntil([&] { return removed->done; }, 10000));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSessionAudioKeyRealKeyring)
+#include "test_session_audio_key_real_keyring.moc"
