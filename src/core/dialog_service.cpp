@@ -8,6 +8,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -89,6 +90,10 @@ public:
         connect(main, &QPushButton::clicked, this,
                 [completer, data = request.data] { completer(DialogResponse{true, data}); });
         buttons->addWidget(main);
+        // A dialog whose secondary answer is not the harmless one (it stops
+        // something) opens on its main button instead.
+        if (request.customData.value(QStringLiteral("mainButtonFocused")).toBool())
+            _focused = main;
         layout->addSpacing(8);
         layout->addLayout(buttons);
     }
@@ -97,6 +102,20 @@ public:
     {
         return QSize(kBasicDialogWidth, heightForWidth(kBasicDialogWidth));
     }
+
+protected:
+    // The overlay keeps the control its content focused when it opens.
+    void showEvent(QShowEvent *event) override
+    {
+        QFrame::showEvent(event);
+        if (_focused) {
+            _focused->setFocus(Qt::PopupFocusReason);
+            _focused = nullptr;
+        }
+    }
+
+private:
+    QPointer<QPushButton> _focused;
 };
 
 std::optional<DialogResponse> toResponse(const std::optional<QVariant> &value)

@@ -2,6 +2,7 @@
 #include "support/microphone_faults.h"
 #include "support/person_walk.h"
 #include "support/running_program.h"
+#include "ui/views/recording/session_recording/recording_parts.h"
 #include "ui/views/recording/session_recording/session_recording_view.h"
 #include "ui/views/recording/session_recording/session_recording_view_model.h"
 #include "ui/widgets/common/app_button.h"
@@ -57,8 +58,8 @@ QString promptTitle(PersonWalk &walk)
 
 // The microphone stops mid-session (the sound server suspends its source):
 // the therapist keeps a window that answers, sees the recording stop
-// counting and then the prompt that the microphone sends no audio, and
-// after "Reintentar" with the microphone back the session records on.
+// counting and then the prompt that the microphone sends no audio, opened on
+// "Reintentar", and after Enter with the microphone back the session records on.
 class TestRecordingMicrophoneWalk : public QObject
 {
     Q_OBJECT
@@ -95,6 +96,14 @@ private slots:
                               QStringLiteral("the prompt")),
                  qPrintable(walk.why() + QStringLiteral(" label: ") + model->recordingLabel()));
         QCOMPARE(model->recordingLabel(), QStringLiteral("SIN AUDIO"));
+        // It opens on "Reintentar": Enter pressed out of habit does not stop the session.
+        QCOMPARE(walk.focusName(), QStringLiteral("dialog-main"));
+        // The live row behind it does not say it listens.
+        QWidget *page = walk.find(QStringLiteral("session-recording-desktop"));
+        auto *row = page ? page->findChild<TranscribingBubble *>(QStringLiteral("recording-transcribing-bubble")) : nullptr;
+        QVERIFY(row && row->isVisible());
+        QCOMPARE(row->text(), QStringLiteral("Minuto 1 sin audio: el micrófono no está enviando audio"));
+        QVERIFY(row->still());
         QVERIFY2(watch.longestGapMs() < kAnsweringMs, qPrintable(QString::number(watch.longestGapMs())));
         // The clock stopped with the microphone: no silence was counted as session.
         QVERIFY2(model->elapsedMs() - elapsedAtStall < 1000,
@@ -102,7 +111,7 @@ private slots:
 
         QVERIFY(MicrophoneFaults::wake());
         const qint64 elapsedAtRetry = model->elapsedMs();
-        QVERIFY2(walk.click(QStringLiteral("dialog-main")), qPrintable(walk.why()));
+        QVERIFY2(walk.key(Qt::Key_Return), qPrintable(walk.why()));
         QVERIFY2(walk.waitGone(QStringLiteral("dialog-main")), qPrintable(walk.why()));
         QVERIFY2(walk.waitFor([&] { return model->elapsedMs() >= elapsedAtRetry + 2000; },
                               QStringLiteral("two more seconds of audio")),

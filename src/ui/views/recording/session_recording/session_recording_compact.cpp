@@ -492,7 +492,7 @@ void SessionRecordingCompact::refresh()
         m.transcribingBubbleText(SessionRecordingViewModel::BubbleWording::compact);
     _bubble->setVisible(bubble.has_value());
     if (bubble)
-        _bubble->setContent(*bubble, m.transcribingMinuteProgress(), m.transcribingBubblePaused());
+        _bubble->setContent(*bubble, m.transcribingMinuteProgress(), m.transcribingBubbleStill());
 
     const bool started = m.sesionId() || m.error();
     _pause->setVisible(!m.procesarInmediato());

@@ -536,5 +536,5 @@ void SessionRecordingDesktop::refresh()
         m.transcribingBubbleText(SessionRecordingViewModel::BubbleWording::desktop);
     _transcribing->setVisible(bubble.has_value());
     if (bubble)
-        _transcribing->setContent(*bubble, m.transcribingMinuteProgress(), m.transcribingBubblePaused());
+        _transcribing->setContent(*bubble, m.transcribingMinuteProgress(), m.transcribingBubbleStill());
 }

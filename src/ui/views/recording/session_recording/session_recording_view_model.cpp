@@ -5,9 +5,6 @@
 #include "core/dialog_service.h"
 #include "core/navigation_service.h"
 #include "platform/durable_file.h"
-#include "core/service_locator.h"
-#include "models/shared/paciente_lista_dto.h"
-#include "routing/navigator_state_extension.h"
 #include "services/notes/sesiones_api_service.h"
 #include "services/patients/pacientes_api_service.h"
 #include "services/recording/audio_capture_service.h"
@@ -19,7 +16,8 @@
 #include "services/session/privacy_lock_service.h"
 #include "services/shell/desktop_window_service.h"
 #include "ui/common/sesion_recording_limits.h"
-#include "ui/views/recording/session_recording/finished_uploads.h"
+#include "ui/views/recording/session_recording/patient_recap.h"
+#include "ui/views/recording/session_recording/recording_questions.h"
 #include "ui/views/recording/session_recording/recording_errors.h"
 
 #include <QDateTime>
@@ -28,57 +26,6 @@
 #include <filesystem>
 
 using models::ModoSesion;
-
-namespace {
-
-core::Task<> awaitPage(core::Task<QVariant> page)
-{
-    co_await page;
-}
-
-// Replaces this screen without waiting for the next one to close.
-void leaveFor(core::Task<QVariant> page, const char *where)
-{
-    core::spawn(awaitPage(std::move(page)), where);
-}
-
-QString twoDigits(qint64 value)
-{
-    return QString::number(value).rightJustified(2, QLatin1Char('0'));
-}
-
-std::optional<QString> nonEmpty(const std::optional<QString> &text)
-{
-    if (text && !text->trimmed().isEmpty())
-        return text->trimmed();
-    return std::nullopt;
-}
-
-} // namespace
-
-SessionRecordingViewModel::Services SessionRecordingViewModel::Services::fromLocator()
-{
-    core::ServiceLocator &locator = core::locator();
-    Services services;
-    services.navigation = &locator.get<core::NavigationService>();
-    services.dialogs = &locator.get<core::DialogService>();
-    services.sesiones = &locator.get<SesionesApiService>();
-    services.pacientes = &locator.get<PacientesApiService>();
-    services.queue = &locator.get<TramoUploadQueueService>();
-    services.store = &locator.get<SessionAudioStore>();
-    services.capture = &locator.get<AudioCaptureService>();
-    services.privacyLock =
-        locator.isRegistered<PrivacyLockService>() ? &locator.get<PrivacyLockService>() : nullptr;
-    services.liveActivity =
-        locator.isRegistered<LiveActivityService>() ? &locator.get<LiveActivityService>() : nullptr;
-    services.window = locator.isRegistered<DesktopWindowService>() ? &locator.get<DesktopWindowService>() : nullptr;
-    services.lifecycle = locator.isRegistered<core::AppLifecycle>() ? &locator.get<core::AppLifecycle>() : nullptr;
-    services.auth = locator.isRegistered<AuthService>() ? &locator.get<AuthService>() : nullptr;
-    services.scheduler = &locator.get<core::Scheduler>();
-    services.clock = &locator.get<core::Clock>();
-    services.emulator = [] { return &core::locator().get<FileSesionEmulatorService>(); };
-    return services;
-}
 
 SessionRecordingViewModel::SessionRecordingViewModel(Args args, Services services, QObject *parent)
     : core::BaseViewModel(parent), _args(std::move(args)), _s(std::move(services)),
@@ -124,18 +71,6 @@ SessionRecordingViewModel::~SessionRecordingViewModel()
 qint64 SessionRecordingViewModel::nowMs() const
 {
     return _s.clock->nowUtcMicros() / 1000;
-}
-
-// ---- Pure helpers --------------------------------------------------------------------------
-
-QString SessionRecordingViewModel::formatClock(qint64 ms)
-{
-    const qint64 totalSeconds = std::max<qint64>(ms, 0) / 1000;
-    const qint64 hours = totalSeconds / 3600;
-    const qint64 minutes = (totalSeconds / 60) % 60;
-    const qint64 seconds = totalSeconds % 60;
-    const QString tail = twoDigits(minutes) + QLatin1Char(':') + twoDigits(seconds);
-    return hours > 0 ? QString::number(hours) + QLatin1Char(':') + tail : tail;
 }
 
 // ---- Derived members -----------------------------------------------------------------------
@@ -184,8 +119,7 @@ bool SessionRecordingViewModel::captureSystemAudio() const
 
 QString SessionRecordingViewModel::captureModeLabel() const
 {
-    return captureSystemAudio() ? QStringLiteral("Micrófono + audio de videollamada")
-                                : QStringLiteral("Solo micrófono");
+    return RecordingStatusTexts::captureMode(captureSystemAudio());
 }
 
 QString SessionRecordingViewModel::patientName() const
@@ -199,67 +133,41 @@ QString SessionRecordingViewModel::patientName() const
 
 QString SessionRecordingViewModel::desktopEyebrow() const
 {
-    QStringList parts;
-    if (_numeroSesion)
-        parts << QStringLiteral("Sesión ") + QString::number(*_numeroSesion);
-    else if (_args.reservation)
-        parts << QStringLiteral("Turno confirmado");
-    else if (_args.pacienteId && !_args.pacienteId->isEmpty())
-        parts << QStringLiteral("Sesión manual");
-    else
-        parts << QStringLiteral("Sesión de prueba");
-    if (_noteStyleLabel)
-        parts << *_noteStyleLabel;
-    parts << modality();
-    return parts.join(QStringLiteral(" · "));
+    return RecordingStatusTexts::eyebrow(_numeroSesion, _args.reservation.has_value(),
+                                         _args.pacienteId && !_args.pacienteId->isEmpty(), _noteStyleLabel,
+                                         modality());
+}
+
+RecordingStatusTexts::Status SessionRecordingViewModel::status() const
+{
+    RecordingStatusTexts::Status status;
+    status.archivo = esArchivo();
+    status.procesarInmediato = _args.procesarInmediato;
+    status.paused = _isPaused;
+    status.finishing = _isFinishing;
+    status.storeFailed = _storeFailed;
+    status.health = health();
+    return status;
 }
 
 QString SessionRecordingViewModel::recordingLabel() const
 {
-    // The full layout's words: the same rows, but a plain recording reads
-    // "TRANSCRIBIENDO" (unless it only lives in memory).
-    if (!esArchivo() && !_args.procesarInmediato && !_isPaused && !_isFinishing && !_storeFailed &&
-        health() != CaptureHealth::starting && health() != CaptureHealth::recovering &&
-        health() != CaptureHealth::failed)
-        return QStringLiteral("TRANSCRIBIENDO");
-    return liveStatusLabel().toUpper();
+    return RecordingStatusTexts::recordingStatus(status());
 }
 
 QString SessionRecordingViewModel::liveStatusLabel() const
 {
-    if (!esArchivo()) {
-        switch (health()) {
-        case CaptureHealth::starting:
-            return QStringLiteral("Iniciando micrófono");
-        case CaptureHealth::recovering:
-            return QStringLiteral("Reconectando micrófono");
-        case CaptureHealth::failed:
-            return QStringLiteral("Sin audio");
-        default:
-            break;
-        }
-    }
-    if (_isPaused)
-        return QStringLiteral("En pausa");
-    // Capture has stopped: the screen no longer says it records.
-    if (_isFinishing)
-        return QStringLiteral("Finalizando");
-    if (_args.procesarInmediato)
-        return QStringLiteral("Procesando");
-    if (esArchivo())
-        return QStringLiteral("Reproduciendo");
-    // Nothing reaches the disk: a crash now would lose the audio.
-    if (_storeFailed)
-        return QStringLiteral("Grabando en memoria");
-    return QStringLiteral("Grabando");
+    return RecordingStatusTexts::liveStatus(status());
 }
 
 QString SessionRecordingViewModel::fileLabel() const
 {
-    const QString path = _args.wavPath.value_or(QString());
-    const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/')));
-    const QString name = path.mid(cut + 1);
-    return name.isEmpty() ? QStringLiteral("audio.wav") : name;
+    return RecordingStatusTexts::fileLabel(_args.wavPath);
+}
+
+bool SessionRecordingViewModel::hasTranscribableAudio() const
+{
+    return esArchivo() || _recordedBytes >= kMinTranscribableMs * kBytesPerMs;
 }
 
 std::optional<qint64> SessionRecordingViewModel::fileDurationMs() const
@@ -338,9 +246,27 @@ std::optional<int> SessionRecordingViewModel::transcribingBubbleMinute() const
     return *bubble + 1;
 }
 
-bool SessionRecordingViewModel::transcribingBubblePaused() const
+RecordingStatusTexts::Deafness SessionRecordingViewModel::deafness() const
 {
-    if (!_isPaused)
+    using Deafness = RecordingStatusTexts::Deafness;
+    if (!esArchivo()) {
+        switch (health()) {
+        case CaptureHealth::starting:
+            return Deafness::micStarting;
+        case CaptureHealth::recovering:
+            return Deafness::micRecovering;
+        case CaptureHealth::failed:
+            return Deafness::micFailed;
+        default:
+            break;
+        }
+    }
+    return _isPaused ? Deafness::paused : Deafness::none;
+}
+
+bool SessionRecordingViewModel::transcribingBubbleStill() const
+{
+    if (deafness() == RecordingStatusTexts::Deafness::none)
         return false;
     const LiveTranscript::Position at = transcriptPosition();
     const std::optional<int> bubble = _transcript.bubbleIndex(at);
@@ -354,31 +280,22 @@ std::optional<QString> SessionRecordingViewModel::transcribingBubbleText(BubbleW
         return std::nullopt;
     if (const std::optional<QString> label = transcribingBubbleLabel())
         return QStringLiteral("Transcribiendo ") + *label;
-    if (transcribingBubblePaused())
-        return pausedBubbleText(*minute);
     const LiveTranscript::Position at = transcriptPosition();
     const bool hearing = _transcript.capturedMinute(at) == _transcript.bubbleIndex(at);
-    const bool compact = wording == BubbleWording::compact;
-    // Nothing is transcribed while the minutes cannot reach the server: the
-    // row says what waits, and for what.
-    const UploadTrouble trouble = uploadTrouble();
-    if (trouble == UploadTrouble::offline || trouble == UploadTrouble::refused || trouble == UploadTrouble::failed) {
-        const QString number = QString::number(*minute);
-        const bool offline = trouble == UploadTrouble::offline;
-        if (compact)
-            return (hearing ? QStringLiteral("Escuchando minuto ") : QStringLiteral("Minuto ")) + number +
-                (offline ? QStringLiteral(" · sin conexión") : QStringLiteral(" · sin enviar"));
-        return (hearing ? QStringLiteral("Escuchando el minuto ") : QStringLiteral("El minuto ")) + number +
-            (offline ? QStringLiteral(" · se transcribe cuando vuelva la conexión")
-                     : QStringLiteral(" · se transcribe cuando se pueda enviar"));
+    using Unsent = RecordingStatusTexts::Unsent;
+    Unsent unsent = Unsent::none;
+    switch (uploadTrouble()) {
+    case UploadTrouble::offline:
+        unsent = Unsent::offline;
+        break;
+    case UploadTrouble::refused:
+    case UploadTrouble::failed:
+        unsent = Unsent::refused;
+        break;
+    default:
+        break;
     }
-    QString text;
-    if (hearing)
-        text = compact ? QStringLiteral("Escuchando y Transcribiendo minuto ")
-                       : QStringLiteral("Escuchando y transcribiendo el minuto ");
-    else
-        text = compact ? QStringLiteral("Transcribiendo minuto ") : QStringLiteral("Transcribiendo el minuto ");
-    return text + QString::number(*minute);
+    return RecordingStatusTexts::bubbleText(*minute, hearing, deafness(), unsent, wording);
 }
 
 QList<models::TurnoDto> SessionRecordingViewModel::liveTurnos() const
@@ -437,31 +354,7 @@ void SessionRecordingViewModel::retryUploads()
 
 QString SessionRecordingViewModel::storeNotice() const
 {
-    if (!_storeFailed)
-        return QString();
-    const QString cause = QStringLiteral("No se puede guardar el audio en esta compu: el disco está lleno o no "
-                                         "permite escribir. ");
-    if (_isFinishing)
-        return cause + QStringLiteral("El audio de la sesión está en la memoria de Halvora y los minutos se envían "
-                                      "igual. No cierres Halvora hasta que terminen de enviarse, y liberá espacio "
-                                      "en el disco.");
-    if (_isPaused)
-        return cause + QStringLiteral("El audio grabado está en la memoria de Halvora y los minutos se envían "
-                                      "igual. No cierres Halvora hasta finalizar la sesión, y liberá espacio en el "
-                                      "disco.");
-    return cause + QStringLiteral("La grabación sigue en la memoria de Halvora y los minutos se envían igual. No "
-                                  "cierres Halvora hasta finalizar la sesión, y liberá espacio en el disco.");
-}
-
-QString SessionRecordingViewModel::keptAudioText(qint64 recordedMs, qint64 onDiskMs, bool allSent)
-{
-    QString text = QStringLiteral("El disco de esta compu no dejó guardar toda la grabación, así que Halvora la "
-                                  "guardó en memoria. Se conservaron los ") +
-                   formatClock(recordedMs) + QStringLiteral(" de audio de la sesión (") + formatClock(onDiskMs) +
-                   QStringLiteral(" en el disco, el resto en memoria)");
-    if (allSent)
-        return text + QStringLiteral(" y se enviaron completos.");
-    return text + QStringLiteral(". Todavía quedan minutos por enviar: no cierres Halvora hasta que terminen.");
+    return RecordingStatusTexts::storeNotice(_storeFailed, _isFinishing, _isPaused);
 }
 
 void SessionRecordingViewModel::onStoreFailed(const std::exception_ptr &failure)
@@ -491,10 +384,8 @@ core::Task<> SessionRecordingViewModel::keepPcm(QString sesionId, QByteArray pie
 core::Task<> SessionRecordingViewModel::showKeptAudioNotice(qint64 recordedMs)
 {
     const bool allSent = _s.queue->missingCount() == 0;
-    core::DialogRequest request;
-    request.title = QStringLiteral("El audio quedó en memoria");
-    request.description = keptAudioText(recordedMs, diskRecordedMs(), allSent);
-    request.mainButtonTitle = QStringLiteral("Entendido");
+    const core::DialogRequest request =
+        RecordingQuestions::keptAudio(keptAudioText(recordedMs, diskRecordedMs(), allSent));
     co_await _s.dialogs->showDialog(request);
 }
 
@@ -630,7 +521,9 @@ core::Task<> SessionRecordingViewModel::start()
 
 void SessionRecordingViewModel::onPcm(const QByteArray &piece)
 {
-    if (_isPaused || isDisposed())
+    // Once "Finalizar" fixed the recording's length, what the microphone
+    // still delivers before it stops belongs to no tramo.
+    if (_isPaused || _isFinishing || isDisposed())
         return;
     _feed.appendLive(piece);
     _recordedBytes += piece.size();
@@ -778,12 +671,7 @@ core::Task<> SessionRecordingViewModel::captureFailedPrompt()
         if (!guard)
             co_return;
     }
-    core::DialogRequest request;
-    request.title = QStringLiteral("El micrófono no está enviando audio");
-    request.description = QStringLiteral("Cerrá otras apps que usen el micrófono y reintentá.");
-    request.mainButtonTitle = QStringLiteral("Reintentar");
-    request.secondaryButtonTitle = QStringLiteral("Minimizar");
-    request.barrierDismissible = false;
+    const core::DialogRequest request = RecordingQuestions::captureFailed();
     const std::optional<core::DialogResponse> response = co_await _s.dialogs->showDialog(request);
     if (!guard)
         co_return;
@@ -869,18 +757,7 @@ core::Task<> SessionRecordingViewModel::minimize()
     const auto guard = aliveGuard();
     // A short recording with audio would be thrown away: say so before it happens.
     const bool discards = _elapsedMs <= kDiscardLimitMs;
-    core::DialogRequest request;
-    request.title = QStringLiteral("Minimizar");
-    if (discards && _elapsedMs > 0) {
-        request.description = discardText();
-        request.mainButtonTitle = QStringLiteral("Descartar");
-    } else {
-        request.description = QStringLiteral("Se detiene la grabación.");
-        request.mainButtonTitle = QStringLiteral("Detener");
-    }
-    request.secondaryButtonTitle = QStringLiteral("Seguir");
-    request.customData.insert(QStringLiteral("mainButtonDanger"), true);
-    request.barrierDismissible = true;
+    const core::DialogRequest request = RecordingQuestions::minimize(discards, _elapsedMs > 0);
     const std::optional<core::DialogResponse> response = co_await _s.dialogs->showDialog(request);
     if (!guard || isDisposed() || !response || !response->confirmed || _isFinishing)
         co_return;
@@ -904,23 +781,9 @@ core::Task<> SessionRecordingViewModel::loadPatientContext()
         const models::PacienteListaDto paciente = co_await _s.pacientes->get(pacienteId);
         if (!guard || isDisposed())
             co_return;
-        if (const std::optional<QString> plantilla = nonEmpty(paciente.plantillaNombre())) {
-            _noteStyleLabel = plantilla;
-        } else {
-            static const QStringList styles{QStringLiteral("SOAP"), QStringLiteral("DAP"), QStringLiteral("BIRP"),
-                                            QStringLiteral("GIRP")};
-            const int style = int(paciente.estiloNota());
-            _noteStyleLabel = style >= 0 && style < styles.size() ? styles.at(style) : styles.first();
-        }
-        _lastSessionSummary = nonEmpty(paciente.resumenUltimaSesion());
-        if (!_lastSessionSummary) {
-            for (const auto &reciente : paciente.sesionesRecientes()) {
-                if (const std::optional<QString> resumen = nonEmpty(reciente.resumen())) {
-                    _lastSessionSummary = resumen;
-                    break;
-                }
-            }
-        }
+        const PatientRecap recap = PatientRecap::of(paciente);
+        _noteStyleLabel = recap.noteStyleLabel;
+        _lastSessionSummary = recap.lastSessionSummary;
         notifyListeners();
     } catch (...) {
         // The header simply lacks the two texts.
@@ -943,295 +806,6 @@ core::Task<> SessionRecordingViewModel::startWindowDrag()
 {
     if (_s.window)
         co_await _s.window->startDragging();
-}
-
-// ---- Ending --------------------------------------------------------------------------------
-
-core::Task<> SessionRecordingViewModel::shutDownSource(bool waitForCapture)
-{
-    const auto guard = aliveGuard();
-    _watchTimer.cancel();
-    if (_s.liveActivity)
-        _s.liveActivity->end();
-    setCapturing(false);
-    _pcmSubscription.cancel();
-    _positionSubscription.cancel();
-    if (esArchivo() && !_args.procesarInmediato) {
-        if (_emulator)
-            co_await _emulator->stop();
-    } else if (!esArchivo()) {
-        if (waitForCapture)
-            co_await _s.capture->stop();
-        else
-            core::spawn(_s.capture->stop(), "SessionRecordingViewModel.stopCapture");
-    }
-    Q_UNUSED(guard);
-}
-
-core::Task<> SessionRecordingViewModel::discard()
-{
-    const auto guard = aliveGuard();
-    co_await shutDownSource(true);
-    if (!guard)
-        co_return;
-    if (_sesionId) {
-        const QString id = *_sesionId;
-        try {
-            co_await _s.sesiones->del(id);
-        } catch (...) {
-        }
-        try {
-            co_await _s.store->deleteSession(id);
-        } catch (...) {
-        }
-        if (!guard)
-            co_return;
-    }
-    _s.navigation->back();
-}
-
-core::Task<> SessionRecordingViewModel::finishSession()
-{
-    if (_isFinishing)
-        co_return;
-    const auto guard = aliveGuard();
-    if (isMiniWindow()) {
-        co_await exitMiniWindow();
-        if (!guard)
-            co_return;
-    }
-    if (!esArchivo() && _recordedBytes == 0) {
-        core::DialogRequest request;
-        request.title = QStringLiteral("No se grabó audio en esta sesión");
-        request.description =
-            QStringLiteral("No hay audio para transcribir. Podés descartar la sesión o seguir intentando.");
-        request.mainButtonTitle = QStringLiteral("Descartar");
-        request.secondaryButtonTitle = QStringLiteral("Seguir intentando");
-        request.customData.insert(QStringLiteral("mainButtonDanger"), true);
-        request.barrierDismissible = true;
-        const std::optional<core::DialogResponse> response = co_await _s.dialogs->showDialog(request);
-        if (!guard || isDisposed())
-            co_return;
-        if (response && response->confirmed)
-            co_await discard();
-        co_return;
-    }
-
-    _isFinishing = true;
-    if (_error && mentionsManifest(*_error))
-        setError(std::nullopt);
-    _slowTimer.cancel();
-    notifyListeners();
-
-    try {
-        _watchTimer.cancel();
-        if (_immediate) {
-            const std::shared_ptr<core::SharedTask<void>> immediate = _immediate;
-            co_await immediate->result();
-            if (!guard)
-                co_return;
-        }
-        qint64 endMs = 0;
-        if (esArchivo())
-            endMs = _wavInfo ? _wavInfo->durationMs() : _elapsedMs;
-        else
-            endMs = std::clamp<qint64>(_elapsedMs / 1000, 0, SesionRecordingLimits::kMaxMs / 1000) * 1000;
-
-        _feed.cutRemainder(endMs);
-        const std::shared_ptr<core::SharedTask<void>> chain = _feed.chain();
-        co_await chain->result();
-        if (!guard)
-            co_return;
-        setError(std::nullopt);
-
-        if (_sesionId) {
-            const QString id = *_sesionId;
-            const int total = _feed.nextIndex();
-            const int seconds = int(endMs / 1000);
-            const std::optional<QString> pacienteId = patientIdForStore();
-            const std::optional<QString> nombre = patientName();
-            std::exception_ptr storeTrouble;
-            try {
-                co_await _s.queue->markSessionFinalized(id, total, seconds, _autoClosed, pacienteId, nombre);
-            } catch (...) {
-                storeTrouble = std::current_exception();
-            }
-            if (!guard)
-                co_return;
-            if (storeTrouble) {
-                // The queue already holds the totals and every tramo; only
-                // the folder could not follow. Finishing goes on.
-                qWarning("Finishing the recording's folder failed: %s", qPrintable(core::errorText(storeTrouble)));
-                _s.queue->wakeUploads();
-            }
-        }
-
-        co_await shutDownSource(false);
-        if (!guard)
-            co_return;
-
-        const std::optional<QString> drainId = _sesionId;
-        const std::optional<UploadsAfterFinish> uploads =
-            co_await settleFinishedUploads(_s.queue, _s.dialogs, drainId, guard);
-        if (!guard || !uploads)
-            co_return;
-
-        if (_storeFailed) {
-            co_await showKeptAudioNotice(endMs);
-            if (!guard)
-                co_return;
-        }
-
-        if (_sesionId) {
-            const QString id = *_sesionId;
-            if (_autoClosed) {
-                co_await showAutoCloseNotice(std::nullopt);
-                if (!guard)
-                    co_return;
-                try {
-                    co_await _s.sesiones->marcarAvisoCierreVisto(id);
-                } catch (...) {
-                }
-                if (!guard)
-                    co_return;
-            }
-            NavigatorStateExtension navigation(*_s.navigation);
-            if (screenAfterFinish(*uploads, _s.queue->pendingSessions()) == ScreenAfterFinish::pendingUploads)
-                leaveFor(navigation.replaceWithPendingUploadsView(), "SessionRecordingViewModel.toPendingUploads");
-            else
-                leaveFor(navigation.replaceWithSessionNoteView(id), "SessionRecordingViewModel.toNote");
-        }
-        if (!guard)
-            co_return;
-        _isFinishing = false;
-        notifyListeners();
-    } catch (...) {
-        if (!guard)
-            co_return;
-        // A finish that did not happen is always said, also when the folder's
-        // manifest was what failed: the therapist has to know to press again.
-        if (mentionsManifest(std::current_exception()))
-            setError(QStringLiteral("No se pudo terminar de guardar la sesión en esta compu. Tocá Finalizar de nuevo."));
-        else
-            setError(recordingErrorText(std::current_exception()));
-        _isFinishing = false;
-        notifyListeners();
-    }
-}
-
-core::Task<> SessionRecordingViewModel::showAutoCloseNotice(std::optional<models::SesionDto> sesion)
-{
-    const auto guard = aliveGuard();
-    if (isMiniWindow()) {
-        co_await exitMiniWindow();
-        if (!guard)
-            co_return;
-    }
-    QString name = patientName();
-    if (sesion && sesion->pacienteNombre() && !sesion->pacienteNombre()->trimmed().isEmpty())
-        name = *sesion->pacienteNombre();
-    core::DialogRequest request;
-    request.title = QStringLiteral("Sesión cerrada automáticamente");
-    request.description = QStringLiteral("La sesión con ") + name + QStringLiteral(" se cerró a los ") +
-                          QString::number(SesionRecordingLimits::kMaxMinutes) +
-                          QStringLiteral(" minutos porque no se finalizó a tiempo. Esto evita seguir consumiendo "
-                                         "créditos.");
-    request.mainButtonTitle = QStringLiteral("Entendido");
-    co_await _s.dialogs->showDialog(request);
-}
-
-// ---- Wall clock, resume, close ---------------------------------------------------------------
-
-void SessionRecordingViewModel::startWallClockWatch()
-{
-    _watchTimer = _s.scheduler->every(kWatchMs, [this] { onWatchTick(); });
-    if (_s.lifecycle) {
-        disconnect(_lifecycleConnection);
-        _lifecycleConnection =
-            connect(_s.lifecycle, &core::AppLifecycle::stateChanged, this, [this](core::AppLifecycleState state) {
-                if (state == core::AppLifecycleState::Resumed)
-                    core::spawn(checkClosedOnServer(), "SessionRecordingViewModel.resumeCheck");
-            });
-        if (_removeCloseHandler)
-            _removeCloseHandler();
-        _removeCloseHandler = _s.lifecycle->addCloseRequestHandler([this]() { return confirmClose(); });
-    }
-}
-
-void SessionRecordingViewModel::onWatchTick()
-{
-    if (!_startedAtMs || _isFinishing || _autoClosed || isDisposed())
-        return;
-    if (!SesionRecordingLimits::shouldAutoEnd(esArchivo(), nowMs(), *_startedAtMs))
-        return;
-    _autoClosed = true;
-    _watchTimer.cancel();
-    core::spawn(autoEnd(), "SessionRecordingViewModel.autoEnd");
-}
-
-core::Task<> SessionRecordingViewModel::autoEnd()
-{
-    if (_recordedBytes != 0)
-        co_await finishSession();
-    else
-        co_await discard();
-}
-
-core::Task<> SessionRecordingViewModel::checkClosedOnServer()
-{
-    if (esArchivo() || _isFinishing || _checkingClose || !_sesionId || isDisposed())
-        co_return;
-    const auto guard = aliveGuard();
-    // Set before the fetch, so a second return to the window meanwhile checks nothing.
-    _checkingClose = true;
-    try {
-        if (_isCapturing && !_isPaused && _s.liveActivity)
-            _s.liveActivity->update(false, _elapsedMs);
-        const QString id = *_sesionId;
-        const models::SesionDto sesion = co_await _s.sesiones->get(id);
-        if (!guard)
-            co_return;
-        if (sesion.grabacionFinalizadaEn() && !_isFinishing) {
-            _autoClosed = sesion.cerradaAutomaticamente();
-            _watchTimer.cancel();
-            co_await shutDownSource(true);
-            if (!guard)
-                co_return;
-            if (_autoClosed) {
-                co_await showAutoCloseNotice(sesion);
-                if (!guard)
-                    co_return;
-                try {
-                    co_await _s.sesiones->marcarAvisoCierreVisto(id);
-                } catch (...) {
-                }
-                if (!guard)
-                    co_return;
-            }
-            NavigatorStateExtension navigation(*_s.navigation);
-            leaveFor(navigation.replaceWithSessionNoteView(id), "SessionRecordingViewModel.toNote");
-        }
-    } catch (...) {
-        // The resume check never shows an error.
-    }
-    if (guard)
-        _checkingClose = false;
-}
-
-core::Task<bool> SessionRecordingViewModel::confirmClose()
-{
-    if (!_isCapturing && _s.queue->pendingSessions().isEmpty())
-        co_return true;
-    core::DialogRequest request;
-    request.title = QStringLiteral("¿Cerrar Halvora?");
-    request.description = QStringLiteral(
-        "Hay una grabación o minutos pendientes de subir. Si cerrás ahora podés perder audio.");
-    request.mainButtonTitle = QStringLiteral("Cerrar");
-    request.secondaryButtonTitle = QStringLiteral("Seguir");
-    request.barrierDismissible = true;
-    const std::optional<core::DialogResponse> response = co_await _s.dialogs->showDialog(request);
-    const bool close = response && response->confirmed;
-    co_return close;
 }
 
 void SessionRecordingViewModel::dispose()

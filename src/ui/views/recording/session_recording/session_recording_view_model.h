@@ -17,6 +17,8 @@
 #include "ui/views/recording/session_recording/level_meter.h"
 #include "ui/views/recording/session_recording/live_minute.h"
 #include "ui/views/recording/session_recording/live_transcript.h"
+#include "ui/views/recording/session_recording/recording_status_texts.h"
+#include "ui/views/recording/session_recording/session_recording_services.h"
 #include "ui/views/recording/session_recording/tramo_feed.h"
 
 #include <QByteArray>
@@ -28,29 +30,15 @@
 #include <memory>
 #include <optional>
 
-class AudioCaptureService;
-class AuthService;
-class DesktopWindowService;
-class LiveActivityService;
-class PacientesApiService;
-class PrivacyLockService;
-class SesionesApiService;
-class SessionAudioStore;
-class TramoUploadQueueService;
 struct TramoUpload;
-
-namespace core {
-class AppLifecycle;
-class Clock;
-class DialogService;
-class NavigationService;
-} // namespace core
 
 // The recording screen's state, shared by its compact, desktop and mini
 // layouts: starts the server session, the local folder and the upload queue,
 // feeds them from the microphone or a WAV file, cuts the audio into tramos in
 // index order, follows their transcription, and ends the recording (finish,
-// discard, the 90-minute limit, a close found on the server).
+// discard, the 90-minute limit, a close found on the server; those live in
+// session_recording_ending.cpp). What it says is RecordingStatusTexts', what
+// it asks RecordingQuestions'.
 class APP_EXPORT SessionRecordingViewModel : public core::BaseViewModel
 {
     Q_OBJECT
@@ -62,6 +50,9 @@ public:
     static constexpr qint64 kDiscardLimitMs = 300'000;
     static constexpr qint64 kWatchMs = 1000;
     static constexpr qint64 kSlowRepaintMs = 5000;
+    // Less live audio than this cannot be transcribed (the server counts a
+    // recording's length in whole seconds): finishing asks as it does with none.
+    static constexpr qint64 kMinTranscribableMs = 1000;
 
     struct Args {
         models::ModoSesion modo = models::ModoSesion::microfono;
@@ -72,27 +63,7 @@ public:
         std::optional<QString> wavPath;
     };
 
-    // Everything the model talks to; `fromLocator` fills it from the service locator.
-    struct Services {
-        core::NavigationService *navigation = nullptr;
-        core::DialogService *dialogs = nullptr;
-        SesionesApiService *sesiones = nullptr;
-        PacientesApiService *pacientes = nullptr;
-        TramoUploadQueueService *queue = nullptr;
-        SessionAudioStore *store = nullptr;
-        AudioCaptureService *capture = nullptr;
-        PrivacyLockService *privacyLock = nullptr; // none: nothing to tell
-        LiveActivityService *liveActivity = nullptr;
-        DesktopWindowService *window = nullptr;    // none: no mini window
-        core::AppLifecycle *lifecycle = nullptr;   // none: no resume check, no close question
-        AuthService *auth = nullptr;               // none: no session whose end stops the recording
-        core::Scheduler *scheduler = nullptr;
-        const core::Clock *clock = nullptr;
-        // Made on first use (file sessions only).
-        std::function<FileSesionEmulatorService *()> emulator;
-
-        static Services fromLocator();
-    };
+    using Services = SessionRecordingServices;
 
     SessionRecordingViewModel(Args args, Services services, QObject *parent = nullptr);
     ~SessionRecordingViewModel() override;
@@ -154,11 +125,13 @@ public:
     bool captureSystemAudio() const;
     QString captureModeLabel() const;
     QString patientName() const;
-    QString modality() const { return esArchivo() ? QStringLiteral("Archivo") : QStringLiteral("Presencial"); }
+    QString modality() const { return RecordingStatusTexts::modality(esArchivo(), _args.reservation); }
     QString desktopEyebrow() const;
     QString recordingLabel() const;
     QString liveStatusLabel() const;
     QString elapsedLabel() const { return formatClock(_elapsedMs); }
+    // Enough audio to transcribe: a file, or at least a second from the microphone.
+    bool hasTranscribableAudio() const;
     QString fileLabel() const;
     std::optional<double> audioProgress() const;
     bool isMiniWindow() const;
@@ -174,22 +147,16 @@ public:
     double transcribingMinuteProgress() const;
     std::optional<QString> transcribingBubbleLabel() const;
     std::optional<int> transcribingBubbleMinute() const;
-    // The bubble stands on the minute the microphone would be hearing, but the
-    // recording is paused: it says so instead of "Escuchando".
-    bool transcribingBubblePaused() const;
-    static QString pausedBubbleText(int minute)
-    {
-        return QStringLiteral("Minuto ") + QString::number(minute) +
-               QStringLiteral(" en pausa: el micrófono no está grabando");
-    }
+    // The bubble stands on the minute the microphone would be hearing, but
+    // nothing comes from it (paused, or the microphone starts, reconnects or
+    // sends nothing): it says so instead of "Escuchando", and stands still.
+    bool transcribingBubbleStill() const;
     // The bubble's text, or none without a bubble. It says "Escuchando" only
-    // of the minute the microphone is hearing now; paused, it says so; a
-    // minute already cut (the capture has stopped, as while finishing) is
-    // only being transcribed. The compact page words it "Escuchando y
-    // Transcribiendo minuto N", the desktop "… transcribiendo el minuto N".
+    // of the minute the microphone is hearing now; a minute already cut (the
+    // capture has stopped, as while finishing) is only being transcribed.
     // While the minutes cannot reach the server (no connection, refused,
     // given up) nothing is transcribed, and it says what the minute waits for.
-    enum class BubbleWording { compact, desktop };
+    using BubbleWording = RecordingStatusTexts::Wording;
     std::optional<QString> transcribingBubbleText(BubbleWording wording) const;
     QList<models::TurnoDto> liveTurnos() const;
     bool showSlowConnectionBanner() const;
@@ -221,19 +188,19 @@ public:
     // Audio that reached the disk before the store failed.
     qint64 diskRecordedMs() const { return _diskBytes / kBytesPerMs; }
     // What the therapist is told after finishing a recording kept in memory.
-    static QString keptAudioText(qint64 recordedMs, qint64 onDiskMs, bool allSent);
+    static QString keptAudioText(qint64 recordedMs, qint64 onDiskMs, bool allSent)
+    {
+        return RecordingStatusTexts::keptAudio(recordedMs, onDiskMs, allSent);
+    }
     // Increases with every change of the transcript rows (screens rebuild the
     // transcript only when it moved).
     quint64 transcriptRevision() const { return _transcript.revision(); }
 
     // ---- Pure helpers
-    static QString formatClock(qint64 ms);
+    static QString formatClock(qint64 ms) { return RecordingStatusTexts::formatClock(ms); }
     static double visualLevel(double x) { return LevelMeter::visualLevel(x); }
     static QString rangeLabel(int indice, qint64 tramoMs) { return LiveTranscript::rangeLabel(indice, tramoMs); }
 
-    // ---- Texts of the dialogs
-    static QString discardTitle() { return QStringLiteral("Minimizar"); }
-    static QString discardText() { return QStringLiteral("La grabación dura 5 minutos o menos y se va a descartar."); }
 
     // Feeding points (the subscriptions call them; tests may too).
     void onPcm(const QByteArray &piece);
@@ -248,6 +215,8 @@ private:
     void setError(std::optional<QString> error);
     TramoFeed::Hooks feedHooks();
     LiveTranscript::Position transcriptPosition() const;
+    RecordingStatusTexts::Status status() const;
+    RecordingStatusTexts::Deafness deafness() const;
     core::Task<> immediateRun();
     core::Task<> guardedImmediateRun();
     void onQueueChanged();

@@ -37,6 +37,7 @@ void TramoFeed::cutClosedWindows(qint64 elapsedMs, std::optional<qint64> fileEnd
 
 void TramoFeed::cutRemainder(qint64 endMs)
 {
+    _endMs = endMs;
     const std::vector<TramoWindow> rest = TramoPlan::remainder(_nextIndex, endMs, tramoMs());
     for (const TramoWindow &window : rest) {
         appendToChain(window, endMs);
@@ -81,8 +82,12 @@ QByteArray TramoFeed::takeLivePcm(const TramoWindow &window)
     QByteArray pcm;
     const qint64 from =
         std::clamp<qint64>((window.audioInicioMs - _liveBufferStartMs) * kBytesPerMs, 0, _liveBuffer.size());
-    const qint64 to =
-        std::clamp<qint64>((window.audioFinMs - _liveBufferStartMs) * kBytesPerMs, 0, _liveBuffer.size());
+    // A millisecond holds 32 bytes: the fraction of one after the end's last
+    // whole millisecond still goes with the last window.
+    const bool reachesEnd = _endMs && window.audioFinMs >= *_endMs;
+    const qint64 to = reachesEnd ? _liveBuffer.size()
+                                 : std::clamp<qint64>((window.audioFinMs - _liveBufferStartMs) * kBytesPerMs, 0,
+                                                      _liveBuffer.size());
     if (to > from)
         pcm = _liveBuffer.mid(from, to - from);
     // Keep only what the next window still needs (its leading overlap on).

@@ -60,7 +60,9 @@ public:
     // Cuts every window closed by the audio time `elapsedMs` (a playing file
     // also gives its end) onto the chain.
     void cutClosedWindows(qint64 elapsedMs, std::optional<qint64> fileEndMs);
-    // Cuts the windows still owed when the recording ends at `endMs` onto the chain.
+    // Cuts the windows still owed when the recording ends at `endMs` onto the
+    // chain. Live audio takes no more pieces afterwards: the windows that
+    // reach the end take every byte left, down to the last sample.
     void cutRemainder(qint64 endMs);
     // The chain of windows being written and queued; await its result to know
     // every window cut so far is in the queue.
@@ -86,6 +88,8 @@ private:
     std::optional<WavInfo> _wavInfo;
     QByteArray _liveBuffer;
     qint64 _liveBufferStartMs = 0;
+    // Where the recording ended, once it did.
+    std::optional<qint64> _endMs;
     int _nextIndex = 0;
     std::shared_ptr<core::SharedTask<void>> _chain;
     core::AliveToken _alive;

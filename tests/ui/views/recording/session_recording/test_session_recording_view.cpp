@@ -9,6 +9,7 @@
 #include "ui/widgets/common/key_hint.h"
 #include "ui/widgets/common/desktop_columns.h"
 #include "ui/widgets/common/painted_text.h"
+#include "ui/widgets/common/status_chip.h"
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/recording/desktop_waveform.h"
 #include "ui/widgets/shell/desktop_shell_scope.h"
@@ -141,7 +142,8 @@ private slots:
         QVERIFY(spinUntil([&] { return screen.model().isPaused(); }));
         QTest::keyClick(desktop, Qt::Key_Space);
         QVERIFY(spinUntil([&] { return !screen.model().isPaused(); }));
-        // Ctrl+keypad Enter finishes, and the note follows.
+        // Ctrl+keypad Enter finishes (a recording long enough to transcribe), and the note follows.
+        rig.feed(2);
         QTest::keyClick(desktop, Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier);
         QVERIFY(spinUntil([&] { return screen.model().isFinishing() || !rig.opened.isEmpty(); }));
         QVERIFY(rig.upload.drive([&] { return !rig.opened.isEmpty(); }, 120'000));
@@ -479,6 +481,41 @@ private slots:
             QVERIFY(rig.basicDialog() != nullptr);
             QCOMPARE(rig.dialogText("dialog-title"), QStringLiteral("El micrófono no está enviando audio"));
             QVERIFY(!testing_support::saveScreenshot(&rig.window, "recording-failed-prompt" + suffix).isEmpty());
+        }
+        {
+            // An online booking: the page says "Online", and behind the
+            // microphone prompt the minute's row does not say it listens.
+            RecordingRig rig;
+            rig.keepMicAlive = false;
+            models::ReservationDto::Fields fields;
+            fields.id = QStringLiteral("r-online");
+            fields.ownerName = QStringLiteral("Valentina Ruiz");
+            fields.modality = models::Modality::online;
+            SessionRecordingViewModel::Args online;
+            online.reservation = models::ReservationDto(fields);
+            Screen screen(rig, online);
+            screen.start(rig);
+            QVERIFY(rig.host.sendBlock(testing_support::pcmOf(0.02)));
+            QVERIFY(rig.upload.drive([&] { return screen.model().health() == CaptureHealth::live; }));
+            rig.feed(12);
+            screen.settle();
+            QCOMPARE(screen.part<StatusChip>("recording-modality")->params().label, QStringLiteral("Online"));
+            QVERIFY_GEOMETRY(screen.view);
+            QVERIFY(!testing_support::saveScreenshot(screen.scope.get(), "recording-compact-online" + suffix).isEmpty());
+            screen.scope->setHasSidebar(true);
+            screen.scope->resize(1280, 860);
+            screen.settle();
+            QVERIFY(screen.part<TextLine>("recording-eyebrow")->text().endsWith(QStringLiteral(" · Online")));
+            QVERIFY(rig.upload.drive([&] { return screen.model().captureFailed() && rig.basicDialog(); }, 60'000));
+            screen.settle();
+            auto *row = screen.part<TranscribingBubble>("recording-transcribing-bubble");
+            QVERIFY(row && row->isVisible());
+            QCOMPARE(row->text(), QStringLiteral("Minuto 1 sin audio: el micrófono no está enviando audio"));
+            QVERIFY(row->still());
+            QVERIFY(!row->animating());
+            QVERIFY_GEOMETRY(screen.view);
+            QVERIFY(!testing_support::saveScreenshot(screen.scope.get(), "recording-desktop-online-failed" + suffix)
+                         .isEmpty());
         }
         {
             RecordingRig rig;

@@ -1,6 +1,7 @@
 #include "ui/views/recording/session_recording/session_recording_view_model.h"
 #include "services/notes/sesiones_api_service.h"
 #include "ui/views/recording/session_recording/live_transcript.h"
+#include "ui/views/recording/session_recording/recording_questions.h"
 #include "ui/widgets/notes/transcript_chat.h"
 
 #include "routing/route_arguments.h"
@@ -431,7 +432,7 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("confirm");
         QTest::addColumn<bool>("discards");
-        QTest::newRow("300 s") << 300.0 << SessionRecordingViewModel::discardText() << QStringLiteral("Descartar")
+        QTest::newRow("300 s") << 300.0 << RecordingQuestions::discardText() << QStringLiteral("Descartar")
                                << true;
         QTest::newRow("300.02 s") << 300.02 << QStringLiteral("Se detiene la grabación.") << QStringLiteral("Detener")
                                   << false;
@@ -478,12 +479,14 @@ private slots:
 
     void ninetyMinutesEndTheRecording()
     {
-        {
-            // Without audio: discarded and left. (Paused, so the host sends
-            // nothing; pauses count towards the limit.)
+        // Without audio, or too little to transcribe: discarded and left, no
+        // note asked for. (Paused, so the host sends nothing; pauses count
+        // towards the limit.)
+        for (const double seconds : {0.0, 0.3}) {
             RecordingRig rig;
             auto &model = rig.started();
             const QString id = *model.sesionId();
+            rig.feed(seconds);
             rig.upload.finish(model.togglePause());
             rig.upload.clock.advance(90 * 60'000 - 1000);
             QVERIFY(!model.autoClosed());
@@ -491,6 +494,7 @@ private slots:
             QVERIFY(model.autoClosed());
             QVERIFY(rig.upload.drive([&] { return !rig.upload.server.sessions().find(id); }));
             QVERIFY(spinUntil([&] { return rig.navigation.currentRoute() == QStringLiteral("/today-view"); }));
+            QVERIFY(rig.upload.finishesOf(id).isEmpty());
         }
         {
             // With audio: finished, the notice shown, then the note.

@@ -1,0 +1,83 @@
+#include "ui/views/recording/session_recording/recording_questions.h"
+
+namespace {
+
+const QString kDanger = QStringLiteral("mainButtonDanger");
+
+} // namespace
+
+core::DialogRequest RecordingQuestions::noAudio()
+{
+    core::DialogRequest request;
+    request.title = QStringLiteral("No se grabó audio en esta sesión");
+    request.description =
+        QStringLiteral("No hay audio para transcribir. Podés descartar la sesión o seguir intentando.");
+    request.mainButtonTitle = QStringLiteral("Descartar");
+    request.secondaryButtonTitle = QStringLiteral("Seguir intentando");
+    request.customData.insert(kDanger, true);
+    request.barrierDismissible = true;
+    return request;
+}
+
+core::DialogRequest RecordingQuestions::minimize(bool discards, bool hasAudio)
+{
+    core::DialogRequest request;
+    request.title = QStringLiteral("Minimizar");
+    if (discards && hasAudio) {
+        request.description = discardText();
+        request.mainButtonTitle = QStringLiteral("Descartar");
+    } else {
+        request.description = QStringLiteral("Se detiene la grabación.");
+        request.mainButtonTitle = QStringLiteral("Detener");
+    }
+    request.secondaryButtonTitle = QStringLiteral("Seguir");
+    request.customData.insert(kDanger, true);
+    request.barrierDismissible = true;
+    return request;
+}
+
+core::DialogRequest RecordingQuestions::captureFailed()
+{
+    core::DialogRequest request;
+    request.title = QStringLiteral("El micrófono no está enviando audio");
+    request.description = QStringLiteral("Cerrá otras apps que usen el micrófono y reintentá.");
+    request.mainButtonTitle = QStringLiteral("Reintentar");
+    request.secondaryButtonTitle = QStringLiteral("Minimizar");
+    // "Minimizar" stops the recording: Enter pressed out of habit retries.
+    request.customData.insert(QStringLiteral("mainButtonFocused"), true);
+    request.barrierDismissible = false;
+    return request;
+}
+
+core::DialogRequest RecordingQuestions::closeApp()
+{
+    core::DialogRequest request;
+    request.title = QStringLiteral("¿Cerrar Halvora?");
+    request.description =
+        QStringLiteral("Hay una grabación o minutos pendientes de subir. Si cerrás ahora podés perder audio.");
+    request.mainButtonTitle = QStringLiteral("Cerrar");
+    request.secondaryButtonTitle = QStringLiteral("Seguir");
+    request.barrierDismissible = true;
+    return request;
+}
+
+core::DialogRequest RecordingQuestions::autoClosed(const QString &patientName, int minutes)
+{
+    core::DialogRequest request;
+    request.title = QStringLiteral("Sesión cerrada automáticamente");
+    request.description = QStringLiteral("La sesión con ") + patientName + QStringLiteral(" se cerró a los ") +
+                          QString::number(minutes) +
+                          QStringLiteral(" minutos porque no se finalizó a tiempo. Esto evita seguir consumiendo "
+                                         "créditos.");
+    request.mainButtonTitle = QStringLiteral("Entendido");
+    return request;
+}
+
+core::DialogRequest RecordingQuestions::keptAudio(const QString &text)
+{
+    core::DialogRequest request;
+    request.title = QStringLiteral("El audio quedó en memoria");
+    request.description = text;
+    request.mainButtonTitle = QStringLiteral("Entendido");
+    return request;
+}

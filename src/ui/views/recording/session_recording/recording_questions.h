@@ -1,0 +1,29 @@
+#pragma once
+
+#include "app_export.h"
+#include "core/dialog_service.h"
+
+#include <QString>
+
+// What the recording screen asks and tells the therapist in a dialog: the
+// question when there is no audio to transcribe, the one before stopping, the
+// microphone that sends nothing, closing the program mid-recording, the
+// automatic close after 90 minutes and a recording kept in memory.
+class APP_EXPORT RecordingQuestions
+{
+public:
+    // "Finalizar" with no audio, or too little to transcribe: "Descartar"
+    // confirms, "Seguir intentando" keeps recording.
+    static core::DialogRequest noAudio();
+    // "Minimizar": stopping finishes the session, or, with 5 minutes or less,
+    // throws it away (said before it happens when there is audio to lose).
+    static core::DialogRequest minimize(bool discards, bool hasAudio);
+    static QString discardText() { return QStringLiteral("La grabación dura 5 minutos o menos y se va a descartar."); }
+    // The microphone sends nothing and its guard gave up. It opens on
+    // "Reintentar", the answer that keeps the session going.
+    static core::DialogRequest captureFailed();
+    // The main window is closing while audio could be lost.
+    static core::DialogRequest closeApp();
+    static core::DialogRequest autoClosed(const QString &patientName, int minutes);
+    static core::DialogRequest keptAudio(const QString &text);
+};

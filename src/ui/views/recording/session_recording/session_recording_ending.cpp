@@ -1,0 +1,311 @@
+#include "ui/views/recording/session_recording/session_recording_view_model.h"
+
+// How a recording ends: "Finalizar" (the rest cut into tramos, the totals
+// told to the queue, the uploads waited for or left to the background, then
+// the note), a discard, the 90-minute limit, a close found on the server when
+// the program comes back, and the question when the window closes mid-recording.
+
+#include "core/app_lifecycle.h"
+#include "core/dialog_service.h"
+#include "core/navigation_service.h"
+#include "routing/navigator_state_extension.h"
+#include "services/notes/sesiones_api_service.h"
+#include "services/recording/audio_capture_service.h"
+#include "services/recording/live_activity_service.h"
+#include "services/recording/session_audio_store.h"
+#include "services/recording/tramo_upload_queue_service.h"
+#include "ui/common/sesion_recording_limits.h"
+#include "ui/views/recording/session_recording/finished_uploads.h"
+#include "ui/views/recording/session_recording/recording_errors.h"
+#include "ui/views/recording/session_recording/recording_questions.h"
+
+#include <algorithm>
+
+namespace {
+
+core::Task<> awaitPage(core::Task<QVariant> page)
+{
+    co_await page;
+}
+
+// Replaces this screen without waiting for the next one to close.
+void leaveFor(core::Task<QVariant> page, const char *where)
+{
+    core::spawn(awaitPage(std::move(page)), where);
+}
+
+} // namespace
+
+// ---- Ending --------------------------------------------------------------------------------
+
+core::Task<> SessionRecordingViewModel::shutDownSource(bool waitForCapture)
+{
+    const auto guard = aliveGuard();
+    _watchTimer.cancel();
+    if (_s.liveActivity)
+        _s.liveActivity->end();
+    setCapturing(false);
+    _pcmSubscription.cancel();
+    _positionSubscription.cancel();
+    if (esArchivo() && !_args.procesarInmediato) {
+        if (_emulator)
+            co_await _emulator->stop();
+    } else if (!esArchivo()) {
+        if (waitForCapture)
+            co_await _s.capture->stop();
+        else
+            core::spawn(_s.capture->stop(), "SessionRecordingViewModel.stopCapture");
+    }
+    Q_UNUSED(guard);
+}
+
+core::Task<> SessionRecordingViewModel::discard()
+{
+    const auto guard = aliveGuard();
+    co_await shutDownSource(true);
+    if (!guard)
+        co_return;
+    if (_sesionId) {
+        const QString id = *_sesionId;
+        try {
+            co_await _s.sesiones->del(id);
+        } catch (...) {
+        }
+        try {
+            co_await _s.store->deleteSession(id);
+        } catch (...) {
+        }
+        if (!guard)
+            co_return;
+    }
+    _s.navigation->back();
+}
+
+core::Task<> SessionRecordingViewModel::finishSession()
+{
+    if (_isFinishing)
+        co_return;
+    const auto guard = aliveGuard();
+    if (isMiniWindow()) {
+        co_await exitMiniWindow();
+        if (!guard)
+            co_return;
+    }
+    // Too little audio to transcribe (or none): no note can come of it, so
+    // the therapist decides between throwing it away and going on.
+    if (!hasTranscribableAudio()) {
+        const core::DialogRequest request = RecordingQuestions::noAudio();
+        const std::optional<core::DialogResponse> response = co_await _s.dialogs->showDialog(request);
+        if (!guard || isDisposed())
+            co_return;
+        if (response && response->confirmed)
+            co_await discard();
+        co_return;
+    }
+
+    _isFinishing = true;
+    if (_error && mentionsManifest(*_error))
+        setError(std::nullopt);
+    _slowTimer.cancel();
+    notifyListeners();
+
+    try {
+        _watchTimer.cancel();
+        if (_immediate) {
+            const std::shared_ptr<core::SharedTask<void>> immediate = _immediate;
+            co_await immediate->result();
+            if (!guard)
+                co_return;
+        }
+        // Every sample heard goes to the server: the end is the audio's own
+        // length, never cut back to whole seconds.
+        qint64 endMs = 0;
+        if (esArchivo())
+            endMs = _wavInfo ? _wavInfo->durationMs() : _elapsedMs;
+        else
+            endMs = std::clamp<qint64>(_elapsedMs, 0, SesionRecordingLimits::kMaxMs);
+
+        _feed.cutRemainder(endMs);
+        const std::shared_ptr<core::SharedTask<void>> chain = _feed.chain();
+        co_await chain->result();
+        if (!guard)
+            co_return;
+        setError(std::nullopt);
+
+        if (_sesionId) {
+            const QString id = *_sesionId;
+            const int total = _feed.nextIndex();
+            const int seconds = int(endMs / 1000);
+            const std::optional<QString> pacienteId = patientIdForStore();
+            const std::optional<QString> nombre = patientName();
+            std::exception_ptr storeTrouble;
+            try {
+                co_await _s.queue->markSessionFinalized(id, total, seconds, _autoClosed, pacienteId, nombre);
+            } catch (...) {
+                storeTrouble = std::current_exception();
+            }
+            if (!guard)
+                co_return;
+            if (storeTrouble) {
+                // The queue already holds the totals and every tramo; only
+                // the folder could not follow. Finishing goes on.
+                qWarning("Finishing the recording's folder failed: %s", qPrintable(core::errorText(storeTrouble)));
+                _s.queue->wakeUploads();
+            }
+        }
+
+        co_await shutDownSource(false);
+        if (!guard)
+            co_return;
+
+        const std::optional<QString> drainId = _sesionId;
+        const std::optional<UploadsAfterFinish> uploads =
+            co_await settleFinishedUploads(_s.queue, _s.dialogs, drainId, guard);
+        if (!guard || !uploads)
+            co_return;
+
+        if (_storeFailed) {
+            co_await showKeptAudioNotice(endMs);
+            if (!guard)
+                co_return;
+        }
+
+        if (_sesionId) {
+            const QString id = *_sesionId;
+            if (_autoClosed) {
+                co_await showAutoCloseNotice(std::nullopt);
+                if (!guard)
+                    co_return;
+                try {
+                    co_await _s.sesiones->marcarAvisoCierreVisto(id);
+                } catch (...) {
+                }
+                if (!guard)
+                    co_return;
+            }
+            NavigatorStateExtension navigation(*_s.navigation);
+            if (screenAfterFinish(*uploads, _s.queue->pendingSessions()) == ScreenAfterFinish::pendingUploads)
+                leaveFor(navigation.replaceWithPendingUploadsView(), "SessionRecordingViewModel.toPendingUploads");
+            else
+                leaveFor(navigation.replaceWithSessionNoteView(id), "SessionRecordingViewModel.toNote");
+        }
+        if (!guard)
+            co_return;
+        _isFinishing = false;
+        notifyListeners();
+    } catch (...) {
+        if (!guard)
+            co_return;
+        // A finish that did not happen is always said, also when the folder's
+        // manifest was what failed: the therapist has to know to press again.
+        if (mentionsManifest(std::current_exception()))
+            setError(QStringLiteral("No se pudo terminar de guardar la sesión en esta compu. Tocá Finalizar de nuevo."));
+        else
+            setError(recordingErrorText(std::current_exception()));
+        _isFinishing = false;
+        notifyListeners();
+    }
+}
+
+core::Task<> SessionRecordingViewModel::showAutoCloseNotice(std::optional<models::SesionDto> sesion)
+{
+    const auto guard = aliveGuard();
+    if (isMiniWindow()) {
+        co_await exitMiniWindow();
+        if (!guard)
+            co_return;
+    }
+    QString name = patientName();
+    if (sesion && sesion->pacienteNombre() && !sesion->pacienteNombre()->trimmed().isEmpty())
+        name = *sesion->pacienteNombre();
+    const core::DialogRequest request = RecordingQuestions::autoClosed(name, SesionRecordingLimits::kMaxMinutes);
+    co_await _s.dialogs->showDialog(request);
+}
+
+// ---- Wall clock, resume, close ---------------------------------------------------------------
+
+void SessionRecordingViewModel::startWallClockWatch()
+{
+    _watchTimer = _s.scheduler->every(kWatchMs, [this] { onWatchTick(); });
+    if (_s.lifecycle) {
+        disconnect(_lifecycleConnection);
+        _lifecycleConnection =
+            connect(_s.lifecycle, &core::AppLifecycle::stateChanged, this, [this](core::AppLifecycleState state) {
+                if (state == core::AppLifecycleState::Resumed)
+                    core::spawn(checkClosedOnServer(), "SessionRecordingViewModel.resumeCheck");
+            });
+        if (_removeCloseHandler)
+            _removeCloseHandler();
+        _removeCloseHandler = _s.lifecycle->addCloseRequestHandler([this]() { return confirmClose(); });
+    }
+}
+
+void SessionRecordingViewModel::onWatchTick()
+{
+    if (!_startedAtMs || _isFinishing || _autoClosed || isDisposed())
+        return;
+    if (!SesionRecordingLimits::shouldAutoEnd(esArchivo(), nowMs(), *_startedAtMs))
+        return;
+    _autoClosed = true;
+    _watchTimer.cancel();
+    core::spawn(autoEnd(), "SessionRecordingViewModel.autoEnd");
+}
+
+core::Task<> SessionRecordingViewModel::autoEnd()
+{
+    if (hasTranscribableAudio())
+        co_await finishSession();
+    else
+        co_await discard();
+}
+
+core::Task<> SessionRecordingViewModel::checkClosedOnServer()
+{
+    if (esArchivo() || _isFinishing || _checkingClose || !_sesionId || isDisposed())
+        co_return;
+    const auto guard = aliveGuard();
+    // Set before the fetch, so a second return to the window meanwhile checks nothing.
+    _checkingClose = true;
+    try {
+        if (_isCapturing && !_isPaused && _s.liveActivity)
+            _s.liveActivity->update(false, _elapsedMs);
+        const QString id = *_sesionId;
+        const models::SesionDto sesion = co_await _s.sesiones->get(id);
+        if (!guard)
+            co_return;
+        if (sesion.grabacionFinalizadaEn() && !_isFinishing) {
+            _autoClosed = sesion.cerradaAutomaticamente();
+            _watchTimer.cancel();
+            co_await shutDownSource(true);
+            if (!guard)
+                co_return;
+            if (_autoClosed) {
+                co_await showAutoCloseNotice(sesion);
+                if (!guard)
+                    co_return;
+                try {
+                    co_await _s.sesiones->marcarAvisoCierreVisto(id);
+                } catch (...) {
+                }
+                if (!guard)
+                    co_return;
+            }
+            NavigatorStateExtension navigation(*_s.navigation);
+            leaveFor(navigation.replaceWithSessionNoteView(id), "SessionRecordingViewModel.toNote");
+        }
+    } catch (...) {
+        // The resume check never shows an error.
+    }
+    if (guard)
+        _checkingClose = false;
+}
+
+core::Task<bool> SessionRecordingViewModel::confirmClose()
+{
+    if (!_isCapturing && _s.queue->pendingSessions().isEmpty())
+        co_return true;
+    const core::DialogRequest request = RecordingQuestions::closeApp();
+    const std::optional<core::DialogResponse> response = co_await _s.dialogs->showDialog(request);
+    const bool close = response && response->confirmed;
+    co_return close;
+}
