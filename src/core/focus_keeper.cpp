@@ -511,12 +511,14 @@ QWidget *FocusKeeper::twinOf(const Place &place)
         for (QWidget *candidate : place.scope->findChildren<QWidget *>(place.counterpart))
             if (usable(candidate) && (candidate->focusPolicy() & Qt::TabFocus) && !onlyByHand(candidate))
                 return candidate;
-    // Rebuilt rows and cells share a name: the one in the old one's place.
+    // Rebuilt rows and cells share a name: the one in the old one's place. A
+    // heading rebuilt with its page's data (the name that replaced "Nombre
+    // del paciente") is the heading's twin, though no Tab reaches headings.
     QWidget *best = nullptr;
     qint64 bestDistance = std::numeric_limits<qint64>::max();
     for (QWidget *candidate : place.scope->findChildren<QWidget *>(place.name)) {
-        if (candidate == place.widget || !usable(candidate) || !(candidate->focusPolicy() & Qt::TabFocus)
-            || onlyByHand(candidate))
+        const bool reachable = (candidate->focusPolicy() & Qt::TabFocus) || (place.heading && isHeading(candidate));
+        if (candidate == place.widget || !usable(candidate) || !reachable || onlyByHand(candidate))
             continue;
         const QPoint delta = candidate->mapTo(place.scope, candidate->rect().center()) - place.center;
         const qint64 distance = qint64(delta.x()) * delta.x() + qint64(delta.y()) * delta.y();
@@ -715,7 +717,8 @@ void FocusKeeper::comeBack()
     // The person moved the focus meanwhile.
     if (QApplication::focusWidget() != _fallback.data())
         return;
-    QWidget *back = usable(_displaced.widget) && (_displaced.widget->focusPolicy() & Qt::TabFocus)
+    QWidget *back = usable(_displaced.widget)
+                            && ((_displaced.widget->focusPolicy() & Qt::TabFocus) || _displaced.heading)
                         ? _displaced.widget.data()
                         : twinOf(_displaced);
     if (!back)

@@ -16,6 +16,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <exception>
 #include <optional>
 
 class BookingApiService;
@@ -79,6 +80,10 @@ public:
     // and a target that cannot be resolved is dropped. Never fails: callers
     // read the fields afterwards.
     core::Task<> loadPatientPortal(BookingApiService *api);
+    // Why the last `loadPatientPortal` did not get the portal from the server;
+    // none when it did. A page that checks for a therapist says it could not
+    // check rather than that nobody is linked.
+    std::exception_ptr portalLoadFailure() const { return _portalLoadFailure; }
 
     // Forgets every answer.
     void clearAnswers();
@@ -133,6 +138,7 @@ private:
     models::IntakeDraft intakeDraft() const;
 
     const core::Clock *_clock = nullptr;
+    std::exception_ptr _portalLoadFailure;
     // The intake was typed into, or taken back from disk, in this session:
     // what is in memory is newer than anything kept.
     bool _intakeTouched = false;

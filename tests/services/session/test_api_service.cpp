@@ -5,7 +5,11 @@
 #include "fakes/fake_scheduler.h"
 #include "fakes/fake_transport.h"
 #include "services/session/api_service.h"
+#include "services/templates/plantillas_nota_api_service.h"
+#include "support/log_capture.h"
 #include "support/run_sync.h"
+
+#include <QRegularExpression>
 
 #include <QTest>
 
@@ -17,6 +21,40 @@ using testing_support::start;
 Q_DECLARE_METATYPE(core::HttpFailure)
 
 namespace {
+
+// One read of a record over the frame, as the API services make them.
+core::Task<> readPlantillas(ApiService &api)
+{
+    PlantillasNotaApiService plantillas(api);
+    co_await plantillas.list();
+}
+
+// Why `text` is not a plain Spanish sentence a person can act on; empty when it is.
+QString plainSpanishProblem(const QString &text)
+{
+    static const QRegularExpression technical(
+        QStringLiteral("\\b(badResponse|unknown|connectionError|connectionTimeout|sendTimeout|receiveTimeout|cancel|"
+                       "status|code|HTTP|JSON|body|response|request|failed|valid|The|the|not|null)\\b|[0-9]{3}|[()\\[\\]{}_]"));
+    const QRegularExpressionMatch match = technical.match(text);
+    if (match.hasMatch())
+        return QStringLiteral("technical or English: \"") + match.captured(0) + QLatin1Char('"');
+    if (!text.endsWith(QLatin1Char('.')) || !text.front().isUpper())
+        return QStringLiteral("not a sentence");
+    static const QRegularExpression whatToDo(
+        QStringLiteral("\\b(Intentá|intentá|Revisá|revisá|Actualizá|Esperá|Probá|Cerrá|cerrá|volvé)(?!\\w)"),
+        QRegularExpression::UseUnicodePropertiesOption);
+    if (!whatToDo.match(text).hasMatch())
+        return QStringLiteral("says nothing to do");
+    return QString();
+}
+
+bool logMentions(const testing_support::LogCapture &log, const QString &part)
+{
+    for (const QString &line : log.lines())
+        if (line.contains(part))
+            return true;
+    return false;
+}
 
 HttpFailure failureWithBody(const Json &body, QString message = {})
 {
@@ -171,7 +209,9 @@ private slots:
     {
         QTest::addColumn<HttpFailure>("failure");
         QTest::addColumn<QString>("expected");
-        const QString generic = QStringLiteral("No se pudo completar la solicitud. (");
+        // A 400 without words of its own: what the therapist can do about it.
+        const QString refused =
+            QStringLiteral("El servidor no aceptó la solicitud. Revisá lo que escribiste e intentá de nuevo.");
 
         QTest::newRow("error.message")
             << failureWithBody(Json{{"error", {{"message", "El turno ya no existe."}, {"details", "d"}}}})
@@ -185,17 +225,17 @@ private slots:
             << "Desc";
         QTest::newRow("empty message, nothing else")
             << failureWithBody(Json{{"error", {{"message", ""}, {"details", "Detalle"}}}}, QStringLiteral("boom"))
-            << generic + "badResponse: boom)";
+            << refused;
         QTest::newRow("non-text message skipped")
             << failureWithBody(Json{{"error", {{"message", 5}}}, {"error_description", "Desc"}}) << "Desc";
         QTest::newRow("error_description over a string error")
             << failureWithBody(Json{{"error", "invalid_grant"}, {"error_description", "Token vencido"}}) << "Token vencido";
         QTest::newRow("string error alone") << failureWithBody(Json{{"error", "invalid_grant"}}) << "invalid_grant";
         QTest::newRow("empty error_description and empty error")
-            << failureWithBody(Json{{"error", ""}, {"error_description", ""}}) << generic + "badResponse)";
+            << failureWithBody(Json{{"error", ""}, {"error_description", ""}}) << refused;
         QTest::newRow("text body is not a map")
             << failureWithBody(Json("invalid_grant"), QStringLiteral("The request failed with status code 400."))
-            << generic + "badResponse: The request failed with status code 400.)";
+            << refused;
         // A request without an answer says what to do, in the person's words.
         const QString checkTheConnection = QStringLiteral("Revisá tu conexión e intentá de nuevo.");
         QTest::newRow("connection error")
@@ -212,20 +252,16 @@ private slots:
         QTest::newRow("receive time-out")
             << HttpFailure(HttpFailureKind::receiveTimeout, QStringLiteral(" tarde "), std::nullopt, QStringLiteral("x"))
             << QStringLiteral("El servidor no respondió a tiempo. ") + checkTheConnection;
-        QTest::newRow("blank message, underlying error")
+        // The transport's own words never reach the person, however they come.
+        QTest::newRow("no answer, the transport's words beneath")
             << HttpFailure(HttpFailureKind::unknown, QStringLiteral("   "), std::nullopt, QStringLiteral("  socket closed  "))
-            << generic + "unknown: socket closed)";
-        QTest::newRow("message wins over the underlying error")
-            << HttpFailure(HttpFailureKind::unknown, QStringLiteral(" tarde "), std::nullopt, QStringLiteral("x"))
-            << generic + "unknown: tarde)";
-        QTest::newRow("blank underlying error")
-            << HttpFailure(HttpFailureKind::cancel, QString(), std::nullopt, QStringLiteral("  ")) << generic + "cancel)";
-        QTest::newRow("180 characters kept")
-            << HttpFailure(HttpFailureKind::unknown, QString(180, QLatin1Char('x')))
-            << generic + "unknown: " + QString(180, QLatin1Char('x')) + ")";
-        QTest::newRow("181 characters cut to 180")
-            << HttpFailure(HttpFailureKind::unknown, QString(180, QLatin1Char('y')) + QLatin1Char('z'))
-            << generic + "unknown: " + QString(180, QLatin1Char('y')) + ")";
+            << QStringLiteral("No se pudo completar la solicitud. ") + checkTheConnection;
+        QTest::newRow("a secure connection that failed")
+            << HttpFailure(HttpFailureKind::unknown, QStringLiteral("The secure connection could not be established."))
+            << QStringLiteral("No se pudo completar la solicitud. ") + checkTheConnection;
+        QTest::newRow("cancelled")
+            << HttpFailure(HttpFailureKind::cancel, QString(), std::nullopt, QStringLiteral("  "))
+            << QStringLiteral("La solicitud se interrumpió antes de terminar. Intentá de nuevo.");
     }
     void messageFromFollowsItsRulesInOrder()
     {
@@ -239,6 +275,92 @@ private slots:
     {
         QCOMPARE(ApiService::messageFrom(std::make_exception_ptr(std::runtime_error("El inicio de sesión no devolvió tokens."))),
                  QStringLiteral("El inicio de sesión no devolvió tokens."));
+        // A record the reader could not take from an answer is an unreadable
+        // answer; where and what the reader expected goes to the log.
+        QCOMPARE(ApiService::messageFrom(std::make_exception_ptr(
+                     core::JsonTypeError(QStringLiteral("items[3].startDate"), QStringLiteral("string"), QStringLiteral("number")))),
+                 ApiService::unexpectedAnswerText());
+    }
+
+    // Every way a request can fail, over loopback against the stand-in: what
+    // the therapist reads is a Spanish sentence that says what happened and
+    // what to do; the kind, the status and the transport's English are in the
+    // log only.
+    void everyFailureReadsAsPlainSpanish_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("expected");
+        const QString unreadable = ApiService::unexpectedAnswerText();
+        const QString serverProblem =
+            QStringLiteral("El servidor tuvo un problema y no pudo completar la solicitud. Intentá de nuevo en unos minutos.");
+        QTest::newRow("an answer that is not valid JSON") << "not json" << unreadable;
+        QTest::newRow("a record of the wrong shape") << "wrong shape" << unreadable;
+        QTest::newRow("400 without a message")
+            << "400" << QStringLiteral("El servidor no aceptó la solicitud. Revisá lo que escribiste e intentá de nuevo.");
+        QTest::newRow("403 without a message")
+            << "403"
+            << QStringLiteral("Tu cuenta no tiene permiso para hacer esto. Si te parece un error, cerrá sesión y volvé a ingresar.");
+        QTest::newRow("404 without a message")
+            << "404"
+            << QStringLiteral("Lo que buscabas ya no está en el servidor: puede que se haya borrado. Actualizá para ver lo que hay ahora.");
+        QTest::newRow("409 without a message")
+            << "409" << QStringLiteral("Esto cambió en el servidor mientras lo tenías abierto. Actualizá e intentá de nuevo.");
+        QTest::newRow("413 without a message")
+            << "413" << QStringLiteral("Lo que enviaste es demasiado grande para el servidor. Probá con algo más chico.");
+        QTest::newRow("a redirect elsewhere") << "302" << unreadable;
+        QTest::newRow("a gateway's page") << "502 page" << serverProblem;
+        QTest::newRow("the connection closed unanswered")
+            << "drop" << QStringLiteral("No se pudo conectar con el servidor. Revisá tu conexión e intentá de nuevo.");
+        QTest::newRow("the server away")
+            << "away" << QStringLiteral("No se pudo conectar con el servidor. Revisá tu conexión e intentá de nuevo.");
+        QTest::newRow("no answer in time")
+            << "hold" << QStringLiteral("El servidor no respondió a tiempo. Revisá tu conexión e intentá de nuevo.");
+    }
+    void everyFailureReadsAsPlainSpanish()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, expected);
+        DevServer server;
+        server.listen();
+        FakeScheduler time;
+        platform::NetworkTransport transport(time);
+        ApiService api(server.baseUrl(), transport, time, time);
+        const QByteArray path = "/api/app/plantillas-nota";
+        if (fault == QLatin1String("not json"))
+            server.faults().answerNext(path, DevReply::text(200, "{\"items\": [", "application/json"));
+        else if (fault == QLatin1String("wrong shape"))
+            server.faults().answerNext(path, DevReply::json(Json::array({1, 2})));
+        else if (fault == QLatin1String("302"))
+            server.faults().answerNext(path, DevReply::empty(302).withHeader("Location", "/Account/Login"));
+        else if (fault == QLatin1String("502 page"))
+            server.faults().answerNext(path, DevReply::text(502, "<html><body><h1>502 Bad Gateway</h1></body></html>", "text/html"));
+        else if (fault == QLatin1String("drop"))
+            server.faults().drop(path, 1);
+        else if (fault == QLatin1String("away"))
+            server.goAway();
+        else if (fault == QLatin1String("hold"))
+            server.faults().hold(path, 1);
+        else
+            server.faults().answerNext(path, DevReply::empty(fault.toInt()));
+
+        testing_support::LogCapture log;
+        auto call = start(readPlantillas(api));
+        if (fault == QLatin1String("hold")) {
+            // The request went out whole: the client now waits for the answer.
+            QVERIFY(spinUntil([&] { return time.nextDue() == time.now() + ApiService::receiveTimeoutMs; }));
+            time.advance(ApiService::receiveTimeoutMs);
+        }
+        QVERIFY(spinUntil([&] { return call->done; }));
+        QVERIFY(call->error);
+        const QString shown = ApiService::messageFrom(call->error);
+        QCOMPARE(shown, expected);
+        QVERIFY2(plainSpanishProblem(shown).isEmpty(), qPrintable(plainSpanishProblem(shown) + QStringLiteral(": ") + shown));
+        // Whoever reads the log learns what really failed.
+        QVERIFY2(logMentions(log, QStringLiteral("shown in plain words")), qPrintable(log.lines().join(QLatin1Char('\n'))));
+        if (fault == QLatin1String("not json"))
+            QVERIFY2(logMentions(log, QStringLiteral("not valid JSON")), qPrintable(log.lines().join(QLatin1Char('\n'))));
+        if (fault.front().isDigit() && fault != QLatin1String("502 page"))
+            QVERIFY2(logMentions(log, QLatin1Char(' ') + fault.left(3)), qPrintable(log.lines().join(QLatin1Char('\n'))));
     }
 
     void successfulBodiesGetUtcTimestampsAndFailedBodiesStayAsSent()

@@ -1,5 +1,7 @@
 #include "ui/widgets/common/desktop_text_field.h"
 
+#include "ui/widgets/common/phone_input.h"
+
 #include "ui/theme/app_desktop_text.h"
 #include "ui/theme/app_palette.h"
 #include "ui/theme/app_text_styles.h"
@@ -50,6 +52,8 @@ DesktopTextField::DesktopTextField(Params params, QWidget *parent) : QWidget(par
         _line->setText(_params.initialValue);
         _line->setPlaceholderText(_params.hint);
         _line->setReadOnly(_params.readOnly);
+        if (inputKind() == InputKind::phone)
+            acceptPhoneOnly(_line);
         connect(_line, &QLineEdit::textChanged, this, &DesktopTextField::edited);
         editor = _line;
     } else {

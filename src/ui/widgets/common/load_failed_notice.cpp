@@ -29,6 +29,21 @@ bool reasonHelps(const std::exception_ptr &error)
     }
 }
 
+// What the page shows is gone from the server (a patient deleted elsewhere):
+// loading it again cannot work, so the notice offers no retry.
+bool isGone(const std::exception_ptr &error)
+{
+    if (!error)
+        return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const core::HttpFailure &failure) {
+        return failure.response() && (failure.response()->status == 404 || failure.response()->status == 410);
+    } catch (...) {
+        return false;
+    }
+}
+
 } // namespace
 
 LoadFailedNotice::LoadFailedNotice(core::BaseViewModel *viewModel, Params params, QWidget *parent)
@@ -77,6 +92,7 @@ void LoadFailedNotice::sync()
         const QString reason = reasonHelps(error) ? _viewModel->pageLoadError().trimmed() : QString();
         _detail->setText(reason);
         _detail->setVisible(!reason.isEmpty());
+        _retry->setVisible(!isGone(error));
     }
     // Not yet in its page: showing it now would open it as a window of its own.
     if (isWindow()) {

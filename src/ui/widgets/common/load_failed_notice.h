@@ -14,7 +14,8 @@ class BaseViewModel;
 }
 
 // What a page shows when its load failed: what could not be loaded, why when
-// the reason helps (no connection, the server's own words), and "Reintentar".
+// the reason helps (no connection, the server's own words), and "Reintentar"
+// unless what it shows is gone from the server (loading again cannot work).
 // It follows the page's view model: shown exactly while the last load failed
 // and no other runs; "Reintentar" loads the page again. The page keeps its
 // empty states, counts and names out of sight meanwhile (it does not know

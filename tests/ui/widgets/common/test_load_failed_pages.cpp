@@ -26,10 +26,14 @@
 #include "support/screenshots.h"
 #include "support/today_rig.h"
 #include "ui/dialogs/dialog_type.h"
+#include "support/patient_record_rig.h"
 #include "ui/views/account/mi_suscripcion/mi_suscripcion_view.h"
 #include "ui/views/account/more/more_view.h"
 #include "ui/views/agenda/agenda/agenda_view.h"
+#include "ui/views/agenda/booking_request/booking_request_view.h"
+#include "ui/views/availability/disponibilidad/disponibilidad_view.h"
 #include "ui/views/intake_forms/formularios_admision/formularios_admision_view.h"
+#include "ui/views/patients/patient_detail/patient_detail_view.h"
 #include "ui/views/patients/patients/patients_view.h"
 #include "ui/views/templates/marcos_terapeuticos/marcos_terapeuticos_view.h"
 #include "ui/views/templates/plantillas_nota/plantillas_nota_view.h"
@@ -57,7 +61,7 @@ struct PageCase {
     QByteArray path;
     QString notice;
     QStringList neverShown;
-    std::function<QWidget *()> make;
+    std::function<QWidget *(TodayRig &)> make;
 };
 
 const QMap<QString, PageCase> &pages()
@@ -67,37 +71,71 @@ const QMap<QString, PageCase> &pages()
          {"/api/app/plantillas-nota", QStringLiteral("plantillas-load-error"),
           {QStringLiteral("Todavía no tenés plantillas propias."), QStringLiteral("Tus plantillas"),
            QStringLiteral("TUS PLANTILLAS")},
-          [] { return new PlantillasNotaView; }}},
+          [](TodayRig &) { return new PlantillasNotaView; }}},
         {QStringLiteral("marcos"),
          {"/api/app/marcos-terapeuticos", QStringLiteral("marcos-load-error"),
           {QStringLiteral("Todavía no tenés marcos propios."), QStringLiteral("Tus marcos"),
            QStringLiteral("TUS MARCOS")},
-          [] { return new MarcosTerapeuticosView; }}},
+          [](TodayRig &) { return new MarcosTerapeuticosView; }}},
         {QStringLiteral("pacientes"),
          {"/api/app/pacientes", QStringLiteral("patients-load-error"),
           {QStringLiteral("0 pacientes"), QStringLiteral("0 PACIENTES"), QStringLiteral("Todavía no hay pacientes.")},
-          [] { return new PatientsView; }}},
+          [](TodayRig &) { return new PatientsView; }}},
         {QStringLiteral("cuenta"),
          {"/api/account/my-profile", QStringLiteral("more-load-error"),
           {QStringLiteral("Nombre del terapeuta"), QStringLiteral("disponibles")},
-          [] { return new MoreView; }}},
+          [](TodayRig &) { return new MoreView; }}},
         {QStringLiteral("hoy"),
          {"/api/app/reservation", QStringLiteral("today-error"),
           {QStringLiteral("Nombre del terapeuta"), QStringLiteral("Nombre del paciente"),
            QStringLiteral("Sin sesiones hoy"), QStringLiteral("Sin solicitudes de turno pendientes")},
-          [] { return new TodayView; }}},
+          [](TodayRig &) { return new TodayView; }}},
         {QStringLiteral("formularios"),
          {"/api/app/formulario-admision", QStringLiteral("formularios-load-error"),
           {QStringLiteral("Todavía no tienes formularios.")},
-          [] { return new FormulariosAdmisionView; }}},
+          [](TodayRig &) { return new FormulariosAdmisionView; }}},
         {QStringLiteral("creditos"),
          {"/api/app/creditos/mios", QStringLiteral("mi-suscripcion-load-error"),
           {QStringLiteral("Todavía no hay consumos"), QStringLiteral("CRÉDITOS DISPONIBLES")},
-          [] { return new MiSuscripcionView; }}},
+          [](TodayRig &) { return new MiSuscripcionView; }}},
         {QStringLiteral("agenda"),
          {"/api/app/staff/me", QStringLiteral("agenda-load-failed"), {QStringLiteral("0 sesiones")},
-          [] { return new AgendaView; }}},
+          [](TodayRig &) { return new AgendaView; }}},
     };
+    return all;
+}
+
+// The patient record of the practice's first patient, its uploads queue
+// standing empty.
+QWidget *patientRecord(TodayRig &rig)
+{
+    static testing_support::ScriptedUploads noUploads;
+    const QList<DevPaciente> practice = rig.server().store().pacientesOf(QString::fromLatin1(devdemo::professionalId));
+    PatientDetailViewModel::Services services = PatientDetailViewModel::Services::fromLocator();
+    services.uploads = &noUploads;
+    services.snackbar = [](const QString &) {};
+    const QString id = practice.isEmpty() ? QStringLiteral("nadie") : practice.first().id;
+    return new PatientDetailView(new PatientDetailViewModel(id, 0, services));
+}
+
+// Every page that must come back by itself with the connection: those above
+// and the ones whose failure reads differently (availability, the booking
+// request, the patient record).
+const QMap<QString, PageCase> &pagesBackWithTheConnection()
+{
+    static const QMap<QString, PageCase> all = [] {
+        QMap<QString, PageCase> every = pages();
+        every.insert(QStringLiteral("disponibilidad"),
+                     {"/api/app/staff/daily-availability", QStringLiteral("disponibilidad-load-error"), {},
+                      [](TodayRig &) { return new DisponibilidadView; }});
+        every.insert(QStringLiteral("solicitud"),
+                     {"/api/app/staff/pending-requests", QStringLiteral("booking-request-load-error"), {},
+                      [](TodayRig &) { return new BookingRequestView; }});
+        every.insert(QStringLiteral("paciente"),
+                     {"/api/app/sesiones", QStringLiteral("patient-load-error"), {QStringLiteral("Nombre del paciente")},
+                      patientRecord});
+        return every;
+    }();
     return all;
 }
 
@@ -140,7 +178,7 @@ struct Harness {
 
     void open(const PageCase &page)
     {
-        view = page.make();
+        view = page.make(rig);
         root.layout()->addWidget(view);
         root.setHasSidebar(desktop);
         testing_support::showScreen(&root, desktop ? QSize(1280, 800) : QSize(420, 800));
@@ -264,6 +302,12 @@ private slots:
         for (const QString &unknown : c.neverShown)
             for (const QString &text : texts)
                 QVERIFY2(!text.contains(unknown), qPrintable(text));
+        // Nothing to edit: the list stands alone, with no empty editor card beside its error.
+        QVERIFY(!h.shown(QStringLiteral("desktop-editor-placeholder")));
+        if (auto *split = h.shown(QStringLiteral("desktop-list-detail"))) {
+            QVERIFY(!h.shown(QStringLiteral("desktop-detail")));
+            QCOMPARE(h.shown(QStringLiteral("desktop-list"))->width(), split->width());
+        }
         // The server's own words, when it gave them, say why.
         if (fault == QLatin1String("500"))
             QVERIFY(h.shown(c.notice + QStringLiteral("-detail")));
@@ -313,13 +357,16 @@ private slots:
 
     // The server goes away while the page loads: it says so, and loads again
     // by itself once the server can be reached.
-    void aPageThatFailedOfflineReloadsWhenTheConnectionReturns_data() { addPageRows(pages().keys()); }
+    void aPageThatFailedOfflineReloadsWhenTheConnectionReturns_data()
+    {
+        addPageRows(pagesBackWithTheConnection().keys());
+    }
 
     void aPageThatFailedOfflineReloadsWhenTheConnectionReturns()
     {
         QFETCH(QString, page);
         QFETCH(bool, desktop);
-        const PageCase &c = pages().value(page);
+        const PageCase &c = pagesBackWithTheConnection().value(page);
         Harness h(desktop);
         h.rig.server().goAway();
         h.open(c);
@@ -338,6 +385,39 @@ private slots:
         QVERIFY(h.settled());
         QVERIFY(!h.viewModel()->pageLoadFailed());
         QVERIFY(!h.watch->isWatching());
+    }
+
+    // "Tu cuenta" loaded once, then a reload that fails: the error shows
+    // beside the profile, link and credits that were right, which stay.
+    void tuCuentaKeepsWhatItKnewWhenAReloadFails_data() { addPageRows({QStringLiteral("cuenta")}); }
+
+    void tuCuentaKeepsWhatItKnewWhenAReloadFails()
+    {
+        QFETCH(bool, desktop);
+        const PageCase &c = pages().value(QStringLiteral("cuenta"));
+        Harness h(desktop);
+        h.open(c);
+        QVERIFY(spinUntil([&] { return h.gets(c.path) > 0; }));
+        QVERIFY(h.settled());
+        auto *name = h.shown<TextLine>(QStringLiteral("more-display-name"));
+        QVERIFY(name);
+        const QString known = name->displayText();
+        QVERIFY(!known.isEmpty());
+
+        h.rig.faults().status(c.path, 500, 1);
+        const int before = h.gets(c.path);
+        testing_support::PersonWalk walk(&h.root);
+        QVERIFY2(walk.key(Qt::Key_F5), qPrintable(walk.why()));
+        QVERIFY(spinUntil([&] { return h.gets(c.path) > before && h.shown(c.notice) != nullptr; }));
+        QVERIFY(h.settled());
+        QVERIFY(h.shown(c.notice + QStringLiteral("-retry")));
+        name = h.shown<TextLine>(QStringLiteral("more-display-name"));
+        QVERIFY2(name, "the profile went out of sight with the failed reload");
+        QCOMPARE(name->displayText(), known);
+        QVERIFY(h.shown(QStringLiteral("more-admission-link")));
+        QVERIFY_GEOMETRY(&h.root);
+        testing_support::saveScreenshot(&h.root, QStringLiteral("more-reload-failed-")
+                                                     + (desktop ? QStringLiteral("desktop") : QStringLiteral("compact")));
     }
 
     // A draft the server finishes while Hoy is open: its row stops reading

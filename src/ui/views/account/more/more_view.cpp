@@ -136,9 +136,10 @@ void MoreCompact::sync()
     MoreViewModel *vm = _vm;
     QPointer<MoreViewModel> guard(vm);
     QList<QWidget *> parts;
-    // A profile that did not load shows no name, link or balance it does not know.
-    const bool failed = vm->pageLoadFailed();
-    if (failed)
+    // A profile that did not load shows no name, link or balance it does not
+    // know; after a good load, a failed reload keeps what was right in view.
+    const bool failed = vm->pageLoadFailed() && !vm->profileKnown();
+    if (vm->pageLoadFailed())
         parts << new LoadFailedNotice(vm, {.name = QStringLiteral("more-load-error"),
                                            .message = QStringLiteral("No se pudo cargar el perfil.")});
 

@@ -112,6 +112,11 @@ bool BookingRequestViewModel::submitting() const
     return busy(QString::fromLatin1(kSubmit));
 }
 
+QString BookingRequestViewModel::pageLoadKey() const
+{
+    return QString::fromLatin1(kContent);
+}
+
 bool BookingRequestViewModel::loadError() const
 {
     return hasErrorFor(QString::fromLatin1(kContent)) && !loading();

@@ -102,6 +102,8 @@ public:
     // ---- Operations -----------------------------------------------------------------
     core::Task<> load();
     core::Task<> reload() override { return load(); }
+    // The requests load under "content" and keep their failure there.
+    QString pageLoadKey() const override;
     core::Task<> showAllPendingRequests();
     core::Task<> selectIndex(int position);
     void toggleIntake();

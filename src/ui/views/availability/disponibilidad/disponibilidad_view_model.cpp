@@ -292,6 +292,9 @@ core::Task<> DisponibilidadViewModel::load()
         if (!_drafts.contains(date))
             missing << date;
     if (missing.isEmpty()) {
+        // Every date of this week is held: nothing of it failed to load.
+        _loadFailed = false;
+        clearErrorFor(loadKey());
         notifyListeners();
         co_return;
     }
@@ -304,10 +307,10 @@ core::Task<> DisponibilidadViewModel::load()
     co_await runBusy(key, std::move(work));
     if (!alive)
         co_return;
-    if (hasErrorFor(key)) {
-        _loadFailed = true;
-        clearErrorFor(key);
-    }
+    // The failure stays under the page's key until the next load: the page
+    // shows it, and a load that failed for want of a connection runs again
+    // by itself once the server can be reached.
+    _loadFailed = hasErrorFor(key);
     notifyListeners();
 }
 

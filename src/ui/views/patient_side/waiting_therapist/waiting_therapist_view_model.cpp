@@ -1,6 +1,5 @@
 #include "ui/views/patient_side/waiting_therapist/waiting_therapist_view_model.h"
 
-#include "core/http_failure.h"
 #include "core/navigation_service.h"
 #include "core/service_locator.h"
 #include "platform/url_launcher.h"
@@ -140,8 +139,13 @@ core::Task<> WaitingTherapistViewModel::reload()
     // Had a therapist turned up, the page would have been replaced.
     if (!alive || _errorText)
         co_return;
-    _checkedText = QStringLiteral("Revisamos de nuevo: todavía no hay un terapeuta vinculado a tu cuenta.");
+    _checkedText = nobodyLinkedText();
     notifyListeners();
+}
+
+QString WaitingTherapistViewModel::uncheckedText(const std::exception_ptr &why)
+{
+    return QStringLiteral("No pudimos revisar si ya tenés un terapeuta vinculado. ") + ApiService::messageFrom(why);
 }
 
 core::Task<> WaitingTherapistViewModel::_fetch()
@@ -152,10 +156,8 @@ core::Task<> WaitingTherapistViewModel::_fetch()
     std::optional<QString> failure;
     try {
         co_await _route();
-    } catch (const core::HttpFailure &error) {
-        failure = ApiService::messageFrom(error);
-    } catch (const std::exception &error) {
-        failure = QString::fromUtf8(error.what());
+    } catch (...) {
+        failure = ApiService::messageFrom(std::current_exception());
     }
     if (!alive || !failure)
         co_return;
@@ -169,9 +171,15 @@ core::Task<> WaitingTherapistViewModel::_route()
     co_await _flow.loadPatientPortal(&_booking);
     if (!alive)
         co_return;
-    // Still nobody: this page stays.
-    if (!_flow.professional && !_flow.hasIntakeTarget())
+    // Still nobody: this page stays. When the server was never reached,
+    // nobody is known to be missing: the page says it could not check.
+    if (!_flow.professional && !_flow.hasIntakeTarget()) {
+        if (const std::exception_ptr unreached = _flow.portalLoadFailure()) {
+            _errorText = uncheckedText(unreached);
+            notifyListeners();
+        }
         co_return;
+    }
     QString route;
     if (_flow.hasIntakeTarget() && !_flow.hasCompletedIntake)
         route = QString::fromLatin1(Routes::clientPendingIntakeView);

@@ -28,6 +28,9 @@ public:
     using Country = utils::TherapistCountry;
     static QString contentKey() { return QStringLiteral("content"); }
     static QString whatsAppFailedText() { return QStringLiteral("No pudimos abrir WhatsApp. Probá de nuevo."); }
+    static QString nobodyLinkedText() { return QStringLiteral("Revisamos de nuevo: todavía no hay un terapeuta vinculado a tu cuenta."); }
+    // A check that never reached the server: that it could not check, why and what to do.
+    static QString uncheckedText(const std::exception_ptr &why);
 
     explicit WaitingTherapistViewModel(QObject *parent = nullptr);
 

@@ -21,6 +21,8 @@
 #include "ui/widgets/common/input_frame.h"
 #include "ui/widgets/common/layout_host.h"
 #include "ui/widgets/common/reload_key.h"
+#include "ui/widgets/common/load_failed_notice.h"
+#include "ui/widgets/common/phone_input.h"
 #include "ui/widgets/common/segmented_tabs.h"
 #include "ui/widgets/common/source_chip.h"
 #include "ui/widgets/common/status_chip.h"
@@ -488,8 +490,8 @@ QWidget *PatientDetailView::buildCompact()
     ask.height = 48;
     ask.fullWidth = true;
     ask.onPressed = [this] { core::spawn(_viewModel->askAi(), "PatientDetailViewModel.askAi"); };
-    auto *askButton = new AppButton(ask);
-    askButton->setObjectName(QStringLiteral("patient-ask-ai"));
+    _ask = new AppButton(ask);
+    _ask->setObjectName(QStringLiteral("patient-ask-ai"));
 
     SegmentedTabs::Params tabs;
     tabs.labels = PatientDetailViewModel::secciones();
@@ -508,7 +510,7 @@ QWidget *PatientDetailView::buildCompact()
 
     AppScreen::Params screen;
     screen.titleBar = _titleBar;
-    screen.children = {_recap, askButton, _tabs, _section, _config};
+    screen.children = {_recap, _ask, _tabs, _section, _config};
     screen.bottomNavigation = new AppBottomNav(nav);
     screen.onRefresh = [this]() -> core::Task<> { return _viewModel->refreshTimeline(); };
     _screen = new AppScreen(screen);
@@ -523,6 +525,7 @@ QWidget *PatientDetailView::buildConfigForm()
     auto *apellido = boundLine(_apellido, QStringLiteral("patient-apellido"), QString());
     auto *telefono = boundLine(_telefono, QStringLiteral("patient-telefono"), QString());
     telefono->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+    acceptPhoneOnly(telefono);
     auto *email = boundLine(_email, QStringLiteral("patient-email"), QString());
     email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
     auto *precio = boundLine(_precio, QStringLiteral("patient-precio"), QStringLiteral("2.500"));
@@ -585,8 +588,12 @@ void PatientDetailView::refreshCompact()
     PatientDetailViewModel &vm = *_viewModel;
     const bool bones = vm.showBones();
 
+    // A record that could not be read shows its failure alone (see the desktop layout).
+    const bool unreadable = vm.recordUnreadable();
     CollapsingTitleBar::Params bar = _titleBar->params();
-    bar.title = vm.nombreCompleto().isEmpty() && bones ? QStringLiteral("Nombre del paciente") : vm.nombreCompleto();
+    bar.title = unreadable                                  ? QStringLiteral("Ficha del paciente")
+                : vm.nombreCompleto().isEmpty() && bones ? QStringLiteral("Nombre del paciente")
+                                                         : vm.nombreCompleto();
     bar.subtitle = vm.profileSummary().isEmpty() && bones ? QStringLiteral("En terapia desde marzo · 12 sesiones · SOAP")
                                                           : vm.profileSummary();
     // The last session at the bar's right: its date and time on one line, the
@@ -647,9 +654,11 @@ void PatientDetailView::refreshCompact()
     }
 
     _tabs->setSelectedIndex(vm.seccion());
+    _tabs->setVisible(!unreadable);
+    _ask->setVisible(!unreadable);
 
     // The section.
-    const bool failed = vm.hasError() && vm.nombreCompleto().isEmpty() && vm.seccion() != 2;
+    const bool failed = unreadable;
     const bool showConfig = !bones && !failed && vm.seccion() == 2;
     _config->setVisible(showConfig);
     if (bones) {
@@ -661,10 +670,9 @@ void PatientDetailView::refreshCompact()
             return new AppSkeleton(skeleton);
         });
     } else if (failed) {
-        _section->fillFor(QStringLiteral("failed"), [] {
-            auto *line = text(QStringLiteral("No se pudo cargar el paciente."), AppTextStyles::body(), PaletteRole::textMuted);
-            line->setObjectName(QStringLiteral("patient-load-error"));
-            return line;
+        _section->fillFor(QStringLiteral("failed"), [this] {
+            return new LoadFailedNotice(_viewModel, {.name = QStringLiteral("patient-load-error"),
+                                                     .message = QStringLiteral("No se pudo cargar el paciente.")});
         });
     } else if (vm.seccion() == 0 && vm.timeline().isEmpty()) {
         _section->fillFor(QStringLiteral("empty"), [] {

@@ -81,6 +81,7 @@ private:
     // The last-session label the bar's trailing end was built for.
     QString _titleBarTrailing;
     WidgetSlot *_recap = nullptr;
+    AppButton *_ask = nullptr;
     SegmentedTabs *_tabs = nullptr;
     WidgetSlot *_section = nullptr;
     QWidget *_config = nullptr;

@@ -208,12 +208,14 @@ core::Task<> PatientDetailViewModel::_fetch()
             _timeline.prepend(withUploadStatus(pendingSessionItem(pending.sesionId)));
         }
         // 7.
-        clearErrorFor(modelKey());
+        clearErrorFor(contentKey);
         loaded = true;
     } catch (...) {
         if (!alive)
             co_return;
-        setErrorFor(modelKey(), std::current_exception());
+        // Under the page's own key: the notice shows it, and a load that
+        // failed for want of a connection runs again when the server is back.
+        setErrorFor(contentKey, std::current_exception());
     }
     if (loaded) {
         // 8: templates, then frameworks; a failure keeps what is held and ends the step.
@@ -456,6 +458,10 @@ core::Task<> PatientDetailViewModel::startSession()
     if (!_pacienteId)
         co_return;
     const QString pacienteId = *_pacienteId;
+    // A record that was never read cannot tell whether there is consent, and
+    // a patient that is gone cannot be recorded.
+    if (!recordLoaded())
+        co_return;
     if (!_consentimientoNotas) {
         core::DialogRequest request;
         request.title = kConsentTitle;

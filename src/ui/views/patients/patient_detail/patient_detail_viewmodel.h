@@ -199,9 +199,17 @@ public:
     // ---- Operations ------------------------------------------------------------------------
     core::Task<> load();
     core::Task<> refresh();
-    // The patient's load busies "content"; its failure and a save's share the
-    // model's own key, so a failed save never counts as a failed page.
+    // The patient's load busies "content" and records its failure there; a
+    // save's failure goes under the model's own key, so a failed save never
+    // counts as a failed page nor a failed load as a failed save.
     QString pageLoadKey() const override { return contentKey; }
+    // The record was read from the server at least once: its name, consent
+    // and settings are known, so its doors (a recording, the assistant, the
+    // data form) can open.
+    bool recordLoaded() const { return _recordRevision > 0; }
+    // The last load failed and no record was ever read: the page shows the
+    // failure alone, with none of the doors of a record it does not know.
+    bool recordUnreadable() const { return pageLoadFailed() && !recordLoaded(); }
     core::Task<> reload() override { return refresh(); }
     // Pull-to-refresh: reloads only while the timeline is shown.
     core::Task<> refreshTimeline();

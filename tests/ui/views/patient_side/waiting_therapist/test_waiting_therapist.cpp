@@ -4,6 +4,9 @@
 #include "fakes/fake_url_launcher.h"
 #include "routing/routes.h"
 #include "support/intake_rig.h"
+#include "support/geometry_check.h"
+#include "support/person_walk.h"
+#include "support/screenshots.h"
 #include "ui/widgets/common/app_button.h"
 #include "ui/widgets/common/text_line.h"
 #include "utils/therapist_whatsapp.h"
@@ -133,6 +136,103 @@ private slots:
             return rig.navigation->currentRoute() == QLatin1String(Routes::clientPendingIntakeView);
         }));
         QCOMPARE(rig.navigation->pageStack().size(), 1);
+    }
+
+    // "Actualizar" says what the check found, and only what it found: with
+    // the server up and nobody linked, that nobody is linked yet; with the
+    // server away or failing, that it could not check, why and what to do
+    // (never that it checked); once a therapist is linked, the patient goes on.
+    void actualizarSaysWhatTheCheckFound_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("checked");
+        QTest::addColumn<QString>("route");
+        const QString unchecked = QStringLiteral("No pudimos revisar si ya tenés un terapeuta vinculado. ");
+        const QString waiting = QString::fromLatin1(Routes::waitingTherapistView);
+        QTest::newRow("up, nobody linked") << "up" << QString() << WaitingTherapistViewModel::nobodyLinkedText() << waiting;
+        QTest::newRow("away")
+            << "away"
+            << unchecked + QStringLiteral("No se pudo conectar con el servidor. Revisá tu conexión e intentá de nuevo.")
+            << QString() << waiting;
+        QTest::newRow("failing without words")
+            << "502"
+            << unchecked
+                   + QStringLiteral("El servidor tuvo un problema y no pudo completar la solicitud. Intentá de nuevo en unos minutos.")
+            << QString() << waiting;
+        QTest::newRow("an unreadable answer")
+            << "unreadable" << unchecked + QStringLiteral("El servidor respondió algo que no se pudo leer. Intentá de nuevo en unos minutos.")
+            << QString() << waiting;
+        QTest::newRow("linked") << "linked" << QString() << QString() << QString::fromLatin1(Routes::clientPendingIntakeView);
+    }
+
+    void actualizarSaysWhatTheCheckFound()
+    {
+        QFETCH(QString, server);
+        QFETCH(QString, error);
+        QFETCH(QString, checked);
+        QFETCH(QString, route);
+        IntakeRig rig;
+        rig.signIn(devdemo::unassignedPatientEmail);
+        rig.navigation->clearStackAndShow(QString::fromLatin1(Routes::waitingTherapistView));
+        rig.window->show();
+        QVERIFY(spinUntil([&] { return rig.navigation->currentPage() != nullptr; }));
+        auto *view = qobject_cast<WaitingTherapistView *>(rig.navigation->currentPage());
+        QVERIFY(view);
+        QVERIFY(spinUntil([&] { return !view->viewModel()->anyBusy(); }));
+
+        const QByteArray portal = "/api/app/public-booking/patient-portal";
+        if (server == QLatin1String("away"))
+            rig.server.goAway();
+        else if (server == QLatin1String("502"))
+            rig.server.faults().answerNext(portal, DevReply::text(502, "<html><body>Bad Gateway</body></html>", "text/html"));
+        else if (server == QLatin1String("unreadable"))
+            rig.server.faults().answerNext(portal, DevReply::text(200, "{\"professional\": ", "application/json"));
+        else if (server == QLatin1String("linked")) {
+            const auto user = rig.server.store().userBySignInName(QString::fromLatin1(devdemo::unassignedPatientEmail));
+            QVERIFY(user);
+            rig.server.store().setCare(DevPatientCare{user->id, QString::fromLatin1(devdemo::professionalId), false});
+        }
+        const int asked = int(rig.server.requestsTo(portal).size());
+
+        testing_support::PersonWalk walk(rig.window.get());
+        QVERIFY2(walk.click(QStringLiteral("waiting-therapist-reload")), qPrintable(walk.why()));
+        if (route != QString::fromLatin1(Routes::waitingTherapistView)) {
+            QVERIFY(spinUntil([&] { return rig.navigation->currentRoute() == route; }));
+            QCOMPARE(rig.navigation->pageStack().size(), 1);
+            return;
+        }
+        QVERIFY(spinUntil([&] {
+            return !view->viewModel()->anyBusy() && (view->viewModel()->errorText() || view->viewModel()->checkedText());
+        }));
+        if (server != QLatin1String("away"))
+            QCOMPARE(int(rig.server.requestsTo(portal).size()), asked + 1);
+        QCOMPARE(rig.navigation->currentRoute(), route);
+        QCoreApplication::processEvents();
+        auto *errorLine = view->findChild<TextLine *>(QStringLiteral("waiting-therapist-error"));
+        auto *checkedLine = view->findChild<TextLine *>(QStringLiteral("waiting-therapist-checked"));
+        QCOMPARE(errorLine->isVisible(), !error.isEmpty());
+        QCOMPARE(checkedLine->isVisible(), !checked.isEmpty());
+        if (!error.isEmpty()) {
+            QCOMPARE(errorLine->text(), error);
+            QVERIFY2(!walk.shows(WaitingTherapistViewModel::nobodyLinkedText()), qPrintable(walk.describe()));
+        }
+        if (!checked.isEmpty())
+            QCOMPARE(checkedLine->text(), checked);
+        if (server == QLatin1String("away")) {
+            for (const bool dark : {false, true}) {
+                testing_support::ScreenTheme theme(dark);
+                rig.window->update();
+                QCoreApplication::processEvents();
+                testing_support::saveScreenshot(rig.window.get(), QStringLiteral("waiting-therapist-unchecked-")
+                                                                      + (dark ? QStringLiteral("dark") : QStringLiteral("light")));
+            }
+            // Back with the server, the same press checks and says so.
+            rig.server.comeBack();
+            QVERIFY2(walk.click(QStringLiteral("waiting-therapist-reload")), qPrintable(walk.why()));
+            QVERIFY(spinUntil([&] { return view->viewModel()->checkedText().has_value() && !view->viewModel()->anyBusy(); }));
+            QVERIFY(!view->viewModel()->errorText());
+        }
     }
 
     void aFailureWhileRoutingShowsItsText()

@@ -5,6 +5,8 @@
 
 #include "support/geometry_check.h"
 #include "support/patient_record_rig.h"
+#include "support/person_walk.h"
+#include "support/screenshots.h"
 
 #include "ui/views/patients/patient_detail/patient_detail_view.h"
 #include "ui/views/patients/patient_detail/timeline_plan.h"
@@ -17,6 +19,8 @@
 #include "ui/widgets/shell/app_bottom_nav.h"
 #include "ui/widgets/shell/desktop_shell_scope.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QPointer>
 #include <QRegularExpression>
@@ -80,6 +84,15 @@ QString seedFourQuestionIntake(PatientRecordRig &rig, const QString &pacienteId)
     return rig.addIntake(pacienteId);
 }
 
+// The widget named `name` that a person sees in `scope`; null when none shows.
+QWidget *shownIn(QWidget *scope, const QString &name)
+{
+    for (QWidget *widget : scope->findChildren<QWidget *>(name))
+        if (widget->isVisibleTo(scope) && widget->isVisible())
+            return widget;
+    return nullptr;
+}
+
 } // namespace
 
 class TestPatientDetailView : public QObject
@@ -95,6 +108,11 @@ private slots:
     void desktopBlocksAreLaidOutByTheWidth();
     void fourAnswersArePaired();
     void firstLoadShowsTheSkeletonWithoutStartingASession();
+    void aPatientThatIsGoneSaysSoAndOffersNoDoor_data();
+    void aPatientThatIsGoneSaysSoAndOffersNoDoor();
+    void thePhoneTakesNoLetters_data();
+    void thePhoneTakesNoLetters();
+    void aLongNameKeepsGuardarUnderThePointer();
     void narrowingKeepsSectionAndTypedText();
     void twoRecordsOnTheStack();
     void paneUnfoldsTheWholeHistoryKeepingItsRows();
@@ -310,6 +328,113 @@ void TestPatientDetailView::firstLoadShowsTheSkeletonWithoutStartingASession()
     start = window.view->findChild<AppButton *>(QStringLiteral("patient-start-session"));
     QVERIFY(bool(start->params().onPressed));
     QCOMPARE(window.view->findChild<TextLine *>(QStringLiteral("desktop-page-title"))->text(), QStringLiteral("Elena Ruiz"));
+}
+
+void TestPatientDetailView::aPatientThatIsGoneSaysSoAndOffersNoDoor_data()
+{
+    QTest::addColumn<bool>("desktop");
+    QTest::newRow("desktop") << true;
+    QTest::newRow("compact") << false;
+}
+
+// A patient deleted from another copy: the record says it could not load it
+// and why, in the server's words; it offers no retry (loading again cannot
+// work), no recording (it would ask for a consent nobody could read), no
+// assistant and no tabs of a record it does not have.
+void TestPatientDetailView::aPatientThatIsGoneSaysSoAndOffersNoDoor()
+{
+    QFETCH(bool, desktop);
+    PatientRecordRig rig;
+    RecordWindow window(rig);
+    const QString gone = QStringLiteral("3f2a9c4e-0000-4000-8000-00000000dead");
+    window.open(gone, 0, desktop, desktop ? QSize(1280, 800) : QSize(420, 800));
+    QVERIFY(spinUntil([&] { return window.view->viewModel()->pageLoadFailed(); }));
+    window.settle();
+    QWidget *scope = &window.scope;
+    QVERIFY(shownIn(scope, QStringLiteral("patient-load-error")));
+    auto *message = qobject_cast<TextLine *>(shownIn(scope, QStringLiteral("patient-load-error-message")));
+    QVERIFY(message);
+    QCOMPARE(message->text(), QStringLiteral("No se pudo cargar el paciente."));
+    auto *detail = qobject_cast<TextLine *>(shownIn(scope, QStringLiteral("patient-load-error-detail")));
+    QVERIFY(detail);
+    QCOMPARE(detail->text(), QStringLiteral("No encontramos ese paciente."));
+    for (const char *door : {"patient-load-error-retry", "patient-start-session", "patient-ask-ai", "patient-tab-timeline",
+                             "patient-tab-config", "patient-save", "patient-nombre"})
+        QVERIFY2(!shownIn(scope, QString::fromLatin1(door)), door);
+    QVERIFY_GEOMETRY(scope);
+    for (const bool dark : {false, true}) {
+        ScreenTheme theme(dark);
+        scope->update();
+        window.settle();
+        saveScreenshot(scope, QStringLiteral("patient-gone-") + (desktop ? QStringLiteral("desktop-") : QStringLiteral("compact-"))
+                                  + theme.name());
+    }
+}
+
+void TestPatientDetailView::thePhoneTakesNoLetters_data()
+{
+    QTest::addColumn<bool>("desktop");
+    QTest::newRow("desktop") << true;
+    QTest::newRow("compact") << false;
+}
+
+// Typed by a person into the record's "Teléfono": letters never get in, and
+// what is saved is the number.
+void TestPatientDetailView::thePhoneTakesNoLetters()
+{
+    QFETCH(bool, desktop);
+    PatientRecordRig rig;
+    const QString id = rig.newPatient(QStringLiteral("Elena Ruiz"));
+    RecordWindow window(rig);
+    window.open(id, 2, desktop, desktop ? QSize(1280, 800) : QSize(420, 900));
+    QVERIFY(spinUntil([&] { return window.view->viewModel()->recordLoaded(); }));
+    window.settle();
+    PersonWalk walk(&window.scope);
+    QVERIFY2(walk.click(QStringLiteral("patient-telefono")), qPrintable(walk.why()));
+    QVERIFY(walk.type(QStringLiteral("+598 9a9-12b3 (x4)")));
+    QCOMPARE(window.view->telefonoController()->text(), QStringLiteral("+598 99-123 (4)"));
+    QVERIFY2(walk.click(QStringLiteral("patient-save")), qPrintable(walk.why()));
+    QVERIFY(spinUntil([&] { return rig.lastBody("PUT", "/api/app/pacientes/") != "<none>"; }));
+    QVERIFY(spinUntil([&] { return !window.view->viewModel()->busy(PatientDetailViewModel::submitKey); }));
+    const QJsonObject body = QJsonDocument::fromJson(rig.lastBody("PUT", "/api/app/pacientes/")).object();
+    QCOMPARE(body.value(QStringLiteral("telefono")).toString(), QStringLiteral("+598 99-123 (4)"));
+}
+
+// A name saved much longer than the header holds: the header keeps to one
+// line, so "Guardar" stays where it was pressed.
+void TestPatientDetailView::aLongNameKeepsGuardarUnderThePointer()
+{
+    PatientRecordRig rig;
+    const QString id = rig.newPatient(QStringLiteral("Elena Ruiz"));
+    RecordWindow window(rig);
+    window.open(id, 2, true, QSize(1280, 800));
+    QVERIFY(spinUntil([&] { return window.view->viewModel()->recordLoaded(); }));
+    window.settle();
+    PersonWalk walk(&window.scope);
+    const auto saveAt = [&] {
+        QWidget *save = shownIn(&window.scope, QStringLiteral("patient-save"));
+        return save ? save->mapTo(&window.scope, save->rect().center()) : QPoint(-1, -1);
+    };
+    const QPoint before = saveAt();
+    QVERIFY(before.y() > 0);
+    QVERIFY2(walk.click(QStringLiteral("patient-nombre")), qPrintable(walk.why()));
+    QVERIFY(walk.key(Qt::Key_A, Qt::ControlModifier));
+    const QString longName = QStringLiteral("Elena María de los Ángeles Concepción Inmaculada del Rosario Fernández");
+    QVERIFY(walk.type(longName));
+    QVERIFY2(walk.click(QStringLiteral("patient-apellido")), qPrintable(walk.why()));
+    QVERIFY(walk.key(Qt::Key_A, Qt::ControlModifier));
+    QVERIFY(walk.type(QStringLiteral("Ruiz Echeverría Larrañaga Oyarzábal Goicoechea Etcheverry")));
+    const int revision = window.view->viewModel()->recordRevision();
+    QVERIFY2(walk.click(QStringLiteral("patient-save")), qPrintable(walk.why()));
+    QVERIFY(spinUntil([&] { return window.view->viewModel()->recordRevision() > revision; }));
+    window.settle();
+    QVERIFY(window.view->viewModel()->nombreCompleto().startsWith(longName));
+    QCOMPARE(saveAt(), before);
+    auto *title = qobject_cast<TextLine *>(shownIn(&window.scope, QStringLiteral("desktop-page-title")));
+    QVERIFY(title);
+    QCOMPARE(title->text(), window.view->viewModel()->nombreCompleto());
+    QVERIFY(title->isElided());
+    QVERIFY_GEOMETRY(&window.scope);
 }
 
 void TestPatientDetailView::narrowingKeepsSectionAndTypedText()

@@ -64,6 +64,7 @@ private slots:
     void loadsSessionsNotesAndAGeneralNoteLast();
     void aFailedNoteCountsAsNone();
     void aFailedPatientRequestsNothingMore();
+    void aPatientThatIsGoneOpensNothing();
     void aFailedTemplateListSkipsFrameworks();
     void pendingSessionsGoInFrontInReverseQueueOrder();
     void uploadOverlayAcrossTheSixStatesAndAfterTheQueueDropsIt_data();
@@ -97,7 +98,7 @@ void TestPatientDetailViewModel::loadsSessionsNotesAndAGeneralNoteLast()
     auto *model = rig.model(id);
     QSignalSpy notified(model, &core::BaseViewModel::changed);
     runSync(model->load());
-    QVERIFY(!model->hasError());
+    QVERIFY(!model->pageLoadFailed());
     QCOMPARE(model->nombreCompleto(), QStringLiteral("Elena Ruiz"));
     QCOMPARE(model->nombreValue(), std::optional<QString>(QStringLiteral("Elena")));
     const QList<TimelineItem> &timeline = model->timeline();
@@ -130,7 +131,7 @@ void TestPatientDetailViewModel::aFailedNoteCountsAsNone()
     rig.faults().status(QByteArray("/api/app/nota-clinica/") + b.toUtf8(), 500);
     auto *model = rig.model(id);
     runSync(model->load());
-    QVERIFY(!model->hasError());
+    QVERIFY(!model->pageLoadFailed());
     QCOMPARE(model->timeline().size(), 4);
     QVERIFY(model->timeline().at(0).hasNote);
     QVERIFY(!model->timeline().at(1).hasNote);
@@ -145,7 +146,10 @@ void TestPatientDetailViewModel::aFailedPatientRequestsNothingMore()
     rig.faults().status(QByteArray("/api/app/pacientes/") + id.toUtf8(), 500);
     auto *model = rig.model(id);
     runSync(model->load());
-    QVERIFY(model->hasError());
+    QVERIFY(model->pageLoadFailed());
+    QVERIFY(model->recordUnreadable());
+    // A failed load is no failed save: the form's "No se pudo guardar" stays away.
+    QVERIFY(!model->hasError());
     QVERIFY(model->timeline().isEmpty());
     QVERIFY(model->nombreCompleto().isEmpty());
     QCOMPARE(rig.count("GET", "/api/app/sesiones"), 0);
@@ -154,8 +158,38 @@ void TestPatientDetailViewModel::aFailedPatientRequestsNothingMore()
     QCOMPARE(rig.count("GET", "/api/app/respuesta-formulario-admision"), 0);
     // The next load that works clears the error.
     runSync(model->load());
-    QVERIFY(!model->hasError());
+    QVERIFY(!model->pageLoadFailed());
     QVERIFY(!model->nombreCompleto().isEmpty());
+}
+
+// A patient deleted elsewhere: the page knows why it has no record, and the
+// record's doors stay shut (no consent asked for on a record never read, no
+// recording, nothing sent).
+void TestPatientDetailViewModel::aPatientThatIsGoneOpensNothing()
+{
+    PatientRecordRig rig;
+    QStringList opened;
+    rig.app.pages = [&](const QString &path, const QVariant &) -> QWidget * {
+        opened.append(path);
+        return nullptr;
+    };
+    // The server knows no patient by this id any more (deleted from another copy).
+    const QString id = QStringLiteral("3f2a9c4e-0000-4000-8000-00000000dead");
+    QVERIFY(!rig.server().store().pacienteById(id));
+    auto *model = rig.model(id);
+    runSync(model->load());
+    QVERIFY(model->pageLoadFailed());
+    QVERIFY(model->recordUnreadable());
+    QCOMPARE(ApiService::messageFrom(model->exceptionFor(model->pageLoadKey())), QStringLiteral("No encontramos ese paciente."));
+
+    rig.server().clearRequests();
+    rig.consentAnswer = true;
+    runSync(model->startSession());
+    QVERIFY(rig.consentRequests.isEmpty());
+    QVERIFY(rig.snackbars.isEmpty());
+    QCOMPARE(rig.count("PUT", "/api/app/pacientes/"), 0);
+    QCOMPARE(rig.count("POST", "/api/app/pacientes/"), 0);
+    QVERIFY(!opened.contains(QStringLiteral("/session-recording-view")));
 }
 
 void TestPatientDetailViewModel::aFailedTemplateListSkipsFrameworks()
@@ -166,7 +200,7 @@ void TestPatientDetailViewModel::aFailedTemplateListSkipsFrameworks()
     rig.faults().status("/api/app/plantillas-nota", 500);
     auto *model = rig.model(id);
     runSync(model->load());
-    QVERIFY(!model->hasError());
+    QVERIFY(!model->pageLoadFailed());
     QCOMPARE(rig.count("GET", "/api/app/plantillas-nota"), 1);
     QCOMPARE(rig.count("GET", "/api/app/marcos-terapeuticos"), 0);
     QCOMPARE(model->plantillas().predeterminada(), QStringLiteral("Soap"));
@@ -393,6 +427,7 @@ void TestPatientDetailViewModel::aFailedSaveKeepsTheEdits()
     rig.faults().status(QByteArray("/api/app/pacientes/") + id.toUtf8(), 500);
     runSync(model->save());
     QVERIFY(model->hasError());
+    QVERIFY(!model->pageLoadFailed());
     QVERIFY(!model->busy(PatientDetailViewModel::submitKey));
     QCOMPARE(model->nombreValue(), std::optional<QString>(QStringLiteral("Elenita")));
     QCOMPARE(model->email(), QStringLiteral("e@correo.uy"));
