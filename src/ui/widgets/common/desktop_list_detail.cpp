@@ -56,13 +56,15 @@ DesktopListDetail::DesktopListDetail(Params params, QWidget *parent) : Responsiv
 
 void DesktopListDetail::setDetail(QWidget *detail)
 {
-    if (detail == _detail)
-        return;
-    if (_detail)
-        _detail->deleteLater();
-    _detail = detail;
-    if (detail)
-        _detailPane->layout()->addWidget(detail);
+    if (detail != _detail) {
+        if (_detail)
+            _detail->deleteLater();
+        _detail = detail;
+        if (detail)
+            _detailPane->layout()->addWidget(detail);
+    }
+    _detailPane->setVisible(detail != nullptr);
+    updateGeometry();
 }
 
 bool DesktopListDetail::oneColumnAt(double width) const
@@ -81,6 +83,12 @@ int DesktopListDetail::arrange(int width, bool apply) const
     const int gap = int(std::lround(_params.gap));
     if (apply)
         _oneColumn = oneColumn;
+    if (!_detail) {
+        const int listHeight = heightOf(_listPane, width);
+        if (apply)
+            place(_listPane, QRect(0, 0, width, listHeight));
+        return listHeight;
+    }
     if (oneColumn) {
         const int listHeight = heightOf(_listPane, width);
         const int detailHeight = heightOf(_detailPane, width);

@@ -35,7 +35,9 @@ public:
     // The holders of the two panes ("desktop-list", "desktop-detail").
     QWidget *listPane() const { return _listPane; }
     QWidget *detailPane() const { return _detailPane; }
-    // The editor side; replacing it keeps the holder.
+    // The editor side; replacing it keeps the holder. None (a list that could
+    // not load has nothing to edit): the list alone takes the whole width,
+    // with no empty editor card beside it.
     void setDetail(QWidget *detail);
     QWidget *detail() const { return _detail; }
 

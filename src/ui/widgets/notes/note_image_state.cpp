@@ -30,8 +30,11 @@ NoteImageState::NoteImageState(QString imagenId, std::optional<QString> url, Ref
     : QObject(parent), _imagenId(std::move(imagenId)), _url(nonEmpty(url)), _givenUrl(_url),
       _onRefrescar(std::move(onRefrescar)), _enEditor(enEditor)
 {
-    _failed = !_url;
     startDownload();
+    // A photo the note names without an address yet (a note reloaded or
+    // written again): its address is asked for, never shown as failed unasked.
+    if (!_url)
+        askForUrl();
 }
 
 NoteImageState::~NoteImageState()
@@ -53,11 +56,35 @@ void NoteImageState::setUrl(std::optional<QString> url)
         _givenUrl.reset();
         _url.reset();
         _image = QImage();
-        _failed = true;
         ++_downloadEpoch;
         _downloading = false;
+        askForUrl();
         emit changed();
     }
+}
+
+void NoteImageState::setOnRefrescar(Refresh onRefrescar)
+{
+    const bool had = bool(_onRefrescar);
+    _onRefrescar = std::move(onRefrescar);
+    if (!had && _onRefrescar && !_url && _failed && !_loading) {
+        askForUrl();
+        emit changed();
+    }
+}
+
+void NoteImageState::askForUrl()
+{
+    if (_loading)
+        return;
+    if (!_onRefrescar) {
+        // Nobody to ask: that is the failure.
+        _failed = true;
+        return;
+    }
+    _loading = true;
+    _failed = false;
+    core::spawn(runRetry(), "NoteImage.address");
 }
 
 void NoteImageState::startDownload()
@@ -103,10 +130,8 @@ void NoteImageState::retry()
 {
     if (_loading || !_onRefrescar)
         return;
-    _loading = true;
-    _failed = false;
+    askForUrl();
     emit changed();
-    core::spawn(runRetry(), "NoteImage.retry");
 }
 
 core::Task<> NoteImageState::runRetry()

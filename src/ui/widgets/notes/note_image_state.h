@@ -44,7 +44,8 @@ public:
 
     // The owner built it again with this address (empty counts as none).
     void setUrl(std::optional<QString> url);
-    void setOnRefrescar(Refresh onRefrescar) { _onRefrescar = std::move(onRefrescar); }
+    // A photo still without an address asks the new action for one.
+    void setOnRefrescar(Refresh onRefrescar);
     // "Reintentar": ignored while loading or without a refresh action.
     void retry();
 
@@ -60,6 +61,9 @@ signals:
 
 private:
     void startDownload();
+    // Asks the owner for an address (loading meanwhile); without a refresh
+    // action the photo is failed at once.
+    void askForUrl();
     core::Task<> download(QString url);
     core::Task<> runRetry();
 

@@ -1,6 +1,9 @@
 #include "ui/widgets/notes/note_save_failure.h"
 
+#include "ui/theme/app_icon.h"
 #include "ui/theme/app_text_styles.h"
+#include "ui/theme/lucide_icons.h"
+#include "ui/widgets/common/app_button.h"
 #include "ui/widgets/common/text_line.h"
 
 #include <QCoreApplication>
@@ -19,8 +22,17 @@ NoteSaveFailure::NoteSaveFailure(QWidget *parent) : QWidget(parent)
     _message->setObjectName(QStringLiteral("note-save-failure-text"));
     _detail = new TextLine(QString(), AppTextStyles::meta(), PaletteRole::textMuted);
     _detail->setObjectName(QStringLiteral("note-save-failure-detail"));
+    AppButton::Params action;
+    action.variant = AppButtonVariant::secondary;
+    action.size = AppButtonSize::small;
+    action.icon = AppIcon(LucideIcons::copy);
+    _action = new AppButton(action);
+    _action->setObjectName(QStringLiteral("note-save-failure-action"));
+    _action->setVisible(false);
     column->addWidget(_message);
     column->addWidget(_detail);
+    column->addSpacing(4);
+    column->addWidget(_action, 0, Qt::AlignLeft);
     setVisible(false);
 }
 
@@ -33,6 +45,17 @@ void NoteSaveFailure::setFailure(const QString &message, const QString &detail)
     setVisible(!message.isEmpty());
     if (appears)
         bringIntoView();
+}
+
+void NoteSaveFailure::setAction(const QString &label, std::function<void()> onPressed)
+{
+    if (label.isEmpty()) {
+        _action->setVisible(false);
+        return;
+    }
+    _action->setLabel(label);
+    _action->setOnPressed(std::move(onPressed));
+    _action->setVisible(true);
 }
 
 void NoteSaveFailure::setNotice(bool notice)

@@ -5,6 +5,9 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
+class AppButton;
 class TextLine;
 
 // Under an open section editor whose text did not reach the server: what
@@ -22,6 +25,10 @@ public:
     // The same place and form for a notice that is not a failure (text
     // recovered, a note reloaded under the editor): drawn in the accent.
     void setNotice(bool notice);
+    // When the text cannot be saved at all, the way to keep it: a copy
+    // button under the texts ("note-save-failure-action"); an empty label
+    // hides it.
+    void setAction(const QString &label, std::function<void()> onPressed);
 
 private:
     // Scrolls the page around it, once laid out, so the notice is read.
@@ -29,4 +36,5 @@ private:
 
     TextLine *_message;
     TextLine *_detail;
+    AppButton *_action;
 };

@@ -82,12 +82,18 @@ void FormulariosAdmisionDesktop::sync()
 
     // A new editor, with a new view model, for every change of selection.
     const std::optional<FormularioSeleccion> seleccion = _vm->seleccion();
-    const QString key = seleccion ? QStringLiteral("formulario-editor-") + seleccion->text() : QString();
+    // A list that did not load has nothing to edit: no empty card beside its error.
+    const bool sinDetalle = !seleccion && _vm->pageLoadFailed();
+    const QString key = seleccion    ? QStringLiteral("formulario-editor-") + seleccion->text()
+                        : sinDetalle ? QStringLiteral("-")
+                                     : QString();
     if (key == _detailKey)
         return;
     _detailKey = key;
     QWidget *previous = _split->detail();
-    if (!seleccion) {
+    if (sinDetalle) {
+        _split->setDetail(nullptr);
+    } else if (!seleccion) {
         _split->setDetail(new DesktopEditorPlaceholder);
     } else {
         FormulariosAdmisionViewModel *vm = _vm;

@@ -391,6 +391,14 @@ void SessionNoteCompact::refreshEditor()
     _editorSave->setLabel(_model->guardandoSeccion() ? QStringLiteral("Guardando") : QStringLiteral("Guardar"));
     const auto &fallo = _model->falloGuardado();
     _editorFailure->setFailure(fallo ? fallo->mensaje : QString(), fallo ? fallo->detalle : QString());
+    // Nothing can be saved any more: the text is offered to copy instead.
+    const bool eliminada = _model->notaEliminada();
+    QPointer<SessionNoteViewModel> model(_model);
+    _editorFailure->setAction(eliminada ? QStringLiteral("Copiar el texto") : QString(), [model] {
+        if (model)
+            model->copiarTextoDeSeccion();
+    });
+    _editorSave->setVisible(!eliminada);
     const auto &aviso = _model->avisoSeccion();
     _editorNotice->setFailure(aviso ? aviso->mensaje : QString(), aviso ? aviso->detalle : QString());
     refreshFormatBar(*editing);

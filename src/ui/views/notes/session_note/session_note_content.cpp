@@ -230,6 +230,22 @@ SessionNoteContent::SessionNoteContent(SessionNoteViewModel *model, bool desktop
     _errorBox->setObjectName(QStringLiteral("note-error-box"));
     column->addWidget(_errorBox);
 
+    // F5 or "Reintentar" could not reload the note: the note on screen stays,
+    // and says it may not be the latest.
+    _recargaText = new TextLine(QString(), AppTextStyles::body(), PaletteRole::text);
+    _recargaText->setObjectName(QStringLiteral("note-reload-error-message"));
+    AppButton::Params recargarOtraVez;
+    recargarOtraVez.label = QStringLiteral("Reintentar");
+    recargarOtraVez.variant = AppButtonVariant::secondary;
+    recargarOtraVez.size = AppButtonSize::small;
+    recargarOtraVez.onPressed = [this] { core::spawn(_model->recargar(), "SessionNoteContent.recargar"); };
+    auto *recargarOtraVezButton = new AppButton(recargarOtraVez);
+    recargarOtraVezButton->setObjectName(QStringLiteral("note-reload-retry"));
+    _recargaFallida = avisoCard(_recargaText, recargarOtraVezButton, true);
+    _recargaFallida->setObjectName(QStringLiteral("note-reload-error"));
+    _recargaFallida->setVisible(false);
+    column->addWidget(_recargaFallida);
+
     // Text this therapist typed and never saved, kept until the section is
     // opened again.
     _recuperadoText = new TextLine(QString(), AppTextStyles::body(), PaletteRole::text);
@@ -423,7 +439,7 @@ SessionNoteContent::SessionNoteContent(SessionNoteViewModel *model, bool desktop
     // Sections and suggestions are rebuilt as the note changes, each after
     // whatever was built before: Tab reads the note from the top all the same.
     core::FocusKeeper::keepOrder(this, [this, sectionsBox, extrasBox, privacy] {
-        return QList<QWidget *>{_stream,         _recuperado, _errorBox, _blockSinAudio, _blockError,  _blockSinNota, _blockCarga, _skeleton,
+        return QList<QWidget *>{_stream,         _recargaFallida, _recuperado, _errorBox, _blockSinAudio, _blockError,  _blockSinNota, _blockCarga, _skeleton,
                                 _versionBanner, _metaButtons, _risks,      sectionsBox, extrasBox,     privacy};
     });
     refresh();
@@ -467,6 +483,11 @@ void SessionNoteContent::refresh()
     _noteView->setVisible(showNote);
     _errorBox->setVisible(showNote && _model->errorLocal().has_value());
     _error->setText(_model->mensajeError());
+    const bool recargaFallida = showNote && _model->errorRecarga().has_value();
+    _recargaFallida->setVisible(recargaFallida);
+    if (recargaFallida)
+        _recargaText->setText(QStringLiteral("No se pudo actualizar la nota. ") + *_model->errorRecarga()
+                              + QStringLiteral(" Lo que ves es la nota como se cargó antes."));
     const QStringList recuperadas = showNote ? _model->seccionesRecuperadas() : QStringList();
     _recuperado->setVisible(!recuperadas.isEmpty());
     if (!recuperadas.isEmpty())
@@ -755,8 +776,17 @@ void SessionNoteContent::refreshEditorCard()
         _editorPosition->setText(QStringLiteral("Sección %1 de %2").arg(index + 1).arg(sections.size()));
     const bool guardando = _model->guardandoSeccion();
     const auto &fallo = _model->falloGuardado();
-    if (_editorFailure)
+    QPointer<SessionNoteViewModel> model(_model);
+    const bool eliminada = _model->notaEliminada();
+    if (_editorFailure) {
         _editorFailure->setFailure(fallo ? fallo->mensaje : QString(), fallo ? fallo->detalle : QString());
+        // Nothing can be saved any more: the text is offered to copy instead.
+        _editorFailure->setAction(eliminada ? QStringLiteral("Copiar el texto") : QString(), [model] {
+            if (model)
+                model->copiarTextoDeSeccion();
+        });
+    }
+    _editorSave->setVisible(!eliminada);
     const auto &aviso = _model->avisoSeccion();
     if (_editorNotice)
         _editorNotice->setFailure(aviso ? aviso->mensaje : QString(), aviso ? aviso->detalle : QString());
@@ -765,7 +795,6 @@ void SessionNoteContent::refreshEditorCard()
                                                                        : QStringLiteral("Guardar"));
     const bool inert =
         guardando || _model->preguntandoConflicto() || _model->busy(NotaGeneralEditing::busyDictado());
-    QPointer<SessionNoteViewModel> model(_model);
     _editorSave->setOnPressed(inert ? std::function<void()>() : std::function<void()>([model] {
         if (model)
             core::spawn(guardarSeccionDe(model), "SessionNoteContent.guardar");

@@ -61,6 +61,8 @@ private:
     QWidget *_blockSinNota = nullptr;
     QWidget *_blockCarga = nullptr;
     TextLine *_blockCargaText = nullptr;
+    QWidget *_recargaFallida = nullptr;
+    TextLine *_recargaText = nullptr;
     QWidget *_recuperado = nullptr;
     TextLine *_recuperadoText = nullptr;
     QWidget *_skeleton = nullptr;

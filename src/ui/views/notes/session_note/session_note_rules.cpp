@@ -33,6 +33,23 @@ QString textoDeFalloDeCarga(const std::exception_ptr &failure)
     return QStringLiteral("El servidor respondió algo que no se pudo leer.");
 }
 
+QString textoLeido(QString plainText)
+{
+    plainText.replace(QChar(0xFFFC), QStringLiteral(" (foto) "));
+    return plainText.trimmed();
+}
+
+bool esNoEncontrado(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const core::HttpFailure &http) {
+        return http.kind() == core::HttpFailureKind::badResponse && http.response() && http.response()->status == 404;
+    } catch (...) {
+    }
+    return false;
+}
+
 std::optional<QString> cuerpoDe(const models::ContenidoNotaDto &contenido, const QString &codigo)
 {
     for (const models::SeccionNotaDto &seccion : contenido.secciones())

@@ -58,6 +58,11 @@ std::optional<QString> cuerpoDe(const models::ContenidoNotaDto &contenido, const
 // What the note page says under "No se pudo cargar la nota.": the request's
 // own reason, or that the answer could not be read.
 QString textoDeFalloDeCarga(const std::exception_ptr &failure);
+// The server answered that what was asked for is not there (404): the
+// session was deleted, from this copy of the program or another.
+bool esNoEncontrado(const std::exception_ptr &failure);
+// A section's plain text as a person reads it: each photo named "(foto)".
+QString textoLeido(QString plainText);
 // A leave guard's answer once its screen is gone.
 core::Task<bool> leaveAllowed();
 

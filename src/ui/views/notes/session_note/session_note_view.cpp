@@ -50,7 +50,8 @@ SessionNoteView::SessionNoteView(SessionNoteViewModel *model, QWidget *parent) :
     auto *save = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);
     save->setContext(Qt::WidgetWithChildrenShortcut);
     connect(save, &QShortcut::activated, this, [this] {
-        if (_model->seccionEditando() && !_model->guardandoSeccion() && !_model->preguntandoConflicto())
+        if (_model->seccionEditando() && !_model->guardandoSeccion() && !_model->preguntandoConflicto()
+            && !_model->notaEliminada())
             core::spawn([](SessionNoteViewModel *m) -> core::Task<> { co_await m->guardarSeccion(); }(_model),
                         "SessionNoteView.guardar");
     });

@@ -64,13 +64,16 @@ class NavigationService;
 // overwritten unasked. A note load that began before the latest hub event of the
 // session is dropped, so a finished note announced by the hub stays.
 //
-// Its members are defined by concern: loading, live generation and the
-// transcript in session_note_view_model.cpp; section editing, saving, images
-// and citations in session_note_view_model_editing.cpp; text that did not
-// reach the server (another copy saved first, the session ended) in
-// session_note_view_model_unsaved_text.cpp; versions,
-// regeneration, approval and deletion in session_note_view_model_versions.cpp.
-// The rules they all apply are the free functions of session_note_rules.h.
+// Its members are defined by concern: start-up, loading, leaving and
+// disposal in session_note_view_model.cpp; following a note being written in
+// session_note_view_model_live.cpp; the texts and lists the page reads in
+// session_note_view_model_texts.cpp; the transcript panel in
+// session_note_view_model_transcript.cpp; section editing, saving, images and
+// citations in session_note_view_model_editing.cpp; text that did not reach
+// the server (another copy saved first, the session ended or was deleted) in
+// session_note_view_model_unsaved_text.cpp; versions, regeneration, approval
+// and deletion in session_note_view_model_versions.cpp. The rules they all
+// apply are the free functions of session_note_rules.h.
 class APP_EXPORT SessionNoteViewModel : public core::BaseViewModel, public NotaGeneralHost
 {
     Q_OBJECT
@@ -142,6 +145,9 @@ public:
     // Why the note could not be loaded, while no note is on screen: the
     // page shows it with "Reintentar" instead of a note or the no-note card.
     const std::optional<QString> &errorCarga() const { return _errorCarga; }
+    // Why the last F5 or "Reintentar" could not reload the note on screen,
+    // which stays as it was; cleared by the next load that works.
+    const std::optional<QString> &errorRecarga() const { return _errorRecarga; }
     bool realtimeConnected() const { return _realtimeConnected; }
     bool realtimeActive() const { return _realtimeActive; }
     const models::EtapasNotaDto &etapas() const { return _etapas; }
@@ -262,6 +268,14 @@ public:
     };
     const std::optional<FalloGuardado> &falloGuardado() const { return _falloGuardado; }
     core::Task<> cancelarEdicion();
+    // The note is no longer on the server (its session was deleted, from
+    // this copy or another): nothing typed can be saved, so the open
+    // section offers its text to copy instead of "Guardar".
+    bool notaEliminada() const { return _notaEliminada; }
+    // The open section's text as read (no markdown marks) to the clipboard.
+    void copiarTextoDeSeccion();
+    // What the open section says then.
+    static FalloGuardado falloNotaEliminada();
     // A notice over the open section's text that is not a failure: the text
     // was recovered from a session that ended, or the note was reloaded with
     // another copy's changes while this text stayed (the detail then quotes
@@ -368,6 +382,9 @@ private:
     core::Task<> _ofrecerCita(QString codigo, int offset, int length);
     void _escribirCuerpo(const QString &codigo, const QString &markdown);
     void _desdeEditor(const QString &codigo, NoteTextController *controller);
+    // The body "Cancelar" goes back to, and what counts as no change: that
+    // body after its round trip through the editor.
+    void _fijarCuerpoInicial(std::optional<QString> cuerpo);
     core::Task<bool> _save();
     core::Task<bool> _runSaves();
     void _sendPendingOnDispose();
@@ -427,6 +444,9 @@ private:
     QHash<QString, QString> _imagenUrls;
     std::optional<QString> _errorLocal;
     std::optional<QString> _errorCarga;
+    std::optional<QString> _errorRecarga;
+    // Why the latest note load failed; none once one succeeds.
+    std::optional<QString> _falloUltimaCarga;
     // The content of the note as the server last gave it to this copy.
     std::optional<models::ContenidoNotaDto> _base;
 
@@ -466,6 +486,7 @@ private:
     bool _editandoTodo = false;
     bool _guardandoSeccion = false;
     std::optional<QString> _cuerpoInicial;
+    std::optional<QString> _baseEdicion;
     std::optional<QString> _seccionEnfocada;
     std::optional<QString> _subiendoImagenEn;
     QHash<QString, NoteTextController *> _editores;
@@ -481,6 +502,7 @@ private:
     // The note as another copy left it, found by the last save.
     std::optional<models::NotaClinicaDto> _conflicto;
     bool _preguntandoConflicto = false;
+    bool _notaEliminada = false;
     // Text kept for this account from a session that ended unsaved.
     QHash<QString, QString> _textosGuardados;
     std::optional<QString> _cuentaTextos;

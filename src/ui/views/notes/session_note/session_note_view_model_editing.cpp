@@ -9,6 +9,7 @@
 #include "core/service_locator.h"
 #include "core/snackbar_service.h"
 #include "models/shared/paciente_lista_dto.h"
+#include "platform/clipboard.h"
 #include "models/shared/transcripcion_dto.h"
 #include "models/session/user_profile_dto.h"
 #include "routing/navigator_state_extension.h"
@@ -127,10 +128,12 @@ void SessionNoteViewModel::editAll()
 
 void SessionNoteViewModel::_abrirSeccion(const QString &codigo, const QString &cuerpo, bool editAll)
 {
-    _cuerpoInicial = cuerpo;
+    _fijarCuerpoInicial(cuerpo);
     _seccionEditando = codigo;
     _editandoTodo = editAll;
     _falloGuardado.reset();
+    if (_notaEliminada)
+        _falloGuardado = falloNotaEliminada();
     _avisoSeccion.reset();
     _seccionEnfocada = codigo;
     // Text this therapist typed here and never saved comes back in the
@@ -161,7 +164,7 @@ void SessionNoteViewModel::_cerrarEditor()
 {
     _seccionEditando.reset();
     _editandoTodo = false;
-    _cuerpoInicial.reset();
+    _fijarCuerpoInicial(std::nullopt);
     _guardandoSeccion = false;
     _falloGuardado.reset();
     _avisoSeccion.reset();
@@ -227,6 +230,13 @@ core::Task<> SessionNoteViewModel::_ofrecerCita(QString codigo, int offset, int 
     }
     _insertandoCita = false;
     _pickerAbierto = false;
+}
+
+SessionNoteViewModel::FalloGuardado SessionNoteViewModel::falloNotaEliminada()
+{
+    return {QStringLiteral("La nota ya no está en el servidor: esta sesión se eliminó, quizás desde otra ventana o "
+                           "computadora. Lo que escribiste no se puede guardar; copialo para no perderlo."),
+            QString()};
 }
 
 // ---- Saving ------------------------------------------------------------------------------------
@@ -336,9 +346,12 @@ core::Task<bool> SessionNoteViewModel::_runSaves()
                 co_return false;
             if (!servidor || !servidor->contenido() || session_note::isGenerating(servidor->estado())) {
                 _saveSentUpTo = ticket;
-                _ultimoFalloDeGuardado = servidor && session_note::isGenerating(servidor->estado())
-                                             ? QStringLiteral("La nota se está volviendo a generar.")
-                                             : QStringLiteral("La nota ya no está en el servidor.");
+                if (servidor && session_note::isGenerating(servidor->estado())) {
+                    _ultimoFalloDeGuardado = QStringLiteral("La nota se está volviendo a generar.");
+                } else {
+                    _notaEliminada = true;
+                    _ultimoFalloDeGuardado = QStringLiteral("La nota ya no está en el servidor.");
+                }
                 ok = false;
                 break;
             }
@@ -399,7 +412,14 @@ core::Task<bool> SessionNoteViewModel::_runSaves()
             if (!alive)
                 co_return false;
             _saveSentUpTo = ticket;
-            _ultimoFalloDeGuardado = ApiService::messageFrom(failure);
+            // A session deleted meanwhile answers "not found": saving again
+            // can never work, and the therapist is told so.
+            if (session_note::esNoEncontrado(failure)) {
+                _notaEliminada = true;
+                _ultimoFalloDeGuardado = QStringLiteral("La nota ya no está en el servidor.");
+            } else {
+                _ultimoFalloDeGuardado = ApiService::messageFrom(failure);
+            }
             ok = false;
         }
     }
@@ -429,7 +449,7 @@ core::Task<> SessionNoteViewModel::_seguirTrasGuardar(QString codigo)
 
 core::Task<bool> SessionNoteViewModel::guardarSeccion()
 {
-    if (!_seccionEditando || !_editores.value(*_seccionEditando) || _guardandoSeccion)
+    if (!_seccionEditando || !_editores.value(*_seccionEditando) || _guardandoSeccion || _notaEliminada)
         co_return false;
     const core::AliveToken::Guard alive = aliveGuard();
     co_await _editing->terminarDictadoSiActivo();
@@ -470,7 +490,9 @@ core::Task<bool> SessionNoteViewModel::guardarSeccion()
     }
     if (!ok) {
         // The server does not have the text: the editor keeps it and says so.
-        if (generando)
+        if (_notaEliminada)
+            _falloGuardado = falloNotaEliminada();
+        else if (generando)
             _falloGuardado = FalloGuardado{
                 QStringLiteral("No se puede guardar mientras se genera la nota. Lo que escribiste sigue acá; "
                                "intentá guardar de nuevo cuando termine."),
@@ -506,12 +528,39 @@ core::Task<> SessionNoteViewModel::cancelarEdicion()
     emit sectionsChanged();
 }
 
+void SessionNoteViewModel::copiarTextoDeSeccion()
+{
+    if (!_seccionEditando || !core::locator().isRegistered<Clipboard>())
+        return;
+    NoteTextController *controller = _editores.value(*_seccionEditando);
+    if (!controller)
+        return;
+    core::locator().get<Clipboard>().setText(session_note::textoLeido(controller->plainText()));
+    notaSnackbar(QStringLiteral("Texto copiado. Pegalo donde quieras conservarlo."));
+}
+
+void SessionNoteViewModel::_fijarCuerpoInicial(std::optional<QString> cuerpo)
+{
+    _cuerpoInicial = cuerpo;
+    _baseEdicion.reset();
+    if (!cuerpo)
+        return;
+    // The body as the editor writes it back: a section stored in another
+    // form than the editor's own (other list marks, spacing) opens unchanged.
+    NoteTextController probe(ui::markdownToDelta(*cuerpo));
+    try {
+        ui::marcarCitas(probe);
+    } catch (...) {
+    }
+    _baseEdicion = ui::deltaToMarkdown(probe.delta()).trimmed();
+}
+
 bool SessionNoteViewModel::edicionConCambios() const
 {
-    if (!_seccionEditando || !_cuerpoInicial)
+    if (!_seccionEditando || !_baseEdicion)
         return false;
     NoteTextController *controller = _editores.value(*_seccionEditando);
-    return controller && ui::deltaToMarkdown(controller->delta()).trimmed() != _cuerpoInicial->trimmed();
+    return controller && ui::deltaToMarkdown(controller->delta()).trimmed() != *_baseEdicion;
 }
 
 core::Task<> SessionNoteViewModel::pedirCerrarEdicion()

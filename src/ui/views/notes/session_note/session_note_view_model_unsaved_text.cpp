@@ -6,6 +6,7 @@
 #include "services/notes/secciones_sin_guardar_store.h"
 #include "services/notes/sesiones_api_service.h"
 #include "services/session/api_service.h"
+#include "services/session/auth_service.h"
 #include "text/note_markdown.h"
 #include "ui/widgets/notes/note_text_controller.h"
 
@@ -91,7 +92,7 @@ core::Task<bool> SessionNoteViewModel::_guardarSobre(models::NotaClinicaDto serv
         _guardandoSeccion = false;
         if (_seccionEditando)
             if (const std::optional<QString> guardado = session_note::cuerpoDe(*answer.contenido(), *_seccionEditando))
-                _cuerpoInicial = guardado;
+                _fijarCuerpoInicial(guardado);
         _applyNota(answer);
         notifyListeners();
         co_return true;
@@ -100,9 +101,15 @@ core::Task<bool> SessionNoteViewModel::_guardarSobre(models::NotaClinicaDto serv
         if (!alive)
             co_return false;
         _guardandoSeccion = false;
-        _falloGuardado = FalloGuardado{
-            QStringLiteral("No se pudo guardar la sección. Lo que escribiste sigue acá; intentá guardar de nuevo."),
-            ApiService::messageFrom(failure)};
+        if (session_note::esNoEncontrado(failure)) {
+            _notaEliminada = true;
+            _falloGuardado = falloNotaEliminada();
+        } else {
+            _falloGuardado = FalloGuardado{
+                QStringLiteral("No se pudo guardar la sección. Lo que escribiste sigue acá; intentá guardar de "
+                               "nuevo."),
+                ApiService::messageFrom(failure)};
+        }
         notifyListeners();
     }
     co_return false;
@@ -127,13 +134,11 @@ void SessionNoteViewModel::_recargarConservandoTexto(const models::NotaClinicaDt
         // The open editor keeps this therapist's text; "Cancelar" now goes
         // back to the other copy's, which is quoted over the text.
         const QString otra = session_note::cuerpoDe(*servidor.contenido(), *_seccionEditando).value_or(QString());
-        _cuerpoInicial = otra;
+        _fijarCuerpoInicial(otra);
         NoteTextController *controller = _editores.value(*_seccionEditando);
         const bool distinta = controller && ui::deltaToMarkdown(controller->delta()).trimmed() != otra.trimmed();
         // Quoted as read, not as stored: no markdown marks, a photo named.
-        QString leida = ui::markdownToDelta(otra).plainText();
-        leida.replace(QChar(0xFFFC), QStringLiteral(" (foto) "));
-        leida = leida.simplified();
+        const QString leida = session_note::textoLeido(ui::markdownToDelta(otra).plainText()).simplified();
         _avisoSeccion = FalloGuardado{
             QStringLiteral("La nota se recargó con lo que se guardó en la otra copia. Tu texto sigue acá: «Guardar» "
                            "lo aplica sobre la nota recargada y «Cancelar» lo descarta."),

@@ -60,7 +60,7 @@ void SessionNoteViewModel::verVersion(std::optional<models::NotaVersionDto> vers
     _versionVista = std::move(version);
     _editandoTodo = false;
     _seccionEditando.reset();
-    _cuerpoInicial.reset();
+    _fijarCuerpoInicial(std::nullopt);
     _selectedTab = 0;
     _notesOffset = 0;
     _syncControllers();

@@ -66,7 +66,8 @@ void MarcosTerapeuticosDesktop::sync()
     // Tiles are plain choices: the list is drawn again for every change.
     _list->setChild(buildList());
     const QString detailKey = (_vm->seleccion() ? _vm->seleccion()->toString() : QString()) + QLatin1Char('#')
-                              + QString::number(_vm->generacionEditor());
+                              + QString::number(_vm->generacionEditor()) + QLatin1Char('#')
+                              + QString::number(_vm->pageLoadFailed());
     if (detailKey != _detailKey) {
         _detailKey = detailKey;
         _listDetail->setDetail(buildEditor());
@@ -132,6 +133,9 @@ QWidget *MarcosTerapeuticosDesktop::buildList()
 QWidget *MarcosTerapeuticosDesktop::buildEditor()
 {
     const std::optional<MarcoSeleccion> &seleccion = _vm->seleccion();
+    // A list that did not load has nothing to edit: no empty card beside its error.
+    if (!seleccion && _vm->pageLoadFailed())
+        return nullptr;
     if (!seleccion)
         return new DesktopEditorPlaceholder;
     QPointer<MarcosTerapeuticosViewModel> vm(_vm);

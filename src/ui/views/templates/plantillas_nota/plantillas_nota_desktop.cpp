@@ -75,7 +75,8 @@ void PlantillasNotaDesktop::sync()
     // Tiles are plain choices: the list is drawn again for every change.
     _list->setChild(buildList());
     const QString detailKey = (_vm->seleccion() ? _vm->seleccion()->toString() : QString()) + QLatin1Char('#')
-                              + QString::number(_vm->generacionEditor());
+                              + QString::number(_vm->generacionEditor()) + QLatin1Char('#')
+                              + QString::number(_vm->pageLoadFailed());
     if (detailKey != _detailKey) {
         _detailKey = detailKey;
         _listDetail->setDetail(buildEditor());
@@ -152,6 +153,9 @@ QWidget *PlantillasNotaDesktop::buildList()
 QWidget *PlantillasNotaDesktop::buildEditor()
 {
     const std::optional<PlantillaSeleccion> &seleccion = _vm->seleccion();
+    // A list that did not load has nothing to edit: no empty card beside its error.
+    if (!seleccion && _vm->pageLoadFailed())
+        return nullptr;
     if (!seleccion)
         return new DesktopEditorPlaceholder;
     QPointer<PlantillasNotaViewModel> vm(_vm);

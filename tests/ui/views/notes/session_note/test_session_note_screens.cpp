@@ -57,6 +57,7 @@
 #include "ui/widgets/notes/note_editor.h"
 #include "ui/widgets/notes/note_image_objects.h"
 #include "ui/widgets/notes/note_image_state.h"
+#include "ui/widgets/notes/note_text_controller.h"
 #include "ui/widgets/notes/note_markdown_view.h"
 #include "ui/widgets/notes/note_rich_text.h"
 #include "ui/widgets/notes/note_toolbar.h"
@@ -153,6 +154,43 @@ QByteArray pcm(int bytes, char seed)
     for (int i = 0; i < bytes; ++i)
         data[i] = char(seed + i % 97);
     return data;
+}
+
+// The states of a photo of the note in the views shown (read-only cards and
+// the open editor).
+QList<NoteImageState *> shownPhotos(QWidget *root, const QString &imagenId)
+{
+    QList<NoteImageState *> list;
+    for (NoteImageState *state : root->findChildren<NoteImageState *>()) {
+        if (state->imagenId() != imagenId)
+            continue;
+        for (QObject *o = state->parent(); o; o = o->parent())
+            if (auto *w = qobject_cast<QWidget *>(o)) {
+                if (w->isVisibleTo(root))
+                    list.append(state);
+                break;
+            }
+    }
+    return list;
+}
+
+QString bodyOf(const SessionNoteViewModel &model, const QString &codigo)
+{
+    for (const ui::NoteSection &section : model.sections())
+        if (section.codigo == codigo)
+            return section.cuerpo;
+    return {};
+}
+
+bool photoShows(QWidget *root, const QString &imagenId)
+{
+    const QList<NoteImageState *> states = shownPhotos(root, imagenId);
+    if (states.isEmpty())
+        return false;
+    for (NoteImageState *state : states)
+        if (!state->showsImage())
+            return false;
+    return true;
 }
 
 QString editorText(QWidget *root)
@@ -945,6 +983,191 @@ private slots:
                     return true;
             return false;
         }));
+    }
+
+    // A photo of the note stays a photo when the note is applied again
+    // without its address (a conflict settled either way, a regeneration
+    // announced by the hub): its address is asked for, never shown as failed
+    // with nothing asked.
+    void aPhotoOutlivesANoteAppliedWithoutItsAddress_data()
+    {
+        QTest::addColumn<bool>("desktop");
+        QTest::addColumn<QString>("how");
+        for (const bool desktop : {false, true})
+            for (const char *how : {"conflict, saved over", "conflict, reloaded", "regeneration"})
+                QTest::addRow("%s %s", desktop ? "desktop" : "compact", how) << desktop << QString::fromLatin1(how);
+    }
+
+    void aPhotoOutlivesANoteAppliedWithoutItsAddress()
+    {
+        QFETCH(bool, desktop);
+        QFETCH(QString, how);
+        putNote(3);
+        core::DialogService dialogs;
+        auto screen = open(desktop, {}, {}, &dialogs);
+        auto *host = new core::OverlayHost(screen->root.get());
+        dialogs.attach(host);
+        settle(*screen);
+        QWidget *root = screen->root.get();
+        QVERIFY(spinUntil([&] { return photoShows(root, QStringLiteral("img-demo-1")); }));
+        const QByteArray address = (QStringLiteral("/api/app/nota-clinica/") + kSesion
+                                    + QStringLiteral("/imagen-url/img-demo-1")).toUtf8();
+        const qsizetype asked = _server->requestsTo(address).size();
+        testing_support::PersonWalk walk(root);
+        if (how.startsWith(u"conflict")) {
+            // Another copy of the program saves another section first.
+            SessionNoteViewModel::Services s;
+            s.sesiones = _sesiones.get();
+            s.hub = _hub;
+            s.scheduler = _clock.get();
+            s.clock = _clock.get();
+            s.navigation = _navigation;
+            auto otra = std::make_unique<SessionNoteViewModel>(kSesion, s);
+            otra->watchTranscription();
+            QVERIFY(spinUntil([&] { return otra->notaCargada(); }));
+            screen->model->editSection(screen->model->sections()[1]);
+            NoteTextController *mine = screen->model->editor(QStringLiteral("O"));
+            mine->replaceText(0, mine->length(), QStringLiteral("Objetivo escrito en esta copia."));
+            otra->editSection(otra->sections()[2]);
+            NoteTextController *theirs = otra->editor(QStringLiteral("A"));
+            theirs->replaceText(0, theirs->length(), QStringLiteral("Análisis escrito en la otra copia."));
+            QVERIFY(runSync(otra->guardarSeccion()));
+            core::spawn([](SessionNoteViewModel *m) -> core::Task<> { co_await m->guardarSeccion(); }(screen->model),
+                        "test.guardar");
+            const QString button = how.endsWith(u"saved over") ? QStringLiteral("dialog-main")
+                                                               : QStringLiteral("dialog-secondary");
+            QVERIFY2(walk.waitFor(button), qPrintable(walk.why()));
+            QVERIFY2(walk.click(button), qPrintable(walk.why()));
+            QVERIFY(spinUntil([&] { return !screen->model->preguntandoConflicto() && !screen->model->guardandoSeccion(); }));
+            QVERIFY(spinUntil([&] { return bodyOf(*screen->model, QStringLiteral("A")).contains(u"otra copia"); }));
+        } else {
+            runSync(screen->model->regenerar({}));
+            QVERIFY(spinUntil([&] { return _hub->ownersOf(kSesion).contains(QStringLiteral("screen")); }));
+            // The hub announces the finished note as the server keeps it:
+            // its photos without addresses.
+            Json nota = *_server->sessions().find(kSesion)->nota;
+            nota["estado"] = 3;
+            _server->sessions().find(kSesion)->nota = nota;
+            devnotes::notesHub(*_server).sendToGroup(devnotes::sessionGroup(kSesion), QStringLiteral("NotaLista"),
+                                                    Json::array({kSesion.toStdString(), nota}));
+            QVERIFY(spinUntil([&] { return screen->model->nota() && screen->model->nota()->estado() == 3; }));
+        }
+        settle(*screen);
+        QVERIFY(spinUntil([&] { return photoShows(root, QStringLiteral("img-demo-1")); }));
+        QVERIFY(_server->requestsTo(address).size() > asked);
+        for (NoteImageState *state : shownPhotos(root, QStringLiteral("img-demo-1")))
+            QVERIFY(!state->failed());
+    }
+
+    // The session deleted from another copy while a section is open:
+    // "Guardar" keeps the text, says the note is no longer on the server,
+    // takes "Guardar" away and offers the text to copy.
+    void aDeletedSessionOffersTheTextToCopy_data() { layoutAndThemeRows(); }
+    void aDeletedSessionOffersTheTextToCopy()
+    {
+        QFETCH(bool, desktop);
+        QFETCH(bool, dark);
+        testing_support::ScreenTheme theme(dark);
+        putNote(3);
+        auto *clipboard = new FakeClipboard;
+        core::locator().replace<Clipboard>(clipboard);
+        auto screen = open(desktop);
+        settle(*screen);
+        QWidget *root = screen->root.get();
+        testing_support::PersonWalk walk(root);
+        screen->model->editSection(screen->model->sections()[1]);
+        QVERIFY2(walk.waitFor(QStringLiteral("note-section-editor")), qPrintable(walk.why()));
+        settle(*screen);
+        QVERIFY2(walk.click(QStringLiteral("note-section-editor")), qPrintable(walk.why()));
+        QVERIFY(walk.key(Qt::Key_End, Qt::ControlModifier));
+        QVERIFY(walk.type(QStringLiteral(" Agregado después.")));
+        const QString typed = editorText(root);
+        QVERIFY(_server->sessions().remove(kSesion));
+        QVERIFY2(walk.click(QStringLiteral("note-editor-save")), qPrintable(walk.why()));
+        QVERIFY2(walk.waitFor(QStringLiteral("note-save-failure-action")), qPrintable(walk.why()));
+        QVERIFY(walk.shows(QStringLiteral("La nota ya no está en el servidor")));
+        QVERIFY(!walk.shows(QStringLiteral("intentá guardar de nuevo")));
+        QVERIFY(!visible(root, QStringLiteral("note-editor-save")));
+        QCOMPARE(editorText(root), typed);
+        settle(*screen);
+        save(*screen, QStringLiteral("deleted-session-") + (desktop ? QStringLiteral("desktop") : QStringLiteral("compact")),
+             dark);
+        QVERIFY2(walk.click(QStringLiteral("note-save-failure-action")), qPrintable(walk.why()));
+        QCOMPARE(clipboard->copied.size(), 1);
+        QVERIFY(clipboard->copied.first().endsWith(QStringLiteral("Agregado después.")));
+        // Ctrl+S sends nothing either.
+        const qsizetype requests = _server->requests().size();
+        QVERIFY2(walk.click(QStringLiteral("note-section-editor")), qPrintable(walk.why()));
+        QVERIFY(walk.key(Qt::Key_S, Qt::ControlModifier));
+        settle(*screen);
+        QCOMPARE(_server->requests().size(), requests);
+        QCOMPARE(editorText(root), typed);
+    }
+
+    // F5 (the compact page's refresh) on a note whose reload fails: the note
+    // stays, a notice says it could not be brought up to date, and its
+    // "Reintentar" clears it once the server answers.
+    void aFailedReloadIsSaidOverTheNote_data() { layoutAndThemeRows(); }
+    void aFailedReloadIsSaidOverTheNote()
+    {
+        QFETCH(bool, desktop);
+        QFETCH(bool, dark);
+        testing_support::ScreenTheme theme(dark);
+        putNote(3);
+        auto screen = open(desktop);
+        settle(*screen);
+        QWidget *root = screen->root.get();
+        testing_support::PersonWalk walk(root);
+        QVERIFY(!visible(root, QStringLiteral("note-reload-error")));
+        const QByteArray path = "/api/app/nota-clinica/" + kSesion.toUtf8();
+        _server->faults().answerNext(path, DevReply::error(500, QStringLiteral("La nota no está disponible.")), 1);
+        if (desktop)
+            QVERIFY(walk.key(Qt::Key_F5));
+        else
+            runSync(screen->model->recargar());
+        QVERIFY2(walk.waitFor(QStringLiteral("note-reload-error")), qPrintable(walk.why()));
+        QVERIFY(walk.shows(QStringLiteral("No se pudo actualizar la nota.")));
+        QVERIFY(visible(root, QStringLiteral("note-view")));
+        QVERIFY(visible(root, QStringLiteral("note-edit-S")));
+        settle(*screen);
+        save(*screen, QStringLiteral("reload-failed-") + (desktop ? QStringLiteral("desktop") : QStringLiteral("compact")),
+             dark);
+        QVERIFY2(walk.click(QStringLiteral("note-reload-retry")), qPrintable(walk.why()));
+        QVERIFY2(walk.waitGone(QStringLiteral("note-reload-error")), qPrintable(walk.why()));
+        QVERIFY(visible(root, QStringLiteral("note-view")));
+    }
+
+    // A section opened and left as it was closes on Esc without asking,
+    // also the one whose stored text the editor writes in its own form (a
+    // photo with a caption); typing into it asks.
+    void escOnAnUntouchedSectionAsksNothing_data()
+    {
+        QTest::addColumn<bool>("desktop");
+        QTest::addColumn<int>("index");
+        for (const bool desktop : {false, true})
+            for (int index = 0; index < 4; ++index)
+                QTest::addRow("%s section %d", desktop ? "desktop" : "compact", index) << desktop << index;
+    }
+
+    void escOnAnUntouchedSectionAsksNothing()
+    {
+        QFETCH(bool, desktop);
+        QFETCH(int, index);
+        putNote(3);
+        core::DialogService dialogs;
+        auto screen = open(desktop, {}, {}, &dialogs);
+        auto *host = new core::OverlayHost(screen->root.get());
+        dialogs.attach(host);
+        settle(*screen);
+        testing_support::PersonWalk walk(screen->root.get());
+        screen->model->editSection(screen->model->sections()[index]);
+        QVERIFY2(walk.waitFor(QStringLiteral("note-section-editor")), qPrintable(walk.why()));
+        settle(*screen);
+        QVERIFY2(walk.click(QStringLiteral("note-section-editor")), qPrintable(walk.why()));
+        QVERIFY(!screen->model->edicionConCambios());
+        QVERIFY(walk.key(Qt::Key_Escape));
+        QVERIFY(walk.waitFor([&] { return !screen->model->seccionEditando(); }, QStringLiteral("the editor closed")));
+        QCOMPARE(host->openCount(), 0);
     }
 
     // ---- Compact sheets, title bar and editor ----------------------------------------------

@@ -7,6 +7,7 @@
 #include "dev_hub.h"
 #include "dev_server.h"
 #include "dev_sessions.h"
+#include "fakes/fake_clipboard.h"
 #include "fakes/fake_scheduler.h"
 #include "notes_hub.h"
 #include "platform/network_transport.h"
@@ -603,15 +604,39 @@ private slots:
         QCOMPARE(_model->sections().size(), 4);
     }
 
-    void aFailedReloadKeepsTheNoteOnScreen()
+    // F5 or "Reintentar" on a note on screen whose reload fails: the note
+    // stays, and the page is told why it could not be brought up to date;
+    // the next reload that works clears it. The 5 s poll stays silent.
+    void aFailedReloadKeepsTheNoteAndSaysSo_data()
     {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("server error") << 0 << QStringLiteral("La nota no está disponible.");
+        QTest::newRow("an unreadable answer") << 1 << QStringLiteral("no se pudo leer");
+    }
+
+    void aFailedReloadKeepsTheNoteAndSaysSo()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, reason);
         putNote(3);
         start();
         QVERIFY(loaded());
-        _server->faults().status("/api/app/nota-clinica/" + kSesion.toUtf8(), 500);
+        const QString before = bodyOf(QStringLiteral("S"));
+        const QByteArray path = "/api/app/nota-clinica/" + kSesion.toUtf8();
+        const DevReply fault = kind == 0 ? DevReply::error(500, QStringLiteral("La nota no está disponible."))
+                                         : DevReply::text(200, "<html><body>OK</body></html>", "text/html");
+        _server->faults().answerNext(path, fault, 1);
         runSync(_model->recargar());
         QVERIFY(_model->nota());
+        QCOMPARE(bodyOf(QStringLiteral("S")), before);
         QVERIFY(!_model->errorCarga());
+        QVERIFY(_model->errorRecarga());
+        QVERIFY2(_model->errorRecarga()->contains(reason, Qt::CaseInsensitive), qPrintable(*_model->errorRecarga()));
+        // Tried again once the server answers: the notice goes.
+        runSync(_model->recargar());
+        QVERIFY(!_model->errorRecarga());
+        QVERIFY(_model->nota());
     }
 
     // ---- Two copies of the program on one note ---------------------------------------------
@@ -708,6 +733,113 @@ private slots:
         QVERIFY(spinUntil([&] { return puts().size() == 2; }));
         QCOMPARE(serverBody(QStringLiteral("S")), QStringLiteral("Desde la copia A."));
         QCOMPARE(serverBody(QStringLiteral("P")), QStringLiteral("Plan escrito en B."));
+    }
+
+    // ---- The session is deleted while a section is open ---------------------------------------
+
+    // Deleted from another copy of the program (or its note gone) while a
+    // section is open: "Guardar" keeps the text, says the note is no longer
+    // on the server and offers the text to copy, never to save again.
+    void aDeletedSessionUnderAnOpenSectionKeepsTheTextToCopy_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("the session deleted") << QStringLiteral("deleted");
+        QTest::newRow("the check before writing answers 404") << QStringLiteral("check 404");
+        QTest::newRow("the note gone, the session there") << QStringLiteral("no note");
+    }
+
+    void aDeletedSessionUnderAnOpenSectionKeepsTheTextToCopy()
+    {
+        QFETCH(QString, how);
+        putNote(3);
+        auto *clipboard = new FakeClipboard;
+        core::locator().replace<Clipboard>(clipboard);
+        start();
+        QVERIFY(loaded());
+        const QString texto = QStringLiteral("Texto que escribí con la sesión ya eliminada.");
+        escribir(*_model, QStringLiteral("O"), texto);
+        const QByteArray path = "/api/app/nota-clinica/" + kSesion.toUtf8();
+        if (how == u"deleted") {
+            QVERIFY(_server->sessions().remove(kSesion));
+        } else if (how == u"check 404") {
+            _server->faults().answerNext(path, DevReply::error(404, QStringLiteral("No se encontró la sesión.")), 1);
+        } else {
+            _server->sessions().find(kSesion)->nota.reset();
+        }
+        QVERIFY(!runSync(_model->guardarSeccion()));
+        QVERIFY(_model->notaEliminada());
+        QCOMPARE(*_model->seccionEditando(), QStringLiteral("O"));
+        QCOMPARE(_model->editor(QStringLiteral("O"))->plainText().trimmed(), texto);
+        QVERIFY(_model->falloGuardado());
+        const QString said = _model->falloGuardado()->mensaje + _model->falloGuardado()->detalle;
+        QVERIFY2(said.startsWith(QStringLiteral("La nota ya no está en el servidor")), qPrintable(said));
+        QVERIFY2(!said.contains(QStringLiteral("de nuevo")), qPrintable(said));
+        QVERIFY2(!said.contains(QStringLiteral("No se encontró")), qPrintable(said));
+        QVERIFY(said.contains(QStringLiteral("copialo")));
+        // Saving again sends nothing: it cannot work.
+        const qsizetype requests = _server->requests().size();
+        QVERIFY(!runSync(_model->guardarSeccion()));
+        QCOMPARE(_server->requests().size(), requests);
+        QVERIFY(_model->falloGuardado());
+        // The text goes to the clipboard as read.
+        _model->copiarTextoDeSeccion();
+        QCOMPARE(clipboard->copied, QStringList{texto});
+        QCOMPARE(*_model->seccionEditando(), QStringLiteral("O"));
+    }
+
+    // ---- Opening a section and leaving it ----------------------------------------------------
+
+    // A section opened and left as it was asks nothing on the way out, even
+    // when the note stores it in another form than the editor writes (a
+    // photo with a caption, "*" list marks); one typed into asks.
+    void onlyARealChangeAsksBeforeClosing_data()
+    {
+        QTest::addColumn<QString>("codigo");
+        QTest::addColumn<QString>("cuerpo");
+        QTest::addColumn<bool>("typed");
+        const QString demo;
+        for (const char *codigo : {"S", "O", "A", "P"}) {
+            QTest::addRow("%s untouched", codigo) << QString::fromLatin1(codigo) << demo << false;
+            QTest::addRow("%s typed into", codigo) << QString::fromLatin1(codigo) << demo << true;
+        }
+        const QString otraForma = QStringLiteral("* Caminata\n* Registro (ver 6)\n\n\n![una foto](nota-imagen:img-demo-1)");
+        QTest::newRow("stored in another form, untouched") << QStringLiteral("P") << otraForma << false;
+        QTest::newRow("stored in another form, typed into") << QStringLiteral("P") << otraForma << true;
+    }
+
+    void onlyARealChangeAsksBeforeClosing()
+    {
+        QFETCH(QString, codigo);
+        QFETCH(QString, cuerpo);
+        QFETCH(bool, typed);
+        putNote(3);
+        if (!cuerpo.isEmpty()) {
+            for (Json &seccion : (*_server->sessions().find(kSesion)->nota)["contenido"]["secciones"])
+                if (QString::fromStdString(seccion["codigo"].get<std::string>()) == codigo)
+                    seccion["cuerpo"] = cuerpo.toStdString();
+        }
+        ScriptedDialogs dialogs;
+        start(&dialogs.dialogs);
+        QVERIFY(loaded());
+        for (const ui::NoteSection &section : _model->sections())
+            if (section.codigo == codigo)
+                _model->editSection(section);
+        QCOMPARE(*_model->seccionEditando(), codigo);
+        NoteTextController *editor = _model->editor(codigo);
+        if (typed)
+            editor->replaceText(editor->length() - 1, 0, QStringLiteral(" Agregado."));
+        QCOMPARE(_model->edicionConCambios(), typed);
+        core::spawn(_model->pedirCerrarEdicion(), "test.cerrar");
+        if (!typed) {
+            QVERIFY(spinUntil([&] { return !_model->seccionEditando(); }));
+            QVERIFY(!_model->preguntandoDescartar());
+            QCOMPARE(dialogs.host->openCount(), 0);
+            return;
+        }
+        QVERIFY(spinUntil([&] { return _model->preguntandoDescartar(); }));
+        QVERIFY(dialogs.press("dialog-secondary"));
+        QVERIFY(spinUntil([&] { return !_model->preguntandoDescartar(); }));
+        QCOMPARE(*_model->seccionEditando(), codigo);
     }
 
     // ---- The session ends while a section is being written -----------------------------------
