@@ -40,8 +40,16 @@ void DevChat::clear()
     _connections.clear();
 }
 
-void DevChat::seed(DevStore &, qint64 nowMs)
+void DevChat::seed(DevStore &store, qint64 nowMs)
 {
+    // The start of a practice session a conversation is about: as the
+    // agenda has it, or (a store laid out without the sessions counted from
+    // today) the given day and hour.
+    const auto startOf = [&store, nowMs](const char *reservationId, int dayOffset, int hour, int minute) {
+        if (const std::optional<DevReservation> stored = store.reservationById(QString::fromLatin1(reservationId)))
+            return stored->startUtcMs;
+        return clinicMs(nowMs, dayOffset, hour, minute);
+    };
     const QString lucia = QString::fromLatin1(devdemo::therapistId);
     const QString martin = QString::fromLatin1(devdemo::patientId);
     const QString place = QStringLiteral("Consultorio Pocitos");
@@ -105,14 +113,14 @@ void DevChat::seed(DevStore &, qint64 nowMs)
     _conversations.append(withMartin);
 
     // Ana: tomorrow morning, two messages Lucía has not read.
-    const QString ana = QStringLiteral("5f1c2a7e-0d4b-4c1e-9a57-3e8b6d2f2101");
+    const QString ana = QString::fromLatin1(devdemo::anaUserId);
     _names.insert(ana, QStringLiteral("Ana Gómez"));
     DevChatConversation withAna;
     withAna.id = QStringLiteral("d3c2a1b0-7e6f-4a5b-9c8d-1e2f3a4b0002");
-    withAna.reservationId = QStringLiteral("7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3b7102");
+    withAna.reservationId = QString::fromLatin1(devdemo::anaReservationId);
     withAna.professionalUserId = lucia;
     withAna.patientUserId = ana;
-    withAna.reservationStartMs = clinicMs(nowMs, 1, 10, 0);
+    withAna.reservationStartMs = startOf(devdemo::anaReservationId, 1, 10, 0);
     withAna.reservationEndMs = withAna.reservationStartMs + 50 * minute;
     withAna.localName = place;
     withAna.serviceName = service;
@@ -128,14 +136,14 @@ void DevChat::seed(DevStore &, qint64 nowMs)
     _conversations.append(withAna);
 
     // Federico: a new appointment waiting for him to confirm attendance.
-    const QString federico = QStringLiteral("5f1c2a7e-0d4b-4c1e-9a57-3e8b6d2f2102");
+    const QString federico = QString::fromLatin1(devdemo::federicoUserId);
     _names.insert(federico, QStringLiteral("Federico Rossi"));
     DevChatConversation withFederico;
     withFederico.id = QStringLiteral("d3c2a1b0-7e6f-4a5b-9c8d-1e2f3a4b0003");
-    withFederico.reservationId = QStringLiteral("7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3b7103");
+    withFederico.reservationId = QString::fromLatin1(devdemo::federicoReservationId);
     withFederico.professionalUserId = lucia;
     withFederico.patientUserId = federico;
-    withFederico.reservationStartMs = clinicMs(nowMs, 3, 18, 30);
+    withFederico.reservationStartMs = startOf(devdemo::federicoReservationId, 3, 18, 30);
     withFederico.reservationEndMs = withFederico.reservationStartMs + 50 * minute;
     withFederico.localName = place;
     withFederico.serviceName = QStringLiteral("Primera consulta");
@@ -149,14 +157,14 @@ void DevChat::seed(DevStore &, qint64 nowMs)
     _conversations.append(withFederico);
 
     // Carolina: last week's session, closed.
-    const QString carolina = QStringLiteral("5f1c2a7e-0d4b-4c1e-9a57-3e8b6d2f2103");
+    const QString carolina = QString::fromLatin1(devdemo::carolinaUserId);
     _names.insert(carolina, QStringLiteral("Carolina Méndez"));
     DevChatConversation withCarolina;
     withCarolina.id = QStringLiteral("d3c2a1b0-7e6f-4a5b-9c8d-1e2f3a4b0004");
-    withCarolina.reservationId = QStringLiteral("7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3b7104");
+    withCarolina.reservationId = QString::fromLatin1(devdemo::carolinaReservationId);
     withCarolina.professionalUserId = lucia;
     withCarolina.patientUserId = carolina;
-    withCarolina.reservationStartMs = clinicMs(nowMs, -6, 16, 0);
+    withCarolina.reservationStartMs = startOf(devdemo::carolinaReservationId, -6, 16, 0);
     withCarolina.reservationEndMs = withCarolina.reservationStartMs + 50 * minute;
     withCarolina.localName = place;
     withCarolina.serviceName = service;
@@ -485,6 +493,17 @@ void DevChat::followPatientsNextAppointment(const DevStore &store, qint64 nowMs)
     for (DevChatMessage &message : _messages)
         if (message.conversationId == martinsConversation && texts.contains(message.id))
             message.text = texts.value(message.id);
+}
+
+void DevChat::followPractice(const DevStore &store)
+{
+    for (DevChatConversation &conversation : _conversations) {
+        const std::optional<DevReservation> stored = store.reservationById(conversation.reservationId);
+        if (!stored)
+            continue;
+        conversation.reservationStartMs = stored->startUtcMs;
+        conversation.reservationEndMs = stored->endUtcMs();
+    }
 }
 
 void DevChat::seedUnreadForPatient(qint64 nowMs)

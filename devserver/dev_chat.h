@@ -64,6 +64,9 @@ public:
     // his next appointment, the one his home opens the chat of, and its
     // messages name that appointment's day and time.
     void followPatientsNextAppointment(const DevStore &store, qint64 nowMs);
+    // Puts each conversation's appointment where the practice has it again
+    // (after the practice was laid out anew).
+    void followPractice(const DevStore &store);
     void clear();
 
     QList<DevChatConversation> conversationsOf(const QString &userId) const;

@@ -313,6 +313,90 @@ void DevStore::seedPractice()
     supervision.toHHMM = QStringLiteral("19:00");
     supervision.reason = QStringLiteral("Supervisión");
     addBlock(supervision);
+
+    seedChatPatients(pacientes.size());
+}
+
+// The three patients who write to Lucía in the chat: the chat's seed
+// (DevChat::seed) reads their sessions from here, so a conversation names a
+// session of the agenda. Ana's is tomorrow morning, Federico's first
+// consultation in three days, Carolina's six days ago; each at the first
+// start from the wanted one that no other session or block of the practice
+// takes, on the same day.
+void DevStore::seedChatPatients(qsizetype before)
+{
+    const auto lucia = professionalById(QString::fromLatin1(devdemo::professionalId));
+    if (!lucia)
+        return;
+    const QTimeZone zone(lucia->timeZoneId.toLatin1());
+    const QDate today = QDateTime::fromMSecsSinceEpoch(_nowUtcMs(), zone).date();
+    struct Writer {
+        const char *nombre;
+        const char *apellido;
+        const char *telefono;
+        const char *userId;
+        const char *reservationId;
+        int days;
+        int hour;
+        int minute;
+        int previas;
+    };
+    const Writer writers[] = {
+        {"Ana", "Gómez", "+598 99 406 218", devdemo::anaUserId, devdemo::anaReservationId, 1, 10, 0, 6},
+        {"Federico", "Rossi", "+598 94 152 907", devdemo::federicoUserId, devdemo::federicoReservationId, 3, 18, 30, 0},
+        {"Carolina", "Méndez", "+598 91 730 466", devdemo::carolinaUserId, devdemo::carolinaReservationId, -6, 16, 0, 2},
+    };
+    const auto taken = [&](QDate day, int startMinute, int minutes) {
+        const qint64 start = QDateTime(day, QTime(0, 0), zone).addSecs(qint64(startMinute) * 60).toMSecsSinceEpoch();
+        const qint64 end = start + qint64(minutes) * 60'000;
+        for (const DevReservation &other : std::as_const(_reservations))
+            if (other.professionalId == lucia->id && (other.status == 0 || other.status == 1 || other.status == 2)
+                && other.startUtcMs < end && start < other.endUtcMs())
+                return true;
+        for (const DevBlock &block : std::as_const(_blocks)) {
+            if (block.professionalId != lucia->id || day < block.startDate || day > block.endDate)
+                continue;
+            if (block.fullDay || !block.fromHHMM || !block.toHHMM)
+                return true;
+            const int from = QTime::fromString(*block.fromHHMM, QStringLiteral("HH:mm")).msecsSinceStartOfDay() / 60'000;
+            const int to = QTime::fromString(*block.toHHMM, QStringLiteral("HH:mm")).msecsSinceStartOfDay() / 60'000;
+            if (startMinute < to && from < startMinute + minutes)
+                return true;
+        }
+        return false;
+    };
+    int index = int(before);
+    for (const Writer &writer : writers) {
+        DevPaciente paciente;
+        paciente.id = seedId(11, ++index);
+        paciente.professionalId = lucia->id;
+        paciente.nombre = QString::fromUtf8(writer.nombre);
+        paciente.apellido = QString::fromUtf8(writer.apellido);
+        paciente.telefono = QString::fromUtf8(writer.telefono);
+        paciente.userId = QString::fromLatin1(writer.userId);
+        paciente.email = paciente.nombre.toLower().left(1) + paciente.apellido.toLower()
+                         + QStringLiteral("@correo.com.uy");
+        paciente.sesionesPrevias = writer.previas;
+        const DevPaciente added = addPaciente(paciente);
+        if (!_sessionsCountedFromToday)
+            continue;
+        const QDate day = today.addDays(writer.days);
+        int startMinute = writer.hour * 60 + writer.minute;
+        while (startMinute + 50 <= 24 * 60 && taken(day, startMinute, 50))
+            startMinute += 30;
+        DevReservation reservation;
+        reservation.id = QString::fromLatin1(writer.reservationId);
+        reservation.professionalId = lucia->id;
+        reservation.patientUserId = *added.userId;
+        reservation.pacienteId = added.id;
+        reservation.clientName = added.nombreCompleto();
+        reservation.startUtcMs = QDateTime(day, QTime(0, 0), zone).addSecs(qint64(startMinute) * 60).toMSecsSinceEpoch();
+        reservation.status = 2;
+        reservation.modality = 0;
+        reservation.price = 2500;
+        reservation.createdUtcMs = _nowUtcMs() - 20LL * 3'600'000;
+        addReservation(reservation);
+    }
 }
 
 void DevStore::seedCaseload(int count)

@@ -217,6 +217,7 @@ DevServer::DevServer(QObject *parent)
         seedDemoRecordings(_sessions, _store, _nowUtcMs());
         seedAssistantHistory(_sessions, _store, _nowUtcMs());
         devnotes::seedDemoNotes(_sessions, _nowUtcMs());
+        _chat.followPractice(_store);
         if (_store.patientPortalDemo())
             _chat.followPatientsNextAppointment(_store, _nowUtcMs());
     });

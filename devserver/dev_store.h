@@ -40,6 +40,16 @@ inline constexpr char professionalId[] = "7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3b4001";
 inline constexpr char professionalSlug[] = "lucia-fernandez";
 inline constexpr char intakeFormId[] = "7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3b5001";
 
+// Three patients of the practice who write to the therapist in the chat
+// (their accounts sign in elsewhere): their accounts and the sessions their
+// conversations are about.
+inline constexpr char anaUserId[] = "5f1c2a7e-0d4b-4c1e-9a57-3e8b6d2f2101";
+inline constexpr char federicoUserId[] = "5f1c2a7e-0d4b-4c1e-9a57-3e8b6d2f2102";
+inline constexpr char carolinaUserId[] = "5f1c2a7e-0d4b-4c1e-9a57-3e8b6d2f2103";
+inline constexpr char anaReservationId[] = "7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3b7102";
+inline constexpr char federicoReservationId[] = "7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3b7103";
+inline constexpr char carolinaReservationId[] = "7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3b7104";
+
 inline constexpr char therapistRole[] = "terapeuta";
 inline constexpr char patientRole[] = "paciente";
 } // namespace devdemo
@@ -375,6 +385,7 @@ private:
     void seedDemoData();
     void seedPatientSide();
     void seedPractice();
+    void seedChatPatients(qsizetype before);
     void seedIntakeForms();
     void seedPatientPortalDemo();
 

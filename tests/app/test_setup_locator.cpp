@@ -58,7 +58,8 @@ private slots:
                             "DesktopDialogService", "DesktopWindowService", "ImagePicker", "FilePicker", "Clipboard",
                             "NotaImagenesService", "DictadoHubService", "DictadoService", "ShareService", "ColleagueInviteService",
                             "CreditosApiService", "MisSesionApiService", "ChatApiService",
-                            "ChatStateService", "ChatRealtimeService", "ChatSessionService", "NotificationPreferencesService",
+                            "ChatStateService", "ChatRealtimeService", "ChatSessionService", "ChatDraftStore",
+                            "NotificationPreferencesService",
                             "DispositivosApiService", "PushNotificationService",
                         }));
         // Registering creates nothing.

@@ -255,6 +255,55 @@ private slots:
         QCOMPARE(pending.size(), 3);
     }
 
+    // Each conversation the therapist has with a patient of the demo is about
+    // a session of her agenda, at the time the chat names, with a patient of
+    // her list, and the public page does not offer that hour as free.
+    void everyChatIsAboutASessionOfTheAgenda()
+    {
+        const std::unique_ptr<DevServer> server = startServer(true);
+        Http http(*server);
+        const QTimeZone zone("America/Montevideo");
+        const Json chats = http.asLucia("GET", QStringLiteral("/api/app/chat/conversations"));
+        QVERIFY(chats.is_array() && chats.size() >= 4);
+        QStringList seen;
+        const QStringList patients{QStringLiteral("Ana Gómez"), QStringLiteral("Federico Rossi"),
+                                   QStringLiteral("Carolina Méndez")};
+        for (const Json &chat : chats) {
+            const QString name = text(chat["counterpartName"]);
+            // The demo patient's conversation follows his own next appointment.
+            if (!patients.contains(name))
+                continue;
+            seen.append(name);
+            const qint64 start = instantMs(chat["reservationStart"]);
+            const QDate day = QDateTime::fromMSecsSinceEpoch(start, zone).date();
+            const Json agenda = http.asLucia("GET", QStringLiteral("/api/app/staff/agenda?from=%1&to=%2")
+                                                        .arg(QDateTime(day, QTime(0, 0), zone).toUTC().toString(Qt::ISODate),
+                                                             QDateTime(day.addDays(1), QTime(0, 0), zone).toUTC().toString(Qt::ISODate)));
+            std::optional<Json> session;
+            for (const Json &item : agenda)
+                if (text(item["id"]) == text(chat["reservationId"]))
+                    session = item;
+            QVERIFY2(session, qPrintable(name + QStringLiteral(": no session of the agenda on ") + day.toString(Qt::ISODate)));
+            QCOMPARE(instantMs((*session)["startUtc"]), start);
+            QCOMPARE(text((*session)["clientName"]), name);
+            int status = 0;
+            const Json record =
+                http.asLucia("GET", QStringLiteral("/api/app/pacientes/") + text((*session)["pacienteId"]), Json(), &status);
+            QVERIFY2(status == 200, qPrintable(name + QStringLiteral(" is no patient of the practice")));
+            QCOMPARE(text(record["nombreCompleto"]), name);
+            const Json listed = http.asLucia("GET", QStringLiteral("/api/app/pacientes?Filter=")
+                                                        + QString::fromUtf8(QUrl::toPercentEncoding(name)))["items"];
+            QVERIFY2(listed.size() == 1, qPrintable(name));
+            const Json offered = http.asMartin("GET", QStringLiteral("/api/app/public-booking/time-slots?slug=lucia-fernandez&date=")
+                                                          + day.toString(Qt::ISODate));
+            for (const Json &slot : offered)
+                QVERIFY2(!(slot.value("status", 1) == 0 && instantMs(slot["fromDate"]) < start + 50 * 60'000
+                           && start < instantMs(slot["toDate"])),
+                         qPrintable(name + QStringLiteral("'s hour is offered as free")));
+        }
+        QCOMPARE(seen.size(), patients.size());
+    }
+
     // Every written demo note keeps its reasoning, as steps and as one text.
     // The two sessions laid out from the clock, whatever the hour the stand-in
     // starts: Valentina later today, Joaquín's first consultation an hour

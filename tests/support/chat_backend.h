@@ -15,6 +15,7 @@
 #include "platform/network_transport.h"
 #include "platform/transport_hub_negotiate_client.h"
 #include "services/chat/chat_api_service.h"
+#include "services/chat/chat_draft_store.h"
 #include "services/chat/chat_realtime_service.h"
 #include "services/chat/chat_state_service.h"
 #include "services/session/api_service.h"
@@ -52,6 +53,8 @@ struct ChatBackend {
         if (server.listen() == 0)
             throw std::runtime_error("the stand-in back-end could not listen");
         server.setClock([this] { return time.nowUtcMs(); });
+        // The practice at the tests' time, so the chat's appointments are its sessions.
+        server.store().reset();
         server.chat().clear();
         server.chat().seed(server.store(), time.nowUtcMs());
         hub = server.hub(QStringLiteral("/signalr-hubs/chat"));
@@ -87,6 +90,7 @@ struct ChatBackend {
         locator.replace<ChatStateService>(state.release());
         locator.replace<ChatRealtimeService>(realtime.release());
         locator.replace<core::NavigationService>(navigation = new core::NavigationService);
+        locator.replace<ChatDraftStore>(drafts = new ChatDraftStore);
         installed = true;
     }
     ChatStateService &store() { return stateRef ? *stateRef : *state; }
@@ -140,6 +144,7 @@ struct ChatBackend {
     ChatStateService *stateRef = nullptr;
     ChatRealtimeService *realtimeRef = nullptr;
     core::NavigationService *navigation = nullptr;
+    ChatDraftStore *drafts = nullptr;
 };
 
 } // namespace testing_support

@@ -152,17 +152,21 @@ namespace {
 class CoverCard final : public QWidget
 {
 public:
+    static constexpr int kShadowDrop = 24;
     static BoxShadow shadow()
     {
-        return BoxShadow(faded(AppPalette::current().text, 0.16), QPointF(0, 24), 64);
+        return BoxShadow(faded(AppPalette::current().text, 0.16), QPointF(0, kShadowDrop), 64);
     }
-    static int shadowRoom() { return int(std::ceil(BoxShadow(Qt::black, QPointF(0, 24), 64).extent())); }
+    static int shadowRoom() { return int(std::ceil(BoxShadow(Qt::black, QPointF(0, kShadowDrop), 64).extent())); }
 
     explicit CoverCard(QWidget *parent) : QWidget(parent)
     {
         setObjectName(QStringLiteral("privacy-card"));
         const int room = shadowRoom();
-        setContentsMargins(room, room, room, room);
+        // The shadow falls below the card: above it, it reaches twice its
+        // drop less far, and the room it does not need there keeps the card
+        // (with the password's error line) inside an 800 px window.
+        setContentsMargins(room, room - 2 * kShadowDrop, room, room);
         setFixedWidth(DesktopPrivacyCover::kCardWidth + 2 * room);
     }
 

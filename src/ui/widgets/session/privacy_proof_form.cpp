@@ -7,6 +7,8 @@
 #include "ui/widgets/common/text_line.h"
 
 #include <QLineEdit>
+
+#include <cmath>
 #include <QVBoxLayout>
 
 PrivacyProofForm::PrivacyProofForm(bool onPrimary, QWidget *parent) : QWidget(parent), _onPrimary(onPrimary)
@@ -42,6 +44,16 @@ PrivacyProofForm::PrivacyProofForm(bool onPrimary, QWidget *parent) : QWidget(pa
                           onPrimary ? ThemeColor(PaletteRole::onPrimary) : ThemeColor(PaletteRole::danger), this);
     _error->setObjectName(QStringLiteral("privacy-proof-error"));
     _error->setAlignment(Qt::AlignHCenter);
+    // On the desktop card its two lines are kept while no error shows (a
+    // connection failure takes two): a refused password does not make the
+    // card taller, move the button under the pointer or make the cover
+    // scroll. The compact cover's stretches take the line in.
+    if (!onPrimary) {
+        QSizePolicy errorPolicy = _error->sizePolicy();
+        errorPolicy.setRetainSizeWhenHidden(true);
+        _error->setSizePolicy(errorPolicy);
+        _error->setMinimumHeight(int(std::ceil(2 * _error->style().lineHeight())));
+    }
     layout->addWidget(_error);
 }
 

@@ -19,6 +19,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
 #include <QVBoxLayout>
@@ -327,6 +329,52 @@ private slots:
         QVERIFY(spinUntil([&] { return !f.service->isLocked(); }));
         QCOMPARE(f.session->passwordsTried, (QStringList{"clave segura", "clave segura"}));
         QCOMPARE(password->text(), QString());
+    }
+
+    // A refused password's two-line reason takes the room kept for it: the
+    // card keeps its height, "Desbloquear" stays under the pointer and the
+    // cover does not start to scroll.
+    void aTwoLineReasonMovesNothingOnTheCover_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("desktop 1280x800") << QSize(1280, 800);
+        QTest::newRow("desktop 1000x760") << QSize(1000, 760);
+    }
+
+    void aTwoLineReasonMovesNothingOnTheCover()
+    {
+        QFETCH(QSize, size);
+        Fixture f(size.width(), DeviceAuthAvailability::notAvailable);
+        f.window.resize(size);
+        f.session->acceptedPassword = QStringLiteral("clave segura");
+        f.session->offline = true;
+        f.lock();
+        QVERIFY(spinUntil([&] { return !f.service->deviceLockAvailable() && !f.service->isUnlocking(); }));
+        QCoreApplication::processEvents();
+        auto *unlock = f.inCover<QWidget>("privacy-unlock");
+        auto *error = f.inCover<TextLine>("privacy-proof-error");
+        QScrollArea *scroll = f.cover()->findChild<QScrollArea *>();
+        QVERIFY(unlock && error && scroll);
+        const auto scrolls = [&] { return scroll->verticalScrollBar()->maximum() > 0; };
+        const bool scrolledBefore = scrolls();
+        QVERIFY_NO_FAULTS(testing_support::movesDuringFaults(
+            unlock,
+            [&] {
+                f.inCover<QLineEdit>("privacy-password")->setText(QStringLiteral("clave segura"));
+                QVERIFY(f.inCover<TapSurface>("privacy-unlock")->tap());
+                QVERIFY(spinUntil([&] { return !f.service->proofError().isEmpty() && !f.service->isUnlocking(); }));
+            },
+            QStringLiteral("the reason")));
+        QVERIFY(error->isVisible());
+        QVERIFY2(error->heightForWidth(error->width()) > error->style().lineHeight() + 1, qPrintable(error->text()));
+        QCOMPARE(scrolls(), scrolledBefore);
+        if (size.height() >= 800)
+            QVERIFY2(!scrolledBefore, "the cover scrolls at 800 px");
+        QVERIFY_GEOMETRY(&f.window);
+        QVERIFY(!testing_support::saveScreen(&f.window, QStringLiteral("lock-cover-offline-%1x%2")
+                                                           .arg(size.width())
+                                                           .arg(size.height()))
+                     .isEmpty());
     }
 
     void signingOutFromTheCoverEmptiesThePassword()

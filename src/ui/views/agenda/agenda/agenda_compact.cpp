@@ -354,6 +354,7 @@ void AgendaCompact::sync()
 
     AgendaDayList::Params list;
     list.sessions = vm->visibleSessions();
+    list.continuing = vm->visibleContinuing();
     list.nowMinutes = vm->nowMinutes();
     list.skeleton = vm->showSkeleton();
     list.loadFailed = vm->pageLoadFailed();

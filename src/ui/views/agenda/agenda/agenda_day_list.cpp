@@ -1,6 +1,7 @@
 #include "ui/views/agenda/agenda/agenda_day_list.h"
 
 #include "core/motion.h"
+#include "time/spanish_dates.h"
 #include "ui/theme/app_palette.h"
 #include "ui/theme/app_text_styles.h"
 #include "ui/theme/lucide_icons.h"
@@ -97,6 +98,7 @@ public:
         const AgendaSession &session = *row.session;
         setObjectName(QStringLiteral("agenda-row"));
         setProperty("isPast", row.isPast);
+        setProperty("continued", row.continued);
         auto *line = new QHBoxLayout(this);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(8);
@@ -110,7 +112,14 @@ public:
         name->setMaxLines(1);
         name->setElide(true);
         textColumn->addWidget(name);
-        textColumn->addWidget(new TextLine(session.modalityLabel, AppTextStyles::meta(), PaletteRole::textMuted));
+        // The part after midnight of a late session keeps its whole time in
+        // the time column and says on which day it began.
+        QString meta = session.modalityLabel;
+        if (row.continued)
+            meta += QStringLiteral(" · desde el ") + spanish_dates::weekdayName(session.date.dayOfWeek()).toLower();
+        auto *metaLine = new TextLine(meta, AppTextStyles::meta(), PaletteRole::textMuted);
+        metaLine->setObjectName(QStringLiteral("agenda-row-meta"));
+        textColumn->addWidget(metaLine);
         if (session.recurrenceLabel) {
             auto *pillLine = new QHBoxLayout;
             pillLine->setContentsMargins(0, 4, 0, 0);
@@ -132,7 +141,8 @@ public:
         card.onTap = std::move(onOpen);
         auto *cardWidget = new AppCard(card);
         cardWidget->setObjectName(QStringLiteral("agenda-row-card"));
-        cardWidget->setAccessibleName(session.start + QStringLiteral(", ") + session.clientName);
+        cardWidget->setAccessibleName(session.start + QStringLiteral(", ") + session.clientName
+                                      + (row.continued ? QStringLiteral(", hasta las ") + session.end : QString()));
         line->addWidget(cardWidget, 1);
         if (row.isPast) {
             auto *fade = new QGraphicsOpacityEffect(this);
@@ -210,7 +220,7 @@ void AgendaDayList::setParams(Params params)
     _failed->setVisible(_params.loadFailed);
     _skeleton->setVisible(!_params.loadFailed);
     static_cast<AppSkeleton *>(_skeleton)->setLoading(_params.skeleton);
-    _empty->setVisible(!_params.loadFailed && _params.sessions.isEmpty());
+    _empty->setVisible(!_params.loadFailed && _params.sessions.isEmpty() && _params.continuing.isEmpty());
     rebuildRows();
     const bool hasNow = _params.nowMinutes.has_value() && !_params.skeleton;
     if (hasNow && ((_hadSkeleton && !_params.skeleton) || !_hadNow))
@@ -222,15 +232,17 @@ void AgendaDayList::setParams(Params params)
 void AgendaDayList::rebuildRows()
 {
     const std::optional<int> now = _params.skeleton ? std::nullopt : _params.nowMinutes;
-    const QList<AgendaRow> rows = agendaRows(_params.sessions, now);
+    const QList<AgendaRow> rows = agendaRows(_params.sessions, now, _params.continuing);
     const QString nowLabel = now ? formatClock(*now) : QString();
     QString signature = nowLabel + QLatin1Char('|');
     for (const AgendaRow &row : rows) {
         signature += QString::number(int(row.kind)) + row.gapLabel + (row.isPast ? QStringLiteral("p") : QString())
+                     + (row.continued ? QStringLiteral("<") : QString())
                      + (row.progress ? QString::number(*row.progress, 'f', 3) : QString());
         if (row.session)
             signature += row.session->start + row.session->end + row.session->clientName
-                         + QString::number(int(row.session->status)) + row.session->recurrenceLabel.value_or(QString());
+                         + QString::number(int(row.session->status)) + row.session->recurrenceLabel.value_or(QString())
+                         + row.session->modalityLabel + row.session->date.toString(Qt::ISODate);
         signature += QLatin1Char(';');
     }
     if (signature == _signature)

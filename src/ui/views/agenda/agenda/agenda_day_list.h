@@ -28,6 +28,8 @@ class APP_EXPORT AgendaDayList : public QWidget
 public:
     struct Params {
         QList<AgendaSession> sessions;
+        // The day before's sessions that run past midnight into this day.
+        QList<AgendaSession> continuing;
         std::optional<int> nowMinutes;
         bool skeleton = false;
         bool loadFailed = false;

@@ -27,16 +27,35 @@ QString formatClock(int minutes)
     return QStringLiteral("%1:%2").arg(minutes / 60, 2, 10, QLatin1Char('0')).arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }
 
-QList<AgendaRow> agendaRows(const QList<AgendaSession> &sessions, std::optional<int> nowMinutes)
+namespace {
+
+// A session as the day list places it: where it starts and ends on this day.
+struct DaySpan {
+    const AgendaSession *session;
+    int start;
+    int end;
+    bool continued;
+};
+
+} // namespace
+
+QList<AgendaRow> agendaRows(const QList<AgendaSession> &sessions, std::optional<int> nowMinutes,
+                            const QList<AgendaSession> &continuing)
 {
+    QList<DaySpan> spans;
+    spans.reserve(continuing.size() + sessions.size());
+    for (const AgendaSession &session : continuing)
+        if (const std::optional<int> end = endMinuteOnNextDay(session))
+            spans.append({&session, 0, *end, true});
+    for (const AgendaSession &session : sessions)
+        spans.append({&session, minutesOf(session.start), endMinuteOnItsDay(session), false});
+
     QList<AgendaRow> rows;
     bool markerPending = nowMinutes.has_value();
     int holder = -1;
     if (nowMinutes) {
-        for (int i = 0; i < sessions.size(); ++i) {
-            const int s = minutesOf(sessions.at(i).start);
-            const int e = endMinuteOnItsDay(sessions.at(i));
-            if (s <= *nowMinutes && *nowMinutes < e) {
+        for (int i = 0; i < spans.size(); ++i) {
+            if (spans.at(i).start <= *nowMinutes && *nowMinutes < spans.at(i).end) {
                 holder = i;
                 markerPending = false;
                 break;
@@ -48,23 +67,24 @@ QList<AgendaRow> agendaRows(const QList<AgendaSession> &sessions, std::optional<
         row.kind = AgendaRowKind::now;
         return row;
     };
-    for (int i = 0; i < sessions.size(); ++i) {
-        const AgendaSession &session = sessions.at(i);
-        const int s = minutesOf(session.start);
-        const int e = endMinuteOnItsDay(session);
+    for (int i = 0; i < spans.size(); ++i) {
+        const DaySpan &span = spans.at(i);
+        const int s = span.start;
+        const int e = span.end;
         if (markerPending && *nowMinutes < s) {
             rows.append(nowRow());
             markerPending = false;
         }
         AgendaRow row;
         row.kind = AgendaRowKind::appointment;
-        row.session = session;
+        row.session = *span.session;
+        row.continued = span.continued;
         row.isPast = nowMinutes && *nowMinutes >= e;
         if (i == holder)
             row.progress = e <= s ? 0.0 : double(*nowMinutes - s) / double(e - s);
         rows.append(row);
-        if (i + 1 < sessions.size()) {
-            const int next = minutesOf(sessions.at(i + 1).start);
+        if (i + 1 < spans.size()) {
+            const int next = spans.at(i + 1).start;
             if (next - e >= 60) {
                 if (markerPending && *nowMinutes < next) {
                     rows.append(nowRow());
@@ -72,7 +92,7 @@ QList<AgendaRow> agendaRows(const QList<AgendaSession> &sessions, std::optional<
                 }
                 AgendaRow gap;
                 gap.kind = AgendaRowKind::gap;
-                gap.gapLabel = QStringLiteral("Libre hasta las ") + sessions.at(i + 1).start;
+                gap.gapLabel = QStringLiteral("Libre hasta las ") + spans.at(i + 1).session->start;
                 rows.append(gap);
             }
         }

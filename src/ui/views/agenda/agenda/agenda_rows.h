@@ -17,6 +17,7 @@ struct AgendaRow {
     QString gapLabel;                     // gap rows: "Libre hasta las HH:MM"
     bool isPast = false;                  // appointment rows that ended before now
     std::optional<double> progress;       // only on the appointment that holds now
+    bool continued = false;               // the part after midnight of the day before's session
 };
 
 // "HH:MM" → hours × 60 + minutes (0 for a text that is not a time).
@@ -32,7 +33,10 @@ APP_EXPORT std::optional<int> endMinuteOnNextDay(const AgendaSession &session);
 // Minutes since midnight → "HH:MM".
 APP_EXPORT QString formatClock(int minutes);
 
-// The rows of one day's sessions (sorted by start): the sessions, a dashed
-// free-time row before each gap of an hour or more, and the now marker where
-// now falls, unless a session holds now (it then carries the progress).
-APP_EXPORT QList<AgendaRow> agendaRows(const QList<AgendaSession> &sessions, std::optional<int> nowMinutes);
+// The rows of one day's sessions (sorted by start): first the parts after
+// midnight of the day before's late sessions (`continuing`, running from
+// 00:00), then the sessions, a dashed free-time row before each gap of an
+// hour or more, and the now marker where now falls, unless a session holds
+// now (it then carries the progress).
+APP_EXPORT QList<AgendaRow> agendaRows(const QList<AgendaSession> &sessions, std::optional<int> nowMinutes,
+                                       const QList<AgendaSession> &continuing = {});

@@ -463,8 +463,14 @@ QList<AgendaGridItem> AgendaTimeGrid::itemsOf(const QList<models::DateBlock> &bl
     items.reserve(blocks.size() + continuing.size() + sessions.size() + requests.size());
     for (int i = 0; i < blocks.size(); ++i)
         items.append({minutesOf(*blocks.at(i).fromHHMM), minutesOf(*blocks.at(i).toHHMM), AgendaGridItem::Kind::block, i});
+    // The day's hours do not widen for the part after midnight of the day
+    // before's late session: a part that ends before the first hour shown
+    // is pinned to the top of the day as a half-hour box (it reads its whole
+    // time), a longer one shows from the first hour.
+    const int firstMinute = firstHour * 60;
     for (int i = 0; i < continuing.size(); ++i) {
-        AgendaGridItem item{0, endMinuteOnNextDay(continuing.at(i)).value_or(0), AgendaGridItem::Kind::session, i};
+        const int end = endMinuteOnNextDay(continuing.at(i)).value_or(0);
+        AgendaGridItem item{firstMinute, end > firstMinute ? end : firstMinute + 30, AgendaGridItem::Kind::session, i};
         item.continued = true;
         items.append(item);
     }

@@ -456,8 +456,11 @@ core::Task<> AgendaViewModel::showPreviousMonth()
 QList<AgendaDay> AgendaViewModel::week() const
 {
     QSet<QDate> busyDays;
-    for (const AgendaSession &session : _sessions)
+    for (const AgendaSession &session : _sessions) {
         busyDays.insert(session.date);
+        if (endMinuteOnNextDay(session))
+            busyDays.insert(session.date.addDays(1));
+    }
     QList<AgendaDay> days;
     const QDate first = today();
     for (int i = 0; i <= _bookingWindowDays; ++i) {
@@ -470,6 +473,11 @@ QList<AgendaDay> AgendaViewModel::week() const
 QList<AgendaSession> AgendaViewModel::daySessions() const
 {
     return sessionsOn(_selectedDate);
+}
+
+QList<AgendaSession> AgendaViewModel::visibleContinuing() const
+{
+    return showSkeleton() ? QList<AgendaSession>() : sessionsContinuingOn(_selectedDate);
 }
 
 bool AgendaViewModel::showSkeleton() const
@@ -650,13 +658,12 @@ QPair<int, int> AgendaViewModel::desktopHours() const
     // filters and sorts all of them seven times).
     const QList<QDate> days = desktopDays();
     const QSet<QDate> shown(days.cbegin(), days.cend());
-    for (const AgendaSession &session : _sessions) {
+    // A session's part after midnight does not widen the next day: one late
+    // session would push the whole week to 00:00 and the therapist's usual
+    // hours below the fold. The grid pins that part to the top of its day.
+    for (const AgendaSession &session : _sessions)
         if (shown.contains(session.date))
             widen(minutesOf(session.start), endMinuteOnItsDay(session));
-        // Its part after midnight is drawn on the next day.
-        if (const std::optional<int> after = endMinuteOnNextDay(session); after && shown.contains(session.date.addDays(1)))
-            widen(0, *after);
-    }
     for (const models::ReservationDto &request : _agenda.pendingRequests()) {
         const core::CivilDateTime start = ClinicTime::wall(request.startDate());
         if (!shown.contains(start.date()))

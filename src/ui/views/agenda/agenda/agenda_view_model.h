@@ -88,9 +88,12 @@ public:
     QList<AgendaDay> week() const;
     QList<AgendaSession> daySessions() const;
     QList<AgendaSession> visibleSessions() const;
+    // The selected day's part of the sessions that began the day before and
+    // ran past midnight: the day list shows them first.
+    QList<AgendaSession> visibleContinuing() const;
     bool showSkeleton() const;
     std::optional<int> nowMinutes() const;
-    int sessionCount() const { return int(visibleSessions().size()); }
+    int sessionCount() const { return int(visibleSessions().size() + visibleContinuing().size()); }
     QString dayTitle() const;
     QString monthLabel() const;
     QString pendingRequestsLabel() const;
@@ -115,7 +118,8 @@ public:
     int currentMinutes() const;
     QList<AgendaSession> sessionsOn(QDate date) const;
     // The sessions of the day before that run past midnight into `date`,
-    // ordered by start: the time grid shows their part after midnight.
+    // ordered by start: the time grid and the day list show their part
+    // after midnight.
     QList<AgendaSession> sessionsContinuingOn(QDate date) const;
     QList<models::ReservationDto> requestsOn(QDate date) const;
     QList<models::DateBlock> partialBlocksOn(QDate date) const;

@@ -521,6 +521,15 @@ void ChatThreadPanel::refresh()
     _readOnlyBar->setVisible(readOnly);
     _confirm->setVisible(_model->awaitingConfirmation());
     _field->setHint(_model->composerHint());
+    // The text left unsent in this conversation comes back once its thread shows.
+    if (!_draftShown && conversation && !readOnly && _body->currentWidget() == _thread) {
+        _draftShown = true;
+        const QString draft = _model->takeDraft();
+        if (!draft.isEmpty() && _field->edit()->toPlainText().isEmpty()) {
+            _field->edit()->setPlainText(draft);
+            _field->edit()->moveCursor(QTextCursor::End);
+        }
+    }
 }
 
 QPainterPath ChatThreadPanel::shape(const QRectF &panel)

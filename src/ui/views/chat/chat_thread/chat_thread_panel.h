@@ -63,4 +63,5 @@ private:
     TapSurface *_confirm;
     ChatDesktopComposerField *_field;
     QWidget *_readOnlyBar;
+    bool _draftShown = false;
 };

@@ -923,6 +923,15 @@ void ChatThreadCompact::refresh()
     p.composer->setVisible(showThread && !readOnly);
     p.readOnlyBar->setVisible(showThread && readOnly);
     p.confirm->setVisible(_model->awaitingConfirmation());
+    // The text left unsent in this conversation comes back once its thread shows.
+    if (!_draftShown && _model->conversation() && showThread && !readOnly) {
+        _draftShown = true;
+        const QString draft = _model->takeDraft();
+        if (!draft.isEmpty() && p.field->toPlainText().isEmpty()) {
+            p.field->setPlainText(draft);
+            p.field->moveCursor(QTextCursor::End);
+        }
+    }
     placeComposer();
 }
 

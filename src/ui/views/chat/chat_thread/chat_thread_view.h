@@ -76,4 +76,5 @@ private:
 
     QPointer<ChatThreadViewModel> _model;
     std::unique_ptr<Parts> _parts;
+    bool _draftShown = false;
 };

@@ -6,6 +6,7 @@
 #include "routing/navigator_state_extension.h"
 #include "routing/routes.h"
 #include "services/chat/chat_api_service.h"
+#include "services/chat/chat_draft_store.h"
 #include "services/chat/chat_realtime_service.h"
 #include "services/chat/chat_state_service.h"
 #include "services/patient_side/booking_flow_service.h"
@@ -391,10 +392,38 @@ core::Task<> ChatThreadViewModel::retryFailed()
 
 // ---- Typing --------------------------------------------------------------------------------
 
+namespace {
+
+ChatDraftStore *draftStore()
+{
+    return core::locator().isRegistered<ChatDraftStore>() ? &core::locator().get<ChatDraftStore>() : nullptr;
+}
+
+} // namespace
+
+QString ChatThreadViewModel::takeDraft()
+{
+    ChatDraftStore *drafts = draftStore();
+    if (!_conversation || readOnly() || !drafts)
+        return {};
+    _restoredDraft = drafts->draft(currentUserId(), _conversation->id());
+    return _restoredDraft;
+}
+
 void ChatThreadViewModel::onComposerChanged(const QString &text)
 {
-    if (!_conversation || readOnly())
+    if (!_conversation)
         return;
+    // A conversation that became read-only takes its unsent text with the composer.
+    if (ChatDraftStore *drafts = draftStore())
+        drafts->keep(currentUserId(), _conversation->id(), readOnly() ? QString() : text);
+    if (readOnly())
+        return;
+    if (!_restoredDraft.isEmpty()) {
+        if (text == _restoredDraft)
+            return;
+        _restoredDraft.clear();
+    }
     if (!text.trimmed().isEmpty()) {
         const qint64 now = _store.clock().monotonicMs();
         if (_typing && _lastTypingSentAtMs && now - *_lastTypingSentAtMs < kTypingRefreshMs)

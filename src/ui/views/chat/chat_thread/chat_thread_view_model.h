@@ -56,6 +56,11 @@ public:
     core::Task<> retryMessage(QString id);
     core::Task<> retryFailed();
     void onComposerChanged(const QString &text);
+    // The text left unsent in this conversation's composer (by this
+    // account, while the program runs), for a composer that opens empty.
+    // Showing it is not typing: the counterpart is not told until the text
+    // changes.
+    QString takeDraft();
     Author resolveUser(const QString &id) const;
 
     bool readOnly() const;
@@ -104,6 +109,8 @@ private:
     QStringList _unsent;
     bool _sendingUnsent = false;
     std::optional<qint64> _lastTypingSentAtMs;
+    // The unsent text last put back into a composer.
+    QString _restoredDraft;
     std::function<bool()> _isPatientSession;
     QMetaObject::Connection _storeConnection;
     // Display forms by message id, with the record they came from, so an

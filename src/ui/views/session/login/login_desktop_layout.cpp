@@ -229,11 +229,13 @@ LoginDesktopLayout::LoginDesktopLayout(LoginViewModel *viewModel, QWidget *paren
 
     _error = new TextLine(QString(), AppDesktopText::body(), PaletteRole::danger, _column);
     _error->setObjectName(QStringLiteral("login-error"));
-    // Its line is kept while no error shows: an error that appears does not
-    // push "Ingresar" from under the pointer that pressed it.
+    // Its two lines are kept while no error shows (a connection failure takes
+    // two): an error that appears does not push "Ingresar" from under the
+    // pointer that pressed it, nor move the centred column.
     QSizePolicy errorPolicy = _error->sizePolicy();
     errorPolicy.setRetainSizeWhenHidden(true);
     _error->setSizePolicy(errorPolicy);
+    _error->setMinimumHeight(int(std::ceil(2 * AppDesktopText::body().lineHeight())));
     column->addWidget(_error);
 
     _appleWaiting = new QWidget(_column);

@@ -280,10 +280,10 @@ private slots:
         QVERIFY2(lines.size() >= 2 && lines.at(0) == start && lines.at(1).startsWith(QStringLiteral("Fuera")),
                  qPrintable(lines.join(QLatin1Char('/'))));
         if (hour == 23) {
-            // The part after midnight shows at the top of Friday, the grid
-            // starting at 00:00 so the night is not taken for free time.
+            // The part after midnight shows at the top of Friday with its
+            // whole time, and the week keeps the practice's hours from 08:00.
             const QString end = formatClock((hour * 60 + minute + 50) % 1440);
-            QCOMPARE(grid->hours().first, 0);
+            QCOMPARE(grid->hours().first, 8);
             QWidget *friday = grid->dayColumns().at(4);
             QWidget *after = nullptr;
             for (QWidget *candidate : friday->findChildren<QWidget *>(QStringLiteral("agenda-grid-session")))
@@ -295,6 +295,26 @@ private slots:
             const QStringList afterLines = after->property("shownLines").toStringList();
             QVERIFY2(afterLines.size() >= 2 && afterLines.at(1).startsWith(QStringLiteral("Fuera")),
                      qPrintable(afterLines.join(QLatin1Char('/'))));
+            // Nothing else shares its place with it: it takes its own lane.
+            for (QWidget *other : friday->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+                if (other != after && other->isVisibleTo(grid) && other->objectName().startsWith(QStringLiteral("agenda-grid-")))
+                    QVERIFY2(!other->geometry().intersects(after->geometry()), qPrintable(other->accessibleName()));
+
+            // The compact list of Friday opens with it too.
+            AgendaScreen compact(b, QSize(420, 820), false);
+            QVERIFY(compact.loaded());
+            compact.model->selectDate(thursday.addDays(1));
+            compact.settle();
+            const QList<QWidget *> rows = compact.compact()->dayList()->rowWidgets();
+            QVERIFY(!rows.isEmpty());
+            QVERIFY(rows.first()->property("continued").toBool());
+            auto *card = rows.first()->findChild<QWidget *>(QStringLiteral("agenda-row-card"));
+            QCOMPARE(card->accessibleName(), start + QStringLiteral(", Fuera de hora, hasta las ") + end);
+            QCOMPARE(rows.first()->findChild<TextLine *>(QStringLiteral("agenda-row-meta"))->displayText(),
+                     QStringLiteral("Presencial · desde el jueves"));
+            QVERIFY(!visibleNamed(compact.root.get(), QStringLiteral("agenda-empty")));
+            QVERIFY_GEOMETRY(compact.root.get());
+            QVERIFY(!testing_support::saveScreen(compact.root.get(), "agenda-compact-day-after-" + QString(QTest::currentDataTag()).replace(' ', '-')).isEmpty());
         }
         QVERIFY_GEOMETRY(screen.root.get());
         // The picture shows the end of the day.
@@ -320,7 +340,7 @@ private slots:
         screen.settle();
         AgendaTimeGrid *grid = screen.desktop()->timeGrid()->grid();
         QCOMPARE(grid->dayColumns().first()->property("date").toDate(), sunday.addDays(1));
-        QCOMPARE(grid->hours().first, 0);
+        QCOMPARE(grid->hours().first, 8);
         bool found = false;
         for (QWidget *box : grid->dayColumns().first()->findChildren<QWidget *>(QStringLiteral("agenda-grid-session")))
             found = found || (box->isVisibleTo(grid) && box->accessibleName().startsWith(QStringLiteral("23:50 – 00:40, Domingo Tarde")));

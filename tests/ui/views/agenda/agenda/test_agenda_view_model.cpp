@@ -59,7 +59,8 @@ QString rowsText(const QList<AgendaRow> &rows)
             parts << row.gapLabel;
             break;
         case AgendaRowKind::appointment:
-            parts << row.session->start + (row.isPast ? QStringLiteral(" past") : QString())
+            parts << (row.continued ? QStringLiteral("<") : QString()) + row.session->start
+                         + (row.isPast ? QStringLiteral(" past") : QString())
                          + (row.progress ? QStringLiteral(" %1").arg(*row.progress, 0, 'f', 2) : QString());
             break;
         }
@@ -147,24 +148,37 @@ private slots:
         QTest::addColumn<QList<AgendaSession>>("sessions");
         QTest::addColumn<int>("now");
         QTest::addColumn<QString>("rows");
+        QTest::addColumn<QList<AgendaSession>>("continuing");
         const int none = -1;
         QTest::newRow("gap of 50 minutes") << QList<AgendaSession>{plain("10:00", "10:50"), plain("11:40", "12:30")}
-                                           << none << "10:00 | 11:40";
+                                           << none << "10:00 | 11:40" << QList<AgendaSession>{};
         QTest::newRow("gap of 59 minutes") << QList<AgendaSession>{plain("10:00", "10:50"), plain("11:49", "12:30")}
-                                           << none << "10:00 | 11:49";
+                                           << none << "10:00 | 11:49" << QList<AgendaSession>{};
         QTest::newRow("gap of 60 minutes") << QList<AgendaSession>{plain("10:00", "10:50"), plain("11:50", "12:30")}
-                                           << none << "10:00 | Libre hasta las 11:50 | 11:50";
+                                           << none << "10:00 | Libre hasta las 11:50 | 11:50" << QList<AgendaSession>{};
         QTest::newRow("now inside") << QList<AgendaSession>{plain("10:00", "10:50"), plain("11:50", "12:30")} << 620
-                                    << "10:00 0.40 | Libre hasta las 11:50 | 11:50";
+                                    << "10:00 0.40 | Libre hasta las 11:50 | 11:50" << QList<AgendaSession>{};
         QTest::newRow("now in the gap") << QList<AgendaSession>{plain("10:00", "10:50"), plain("12:00", "12:50")}
-                                        << 660 << "10:00 past | now | Libre hasta las 12:00 | 12:00";
-        QTest::newRow("now before all") << QList<AgendaSession>{plain("10:00", "10:50")} << 480 << "now | 10:00";
+                                        << 660 << "10:00 past | now | Libre hasta las 12:00 | 12:00" << QList<AgendaSession>{};
+        QTest::newRow("now before all") << QList<AgendaSession>{plain("10:00", "10:50")} << 480 << "now | 10:00" << QList<AgendaSession>{};
         QTest::newRow("now after the last") << QList<AgendaSession>{plain("10:00", "10:50"), plain("11:00", "11:50")}
-                                            << 780 << "10:00 past | 11:00 past | now";
+                                            << 780 << "10:00 past | 11:00 past | now" << QList<AgendaSession>{};
         QTest::newRow("at the end minute") << QList<AgendaSession>{plain("10:00", "10:50")} << 650
-                                           << "10:00 past | now";
-        QTest::newRow("empty day, now known") << QList<AgendaSession>{} << 600 << "now";
-        QTest::newRow("empty day, no now") << QList<AgendaSession>{} << none << "";
+                                           << "10:00 past | now" << QList<AgendaSession>{};
+        QTest::newRow("empty day, now known") << QList<AgendaSession>{} << 600 << "now" << QList<AgendaSession>{};
+        QTest::newRow("empty day, no now") << QList<AgendaSession>{} << none << "" << QList<AgendaSession>{};
+        // The day before's 23:40 to 00:30 opens the day, from 00:00.
+        const QList<AgendaSession> late{plain("23:40", "00:30")};
+        QTest::newRow("continued, then a free morning")
+            << QList<AgendaSession>{plain("09:00", "09:50")} << none << "<23:40 | Libre hasta las 09:00 | 09:00" << late;
+        QTest::newRow("continued, holding now") << QList<AgendaSession>{plain("09:00", "09:50")} << 15
+                                                << "<23:40 0.50 | Libre hasta las 09:00 | 09:00" << late;
+        QTest::newRow("continued, then now") << QList<AgendaSession>{plain("09:00", "09:50")} << 480
+                                             << "<23:40 past | now | Libre hasta las 09:00 | 09:00" << late;
+        QTest::newRow("continued alone") << QList<AgendaSession>{} << none << "<23:40" << late;
+        // One that ended at midnight has nothing on this day.
+        QTest::newRow("ended at midnight") << QList<AgendaSession>{} << none << ""
+                                           << QList<AgendaSession>{plain("23:10", "00:00")};
     }
 
     void rowsOfADay()
@@ -172,8 +186,9 @@ private slots:
         QFETCH(QList<AgendaSession>, sessions);
         QFETCH(int, now);
         QFETCH(QString, rows);
+        QFETCH(QList<AgendaSession>, continuing);
         const std::optional<int> nowMinutes = now < 0 ? std::nullopt : std::optional<int>(now);
-        QCOMPARE(rowsText(agendaRows(sessions, nowMinutes)), rows);
+        QCOMPARE(rowsText(agendaRows(sessions, nowMinutes, continuing)), rows);
         QCOMPARE(minutesOf(QStringLiteral("07:15")), 435);
         QCOMPARE(formatClock(435), QStringLiteral("07:15"));
         QCOMPARE(formatClock(5), QStringLiteral("00:05"));
@@ -338,9 +353,10 @@ private slots:
         QTest::newRow("early morning") << 7 << 15 << 50 << 7 << 20;
         QTest::newRow("late evening") << 22 << 15 << 50 << 8 << 23;
         QTest::newRow("ending at midnight") << 23 << 10 << 50 << 8 << 23;
-        // Its part after midnight shows on the next day, from 00:00.
-        QTest::newRow("past midnight") << 23 << 30 << 50 << 0 << 23;
-        QTest::newRow("two hours past midnight") << 23 << 0 << 180 << 0 << 23;
+        // Its part after midnight is pinned to the top of the next day: the
+        // week keeps the practice's hours in view.
+        QTest::newRow("past midnight") << 23 << 30 << 50 << 8 << 23;
+        QTest::newRow("two hours past midnight") << 23 << 0 << 180 << 8 << 23;
     }
 
     void theWeeksHoursHoldEverySessionOfTheWeek()
@@ -370,6 +386,23 @@ private slots:
         runSync(vm.showNextDesktopRange());
         runSync(vm.showPreviousDesktopRange());
         QCOMPARE(vm.desktopHours(), qMakePair(firstHour, lastHour));
+
+        // Friday's grid and Friday's day list both hold its part after midnight.
+        const bool pastMidnight = hour * 60 + minute + minutes > 1440;
+        const QDate friday = thursday.addDays(1);
+        QCOMPARE(vm.sessionsContinuingOn(friday).size(), pastMidnight ? 1 : 0);
+        const int fridaySessions = int(vm.sessionsOn(friday).size());
+        vm.selectDate(friday);
+        QCOMPARE(vm.visibleContinuing().size(), pastMidnight ? 1 : 0);
+        QCOMPARE(vm.sessionCount(), fridaySessions + (pastMidnight ? 1 : 0));
+        if (pastMidnight) {
+            QCOMPARE(vm.visibleContinuing().first().clientName, QStringLiteral("Fuera de hora"));
+            for (const AgendaDay &day : vm.week())
+                if (day.date == friday)
+                    QVERIFY(day.hasSessions);
+        }
+        vm.selectDate(thursday);
+        QVERIFY(vm.visibleContinuing().isEmpty());
     }
 
     void thePollCarriesItsSinceAndRaisesTheBanner()

@@ -13,6 +13,8 @@
 #include "ui/views/chat/chat/chat_inbox_view_model.h"
 #include "ui/views/chat/chat/chat_thread_pane.h"
 #include "ui/views/chat/chat/chat_view.h"
+#include "ui/views/chat/chat_thread/chat_thread_view_model.h"
+#include "ui/widgets/chat/chat_composer_edit.h"
 #include "ui/widgets/chat/chat_no_conversation.h"
 #include "ui/widgets/common/app_screen.h"
 #include "ui/widgets/common/icon_glyph.h"
@@ -187,6 +189,43 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(desktop->pane());
         QCOMPARE(desktop->pane()->conversationId(), kAna);
+    }
+
+    // On the chat page, the text typed in one conversation waits while
+    // another is chosen in the inbox, and comes back with its conversation.
+    void theComposersTextStaysWhileAnotherConversationIsOpen()
+    {
+        ChatBackend b;
+        b.install();
+        InboxScreen screen(1200, 760, true);
+        QVERIFY(screen.loaded());
+        auto *desktop = qobject_cast<ChatDesktop *>(screen.view->layoutWidget(ChatView::Layout::desktop));
+        const auto rowOf = [&](const QString &id) -> QWidget * {
+            for (QWidget *row : screen.inbox()->rows())
+                if (row->property("conversationId").toString() == id)
+                    return row;
+            return nullptr;
+        };
+        const auto composer = [&]() -> ChatComposerEdit * {
+            ChatThreadPane *pane = desktop->pane();
+            if (!pane || !pane->viewModel()->conversation() || pane->viewModel()->isBusy())
+                return nullptr;
+            QCoreApplication::processEvents();
+            for (ChatComposerEdit *edit : pane->findChildren<ChatComposerEdit *>())
+                if (edit->isVisibleTo(pane))
+                    return edit;
+            return nullptr;
+        };
+        QTest::mouseClick(rowOf(kMartin), Qt::LeftButton);
+        QVERIFY(spinUntil([&] { return composer() != nullptr; }));
+        const QString typed = QStringLiteral("¿Te queda bien el jueves?");
+        QTest::keyClicks(composer(), typed);
+        QTest::mouseClick(rowOf(kAna), Qt::LeftButton);
+        QVERIFY(spinUntil([&] { return composer() && desktop->pane()->conversationId() == kAna; }));
+        QCOMPARE(composer()->toPlainText(), QString());
+        QTest::mouseClick(rowOf(kMartin), Qt::LeftButton);
+        QVERIFY(spinUntil([&] { return composer() && desktop->pane()->conversationId() == kMartin; }));
+        QCOMPARE(composer()->toPlainText(), typed);
     }
 
     void aPatientsConversationIsMadeFromTheCurrentReservation()

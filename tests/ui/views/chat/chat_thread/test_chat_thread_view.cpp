@@ -259,6 +259,57 @@ private slots:
         QCOMPARE(field->toPlainText().size(), 2000);
     }
 
+    // Text typed and not sent stays with its conversation: another one
+    // chosen opens with its own (empty) composer, and coming back finds the
+    // text where it was, in the compact thread and beside the inbox.
+    void theComposersTextStaysWithItsConversation_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("inShell");
+        QTest::newRow("compact thread") << 420 << false;
+        QTest::newRow("thread beside the inbox") << 1200 << true;
+    }
+
+    void theComposersTextStaysWithItsConversation()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, inShell);
+        ChatBackend b;
+        b.install();
+        const auto composerOf = [](ThreadScreen &screen) -> ChatComposerEdit * {
+            for (ChatComposerEdit *edit : screen.root->findChildren<ChatComposerEdit *>())
+                if (edit->isVisibleTo(screen.root.get()))
+                    return edit;
+            return nullptr;
+        };
+        const QString typed = QStringLiteral("Mañana te mando la dirección");
+        {
+            ThreadScreen screen(kMartin, width, 760, inShell);
+            QVERIFY(screen.loaded());
+            ChatComposerEdit *composer = composerOf(screen);
+            QVERIFY(composer);
+            composer->setFocus();
+            QTest::keyClicks(composer, typed);
+            QCOMPARE(composer->toPlainText(), typed);
+        }
+        {
+            ThreadScreen screen(kFederico, width, 760, inShell);
+            QVERIFY(screen.loaded());
+            QVERIFY(composerOf(screen));
+            QCOMPARE(composerOf(screen)->toPlainText(), QString());
+        }
+        ThreadScreen screen(kMartin, width, 760, inShell);
+        QVERIFY(screen.loaded());
+        ChatComposerEdit *composer = composerOf(screen);
+        QVERIFY(composer);
+        QCOMPARE(composer->toPlainText(), typed);
+        QCOMPARE(composer->textCursor().position(), typed.size());
+        // Sent, it is gone for the next visit.
+        QTest::keyClick(composer, Qt::Key_Return);
+        QCOMPARE(composer->toPlainText(), QString());
+        QCOMPARE(b.drafts->size(), 0);
+    }
+
     // A paste over the 2000-character limit keeps whole characters only (an
     // emoji, a family of joined emoji, a letter with its combining accent
     // count as one), says so in one line, and what is sent holds no half

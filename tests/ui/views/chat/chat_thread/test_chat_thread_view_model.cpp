@@ -1,5 +1,6 @@
 #include "chat_hub.h"
 #include "dev_reply.h"
+#include "services/chat/chat_draft_store.h"
 #include "support/chat_backend.h"
 #include "support/log_capture.h"
 #include "support/run_sync.h"
@@ -317,6 +318,57 @@ private slots:
         QVERIFY(spinUntil([&] { return typingCalls(*b.hub).size() == 3; }));
         QTest::qWait(50);
         QCOMPARE(typingCalls(*b.hub), (QStringList{"true", "true", "false"}));
+    }
+
+    // The text left in a composer waits for its conversation, for the
+    // account that typed it; putting it back is not typing; a send, a
+    // conversation turned read-only or a session that ends forgets it.
+    void anUnsentTextWaitsForItsConversation()
+    {
+        ChatBackend b;
+        b.install();
+        runSync(b.hubService().connect());
+        {
+            ChatThreadViewModel martin(std::nullopt, kMartin);
+            runSync(martin.initialise());
+            martin.onComposerChanged(QStringLiteral("Te paso la dirección"));
+            martin.dispose();
+        }
+        {
+            ChatThreadViewModel federico(std::nullopt, kFederico);
+            runSync(federico.initialise());
+            QCOMPARE(federico.takeDraft(), QString());
+            federico.onComposerChanged(QStringLiteral("Traé los estudios"));
+            federico.dispose();
+        }
+        // Both said they typed and, closed, that they stopped.
+        QVERIFY(spinUntil([&] { return typingCalls(*b.hub).size() == 4; }));
+        b.hub->clearInvocations();
+        ChatThreadViewModel again(std::nullopt, kMartin);
+        runSync(again.initialise());
+        QCOMPARE(again.takeDraft(), QStringLiteral("Te paso la dirección"));
+        // The composer shows it: the patient is not told someone types.
+        again.onComposerChanged(QStringLiteral("Te paso la dirección"));
+        QTest::qWait(50);
+        QVERIFY(typingCalls(*b.hub).isEmpty());
+        again.onComposerChanged(QStringLiteral("Te paso la dirección:"));
+        QVERIFY(spinUntil([&] { return typingCalls(*b.hub) == QStringList{"true"}; }));
+        // Sent: the composer empties and nothing waits any more.
+        again.onComposerChanged(QString());
+        QCOMPARE(b.drafts->draft(again.currentUserId(), kMartin), QString());
+        QCOMPARE(b.drafts->draft(again.currentUserId(), kFederico), QStringLiteral("Traé los estudios"));
+        // Another account on this computer never sees it.
+        QCOMPARE(b.drafts->draft(QString::fromLatin1(devdemo::patientId), kFederico), QString());
+        // A conversation that turned read-only takes it with its composer.
+        ChatThreadViewModel carolina(std::nullopt, kCarolina);
+        runSync(carolina.initialise());
+        QVERIFY(carolina.readOnly());
+        b.drafts->keep(carolina.currentUserId(), kCarolina, QStringLiteral("Escrito antes"));
+        QCOMPARE(carolina.takeDraft(), QString());
+        carolina.onComposerChanged(QString());
+        QCOMPARE(b.drafts->draft(carolina.currentUserId(), kCarolina), QString());
+        b.drafts->clear();
+        QCOMPARE(b.drafts->size(), 0);
     }
 
     void aHungTypingSignalDelaysASendByTwoSecondsAtMost()

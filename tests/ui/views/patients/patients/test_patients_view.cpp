@@ -104,7 +104,7 @@ private slots:
         b.open(QSize(420, 900), false);
         QVERIFY(loaded(b, false));
         const QList<PatientCard *> cards = b.view->cards();
-        QCOMPARE(cards.size(), 24);
+        QCOMPARE(cards.size(), 27);
         QCOMPARE(cards.first()->objectName(), QStringLiteral("patient-row"));
         QCOMPARE(cards.first()->cardParams().name, QStringLiteral("Agustina Ferreira"));
         PatientCard *ana = b.view->findChild<PatientCard *>(kAna);
@@ -178,10 +178,10 @@ private slots:
         auto *desktop = b.view->findChild<PatientsDesktop *>();
         PatientsViewModel *vm = b.view->viewModel();
         QCOMPARE(shown<QWidget>(b.root.get(), QStringLiteral("patients-filter-todos"))->accessibleName(),
-                 QStringLiteral("Todos · 24"));
+                 QStringLiteral("Todos · 27"));
         QVERIFY(shown<QWidget>(b.root.get(), QStringLiteral("patients-filter-esta-semana")));
         QVERIFY(shown<QWidget>(b.root.get(), QStringLiteral("patients-sin-cuenta-note")));
-        QCOMPARE(desktop->rows().size(), 24);
+        QCOMPARE(desktop->rows().size(), 27);
 
         // Joaquín: no account and a session today: "Iniciar", not "Enviar link".
         QWidget *joaquin = rowOf(desktop, kJoaquin, QStringLiteral("Joaquín Méndez"));
@@ -211,7 +211,7 @@ private slots:
                  QStringLiteral("Ningún paciente coincide con la búsqueda."));
         search->clear();
         b.time.advance(300);
-        QVERIFY(spinUntil([&] { return !vm->isBusy() && vm->pacientes().size() == 24; }));
+        QVERIFY(spinUntil([&] { return !vm->isBusy() && vm->pacientes().size() == 27; }));
     }
 
     // Tab reaches every row in the order shown, each row before its button;

@@ -369,6 +369,49 @@ private slots:
         QVERIFY(spinUntil([&] { return screen.app.navigation->currentRoute() == QStringLiteral("/today-view"); }));
     }
 
+    // A connection failure reads in two lines: neither it nor a one-line
+    // error moves "Ingresar" or the column around it.
+    void aTwoLineErrorMovesNothing_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("1000") << 1000;
+        QTest::newRow("1280") << 1280;
+        QTest::newRow("1440") << 1440;
+    }
+
+    void aTwoLineErrorMovesNothing()
+    {
+        QFETCH(int, width);
+        Screen screen(width);
+        screen.find<SignInButton>("login-email")->tap();
+        QCoreApplication::processEvents();
+        auto *submit = screen.find<SignInButton>("login-submit");
+        auto *error = screen.find<TextLine>("login-error");
+        QTest::keyClicks(screen.find<QLineEdit>("login-email-field"), QStringLiteral("demo@halvora.app"));
+        QTest::keyClicks(screen.find<QLineEdit>("login-password-field"), QStringLiteral("Halvora.demo-2026"));
+        auto *title = screen.find<TextLine>("login-title");
+        QVERIFY_NO_FAULTS(testing_support::movesDuringFaults(
+            title,
+            [&] {
+                QVERIFY_NO_FAULTS(testing_support::movesDuringFaults(
+                    submit,
+                    [&] {
+                        screen.app.backend.server.faults().drop("/connect/token");
+                        submit->tap();
+                        QVERIFY(spinUntil([&] { return error->isVisible() && !screen.model()->isBusy(); }));
+                    },
+                    QStringLiteral("a connection error")));
+            },
+            QStringLiteral("a connection error")));
+        QCoreApplication::processEvents();
+        QVERIFY2(error->height() >= 2 * error->style().lineHeight() - 1, qPrintable(error->text()));
+        QVERIFY2(error->heightForWidth(error->width()) > error->style().lineHeight() + 1,
+                 qPrintable(QStringLiteral("one line: ") + error->text()));
+        QVERIFY_GEOMETRY(&screen.app.window);
+        QVERIFY(!testing_support::saveScreen(&screen.app.window,
+                                             QStringLiteral("login-connection-error-%1").arg(width)).isEmpty());
+    }
+
     void aWaitForAppleCanBeCancelled_data()
     {
         QTest::addColumn<int>("width");

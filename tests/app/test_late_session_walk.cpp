@@ -1,0 +1,117 @@
+#include "dev_server.h"
+#include "dev_store.h"
+#include "support/person_walk.h"
+#include "support/running_program.h"
+#include "time/clinic_time.h"
+#include "ui/views/agenda/agenda/agenda_time_grid.h"
+
+#include <QTest>
+
+using testing_support::PersonWalk;
+using testing_support::RunningProgram;
+
+namespace {
+
+const QString kName = QStringLiteral("Noche Tardía");
+
+// The box or row of the late session in `root` whose spoken name starts with `spoken`.
+QWidget *shownNamed(QWidget *root, const QString &objectName, const QString &spoken)
+{
+    for (QWidget *candidate : root->findChildren<QWidget *>(objectName))
+        if (candidate->isVisible() && candidate->accessibleName().startsWith(spoken))
+            return candidate;
+    return nullptr;
+}
+
+// Whether `widget` lies inside its window's visible area (not below the fold).
+bool inView(QWidget *widget)
+{
+    const QRect place(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size());
+    return widget->window()->rect().contains(place);
+}
+
+} // namespace
+
+// A therapist with one session that runs past midnight (23:40 to 00:30)
+// opens her week, then the next day on the compact agenda, in the whole
+// program with clicks and keys.
+class TestLateSessionWalk : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void aLateSessionKeepsTheWeeksHoursAndShowsItsNight()
+    {
+        RunningProgram program;
+        QVERIFY(program.signIn());
+        const QDate today = ClinicTime::now().date();
+        const QDate tomorrow = today.addDays(1);
+        DevReservation late;
+        late.professionalId = QString::fromLatin1(devdemo::professionalId);
+        late.clientName = kName;
+        late.startUtcMs = ClinicTime::instantFromWall(core::CivilDateTime(today, 23, 40)).toQDateTimeUtc().toMSecsSinceEpoch();
+        late.minutes = 50;
+        program.server().store().addReservation(late);
+
+        PersonWalk walk(program.window(), 15'000);
+        QVERIFY2(walk.click(QStringLiteral("desktop-nav-agenda")), qPrintable(walk.why()));
+        QVERIFY2(walk.waitFor(QStringLiteral("agenda-grid-session")), qPrintable(walk.why()));
+        QVERIFY(program.waitForQuiet());
+        // On a Sunday its night falls in the next week: "Siguiente" by keyboard.
+        if (tomorrow.dayOfWeek() == Qt::Monday) {
+            auto *next = walk.find(QStringLiteral("agenda-next"));
+            QVERIFY(next);
+            next->setFocus(Qt::TabFocusReason);
+            QVERIFY(walk.key(Qt::Key_Return));
+            QVERIFY(program.waitForQuiet());
+        }
+        auto *grid = walk.find<AgendaTimeGrid>(QStringLiteral("agenda-time-grid"));
+        QVERIFY(grid);
+        const QString spokenNight = QStringLiteral("23:40 – 00:30, ") + kName;
+        QVERIFY2(walk.waitFor([&] { return shownNamed(grid, QStringLiteral("agenda-grid-session"), spokenNight); },
+                              QStringLiteral("the night's box")),
+                 qPrintable(walk.why()));
+        // The week keeps the practice's hours: the first hour is not midnight,
+        // and the night's box sits at the top of its day, in view.
+        QVERIFY2(grid->hours().first >= 7, qPrintable(QString::number(grid->hours().first)));
+        QWidget *night = shownNamed(grid, QStringLiteral("agenda-grid-session"), spokenNight);
+        QVERIFY(inView(night));
+        QCOMPARE(night->parentWidget()->property("date").toDate(), tomorrow);
+        // So is the practice's morning: the 09:00 line of the gutter.
+        QWidget *firstDay = grid->dayColumns().first();
+        const int nineY =
+            firstDay->mapTo(grid->window(), QPoint(0, (9 - grid->hours().first) * AgendaTimeGrid::kHourHeight)).y();
+        QVERIFY2(nineY > 0 && nineY < grid->window()->height(), qPrintable(QString::number(nineY)));
+
+        // The narrow window: the compact agenda, tomorrow chosen in the strip.
+        program.window()->resize(420, 800);
+        QVERIFY2(walk.waitFor(QStringLiteral("agenda-week-strip")), qPrintable(walk.why()));
+        QWidget *day = nullptr;
+        for (QWidget *candidate : program.window()->findChildren<QWidget *>(QStringLiteral("agenda-week-day")))
+            if (candidate->isVisible() && candidate->property("date").toDate() == tomorrow)
+                day = candidate;
+        QVERIFY(day);
+        QVERIFY2(walk.click(day), qPrintable(walk.why()));
+        const QString spokenRow = QStringLiteral("23:40, ") + kName + QStringLiteral(", hasta las 00:30");
+        QVERIFY2(walk.waitFor([&] { return shownNamed(program.window(), QStringLiteral("agenda-row-card"), spokenRow); },
+                              QStringLiteral("the night's row")),
+                 qPrintable(walk.describe()));
+        QVERIFY2(walk.shows(QStringLiteral("desde el ")), qPrintable(walk.describe()));
+        // By keyboard alone: Tab reaches the row, Enter opens the session.
+        QWidget *row = shownNamed(program.window(), QStringLiteral("agenda-row-card"), spokenRow);
+        bool reached = false;
+        for (int i = 0; i < 60 && !reached; ++i) {
+            QVERIFY(walk.key(Qt::Key_Tab));
+            reached = walk.focusWidget() == row || row->isAncestorOf(walk.focusWidget());
+        }
+        QVERIFY2(reached, qPrintable(walk.focusName()));
+        QVERIFY(walk.key(Qt::Key_Return));
+        QVERIFY2(walk.waitFor([&] { return program.currentRoute() == QStringLiteral("/turno-detalle-view"); },
+                              QStringLiteral("the session's detail")),
+                 qPrintable(walk.why()));
+        QVERIFY2(walk.shows(kName), qPrintable(walk.describe()));
+    }
+};
+
+QTEST_MAIN(TestLateSessionWalk)
+#include "test_late_session_walk.moc"
