@@ -1,0 +1,152 @@
+#include "services/recording/tramo_upload_queue_service.h"
+
+#include <algorithm>
+
+// Summaries: what the screens show of the sessions still to process.
+
+// ---- Summaries ------------------------------------------------------------------------------
+
+models::PendingUploadStatus TramoUploadQueueService::_statusFor(const _SessionQueue &queue, int *delivered) const
+{
+    using models::PendingUploadStatus;
+    // One walk over the tramos: the summaries of every stored session are
+    // made on each change of any queue.
+    int sent = 0;
+    bool failed = false;
+    bool sending = false;
+    bool settled = true;
+    bool unsent = false;
+    for (const auto &[indice, tramo] : queue.items) {
+        sent += tramo->state == TramoQueueState::enviado;
+        unsent = unsent || (tramo->state != TramoQueueState::enviado && !tramo->noAudio);
+        failed = failed || tramo->state == TramoQueueState::fallido;
+        sending = sending || tramo->state == TramoQueueState::subiendo;
+        settled = settled && tramo->isSettled();
+    }
+    if (delivered)
+        *delivered = sent;
+    if (queue.finalizing)
+        return PendingUploadStatus::finalizando;
+    if (_isOffline)
+        return PendingUploadStatus::sinConexion;
+    // A server that refuses the audio is no progress, however often a drain
+    // sends the same minutes again: the card asks for a retry.
+    if (failed || (_isRefused && unsent))
+        return PendingUploadStatus::error;
+    if (sending || queue.inFlight > 0)
+        return PendingUploadStatus::subiendo;
+    if (!queue.finalized)
+        return PendingUploadStatus::enCola;
+    // "Finalizando" only while the finish call runs or another one is due;
+    // once they have all failed, the therapist is asked to retry.
+    if (settled && _finishPossible(queue))
+        return queue.finishFailures >= kMaxFinishAttempts ? PendingUploadStatus::error
+                                                          : PendingUploadStatus::finalizando;
+    return PendingUploadStatus::enCola;
+}
+
+QList<models::PendingSessionUpload> TramoUploadQueueService::pendingSessions() const
+{
+    QList<models::PendingSessionUpload> summaries;
+    summaries.reserve(_order.size());
+    for (const QString &sesionId : _order) {
+        const Queue queue = _queueOf(sesionId);
+        // 1. Another account's recordings are not even counted.
+        if (!queue || queue->serverFinalized || !_isOwn(*queue))
+            continue;
+        // 2.
+        const int total = queue->totalTramos ? *queue->totalTramos : _highestIndexPlusOne(*queue);
+        if (total <= 0 && !queue->finalized)
+            continue;
+        // 3.
+        models::PendingSessionUpload summary;
+        summary.sesionId = queue->sesionId;
+        summary.pacienteId = queue->pacienteId;
+        summary.pacienteNombre = queue->pacienteNombre && !queue->pacienteNombre->trimmed().isEmpty()
+            ? *queue->pacienteNombre
+            : QStringLiteral("Sesión");
+        if (queue->totalTramos)
+            summary.totalTramos = *queue->totalTramos;
+        else if (const int highest = _highestIndexPlusOne(*queue); highest >= 1)
+            summary.totalTramos = highest;
+        else
+            summary.totalTramos = int(queue->items.size());
+        summary.status = _statusFor(*queue, &summary.tramosEnviados);
+        summary.startedAt = queue->startedAt;
+        summary.duracionGrabadaSeg = queue->duracionGrabadaSeg;
+        summaries.append(summary);
+    }
+    return summaries;
+}
+
+int TramoUploadQueueService::pendingUploadsCount() const
+{
+    return int(pendingSessions().size());
+}
+
+std::optional<models::PendingSessionUpload> TramoUploadQueueService::pendingForPaciente(const QString &pacienteId) const
+{
+    for (const models::PendingSessionUpload &summary : pendingSessions())
+        if (summary.pacienteId == pacienteId)
+            return summary;
+    return std::nullopt;
+}
+
+std::optional<models::PendingSessionUpload> TramoUploadQueueService::pendingForSesion(const QString &sesionId) const
+{
+    for (const models::PendingSessionUpload &summary : pendingSessions())
+        if (summary.sesionId == sesionId)
+            return summary;
+    return std::nullopt;
+}
+
+bool TramoUploadQueueService::isUploadLagging() const
+{
+    Queue queue = _activeQueue();
+    if (!queue)
+        return false;
+    const qint64 now = _nowMs();
+    return std::any_of(queue->items.begin(), queue->items.end(), [now](const auto &entry) {
+        const TramoUpload &tramo = *entry.second;
+        return (tramo.state == TramoQueueState::pendiente || tramo.state == TramoQueueState::subiendo) &&
+               tramo.enqueuedAtMs && now - *tramo.enqueuedAtMs >= kLagMs;
+    });
+}
+
+UploadTrouble TramoUploadQueueService::uploadTrouble(const std::optional<QString> &sesionId) const
+{
+    bool unsent = false;
+    bool givenUp = false;
+    for (const QString &id : _order) {
+        if (sesionId && id != *sesionId)
+            continue;
+        const Queue queue = _queueOf(id);
+        if (!queue || queue->serverFinalized || !_isOwn(*queue))
+            continue;
+        for (const auto &[indice, tramo] : queue->items) {
+            // A tramo whose audio is gone can never be sent: nothing to wait for.
+            if (tramo->state == TramoQueueState::enviado || tramo->noAudio)
+                continue;
+            unsent = true;
+            givenUp = givenUp || tramo->state == TramoQueueState::fallido;
+        }
+    }
+    if (unsent && _isOffline)
+        return UploadTrouble::offline;
+    if (unsent && _isRefused)
+        return UploadTrouble::refused;
+    if (unsent && givenUp)
+        return UploadTrouble::failed;
+    // Stored recordings that wait for the therapist rather than the server.
+    const auto concerns = [&sesionId](const auto &recording) { return !sesionId || recording.sesionId == *sesionId; };
+    if (std::any_of(_blocked.begin(), _blocked.end(), concerns))
+        return UploadTrouble::diskRefused;
+    if (std::any_of(_lostAudio.begin(), _lostAudio.end(), concerns))
+        return UploadTrouble::audioLost;
+    if (std::any_of(_unreadable.begin(), _unreadable.end(), concerns))
+        return UploadTrouble::unreadable;
+    if (std::any_of(_awaitingKey.begin(), _awaitingKey.end(), concerns))
+        return UploadTrouble::keyOutOfReach;
+    return UploadTrouble::none;
+}
+
