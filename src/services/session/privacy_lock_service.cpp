@@ -324,15 +324,16 @@ core::Task<bool> PrivacyLockService::_prove(bool withPassword, QString password)
     co_return lifted;
 }
 
-core::Task<bool> PrivacyLockService::signOut(core::DialogService &dialogs, std::function<void()> beforeEnding)
+core::Task<bool> PrivacyLockService::confirmSignOut(core::DialogService &dialogs)
 {
     // Work still waiting for this account is asked about as "Tu cuenta" asks.
-    if (!co_await SignOutFlow::confirm(dialogs))
-        co_return false;
-    if (beforeEnding)
-        beforeEnding();
+    const bool confirmed = co_await SignOutFlow::confirm(dialogs);
+    co_return confirmed;
+}
+
+core::Task<> PrivacyLockService::signOut()
+{
     co_await _session->logout();
-    co_return true;
 }
 
 int PrivacyLockService::addListener(std::function<void()> listener)

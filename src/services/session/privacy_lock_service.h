@@ -77,11 +77,12 @@ public:
     core::Task<bool> unlockWithPassword(QString password);
     // Unlocks when the provider's sign-in yields the session's account.
     core::Task<bool> unlockWithProvider();
-    // The cover's "Cerrar sesión": the application's one sign-out question
-    // (recordings not yet sent) in `dialogs`, then `beforeEnding` (the host
-    // drops the pages while the cover still hides them) and the session's
-    // end. False when the therapist chose to stay.
-    core::Task<bool> signOut(core::DialogService &dialogs, std::function<void()> beforeEnding = {});
+    // The cover's "Cerrar sesión" asks first the application's one sign-out
+    // question (recordings not yet sent) in `dialogs`: false when the
+    // therapist chose to stay.
+    core::Task<bool> confirmSignOut(core::DialogService &dialogs);
+    // Then the session's end.
+    core::Task<> signOut();
 
     // The recording screen: true just before capture or playback starts, false
     // when it stops, fails to start or the screen goes away.

@@ -261,15 +261,17 @@ core::Task<> PrivacyLockHost::runSignOut()
 {
     const core::AliveToken::Guard alive = _alive.guard();
     PrivacyLockService *service = &_service;
-    // The pages go while the cover still hides them, once the therapist has
-    // answered the question.
+    core::DialogService *dialogs = _coverDialogs.get();
     core::NavigationService *navigation = _navigation;
-    std::function<void()> dropPages = [navigation] {
-        if (navigation)
-            navigation->clearStackAndShow(QString::fromLatin1(Routes::loginView));
-    };
     try {
-        co_await service->signOut(*_coverDialogs, dropPages);
+        const bool confirmed = co_await service->confirmSignOut(*dialogs);
+        if (confirmed) {
+            // The pages go while the cover still hides them, once the
+            // therapist has answered the question.
+            if (alive && navigation)
+                navigation->clearStackAndShow(QString::fromLatin1(Routes::loginView));
+            co_await service->signOut();
+        }
     } catch (...) {
         if (alive) {
             _signingOut = false;
