@@ -28,7 +28,7 @@ private slots:
                                 << QStringList{QStringLiteral("audio sin enviar"), QStringLiteral("tocá Reintentar")};
         QTest::newRow("disk refused") << UploadTrouble::diskRefused
                                       << QStringList{QStringLiteral("está lleno o no deja escribir"),
-                                                     QStringLiteral("No se perdió nada"),
+                                                     QStringLiteral("El audio guardado sigue en esta compu"),
                                                      QStringLiteral("liberá espacio y tocá Reintentar")};
         QTest::newRow("audio lost") << UploadTrouble::audioLost
                                     << QStringList{QStringLiteral("grababa una sesión en memoria"),
@@ -47,6 +47,9 @@ private slots:
         for (const QString &words : says)
             QVERIFY2(banner.contains(words), qPrintable(banner));
         QCOMPARE(banner.contains(QStringLiteral("lenta")), trouble == UploadTrouble::none);
+        // Hoy cannot know yet whether audio that lived only in memory was lost
+        // (a full disk, then a crash): no banner promises that nothing was.
+        QVERIFY2(!banner.contains(QStringLiteral("No se perdió nada")), qPrintable(banner));
     }
 };
 

@@ -4,6 +4,11 @@
 #include "services/recording/session_audio_store.h"
 #include "support/run_sync.h"
 
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
 #include <QDir>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -30,7 +35,10 @@ QByteArray noise(qint64 size, quint32 seed)
 
 // A session bus and a GNOME keyring of this test's own, unlocked with a
 // password, that the test can lock (as after a restart of the computer) and
-// unlock again (a keyring daemon started with the password takes over).
+// unlock again with the password, as the person does at the keyring's prompt.
+// The same keyring daemon stays throughout: one that replaced it would not know
+// the Secret Service session this process already holds with the old one, which
+// a program opened again would not have.
 class PrivateKeyring
 {
 public:
@@ -61,11 +69,59 @@ public:
         qputenv("DBUS_SESSION_BUS_ADDRESS", _address.toUtf8());
         qputenv("XDG_RUNTIME_DIR", runtime().toUtf8());
         qunsetenv("DISPLAY");
-        return unlock();
+        return startDaemon();
     }
 
-    // Starts (or replaces) the keyring daemon, unlocked with its password.
+    // Unlocks the locked login keyring of the running daemon with its password.
     bool unlock()
+    {
+        const QString name = QStringLiteral("halvora-test-keyring");
+        bool unlocked = false;
+        {
+            QDBusConnection bus = QDBusConnection::connectToBus(_address, name);
+            if (bus.isConnected()) {
+                QDBusMessage open = QDBusMessage::createMethodCall(
+                    QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+                    QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("OpenSession"));
+                open << QStringLiteral("plain") << QVariant::fromValue(QDBusVariant(QString()));
+                const QDBusMessage opened = bus.call(open, QDBus::Block, 10000);
+                if (opened.type() == QDBusMessage::ReplyMessage && opened.arguments().size() == 2) {
+                    const auto session = qvariant_cast<QDBusObjectPath>(opened.arguments().at(1));
+                    QDBusArgument secret;
+                    secret.beginStructure();
+                    secret << session << QByteArray() << kPassword << QStringLiteral("text/plain");
+                    secret.endStructure();
+                    QDBusMessage call = QDBusMessage::createMethodCall(
+                        QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+                        QStringLiteral("org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface"),
+                        QStringLiteral("UnlockWithMasterPassword"));
+                    call << QVariant::fromValue(QDBusObjectPath(QStringLiteral(
+                                "/org/freedesktop/secrets/collection/login")))
+                         << QVariant::fromValue(secret);
+                    const QDBusMessage reply = bus.call(call, QDBus::Block, 10000);
+                    if (reply.type() != QDBusMessage::ReplyMessage)
+                        qWarning() << "keyring unlock:" << reply.errorName() << reply.errorMessage();
+                    unlocked = reply.type() == QDBusMessage::ReplyMessage;
+                }
+            }
+        }
+        QDBusConnection::disconnectFromBus(name);
+        return unlocked && !locked();
+    }
+
+    bool locked()
+    {
+        QString reply;
+        return !secrets(QStringLiteral("org.freedesktop.secrets"),
+                        QStringLiteral("/org/freedesktop/secrets/collection/login"),
+                        QStringLiteral("org.freedesktop.DBus.Properties.Get"),
+                        {QStringLiteral("string:org.freedesktop.Secret.Collection"), QStringLiteral("string:Locked")},
+                        nullptr, &reply) ||
+            reply.contains(QLatin1String("boolean true"));
+    }
+
+    // Starts the keyring daemon, unlocked with its password.
+    bool startDaemon()
     {
         QProcess daemon;
         daemon.setProcessEnvironment(environment());
@@ -87,7 +143,8 @@ public:
     {
         return secrets(QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
                        QStringLiteral("org.freedesktop.Secret.Service.Lock"),
-                       {QStringLiteral("array:objpath:/org/freedesktop/secrets/collection/login")});
+                       {QStringLiteral("array:objpath:/org/freedesktop/secrets/collection/login")}) &&
+            locked();
     }
 
 private:
@@ -105,7 +162,7 @@ private:
 
     // One call on the private bus; `pid`, when given, takes the uint32 answer.
     bool secrets(const QString &destination, const QString &path, const QString &method, const QStringList &arguments,
-                 qint64 *pid = nullptr)
+                 qint64 *pid = nullptr, QString *output = nullptr)
     {
         QProcess call;
         call.setProcessEnvironment(environment());
@@ -114,8 +171,10 @@ private:
                                                     arguments);
         if (!call.waitForFinished(10000) || call.exitCode() != 0)
             return false;
+        const QString reply = QString::fromUtf8(call.readAllStandardOutput());
+        if (output)
+            *output = reply;
         if (pid) {
-            const QString reply = QString::fromUtf8(call.readAllStandardOutput());
             const qsizetype at = reply.indexOf(QLatin1String("uint32 "));
             *pid = at < 0 ? 0 : reply.mid(at + 7).trimmed().toLongLong();
         }
