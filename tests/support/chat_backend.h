@@ -45,6 +45,20 @@ struct ChatBackend {
         return mine.first().id;
     }
 
+    // The demo patient's next appointment with the demo therapist at the
+    // tests' time: the one their single conversation is about.
+    QString patientsNextReservationId()
+    {
+        std::optional<DevReservation> next;
+        for (const DevReservation &appointment : server.store().appointmentsOf(QString::fromLatin1(devdemo::patientId)))
+            if (appointment.status != 3 && appointment.status != 5 && appointment.endUtcMs() > time.nowUtcMs()
+                && (!next || appointment.startUtcMs < next->startUtcMs))
+                next = appointment;
+        if (!next)
+            throw std::runtime_error("the demo patient has no appointment ahead");
+        return next->id;
+    }
+
     // 12 March 2025, 13:00 UTC (10:00 in Montevideo), unless told otherwise.
     explicit ChatBackend(QString userId = QString::fromLatin1(devdemo::therapistId),
                          qint64 startMicros = 1'741'784'400'000'000LL)

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollArea>
@@ -217,7 +218,19 @@ bool PersonWalk::type(const QString &text)
         const QPointer<QWidget> focused = QApplication::focusWidget();
         if (!focused)
             return fail(QStringLiteral("nothing has the focus to type \"%1\" into").arg(text.mid(i)));
-        QTest::keyClicks(focused, text.mid(i, 1));
+        const QString character = text.mid(i, 1);
+        if (character.at(0).unicode() < 0x80) {
+            QTest::keyClicks(focused, character);
+        } else {
+            // Accents, ñ and ¿ have no key of their own in the test library: a
+            // keyboard layout sends them as a key event carrying the text.
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, character);
+            QCoreApplication::sendEvent(focused, &press);
+            if (focused) {
+                QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, character);
+                QCoreApplication::sendEvent(focused, &release);
+            }
+        }
         QCoreApplication::processEvents();
     }
     return true;

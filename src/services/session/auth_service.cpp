@@ -544,10 +544,8 @@ core::Task<> AuthService::logout()
                                                + core::errorText(std::current_exception());
         }
     }
-    // The chat session's stop empties the therapist's pending booking requests;
-    // without a chat session, sign-out does it here.
-    if (!core::locator().isRegistered<ChatSessionService>() && core::locator().isCreated<StaffAgendaService>())
-        core::locator().get<StaffAgendaService>().clearPendingRequests();
+    // The therapist's pending booking requests leave with the rest of the
+    // agenda once the session is gone (forgetAccountState).
     if (core::locator().isRegistered<PushNotificationService>()) {
         try {
             co_await core::locator().get<PushNotificationService>().unregisterDevice();

@@ -248,7 +248,8 @@ private slots:
         QFETCH(QString, viewer);
         QFETCH(QString, counterpart);
         ChatBackend b(viewer);
-        const QString reservation = b.patientReservationId();
+        // One conversation per therapist and patient: it is about their next appointment.
+        const QString reservation = b.patientsNextReservationId();
         const models::ChatConversation first = runSync(b.chatApi->getOrCreateByReservation(reservation));
         const models::ChatConversation again = runSync(b.chatApi->getOrCreateByReservation(reservation));
         QVERIFY(!first.id().isEmpty());

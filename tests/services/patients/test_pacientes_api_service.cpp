@@ -81,8 +81,8 @@ private slots:
         QTest::addColumn<QString>("filter");
         QTest::addColumn<QByteArray>("query");
         QTest::addColumn<int>("count");
-        QTest::newRow("none") << QString() << QByteArray("MaxResultCount=100") << 24;
-        QTest::newRow("spaces only") << QStringLiteral("   ") << QByteArray("MaxResultCount=100") << 24;
+        QTest::newRow("none") << QString() << QByteArray("MaxResultCount=100") << 27;
+        QTest::newRow("spaces only") << QStringLiteral("   ") << QByteArray("MaxResultCount=100") << 27;
         QTest::newRow("blanks around a name") << QStringLiteral("  Pereira ")
                                               << QByteArray("MaxResultCount=100&Filter=Pereira") << 1;
         QTest::newRow("case and accents ignored") << QStringLiteral("GIMENEZ")
@@ -106,7 +106,7 @@ private slots:
 
     void aLargePracticeGivesTheFirstHundred()
     {
-        _server->store().seedCaseload(226);
+        _server->store().seedCaseload(223); // the demo practice's 27 patients and 223 more
         const auto page = runSync(_pacientes->list());
         QCOMPARE(page.items().size(), 100);
         QCOMPARE(page.totalCount(), 250);

@@ -23,6 +23,7 @@
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/shell/desktop_shell_scope.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -77,6 +78,16 @@ struct InboxScreen {
     ChatView *view = nullptr;
     ChatInboxViewModel *model = nullptr;
 };
+
+// Typed character by character, accents included, as a keyboard sends them.
+void typeInto(QWidget *target, const QString &text)
+{
+    for (const QChar c : text) {
+        QKeyEvent event(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(target, &event);
+    }
+    QCoreApplication::processEvents();
+}
 
 } // namespace
 
@@ -207,10 +218,11 @@ private slots:
             return nullptr;
         };
         const auto composer = [&]() -> ChatComposerEdit * {
+            // Events first: choosing another conversation replaces the pane.
+            QCoreApplication::processEvents();
             ChatThreadPane *pane = desktop->pane();
             if (!pane || !pane->viewModel()->conversation() || pane->viewModel()->isBusy())
                 return nullptr;
-            QCoreApplication::processEvents();
             for (ChatComposerEdit *edit : pane->findChildren<ChatComposerEdit *>())
                 if (edit->isVisibleTo(pane))
                     return edit;
@@ -219,7 +231,7 @@ private slots:
         QTest::mouseClick(rowOf(kMartin), Qt::LeftButton);
         QVERIFY(spinUntil([&] { return composer() != nullptr; }));
         const QString typed = QStringLiteral("¿Te queda bien el jueves?");
-        QTest::keyClicks(composer(), typed);
+        typeInto(composer(), typed);
         QTest::mouseClick(rowOf(kAna), Qt::LeftButton);
         QVERIFY(spinUntil([&] { return composer() && desktop->pane()->conversationId() == kAna; }));
         QCOMPARE(composer()->toPlainText(), QString());
@@ -235,7 +247,7 @@ private slots:
         auto *flow = new BookingFlowService(b.time);
         core::locator().replace<BookingFlowService>(flow);
         models::ReservationDto::Fields reservation;
-        reservation.id = b.patientReservationId();
+        reservation.id = b.patientsNextReservationId();
         flow->currentReservation = models::ReservationDto(reservation);
         b.server.faults().answerNext("/api/app/chat/conversations", DevReply::json(Json::array()));
         ChatInboxViewModel model;

@@ -94,6 +94,16 @@ void press(QWidget *target, int key, Qt::KeyboardModifiers modifiers = Qt::NoMod
     QCoreApplication::sendEvent(target, &event);
 }
 
+// Typed character by character, accents included, as a keyboard sends them.
+void typeInto(QWidget *target, const QString &text)
+{
+    for (const QChar c : text) {
+        QKeyEvent event(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(target, &event);
+    }
+    QCoreApplication::processEvents();
+}
+
 } // namespace
 
 class TestChatThreadView : public QObject
@@ -289,7 +299,7 @@ private slots:
             ChatComposerEdit *composer = composerOf(screen);
             QVERIFY(composer);
             composer->setFocus();
-            QTest::keyClicks(composer, typed);
+            typeInto(composer, typed);
             QCOMPARE(composer->toPlainText(), typed);
         }
         {

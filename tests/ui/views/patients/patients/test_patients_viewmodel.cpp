@@ -126,7 +126,7 @@ private slots:
     {
         PatientsBackend b;
         std::unique_ptr<PatientsViewModel> model(b.makeViewModel());
-        b.server.store().seedCaseload(226);
+        b.server.store().seedCaseload(223); // the demo practice's 27 patients and 223 more
         runSync(model->load());
         QCOMPARE(model->pacientes().size(), 100);
         QCOMPARE(model->total(), 250);
