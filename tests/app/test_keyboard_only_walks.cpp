@@ -426,6 +426,10 @@ private slots:
         QVERIFY(walk.key(Qt::Key_Space));
         QVERIFY2(walk.waitFor([&] { return !model->isPaused(); }, QStringLiteral("the resume")),
                  qPrintable(walk.why() + QStringLiteral(" focus: ") + walk.focusName()));
+        // Under a second of audio asks as for none: the session has at least that.
+        QVERIFY2(walk.waitFor([&] { return model->elapsedMs() >= SessionRecordingViewModel::kMinTranscribableMs; },
+                              QStringLiteral("a second of audio")),
+                 qPrintable(walk.why()));
         QVERIFY2(walk.waitFor([&] { return model->canFinish(); }, QStringLiteral("a recording that can finish")),
                  qPrintable(walk.why()));
         QVERIFY(walk.key(Qt::Key_Return, Qt::ControlModifier));

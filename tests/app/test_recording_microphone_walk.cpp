@@ -102,7 +102,11 @@ private slots:
         QWidget *page = walk.find(QStringLiteral("session-recording-desktop"));
         auto *row = page ? page->findChild<TranscribingBubble *>(QStringLiteral("recording-transcribing-bubble")) : nullptr;
         QVERIFY(row && row->isVisible());
-        QCOMPARE(row->text(), QStringLiteral("Minuto 1 sin audio: el micrófono no está enviando audio"));
+        // The page redraws on the model's next change, which may come after the prompt.
+        QVERIFY2(walk.waitFor([&] {
+            return row->text() == QStringLiteral("Minuto 1 sin audio: el micrófono no está enviando audio");
+        }, QStringLiteral("the live row without audio")),
+                 qPrintable(walk.why() + QStringLiteral(" row: ") + row->text()));
         QVERIFY(row->still());
         QVERIFY2(watch.longestGapMs() < kAnsweringMs, qPrintable(QString::number(watch.longestGapMs())));
         // The clock stopped with the microphone: no silence was counted as session.
