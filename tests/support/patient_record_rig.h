@@ -106,9 +106,16 @@ struct PatientRecordRig {
               }}});
         app.navigation->clearStackAndShow(QStringLiteral("/patients-view"));
         app.show();
+        // Failures in the words the program shows them in, as the program's
+        // own request service sets them up.
+        core::BaseViewModel::setErrorFormatter(&ApiService::userText);
     }
 
-    ~PatientRecordRig() { ClinicTime::setClock(nullptr); }
+    ~PatientRecordRig()
+    {
+        core::BaseViewModel::setErrorFormatter(nullptr);
+        ClinicTime::setClock(nullptr);
+    }
 
     PatientDetailViewModel::Services services()
     {

@@ -335,7 +335,7 @@ private slots:
         else if (fault == QLatin1String("502 page"))
             server.faults().answerNext(path, DevReply::text(502, "<html><body><h1>502 Bad Gateway</h1></body></html>", "text/html"));
         else if (fault == QLatin1String("drop"))
-            server.faults().drop(path, 1);
+            server.faults().drop(path, 10); // the transport's own resend on a closed connection included
         else if (fault == QLatin1String("away"))
             server.goAway();
         else if (fault == QLatin1String("hold"))

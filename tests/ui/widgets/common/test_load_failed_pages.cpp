@@ -398,6 +398,8 @@ private slots:
         Harness h(desktop);
         h.open(c);
         QVERIFY(spinUntil([&] { return h.gets(c.path) > 0; }));
+        // The profile arrives by a request of its own, after the page's.
+        QVERIFY(spinUntil([&] { return h.shown<TextLine>(QStringLiteral("more-display-name")) != nullptr; }));
         QVERIFY(h.settled());
         auto *name = h.shown<TextLine>(QStringLiteral("more-display-name"));
         QVERIFY(name);

@@ -401,10 +401,18 @@ core::Task<> BookingRequestViewModel::runContent(core::Task<> work)
 core::Task<> BookingRequestViewModel::load()
 {
     const core::AliveToken::Guard alive = aliveGuard();
-    co_await _agenda.loadProfile();
+    // The therapist's profile is part of the page's load: a profile that could
+    // not be read fails the page (and brings it back with the connection).
+    const QString key = QString::fromLatin1(kContent);
+    core::Task<> profile = _agenda.loadProfile();
+    co_await runBusy(key, std::move(profile));
     if (!alive)
         co_return;
-    setBusyFor(QString::fromLatin1(kContent), true);
+    if (hasErrorFor(key)) {
+        notifyListeners();
+        co_return;
+    }
+    setBusyFor(key, true);
     if (_reservation && _showAll) {
         core::Task<> work = fetchAround(*_reservation);
         co_await runContent(std::move(work));

@@ -415,6 +415,9 @@ void TestPatientDetailView::aLongNameKeepsGuardarUnderThePointer()
         QWidget *save = shownIn(&window.scope, QStringLiteral("patient-save"));
         return save ? save->mapTo(&window.scope, save->rect().center()) : QPoint(-1, -1);
     };
+    // The data form shows once the templates and frameworks it offers are in.
+    QVERIFY(spinUntil([&] { return saveAt().y() > 0; }));
+    window.settle();
     const QPoint before = saveAt();
     QVERIFY(before.y() > 0);
     QVERIFY2(walk.click(QStringLiteral("patient-nombre")), qPrintable(walk.why()));
