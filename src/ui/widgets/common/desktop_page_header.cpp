@@ -133,7 +133,9 @@ void DesktopPageHeader::placeTitleBlock(const QRect &rect) const
 
 bool DesktopPageHeader::actionsBesideTitleAt(int width) const
 {
-    return _actions && titleBlockWidth(width) + kGap + _actions->naturalWidth() <= width;
+    // A long title gives way (it elides) before the actions leave its line:
+    // a saved name never moves the buttons from under the pointer.
+    return _actions && qMin(titleBlockWidth(width), kTitleMinWidth) + kGap + _actions->naturalWidth() <= width;
 }
 
 int DesktopPageHeader::arrange(int width, bool apply) const
@@ -156,9 +158,11 @@ int DesktopPageHeader::arrange(int width, bool apply) const
         // One run, spread to both ends, bottoms aligned.
         const int actionsWidth = _actions->naturalWidth();
         const int actionsHeight = heightOf(_actions, actionsWidth);
-        const int runHeight = qMax(blockHeight, actionsHeight);
+        const int besideWidth = qMin(blockWidth, width - kGap - actionsWidth);
+        const int besideHeight = titleBlockHeight(besideWidth);
+        const int runHeight = qMax(besideHeight, actionsHeight);
         if (apply) {
-            placeTitleBlock(QRect(0, y + runHeight - blockHeight, blockWidth, blockHeight));
+            placeTitleBlock(QRect(0, y + runHeight - besideHeight, besideWidth, besideHeight));
             place(_actions, QRect(width - actionsWidth, y + runHeight - actionsHeight, actionsWidth, actionsHeight));
         }
         return y + runHeight;
