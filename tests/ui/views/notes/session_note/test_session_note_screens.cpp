@@ -986,9 +986,11 @@ private slots:
     }
 
     // A photo of the note stays a photo when the note is applied again
-    // without its address (a conflict settled either way, a regeneration
-    // announced by the hub): its address is asked for, never shown as failed
-    // with nothing asked.
+    // (a conflict settled either way, a regeneration announced by the hub):
+    // never shown as failed with nothing asked. Saved over, the server's
+    // answer names the photo without an address, so one is asked for; a
+    // reload reads the note with fresh addresses; the hub's note names none,
+    // and the photo keeps the address it was shown with.
     void aPhotoOutlivesANoteAppliedWithoutItsAddress_data()
     {
         QTest::addColumn<bool>("desktop");
@@ -1013,6 +1015,10 @@ private slots:
         const QByteArray address = (QStringLiteral("/api/app/nota-clinica/") + kSesion
                                     + QStringLiteral("/imagen-url/img-demo-1")).toUtf8();
         const qsizetype asked = _server->requestsTo(address).size();
+        const QList<NoteImageState *> before = shownPhotos(root, QStringLiteral("img-demo-1"));
+        QCOMPARE(before.size(), 1);
+        const std::optional<QString> shownWith = before.first()->currentUrl();
+        QVERIFY(shownWith);
         testing_support::PersonWalk walk(root);
         if (how.startsWith(u"conflict")) {
             // Another copy of the program saves another section first.
@@ -1040,6 +1046,12 @@ private slots:
             QVERIFY2(walk.click(button), qPrintable(walk.why()));
             QVERIFY(spinUntil([&] { return !screen->model->preguntandoConflicto() && !screen->model->guardandoSeccion(); }));
             QVERIFY(spinUntil([&] { return bodyOf(*screen->model, QStringLiteral("A")).contains(u"otra copia"); }));
+            if (how.endsWith(u"reloaded")) {
+                // The section stays open with this copy's text, to be applied
+                // again; left without saving, the note shows.
+                QVERIFY(editorText(root).contains(u"esta copia"));
+                runSync(screen->model->cancelarEdicion());
+            }
         } else {
             runSync(screen->model->regenerar({}));
             QVERIFY(spinUntil([&] { return _hub->ownersOf(kSesion).contains(QStringLiteral("screen")); }));
@@ -1053,10 +1065,19 @@ private slots:
             QVERIFY(spinUntil([&] { return screen->model->nota() && screen->model->nota()->estado() == 3; }));
         }
         settle(*screen);
+        if (how.endsWith(u"saved over"))
+            QVERIFY(spinUntil([&] { return _server->requestsTo(address).size() > asked; }));
         QVERIFY(spinUntil([&] { return photoShows(root, QStringLiteral("img-demo-1")); }));
-        QVERIFY(_server->requestsTo(address).size() > asked);
-        for (NoteImageState *state : shownPhotos(root, QStringLiteral("img-demo-1")))
+        const QList<NoteImageState *> shown = shownPhotos(root, QStringLiteral("img-demo-1"));
+        QVERIFY(!shown.isEmpty());
+        for (NoteImageState *state : shown) {
             QVERIFY(!state->failed());
+            QVERIFY(state->currentUrl());
+            if (how.endsWith(u"reloaded"))
+                QCOMPARE(*state->currentUrl(), screen->model->imagenUrls().value(QStringLiteral("img-demo-1")));
+            else if (how == u"regeneration")
+                QVERIFY(state->currentUrl() == shownWith || _server->requestsTo(address).size() > asked);
+        }
     }
 
     // The session deleted from another copy while a section is open:
