@@ -13,34 +13,6 @@
 
 #include <algorithm>
 
-namespace {
-
-// What lies under the veil takes no keyboard focus either: Tab passes over a
-// placeholder instead of landing on a control nobody sees. A control its
-// owner disabled stays disabled; the rest is enabled again when the veil lifts.
-const char *const kDisabledByVeil = "skeletonDisabled";
-
-void disableUnderVeil(QWidget *widget)
-{
-    if (!widget->isEnabledTo(widget->parentWidget()) || widget->property(kDisabledByVeil).toBool())
-        return;
-    widget->setEnabled(false);
-    widget->setProperty(kDisabledByVeil, true);
-}
-
-void enableFromUnderVeil(QWidget *root)
-{
-    QList<QWidget *> all{root};
-    all += root->findChildren<QWidget *>();
-    for (QWidget *widget : std::as_const(all))
-        if (widget->property(kDisabledByVeil).toBool()) {
-            widget->setProperty(kDisabledByVeil, QVariant());
-            widget->setEnabled(true);
-        }
-}
-
-} // namespace
-
 // Covers the child while loading: paints the shapes and swallows input.
 class AppSkeleton::Veil final : public QWidget
 {
@@ -130,8 +102,6 @@ void AppSkeleton::apply()
             _child->setGraphicsEffect(nullptr);
             _hide = nullptr;
         }
-        if (loading && kept.isEmpty())
-            disableUnderVeil(_child);
         if (loading && !kept.isEmpty())
             hideAround(_child, kept);
     }
@@ -214,7 +184,6 @@ void AppSkeleton::hideAround(QWidget *widget, const QList<QWidget *> &kept)
         hide->setOpacity(0.0);
         widget->setGraphicsEffect(hide);
         _hiddenBranches << widget;
-        disableUnderVeil(widget);
         return;
     }
     for (QObject *object : widget->children()) {
@@ -230,8 +199,6 @@ void AppSkeleton::showHidden()
         if (widget)
             widget->setGraphicsEffect(nullptr);
     _hiddenBranches.clear();
-    if (_child)
-        enableFromUnderVeil(_child);
 }
 
 void AppSkeleton::updateVeilMask()

@@ -87,11 +87,8 @@ private slots:
 
         QTest::mouseClick(row.button->window(), Qt::LeftButton, {}, row.button->mapTo(row.button->window(), row.button->rect().center()));
         QCOMPARE(taps, 0);
-        // Nor does the keyboard reach what it hides: Tab passes over it.
-        QVERIFY(!row.button->isEnabled());
 
         skeleton->setLoading(false);
-        QVERIFY(row.button->isEnabled());
         QVERIFY(!row.root->graphicsEffect());
         QCoreApplication::processEvents();
         QTest::mouseClick(row.button, Qt::LeftButton);
@@ -135,8 +132,6 @@ private slots:
         click(row.button);
         QCOMPARE(keptTaps, 1);
         QCOMPARE(taps, 0);
-        QVERIFY(kept->isEnabled());
-        QVERIFY(!row.button->isEnabled());
 
         skeleton->setLoading(false);
         QCoreApplication::processEvents();
