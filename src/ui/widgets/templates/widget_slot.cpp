@@ -21,8 +21,14 @@ void WidgetSlot::setChild(QWidget *child)
         _child->deleteLater();
     }
     _child = child;
-    if (child)
+    if (child) {
         layout()->addWidget(child);
+        // A layout shows a new element only from the event loop, so until then
+        // a search by name would miss it, or find nothing where the page shows
+        // something; it shows at once unless its builder hid it.
+        if (!(child->isHidden() && child->testAttribute(Qt::WA_WState_ExplicitShowHide)))
+            child->show();
+    }
     setVisible(child != nullptr);
 }
 
