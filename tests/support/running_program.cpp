@@ -18,9 +18,11 @@
 #include "services/patient_side/intake_draft_store.h"
 #include "support/person_walk.h"
 #include "support/run_sync.h"
+#include "ui/widgets/common/app_skeleton.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -182,7 +184,7 @@ bool RunningProgram::waitForQuiet(int quietMs, int timeoutMs)
 {
     qsizetype seen = -1;
     QElapsedTimer quiet;
-    return QTest::qWaitFor(
+    const bool quietServer = QTest::qWaitFor(
         [&] {
             const qsizetype now = _serverInUse->requests().size();
             if (now != seen) {
@@ -192,6 +194,17 @@ bool RunningProgram::waitForQuiet(int quietMs, int timeoutMs)
             return quiet.elapsed() > quietMs;
         },
         timeoutMs);
+    // The answers reach the page: no shown part of it is a loading sample.
+    QPointer<QMainWindow> shown = window();
+    const bool loaded = spinUntil([shown] {
+        if (!shown)
+            return true;
+        for (const AppSkeleton *skeleton : shown->findChildren<AppSkeleton *>())
+            if (skeleton->isLoading() && skeleton->isVisible())
+                return false;
+        return true;
+    });
+    return quietServer && loaded;
 }
 
 } // namespace testing_support

@@ -59,8 +59,11 @@ public:
     bool signIn(const char *email = devdemo::therapistEmail);
     // Shows `route` as the only page and waits for it.
     bool open(const QString &route, const QVariant &arguments = {});
-    // Until the stand-in has had no request for `quietMs`: the screen's data
-    // is in. False when requests still came after `timeoutMs`.
+    // Until the stand-in has had no request for `quietMs` and no loading
+    // sample shows on the window: the screen's data is in. A quiet server
+    // alone is not enough, as an answer can still be on its way to the page
+    // when the machine is busy. False when requests still came after
+    // `timeoutMs`, or a sample still showed after the shared wait.
     bool waitForQuiet(int quietMs = 150, int timeoutMs = 3000);
 
 private:
