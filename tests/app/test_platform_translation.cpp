@@ -73,7 +73,7 @@ private slots:
         QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("turnos")));
         QFileDialog *dialog = DesktopFilePicker::newDialog(nullptr, QStringLiteral("Guardar el turno"),
                                                            folder.filePath(QStringLiteral("turno.ics")),
-                                                           DesktopFilePicker::filterFor(QStringLiteral("Turno"), {QStringLiteral("ics")}));
+                                                           DesktopFilePicker::filterFor({QStringLiteral("ics")}));
         dialog->setOption(QFileDialog::DontUseNativeDialog);
         dialog->setAcceptMode(QFileDialog::AcceptSave);
         dialog->open();
