@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QEvent>
 #include <QGuiApplication>
@@ -13,6 +15,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QGridLayout>
 #include <QHash>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
@@ -180,21 +183,51 @@ private:
 };
 
 // Qt's own dialog keeps a floor of about 520 wide (the side panel, the path
-// box and the file name's row); on a narrow window the side panel goes (the
-// path box still leads to every folder) and the rows may shrink.
+// box and the buttons beside the name's row). On a narrow window the side
+// panel goes (the path box still leads to every folder), the list keeps its
+// detailed view without the two buttons that switch it, and the dialog's
+// buttons move under the name and the type, which take the whole width.
 void fitNarrow(QFileDialog *dialog, int width)
 {
     if (width >= kNarrowDialog)
         return;
-    if (auto *sidebar = dialog->findChild<QWidget *>(QStringLiteral("sidebar")))
-        sidebar->hide();
-    for (const char *name : {"lookInCombo", "fileNameEdit", "fileTypeCombo"})
-        if (auto *box = dialog->findChild<QWidget *>(QLatin1String(name))) {
-            box->setMinimumWidth(0);
-            QSizePolicy policy = box->sizePolicy();
-            policy.setHorizontalPolicy(QSizePolicy::Ignored);
-            box->setSizePolicy(policy);
+    dialog->setViewMode(QFileDialog::Detail);
+    for (const char *name : {"sidebar", "listModeButton", "detailModeButton"})
+        if (auto *part = dialog->findChild<QWidget *>(QLatin1String(name)))
+            part->hide();
+    if (auto *path = dialog->findChild<QComboBox *>(QStringLiteral("lookInCombo"))) {
+        path->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        path->setMinimumContentsLength(6);
+        path->setMinimumWidth(0);
+    }
+    auto *grid = qobject_cast<QGridLayout *>(dialog->layout());
+    auto *name = dialog->findChild<QWidget *>(QStringLiteral("fileNameEdit"));
+    auto *type = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+    auto *buttons = dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+    if (!grid || !name || !type || !buttons)
+        return;
+    // "Ver en:" leads its own row, so the path box is not held to the width
+    // of the longest label below it.
+    QLayoutItem *pathRow = grid->itemAtPosition(0, 1);
+    auto *pathLabel = dialog->findChild<QWidget *>(QStringLiteral("lookInLabel"));
+    if (pathRow && pathRow->layout() && pathLabel) {
+        auto *row = qobject_cast<QBoxLayout *>(pathRow->layout());
+        if (row) {
+            grid->removeWidget(pathLabel);
+            grid->removeItem(pathRow);
+            row->insertWidget(0, pathLabel);
+            grid->addItem(pathRow, 0, 0, 1, grid->columnCount());
         }
+    }
+    type->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    type->setMinimumContentsLength(6);
+    for (QWidget *part : {name, static_cast<QWidget *>(type), static_cast<QWidget *>(buttons)})
+        grid->removeWidget(part);
+    const int columns = grid->columnCount();
+    grid->addWidget(name, 2, 1, 1, columns - 1);
+    grid->addWidget(type, 3, 1, 1, columns - 1);
+    buttons->setOrientation(Qt::Horizontal);
+    grid->addWidget(buttons, 4, 0, 1, columns);
 }
 
 // Where a dialog over `parent` may stand: the window and its screen.

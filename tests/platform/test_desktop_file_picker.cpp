@@ -201,7 +201,11 @@ private slots:
             QVERIFY2(part && part->isVisible() && inside(part, dialog), name);
         }
         auto *type = dialog->findChild<QWidget *>(QStringLiteral("fileTypeCombo"));
-        QVERIFY(type->width() > type->fontMetrics().horizontalAdvance(QStringLiteral("Calendario (*.ics)")));
+        QVERIFY(type->width() > type->fontMetrics().horizontalAdvance(QStringLiteral("Calendario (*.ics)")) + 40);
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name->width() > name->fontMetrics().horizontalAdvance(QStringLiteral("Turno 17 dic 2026.ics")) + 24);
+        // The path box keeps room to show where the file goes.
+        QVERIFY(dialog->findChild<QWidget *>(QStringLiteral("lookInCombo"))->width() >= 120);
         auto *list = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
         QAbstractItemModel *model = list->model();
         QVERIFY(spinUntil([&] { return model->rowCount(list->rootIndex()) == 1; }));
