@@ -132,11 +132,12 @@ public:
 constexpr int kNarrowDialog = 600;
 
 // Qt's own dialog sizes its columns for short English texts: "Última
-// modificación", sizes and kinds were cut ("266…tes"). The size and kind
-// columns take their texts' width, the last column the rest of the list. On
-// a narrow dialog the size and the date give way, so the name and the kind
-// read whole without a sideways bar. The list exists once the dialog shows;
-// a native dialog has none.
+// modificación", sizes and kinds were cut ("266…tes"), and long file names
+// were cut in the middle beside empty room. The size, kind and date columns
+// take their texts' width, the name the rest of the list. On a narrow dialog
+// the size and the date give way, so the name and the kind read whole
+// without a sideways bar. The list exists once the dialog shows; a native
+// dialog has none.
 void fitColumns(QFileDialog *dialog)
 {
     auto *list = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
@@ -144,24 +145,12 @@ void fitColumns(QFileDialog *dialog)
         return;
     QHeaderView *header = list->header();
     const bool narrow = dialog->width() < kNarrowDialog;
-    if (narrow) {
-        header->setStretchLastSection(false);
-        header->setSectionResizeMode(0, QHeaderView::Stretch);
-        if (header->count() > 2)
-            header->setSectionResizeMode(2, QHeaderView::ResizeToContents);
-        for (int column : {1, 3})
-            if (column < header->count())
-                header->setSectionHidden(column, true);
-        return;
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int column = 1; column < header->count(); ++column) {
+        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+        header->setSectionHidden(column, narrow && column != 2);
     }
-    header->setSectionResizeMode(0, QHeaderView::Interactive);
-    for (int column : {1, 3})
-        if (column < header->count())
-            header->setSectionHidden(column, false);
-    header->setStretchLastSection(true);
-    for (int column : {1, 2})
-        if (column < header->count())
-            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
 }
 
 // Keeps the columns fitted while the person resizes the dialog.

@@ -385,6 +385,12 @@ private slots:
             QCOMPARE(localTime->text(), *vm->requestSummaryLocal());
             QVERIFY(localTime->height() > 0);
             QVERIFY(!therapistTime->isElided() && !localTime->isElided());
+            // They follow what is asked for, under the request, never above
+            // the bar's caption.
+            auto *summary = view->findChild<TextLine *>(QStringLiteral("intake-schedule-summary"));
+            QVERIFY(summary);
+            QVERIFY(placeInWindow(therapistTime).top() > placeInWindow(summary).bottom());
+            QVERIFY(placeInWindow(localTime).top() > placeInWindow(therapistTime).bottom());
         }
         QCOMPARE(bar->mapTo(rig.window.get(), QPoint(0, bar->height())).y(), rig.window->height());
         QVERIFY_GEOMETRY(rig.window.get());
