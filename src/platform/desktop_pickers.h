@@ -21,12 +21,20 @@ public:
     core::Task<std::optional<QString>> pickSavePath(QString title, QString suggestedName,
                                                     QStringList extensions) override;
 
-    // "Title (*.a *.b)".
-    static QString filterFor(const QString &title, const QStringList &extensions);
+    // The type line of a dialog: the kind of file the extensions are, as the
+    // person reads it, and their patterns ("Calendario (*.ics)", "Imágenes y
+    // documentos PDF (*.jpg *.png *.pdf)").
+    static QString filterFor(const QStringList &extensions);
+    // Whether a typed file name can be a file of its own on every system the
+    // program runs on: no wildcards ("*" would save a file literally named
+    // "*.ics"), no characters Windows refuses, no folder separators.
+    static bool isUsableFileName(const QString &name);
     // Where a dialog opens: the person's documents folder, else their home.
     static QString startFolder();
     // A file dialog that deletes itself when closed and, when it is Qt's own,
-    // writes its dates in Spanish.
+    // writes its dates in Spanish. It fits the window it opens over and its
+    // screen: on a narrow window it drops the side panel and the size and date
+    // columns, so the name and the type of each file read whole.
     static QFileDialog *newDialog(QWidget *parent, const QString &title, const QString &path, const QString &filter);
 };
 

@@ -1,10 +1,12 @@
 #include "app/application.h"
 #include "platform/desktop_pickers.h"
+#include "support/geometry_check.h"
 #include "support/run_sync.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTreeView>
@@ -73,7 +75,7 @@ private slots:
         QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("turnos")));
         QFileDialog *dialog = DesktopFilePicker::newDialog(nullptr, QStringLiteral("Guardar el turno"),
                                                            folder.filePath(QStringLiteral("turno.ics")),
-                                                           DesktopFilePicker::filterFor(QStringLiteral("Turno"), {QStringLiteral("ics")}));
+                                                           DesktopFilePicker::filterFor({QStringLiteral("ics")}));
         dialog->setOption(QFileDialog::DontUseNativeDialog);
         dialog->setAcceptMode(QFileDialog::AcceptSave);
         dialog->open();
@@ -128,6 +130,58 @@ private slots:
         }
         dialog->reject();
         QVERIFY(testing_support::spinUntil([&] { return saved->done; }));
+    }
+
+    // The calendar file's dialog in the program's look, over a narrow and a
+    // wide window in both themes: never wider than the window, its name and
+    // type rows and its buttons whole, in Spanish.
+    void theSaveDialogFitsItsWindow_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("dark");
+        for (const QSize &size : {QSize(420, 800), QSize(1280, 800)})
+            for (const bool dark : {false, true})
+                QTest::newRow(qPrintable(testing_support::sizeName(size) + (dark ? "-dark" : "-light"))) << size << dark;
+    }
+    void theSaveDialogFitsItsWindow()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, dark);
+        testing_support::ScreenTheme theme(dark);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        QFile existing(folder.filePath(QStringLiteral("Sesión con Lucía Fernández, 17 dic 2026.ics")));
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.close();
+        QWidget window;
+        window.resize(size);
+        window.show();
+        QFileDialog *dialog = DesktopFilePicker::newDialog(&window, QStringLiteral("Guardar el turno para tu calendario"),
+                                                           folder.filePath(QStringLiteral("turno.ics")),
+                                                           DesktopFilePicker::filterFor({QStringLiteral("ics")}));
+        dialog->setOption(QFileDialog::DontUseNativeDialog);
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->open();
+        auto *view = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+        QVERIFY(view);
+        QTRY_COMPARE(view->model()->rowCount(view->rootIndex()), 1);
+        QCoreApplication::processEvents();
+        QVERIFY(dialog->width() <= size.width());
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name && name->width() > name->fontMetrics().horizontalAdvance(QStringLiteral("Turno 17 dic 2026.ics")));
+        auto *type = dialog->findChild<QWidget *>(QStringLiteral("fileTypeCombo"));
+        QVERIFY(type && type->width() > type->fontMetrics().horizontalAdvance(QStringLiteral("Calendario (*.ics)")) + 30);
+        auto *buttons = dialog->findChild<QDialogButtonBox *>();
+        QVERIFY(buttons);
+        for (QAbstractButton *button : buttons->buttons()) {
+            const QRect place(button->mapTo(dialog, QPoint()), button->size());
+            QVERIFY2(dialog->rect().contains(place), qPrintable(button->text()));
+            QVERIFY(button->width() >= button->sizeHint().width());
+        }
+        QVERIFY(!testing_support::saveScreen(dialog, testing_support::screenName(QStringLiteral("calendar-save-dialog"),
+                                                                                 size, dark))
+                     .isEmpty());
+        dialog->close();
     }
 };
 

@@ -49,7 +49,11 @@ StickyBottomBar::StickyBottomBar(Params params, QWidget *parent) : QWidget(paren
 {
     auto *column = new QVBoxLayout(this);
     column->setSpacing(12);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // Its height is what its children need at its width (a note that wraps
+    // to three lines beside a button on a narrow window): a fixed height
+    // would hold it to the height of one line's layout and cut the rest. The
+    // page above it takes any spare height, so the bar never grows past that.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     setParams(std::move(params));
     core::SnackbarService::keepClearOf(this);
 }

@@ -89,13 +89,10 @@ public:
         _withWhom = new TextLine(QString(), AppTextStyles::meta(), PaletteRole::textMuted);
         _withWhom->setMaxLines(1);
         _withWhom->setElide(true);
-        // The therapist's and the patient's time, one line each, shown once
-        // a time is chosen.
-        for (TextLine **line : {&_therapistTime, &_localTime}) {
+        // The therapist's and the patient's time, shown once a time is
+        // chosen; on a narrow window each may take two lines, never cut.
+        for (TextLine **line : {&_therapistTime, &_localTime})
             *line = new TextLine(QString(), AppTextStyles::meta(), PaletteRole::textMuted);
-            (*line)->setMaxLines(1);
-            (*line)->setElide(true);
-        }
         _therapistTime->setObjectName(QStringLiteral("intake-schedule-therapist-time"));
         _localTime->setObjectName(QStringLiteral("intake-schedule-local-time"));
         auto *texts = new QWidget;
@@ -105,6 +102,17 @@ public:
         textsColumn->addWidget(caption);
         textsColumn->addWidget(_summary);
         textsColumn->addWidget(_withWhom);
+        // The two times of another zone follow what is asked for, under
+        // "con …".
+        auto *zoneTimes = new QWidget;
+        zoneTimes->setObjectName(QStringLiteral("intake-schedule-zone-lines"));
+        auto *zoneColumn = new QVBoxLayout(zoneTimes);
+        zoneColumn->setContentsMargins(0, 2, 0, 0);
+        zoneColumn->setSpacing(2);
+        zoneColumn->addWidget(_therapistTime);
+        zoneColumn->addWidget(_localTime);
+        _zoneTimes = zoneTimes;
+        textsColumn->addWidget(zoneTimes);
 
         _submit = new AppButton(AppButton::Params{.label = QStringLiteral("Pedir turno")});
         _submit->setObjectName(QStringLiteral("intake-schedule-submit"));
@@ -115,24 +123,14 @@ public:
         rowLayout->setContentsMargins(0, 0, 0, 0);
         rowLayout->setSpacing(12);
         rowLayout->addWidget(texts, 1);
-        rowLayout->addWidget(_submit, 0, Qt::AlignVCenter);
+        // The button keeps to the foot of the texts: the bar grows upwards
+        // from the window's edge when the two times come in, and the button
+        // stays under the pointer.
+        rowLayout->addWidget(_submit, 0, Qt::AlignBottom);
         _error = new TextLine(QString(), AppTextStyles::meta(), PaletteRole::danger);
         _error->setObjectName(QStringLiteral("intake-schedule-error"));
         _note = new TextLine(QString(), AppTextStyles::meta(), PaletteRole::textMuted);
-        // The two times of another zone run across the whole bar, so a narrow
-        // window still reads them whole. They sit above the row: the bar grows
-        // upwards from the window's edge, so the button stays under the pointer
-        // without the bar keeping their room on a small screen before a time
-        // is chosen.
-        auto *zoneTimes = new QWidget;
-        zoneTimes->setObjectName(QStringLiteral("intake-schedule-zone-lines"));
-        auto *zoneColumn = new QVBoxLayout(zoneTimes);
-        zoneColumn->setContentsMargins(0, 0, 0, 0);
-        zoneColumn->setSpacing(2);
-        zoneColumn->addWidget(_therapistTime);
-        zoneColumn->addWidget(_localTime);
-        _zoneTimes = zoneTimes;
-        auto *bar = new StickyBottomBar(StickyBottomBar::Params{.children = {zoneTimes, row, _error, _note}});
+        auto *bar = new StickyBottomBar(StickyBottomBar::Params{.children = {row, _error, _note}});
 
         auto *screen = new AppScreen(AppScreen::Params{.children = {top, title, chips, _skeleton}, .bottomBar = bar});
         _screen = screen;

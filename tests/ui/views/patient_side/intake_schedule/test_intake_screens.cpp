@@ -1,6 +1,8 @@
+#include "core/service_locator.h"
 #include "routing/navigator_state_extension.h"
 #include "routing/routes.h"
 #include "support/geometry_check.h"
+#include "services/patient_side/intake_draft_store.h"
 #include "support/intake_rig.h"
 #include "ui/views/patient_side/intake_schedule/intake_calendar_card.h"
 #include "ui/views/patient_side/intake_schedule/intake_schedule_desktop.h"
@@ -24,6 +26,7 @@
 
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QScrollBar>
 #include <QTest>
@@ -193,6 +196,55 @@ private slots:
         check(rig, QStringLiteral("intake-form-answers"), size, dark);
     }
 
+    // On a computer without a keyring the form says its answers last only
+    // while the window is open: beside "Continuar" that takes three lines on
+    // a narrow window, and the bar takes them all in, at every width.
+    void theKeepingNoteReadsWholeBesideContinuar_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("dark");
+        for (const int width : {420, 440, 460, 480, 560, 839, 1280})
+            for (const bool dark : {false, true})
+                QTest::newRow(qPrintable(QString::number(width) + (dark ? "-dark" : "-light")))
+                    << QSize(width, 800) << dark;
+    }
+    void theKeepingNoteReadsWholeBesideContinuar()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, dark);
+        ScreenTheme theme(dark);
+        IntakeRig rig(intakePinnedMicros, size);
+        QTemporaryDir drafts;
+        QVERIFY(drafts.isValid());
+        core::locator().replace<IntakeDraftStore>(new IntakeDraftStore(
+            IntakeDraftStore::Options{drafts.path(), []() -> SecureStore * { return nullptr; }}));
+        rig.openLuciasIntake();
+        runSync(rig.flow->learnIntakeDraftLifetime());
+        QVERIFY(!rig.flow->intakeDraftOutlivesTheWindow());
+        rig.window->show();
+        open(rig, Routes::intakeFormView);
+        auto *view = shown<IntakeFormView>(rig);
+        QVERIFY(view);
+        lay(rig, view->host(), size);
+        QWidget *note = nullptr;
+        for (auto *candidate : view->findChildren<TextLine *>(QStringLiteral("intake-form-keeping")))
+            if (candidate->isVisibleTo(rig.window.get()))
+                note = candidate;
+        QVERIFY(note);
+        auto *line = static_cast<TextLine *>(note);
+        QCOMPARE(line->text(), rig.flow->intakeDraftKeepingText(QString()));
+        QVERIFY(!line->isElided());
+        QVERIFY2(line->height() >= line->heightForWidth(line->width()), qPrintable(describeWidget(line)));
+        if (auto *bar = view->findChild<StickyBottomBar *>(); bar && bar->isVisibleTo(rig.window.get())) {
+            // Every line of the note inside the bar, clear of its padding.
+            const QRect inBar(line->mapTo(bar, QPoint()), line->size());
+            QVERIFY2(inBar.bottom() < bar->height() - bar->layout()->contentsMargins().bottom() + 1,
+                     qPrintable(describeWidget(line)));
+            QCOMPARE(placeInWindow(bar).bottom(), rig.window->height() - 1);
+        }
+        check(rig, QStringLiteral("intake-form-no-keyring"), size, dark);
+    }
+
     void schedule_data() { addRows(); }
     void schedule()
     {
@@ -333,6 +385,12 @@ private slots:
             QCOMPARE(localTime->text(), *vm->requestSummaryLocal());
             QVERIFY(localTime->height() > 0);
             QVERIFY(!therapistTime->isElided() && !localTime->isElided());
+            // They follow what is asked for, under the request, never above
+            // the bar's caption.
+            auto *summary = view->findChild<TextLine *>(QStringLiteral("intake-schedule-summary"));
+            QVERIFY(summary);
+            QVERIFY(placeInWindow(therapistTime).top() > placeInWindow(summary).bottom());
+            QVERIFY(placeInWindow(localTime).top() > placeInWindow(therapistTime).bottom());
         }
         QCOMPARE(bar->mapTo(rig.window.get(), QPoint(0, bar->height())).y(), rig.window->height());
         QVERIFY_GEOMETRY(rig.window.get());
