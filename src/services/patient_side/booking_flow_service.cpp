@@ -128,6 +128,15 @@ BookingFlowService::BookingFlowService(const core::Clock &clock) : _clock(&clock
 
 BookingFlowService::~BookingFlowService() = default;
 
+void BookingFlowService::setPatientName(const QString &name, const QString &surname)
+{
+    if (name == patientName && surname == patientSurname)
+        return;
+    patientName = name;
+    patientSurname = surname;
+    emit patientNameChanged();
+}
+
 bool BookingFlowService::uriCarriesIntakeTarget(const QUrl &uri)
 {
     const IntakeTargetParts parts = readIntakeTarget(uri);
@@ -162,8 +171,7 @@ void BookingFlowService::clearSessionState()
     professional.reset();
     slug.clear();
     formId.reset();
-    patientName.clear();
-    patientSurname.clear();
+    setPatientName(QString(), QString());
     patientPhone.reset();
     patientEmail.reset();
     form.reset();
@@ -237,8 +245,8 @@ QString BookingFlowService::intakeDraftKeepingText(const QString &keptText) cons
     case DraftKeeping::noAccount:
         return QStringLiteral("Tus respuestas se conservan solo mientras la ventana esté abierta.");
     case DraftKeeping::noKeyring:
-        return QStringLiteral("Esta compu no tiene un llavero del sistema: tus respuestas se conservan solo mientras "
-                              "la ventana esté abierta.");
+        return QStringLiteral("Esta computadora no puede guardar tus respuestas de forma segura: se conservan solo "
+                              "mientras la ventana esté abierta.");
     }
     return keptText;
 }
@@ -261,8 +269,7 @@ core::Task<bool> BookingFlowService::restoreIntakeDraft()
     const std::optional<QString> heldForm = form ? std::optional<QString>(form->id()) : std::nullopt;
     if (kept->formId != heldForm)
         co_return false;
-    patientName = kept->patientName;
-    patientSurname = kept->patientSurname;
+    setPatientName(kept->patientName, kept->patientSurname);
     patientPhone = kept->patientPhone;
     patientEmail = kept->patientEmail;
     if (!kept->modality.isEmpty())
@@ -323,8 +330,7 @@ void BookingFlowService::_applyPortal(const models::PatientPortalDto &portal)
 
     const QString name = portal.patientName().value_or(QString()).trimmed();
     const QStringList words = name.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
-    patientName = words.value(0);
-    patientSurname = words.mid(1).join(QLatin1Char(' '));
+    setPatientName(words.value(0), words.mid(1).join(QLatin1Char(' ')));
 
     hasCompletedIntake = portal.hasCompletedIntake();
     // Sent from here or from elsewhere: nothing is left to keep.
@@ -454,3 +460,5 @@ void BookingFlowService::ensurePrototypeChatSeeded()
         QStringLiteral("Este chat es para coordinar turnos con ") + therapistFirstName() + QStringLiteral("."), false,
         now.addSecs(-19 * 60), true));
 }
+
+#include "moc_booking_flow_service.cpp"

@@ -12,6 +12,7 @@
 #include "models/shared/respuesta_pregunta_dto.h"
 
 #include <QList>
+#include <QObject>
 #include <QPair>
 #include <QString>
 #include <QUrl>
@@ -32,8 +33,10 @@ class Clock;
 // coordination chat. The intake and portal screens hand data to each other
 // through it. Start-up, every sign-in and sign-out clear it; only the chosen
 // modality survives.
-class APP_EXPORT BookingFlowService
+class APP_EXPORT BookingFlowService : public QObject
 {
+    Q_OBJECT
+
 public:
     // Reads nothing at creation; the chat's times come from the locator's clock.
     BookingFlowService();
@@ -44,6 +47,8 @@ public:
     std::optional<models::ProfessionalDto> professional;
     QString slug;
     std::optional<QString> formId;
+    // The patient's name as the screens show it: write it through
+    // `setPatientName`, so that what already shows it follows.
     QString patientName;
     QString patientSurname;
     std::optional<QString> patientPhone;
@@ -95,6 +100,10 @@ public:
     // matches nothing and is always added.
     void upsertPatientReservation(const models::ReservationDto &reservation);
 
+    // Takes the patient's name and surname (as typed in the intake, or as the
+    // account or its portal names them) and tells whoever shows them when
+    // either changed.
+    void setPatientName(const QString &name, const QString &surname);
     // `patientName` trimmed up to its first space, else "Paciente".
     QString patientFirstName() const;
     // The therapist's display name (else name, else "Terapeuta") up to its first space.
@@ -127,6 +136,10 @@ public:
     // A line the patient wrote in the local chat (trimmed; blank adds nothing).
     // It stays on this device.
     void sendChatMessage(const QString &text);
+
+signals:
+    // The patient's name or surname changed.
+    void patientNameChanged();
 
 private:
     void _applyPortal(const models::PatientPortalDto &portal);

@@ -383,8 +383,8 @@ private slots:
         QTest::newRow("signed in, keyring") << true << true << true << promise;
         QTest::newRow("signed in, no keyring")
             << true << false << false
-            << QStringLiteral("Esta compu no tiene un llavero del sistema: tus respuestas se conservan solo mientras "
-                              "la ventana esté abierta.");
+            << QStringLiteral("Esta computadora no puede guardar tus respuestas de forma segura: se conservan solo "
+                              "mientras la ventana esté abierta.");
         QTest::newRow("nobody signed in")
             << false << true << false
             << QStringLiteral("Tus respuestas se conservan solo mientras la ventana esté abierta.");

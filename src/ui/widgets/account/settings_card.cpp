@@ -1,7 +1,7 @@
 #include "ui/widgets/account/settings_card.h"
 
 #include "ui/theme/app_desktop_text.h"
-#include "ui/widgets/account/settings_ends_wrap.h"
+#include "ui/widgets/common/ends_wrap.h"
 #include "ui/widgets/common/text_line.h"
 
 #include <QVBoxLayout>
@@ -28,7 +28,7 @@ SettingsCard::SettingsCard(Params params, QWidget *parent)
         _title = new TextLine(*params.title, params.titleStyle.value_or(AppDesktopText::headingSm()));
         _title->setHeading(true);
         if (params.trailing)
-            _heading = new SettingsEndsWrap(_title, params.trailing);
+            _heading = new EndsWrap(_title, params.trailing);
         else
             _heading = _title;
         _column->addWidget(_heading);

@@ -14,6 +14,11 @@ ClientBottomNavModel::ClientBottomNavModel(QObject *parent) : core::BaseViewMode
     _lastUnreadTotal = unreadCount();
     if (_chat)
         connect(_chat, &ChatStateService::changed, this, &ClientBottomNavModel::_onChatChanged);
+    // A page's own load can rename the patient after its bar was built (the
+    // portal names them as their account does): the bar follows.
+    _patient = _flow();
+    if (_patient)
+        connect(_patient, &BookingFlowService::patientNameChanged, this, &ClientBottomNavModel::_safeNotify);
 }
 
 ClientBottomNavModel::~ClientBottomNavModel() = default;
@@ -76,6 +81,8 @@ void ClientBottomNavModel::dispose()
 {
     if (_chat)
         disconnect(_chat, &ChatStateService::changed, this, &ClientBottomNavModel::_onChatChanged);
+    if (_patient)
+        disconnect(_patient, &BookingFlowService::patientNameChanged, this, &ClientBottomNavModel::_safeNotify);
     core::BaseViewModel::dispose();
 }
 

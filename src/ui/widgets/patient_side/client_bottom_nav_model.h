@@ -11,8 +11,9 @@ class ChatStateService;
 
 // What both patient navigations show besides their tabs: the unread chat
 // total (on the chat tab) and the patient's initials and first name (on the
-// desktop bar's account button). It watches the chat store and tells its
-// navigation only when the total changes, once per event-loop turn.
+// desktop bar's account button). It watches the chat store and the patient's
+// name and tells its navigation when the total or the name changes, once per
+// event-loop turn.
 class APP_EXPORT ClientBottomNavModel : public core::BaseViewModel
 {
     Q_OBJECT
@@ -43,5 +44,6 @@ private:
     BookingFlowService *_flow() const;
 
     QPointer<ChatStateService> _chat;
+    QPointer<BookingFlowService> _patient;
     int _lastUnreadTotal = 0;
 };

@@ -144,6 +144,8 @@ public:
 
     void setPatient(const QString &initials, const QString &firstName)
     {
+        if (initials == _initials && firstName == _name->text())
+            return;
         _initials = initials;
         _name->setText(firstName);
         update();
@@ -203,6 +205,7 @@ ClientTopNav::ClientTopNav(ClientTab selected, std::function<void(ClientTab)> on
 
     auto *account = new AccountButton(_model->patientInitials(), _model->patientFirstName());
     account->setAction(select(ClientTab::profile));
+    _account = account;
 
     _bar = new ClientDesktopBar(ClientDesktopBar::Params{.middle = tabs, .trailing = account});
     auto *layout = new QVBoxLayout(this);
@@ -228,4 +231,5 @@ void ClientTopNav::_refresh()
 {
     if (static_cast<UnreadBadge *>(_badge)->setCount(unreadCount()))
         _badge->parentWidget()->updateGeometry();
+    static_cast<AccountButton *>(_account)->setPatient(_model->patientInitials(), _model->patientFirstName());
 }

@@ -34,4 +34,5 @@ private:
     ClientBottomNavModel *_model;
     ClientDesktopBar *_bar;
     QWidget *_badge = nullptr;
+    QWidget *_account = nullptr;
 };

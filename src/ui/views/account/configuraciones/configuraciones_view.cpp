@@ -17,6 +17,7 @@
 #include "ui/widgets/common/app_switch.h"
 #include "ui/widgets/common/collapsing_title_bar.h"
 #include "ui/widgets/common/desktop_dialog_frame.h"
+#include "ui/widgets/common/field_prefix.h"
 #include "ui/widgets/common/icon_glyph.h"
 #include "ui/widgets/common/layout_host.h"
 #include "ui/widgets/common/reload_key.h"
@@ -328,14 +329,12 @@ core::Task<> ConfiguracionesCompact::pickPrice(QPointer<ConfiguracionesViewModel
         column->setContentsMargins(22, 20, 22, 18);
         column->setSpacing(14);
         column->addWidget(new TextLine(QStringLiteral("Precio de sesión"), AppTextStyles::title(), PaletteRole::text));
-        auto *fieldRow = new QHBoxLayout;
-        fieldRow->addWidget(new TextLine(QStringLiteral("$ "), AppTextStyles::bodyLg(), PaletteRole::textMuted));
         auto *field = new QLineEdit(initial);
         field->setObjectName(QStringLiteral("configuraciones-precio-field"));
         field->setPlaceholderText(QStringLiteral("0"));
         field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-        fieldRow->addWidget(field, 1);
-        column->addLayout(fieldRow);
+        new FieldPrefix(field, QStringLiteral("$"));
+        column->addWidget(field);
         auto *buttons = new QHBoxLayout;
         auto *cancel = new AppButton({.label = QStringLiteral("Cancelar"),
                                       .onPressed = [done] { done(core::DialogResponse{false, {}}); },

@@ -1,15 +1,12 @@
 #include "ui/views/account/configuraciones/price_field.h"
 
-#include "ui/theme/app_desktop_text.h"
-#include "ui/widgets/common/text_line.h"
+#include "ui/widgets/common/field_prefix.h"
 #include "utils/precio_texto.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
-#include <QStyle>
-#include <QStyleOptionFrame>
 
 #include <cmath>
 
@@ -21,12 +18,9 @@ PriceField::PriceField(double price, std::function<void(double)> onCommit, QWidg
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     _edit = new QLineEdit(formatted(price));
-    // "$ " is part of the field: drawn inside its box, before the text, which
-    // starts after it.
-    _prefix = new TextLine(QStringLiteral("$ "), AppDesktopText::body(), PaletteRole::textMuted, _edit);
-    _prefix->setObjectName(QStringLiteral("configuraciones-price-prefix"));
-    _prefix->setAttribute(Qt::WA_TransparentForMouseEvents);
     _edit->setObjectName(QStringLiteral("configuraciones-price-edit"));
+    _prefix = new FieldPrefix(_edit, QStringLiteral("$"));
+    _prefix->setObjectName(QStringLiteral("configuraciones-price-prefix"));
     _edit->setPlaceholderText(QStringLiteral("0"));
     _edit->setAccessibleName(QStringLiteral("Precio de sesión"));
     _edit->setFixedWidth(120);
@@ -34,19 +28,6 @@ PriceField::PriceField(double price, std::function<void(double)> onCommit, QWidg
     _edit->installEventFilter(this);
     connect(_edit, &QLineEdit::returnPressed, this, &PriceField::commit);
     row->addWidget(_edit);
-    placePrefix();
-}
-
-void PriceField::placePrefix()
-{
-    QStyleOptionFrame option;
-    option.initFrom(_edit);
-    option.rect = _edit->rect();
-    option.lineWidth = _edit->hasFrame() ? _edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, _edit) : 0;
-    const QRect contents = _edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, _edit);
-    const QSize hint = _prefix->sizeHint();
-    _prefix->setGeometry(contents.left() + 2, (_edit->height() - hint.height()) / 2, hint.width(), hint.height());
-    _edit->setTextMargins(hint.width(), 0, 0, 0);
 }
 
 QString PriceField::formatted(double price)
@@ -83,8 +64,6 @@ bool PriceField::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == _edit && event->type() == QEvent::FocusOut)
         commit();
-    if (watched == _edit && (event->type() == QEvent::Resize || event->type() == QEvent::StyleChange))
-        placePrefix();
     return QWidget::eventFilter(watched, event);
 }
 

@@ -6,8 +6,8 @@
 
 #include <functional>
 
+class FieldPrefix;
 class QLineEdit;
-class TextLine;
 
 // The session price on the desktop: a 120-wide field with "$ " inside it that commits
 // on Enter and when it loses focus. A text that does not read as a price is
@@ -24,7 +24,7 @@ public:
     void setPrice(double price);
     void setEnabledFor(bool enabled);
     QLineEdit *edit() const { return _edit; }
-    TextLine *prefix() const { return _prefix; }
+    FieldPrefix *prefix() const { return _prefix; }
     // What the field shows for a price: the whole number above 0, else nothing.
     static QString formatted(double price);
     void commit();
@@ -33,10 +33,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void placePrefix();
-
     double _price;
     std::function<void(double)> _onCommit;
     QLineEdit *_edit;
-    TextLine *_prefix;
+    FieldPrefix *_prefix;
 };

@@ -11,7 +11,7 @@
 #include "ui/views/availability/no_molestar/no_molestar_view_model.h"
 #include "ui/widgets/common/back_link.h"
 #include "ui/widgets/account/settings_card.h"
-#include "ui/widgets/account/settings_ends_wrap.h"
+#include "ui/widgets/common/ends_wrap.h"
 #include "ui/widgets/account/settings_flex_item.h"
 #include "ui/widgets/account/settings_flex_wrap.h"
 #include "ui/widgets/account/settings_page_header.h"
@@ -304,7 +304,7 @@ void NoMolestarDesktopLayout::refresh()
                                                  .variant = AppButtonVariant::text,
                                                  .size = AppButtonSize::small});
     edit->setObjectName(QStringLiteral("dnd-edit-schedule"));
-    auto *summary = new SettingsEndsWrap(column(summaryLines, 2), edit);
+    auto *summary = new EndsWrap(column(summaryLines, 2), edit);
     auto *modeCard = new SettingsCard(SettingsCard::Params{
         .children = {enabled, new Divider, when, options, summary}});
     modeCard->setObjectName(QStringLiteral("dnd-mode-card"));

@@ -9,6 +9,7 @@
 #include "ui/widgets/common/app_card.h"
 #include "ui/widgets/common/app_skeleton.h"
 #include "ui/widgets/common/desktop_columns.h"
+#include "ui/widgets/common/ends_wrap.h"
 #include "ui/widgets/common/icon_glyph.h"
 #include "ui/widgets/common/status_chip.h"
 #include "ui/widgets/common/text_line.h"
@@ -59,12 +60,16 @@ ClientPendingIntakeDesktop::ClientPendingIntakeDesktop(ClientPendingIntakeViewMo
     auto *pending = new StatusChip(StatusChip::Params{.label = QStringLiteral("Pendiente"), .tone = StatusChipTone::warn});
     _keeping = new TextLine(QString(), AppDesktopText::meta(), PaletteRole::textMuted);
     _keeping->setObjectName(QStringLiteral("client-pending-intake-keeping"));
-    auto *topLine = new QWidget;
-    auto *top = new QHBoxLayout(topLine);
-    top->setContentsMargins(0, 0, 0, 0);
-    top->addWidget(pending);
-    top->addStretch(1);
-    top->addWidget(_keeping);
+    pending->setObjectName(QStringLiteral("client-pending-intake-chip"));
+    auto *chipHolder = new QWidget;
+    auto *chipRow = new QHBoxLayout(chipHolder);
+    chipRow->setContentsMargins(0, 0, 0, 0);
+    chipRow->addWidget(pending);
+    chipRow->addStretch(1);
+    // The note stands at the line's end when it fits there whole, else on
+    // lines of its own under the chip: never squeezed into a column beside it.
+    auto *topLine = new EndsWrap(chipHolder, _keeping, 10);
+    topLine->setObjectName(QStringLiteral("client-pending-intake-status-line"));
     form->addWidget(topLine);
     _person = new ClientPersonRow(ClientPersonRow::Params{.initials = vm->therapistInitials(),
                                                           .name = vm->therapistName(),

@@ -220,8 +220,7 @@ void IntakeFormViewModel::goBack()
 
 void IntakeFormViewModel::_saveDraft()
 {
-    _flow.patientName = _patientName.trimmed();
-    _flow.patientSurname = _patientSurname.trimmed();
+    _flow.setPatientName(_patientName.trimmed(), _patientSurname.trimmed());
     _flow.patientPhone = _patientPhone;
     _flow.patientEmail = _patientEmail;
     _flow.modality = _modality;

@@ -8,6 +8,7 @@
 #include "ui/widgets/common/app_screen.h"
 #include "ui/widgets/common/app_skeleton.h"
 #include "ui/widgets/common/app_text_area.h"
+#include "ui/widgets/common/field_prefix.h"
 #include "ui/widgets/common/icon_glyph.h"
 #include "ui/widgets/common/input_frame.h"
 #include "ui/widgets/common/notice_banner.h"
@@ -64,8 +65,11 @@ private:
 QWidget *checkedField(AppTextArea *field, QWidget *check)
 {
     new TrailingMark(field->frame(), check);
-    if (auto *line = qobject_cast<QLineEdit *>(field->editor()))
-        line->setTextMargins(0, 0, kMarkSize + 8, 0);
+    if (auto *line = qobject_cast<QLineEdit *>(field->editor())) {
+        QMargins margins = line->textMargins();
+        margins.setRight(kMarkSize + 8);
+        line->setTextMargins(margins);
+    }
     return field;
 }
 
@@ -190,13 +194,19 @@ void WaitingTherapistView::rebuildForm()
     column->addWidget(checkedField(field(QStringLiteral("waiting-therapist-name"), name), check()));
 
     AppTextArea::Params phone;
-    phone.label = QStringLiteral("Teléfono celular * (") + vm->phonePrefix().trimmed() + QLatin1Char(')');
+    phone.label = QStringLiteral("Teléfono celular *");
     phone.hint = vm->phoneHint();
     phone.initialValue = vm->phoneText();
     phone.keyboardType = AppTextArea::KeyboardType::phone;
+    // One line, so the country code can stand inside it before the number.
+    phone.maxLines = 1;
     phone.inputFormatters = {[](const QString &, const QString &after) { return WaitingTherapistViewModel::filterDigits(after); }};
     phone.onChanged = [vm](const QString &t) { vm->setPhoneText(t); };
-    column->addWidget(checkedField(field(QStringLiteral("waiting-therapist-phone"), phone), check()));
+    AppTextArea *phoneField = field(QStringLiteral("waiting-therapist-phone"), phone);
+    // The country code stands before the number, inside the field.
+    if (auto *line = qobject_cast<QLineEdit *>(phoneField->editor()))
+        (new FieldPrefix(line, vm->phonePrefix()))->setObjectName(QStringLiteral("waiting-therapist-phone-prefix"));
+    column->addWidget(checkedField(phoneField, check()));
 
     const Country country = vm->country();
     AppTextArea::Params license;

@@ -3,6 +3,7 @@
 #include "ui/theme/app_palette.h"
 #include "ui/theme/app_text_styles.h"
 #include "ui/theme/lucide_icons.h"
+#include "ui/widgets/common/field_prefix.h"
 #include "ui/widgets/common/icon_glyph.h"
 #include "ui/widgets/common/input_frame.h"
 #include "ui/widgets/common/text_field_binding.h"
@@ -61,25 +62,12 @@ CampoTexto::CampoTexto(const QString &key, TextController *controller, const QSt
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
-    _prefixBox = new QWidget(this);
-    _prefixBox->setObjectName(key + QStringLiteral("-prefijo"));
-    _prefixBox->setAutoFillBackground(false);
-    auto *prefixRow = new QHBoxLayout(_prefixBox);
-    prefixRow->setContentsMargins(12, 0, 12, 0);
-    _prefix = new TextLine(QString(), AppTextStyles::label(), PaletteRole::text, _prefixBox);
-    _prefix->setMaxLines(1);
-    prefixRow->addWidget(_prefix, 0, Qt::AlignCenter);
-    _prefixBox->setFixedHeight(kFieldHeight);
-    _prefixBox->setVisible(false);
-    _prefixBox->installEventFilter(this);
-    row->addWidget(_prefixBox);
-
     _field = new QLineEdit;
     _field->setObjectName(key);
     _field->setFont(AppTextStyles::body().font());
     _field->setPlaceholderText(hint);
     InputFrame::makeBare(_field);
+    _prefix = new FieldPrefix(_field, QString());
     auto *frame = new InputFrame(_field, this);
     row->addWidget(frame, 1);
     bindTextField(_field, controller);
@@ -89,9 +77,6 @@ CampoTexto::CampoTexto(const QString &key, TextController *controller, const QSt
 void CampoTexto::setPrefix(const QString &prefix)
 {
     _prefix->setText(prefix);
-    _prefixBox->setVisible(!prefix.isEmpty());
-    _prefixBox->setStyleSheet(QStringLiteral("background:%1;border-radius:10px;")
-                                  .arg(AppPalette::current().surfaceMuted.name()));
 }
 
 QString CampoTexto::prefix() const

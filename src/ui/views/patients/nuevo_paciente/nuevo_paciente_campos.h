@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class FieldPrefix;
 class QLabel;
 class QLineEdit;
 class QValidator;
@@ -35,7 +36,7 @@ private:
 };
 
 // A one-line text field bound to a controller, in the shared input frame,
-// with an optional prefix box in front ("+598", "$").
+// with an optional prefix inside the field, before what is typed ("+598", "$").
 class APP_EXPORT CampoTexto : public QWidget
 {
     Q_OBJECT
@@ -50,9 +51,8 @@ public:
     void setAllowed(const QString &characterClass);
 
 private:
-    TextLine *_prefix;
-    QWidget *_prefixBox;
     QLineEdit *_field;
+    FieldPrefix *_prefix;
 };
 
 // A field-like button: the label (muted while it is a placeholder) and a

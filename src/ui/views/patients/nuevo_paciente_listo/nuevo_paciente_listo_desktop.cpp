@@ -21,6 +21,9 @@
 
 namespace {
 
+// Above and below the text of a summary row, between its rules.
+constexpr int kFilaPadding = 12;
+
 QVBoxLayout *columnOf(QWidget *widget, int spacing)
 {
     auto *column = new QVBoxLayout(widget);
@@ -32,6 +35,7 @@ QVBoxLayout *columnOf(QWidget *widget, int spacing)
 QWidget *regla()
 {
     auto *rule = new QWidget;
+    rule->setObjectName(QStringLiteral("nuevo-paciente-listo-regla"));
     rule->setFixedHeight(1);
     rule->setAttribute(Qt::WA_StyledBackground, true);
     rule->setStyleSheet(QStringLiteral("background:%1;").arg(AppPalette::current().border.name()));
@@ -175,9 +179,12 @@ NuevoPacienteListoDesktop::NuevoPacienteListoDesktop(NuevoPacienteListoViewModel
     resumen->setObjectName(QStringLiteral("nuevo-paciente-listo-resumen"));
     QVBoxLayout *resumenColumn = columnOf(resumen, 0);
     auto *resumenTitulo = new TextLine(QStringLiteral("Resumen"), AppTextStyles::titleSm(), PaletteRole::text);
+    resumenTitulo->setObjectName(QStringLiteral("nuevo-paciente-listo-resumen-titulo"));
     resumenTitulo->setHeading(true);
-    resumenTitulo->setContentsMargins(0, 0, 0, 14);
     resumenColumn->addWidget(resumenTitulo);
+    // The title stands as far above the first rule as every row's text
+    // stands from its rules.
+    resumenColumn->addSpacing(kFilaPadding);
     struct Fila {
         const char *label;
         QString value;
@@ -197,7 +204,7 @@ NuevoPacienteListoDesktop::NuevoPacienteListoDesktop(NuevoPacienteListoViewModel
         const QString key = QStringLiteral("nuevo-paciente-listo-") + QString::fromLatin1(fila.key);
         row->setObjectName(key);
         auto *rowLayout = new QHBoxLayout(row);
-        rowLayout->setContentsMargins(0, 12, 0, 12);
+        rowLayout->setContentsMargins(0, kFilaPadding, 0, kFilaPadding);
         rowLayout->setSpacing(12);
         auto *label = new TextLine(QString::fromUtf8(fila.label), AppTextStyles::label(), PaletteRole::textMuted);
         label->setFixedWidth(140);

@@ -222,10 +222,8 @@ core::Task<> LoginViewModel::_prefillPatientFromSession()
     const QString name = trimmed(profile->name());
     const QString surname = trimmed(profile->surname());
     const QString email = trimmed(profile->email());
-    if (_flow.patientName.isEmpty() && !name.isEmpty())
-        _flow.patientName = name;
-    if (_flow.patientSurname.isEmpty() && !surname.isEmpty())
-        _flow.patientSurname = surname;
+    _flow.setPatientName(_flow.patientName.isEmpty() && !name.isEmpty() ? name : _flow.patientName,
+                         _flow.patientSurname.isEmpty() && !surname.isEmpty() ? surname : _flow.patientSurname);
     if ((!_flow.patientEmail || _flow.patientEmail->isEmpty()) && !email.isEmpty())
         _flow.patientEmail = email;
 }

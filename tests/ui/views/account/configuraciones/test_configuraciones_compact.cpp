@@ -9,6 +9,7 @@
 #include "ui/views/account/configuraciones/configuraciones_view.h"
 #include "ui/views/account/configuraciones/configuraciones_view_model.h"
 #include "ui/widgets/common/app_button.h"
+#include "ui/widgets/common/field_prefix.h"
 #include "ui/widgets/common/tap_surface.h"
 #include "ui/widgets/common/text_line.h"
 
@@ -227,8 +228,14 @@ private slots:
         QVERIFY(compact.open(QStringLiteral("configuraciones-precio"), QStringLiteral("configuraciones-precio-dialog")));
         QWidget *dialog = compact.shown(QStringLiteral("configuraciones-precio-dialog"));
         auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("configuraciones-precio-field"));
-        // The current price rounded to a whole number.
+        // The current price rounded to a whole number, after the "$" drawn
+        // inside the field.
         QCOMPARE(field->text(), QStringLiteral("1800"));
+        auto *prefix = field->findChild<FieldPrefix *>();
+        QVERIFY(prefix && prefix->isVisibleTo(field));
+        QCOMPARE(prefix->text(), QStringLiteral("$"));
+        QVERIFY(field->rect().contains(prefix->geometry()));
+        QCOMPARE(field->textMargins().left(), prefix->width());
         // The dialog stands on its own surface, its corners rounded.
         QTest::qWait(400); // the entrance fade
         const QImage drawn = dialog->window()->grab().toImage();

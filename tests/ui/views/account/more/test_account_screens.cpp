@@ -23,6 +23,7 @@
 #include "ui/views/account/more/more_view.h"
 #include "ui/views/account/more/more_view_model.h"
 #include "ui/widgets/common/desktop_page_header.h"
+#include "ui/widgets/common/field_prefix.h"
 #include "ui/widgets/common/tap_surface.h"
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/common/wrap_row.h"
@@ -171,8 +172,8 @@ private slots:
         QVERIFY2(price->edit()->rect().adjusted(1, 1, -1, -1).contains(prefix),
                  qPrintable(QStringLiteral("$ at %1,%2 in a field %3 wide").arg(prefix.x()).arg(prefix.y()).arg(price->edit()->width())));
         QVERIFY(price->prefix()->isVisible());
-        QCOMPARE(price->prefix()->text().trimmed(), QStringLiteral("$"));
-        QVERIFY(price->edit()->textMargins().left() >= int(TextLine::advance(QStringLiteral("$ "), price->prefix()->style())));
+        QCOMPARE(price->prefix()->text(), QStringLiteral("$"));
+        QCOMPARE(price->edit()->textMargins().left(), price->prefix()->width());
         price->edit()->setText(QStringLiteral("2.500"));
         price->commit();
         price->edit()->setText(QString());

@@ -142,20 +142,30 @@ private slots:
         QTRY_COMPARE(rig.navigation->currentRoute(), QString::fromLatin1(Routes::chatView));
     }
 
+    // Both layouts in both themes, on a computer that keeps the answers and
+    // on one that cannot: the page promises to keep them only where they
+    // outlive the window, and on the desktop that note stands at the end of
+    // the "Pendiente" line when it fits there whole, else on lines of its own
+    // under the chip, never squeezed into a column beside it.
     void bothLayoutsShowThePage_data()
     {
         QTest::addColumn<QSize>("size");
         QTest::addColumn<bool>("keyring");
-        QTest::newRow("compact") << QSize(420, 860) << true;
-        QTest::newRow("desktop") << QSize(1280, 800) << true;
-        QTest::newRow("compact, no keyring") << QSize(420, 860) << false;
-        QTest::newRow("desktop, no keyring") << QSize(1280, 800) << false;
+        QTest::addColumn<bool>("dark");
+        for (const QSize size : {QSize(420, 860), QSize(840, 800), QSize(1280, 800)})
+            for (const bool keyring : {true, false})
+                for (const bool dark : {false, true})
+                    QTest::addRow("%dx%d%s, %s", size.width(), size.height(), keyring ? "" : ", no keyring",
+                                  dark ? "dark" : "light")
+                        << size << keyring << dark;
     }
 
     void bothLayoutsShowThePage()
     {
         QFETCH(QSize, size);
         QFETCH(bool, keyring);
+        QFETCH(bool, dark);
+        testing_support::ScreenTheme theme(dark);
         PortalRig rig(size);
         QTemporaryDir drafts;
         core::locator().replace<IntakeDraftStore>(new IntakeDraftStore(IntakeDraftStore::Options{
@@ -172,19 +182,44 @@ private slots:
         QVERIFY(view.findChild<QWidget *>(QStringLiteral("pending-intake-start")));
         QCOMPARE(view.findChild<QWidget *>(QStringLiteral("client-pending-intake-card"))->accessibleName(),
                  QStringLiteral("Formulario pendiente"));
-        // It promises to keep the answers only where they outlive the window.
         auto *keeping = view.findChild<TextLine *>(QStringLiteral("client-pending-intake-keeping"));
         QVERIFY(keeping && keeping->isVisibleTo(&view));
-        QTRY_COMPARE(keeping->text(), keyring ? QStringLiteral("Se guarda solo: puedes dejarlo y seguir después")
-                                              : QStringLiteral("Esta compu no tiene un llavero del sistema: tus "
-                                                               "respuestas se conservan solo mientras la ventana esté "
-                                                               "abierta."));
+        const QString kept = QStringLiteral("Se guarda solo: puedes dejarlo y seguir después");
+        QTRY_COMPARE(keeping->text(), keyring ? kept
+                                              : QStringLiteral("Esta computadora no puede guardar tus respuestas de "
+                                                               "forma segura: se conservan solo mientras la ventana "
+                                                               "esté abierta."));
         QVERIFY(!keeping->isElided());
         QVERIFY_GEOMETRY(&view);
+        if (size.width() >= 840) {
+            auto *line = view.findChild<QWidget *>(QStringLiteral("client-pending-intake-status-line"));
+            QVERIFY(line && line->isVisible());
+            auto *chip = line->findChild<QWidget *>(QStringLiteral("client-pending-intake-chip"));
+            QVERIFY(chip && chip->isVisible());
+            const QRect chipBox(chip->mapTo(line, QPoint(0, 0)), chip->size());
+            const QRect noteBox(keeping->mapTo(line, QPoint(0, 0)), keeping->size());
+            const bool fitsBeside = chipBox.width() + 10 + keeping->naturalWidth() <= line->width();
+            if (fitsBeside) {
+                // One line: the note at its end, on the chip's middle.
+                QCOMPARE(noteBox.right(), line->width() - 1);
+                QVERIFY(qAbs(noteBox.center().y() - chipBox.center().y()) <= 1);
+            } else {
+                // Lines of its own under the chip, from the card's left edge.
+                QVERIFY2(noteBox.top() > chipBox.bottom(),
+                         qPrintable(QStringLiteral("note at %1, chip ends at %2").arg(noteBox.top()).arg(chipBox.bottom())));
+                QCOMPARE(noteBox.left(), 0);
+            }
+            // The promise of a computer with a keyring fits beside the chip
+            // on a wide window; the longer note never does at these widths.
+            if (size.width() >= 1280)
+                QCOMPARE(fitsBeside, keyring);
+            if (!keyring)
+                QVERIFY(!fitsBeside);
+        }
         QVERIFY(!testing_support::saveScreen(&view, testing_support::screenName(
                                                          keyring ? QStringLiteral("client-pending-intake")
                                                                  : QStringLiteral("client-pending-intake-no-keyring"),
-                                                         size, false))
+                                                         size, dark))
                      .isEmpty());
     }
 };

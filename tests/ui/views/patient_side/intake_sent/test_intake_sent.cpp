@@ -2,10 +2,14 @@
 #include "ui/views/patient_side/intake_sent/intake_sent_view_model.h"
 
 #include "routing/routes.h"
+#include "support/person_walk.h"
 #include "support/portal_rig.h"
+#include "text/initials.h"
 #include "time/date_labels.h"
 #include "ui/widgets/common/app_button.h"
 #include "ui/widgets/common/layout_host.h"
+#include "ui/widgets/common/text_line.h"
+#include "ui/widgets/patient_side/client_bottom_nav_model.h"
 #include "ui/widgets/patient_side/client_top_nav.h"
 #include "ui/widgets/patient_side/patient_desktop_brand_bar.h"
 
@@ -17,6 +21,7 @@
 
 using testing_support::PortalRig;
 using testing_support::runSync;
+using testing_support::spinUntil;
 
 namespace {
 
@@ -225,6 +230,45 @@ private slots:
         QTRY_VERIFY(view.host()->showsDesktop());
         QVERIFY(view.findChild<PatientDesktopBrandBar *>());
         QVERIFY(!view.findChild<ClientTopNav *>());
+    }
+
+    // Right after the sent page the home loads the patient's portal, which
+    // names the patient as the account does; the top bar built before that
+    // load names them as they typed it in the intake. Both must say the same.
+    void afterTheSentPageTheTopBarNamesThePatientAsTheGreetingDoes()
+    {
+        PortalRig rig;
+        rig.signIn(devdemo::patientEmail);
+        // What the patient typed in the intake's name fields.
+        rig.flow->patientName = QStringLiteral("Cami");
+        rig.flow->patientSurname = QStringLiteral("Ríos");
+        rig.window->show();
+        rig.navigation->clearStackAndShow(QString::fromLatin1(Routes::intakeSentView));
+        testing_support::PersonWalk walk(rig.window.get());
+        QVERIFY2(walk.waitFor(QStringLiteral("client-account-name")), qPrintable(walk.why()));
+        QCOMPARE(walk.find<TextLine>(QStringLiteral("client-account-name"))->text(), QStringLiteral("Cami"));
+
+        QVERIFY2(walk.click(QStringLiteral("client-tab-home")), qPrintable(walk.why()));
+        QVERIFY(spinUntil([&] { return rig.navigation->currentRoute() == QLatin1String(Routes::clientHomeView); }));
+        QVERIFY2(walk.waitFor([&] {
+                     auto *greeting = walk.find<TextLine>(QStringLiteral("client-home-shell"));
+                     return greeting && greeting->text() != QStringLiteral("Hola, Cami");
+                 }, QStringLiteral("the greeting with the account's name")),
+                 qPrintable(walk.why()));
+        const QString greeting = walk.find<TextLine>(QStringLiteral("client-home-shell"))->text();
+        QVERIFY2(greeting.startsWith(QStringLiteral("Hola, ")), qPrintable(greeting));
+        const QString greeted = greeting.mid(6);
+        QCOMPARE(greeted, rig.flow->patientFirstName());
+        QVERIFY2(walk.waitFor([&] {
+                     return walk.find<TextLine>(QStringLiteral("client-account-name"))->text() == greeted;
+                 }, QStringLiteral("the top bar naming ") + greeted),
+                 qPrintable(walk.why() + QStringLiteral(": the top bar says ")
+                            + walk.find<TextLine>(QStringLiteral("client-account-name"))->text()));
+        // Its initials are the account's too.
+        auto *nav = walk.find<ClientTopNav>(QStringLiteral("client-top-nav"));
+        QVERIFY(nav);
+        QCOMPARE(nav->model()->patientInitials(),
+                 ui::initialsOf(rig.flow->patientName + QLatin1Char(' ') + rig.flow->patientSurname));
     }
 };
 

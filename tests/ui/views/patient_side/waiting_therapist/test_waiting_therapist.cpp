@@ -8,9 +8,12 @@
 #include "support/person_walk.h"
 #include "support/screenshots.h"
 #include "ui/widgets/common/app_button.h"
+#include "ui/widgets/common/app_text_area.h"
+#include "ui/widgets/common/field_prefix.h"
 #include "ui/widgets/common/text_line.h"
 #include "utils/therapist_whatsapp.h"
 
+#include <QLineEdit>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -232,6 +235,76 @@ private slots:
             QVERIFY2(walk.click(QStringLiteral("waiting-therapist-reload")), qPrintable(walk.why()));
             QVERIFY(spinUntil([&] { return view->viewModel()->checkedText().has_value() && !view->viewModel()->anyBusy(); }));
             QVERIFY(!view->viewModel()->errorText());
+        }
+    }
+
+    // The activation form's phone: the country code stands before the
+    // number, inside the field (the label names the field only), typed by
+    // keyboard alone after it; Argentina shows its own code. Both themes,
+    // compact and desktop widths (pictures: waiting-therapist-phone-*).
+    void thePhoneFieldCarriesTheCountryCode_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("dark");
+        for (const QSize size : {QSize(420, 900), QSize(1280, 800)})
+            for (const bool dark : {false, true})
+                QTest::addRow("%s, %s", size.width() >= 840 ? "desktop" : "compact", dark ? "dark" : "light") << size << dark;
+    }
+
+    void thePhoneFieldCarriesTheCountryCode()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, dark);
+        testing_support::ScreenTheme theme(dark);
+        IntakeRig rig(testing_support::intakePinnedMicros, size);
+        rig.signIn(devdemo::unassignedPatientEmail);
+        rig.navigation->clearStackAndShow(QString::fromLatin1(Routes::waitingTherapistView));
+        rig.window->show();
+        QVERIFY(spinUntil([&] { return rig.navigation->currentPage() != nullptr; }));
+        auto *view = qobject_cast<WaitingTherapistView *>(rig.navigation->currentPage());
+        QVERIFY(view);
+        QVERIFY(spinUntil([&] { return !view->viewModel()->anyBusy(); }));
+        view->viewModel()->setCountry(Country::uy);
+        testing_support::PersonWalk walk(rig.window.get());
+        QVERIFY2(walk.click(QStringLiteral("waiting-therapist-register")), qPrintable(walk.why()));
+        QVERIFY2(walk.waitFor(QStringLiteral("waiting-therapist-phone")), qPrintable(walk.why()));
+
+        for (const auto &[country, code] : {std::pair{Country::uy, QStringLiteral("+598")},
+                                            std::pair{Country::ar, QStringLiteral("+54")}}) {
+            view->viewModel()->setCountry(country);
+            // The form is drawn again for the country.
+            QVERIFY2(walk.waitFor([&] {
+                         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                         auto *field = walk.find<AppTextArea>(QStringLiteral("waiting-therapist-phone"));
+                         auto *shown = field ? field->findChild<FieldPrefix *>() : nullptr;
+                         return shown && shown->text() == code && field->isVisible();
+                     }, QStringLiteral("the phone field of ") + code),
+                     qPrintable(walk.why()));
+            auto *phone = walk.find<AppTextArea>(QStringLiteral("waiting-therapist-phone"));
+            QVERIFY(phone);
+            QCOMPARE(phone->labelLine()->text(), QStringLiteral("Teléfono celular *"));
+            auto *line = qobject_cast<QLineEdit *>(phone->editor());
+            auto *prefix = phone->findChild<FieldPrefix *>(QStringLiteral("waiting-therapist-phone-prefix"));
+            QVERIFY(line && prefix);
+            QVERIFY2(prefix->isVisible(), qPrintable(QStringLiteral("phone visible %1, line visible %2, prefix hidden %3")
+                                                         .arg(phone->isVisible()).arg(line->isVisible()).arg(prefix->isHidden())));
+            QCOMPARE(prefix->text(), code);
+            QCOMPARE(prefix->parentWidget(), static_cast<QWidget *>(line));
+            // Typed by keyboard: into the field, after the code.
+            line->setFocus();
+            QVERIFY(walk.type(QStringLiteral("91234567")));
+            QCOMPARE(view->viewModel()->phoneText(), QStringLiteral("91234567"));
+            QVERIFY(line->rect().contains(prefix->geometry()));
+            QCOMPARE(line->textMargins().left(), prefix->width());
+            // The check mark keeps its room at the end.
+            QCOMPARE(line->textMargins().right(), 18 + 8);
+            QVERIFY_GEOMETRY(rig.window.get());
+            QVERIFY(!testing_support::saveScreen(
+                         rig.window.get(),
+                         QStringLiteral("waiting-therapist-phone-%1-%2-%3")
+                             .arg(country == Country::uy ? QStringLiteral("uy") : QStringLiteral("ar"),
+                                  size.width() >= 840 ? QStringLiteral("desktop") : QStringLiteral("compact"), theme.name()))
+                         .isEmpty());
         }
     }
 

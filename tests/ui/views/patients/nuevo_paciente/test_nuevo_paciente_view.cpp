@@ -11,6 +11,7 @@
 #include "ui/views/patients/nuevo_paciente/nuevo_paciente_viewmodel.h"
 #include "ui/widgets/common/app_button.h"
 #include "ui/widgets/common/desktop_page.h"
+#include "ui/widgets/common/field_prefix.h"
 #include "ui/widgets/common/layout_host.h"
 #include "ui/widgets/common/month_year_picker.h"
 #include "ui/widgets/common/tap_surface.h"
@@ -236,10 +237,11 @@ private slots:
         auto *telefono = visible<QLineEdit>(w.root(), "nuevo-paciente-telefono");
         QVERIFY(telefono);
         QCOMPARE(telefono->placeholderText(), ar ? QStringLiteral("11 2345 6789") : QStringLiteral("99 123 456"));
-        QCOMPARE(textOf(w.root(), "nuevo-paciente-telefono-prefijo").isEmpty(), false);
-        auto *prefix = w.root()->findChild<QWidget *>("nuevo-paciente-telefono-prefijo");
+        auto *prefix = w.root()->findChild<FieldPrefix *>("nuevo-paciente-telefono-prefijo");
         QVERIFY(prefix && prefix->isVisible());
-        QCOMPARE(prefix->findChild<TextLine *>()->text(), ar ? QStringLiteral("+54") : QStringLiteral("+598"));
+        QCOMPARE(prefix->text(), ar ? QStringLiteral("+54") : QStringLiteral("+598"));
+        // Inside the field's box, before what is typed.
+        QCOMPARE(prefix->parentWidget(), static_cast<QWidget *>(telefono));
         w.type("nuevo-paciente-telefono", QStringLiteral("+54a-9b 11"));
         QCOMPARE(w.vm()->telefonoController()->text(), QStringLiteral("+54-9 11"));
         if (!desktop) {

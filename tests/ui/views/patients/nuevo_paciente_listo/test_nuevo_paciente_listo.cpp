@@ -200,6 +200,37 @@ private slots:
         QCOMPARE(qAlpha(image.pixel(QPoint(199, 92))), 0);
     }
 
+    // "Resumen" stands as far above its rule as each row's texts stand below
+    // theirs: the title reads as the head of the rows, not pressed on them.
+    void theSummaryTitleKeepsTheRowsRhythm()
+    {
+        NuevoPacienteRig rig;
+        rig.scope->setHasSidebar(true);
+        auto *view = new NuevoPacienteListoView(new NuevoPacienteListoViewModel(paciente()), resumenes());
+        view->setParent(rig.scope);
+        testing_support::showScreen(view, QSize(1200, 800));
+        view->host()->refresh();
+        auto *resumen = visible(view, QStringLiteral("nuevo-paciente-listo-resumen"));
+        auto *titulo = visible<TextLine>(view, QStringLiteral("nuevo-paciente-listo-resumen-titulo"));
+        auto *contacto = visible(view, QStringLiteral("nuevo-paciente-listo-contacto"));
+        QVERIFY(resumen && titulo && contacto);
+        QWidget *primeraRegla = nullptr;
+        for (QWidget *rule : resumen->findChildren<QWidget *>(QStringLiteral("nuevo-paciente-listo-regla")))
+            if (!primeraRegla || rule->y() < primeraRegla->y())
+                primeraRegla = rule;
+        QVERIFY(primeraRegla);
+        const int encimaDeLaRegla = primeraRegla->y() - (titulo->mapTo(resumen, QPoint(0, titulo->height())).y());
+        QWidget *label = nullptr;
+        for (TextLine *line : contacto->findChildren<TextLine *>())
+            if (line->text() == QStringLiteral("Contacto"))
+                label = line;
+        QVERIFY(label);
+        const int debajoDeLaRegla = label->mapTo(resumen, QPoint(0, 0)).y() - (primeraRegla->y() + primeraRegla->height());
+        QCOMPARE(encimaDeLaRegla, debajoDeLaRegla);
+        QCOMPARE(encimaDeLaRegla, 12);
+        delete view;
+    }
+
     void screenshots_data()
     {
         QTest::addColumn<bool>("dark");

@@ -8,13 +8,13 @@
 // Two parts on one line pushed to its two ends (the leading one taking the
 // rest of the width), or the trailing one below the leading one when both do
 // not fit side by side at their natural widths.
-class APP_EXPORT SettingsEndsWrap : public ResponsiveBox
+class APP_EXPORT EndsWrap : public ResponsiveBox
 {
     Q_OBJECT
 
 public:
     // Both taken over; either may be null.
-    SettingsEndsWrap(QWidget *leading, QWidget *trailing, int spacing = 12, QWidget *parent = nullptr);
+    EndsWrap(QWidget *leading, QWidget *trailing, int spacing = 12, QWidget *parent = nullptr);
 
     QWidget *leading() const { return _leading; }
     QWidget *trailing() const { return _trailing; }

@@ -1,4 +1,4 @@
-#include "ui/widgets/account/settings_ends_wrap.h"
+#include "ui/widgets/common/ends_wrap.h"
 
 #include "ui/widgets/common/text_line.h"
 
@@ -19,7 +19,7 @@ int naturalWidthOf(const QWidget *child)
 
 } // namespace
 
-SettingsEndsWrap::SettingsEndsWrap(QWidget *leading, QWidget *trailing, int spacing, QWidget *parent)
+EndsWrap::EndsWrap(QWidget *leading, QWidget *trailing, int spacing, QWidget *parent)
     : ResponsiveBox(parent), _leading(leading), _trailing(trailing), _spacing(spacing)
 {
     for (QWidget *child : {leading, trailing})
@@ -27,19 +27,19 @@ SettingsEndsWrap::SettingsEndsWrap(QWidget *leading, QWidget *trailing, int spac
             child->setParent(this);
 }
 
-bool SettingsEndsWrap::sideBySideAt(int width) const
+bool EndsWrap::sideBySideAt(int width) const
 {
     if (!_trailing || _trailing->isHidden() || !_leading || _leading->isHidden())
         return true;
     return naturalWidthOf(_leading) + _spacing + widthOf(_trailing) <= width;
 }
 
-int SettingsEndsWrap::preferredWidth() const
+int EndsWrap::preferredWidth() const
 {
     return naturalWidthOf(_leading) + _spacing + widthOf(_trailing);
 }
 
-int SettingsEndsWrap::arrange(int width, bool apply) const
+int EndsWrap::arrange(int width, bool apply) const
 {
     const bool hasTrailing = _trailing && !_trailing->isHidden();
     const int trailingWidth = hasTrailing ? qMin(widthOf(_trailing), width) : 0;
@@ -65,4 +65,4 @@ int SettingsEndsWrap::arrange(int width, bool apply) const
     return leadingHeight + _spacing + trailingHeight;
 }
 
-#include "moc_settings_ends_wrap.cpp"
+#include "moc_ends_wrap.cpp"
