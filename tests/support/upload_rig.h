@@ -251,15 +251,33 @@ struct UploadRig {
         QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
         QElapsedTimer wire;
         wire.start();
+        // Every event this thread delivers, posted calls included (the
+        // dispatcher's own answer counts only timers and sockets).
+        struct Deliveries final : QObject {
+            qint64 count = 0;
+            bool eventFilter(QObject *, QEvent *) override
+            {
+                ++count;
+                return false;
+            }
+        } deliveries;
+        QCoreApplication::instance()->installEventFilter(&deliveries);
         while (true) {
             QElapsedTimer quiet;
             quiet.start();
-            while (quiet.elapsed() < kQuietMs) {
-                if (dispatcher->processEvents(QEventLoop::AllEvents))
-                    quiet.restart();
+            // Quiet is a pass that delivered nothing, at least kQuietMs after
+            // the last one that did: on a busy machine this thread can be put
+            // aside for longer than that with a call still posted to it.
+            bool delivered = true;
+            while (delivered || quiet.elapsed() < kQuietMs) {
+                const qint64 before = deliveries.count;
+                const bool dispatched = dispatcher->processEvents(QEventLoop::AllEvents);
                 if (done())
                     return true;
                 QCoreApplication::sendPostedEvents();
+                delivered = dispatched || deliveries.count != before;
+                if (delivered)
+                    quiet.restart();
             }
             if (done())
                 return true;
