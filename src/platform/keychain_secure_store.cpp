@@ -90,6 +90,12 @@ bool KeychainSecureStore::reachable() const
     return sessionBusReachable();
 }
 
+core::Task<> KeychainSecureStore::unlockPromptAnswered()
+{
+    if (sessionBusReachable())
+        co_await KeyringUnlock::ready();
+}
+
 core::Task<std::optional<QString>> KeychainSecureStore::read(QString key)
 {
     ensureReachable();
