@@ -99,12 +99,14 @@ core::Task<> KeychainSecureStore::unlockPromptAnswered()
 core::Task<std::optional<QString>> KeychainSecureStore::read(QString key)
 {
     ensureReachable();
+    // The store may go while the keyring's prompt waits for the person.
+    const QString service = _service;
     // Closing the prompt of a read leaves the keyring locked and the value
     // unknown; a read that is not asked again answers the same.
     std::optional<QString> unknown;
     if (!co_await KeyringUnlock::ready())
         co_return unknown;
-    auto job = makeJob<QKeychain::ReadPasswordJob>(_service, key);
+    auto job = makeJob<QKeychain::ReadPasswordJob>(service, key);
     co_await run(job.get());
     if (job->error() == QKeychain::EntryNotFound)
         co_return std::nullopt;
@@ -116,9 +118,10 @@ core::Task<std::optional<QString>> KeychainSecureStore::read(QString key)
 core::Task<> KeychainSecureStore::write(QString key, QString value)
 {
     ensureReachable();
+    const QString service = _service;
     if (!co_await KeyringUnlock::ready())
         throw SecureStoreError(kLocked);
-    auto job = makeJob<QKeychain::WritePasswordJob>(_service, key);
+    auto job = makeJob<QKeychain::WritePasswordJob>(service, key);
     job->setTextData(value);
     co_await run(job.get());
     if (job->error() != QKeychain::NoError)
@@ -128,9 +131,10 @@ core::Task<> KeychainSecureStore::write(QString key, QString value)
 core::Task<> KeychainSecureStore::remove(QString key)
 {
     ensureReachable();
+    const QString service = _service;
     if (!co_await KeyringUnlock::ready())
         throw SecureStoreError(kLocked);
-    auto job = makeJob<QKeychain::DeletePasswordJob>(_service, key);
+    auto job = makeJob<QKeychain::DeletePasswordJob>(service, key);
     co_await run(job.get());
     if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound)
         throw failureOf(*job);
