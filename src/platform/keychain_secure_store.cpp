@@ -1,6 +1,7 @@
 #include "platform/keychain_secure_store.h"
 
 #include "core/promise.h"
+#include "platform/keyring_unlock.h"
 #include "platform/session_bus.h"
 
 #include <qt6keychain/keychain.h>
@@ -75,6 +76,11 @@ void ensureReachable()
         throw SecureStoreError(kNoKeyring.arg(QStringLiteral("no session bus to reach one")).toStdString());
 }
 
+// The keyring stays locked and the person closed its unlock prompt in this
+// run: a job would only show the prompt once more.
+const char *const kLocked = "the system keyring is locked and its unlock prompt was closed; it is not asked "
+                            "again until it is unlocked";
+
 } // namespace
 
 KeychainSecureStore::KeychainSecureStore(QString service) : _service(std::move(service)) {}
@@ -84,10 +90,23 @@ bool KeychainSecureStore::reachable() const
     return sessionBusReachable();
 }
 
+core::Task<> KeychainSecureStore::unlockPromptAnswered()
+{
+    if (sessionBusReachable())
+        co_await KeyringUnlock::ready();
+}
+
 core::Task<std::optional<QString>> KeychainSecureStore::read(QString key)
 {
     ensureReachable();
-    auto job = makeJob<QKeychain::ReadPasswordJob>(_service, key);
+    // The store may go while the keyring's prompt waits for the person.
+    const QString service = _service;
+    // Closing the prompt of a read leaves the keyring locked and the value
+    // unknown; a read that is not asked again answers the same.
+    std::optional<QString> unknown;
+    if (!co_await KeyringUnlock::ready())
+        co_return unknown;
+    auto job = makeJob<QKeychain::ReadPasswordJob>(service, key);
     co_await run(job.get());
     if (job->error() == QKeychain::EntryNotFound)
         co_return std::nullopt;
@@ -99,7 +118,10 @@ core::Task<std::optional<QString>> KeychainSecureStore::read(QString key)
 core::Task<> KeychainSecureStore::write(QString key, QString value)
 {
     ensureReachable();
-    auto job = makeJob<QKeychain::WritePasswordJob>(_service, key);
+    const QString service = _service;
+    if (!co_await KeyringUnlock::ready())
+        throw SecureStoreError(kLocked);
+    auto job = makeJob<QKeychain::WritePasswordJob>(service, key);
     job->setTextData(value);
     co_await run(job.get());
     if (job->error() != QKeychain::NoError)
@@ -109,7 +131,10 @@ core::Task<> KeychainSecureStore::write(QString key, QString value)
 core::Task<> KeychainSecureStore::remove(QString key)
 {
     ensureReachable();
-    auto job = makeJob<QKeychain::DeletePasswordJob>(_service, key);
+    const QString service = _service;
+    if (!co_await KeyringUnlock::ready())
+        throw SecureStoreError(kLocked);
+    auto job = makeJob<QKeychain::DeletePasswordJob>(service, key);
     co_await run(job.get());
     if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound)
         throw failureOf(*job);

@@ -19,6 +19,8 @@ public:
     core::Task<> remove(QString key) override;
     // Whether a keyring can answer here at all (see sessionBusReachable()).
     bool reachable() const override;
+    // The keyring's one unlock prompt of this run, when it is locked.
+    core::Task<> unlockPromptAnswered() override;
 
 private:
     QString _service;

@@ -20,4 +20,9 @@ public:
     // False where no store can be reached at all on this computer (a Linux
     // session without a bus has no keyring): every operation would fail.
     virtual bool reachable() const { return true; }
+    // Waits while the keyring shows its own unlock prompt (a keyring locked
+    // when the program starts) until the person answers it: the time a person
+    // takes to type the keyring's password is not a keyring that does not
+    // answer. Without such a prompt it returns at once.
+    virtual core::Task<> unlockPromptAnswered() { co_return; }
 };

@@ -21,6 +21,21 @@ void FakeSecureStore::releaseReads()
         handle.resume();
 }
 
+core::Task<> FakeSecureStore::unlockPromptAnswered()
+{
+    if (!unlockPromptShown)
+        co_return;
+    log.append(QStringLiteral("unlock prompt"));
+    const core::VoidPromise answered = _unlockPrompt;
+    co_await answered.wait();
+}
+
+void FakeSecureStore::answerUnlockPrompt()
+{
+    unlockPromptShown = false;
+    _unlockPrompt.resolve();
+}
+
 core::Task<> FakeSecureStore::enter(Op op, QString entry)
 {
     log.append(entry);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/promise.h"
 #include "fakes/fake_scheduler.h"
 #include "platform/secure_store.h"
 
@@ -25,6 +26,7 @@ public:
     core::Task<> write(QString key, QString value) override;
     core::Task<> remove(QString key) override;
     bool reachable() const override { return isReachable; }
+    core::Task<> unlockPromptAnswered() override;
 
     // False: a computer where no store can be reached at all.
     bool isReachable = true;
@@ -32,6 +34,11 @@ public:
     // While set, reads wait for `releaseReads` before answering.
     bool holdReads = false;
     void releaseReads();
+
+    // While set, a locked keyring shows its unlock prompt until
+    // `answerUnlockPrompt` (the person typed its password).
+    bool unlockPromptShown = false;
+    void answerUnlockPrompt();
 
     // Direct access for tests, without latency or failures.
     QMap<QString, QString> values;
@@ -56,5 +63,6 @@ private:
 
     FakeScheduler *_scheduler;
     std::vector<std::coroutine_handle<>> _heldReads;
+    core::VoidPromise _unlockPrompt;
     friend struct HeldRead;
 };

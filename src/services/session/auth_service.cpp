@@ -191,6 +191,15 @@ core::Task<> AuthService::_loadTokens()
         _storageUnreadable = true;
         co_return;
     }
+    // A keyring locked at this start shows its unlock prompt first: the reads'
+    // time-outs count from the person's answer, or the stored session would be
+    // discarded while its owner types the keyring's password.
+    try {
+        co_await _storage.unlockPromptAnswered();
+    } catch (...) {
+    }
+    if (!alive)
+        co_return;
     std::exception_ptr failure;
     try {
         std::optional<QString> access = co_await core::withTimeout(

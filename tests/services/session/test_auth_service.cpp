@@ -509,6 +509,37 @@ private slots:
         QCOMPARE(log.countStartingWith(QStringLiteral("Discarding unreadable stored tokens: ")), 1);
     }
 
+    // A keyring locked at the start shows its unlock prompt, and its owner
+    // takes longer than the read's time-out to type the password: the stored
+    // session opens once it is answered, nothing of it removed.
+    void aStoredSessionWaitsForTheKeyringsUnlockPrompt()
+    {
+        LogCapture log;
+        Session s;
+        s.make();
+        s.signInTherapist();
+        const QMap<QString, QString> stored = s.storage.values;
+        QCOMPARE(stored.size(), 2);
+        s.auth.reset();
+        s.storage.log.clear();
+
+        s.storage.unlockPromptShown = true;
+        AuthService &auth = s.make();
+        auto ensured = start(auth.ensureSession());
+        s.time.advance(AuthService::kStorageReadTimeoutMs * 10);
+        QCoreApplication::processEvents();
+        QVERIFY(!ensured->done);
+        QCOMPARE(s.storage.log, QStringList{QStringLiteral("unlock prompt")});
+
+        s.storage.answerUnlockPrompt();
+        QVERIFY(spinUntil([&] { return ensured->done; }));
+        QVERIFY(!ensured->error);
+        QCOMPARE(*ensured->value, true);
+        QCOMPARE(s.storage.values, stored);
+        QVERIFY(s.storage.log.filter(QStringLiteral("remove")).isEmpty());
+        QCOMPARE(log.countStartingWith(QStringLiteral("Discarding unreadable stored tokens: ")), 0);
+    }
+
     // The session closes (the window goes, a test tears down) while callers
     // still wait for the stored pair, and the keychain answers only afterwards,
     // with an error. Every caller ends with OwnerGone; none resumes into the
