@@ -98,6 +98,11 @@ const QMap<QString, PageCase> &pages()
          {"/api/app/creditos/mios", QStringLiteral("mi-suscripcion-load-error"),
           {QStringLiteral("Todavía no hay consumos"), QStringLiteral("CRÉDITOS DISPONIBLES")},
           [](TodayRig &) { return new MiSuscripcionView; }}},
+        {QStringLiteral("solicitud"),
+         {"/api/app/staff/pending-requests", QStringLiteral("booking-request-load-error"),
+          {QStringLiteral("0 pendientes"), QStringLiteral("Pendientes · 0"), QStringLiteral("Nombre del paciente"),
+           QStringLiteral("Todavía no hay respuestas del formulario")},
+          [](TodayRig &) { return new BookingRequestView; }}},
         {QStringLiteral("agenda"),
          {"/api/app/staff/me", QStringLiteral("agenda-load-failed"), {QStringLiteral("0 sesiones")},
           [](TodayRig &) { return new AgendaView; }}},
@@ -119,8 +124,8 @@ QWidget *patientRecord(TodayRig &rig)
 }
 
 // Every page that must come back by itself with the connection: those above
-// and the ones whose failure reads differently (availability, the booking
-// request, the patient record).
+// and the ones whose failure reads differently (availability, the patient
+// record).
 const QMap<QString, PageCase> &pagesBackWithTheConnection()
 {
     static const QMap<QString, PageCase> all = [] {
@@ -128,9 +133,6 @@ const QMap<QString, PageCase> &pagesBackWithTheConnection()
         every.insert(QStringLiteral("disponibilidad"),
                      {"/api/app/staff/daily-availability", QStringLiteral("disponibilidad-load-error"), {},
                       [](TodayRig &) { return new DisponibilidadView; }});
-        every.insert(QStringLiteral("solicitud"),
-                     {"/api/app/staff/pending-requests", QStringLiteral("booking-request-load-error"), {},
-                      [](TodayRig &) { return new BookingRequestView; }});
         every.insert(QStringLiteral("paciente"),
                      {"/api/app/sesiones", QStringLiteral("patient-load-error"), {QStringLiteral("Nombre del paciente")},
                       patientRecord});

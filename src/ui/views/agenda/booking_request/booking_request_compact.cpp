@@ -1,5 +1,7 @@
 #include "ui/views/agenda/booking_request/booking_request_compact.h"
 
+#include "ui/widgets/common/load_failed_notice.h"
+
 #include "core/service_locator.h"
 #include "services/shell/desktop_dialog_service.h"
 #include "ui/theme/app_palette.h"
@@ -164,9 +166,10 @@ BookingRequestCompact::BookingRequestCompact(BookingRequestViewModel *viewModel,
     bar.trailing = pending;
     _titleBar = new CollapsingTitleBar(bar);
 
-    _loadError = new TextLine(QStringLiteral("No se pudo cargar la solicitud."), AppTextStyles::meta(),
-                              PaletteRole::textMuted);
-    _loadError->setObjectName(QStringLiteral("booking-request-load-error"));
+    // A failed load shows why and "Reintentar", never a count or a request it does not know.
+    _loadError = new LoadFailedNotice(vm, {.name = QStringLiteral("booking-request-load-error"),
+                                           .message = QStringLiteral("No se pudo cargar la solicitud."),
+                                           .desktop = false});
 
     SegmentedTabs::Params segments;
     segments.onChanged = [vm](int position) { core::spawn(vm->selectIndex(position), "BookingRequestCompact.select"); };
@@ -287,12 +290,16 @@ void BookingRequestCompact::refresh()
     _pages->setCurrentIndex(1);
     const bool loading = model.loading();
     const bool locked = model.locked();
+    const bool failed = model.loadError();
     CollapsingTitleBar::Params bar = _titleBar->params();
-    bar.title = loading ? QStringLiteral("Nombre del paciente") : model.fullName();
-    bar.subtitle = loading ? QStringLiteral("Solicitud de turno pendiente") : model.requestSummary();
+    bar.title = failed ? QStringLiteral("Solicitud de turno")
+                : loading ? QStringLiteral("Nombre del paciente") : model.fullName();
+    bar.subtitle = failed    ? QString()
+                   : loading ? QStringLiteral("Solicitud de turno pendiente") : model.requestSummary();
     _titleBar->setParams(bar);
     _titleBar->setObjectName(loading ? QString() : QStringLiteral("booking-request"));
-    _loadError->setVisible(model.loadError());
+    _loadError->sync();
+    _skeleton->setVisible(!model.loadError());
     _skeleton->setLoading(loading);
 
     _segments->setVisible(model.hasMultiple());
@@ -323,6 +330,10 @@ void BookingRequestCompact::refresh()
     refreshIntake();
     _safety->setVisible(model.hasSafetyFlags());
 
+    // Nothing to answer while the request is not known.
+    for (QWidget *action : {static_cast<QWidget *>(_accept), static_cast<QWidget *>(_write),
+                            static_cast<QWidget *>(_otherTime), static_cast<QWidget *>(_reject)})
+        action->setVisible(!failed);
     _accept->setLabel(model.submitting() ? QStringLiteral("Aceptando...")
                                          : QStringLiteral("Aceptar ") + model.shortSlotLine());
     _accept->setOnPressed(locked ? std::function<void()>() : [vm] { core::spawn(vm->accept(), "BookingRequest.accept"); });

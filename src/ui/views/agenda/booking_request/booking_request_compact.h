@@ -18,6 +18,7 @@ class NoticeBanner;
 class QStackedWidget;
 class QVBoxLayout;
 class SegmentedTabs;
+class LoadFailedNotice;
 class TextLine;
 
 // The booking requests on a narrow window: one request at a time, with its
@@ -43,7 +44,7 @@ private:
     BookingRequestViewModel *_viewModel;
     QStackedWidget *_pages = nullptr;
     CollapsingTitleBar *_titleBar = nullptr;
-    TextLine *_loadError = nullptr;
+    LoadFailedNotice *_loadError = nullptr;
     AppSkeleton *_skeleton = nullptr;
     SegmentedTabs *_segments = nullptr;
     TextLine *_slotLine = nullptr;

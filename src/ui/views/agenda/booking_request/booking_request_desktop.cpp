@@ -1,5 +1,7 @@
 #include "ui/views/agenda/booking_request/booking_request_desktop.h"
 
+#include "ui/widgets/common/load_failed_notice.h"
+
 #include "ui/theme/app_desktop_text.h"
 #include "ui/theme/app_palette.h"
 #include "ui/theme/lucide_icons.h"
@@ -328,9 +330,10 @@ BookingRequestDesktop::BookingRequestDesktop(BookingRequestViewModel *viewModel,
     auto *listDetail = new Split(list, detail, 640, [](int width) { return listWidthFor(width); }, 20);
     listDetail->setObjectName(QStringLiteral("booking-request-list-detail"));
 
-    _loadError = new TextLine(QStringLiteral("No se pudo cargar la solicitud."), AppDesktopText::meta(),
-                              PaletteRole::textMuted);
-    _loadError->setObjectName(QStringLiteral("booking-request-load-error"));
+    // A failed load shows why and "Reintentar", never a count or a request it does not know.
+    _loadError = new LoadFailedNotice(vm, {.name = QStringLiteral("booking-request-load-error"),
+                                           .message = QStringLiteral("No se pudo cargar la solicitud."),
+                                           .desktop = true});
     _skeleton = new AppSkeleton(AppSkeleton::Params{false, listDetail});
     _contentPage = column({_loadError, _skeleton}, 12);
     pagesColumn->addWidget(_contentPage);
@@ -359,7 +362,7 @@ void BookingRequestDesktop::refresh()
     const bool loading = model.loading();
     const bool locked = model.locked();
     const int count = int(model.requests().size());
-    const QString subtitle = loading      ? QStringLiteral("Solicitudes")
+    const QString subtitle = loading || model.loadError() ? QStringLiteral("Solicitudes")
                              : count == 1 ? QStringLiteral("1 pendiente")
                                           : QString::number(count) + QStringLiteral(" pendientes");
     if (auto *line = _header->findChild<TextLine *>(QStringLiteral("desktop-page-subtitle")))
@@ -368,7 +371,8 @@ void BookingRequestDesktop::refresh()
     _contentPage->setVisible(!model.isEmpty());
     if (model.isEmpty())
         return;
-    _loadError->setVisible(model.loadError());
+    _loadError->sync();
+    _skeleton->setVisible(!model.loadError());
     _skeleton->setLoading(loading);
     refreshList();
 

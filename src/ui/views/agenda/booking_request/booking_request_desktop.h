@@ -16,6 +16,7 @@ class NoticeBanner;
 class QBoxLayout;
 class QStackedWidget;
 class QVBoxLayout;
+class LoadFailedNotice;
 class TextLine;
 
 // The booking requests on a wide window: the pending list beside the
@@ -46,7 +47,7 @@ private:
     QWidget *_emptyPage = nullptr;
     QWidget *_contentPage = nullptr;
     DesktopPageHeader *_header = nullptr;
-    TextLine *_loadError = nullptr;
+    LoadFailedNotice *_loadError = nullptr;
     AppSkeleton *_skeleton = nullptr;
     TextLine *_listHeading = nullptr;
     QVBoxLayout *_listRows = nullptr;

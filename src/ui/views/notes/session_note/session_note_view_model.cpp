@@ -307,12 +307,15 @@ core::Task<> SessionNoteViewModel::_loadNota()
         if (!_nota)
             _errorCarga = _falloUltimaCarga;
         _notaCargada = true;
+        if (!core::isCancelledFailure(failure))
+            setErrorFor(loadKey(), failure);
         notifyListeners();
         co_return;
     }
     _errorCarga.reset();
     _errorRecarga.reset();
     _falloUltimaCarga.reset();
+    clearErrorFor(loadKey());
     if (!nota) {
         _syncNotaPoll();
     } else {

@@ -148,6 +148,12 @@ public:
     // Why the last F5 or "Reintentar" could not reload the note on screen,
     // which stays as it was; cleared by the next load that works.
     const std::optional<QString> &errorRecarga() const { return _errorRecarga; }
+    // The page's load (the first, F5, "Reintentar") keeps its failure under
+    // this key, so a load that failed for want of a connection runs again by
+    // itself once the server can be reached.
+    static QString loadKey() { return QStringLiteral("nota"); }
+    QString pageLoadKey() const override { return loadKey(); }
+    core::Task<> reload() override { return recargar(); }
     bool realtimeConnected() const { return _realtimeConnected; }
     bool realtimeActive() const { return _realtimeActive; }
     const models::EtapasNotaDto &etapas() const { return _etapas; }

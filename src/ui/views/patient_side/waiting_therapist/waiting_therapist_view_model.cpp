@@ -176,6 +176,9 @@ core::Task<> WaitingTherapistViewModel::_route()
     if (!_flow.professional && !_flow.hasIntakeTarget()) {
         if (const std::exception_ptr unreached = _flow.portalLoadFailure()) {
             _errorText = uncheckedText(unreached);
+            // Kept as the page's failed load too: without a connection, the
+            // page checks again by itself once the server answers.
+            setErrorFor(contentKey(), unreached);
             notifyListeners();
         }
         co_return;

@@ -67,8 +67,9 @@ public:
     static QString filterLicense(const QString &text, Country country);
     static QString filterDocument(const QString &text, Country country);
 
+    QString pageLoadKey() const override { return contentKey(); }
     core::Task<> load();
-    core::Task<> reload();
+    core::Task<> reload() override;
     void revealTherapistForm();
     void setCountry(Country country);
     // Each setter stores the text through its field's filter.

@@ -1,5 +1,6 @@
 #include "ui/views/notes/session_note/session_note_view_model.h"
 
+#include "core/connection_watch.h"
 #include "core/dialog_service.h"
 #include "core/navigation_service.h"
 #include "core/overlay_host.h"
@@ -16,6 +17,7 @@
 #include "services/notes/secciones_sin_guardar_store.h"
 #include "services/notes/sesiones_api_service.h"
 #include "services/session/api_service.h"
+#include "services/shell/connectivity_service.h"
 #include "support/auth_backend.h"
 #include "support/bearer_interceptor.h"
 #include "support/dev_access.h"
@@ -637,6 +639,39 @@ private slots:
         runSync(_model->recargar());
         QVERIFY(!_model->errorRecarga());
         QVERIFY(_model->nota());
+    }
+
+    // F5 on a note on screen with the server away: the page says so, and
+    // loads the note again by itself once the server can be reached.
+    void aReloadThatFailedOfflineRunsAgainWhenTheServerAnswers()
+    {
+        const QUrl base = _server->baseUrl();
+        FakeScheduler *time = _clock.get();
+        auto *watch = new core::ConnectionWatch([base, time] { return probeInternet(base, *time); }, *_clock);
+        core::locator().replace<core::ConnectionWatch>(watch);
+        putNote(3);
+        start();
+        QVERIFY(loaded());
+        QVERIFY(_model->nota());
+        _server->goAway();
+        runSync(_model->recargar());
+        QVERIFY(_model->errorRecarga());
+        QVERIFY(_model->pageLoadFailed());
+        QVERIFY(watch->isWatching());
+        // Still away: a probe finds nobody and the failure stays.
+        _clock->advance(core::ConnectionWatch::probeIntervalMs);
+        spinUntil([] { return false; }, 200);
+        QVERIFY(_model->errorRecarga());
+
+        const QByteArray path = "/api/app/nota-clinica/" + kSesion.toUtf8();
+        const int asked = count("GET", path);
+        _server->comeBack();
+        _clock->advance(core::ConnectionWatch::probeIntervalMs);
+        QVERIFY(spinUntil([&] { return count("GET", path) > asked && !_model->errorRecarga(); }));
+        QVERIFY(_model->nota());
+        QVERIFY(!_model->pageLoadFailed());
+        QCOMPARE(_model->sections().size(), 4);
+        QVERIFY(!watch->isWatching());
     }
 
     // ---- Two copies of the program on one note ---------------------------------------------

@@ -1,4 +1,6 @@
 #include "ui/views/patient_side/waiting_therapist/waiting_therapist_view.h"
+#include "core/connection_watch.h"
+#include "services/shell/connectivity_service.h"
 #include "ui/views/patient_side/waiting_therapist/waiting_therapist_view_model.h"
 
 #include "fakes/fake_url_launcher.h"
@@ -236,6 +238,67 @@ private slots:
             QVERIFY(spinUntil([&] { return view->viewModel()->checkedText().has_value() && !view->viewModel()->anyBusy(); }));
             QVERIFY(!view->viewModel()->errorText());
         }
+    }
+
+    // A check that could not reach the server runs again by itself once the
+    // server answers, as the therapist's pages do: still nobody, the page
+    // says it checked; linked meanwhile, the patient goes on.
+    void anUncheckedPageChecksAgainWhenTheServerAnswers_data()
+    {
+        QTest::addColumn<bool>("linkedMeanwhile");
+        QTest::newRow("still nobody") << false;
+        QTest::newRow("linked meanwhile") << true;
+    }
+
+    void anUncheckedPageChecksAgainWhenTheServerAnswers()
+    {
+        QFETCH(bool, linkedMeanwhile);
+        IntakeRig rig;
+        const QUrl base = rig.server.baseUrl();
+        FakeScheduler *time = &rig.time;
+        auto *watch = new core::ConnectionWatch([base, time] { return probeInternet(base, *time); }, rig.time);
+        core::locator().replace<core::ConnectionWatch>(watch);
+        rig.signIn(devdemo::unassignedPatientEmail);
+        rig.navigation->clearStackAndShow(QString::fromLatin1(Routes::waitingTherapistView));
+        rig.window->show();
+        QVERIFY(spinUntil([&] { return rig.navigation->currentPage() != nullptr; }));
+        auto *view = qobject_cast<WaitingTherapistView *>(rig.navigation->currentPage());
+        QVERIFY(view);
+        QVERIFY(spinUntil([&] { return !view->viewModel()->anyBusy(); }));
+
+        rig.server.goAway();
+        testing_support::PersonWalk walk(rig.window.get());
+        QVERIFY2(walk.click(QStringLiteral("waiting-therapist-reload")), qPrintable(walk.why()));
+        QVERIFY(spinUntil([&] { return !view->viewModel()->anyBusy() && view->viewModel()->errorText(); }));
+        QVERIFY(watch->isWatching());
+        // Still away: a probe finds nobody and the page stays as it is.
+        rig.time.advance(core::ConnectionWatch::probeIntervalMs);
+        spinUntil([] { return false; }, 200);
+        QVERIFY(view->viewModel()->errorText());
+        QCOMPARE(rig.navigation->currentRoute(), QString::fromLatin1(Routes::waitingTherapistView));
+
+        const QByteArray portal = "/api/app/public-booking/patient-portal";
+        const int asked = int(rig.server.requestsTo(portal).size());
+        if (linkedMeanwhile) {
+            const auto user = rig.server.store().userBySignInName(QString::fromLatin1(devdemo::unassignedPatientEmail));
+            QVERIFY(user);
+            rig.server.store().setCare(DevPatientCare{user->id, QString::fromLatin1(devdemo::professionalId), false});
+        }
+        rig.server.comeBack();
+        rig.time.advance(core::ConnectionWatch::probeIntervalMs);
+        if (linkedMeanwhile) {
+            QVERIFY(spinUntil([&] {
+                return rig.navigation->currentRoute() == QLatin1String(Routes::clientPendingIntakeView);
+            }));
+            QCOMPARE(rig.navigation->pageStack().size(), 1);
+        } else {
+            QVERIFY(spinUntil([&] { return view->viewModel()->checkedText().has_value() && !view->viewModel()->anyBusy(); }));
+            QVERIFY(!view->viewModel()->errorText());
+            QCoreApplication::processEvents();
+            QVERIFY(walk.shows(WaitingTherapistViewModel::nobodyLinkedText()));
+        }
+        QCOMPARE(int(rig.server.requestsTo(portal).size()), asked + 1);
+        QVERIFY(!watch->isWatching());
     }
 
     // The activation form's phone: the country code stands before the
