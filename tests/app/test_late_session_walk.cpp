@@ -13,6 +13,7 @@ using testing_support::RunningProgram;
 namespace {
 
 const QString kName = QStringLiteral("Noche Tardía");
+const QString kMorning = QStringLiteral("Mañana Temprano");
 
 // The box or row of the late session in `root` whose spoken name starts with `spoken`.
 QWidget *shownNamed(QWidget *root, const QString &objectName, const QString &spoken)
@@ -52,6 +53,11 @@ private slots:
         late.startUtcMs = ClinicTime::instantFromWall(core::CivilDateTime(today, 23, 40)).toQDateTimeUtc().toMSecsSinceEpoch();
         late.minutes = 50;
         program.server().store().addReservation(late);
+        // The next day's first session at the practice's first hour.
+        DevReservation morning = late;
+        morning.clientName = kMorning;
+        morning.startUtcMs = ClinicTime::instantFromWall(core::CivilDateTime(tomorrow, 8, 0)).toQDateTimeUtc().toMSecsSinceEpoch();
+        program.server().store().addReservation(morning);
 
         PersonWalk walk(program.window(), 15'000);
         QVERIFY2(walk.click(QStringLiteral("desktop-nav-agenda")), qPrintable(walk.why()));
@@ -77,6 +83,17 @@ private slots:
         QWidget *night = shownNamed(grid, QStringLiteral("agenda-grid-session"), spokenNight);
         QVERIFY(inView(night));
         QCOMPARE(night->parentWidget()->property("date").toDate(), tomorrow);
+        // It never stands beside the morning's session as if both were at
+        // the first hour: each has its own place, one above the other.
+        QWidget *early = shownNamed(grid, QStringLiteral("agenda-grid-session"), QStringLiteral("08:00"));
+        QVERIFY(early);
+        QVERIFY(inView(early));
+        const QRect nightBox(night->mapTo(grid, QPoint(0, 0)), night->size());
+        const QRect earlyBox(early->mapTo(grid, QPoint(0, 0)), early->size());
+        QVERIFY2(!nightBox.intersects(earlyBox) && nightBox.bottom() < earlyBox.top(),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4 / %5,%6 %7x%8")
+                                .arg(nightBox.x()).arg(nightBox.y()).arg(nightBox.width()).arg(nightBox.height())
+                                .arg(earlyBox.x()).arg(earlyBox.y()).arg(earlyBox.width()).arg(earlyBox.height())));
         // So is the practice's morning: the 09:00 line of the gutter.
         QWidget *firstDay = grid->dayColumns().first();
         const int nineY =

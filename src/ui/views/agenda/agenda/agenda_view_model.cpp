@@ -18,6 +18,7 @@
 #include "time/recurrence_label.h"
 #include "ui/views/agenda/agenda/agenda_rows.h"
 
+#include <QHash>
 #include <QLoggingCategory>
 
 #include <QSet>
@@ -650,9 +651,13 @@ QPair<int, int> AgendaViewModel::desktopHours() const
 {
     int first = 8;
     int last = 20;
-    const auto widen = [&](int startMinute, int endMinute) {
+    // The earliest minute anything starts on each day shown.
+    QHash<QDate, int> earliest;
+    const auto widen = [&](QDate date, int startMinute, int endMinute) {
         first = std::min(first, startMinute / 60);
         last = std::max(last, std::clamp(endMinute - 1, 0, 1439) / 60);
+        const auto known = earliest.constFind(date);
+        earliest.insert(date, known == earliest.cend() ? startMinute : std::min(*known, startMinute));
     };
     // One pass over the range's sessions and requests (asking day by day
     // filters and sorts all of them seven times).
@@ -661,9 +666,13 @@ QPair<int, int> AgendaViewModel::desktopHours() const
     // A session's part after midnight does not widen the next day: one late
     // session would push the whole week to 00:00 and the therapist's usual
     // hours below the fold. The grid pins that part to the top of its day.
-    for (const AgendaSession &session : _sessions)
+    QList<QPair<QDate, int>> pinned;
+    for (const AgendaSession &session : _sessions) {
         if (shown.contains(session.date))
-            widen(minutesOf(session.start), endMinuteOnItsDay(session));
+            widen(session.date, minutesOf(session.start), endMinuteOnItsDay(session));
+        if (const std::optional<int> after = endMinuteOnNextDay(session); after && shown.contains(session.date.addDays(1)))
+            pinned.append({session.date.addDays(1), *after});
+    }
     for (const models::ReservationDto &request : _agenda.pendingRequests()) {
         const core::CivilDateTime start = ClinicTime::wall(request.startDate());
         if (!shown.contains(start.date()))
@@ -671,11 +680,22 @@ QPair<int, int> AgendaViewModel::desktopHours() const
         const core::CivilDateTime end = ClinicTime::wall(request.endDate());
         // A request running past midnight runs to the end of its day.
         const int endMinute = end.date() > start.date() ? 1440 : end.hour() * 60 + end.minute();
-        widen(start.hour() * 60 + start.minute(), endMinute);
+        widen(start.date(), start.hour() * 60 + start.minute(), endMinute);
     }
     for (const QDate &date : days)
         for (const models::DateBlock &block : partialBlocksOn(date))
-            widen(minutesOf(*block.fromHHMM), minutesOf(*block.toHHMM));
+            widen(date, minutesOf(*block.fromHHMM), minutesOf(*block.toHHMM));
+    // The pinned part takes the first half hour shown. Where its day has
+    // something in that half hour, the grid starts an hour earlier, so the
+    // night's box never stands beside a morning session as if both were at
+    // the first hour.
+    for (const auto &[date, endMinute] : std::as_const(pinned)) {
+        const auto known = earliest.constFind(date);
+        if (first > 0 && endMinute <= first * 60 && known != earliest.cend() && *known < first * 60 + 30) {
+            --first;
+            break;
+        }
+    }
     return {first, last};
 }
 

@@ -341,6 +341,44 @@ private slots:
         QCOMPARE(AgendaViewModel::addDays(QDate(2026, 2, 28), 1), QDate(2026, 3, 1));
     }
 
+    void theNightsPartNeverSharesTheFirstHour_data()
+    {
+        QTest::addColumn<bool>("late");
+        QTest::addColumn<int>("hour");
+        QTest::addColumn<int>("minute");
+        QTest::addColumn<int>("firstHour");
+        // Thursday 23:40 to 00:30, and Friday's first session. The night's
+        // part takes the first half hour shown; a session in that half hour
+        // gets the hour under it.
+        QTest::newRow("at the first hour") << true << 8 << 0 << 7;
+        QTest::newRow("in its half hour") << true << 8 << 15 << 7;
+        QTest::newRow("after its half hour") << true << 8 << 30 << 8;
+        QTest::newRow("mid morning") << true << 10 << 0 << 8;
+        QTest::newRow("before the usual hours") << true << 7 << 15 << 6;
+        QTest::newRow("no late session") << false << 8 << 0 << 8;
+    }
+
+    void theNightsPartNeverSharesTheFirstHour()
+    {
+        QFETCH(bool, late);
+        QFETCH(int, hour);
+        QFETCH(int, minute);
+        QFETCH(int, firstHour);
+        AgendaBackend b;
+        const QDate thursday = kToday.addDays(1);
+        const QDate friday = thursday.addDays(1);
+        if (late)
+            b.server.store().addReservation(confirmedAt(QStringLiteral("Noche"), clinicMs(thursday, 23, 40), 50));
+        b.server.store().addReservation(confirmedAt(QStringLiteral("Mañana"), clinicMs(friday, hour, minute), 50));
+        AgendaViewModel vm(&b.time);
+        runSync(vm.load());
+        QCOMPARE(vm.sessionsContinuingOn(friday).size(), late ? 1 : 0);
+        QCOMPARE(vm.desktopHours().first, firstHour);
+        // The day view of Friday alone follows the same rule.
+        runSync(vm.openDesktopDay(friday));
+        QCOMPARE(vm.desktopHours().first, firstHour);
+    }
+
     void theWeeksHoursHoldEverySessionOfTheWeek_data()
     {
         QTest::addColumn<int>("hour");
