@@ -24,6 +24,25 @@ using testing_support::runSync;
 using testing_support::spinUntil;
 using Country = WaitingTherapistViewModel::Country;
 
+namespace {
+
+// The patient with no therapist yet, signed in, on her waiting page once its
+// first check is done; nullptr when the page did not come.
+WaitingTherapistView *openWaitingPage(IntakeRig &rig)
+{
+    rig.signIn(devdemo::unassignedPatientEmail);
+    rig.navigation->clearStackAndShow(QString::fromLatin1(Routes::waitingTherapistView));
+    rig.window->show();
+    if (!spinUntil([&] { return rig.navigation->currentPage() != nullptr; }))
+        return nullptr;
+    auto *view = qobject_cast<WaitingTherapistView *>(rig.navigation->currentPage());
+    if (!view || !spinUntil([&] { return !view->viewModel()->anyBusy(); }))
+        return nullptr;
+    return view;
+}
+
+} // namespace
+
 class TestWaitingTherapist : public QObject
 {
     Q_OBJECT
@@ -105,13 +124,8 @@ private slots:
     void actualizarStaysUntilATherapistIsLinked()
     {
         IntakeRig rig;
-        rig.signIn(devdemo::unassignedPatientEmail);
-        rig.navigation->clearStackAndShow(QString::fromLatin1(Routes::waitingTherapistView));
-        rig.window->show();
-        QVERIFY(spinUntil([&] { return rig.navigation->currentPage() != nullptr; }));
-        auto *view = qobject_cast<WaitingTherapistView *>(rig.navigation->currentPage());
+        WaitingTherapistView *view = openWaitingPage(rig);
         QVERIFY(view);
-        QVERIFY(spinUntil([&] { return !view->viewModel()->anyBusy(); }));
         QCOMPARE(view->findChild<TextLine *>(QStringLiteral("waiting-therapist-shell"))->text(),
                  QStringLiteral("Todavía no tenés terapeuta"));
         auto *checked = view->findChild<TextLine *>(QStringLiteral("waiting-therapist-checked"));
@@ -178,13 +192,8 @@ private slots:
         QFETCH(QString, checked);
         QFETCH(QString, route);
         IntakeRig rig;
-        rig.signIn(devdemo::unassignedPatientEmail);
-        rig.navigation->clearStackAndShow(QString::fromLatin1(Routes::waitingTherapistView));
-        rig.window->show();
-        QVERIFY(spinUntil([&] { return rig.navigation->currentPage() != nullptr; }));
-        auto *view = qobject_cast<WaitingTherapistView *>(rig.navigation->currentPage());
+        WaitingTherapistView *view = openWaitingPage(rig);
         QVERIFY(view);
-        QVERIFY(spinUntil([&] { return !view->viewModel()->anyBusy(); }));
 
         const QByteArray portal = "/api/app/public-booking/patient-portal";
         if (server == QLatin1String("away"))
@@ -258,13 +267,8 @@ private slots:
         FakeScheduler *time = &rig.time;
         auto *watch = new core::ConnectionWatch([base, time] { return probeInternet(base, *time); }, rig.time);
         core::locator().replace<core::ConnectionWatch>(watch);
-        rig.signIn(devdemo::unassignedPatientEmail);
-        rig.navigation->clearStackAndShow(QString::fromLatin1(Routes::waitingTherapistView));
-        rig.window->show();
-        QVERIFY(spinUntil([&] { return rig.navigation->currentPage() != nullptr; }));
-        auto *view = qobject_cast<WaitingTherapistView *>(rig.navigation->currentPage());
+        WaitingTherapistView *view = openWaitingPage(rig);
         QVERIFY(view);
-        QVERIFY(spinUntil([&] { return !view->viewModel()->anyBusy(); }));
 
         rig.server.goAway();
         testing_support::PersonWalk walk(rig.window.get());
@@ -320,13 +324,8 @@ private slots:
         QFETCH(bool, dark);
         testing_support::ScreenTheme theme(dark);
         IntakeRig rig(testing_support::intakePinnedMicros, size);
-        rig.signIn(devdemo::unassignedPatientEmail);
-        rig.navigation->clearStackAndShow(QString::fromLatin1(Routes::waitingTherapistView));
-        rig.window->show();
-        QVERIFY(spinUntil([&] { return rig.navigation->currentPage() != nullptr; }));
-        auto *view = qobject_cast<WaitingTherapistView *>(rig.navigation->currentPage());
+        WaitingTherapistView *view = openWaitingPage(rig);
         QVERIFY(view);
-        QVERIFY(spinUntil([&] { return !view->viewModel()->anyBusy(); }));
         view->viewModel()->setCountry(Country::uy);
         testing_support::PersonWalk walk(rig.window.get());
         QVERIFY2(walk.click(QStringLiteral("waiting-therapist-register")), qPrintable(walk.why()));
