@@ -463,7 +463,9 @@ void SessionNoteContent::refresh()
     }
 
     // The first matching block is shown (no audio, error, no note, the note, loading).
-    const bool showCarga = errorCarga && !_model->transcribing();
+    // A first load that could not even learn whether the session is still
+    // being transcribed says so too, instead of loading for ever.
+    const bool showCarga = errorCarga;
     const bool showSinAudio = !showCarga && sinAudio;
     const bool showError = !showCarga && !showSinAudio && fallida;
     const bool showSinNota = !showSinAudio && !showError && sinNota;

@@ -186,7 +186,7 @@ void SessionNoteSide::setHeightBudget(int height)
 void SessionNoteSide::refreshResumen()
 {
     if (_resumenLoading) {
-        const bool cargando = _model->transcribing() || (_model->sesionId() && !_model->notaCargada());
+        const bool cargando = !_model->errorCarga() && (_model->transcribing() || (_model->sesionId() && !_model->notaCargada()));
         const bool loading = cargando && !_model->contenidoEnPantalla().has_value();
         _resumenLoading->setVisible(loading);
         _resumenScroll->setVisible(!loading);

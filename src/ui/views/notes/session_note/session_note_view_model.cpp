@@ -127,10 +127,31 @@ void SessionNoteViewModel::watchTranscription()
     core::spawn(_loadSesion(), "SessionNoteViewModel._loadSesion");
     core::spawn(_loadTerapeuta(), "SessionNoteViewModel._loadTerapeuta");
     core::spawn(_cargarTextosGuardados(), "SessionNoteViewModel._cargarTextosGuardados");
+    _seguirTranscripcion();
+    core::spawn(_refresh(), "SessionNoteViewModel._refresh");
+}
+
+void SessionNoteViewModel::_seguirTranscripcion()
+{
+    if (_disposed || !_transcribing || _transcriptionTimer.isActive())
+        return;
     _transcriptionTimer = _s.scheduler->every(transcriptionPollMs, [this] {
         core::spawn(_refresh(), "SessionNoteViewModel._refresh");
     });
-    core::spawn(_refresh(), "SessionNoteViewModel._refresh");
+}
+
+void SessionNoteViewModel::_cargarDetallesFaltantes()
+{
+    if (!_sesionId || _disposed)
+        return;
+    if (!_sesionCargada)
+        core::spawn(_loadSesion(), "SessionNoteViewModel._loadSesion");
+    else if (_pacienteId && !_pacienteCargado)
+        core::spawn(_loadPlantillaPaciente(), "SessionNoteViewModel._loadPlantillaPaciente");
+    if (!_terapeutaCargado)
+        core::spawn(_loadTerapeuta(), "SessionNoteViewModel._loadTerapeuta");
+    if (!_listasCargadas)
+        core::spawn(loadPlantillas(), "SessionNoteViewModel.loadPlantillas");
 }
 
 core::Task<> SessionNoteViewModel::loadPlantillas()
@@ -147,6 +168,7 @@ core::Task<> SessionNoteViewModel::loadPlantillas()
         if (!alive)
             co_return;
         _marcos = marcos;
+        _listasCargadas = true;
         notifyListeners();
     } catch (...) {
     }
@@ -170,6 +192,7 @@ core::Task<> SessionNoteViewModel::_loadSesion()
             _totalTramos = sesion.totalTramos();
         _titulo = session_note::nonBlank(sesion.titulo()).value_or(QStringLiteral("Nota de la sesión"));
         _resumenSesion = _summary(sesion);
+        _sesionCargada = true;
         notifyListeners();
     } catch (...) {
         co_return;
@@ -205,6 +228,7 @@ core::Task<> SessionNoteViewModel::_loadPlantillaPaciente()
         _plantillaPacienteId = paciente.plantillaNotaId();
         _marcoPacienteId = paciente.marcoTerapeuticoId();
         _enfoquePaciente = paciente.enfoqueTerapeutico() ? int(*paciente.enfoqueTerapeutico()) : 0;
+        _pacienteCargado = true;
         notifyListeners();
     } catch (...) {
     }
@@ -220,6 +244,7 @@ core::Task<> SessionNoteViewModel::_loadTerapeuta()
         if (!alive || _disposed)
             co_return;
         _terapeutaNombre = session_note::nonBlank(profile.name());
+        _terapeutaCargado = true;
         notifyListeners();
     } catch (...) {
     }
@@ -234,13 +259,36 @@ core::Task<> SessionNoteViewModel::_refresh()
     const core::AliveToken::Guard alive = aliveGuard();
     const QString id = *_sesionId;
     models::EstadoTranscripcionDto status;
+    std::exception_ptr failure;
     try {
         status = co_await _s.sesiones->estado(id);
     } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!alive || _disposed)
+        co_return;
+    if (failure) {
+        // Until the page knows how the session stands it has nothing to show:
+        // it says why it could not load, with "Reintentar", instead of a
+        // placeholder that never ends. The poll waits for the page to be
+        // loaded again (F5, "Reintentar", the connection coming back), which
+        // also asks again for the session's details. Once known, a poll that
+        // fails stays silent and the next one tries again.
+        if (!_estadoCargado) {
+            _transcriptionTimer.cancel();
+            _errorCarga = session_note::textoDeFalloDeCarga(failure);
+            _notaCargada = true;
+            if (!core::isCancelledFailure(failure))
+                setErrorFor(loadKey(), failure);
+            notifyListeners();
+        }
         co_return;
     }
-    if (!alive)
-        co_return;
+    if (!_estadoCargado) {
+        _estadoCargado = true;
+        _errorCarga.reset();
+        clearErrorFor(loadKey());
+    }
     _totalTramos = status.totalTramos();
     _transcribingLabel = QStringLiteral("Consolidando... ") + QString::number(status.tramosListos()) + QLatin1Char('/')
                          + (_totalTramos ? QString::number(*_totalTramos) : QStringLiteral("…"))
@@ -252,6 +300,8 @@ core::Task<> SessionNoteViewModel::_refresh()
         co_await _bindNota();
         if (!alive)
             co_return;
+    } else {
+        _seguirTranscripcion();
     }
     notifyListeners();
 }
@@ -336,15 +386,17 @@ core::Task<> SessionNoteViewModel::recargar()
 {
     if (!_sesionId || _disposed)
         co_return;
-    if (_transcribing || !_notaBound) {
-        co_await _refresh();
-        co_return;
-    }
+    // Whatever the first load could not bring is asked for again with the note.
+    _cargarDetallesFaltantes();
     if (_errorCarga) {
         // Back to loading while it is tried again.
         _errorCarga.reset();
         _notaCargada = false;
         notifyListeners();
+    }
+    if (_transcribing || !_notaBound) {
+        co_await _refresh();
+        co_return;
     }
     const core::AliveToken::Guard alive = aliveGuard();
     _falloUltimaCarga.reset();

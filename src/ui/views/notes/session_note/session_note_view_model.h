@@ -360,6 +360,11 @@ private:
     QString _summary(const models::SesionDto &sesion) const;
     core::Task<> _loadPlantillaPaciente();
     core::Task<> _loadTerapeuta();
+    // Asks again for what the page has not loaded yet besides the note: the
+    // session (title, date, number, patient), the patient's template, the
+    // therapist's name and the template lists.
+    void _cargarDetallesFaltantes();
+    void _seguirTranscripcion();
     core::Task<> _refresh();
     core::Task<> _bindNota();
     core::Task<> _loadNota();
@@ -424,6 +429,14 @@ private:
     int _enfoquePaciente = 0;
     models::PlantillasNotaResumenDto _plantillas;
     models::MarcosTerapeuticosResumenDto _marcos;
+
+    // What the page has loaded so far; F5, "Reintentar" and the connection
+    // coming back ask again for whatever is missing.
+    bool _estadoCargado = false;
+    bool _sesionCargada = false;
+    bool _pacienteCargado = false;
+    bool _terapeutaCargado = false;
+    bool _listasCargadas = false;
 
     bool _transcribing = true;
     QString _transcribingLabel;

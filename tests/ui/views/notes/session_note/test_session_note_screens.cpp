@@ -6,6 +6,7 @@
 
 #include "core/app_lifecycle.h"
 #include "core/bottom_sheet_service.h"
+#include "core/connection_watch.h"
 #include "core/dialog_service.h"
 #include "core/navigation_service.h"
 #include "core/overlay_host.h"
@@ -26,6 +27,7 @@
 #include "services/notes/sesiones_api_service.h"
 #include "services/recording/dictado_hub_service.h"
 #include "services/recording/dictado_service.h"
+#include "services/shell/connectivity_service.h"
 #include "services/shell/current_route_service.h"
 #include "services/shell/desktop_dialog_service.h"
 #include "services/session/api_service.h"
@@ -1775,6 +1777,46 @@ private slots:
         QVERIFY2(walk.click(QStringLiteral("note-load-retry")), qPrintable(walk.why()));
         QVERIFY2(walk.waitFor(QStringLiteral("note-view")), qPrintable(walk.why()));
         QVERIFY(!shown(root, QStringLiteral("note-load-error")));
+    }
+
+    // The note first opened with the server away says so, with "Reintentar",
+    // never a placeholder that loads for ever; when the server answers again
+    // the note and the session's details (title, patient) come by themselves.
+    void aFirstLoadOfflineSaysSoAndComesBackWithTheServer_data() { layoutAndThemeRows(); }
+
+    void aFirstLoadOfflineSaysSoAndComesBackWithTheServer()
+    {
+        QFETCH(bool, desktop);
+        QFETCH(bool, dark);
+        testing_support::ScreenTheme theme(dark);
+        const QUrl base = _server->baseUrl();
+        FakeScheduler *time = _clock.get();
+        auto *watch = new core::ConnectionWatch([base, time] { return probeInternet(base, *time); }, *_clock);
+        core::locator().replace<core::ConnectionWatch>(watch);
+        putNote(3);
+        _server->goAway();
+        auto screen = open(desktop);
+        QWidget *root = screen->root.get();
+        testing_support::PersonWalk walk(root);
+        QVERIFY2(walk.waitFor(QStringLiteral("note-load-error")), qPrintable(walk.why()));
+        settle(*screen);
+        QVERIFY(!shown(root, QStringLiteral("note-skeleton")));
+        QVERIFY(!shown(root, QStringLiteral("note-empty")));
+        QVERIFY2(walk.shows(QStringLiteral("No se pudo cargar la nota.")), qPrintable(walk.describe()));
+        auto *retry = visible<AppButton>(root, QStringLiteral("note-load-retry"));
+        QVERIFY(retry);
+        QCOMPARE(retry->params().label, QStringLiteral("Reintentar"));
+        save(*screen, QStringLiteral("%1-first-load-offline").arg(desktop ? "desktop" : "compact"), dark);
+
+        _server->comeBack();
+        _clock->advance(core::ConnectionWatch::probeIntervalMs);
+        QVERIFY2(walk.waitFor(QStringLiteral("note-view")), qPrintable(walk.why()));
+        QVERIFY(!shown(root, QStringLiteral("note-load-error")));
+        if (desktop)
+            QVERIFY2(spinUntil([&] {
+                         return walk.shows(QStringLiteral("Ficha de Lucía")) && walk.shows(QStringLiteral("Nota de la sesión 8"));
+                     }),
+                     qPrintable(walk.describe()));
     }
 
     // F5 reloads the note in both layouts; on the desktop Ctrl+S saves the

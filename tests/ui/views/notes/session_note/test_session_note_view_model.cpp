@@ -9,6 +9,7 @@
 #include "dev_server.h"
 #include "dev_sessions.h"
 #include "fakes/fake_clipboard.h"
+#include "fakes/fake_secure_store.h"
 #include "fakes/fake_scheduler.h"
 #include "notes_hub.h"
 #include "platform/network_transport.h"
@@ -17,7 +18,10 @@
 #include "services/notes/secciones_sin_guardar_store.h"
 #include "services/notes/sesiones_api_service.h"
 #include "services/session/api_service.h"
+#include "services/session/auth_service.h"
 #include "services/shell/connectivity_service.h"
+#include "services/templates/marcos_terapeuticos_api_service.h"
+#include "services/templates/plantillas_nota_api_service.h"
 #include "support/auth_backend.h"
 #include "support/bearer_interceptor.h"
 #include "support/dev_access.h"
@@ -33,6 +37,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -671,6 +676,74 @@ private slots:
         QVERIFY(_model->nota());
         QVERIFY(!_model->pageLoadFailed());
         QCOMPARE(_model->sections().size(), 4);
+        QVERIFY(!watch->isWatching());
+    }
+
+    // The note first opened with the server away: the page says why it could
+    // not load, with "Reintentar", instead of loading for ever; once the
+    // server answers the whole page loads by itself: the note, the session's
+    // details (number, patient, title) and the template lists.
+    void aFirstLoadThatFailedOfflineLoadsThePageWhenTheServerAnswers()
+    {
+        const QUrl base = _server->baseUrl();
+        FakeScheduler *time = _clock.get();
+        auto *watch = new core::ConnectionWatch([base, time] { return probeInternet(base, *time); }, *_clock);
+        core::locator().replace<core::ConnectionWatch>(watch);
+        putNote(3);
+        DevSesion &s = sesion();
+        s.numeroSesion = 7;
+        s.pacienteId = QStringLiteral("pac-1");
+        PlantillasNotaApiService plantillas(*_api);
+        MarcosTerapeuticosApiService marcos(*_api);
+        FakeSecureStore tokens{_clock.get()};
+        AuthService::Dependencies deps;
+        deps.api = _api.get();
+        deps.storage = &tokens;
+        deps.scheduler = _clock.get();
+        deps.clock = _clock.get();
+        deps.clearStackAndShow = [](const QString &) {};
+        AuthService auth(deps);
+        runSync(auth.loginWithPassword(QString::fromLatin1(devdemo::therapistEmail), QString::fromLatin1(devdemo::password)));
+        const auto closePage = qScopeGuard([this] { _model.reset(); });
+        SessionNoteViewModel::Services services;
+        services.auth = &auth;
+        services.sesiones = _sesiones.get();
+        services.hub = _hub;
+        services.plantillas = &plantillas;
+        services.marcos = &marcos;
+        services.scheduler = _clock.get();
+        services.clock = _clock.get();
+        services.navigation = _navigation;
+
+        _server->goAway();
+        _model = std::make_unique<SessionNoteViewModel>(kSesion, services);
+        _model->watchTranscription();
+        core::spawn(_model->loadPlantillas(), "test.loadPlantillas");
+        QVERIFY(spinUntil([&] { return _model->errorCarga().has_value(); }));
+        QVERIFY(_model->notaCargada());
+        QVERIFY(!_model->nota());
+        QVERIFY(_model->pageLoadFailed());
+        QVERIFY(!_model->pageLoadError().isEmpty());
+        QVERIFY(watch->isWatching());
+        // Still away: a probe finds nobody and the failure stays.
+        _clock->advance(core::ConnectionWatch::probeIntervalMs);
+        spinUntil([] { return false; }, 200);
+        QVERIFY(_model->errorCarga());
+        QVERIFY(_model->pageLoadFailed());
+
+        _server->comeBack();
+        _clock->advance(core::ConnectionWatch::probeIntervalMs);
+        QVERIFY(spinUntil([&] {
+            return _model->nota() && _model->numeroSesion() == 7 && !_model->plantillas().estandar().isEmpty()
+                && count("GET", "/api/app/marcos-terapeuticos") > 0 && _model->terapeutaNombre();
+        }));
+        QVERIFY(!_model->errorCarga());
+        QVERIFY(!_model->pageLoadFailed());
+        QVERIFY(!_model->transcribing());
+        QCOMPARE(_model->sections().size(), 4);
+        QCOMPARE(_model->pacienteNombre(), std::optional<QString>(QStringLiteral("Lucía Benítez")));
+        QCOMPARE(_model->fichaLabel(), std::optional<QString>(QStringLiteral("Ficha de Lucía")));
+        QCOMPARE(_model->tituloEscritorio(), QStringLiteral("Nota de la sesión 7"));
         QVERIFY(!watch->isWatching());
     }
 
