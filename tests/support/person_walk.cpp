@@ -257,6 +257,10 @@ bool PersonWalk::focusInside(const QString &name) const
 
 QStringList PersonWalk::visibleTexts() const
 {
+    // What the screen shows at its next paint: an element just built is laid
+    // out and shown by calls posted to the event loop, and has no place on
+    // the screen until they are delivered.
+    QCoreApplication::sendPostedEvents();
     QStringList texts;
     for (QWidget *top : windows()) {
         QList<QWidget *> widgets = top->findChildren<QWidget *>();

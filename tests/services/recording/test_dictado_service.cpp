@@ -383,11 +383,16 @@ private slots:
         _recorder->deliver(pcm(9600, 2));
         QCoreApplication::processEvents();
         QCOMPARE(fallidos, 0);
-        for (const qint64 wait : DictadoHubService::reconnectDelaysMs()) {
-            _time->advance(wait);
-            QTest::qWait(30);
-        }
-        QVERIFY(spinUntil([&] { return fallidos == 1; }));
+        // Time moves from one due timer to the next (the reconnect waits and
+        // the probes between them), each attempt failing on the wire in its
+        // own time, until the reconnection gives up.
+        QVERIFY(spinUntil([&] {
+            if (fallidos == 1)
+                return true;
+            if (const qint64 next = _time->nextDue(); next >= 0)
+                _time->advance(std::max<qint64>(0, next - _time->now()));
+            return false;
+        }, 60'000));
         QCOMPARE(audioInvocations().size(), 2);
         const auto outcome = start(_dictado->detener());
         QVERIFY(spinUntil([&] { return outcome->done; }));

@@ -197,9 +197,12 @@ struct Harness {
         return host && host->currentView() ? host->currentView() : view;
     }
 
+    // What the page shows at its next paint: a part just built or hidden is
+    // laid out by calls posted to the event loop, delivered first.
     template<typename T = QWidget>
     T *shown(const QString &name) const
     {
+        QCoreApplication::sendPostedEvents();
         QWidget *scope = current();
         for (T *widget : scope->findChildren<T *>(name))
             if (widget->isVisibleTo(scope))
@@ -210,6 +213,7 @@ struct Harness {
     // Every text the page shows now.
     QStringList shownTexts() const
     {
+        QCoreApplication::sendPostedEvents();
         QStringList texts;
         QWidget *scope = current();
         for (TextLine *line : scope->findChildren<TextLine *>())
