@@ -288,14 +288,15 @@ private slots:
             QVERIFY(silent->tap());
         }
         QVERIFY(spinUntil([&] { return s.named(QStringLiteral("dnd-day-opens")) != nullptr; }));
-        QTest::qWait(400);
-        QVERIFY_GEOMETRY(s.b.window.get());
-        for (const char *name : {"dnd-day-opens", "dnd-day-closes"}) {
+        // Whole once the times have opened: nothing of either field is cut
+        // by the dialog or page around it.
+        const auto whole = [&](const char *name) {
             QWidget *field = s.named(QString::fromLatin1(name));
-            QVERIFY2(field, name);
-            // Whole: nothing of it is cut by the dialog or page around it.
-            QVERIFY2(field->visibleRegion().boundingRect() == field->rect(), name);
-        }
+            return field && field->visibleRegion().boundingRect() == field->rect();
+        };
+        for (const char *name : {"dnd-day-opens", "dnd-day-closes"})
+            QVERIFY2(spinUntil([&] { return whole(name); }), name);
+        QVERIFY_GEOMETRY(s.b.window.get());
         QVERIFY(!testing_support::saveScreen(s.b.window.get(), QStringLiteral("no-molestar-dia-times-%1-%2")
                                                                   .arg(desktop ? QStringLiteral("desktop") : QStringLiteral("compact"),
                                                                        theme.name()))
