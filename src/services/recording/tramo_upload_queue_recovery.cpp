@@ -51,51 +51,38 @@ private:
     }
 };
 
-models::BlockedRecording blockedFrom(const SessionAudioManifest &manifest)
+// What every listed recording says of itself: its session, the patient, when
+// it began and how long it ran (whole seconds of audio when not recorded).
+template<typename Listed>
+Listed listedFrom(const SessionAudioManifest &manifest)
 {
-    models::BlockedRecording blocked;
-    blocked.sesionId = manifest.sesionId;
-    blocked.pacienteNombre = manifest.pacienteNombre && !manifest.pacienteNombre->trimmed().isEmpty()
+    Listed listed;
+    listed.sesionId = manifest.sesionId;
+    listed.pacienteNombre = manifest.pacienteNombre && !manifest.pacienteNombre->trimmed().isEmpty()
         ? *manifest.pacienteNombre
         : QStringLiteral("Sesión");
     if (manifest.startedAtMs)
-        blocked.startedAt = core::Instant::fromMillis(*manifest.startedAtMs);
+        listed.startedAt = core::Instant::fromMillis(*manifest.startedAtMs);
     if (manifest.duracionGrabadaSeg)
-        blocked.duracionGrabadaSeg = manifest.duracionGrabadaSeg;
+        listed.duracionGrabadaSeg = manifest.duracionGrabadaSeg;
     else if (manifest.recordedBytes >= kPcmBytesPerSecond)
-        blocked.duracionGrabadaSeg = int(manifest.recordedBytes / kPcmBytesPerSecond);
-    return blocked;
+        listed.duracionGrabadaSeg = int(manifest.recordedBytes / kPcmBytesPerSecond);
+    return listed;
+}
+
+models::BlockedRecording blockedFrom(const SessionAudioManifest &manifest)
+{
+    return listedFrom<models::BlockedRecording>(manifest);
 }
 
 models::RecordingAwaitingKey awaitingKeyFrom(const SessionAudioManifest &manifest)
 {
-    models::RecordingAwaitingKey waiting;
-    waiting.sesionId = manifest.sesionId;
-    waiting.pacienteNombre = manifest.pacienteNombre && !manifest.pacienteNombre->trimmed().isEmpty()
-        ? *manifest.pacienteNombre
-        : QStringLiteral("Sesión");
-    if (manifest.startedAtMs)
-        waiting.startedAt = core::Instant::fromMillis(*manifest.startedAtMs);
-    if (manifest.duracionGrabadaSeg)
-        waiting.duracionGrabadaSeg = manifest.duracionGrabadaSeg;
-    else if (manifest.recordedBytes >= kPcmBytesPerSecond)
-        waiting.duracionGrabadaSeg = int(manifest.recordedBytes / kPcmBytesPerSecond);
-    return waiting;
+    return listedFrom<models::RecordingAwaitingKey>(manifest);
 }
 
 models::UnreadableRecording unreadableFrom(const SessionAudioManifest &manifest, bool otherKey, bool noKeyring)
 {
-    models::UnreadableRecording lost;
-    lost.sesionId = manifest.sesionId;
-    lost.pacienteNombre = manifest.pacienteNombre && !manifest.pacienteNombre->trimmed().isEmpty()
-        ? *manifest.pacienteNombre
-        : QStringLiteral("Sesión");
-    if (manifest.startedAtMs)
-        lost.startedAt = core::Instant::fromMillis(*manifest.startedAtMs);
-    if (manifest.duracionGrabadaSeg)
-        lost.duracionGrabadaSeg = manifest.duracionGrabadaSeg;
-    else if (manifest.recordedBytes >= kPcmBytesPerSecond)
-        lost.duracionGrabadaSeg = int(manifest.recordedBytes / kPcmBytesPerSecond);
+    models::UnreadableRecording lost = listedFrom<models::UnreadableRecording>(manifest);
     lost.otherKey = otherKey;
     lost.noKeyring = noKeyring;
     return lost;
