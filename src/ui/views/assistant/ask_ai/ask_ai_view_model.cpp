@@ -358,6 +358,8 @@ void AskAiViewModel::_onHub(const std::shared_ptr<const NotaHubEvent> &event)
     }
     case NotaHubEventKind::consultaTitulo: {
         const auto &e = static_cast<const ConsultaTituloEvent &>(*event);
+        // Kept for a list already on its way, which may not have it yet.
+        _titulosRecibidos.insert(e.conversacionId, {++_tituloSeq, e.titulo});
         for (models::ConversacionResumenDto &chat : _chats)
             if (chat.id() == e.conversacionId)
                 chat = chat.copyWith(e.titulo);
@@ -379,11 +381,17 @@ core::Task<> AskAiViewModel::loadChats()
     const core::AliveToken::Guard alive = aliveGuard();
     const std::optional<QString> paciente = _historyAllPatients ? std::nullopt : _pacienteId;
     const QString query = _historyQuery;
+    const quint64 titulosAntes = _tituloSeq;
     setBusyFor(chatsKey(), true);
     try {
         QList<models::ConversacionResumenDto> chats = co_await service<ConsultasApiService>().list(paciente, query);
         if (!alive)
             co_return;
+        for (models::ConversacionResumenDto &chat : chats) {
+            const auto recibido = _titulosRecibidos.constFind(chat.id());
+            if (recibido != _titulosRecibidos.cend() && recibido->seq > titulosAntes)
+                chat = chat.copyWith(recibido->titulo);
+        }
         _chats = chats;
         _chatGroups = groupChats(_chats);
         _chatsLoaded = true;

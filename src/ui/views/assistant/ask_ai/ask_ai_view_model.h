@@ -118,6 +118,14 @@ private:
     QList<models::ConversacionResumenDto> _chats;
     QList<ai::ChatHistoryGroup> _chatGroups;
     bool _chatsLoaded = false;
+    // Titles the hub gave, numbered in the order they came: a list asked for
+    // before a title came may still lack it, or carry the old one.
+    struct TituloRecibido {
+        quint64 seq = 0;
+        QString titulo;
+    };
+    QHash<QString, TituloRecibido> _titulosRecibidos;
+    quint64 _tituloSeq = 0;
     QString _title = defaultTitle();
     QString _subtitle;
     std::optional<QString> _patientName;

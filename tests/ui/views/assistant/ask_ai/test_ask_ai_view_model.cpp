@@ -130,6 +130,43 @@ private slots:
         }));
     }
 
+    // The new conversation's title can come while the list that should show
+    // the conversation is still on its way, carrying no title yet.
+    void aTitleThatComesWhileTheListLoadsIsKept()
+    {
+        open(AssistantRig::martin());
+        runSync(_vm->loadChats());
+        _vm->nuevoChat();
+        _rig->control(QStringLiteral("/dev/assistant/hold"));
+        const QByteArray list = "/api/app/consultas/conversaciones";
+        _rig->server.faults().hold(list);
+        runSync(_vm->ask(QStringLiteral("Resumen del último mes")));
+        QVERIFY(_vm->conversacionId());
+        const QString conversacion = *_vm->conversacionId();
+        QVERIFY(spinUntil([&] { return _rig->server.heldCount() == 1; }));
+        // The list as the server had it when the held request came.
+        core::Json before = core::Json::array();
+        for (const auto &chat : runSync(core::locator().get<ConsultasApiService>().list(AssistantRig::martin(), {})))
+            before.push_back(chat.toJson());
+        QVERIFY(before.dump().find(conversacion.toStdString()) != std::string::npos);
+
+        bool titled = false;
+        const auto seen = connect(&core::locator().get<NotasHubService>(), &NotasHubService::events, this,
+                                  [&](const std::shared_ptr<const NotaHubEvent> &event) {
+                                      titled = titled || event->kind() == NotaHubEventKind::consultaTitulo;
+                                  });
+        _rig->control(QStringLiteral("/dev/assistant/release"));
+        QVERIFY(spinUntil([&] { return titled; }));
+        disconnect(seen);
+        _rig->server.answerHeld(DevReply::json(before));
+        QVERIFY(spinUntil([&] {
+            return std::any_of(_vm->chats().begin(), _vm->chats().end(), [&](const auto &c) { return c.id() == conversacion; });
+        }));
+        for (const auto &chat : _vm->chats())
+            if (chat.id() == conversacion)
+                QCOMPARE(chat.titulo(), QStringLiteral("Resumen del último mes"));
+    }
+
     void failedPostAndRetry()
     {
         open(AssistantRig::martin());
