@@ -27,12 +27,7 @@ fi
 # that happens to close them, so a hand-picked list misses the next one.
 # HALVORA_SANITIZE_SUITES (a regular expression over suite names) narrows it
 # by hand.
-# Qt's test-mode folders (~/.qttest) of an earlier run hold nothing a run
-# needs, and a recording a test left unsent there would be recovered, and
-# sent, by the next run's recording tests.
-rm -rf "${HOME:?}/.qttest"
 HALVORA_SANITIZE_BUILD_DIR="$build_dir-asan" "$root/scripts/sanitize.sh"
-rm -rf "${HOME:?}/.qttest"
 # The whole suite last, so its summary closes the run; only the list of the
 # tests that needed a second run under the sanitizers (written by
 # sanitize.sh) follows it, so an unsteady test is seen even when everything

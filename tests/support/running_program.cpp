@@ -22,6 +22,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QTest>
@@ -110,7 +111,23 @@ RunningProgram::RunningProgram(ThisComputer &computer, QSize size) : _serverInUs
 
 void RunningProgram::start(QSize size)
 {
-    QStandardPaths::setTestModeEnabled(true);
+    // The program keeps what must outlive it (recordings still to send,
+    // unsaved note texts, drafts) in its data folder. Each program gets a
+    // folder of its own, or its computer's: a folder shared by the tests of
+    // a suite, or by an earlier run, shows their leftovers to this one (a
+    // recording another test left unsent lists here as waiting for a key
+    // this keychain never had).
+    QStandardPaths::setTestModeEnabled(false);
+    QString dataHome;
+    if (runningOn) {
+        dataHome = runningOn->appData.path();
+    } else {
+        _appData = std::make_unique<QTemporaryDir>();
+        dataHome = _appData->path();
+    }
+    if (qEnvironmentVariableIsSet("XDG_DATA_HOME"))
+        _dataHomeBefore = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome + QStringLiteral("/share")));
     core::locator().reset();
     AppSettings settings = AppSettings::defaults();
     settings.apiBaseUrl = _serverInUse->baseUrl().toString();
@@ -134,6 +151,10 @@ RunningProgram::~RunningProgram()
     Application::clearErrorHandlersForTests();
     core::setUnhandledErrorSink({});
     AppSettings::resetForTests();
+    if (_dataHomeBefore)
+        qputenv("XDG_DATA_HOME", *_dataHomeBefore);
+    else
+        qunsetenv("XDG_DATA_HOME");
     F::resetForTests();
     FirebaseApp::deleteAllForTests();
     resetFirebaseMemoForTests();

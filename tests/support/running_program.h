@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <optional>
 
 class MainApp;
 
@@ -71,6 +72,10 @@ private:
 
     std::unique_ptr<DevServer> _server;
     DevServer *_serverInUse = nullptr;
+    // The program's data folder when no computer lends one: its own, gone
+    // with it. Declared before the window, so it outlives the program.
+    std::unique_ptr<QTemporaryDir> _appData;
+    std::optional<QByteArray> _dataHomeBefore;
     std::unique_ptr<QMainWindow> _window;
 };
 
