@@ -4,7 +4,9 @@
 // with a sidebar control focused, a confirmation opens on its safe answer,
 // and Tab on the booking page walks it as it reads.
 #include "core/focus_keeper.h"
+#include "core/async.h"
 #include "core/navigation_service.h"
+#include "routing/navigator_state_extension.h"
 #include "routing/route_arguments.h"
 #include "routing/routes.h"
 #include "support/every_screen.h"
@@ -220,6 +222,55 @@ bool theDaysSessionsAreOver()
     return clinic.time() >= QTime(23, 50);
 }
 
+// What Hoy's "Preparar" runs, for a chosen appointment.
+core::Task<> openPrepOver(core::NavigationService *service, std::optional<models::ReservationDto> reservation)
+{
+    NavigatorStateExtension navigation(*service);
+    co_await navigation.navigateToSessionPrepView(reservation);
+}
+
+// A preparation with all its parts: the demo patient's next appointment,
+// opened over Hoy as its "Preparar" opens the day's next one, with the
+// summary of the patient's last session, and no other, in its recap. Hoy's own next session
+// depends on the clock (another patient, a first session, a last session
+// still being transcribed), so a walk that needs the recap does not take it
+// from there.
+bool openAPrepWithItsRecap(RunningProgram &program, PersonWalk &walk)
+{
+    if (!reached(program, walk, Routes::todayView))
+        return false;
+    std::optional<SessionPrepViewArguments> arguments;
+    for (const testing_support::ScreenToOpen &screen :
+         testing_support::screensToOpen(program, testing_support::ScreenRecords::demoPractice))
+        if (screen.path == QLatin1String(Routes::sessionPrepView) && screen.arguments.canConvert<SessionPrepViewArguments>())
+            arguments = screen.arguments.value<SessionPrepViewArguments>();
+    if (!arguments || !arguments->reservation() || !arguments->reservation()->pacienteId())
+        return false;
+    const QString pacienteId = *arguments->reservation()->pacienteId();
+    QStringList sessions;
+    qint64 lastStart = 0;
+    QString lastId;
+    for (const DevSesion &sesion : program.server().sessions().all()) {
+        if (sesion.pacienteId != pacienteId || sesion.esPrueba)
+            continue;
+        sessions << sesion.id;
+        const qint64 start = sesion.iniciadaMs.value_or(sesion.creadaMs);
+        if (lastId.isEmpty() || start > lastStart) {
+            lastStart = start;
+            lastId = sesion.id;
+        }
+    }
+    if (lastId.isEmpty())
+        return false;
+    // One session to go back to: the last one, summarized.
+    for (const QString &id : std::as_const(sessions))
+        program.server().sessions().find(id)->resumen.reset();
+    program.server().sessions().find(lastId)->resumen =
+        QStringLiteral("Revisamos la semana y los acuerdos de la sesión anterior.");
+    core::spawn(openPrepOver(&program.navigation(), arguments->reservation()), "walk.openPrep");
+    return reached(program, walk, Routes::sessionPrepView);
+}
+
 bool openGeneralNote(RunningProgram &program, PersonWalk &walk)
 {
     return walk.waitFor(QStringLiteral("today-prep")) && walk.click(QStringLiteral("today-prep"))
@@ -332,11 +383,7 @@ struct PageToWalk {
 QList<PageToWalk> pagesToWalk()
 {
     return {
-        {"the session's preparation", nullptr,
-         [](RunningProgram &program, PersonWalk &walk) {
-             return walk.waitFor(QStringLiteral("today-prep")) && walk.click(QStringLiteral("today-prep"))
-                    && reached(program, walk, Routes::sessionPrepView);
-         },
+        {"the session's preparation", nullptr, openAPrepWithItsRecap,
          {QStringLiteral("session-prep-back"), QStringLiteral("session-prep-source-0")},
          QString(),
          {QStringLiteral("session-prep-start"), QStringLiteral("session-prep-open-patient"),
