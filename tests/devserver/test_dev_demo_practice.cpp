@@ -176,7 +176,8 @@ private slots:
             QCOMPARE(recientes[i]["numero"].get<int>(), count - i);
 
         // The agenda carries the same numbers: a recorded appointment its
-        // session's, the next appointment ahead the next number.
+        // session's, the next appointment not yet held the next number (one
+        // under way and not recorded is that one, whatever the hour).
         const Json agenda = http.asLucia("GET", QStringLiteral("/api/app/reservation?MaxResultCount=1000"))["items"];
         QList<int> numbers;
         std::optional<int> firstAhead;
@@ -184,10 +185,13 @@ private slots:
             if (text(reservation["pacienteId"]) != pacienteId || reservation["status"] != 2)
                 continue;
             numbers.append(reservation["number"].get<int>());
+            bool recorded = false;
             for (const Json &sesion : sesiones)
-                if (text(sesion["reservationId"]) == text(reservation["id"]))
+                if (text(sesion["reservationId"]) == text(reservation["id"])) {
+                    recorded = true;
                     QCOMPARE(reservation["number"].get<int>(), sesion["numeroSesion"].get<int>());
-            if (instantMs(reservation["startDate"]) > now && !firstAhead)
+                }
+            if (!recorded && instantMs(reservation["endDate"]) > now && !firstAhead)
                 firstAhead = reservation["number"].get<int>();
         }
         for (const Json &sesion : sesiones)
