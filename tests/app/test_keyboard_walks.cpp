@@ -222,6 +222,17 @@ bool theDaysSessionsAreOver()
     return clinic.time() >= QTime(23, 50);
 }
 
+// What the demo practice's record opens `path` with, as every screen's
+// picture has it; none when the page is not in that list.
+std::optional<QVariant> demoArguments(RunningProgram &program, const char *path)
+{
+    for (const testing_support::ScreenToOpen &screen :
+         testing_support::screensToOpen(program, testing_support::ScreenRecords::demoPractice))
+        if (screen.path == QLatin1String(path))
+            return screen.arguments;
+    return std::nullopt;
+}
+
 // What Hoy's "Preparar" runs, for a chosen appointment.
 core::Task<> openPrepOver(core::NavigationService *service, std::optional<models::ReservationDto> reservation)
 {
@@ -231,22 +242,21 @@ core::Task<> openPrepOver(core::NavigationService *service, std::optional<models
 
 // A preparation with all its parts: the demo patient's next appointment,
 // opened over Hoy as its "Preparar" opens the day's next one, with the
-// summary of the patient's last session, and no other, in its recap. Hoy's own next session
-// depends on the clock (another patient, a first session, a last session
-// still being transcribed), so a walk that needs the recap does not take it
-// from there.
+// summary of the patient's last session, and no other, in its recap. Hoy's
+// own next session depends on the clock (another patient, a first session,
+// a last session still being transcribed), so a walk that needs the recap
+// does not take it from there.
 bool openAPrepWithItsRecap(RunningProgram &program, PersonWalk &walk)
 {
     if (!reached(program, walk, Routes::todayView))
         return false;
-    std::optional<SessionPrepViewArguments> arguments;
-    for (const testing_support::ScreenToOpen &screen :
-         testing_support::screensToOpen(program, testing_support::ScreenRecords::demoPractice))
-        if (screen.path == QLatin1String(Routes::sessionPrepView) && screen.arguments.canConvert<SessionPrepViewArguments>())
-            arguments = screen.arguments.value<SessionPrepViewArguments>();
-    if (!arguments || !arguments->reservation() || !arguments->reservation()->pacienteId())
+    const std::optional<QVariant> found = demoArguments(program, Routes::sessionPrepView);
+    if (!found || !found->canConvert<SessionPrepViewArguments>())
         return false;
-    const QString pacienteId = *arguments->reservation()->pacienteId();
+    const SessionPrepViewArguments arguments = found->value<SessionPrepViewArguments>();
+    if (!arguments.reservation() || !arguments.reservation()->pacienteId())
+        return false;
+    const QString pacienteId = *arguments.reservation()->pacienteId();
     QStringList sessions;
     qint64 lastStart = 0;
     QString lastId;
@@ -267,7 +277,7 @@ bool openAPrepWithItsRecap(RunningProgram &program, PersonWalk &walk)
         program.server().sessions().find(id)->resumen.reset();
     program.server().sessions().find(lastId)->resumen =
         QStringLiteral("Revisamos la semana y los acuerdos de la sesión anterior.");
-    core::spawn(openPrepOver(&program.navigation(), arguments->reservation()), "walk.openPrep");
+    core::spawn(openPrepOver(&program.navigation(), arguments.reservation()), "walk.openPrep");
     return reached(program, walk, Routes::sessionPrepView);
 }
 
@@ -361,11 +371,8 @@ bool openTemplatesFromTheSidebar(RunningProgram &program, PersonWalk &walk)
 // patient's conversation).
 bool openWithRecord(RunningProgram &program, const char *path)
 {
-    for (const testing_support::ScreenToOpen &screen :
-         testing_support::screensToOpen(program, testing_support::ScreenRecords::demoPractice))
-        if (screen.path == QLatin1String(path))
-            return program.open(screen.path, screen.arguments);
-    return false;
+    const std::optional<QVariant> arguments = demoArguments(program, path);
+    return arguments && program.open(QString::fromLatin1(path), *arguments);
 }
 
 // A page as a person meets it: how she gets there, what shows once its data

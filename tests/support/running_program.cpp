@@ -116,7 +116,8 @@ void RunningProgram::start(QSize size)
     // folder of its own, or its computer's: a folder shared by the tests of
     // a suite, or by an earlier run, shows their leftovers to this one (a
     // recording another test left unsent lists here as waiting for a key
-    // this keychain never had).
+    // this keychain never had). Qt's test mode would put every suite's data
+    // under one folder of HOME whatever XDG_DATA_HOME says, so it stays off.
     QStandardPaths::setTestModeEnabled(false);
     QString dataHome;
     if (runningOn) {
