@@ -3,6 +3,7 @@
 #include "support/person_walk.h"
 #include "support/running_program.h"
 #include "time/clinic_time.h"
+#include "time/spanish_dates.h"
 #include "ui/views/agenda/agenda/agenda_time_grid.h"
 
 #include <QTest>
@@ -73,27 +74,34 @@ private slots:
         }
         auto *grid = walk.find<AgendaTimeGrid>(QStringLiteral("agenda-time-grid"));
         QVERIFY(grid);
-        const QString spokenNight = QStringLiteral("23:40 – 00:30, ") + kName;
-        QVERIFY2(walk.waitFor([&] { return shownNamed(grid, QStringLiteral("agenda-grid-session"), spokenNight); },
-                              QStringLiteral("the night's box")),
+        // Tomorrow begins with the end of tonight's session, marked above its
+        // hours; nothing of it is drawn as a session at tomorrow's first hour.
+        const QString spokenNight = QStringLiteral("Fin de la sesión del ")
+                                    + spanish_dates::weekdayName(today.dayOfWeek()).toLower() + QStringLiteral(", de 23:40 a 00:30, ")
+                                    + kName;
+        QVERIFY2(walk.waitFor([&] { return shownNamed(grid, QStringLiteral("agenda-grid-night-end"), spokenNight); },
+                              QStringLiteral("the night's end")),
                  qPrintable(walk.why()));
-        // The week keeps the practice's hours: the first hour is not midnight,
-        // and the night's box sits at the top of its day, in view.
         QVERIFY2(grid->hours().first >= 7, qPrintable(QString::number(grid->hours().first)));
-        QWidget *night = shownNamed(grid, QStringLiteral("agenda-grid-session"), spokenNight);
+        QWidget *night = shownNamed(grid, QStringLiteral("agenda-grid-night-end"), spokenNight);
         QVERIFY(inView(night));
-        QCOMPARE(night->parentWidget()->property("date").toDate(), tomorrow);
-        // It never stands beside the morning's session as if both were at
-        // the first hour: each has its own place, one above the other.
+        QCOMPARE(night->property("date").toDate(), tomorrow);
+        for (QWidget *box : grid->findChildren<QWidget *>(QStringLiteral("agenda-grid-session")))
+            QVERIFY2(!box->isVisible() || box->parentWidget()->property("date").toDate() != tomorrow
+                         || !box->accessibleName().contains(kName),
+                     qPrintable(box->accessibleName()));
+        // Tomorrow's 08:00 session is the only thing in its first hour, and
+        // the night's mark lies above that hour's line.
         QWidget *early = shownNamed(grid, QStringLiteral("agenda-grid-session"), QStringLiteral("08:00"));
         QVERIFY(early);
         QVERIFY(inView(early));
         const QRect nightBox(night->mapTo(grid, QPoint(0, 0)), night->size());
         const QRect earlyBox(early->mapTo(grid, QPoint(0, 0)), early->size());
-        QVERIFY2(!nightBox.intersects(earlyBox) && nightBox.bottom() < earlyBox.top(),
+        QVERIFY2(nightBox.bottom() < grid->bodyTop() && nightBox.bottom() < earlyBox.top(),
                  qPrintable(QStringLiteral("%1,%2 %3x%4 / %5,%6 %7x%8")
                                 .arg(nightBox.x()).arg(nightBox.y()).arg(nightBox.width()).arg(nightBox.height())
                                 .arg(earlyBox.x()).arg(earlyBox.y()).arg(earlyBox.width()).arg(earlyBox.height())));
+        QCOMPARE(early->parentWidget()->mapTo(grid, QPoint(0, 0)).y(), grid->bodyTop());
         // So is the practice's morning: the 09:00 line of the gutter.
         QWidget *firstDay = grid->dayColumns().first();
         const int nineY =
@@ -109,13 +117,12 @@ private slots:
                 day = candidate;
         QVERIFY(day);
         QVERIFY2(walk.click(day), qPrintable(walk.why()));
-        const QString spokenRow = QStringLiteral("23:40, ") + kName + QStringLiteral(", hasta las 00:30");
-        QVERIFY2(walk.waitFor([&] { return shownNamed(program.window(), QStringLiteral("agenda-row-card"), spokenRow); },
+        QVERIFY2(walk.waitFor([&] { return shownNamed(program.window(), QStringLiteral("agenda-night-end-card"), spokenNight); },
                               QStringLiteral("the night's row")),
                  qPrintable(walk.describe()));
-        QVERIFY2(walk.shows(QStringLiteral("desde el ")), qPrintable(walk.describe()));
+        QVERIFY2(walk.shows(QStringLiteral("Hasta las 00:30 · ") + kName), qPrintable(walk.describe()));
         // By keyboard alone: Tab reaches the row, Enter opens the session.
-        QWidget *row = shownNamed(program.window(), QStringLiteral("agenda-row-card"), spokenRow);
+        QWidget *row = shownNamed(program.window(), QStringLiteral("agenda-night-end-card"), spokenNight);
         bool reached = false;
         for (int i = 0; i < 60 && !reached; ++i) {
             QVERIFY(walk.key(Qt::Key_Tab));

@@ -98,9 +98,10 @@ private slots:
         QCOMPARE(AgendaTimeGrid::placement(beforeMidnight, 0, w, 0, 24).bottom(), 24.0 * 56 - 2);
     }
 
-    // A session that runs past midnight is also an item of the next day,
-    // from midnight to its end, before that day's own sessions.
-    void theNightAfterMidnightIsTheNextDays()
+    // A day's items are what starts on it: the night before's session that
+    // ends after midnight takes no place and no lane among them (its end is
+    // marked above the hours), and a session at 00:15 has lane 0 alone.
+    void theNightBeforeIsNoItemOfTheDay()
     {
         AgendaSession late;
         late.start = QStringLiteral("23:40");
@@ -109,19 +110,25 @@ private slots:
         AgendaSession early;
         early.start = QStringLiteral("00:15");
         early.end = QStringLiteral("01:00");
-        const QList<AgendaGridItem> items = AgendaTimeGrid::itemsOf(QList<models::DateBlock>(), QList<AgendaSession>{early}, QList<models::ReservationDto>(), 0, 24,
-                                                                        QList<AgendaSession>{late});
-        QCOMPARE(items.size(), 2);
-        QVERIFY(items.at(0).continued);
-        QCOMPARE(items.at(0).start, 0);
-        QCOMPARE(items.at(0).end, 30);
-        QVERIFY(!items.at(1).continued);
-        QCOMPARE(items.at(1).lane, 1);
+        const QList<AgendaGridItem> items = AgendaTimeGrid::itemsOf(
+            QList<models::DateBlock>(), QList<AgendaSession>{early}, QList<models::ReservationDto>(), 0, 24);
+        QCOMPARE(items.size(), 1);
+        QCOMPARE(items.at(0).start, 15);
+        QCOMPARE(items.at(0).lane, 0);
+        QCOMPARE(items.at(0).laneCount, 1);
+        // The night's own day holds it to the end of the day.
+        const QList<AgendaGridItem> itsDay = AgendaTimeGrid::itemsOf(
+            QList<models::DateBlock>(), QList<AgendaSession>{late}, QList<models::ReservationDto>(), 8, 16);
+        QCOMPARE(itsDay.size(), 1);
+        QCOMPARE(itsDay.at(0).start, 23 * 60 + 40);
+        QCOMPARE(itsDay.at(0).end, 24 * 60);
         // Ending just at midnight leaves nothing for the next day.
         AgendaSession atMidnight = late;
         atMidnight.end = QStringLiteral("00:00");
         QVERIFY(!endMinuteOnNextDay(atMidnight));
         QCOMPARE(endMinuteOnNextDay(late), std::optional<int>(30));
+        late.date = QDate(2026, 3, 11);
+        QCOMPARE(nightEndSpoken(late), QStringLiteral("Fin de la sesión del miércoles, de 23:40 a 00:30, Noche"));
     }
 
     void dashesStartEverySevenPixels()

@@ -8,6 +8,7 @@
 #include "ui/widgets/agenda/recurrence_pill.h"
 #include "ui/widgets/common/app_card.h"
 #include "ui/widgets/common/app_skeleton.h"
+#include "ui/widgets/common/icon_glyph.h"
 #include "ui/widgets/common/status_chip.h"
 #include "ui/widgets/common/text_line.h"
 
@@ -87,10 +88,41 @@ StatusChip::Params statusOf(const AgendaSession &session)
     return {};
 }
 
+// A row that may carry the now line laid across it, at the elapsed part of
+// what it shows.
+class RowWithNow : public QWidget
+{
+public:
+    QWidget *marker() const { return _marker; }
+
+protected:
+    void carryNow(const AgendaRow &row, const QString &nowLabel)
+    {
+        if (row.progress) {
+            _progress = std::clamp(*row.progress, 0.0, 1.0);
+            _marker = new NowMarker(nowLabel, this);
+        }
+    }
+
+    void resizeEvent(QResizeEvent *) override
+    {
+        if (_marker) {
+            const int y = int(std::round(_progress * height())) - _marker->height() / 2;
+            _marker->setGeometry(0, std::clamp(y, 0, std::max(0, height() - _marker->height())), width(),
+                                 _marker->height());
+            _marker->raise();
+        }
+    }
+
+private:
+    double _progress = 0;
+    QWidget *_marker = nullptr;
+};
+
 // A session entry: the time column beside a card with the name, modality,
 // recurrence pill and status chip; a past one at 50 %; the one holding now
 // carries the now line across it at its progress.
-class SessionEntry : public QWidget
+class SessionEntry : public RowWithNow
 {
 public:
     SessionEntry(const AgendaRow &row, const QString &nowLabel, std::function<void()> onOpen)
@@ -98,7 +130,6 @@ public:
         const AgendaSession &session = *row.session;
         setObjectName(QStringLiteral("agenda-row"));
         setProperty("isPast", row.isPast);
-        setProperty("continued", row.continued);
         auto *line = new QHBoxLayout(this);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(8);
@@ -112,12 +143,7 @@ public:
         name->setMaxLines(1);
         name->setElide(true);
         textColumn->addWidget(name);
-        // The part after midnight of a late session keeps its whole time in
-        // the time column and says on which day it began.
-        QString meta = session.modalityLabel;
-        if (row.continued)
-            meta += QStringLiteral(" · desde el ") + spanish_dates::weekdayName(session.date.dayOfWeek()).toLower();
-        auto *metaLine = new TextLine(meta, AppTextStyles::meta(), PaletteRole::textMuted);
+        auto *metaLine = new TextLine(session.modalityLabel, AppTextStyles::meta(), PaletteRole::textMuted);
         metaLine->setObjectName(QStringLiteral("agenda-row-meta"));
         textColumn->addWidget(metaLine);
         if (session.recurrenceLabel) {
@@ -141,36 +167,66 @@ public:
         card.onTap = std::move(onOpen);
         auto *cardWidget = new AppCard(card);
         cardWidget->setObjectName(QStringLiteral("agenda-row-card"));
-        cardWidget->setAccessibleName(session.start + QStringLiteral(", ") + session.clientName
-                                      + (row.continued ? QStringLiteral(", hasta las ") + session.end : QString()));
+        cardWidget->setAccessibleName(session.start + QStringLiteral(", ") + session.clientName);
         line->addWidget(cardWidget, 1);
         if (row.isPast) {
             auto *fade = new QGraphicsOpacityEffect(this);
             fade->setOpacity(0.5);
             setGraphicsEffect(fade);
         }
-        if (row.progress) {
-            _progress = std::clamp(*row.progress, 0.0, 1.0);
-            _marker = new NowMarker(nowLabel, this);
-        }
+        carryNow(row, nowLabel);
     }
+};
 
-    QWidget *marker() const { return _marker; }
-
-protected:
-    void resizeEvent(QResizeEvent *) override
+// The end, after midnight, of the night before's session, where the day
+// begins: one small line beside a moon in the time column ("Hasta las 00:30
+// · Ana López", under it the day and hour it began), without the card, the
+// status or the hour of a session of the day. It opens that session.
+class NightEndRow : public RowWithNow
+{
+public:
+    NightEndRow(const AgendaRow &row, const QString &nowLabel, std::function<void()> onOpen)
     {
-        if (_marker) {
-            const int y = int(std::round(_progress * height())) - _marker->height() / 2;
-            _marker->setGeometry(0, std::clamp(y, 0, std::max(0, height() - _marker->height())), width(),
-                                 _marker->height());
-            _marker->raise();
-        }
+        const AgendaSession &session = *row.session;
+        setObjectName(QStringLiteral("agenda-night-end"));
+        setProperty("isPast", row.isPast);
+        setProperty("continued", true);
+        auto *line = new QHBoxLayout(this);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(8);
+        auto *moon = new QWidget;
+        moon->setFixedWidth(kTimeColumn);
+        auto *moonColumn = new QVBoxLayout(moon);
+        moonColumn->setContentsMargins(0, 8, 0, 0);
+        moonColumn->addWidget(new IconGlyph(AppIcon(LucideIcons::moon), 16, ThemeColor(PaletteRole::textMuted)), 0,
+                              Qt::AlignTop | Qt::AlignLeft);
+        line->addWidget(moon);
+        auto *texts = new QWidget;
+        auto *textColumn = new QVBoxLayout(texts);
+        textColumn->setContentsMargins(0, 0, 0, 0);
+        textColumn->setSpacing(0);
+        auto *until = new TextLine(QStringLiteral("Hasta las ") + session.end + QStringLiteral(" · ") + session.clientName,
+                                   AppTextStyles::meta().withWeight(600), PaletteRole::textMuted);
+        until->setObjectName(QStringLiteral("agenda-night-end-text"));
+        until->setMaxLines(1);
+        until->setElide(true);
+        textColumn->addWidget(until);
+        textColumn->addWidget(new TextLine(QStringLiteral("Sesión del ")
+                                               + spanish_dates::weekdayName(session.date.dayOfWeek()).toLower()
+                                               + QStringLiteral(", desde las ") + session.start,
+                                           AppTextStyles::meta(), PaletteRole::textMuted));
+        AppCard::Params card;
+        card.child = texts;
+        card.padding = QMargins(12, 6, 12, 6);
+        card.radius = 10;
+        card.backgroundColor = ThemeColor(PaletteRole::background, 0.0);
+        card.onTap = std::move(onOpen);
+        auto *cardWidget = new AppCard(card);
+        cardWidget->setObjectName(QStringLiteral("agenda-night-end-card"));
+        cardWidget->setAccessibleName(nightEndSpoken(session));
+        line->addWidget(cardWidget, 1);
+        carryNow(row, nowLabel);
     }
-
-private:
-    double _progress = 0;
-    QWidget *_marker = nullptr;
 };
 
 QWidget *gapRow(const QString &label)
@@ -220,7 +276,9 @@ void AgendaDayList::setParams(Params params)
     _failed->setVisible(_params.loadFailed);
     _skeleton->setVisible(!_params.loadFailed);
     static_cast<AppSkeleton *>(_skeleton)->setLoading(_params.skeleton);
-    _empty->setVisible(!_params.loadFailed && _params.sessions.isEmpty() && _params.continuing.isEmpty());
+    // The night before's end is no session of this day: a day with nothing
+    // else still says it has none, as its count does.
+    _empty->setVisible(!_params.loadFailed && _params.sessions.isEmpty());
     rebuildRows();
     const bool hasNow = _params.nowMinutes.has_value() && !_params.skeleton;
     if (hasNow && ((_hadSkeleton && !_params.skeleton) || !_hadNow))
@@ -267,7 +325,8 @@ void AgendaDayList::rebuildRows()
             std::function<void()> tap;
             if (open && session.reservation)
                 tap = [open, session] { open(session); };
-            auto *entry = new SessionEntry(row, nowLabel, tap);
+            RowWithNow *entry = row.continued ? static_cast<RowWithNow *>(new NightEndRow(row, nowLabel, tap))
+                                              : new SessionEntry(row, nowLabel, tap);
             if (entry->marker())
                 _nowLine = entry->marker();
             widget = entry;

@@ -1,5 +1,7 @@
 #include "ui/views/agenda/agenda/agenda_rows.h"
 
+#include "time/spanish_dates.h"
+
 int minutesOf(const QString &hhmm)
 {
     const QStringList parts = hhmm.split(QLatin1Char(':'));
@@ -20,6 +22,13 @@ std::optional<int> endMinuteOnNextDay(const AgendaSession &session)
     if (end >= minutesOf(session.start) || end == 0)
         return std::nullopt;
     return end;
+}
+
+QString nightEndSpoken(const AgendaSession &session)
+{
+    return QStringLiteral("Fin de la sesión del ") + spanish_dates::weekdayName(session.date.dayOfWeek()).toLower()
+           + QStringLiteral(", de ") + session.start + QStringLiteral(" a ") + session.end + QStringLiteral(", ")
+           + session.clientName;
 }
 
 QString formatClock(int minutes)

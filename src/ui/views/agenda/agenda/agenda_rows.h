@@ -17,7 +17,7 @@ struct AgendaRow {
     QString gapLabel;                     // gap rows: "Libre hasta las HH:MM"
     bool isPast = false;                  // appointment rows that ended before now
     std::optional<double> progress;       // only on the appointment that holds now
-    bool continued = false;               // the part after midnight of the day before's session
+    bool continued = false;               // the end, after midnight, of the night before's session
 };
 
 // "HH:MM" → hours × 60 + minutes (0 for a text that is not a time).
@@ -30,6 +30,10 @@ APP_EXPORT int endMinuteOnItsDay(const AgendaSession &session);
 // from that midnight; none for a session that ends on its own day (or just
 // at midnight).
 APP_EXPORT std::optional<int> endMinuteOnNextDay(const AgendaSession &session);
+// How the end of the night before's session is read where the next day
+// begins with it: "Fin de la sesión del miércoles, de 23:40 a 00:30, Ana
+// López". It is never read as a session of that day.
+APP_EXPORT QString nightEndSpoken(const AgendaSession &session);
 // Minutes since midnight → "HH:MM".
 APP_EXPORT QString formatClock(int minutes);
 

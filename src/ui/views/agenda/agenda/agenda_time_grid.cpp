@@ -368,6 +368,68 @@ protected:
     }
 };
 
+// The end of the night before's session, in the band above the hours of the
+// day it runs into: one small line, "Hasta 00:30 · Ana López", with a bar in
+// the session's colour at its start. It is not a box of the day: it takes no
+// hour and no lane, and reads (and is read) as the end of the night before.
+class NightEnd : public TapSurface
+{
+public:
+    static constexpr int kHeight = 20;
+
+    explicit NightEnd(QWidget *parent) : TapSurface(WithoutAction::inert, parent)
+    {
+        connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, this, [this] { update(); });
+    }
+
+    void present(const AgendaSession &session, std::function<void()> action)
+    {
+        _text = QStringLiteral("Hasta ") + session.end + QStringLiteral(" · ") + session.clientName;
+        _bar = agendaSessionColors(session.status).fill;
+        // A session already done keeps the soft colour of a done box; its bar
+        // would be lost on the band: it takes the text's.
+        if (session.status == AgendaStatus::noteReady)
+            _bar = PaletteRole::textMuted;
+        if (hasFocus())
+            clearFocus();
+        if (isHovered() || isPressed())
+            hide();
+        setAction(std::move(action));
+        const QString spoken = nightEndSpoken(session);
+        setAccessibleName(spoken);
+        setToolTip(spoken);
+        setProperty("shownText", _text);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const AppPalette &palette = AppPalette::current();
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), 6, 6);
+        painter.fillPath(shape, palette.surface);
+        painter.save();
+        painter.setClipPath(shape);
+        painter.fillRect(QRectF(0, 0, 3, height()), palette.color(_bar));
+        painter.restore();
+        if (hasAction() && (isHovered() || isPressed()))
+            paintStateLayer(painter, shape, palette.text);
+        const AppTextStyle style = AppTextStyles::caption();
+        const QString shown =
+            QFontMetricsF(style.font()).elidedText(_text, Qt::ElideRight, std::max(0.0, width() - 8.0 - 4.0));
+        TextLine::paintLine(painter, QPointF(8, (height() - style.lineHeight()) / 2), shown, style, palette.textMuted);
+        if (showsFocusRing())
+            paintFocusRing(painter, shape);
+    }
+
+private:
+    QString _text;
+    PaletteRole _bar = PaletteRole::primary;
+};
+
 } // namespace
 
 // The card's outline and rounded corners, over the columns.
@@ -457,23 +519,12 @@ QRectF AgendaTimeGrid::placement(const QList<AgendaGridItem> &items, int index, 
 QList<AgendaGridItem> AgendaTimeGrid::itemsOf(const QList<models::DateBlock> &blocks,
                                               const QList<AgendaSession> &sessions,
                                               const QList<models::ReservationDto> &requests, int firstHour,
-                                              int hourCount, const QList<AgendaSession> &continuing)
+                                              int hourCount)
 {
     QList<AgendaGridItem> items;
-    items.reserve(blocks.size() + continuing.size() + sessions.size() + requests.size());
+    items.reserve(blocks.size() + sessions.size() + requests.size());
     for (int i = 0; i < blocks.size(); ++i)
         items.append({minutesOf(*blocks.at(i).fromHHMM), minutesOf(*blocks.at(i).toHHMM), AgendaGridItem::Kind::block, i});
-    // The day's hours do not widen for the part after midnight of the day
-    // before's late session: a part that ends before the first hour shown
-    // is pinned to the top of the day as a half-hour box (it reads its whole
-    // time), a longer one shows from the first hour.
-    const int firstMinute = firstHour * 60;
-    for (int i = 0; i < continuing.size(); ++i) {
-        const int end = endMinuteOnNextDay(continuing.at(i)).value_or(0);
-        AgendaGridItem item{firstMinute, end > firstMinute ? end : firstMinute + 30, AgendaGridItem::Kind::session, i};
-        item.continued = true;
-        items.append(item);
-    }
     for (int i = 0; i < sessions.size(); ++i)
         items.append({minutesOf(sessions.at(i).start), endMinuteOnItsDay(sessions.at(i)), AgendaGridItem::Kind::session, i});
     for (int i = 0; i < requests.size(); ++i) {
@@ -498,7 +549,20 @@ int AgendaTimeGrid::minimumGridWidth() const
 
 int AgendaTimeGrid::gridHeight() const
 {
-    return kHeaderHeight + kBodyGap + _hourCount * kHourHeight;
+    return bodyTop() + _hourCount * kHourHeight;
+}
+
+int AgendaTimeGrid::bodyTop() const
+{
+    return kHeaderHeight + _nightBand + kBodyGap;
+}
+
+QList<QWidget *> AgendaTimeGrid::nightEnds() const
+{
+    QList<QWidget *> out;
+    for (int c = 0; c < _nightEndsByColumn.size(); ++c)
+        out.append(_nightEndsByColumn.at(c).mid(0, _nightEndCounts.value(c)));
+    return out;
 }
 
 QSize AgendaTimeGrid::sizeHint() const
@@ -602,12 +666,21 @@ void AgendaTimeGrid::rebuild(const Snapshot &snapshot)
         delete _headers.takeLast();
         delete _columns.takeLast();
         _boxesByColumn.removeLast();
+        qDeleteAll(_nightEndsByColumn.takeLast());
     }
     while (_columns.size() < _days.size()) {
         _headers.append(new DayHeader(this));
         _columns.append(new DayColumn(this));
         _boxesByColumn.append(QList<QWidget *>());
+        _nightEndsByColumn.append(QList<QWidget *>());
     }
+    _nightEndCounts.clear();
+    // The band above the hours holds the ends of the night before's
+    // sessions, one line each: it is there only when a shown day has one.
+    qsizetype mostNightEnds = 0;
+    for (const Snapshot::Day &day : snapshot.days)
+        mostNightEnds = std::max(mostNightEnds, day.continuing.size());
+    _nightBand = mostNightEnds == 0 ? 0 : int(mostNightEnds) * (NightEnd::kHeight + kNightEndGap) + kNightEndGap;
     if (!vm)
         return;
     _firstHour = snapshot.hours.first;
@@ -628,7 +701,7 @@ void AgendaTimeGrid::rebuild(const Snapshot &snapshot)
         const QList<models::DateBlock> &blocks = day.blocks;
         const QList<AgendaSession> &sessions = day.sessions;
         const QList<models::ReservationDto> &requests = day.requests;
-        const QList<AgendaGridItem> items = itemsOf(blocks, sessions, requests, _firstHour, _hourCount, day.continuing);
+        const QList<AgendaGridItem> items = itemsOf(blocks, sessions, requests, _firstHour, _hourCount);
         QList<QWidget *> &boxes = _boxesByColumn[c];
         for (int i = 0; i < items.size(); ++i) {
             const AgendaGridItem &item = items.at(i);
@@ -646,9 +719,8 @@ void AgendaTimeGrid::rebuild(const Snapshot &snapshot)
                 break;
             }
             case AgendaGridItem::Kind::session: {
-                const AgendaSession &session = item.continued ? day.continuing.at(item.source) : sessions.at(item.source);
-                // Past midnight the box reads as the same session: its whole time.
-                look.first = item.continued ? session.start + QStringLiteral(" – ") + session.end : session.start;
+                const AgendaSession &session = sessions.at(item.source);
+                look.first = session.start;
                 look.title = session.clientName;
                 if (session.status == AgendaStatus::reviewNote) {
                     look.third = QStringLiteral("Revisar nota");
@@ -696,6 +768,21 @@ void AgendaTimeGrid::rebuild(const Snapshot &snapshot)
             boxes.at(i)->hide();
             boxes.at(i)->setObjectName(QString());
         }
+        QList<QWidget *> &ends = _nightEndsByColumn[c];
+        for (int i = 0; i < day.continuing.size(); ++i) {
+            const AgendaSession &session = day.continuing.at(i);
+            if (i == ends.size()) {
+                ends.append(new NightEnd(this));
+                ends.last()->setObjectName(QStringLiteral("agenda-grid-night-end"));
+            }
+            static_cast<NightEnd *>(ends.at(i))->present(session, [vm, session] {
+                core::spawn(vm->openSession(session, true), "AgendaViewModel.openSession");
+            });
+            ends.at(i)->setProperty("date", date);
+        }
+        for (qsizetype i = day.continuing.size(); i < ends.size(); ++i)
+            ends.at(i)->hide();
+        _nightEndCounts.append(int(day.continuing.size()));
         column->setProperty("items", QVariant::fromValue(items.size()));
         _itemsByColumn.append(items);
         column->show();
@@ -718,7 +805,7 @@ void AgendaTimeGrid::place()
     if (count == 0)
         return;
     const double columnWidth = double(width() - kGutter) / count;
-    const int bodyTop = kHeaderHeight + kBodyGap;
+    const int bodyTop = this->bodyTop();
     for (int i = 0; i < count; ++i) {
         const int x0 = kGutter + int(std::floor(i * columnWidth));
         const int x1 = kGutter + int(std::floor((i + 1) * columnWidth));
@@ -731,6 +818,12 @@ void AgendaTimeGrid::place()
             const QRectF r = placement(items, j, column->width(), _firstHour, _hourCount);
             boxes.at(j)->setGeometry(r.toRect());
             boxes.at(j)->show();
+        }
+        const QList<QWidget *> &ends = _nightEndsByColumn.at(i);
+        for (int j = 0; j < _nightEndCounts.value(i); ++j) {
+            ends.at(j)->setGeometry(x0 + 4, kHeaderHeight + kNightEndGap + j * (NightEnd::kHeight + kNightEndGap),
+                                    x1 - x0 - 8, NightEnd::kHeight);
+            ends.at(j)->show();
         }
     }
     if (_nowLine) {
@@ -776,7 +869,16 @@ void AgendaTimeGrid::paintEvent(QPaintEvent *)
     painter.fillRect(rect(), palette.surface);
     painter.fillRect(QRect(0, kHeaderHeight - 1, width(), 1), palette.border);
     const AppTextStyle label = AppTextStyles::caption().withWeight(700);
-    const int bodyTop = kHeaderHeight + kBodyGap;
+    const int bodyTop = this->bodyTop();
+    if (_nightBand > 0) {
+        // The band of the night before's ends: the page's tint under the
+        // header, the days' left rules through it, so it reads as apart
+        // from the hours.
+        painter.fillRect(QRect(kGutter, kHeaderHeight, width() - kGutter, _nightBand), palette.background);
+        for (QWidget *column : _columns)
+            painter.fillRect(QRect(column->x(), kHeaderHeight, 1, _nightBand), palette.surfaceMuted);
+        painter.fillRect(QRect(0, kHeaderHeight + _nightBand - 1, width(), 1), palette.border);
+    }
     // The hour labels are measured when the hours change, not on each paint.
     if (_hourLabelsFirst != _firstHour || _hourLabels.size() != _hourCount) {
         _hourLabelsFirst = _firstHour;

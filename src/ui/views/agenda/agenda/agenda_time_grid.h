@@ -26,8 +26,6 @@ struct AgendaGridItem {
     int source = 0; // position in the day's list of that kind
     int lane = 0;
     int laneCount = 1;
-    // A session of the day before, shown from midnight to its end.
-    bool continued = false;
 };
 
 // The desktop agenda's day and week body: one column per day, one 56-pixel
@@ -45,6 +43,8 @@ public:
     static constexpr int kHourHeight = 56;
     static constexpr int kHeaderHeight = 72;
     static constexpr int kBodyGap = 10;
+    // Between the lines of the band above the hours.
+    static constexpr int kNightEndGap = 4;
 
     explicit AgendaTimeGrid(AgendaViewModel *viewModel, QWidget *parent = nullptr);
 
@@ -52,14 +52,22 @@ public:
     static void assignLanes(QList<AgendaGridItem> &items);
     // Where item `index` of a column `width` wide is drawn.
     static QRectF placement(const QList<AgendaGridItem> &items, int index, double width, int firstHour, int hourCount);
-    // The items of one day, sorted and with their lanes; `continuing` are the
-    // sessions of the day before that run past midnight.
+    // The items of one day, sorted and with their lanes: what starts on it.
+    // The end of the night before's session is no item of the day; it is
+    // marked in the band above the hours (`nightEnds`).
     static QList<AgendaGridItem> itemsOf(const QList<models::DateBlock> &blocks, const QList<AgendaSession> &sessions,
-                                         const QList<models::ReservationDto> &requests, int firstHour, int hourCount,
-                                         const QList<AgendaSession> &continuing = {});
+                                         const QList<models::ReservationDto> &requests, int firstHour, int hourCount);
 
     int minimumGridWidth() const;
     int gridHeight() const;
+    // Where the first hour's line is, from the grid's top: below the header
+    // and, when a shown day begins with the end of the night before's
+    // session, below the band that marks it.
+    int bodyTop() const;
+    // The band's height: none unless a shown day has a night's end.
+    int nightBandHeight() const { return _nightBand; }
+    // The markers of the night before's sessions in the band, day by day.
+    QList<QWidget *> nightEnds() const;
     // Rebuilds when the days, hours or boxes changed; repaints otherwise.
     void sync();
     QList<QWidget *> dayColumns() const { return _columns; }
@@ -89,6 +97,7 @@ private:
     QList<QDate> _days;
     int _firstHour = 8;
     int _hourCount = 13;
+    int _nightBand = 0;
     QString _signature;
     QList<QWidget *> _headers;
     QList<QWidget *> _columns;
@@ -96,6 +105,9 @@ private:
     // Each column's boxes: the first ones show its items in order, the rest
     // are kept hidden for a busier day.
     QList<QList<QWidget *>> _boxesByColumn;
+    // Each column's night's-end markers, kept like its boxes.
+    QList<QList<QWidget *>> _nightEndsByColumn;
+    QList<int> _nightEndCounts;
     QPointer<QWidget> _nowLine;
     // The hour labels from `_hourLabelsFirst` with their widths.
     QList<QPair<QString, double>> _hourLabels;

@@ -457,11 +457,9 @@ core::Task<> AgendaViewModel::showPreviousMonth()
 QList<AgendaDay> AgendaViewModel::week() const
 {
     QSet<QDate> busyDays;
-    for (const AgendaSession &session : _sessions) {
+    // A session counts on the day it starts, also one that ends after midnight.
+    for (const AgendaSession &session : _sessions)
         busyDays.insert(session.date);
-        if (endMinuteOnNextDay(session))
-            busyDays.insert(session.date.addDays(1));
-    }
     QList<AgendaDay> days;
     const QDate first = today();
     for (int i = 0; i <= _bookingWindowDays; ++i) {
@@ -651,28 +649,21 @@ QPair<int, int> AgendaViewModel::desktopHours() const
 {
     int first = 8;
     int last = 20;
-    // The earliest minute anything starts on each day shown.
-    QHash<QDate, int> earliest;
-    const auto widen = [&](QDate date, int startMinute, int endMinute) {
+    const auto widen = [&](QDate, int startMinute, int endMinute) {
         first = std::min(first, startMinute / 60);
         last = std::max(last, std::clamp(endMinute - 1, 0, 1439) / 60);
-        const auto known = earliest.constFind(date);
-        earliest.insert(date, known == earliest.cend() ? startMinute : std::min(*known, startMinute));
     };
     // One pass over the range's sessions and requests (asking day by day
     // filters and sorts all of them seven times).
     const QList<QDate> days = desktopDays();
     const QSet<QDate> shown(days.cbegin(), days.cend());
-    // A session's part after midnight does not widen the next day: one late
-    // session would push the whole week to 00:00 and the therapist's usual
-    // hours below the fold. The grid pins that part to the top of its day.
-    QList<QPair<QDate, int>> pinned;
-    for (const AgendaSession &session : _sessions) {
+    // The end after midnight of a late session takes no hour of the next day
+    // (the grid marks it above the hours): one late session would otherwise
+    // push the whole week to 00:00 and the therapist's usual hours below the
+    // fold.
+    for (const AgendaSession &session : _sessions)
         if (shown.contains(session.date))
             widen(session.date, minutesOf(session.start), endMinuteOnItsDay(session));
-        if (const std::optional<int> after = endMinuteOnNextDay(session); after && shown.contains(session.date.addDays(1)))
-            pinned.append({session.date.addDays(1), *after});
-    }
     for (const models::ReservationDto &request : _agenda.pendingRequests()) {
         const core::CivilDateTime start = ClinicTime::wall(request.startDate());
         if (!shown.contains(start.date()))
@@ -685,17 +676,6 @@ QPair<int, int> AgendaViewModel::desktopHours() const
     for (const QDate &date : days)
         for (const models::DateBlock &block : partialBlocksOn(date))
             widen(date, minutesOf(*block.fromHHMM), minutesOf(*block.toHHMM));
-    // The pinned part takes the first half hour shown. Where its day has
-    // something in that half hour, the grid starts an hour earlier, so the
-    // night's box never stands beside a morning session as if both were at
-    // the first hour.
-    for (const auto &[date, endMinute] : std::as_const(pinned)) {
-        const auto known = earliest.constFind(date);
-        if (first > 0 && endMinute <= first * 60 && known != earliest.cend() && *known < first * 60 + 30) {
-            --first;
-            break;
-        }
-    }
     return {first, last};
 }
 

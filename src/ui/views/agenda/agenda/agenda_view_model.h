@@ -88,12 +88,15 @@ public:
     QList<AgendaDay> week() const;
     QList<AgendaSession> daySessions() const;
     QList<AgendaSession> visibleSessions() const;
-    // The selected day's part of the sessions that began the day before and
-    // ran past midnight: the day list shows them first.
+    // The sessions that began the day before the selected day and ran past
+    // midnight: the day list opens with their end, marked as the night
+    // before's.
     QList<AgendaSession> visibleContinuing() const;
     bool showSkeleton() const;
     std::optional<int> nowMinutes() const;
-    int sessionCount() const { return int(visibleSessions().size() + visibleContinuing().size()); }
+    // The sessions that start on the selected day: a session is counted once,
+    // on the day it starts, also when it ends after midnight.
+    int sessionCount() const { return int(visibleSessions().size()); }
     QString dayTitle() const;
     QString monthLabel() const;
     QString pendingRequestsLabel() const;
@@ -118,8 +121,8 @@ public:
     int currentMinutes() const;
     QList<AgendaSession> sessionsOn(QDate date) const;
     // The sessions of the day before that run past midnight into `date`,
-    // ordered by start: the time grid and the day list show their part
-    // after midnight.
+    // ordered by start: the time grid and the day list mark their end as the
+    // night before's, never as a session of `date`.
     QList<AgendaSession> sessionsContinuingOn(QDate date) const;
     QList<models::ReservationDto> requestsOn(QDate date) const;
     QList<models::DateBlock> partialBlocksOn(QDate date) const;

@@ -254,18 +254,22 @@ core::Task<> SessionNoteViewModel::_loadTerapeuta()
 
 core::Task<> SessionNoteViewModel::_refresh()
 {
-    if (!_sesionId || !_s.sesiones || _disposed)
+    if (!_sesionId || !_s.sesiones || _disposed || _estadoEnCurso)
         co_return;
     const core::AliveToken::Guard alive = aliveGuard();
     const QString id = *_sesionId;
     models::EstadoTranscripcionDto status;
     std::exception_ptr failure;
+    _estadoEnCurso = true;
     try {
         status = co_await _s.sesiones->estado(id);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!alive || _disposed)
+    if (!alive)
+        co_return;
+    _estadoEnCurso = false;
+    if (_disposed)
         co_return;
     if (failure) {
         // Until the page knows how the session stands it has nothing to show:

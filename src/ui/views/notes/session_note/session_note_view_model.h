@@ -368,6 +368,8 @@ private:
     core::Task<> _refresh();
     core::Task<> _bindNota();
     core::Task<> _loadNota();
+    // One tick of the note's poll: a load, unless the last tick's is still out.
+    core::Task<> _pollNota();
     void _applyNota(const models::NotaClinicaDto &nota);
     models::NotaClinicaDto _placeholder() const;
     core::Task<> _startRealtime();
@@ -433,6 +435,11 @@ private:
     // What the page has loaded so far; F5, "Reintentar" and the connection
     // coming back ask again for whatever is missing.
     bool _estadoCargado = false;
+    // A transcription-state request is out: the next tick waits for its
+    // answer instead of sending another (a slow server would otherwise get
+    // one more every 3 s).
+    bool _estadoEnCurso = false;
+    bool _notaPollEnCurso = false;
     bool _sesionCargada = false;
     bool _pacienteCargado = false;
     bool _terapeutaCargado = false;

@@ -202,11 +202,22 @@ void SessionNoteViewModel::_syncNotaPoll()
     if (wanted) {
         if (!_notaPollTimer.isActive())
             _notaPollTimer = _s.scheduler->every(notaPollMs, [this] {
-                core::spawn(_loadNota(), "SessionNoteViewModel._loadNota");
+                // Like the transcription's poll, one at a time.
+                if (!_notaPollEnCurso)
+                    core::spawn(_pollNota(), "SessionNoteViewModel._pollNota");
             });
     } else {
         _notaPollTimer.cancel();
     }
+}
+
+core::Task<> SessionNoteViewModel::_pollNota()
+{
+    const core::AliveToken::Guard alive = aliveGuard();
+    _notaPollEnCurso = true;
+    co_await _loadNota();
+    if (alive)
+        _notaPollEnCurso = false;
 }
 
 void SessionNoteViewModel::_syncThinkingTick()

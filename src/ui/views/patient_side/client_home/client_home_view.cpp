@@ -1,6 +1,7 @@
 #include "ui/views/patient_side/client_home/client_home_view.h"
 
 #include "core/async.h"
+#include "core/focus_keeper.h"
 #include "ui/theme/app_palette.h"
 #include "ui/theme/app_text_styles.h"
 #include "ui/theme/lucide_icons.h"
@@ -213,6 +214,12 @@ public:
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(screen);
+        // The next session and the rows of "Tus sesiones" come with their
+        // data, after the cards below them were built: Tab reads the page
+        // from the top, every row in its place, as on the desktop.
+        core::FocusKeeper::keepOrder(this, [header, this, another, sectionRow, sessionsCard, chatCard, nav] {
+            return QList<QWidget *>{header, _nextHolder, another, sectionRow, sessionsCard, chatCard, _intakeCard, nav};
+        });
         connect(vm, &ClientHomeViewModel::changed, this, [this] { refresh(); });
         refresh();
     }

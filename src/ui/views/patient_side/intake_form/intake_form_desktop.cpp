@@ -16,6 +16,7 @@
 #include "ui/widgets/intake_forms/client_choice_tile.h"
 #include "ui/widgets/intake_forms/pregunta_admision_input.h"
 #include "ui/widgets/patient_side/client_desktop_eyebrow.h"
+#include "ui/widgets/patient_side/client_failure_line.h"
 #include "ui/widgets/patient_side/client_desktop_page.h"
 #include "ui/widgets/patient_side/patient_desktop_brand_bar.h"
 
@@ -243,7 +244,7 @@ IntakeFormDesktop::IntakeFormDesktop(IntakeFormViewModel *viewModel, QWidget *pa
     headingColumn->addWidget(heading);
     headingColumn->addWidget(lead);
     column->addWidget(headingBox);
-    _formError = new TextLine(QString(), AppDesktopText::body(), PaletteRole::danger);
+    _formError = new ClientFailureLine(IntakeFormViewModel::requiredQuestionsText(), AppDesktopText::body());
     _formError->setObjectName(QStringLiteral("intake-form-error"));
     column->addWidget(_formError);
 
@@ -351,8 +352,7 @@ void IntakeFormDesktop::rebuildRail()
 
 void IntakeFormDesktop::refresh()
 {
-    _formError->setVisible(_vm->formError().has_value());
-    _formError->setText(_vm->formError().value_or(QString()));
+    _formError->setFailure(_vm->formError());
     for (ClientChoiceTile *tile : std::as_const(_tiles))
         tile->setSelected(tile->params().label == _vm->modality());
     for (PreguntaAdmisionInput *input : std::as_const(_inputs)) {

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class ClientChoiceTile;
+class ClientFailureLine;
 class IntakeFormViewModel;
 class PreguntaAdmisionInput;
 class QVBoxLayout;
@@ -33,7 +34,7 @@ private:
     IntakeFormViewModel *_vm;
     QWidget *_rail;
     QVBoxLayout *_railColumn;
-    TextLine *_formError;
+    ClientFailureLine *_formError;
     QList<ClientChoiceTile *> _tiles;
     QList<PreguntaAdmisionInput *> _inputs;
     QString _railState;

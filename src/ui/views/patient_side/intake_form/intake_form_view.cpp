@@ -13,6 +13,7 @@
 #include "ui/widgets/common/step_progress.h"
 #include "ui/widgets/common/sticky_bottom_bar.h"
 #include "ui/widgets/common/text_line.h"
+#include "ui/widgets/patient_side/client_failure_line.h"
 #include "ui/widgets/common/wrap_row.h"
 #include "ui/widgets/intake_forms/pregunta_admision_input.h"
 
@@ -67,7 +68,7 @@ public:
         heading->setHeading(true);
         children << caption << heading;
 
-        _formError = new TextLine(QString(), AppTextStyles::body(), PaletteRole::danger);
+        _formError = new ClientFailureLine(IntakeFormViewModel::requiredQuestionsText(), AppTextStyles::body());
         _formError->setObjectName(QStringLiteral("intake-form-error"));
         children << _formError;
 
@@ -127,8 +128,7 @@ public:
 private:
     void refresh()
     {
-        _formError->setVisible(_vm->formError().has_value());
-        _formError->setText(_vm->formError().value_or(QString()));
+        _formError->setFailure(_vm->formError());
         for (SelectChip *chip : std::as_const(_chips))
             chip->setSelected(chip->params().label == _vm->modality());
         for (PreguntaAdmisionInput *input : std::as_const(_inputs)) {
@@ -145,7 +145,7 @@ private:
     }
 
     IntakeFormViewModel *_vm;
-    TextLine *_formError;
+    ClientFailureLine *_formError;
     QList<SelectChip *> _chips;
     QList<PreguntaAdmisionInput *> _inputs;
 };

@@ -197,7 +197,7 @@ bool IntakeFormViewModel::validate()
         if (question.obligatoria() && isEmptyAnswer(answerFor(question)))
             _questionErrors.insert(keyOf(question), requiredText());
     if (!_questionErrors.isEmpty())
-        _formError = QStringLiteral("Completá las preguntas obligatorias.");
+        _formError = requiredQuestionsText();
     notifyListeners();
     return _questionErrors.isEmpty();
 }

@@ -46,6 +46,9 @@ public:
         return {QStringLiteral("Online"), QStringLiteral("Presencial"), QStringLiteral("Me da igual")};
     }
     QString modality() const { return _modality; }
+    // The longest of the form's own failures: its failure line keeps this
+    // much room.
+    static QString requiredQuestionsText() { return QStringLiteral("Completá las preguntas obligatorias."); }
     std::optional<QString> formError() const { return _formError; }
     std::optional<QString> questionError(const models::PreguntaAdmision &question) const;
 

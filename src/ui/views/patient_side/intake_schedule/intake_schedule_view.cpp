@@ -20,6 +20,7 @@
 #include "ui/widgets/common/select_chip.h"
 #include "ui/widgets/common/sticky_bottom_bar.h"
 #include "ui/widgets/common/text_line.h"
+#include "ui/widgets/patient_side/client_failure_line.h"
 #include "ui/widgets/common/wrap_row.h"
 
 #include <QHBoxLayout>
@@ -127,7 +128,7 @@ public:
         // from the window's edge when the two times come in, and the button
         // stays under the pointer.
         rowLayout->addWidget(_submit, 0, Qt::AlignBottom);
-        _error = new TextLine(QString(), AppTextStyles::meta(), PaletteRole::danger);
+        _error = new ClientFailureLine(IntakeScheduleViewModel::unconfirmedText(), AppTextStyles::meta());
         _error->setObjectName(QStringLiteral("intake-schedule-error"));
         _note = new TextLine(QString(), AppTextStyles::meta(), PaletteRole::textMuted);
         auto *bar = new StickyBottomBar(StickyBottomBar::Params{.children = {row, _error, _note}});
@@ -219,8 +220,7 @@ private:
                                         core::spawn(vm->requestAppointment(), "IntakeScheduleViewModel.requestAppointment");
                                     })
                                   : std::function<void()>());
-        _error->setVisible(vm->submitError().has_value());
-        _error->setText(vm->submitError().value_or(QString()));
+        _error->setFailure(vm->submitError());
         _note->setText(vm->therapistFirstName() + QStringLiteral(" confirma el turno. No se cobra nada ahora."));
     }
 
@@ -278,7 +278,7 @@ private:
     TextLine *_therapistTime;
     TextLine *_localTime;
     AppButton *_submit;
-    TextLine *_error;
+    ClientFailureLine *_error;
     TextLine *_note;
 };
 

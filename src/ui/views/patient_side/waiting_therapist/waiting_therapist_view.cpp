@@ -14,6 +14,7 @@
 #include "ui/widgets/common/notice_banner.h"
 #include "ui/widgets/common/segmented_tabs.h"
 #include "ui/widgets/common/text_line.h"
+#include "ui/widgets/patient_side/client_failure_line.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -95,7 +96,7 @@ WaitingTherapistView::WaitingTherapistView(WaitingTherapistViewModel *viewModel,
         .message = QStringLiteral("No hay turnos ni chat hasta que abras el enlace que te envíe tu terapeuta."),
         .icon = AppIcon(LucideIcons::info),
         .tone = NoticeBannerTone::primary});
-    _error = new TextLine(QString(), AppTextStyles::body(), PaletteRole::danger);
+    _error = new ClientFailureLine(WaitingTherapistViewModel::failureReserve(), AppTextStyles::body());
     _error->setObjectName(QStringLiteral("waiting-therapist-error"));
     _checked = new TextLine(QString(), AppTextStyles::body(), PaletteRole::textMuted);
     _checked->setObjectName(QStringLiteral("waiting-therapist-checked"));
@@ -250,8 +251,7 @@ void WaitingTherapistView::refresh()
     const bool loading = vm->busy(WaitingTherapistViewModel::contentKey());
     const bool busy = vm->isBusy();
     _skeleton->setLoading(loading);
-    _error->setVisible(vm->errorText().has_value());
-    _error->setText(vm->errorText().value_or(QString()));
+    _error->setFailure(vm->errorText());
     _checked->setVisible(vm->checkedText().has_value() && !loading);
     _checked->setText(vm->checkedText().value_or(QString()));
     _register->setVisible(!vm->therapistFormVisible());

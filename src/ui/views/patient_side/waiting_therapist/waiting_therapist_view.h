@@ -6,6 +6,7 @@
 
 class AppButton;
 class AppSkeleton;
+class ClientFailureLine;
 class QVBoxLayout;
 class TextLine;
 class WaitingTherapistViewModel;
@@ -33,7 +34,7 @@ private:
     WaitingTherapistViewModel *_viewModel;
     bool _loaded = false;
     AppSkeleton *_skeleton;
-    TextLine *_error;
+    ClientFailureLine *_error;
     TextLine *_checked;
     AppButton *_register;
     QWidget *_formHolder;

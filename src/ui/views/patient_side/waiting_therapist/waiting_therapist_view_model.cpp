@@ -1,5 +1,6 @@
 #include "ui/views/patient_side/waiting_therapist/waiting_therapist_view_model.h"
 
+#include "core/http_failure.h"
 #include "core/navigation_service.h"
 #include "core/service_locator.h"
 #include "platform/url_launcher.h"
@@ -143,9 +144,28 @@ core::Task<> WaitingTherapistViewModel::reload()
     notifyListeners();
 }
 
+namespace {
+
+QString uncheckedLead()
+{
+    return QStringLiteral("No pudimos revisar si ya tenés un terapeuta vinculado. ");
+}
+
+} // namespace
+
 QString WaitingTherapistViewModel::uncheckedText(const std::exception_ptr &why)
 {
-    return QStringLiteral("No pudimos revisar si ya tenés un terapeuta vinculado. ") + ApiService::messageFrom(why);
+    return uncheckedLead() + ApiService::messageFrom(why);
+}
+
+QString WaitingTherapistViewModel::failureReserve()
+{
+    // A server that failed without a word of its own gives the longest of
+    // the plain reasons.
+    core::HttpResponse answer;
+    answer.status = 503;
+    const core::HttpFailure failure(core::HttpFailureKind::badResponse, QString(), answer);
+    return uncheckedLead() + ApiService::plainMessageFor(failure);
 }
 
 core::Task<> WaitingTherapistViewModel::_fetch()

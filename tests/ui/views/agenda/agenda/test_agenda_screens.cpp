@@ -21,6 +21,7 @@
 #include "ui/widgets/common/layout_host.h"
 #include "ui/widgets/common/notice_banner.h"
 #include "ui/widgets/common/section_header.h"
+#include "ui/widgets/common/tap_surface.h"
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/shell/desktop_shell.h"
 #include "ui/widgets/shell/desktop_shell_scope.h"
@@ -280,41 +281,66 @@ private slots:
         QVERIFY2(lines.size() >= 2 && lines.at(0) == start && lines.at(1).startsWith(QStringLiteral("Fuera")),
                  qPrintable(lines.join(QLatin1Char('/'))));
         if (hour == 23) {
-            // The part after midnight shows at the top of Friday with its
-            // whole time, and the week keeps the practice's hours from 08:00.
+            // Its end after midnight is no session of Friday: no box, no
+            // hour. It is marked in the band above the hours, on Friday,
+            // as the end of Thursday's session, and the week keeps the
+            // practice's hours from 08:00.
             const QString end = formatClock((hour * 60 + minute + 50) % 1440);
+            const QString spoken = QStringLiteral("Fin de la sesión del jueves, de ") + start + QStringLiteral(" a ") + end
+                                   + QStringLiteral(", Fuera de hora");
             QCOMPARE(grid->hours().first, 8);
             QWidget *friday = grid->dayColumns().at(4);
-            QWidget *after = nullptr;
-            for (QWidget *candidate : friday->findChildren<QWidget *>(QStringLiteral("agenda-grid-session")))
-                if (candidate->isVisibleTo(grid)
-                    && candidate->accessibleName().startsWith(start + QStringLiteral(" – ") + end + QStringLiteral(", Fuera de hora")))
-                    after = candidate;
-            QVERIFY2(after, qPrintable(gridBoxes(grid, QStringLiteral("agenda-grid-session")).join(QLatin1Char('/'))));
-            QCOMPARE(after->geometry().top(), 2);
-            const QStringList afterLines = after->property("shownLines").toStringList();
-            QVERIFY2(afterLines.size() >= 2 && afterLines.at(1).startsWith(QStringLiteral("Fuera")),
-                     qPrintable(afterLines.join(QLatin1Char('/'))));
-            // Nothing else shares its place with it: it takes its own lane.
-            for (QWidget *other : friday->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-                if (other != after && other->isVisibleTo(grid) && other->objectName().startsWith(QStringLiteral("agenda-grid-")))
-                    QVERIFY2(!other->geometry().intersects(after->geometry()), qPrintable(other->accessibleName()));
+            for (QWidget *other : friday->findChildren<QWidget *>(QStringLiteral("agenda-grid-session")))
+                QVERIFY2(!other->isVisibleTo(grid) || !other->accessibleName().contains(QStringLiteral("Fuera de hora")),
+                         qPrintable(other->accessibleName()));
+            const QList<QWidget *> ends = grid->nightEnds();
+            QCOMPARE(ends.size(), 1);
+            QWidget *after = ends.first();
+            QCOMPARE(after->accessibleName(), spoken);
+            QCOMPARE(after->property("shownText").toString(), QStringLiteral("Hasta ") + end + QStringLiteral(" · Fuera de hora"));
+            QVERIFY(after->isVisibleTo(grid));
+            // Over Friday, in the band between the day's header and its first hour.
+            const QRect fridayPlace = friday->geometry();
+            QVERIFY2(after->geometry().left() >= fridayPlace.left() && after->geometry().right() <= fridayPlace.right(),
+                     qPrintable(QStringLiteral("%1-%2 in %3-%4").arg(after->geometry().left()).arg(after->geometry().right())
+                                    .arg(fridayPlace.left()).arg(fridayPlace.right())));
+            QVERIFY(grid->nightBandHeight() > 0);
+            QVERIFY(after->geometry().top() >= AgendaTimeGrid::kHeaderHeight);
+            QVERIFY(after->geometry().bottom() < grid->bodyTop() - AgendaTimeGrid::kBodyGap);
+            QCOMPARE(fridayPlace.top(), grid->bodyTop());
+            QVERIFY(after->height() < AgendaTimeGrid::kHourHeight / 2);
 
-            // The compact list of Friday opens with it too.
+            // The compact list of Friday opens with the same mark, not a
+            // session, and counts only Friday's own sessions.
             AgendaScreen compact(b, QSize(420, 820), false);
             QVERIFY(compact.loaded());
             compact.model->selectDate(thursday.addDays(1));
             compact.settle();
             const QList<QWidget *> rows = compact.compact()->dayList()->rowWidgets();
             QVERIFY(!rows.isEmpty());
-            QVERIFY(rows.first()->property("continued").toBool());
-            auto *card = rows.first()->findChild<QWidget *>(QStringLiteral("agenda-row-card"));
-            QCOMPARE(card->accessibleName(), start + QStringLiteral(", Fuera de hora, hasta las ") + end);
-            QCOMPARE(rows.first()->findChild<TextLine *>(QStringLiteral("agenda-row-meta"))->displayText(),
-                     QStringLiteral("Presencial · desde el jueves"));
-            QVERIFY(!visibleNamed(compact.root.get(), QStringLiteral("agenda-empty")));
+            QCOMPARE(rows.first()->objectName(), QStringLiteral("agenda-night-end"));
+            QVERIFY(!rows.first()->findChild<QWidget *>(QStringLiteral("agenda-row-card")));
+            QVERIFY(!rows.first()->findChild<QWidget *>(QStringLiteral("agenda-row-status")));
+            QCOMPARE(rows.first()->findChild<QWidget *>(QStringLiteral("agenda-night-end-card"))->accessibleName(), spoken);
+            QCOMPARE(rows.first()->findChild<TextLine *>(QStringLiteral("agenda-night-end-text"))->displayText(),
+                     QStringLiteral("Hasta las ") + end + QStringLiteral(" · Fuera de hora"));
+            const int fridayCount = int(compact.model->daySessions().size());
+            QCOMPARE(compact.model->sessionCount(), fridayCount);
+            QCOMPARE(bool(visibleNamed(compact.root.get(), QStringLiteral("agenda-empty"))), fridayCount == 0);
             QVERIFY_GEOMETRY(compact.root.get());
             QVERIFY(!testing_support::saveScreen(compact.root.get(), "agenda-compact-day-after-" + QString(QTest::currentDataTag()).replace(' ', '-')).isEmpty());
+            // Thursday counts it, once.
+            compact.model->selectDate(thursday);
+            compact.settle();
+            int named = 0;
+            for (QWidget *row : compact.compact()->dayList()->rowWidgets())
+                if (auto *card = row->findChild<QWidget *>(QStringLiteral("agenda-row-card")))
+                    named += card->accessibleName().contains(QStringLiteral("Fuera de hora")) ? 1 : 0;
+            QCOMPARE(named, 1);
+            QCOMPARE(compact.model->sessionCount(), int(compact.model->daySessions().size()));
+        } else {
+            QVERIFY(grid->nightEnds().isEmpty());
+            QCOMPARE(grid->nightBandHeight(), 0);
         }
         QVERIFY_GEOMETRY(screen.root.get());
         // The picture shows the end of the day.
@@ -329,7 +355,7 @@ private slots:
     }
 
     // The evening before the week: a Sunday session that runs past midnight
-    // takes Monday's first half hour.
+    // ends in the band above Monday's hours, not in Monday's first hour.
     void theSundayBeforeRunsIntoMonday()
     {
         AgendaBackend b;
@@ -341,10 +367,16 @@ private slots:
         AgendaTimeGrid *grid = screen.desktop()->timeGrid()->grid();
         QCOMPARE(grid->dayColumns().first()->property("date").toDate(), sunday.addDays(1));
         QCOMPARE(grid->hours().first, 8);
-        bool found = false;
-        for (QWidget *box : grid->dayColumns().first()->findChildren<QWidget *>(QStringLiteral("agenda-grid-session")))
-            found = found || (box->isVisibleTo(grid) && box->accessibleName().startsWith(QStringLiteral("23:50 – 00:40, Domingo Tarde")));
-        QVERIFY2(found, qPrintable(gridBoxes(grid, QStringLiteral("agenda-grid-session")).join(QLatin1Char('/'))));
+        const QList<QWidget *> ends = grid->nightEnds();
+        QCOMPARE(ends.size(), 1);
+        QCOMPARE(ends.first()->accessibleName(), QStringLiteral("Fin de la sesión del domingo, de 23:50 a 00:40, Domingo Tarde"));
+        QCOMPARE(ends.first()->property("date").toDate(), sunday.addDays(1));
+        QVERIFY(ends.first()->geometry().bottom() < grid->bodyTop());
+        for (QWidget *box : grid->findChildren<QWidget *>(QStringLiteral("agenda-grid-session")))
+            QVERIFY2(!box->isVisibleTo(grid) || !box->accessibleName().contains(QStringLiteral("Domingo Tarde")),
+                     qPrintable(box->accessibleName()));
+        // A tap on it opens the session, as a box would.
+        QVERIFY(static_cast<TapSurface *>(ends.first())->hasAction());
     }
 
     void bothLayoutsShareTheViewModel()

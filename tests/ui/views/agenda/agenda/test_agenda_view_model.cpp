@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QTest>
 
+#include <algorithm>
+
 using testing_support::AgendaBackend;
 using testing_support::runSync;
 using testing_support::spinUntil;
@@ -348,13 +350,13 @@ private slots:
         QTest::addColumn<int>("minute");
         QTest::addColumn<int>("firstHour");
         // Thursday 23:40 to 00:30, and Friday's first session. The night's
-        // part takes the first half hour shown; a session in that half hour
-        // gets the hour under it.
-        QTest::newRow("at the first hour") << true << 8 << 0 << 7;
-        QTest::newRow("in its half hour") << true << 8 << 15 << 7;
+        // end takes no hour of Friday (the grid marks it above the hours):
+        // the hours are Friday's own, as without it.
+        QTest::newRow("at the first hour") << true << 8 << 0 << 8;
+        QTest::newRow("in its half hour") << true << 8 << 15 << 8;
         QTest::newRow("after its half hour") << true << 8 << 30 << 8;
         QTest::newRow("mid morning") << true << 10 << 0 << 8;
-        QTest::newRow("before the usual hours") << true << 7 << 15 << 6;
+        QTest::newRow("before the usual hours") << true << 7 << 15 << 7;
         QTest::newRow("no late session") << false << 8 << 0 << 8;
     }
 
@@ -425,22 +427,27 @@ private slots:
         runSync(vm.showPreviousDesktopRange());
         QCOMPARE(vm.desktopHours(), qMakePair(firstHour, lastHour));
 
-        // Friday's grid and Friday's day list both hold its part after midnight.
+        // Friday's grid and Friday's day list both mark its end after
+        // midnight; it is counted once, on Thursday, where it starts.
         const bool pastMidnight = hour * 60 + minute + minutes > 1440;
         const QDate friday = thursday.addDays(1);
         QCOMPARE(vm.sessionsContinuingOn(friday).size(), pastMidnight ? 1 : 0);
         const int fridaySessions = int(vm.sessionsOn(friday).size());
+        const int thursdaySessions = int(vm.sessionsOn(thursday).size());
         vm.selectDate(friday);
         QCOMPARE(vm.visibleContinuing().size(), pastMidnight ? 1 : 0);
-        QCOMPARE(vm.sessionCount(), fridaySessions + (pastMidnight ? 1 : 0));
-        if (pastMidnight) {
+        QCOMPARE(vm.sessionCount(), fridaySessions);
+        if (pastMidnight)
             QCOMPARE(vm.visibleContinuing().first().clientName, QStringLiteral("Fuera de hora"));
-            for (const AgendaDay &day : vm.week())
-                if (day.date == friday)
-                    QVERIFY(day.hasSessions);
-        }
+        for (const AgendaDay &day : vm.week())
+            if (day.date == friday)
+                QCOMPARE(day.hasSessions, fridaySessions > 0);
         vm.selectDate(thursday);
         QVERIFY(vm.visibleContinuing().isEmpty());
+        QCOMPARE(vm.sessionCount(), thursdaySessions);
+        const QList<AgendaSession> thursdayList = vm.daySessions();
+        QVERIFY(std::any_of(thursdayList.cbegin(), thursdayList.cend(),
+                            [](const AgendaSession &s) { return s.clientName == QStringLiteral("Fuera de hora"); }));
     }
 
     void thePollCarriesItsSinceAndRaisesTheBanner()

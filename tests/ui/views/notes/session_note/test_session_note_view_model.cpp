@@ -227,6 +227,16 @@ private:
         return n;
     }
 
+    // Whatever the client sent before has reached the server: one more
+    // question of the test's own, asked after it and answered.
+    void answeredSinceTicks()
+    {
+        try {
+            runSync(_sesiones->getNota(kSesion));
+        } catch (...) {
+        }
+    }
+
     QString bodyOf(const QString &codigo) const
     {
         for (const ui::NoteSection &s : _model->sections())
@@ -303,8 +313,11 @@ private slots:
         QVERIFY(spinUntil([&] { return !_model->transcribingLabel().isEmpty(); }));
         QCOMPARE(_model->transcribingLabel(), QStringLiteral("Consolidando... 0/… tramos"));
         QVERIFY(_model->transcribing());
+        _server->sessions().find(kSesion)->totalTramos = 40;
         _clock->advance(3000);
         QVERIFY(spinUntil([&] { return count("GET", "/estado-transcripcion") == 2; }));
+        // Each tick asks once its last question is answered.
+        QVERIFY(spinUntil([&] { return _model->transcribingLabel() == QStringLiteral("Consolidando... 0/40 tramos"); }));
         _server->sessions().find(kSesion)->estadoTranscripcion = 4;
         putNote(4);
         _clock->advance(3000);
@@ -315,6 +328,41 @@ private slots:
         _clock->advance(9000);
         QTest::qWait(50);
         QCOMPARE(count("GET", "/estado-transcripcion"), polls);
+    }
+
+    // A server that takes its time over the transcription's state gets one
+    // question at a time: the ticks that fall while it is out send nothing,
+    // and the poll goes on once it is answered.
+    void theTranscriptionPollWaitsForItsAnswer()
+    {
+        DevSesion &s = sesion();
+        s.estadoTranscripcion = 1;
+        s.totalTramos.reset();
+        start();
+        QVERIFY(spinUntil([&] { return count("GET", "/estado-transcripcion") == 1; }));
+        QVERIFY(spinUntil([&] { return _model->transcribingLabel() == QStringLiteral("Consolidando... 0/… tramos"); }));
+        s.totalTramos = 40;
+        const QByteArray path = "/api/app/sesiones/" + kSesion.toUtf8() + "/estado-transcripcion";
+        _server->faults().delay(path, 1500);
+        _clock->advance(3000);
+        QVERIFY(spinUntil([&] { return count("GET", "/estado-transcripcion") == 2; }));
+        // Twenty seconds of ticks while its answer is out: no other question.
+        for (int tick = 0; tick < 7; ++tick) {
+            _clock->advance(3000);
+            QCoreApplication::processEvents();
+        }
+        answeredSinceTicks();
+        QCOMPARE(count("GET", "/estado-transcripcion"), 2);
+        // Answered at last: the next tick asks again, once.
+        QVERIFY(spinUntil([&] { return _model->transcribingLabel() == QStringLiteral("Consolidando... 0/40 tramos"); },
+                          10'000));
+        _clock->advance(3000);
+        QVERIFY(spinUntil([&] { return count("GET", "/estado-transcripcion") == 3; }));
+        _server->sessions().find(kSesion)->estadoTranscripcion = 4;
+        putNote(4);
+        _clock->advance(3000);
+        QVERIFY(loaded());
+        QVERIFY(!_model->transcribing());
     }
 
     void aGenerationIsFollowedLiveUntilTheNoteIsReady()

@@ -242,6 +242,60 @@ private slots:
         QTRY_VERIFY(!pill->isVisibleTo(&view));
     }
 
+    // Every row of "Tus sesiones" is a Tab stop in its place, top to
+    // bottom, after "Ver todas", in the narrow page as in the wide one; Enter
+    // on the last one moves that session, not the next.
+    void tabReachesEverySessionRow_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("compact") << QSize(420, 860);
+        QTest::newRow("desktop") << QSize(1280, 800);
+    }
+
+    void tabReachesEverySessionRow()
+    {
+        QFETCH(QSize, size);
+        PortalRig rig(size);
+        rig.signInMartin();
+        ClientHomeView view;
+        view.resize(size);
+        view.show();
+        view.host()->refresh();
+        ClientHomeViewModel *vm = view.viewModel();
+        QTRY_VERIFY(!vm->busy(ClientHomeViewModel::contentKey()) && vm->nextSession().has_value());
+        const bool compact = size.width() < 840;
+        QCOMPARE(view.host()->showsDesktop(), !compact);
+        const QList<models::ReservationDto> listed = compact ? vm->upcomingSessions() : vm->laterSessions();
+        QVERIFY2(listed.size() >= 2, "the demo patient has sessions after the next one");
+        QTRY_COMPARE(int(view.findChildren<QWidget *>(QStringLiteral("client-home-session-row")).size()), int(listed.size()));
+        QCoreApplication::processEvents();
+
+        testing_support::PersonWalk walk(&view);
+        QList<QWidget *> all = view.findChildren<QWidget *>(QStringLiteral("client-home-ver-todas"));
+        all.removeIf([](QWidget *w) { return !w->isVisible(); });
+        QCOMPARE(all.size(), 1);
+        all.first()->setFocus(Qt::TabFocusReason);
+        QStringList reached;
+        for (int i = 0; i < 40 && !walk.focusInside(QStringLiteral("client-home-chat")); ++i) {
+            QVERIFY(walk.key(Qt::Key_Tab));
+            if (walk.focusWidget() && walk.focusWidget()->objectName() == QStringLiteral("client-home-session-row"))
+                reached << walk.focusWidget()->accessibleName();
+        }
+        QStringList expected;
+        for (const models::ReservationDto &reservation : listed)
+            expected << ClientHomeViewModel::sessionRowName(reservation);
+        QCOMPARE(reached, expected);
+
+        // Back to the last row by keyboard, and Enter moves that session.
+        const auto onLast = [&] { return walk.focusWidget() && walk.focusWidget()->accessibleName() == expected.last(); };
+        for (int i = 0; i < 10 && !onLast(); ++i)
+            QVERIFY(walk.key(Qt::Key_Tab, Qt::ShiftModifier));
+        QVERIFY2(onLast(), qPrintable(walk.focusName()));
+        QVERIFY(walk.key(Qt::Key_Return));
+        QTRY_VERIFY(rig.flow->rescheduleTarget.has_value());
+        QCOMPARE(rig.flow->rescheduleTarget->id(), listed.last().id());
+    }
+
     void anUnreadChangeUpdatesThePillAndBadgeInPlace_data()
     {
         QTest::addColumn<QSize>("size");

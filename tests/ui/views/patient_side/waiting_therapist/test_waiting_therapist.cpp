@@ -13,6 +13,7 @@
 #include "ui/widgets/common/app_text_area.h"
 #include "ui/widgets/common/field_prefix.h"
 #include "ui/widgets/common/text_line.h"
+#include "ui/widgets/patient_side/client_failure_line.h"
 #include "utils/therapist_whatsapp.h"
 
 #include <QLineEdit>
@@ -157,6 +158,61 @@ private slots:
         QCOMPARE(rig.navigation->pageStack().size(), 1);
     }
 
+    // A check that fails says so above the buttons and moves none of them:
+    // a second press on "Actualizar" lands on "Actualizar" again, not on
+    // "Registrarme como Terapeuta", in a narrow window as in a wide one.
+    void aFailedCheckMovesNoButton_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("narrow") << QSize(420, 820);
+        QTest::newRow("wide") << QSize(1280, 800);
+    }
+
+    void aFailedCheckMovesNoButton()
+    {
+        QFETCH(QSize, window);
+        IntakeRig rig(testing_support::intakePinnedMicros, window);
+        WaitingTherapistView *view = openWaitingPage(rig);
+        QVERIFY(view);
+        QCoreApplication::processEvents();
+        const QStringList keys{QStringLiteral("waiting-therapist-register"), QStringLiteral("waiting-therapist-reload"),
+                               QStringLiteral("waiting-therapist-logout")};
+        const auto places = [&] {
+            QList<QRect> out;
+            for (const QString &key : keys) {
+                auto *button = view->findChild<QWidget *>(key);
+                out.append(button ? QRect(button->mapTo(rig.window.get(), QPoint(0, 0)), button->size()) : QRect());
+            }
+            return out;
+        };
+        const QList<QRect> before = places();
+        auto *reload = view->findChild<QWidget *>(QStringLiteral("waiting-therapist-reload"));
+        const QPoint pressed = reload->mapTo(rig.window.get(), reload->rect().center());
+
+        rig.server.goAway();
+        QTest::mouseClick(rig.window->childAt(pressed), Qt::LeftButton, {},
+                          rig.window->childAt(pressed)->mapFrom(rig.window.get(), pressed));
+        QVERIFY(spinUntil([&] { return !view->viewModel()->anyBusy() && view->viewModel()->errorText(); }));
+        QCoreApplication::processEvents();
+        auto *errorLine = view->findChild<ClientFailureLine *>(QStringLiteral("waiting-therapist-error"));
+        QVERIFY(errorLine && errorLine->showsFailure() && errorLine->isVisible());
+        QCOMPARE(places(), before);
+        // The failure lies whole above the first button.
+        QVERIFY2(QRect(errorLine->mapTo(rig.window.get(), QPoint(0, 0)), errorLine->size()).bottom() < before.first().top(),
+                 qPrintable(QString::number(errorLine->height())));
+        QVERIFY_GEOMETRY(rig.window.get());
+
+        // The second press, where the first one was, checks again.
+        QWidget *under = rig.window->childAt(pressed);
+        QVERIFY(under == reload || reload->isAncestorOf(under));
+        QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(rig.window.get(), pressed));
+        QVERIFY(spinUntil([&] { return !view->viewModel()->anyBusy() && view->viewModel()->errorText(); }));
+        QVERIFY(!view->viewModel()->therapistFormVisible());
+        QCOMPARE(places(), before);
+        testing_support::saveScreenshot(rig.window.get(),
+                                        QStringLiteral("waiting-therapist-failed-") + QString::fromLatin1(QTest::currentDataTag()));
+    }
+
     // "Actualizar" says what the check found, and only what it found: with
     // the server up and nobody linked, that nobody is linked yet; with the
     // server away or failing, that it could not check, why and what to do
@@ -223,9 +279,10 @@ private slots:
             QCOMPARE(int(rig.server.requestsTo(portal).size()), asked + 1);
         QCOMPARE(rig.navigation->currentRoute(), route);
         QCoreApplication::processEvents();
-        auto *errorLine = view->findChild<TextLine *>(QStringLiteral("waiting-therapist-error"));
+        auto *errorLine = view->findChild<ClientFailureLine *>(QStringLiteral("waiting-therapist-error"));
         auto *checkedLine = view->findChild<TextLine *>(QStringLiteral("waiting-therapist-checked"));
-        QCOMPARE(errorLine->isVisible(), !error.isEmpty());
+        QVERIFY(errorLine);
+        QCOMPARE(errorLine->showsFailure(), !error.isEmpty());
         QCOMPARE(checkedLine->isVisible(), !checked.isEmpty());
         if (!error.isEmpty()) {
             QCOMPARE(errorLine->text(), error);
