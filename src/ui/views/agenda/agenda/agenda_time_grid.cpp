@@ -370,7 +370,7 @@ protected:
 
 // The end of the night before's session, in the band above the hours of the
 // day it runs into: one small line, "Hasta 00:30 · Ana López", with a bar in
-// the session's colour at its start. It is not a box of the day: it takes no
+// the colour of the session's state at its start. It is not a box of the day: it takes no
 // hour and no lane, and reads (and is read) as the end of the night before.
 class NightEnd : public TapSurface
 {
@@ -385,11 +385,11 @@ public:
     void present(const AgendaSession &session, std::function<void()> action)
     {
         _text = QStringLiteral("Hasta ") + session.end + QStringLiteral(" · ") + session.clientName;
-        _bar = agendaSessionColors(session.status).fill;
-        // A session already done keeps the soft colour of a done box; its bar
-        // would be lost on the band: it takes the text's.
-        if (session.status == AgendaStatus::noteReady)
-            _bar = PaletteRole::textMuted;
+        // The bar says the session's state in the strong colour of its kind
+        // (the boxes' soft fills would be lost on the band).
+        _bar = session.status == AgendaStatus::noteReady    ? PaletteRole::textMuted
+               : session.status == AgendaStatus::reviewNote ? PaletteRole::ai
+                                                            : PaletteRole::primary;
         if (hasFocus())
             clearFocus();
         if (isHovered() || isPressed())

@@ -356,13 +356,13 @@ private slots:
         // Answered at last: the next tick asks again, once.
         QVERIFY(spinUntil([&] { return _model->transcribingLabel() == QStringLiteral("Consolidando... 0/40 tramos"); },
                           10'000));
-        _clock->advance(3000);
-        QVERIFY(spinUntil([&] { return count("GET", "/estado-transcripcion") == 3; }));
         _server->sessions().find(kSesion)->estadoTranscripcion = 4;
         putNote(4);
         _clock->advance(3000);
+        QVERIFY(spinUntil([&] { return count("GET", "/estado-transcripcion") == 3; }));
         QVERIFY(loaded());
         QVERIFY(!_model->transcribing());
+        QCOMPARE(count("GET", "/estado-transcripcion"), 3);
     }
 
     void aGenerationIsFollowedLiveUntilTheNoteIsReady()
