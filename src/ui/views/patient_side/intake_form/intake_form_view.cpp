@@ -9,6 +9,7 @@
 #include "ui/widgets/common/app_screen.h"
 #include "ui/widgets/common/app_top_bar.h"
 #include "ui/widgets/common/layout_host.h"
+#include "ui/widgets/common/model_state_layout.h"
 #include "ui/widgets/common/select_chip.h"
 #include "ui/widgets/common/step_progress.h"
 #include "ui/widgets/common/sticky_bottom_bar.h"
@@ -31,7 +32,7 @@ QString stepText(const IntakeFormViewModel *vm)
 
 // The compact page: top bar, step bar, the four fields, the modality chips,
 // the questions, and "Continuar" at the bottom.
-class IntakeFormCompact : public QWidget
+class IntakeFormCompact : public QWidget, public ModelStateLayout
 {
 public:
     explicit IntakeFormCompact(IntakeFormViewModel *vm) : _vm(vm)
@@ -122,6 +123,14 @@ public:
         layout->addWidget(screen);
         connect(vm, &IntakeFormViewModel::changed, this, [this] { refresh(); });
         refresh();
+    }
+
+    void showModelState() override
+    {
+        refresh();
+        showTexts(this, IntakeFormView::patientData(_vm));
+        for (PreguntaAdmisionInput *input : std::as_const(_inputs))
+            input->showAnswerText();
     }
 
 private:
@@ -218,6 +227,14 @@ void IntakeFormView::pointAtFirstRefusal()
 IntakeFormView::~IntakeFormView()
 {
     _viewModel->dispose();
+}
+
+QList<QPair<QString, QString>> IntakeFormView::patientData(const IntakeFormViewModel *viewModel)
+{
+    return {{QStringLiteral("intake-name"), viewModel->patientName()},
+            {QStringLiteral("intake-surname"), viewModel->patientSurname()},
+            {QStringLiteral("intake-phone"), viewModel->patientPhone().value_or(QString())},
+            {QStringLiteral("intake-email"), viewModel->patientEmail().value_or(QString())}};
 }
 
 QWidget *IntakeFormView::labelledField(const QString &label, const QString &key, const QString &value,
