@@ -332,6 +332,25 @@ QWidget *FocusKeeper::landingIn(QWidget *layout, const Place &place, QWidget *la
         }
         if (best)
             return best;
+        // A control the other layout draws with another kit's control (a
+        // compact text field where the desktop has its own): the nearest
+        // named part around it that the new layout has once, when that part
+        // holds a single control to land on.
+        for (const QString &name : namedAncestors(place.widget)) {
+            const QList<QWidget *> parts = layout->findChildren<QWidget *>(name);
+            if (parts.size() != 1)
+                continue;
+            QList<QWidget *> stops;
+            if (parts.first()->focusPolicy() & Qt::TabFocus)
+                stops << parts.first();
+            for (QWidget *inner : parts.first()->findChildren<QWidget *>())
+                if ((inner->focusPolicy() & Qt::TabFocus) && takes(inner))
+                    stops << inner;
+            if (stops.size() == 1 && takes(stops.first())
+                && takesText(stops.first()) == (place.widget && takesText(place.widget)))
+                return stops.first();
+            break;
+        }
     }
     if (takes(lastThere))
         return lastThere;

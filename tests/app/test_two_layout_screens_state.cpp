@@ -12,9 +12,11 @@
 
 #include "core/navigation_service.h"
 #include "support/every_screen.h"
+#include "support/person_walk.h"
 #include "support/running_program.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QHash>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -107,6 +109,13 @@ bool waitForLayout(QMainWindow *window, LayoutHost *host, int width)
 // Replaces the text of `editor` with `text` by keys, as a person does.
 void retype(QWidget *editor, const QString &text)
 {
+    // Opening a page can take the activation from the window; the keys and
+    // the focus follow the active window.
+    if (!editor->window()->isActiveWindow()) {
+        editor->window()->activateWindow();
+        if (!QTest::qWaitForWindowActive(editor->window(), 1000))
+            QApplication::setActiveWindow(editor->window());
+    }
     editor->setFocus(Qt::TabFocusReason);
     QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(editor, Qt::Key_Backspace);
@@ -124,8 +133,8 @@ private slots:
     {
         RunningProgram program(QSize(kWide, 800));
         QMainWindow *window = program.window();
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window));
+        // Shows and activates the window: the focus is known under the offscreen platform too.
+        testing_support::PersonWalk walk(window);
         QStringList faults;
         QStringList tried;
         int marker = 0;
@@ -165,6 +174,9 @@ private slots:
                 last = editor;
                 lastKey = key;
             }
+            // The window system's resize comes after what the typing posted
+            // (the model's notices), as it does for a person.
+            QCoreApplication::sendPostedEvents();
             if (!waitForLayout(program.window(), host, to)) {
                 faults << QStringLiteral("%1: the layout does not switch at %2 px").arg(where).arg(to);
                 return true;
@@ -178,10 +190,10 @@ private slots:
                     faults << QStringLiteral("%1: %2 shows \"%3\", \"%4\" was typed in the other layout")
                                   .arg(where, it.key(), textOf(field), it.value());
             }
-            if (last && shown.value(lastKey) && QApplication::focusWidget() != shown.value(lastKey))
+            if (last && shown.value(lastKey) && walk.focusWidget() != shown.value(lastKey))
                 faults << QStringLiteral("%1: the focus is on %2, not in %3 where it was")
                               .arg(where,
-                                   QApplication::focusWidget() ? testing_support::placeOf(QApplication::focusWidget())
+                                   walk.focusWidget() ? testing_support::placeOf(walk.focusWidget())
                                                                : QStringLiteral("nothing"),
                                    lastKey);
             return true;

@@ -184,20 +184,24 @@ IntakeFormView::IntakeFormView(bool preview, IntakeFormViewModel *viewModel, QWi
 // first question with its own message under it.
 void IntakeFormView::pointAtFirstRefusal()
 {
+    // Only the layout on screen: the other one is kept, with controls of the same names.
+    QWidget *layout = _host->currentView();
+    if (!layout)
+        return;
     QWidget *shown = nullptr;
     QWidget *toFix = nullptr;
-    for (auto *input : _host->findChildren<PreguntaAdmisionInput *>()) {
+    for (auto *input : layout->findChildren<PreguntaAdmisionInput *>()) {
         if (!input->isVisible() || !input->params().error)
             continue;
-        if (!toFix || toFix->mapTo(_host, QPoint()).y() > input->mapTo(_host, QPoint()).y())
+        if (!toFix || toFix->mapTo(layout, QPoint()).y() > input->mapTo(layout, QPoint()).y())
             toFix = input;
     }
     shown = toFix;
-    auto *formError = _host->findChild<TextLine *>(QStringLiteral("intake-form-error"));
+    auto *formError = layout->findChild<TextLine *>(QStringLiteral("intake-form-error"));
     if (!toFix && formError && formError->isVisible()) {
         shown = formError;
         const bool noName = _viewModel->patientName().trimmed().isEmpty();
-        const auto fields = _host->findChildren<QWidget *>(noName ? QStringLiteral("intake-name")
+        const auto fields = layout->findChildren<QWidget *>(noName ? QStringLiteral("intake-name")
                                                                   : QStringLiteral("intake-modality-Online"));
         for (QWidget *field : fields)
             if (field->isVisible())
