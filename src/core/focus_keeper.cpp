@@ -28,6 +28,29 @@ const QByteArray kCounterpartProperty = "focusCounterpart"_ba;
 const QByteArray kOnlyByHandProperty = "focusOnlyByHand"_ba;
 QPointer<FocusKeeper> g_keeper;
 
+// The object names of a widget's named ancestors, nearest first.
+QStringList namedAncestors(const QWidget *widget)
+{
+    QStringList names;
+    for (const QWidget *up = widget ? widget->parentWidget() : nullptr; up && !up->isWindow(); up = up->parentWidget())
+        if (!up->objectName().isEmpty())
+            names << up->objectName();
+    return names;
+}
+
+// How many named ancestors, nearest first, two controls have in common.
+int sharedNamedAncestors(const QWidget *one, const QWidget *other)
+{
+    if (!other)
+        return 0;
+    const QStringList a = namedAncestors(one);
+    const QStringList b = namedAncestors(other);
+    int shared = 0;
+    while (shared < a.size() && shared < b.size() && a[shared] == b[shared])
+        ++shared;
+    return shared;
+}
+
 // Hands the focus to an entry field once it has shown (or been enabled) and
 // its page is laid out.
 class EntryWatch final : public QObject
@@ -292,10 +315,43 @@ QWidget *FocusKeeper::landingIn(QWidget *layout, const Place &place, QWidget *la
     const auto takes = [layout](QWidget *candidate) {
         return candidate && layout->isAncestorOf(candidate) && usable(candidate) && !onlyByHand(candidate);
     };
-    if (!place.name.isEmpty())
-        for (QWidget *candidate : layout->findChildren<QWidget *>(place.name))
-            if (takes(candidate) && ((candidate->focusPolicy() & Qt::TabFocus) || isHeading(candidate)))
-                return candidate;
+    if (!place.name.isEmpty()) {
+        // Controls of the kit share one name (every text field's editor):
+        // the one whose named surroundings match the old control's furthest
+        // is its counterpart, the email field for the email field.
+        QWidget *best = nullptr;
+        int bestShared = -1;
+        for (QWidget *candidate : layout->findChildren<QWidget *>(place.name)) {
+            if (!takes(candidate) || !((candidate->focusPolicy() & Qt::TabFocus) || isHeading(candidate)))
+                continue;
+            const int shared = sharedNamedAncestors(candidate, place.widget);
+            if (shared > bestShared) {
+                best = candidate;
+                bestShared = shared;
+            }
+        }
+        if (best)
+            return best;
+        // A control the other layout draws with another kit's control (a
+        // compact text field where the desktop has its own): the nearest
+        // named part around it that the new layout has once, when that part
+        // holds a single control to land on.
+        for (const QString &name : namedAncestors(place.widget)) {
+            const QList<QWidget *> parts = layout->findChildren<QWidget *>(name);
+            if (parts.size() != 1)
+                continue;
+            QList<QWidget *> stops;
+            if (parts.first()->focusPolicy() & Qt::TabFocus)
+                stops << parts.first();
+            for (QWidget *inner : parts.first()->findChildren<QWidget *>())
+                if ((inner->focusPolicy() & Qt::TabFocus) && takes(inner))
+                    stops << inner;
+            if (stops.size() == 1 && takes(stops.first())
+                && takesText(stops.first()) == (place.widget && takesText(place.widget)))
+                return stops.first();
+            break;
+        }
+    }
     if (takes(lastThere))
         return lastThere;
     if (QWidget *entry = entryIn(layout); takes(entry) && !place.heading)

@@ -8,8 +8,12 @@
 #include "support/person_walk.h"
 #include "support/running_program.h"
 #include "time/clinic_time.h"
+#include "ui/views/patient_side/intake_form/intake_form_view.h"
 #include "ui/widgets/agenda/month_calendar.h"
 #include "ui/widgets/common/app_text_area.h"
+#include "ui/widgets/common/layout_host.h"
+#include "ui/widgets/common/select_chip.h"
+#include "ui/widgets/intake_forms/client_choice_tile.h"
 
 #include <QApplication>
 #include <QDir>
@@ -179,7 +183,144 @@ private slots:
         QVERIFY(again.server().requestsTo("/api/app/public-booking/request").isEmpty());
     }
 
+    // At 420 px the form is the compact layout, at 1280 the desktop one; both
+    // stay built. Switched twice while typing, each shows what was typed in
+    // the other: a name cleared in one is cleared in the other, an answer
+    // typed in one is in the other's box and in its count, the refusal of a
+    // missing name is in both, and what reaches the stand-in is what shows.
+    void bothLayoutsShowOneStateWhileTyping()
+    {
+        RunningProgram program(QSize(kCompactWidth, 800));
+        PersonWalk walk(program.window(), 10000);
+        QVERIFY(program.signIn(devdemo::pendingIntakePatientEmail));
+        QVERIFY2(openTheForm(walk, program), qPrintable(walk.why()));
+        auto *view = walk.find<IntakeFormView>(QStringLiteral("intake-form-view"));
+        QVERIFY(view);
+        LayoutHost *host = view->host();
+        QVERIFY(!host->showsDesktop());
+
+        QVERIFY2(tabTo(walk, QStringLiteral("intake-name")), qPrintable(walk.describe()));
+        QVERIFY(walk.type(QStringLiteral("Camila")));
+        QVERIFY2(resize(program, host, kDesktopWidth), qPrintable(walk.describe()));
+        QCOMPARE(shownText(walk, QStringLiteral("intake-name")), QStringLiteral("Camila"));
+        QVERIFY2(walk.focusInside(QStringLiteral("intake-name")), qPrintable(walk.describe()));
+
+        // Back in the compact layout: the name cleared, the first question answered.
+        QVERIFY2(resize(program, host, kCompactWidth), qPrintable(walk.describe()));
+        QVERIFY2(walk.focusInside(QStringLiteral("intake-name")), qPrintable(walk.describe()));
+        QVERIFY(walk.key(Qt::Key_A, Qt::ControlModifier));
+        QVERIFY(walk.key(Qt::Key_Backspace));
+        QCOMPARE(shownText(walk, QStringLiteral("intake-name")), QString());
+        QVERIFY2(tabTo(walk, question(1)), qPrintable(walk.describe()));
+        QVERIFY(walk.type(QStringLiteral("Me cuesta dormir")));
+
+        QVERIFY2(resize(program, host, kDesktopWidth), qPrintable(walk.describe()));
+        QCOMPARE(shownText(walk, QStringLiteral("intake-name")), QString());
+        QCOMPARE(shownText(walk, question(1)), QStringLiteral("Me cuesta dormir"));
+        QVERIFY2(walk.shows(QStringLiteral("1 de 8 preguntas")), qPrintable(walk.describe()));
+        QVERIFY2(walk.focusInside(question(1)), qPrintable(walk.describe()));
+
+        // "Continuar" without a name: refused in this layout and in the other.
+        QVERIFY2(walk.click(QStringLiteral("intake-continue")), qPrintable(walk.why()));
+        QVERIFY2(walk.waitFor([&] { return walk.shows(QStringLiteral("Indicá tu nombre.")); },
+                              QStringLiteral("the missing name")),
+                 qPrintable(walk.describe()));
+        QVERIFY2(walk.waitFor([&] { return walk.focusInside(QStringLiteral("intake-name")); },
+                              QStringLiteral("the focus on the name")),
+                 qPrintable(walk.describe()));
+        QVERIFY(walk.type(QStringLiteral("Lucía")));
+        QVERIFY2(resize(program, host, kCompactWidth), qPrintable(walk.describe()));
+        QCOMPARE(shownText(walk, QStringLiteral("intake-name")), QStringLiteral("Lucía"));
+        QCOMPARE(shownText(walk, question(1)), QStringLiteral("Me cuesta dormir"));
+        QVERIFY2(walk.shows(QStringLiteral("Indicá tu nombre.")), qPrintable(walk.describe()));
+        QVERIFY2(walk.focusInside(QStringLiteral("intake-name")), qPrintable(walk.describe()));
+
+        // The choices made in the compact layout are the desktop's.
+        for (const QString &name : {question(2), question(7)}) {
+            QWidget *choice = choiceIn(walk, name, 1);
+            QVERIFY2(choice, qPrintable(name));
+            QVERIFY2(walk.click(choice), qPrintable(walk.why()));
+        }
+        QVERIFY2(walk.click(QStringLiteral("intake-modality-Presencial")), qPrintable(walk.why()));
+        QVERIFY2(walk.click(QStringLiteral("intake-fecha")), qPrintable(walk.why()));
+        QVERIFY2(walk.waitFor(QStringLiteral("month-calendar-day-1")), qPrintable(walk.why()));
+        QVERIFY2(walk.click(QStringLiteral("month-calendar-day-1")), qPrintable(walk.why()));
+        QVERIFY2(walk.waitGone(QStringLiteral("date-picker-calendar")), qPrintable(walk.why()));
+        const QString chosenDay = walk.find(QStringLiteral("intake-fecha"))->accessibleName();
+        QVERIFY2(chosenDay.startsWith(QStringLiteral("Fecha elegida: 1 de ")), qPrintable(chosenDay));
+
+        QVERIFY2(resize(program, host, kDesktopWidth), qPrintable(walk.describe()));
+        QCOMPARE(walk.find(QStringLiteral("intake-fecha"))->accessibleName(), chosenDay);
+        QVERIFY(selected(choiceIn(walk, question(2), 1)));
+        QVERIFY(selected(choiceIn(walk, question(7), 1)));
+        QVERIFY(selected(walk.find(QStringLiteral("intake-modality-Presencial"))));
+        QVERIFY(!selected(walk.find(QStringLiteral("intake-modality-Online"))));
+        QCOMPARE(shownText(walk, QStringLiteral("intake-name")), QStringLiteral("Lucía"));
+        QVERIFY2(walk.shows(QStringLiteral("4 de 8 preguntas")), qPrintable(walk.describe()));
+
+        // What the patient sees is what the therapist gets.
+        QVERIFY2(walk.click(QStringLiteral("intake-continue")), qPrintable(walk.why()));
+        QVERIFY2(reached(walk, program, Routes::intakeScheduleView), qPrintable(walk.describe()));
+        QVERIFY2(walk.waitFor(QStringLiteral("intake-slot-option")), qPrintable(walk.why()));
+        QVERIFY2(walk.click(QStringLiteral("intake-slot-option")), qPrintable(walk.why()));
+        QVERIFY2(walk.click(QStringLiteral("intake-schedule-submit")), qPrintable(walk.why()));
+        QVERIFY2(reached(walk, program, Routes::intakeSentView), qPrintable(walk.why()));
+        const auto requests = program.server().requestsTo("/api/app/public-booking/request");
+        QCOMPARE(requests.size(), 1);
+        const std::string sent = requests.first().json->dump();
+        QVERIFY2(sent.find("Lucía") != std::string::npos, sent.c_str());
+        QVERIFY2(sent.find("Camila") == std::string::npos, sent.c_str());
+        QVERIFY2(sent.find("Me cuesta dormir") != std::string::npos, sent.c_str());
+    }
+
 private:
+    static constexpr int kCompactWidth = 420;
+    static constexpr int kDesktopWidth = 1280;
+
+    // Takes the window to `width` and waits for the layout of that width.
+    static bool resize(RunningProgram &program, LayoutHost *host, int width)
+    {
+        program.window()->resize(width, 800);
+        const bool desktop = width >= 840;
+        return QTest::qWaitFor(
+            [&] {
+                return program.window()->width() == width && host->showsDesktop() == desktop
+                       && host->currentView()->isVisible();
+            },
+            5000);
+    }
+
+    // The text of the visible field named `name` (or of the field inside it).
+    static QString shownText(PersonWalk &walk, const QString &name)
+    {
+        QWidget *found = walk.find(name);
+        if (auto *field = qobject_cast<AppTextArea *>(found))
+            return field->text();
+        return textOf(walk, name);
+    }
+
+    // The `index`th choice (from 0) of the visible question named `name`.
+    static QWidget *choiceIn(PersonWalk &walk, const QString &name, int index)
+    {
+        QWidget *input = walk.find(name);
+        if (!input)
+            return nullptr;
+        QList<QWidget *> choices;
+        for (QWidget *child : input->findChildren<QWidget *>())
+            if (child->objectName().startsWith(QStringLiteral("choice-")))
+                choices << child;
+        return index < choices.size() ? choices[index] : nullptr;
+    }
+
+    static bool selected(QWidget *choice)
+    {
+        if (auto *chip = qobject_cast<SelectChip *>(choice))
+            return chip->params().selected;
+        if (auto *tile = qobject_cast<ClientChoiceTile *>(choice))
+            return tile->params().selected;
+        return false;
+    }
+
     static QStringList keptFiles(testing_support::ThisComputer &computer)
     {
         QStringList out;

@@ -36,23 +36,6 @@ const QStringList kPictured{QStringLiteral("/today-view"), QStringLiteral("/agen
                             QStringLiteral("/patient-detail-view"), QStringLiteral("/session-note-view"),
                             QStringLiteral("/disponibilidad-view")};
 
-// The hosts of the page's own two layouts (a layout may hold further hosts of
-// its own parts; those follow their own).
-QList<LayoutHost *> hostsOf(QWidget *page)
-{
-    if (auto *self = qobject_cast<LayoutHost *>(page))
-        return {self};
-    QList<LayoutHost *> hosts;
-    for (LayoutHost *host : page->findChildren<LayoutHost *>()) {
-        bool nested = false;
-        for (QWidget *up = host->parentWidget(); up && up != page; up = up->parentWidget())
-            nested = nested || qobject_cast<LayoutHost *>(up);
-        if (!nested)
-            hosts << host;
-    }
-    return hosts;
-}
-
 // What is wrong with the page in a window `width` wide; empty when nothing.
 QStringList faultsAt(QMainWindow *window, QWidget *page, int width)
 {
@@ -64,7 +47,7 @@ QStringList faultsAt(QMainWindow *window, QWidget *page, int width)
     const int pageRight = page->mapTo(window, QPoint(page->width(), 0)).x();
     if (pageRight > width)
         faults << QStringLiteral("the page ends at %1 px, past the window's edge").arg(pageRight);
-    for (LayoutHost *host : hostsOf(page)) {
+    for (LayoutHost *host : testing_support::pageLayoutHosts(page)) {
         if (host->showsDesktop() != desktop) {
             faults << QStringLiteral("shows the %1 layout").arg(desktop ? QStringLiteral("compact") : QStringLiteral("desktop"));
             continue;
@@ -115,7 +98,7 @@ private slots:
                 return true;
             }
             QWidget *page = program.navigation().currentPage();
-            if (hostsOf(page).isEmpty())
+            if (testing_support::pageLayoutHosts(page).isEmpty())
                 return false;
             program.waitForQuiet();
             const int other = first == kWide ? kNarrow : kWide;

@@ -8,6 +8,7 @@
 #include "models/shared/reservation_dto.h"
 #include "routing/route_arguments.h"
 #include "support/running_program.h"
+#include "ui/widgets/common/layout_host.h"
 
 #include <QWidget>
 
@@ -113,6 +114,21 @@ QList<ScreenToOpen> screensToOpen(RunningProgram &program, ScreenRecords records
         screens.append({route.path, arguments});
     }
     return screens;
+}
+
+QList<LayoutHost *> pageLayoutHosts(QWidget *page)
+{
+    if (auto *self = qobject_cast<LayoutHost *>(page))
+        return {self};
+    QList<LayoutHost *> hosts;
+    for (LayoutHost *host : page->findChildren<LayoutHost *>()) {
+        bool nested = false;
+        for (QWidget *up = host->parentWidget(); up && up != page; up = up->parentWidget())
+            nested = nested || qobject_cast<LayoutHost *>(up);
+        if (!nested)
+            hosts << host;
+    }
+    return hosts;
 }
 
 QString placeOf(const QWidget *widget)

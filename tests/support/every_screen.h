@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariant>
 
+class LayoutHost;
 class QWidget;
 
 namespace testing_support {
@@ -33,6 +34,11 @@ enum class ScreenRecords {
 // are left out (they route the signed-in therapist away), as is the recording
 // screen (it starts the microphone): they are reached through their flows.
 QList<ScreenToOpen> screensToOpen(RunningProgram &program, ScreenRecords records = ScreenRecords::defaults);
+
+// The hosts of a page's own two layouts: the page itself when it is one, else
+// the outermost hosts inside it (a layout may hold further hosts of its own
+// parts; those follow their own).
+QList<LayoutHost *> pageLayoutHosts(QWidget *page);
 
 // Where a control sits, as a fault about it names it: the object names of it
 // and its nearest named ancestors in its window, at most three, outermost

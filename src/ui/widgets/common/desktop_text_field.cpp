@@ -17,6 +17,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextBlock>
+#include <QScopedValueRollback>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -193,10 +195,25 @@ bool DesktopTextField::hasEditorFocus() const
     return field && field->hasFocus();
 }
 
+void DesktopTextField::setText(const QString &value)
+{
+    if (value == text())
+        return;
+    const QScopedValueRollback<bool> setting(_settingText, true);
+    if (_line) {
+        _line->setText(value);
+        return;
+    }
+    _text->setPlainText(value);
+    QTextCursor cursor = _text->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    _text->setTextCursor(cursor);
+}
+
 void DesktopTextField::edited(const QString &text)
 {
-    // A read-only field reports nothing.
-    if (_params.readOnly || !_params.onChanged)
+    // A read-only field reports nothing, nor a value shown by `setText`.
+    if (_params.readOnly || !_params.onChanged || _settingText)
         return;
     _params.onChanged(text);
 }

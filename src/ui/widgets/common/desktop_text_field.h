@@ -13,9 +13,10 @@
 class QLineEdit;
 class QTextEdit;
 
-// The text field of the desktop editors. It reads its initial value once, when
-// it is created (an editor that shows another item makes a new field), and
-// reports every change of the whole text. Several lines grow from `minLines`
+// The text field of the desktop editors. It reads its initial value when it
+// is created (an editor that shows another item makes a new field), and
+// reports every change of the whole text; `setText` shows a value changed
+// elsewhere (the other layout of its page) without reporting it. Several lines grow from `minLines`
 // to `maxLines` and then scroll.
 class APP_EXPORT DesktopTextField : public QWidget
 {
@@ -40,6 +41,8 @@ public:
     explicit DesktopTextField(Params params, QWidget *parent = nullptr);
 
     QString text() const;
+    // Nothing changes (the caret included) when the field already shows it.
+    void setText(const QString &text);
     bool isMultiLine() const { return _params.maxLines != 1; }
     bool isReadOnly() const { return _params.readOnly; }
     InputKind inputKind() const;
@@ -82,5 +85,6 @@ private:
     QLineEdit *_line = nullptr;
     QTextEdit *_text = nullptr;
     bool _applying = false;
+    bool _settingText = false;
     QString _label;
 };

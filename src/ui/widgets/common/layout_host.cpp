@@ -3,6 +3,7 @@
 #include "core/focus_keeper.h"
 
 #include "ui/theme/window_size_context.h"
+#include "ui/widgets/common/model_state_layout.h"
 #include "ui/widgets/shell/desktop_shell_scope.h"
 
 #include <QCoreApplication>
@@ -109,6 +110,11 @@ void LayoutHost::refresh()
     if (hidden)
         hidden->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     view->setSizePolicy(desktop ? _desktopPolicy : _compactPolicy);
+    // A layout kept from an earlier showing still holds what was shown then;
+    // what happened in the other one since is in the model. It takes the
+    // model's state before it shows, so no stale field is seen or sent.
+    if (auto *follower = dynamic_cast<ModelStateLayout *>(view.data()))
+        follower->showModelState();
     // The focus in the layout that goes moves to its counterpart in the new one.
     core::FocusKeeper::showInstead(_stack, view);
     if (changed)

@@ -13,8 +13,9 @@ class QStackedLayout;
 // and the desktop layout. Screens on the therapist's shell routes show the
 // desktop layout exactly when the shell shows its sidebar; the others from a
 // media width of 840. Each layout is built the first time it is needed and
-// kept afterwards, so typed text, scroll positions and open cards survive
-// every switch.
+// kept afterwards, so scroll positions and open cards survive every switch.
+// A layout that is a ModelStateLayout takes the view model's state each time
+// it is shown: what was typed or chosen in the other layout meanwhile.
 class APP_EXPORT LayoutHost : public QWidget
 {
     Q_OBJECT

@@ -215,6 +215,12 @@ void PreguntaAdmisionInput::setParams(Params params)
     refreshInput();
 }
 
+void PreguntaAdmisionInput::showAnswerText()
+{
+    if (auto *field = qobject_cast<AppTextArea *>(_input))
+        field->setText(_params.respuesta ? _params.respuesta->texto().value_or(QString()) : QString());
+}
+
 void PreguntaAdmisionInput::send(std::optional<QString> texto, QStringList valores)
 {
     if (!_params.onChanged)

@@ -36,6 +36,10 @@ public:
 
     // The caller's rebuild with the new answer (and error).
     void setParams(Params params);
+    // Puts the answer of the last `setParams` into the text field as well,
+    // for an input that was hidden while the answer changed elsewhere (the
+    // other layout of its page); a field already showing it is left as is.
+    void showAnswerText();
     const Params &params() const { return _params; }
 
     // The key answers of this question carry: its id, else its text.

@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScopedValueRollback>
 
 namespace {
 
@@ -44,8 +45,8 @@ DeskSearchField::DeskSearchField(const QString &hint, std::function<void(const Q
     _edit->setAccessibleName(hint);
     _edit->installEventFilter(this);
     row->addWidget(_edit, 1);
-    connect(_edit, &QLineEdit::textChanged, this, [onChange](const QString &text) {
-        if (onChange)
+    connect(_edit, &QLineEdit::textChanged, this, [this, onChange](const QString &text) {
+        if (onChange && !_settingText)
             onChange(text);
     });
     setFocusProxy(_edit);
@@ -54,6 +55,14 @@ DeskSearchField::DeskSearchField(const QString &hint, std::function<void(const Q
 QString DeskSearchField::text() const
 {
     return _edit->text();
+}
+
+void DeskSearchField::setText(const QString &text)
+{
+    if (text == _edit->text())
+        return;
+    const QScopedValueRollback<bool> setting(_settingText, true);
+    _edit->setText(text);
 }
 
 QSize DeskSearchField::sizeHint() const

@@ -18,6 +18,7 @@
 #include "ui/widgets/common/desktop_text_field.h"
 #include "ui/widgets/common/icon_glyph.h"
 #include "ui/widgets/common/layout_host.h"
+#include "ui/widgets/common/model_state_layout.h"
 #include "ui/widgets/common/reload_key.h"
 #include "ui/widgets/common/segmented_tabs.h"
 #include "ui/widgets/common/sticky_bottom_bar.h"
@@ -150,7 +151,7 @@ DesktopTextField *reasonField(BloqueosViewModel *vm)
     return field;
 }
 
-class BloqueosCompact : public QWidget
+class BloqueosCompact : public QWidget, public ModelStateLayout
 {
 public:
     explicit BloqueosCompact(BloqueosViewModel *vm) : _vm(vm)
@@ -175,6 +176,8 @@ public:
         refresh();
     }
 
+    void showModelState() override { _reason->setText(_vm->reason()); }
+
 private:
     void refresh()
     {
@@ -193,7 +196,7 @@ private:
     DesktopTextField *_reason;
 };
 
-class BloqueosDesktop : public QWidget
+class BloqueosDesktop : public QWidget, public ModelStateLayout
 {
 public:
     explicit BloqueosDesktop(BloqueosViewModel *vm) : _vm(vm)
@@ -223,6 +226,8 @@ public:
         QObject::connect(vm, &BloqueosViewModel::changed, this, [this] { refresh(); });
         refresh();
     }
+
+    void showModelState() override { _reason->setText(_vm->reason()); }
 
 private:
     void refresh()

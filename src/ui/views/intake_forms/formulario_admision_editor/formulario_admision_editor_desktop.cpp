@@ -411,4 +411,13 @@ void FormularioAdmisionEditorDesktopPage::sync()
     replaceIn(_headerLayout, _header, next);
 }
 
+void FormularioAdmisionEditorDesktopPage::showModelState()
+{
+    const QString cargas = QString::number(_editor->fieldsLoad());
+    showTexts(this, {{QStringLiteral("f-titulo-") + cargas, _vm->titulo()},
+                     {QStringLiteral("f-desc-") + cargas, _vm->descripcion()}});
+    for (PreguntaEditorBody *body : findChildren<PreguntaEditorBody *>())
+        body->showTexts();
+}
+
 #include "moc_formulario_admision_editor_desktop.cpp"

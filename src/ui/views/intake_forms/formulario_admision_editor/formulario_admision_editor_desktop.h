@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app_export.h"
+#include "ui/widgets/common/model_state_layout.h"
 
 #include <QHash>
 #include <QPointer>
@@ -34,6 +35,9 @@ public:
     // Updates every part from the view model (done on each notification).
     void sync();
 
+    // The load of the form the title and description fields were made for.
+    int fieldsLoad() const { return _fieldsCargas; }
+
 private:
     QWidget *buildItem(int index, QWidget *existing);
     void rebuildFields();
@@ -63,13 +67,15 @@ private:
 
 // The editor as a page of its own inside the desktop shell: header with
 // breadcrumbs, the editor card below, at most 900 wide.
-class APP_EXPORT FormularioAdmisionEditorDesktopPage : public QWidget
+class APP_EXPORT FormularioAdmisionEditorDesktopPage : public QWidget, public ModelStateLayout
 {
     Q_OBJECT
 
 public:
     explicit FormularioAdmisionEditorDesktopPage(FormularioAdmisionEditorViewModel *viewModel,
                                                  QWidget *parent = nullptr);
+
+    void showModelState() override;
     FormularioAdmisionEditorDesktop *editor() const { return _editor; }
 
 private:

@@ -361,4 +361,13 @@ void FormularioAdmisionEditorCompact::sync()
     _cards = kept;
 }
 
+void FormularioAdmisionEditorCompact::showModelState()
+{
+    const QString cargas = QString::number(_datosCargas);
+    showTexts(this, {{QStringLiteral("titulo-") + cargas, _vm->titulo()},
+                     {QStringLiteral("desc-") + cargas, _vm->descripcion()}});
+    for (PreguntaEditorBody *body : findChildren<PreguntaEditorBody *>())
+        body->showTexts();
+}
+
 #include "moc_formulario_admision_editor_view.cpp"

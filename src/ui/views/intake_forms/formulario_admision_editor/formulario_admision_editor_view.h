@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app_export.h"
+#include "ui/widgets/common/model_state_layout.h"
 
 #include <QHash>
 #include <QPointer>
@@ -48,12 +49,14 @@ private:
 };
 
 // The compact page of the editor.
-class APP_EXPORT FormularioAdmisionEditorCompact : public QWidget
+class APP_EXPORT FormularioAdmisionEditorCompact : public QWidget, public ModelStateLayout
 {
     Q_OBJECT
 
 public:
     explicit FormularioAdmisionEditorCompact(FormularioAdmisionEditorViewModel *viewModel, QWidget *parent = nullptr);
+
+    void showModelState() override;
 
 private:
     void sync();

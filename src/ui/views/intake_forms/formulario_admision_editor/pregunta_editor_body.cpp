@@ -12,6 +12,7 @@
 #include "ui/widgets/common/desktop_field_grid.h"
 #include "ui/widgets/common/desktop_icon_button.h"
 #include "ui/widgets/common/desktop_text_field.h"
+#include "ui/widgets/common/model_state_layout.h"
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/common/wrap_row.h"
 
@@ -319,6 +320,25 @@ QWidget *PreguntaEditorBody::buildOpciones(const PreguntaDraft &p)
         column->addWidget(button, 0, Qt::AlignLeft);
     }
     return box;
+}
+
+void PreguntaEditorBody::showTexts()
+{
+    const int i = index();
+    if (i < 0)
+        return;
+    const PreguntaDraft &p = _vm->preguntas()[i];
+    const QString k = QString::number(_clave);
+    const auto bound = [](const std::optional<int> &value) { return value ? QString::number(*value) : QString(); };
+    QList<QPair<QString, QString>> values{{QStringLiteral("q-") + k, p.pregunta},
+                                          {QStringLiteral("qd-") + k, p.descripcion},
+                                          {QStringLiteral("min-") + k, bound(p.minimo)},
+                                          {QStringLiteral("max-") + k, bound(p.maximo)},
+                                          {QStringLiteral("emin-") + k, p.etiquetaMinimo},
+                                          {QStringLiteral("emax-") + k, p.etiquetaMaximo}};
+    for (const auto &opcion : p.opciones)
+        values.append({QStringLiteral("op-text-") + QString::number(opcion.clave), opcion.texto});
+    ModelStateLayout::showTexts(this, values);
 }
 
 QWidget *PreguntaEditorBody::buildRango(const PreguntaDraft &p)

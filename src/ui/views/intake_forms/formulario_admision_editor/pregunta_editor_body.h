@@ -46,6 +46,9 @@ public:
     int clave() const { return _clave; }
     // Brings switches, buttons and the part of the type up to date.
     void sync();
+    // The question's texts from the model in its fields, for the layout
+    // about to show again (typed meanwhile in the other one).
+    void showTexts();
 
 private:
     int index() const;

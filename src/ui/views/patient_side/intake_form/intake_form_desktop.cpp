@@ -311,6 +311,14 @@ IntakeFormDesktop::IntakeFormDesktop(IntakeFormViewModel *viewModel, QWidget *pa
     refresh();
 }
 
+void IntakeFormDesktop::showModelState()
+{
+    refresh();
+    showTexts(this, IntakeFormView::patientData(_vm));
+    for (PreguntaAdmisionInput *input : std::as_const(_inputs))
+        input->showAnswerText();
+}
+
 void IntakeFormDesktop::rebuildRail()
 {
     while (QLayoutItem *item = _railColumn->takeAt(0)) {

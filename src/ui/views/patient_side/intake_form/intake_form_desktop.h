@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app_export.h"
+#include "ui/widgets/common/model_state_layout.h"
 
 #include <QList>
 #include <QWidget>
@@ -15,7 +16,7 @@ class TextLine;
 // The desktop layout of the intake form: the step rail beside the form card
 // from 872 wide (above it when narrower), the card holding the patient's
 // data, the questions, the modality and "Atrás" / "Continuar".
-class APP_EXPORT IntakeFormDesktop : public QWidget
+class APP_EXPORT IntakeFormDesktop : public QWidget, public ModelStateLayout
 {
     Q_OBJECT
 
@@ -26,6 +27,8 @@ public:
     static int railWidthFor(int width);
 
     explicit IntakeFormDesktop(IntakeFormViewModel *viewModel, QWidget *parent = nullptr);
+
+    void showModelState() override;
 
 private:
     void refresh();

@@ -9,6 +9,7 @@
 #include "ui/widgets/common/app_screen.h"
 #include "ui/widgets/common/app_top_bar.h"
 #include "ui/widgets/common/layout_host.h"
+#include "ui/widgets/common/model_state_layout.h"
 #include "ui/widgets/common/select_chip.h"
 #include "ui/widgets/common/step_progress.h"
 #include "ui/widgets/common/sticky_bottom_bar.h"
@@ -32,7 +33,7 @@ QString stepText(const IntakeFormViewModel *vm)
 
 // The compact page: top bar, step bar, the four fields, the modality chips,
 // the questions, and "Continuar" at the bottom.
-class IntakeFormCompact : public QWidget
+class IntakeFormCompact : public QWidget, public ModelStateLayout
 {
 public:
     explicit IntakeFormCompact(IntakeFormViewModel *vm) : _vm(vm)
@@ -125,6 +126,14 @@ public:
         refresh();
     }
 
+    void showModelState() override
+    {
+        refresh();
+        showTexts(this, IntakeFormView::patientData(_vm));
+        for (PreguntaAdmisionInput *input : std::as_const(_inputs))
+            input->showAnswerText();
+    }
+
 private:
     void refresh()
     {
@@ -175,20 +184,24 @@ IntakeFormView::IntakeFormView(bool preview, IntakeFormViewModel *viewModel, QWi
 // first question with its own message under it.
 void IntakeFormView::pointAtFirstRefusal()
 {
+    // Only the layout on screen: the other one is kept, with controls of the same names.
+    QWidget *layout = _host->currentView();
+    if (!layout)
+        return;
     QWidget *shown = nullptr;
     QWidget *toFix = nullptr;
-    for (auto *input : _host->findChildren<PreguntaAdmisionInput *>()) {
+    for (auto *input : layout->findChildren<PreguntaAdmisionInput *>()) {
         if (!input->isVisible() || !input->params().error)
             continue;
-        if (!toFix || toFix->mapTo(_host, QPoint()).y() > input->mapTo(_host, QPoint()).y())
+        if (!toFix || toFix->mapTo(layout, QPoint()).y() > input->mapTo(layout, QPoint()).y())
             toFix = input;
     }
     shown = toFix;
-    auto *formError = _host->findChild<TextLine *>(QStringLiteral("intake-form-error"));
+    auto *formError = layout->findChild<TextLine *>(QStringLiteral("intake-form-error"));
     if (!toFix && formError && formError->isVisible()) {
         shown = formError;
         const bool noName = _viewModel->patientName().trimmed().isEmpty();
-        const auto fields = _host->findChildren<QWidget *>(noName ? QStringLiteral("intake-name")
+        const auto fields = layout->findChildren<QWidget *>(noName ? QStringLiteral("intake-name")
                                                                   : QStringLiteral("intake-modality-Online"));
         for (QWidget *field : fields)
             if (field->isVisible())
@@ -218,6 +231,14 @@ void IntakeFormView::pointAtFirstRefusal()
 IntakeFormView::~IntakeFormView()
 {
     _viewModel->dispose();
+}
+
+QList<QPair<QString, QString>> IntakeFormView::patientData(const IntakeFormViewModel *viewModel)
+{
+    return {{QStringLiteral("intake-name"), viewModel->patientName()},
+            {QStringLiteral("intake-surname"), viewModel->patientSurname()},
+            {QStringLiteral("intake-phone"), viewModel->patientPhone().value_or(QString())},
+            {QStringLiteral("intake-email"), viewModel->patientEmail().value_or(QString())}};
 }
 
 QWidget *IntakeFormView::labelledField(const QString &label, const QString &key, const QString &value,

@@ -3,6 +3,8 @@
 #include "app_export.h"
 #include "ui/widgets/common/app_text_area.h"
 
+#include <QList>
+#include <QPair>
 #include <QWidget>
 
 #include <functional>
@@ -30,6 +32,8 @@ public:
     static QWidget *labelledField(const QString &label, const QString &key, const QString &value,
                                   std::function<void(const QString &)> onChanged,
                                   AppTextArea::KeyboardType keyboard = AppTextArea::KeyboardType::text);
+    // The model's patient data by the names of the four fields.
+    static QList<QPair<QString, QString>> patientData(const IntakeFormViewModel *viewModel);
 
 private:
     void pointAtFirstRefusal();

@@ -592,6 +592,7 @@ PatientsDesktop::PatientsDesktop(PatientsViewModel *viewModel, QWidget *parent)
     auto *search = new DeskSearchField(QStringLiteral("Buscar paciente"),
                                        [this](const QString &text) { _viewModel->setFilter(text); }, 280);
     search->setObjectName(QStringLiteral("patients-search"));
+    _search = search;
     AppButton::Params create;
     create.label = QStringLiteral("Nuevo paciente");
     create.icon = LucideIcons::plus;
@@ -654,6 +655,8 @@ void PatientsDesktop::refresh()
     const bool firstLoad = vm.isFirstLoad();
     // A list that did not load has no count to tell.
     const bool unknown = firstLoad || vm.pageLoadFailed();
+    // What was searched in the compact layout, when this one shows again.
+    _search->setText(vm.filterText());
     if (_eyebrow) {
         _eyebrow->setVisible(!unknown);
         _eyebrow->setText(vm.total() == 1 ? QStringLiteral("1 paciente")

@@ -48,6 +48,7 @@ private:
     DesktopPage *_page;
     TextLine *_eyebrow = nullptr;
     WrapRow *_pills;
+    DeskSearchField *_search;
     QList<DeskPill *> _pillWidgets;
     QWidget *_table;
     DeskNote *_note;

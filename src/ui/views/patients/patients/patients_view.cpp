@@ -73,6 +73,7 @@ QWidget *PatientsView::buildCompact()
     auto *search = new DeskSearchField(QStringLiteral("Buscar por nombre o apellido"),
                                        [this](const QString &text) { _viewModel->setFilter(text); }, 320);
     search->setObjectName(QStringLiteral("patients-search"));
+    _search = search;
 
     auto *content = new QWidget;
     auto *contentColumn = new QVBoxLayout(content);
@@ -131,6 +132,8 @@ void PatientsView::refreshCompact()
     const bool loading = vm.isFirstLoad();
     const bool failed = !loading && vm.hasError();
     const bool empty = !loading && !failed && vm.pacientes().isEmpty();
+    // What was searched in the desktop layout, when this one shows again.
+    _search->setText(vm.filterText());
     _skeleton->setVisible(loading);
     _skeleton->setLoading(loading);
     _message->setVisible(empty);

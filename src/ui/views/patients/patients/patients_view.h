@@ -44,6 +44,7 @@ private:
     LayoutHost *_host;
     QPointer<AppScreen> _screen;
     AppSkeleton *_skeleton = nullptr;
+    DeskSearchField *_search = nullptr;
     TextLine *_message = nullptr;
     QWidget *_list = nullptr;
     QVBoxLayout *_listLayout = nullptr;

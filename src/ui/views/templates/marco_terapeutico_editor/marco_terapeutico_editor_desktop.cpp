@@ -270,4 +270,10 @@ void MarcoTerapeuticoEditorDesktopPage::sync()
     });
 }
 
+void MarcoTerapeuticoEditorDesktopPage::showModelState()
+{
+    showTexts(this, {{QStringLiteral("marco-editor-nombre"), _vm->nombre()},
+                     {QStringLiteral("marco-editor-instrucciones"), _vm->instrucciones()}});
+}
+
 #include "moc_marco_terapeutico_editor_desktop.cpp"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app_export.h"
+#include "ui/widgets/common/model_state_layout.h"
 
 #include <QString>
 #include <QWidget>
@@ -39,12 +40,14 @@ private:
 
 // The editor as a page of its own inside the desktop shell: at most 900 wide,
 // with the breadcrumbs "Marcos terapéuticos" and the framework's title.
-class APP_EXPORT MarcoTerapeuticoEditorDesktopPage : public QWidget
+class APP_EXPORT MarcoTerapeuticoEditorDesktopPage : public QWidget, public ModelStateLayout
 {
     Q_OBJECT
 
 public:
     explicit MarcoTerapeuticoEditorDesktopPage(MarcoTerapeuticoEditorViewModel *viewModel, QWidget *parent = nullptr);
+
+    void showModelState() override;
 
 private:
     void sync();

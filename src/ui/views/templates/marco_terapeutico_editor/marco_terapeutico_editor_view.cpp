@@ -264,4 +264,10 @@ void MarcoTerapeuticoEditorCompact::sync()
                      });
 }
 
+void MarcoTerapeuticoEditorCompact::showModelState()
+{
+    showTexts(this, {{QStringLiteral("marco-editor-nombre"), _vm->nombre()},
+                     {QStringLiteral("marco-editor-instrucciones"), _vm->instrucciones()}});
+}
+
 #include "moc_marco_terapeutico_editor_view.cpp"

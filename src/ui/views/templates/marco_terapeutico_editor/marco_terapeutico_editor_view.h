@@ -2,6 +2,7 @@
 
 #include "app_export.h"
 #include "ui/views/templates/marco_terapeutico_editor/marco_terapeutico_editor_viewmodel.h"
+#include "ui/widgets/common/model_state_layout.h"
 
 #include <QWidget>
 
@@ -31,12 +32,14 @@ private:
 
 // The compact framework screen: name and instructions with the counter, the
 // default switch, the sample card and the save action at the bottom.
-class APP_EXPORT MarcoTerapeuticoEditorCompact : public QWidget
+class APP_EXPORT MarcoTerapeuticoEditorCompact : public QWidget, public ModelStateLayout
 {
     Q_OBJECT
 
 public:
     explicit MarcoTerapeuticoEditorCompact(MarcoTerapeuticoEditorViewModel *viewModel, QWidget *parent = nullptr);
+
+    void showModelState() override;
 
 private:
     void sync();

@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "ui/theme/app_desktop_text.h"
 #include "ui/theme/lucide_icons.h"
+#include "ui/views/templates/plantilla_nota_editor/plantilla_nota_editor_view.h"
 #include "ui/views/templates/plantilla_nota_editor/plantilla_nota_editor_viewmodel.h"
 #include "ui/views/templates/plantilla_nota_editor/plantilla_nota_vista_previa.h"
 #include "ui/widgets/common/app_button.h"
@@ -379,8 +380,10 @@ QWidget *PlantillaNotaEditorDesktop::seccionItem(int index, QWidget *existing)
     }
     auto *nombreField = new DesktopTextField(nombre);
     nombreField->setObjectName(QStringLiteral("plantilla-seccion-nombre"));
+    nombreField->setProperty(PlantillaNotaEditorCompact::kSeccionId, id);
     auto *descripcionField = new DesktopTextField(descripcion);
     descripcionField->setObjectName(QStringLiteral("plantilla-seccion-descripcion"));
+    descripcionField->setProperty(PlantillaNotaEditorCompact::kSeccionId, id);
     column->addWidget(new DesktopField(QStringLiteral("Nombre de la sección"), nombreField));
     column->addWidget(new DesktopField(QStringLiteral("Qué debe escribir Halvora aquí"), descripcionField));
 
@@ -493,6 +496,13 @@ void PlantillaNotaEditorDesktopPage::rebuildHeader()
     params.title = title;
     params.breadcrumbs = {{QStringLiteral("Plantillas de nota"), [this] { _vm->goBack(); }}, {_vm->titulo(), {}}};
     fill(_headerSlot, new DesktopPageHeader(params));
+}
+
+void PlantillaNotaEditorDesktopPage::showModelState()
+{
+    showTexts(this, {{QStringLiteral("plantilla-editor-nombre"), _vm->nombre()},
+                     {QStringLiteral("plantilla-editor-cuando"), _vm->cuandoUsarla()}});
+    PlantillaNotaEditorCompact::showSeccionTexts(this, *_vm);
 }
 
 #include "moc_plantilla_nota_editor_desktop.cpp"

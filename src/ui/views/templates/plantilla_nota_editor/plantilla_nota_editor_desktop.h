@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app_export.h"
+#include "ui/widgets/common/model_state_layout.h"
 
 #include <QList>
 #include <QPointer>
@@ -64,12 +65,14 @@ private:
 
 // The editor as a page of its own inside the desktop shell: at most 900 wide,
 // with the breadcrumbs "Plantillas de nota" and the template's title.
-class APP_EXPORT PlantillaNotaEditorDesktopPage : public QWidget
+class APP_EXPORT PlantillaNotaEditorDesktopPage : public QWidget, public ModelStateLayout
 {
     Q_OBJECT
 
 public:
     explicit PlantillaNotaEditorDesktopPage(PlantillaNotaEditorViewModel *viewModel, QWidget *parent = nullptr);
+
+    void showModelState() override;
 
 private:
     void rebuildHeader();

@@ -12,6 +12,7 @@
 #include "ui/widgets/common/app_text_area.h"
 #include "ui/widgets/common/app_top_bar.h"
 #include "ui/widgets/common/circle_icon_button.h"
+#include "ui/widgets/common/desktop_text_field.h"
 #include "ui/widgets/common/layout_host.h"
 #include "ui/widgets/common/section_header.h"
 #include "ui/widgets/common/sticky_bottom_bar.h"
@@ -19,6 +20,7 @@
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/templates/widget_slot.h"
 
+#include <QHash>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -377,6 +379,7 @@ QWidget *PlantillaNotaEditorCompact::seccionCard(int index)
             nombre.onChanged = [this, indexOf](const QString &text) { _vm->setSeccionNombre(indexOf(), text); };
         auto *nombreArea = new AppTextArea(nombre);
         nombreArea->setObjectName(QStringLiteral("plantilla-seccion-nombre"));
+        nombreArea->setProperty(PlantillaNotaEditorCompact::kSeccionId, id);
         nombreArea->editor()->setEnabled(editable);
         AppTextArea::Params descripcion;
         descripcion.label = QStringLiteral("Qué incluir en esta sección");
@@ -389,6 +392,7 @@ QWidget *PlantillaNotaEditorCompact::seccionCard(int index)
             };
         auto *descripcionArea = new AppTextArea(descripcion);
         descripcionArea->setObjectName(QStringLiteral("plantilla-seccion-descripcion"));
+        descripcionArea->setProperty(PlantillaNotaEditorCompact::kSeccionId, id);
         descripcionArea->editor()->setEnabled(editable);
         fieldColumn->addWidget(nombreArea);
         fieldColumn->addWidget(descripcionArea);
@@ -435,6 +439,32 @@ QWidget *PlantillaNotaEditorCompact::seccionCard(int index)
     card = newCard;
     _cardKeys[id] = key;
     return newCard;
+}
+
+void PlantillaNotaEditorCompact::showModelState()
+{
+    showTexts(this, {{QStringLiteral("plantilla-editor-nombre"), _vm->nombre()},
+                     {QStringLiteral("plantilla-editor-cuando"), _vm->cuandoUsarla()}});
+    showSeccionTexts(this, *_vm);
+}
+
+void PlantillaNotaEditorCompact::showSeccionTexts(QWidget *layout, const PlantillaNotaEditorViewModel &vm)
+{
+    QHash<int, const SeccionDraft *> byId;
+    for (const SeccionDraft &seccion : vm.secciones())
+        byId.insert(seccion.id, &seccion);
+    for (AppTextArea *field : layout->findChildren<AppTextArea *>()) {
+        const QVariant id = field->property(kSeccionId);
+        if (const SeccionDraft *seccion = id.isValid() ? byId.value(id.toInt()) : nullptr)
+            field->setText(field->objectName() == QStringLiteral("plantilla-seccion-nombre") ? seccion->nombre
+                                                                                           : seccion->descripcion);
+    }
+    for (DesktopTextField *field : layout->findChildren<DesktopTextField *>()) {
+        const QVariant id = field->property(kSeccionId);
+        if (const SeccionDraft *seccion = id.isValid() ? byId.value(id.toInt()) : nullptr)
+            field->setText(field->objectName() == QStringLiteral("plantilla-seccion-nombre") ? seccion->nombre
+                                                                                           : seccion->descripcion);
+    }
 }
 
 #include "moc_plantilla_nota_editor_view.cpp"

@@ -2,6 +2,7 @@
 
 #include "app_export.h"
 #include "ui/views/templates/plantilla_nota_editor/plantilla_nota_editor_viewmodel.h"
+#include "ui/widgets/common/model_state_layout.h"
 
 #include <QWidget>
 
@@ -28,12 +29,20 @@ private:
 
 // The compact editor page: fields, the default card, the sections as cards
 // that open and close, and the save and preview actions at the bottom.
-class APP_EXPORT PlantillaNotaEditorCompact : public QWidget
+class APP_EXPORT PlantillaNotaEditorCompact : public QWidget, public ModelStateLayout
 {
     Q_OBJECT
 
 public:
     explicit PlantillaNotaEditorCompact(PlantillaNotaEditorViewModel *viewModel, QWidget *parent = nullptr);
+
+    void showModelState() override;
+
+    // The property that tells which section a section's field belongs to.
+    static constexpr const char *kSeccionId = "seccionId";
+    // The model's section names and descriptions in the section fields of
+    // `layout` (either layout of the editor).
+    static void showSeccionTexts(QWidget *layout, const PlantillaNotaEditorViewModel &vm);
 
 private:
     void sync();
