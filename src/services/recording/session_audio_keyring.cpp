@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <QLoggingCategory>
 
@@ -64,10 +65,11 @@ SessionAudioKeyring::SealedData SessionAudioKeyring::SealedData::inFolder(std::f
         return paths;
     };
     const auto note = [folder, noteName] {
-        const QString root = folder();
+        // Beside the folder, which holds the sealed files alone.
+        const QString parent = QFileInfo(folder()).absolutePath();
         // The note of a first run comes before any sealed file.
-        QDir().mkpath(root);
-        return root + QLatin1Char('/') + noteName;
+        QDir().mkpath(parent);
+        return parent + QLatin1Char('/') + noteName;
     };
     return ofFiles(files, note);
 }

@@ -58,8 +58,8 @@ public:
         // saved key's fingerprint at `noteFile`.
         static SealedData ofFiles(std::function<QStringList()> sealedFiles, std::function<QString()> noteFile);
         // The data of a store that keeps its sealed files directly in one
-        // folder, named as `nameFilter` says ("*.texts"); the note lies in the
-        // same folder as `noteName`, which is made when the note is written.
+        // folder, named as `nameFilter` says ("*.texts"); the note lies
+        // beside that folder as `noteName`.
         static SealedData inFolder(std::function<QString()> folder, QString nameFilter, QString noteName);
     };
 
