@@ -192,8 +192,11 @@ core::Task<> setupLocator()
     });
     locator.registerLazySingleton<core::SnackbarService>(
         [] { return new core::SnackbarService(core::locator().get<core::Scheduler>()); });
-    locator.registerLazySingleton<NotaGeneracionWatcherService>(
-        [] { return new NotaGeneracionWatcherService(core::locator().get<core::Scheduler>()); });
+    locator.registerLazySingleton<NotaGeneracionWatcherService>([] {
+        auto *watcher = new NotaGeneracionWatcherService(core::locator().get<core::Scheduler>());
+        watcher->followSessionsOf(core::locator().get<AuthService>());
+        return watcher;
+    });
     locator.registerLazySingleton<BookingFlowService>([] { return new BookingFlowService; });
     locator.registerLazySingleton<IntakeDraftStore>([] { return new IntakeDraftStore; });
     locator.registerLazySingleton<SeccionesSinGuardarStore>([] { return new SeccionesSinGuardarStore; });
@@ -236,9 +239,11 @@ core::Task<> setupLocator()
         return new NotaImagenesService(core::locator().get<ApiService>(), core::locator().get<ImagePicker>());
     });
     locator.registerLazySingleton<DictadoHubService>([] {
-        return new DictadoHubService(
+        auto *hub = new DictadoHubService(
             QUrl(AppSettings::current().apiBaseUrl),
             [] { return core::locator().get<AuthService>().freshAccessToken(); }, core::locator().get<core::Scheduler>());
+        hub->followSessions(core::locator().get<ApiService>().sessionScope());
+        return hub;
     });
     locator.registerLazySingleton<DictadoService>([] {
         return new DictadoService(std::make_unique<AudioModuleRecorder>(), core::locator().get<DictadoHubService>(),

@@ -25,7 +25,10 @@ public:
     core::Task<> write(QString key, QString value) override;
     core::Task<> remove(QString key) override;
     bool reachable() const override { return _backend->reachable(); }
-    core::Task<> unlockPromptAnswered() override { return _backend->unlockPromptAnswered(); }
+    core::Task<> unlockPromptAnswered(std::function<void()> promptShown) override
+    {
+        return _backend->unlockPromptAnswered(std::move(promptShown));
+    }
 
     static QString partKey(const QString &key, int index);
     // The number of parts a head entry announces, or nothing for a plain value.

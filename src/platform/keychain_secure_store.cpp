@@ -90,10 +90,10 @@ bool KeychainSecureStore::reachable() const
     return sessionBusReachable();
 }
 
-core::Task<> KeychainSecureStore::unlockPromptAnswered()
+core::Task<> KeychainSecureStore::unlockPromptAnswered(std::function<void()> promptShown)
 {
     if (sessionBusReachable())
-        co_await KeyringUnlock::ready();
+        co_await KeyringUnlock::ready(promptShown);
 }
 
 core::Task<std::optional<QString>> KeychainSecureStore::read(QString key)

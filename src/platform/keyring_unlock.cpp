@@ -71,7 +71,7 @@ public slots:
 };
 
 // Shows the keyring's own unlock prompt; true when the keyring is unlocked.
-core::Task<bool> askToUnlock()
+core::Task<bool> askToUnlock(std::function<void()> promptShown)
 {
     QDBusMessage unlock = QDBusMessage::createMethodCall(kSecrets, kSecretsPath,
                                                          QStringLiteral("org.freedesktop.Secret.Service"),
@@ -94,6 +94,8 @@ core::Task<bool> askToUnlock()
         co_return unlocked;
     QDBusMessage show = QDBusMessage::createMethodCall(kSecrets, prompt, kPromptInterface, QStringLiteral("Prompt"));
     show << QString();
+    if (promptShown)
+        promptShown();
     const QDBusMessage shown = co_await call(show);
     if (shown.type() == QDBusMessage::ReplyMessage) {
         const core::Promise<bool> dismissed = outcome->dismissed;
@@ -126,12 +128,14 @@ core::Task<bool> answerOfThePromptShown()
 
 } // namespace
 
-core::Task<bool> KeyringUnlock::ready()
+core::Task<bool> KeyringUnlock::ready(std::function<void()> promptShown)
 {
     bool mayRun = true;
     if (!sessionBusReachable() || !QDBusConnection::sessionBus().isConnected())
         co_return mayRun;
     if (gate().asking) {
+        if (promptShown)
+            promptShown();
         mayRun = co_await answerOfThePromptShown();
         co_return mayRun;
     }
@@ -141,6 +145,8 @@ core::Task<bool> KeyringUnlock::ready()
         co_return mayRun;
     }
     if (gate().asking) {
+        if (promptShown)
+            promptShown();
         mayRun = co_await answerOfThePromptShown();
         co_return mayRun;
     }
@@ -150,7 +156,7 @@ core::Task<bool> KeyringUnlock::ready()
     }
     core::Promise<bool> pending;
     gate().asking = pending;
-    mayRun = co_await askToUnlock();
+    mayRun = co_await askToUnlock(promptShown);
     gate().asking.reset();
     gate().declined = !mayRun;
     pending.resolve(mayRun);
@@ -159,8 +165,9 @@ core::Task<bool> KeyringUnlock::ready()
 
 #else
 
-core::Task<bool> KeyringUnlock::ready()
+core::Task<bool> KeyringUnlock::ready(std::function<void()> promptShown)
 {
+    Q_UNUSED(promptShown);
     const bool ready = true;
     co_return ready;
 }

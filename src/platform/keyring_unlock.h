@@ -3,6 +3,8 @@
 #include "app_export.h"
 #include "core/async.h"
 
+#include <functional>
+
 namespace platform {
 
 // The system keyring found locked when Halvora starts (Linux: the Secret
@@ -21,8 +23,9 @@ public:
     // True when keyring jobs may run: the keyring is unlocked, was unlocked at
     // the prompt now, or cannot tell its state. False while it stays locked
     // after the person closed its prompt in this run: a job would only show
-    // the prompt again.
-    static core::Task<bool> ready();
+    // the prompt again. `promptShown`, when given, is called once the unlock
+    // prompt is on screen (this caller's or one shown for another).
+    static core::Task<bool> ready(std::function<void()> promptShown = {});
 };
 
 } // namespace platform

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // Secrets kept by the operating system (Windows Credential Manager, the Secret
@@ -23,6 +24,12 @@ public:
     // Waits while the keyring shows its own unlock prompt (a keyring locked
     // when the program starts) until the person answers it: the time a person
     // takes to type the keyring's password is not a keyring that does not
-    // answer. Without such a prompt it returns at once.
-    virtual core::Task<> unlockPromptAnswered() { co_return; }
+    // answer. Without such a prompt it returns at once. `promptShown` is
+    // called when the prompt is on screen, so the program can say what it
+    // waits for.
+    virtual core::Task<> unlockPromptAnswered(std::function<void()> promptShown)
+    {
+        Q_UNUSED(promptShown);
+        co_return;
+    }
 };

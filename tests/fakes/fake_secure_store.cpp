@@ -21,11 +21,13 @@ void FakeSecureStore::releaseReads()
         handle.resume();
 }
 
-core::Task<> FakeSecureStore::unlockPromptAnswered()
+core::Task<> FakeSecureStore::unlockPromptAnswered(std::function<void()> promptShown)
 {
     if (!unlockPromptShown)
         co_return;
     log.append(QStringLiteral("unlock prompt"));
+    if (promptShown)
+        promptShown();
     const core::VoidPromise answered = _unlockPrompt;
     co_await answered.wait();
 }

@@ -26,7 +26,7 @@ public:
     core::Task<> write(QString key, QString value) override;
     core::Task<> remove(QString key) override;
     bool reachable() const override { return isReachable; }
-    core::Task<> unlockPromptAnswered() override;
+    core::Task<> unlockPromptAnswered(std::function<void()> promptShown) override;
 
     // False: a computer where no store can be reached at all.
     bool isReachable = true;

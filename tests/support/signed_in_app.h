@@ -38,8 +38,11 @@ struct SignedInApp {
     // What the session itself showed (its own way to the login screen).
     QStringList shownBySession;
 
-    SignedInApp()
+    // `keyringPromptAtStart`: the keyring is locked when the program starts
+    // and shows its unlock prompt until `storage.answerUnlockPrompt()`.
+    explicit SignedInApp(bool keyringPromptAtStart = false)
     {
+        storage.unlockPromptShown = keyringPromptAtStart;
         server.listen();
         server.setClock([this] { return time.nowUtcMs(); });
         auto &locator = core::locator();

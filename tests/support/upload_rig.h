@@ -165,7 +165,12 @@ struct UploadRig {
         int *probes = &probesUnderWay;
         c.probe = [address, scheduler, probes] { return countedProbe(address, scheduler, probes); };
         QStringList *list = &watched;
-        c.watchNote = [list](QString sesionId, std::optional<QString>) { return recordWatch(list, sesionId); };
+        if (watchNote)
+            c.watchNote = watchNote;
+        else
+            c.watchNote = [list](QString sesionId, std::optional<QString>, std::optional<QString>) {
+                return recordWatch(list, sesionId);
+            };
         queue = std::make_unique<TramoUploadQueueService>(std::move(c));
     }
 
@@ -335,6 +340,9 @@ struct UploadRig {
     FakeSecureStore keys;
     FakeWakeLock wakeLock;
     QStringList watched;
+    // Where the queue hands finished sessions (from the next reopen on);
+    // none: they are listed in `watched`.
+    std::function<core::Task<>(QString, std::optional<QString>, std::optional<QString>)> watchNote;
     int probesUnderWay = 0;
     std::unique_ptr<SessionAudioStore> store;
     std::unique_ptr<TramoUploadQueueService> queue;

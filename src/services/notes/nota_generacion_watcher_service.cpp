@@ -6,6 +6,9 @@
 #include "core/snackbar_service.h"
 #include "services/notes/notas_hub_service.h"
 #include "services/notes/sesiones_api_service.h"
+#include "services/session/auth_service.h"
+
+#include <QPointer>
 
 #include <QVariantMap>
 
@@ -28,34 +31,115 @@ NotaGeneracionWatcherService::NotaGeneracionWatcherService() : NotaGeneracionWat
 
 NotaGeneracionWatcherService::~NotaGeneracionWatcherService() = default;
 
-core::Task<> NotaGeneracionWatcherService::watch(QString sesionId, std::optional<QString> pacienteNombre)
+core::Task<> NotaGeneracionWatcherService::watch(QString sesionId, std::optional<QString> pacienteNombre,
+                                                 std::optional<QString> owner)
 {
-    const auto alive = _alive.guard();
     const QString trimmed = pacienteNombre ? pacienteNombre->trimmed() : QString();
     const QString name = trimmed.isEmpty() ? QStringLiteral("tu paciente") : trimmed;
+    const std::optional<QString> account = owner ? owner : _activeAccount();
+    // A note of nobody's session (handed over while signed out, with no
+    // owner named) has nobody to be told.
+    if (_account && !account)
+        co_return;
     // A second watch of the session replaces the name and keeps its place.
     if (!_pendientes.contains(sesionId))
         _order.append(sesionId);
-    _pendientes.insert(sesionId, name);
+    _pendientes.insert(sesionId, Watch{name, account});
+    // Another account's note waits, untouched, for its owner's next sign-in.
+    if (!_atWork(account))
+        co_return;
+    co_await _follow(sesionId);
+}
 
+core::Task<> NotaGeneracionWatcherService::_follow(QString sesionId)
+{
+    const auto alive = _alive.guard();
     // The answer does not matter: polling covers a join that failed.
     co_await _hub.join(sesionId, kOwner);
     if (!alive)
         co_return;
-    if (!_timer.isActive())
+    // The session may have ended while the room was joined: its watches are
+    // set aside by then, and no timer starts for them.
+    if (!_timer.isActive() && _anyAtWork())
         _timer = _scheduler.every(pollIntervalMs, [this] { _tick(); });
 }
+
+// ---- Accounts ---------------------------------------------------------------------------
+
+void NotaGeneracionWatcherService::followSessionsOf(AuthService &auth)
+{
+    AuthService *session = &auth;
+    followAccount([session] { return session->activeAccount(); });
+    const QPointer<NotaGeneracionWatcherService> watcher(this);
+    auth.addSessionEndingListener([watcher](AuthService::SessionEnd, const QString &userId) {
+        if (watcher)
+            watcher->setAsideWorkOf(userId);
+    });
+    auth.addSessionStartedListener([watcher](const QString &userId) {
+        if (watcher)
+            watcher->resumeWorkOf(userId);
+    });
+}
+
+void NotaGeneracionWatcherService::followAccount(std::function<std::optional<QString>()> activeAccount)
+{
+    _account = std::move(activeAccount);
+}
+
+std::optional<QString> NotaGeneracionWatcherService::_activeAccount() const
+{
+    return _account ? _account() : std::nullopt;
+}
+
+bool NotaGeneracionWatcherService::_atWork(const std::optional<QString> &owner) const
+{
+    if (!_account)
+        return true;
+    const std::optional<QString> account = _account();
+    return account && owner == account;
+}
+
+bool NotaGeneracionWatcherService::_anyAtWork() const
+{
+    for (const QString &sesionId : _order)
+        if (_atWork(_pendientes.value(sesionId).owner))
+            return true;
+    return false;
+}
+
+void NotaGeneracionWatcherService::setAsideWorkOf(const QString &userId)
+{
+    // Told while the ending session's account is no longer the one at work.
+    if (!_anyAtWork())
+        _timer.cancel();
+    for (const QString &sesionId : _order) {
+        if (_pendientes.value(sesionId).owner == userId)
+            core::spawn(_hub.leave(sesionId, kOwner), "NotaGeneracionWatcherService.leave");
+    }
+}
+
+void NotaGeneracionWatcherService::resumeWorkOf(const QString &userId)
+{
+    const QStringList sesiones = _order;
+    for (const QString &sesionId : sesiones) {
+        if (_pendientes.value(sesionId).owner == userId && _atWork(userId))
+            core::spawn(_follow(sesionId), "NotaGeneracionWatcherService.follow");
+    }
+}
+
+// ---- Polls and events -------------------------------------------------------------------
 
 void NotaGeneracionWatcherService::_tick()
 {
     const QStringList sesiones = _order;
     for (const QString &sesionId : sesiones)
-        core::spawn(_pollNota(sesionId), "NotaGeneracionWatcherService.poll");
+        if (_atWork(_pendientes.value(sesionId).owner))
+            core::spawn(_pollNota(sesionId), "NotaGeneracionWatcherService.poll");
 }
 
 core::Task<> NotaGeneracionWatcherService::_pollNota(QString sesionId)
 {
-    if (!_pendientes.contains(sesionId))
+    if (!_pendientes.contains(sesionId) || !_atWork(_pendientes.value(sesionId).owner))
         co_return;
     const auto alive = _alive.guard();
     std::optional<models::NotaClinicaDto> nota;
@@ -81,28 +165,19 @@ void NotaGeneracionWatcherService::_onEvent(const std::shared_ptr<const NotaHubE
         _done(static_cast<const NotaErrorEvent &>(*event).sesionId, false);
 }
 
-void NotaGeneracionWatcherService::forgetAccount()
-{
-    const QStringList watched = _order;
-    _order.clear();
-    _pendientes.clear();
-    _timer.cancel();
-    for (const QString &sesionId : watched)
-        core::spawn(_hub.leave(sesionId, kOwner), "NotaGeneracionWatcherService.leave");
-}
-
 void NotaGeneracionWatcherService::_done(const QString &sesionId, bool ok)
 {
     // Whichever of the hub and the poll reports first announces the note;
-    // the other finds nothing left to do.
-    if (!_pendientes.contains(sesionId))
+    // the other finds nothing left to do. A note of an account not signed in
+    // now is announced to nobody: it waits for its owner.
+    if (!_pendientes.contains(sesionId) || !_atWork(_pendientes.value(sesionId).owner))
         return;
-    const QString name = _pendientes.take(sesionId);
+    const QString name = _pendientes.take(sesionId).name;
     _order.removeAll(sesionId);
 
     // The note screen's own hold on the room, if any, keeps it joined.
     core::spawn(_hub.leave(sesionId, kOwner), "NotaGeneracionWatcherService.leave");
-    if (_pendientes.isEmpty())
+    if (!_anyAtWork())
         _timer.cancel();
 
     const QString message = ok ? QStringLiteral("La nota de ") + name + QStringLiteral(" está lista")

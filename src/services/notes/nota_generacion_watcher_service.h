@@ -9,9 +9,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
+class AuthService;
 class NotaHubEvent;
 class NotasHubService;
 class SesionesApiService;
@@ -27,6 +29,12 @@ class SnackbarService;
 // polling each note every 10 s. When a note is finished or has failed it
 // shows a snackbar, wherever the therapist is, whose "Ver nota" opens it.
 // Each session is announced once, whichever path reports it first.
+//
+// A watch belongs to the therapist whose note it is. Only the watches of the
+// account signed in now are followed; when that session ends they are set
+// aside (rooms left, nothing polled, nothing announced to anybody) and taken
+// up again when the same account signs in, so the therapist hears of a note
+// finished while away. Kept in memory only, as every watch.
 class APP_EXPORT NotaGeneracionWatcherService : public QObject
 {
     Q_OBJECT
@@ -41,18 +49,44 @@ public:
     NotaGeneracionWatcherService();
     ~NotaGeneracionWatcherService() override;
 
-    core::Task<> watch(QString sesionId, std::optional<QString> pacienteNombre = std::nullopt);
+    // `owner`: the account the note belongs to; none: the account signed in
+    // now. A watch for an account that is not signed in now waits for it.
+    core::Task<> watch(QString sesionId, std::optional<QString> pacienteNombre = std::nullopt,
+                       std::optional<QString> owner = std::nullopt);
 
-    // Stops following the signed-in therapist's notes: nothing of them is
-    // announced to the next account.
-    void forgetAccount();
+    // ---- Accounts -------------------------------------------------------------------------
+    // From now on only the watches of the account signed in to `auth` are
+    // followed, and its sign-outs and sign-ins set them aside and resume
+    // them. `auth` outlives this watcher. Without it every watch is followed.
+    void followSessionsOf(AuthService &auth);
+    // The account whose work may go on now; none: nobody's.
+    void followAccount(std::function<std::optional<QString>()> activeAccount);
+    // The session of `userId` ends: its watches stop (their rooms are left
+    // and nothing is polled) and are kept for its next sign-in.
+    void setAsideWorkOf(const QString &userId);
+    // `userId` signed in: its watches kept meanwhile are followed again.
+    void resumeWorkOf(const QString &userId);
 
     // For tests and diagnostics.
     QStringList watched() const { return _order; }
-    QString nameOf(const QString &sesionId) const { return _pendientes.value(sesionId); }
+    QString nameOf(const QString &sesionId) const { return _pendientes.value(sesionId).name; }
+    std::optional<QString> ownerOf(const QString &sesionId) const { return _pendientes.value(sesionId).owner; }
     bool isPolling() const { return _timer.isActive(); }
 
 private:
+    struct Watch {
+        QString name;
+        // The account the note belongs to (none: nobody is told apart).
+        std::optional<QString> owner;
+    };
+
+    std::optional<QString> _activeAccount() const;
+    // Whether a watch of `owner` may be followed now.
+    bool _atWork(const std::optional<QString> &owner) const;
+    bool _anyAtWork() const;
+    // Joins the session's room and keeps the poll timer running while a
+    // watch of the account at work remains.
+    core::Task<> _follow(QString sesionId);
     void _tick();
     core::Task<> _pollNota(QString sesionId);
     void _onEvent(const std::shared_ptr<const NotaHubEvent> &event);
@@ -64,9 +98,11 @@ private:
     core::SnackbarService &_snackbar;
     core::NavigationService &_navigation;
     core::Scheduler &_scheduler;
-    // The watched sessions and the name each announces, in the order watched.
+    std::function<std::optional<QString>()> _account;
+    // The watched sessions, with the name each announces and its account, in
+    // the order watched.
     QStringList _order;
-    QHash<QString, QString> _pendientes;
+    QHash<QString, Watch> _pendientes;
     core::TimerHandle _timer;
     core::AliveToken _alive;
 };

@@ -33,7 +33,11 @@ SeccionesSinGuardarStore::SeccionesSinGuardarStore()
 }
 
 SeccionesSinGuardarStore::SeccionesSinGuardarStore(Options options)
-    : _options(std::move(options)), _keyring(_options.secureStore, QString::fromLatin1(kSecureStoreKey))
+    : _options(std::move(options)), _keyring(_options.secureStore, QString::fromLatin1(kSecureStoreKey),
+               // A keyring that answers "no key" while texts sealed with the
+               // stored one are here is locked, not empty: the key is kept.
+               SessionAudioKeyring::SealedData::inFolder([this] { return _root(); }, QStringLiteral("*.texts"),
+                                                         QStringLiteral("note_text_key.fingerprint")))
 {
 }
 

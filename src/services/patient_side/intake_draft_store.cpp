@@ -27,7 +27,11 @@ SecureStore *locatorSecureStore()
 IntakeDraftStore::IntakeDraftStore() : IntakeDraftStore(Options{QString(), &locatorSecureStore}) {}
 
 IntakeDraftStore::IntakeDraftStore(Options options)
-    : _options(std::move(options)), _keyring(_options.secureStore, QString::fromLatin1(kSecureStoreKey))
+    : _options(std::move(options)), _keyring(_options.secureStore, QString::fromLatin1(kSecureStoreKey),
+               // A keyring that answers "no key" while drafts sealed with the
+               // stored one are here is locked, not empty: the key is kept.
+               SessionAudioKeyring::SealedData::inFolder([this] { return _root(); }, QStringLiteral("*.draft"),
+                                                         QStringLiteral("intake_draft_key.fingerprint")))
 {
 }
 

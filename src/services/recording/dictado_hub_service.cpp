@@ -81,6 +81,15 @@ void DictadoHubService::attachHandlers(HubConnection &connection)
     });
 }
 
+platform::HubOptions DictadoHubService::connectionOptions() const
+{
+    platform::HubOptions options;
+    options.negotiateTimeoutMs = negotiateTimeoutMs;
+    options.reconnectDelaysMs = reconnectDelaysMs();
+    options.session = _sessions;
+    return options;
+}
+
 bool DictadoHubService::isReconnecting() const
 {
     return _connection && _connection->state() == platform::HubConnectionState::Reconnecting;
@@ -139,9 +148,7 @@ core::Task<> DictadoHubService::reconnectEarly()
     const core::AliveToken::Guard alive = _alive.guard();
     _earlyTried = true;
     _earlyRunning = true;
-    platform::HubOptions options;
-    options.negotiateTimeoutMs = negotiateTimeoutMs;
-    options.reconnectDelaysMs = reconnectDelaysMs();
+    const platform::HubOptions options = connectionOptions();
     auto fresh = std::make_unique<HubConnection>(
         _url, options, [this] { return accessToken(); }, _scheduler);
     HubConnection *starting = fresh.get();
@@ -192,9 +199,7 @@ core::Task<> DictadoHubService::ensureConnected()
         if (!alive)
             co_return;
     }
-    platform::HubOptions options;
-    options.negotiateTimeoutMs = negotiateTimeoutMs;
-    options.reconnectDelaysMs = reconnectDelaysMs();
+    const platform::HubOptions options = connectionOptions();
     auto connection = std::make_unique<HubConnection>(
         _url, options, [this] { return accessToken(); }, _scheduler);
     attachHandlers(*connection);

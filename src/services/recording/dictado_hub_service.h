@@ -43,6 +43,10 @@ public:
     // The API base URL without one trailing "/" + "/signalr-hubs/dictado-nota".
     static QUrl hubUrlFor(const QUrl &apiBaseUrl);
     const QUrl &url() const { return _url; }
+    // Each connection serves the account session at work when it starts and
+    // closes when that session ends (the application's API sessions): a
+    // dictation never goes on into the next account.
+    void followSessions(core::SessionScope &sessions) { _sessions = &sessions; }
 
     // Connects when needed, then invokes "Iniciar".
     core::Task<> iniciar();
@@ -81,11 +85,13 @@ private:
     // One attempt on a new connection ahead of the reconnect loop's next
     // one; taken in place of the lost connection when it opens.
     core::Task<> reconnectEarly();
+    platform::HubOptions connectionOptions() const;
 
     QUrl _url;
     TokenSource _freshAccessToken;
     core::Scheduler &_scheduler;
     Probe _probe;
+    core::SessionScope *_sessions = nullptr;
     std::unique_ptr<platform::HubConnection> _connection;
     core::TimerHandle _probeTimer;
     bool _probing = false;

@@ -4,7 +4,9 @@
 #include "platform/durable_file.h"
 #include "platform/secure_store.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <QLoggingCategory>
 
@@ -36,6 +38,41 @@ std::optional<AudioKey> decode(const QString &text)
     return key;
 }
 } // namespace
+
+SessionAudioKeyring::SealedData SessionAudioKeyring::SealedData::ofFiles(std::function<QStringList()> sealedFiles,
+                                                                       std::function<QString()> noteFile)
+{
+    SealedData data;
+    data.keyIds = [sealedFiles] {
+        QSet<QByteArray> ids;
+        for (const QString &path : sealedFiles())
+            if (const auto keyId = SealedAudioFile::keyIdIn(path))
+                ids.insert(*keyId);
+        return ids;
+    };
+    data.savedKeyIdFile = std::move(noteFile);
+    return data;
+}
+
+SessionAudioKeyring::SealedData SessionAudioKeyring::SealedData::inFolder(std::function<QString()> folder,
+                                                                        QString nameFilter, QString noteName)
+{
+    const auto files = [folder, nameFilter] {
+        QStringList paths;
+        const QDir dir(folder());
+        for (const QString &name : dir.entryList({nameFilter}, QDir::Files))
+            paths.append(dir.filePath(name));
+        return paths;
+    };
+    const auto note = [folder, noteName] {
+        // Beside the folder, which holds the sealed files alone.
+        const QString parent = QFileInfo(folder()).absolutePath();
+        // The note of a first run comes before any sealed file.
+        QDir().mkpath(parent);
+        return parent + QLatin1Char('/') + noteName;
+    };
+    return ofFiles(files, note);
+}
 
 SessionAudioKeyring::SessionAudioKeyring(std::function<SecureStore *()> secureStore, QString secureStoreKey,
                                          SealedData sealedData)

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <coroutine>
 #include <functional>
@@ -51,6 +52,15 @@ public:
         // A small file beside the data that keeps the fingerprint of the key
         // saved in secure storage (never the key).
         std::function<QString()> savedKeyIdFile;
+
+        // The data of a store whose sealed files `sealedFiles` lists (each
+        // names in its header the key that sealed it), with the note of the
+        // saved key's fingerprint at `noteFile`.
+        static SealedData ofFiles(std::function<QStringList()> sealedFiles, std::function<QString()> noteFile);
+        // The data of a store that keeps its sealed files directly in one
+        // folder, named as `nameFilter` says ("*.texts"); the note lies
+        // beside that folder as `noteName`.
+        static SealedData inFolder(std::function<QString()> folder, QString nameFilter, QString noteName);
     };
 
     // `secureStore` is asked on first use; it answers none where there is no

@@ -136,8 +136,9 @@ SessionAudioStore::SessionAudioStore()
 SessionAudioStore::SessionAudioStore(Options options)
     : _options(std::move(options)),
       _keyring(_options.secureStore, QString::fromLatin1(SessionAudioKeyring::kSecureStoreKey),
-               SessionAudioKeyring::SealedData{[this] { return _sealingKeyIds(); },
-                                               [this] { return _ensureRoot() + QStringLiteral("/audio_key.fingerprint"); }})
+               SessionAudioKeyring::SealedData::ofFiles(
+                   [this] { return _allSealedFiles(); },
+                   [this] { return _ensureRoot() + QStringLiteral("/audio_key.fingerprint"); }))
 {}
 
 SessionAudioStore::~SessionAudioStore() = default;
@@ -734,15 +735,13 @@ QStringList SessionAudioStore::_sealedFilesIn(const QString &folder)
     return paths;
 }
 
-QSet<QByteArray> SessionAudioStore::_sealingKeyIds()
+QStringList SessionAudioStore::_allSealedFiles()
 {
-    QSet<QByteArray> ids;
+    QStringList paths;
     const QDir root(_ensureRoot());
     for (const QString &folder : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-        for (const QString &path : _sealedFilesIn(root.filePath(folder)))
-            if (const auto keyId = SealedAudioFile::keyIdIn(path))
-                ids.insert(*keyId);
-    return ids;
+        paths.append(_sealedFilesIn(root.filePath(folder)));
+    return paths;
 }
 
 void SessionAudioStore::noteHeardUntil(const QString &sesionId, qint64 heardMs)

@@ -128,10 +128,9 @@ private:
     QString _recordingPath(const QString &sesionId);
     QString _chunkPath(const QString &sesionId, int indice);
     QString _heardPath(const QString &sesionId);
-    // The sealed audio files of one session folder, and the fingerprints of
-    // the keys that sealed every one on the disk.
+    // The sealed audio files of one session folder, and of every folder.
     static QStringList _sealedFilesIn(const QString &folder);
-    QSet<QByteArray> _sealingKeyIds();
+    QStringList _allSealedFiles();
     void _createSessionDir(const QString &sesionId);
     // Closes a folder of an older version (made open to other accounts) and
     // the files in it to the therapist's own account.

@@ -147,8 +147,12 @@ core::Task<> TramoUploadQueueService::_maybeFinalize(Queue queue)
             if (!alive)
                 co_return;
         }
+        // The finish may be answered after its account signed out (it goes
+        // on across a sign-out): the note is then watched for that account,
+        // at its next sign-in, never for whoever is signed in by now.
         if (_watchNote)
-            core::spawn(_watchNote(queue->sesionId, queue->pacienteNombre), "NotaGeneracionWatcherService.watch");
+            core::spawn(_watchNote(queue->sesionId, queue->pacienteNombre, queue->owner),
+                        "NotaGeneracionWatcherService.watch");
         if (_store) {
             try {
                 co_await _store->deleteSession(queue->sesionId);

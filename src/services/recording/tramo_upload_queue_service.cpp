@@ -26,9 +26,9 @@ core::Task<bool> probeApiServer(QUrl address, core::Scheduler *scheduler)
     co_return co_await probeInternet(address, *scheduler);
 }
 
-core::Task<> watchWithWatcher(QString sesionId, std::optional<QString> pacienteNombre)
+core::Task<> watchWithWatcher(QString sesionId, std::optional<QString> pacienteNombre, std::optional<QString> owner)
 {
-    co_await core::locator().get<NotaGeneracionWatcherService>().watch(sesionId, pacienteNombre);
+    co_await core::locator().get<NotaGeneracionWatcherService>().watch(sesionId, pacienteNombre, owner);
 }
 
 } // namespace

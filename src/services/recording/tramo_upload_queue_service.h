@@ -72,9 +72,11 @@ public:
         // Whether the API server accepts a connection; none: no probing, a
         // wait for the network ends at once.
         std::function<core::Task<bool>()> probe;
-        // Hands a finished session to the note generation watcher; none when
-        // no watcher is registered.
-        std::function<core::Task<>(QString sesionId, std::optional<QString> pacienteNombre)> watchNote;
+        // Hands a finished session to the note generation watcher, for the
+        // account that recorded it; none when no watcher is registered.
+        std::function<core::Task<>(QString sesionId, std::optional<QString> pacienteNombre,
+                                   std::optional<QString> owner)>
+            watchNote;
     };
 
     explicit TramoUploadQueueService(Collaborators collaborators, QObject *parent = nullptr);
@@ -286,7 +288,7 @@ private:
     const core::Clock &_clock;
     WakeLock *_wakeLock;
     std::function<core::Task<bool>()> _probe;
-    std::function<core::Task<>(QString, std::optional<QString>)> _watchNote;
+    std::function<core::Task<>(QString, std::optional<QString>, std::optional<QString>)> _watchNote;
     std::function<std::optional<QString>()> _account;
 
     QStringList _order;

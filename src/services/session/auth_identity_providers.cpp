@@ -372,6 +372,10 @@ core::Task<bool> AuthService::deleteAccount()
     }
     co_await _signOutFirebase();
     core::ensureAlive(alive);
+    // The session ends here as it does at a sign-out: whatever keeps work of
+    // this account (unsent chat texts, recordings, note watches) hears of it
+    // while the tokens are still held, before they go.
+    notifySessionEnding(SessionEnd::signedOut);
     co_await clearTokens();
     co_return true;
 }

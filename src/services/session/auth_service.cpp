@@ -20,7 +20,6 @@
 #include "services/chat/chat_session_service.h"
 #include "services/chat/chat_state_service.h"
 #include "services/account/notification_preferences_service.h"
-#include "services/notes/nota_generacion_watcher_service.h"
 #include "services/shell/crash_reporting_service.h"
 #include "services/account/push_notification_service.h"
 #include "services/session/windows_google_auth_service.h"
@@ -194,12 +193,18 @@ core::Task<> AuthService::_loadTokens()
     // A keyring locked at this start shows its unlock prompt first: the reads'
     // time-outs count from the person's answer, or the stored session would be
     // discarded while its owner types the keyring's password.
+    // Named before the await: GCC 12 destroys a temporary inside a co_await twice.
+    const std::function<void()> promptShown = [this, alive] {
+        if (alive)
+            _waitingForKeyring.setValue(true);
+    };
     try {
-        co_await _storage.unlockPromptAnswered();
+        co_await _storage.unlockPromptAnswered(promptShown);
     } catch (...) {
     }
     if (!alive)
         co_return;
+    _waitingForKeyring.setValue(false);
     std::exception_ptr failure;
     try {
         std::optional<QString> access = co_await core::withTimeout(
@@ -329,8 +334,6 @@ void AuthService::forgetAccountState()
         locator.get<StaffAgendaService>().forgetAccount();
     if (locator.isCreated<NotificationPreferencesService>())
         locator.get<NotificationPreferencesService>().forgetAccount();
-    if (locator.isCreated<NotaGeneracionWatcherService>())
-        locator.get<NotaGeneracionWatcherService>().forgetAccount();
     if (locator.isCreated<BookingFlowService>())
         locator.get<BookingFlowService>().clearSessionState();
 }

@@ -2,6 +2,7 @@
 
 #include "app_export.h"
 #include "core/async.h"
+#include "core/bool_notifier.h"
 #include "core/clock.h"
 #include "core/http_failure.h"
 #include "core/http_request.h"
@@ -149,6 +150,9 @@ public:
 
     // Completes when the stored pair has been read (or discarded).
     core::Task<> tokensLoaded();
+    // True while the stored pair waits for the system keyring's unlock prompt
+    // to be answered (a keyring locked when the program starts).
+    core::BoolNotifier &waitingForKeyring() { return _waitingForKeyring; }
     core::Task<std::optional<QString>> freshAccessToken();
     core::Task<bool> ensureSession();
     core::Task<> setTokens(QString accessToken, QString refreshToken);
@@ -256,6 +260,7 @@ private:
     // True while nothing stored could be read in this run: a failed delete then
     // cannot leave a readable session behind.
     bool _storageUnreadable = false;
+    core::BoolNotifier _waitingForKeyring;
     // Storage answers can arrive after a test has discarded the session.
     core::AliveToken _alive;
     core::SharedTask<void> _initFuture;

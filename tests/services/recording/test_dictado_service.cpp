@@ -1,5 +1,6 @@
 #include "services/recording/dictado_service.h"
 
+#include "core/session_scope.h"
 #include "dev_hub.h"
 #include "dev_server.h"
 #include "dictado_hub.h"
@@ -400,6 +401,37 @@ private slots:
         QCOMPARE(invocationsOf(QStringLiteral("Detener")), 0);
         QVERIFY(_hubService->hubConnection() == nullptr);
         QVERIFY(!_dictado->activo());
+    }
+
+    // The session the dictation belongs to ends (a sign-out): its hub
+    // connection closes at once, the dictation ends as one without
+    // connection, nothing more of it reaches the server, and no reconnect or
+    // probe brings it back into whatever session comes next.
+    void theDictationHubStopsWhenItsSessionEnds()
+    {
+        core::SessionScope sessions;
+        _hubService->followSessions(sessions);
+        int fallidos = 0;
+        _dictado->onEnvioFallido = [&] { ++fallidos; };
+        startDictation();
+        _recorder->deliver(pcm(9600, 1));
+        QVERIFY(settled(2));
+        const int negotiations = _hub->negotiations();
+
+        sessions.end();
+        QVERIFY(spinUntil([&] { return !_hubService->isConnected() && _hub->connectionCount() == 0; }));
+        QVERIFY(spinUntil([&] { return fallidos == 1; }));
+        sessions.begin();
+        _reachable = true;
+        _recorder->deliver(pcm(9600, 2));
+        for (int second = 0; second < 90; ++second) {
+            _time->advance(1000);
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(_hub->negotiations(), negotiations);
+        QCOMPARE(_hub->connectionCount(), 0);
+        QCOMPARE(audioInvocations().size(), 2);
+        QVERIFY(!_hubService->isReconnecting());
     }
 
     // The network comes back while the reconnection waits its longest (30 s

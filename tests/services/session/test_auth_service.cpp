@@ -13,6 +13,7 @@
 #include "services/session/api_service.h"
 #include "services/session/auth_service.h"
 #include "services/patient_side/booking_flow_service.h"
+#include "services/chat/chat_draft_store.h"
 #include "services/chat/chat_session_service.h"
 #include "services/account/push_notification_service.h"
 #include "support/log_capture.h"
@@ -530,9 +531,12 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(!ensured->done);
         QCOMPARE(s.storage.log, QStringList{QStringLiteral("unlock prompt")});
+        // What start-up waits for, for the splash to say.
+        QVERIFY(auth.waitingForKeyring().value());
 
         s.storage.answerUnlockPrompt();
         QVERIFY(spinUntil([&] { return ensured->done; }));
+        QVERIFY(!auth.waitingForKeyring().value());
         QVERIFY(!ensured->error);
         QCOMPARE(*ensured->value, true);
         QCOMPARE(s.storage.values, stored);
@@ -824,6 +828,50 @@ private slots:
                                       QStringLiteral("started ") + demo, QStringLiteral("refused ") + demo}));
         QCOMPARE(auth.lastSessionEnd()->reason, AuthService::SessionEnd::refused);
         QVERIFY(!auth.activeAccount());
+    }
+
+    // However the person ends the session (signing out, deleting the
+    // account), the work kept for it hears of the end once, while its pair is
+    // still held: the unsent chat texts, wired as the program wires them, are
+    // gone before anyone else can sign in.
+    void everyWayOutOfASessionTellsWhatItLeaves_data()
+    {
+        QTest::addColumn<bool>("deleting");
+        QTest::newRow("signing out") << false;
+        QTest::newRow("deleting the account") << true;
+    }
+
+    void everyWayOutOfASessionTellsWhatItLeaves()
+    {
+        QFETCH(bool, deleting);
+        Session s;
+        AuthService &auth = s.make();
+        ChatDraftStore drafts;
+        auth.addSessionEndingListener(
+            [clear = drafts.clearer()](AuthService::SessionEnd, const QString &) { clear(); });
+        QStringList ended;
+        bool heldWhileEnding = false;
+        auth.addSessionEndingListener([&](AuthService::SessionEnd, const QString &id) {
+            ended.append(id);
+            heldWhileEnding = auth.heldRefreshToken().has_value();
+        });
+        s.signInTherapist();
+        const QString demo = QString::fromLatin1(devdemo::therapistId);
+        drafts.keep(demo, QStringLiteral("c-1"), QStringLiteral("Te escribo mañana"));
+        QCOMPARE(drafts.size(), 1);
+
+        if (deleting)
+            QVERIFY(runSync(auth.deleteAccount()));
+        else
+            runSync(auth.logout());
+
+        QCOMPARE(ended, QStringList{demo});
+        QVERIFY(heldWhileEnding);
+        QCOMPARE(drafts.size(), 0);
+        QCOMPARE(drafts.draft(demo, QStringLiteral("c-1")), QString());
+        QVERIFY(!auth.heldRefreshToken());
+        QVERIFY(!auth.activeAccount());
+        QCOMPARE(auth.lastSessionEnd()->userId, demo);
     }
 };
 

@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "core/motion.h"
 #include "ui/views/shell/startup/startup_view_model.h"
+#include "ui/theme/app_text_styles.h"
 #include "ui/widgets/common/brand_mark.h"
 
 #include <QLabel>
@@ -14,6 +15,8 @@ namespace {
 
 constexpr QRgb kBackground = 0xFF0E1513;
 constexpr QRgb kSpinnerColor = 0xFF7FCBAE;
+// Light text on the dark splash, whatever the theme.
+constexpr QRgb kWaitingColor = 0xFFD7E3DE;
 constexpr int kSpinnerSize = 36;
 constexpr int kSpinnerStroke = 4;
 
@@ -82,6 +85,23 @@ StartupView::StartupView(StartupViewModel *viewModel, QWidget *parent) : QWidget
     if (!icon.isNull())
         _icon->setPixmap(QPixmap::fromImage(icon));
     _spinner = new Spinner(this);
+    _waiting = new QLabel(this);
+    _waiting->setObjectName(QStringLiteral("startup-waiting"));
+    _waiting->setFont(AppTextStyles::bodyMd().font());
+    _waiting->setAlignment(Qt::AlignCenter);
+    QPalette waitingPalette = _waiting->palette();
+    waitingPalette.setColor(QPalette::WindowText, QColor::fromRgba(kWaitingColor));
+    _waiting->setPalette(waitingPalette);
+    connect(_viewModel, &StartupViewModel::changed, this, &StartupView::showWaiting);
+    showWaiting();
+}
+
+void StartupView::showWaiting()
+{
+    const QString text = _viewModel->waitingFor();
+    _waiting->setText(text);
+    _waiting->setAccessibleName(text);
+    _waiting->setVisible(!text.isEmpty());
     layoutSplash();
 }
 
@@ -113,6 +133,8 @@ void StartupView::layoutSplash()
     const QPoint iconTopLeft((width() - kIconSize) / 2, (height() - kIconSize) / 2);
     _icon->move(iconTopLeft);
     _spinner->move((width() - _spinner->width()) / 2, iconTopLeft.y() + kSpinnerOffset);
+    _waiting->adjustSize();
+    _waiting->setGeometry(0, _spinner->y() + kWaitingOffset, width(), _waiting->sizeHint().height());
 }
 
 #include "moc_startup_view.cpp"

@@ -20,6 +20,9 @@ public:
     static constexpr int kIconSize = 128;
     // From the top of the icon area to the top of the spinner.
     static constexpr int kSpinnerOffset = 152;
+    // From the top of the spinner to the top of the line saying what the
+    // splash waits for.
+    static constexpr int kWaitingOffset = 60;
 
     explicit StartupView(QWidget *parent = nullptr);
     // Tests hand in a view model built with their own launch address.
@@ -34,9 +37,11 @@ protected:
 
 private:
     void layoutSplash();
+    void showWaiting();
 
     StartupViewModel *_viewModel;
     QLabel *_icon;
     QWidget *_spinner;
+    QLabel *_waiting;
     bool _started = false;
 };

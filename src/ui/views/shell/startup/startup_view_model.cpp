@@ -38,6 +38,16 @@ StartupViewModel::StartupViewModel(QUrl launchAddress, QObject *parent)
       _router(core::locator().get<PostAuthRouter>()),
       _launchAddress(std::move(launchAddress))
 {
+    connect(&_auth.waitingForKeyring(), &core::BoolNotifier::valueChanged, this, [this] { notifyListeners(); });
+}
+
+QString StartupViewModel::waitingFor() const
+{
+    // Otherwise a person who missed the keyring's window (behind another, on
+    // another desktop) would find the program waiting with no word of why.
+    if (_auth.waitingForKeyring().value())
+        return QStringLiteral("Esperando el llavero del sistema…");
+    return QString();
 }
 
 core::Task<> StartupViewModel::runStartupLogic()

@@ -30,6 +30,10 @@ public:
 
     core::Task<> runStartupLogic();
 
+    // What the splash says it waits for: the system keyring's unlock prompt
+    // while it is on screen and unanswered; empty otherwise.
+    QString waitingFor() const;
+
 private:
     core::Task<> decide();
     core::Task<> prefillContactData();

@@ -37,7 +37,10 @@ struct Startup {
     SignedInApp app;
     FakeChatSession *chat = new FakeChatSession;
 
-    Startup() { core::locator().replace<ChatSessionService>(chat); }
+    explicit Startup(bool keyringPromptAtStart = false) : app(keyringPromptAtStart)
+    {
+        core::locator().replace<ChatSessionService>(chat);
+    }
 
     // Runs the start-up logic on the splash page, as the first route does.
     QStringList run(const QString &launchAddress = {})
@@ -186,6 +189,7 @@ private slots:
         QCOMPARE(drawn.pixelColor(24, 64), QColor(0x1D, 0x5A, 0x47));
         QCOMPARE(spinner->y() - icon->y(), 152);
         QCOMPARE(spinner->geometry().center().x(), icon->geometry().center().x());
+        QVERIFY(splash->findChild<QLabel *>("startup-waiting")->isHidden());
 
         // Nothing runs before the splash is on screen.
         QCoreApplication::processEvents();
@@ -193,6 +197,38 @@ private slots:
         QCOMPARE(startup.app.navigation().pageStack(), QStringList{Routes::startupView});
         startup.app.stack->show();
         QVERIFY(spinUntil([&] { return !startup.app.navigation().currentRoute().isEmpty(); }));
+    }
+
+    // The keyring is locked at the start and its unlock prompt waits for the
+    // person (perhaps behind another window): the splash says what it waits
+    // for, however long, and goes on once the prompt is answered.
+    void theSplashSaysItWaitsForTheKeyring()
+    {
+        Startup startup(true);
+        startup.app.stack->resize(800, 600);
+        startup.app.navigation().clearStackAndShow(Routes::startupView);
+        auto *splash = qobject_cast<StartupView *>(startup.app.navigation().currentPage());
+        QVERIFY(splash);
+        startup.app.stack->show();
+        auto *waiting = splash->findChild<QLabel *>("startup-waiting");
+        auto *spinner = splash->findChild<QWidget *>("startup-spinner");
+        QVERIFY(spinUntil([&] { return waiting->isVisible(); }));
+        QCOMPARE(waiting->text(), QStringLiteral("Esperando el llavero del sistema…"));
+        QCOMPARE(waiting->accessibleName(), waiting->text());
+        // Below the spinner, centred, whole.
+        QVERIFY(waiting->y() >= spinner->geometry().bottom());
+        QVERIFY(std::abs(waiting->geometry().center().x() - spinner->geometry().center().x()) <= 1);
+        QVERIFY(splash->rect().contains(waiting->geometry()));
+        QVERIFY(waiting->fontMetrics().horizontalAdvance(waiting->text()) <= waiting->width());
+        QVERIFY(!testing_support::saveScreen(splash, QStringLiteral("splash-waiting-for-keyring")).isEmpty());
+
+        startup.app.time.advance(AuthService::kStorageReadTimeoutMs * 30);
+        QCoreApplication::processEvents();
+        QCOMPARE(startup.app.navigation().pageStack(), QStringList{Routes::startupView});
+        QVERIFY(waiting->isVisible());
+
+        startup.app.storage.answerUnlockPrompt();
+        QVERIFY(spinUntil([&] { return startup.app.navigation().currentRoute() == Routes::loginView; }));
     }
 };
 
