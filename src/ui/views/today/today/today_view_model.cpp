@@ -395,7 +395,8 @@ int TodayViewModel::pendingUploadsCount() const
         return 0;
     const TramoUploadQueueService &queue = *_s.uploadQueue;
     return int(queue.pendingSessions().size() + queue.unreadableRecordings().size() +
-               queue.blockedRecordings().size() + queue.recordingsAwaitingKey().size() + queue.lostAudio().size());
+               queue.blockedRecordings().size() + queue.recordingsAwaitingKey().size() + queue.lostAudio().size() +
+               queue.recordingsGoneFromServer().size());
 }
 
 QString TodayViewModel::pendingUploadsBannerText() const
