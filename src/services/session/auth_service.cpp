@@ -239,32 +239,18 @@ core::Task<> AuthService::_loadTokens()
     _accessToken.reset();
     _refreshToken.reset();
     _storageUnreadable = true;
-    // A plain array: GCC 12 does not keep a braced list's backing store alive
-    // across a suspension inside a coroutine.
-    static constexpr const char *storedKeys[] = {kAccessTokenKey, kRefreshTokenKey};
-    bool removed = true;
-    for (const char *key : storedKeys) {
-        const QString storedKey = QString::fromLatin1(key);
-        try {
-            co_await core::withTimeout(_storage.remove(storedKey), kStorageWriteTimeoutMs, _scheduler);
-            if (!alive)
-                co_return;
-        } catch (...) {
-            // The session already starts signed out; the next start tries again.
-            removed = false;
-        }
-    }
-    if (!alive)
-        co_return;
-    if (removed)
+    // The session already starts signed out; what stays is tried again by
+    // the next start.
+    const bool removed = co_await removeStoredPair();
+    if (alive && removed)
         _abandoned.forget();
 }
 
-core::Task<> AuthService::removeAbandonedPair()
+core::Task<bool> AuthService::removeStoredPair()
 {
     const auto alive = _alive.guard();
-    qCWarning(lcAuth).noquote()
-        << QStringLiteral("The stored session is one whose sign-out could not remove it: removing it, not using it");
+    // A plain array: GCC 12 does not keep a braced list's backing store alive
+    // across a suspension inside a coroutine.
     static constexpr const char *storedKeys[] = {kAccessTokenKey, kRefreshTokenKey};
     bool removed = true;
     for (const char *key : storedKeys) {
@@ -275,8 +261,19 @@ core::Task<> AuthService::removeAbandonedPair()
             removed = false;
         }
         if (!alive)
-            co_return;
+            co_return false;
     }
+    co_return removed;
+}
+
+core::Task<> AuthService::removeAbandonedPair()
+{
+    const auto alive = _alive.guard();
+    qCWarning(lcAuth).noquote()
+        << QStringLiteral("The stored session is one whose sign-out could not remove it: removing it, not using it");
+    const bool removed = co_await removeStoredPair();
+    if (!alive)
+        co_return;
     // Still there: its fingerprint stays, so no later start uses it either.
     if (removed)
         _abandoned.forget();

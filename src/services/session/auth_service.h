@@ -242,6 +242,8 @@ private:
                                         QString subject);
     core::Task<> identifySessionReplayUser();
     core::Task<> removeStoredToken(QString key);
+    // Removes both stored tokens, each with its time-out; true when both went.
+    core::Task<bool> removeStoredPair();
     // The stored pair just read belongs to a session that ended without
     // removing it: removed now (or at a later start), never used.
     core::Task<> removeAbandonedPair();

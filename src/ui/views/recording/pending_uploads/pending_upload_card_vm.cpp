@@ -123,7 +123,7 @@ PendingUploadCardVm PendingUploadCardVm::fromSessionGone(const models::SessionGo
 {
     PendingUploadCardVm card =
         storedRecordingCard(recording.sesionId, recording.pacienteNombre, recording.startedAt,
-                            recording.duracionGrabadaSeg, QStringLiteral("Ya no está en el servidor"),
+                            recording.duracionGrabadaSeg, QStringLiteral("Sesión borrada"),
                             AppIcon(LucideIcons::serverOff));
     // Retrying cannot help; keeping or discarding the audio is the choice left.
     card.hint = QStringLiteral("El servidor de Halvora ya no tiene esta sesión: se borró la sesión o su paciente, o el "

@@ -404,7 +404,7 @@ private slots:
         QVERIFY(testing_support::spinUntil([&] {
             PendingUploadCard *card = screen.card(id);
             return card && Screen::in<StatusChip>(card, "pending-upload-status")->params().label ==
-                QStringLiteral("Ya no está en el servidor");
+                QStringLiteral("Sesión borrada");
         }));
         PendingUploadCard *card = screen.card(id);
         QCOMPARE(screen.cards().size(), 1);
