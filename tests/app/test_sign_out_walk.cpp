@@ -18,6 +18,7 @@
 
 using testing_support::PersonWalk;
 using testing_support::RunningProgram;
+using testing_support::ThisComputer;
 using testing_support::runSync;
 
 namespace {
@@ -130,6 +131,51 @@ private slots:
         }, QStringLiteral("the recording finished on the server")),
                  qPrintable(walk.why()));
         QCOMPARE(server.requestsTo(QStringLiteral("/api/app/sesiones/%1/tramo/0").arg(id).toUtf8()).size(), 1);
+    }
+
+    // The keyring locks while she is signed in and she dismisses its prompt:
+    // nothing stored can be removed. "Cerrar sesión" still reaches the
+    // sign-in page and says the stored session stayed; another therapist
+    // signs in on the same computer; and the stored session never signs
+    // anyone in again: the next start, with the keyring unlocked, removes it.
+    void aSignOutTheKeyringWillNotTakeStillEndsAndTheSessionNeverReturns()
+    {
+        ThisComputer computer;
+        {
+            RunningProgram program(computer);
+            QVERIFY(program.signIn());
+            PersonWalk walk(program.window(), 15'000);
+            QVERIFY(computer.keychain.values.contains(QStringLiteral("oauth_refresh_token")));
+            computer.keychain.failing = {FakeSecureStore::Op::remove, FakeSecureStore::Op::write};
+
+            QVERIFY2(signOutFromTheAccountPage(walk), qPrintable(walk.why()));
+            QVERIFY2(walk.waitFor([&] { return program.currentRoute() == QStringLiteral("/login-view"); },
+                                  QStringLiteral("the sign-in page")),
+                     qPrintable(walk.why()));
+            QVERIFY2(walk.waitFor([&] { return walk.shows(QStringLiteral("No se pudo borrar la sesión guardada en este equipo.")); },
+                                  QStringLiteral("the notice of the stored session")),
+                     qPrintable(walk.describe()));
+            QVERIFY(walk.find(QStringLiteral("login-session-ended")));
+            QVERIFY(!core::locator().get<AuthService>().heldRefreshToken());
+            QVERIFY(computer.keychain.values.contains(QStringLiteral("oauth_refresh_token")));
+
+            // Another therapist on this computer, the keyring still locked.
+            QVERIFY(program.waitForQuiet(300, 10'000));
+            QVERIFY(program.signIn(devdemo::reviewTherapistEmail));
+            QVERIFY(core::locator().get<AuthService>().sessionEmail() ==
+                    std::optional<QString>(QString::fromLatin1(devdemo::reviewTherapistEmail)));
+        }
+
+        // Halvora starts again with the keyring unlocked: the stored session
+        // of the first therapist opens nothing and is gone.
+        computer.keychain.failing.clear();
+        RunningProgram again(computer);
+        QCOMPARE(again.currentRoute(), QStringLiteral("/login-view"));
+        QVERIFY(!core::locator().get<AuthService>().heldRefreshToken());
+        QVERIFY(!computer.keychain.values.contains(QStringLiteral("oauth_refresh_token")));
+        QVERIFY(!computer.keychain.values.contains(QStringLiteral("oauth_access_token")));
+        PersonWalk walk(again.window(), 15'000);
+        QVERIFY(!walk.shows(QStringLiteral("No se pudo borrar la sesión guardada")));
     }
 };
 

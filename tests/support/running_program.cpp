@@ -48,6 +48,18 @@ private:
     SecureStore &_store;
 };
 
+// The preferences of the computer, lent to one run of the program.
+class LentPreferences final : public platform::Preferences
+{
+public:
+    explicit LentPreferences(platform::Preferences &preferences) : _preferences(preferences) {}
+    std::optional<QString> readString(const QString &key) const override { return _preferences.readString(key); }
+    void writeString(const QString &key, const QString &value) override { _preferences.writeString(key, value); }
+
+private:
+    platform::Preferences &_preferences;
+};
+
 SecureStore *locatorSecureStore()
 {
     return core::locator().isRegistered<SecureStore>() ? &core::locator().get<SecureStore>() : nullptr;
@@ -62,10 +74,11 @@ core::Task<> keepToTheTest()
         locator.replace<SecureStore>(new LentSecureStore(runningOn->keychain));
         locator.replace<IntakeDraftStore>(new IntakeDraftStore(
             IntakeDraftStore::Options{runningOn->appData.path() + QStringLiteral("/intake_drafts"), &locatorSecureStore}));
+        locator.replace<platform::Preferences>(new LentPreferences(runningOn->preferences));
     } else {
         locator.replace<SecureStore>(new FakeSecureStore);
+        locator.replace<platform::Preferences>(new FakePreferences);
     }
-    locator.replace<platform::Preferences>(new FakePreferences);
     locator.replace<platform::UrlLauncher>(new FakeUrlLauncher);
     locator.replace<WakeLock>(new FakeWakeLock);
     locator.replace<ImagePicker>(new FakeImagePicker);

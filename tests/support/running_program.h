@@ -8,6 +8,7 @@
 // pickers and the wake lock. For walks with PersonWalk.
 
 #include "dev_server.h"
+#include "fakes/fake_preferences.h"
 #include "fakes/fake_secure_store.h"
 
 #include <QMainWindow>
@@ -26,12 +27,13 @@ class NavigationService;
 namespace testing_support {
 
 // What outlives the program on one computer, for tests that close it and
-// start it again: the stand-in back-end, the keychain and the program's data
-// folder.
+// start it again: the stand-in back-end, the keychain, the program's stored
+// preferences and its data folder.
 struct ThisComputer {
     ThisComputer();
     std::unique_ptr<DevServer> server;
     FakeSecureStore keychain;
+    FakePreferences preferences;
     QTemporaryDir appData;
 };
 

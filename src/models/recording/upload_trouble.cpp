@@ -19,6 +19,12 @@ QString UploadTroubleTexts::recordingNotice(UploadTrouble trouble, bool audioOnD
     case UploadTrouble::failed:
         return QStringLiteral("Hay minutos sin enviar. ") + kept +
                QStringLiteral(": Halvora los reintenta solo, o tocá Reintentar.");
+    case UploadTrouble::sessionGone:
+        return QStringLiteral("Esta sesión ya no existe en el servidor de Halvora (se borró la sesión o su paciente), "
+                              "así que su audio no se puede procesar. ") +
+               (audioOnDisk ? QStringLiteral("El audio queda guardado en esta compu hasta que lo descartes en las "
+                                             "sesiones pendientes.")
+                            : QStringLiteral("El audio está solo en la memoria de Halvora."));
     case UploadTrouble::diskRefused:
     case UploadTrouble::audioLost:
     case UploadTrouble::unreadable:
@@ -40,6 +46,8 @@ QString UploadTroubleTexts::miniDetail(UploadTrouble trouble, bool audioOnDisk)
         return QStringLiteral("El servidor rechaza el audio · se reintenta");
     case UploadTrouble::failed:
         return QStringLiteral("Minutos sin enviar · se reintentan");
+    case UploadTrouble::sessionGone:
+        return QStringLiteral("La sesión ya no está en el servidor");
     case UploadTrouble::diskRefused:
     case UploadTrouble::audioLost:
     case UploadTrouble::unreadable:
@@ -74,6 +82,10 @@ QString UploadTroubleTexts::todayBanner(UploadTrouble trouble)
     case UploadTrouble::unreadable:
         return QStringLiteral("Hay una grabación guardada en esta compu que no se puede abrir. Abrí las sesiones "
                               "pendientes para verla.");
+    case UploadTrouble::sessionGone:
+        return QStringLiteral("Hay una grabación cuya sesión ya no existe en el servidor de Halvora, así que no se "
+                              "puede procesar. Su audio sigue guardado en esta compu: abrí las sesiones pendientes "
+                              "para verla.");
     case UploadTrouble::keyOutOfReach:
         return QStringLiteral("El llavero del sistema está bloqueado o no respondió, y Halvora no puede abrir el audio "
                               "guardado de una sesión. Sigue guardado en esta compu: desbloqueá el llavero y volvé a "

@@ -18,6 +18,7 @@ enum class UploadTrouble {
     audioLost,   // a recording kept in memory lost its end when Halvora closed
     unreadable,  // a stored recording cannot be opened any more
     keyOutOfReach, // stored recordings wait for the keyring, locked or silent this run
+    sessionGone,   // the server no longer has the session: its audio is kept here, never sent
 };
 
 // What the screens say of an upload trouble, in one place so that the

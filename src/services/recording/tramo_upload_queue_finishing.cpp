@@ -11,6 +11,7 @@
 #include "services/recording/tramo_upload_queue_log.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 // Finishing sessions: once every tramo of a finished recording is settled,
 // the server is told the recording ended, with retries on a timer, and the
@@ -99,7 +100,7 @@ bool TramoUploadQueueService::_sessionDrained(const _SessionQueue &queue) const
 
 bool TramoUploadQueueService::_finishPossible(const _SessionQueue &queue) const
 {
-    if (!queue.finalized || queue.serverFinalized)
+    if (!queue.finalized || queue.serverFinalized || queue.serverGone)
         return false;
     if (!_sessionDrained(queue) || !queue.totalTramos || !queue.duracionGrabadaSeg)
         return false;
@@ -117,18 +118,26 @@ core::Task<> TramoUploadQueueService::_maybeFinalize(Queue queue)
     queue->finalizing = true;
     _finishRetries.erase(queue->sesionId);
     _bump();
+    // A recording rebuilt from the disk may have been finished by the run
+    // that stored it: the server is asked before it is finished at all.
+    bool failed = false;
+    bool asked = true;
     if (queue->recovered && !queue->serverAsked) {
-        co_await _learnWhatServerHolds(queue);
+        asked = co_await _learnWhatServerHolds(queue);
         if (!alive)
             co_return;
     }
-    bool failed = false;
     try {
-        const models::TranscripcionDto finished =
-            co_await _api.finalizar(queue->sesionId, *queue->totalTramos, *queue->duracionGrabadaSeg);
-        Q_UNUSED(finished);
-        if (!alive)
-            co_return;
+        if (!asked || queue->serverGone)
+            throw std::runtime_error("the server's standing of the session is not known");
+        // Already finished: only what follows the finish is left to do.
+        if (!queue->finishedBefore) {
+            const models::TranscripcionDto finished =
+                co_await _api.finalizar(queue->sesionId, *queue->totalTramos, *queue->duracionGrabadaSeg);
+            Q_UNUSED(finished);
+            if (!alive)
+                co_return;
+        }
         queue->serverFinalized = true;
         queue->finishFailures = 0;
         // The server has the recording now. A disk that no longer takes
@@ -149,8 +158,9 @@ core::Task<> TramoUploadQueueService::_maybeFinalize(Queue queue)
         }
         // The finish may be answered after its account signed out (it goes
         // on across a sign-out): the note is then watched for that account,
-        // at its next sign-in, never for whoever is signed in by now.
-        if (_watchNote)
+        // at its next sign-in, never for whoever is signed in by now. A
+        // recording finished in an earlier run had its note watched then.
+        if (_watchNote && !queue->finishedBefore)
             core::spawn(_watchNote(queue->sesionId, queue->pacienteNombre, queue->owner),
                         "NotaGeneracionWatcherService.watch");
         if (_store) {
@@ -167,7 +177,11 @@ core::Task<> TramoUploadQueueService::_maybeFinalize(Queue queue)
         if (folderGone && _queueOf(queue->sesionId) == queue)
             _removeQueue(queue->sesionId);
     } catch (...) {
-        failed = !queue->serverFinalized;
+        // A session the server no longer has is never finished: it waits
+        // for the therapist instead of being tried again.
+        if (_isSessionNotFound(std::current_exception()))
+            _markServerGone(queue);
+        failed = !queue->serverFinalized && !queue->serverGone;
         qCDebug(lcUploadQueue) << "Finishing the session on the server failed:"
                                << core::errorText(std::current_exception());
     }

@@ -126,7 +126,7 @@ core::Task<> TramoUploadQueueService::recoverPendingSessions()
             if (!_store->isPending(manifest) || !_mayRecover(manifest))
                 continue;
             Queue queue = _queueOf(manifest.sesionId);
-            if (queue && ((queue->live && !queue->finalized) || queue->serverFinalized))
+            if (queue && ((queue->live && !queue->finalized) || queue->serverFinalized || queue->serverGone))
                 continue;
             std::optional<models::UnreadableRecording> lost;
             bool diskRefused = false;
@@ -176,6 +176,17 @@ core::Task<> TramoUploadQueueService::recoverPendingSessions()
                 // Half rebuilt, it would be listed a second time and never finish.
                 if (Queue partial = _queueOf(manifest.sesionId); partial && !partial->live && partial->inFlight == 0)
                     _removeQueue(manifest.sesionId);
+                // A disk that took nothing may not have noted that its audio
+                // all went and the recording was finished: then nothing waits.
+                const _ServerStanding standing = co_await _askServerStanding(manifest.sesionId);
+                if (!alive)
+                    co_return;
+                if (standing == _ServerStanding::finished) {
+                    co_await _settleFinishedElsewhere(manifest);
+                    if (!alive)
+                        co_return;
+                    continue;
+                }
                 models::BlockedRecording waiting = blockedFrom(manifest);
                 // The manifest may not have learnt how much audio reached the disk.
                 try {
@@ -200,7 +211,7 @@ core::Task<> TramoUploadQueueService::recoverPendingSessions()
         const QStringList order = _order;
         for (const QString &sesionId : order) {
             Queue queue = _queueOf(sesionId);
-            if (!queue || queue->serverFinalized || (queue->live && !queue->finalized))
+            if (!queue || queue->serverFinalized || queue->serverGone || (queue->live && !queue->finalized))
                 continue;
             if (_sessionDrained(*queue))
                 core::spawn(_maybeFinalize(queue), "TramoUploadQueueService._maybeFinalize");
@@ -247,6 +258,24 @@ core::Task<> TramoUploadQueueService::discardUnreadable(QString sesionId)
     _bump();
 }
 
+core::Task<> TramoUploadQueueService::discardGoneRecording(QString sesionId)
+{
+    const auto alive = _alive.guard();
+    const Queue queue = _queueOf(sesionId);
+    // Only what the server has said it no longer has, and never under the
+    // recording still being made or a send still out.
+    if (!queue || !queue->serverGone || !_isOwn(*queue) || (queue->live && !queue->finalized) || queue->inFlight > 0)
+        co_return;
+    if (_store) {
+        co_await _store->deleteSession(sesionId);
+        if (!alive)
+            co_return;
+    }
+    if (_queueOf(sesionId) == queue)
+        _removeQueue(sesionId);
+    _bump();
+}
+
 core::Task<> TramoUploadQueueService::_deleteConfirmedFolders(QList<SessionAudioManifest> all)
 {
     const auto alive = _alive.guard();
@@ -272,10 +301,73 @@ core::Task<> TramoUploadQueueService::_deleteConfirmedFolders(QList<SessionAudio
     }
 }
 
-core::Task<> TramoUploadQueueService::_learnWhatServerHolds(Queue queue)
+core::Task<TramoUploadQueueService::_ServerStanding> TramoUploadQueueService::_askServerStanding(QString sesionId)
+{
+    try {
+        const models::SesionDto sesion = co_await _api.get(sesionId);
+        // Ended by a finish, which gave it its totals; a recording the server
+        // closed by itself still owes them, and is finished as any other.
+        if (sesion.grabacionFinalizadaEn() && sesion.totalTramos())
+            co_return _ServerStanding::finished;
+        co_return _ServerStanding::open;
+    } catch (...) {
+        if (_isSessionNotFound(std::current_exception()))
+            co_return _ServerStanding::gone;
+        qCDebug(lcUploadQueue) << "Asking the server about a stored session failed:"
+                               << core::errorText(std::current_exception());
+    }
+    co_return _ServerStanding::unknown;
+}
+
+core::Task<> TramoUploadQueueService::_settleFinishedElsewhere(SessionAudioManifest manifest)
+{
+    const auto alive = _alive.guard();
+    qCWarning(lcUploadQueue).noquote()
+        << QStringLiteral("A stored session was already finished on the server; it is not finished again");
+    Queue queue = _takeQueue(manifest.sesionId, manifest.pacienteId, manifest.pacienteNombre, false);
+    co_await _adoptOwner(queue, manifest.ownerUserId);
+    if (!alive)
+        co_return;
+    queue->finalized = true;
+    queue->serverFinalized = true;
+    try {
+        co_await _store->markServerFinalized(manifest.sesionId);
+    } catch (...) {
+    }
+    if (!alive)
+        co_return;
+    bool deleted = false;
+    try {
+        co_await _store->deleteSession(manifest.sesionId);
+        deleted = true;
+    } catch (...) {
+        // The finished queue stays: later recoveries delete the folder.
+        qCDebug(lcUploadQueue) << "Deleting a session folder the server already finished failed";
+    }
+    if (!alive)
+        co_return;
+    if (deleted && _queueOf(manifest.sesionId) == queue)
+        _removeQueue(manifest.sesionId);
+}
+
+core::Task<bool> TramoUploadQueueService::_learnWhatServerHolds(Queue queue)
 {
     const auto alive = _alive.guard();
     const QString sesionId = queue->sesionId;
+    const _ServerStanding standing = co_await _askServerStanding(sesionId);
+    if (!alive)
+        co_return false;
+    if (standing == _ServerStanding::unknown)
+        co_return false;
+    if (standing == _ServerStanding::gone) {
+        _markServerGone(queue);
+        co_return true;
+    }
+    if (standing == _ServerStanding::finished) {
+        queue->serverAsked = true;
+        queue->finishedBefore = true;
+        co_return true;
+    }
     std::optional<models::TranscripcionDto> held;
     try {
         const models::TranscripcionDto answer = co_await _api.transcripcion(sesionId);
@@ -285,8 +377,10 @@ core::Task<> TramoUploadQueueService::_learnWhatServerHolds(Queue queue)
         qCDebug(lcUploadQueue) << "Asking the server for a recovered session's tramos failed:"
                                << core::errorText(std::current_exception());
     }
-    if (!alive || !held)
-        co_return;
+    if (!alive)
+        co_return false;
+    if (!held)
+        co_return true;
     queue->serverAsked = true;
     int serverTramos = 0;
     int serverEndSeg = 0;
@@ -304,7 +398,7 @@ core::Task<> TramoUploadQueueService::_learnWhatServerHolds(Queue queue)
     const std::optional<qint64> heardMs = _store ? _store->heardUntil(sesionId) : std::nullopt;
     const int lostSeg = heardMs ? int(*heardMs / 1000) - keptSeg : 0;
     if (lostSeg < 1)
-        co_return;
+        co_return true;
     _lostAudio.removeIf([&](const models::LostAudioNotice &n) { return n.sesionId == sesionId; });
     models::LostAudioNotice notice;
     notice.sesionId = sesionId;
@@ -317,6 +411,7 @@ core::Task<> TramoUploadQueueService::_learnWhatServerHolds(Queue queue)
     _lostAudio.append(notice);
     qCWarning(lcUploadQueue).noquote()
         << QStringLiteral("A recovered session lost %1 s of audio kept in memory only").arg(lostSeg);
+    co_return true;
 }
 
 void TramoUploadQueueService::dismissLostAudio(const QString &sesionId)
@@ -338,7 +433,8 @@ core::Task<> TramoUploadQueueService::_hydrateFromManifest(SessionAudioManifest 
     // whose finish call is running or was answered (its folder could not be
     // told): rebuilding it would finish it twice.
     if (Queue current = _queueOf(manifest.sesionId);
-        current && ((current->live && !current->finalized) || current->finalizing || current->serverFinalized))
+        current && ((current->live && !current->finalized) || current->finalizing || current->serverFinalized ||
+                    current->serverGone))
         co_return;
     // 2.
     Queue queue = _takeQueue(manifest.sesionId, manifest.pacienteId, manifest.pacienteNombre, false);
@@ -542,7 +638,7 @@ core::Task<> TramoUploadQueueService::retrySession(QString sesionId)
     const auto alive = _alive.guard();
     // 1.
     Queue queue = _queueOf(sesionId);
-    if (queue && !_isOwn(*queue))
+    if (queue && (!_isOwn(*queue) || queue->serverGone))
         co_return;
     if (!queue) {
         // A recording set apart for want of room on the disk is rebuilt anew.

@@ -74,6 +74,8 @@ void TramoUploadQueueService::bind(QString sesionId, std::optional<QString> paci
     queue->finalized = false;
     queue->serverFinalized = false;
     queue->finalizing = false;
+    queue->finishedBefore = false;
+    queue->serverGone = false;
     queue->live = true;
     queue->totalTramos.reset();
     queue->duracionGrabadaSeg.reset();
@@ -113,7 +115,7 @@ bool TramoUploadQueueService::_repend(_SessionQueue &queue)
 void TramoUploadQueueService::retryFailed(const QString &sesionId)
 {
     Queue queue = _queueOf(sesionId);
-    if (!queue || queue->serverFinalized || !_isOwn(*queue))
+    if (!queue || queue->serverFinalized || queue->serverGone || !_isOwn(*queue))
         return;
     if (_repend(*queue))
         _bump();
@@ -122,7 +124,7 @@ void TramoUploadQueueService::retryFailed(const QString &sesionId)
 
 core::Task<> TramoUploadQueueService::_pump(Queue queue)
 {
-    if (queue->serverFinalized)
+    if (queue->serverFinalized || queue->serverGone)
         co_return;
     if (_startSends(queue))
         co_await _maybeFinalize(queue);
@@ -138,8 +140,9 @@ TramoUploadQueueService::Tramo TramoUploadQueueService::_nextTramo(const _Sessio
 
 bool TramoUploadQueueService::_startSends(const Queue &queue)
 {
-    // Another account's recording waits, sealed, for its owner.
-    if (queue->serverFinalized || !_isOwn(*queue))
+    // Another account's recording waits, sealed, for its owner; one whose
+    // session the server no longer has waits for the therapist.
+    if (queue->serverFinalized || queue->serverGone || !_isOwn(*queue))
         return false;
     const int limit = queue->draining ? 1 : kSlots;
     while (queue->inFlight < limit) {
@@ -306,17 +309,24 @@ core::Task<> TramoUploadQueueService::_handleSendFailure(Queue queue, Tramo tram
     else if (isHttpFailure(error))
         _isOffline = false;
     // The server answered and would not take the tramo (a 409 is its own
-    // verdict on that tramo, not a refusal of the audio).
+    // verdict on that tramo, and a 404 says the session itself is gone:
+    // neither is a refusal of the audio).
     const std::optional<int> status = conflictStatusOf(error);
     if (connectionFailure)
         _isRefused = false;
     else if (isHttpFailure(error))
-        _isRefused = status && *status >= 400 && *status != 409;
+        _isRefused = status && *status >= 400 && *status != 409 && *status != 404;
     qCDebug(lcUploadQueue) << "Tramo" << tramo->indice << "failed:" << core::errorText(error);
 
     std::exception_ptr again;
     try {
-        if (std::optional<models::TramoDto> adopted = _adoptConflictException(error)) {
+        if (_isSessionNotFound(error)) {
+            // Sending it again can never help: the tramo keeps its audio and
+            // waits, with the rest, for the therapist to decide.
+            _markServerGone(queue);
+            tramo->state = TramoQueueState::pendiente;
+            co_await _persistChunkState(queue, tramo);
+        } else if (std::optional<models::TramoDto> adopted = _adoptConflictException(error)) {
             co_await _markDelivered(queue, tramo, adopted);
         } else if (conflictStatusOf(error) == 409) {
             co_await _markFailed(queue, tramo);
@@ -334,6 +344,23 @@ core::Task<> TramoUploadQueueService::_handleSendFailure(Queue queue, Tramo tram
         co_return;
     _release(queue, tramo, generation);
     std::rethrow_exception(again);
+}
+
+bool TramoUploadQueueService::_isSessionNotFound(const std::exception_ptr &error)
+{
+    return conflictStatusOf(error) == 404;
+}
+
+void TramoUploadQueueService::_markServerGone(const Queue &queue)
+{
+    if (queue->serverGone)
+        return;
+    queue->serverGone = true;
+    _finishRetries.erase(queue->sesionId);
+    qCWarning(lcUploadQueue).noquote()
+        << QStringLiteral("The server no longer has a recorded session; its audio stays on this computer");
+    _syncWakelock();
+    _bump();
 }
 
 bool TramoUploadQueueService::_shouldMarkEnviado(const models::SubirTramoResult &result)
@@ -540,7 +567,7 @@ core::Task<> TramoUploadQueueService::drainUntilSuccess(std::optional<QString> s
         _bump();
         // A drain ends with the session of the recording's account: the rest
         // waits on this computer for its owner.
-        while (!queue->items.empty() && !_sessionDrained(*queue) && _isOwn(*queue)) {
+        while (!queue->items.empty() && !_sessionDrained(*queue) && _isOwn(*queue) && !queue->serverGone) {
             co_await _pump(queue);
             if (!alive)
                 co_return;
@@ -578,7 +605,7 @@ void TramoUploadQueueService::_syncWakelock()
 {
     bool busy = false;
     for (const Queue &queue : std::as_const(_queues)) {
-        if (!_isOwn(*queue) && queue->inFlight == 0)
+        if ((!_isOwn(*queue) || queue->serverGone) && queue->inFlight == 0)
             continue;
         if (queue->inFlight > 0 || queue->finalizing)
             busy = true;

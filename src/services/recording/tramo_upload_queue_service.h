@@ -9,6 +9,7 @@
 #include "models/recording/lost_audio_notice.h"
 #include "models/recording/pending_session_upload.h"
 #include "models/recording/recording_awaiting_key.h"
+#include "models/recording/session_gone_recording.h"
 #include "models/recording/unreadable_recording.h"
 #include "models/recording/upload_trouble.h"
 #include "models/shared/tramo_dto.h"
@@ -164,6 +165,14 @@ public:
     // only, with how much was lost; each until dismissLostAudio.
     QList<models::LostAudioNotice> lostAudio() const { return _lostAudio; }
     void dismissLostAudio(const QString &sesionId);
+    // Recordings of the account signed in whose session the server answered
+    // it does not have, in the order their queues were made (the recording in
+    // progress only once it has ended). Nothing of them is sent any more;
+    // each stays on this computer until discardGoneRecording.
+    QList<models::SessionGoneRecording> recordingsGoneFromServer() const;
+    // Deletes the audio of a recording listed by recordingsGoneFromServer();
+    // nothing for any other session.
+    core::Task<> discardGoneRecording(QString sesionId);
     // What keeps the audio of `sesionId` (none: of any session) from the
     // server: nothing while all of it is sent or on its way without trouble.
     UploadTrouble uploadTrouble(const std::optional<QString> &sesionId = std::nullopt) const;
@@ -208,6 +217,13 @@ private:
         // is asked for once before the finish.
         bool recovered = false;
         bool serverAsked = false;
+        // The server already ended this recording in an earlier run (its
+        // answer was lost with that run, or the disk could not note it): it
+        // is not finished a second time, which would move its end.
+        bool finishedBefore = false;
+        // The server answered that it has no such session: nothing more is
+        // sent, and the audio waits for the therapist.
+        bool serverGone = false;
     };
     using Queue = std::shared_ptr<_SessionQueue>;
     using Tramo = std::shared_ptr<TramoUpload>;
@@ -274,7 +290,16 @@ private:
     core::Task<> _backfillMissingFromPcm(Queue queue);
     // Takes the server's tramos of a recovered session into its totals before
     // the finish, and notes audio that was lost with the memory it lived in.
-    core::Task<> _learnWhatServerHolds(Queue queue);
+    // False when the server could not be asked: the finish waits for it.
+    core::Task<bool> _learnWhatServerHolds(Queue queue);
+    // What the server says of a recording stored here.
+    enum class _ServerStanding { open, finished, gone, unknown };
+    core::Task<_ServerStanding> _askServerStanding(QString sesionId);
+    // A stored recording the server already finished: its folder goes, and
+    // until it can, a finished queue keeps it from being rebuilt.
+    core::Task<> _settleFinishedElsewhere(SessionAudioManifest manifest);
+    void _markServerGone(const Queue &queue);
+    static bool _isSessionNotFound(const std::exception_ptr &error);
     void _resetSessionUploadState(_SessionQueue &queue);
     // The summary's status; `delivered`, when given, gets the count of sent
     // tramos from the same walk over the queue.

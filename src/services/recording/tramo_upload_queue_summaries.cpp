@@ -51,8 +51,9 @@ QList<models::PendingSessionUpload> TramoUploadQueueService::pendingSessions() c
     summaries.reserve(_order.size());
     for (const QString &sesionId : _order) {
         const Queue queue = _queueOf(sesionId);
-        // 1. Another account's recordings are not even counted.
-        if (!queue || queue->serverFinalized || !_isOwn(*queue))
+        // 1. Another account's recordings are not even counted; one the
+        // server no longer has is listed on its own.
+        if (!queue || queue->serverFinalized || queue->serverGone || !_isOwn(*queue))
             continue;
         // 2.
         const int total = queue->totalTramos ? *queue->totalTramos : _highestIndexPlusOne(*queue);
@@ -77,6 +78,26 @@ QList<models::PendingSessionUpload> TramoUploadQueueService::pendingSessions() c
         summaries.append(summary);
     }
     return summaries;
+}
+
+QList<models::SessionGoneRecording> TramoUploadQueueService::recordingsGoneFromServer() const
+{
+    QList<models::SessionGoneRecording> gone;
+    for (const QString &sesionId : _order) {
+        const Queue queue = _queueOf(sesionId);
+        // The recording being made says it on its own page until it ends.
+        if (!queue || !queue->serverGone || !_isOwn(*queue) || (queue->live && !queue->finalized))
+            continue;
+        models::SessionGoneRecording recording;
+        recording.sesionId = queue->sesionId;
+        recording.pacienteNombre = queue->pacienteNombre && !queue->pacienteNombre->trimmed().isEmpty()
+            ? *queue->pacienteNombre
+            : QStringLiteral("Sesión");
+        recording.startedAt = queue->startedAt;
+        recording.duracionGrabadaSeg = queue->duracionGrabadaSeg;
+        gone.append(recording);
+    }
+    return gone;
 }
 
 int TramoUploadQueueService::pendingUploadsCount() const
@@ -117,12 +138,18 @@ UploadTrouble TramoUploadQueueService::uploadTrouble(const std::optional<QString
 {
     bool unsent = false;
     bool givenUp = false;
+    bool gone = false;
     for (const QString &id : _order) {
         if (sesionId && id != *sesionId)
             continue;
         const Queue queue = _queueOf(id);
         if (!queue || queue->serverFinalized || !_isOwn(*queue))
             continue;
+        // Nothing of it waits for the server any more.
+        if (queue->serverGone) {
+            gone = true;
+            continue;
+        }
         for (const auto &[indice, tramo] : queue->items) {
             // A tramo whose audio is gone can never be sent: nothing to wait for.
             if (tramo->state == TramoQueueState::enviado || tramo->noAudio)
@@ -138,6 +165,8 @@ UploadTrouble TramoUploadQueueService::uploadTrouble(const std::optional<QString
     if (unsent && givenUp)
         return UploadTrouble::failed;
     // Stored recordings that wait for the therapist rather than the server.
+    if (gone)
+        return UploadTrouble::sessionGone;
     const auto concerns = [&sesionId](const auto &recording) { return !sesionId || recording.sesionId == *sesionId; };
     if (std::any_of(_blocked.begin(), _blocked.end(), concerns))
         return UploadTrouble::diskRefused;

@@ -12,6 +12,7 @@
 #include "platform/chunked_secure_store.h"
 #include "platform/keychain_secure_store.h"
 #include "platform/network_transport.h"
+#include "platform/preferences.h"
 #include "platform/secure_random.h"
 #include "services/session/access_token_claims.h"
 #include "services/session/api_service.h"
@@ -70,6 +71,8 @@ AuthService::ProductParts AuthService::productParts()
     }
     deps.scheduler = &core::appScheduler();
     deps.clock = &core::appClock();
+    if (core::locator().isRegistered<platform::Preferences>())
+        deps.preferences = &core::locator().get<platform::Preferences>();
     return parts;
 }
 
@@ -86,7 +89,8 @@ AuthService::AuthService(Dependencies deps)
       _scheduler(*deps.scheduler),
       _clock(*deps.clock),
       _clearStackAndShow(std::move(deps.clearStackAndShow)),
-      _providers(deps)
+      _providers(deps),
+      _abandoned(deps.preferences)
 {
     installInterceptor();
     _initFuture = core::SharedTask<void>(_loadTokens());
@@ -215,6 +219,16 @@ core::Task<> AuthService::_loadTokens()
             _storage.read(QString::fromLatin1(kRefreshTokenKey)), kStorageReadTimeoutMs, _scheduler);
         if (!alive)
             co_return;
+        if (_abandoned.matches(access, refresh)) {
+            // A session signed out of while the keyring held on to it: it
+            // signs nobody in, and goes now if the keyring lets it.
+            co_await removeAbandonedPair();
+            co_return;
+        }
+        // Something else is stored now (a later sign-in wrote over it):
+        // nothing of the ended session is left to watch for.
+        if (refresh && _abandoned.pending())
+            _abandoned.forget();
         _accessToken = std::move(access);
         _refreshToken = std::move(refresh);
         // The stored session's account is already the one at work.
@@ -230,19 +244,46 @@ core::Task<> AuthService::_loadTokens()
     _accessToken.reset();
     _refreshToken.reset();
     _storageUnreadable = true;
+    // The session already starts signed out; what stays is tried again by
+    // the next start.
+    const bool removed = co_await removeStoredPair();
+    if (alive && removed)
+        _abandoned.forget();
+}
+
+core::Task<bool> AuthService::removeStoredPair()
+{
+    const auto alive = _alive.guard();
     // A plain array: GCC 12 does not keep a braced list's backing store alive
     // across a suspension inside a coroutine.
     static constexpr const char *storedKeys[] = {kAccessTokenKey, kRefreshTokenKey};
+    bool removed = true;
     for (const char *key : storedKeys) {
         const QString storedKey = QString::fromLatin1(key);
         try {
             co_await core::withTimeout(_storage.remove(storedKey), kStorageWriteTimeoutMs, _scheduler);
-            if (!alive)
-                co_return;
         } catch (...) {
-            // The session already starts signed out; the next start tries again.
+            removed = false;
         }
+        if (!alive)
+            co_return false;
     }
+    co_return removed;
+}
+
+core::Task<> AuthService::removeAbandonedPair()
+{
+    const auto alive = _alive.guard();
+    qCWarning(lcAuth).noquote()
+        << QStringLiteral("The stored session is one whose sign-out could not remove it: removing it, not using it");
+    const bool removed = co_await removeStoredPair();
+    if (!alive)
+        co_return;
+    // Still there: its fingerprint stays, so no later start uses it either.
+    if (removed)
+        _abandoned.forget();
+    else
+        qCWarning(lcAuth).noquote() << QStringLiteral("The stored session left behind could not be removed yet");
 }
 
 core::Task<> AuthService::setTokens(QString accessToken, QString refreshToken)
@@ -277,6 +318,11 @@ core::Task<> AuthService::storeTokens(QString accessToken, QString refreshToken,
                                        kStorageWriteTimeoutMs, _scheduler);
             core::ensureAlive(alive);
             _storageUnreadable = false;
+            // Written over: a pair left behind by an earlier sign-out is gone.
+            const bool toldOfIt = _abandoned.leftBehindThisRun();
+            _abandoned.forget();
+            if (toldOfIt)
+                notifyStoredSession();
         }
     } catch (...) {
         failure = std::current_exception();
@@ -359,8 +405,8 @@ core::Task<> AuthService::clearTokens()
     const auto alive = _alive.guard();
     // Nothing still on the wire for this session is applied from here on.
     _api.sessionScope().end();
-    _accessToken.reset();
-    _refreshToken.reset();
+    const std::optional<QString> endedAccess = std::exchange(_accessToken, std::nullopt);
+    const std::optional<QString> endedRefresh = std::exchange(_refreshToken, std::nullopt);
     // The next sign-in begins a session again, whoever it is.
     _announcedAccount.reset();
     std::exception_ptr failure;
@@ -395,8 +441,13 @@ core::Task<> AuthService::clearTokens()
         co_return;
     qCWarning(lcAuth).noquote() << QStringLiteral("Removing the stored session failed: ") + core::errorText(failure);
     // When nothing stored could be read in this run, nothing readable is left behind.
-    if (!_storageUnreadable)
-        throw SessionStorageError();
+    if (_storageUnreadable)
+        co_return;
+    // The keyring kept the pair: whoever finds it there again removes it
+    // instead of signing in with it.
+    _abandoned.remember(endedAccess, endedRefresh);
+    notifyStoredSession();
+    throw SessionStorageError();
 }
 
 // ---- Session beginnings and ends -------------------------------------------------------
@@ -423,6 +474,25 @@ int AuthService::addSessionStartedListener(SessionStartedListener listener)
 void AuthService::removeSessionStartedListener(int id)
 {
     std::erase_if(_sessionStartedListeners, [id](const auto &entry) { return entry.first == id; });
+}
+
+int AuthService::addStoredSessionListener(std::function<void()> listener)
+{
+    const int id = _nextSessionEndingListenerId++;
+    _storedSessionListeners.emplace_back(id, std::move(listener));
+    return id;
+}
+
+void AuthService::removeStoredSessionListener(int id)
+{
+    std::erase_if(_storedSessionListeners, [id](const auto &entry) { return entry.first == id; });
+}
+
+void AuthService::notifyStoredSession()
+{
+    const auto listeners = _storedSessionListeners;
+    for (const auto &[id, listener] : listeners)
+        listener();
 }
 
 std::optional<QString> AuthService::activeAccount() const
@@ -570,6 +640,10 @@ core::Task<> AuthService::logout()
     std::exception_ptr clearFailure;
     try {
         co_await clearTokens();
+    } catch (const SessionStorageError &) {
+        // The session has ended; only its stored pair stayed, and the
+        // sign-in page says so: sign-out never stops short of that page.
+        qCWarning(lcAuth).noquote() << QStringLiteral("Signed out; the stored session stays until the keyring lets it go");
     } catch (...) {
         clearFailure = std::current_exception();
     }

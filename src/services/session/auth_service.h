@@ -11,6 +11,7 @@
 #include "core/scheduler.h"
 #include "models/session/user_profile_dto.h"
 #include "platform/secure_store.h"
+#include "services/session/abandoned_stored_session.h"
 #include "services/session/apple_web_handoff.h"
 
 #include <QString>
@@ -28,6 +29,7 @@ class AuthInterceptor;
 class WindowsGoogleAuthService;
 
 namespace platform {
+class Preferences;
 class SecureRandom;
 class WebAuthSession;
 }
@@ -83,6 +85,9 @@ public:
         const core::Clock *clock = nullptr;
         // Clears the navigation stack and shows a route.
         std::function<void(const QString &path)> clearStackAndShow;
+        // Where the fingerprint of a stored session that could not be
+        // removed outlives the run; none: this run only.
+        platform::Preferences *preferences = nullptr;
 
         // The outside identity providers' collaborators; each left empty is
         // taken from the locator (or made) when first needed.
@@ -131,6 +136,15 @@ public:
         std::optional<QString> email;
     };
     const std::optional<SessionEndRecord> &lastSessionEnd() const { return _lastSessionEnd; }
+    // A session of this run ended but the keyring kept its stored pair (it
+    // was locked, or would not answer): the pair is never used again and is
+    // removed at the next chance (the next sign-in's write, the next start).
+    bool storedSessionLeftBehind() const { return _abandoned.leftBehindThisRun(); }
+    // Told whenever storedSessionLeftBehind() changes: the sign-in page may
+    // be shown before the sign-out it tells of has ended (the privacy cover
+    // shows it first). Returns the id for removal.
+    int addStoredSessionListener(std::function<void()> listener);
+    void removeStoredSessionListener(int id);
 
     // The account whose work may go on now: the signed-in user, and nobody
     // from the moment its session starts to end (its tokens may still be held
@@ -156,6 +170,8 @@ public:
     core::Task<std::optional<QString>> freshAccessToken();
     core::Task<bool> ensureSession();
     core::Task<> setTokens(QString accessToken, QString refreshToken);
+    // Fails with SessionStorageError when the stored pair stays in the
+    // keyring; the session has ended all the same.
     core::Task<> clearTokens();
     core::Task<models::UserProfileDto> myProfile();
 
@@ -164,6 +180,8 @@ public:
     core::Task<> _exchangeFirebaseSession();
     core::Task<> refreshFirebaseSession();
     void startChatSession();
+    // Ends the session. A stored pair the keyring would not let go of does
+    // not fail it: the sign-in page tells of it (storedSessionLeftBehind).
     core::Task<> logout();
     core::Task<> _signOutFirebase();
 
@@ -228,6 +246,11 @@ private:
                                         QString subject);
     core::Task<> identifySessionReplayUser();
     core::Task<> removeStoredToken(QString key);
+    // Removes both stored tokens, each with its time-out; true when both went.
+    core::Task<bool> removeStoredPair();
+    // The stored pair just read belongs to a session that ended without
+    // removing it: removed now (or at a later start), never used.
+    core::Task<> removeAbandonedPair();
     // Changes of the stored pair run one after another, in the order asked.
     core::Task<> storageTurn();
     void endStorageTurn();
@@ -261,6 +284,9 @@ private:
     // cannot leave a readable session behind.
     bool _storageUnreadable = false;
     core::BoolNotifier _waitingForKeyring;
+    AbandonedStoredSession _abandoned;
+    std::vector<std::pair<int, std::function<void()>>> _storedSessionListeners;
+    void notifyStoredSession();
     // Storage answers can arrive after a test has discarded the session.
     core::AliveToken _alive;
     core::SharedTask<void> _initFuture;

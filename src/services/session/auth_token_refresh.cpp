@@ -92,6 +92,9 @@ core::Task<bool> AuthService::adoptNewerStoredPair(QString usedRefreshToken)
         co_return false;
     }
     core::ensureAlive(alive);
+    // A pair a sign-out left behind is never taken up again.
+    if (_abandoned.matches(storedAccess, storedRefresh))
+        co_return false;
     _refreshToken = storedRefresh;
     _accessToken = storedAccess;
     co_return true;

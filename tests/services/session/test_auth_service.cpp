@@ -5,6 +5,7 @@
 #include "core/service_locator.h"
 #include "dev_server.h"
 #include "fakes/fake_firebase_auth.h"
+#include "fakes/fake_preferences.h"
 #include "fakes/fake_scheduler.h"
 #include "fakes/fake_secure_store.h"
 #include "fakes/fake_transport.h"
@@ -56,6 +57,8 @@ struct Session {
     platform::NetworkTransport transport{time};
     std::unique_ptr<ApiService> api;
     FakeSecureStore storage{&time};
+    // The program's preferences, which outlive a run as the keyring does.
+    FakePreferences preferences;
     QStringList shown;
     QList<bool> sessionEvents;
     std::unique_ptr<AuthService> auth;
@@ -75,6 +78,7 @@ struct Session {
         deps.scheduler = &time;
         deps.clock = &time;
         deps.clearStackAndShow = [this](const QString &path) { shown.append(path); };
+        deps.preferences = &preferences;
         auth = std::make_unique<AuthService>(deps);
         auth->sessionListener = [this](bool hasSession) { sessionEvents.append(hasSession); };
         return *auth;
@@ -621,6 +625,115 @@ private slots:
         }
         QVERIFY(!auth.heldRefreshToken());
         QCOMPARE(s.storage.log.filter(QStringLiteral("remove oauth_refresh_token")).size(), 1 + 2);
+    }
+
+    // Signed in, then the keyring locks and its prompt is dismissed: every
+    // removal fails. Signing out still ends the session without failing,
+    // the sign-in page is told the pair stayed, and that pair signs nobody
+    // in again: it is removed at the next chance the keyring gives.
+    void aSignOutTheKeyringKeepsEndsAndItsPairNeverSignsInAgain_data()
+    {
+        QTest::addColumn<QString>("nextChance");
+        QTest::addColumn<bool>("keyringStillRefuses");
+        QTest::newRow("the next start") << QStringLiteral("start") << false;
+        QTest::newRow("the next start, the keyring still refusing, then one more")
+            << QStringLiteral("start") << true;
+        QTest::newRow("the next sign-in of another account") << QStringLiteral("sign-in") << false;
+        QTest::newRow("a refresh that looks for a newer stored pair") << QStringLiteral("refresh") << true;
+    }
+
+    void aSignOutTheKeyringKeepsEndsAndItsPairNeverSignsInAgain()
+    {
+        QFETCH(QString, nextChance);
+        QFETCH(bool, keyringStillRefuses);
+        Session s;
+        AuthService &auth = s.make();
+        s.signInTherapist();
+        const QMap<QString, QString> ended = s.storage.values;
+        QCOMPARE(ended.size(), 2);
+
+        s.storage.failing = {FakeSecureStore::Op::remove};
+        LogCapture log;
+        auto loggedOut = start(auth.logout());
+        QVERIFY(spinUntil([&] { return loggedOut->done; }));
+        QVERIFY(!loggedOut->error); // the caller goes on to the sign-in page
+        QVERIFY(!auth.heldRefreshToken());
+        QVERIFY(auth.storedSessionLeftBehind());
+        QCOMPARE(s.storage.values, ended); // still in the keyring
+        QCOMPARE(s.sessionEvents.last(), false);
+        // Only digests outside the keyring, never the tokens.
+        const QString note = s.preferences.values.value(QString::fromLatin1(AbandonedStoredSession::kPreferenceKey));
+        QVERIFY(!note.isEmpty());
+        for (const QString &token : ended)
+            QVERIFY(!note.contains(token));
+
+        if (nextChance == QStringLiteral("sign-in")) {
+            // Another therapist signs in on this computer: her pair is written
+            // over the ended one.
+            s.storage.failing.clear();
+            runSync(auth.loginWithPassword(QString::fromLatin1(devdemo::patientEmail),
+                                           QString::fromLatin1(devdemo::password)));
+            QVERIFY(!auth.storedSessionLeftBehind());
+            QCOMPARE(s.storage.values.value(QStringLiteral("oauth_refresh_token")), *auth.heldRefreshToken());
+            QVERIFY(s.preferences.values.value(QString::fromLatin1(AbandonedStoredSession::kPreferenceKey)).isEmpty());
+            AuthService &next = s.make();
+            runSync(next.tokensLoaded());
+            QCOMPARE(next.userId(), std::optional<QString>(QString::fromLatin1(devdemo::patientId)));
+            return;
+        }
+        if (nextChance == QStringLiteral("refresh")) {
+            // Another account signed in while the keyring took nothing; its
+            // refresh is refused as already redeemed, which makes the service
+            // look for a newer stored pair: the ended one is not taken up.
+            s.storage.failing = {FakeSecureStore::Op::remove, FakeSecureStore::Op::write};
+            s.server.setTokenLifetimeSeconds(30);
+            runSync(auth.loginWithPassword(QString::fromLatin1(devdemo::patientEmail),
+                                           QString::fromLatin1(devdemo::password)));
+            QCOMPARE(s.storage.values, ended);
+            s.server.faults().answerNext(
+                "/connect/token",
+                DevReply::json(400, nlohmann::ordered_json{
+                                        {"error", "invalid_grant"},
+                                        {"error_description", "The specified refresh token has already been redeemed."}}));
+            auto checked = start(auth.ensureSession());
+            QVERIFY(spinUntil([&] { return checked->done; }));
+            // Its own pair could not be removed either: that is said, not a session.
+            QCOMPARE(failureText<SessionStorageError>(checked->error),
+                     QStringLiteral("No se pudo borrar la sesión guardada en este equipo."));
+            QVERIFY(!auth.heldRefreshToken());
+            QCOMPARE(s.storage.values, ended);
+            // Neither pair signs in at the next start.
+            s.storage.failing.clear();
+            AuthService &next = s.make();
+            runSync(next.tokensLoaded());
+            QVERIFY(!next.heldRefreshToken());
+            QVERIFY(s.storage.values.isEmpty());
+            return;
+        }
+
+        // The next start, with the keyring unlocked again (or still refusing
+        // to let go): it starts signed out either way.
+        s.storage.failing = keyringStillRefuses ? QList<FakeSecureStore::Op>{FakeSecureStore::Op::remove}
+                                                : QList<FakeSecureStore::Op>{};
+        AuthService &next = s.make();
+        runSync(next.tokensLoaded());
+        QVERIFY(!next.heldRefreshToken());
+        QVERIFY(!next.userId());
+        QVERIFY(!next.storedSessionLeftBehind()); // a new run says nothing of it
+        QCOMPARE(runSync(next.ensureSession()), false);
+        if (keyringStillRefuses) {
+            QCOMPARE(s.storage.values, ended);
+            s.storage.failing.clear();
+            AuthService &third = s.make();
+            runSync(third.tokensLoaded());
+            QVERIFY(!third.heldRefreshToken());
+        }
+        QVERIFY(s.storage.values.isEmpty());
+        QVERIFY(s.preferences.values.value(QString::fromLatin1(AbandonedStoredSession::kPreferenceKey)).isEmpty());
+        // Once gone, a start finds an empty keyring like any other.
+        AuthService &later = s.make();
+        runSync(later.tokensLoaded());
+        QVERIFY(!later.heldRefreshToken());
     }
 
     void signInRepliesWithoutBothTokensStoreNothing()

@@ -119,6 +119,20 @@ PendingUploadCardVm PendingUploadCardVm::fromLostAudio(const models::LostAudioNo
     return card;
 }
 
+PendingUploadCardVm PendingUploadCardVm::fromSessionGone(const models::SessionGoneRecording &recording)
+{
+    PendingUploadCardVm card =
+        storedRecordingCard(recording.sesionId, recording.pacienteNombre, recording.startedAt,
+                            recording.duracionGrabadaSeg, QStringLiteral("Sesión borrada"),
+                            AppIcon(LucideIcons::serverOff));
+    // Retrying cannot help; keeping or discarding the audio is the choice left.
+    card.hint = QStringLiteral("El servidor de Halvora ya no tiene esta sesión: se borró la sesión o su paciente, o el "
+                               "servidor perdió sus datos. Por eso este audio ya no se puede procesar ni convertir en "
+                               "nota. Sigue guardado en esta compu hasta que lo descartes.");
+    card.canDiscard = true;
+    return card;
+}
+
 QString PendingUploadCardVm::lengthOf(int seconds)
 {
     const int minutes = std::max(seconds, 0) / 60;

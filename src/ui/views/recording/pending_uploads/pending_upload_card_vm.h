@@ -5,6 +5,7 @@
 #include "models/recording/lost_audio_notice.h"
 #include "models/recording/pending_session_upload.h"
 #include "models/recording/recording_awaiting_key.h"
+#include "models/recording/session_gone_recording.h"
 #include "models/recording/unreadable_recording.h"
 #include "ui/theme/app_icon.h"
 #include "ui/widgets/common/status_chip_tone.h"
@@ -41,6 +42,7 @@ struct APP_EXPORT PendingUploadCardVm {
     static PendingUploadCardVm fromAwaitingKey(const models::RecordingAwaitingKey &recording);
     static PendingUploadCardVm fromBlocked(const models::BlockedRecording &recording);
     static PendingUploadCardVm fromLostAudio(const models::LostAudioNotice &notice);
+    static PendingUploadCardVm fromSessionGone(const models::SessionGoneRecording &recording);
     // "45 s", "2 min", "2 min 5 s".
     static QString lengthOf(int seconds);
 

@@ -56,6 +56,8 @@ QList<PendingUploadCardVm> PendingUploadsViewModel::cards() const
         cards.append(PendingUploadCardVm::fromBlocked(recording));
     for (const models::RecordingAwaitingKey &recording : _queue.recordingsAwaitingKey())
         cards.append(PendingUploadCardVm::fromAwaitingKey(recording));
+    for (const models::SessionGoneRecording &recording : _queue.recordingsGoneFromServer())
+        cards.append(PendingUploadCardVm::fromSessionGone(recording));
     for (const models::UnreadableRecording &recording : _queue.unreadableRecordings())
         cards.append(PendingUploadCardVm::fromUnreadable(recording));
     for (const models::LostAudioNotice &notice : _queue.lostAudio())
@@ -96,11 +98,17 @@ core::Task<> PendingUploadsViewModel::discard(models::PendingSessionUpload uploa
     if (!_dialogs)
         co_return;
     const auto alive = aliveGuard();
+    const QList<models::SessionGoneRecording> gone = _queue.recordingsGoneFromServer();
+    const bool serverGone = std::any_of(gone.begin(), gone.end(), [&](const models::SessionGoneRecording &g) {
+        return g.sesionId == upload.sesionId;
+    });
     core::DialogRequest request;
     request.title = QStringLiteral("¿Descartar esta grabación?");
     request.description = QStringLiteral("Se va a borrar de esta compu el audio de la sesión de ") +
         upload.pacienteNombre +
-        QStringLiteral(". No se puede abrir ni procesar, y una vez borrado no se puede recuperar.");
+        (serverGone ? QStringLiteral(". El servidor ya no tiene esta sesión, y una vez borrado el audio no se puede "
+                                     "recuperar.")
+                    : QStringLiteral(". No se puede abrir ni procesar, y una vez borrado no se puede recuperar."));
     request.mainButtonTitle = QStringLiteral("Descartar");
     request.secondaryButtonTitle = QStringLiteral("Cancelar");
     request.barrierDismissible = true;
@@ -108,7 +116,10 @@ core::Task<> PendingUploadsViewModel::discard(models::PendingSessionUpload uploa
     const std::optional<core::DialogResponse> answer = co_await _dialogs->showDialog(request);
     if (!alive || !answer || !answer->confirmed)
         co_return;
-    co_await _queue.discardUnreadable(upload.sesionId);
+    if (serverGone)
+        co_await _queue.discardGoneRecording(upload.sesionId);
+    else
+        co_await _queue.discardUnreadable(upload.sesionId);
 }
 
 void PendingUploadsViewModel::back()

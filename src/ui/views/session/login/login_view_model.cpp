@@ -56,6 +56,13 @@ LoginViewModel::LoginViewModel(QUrl launchAddress, QObject *parent)
         // page has put it away.
         connect(_uploads, &TramoUploadQueueService::changed, this, [this] { notifyListeners(); });
     }
+    // Shown while a sign-out still ends (the privacy cover goes first): how
+    // it ended is told once it has.
+    const QPointer<LoginViewModel> self(this);
+    _storedSessionListener = _auth.addStoredSessionListener([self] {
+        if (self)
+            self->notifyListeners();
+    });
     if (platform::BrowserWebAuthSession *window = browserWindow()) {
         connect(window, &platform::BrowserWebAuthSession::waitingChanged, this, [this](bool waiting) {
             _waitingForApple = waiting;
@@ -66,7 +73,18 @@ LoginViewModel::LoginViewModel(QUrl launchAddress, QObject *parent)
 
 LoginViewModel::~LoginViewModel()
 {
+    forgetStoredSessionListener();
     disposeForm();
+}
+
+void LoginViewModel::forgetStoredSessionListener()
+{
+    // The session service may already be gone (the program or a test tearing
+    // down); its listener holds only a guarded pointer to this page.
+    if (_storedSessionListener && core::locator().isCreated<AuthService>()
+        && &core::locator().get<AuthService>() == &_auth)
+        _auth.removeStoredSessionListener(_storedSessionListener);
+    _storedSessionListener = 0;
 }
 
 bool LoginViewModel::showGoogleSignIn() const
@@ -77,11 +95,22 @@ bool LoginViewModel::showGoogleSignIn() const
 
 std::optional<QString> LoginViewModel::sessionEndedNotice() const
 {
+    std::optional<QString> notice;
     const std::optional<AuthService::SessionEndRecord> &end = _auth.lastSessionEnd();
-    if (!end || end->reason != AuthService::SessionEnd::refused)
-        return std::nullopt;
-    const int kept = _uploads ? _uploads->keptCountFor(end->userId) : 0;
-    return sessionEndedNoticeText(end->email, kept);
+    if (end && end->reason == AuthService::SessionEnd::refused) {
+        const int kept = _uploads ? _uploads->keptCountFor(end->userId) : 0;
+        notice = sessionEndedNoticeText(end->email, kept);
+    }
+    if (_auth.storedSessionLeftBehind())
+        notice = notice ? *notice + QLatin1Char(' ') + storedSessionLeftNoticeText() : storedSessionLeftNoticeText();
+    return notice;
+}
+
+QString LoginViewModel::storedSessionLeftNoticeText()
+{
+    return QString::fromUtf8(SessionStorageError().what()) +
+        QStringLiteral(" La sesión ya está cerrada y no se va a volver a usar para ingresar: Halvora la borra en cuanto "
+                       "el llavero del sistema lo permita.");
 }
 
 QString LoginViewModel::sessionEndedNoticeText(const std::optional<QString> &email, int keptRecordings)
@@ -315,6 +344,7 @@ void LoginViewModel::disposeForm()
 
 void LoginViewModel::dispose()
 {
+    forgetStoredSessionListener();
     disposeForm();
     core::BaseViewModel::dispose();
 }

@@ -55,10 +55,12 @@ public:
     std::optional<QString> emailValue() const;
     // Why the last session ended when the person did not end it (the service
     // no longer accepted it), and what this computer keeps for that account;
-    // none otherwise.
+    // also that the ended session stayed stored in the keyring. None otherwise.
     std::optional<QString> sessionEndedNotice() const;
     // `keptRecordings`: recordings of that account kept on this computer.
     static QString sessionEndedNoticeText(const std::optional<QString> &email, int keptRecordings);
+    // The keyring would not let the ended session's stored pair go.
+    static QString storedSessionLeftNoticeText();
     std::optional<QString> passwordValue() const;
 
     // ---- Actions
@@ -87,6 +89,7 @@ public:
 private:
     enum class Provider { google, apple };
     core::Task<> runSignIn(std::optional<Provider> provider, QString email, QString password);
+    void forgetStoredSessionListener();
     core::Task<> _afterLogin();
     core::Task<> _prefillPatientFromSession();
     core::Task<> _showInstallAppDialog();
@@ -97,6 +100,7 @@ private:
     void _updateFormData();
 
     AuthService &_auth;
+    int _storedSessionListener = 0;
     core::DialogService &_dialogs;
     BookingFlowService &_flow;
     PostAuthRouter &_router;

@@ -394,8 +394,8 @@ int TodayViewModel::pendingUploadsCount() const
     if (!_s.uploadQueue)
         return 0;
     const TramoUploadQueueService &queue = *_s.uploadQueue;
-    return int(queue.pendingSessions().size() + queue.unreadableRecordings().size() +
-               queue.blockedRecordings().size() + queue.recordingsAwaitingKey().size() + queue.lostAudio().size());
+    return int(queue.pendingSessions().size() + queue.unreadableRecordings().size() + queue.blockedRecordings().size() +
+               queue.recordingsAwaitingKey().size() + queue.lostAudio().size() + queue.recordingsGoneFromServer().size());
 }
 
 QString TodayViewModel::pendingUploadsBannerText() const

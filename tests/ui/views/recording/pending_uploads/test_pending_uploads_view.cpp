@@ -389,6 +389,47 @@ private slots:
         QVERIFY(screen.view->findChild<QWidget *>(QStringLiteral("pending-uploads-empty"))->isVisible());
     }
 
+    // The server no longer has the session whose audio waits (deleted, or a
+    // back-end started again empty): the card says what happened and what is
+    // left to do, offers no retry, and only "Descartar" deletes the audio.
+    void aRecordingWhoseSessionTheServerLostIsKeptUntilDiscarded()
+    {
+        UploadRig rig;
+        const QString id = rig.newSesion(QStringLiteral("Federico Núñez"));
+        storeRecording(rig, id, QStringLiteral("Federico Núñez"), 0, 2, 130, kTenUtc - 3'600'000);
+        QVERIFY(rig.server.sessions().remove(id));
+        rig.reopen();
+        Screen screen(rig);
+        QVERIFY(rig.drive([&] { return !rig.queue->recordingsGoneFromServer().isEmpty(); }));
+        QVERIFY(testing_support::spinUntil([&] {
+            PendingUploadCard *card = screen.card(id);
+            return card && Screen::in<StatusChip>(card, "pending-upload-status")->params().label ==
+                QStringLiteral("Sesión borrada");
+        }));
+        PendingUploadCard *card = screen.card(id);
+        QCOMPARE(screen.cards().size(), 1);
+        const QString hint = Screen::in<TextLine>(card, "pending-upload-hint-text")->text();
+        QVERIFY2(hint.startsWith(QStringLiteral("El servidor de Halvora ya no tiene esta sesión")), qPrintable(hint));
+        QVERIFY(hint.endsWith(QStringLiteral("Sigue guardado en esta compu hasta que lo descartes.")));
+        QVERIFY(!Screen::in<AppButton>(card, "pending-upload-retry")->isVisible());
+        auto *discard = Screen::in<AppButton>(card, "pending-upload-discard");
+        QVERIFY(discard->isVisible());
+        QCOMPARE(discard->params().label, QStringLiteral("Descartar"));
+        QCOMPARE(screen.view->findChild<TextLine *>(QStringLiteral("pending-uploads-summary"))->text(),
+                 QStringLiteral("1 sesión por procesar"));
+        QVERIFY(rig.folderExists(id));
+
+        discard->params().onPressed();
+        QVERIFY(testing_support::spinUntil([&] { return screen.overlay->openCount() == 1; }));
+        QVERIFY(screen.window.findChild<QLabel *>(QStringLiteral("dialog-description"))
+                    ->text()
+                    .contains(QStringLiteral("El servidor ya no tiene esta sesión")));
+        screen.dialogButton("dialog-main")->click();
+        QVERIFY(testing_support::spinUntil([&] { return screen.cards().isEmpty(); }));
+        QVERIFY(!rig.folderExists(id));
+        QVERIFY(screen.view->findChild<QWidget *>(QStringLiteral("pending-uploads-empty"))->isVisible());
+    }
+
     // The keyring is locked at the start: the recording sealed with its key
     // waits, says why and what to do, and offers nothing to discard or retry;
     // the next start with the keyring unlocked sends it.
@@ -502,7 +543,8 @@ private slots:
         for (bool dark : {false, true})
             for (int width : {420, 1100})
                 for (const char *state :
-                     {"statuses", "offline", "empty", "unreadable-and-gave-up", "disk-full", "audio-lost", "awaiting-key"})
+                     {"statuses", "offline", "empty", "unreadable-and-gave-up", "disk-full", "audio-lost", "awaiting-key",
+                      "session-gone"})
                     QTest::newRow(qPrintable(QStringLiteral("%1-%2-%3").arg(state).arg(width).arg(themeName(dark))))
                         << dark << width << QString::fromLatin1(state);
     }
@@ -533,6 +575,11 @@ private slots:
             recordingWithAKeyGone(rig);
             gaveUp = finishThatGaveUp(rig);
             rig.reopen();
+        } else if (state == QLatin1String("session-gone")) {
+            cut = rig.newSesion(QStringLiteral("Federico Núñez"));
+            storeRecording(rig, cut, QStringLiteral("Federico Núñez"), 0, 2, 130, kTenUtc - 3'600'000);
+            QVERIFY(rig.server.sessions().remove(cut));
+            rig.reopen();
         } else if (state == QLatin1String("awaiting-key")) {
             cut = rig.newSesion(QStringLiteral("Federico Núñez"));
             storeRecording(rig, cut, QStringLiteral("Federico Núñez"), 0, 2, 130, kTenUtc - 3'600'000);
@@ -555,6 +602,8 @@ private slots:
             if (!gaveUp.isEmpty())
                 return rig.queue->pendingForSesion(gaveUp) &&
                     rig.queue->pendingForSesion(gaveUp)->status == PendingUploadStatus::error;
+            if (state == QLatin1String("session-gone"))
+                return !rig.queue->recordingsGoneFromServer().isEmpty() && !screen.cards().isEmpty();
             if (!cut.isEmpty())
                 return !screen.cards().isEmpty();
             return state == QLatin1String("empty") ||

@@ -308,6 +308,38 @@ private slots:
         QVERIFY(!screen.find<TextLine>("login-session-ended")->isVisible());
     }
 
+    // The keyring would not let the ended session's pair go: the page says
+    // so once the sign-out has ended, also when it was shown while the
+    // sign-out still ran (the privacy cover shows it first).
+    void aSessionTheKeyringKeptIsSaid()
+    {
+        std::shared_ptr<testing_support::Outcome<void>> signingOut;
+        Screen screen(1000, true, [&signingOut](AppServices &app) {
+            app.signIn(devdemo::therapistEmail);
+            app.backend.storage.failing = {FakeSecureStore::Op::remove};
+            app.backend.storage.latencyMs = 200;
+            signingOut = testing_support::start(app.auth->logout());
+        });
+        auto *notice = screen.find<TextLine>("login-session-ended");
+        QVERIFY(!signingOut->done);
+        QVERIFY(!notice->isVisible());
+        QVERIFY(spinUntil([&] {
+            screen.app.backend.time.advance(50);
+            return signingOut->done;
+        }));
+        QVERIFY(!signingOut->error);
+        QVERIFY(spinUntil([&] { return notice->isVisible(); }));
+        QCOMPARE(notice->text(),
+                 QStringLiteral("No se pudo borrar la sesión guardada en este equipo. La sesión ya está cerrada y no se "
+                                "va a volver a usar para ingresar: Halvora la borra en cuanto el llavero del sistema lo "
+                                "permita."));
+        QVERIFY_GEOMETRY(&screen.app.window);
+        QVERIFY(!testing_support::saveScreen(&screen.app.window,
+                                             testing_support::screenName(QStringLiteral("sign-in-stored-session-kept"),
+                                                                         QSize(1000, 760), false))
+                     .isEmpty());
+    }
+
     void theLockNoticeNamesTheIdleMinutes()
     {
         Screen screen(1000);
