@@ -557,6 +557,8 @@ DisponibilidadDesktop::DisponibilidadDesktop(DisponibilidadViewModel *viewModel,
                                             .desktop = true});
     _loadError = new AppCard(AppCard::Params{.child = _loadNotice});
     _main = stack({_loadError, _skeleton}, 0);
+    // As tall as what it says, not as the side cards beside it.
+    static_cast<QBoxLayout *>(_main->layout())->setAlignment(_loadError, Qt::AlignTop);
     _main->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 
     _side = new QWidget;
