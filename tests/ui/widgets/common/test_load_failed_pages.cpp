@@ -235,7 +235,8 @@ struct Harness {
         return nullptr;
     }
 
-    // Every text the page shows now.
+    // Every text the page shows now, also those a widget paints itself
+    // (read from what it tells a screen reader).
     QStringList shownTexts() const
     {
         QCoreApplication::sendPostedEvents();
@@ -244,6 +245,10 @@ struct Harness {
         for (TextLine *line : scope->findChildren<TextLine *>())
             if (line->isVisibleTo(scope))
                 texts << line->displayText();
+        for (QWidget *widget : scope->findChildren<QWidget *>())
+            if (widget->isVisibleTo(scope) && !widget->accessibleName().isEmpty()
+                && widget->findChildren<QWidget *>().isEmpty())
+                texts << widget->accessibleName();
         return texts;
     }
 
