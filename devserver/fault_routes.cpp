@@ -14,7 +14,7 @@ DevReply badRequest(const char *message)
     return DevReply::error(400, QString::fromUtf8(message));
 }
 
-// POST /dev/faults {"path", "kind": "status" | "page" | "drop" | "delay" | "hold", "status"?, "delayMs"?, "times"?}
+// POST /dev/faults {"path", "kind": "status" | "page" | "drop" | "delay" | "hold" | "token", "status"?, "delayMs"?, "times"?}
 // "page" answers with an HTML page and no message of the back-end's own, as a
 // gateway in front of it does when the back-end is down (502 by default).
 DevReply armFault(DevServer &server, const DevRequest &request)
@@ -61,8 +61,10 @@ DevReply armFault(DevServer &server, const DevRequest &request)
         faults.delay(path, body["delayMs"].get<int>(), times);
     } else if (kind == "hold") {
         faults.hold(path, times);
+    } else if (kind == "token") {
+        faults.rejectTokenOnce(path, times);
     } else {
-        return badRequest("\"kind\" debe ser status, page, drop, delay o hold.");
+        return badRequest("\"kind\" debe ser status, page, drop, delay, hold o token.");
     }
     return DevReply::empty(204);
 }

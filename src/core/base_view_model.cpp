@@ -102,6 +102,8 @@ Task<> BaseViewModel::runBusy(QString key, Task<> work, Rethrow rethrow)
     // A request cancelled under it (its account signed out) is no failure to show.
     if (failure && !isCancelledFailure(failure))
         setErrorFor(key, failure);
+    else if (!failure && key == pageLoadKey())
+        _pageLoadSucceeded = true;
     setBusyFor(key, false);
     if (failure && rethrow == Rethrow::Yes)
         std::rethrow_exception(failure);

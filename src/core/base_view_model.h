@@ -56,6 +56,14 @@ public:
     // it does not know.
     bool pageLoadFailed() const { return hasErrorFor(pageLoadKey()) && !busy(pageLoadKey()); }
     QString pageLoadError() const { return errorFor(pageLoadKey()); }
+    // The page holds what it shows (its counts, switches and empty texts
+    // came from the server): once a load under the page's key succeeded.
+    // Pages that hold their content in parts (a week at a time) say so
+    // themselves.
+    virtual bool pageContentKnown() const { return _pageLoadSucceeded; }
+    // The last load failed and the page holds nothing it received: the
+    // failure stands alone, with nothing beside it that would read as a fact.
+    bool failureStandsAlone() const { return pageLoadFailed() && !pageContentKnown(); }
 
     // Coalesced: many calls in one event-loop turn give one `changed` signal.
     void notifyListeners();
@@ -85,6 +93,7 @@ private:
     QHash<QString, QString> _errorTexts;
     bool _notifyPending = false;
     bool _disposed = false;
+    bool _pageLoadSucceeded = false;
     QMetaObject::Connection _connectionWatch;
     AliveToken _alive;
 };

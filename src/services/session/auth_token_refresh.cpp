@@ -187,8 +187,32 @@ core::Task<std::optional<HttpResponse>> AuthService::_onError(HttpFailure failur
 
     HttpRequest again = failure.request();
     again.extras.insert(kRetriedExtra, true);
-    again.headers.set("Authorization", "Bearer " + _accessToken->toUtf8());
-    co_return co_await _api.client().send(std::move(again));
+    const QString resentWith = *_accessToken;
+    again.headers.set("Authorization", "Bearer " + resentWith.toUtf8());
+    const std::shared_ptr<core::HttpCancelToken> session = _api.sessionScope().current();
+    std::optional<HttpResponse> repaired;
+    std::exception_ptr refusal;
+    bool expiredAgain = false;
+    try {
+        repaired = co_await _api.client().send(std::move(again));
+    } catch (const HttpFailure &resendFailure) {
+        refusal = std::current_exception();
+        expiredAgain = _isExpiredAccessToken(resendFailure);
+    }
+    core::ensureAlive(alive);
+    if (repaired)
+        co_return repaired;
+    // The server refused the token it has just issued: nothing this session
+    // sends will be accepted again, and a page that tells its therapist to
+    // sign out would make them throw away what they typed. The session ends
+    // as when the refresh itself is refused, which keeps the open text for
+    // the next sign-in. Only while that token is still the one held: a newer
+    // one (another refresh, another sign-in) is not judged by this answer.
+    if (expiredAgain && !session->isCancelled() && _accessToken == resentWith) {
+        qCWarning(lcAuth).noquote() << QStringLiteral("The server refused the token it had just issued: the session ends.");
+        co_await _onInvalidGrant();
+    }
+    std::rethrow_exception(refusal);
 }
 
 // ---- Token operations ---------------------------------------------------------------

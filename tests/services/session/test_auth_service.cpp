@@ -316,17 +316,27 @@ private slots:
         QCOMPARE(s.server.requestsTo("/api/account/my-profile").last().header("Authorization"),
                  "Bearer " + auth.heldAccessToken()->toUtf8());
 
+        // Refused again with the token just issued: the request is not sent
+        // a third time, and the session ends as after a refused refresh, once,
+        // with the way to sign in again. Its caller learns that the request
+        // went with the session (nothing for a page to show, such as advice
+        // to sign out).
         s.server.clearRequests();
         s.server.faults().rejectTokenOnce("/api/account/my-profile", 2);
         try {
             runSync(auth.myProfile());
             QFAIL("the second 401 must reach the caller");
         } catch (const HttpFailure &failure) {
-            QCOMPARE(failure.response()->status, 401);
-            QVERIFY(failure.request().boolExtra(QStringLiteral("retried")));
+            QVERIFY2(failure.kind() == HttpFailureKind::cancel, qPrintable(httpFailureKindName(failure.kind())));
+            QVERIFY(core::isCancelledFailure(std::current_exception()));
         }
         QCOMPARE(s.refreshCount(), 1);
         QCOMPARE(s.server.requestsTo("/api/account/my-profile").size(), 2);
+        QVERIFY(spinUntil([&] { return !s.shown.isEmpty(); }));
+        QCOMPARE(s.shown, QStringList{QStringLiteral("/login-view")});
+        QVERIFY(!auth.heldRefreshToken());
+        QVERIFY(s.storage.values.isEmpty());
+        QCOMPARE(auth.lastSessionEnd()->reason, AuthService::SessionEnd::refused);
     }
 
     void a401WithoutTheInvalidTokenChallengeIsNotRepaired_data()

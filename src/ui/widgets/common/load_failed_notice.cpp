@@ -84,8 +84,30 @@ LoadFailedNotice::LoadFailedNotice(core::BaseViewModel *viewModel, Params params
     sync();
 }
 
+void LoadFailedNotice::withhold(QWidget *fact, Withhold when)
+{
+    if (!fact)
+        return;
+    if (when == Withhold::untilReceived) {
+        QSizePolicy policy = fact->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        fact->setSizePolicy(policy);
+    }
+    _facts.append({fact, when});
+    sync();
+}
+
 void LoadFailedNotice::sync()
 {
+    _facts.removeIf([](const Fact &fact) { return fact.widget.isNull(); });
+    for (const Fact &fact : std::as_const(_facts)) {
+        const bool unknown = _viewModel && (fact.when == Withhold::whileFailed ? _viewModel->failureStandsAlone()
+                                                                               : !_viewModel->pageContentKnown());
+        // Not yet in its page: showing it now would open it as a window of its own.
+        if (unknown || !fact.widget->isWindow())
+            fact.widget->setVisible(!unknown);
+    }
+
     const bool failed = _viewModel && _viewModel->pageLoadFailed();
     if (failed) {
         const std::exception_ptr error = _viewModel->exceptionFor(_viewModel->pageLoadKey());

@@ -2,6 +2,7 @@
 
 #include "app_export.h"
 
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -19,7 +20,7 @@ class BaseViewModel;
 // It follows the page's view model: shown exactly while the last load failed
 // and no other runs; "Reintentar" loads the page again. The page keeps its
 // empty states, counts and names out of sight meanwhile (it does not know
-// them).
+// them): what it hands to `withhold` the notice hides for it.
 class APP_EXPORT LoadFailedNotice : public QWidget
 {
     Q_OBJECT
@@ -35,12 +36,35 @@ public:
         bool desktop = false;
     };
 
+    // When a part of the page that states something from the server (a
+    // count, a switch, an empty text, a state) is out of sight.
+    enum class Withhold {
+        // While the failure stands alone: the last load failed and the page
+        // holds nothing it received. For what a loading skeleton covers
+        // meanwhile (it draws shapes, not facts).
+        whileFailed,
+        // Until the page holds what it shows: also while its load runs, for
+        // what stands beside the skeleton. Its place is kept, so nothing
+        // below it moves when it comes.
+        untilReceived,
+    };
+
     LoadFailedNotice(core::BaseViewModel *viewModel, Params params, QWidget *parent = nullptr);
+
+    // The page's own code never shows or hides `fact` itself; a part that is
+    // made again is handed in again (the one it replaces may be gone).
+    void withhold(QWidget *fact, Withhold when = Withhold::whileFailed);
 
     void sync();
 
 private:
+    struct Fact {
+        QPointer<QWidget> widget;
+        Withhold when;
+    };
+
     QPointer<core::BaseViewModel> _viewModel;
+    QList<Fact> _facts;
     TextLine *_detail;
     AppButton *_retry;
 };

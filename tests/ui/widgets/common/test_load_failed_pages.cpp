@@ -1,9 +1,10 @@
 // Every page that loads from the server, against the stand-in over loopback:
 // a failed load (an error status, a reply that cannot be read, the server
-// away) shows what failed and "Reintentar", never an empty state, a count or
-// a placeholder name; F5 reloads it in both layouts, once; a page that failed
-// for want of a connection loads again by itself when the server is back; and
-// Hoy follows the notes hub when a draft is finished.
+// away) shows what failed and "Reintentar", never an empty state, a count, a
+// switch or a placeholder name; a failed reload keeps what the page received
+// and states nothing else; F5 reloads it in both layouts, once; a page that
+// failed for want of a connection loads again by itself when the server is
+// back; and Hoy follows the notes hub when a draft is finished.
 #include "core/connection_watch.h"
 #include "core/service_locator.h"
 #include "core/snackbar_service.h"
@@ -12,8 +13,10 @@
 #include "notes_hub.h"
 #include "services/account/colleague_invite_service.h"
 #include "services/account/cuenta_api_service.h"
+#include "services/account/notification_preferences_service.h"
 #include "services/intake_forms/formularios_admision_service.h"
 #include "services/notes/notas_hub_service.h"
+#include "services/patient_side/mis_sesion_api_service.h"
 #include "services/recording/session_launch_service.h"
 #include "services/shell/connectivity_service.h"
 #include "services/shell/desktop_dialog_service.h"
@@ -28,17 +31,21 @@
 #include "ui/dialogs/dialog_type.h"
 #include "support/patient_record_rig.h"
 #include "ui/views/account/mi_suscripcion/mi_suscripcion_view.h"
+#include "ui/views/account/notificaciones/notificaciones_view.h"
 #include "ui/views/account/more/more_view.h"
 #include "ui/views/agenda/agenda/agenda_view.h"
 #include "ui/views/agenda/booking_request/booking_request_view.h"
 #include "ui/views/availability/disponibilidad/disponibilidad_view.h"
 #include "ui/views/intake_forms/formularios_admision/formularios_admision_view.h"
 #include "ui/views/patients/patient_detail/patient_detail_view.h"
+#include "ui/views/patient_side/client_sessions/client_sessions_view.h"
 #include "ui/views/patients/patients/patients_view.h"
 #include "ui/views/templates/marcos_terapeuticos/marcos_terapeuticos_view.h"
 #include "ui/views/templates/plantillas_nota/plantillas_nota_view.h"
 #include "ui/views/today/today/today_view.h"
 #include "ui/views/today/today/today_view_model.h"
+#include "ui/widgets/account/settings_switch.h"
+#include "ui/widgets/common/app_switch.h"
 #include "ui/widgets/common/layout_host.h"
 #include "ui/widgets/common/load_failed_notice.h"
 #include "ui/widgets/common/text_line.h"
@@ -56,12 +63,16 @@ using testing_support::TodayRig;
 namespace {
 
 // One page that loads from the server: the request whose failure fails it,
-// its notice, and what it must never show while it does not know it.
+// its notice, what it must never show while it does not know it (counts,
+// states, empty texts), how it is made, the control that loads it anew when
+// F5 does not (a page that holds what it loaded), and whose page it is.
 struct PageCase {
     QByteArray path;
     QString notice;
     QStringList neverShown;
     std::function<QWidget *(TodayRig &)> make;
+    QString reloadControl = {};
+    const char *account = devdemo::therapistEmail;
 };
 
 const QMap<QString, PageCase> &pages()
@@ -106,6 +117,21 @@ const QMap<QString, PageCase> &pages()
         {QStringLiteral("agenda"),
          {"/api/app/staff/me", QStringLiteral("agenda-load-failed"), {QStringLiteral("0 sesiones")},
           [](TodayRig &) { return new AgendaView; }}},
+        // Loaded weeks are kept: another week is what loads anew.
+        {QStringLiteral("disponibilidad"),
+         {"/api/app/staff/daily-availability", QStringLiteral("disponibilidad-load-error"),
+          {QStringLiteral("disponibles esta semana"), QStringLiteral("ya reservado"), QStringLiteral("horario libre"),
+           QStringLiteral("horarios libres"), QStringLiteral(" reservado"), QStringLiteral("Cerrado")},
+          [](TodayRig &) { return new DisponibilidadView; }, QStringLiteral("disponibilidad-next-week")}},
+        {QStringLiteral("notificaciones"),
+         {"/api/app/notification-preferences", QStringLiteral("notif-load-failed"),
+          {QStringLiteral("Desactivado"), QStringLiteral("Activo"), QStringLiteral("ACTIVO"),
+           QStringLiteral("Horario personalizado"), QStringLiteral("Según tu horario de atención")},
+          [](TodayRig &) { return new NotificacionesView; }}},
+        {QStringLiteral("sesiones-paciente"),
+         {"/api/app/mis-sesion", QStringLiteral("client-sessions-load-error"),
+          {QStringLiteral("Todavía no tenés turnos próximos."), QStringLiteral("Todavía no tenés sesiones anteriores.")},
+          [](TodayRig &) { return new ClientSessionsView; }, QString(), devdemo::patientEmail}},
     };
     return all;
 }
@@ -124,15 +150,11 @@ QWidget *patientRecord(TodayRig &rig)
 }
 
 // Every page that must come back by itself with the connection: those above
-// and the ones whose failure reads differently (availability, the patient
-// record).
+// and the one whose failure reads differently (the patient record).
 const QMap<QString, PageCase> &pagesBackWithTheConnection()
 {
     static const QMap<QString, PageCase> all = [] {
         QMap<QString, PageCase> every = pages();
-        every.insert(QStringLiteral("disponibilidad"),
-                     {"/api/app/staff/daily-availability", QStringLiteral("disponibilidad-load-error"), {},
-                      [](TodayRig &) { return new DisponibilidadView; }});
         every.insert(QStringLiteral("paciente"),
                      {"/api/app/sesiones", QStringLiteral("patient-load-error"), {QStringLiteral("Nombre del paciente")},
                       patientRecord});
@@ -144,7 +166,8 @@ const QMap<QString, PageCase> &pagesBackWithTheConnection()
 // The signed-in therapist with every page's services, a page inside a shell
 // area with or without its sidebar, on the stand-in.
 struct Harness {
-    explicit Harness(bool desktop) : desktop(desktop)
+    explicit Harness(bool desktop, const char *account = devdemo::therapistEmail)
+        : rig(TodayRig::kWednesdayMorningMs, account), desktop(desktop)
     {
         core::ServiceLocator &locator = core::locator();
         ApiService &api = locator.get<ApiService>();
@@ -152,6 +175,8 @@ struct Harness {
         locator.replace<MarcosTerapeuticosApiService>(new MarcosTerapeuticosApiService(api));
         locator.replace<FormulariosAdmisionService>(new FormulariosAdmisionService(api));
         locator.replace<CuentaApiService>(new CuentaApiService(api));
+        locator.replace<NotificationPreferencesService>(new NotificationPreferencesService(api));
+        locator.replace<MisSesionApiService>(new MisSesionApiService(api));
         locator.replace<DesktopDialogService>(new DesktopDialogService);
         locator.replace<core::SnackbarService>(new core::SnackbarService(rig.time()));
         locator.replace<Clipboard>(new FakeClipboard);
@@ -210,7 +235,8 @@ struct Harness {
         return nullptr;
     }
 
-    // Every text the page shows now.
+    // Every text the page shows now, also those a widget paints itself
+    // (read from what it tells a screen reader).
     QStringList shownTexts() const
     {
         QCoreApplication::sendPostedEvents();
@@ -219,7 +245,36 @@ struct Harness {
         for (TextLine *line : scope->findChildren<TextLine *>())
             if (line->isVisibleTo(scope))
                 texts << line->displayText();
+        for (QWidget *widget : scope->findChildren<QWidget *>())
+            if (widget->isVisibleTo(scope) && !widget->accessibleName().isEmpty()
+                && widget->findChildren<QWidget *>().isEmpty())
+                texts << widget->accessibleName();
         return texts;
+    }
+
+    // Every switch the page shows now, by name, with its position.
+    QMap<QString, bool> shownSwitches() const
+    {
+        QCoreApplication::sendPostedEvents();
+        QMap<QString, bool> switches;
+        QWidget *scope = current();
+        for (AppSwitch *toggle : scope->findChildren<AppSwitch *>())
+            if (toggle->isVisibleTo(scope))
+                switches.insert(toggle->objectName(), toggle->value());
+        for (SettingsSwitch *toggle : scope->findChildren<SettingsSwitch *>())
+            if (toggle->isVisibleTo(scope))
+                switches.insert(toggle->objectName(), toggle->value());
+        return switches;
+    }
+
+    // Loads the page anew the way a person does: F5, or its own control.
+    bool reload(const PageCase &page)
+    {
+        testing_support::PersonWalk walk(&root);
+        const bool done = page.reloadControl.isEmpty() ? walk.key(Qt::Key_F5) : walk.click(page.reloadControl);
+        if (!done)
+            qWarning().noquote() << walk.why();
+        return done;
     }
 
     bool settled()
@@ -294,7 +349,7 @@ private slots:
         QFETCH(bool, desktop);
         QFETCH(QString, fault);
         const PageCase &c = pages().value(page);
-        Harness h(desktop);
+        Harness h(desktop, c.account);
         if (fault == QLatin1String("500"))
             h.rig.faults().status(c.path, 500, 1);
         else
@@ -308,6 +363,8 @@ private slots:
         for (const QString &unknown : c.neverShown)
             for (const QString &text : texts)
                 QVERIFY2(!text.contains(unknown), qPrintable(text));
+        // Nor a switch in a position nobody read from the server.
+        QVERIFY2(h.shownSwitches().isEmpty(), qPrintable(h.shownSwitches().keys().join(QLatin1Char(' '))));
         // Nothing to edit: the list stands alone, with no empty editor card beside its error.
         QVERIFY(!h.shown(QStringLiteral("desktop-editor-placeholder")));
         if (auto *split = h.shown(QStringLiteral("desktop-list-detail"))) {
@@ -340,16 +397,62 @@ private slots:
         QVERIFY(!h.viewModel()->pageLoadFailed());
     }
 
+    // Loaded once, then a reload that fails: the failure shows, and beside
+    // it only what the page received: every count, state or empty text it
+    // shows was there before, word for word, and so was every switch, in the
+    // same position.
+    void aFailedReloadStatesOnlyWhatThePageReceived_data() { addPageRows(pages().keys()); }
+
+    void aFailedReloadStatesOnlyWhatThePageReceived()
+    {
+        QFETCH(QString, page);
+        QFETCH(bool, desktop);
+        const PageCase &c = pages().value(page);
+        Harness h(desktop, c.account);
+        h.open(c);
+        QVERIFY(spinUntil([&] { return h.gets(c.path) > 0; }));
+        QVERIFY(h.settled());
+        const int before = h.quietGets(c.path);
+        QVERIFY(h.settled());
+        QVERIFY(!h.viewModel()->pageLoadFailed());
+        const QStringList received = h.shownTexts();
+        const QMap<QString, bool> switches = h.shownSwitches();
+
+        h.rig.faults().status(c.path, 500, 1);
+        QVERIFY(h.reload(c));
+        QVERIFY(spinUntil([&] { return h.gets(c.path) > before; }));
+        QVERIFY(h.settled());
+        // The notice says so wherever the page counts the reload as failed
+        // (the credits' refresh is silent by design: the next one tries
+        // again; the agenda keeps the profile it has when only that fails).
+        QCOMPARE(h.shown(c.notice + QStringLiteral("-retry")) != nullptr, h.viewModel()->pageLoadFailed());
+        for (const QString &text : h.shownTexts())
+            for (const QString &fact : c.neverShown)
+                QVERIFY2(!text.contains(fact) || received.contains(text), qPrintable(text));
+        const QMap<QString, bool> now = h.shownSwitches();
+        for (auto it = now.cbegin(); it != now.cend(); ++it)
+            QVERIFY2(switches.contains(it.key()) && switches.value(it.key()) == it.value(), qPrintable(it.key()));
+        testing_support::saveScreenshot(&h.root, QStringLiteral("reload-failed-") + page
+                                                     + (desktop ? QStringLiteral("-desktop") : QStringLiteral("-compact")));
+    }
+
     // F5 loads the page again in both layouts, once per press, wherever the
-    // focus is on the page.
-    void f5ReloadsThePage_data() { addPageRows(pages().keys()); }
+    // focus is on the page (where it is the page's way to load anew).
+    void f5ReloadsThePage_data()
+    {
+        QStringList names;
+        for (auto it = pages().cbegin(); it != pages().cend(); ++it)
+            if (it->reloadControl.isEmpty())
+                names << it.key();
+        addPageRows(names);
+    }
 
     void f5ReloadsThePage()
     {
         QFETCH(QString, page);
         QFETCH(bool, desktop);
         const PageCase &c = pages().value(page);
-        Harness h(desktop);
+        Harness h(desktop, c.account);
         h.open(c);
         QVERIFY(spinUntil([&] { return h.gets(c.path) > 0; }));
         QVERIFY(h.settled());
@@ -373,7 +476,7 @@ private slots:
         QFETCH(QString, page);
         QFETCH(bool, desktop);
         const PageCase &c = pagesBackWithTheConnection().value(page);
-        Harness h(desktop);
+        Harness h(desktop, c.account);
         h.rig.server().goAway();
         h.open(c);
         QVERIFY(spinUntil([&] { return h.shown(c.notice) != nullptr; }));

@@ -18,6 +18,7 @@
 #include "ui/widgets/common/app_skeleton.h"
 #include "ui/widgets/common/desktop_page.h"
 #include "ui/widgets/common/icon_glyph.h"
+#include "ui/widgets/common/load_failed_notice.h"
 #include "ui/widgets/common/text_line.h"
 
 #include "ui/theme/app_palette.h"
@@ -88,24 +89,9 @@ NotificacionesDesktopLayout::NotificacionesDesktopLayout(NotificacionesViewModel
 
     _error = new TextLine(QString(), AppDesktopText::body(), PaletteRole::danger);
     _error->setObjectName(QStringLiteral("notif-error"));
-    _loadFailed = new QWidget;
-    _loadFailed->setObjectName(QStringLiteral("notif-load-failed"));
-    auto *failedRow = new QHBoxLayout(_loadFailed);
-    failedRow->setContentsMargins(0, 0, 0, 0);
-    failedRow->setSpacing(12);
-    failedRow->addWidget(new TextLine(QStringLiteral("No se pudieron cargar tus preferencias."), AppDesktopText::body(),
-                                      PaletteRole::danger));
-    auto *retry = new AppButton({.label = QStringLiteral("Reintentar"),
-                                 .onPressed = [guard] {
-                                     if (guard)
-                                         core::spawn(guard->load(), "NotificacionesDesktop.retry");
-                                 },
-                                 .icon = LucideIcons::refreshCw,
-                                 .variant = AppButtonVariant::secondary,
-                                 .size = AppButtonSize::small});
-    retry->setObjectName(QStringLiteral("notif-retry"));
-    failedRow->addWidget(retry);
-    failedRow->addStretch(1);
+    _loadFailed = new LoadFailedNotice(_vm, {.name = QStringLiteral("notif-load-failed"),
+                                             .message = QStringLiteral("No se pudieron cargar tus preferencias."),
+                                             .desktop = true});
 
     // The dark do-not-disturb banner.
     auto *bannerBox = new QWidget;
@@ -171,6 +157,8 @@ NotificacionesDesktopLayout::NotificacionesDesktopLayout(NotificacionesViewModel
     column->addWidget(new SettingsInfoNote(QStringLiteral("Lo que apagues acá no te llega nunca. Lo que dejes prendido "
                                                           "respeta tu horario de No Molestar.")));
     _skeleton = new AppSkeleton({.loading = false, .child = content});
+    // Never loaded: no switch and no do-not-disturb state stands as the therapist's.
+    _loadFailed->withhold(_skeleton);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -222,7 +210,6 @@ void NotificacionesDesktopLayout::sync()
     _skeleton->setLoading(_vm->busy(NotificacionesViewModel::loadKey()));
     _error->setVisible(_vm->errorMessage().has_value());
     _error->setText(_vm->errorMessage().value_or(QString()));
-    _loadFailed->setVisible(_vm->loadFailed());
     const bool editable = _vm->canEdit();
     const bool on = _vm->dndEnabled();
     _dndState->setText(on ? QStringLiteral("Activo") : QStringLiteral("Desactivado"));

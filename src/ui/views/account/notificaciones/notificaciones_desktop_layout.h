@@ -9,6 +9,7 @@
 class AppCard;
 class AppSkeleton;
 class IconGlyph;
+class LoadFailedNotice;
 class NotificacionesViewModel;
 class SettingsToggleRow;
 class TextLine;
@@ -33,7 +34,7 @@ private:
 
     NotificacionesViewModel *_vm;
     TextLine *_error;
-    QWidget *_loadFailed;
+    LoadFailedNotice *_loadFailed;
     AppSkeleton *_skeleton;
     AppCard *_dndBanner;
     AppCard *_bannerTile;

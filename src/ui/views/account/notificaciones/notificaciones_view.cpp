@@ -13,6 +13,7 @@
 #include "ui/widgets/common/collapsing_title_bar.h"
 #include "ui/widgets/common/icon_glyph.h"
 #include "ui/widgets/common/layout_host.h"
+#include "ui/widgets/common/load_failed_notice.h"
 #include "ui/widgets/common/reload_key.h"
 #include "ui/widgets/common/text_line.h"
 
@@ -99,24 +100,8 @@ NotificacionesCompact::NotificacionesCompact(NotificacionesViewModel *viewModel,
     _error = new TextLine(QString(), AppTextStyles::body(), PaletteRole::danger);
     _error->setObjectName(QStringLiteral("notif-error"));
 
-    _loadFailed = new QWidget;
-    _loadFailed->setObjectName(QStringLiteral("notif-load-failed"));
-    auto *failedRow = new QHBoxLayout(_loadFailed);
-    failedRow->setContentsMargins(0, 0, 0, 0);
-    failedRow->setSpacing(12);
-    failedRow->addWidget(new TextLine(QStringLiteral("No se pudieron cargar tus preferencias."), AppTextStyles::body(),
-                                      PaletteRole::danger),
-                         1);
-    auto *retry = new AppButton({.label = QStringLiteral("Reintentar"),
-                                 .onPressed = [guard] {
-                                     if (guard)
-                                         core::spawn(guard->load(), "Notificaciones.retry");
-                                 },
-                                 .icon = LucideIcons::refreshCw,
-                                 .variant = AppButtonVariant::secondary,
-                                 .size = AppButtonSize::small});
-    retry->setObjectName(QStringLiteral("notif-retry"));
-    failedRow->addWidget(retry);
+    _loadFailed = new LoadFailedNotice(_vm, {.name = QStringLiteral("notif-load-failed"),
+                                             .message = QStringLiteral("No se pudieron cargar tus preferencias.")});
 
     // The do-not-disturb card.
     auto *dndBox = new QWidget;
@@ -197,6 +182,8 @@ NotificacionesCompact::NotificacionesCompact(NotificacionesViewModel *viewModel,
                        1);
     column->addWidget(note);
     _skeleton = new AppSkeleton({.loading = false, .child = content});
+    // Never loaded: no switch and no do-not-disturb state stands as the therapist's.
+    _loadFailed->withhold(_skeleton);
 
     CollapsingTitleBar::Params bar;
     bar.title = QStringLiteral("Notificaciones");
@@ -218,7 +205,6 @@ void NotificacionesCompact::sync()
     _skeleton->setLoading(_vm->busy(NotificacionesViewModel::loadKey()));
     _error->setVisible(_vm->errorMessage().has_value());
     _error->setText(_vm->errorMessage().value_or(QString()));
-    _loadFailed->setVisible(_vm->loadFailed());
     const bool editable = _vm->canEdit();
     _dndPill->setVisible(_vm->dndEnabled());
     _dndStatus->setText(_vm->dndStatus());

@@ -10,6 +10,7 @@ class AppButton;
 class AppCard;
 class AppSkeleton;
 class AppSwitch;
+class LoadFailedNotice;
 class NotificacionesViewModel;
 class TextLine;
 
@@ -43,7 +44,7 @@ private:
 
     NotificacionesViewModel *_vm;
     TextLine *_error;
-    QWidget *_loadFailed;
+    LoadFailedNotice *_loadFailed;
     AppSkeleton *_skeleton;
     AppCard *_dndCard;
     QWidget *_dndPill;

@@ -45,6 +45,9 @@ public:
     core::Task<> load();
     QString pageLoadKey() const override { return loadKey(); }
     core::Task<> reload() override { return load(); }
+    // The preferences came from the server in this process (on this page or
+    // before it): the switches and the do-not-disturb state are the therapist's.
+    bool pageContentKnown() const override { return canEdit(); }
     core::Task<> toggle(StaffNotificationCategory category, bool on);
     void openDnd();
     void goBack();

@@ -12,6 +12,7 @@
 #include "ui/widgets/common/app_card.h"
 #include "ui/widgets/common/app_screen.h"
 #include "ui/widgets/common/app_skeleton.h"
+#include "ui/widgets/common/load_failed_notice.h"
 #include "ui/widgets/common/app_switch.h"
 #include "ui/widgets/common/app_top_bar.h"
 #include "ui/widgets/common/circle_icon_button.h"
@@ -220,6 +221,10 @@ DisponibilidadCompact::DisponibilidadCompact(DisponibilidadViewModel *viewModel,
 
     _screen = new AppScreen(AppScreen::Params{.bottomBar = new StickyBottomBar(StickyBottomBar::Params{
                                                   .children = {_summary, _save}})});
+    _loadError = new LoadFailedNotice(vm, {.name = QStringLiteral("disponibilidad-load-error"),
+                                           .message = QStringLiteral("No pudimos cargar tu disponibilidad.")});
+    // The day's count of reserved hours is the server's: none until the week came.
+    _loadError->withhold(_summary, LoadFailedNotice::Withhold::untilReceived);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(_screen);
@@ -249,7 +254,10 @@ void DisponibilidadCompact::refresh()
         _save->setOnPressed([vm] { core::spawn(vm->save(), "DisponibilidadViewModel.save"); });
 
     AppScreen::Params params = _screen->params();
-    params.children = {_title, buildDayStrip(), buildContent()};
+    params.children = {_title, buildDayStrip(), _loadError};
+    // Failed with nothing of the day held: the failure stands alone.
+    if (!vm->loadFailed() || vm->selected())
+        params.children << buildContent();
     _screen->setParams(std::move(params));
 }
 
@@ -280,18 +288,6 @@ QWidget *DisponibilidadCompact::buildContent()
 {
     DisponibilidadViewModel *vm = _viewModel;
     const DayDraft *draft = vm->selected();
-    if (vm->loadFailed() && !draft) {
-        DisponibilidadViewModel *model = vm;
-        auto *retry = new AppButton(AppButton::Params{
-            .label = QStringLiteral("Reintentar"),
-            .onPressed = [model] { core::spawn(model->load(), "DisponibilidadViewModel.load"); },
-            .variant = AppButtonVariant::secondary,
-            .fullWidth = true});
-        retry->setObjectName(QStringLiteral("disponibilidad-retry"));
-        return card(column({text(QStringLiteral("No pudimos cargar tu disponibilidad."), AppTextStyles::body()), retry},
-                           12),
-                    QStringLiteral("disponibilidad-load-error"));
-    }
     QList<QWidget *> parts{buildDayCard()};
     if (!draft || draft->enabled) {
         parts << buildSlots();

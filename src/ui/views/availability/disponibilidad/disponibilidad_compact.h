@@ -8,6 +8,7 @@
 class AppButton;
 class AppScreen;
 class DisponibilidadViewModel;
+class LoadFailedNotice;
 class QVBoxLayout;
 class TextLine;
 
@@ -40,5 +41,6 @@ private:
     QWidget *_previous;
     QWidget *_title;
     TextLine *_summary;
+    LoadFailedNotice *_loadError;
     AppButton *_save;
 };

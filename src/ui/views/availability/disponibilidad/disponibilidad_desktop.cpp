@@ -17,6 +17,7 @@
 #include "ui/widgets/common/desktop_page.h"
 #include "ui/widgets/common/desktop_page_header.h"
 #include "ui/widgets/common/icon_glyph.h"
+#include "ui/widgets/common/load_failed_notice.h"
 #include "ui/widgets/common/tap_surface.h"
 #include "ui/widgets/common/text_line.h"
 
@@ -550,17 +551,14 @@ DisponibilidadDesktop::DisponibilidadDesktop(DisponibilidadViewModel *viewModel,
     auto *legend = new AvailabilityLegend(AvailabilityLegend::Look::desktop);
     auto *gridCard = new AppCard(AppCard::Params{.child = stack({_gridScroll, legend}, 12)});
     _skeleton = new AppSkeleton(AppSkeleton::Params{.child = gridCard});
-    auto *retry = new AppButton(AppButton::Params{
-        .label = QStringLiteral("Reintentar"),
-        .onPressed = [vm] { core::spawn(vm->load(), "DisponibilidadViewModel.load"); },
-        .variant = AppButtonVariant::secondary,
-        .size = AppButtonSize::small});
-    retry->setObjectName(QStringLiteral("disponibilidad-retry"));
-    retry->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    _loadError = new AppCard(AppCard::Params{
-        .child = stack({text(QStringLiteral("No pudimos cargar tu disponibilidad."), AppTextStyles::body()), retry}, 12)});
-    _loadError->setObjectName(QStringLiteral("disponibilidad-load-error"));
+    // The failure in a card where the grid would be, with its reason and "Reintentar".
+    _loadNotice = new LoadFailedNotice(vm, {.name = QStringLiteral("disponibilidad-load-error"),
+                                            .message = QStringLiteral("No pudimos cargar tu disponibilidad."),
+                                            .desktop = true});
+    _loadError = new AppCard(AppCard::Params{.child = _loadNotice});
     _main = stack({_loadError, _skeleton}, 0);
+    // As tall as what it says, not as the side cards beside it.
+    static_cast<QBoxLayout *>(_main->layout())->setAlignment(_loadError, Qt::AlignTop);
     _main->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 
     _side = new QWidget;
@@ -694,6 +692,10 @@ void DisponibilidadDesktop::buildSideCards()
         _sideCards << bar;
         _summaryBarLayout->addWidget(bar);
     }
+    // The week's totals and the day's repeat switch state what the server
+    // holds: none of them until the whole week came.
+    _loadNotice->withhold(_weekTotals, LoadFailedNotice::Withhold::untilReceived);
+    _loadNotice->withhold(_repeatSwitch, LoadFailedNotice::Withhold::untilReceived);
 }
 
 void DisponibilidadDesktop::updateSideCards()

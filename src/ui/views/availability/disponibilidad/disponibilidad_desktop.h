@@ -12,6 +12,7 @@
 class AppButton;
 class AppSwitch;
 class DisponibilidadViewModel;
+class LoadFailedNotice;
 class QBoxLayout;
 class QScrollArea;
 class TextLine;
@@ -114,6 +115,7 @@ private:
     AppButton *_weekButton;
     QWidget *_main;
     QWidget *_loadError;
+    LoadFailedNotice *_loadNotice;
     QWidget *_skeleton;
     DisponibilidadWeekGrid *_grid;
     QScrollArea *_gridScroll;

@@ -285,6 +285,12 @@ QString DisponibilidadViewModel::weekSummaryDetail() const
 
 // ---- Loading and week moves ----------------------------------------------------------------------
 
+bool DisponibilidadViewModel::pageContentKnown() const
+{
+    const QList<QDate> dates = weekDates();
+    return std::all_of(dates.cbegin(), dates.cend(), [this](const QDate &date) { return _drafts.contains(date); });
+}
+
 core::Task<> DisponibilidadViewModel::load()
 {
     QList<QDate> missing;

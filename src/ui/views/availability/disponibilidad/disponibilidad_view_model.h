@@ -95,6 +95,8 @@ public:
     core::Task<> load();
     QString pageLoadKey() const override { return loadKey(); }
     core::Task<> reload() override { return load(); }
+    // Every date of the week shown is held: its totals are the server's.
+    bool pageContentKnown() const override;
     core::Task<> nextWeek();
     core::Task<> previousWeek();
     core::Task<> goToCurrentWeek();

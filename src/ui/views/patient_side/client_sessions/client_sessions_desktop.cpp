@@ -6,6 +6,7 @@
 #include "ui/widgets/common/app_card.h"
 #include "ui/widgets/common/app_skeleton.h"
 #include "ui/widgets/common/desktop_columns.h"
+#include "ui/widgets/common/load_failed_notice.h"
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/patient_side/client_card_title.h"
 #include "ui/widgets/patient_side/client_desktop_page.h"
@@ -52,9 +53,9 @@ ClientSessionsDesktop::ClientSessionsDesktop(ClientSessionsViewModel *viewModel,
     _nav = new ClientTopNav(ClientTab::sessions, [vm](ClientTab tab) { vm->selectTab(tab); });
     auto *title = new ClientDesktopTitle(QStringLiteral("Sesiones"), QString(), 36);
     title->title()->setObjectName(QStringLiteral("client-sessions-shell"));
-    _failure = new TextLine(QStringLiteral("No se pudieron cargar tus sesiones."), AppDesktopText::body(),
-                            PaletteRole::danger);
-    _failure->setObjectName(QStringLiteral("client-sessions-error"));
+    auto *failure = new LoadFailedNotice(vm, {.name = QStringLiteral("client-sessions-load-error"),
+                                              .message = QStringLiteral("No se pudieron cargar tus sesiones."),
+                                              .desktop = true});
     QWidget *upcoming = sessionsCard(QStringLiteral("Próximas"), QStringLiteral("client-sessions-upcoming"), &_upcoming,
                                      &_upcomingCount);
     QWidget *past =
@@ -68,7 +69,9 @@ ClientSessionsDesktop::ClientSessionsDesktop(ClientSessionsViewModel *viewModel,
                                                               .gap = 24});
     columns->setObjectName(QStringLiteral("client-sessions-columns"));
     _skeleton = new AppSkeleton(AppSkeleton::Params{.loading = true, .child = columns});
-    auto *page = new ClientDesktopPage(ClientDesktopPage::Params{.header = _nav, .children = {title, _failure, _skeleton}});
+    // Never loaded: no "Todavía no tenés…" under the failure; she may have many.
+    failure->withhold(_skeleton);
+    auto *page = new ClientDesktopPage(ClientDesktopPage::Params{.header = _nav, .children = {title, failure, _skeleton}});
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(page);
@@ -79,7 +82,6 @@ ClientSessionsDesktop::ClientSessionsDesktop(ClientSessionsViewModel *viewModel,
 void ClientSessionsDesktop::refresh()
 {
     _skeleton->setLoading(_vm->busy(ClientSessionsViewModel::contentKey()));
-    _failure->setVisible(_vm->loadFailed());
     client_sessions_rows::fill(_upcoming, _vm->upcoming(), QStringLiteral("Todavía no tenés turnos próximos."),
                                client_sessions_rows::Face::desktop);
     client_sessions_rows::fill(_past, _vm->past(), QStringLiteral("Todavía no tenés sesiones anteriores."),

@@ -26,7 +26,6 @@ private:
 
     ClientSessionsViewModel *_vm;
     ClientTopNav *_nav;
-    TextLine *_failure;
     AppSkeleton *_skeleton;
     QVBoxLayout *_upcoming;
     QVBoxLayout *_past;

@@ -9,6 +9,8 @@
 #include "ui/widgets/common/app_screen.h"
 #include "ui/widgets/common/app_skeleton.h"
 #include "ui/widgets/common/layout_host.h"
+#include "ui/widgets/common/load_failed_notice.h"
+#include "ui/widgets/common/reload_key.h"
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/patient_side/client_bottom_nav.h"
 
@@ -33,16 +35,17 @@ public:
         auto *column = new QVBoxLayout(content);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(12);
-        _failure = new TextLine(QStringLiteral("No se pudieron cargar tus sesiones."), AppTextStyles::body(),
-                                PaletteRole::danger);
-        _failure->setObjectName(QStringLiteral("client-sessions-error"));
-        column->addWidget(_failure);
         _upcoming = section(column, QStringLiteral("Próximas"), QStringLiteral("client-sessions-upcoming"));
         _past = section(column, QStringLiteral("Anteriores"), QStringLiteral("client-sessions-past"));
         _skeleton = new AppSkeleton(AppSkeleton::Params{.loading = true, .child = content});
+        auto *failure = new LoadFailedNotice(vm, {.name = QStringLiteral("client-sessions-load-error"),
+                                                  .message = QStringLiteral("No se pudieron cargar tus sesiones.")});
+        // Never loaded: no "Todavía no tenés…" under the failure; she may have many.
+        failure->withhold(_skeleton);
 
         auto *nav = new ClientBottomNav(ClientTab::sessions, [vm](ClientTab tab) { vm->selectTab(tab); });
-        auto *screen = new AppScreen(AppScreen::Params{.children = {title, _skeleton}, .bottomNavigation = nav});
+        auto *screen =
+            new AppScreen(AppScreen::Params{.children = {title, failure, _skeleton}, .bottomNavigation = nav});
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(screen);
@@ -70,13 +73,11 @@ private:
     void refresh()
     {
         _skeleton->setLoading(_vm->busy(ClientSessionsViewModel::contentKey()));
-        _failure->setVisible(_vm->loadFailed());
         client_sessions_rows::fill(_upcoming, _vm->upcoming(), kUpcomingEmpty, client_sessions_rows::Face::compact);
         client_sessions_rows::fill(_past, _vm->past(), kPastEmpty, client_sessions_rows::Face::compact);
     }
 
     ClientSessionsViewModel *_vm;
-    TextLine *_failure;
     AppSkeleton *_skeleton;
     QVBoxLayout *_upcoming;
     QVBoxLayout *_past;
@@ -95,6 +96,7 @@ ClientSessionsView::ClientSessionsView(ClientSessionsViewModel *viewModel, QWidg
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(_host);
+    bindReloadKey(this, _viewModel);
 }
 
 ClientSessionsView::~ClientSessionsView()

@@ -16,8 +16,8 @@ class NavigationService;
 }
 
 // The patient's appointments, upcoming and past, as the server lists them.
-// Loaded once per visit; a failed load leaves both lists empty under the
-// line "No se pudieron cargar tus sesiones.".
+// Loaded when the page is first shown, again on F5, "Reintentar" or the
+// connection's return; a failed load keeps what an earlier one brought.
 class APP_EXPORT ClientSessionsViewModel : public core::BaseViewModel
 {
     Q_OBJECT
@@ -40,6 +40,8 @@ public:
     static QString statusLabel(const models::MisSesionHorarioDto &session);
 
     core::Task<> load();
+    QString pageLoadKey() const override { return contentKey(); }
+    core::Task<> reload() override { return load(); }
     void selectTab(ClientTab tab);
 
 private:

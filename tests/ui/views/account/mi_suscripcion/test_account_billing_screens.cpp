@@ -160,6 +160,8 @@ private slots:
         }
     }
 
+    // Never loaded: no switch and no do-not-disturb state stands as the
+    // therapist's (none of them can be changed either), only the failure.
     void aFailedLoadLocksTheSwitchesAndOffersARetry()
     {
         BillingRig rig;
@@ -167,11 +169,14 @@ private slots:
         auto *view = new NotificacionesView;
         Page page(view, QSize(420, 900), false);
         QVERIFY(spinUntil([&] { return page.named(QStringLiteral("notif-load-failed")) != nullptr; }));
-        auto *toggle = page.named<AppSwitch>(QStringLiteral("notif-new-reservations-switch"));
+        Page::settle();
+        auto *toggle = page.scope.findChild<AppSwitch *>(QStringLiteral("notif-new-reservations-switch"));
         QVERIFY(toggle && !toggle->hasAction());
-        QVERIFY(!page.named<TapSurface>(QStringLiteral("notif-dnd"))->hasAction());
-        QVERIFY(page.text("notif-dnd-status") == QStringLiteral("Desactivado"));
-        auto *retry = page.named<AppButton>(QStringLiteral("notif-retry"));
+        QVERIFY(!page.named(QStringLiteral("notif-new-reservations-switch")));
+        QVERIFY(!page.scope.findChild<TapSurface *>(QStringLiteral("notif-dnd"))->hasAction());
+        QVERIFY(!page.named(QStringLiteral("notif-dnd")));
+        QVERIFY(!page.named(QStringLiteral("notif-dnd-status")));
+        auto *retry = page.named<AppButton>(QStringLiteral("notif-load-failed-retry"));
         QTest::mouseClick(retry, Qt::LeftButton);
         QVERIFY(spinUntil([&] { return rig.preferences->loaded(); }));
         Page::settle();

@@ -4,6 +4,14 @@
 
 #include <QTest>
 
+namespace {
+
+// How the session ends under an open section: the refresh refused, the token
+// refused again right after a refresh that worked, a sign-out.
+enum class Ending { refreshRefused, refreshedTokenRefused, signedOut };
+
+} // namespace
+
 // Saving, versions, references, leaving and the texts of the note page.
 class TestSessionNoteViewModel : public QObject, public SessionNoteRig
 {
@@ -359,14 +367,15 @@ private slots:
 
     void textTypedWhenTheSessionEndsIsKeptForItsAccountOnly_data()
     {
-        QTest::addColumn<bool>("refused");
-        QTest::newRow("the server refuses the session on Guardar") << true;
-        QTest::newRow("signed out") << false;
+        QTest::addColumn<int>("ending");
+        QTest::newRow("the server refuses the session on Guardar") << int(Ending::refreshRefused);
+        QTest::newRow("the server refuses the refreshed token on Guardar") << int(Ending::refreshedTokenRefused);
+        QTest::newRow("signed out") << int(Ending::signedOut);
     }
 
     void textTypedWhenTheSessionEndsIsKeptForItsAccountOnly()
     {
-        QFETCH(bool, refused);
+        QFETCH(int, ending);
         testing_support::AuthBackend backend;
         backend.signIn(devdemo::therapistEmail);
         const QString cuenta = *backend.auth->userId();
@@ -400,13 +409,28 @@ private slots:
         std::unique_ptr<SessionNoteViewModel> model = make();
         QVERIFY(spinUntil([&] { return model->notaCargada(); }));
         escribir(*model, QStringLiteral("S"), texto);
-        if (refused) {
-            backend.server.revokeAccessTokens();
-            backend.server.revokeRefreshTokens();
-            QVERIFY(!runSync(model->guardarSeccion()));
-            QVERIFY(spinUntil([&] { return backend.shown.contains(QStringLiteral("/login-view")); }));
-        } else {
+        if (Ending(ending) == Ending::signedOut) {
             runSync(backend.auth->logout());
+        } else {
+            if (Ending(ending) == Ending::refreshRefused) {
+                backend.server.revokeAccessTokens();
+                backend.server.revokeRefreshTokens();
+            } else {
+                // The save is refused, the refresh works, and the save sent
+                // again with the new token is refused too.
+                backend.server.faults().rejectTokenOnce("/api/app/nota-clinica/" + kSesion.toUtf8(), 2);
+            }
+            const auto refreshes = [&backend] {
+                int count = 0;
+                for (const DevRequest &request : backend.server.requestsTo("/connect/token"))
+                    count += request.formValue(QStringLiteral("grant_type")) == QStringLiteral("refresh_token");
+                return count;
+            };
+            const int before = refreshes();
+            QVERIFY(!runSync(model->guardarSeccion()));
+            QCOMPARE(refreshes(), before + 1);
+            QVERIFY(spinUntil([&] { return backend.shown.contains(QStringLiteral("/login-view")); }));
+            QCOMPARE(backend.auth->lastSessionEnd()->reason, AuthService::SessionEnd::refused);
         }
         QVERIFY(spinUntil([&] { return !backend.auth->userId(); }));
         model.reset();

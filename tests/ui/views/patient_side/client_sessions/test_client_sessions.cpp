@@ -201,10 +201,12 @@ private slots:
         QTRY_COMPARE(texts(&view, "client-sessions-empty"),
                      QStringList({QStringLiteral("Todavía no tenés turnos próximos."),
                                   QStringLiteral("Todavía no tenés sesiones anteriores.")}));
-        auto *error = view.findChild<TextLine *>(QStringLiteral("client-sessions-error"));
+        auto *error = view.findChild<QWidget *>(QStringLiteral("client-sessions-load-error"));
         QVERIFY(error && !error->isVisibleTo(&view));
     }
 
+    // Nothing received: the failure stands alone, with no "Todavía no
+    // tenés…" under it (she may have many sessions).
     void aFailureOrOneBadRecordShowsTheLineAndNothingElse_data()
     {
         QTest::addColumn<bool>("serverError");
@@ -235,8 +237,9 @@ private slots:
         QTRY_VERIFY(view.viewModel()->loadFailed());
         QVERIFY(view.viewModel()->upcoming().isEmpty());
         QVERIFY(view.viewModel()->past().isEmpty());
-        QTRY_COMPARE(texts(&view, "client-sessions-error"), QStringList({QStringLiteral("No se pudieron cargar tus sesiones.")}));
-        QCOMPARE(texts(&view, "client-sessions-empty").size(), 2);
+        QTRY_COMPARE(texts(&view, "client-sessions-load-error-message"),
+                     QStringList({QStringLiteral("No se pudieron cargar tus sesiones.")}));
+        QVERIFY(texts(&view, "client-sessions-empty").isEmpty());
         QVERIFY(rowTexts(&view, &ClientSessionRow::timeText).isEmpty());
     }
 
