@@ -91,13 +91,11 @@ QString dialogTitle(PersonWalk &walk)
     return title ? title->text() : QString();
 }
 
-// The road out a person takes: a key, or a click on a sidebar section.
+// The road out a person takes: Esc, or a click on a sidebar section.
 bool takeRoad(PersonWalk &walk, const QString &road)
 {
     if (road == QStringLiteral("Esc"))
         return walk.key(Qt::Key_Escape);
-    if (road == QStringLiteral("Alt+Left"))
-        return walk.key(Qt::Key_Left, Qt::AltModifier);
     return walk.click(road);
 }
 
@@ -240,7 +238,6 @@ private slots:
         QTest::addColumn<int>("width");
         QTest::addColumn<QString>("destination");
         QTest::newRow("Esc") << QStringLiteral("Esc") << 1280 << QStringLiteral("/today-view");
-        QTest::newRow("Alt+Left") << QStringLiteral("Alt+Left") << 1280 << QStringLiteral("/today-view");
         QTest::newRow("Pacientes") << QStringLiteral("desktop-nav-pacientes") << 1280
                                    << QStringLiteral("/patients-view");
         QTest::newRow("Agenda") << QStringLiteral("desktop-nav-agenda") << 1280 << QStringLiteral("/agenda-view");

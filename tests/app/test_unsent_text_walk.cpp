@@ -33,7 +33,7 @@ std::optional<QString> draftOfTheDemoTherapist(RunningProgram &program)
 // Another patient of the demo therapist than `pacienteId`.
 std::optional<DevPaciente> anotherPatient(RunningProgram &program, const std::optional<QString> &pacienteId)
 {
-    for (const DevPaciente &paciente : program.server().store().pacientesOf(QString::fromLatin1(devdemo::therapistId)))
+    for (const DevPaciente &paciente : program.server().store().pacientesOf(QString::fromLatin1(devdemo::professionalId)))
         if (paciente.id != pacienteId.value_or(QString()))
             return paciente;
     return std::nullopt;

@@ -856,10 +856,15 @@ void SessionRecordingViewModel::dispose()
     else if (_emulator && !_args.procesarInmediato)
         core::spawn(_emulator->stop(), "SessionRecordingViewModel.dispose.stopFile");
     disconnect(_healthConnection);
-    // Every road out asks first, so a recording still going here was never
-    // ended by the therapist (the window closed, the session ended): it is
-    // not finished behind their back. The tramos already queued go on, and
-    // the rest stays in the session's folder, which recovery takes up.
+    // Every road out asks first. A recording still being heard here was never
+    // ended by the therapist (the window is closing): it is not finished
+    // behind her back; its folder waits for the next start. One whose capture
+    // the ending session already stopped is handed on as a recording cut
+    // short, sent for that account once it signs in again.
+    if (_sesionId && !_isCapturing && !_ended) {
+        const QString sesionId = *_sesionId;
+        core::spawn(_s.queue->endInterruptedRecording(sesionId), "SessionRecordingViewModel.dispose.endRecording");
+    }
     if (_isCapturing)
         setCapturing(false);
     disconnect(_windowConnection);
