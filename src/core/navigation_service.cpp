@@ -165,12 +165,6 @@ Task<bool> NavigationService::goBack(QVariant result)
     co_return true;
 }
 
-Task<bool> NavigationService::mayLeaveEveryPage()
-{
-    const bool allowed = co_await askToLeave(0);
-    co_return allowed;
-}
-
 QList<QWidget *> NavigationService::pageWidgets() const
 {
     QList<QWidget *> widgets;

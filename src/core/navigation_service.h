@@ -104,8 +104,6 @@ public:
     void clearStackAndShow(QString path, QVariant arguments = {}, Leaving leaving = Leaving::asks);
     // Closes popups and pages from the top until `predicate` accepts the top route.
     void popUntil(RoutePredicate predicate);
-    // Asks the gate for every page without removing any (the window closing).
-    Task<bool> mayLeaveEveryPage();
     // A page's guard asks about a page that is covered: that page shows while
     // the question is open, so the question stands over what it is about.
     void revealPage(int index);
