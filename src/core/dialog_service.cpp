@@ -1,6 +1,7 @@
 #include "core/dialog_service.h"
 
 #include "core/completion.h"
+#include "core/navigation_service.h"
 #include "core/overlay_host.h"
 #include "core/overlay_once.h"
 
@@ -165,6 +166,15 @@ Task<std::optional<DialogResponse>> DialogService::showDialog(DialogRequest requ
 Task<std::optional<DialogResponse>> DialogService::present(QString name, bool dismissible, DialogBuilder builder,
                                                            DialogRequest request)
 {
+    // A covered page never speaks over the page on top (another patient's
+    // record): its question waits for it.
+    const QPointer<NavigationService> navigation = _host ? _host->navigation() : nullptr;
+    if (request.asker && navigation && !navigation->isShown(request.asker)) {
+        const QPointer<const QObject> asker = request.asker;
+        const bool shown = co_await navigation->untilShown(asker);
+        if (!shown)
+            co_return std::nullopt;
+    }
     if (!_host) {
         qWarning().noquote() << "DialogService: no window to show dialog" << name << "in";
         co_return std::nullopt;

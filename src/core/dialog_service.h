@@ -6,6 +6,8 @@
 
 #include <QHash>
 #include <QMetaType>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
@@ -28,6 +30,10 @@ struct DialogRequest {
     bool barrierDismissible = false;
     int variant = 0;
     QVariantMap customData;
+    // The page asking (its view model, or anything on it). While another
+    // page covers it, the dialog waits until it is on screen again; when it
+    // leaves the stack first, the dialog is dropped (answered as dismissed).
+    QPointer<const QObject> asker;
 };
 
 struct DialogResponse {

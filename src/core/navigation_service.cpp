@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QVariantAnimation>
 
+#include <algorithm>
+
 namespace core {
 
 namespace {
@@ -36,6 +38,11 @@ void fadeIn(QWidget *page)
                      [effect](const QVariant &value) { effect->setOpacity(value.toDouble()); });
     QObject::connect(animation, &QVariantAnimation::finished, page, [page] { page->setGraphicsEffect(nullptr); });
     animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+// Runs a removal whose answer nobody waits for.
+Task<> leaveUnawaited(Task<bool> leaving)
+{
+    co_await leaving;
 }
 } // namespace
 
@@ -91,6 +98,12 @@ Task<QVariant> NavigationService::replaceWith(QString path, QVariant arguments)
     requireNavigator();
     if (showsOnTop(path, arguments))
         co_return QVariant();
+    if (!_pages.isEmpty()) {
+        const QPointer<NavigationService> self(this);
+        const bool allowed = co_await askToLeave(int(_pages.size()) - 1);
+        if (!self || !allowed || showsOnTop(path, arguments))
+            co_return QVariant();
+    }
     QWidget *widget = buildPage(path, arguments);
     if (_pages.isEmpty()) {
         const Completion<QVariant> result = pushPage(path, arguments, widget);
@@ -116,20 +129,96 @@ void NavigationService::setDefaultArguments(DefaultArguments defaults)
     _defaultArguments = std::move(defaults);
 }
 
+void NavigationService::setLeaveGate(LeaveGate gate)
+{
+    _leaveGate = std::move(gate);
+}
+
 bool NavigationService::back(QVariant result)
 {
     if (closeTopPopup(result))
         return true;
-    if (popTopPage(result))
-        return true;
-    const QString exit = lastPageExit();
-    if (exit.isEmpty())
+    if (_pages.size() < 2 && lastPageExit().isEmpty())
         return false;
-    clearStackAndShow(exit);
+    spawn(leaveUnawaited(goBack(std::move(result))), "NavigationService.back");
     return true;
 }
 
-void NavigationService::clearStackAndShow(QString path, QVariant arguments)
+Task<bool> NavigationService::goBack(QVariant result)
+{
+    if (closeTopPopup(result))
+        co_return true;
+    const QPointer<NavigationService> self(this);
+    if (_pages.size() >= 2) {
+        const bool allowed = co_await askToLeave(int(_pages.size()) - 1);
+        if (!self || !allowed)
+            co_return false;
+        co_return popTopPage(result);
+    }
+    const QString exit = lastPageExit();
+    if (exit.isEmpty())
+        co_return false;
+    const bool allowed = co_await askToLeave(0);
+    if (!self || !allowed || lastPageExit() != exit)
+        co_return false;
+    clearNow(exit, QVariant());
+    co_return true;
+}
+
+QList<QWidget *> NavigationService::pageWidgets() const
+{
+    QList<QWidget *> widgets;
+    for (const Page &page : _pages)
+        widgets.append(page.widget.data());
+    return widgets;
+}
+
+Task<bool> NavigationService::askToLeave(int firstLeaving)
+{
+    if (!_leaveGate || firstLeaving >= int(_pages.size()))
+        co_return true;
+    // The therapist answers one question at a time; a second road out while
+    // one is open (a click beside the dialog) changes nothing.
+    if (_askingToLeave)
+        co_return false;
+    const QPointer<NavigationService> self(this);
+    const QList<QWidget *> before = pageWidgets();
+    const LeaveGate gate = _leaveGate;
+    _askingToLeave = true;
+    bool allowed = false;
+    try {
+        allowed = co_await gate(firstLeaving);
+    } catch (...) {
+        if (self)
+            _askingToLeave = false;
+        throw;
+    }
+    if (!self)
+        co_return false;
+    _askingToLeave = false;
+    // The therapist went elsewhere meanwhile: that road won.
+    co_return allowed && pageWidgets() == before;
+}
+
+void NavigationService::clearStackAndShow(QString path, QVariant arguments, Leaving leaving)
+{
+    requireNavigator();
+    if (leaving == Leaving::decided || !_leaveGate || _pages.isEmpty()) {
+        clearNow(path, arguments);
+        return;
+    }
+    spawn(leaveAllFor(std::move(path), std::move(arguments)), "NavigationService.clearStackAndShow");
+}
+
+Task<> NavigationService::leaveAllFor(QString path, QVariant arguments)
+{
+    const QPointer<NavigationService> self(this);
+    const bool allowed = co_await askToLeave(0);
+    if (self && allowed)
+        clearNow(path, arguments);
+}
+
+void NavigationService::clearNow(const QString &path, const QVariant &arguments)
 {
     requireNavigator();
     QWidget *widget = buildPage(path, arguments);
@@ -154,6 +243,37 @@ void NavigationService::clearStackAndShow(QString path, QVariant arguments)
 }
 
 void NavigationService::popUntil(RoutePredicate predicate)
+{
+    // The first page that would go: popups close first, and the bottom page never goes.
+    int firstLeaving = int(_pages.size());
+    bool acceptedAPopup = false;
+    for (qsizetype i = _popups.size() - 1; i >= 0 && !acceptedAPopup; --i)
+        acceptedAPopup = predicate(_popups[i].name);
+    if (!acceptedAPopup) {
+        firstLeaving = std::min<int>(1, int(_pages.size()));
+        for (qsizetype i = _pages.size() - 1; i >= 0; --i) {
+            if (predicate(_pages[i].path)) {
+                firstLeaving = int(i) + 1;
+                break;
+            }
+        }
+    }
+    if (!_leaveGate || firstLeaving >= int(_pages.size())) {
+        popUntilNow(predicate);
+        return;
+    }
+    spawn(leaveUntil(std::move(predicate), firstLeaving), "NavigationService.popUntil");
+}
+
+Task<> NavigationService::leaveUntil(RoutePredicate predicate, int firstLeaving)
+{
+    const QPointer<NavigationService> self(this);
+    const bool allowed = co_await askToLeave(firstLeaving);
+    if (self && allowed)
+        popUntilNow(predicate);
+}
+
+void NavigationService::popUntilNow(const RoutePredicate &predicate)
 {
     while (!predicate(topRouteName())) {
         if (!closeTopPopup(QVariant()) && !popTopPage(QVariant()))
@@ -197,6 +317,11 @@ QWidget *NavigationService::currentPage() const
     return _pages.isEmpty() ? nullptr : _pages.last().widget.data();
 }
 
+QWidget *NavigationService::pageAt(int index) const
+{
+    return index >= 0 && index < _pages.size() ? _pages[index].widget.data() : nullptr;
+}
+
 int NavigationService::pageIndexOf(const QObject *object) const
 {
     for (const QObject *node = object; node; node = node->parent())
@@ -204,6 +329,66 @@ int NavigationService::pageIndexOf(const QObject *object) const
             if (_pages[i].widget == node)
                 return int(i);
     return -1;
+}
+
+void NavigationService::revealPage(int index)
+{
+    if (!_navigator || index < 0 || index >= _pages.size() || !_pages[index].widget)
+        return;
+    if (_navigator->currentWidget() == _pages[index].widget)
+        return;
+    _navigator->setCurrentWidget(_pages[index].widget);
+    emit shownPageChanged();
+}
+
+void NavigationService::showTopPage()
+{
+    if (!_navigator || _pages.isEmpty() || !_pages.last().widget)
+        return;
+    if (_navigator->currentWidget() == _pages.last().widget)
+        return;
+    _navigator->setCurrentWidget(_pages.last().widget);
+    emit shownPageChanged();
+}
+
+bool NavigationService::isShown(const QObject *object) const
+{
+    const int index = pageIndexOf(object);
+    if (index < 0)
+        return true;
+    if (_navigator)
+        return _navigator->currentWidget() == _pages[index].widget;
+    return index == int(_pages.size()) - 1;
+}
+
+Task<bool> NavigationService::untilShown(QPointer<const QObject> object)
+{
+    // Never on a page: nothing to wait for.
+    if (!object || pageIndexOf(object) < 0)
+        co_return bool(object);
+    if (isShown(object))
+        co_return true;
+    Completion<bool> shown;
+    auto *watch = new QObject(this);
+    const auto check = [this, object, shown, watch]() mutable {
+        if (!object || pageIndexOf(object) < 0)
+            shown.complete(false);
+        else if (isShown(object))
+            shown.complete(true);
+        else
+            return;
+        watch->deleteLater();
+    };
+    connect(this, &NavigationService::shownPageChanged, watch, check);
+    connect(this, &NavigationService::routeEvent, watch, check);
+    connect(this, &QObject::destroyed, watch, [shown]() mutable { shown.complete(false); });
+    if (object)
+        connect(object.data(), &QObject::destroyed, watch, [shown, watch]() mutable {
+            shown.complete(false);
+            watch->deleteLater();
+        });
+    const bool result = co_await shown.result();
+    co_return result;
 }
 
 int NavigationService::pushPopup(const QString &name, std::function<void()> closeFromBack)
@@ -280,6 +465,7 @@ void NavigationService::showPage(QWidget *widget, const QString &path)
     FocusKeeper::markScope(widget);
     _navigator->addWidget(widget);
     _navigator->setCurrentWidget(widget);
+    emit shownPageChanged();
     if (_fadeRoutes.contains(path))
         fadeIn(widget);
     // Once the page is laid out: the focus starts on the page, where the
@@ -341,6 +527,7 @@ bool NavigationService::popTopPage(const QVariant &result)
     if (_navigator && _pages.last().widget)
         _navigator->setCurrentWidget(_pages.last().widget);
     emit routeEvent(RouteEventKind::Pop, top.path, false, currentRoute());
+    emit shownPageChanged();
     // The closing value goes first; discardPage's invalid value is then ignored.
     top.result.complete(result);
     discardPage(top);

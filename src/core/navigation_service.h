@@ -40,6 +40,11 @@ public:
 
 enum class RouteEventKind { Push, Pop, Remove, Replace };
 
+// Whether an operation that removes pages asks their leave guards first.
+// `decided`: the road asked them already, or nothing can keep the pages (the
+// session has ended).
+enum class Leaving { asks, decided };
+
 // The page stack of the main window, plus the popups (dialogs, sheets, side
 // panels) that open above it. Every page is named by the path it was opened
 // with; route tracking and the sidebar sections compare these names.
@@ -56,6 +61,11 @@ public:
     // The arguments a route gets when it is opened without any; invalid when none.
     using DefaultArguments = std::function<QVariant(const QString &path)>;
 
+    // Answers whether the pages from `firstLeaving` (0 = the bottom page) up
+    // may go; it may ask the therapist first. Route tracking installs the
+    // pages' leave guards here.
+    using LeaveGate = std::function<Task<bool>(int firstLeaving)>;
+
     explicit NavigationService(QObject *parent = nullptr);
     ~NavigationService() override;
 
@@ -69,6 +79,12 @@ public:
     // What a route opened without arguments shows them as (its defaults), so
     // that opening it again with those same values counts as the same page.
     void setDefaultArguments(DefaultArguments defaults);
+    // Every operation that removes pages (back, replace, clear, popUntil)
+    // passes the gate first, whichever road called it; when a guard asks the
+    // therapist, the operation waits for the answer and happens only when
+    // the pages agreed and nothing moved meanwhile. One question at a time:
+    // another removal while one is asked is refused.
+    void setLeaveGate(LeaveGate gate);
 
     // Opens the page and completes with the value it closes with (`back(value)`),
     // or an invalid value when it leaves another way. Opening the page that is
@@ -81,10 +97,25 @@ public:
     // Closes the top popup if one is open, otherwise the top page; the last
     // page gives way only to its exit. False when there was nothing to close.
     bool back(QVariant result = {});
+    // The same as a task: true once something closed, false when nothing
+    // could or a guard kept the page.
+    Task<bool> goBack(QVariant result = {});
     // Removes every page and popup and shows the route alone.
-    void clearStackAndShow(QString path, QVariant arguments = {});
+    void clearStackAndShow(QString path, QVariant arguments = {}, Leaving leaving = Leaving::asks);
     // Closes popups and pages from the top until `predicate` accepts the top route.
     void popUntil(RoutePredicate predicate);
+    // A page's guard asks about a page that is covered: that page shows while
+    // the question is open, so the question stands over what it is about.
+    void revealPage(int index);
+    // Shows the top page again after `revealPage`.
+    void showTopPage();
+    // Whether the page that `object` belongs to is the one on screen; true
+    // for anything that belongs to no page.
+    bool isShown(const QObject *object) const;
+    // Completes with true once the page of `object` is on screen (at once
+    // when it is, or when it belongs to no page), false when that page left
+    // the stack first.
+    Task<bool> untilShown(QPointer<const QObject> object);
 
     QString currentRoute() const;
     QString previousRoute() const;
@@ -92,6 +123,8 @@ public:
     bool canGoBack() const;
     QStringList pageStack() const;
     QWidget *currentPage() const;
+    // The page at `index` (0 = bottom); nullptr outside the stack.
+    QWidget *pageAt(int index) const;
     // The position (0 = bottom) of the page that `object` belongs to: the page
     // itself or anything it owns, such as its view model; -1 when none.
     int pageIndexOf(const QObject *object) const;
@@ -106,6 +139,8 @@ public:
 
 signals:
     void routeEvent(core::RouteEventKind kind, const QString &route, bool isPopup, const QString &previousRoute);
+    // Another page came on screen (opened, uncovered, revealed for a question).
+    void shownPageChanged();
 
 private:
     struct Page {
@@ -122,6 +157,14 @@ private:
     };
 
     void requireNavigator() const;
+    // Asks the gate about the pages from `firstLeaving` up: true when they
+    // may go and the stack is still as it was.
+    Task<bool> askToLeave(int firstLeaving);
+    QList<QWidget *> pageWidgets() const;
+    Task<> leaveAllFor(QString path, QVariant arguments);
+    Task<> leaveUntil(RoutePredicate predicate, int firstLeaving);
+    void clearNow(const QString &path, const QVariant &arguments);
+    void popUntilNow(const RoutePredicate &predicate);
     QWidget *buildPage(const QString &path, const QVariant &arguments) const;
     // Whether the top page (popups aside) is the page of `path` with `arguments`.
     bool showsOnTop(const QString &path, const QVariant &arguments) const;
@@ -141,6 +184,8 @@ private:
     QSet<QString> _fadeRoutes;
     LastPageExit _lastPageExit;
     DefaultArguments _defaultArguments;
+    LeaveGate _leaveGate;
+    bool _askingToLeave = false;
     QList<Page> _pages;
     QList<Popup> _popups;
     int _nextPopupId = 1;

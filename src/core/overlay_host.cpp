@@ -244,6 +244,11 @@ OverlayHost::~OverlayHost()
     }
 }
 
+NavigationService *OverlayHost::navigation() const
+{
+    return _navigation;
+}
+
 void OverlayHost::setNavigation(NavigationService *navigation)
 {
     _navigation = navigation;

@@ -76,6 +76,7 @@ public:
 
     // Where overlays announce themselves as popup routes (so back() closes them).
     void setNavigation(NavigationService *navigation);
+    NavigationService *navigation() const;
     void setScrimColor(const QColor &color);
     // The scrim's colour read each time it paints, so it follows the theme
     // (the sidebar's own scrim reads the same palette); unset: the fixed one.

@@ -1,6 +1,7 @@
 #include "core/snackbar_service.h"
 
 #include "core/motion.h"
+#include "core/navigation_service.h"
 #include "core/overlay_host.h"
 
 #include <QDebug>
@@ -149,6 +150,27 @@ void SnackbarService::attach(OverlayHost *host)
 void SnackbarService::setStyle(SnackbarStyle style)
 {
     _style = std::move(style);
+}
+
+void SnackbarService::showSnackbarFor(QPointer<const QObject> asker, QString message)
+{
+    NavigationService *navigation = _host ? _host->navigation() : nullptr;
+    if (!asker || !navigation || navigation->isShown(asker)) {
+        showSnackbar(std::move(message));
+        return;
+    }
+    spawn(showWhenShown(std::move(asker), std::move(message)), "SnackbarService.showWhenShown");
+}
+
+Task<> SnackbarService::showWhenShown(QPointer<const QObject> asker, QString message)
+{
+    const QPointer<SnackbarService> self(this);
+    const QPointer<NavigationService> navigation = _host ? _host->navigation() : nullptr;
+    if (!navigation)
+        co_return;
+    const bool shown = co_await navigation->untilShown(asker);
+    if (self && shown)
+        showSnackbar(message);
 }
 
 void SnackbarService::showSnackbar(QString message, QString title, std::optional<int> durationMs, QString buttonTitle,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app_export.h"
+#include "core/async.h"
 #include "core/overlay_host_ref.h"
 #include "core/scheduler.h"
 
@@ -54,6 +55,9 @@ public:
 
     void showSnackbar(QString message, QString title = {}, std::optional<int> durationMs = {},
                       QString buttonTitle = {}, std::function<void()> onButton = {});
+    // A page's notice: while another page covers that page it waits, and it
+    // is shown once the page is on screen again (dropped if the page goes).
+    void showSnackbarFor(QPointer<const QObject> asker, QString message);
     // The message on screen; empty when none is shown.
     QString currentMessage() const;
     void hideSnackbar();
@@ -67,6 +71,7 @@ protected:
 
 private:
     class ActionBarWatcher;
+    Task<> showWhenShown(QPointer<const QObject> asker, QString message);
     // The lowest the bar may rest: the top of the lowest action bar shown in
     // the host's window, or the host's bottom.
     int restingBottom() const;

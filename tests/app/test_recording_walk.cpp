@@ -10,6 +10,7 @@
 #include "ui/views/recording/session_recording/session_recording_view_model.h"
 #include "ui/widgets/common/app_button.h"
 
+#include <QLabel>
 #include <QTest>
 #include <QWindow>
 
@@ -66,6 +67,36 @@ SessionRecordingViewModel *recordingModel(RunningProgram &program)
 {
     auto *view = qobject_cast<SessionRecordingView *>(program.navigation().currentPage());
     return view ? view->model() : nullptr;
+}
+
+// Requests that end a recording on the stand-in: its audio sent, its end
+// told, the session deleted.
+QStringList endingRequests(RunningProgram &program, const QString &sesionId)
+{
+    QStringList seen;
+    for (const DevRequest &request : program.server().requests()) {
+        const QString path = QString::fromUtf8(request.path);
+        if (!path.contains(sesionId))
+            continue;
+        if (path.contains(QStringLiteral("/tramo/")) || path.endsWith(QStringLiteral("/finalizar-grabacion"))
+            || request.method == "DELETE")
+            seen.append(QString::fromLatin1(request.method) + QLatin1Char(' ') + path);
+    }
+    return seen;
+}
+
+QString dialogTitle(PersonWalk &walk)
+{
+    auto *title = walk.find<QLabel>(QStringLiteral("dialog-title"));
+    return title ? title->text() : QString();
+}
+
+// The road out a person takes: Esc, or a click on a sidebar section.
+bool takeRoad(PersonWalk &walk, const QString &road)
+{
+    if (road == QStringLiteral("Esc"))
+        return walk.key(Qt::Key_Escape);
+    return walk.click(road);
 }
 
 } // namespace
@@ -195,6 +226,70 @@ private slots:
             return walk.find(QStringLiteral("pending-upload-name")) == nullptr;
         }, QStringLiteral("the recording sent once the back-end is back")),
                  qPrintable(walk.why() + QStringLiteral(": ") + walk.describe()));
+    }
+
+    // Every road out of the recording page asks what "Minimizar" asks,
+    // at 1280 px and, after the window narrows, at 790 px: "Seguir" keeps the
+    // page and the recording, and nothing reaches the stand-in that ends it;
+    // "Descartar" throws the short recording away, and the road goes on.
+    void everyRoadOutAsksBeforeTheRecordingEnds_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("destination");
+        QTest::newRow("Esc") << QStringLiteral("Esc") << 1280 << QStringLiteral("/today-view");
+        QTest::newRow("Pacientes") << QStringLiteral("desktop-nav-pacientes") << 1280
+                                   << QStringLiteral("/patients-view");
+        QTest::newRow("Agenda") << QStringLiteral("desktop-nav-agenda") << 1280 << QStringLiteral("/agenda-view");
+        QTest::newRow("Esc at 790 px") << QStringLiteral("Esc") << 790 << QStringLiteral("/today-view");
+    }
+    void everyRoadOutAsksBeforeTheRecordingEnds()
+    {
+        QFETCH(QString, road);
+        QFETCH(int, width);
+        QFETCH(QString, destination);
+        RunningProgram program;
+        QVERIFY(program.signIn());
+        PersonWalk walk(program.window(), 15'000);
+        QVERIFY2(startRecording(program, walk), qPrintable(walk.why()));
+        SessionRecordingViewModel *model = recordingModel(program);
+        QVERIFY(model && model->sesionId());
+        const QString sesionId = *model->sesionId();
+        if (width != 1280) {
+            program.window()->resize(width, 800);
+            QVERIFY2(walk.waitFor(QStringLiteral("session-recording-compact")), qPrintable(walk.why()));
+        }
+        QVERIFY2(walk.waitFor([&] { return model->elapsedMs() >= 3000; }, QStringLiteral("three seconds of audio")),
+                 qPrintable(walk.why()));
+
+        QVERIFY(takeRoad(walk, road));
+        QVERIFY2(walk.waitFor([&] { return dialogTitle(walk) == QStringLiteral("Minimizar"); },
+                              QStringLiteral("the Minimizar question")),
+                 qPrintable(walk.why() + QStringLiteral(": ") + walk.describe()));
+        QVERIFY2(walk.click(QStringLiteral("dialog-secondary")), qPrintable(walk.why()));
+        QVERIFY2(walk.waitGone(QStringLiteral("dialog-secondary")), qPrintable(walk.why()));
+        QCOMPARE(program.currentRoute(), QStringLiteral("/session-recording-view"));
+        QCOMPARE(recordingModel(program), model);
+        const qint64 before = model->elapsedMs();
+        QVERIFY2(walk.waitFor([&] { return model->elapsedMs() > before + 500; }, QStringLiteral("the recording going on")),
+                 qPrintable(walk.why()));
+        QVERIFY(model->isCapturing());
+        QCOMPARE(endingRequests(program, sesionId), QStringList());
+
+        // "Descartar": the short recording goes, and so does the page, where the road leads.
+        QVERIFY(takeRoad(walk, road));
+        QVERIFY2(walk.waitFor([&] { return dialogTitle(walk) == QStringLiteral("Minimizar"); },
+                              QStringLiteral("the Minimizar question again")),
+                 qPrintable(walk.why() + QStringLiteral(": ") + walk.describe()));
+        QVERIFY2(walk.click(QStringLiteral("dialog-main")), qPrintable(walk.why()));
+        QVERIFY2(walk.waitFor([&] { return program.currentRoute() == destination; }, destination),
+                 qPrintable(walk.why() + QStringLiteral(" on ") + program.currentRoute()));
+        QVERIFY2(walk.waitFor([&] { return !program.server().sessions().find(sesionId); },
+                              QStringLiteral("the discarded session")),
+                 qPrintable(walk.why()));
+        QVERIFY(program.server().requestsTo(
+                    QStringLiteral("/api/app/sesiones/%1/finalizar-grabacion").arg(sesionId).toUtf8())
+                    .isEmpty());
     }
 
     void afterTheMiniWindowSpacePausesAgain()

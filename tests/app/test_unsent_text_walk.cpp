@@ -10,6 +10,7 @@
 #include "ui/views/notes/session_note/session_note_view_model.h"
 #include "ui/widgets/notes/note_editor.h"
 
+#include <QLabel>
 #include <QTest>
 #include <QTextEdit>
 
@@ -27,6 +28,21 @@ std::optional<QString> draftOfTheDemoTherapist(RunningProgram &program)
             && (*sesion.nota)["contenido"].is_object())
             return sesion.id;
     return std::nullopt;
+}
+
+// Another patient of the demo therapist than `pacienteId`.
+std::optional<DevPaciente> anotherPatient(RunningProgram &program, const std::optional<QString> &pacienteId)
+{
+    for (const DevPaciente &paciente : program.server().store().pacientesOf(QString::fromLatin1(devdemo::professionalId)))
+        if (paciente.id != pacienteId.value_or(QString()))
+            return paciente;
+    return std::nullopt;
+}
+
+QString dialogTitle(PersonWalk &walk)
+{
+    auto *title = walk.find<QLabel>(QStringLiteral("dialog-title"));
+    return title ? title->text() : QString();
 }
 
 QString editorText(PersonWalk &walk)
@@ -136,6 +152,91 @@ private slots:
         QVERIFY2(walk.waitFor([&] { return program.currentRoute() == QStringLiteral("/today-view"); },
                               QStringLiteral("Hoy")),
                  qPrintable(walk.why()));
+    }
+
+    // Ctrl+K opens another patient's record over the note while its save is
+    // on the way, and the save fails under it. The note keeps working but
+    // never speaks over the other patient: its failure is there when it is
+    // on top again, and "¿Descartar los cambios?" stands over the note itself.
+    void aCoveredNoteSpeaksOnlyOverItself()
+    {
+        RunningProgram program;
+        QVERIFY(program.signIn());
+        const std::optional<QString> sesionId = draftOfTheDemoTherapist(program);
+        QVERIFY(sesionId);
+        const DevSesion *sesion = program.server().sessions().find(*sesionId);
+        QVERIFY(sesion);
+        const std::optional<DevPaciente> other = anotherPatient(program, sesion->pacienteId);
+        QVERIFY(other);
+        QVERIFY(program.open(QStringLiteral("/today-view")));
+        PersonWalk walk(program.window(), 15'000);
+        testing_support::start(program.navigation().navigateTo(
+            QStringLiteral("/session-note-view"), QVariant::fromValue(SessionNoteViewArguments({.sesionId = sesionId}))));
+        QVERIFY2(walk.waitFor([&] { return program.currentRoute() == QStringLiteral("/session-note-view"); },
+                              QStringLiteral("the note page")),
+                 qPrintable(walk.why()));
+        auto *view = qobject_cast<SessionNoteView *>(program.navigation().currentPage());
+        QVERIFY(view);
+        SessionNoteViewModel *model = view->viewModel();
+        QVERIFY2(walk.waitFor([&] { return model->notaCargada() && !model->sections().isEmpty(); },
+                              QStringLiteral("the note")),
+                 qPrintable(walk.why()));
+        QVERIFY(program.waitForQuiet());
+        const QString codigo = model->sections().first().codigo;
+        QVERIFY2(walk.click(QStringLiteral("note-edit-") + codigo), qPrintable(walk.why()));
+        QVERIFY2(walk.waitFor(QStringLiteral("note-section-editor")), qPrintable(walk.why()));
+        QVERIFY2(walk.click(QStringLiteral("note-section-editor")), qPrintable(walk.why()));
+        QVERIFY(walk.key(Qt::Key_End, Qt::ControlModifier));
+        QVERIFY(walk.type(QStringLiteral(" Llamar a la madre el jueves.")));
+        const QString typed = editorText(walk);
+
+        // The save waits on the server while the therapist looks up another patient.
+        const QByteArray notaPath = "/api/app/nota-clinica/" + sesionId->toUtf8();
+        program.server().faults().hold(notaPath, 1);
+        QVERIFY2(walk.click(QStringLiteral("note-editor-save")), qPrintable(walk.why()));
+        QVERIFY2(walk.waitFor([&] { return program.server().heldCount() == 1; }, QStringLiteral("the save on its way")),
+                 qPrintable(walk.why()));
+        QVERIFY(walk.key(Qt::Key_K, Qt::ControlModifier));
+        QVERIFY2(walk.waitFor(QStringLiteral("search-palette-field")), qPrintable(walk.why()));
+        QVERIFY(walk.type(other->nombre));
+        const QString row = QStringLiteral("search-palette-") + other->id;
+        QVERIFY2(walk.waitFor(row), qPrintable(walk.why() + QStringLiteral(": ") + walk.describe()));
+        QVERIFY2(walk.click(row), qPrintable(walk.why()));
+        QVERIFY2(walk.waitFor([&] { return program.currentRoute() == QStringLiteral("/patient-detail-view"); },
+                              QStringLiteral("the other patient's record")),
+                 qPrintable(walk.why()));
+        QVERIFY(program.navigation().pageStack().contains(QStringLiteral("/session-note-view")));
+
+        // The server gives up on the save under the record.
+        program.server().faults().drop(notaPath, 5);
+        program.server().dropHeld();
+        QVERIFY2(walk.waitFor([&] { return model->falloGuardado().has_value(); }, QStringLiteral("the failed save")),
+                 qPrintable(walk.why()));
+        program.waitForQuiet();
+        QCOMPARE(program.currentRoute(), QStringLiteral("/patient-detail-view"));
+        QVERIFY2(walk.find(QStringLiteral("dialog-basic-content")) == nullptr, qPrintable(walk.describe()));
+        QVERIFY2(!walk.shows(QStringLiteral("No se pudo guardar la sección")), qPrintable(walk.describe()));
+
+        // A section of the sidebar would drop the note too: the question about
+        // its text stands over the note, never over the other patient.
+        QVERIFY2(walk.click(QStringLiteral("desktop-nav-hoy")), qPrintable(walk.why()));
+        QVERIFY2(walk.waitFor([&] { return dialogTitle(walk) == QStringLiteral("¿Descartar los cambios?"); },
+                              QStringLiteral("the question")),
+                 qPrintable(walk.why() + QStringLiteral(": ") + walk.describe()));
+        QVERIFY(program.navigation().isShown(model));
+        QVERIFY2(walk.click(QStringLiteral("dialog-secondary")), qPrintable(walk.why()));
+        QVERIFY2(walk.waitGone(QStringLiteral("dialog-secondary")), qPrintable(walk.why()));
+        QCOMPARE(program.currentRoute(), QStringLiteral("/patient-detail-view"));
+        QVERIFY(!program.navigation().isShown(model));
+
+        // Back on the note, its failure and its text are there.
+        program.server().faults().clear();
+        QVERIFY(walk.key(Qt::Key_Escape));
+        QVERIFY2(walk.waitFor([&] { return program.currentRoute() == QStringLiteral("/session-note-view"); },
+                              QStringLiteral("the note again")),
+                 qPrintable(walk.why()));
+        QVERIFY2(walk.waitFor(QStringLiteral("note-save-failure-text")), qPrintable(walk.why()));
+        QCOMPARE(editorText(walk), typed);
     }
 };
 

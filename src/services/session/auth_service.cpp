@@ -61,7 +61,10 @@ AuthService::ProductParts AuthService::productParts()
     Dependencies &deps = parts.dependencies;
     deps.api = &core::locator().get<ApiService>();
     core::NavigationService *navigation = &core::locator().get<core::NavigationService>();
-    deps.clearStackAndShow = [navigation](const QString &path) { navigation->clearStackAndShow(path); };
+    // The session has ended: nothing a page asks can keep it.
+    deps.clearStackAndShow = [navigation](const QString &path) {
+        navigation->clearStackAndShow(path, {}, core::Leaving::decided);
+    };
     if (core::locator().isRegistered<SecureStore>()) {
         deps.storage = &core::locator().get<SecureStore>();
     } else {

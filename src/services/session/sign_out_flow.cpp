@@ -56,6 +56,8 @@ core::Task<bool> SignOutFlow::signOut(core::DialogService &dialogs)
     core::ServiceLocator &locator = core::locator();
     co_await locator.get<AuthService>().logout();
     if (locator.isRegistered<core::NavigationService>())
-        locator.get<core::NavigationService>().clearStackAndShow(QStringLiteral("/login-view"));
+        // The pages were asked before the sign-out's own question.
+        locator.get<core::NavigationService>().clearStackAndShow(QStringLiteral("/login-view"), {},
+                                                                 core::Leaving::decided);
     co_return true;
 }

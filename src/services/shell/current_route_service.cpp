@@ -3,7 +3,19 @@
 #include "core/dialog_service.h"
 #include "core/service_locator.h"
 
+#include <QMetaObject>
+#include <QWidget>
+
 #include <algorithm>
+
+namespace {
+
+core::Task<bool> leaveFreely()
+{
+    co_return true;
+}
+
+} // namespace
 
 CurrentRouteService::CurrentRouteService(QObject *parent) : QObject(parent)
 {
@@ -15,6 +27,12 @@ void CurrentRouteService::observe(core::NavigationService &navigation)
         disconnect(_navigation, nullptr, this, nullptr);
     _navigation = &navigation;
     connect(&navigation, &core::NavigationService::routeEvent, this, &CurrentRouteService::onRouteEvent);
+    // The navigation asks the guards itself before any page goes, so a road
+    // that never heard of them (a link, a notification) cannot skip them.
+    const QPointer<CurrentRouteService> self(this);
+    navigation.setLeaveGate([self](int firstLeaving) -> core::Task<bool> {
+        return self ? self->_gate(firstLeaving) : leaveFreely();
+    });
 }
 
 QString CurrentRouteService::current() const
@@ -111,30 +129,34 @@ void CurrentRouteService::_findGuardPages()
     }
 }
 
-bool CurrentRouteService::_asks(const Guard &guard, Leaving leaving) const
+int CurrentRouteService::_pageOf(const Guard &guard) const
+{
+    return guard.owned && guard.owner && _navigation ? _navigation->pageIndexOf(guard.owner) : -1;
+}
+
+bool CurrentRouteService::_asks(const Guard &guard, int firstLeaving) const
 {
     if (!guard.owned)
         return true;
     if (!guard.owner)
         return false;
-    const int index = _navigation ? _navigation->pageIndexOf(guard.owner) : -1;
+    const int index = _pageOf(guard);
     if (index < 0)
         // A page that has left the stack takes its question with it; an owner
         // never seen on a page (built outside the navigation) still asks.
         return !guard.pageSeen;
-    if (leaving == Leaving::everyPage)
-        return true;
-    return index == int(_navigation->pageStack().size()) - 1;
+    return index >= firstLeaving;
 }
 
 core::Task<bool> CurrentRouteService::confirmLeave()
 {
-    return _confirm(Leaving::everyPage);
+    return _confirm(0);
 }
 
 core::Task<bool> CurrentRouteService::confirmBack()
 {
-    return _confirm(Leaving::topPage);
+    const int top = _navigation ? int(_navigation->pageStack().size()) - 1 : 0;
+    return _confirm(std::max(top, 0));
 }
 
 core::Task<> CurrentRouteService::leavePage(QObject *owner)
@@ -157,21 +179,89 @@ core::Task<> CurrentRouteService::leavePage(QObject *owner)
         navigation->back();
 }
 
-core::Task<bool> CurrentRouteService::_confirm(Leaving leaving)
+core::Task<bool> CurrentRouteService::_gate(int firstLeaving)
 {
+    // The road asked these guards a moment ago and goes on now: the
+    // therapist is not asked twice.
+    if (_agreement && _agreement->firstLeaving <= firstLeaving && _navigation
+        && _agreement->pages == _pageWidgets())
+        co_return true;
+    const bool allowed = co_await _ask(firstLeaving);
+    co_return allowed;
+}
+
+core::Task<bool> CurrentRouteService::_confirm(int firstLeaving)
+{
+    const QPointer<CurrentRouteService> self(this);
+    const bool allowed = co_await _ask(firstLeaving);
+    if (!self || !allowed)
+        co_return allowed;
+    // Good for the road that asked, in this turn of the event loop only.
+    _agreement = Agreement{firstLeaving, _pageWidgets()};
+    QMetaObject::invokeMethod(
+        this, [self] { if (self) self->_agreement.reset(); }, Qt::QueuedConnection);
+    co_return true;
+}
+
+QList<QObject *> CurrentRouteService::_pageWidgets() const
+{
+    QList<QObject *> pages;
+    if (!_navigation)
+        return pages;
+    const int count = int(_navigation->pageStack().size());
+    for (int i = 0; i < count; ++i)
+        pages.append(_navigation->pageAt(i));
+    return pages;
+}
+
+core::Task<bool> CurrentRouteService::_ask(int firstLeaving)
+{
+    // One round at a time: a second road out while a guard asks (a click on
+    // the sidebar beside the question) keeps the pages.
+    if (_asking)
+        co_return false;
     // A copy, newest first: an editor that closes (or opens) while a guard
     // asks the therapist must not disturb the round.
     _findGuardPages();
-    QList<LeaveGuard> guards;
+    struct Asked {
+        LeaveGuard ask;
+        QPointer<QObject> owner;
+    };
+    QList<Asked> guards;
     for (auto it = _leaveGuards.rbegin(); it != _leaveGuards.rend(); ++it)
-        if (_asks(*it, leaving))
-            guards.append(it->ask);
-    for (const LeaveGuard &guard : guards) {
-        const bool allowed = co_await guard();
-        if (!allowed)
-            co_return false;
+        if (_asks(*it, firstLeaving))
+            guards.append(Asked{it->ask, it->owner});
+    if (guards.isEmpty())
+        co_return true;
+    const QPointer<CurrentRouteService> self(this);
+    const QPointer<core::NavigationService> navigation(_navigation);
+    bool revealed = false;
+    bool allowed = true;
+    _asking = true;
+    try {
+        for (const Asked &guard : guards) {
+            // A covered page's question stands over that page, never over the
+            // page of another patient that covers it.
+            const int page = guard.owner && navigation ? navigation->pageIndexOf(guard.owner) : -1;
+            if (page >= 0 && navigation) {
+                navigation->revealPage(page);
+                revealed = true;
+            }
+            allowed = co_await guard.ask();
+            if (!self)
+                co_return false;
+            if (!allowed)
+                break;
+        }
+    } catch (...) {
+        if (self)
+            _asking = false;
+        throw;
     }
-    co_return true;
+    _asking = false;
+    if (revealed && navigation)
+        navigation->showTopPage();
+    co_return allowed;
 }
 
 void CurrentRouteService::onRouteEvent(core::RouteEventKind kind, const QString &route, bool isPopup,

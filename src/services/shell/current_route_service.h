@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <utility>
 
 // Which pages are open, bottom to top, and how many popups (dialogs, sheets,
@@ -18,14 +19,17 @@
 // from it and leaves Ctrl+K alone while a popup is open; screens word their
 // back links from the stack.
 //
-// It also keeps the leave guards of pages holding typed text the server does
-// not have yet (a note section, a new patient, a template, an intake form).
-// Every way of leaving asks them first: the sidebar, the tabs, the closing
-// window and the sign-out ask `confirmLeave` (every page goes), the back
-// control and Esc ask `confirmBack` (only the top page goes). Any guard can
-// keep the therapist where they are. A guard belongs to the page of its owner
-// and never outlives it: it goes with its owner, and once that page has left
-// the stack nothing asks it again.
+// It also keeps the leave guards of pages that must not go unasked: typed
+// text the server does not have yet (a note section, a new patient, a
+// template, an intake form), a recording in progress. The navigation asks
+// them itself before it removes any page, whichever road removes it (back,
+// Esc, a section, a link, a notification): the guards of the pages that go,
+// newest first. Roads that do more than navigate (the closing window, the
+// sign-out) ask `confirmLeave` first; a road that asked and then navigates in
+// the same turn is not asked twice. Any guard can keep the therapist where
+// they are. A guard belongs to the page of its owner and never outlives it:
+// it goes with its owner, and once that page has left the stack nothing asks
+// it again.
 class APP_EXPORT CurrentRouteService : public QObject
 {
     Q_OBJECT
@@ -98,14 +102,25 @@ private:
         bool pageSeen = false;
         LeaveGuard ask;
     };
-    enum class Leaving { everyPage, topPage };
+    // The guards of the pages from `firstLeaving` up agreed, for the road
+    // that asked; the pages as they were then.
+    struct Agreement {
+        int firstLeaving = 0;
+        QList<QObject *> pages;
+    };
 
     LeaveGuardRemover _add(QObject *owner, LeaveGuard guard);
     void _removeGuard(int id);
     // Notes on which page each guard's owner sits, while it is on the stack.
     void _findGuardPages();
-    bool _asks(const Guard &guard, Leaving leaving) const;
-    core::Task<bool> _confirm(Leaving leaving);
+    int _pageOf(const Guard &guard) const;
+    bool _asks(const Guard &guard, int firstLeaving) const;
+    QList<QObject *> _pageWidgets() const;
+    // A road asks, then removes pages itself.
+    core::Task<bool> _confirm(int firstLeaving);
+    // The navigation asks before it removes pages.
+    core::Task<bool> _gate(int firstLeaving);
+    core::Task<bool> _ask(int firstLeaving);
 
     QPointer<core::NavigationService> _navigation;
     // Page names bottom to top; an unnamed page is kept as an empty name.
@@ -113,5 +128,7 @@ private:
     int _popupCount = 0;
     bool _notifyPending = false;
     QList<Guard> _leaveGuards;
+    std::optional<Agreement> _agreement;
+    bool _asking = false;
     int _nextGuardId = 1;
 };

@@ -216,6 +216,8 @@ private slots:
         } else if (what.startsWith(u"owner gone")) {
             delete editorOwner.data();
         }
+        // Only the round under test counts (the editor's own back asked too).
+        heard.clear();
         const bool allowed = runSync(what.endsWith(u"back") ? _routes->confirmBack() : _routes->confirmLeave());
         QVERIFY(allowed);
         QCOMPARE(heard, asked);
@@ -236,6 +238,152 @@ private slots:
         allow = true;
         runSync(_routes->leavePage(owner));
         QCOMPARE(_navigation->currentRoute(), QStringLiteral("/startup-view"));
+    }
+
+    // Whichever operation removes a page asks that page's guards first, so a
+    // road that never asks itself (a link, a notification) cannot skip them;
+    // a refusal keeps the stack as it is. Guards of pages that stay are not
+    // asked.
+    void everyRemovalOfAPageAsksItsGuards_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QStringList>("asked");
+        QTest::addColumn<QStringList>("afterwards");
+        QTest::newRow("back") << "back" << QStringList{"top"} << QStringList{"/startup-view", "/covered-view"};
+        QTest::newRow("back as a task") << "goBack" << QStringList{"top"}
+                                        << QStringList{"/startup-view", "/covered-view"};
+        QTest::newRow("replace") << "replace" << QStringList{"top"}
+                                 << QStringList{"/startup-view", "/covered-view", "/other-view"};
+        QTest::newRow("clear") << "clear" << QStringList{"top", "covered"} << QStringList{"/other-view"};
+        QTest::newRow("pop until the first") << "popUntil" << QStringList{"top", "covered"}
+                                             << QStringList{"/startup-view"};
+    }
+    void everyRemovalOfAPageAsksItsGuards()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QStringList, asked);
+        QFETCH(QStringList, afterwards);
+        start(_navigation->navigateTo("/covered-view"));
+        auto *coveredOwner = new QObject(_navigation->currentPage());
+        start(_navigation->navigateTo("/top-view"));
+        auto *topOwner = new QObject(_navigation->currentPage());
+        QStringList heard;
+        bool allow = false;
+        const auto answering = [&heard, &allow](QString name) -> CurrentRouteService::LeaveGuard {
+            return [&heard, &allow, name]() -> core::Task<bool> {
+                heard << name;
+                return [](bool value) -> core::Task<bool> { co_return value; }(allow);
+            };
+        };
+        _routes->addLeaveGuard(coveredOwner, answering("covered"));
+        _routes->addLeaveGuard(topOwner, answering("top"));
+        settle();
+        const QStringList before = _navigation->pageStack();
+        const auto run = [&] {
+            if (operation == u"back")
+                _navigation->back();
+            else if (operation == u"goBack")
+                start(_navigation->goBack());
+            else if (operation == u"replace")
+                start(_navigation->replaceWith("/other-view"));
+            else if (operation == u"clear")
+                _navigation->clearStackAndShow("/other-view");
+            else
+                _navigation->popUntil([](const QString &route) { return route == u"/startup-view"; });
+            settle();
+        };
+        run();
+        QCOMPARE(heard, QStringList{"top"});
+        QCOMPARE(_navigation->pageStack(), before);
+        heard.clear();
+        allow = true;
+        run();
+        QCOMPARE(heard, asked);
+        QCOMPARE(_navigation->pageStack(), afterwards);
+    }
+
+    // A road that asked the guards and navigates in the same turn is not
+    // asked twice; a road that decided (the session ended) asks nothing.
+    void theTherapistIsAskedOncePerRoad()
+    {
+        start(_navigation->navigateTo("/editor-view"));
+        auto *owner = new QObject(_navigation->currentPage());
+        QStringList heard;
+        _routes->addLeaveGuard(owner, guard(&heard, "editor", true));
+        settle();
+        auto road = [](CurrentRouteService *routes, core::NavigationService *navigation) -> core::Task<bool> {
+            const bool allowed = co_await routes->confirmLeave();
+            if (allowed)
+                navigation->clearStackAndShow("/agenda-view");
+            co_return allowed;
+        };
+        QVERIFY(runSync(road(_routes.get(), _navigation.get())));
+        QCOMPARE(heard, QStringList{"editor"});
+        QCOMPARE(_navigation->pageStack(), QStringList{"/agenda-view"});
+
+        start(_navigation->navigateTo("/editor-view"));
+        _routes->addLeaveGuard(new QObject(_navigation->currentPage()), guard(&heard, "second editor", false));
+        settle();
+        heard.clear();
+        _navigation->clearStackAndShow("/login-view", {}, core::Leaving::decided);
+        settle();
+        QCOMPARE(heard, QStringList());
+        QCOMPARE(_navigation->pageStack(), QStringList{"/login-view"});
+    }
+
+    // The question of a covered page stands over that page: it shows while
+    // its guard asks, and the page on top comes back when the therapist stays.
+    void aCoveredPageAsksOverItself()
+    {
+        start(_navigation->navigateTo("/note-view"));
+        QWidget *note = _navigation->currentPage();
+        auto *owner = new QObject(note);
+        start(_navigation->navigateTo("/patient-detail-view"));
+        QWidget *record = _navigation->currentPage();
+        bool noteShownWhenAsked = false;
+        _routes->addLeaveGuard(owner, [&]() -> core::Task<bool> {
+            noteShownWhenAsked = _stack->currentWidget() == note && _navigation->isShown(owner);
+            return [](bool value) -> core::Task<bool> { co_return value; }(false);
+        });
+        settle();
+        QVERIFY(!_navigation->isShown(owner));
+        QVERIFY(!runSync(_routes->confirmLeave()));
+        QVERIFY(noteShownWhenAsked);
+        QCOMPARE(_stack->currentWidget(), record);
+        QVERIFY(!_navigation->isShown(owner));
+    }
+
+    // A dialog or a notice of a covered page waits until that page is on
+    // screen again, and is dropped when the page goes first.
+    void aCoveredPageSpeaksWhenItIsOnTopAgain()
+    {
+        OverlayWindow window;
+        window.navigation.clearStackAndShow("/note-view");
+        auto *asker = new QObject(window.navigation.currentPage());
+        start(window.navigation.navigateTo("/patient-detail-view"));
+        settle();
+        core::DialogService dialogs(window.host);
+        core::DialogRequest request;
+        request.title = QStringLiteral("No se pudo guardar");
+        request.asker = asker;
+        auto answer = start(dialogs.showDialog(request));
+        settle();
+        QCOMPARE(window.navigation.popupCount(), 0);
+        QVERIFY(!answer->done);
+        QVERIFY(window.navigation.back());
+        QVERIFY(spinUntil([&] { return window.navigation.popupCount() == 1; }));
+        QVERIFY(window.navigation.back());
+        QVERIFY(spinUntil([&] { return answer->done; }));
+
+        // The note goes before it is shown again: nothing is asked.
+        start(window.navigation.navigateTo("/patient-detail-view"));
+        settle();
+        auto dropped = start(dialogs.showDialog(request));
+        settle();
+        window.navigation.clearStackAndShow("/agenda-view");
+        QVERIFY(spinUntil([&] { return dropped->done; }));
+        QVERIFY(!dropped->value->has_value());
+        QCOMPARE(window.navigation.popupCount(), 0);
     }
 
     void aGuardThatAsksTheTherapistHoldsTheSectionChange()

@@ -269,7 +269,8 @@ core::Task<> PrivacyLockHost::runSignOut()
             // The pages go while the cover still hides them, once the
             // therapist has answered the question.
             if (alive && navigation)
-                navigation->clearStackAndShow(QString::fromLatin1(Routes::loginView));
+                // Under the cover nothing can be asked; the sign-out was.
+                navigation->clearStackAndShow(QString::fromLatin1(Routes::loginView), {}, core::Leaving::decided);
             co_await service->signOut();
         }
     } catch (...) {

@@ -376,8 +376,9 @@ core::Task<> MoreViewModel::deleteAccount()
         showSnackbar(QStringLiteral("No se pudo eliminar la cuenta. Intentá de nuevo."));
         co_return;
     }
+    // The account is gone: nothing a page asks can keep it.
     if (deleted)
-        navigation.clearStackAndShow(QStringLiteral("/login-view"));
+        navigation.clearStackAndShow(QStringLiteral("/login-view"), {}, core::Leaving::decided);
 }
 
 void MoreViewModel::openGeneral()

@@ -114,8 +114,9 @@ qint64 SessionNoteViewModel::nowMs() const
 
 void SessionNoteViewModel::notaSnackbar(const QString &message)
 {
+    // While another page covers the note, its notice waits for it.
     if (core::locator().isRegistered<core::SnackbarService>())
-        core::locator().get<core::SnackbarService>().showSnackbar(message);
+        core::locator().get<core::SnackbarService>().showSnackbarFor(this, message);
 }
 
 // ---- Start-up ----------------------------------------------------------------------------

@@ -204,6 +204,7 @@ core::Task<> SessionNoteViewModel::_ofrecerCita(QString codigo, int offset, int 
             co_return;
         }
         core::DialogRequest request;
+        request.asker = this;
         request.data = QVariant::fromValue(TranscriptQuotePickerData{_turnos, _terapeutaNombre, _pacienteNombre});
         request.barrierDismissible = true;
         const int type = int(DialogType::transcriptQuotePicker);
@@ -577,6 +578,7 @@ core::Task<> SessionNoteViewModel::pedirCerrarEdicion()
     const core::AliveToken::Guard alive = aliveGuard();
     const QString codigo = *_seccionEditando;
     core::DialogRequest request;
+    request.asker = this;
     request.title = QStringLiteral("¿Descartar los cambios?");
     request.description = QStringLiteral("Lo que escribiste en esta sección no se va a guardar.");
     request.mainButtonTitle = QStringLiteral("Descartar");
@@ -648,6 +650,7 @@ core::Task<> SessionNoteViewModel::insertarImagen(QString codigo, int source)
         _insertandoImagen = false;
         if (_s.dialogs) {
             core::DialogRequest request;
+            request.asker = this;
             request.title = QStringLiteral("No se pudo adjuntar la foto");
             request.description = QStringLiteral("Intentá de nuevo.");
             core::spawn(session_note::showFailure(_s.dialogs, request), "SessionNoteViewModel.imageFailure");
@@ -715,6 +718,7 @@ core::Task<> SessionNoteViewModel::openRef(QList<int> orders, bool desdeEditor)
     };
     data.mostrarIrATranscripcion = !desdeEditor;
     core::DialogRequest request;
+    request.asker = this;
     request.title = verLabel(orders);
     request.data = QVariant::fromValue(data);
     request.barrierDismissible = true;
@@ -757,6 +761,7 @@ core::Task<> SessionNoteViewModel::openSugerencia(std::optional<QString> sesionR
         data.nombrePaciente = _pacienteNombre;
         data.mostrarIrATranscripcion = false;
         core::DialogRequest request;
+        request.asker = this;
         request.title = verLabel(orders);
         request.data = QVariant::fromValue(data);
         request.barrierDismissible = true;

@@ -32,6 +32,7 @@ core::Task<bool> SessionNoteViewModel::_preguntarConflicto()
     }
     const bool mismaSeccion = ajenas.intersects(propias);
     core::DialogRequest request;
+    request.asker = this;
     request.title = QStringLiteral("La nota cambió en otra copia de Halvora");
     request.description =
         mismaSeccion

@@ -297,6 +297,7 @@ core::Task<> SessionNoteViewModel::eliminarSesion()
         co_return;
     const core::AliveToken::Guard alive = aliveGuard();
     core::DialogRequest request;
+    request.asker = this;
     request.title = QStringLiteral("Eliminar sesión");
     request.description =
         QStringLiteral("Se eliminarán la transcripción y las notas de esta sesión. Esta acción no se puede deshacer.");
@@ -324,6 +325,7 @@ core::Task<> SessionNoteViewModel::eliminarSesion()
         co_return;
     }
     core::DialogRequest failure;
+    failure.asker = this;
     failure.title = QStringLiteral("No se pudo eliminar");
     failure.description = QStringLiteral("Intentá de nuevo.");
     co_await _s.dialogs->showDialog(failure);

@@ -2,8 +2,9 @@
 
 // How a recording ends: "Finalizar" (the rest cut into tramos, the totals
 // told to the queue, the uploads waited for or left to the background, then
-// the note), a discard, the 90-minute limit, a close found on the server when
-// the program comes back, and the question when the window closes mid-recording.
+// the note), "Minimizar" and every road out of the page (asked first), a
+// discard, the 90-minute limit, a close found on the server when the program
+// comes back, and the question when the window closes mid-recording.
 
 #include "core/app_lifecycle.h"
 #include "core/dialog_service.h"
@@ -59,12 +60,71 @@ core::Task<> SessionRecordingViewModel::shutDownSource(bool waitForCapture)
     Q_UNUSED(guard);
 }
 
-core::Task<> SessionRecordingViewModel::discard()
+core::Task<std::optional<SessionRecordingViewModel::Stop>> SessionRecordingViewModel::askToStop()
+{
+    const auto guard = aliveGuard();
+    // A short recording with audio would be thrown away: say so before it happens.
+    const bool discards = _elapsedMs <= kDiscardLimitMs;
+    core::DialogRequest request = RecordingQuestions::minimize(discards, _elapsedMs > 0);
+    // Covered by another page, the recording speaks when it is on screen again.
+    request.asker = this;
+    const std::optional<core::DialogResponse> response = co_await _s.dialogs->showDialog(request);
+    if (!guard || isDisposed() || !response || !response->confirmed || _isFinishing || _ended)
+        co_return std::nullopt;
+    // Audio heard while the question was open counts: past 5 minutes by now,
+    // the recording is finished, not thrown away.
+    const Stop how = _elapsedMs > kDiscardLimitMs ? Stop::finish : Stop::discard;
+    co_return how;
+}
+
+core::Task<> SessionRecordingViewModel::stop(Stop how, Then then)
+{
+    if (how == Stop::finish)
+        co_await finishRecording(then);
+    else
+        co_await discard(then);
+}
+
+core::Task<bool> SessionRecordingViewModel::confirmLeaving()
+{
+    if (_ended || isDisposed())
+        co_return true;
+    // Finishing takes the therapist to the next page by itself.
+    if (_isFinishing)
+        co_return false;
+    // Nothing was started on the server and nothing is heard: nothing to end.
+    if (!_sesionId && !_isCapturing && (_error || !_startBegun))
+        co_return true;
+    // The window is closing: the recording's own close question decides
+    // ("¿Cerrar Halvora?"), and a recording left by it stays on this computer.
+    if (_s.lifecycle && _s.lifecycle->isCloseRequestRunning())
+        co_return true;
+    const auto guard = aliveGuard();
+    // The question needs the whole window, as finishing does.
+    if (isMiniWindow()) {
+        co_await exitMiniWindow();
+        if (!guard)
+            co_return true;
+    }
+    const std::optional<Stop> how = co_await askToStop();
+    if (!guard)
+        co_return true;
+    if (!how)
+        co_return false;
+    co_await stop(*how, Then::letTheRoadGo);
+    if (!guard)
+        co_return true;
+    // A finish that failed keeps the page, with its error, to try again.
+    co_return _ended;
+}
+
+core::Task<> SessionRecordingViewModel::discard(Then then)
 {
     const auto guard = aliveGuard();
     co_await shutDownSource(true);
     if (!guard)
         co_return;
+    _ended = true;
     if (_sesionId) {
         const QString id = *_sesionId;
         try {
@@ -78,10 +138,21 @@ core::Task<> SessionRecordingViewModel::discard()
         if (!guard)
             co_return;
     }
-    _s.navigation->back();
+    if (then != Then::followRecording)
+        co_return;
+    // Back from this page, not from a page that covers it.
+    const QPointer<const QObject> page(this);
+    const bool shown = co_await _s.navigation->untilShown(page);
+    if (guard && shown)
+        _s.navigation->back();
 }
 
 core::Task<> SessionRecordingViewModel::finishSession()
+{
+    co_await finishRecording(Then::followRecording);
+}
+
+core::Task<> SessionRecordingViewModel::finishRecording(Then then)
 {
     if (_isFinishing)
         co_return;
@@ -94,13 +165,21 @@ core::Task<> SessionRecordingViewModel::finishSession()
     // Too little audio to transcribe (or none): no note can come of it, so
     // the therapist decides between throwing it away and going on.
     if (!hasTranscribableAudio()) {
-        const core::DialogRequest request = RecordingQuestions::noAudio();
+        core::DialogRequest request = RecordingQuestions::noAudio();
+        // Covered by another page, the recording speaks when it is on screen again.
+        request.asker = this;
         const std::optional<core::DialogResponse> response = co_await _s.dialogs->showDialog(request);
-        if (!guard || isDisposed())
+        if (!guard || isDisposed() || _isFinishing || _ended)
             co_return;
-        if (response && response->confirmed)
-            co_await discard();
-        co_return;
+        if (!response || !response->confirmed)
+            co_return;
+        // The recording went on behind the question: what it heard meanwhile
+        // is never thrown away by an answer about no audio. With enough of
+        // it now, "Finalizar" finishes as it would have.
+        if (!hasTranscribableAudio()) {
+            co_await discard(then);
+            co_return;
+        }
     }
 
     _isFinishing = true;
@@ -157,6 +236,9 @@ core::Task<> SessionRecordingViewModel::finishSession()
         co_await shutDownSource(false);
         if (!guard)
             co_return;
+        // The totals are with the queue and nothing more is heard: the
+        // recording is over, whatever the uploads do next.
+        _ended = true;
 
         const std::optional<QString> drainId = _sesionId;
         const std::optional<UploadsAfterFinish> uploads =
@@ -170,7 +252,7 @@ core::Task<> SessionRecordingViewModel::finishSession()
                 co_return;
         }
 
-        if (_sesionId) {
+        if (_sesionId && then == Then::followRecording) {
             const QString id = *_sesionId;
             if (_autoClosed) {
                 co_await showAutoCloseNotice(std::nullopt);
@@ -183,6 +265,11 @@ core::Task<> SessionRecordingViewModel::finishSession()
                 if (!guard)
                     co_return;
             }
+            // The next page takes this page's place, not the place of a page covering it.
+            const QPointer<const QObject> page(this);
+            const bool shown = co_await _s.navigation->untilShown(page);
+            if (!guard || !shown)
+                co_return;
             NavigatorStateExtension navigation(*_s.navigation);
             if (screenAfterFinish(*uploads, _s.queue->pendingSessions()) == ScreenAfterFinish::pendingUploads)
                 leaveFor(navigation.replaceWithPendingUploadsView(), "SessionRecordingViewModel.toPendingUploads");
@@ -218,7 +305,9 @@ core::Task<> SessionRecordingViewModel::showAutoCloseNotice(std::optional<models
     QString name = patientName();
     if (sesion && sesion->pacienteNombre() && !sesion->pacienteNombre()->trimmed().isEmpty())
         name = *sesion->pacienteNombre();
-    const core::DialogRequest request = RecordingQuestions::autoClosed(name, SesionRecordingLimits::kMaxMinutes);
+    core::DialogRequest request = RecordingQuestions::autoClosed(name, SesionRecordingLimits::kMaxMinutes);
+    // Covered by another page, the recording speaks when it is on screen again.
+    request.asker = this;
     co_await _s.dialogs->showDialog(request);
 }
 
@@ -279,6 +368,7 @@ core::Task<> SessionRecordingViewModel::checkClosedOnServer()
             co_await shutDownSource(true);
             if (!guard)
                 co_return;
+            _ended = true;
             if (_autoClosed) {
                 co_await showAutoCloseNotice(sesion);
                 if (!guard)
@@ -290,8 +380,14 @@ core::Task<> SessionRecordingViewModel::checkClosedOnServer()
                 if (!guard)
                     co_return;
             }
-            NavigatorStateExtension navigation(*_s.navigation);
-            leaveFor(navigation.replaceWithSessionNoteView(id), "SessionRecordingViewModel.toNote");
+            const QPointer<const QObject> page(this);
+            const bool shown = co_await _s.navigation->untilShown(page);
+            if (!guard)
+                co_return;
+            if (shown) {
+                NavigatorStateExtension navigation(*_s.navigation);
+                leaveFor(navigation.replaceWithSessionNoteView(id), "SessionRecordingViewModel.toNote");
+            }
         }
     } catch (...) {
         // The resume check never shows an error.

@@ -15,6 +15,7 @@
 #include "services/recording/tramo_upload_queue_service.h"
 #include "services/session/auth_service.h"
 #include "services/session/privacy_lock_service.h"
+#include "services/shell/current_route_service.h"
 #include "services/shell/desktop_window_service.h"
 
 SessionRecordingServices SessionRecordingServices::fromLocator()
@@ -35,6 +36,7 @@ SessionRecordingServices SessionRecordingServices::fromLocator()
     services.window = locator.isRegistered<DesktopWindowService>() ? &locator.get<DesktopWindowService>() : nullptr;
     services.lifecycle = locator.isRegistered<core::AppLifecycle>() ? &locator.get<core::AppLifecycle>() : nullptr;
     services.auth = locator.isRegistered<AuthService>() ? &locator.get<AuthService>() : nullptr;
+    services.routes = locator.isRegistered<CurrentRouteService>() ? &locator.get<CurrentRouteService>() : nullptr;
     services.scheduler = &locator.get<core::Scheduler>();
     services.clock = &locator.get<core::Clock>();
     services.emulator = [] { return &core::locator().get<FileSesionEmulatorService>(); };

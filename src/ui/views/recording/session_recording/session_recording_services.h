@@ -6,6 +6,7 @@
 
 class AudioCaptureService;
 class AuthService;
+class CurrentRouteService;
 class DesktopWindowService;
 class FileSesionEmulatorService;
 class LiveActivityService;
@@ -38,6 +39,7 @@ struct APP_EXPORT SessionRecordingServices {
     DesktopWindowService *window = nullptr;    // none: no mini window
     core::AppLifecycle *lifecycle = nullptr;   // none: no resume check, no close question
     AuthService *auth = nullptr;               // none: no session whose end stops the recording
+    CurrentRouteService *routes = nullptr;     // none: nothing asks before the page goes
     core::Scheduler *scheduler = nullptr;
     const core::Clock *clock = nullptr;
     // Made on first use (file sessions only).

@@ -14,6 +14,7 @@
 #include "services/recording/tramo_upload_queue_service.h"
 #include "services/session/auth_service.h"
 #include "services/session/privacy_lock_service.h"
+#include "services/shell/current_route_service.h"
 #include "services/shell/desktop_window_service.h"
 #include "ui/common/sesion_recording_limits.h"
 #include "ui/views/recording/session_recording/patient_recap.h"
@@ -21,11 +22,21 @@
 #include "ui/views/recording/session_recording/recording_errors.h"
 
 #include <QDateTime>
+#include <QPointer>
 
 #include <algorithm>
 #include <filesystem>
 
 using models::ModoSesion;
+
+namespace {
+
+core::Task<bool> leaveFreely()
+{
+    co_return true;
+}
+
+} // namespace
 
 SessionRecordingViewModel::SessionRecordingViewModel(Args args, Services services, QObject *parent)
     : core::BaseViewModel(parent), _args(std::move(args)), _s(std::move(services)),
@@ -45,6 +56,13 @@ SessionRecordingViewModel::SessionRecordingViewModel(Args args, Services service
     if (_s.auth)
         _sessionEndingListener =
             _s.auth->addSessionEndingListener([this](AuthService::SessionEnd, const QString &) { onSessionEnding(); });
+    if (_s.routes) {
+        QPointer<SessionRecordingViewModel> self(this);
+        // Each call makes its own coroutine; the guard only holds a pointer.
+        _removeLeaveGuard = _s.routes->addLeaveGuard(this, [self]() -> core::Task<bool> {
+            return self ? self->confirmLeaving() : leaveFreely();
+        });
+    }
 }
 
 // The session ends while this page records (the service no longer accepts
@@ -415,6 +433,7 @@ void SessionRecordingViewModel::setError(std::optional<QString> error)
 core::Task<> SessionRecordingViewModel::start()
 {
     const auto guard = aliveGuard();
+    _startBegun = true;
     try {
         if (esArchivo()) {
             if (!_args.wavPath || _args.wavPath->isEmpty()) {
@@ -671,7 +690,9 @@ core::Task<> SessionRecordingViewModel::captureFailedPrompt()
         if (!guard)
             co_return;
     }
-    const core::DialogRequest request = RecordingQuestions::captureFailed();
+    core::DialogRequest request = RecordingQuestions::captureFailed();
+    // Covered by another page, the recording speaks when it is on screen again.
+    request.asker = this;
     const std::optional<core::DialogResponse> response = co_await _s.dialogs->showDialog(request);
     if (!guard)
         co_return;
@@ -755,16 +776,10 @@ core::Task<> SessionRecordingViewModel::minimize()
     if (_isFinishing)
         co_return;
     const auto guard = aliveGuard();
-    // A short recording with audio would be thrown away: say so before it happens.
-    const bool discards = _elapsedMs <= kDiscardLimitMs;
-    const core::DialogRequest request = RecordingQuestions::minimize(discards, _elapsedMs > 0);
-    const std::optional<core::DialogResponse> response = co_await _s.dialogs->showDialog(request);
-    if (!guard || isDisposed() || !response || !response->confirmed || _isFinishing)
+    const std::optional<Stop> how = co_await askToStop();
+    if (!guard || isDisposed() || !how || _isFinishing)
         co_return;
-    if (_elapsedMs > kDiscardLimitMs)
-        co_await finishSession();
-    else
-        co_await discard();
+    co_await stop(*how, Then::followRecording);
 }
 
 core::Task<> SessionRecordingViewModel::loadPatientContext()
@@ -817,6 +832,10 @@ void SessionRecordingViewModel::dispose()
         _s.auth->removeSessionEndingListener(*_sessionEndingListener);
         _sessionEndingListener.reset();
     }
+    if (_removeLeaveGuard) {
+        _removeLeaveGuard();
+        _removeLeaveGuard = {};
+    }
     _watchTimer.cancel();
     _slowTimer.cancel();
     disconnect(_lifecycleConnection);
@@ -837,9 +856,12 @@ void SessionRecordingViewModel::dispose()
     else if (_emulator && !_args.procesarInmediato)
         core::spawn(_emulator->stop(), "SessionRecordingViewModel.dispose.stopFile");
     disconnect(_healthConnection);
-    // Left by any other road than "Finalizar" or a discard: what was recorded
-    // is sent and the session finished, not left waiting for the next start.
-    if (_sesionId) {
+    // Every road out asks first. A recording still being heard here was never
+    // ended by the therapist (the window is closing): it is not finished
+    // behind her back; its folder waits for the next start. One whose capture
+    // the ending session already stopped is handed on as a recording cut
+    // short, sent for that account once it signs in again.
+    if (_sesionId && !_isCapturing && !_ended) {
         const QString sesionId = *_sesionId;
         core::spawn(_s.queue->endInterruptedRecording(sesionId), "SessionRecordingViewModel.dispose.endRecording");
     }

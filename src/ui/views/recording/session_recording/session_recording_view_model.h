@@ -111,6 +111,15 @@ public:
     core::Task<> checkClosedOnServer();
     // The question asked when the main window is about to close: true lets it close.
     core::Task<bool> confirmClose();
+    // Asked by every road out of the page (Esc, Alt+Left, a section, a link,
+    // the sign-out): the question of "Minimizar". "Seguir" keeps the page and
+    // the recording; "Detener" ends the recording as "Minimizar" does (finish
+    // past 5 minutes, discard otherwise) and lets the road go on. True at once
+    // when there is no recording to end.
+    core::Task<bool> confirmLeaving();
+    // The recording has ended (finished, discarded, closed on the server):
+    // nothing is left to ask before the page goes.
+    bool recordingEnded() const { return _ended; }
     void dispose() override;
 
     // ---- Derived members
@@ -229,7 +238,16 @@ private:
     void onStoreFailed(const std::exception_ptr &failure);
     core::Task<> showKeptAudioNotice(qint64 recordedMs);
     core::Task<> shutDownSource(bool waitForCapture);
-    core::Task<> discard();
+    // Where the page goes once the recording ends: the recording's own way
+    // (the note, the pending uploads, back), or nowhere, because a road out
+    // of the page asked and goes on by itself.
+    enum class Then { followRecording, letTheRoadGo };
+    enum class Stop { finish, discard };
+    // The "Minimizar" question; none when the therapist keeps recording.
+    core::Task<std::optional<Stop>> askToStop();
+    core::Task<> stop(Stop how, Then then);
+    core::Task<> discard(Then then = Then::followRecording);
+    core::Task<> finishRecording(Then then);
     void startWallClockWatch();
     void onWatchTick();
     core::Task<> autoEnd();
@@ -270,6 +288,9 @@ private:
     bool _contextLoaded = false;
     bool _checkingClose = false;
     bool _disposedHere = false;
+    bool _startBegun = false;
+    bool _ended = false;
+    std::function<void()> _removeLeaveGuard;
     std::shared_ptr<core::SharedTask<void>> _immediate;
     core::TimerHandle _watchTimer;
     core::TimerHandle _slowTimer;

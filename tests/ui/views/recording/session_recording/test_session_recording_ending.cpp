@@ -122,6 +122,43 @@ private slots:
         QCOMPARE(rig.opened, QStringList{QStringLiteral("/session-note-view")});
     }
 
+    // "Finalizar" in the first second asks about no audio; the recording goes
+    // on behind the question. What it hears meanwhile is never thrown away by
+    // the answer: with enough audio by then, "Descartar" finishes as
+    // "Finalizar" would have; with none, it discards.
+    void theNoAudioAnswerLooksAtTheAudioAgain_data()
+    {
+        QTest::addColumn<double>("heardMeanwhile");
+        QTest::addColumn<bool>("finished");
+        QTest::newRow("nothing meanwhile") << 0.0 << false;
+        QTest::newRow("half a second meanwhile") << 0.5 << false;
+        QTest::newRow("15 s meanwhile") << 15.0 << true;
+    }
+    void theNoAudioAnswerLooksAtTheAudioAgain()
+    {
+        QFETCH(double, heardMeanwhile);
+        QFETCH(bool, finished);
+        RecordingRig rig;
+        auto &model = rig.started();
+        const QString id = *model.sesionId();
+        auto finishing = testing_support::start(model.finishSession());
+        QVERIFY(rig.upload.drive([&] { return rig.basicDialog() != nullptr; }));
+        QCOMPARE(rig.dialogText("dialog-title"), QStringLiteral("No se grabó audio en esta sesión"));
+        rig.feed(heardMeanwhile);
+        QVERIFY(rig.answer(true));
+        QVERIFY(rig.upload.drive([&] { return finishing->done; }, 180'000));
+        if (finished) {
+            QVERIFY(rig.upload.server.sessions().find(id));
+            QVERIFY(rig.upload.drive([&] { return rig.upload.finishesOf(id).size() == 1; }, 120'000));
+            QCOMPARE((*rig.upload.finishesOf(id).first().json)["duracionGrabadaSeg"].get<int>(), int(heardMeanwhile));
+            QVERIFY(spinUntil([&] { return rig.opened == QStringList{QStringLiteral("/session-note-view")}; }));
+        } else {
+            QVERIFY(!rig.upload.server.sessions().find(id));
+            QVERIFY(rig.upload.finishesOf(id).isEmpty());
+            QVERIFY(spinUntil([&] { return rig.navigation.currentRoute() == QStringLiteral("/today-view"); }));
+        }
+    }
+
     // The row of the minute being recorded never says it listens while the
     // microphone sends nothing: not while it reconnects, not behind the
     // prompt that it failed; and it stands still.

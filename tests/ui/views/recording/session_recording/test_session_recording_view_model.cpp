@@ -11,6 +11,7 @@
 #include "ui/widgets/common/app_button.h"
 #include "support/recording_rig.h"
 #include "services/session/auth_service.h"
+#include "services/shell/current_route_service.h"
 
 #include <QScopeGuard>
 
@@ -571,11 +572,72 @@ private slots:
         QVERIFY(rig.host.methods().contains(QStringLiteral("stop")));
     }
 
-    // The therapist opens another section in the middle of a recording: the
-    // page goes and capture stops. What was recorded, the half minute after
-    // the last tramo included, still goes up once and the session is
-    // finished, as after a crash, without waiting for the next start.
-    void leavingThePageMidRecordingSendsWhatWasRecordedAndFinishes()
+    // Every road out of the page (Esc, a section, a link) asks what
+    // "Minimizar" asks before anything ends: "Seguir" keeps the page and the
+    // recording, nothing is sent or finished; "Detener" ends it as Minimizar
+    // does (discarded up to 5 minutes, finished past them) and leaves the
+    // navigation to the road, which goes on.
+    void aRoadOutAsksMinimizarFirst_data()
+    {
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<bool>("stop");
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("Seguir") << 95.0 << false << QStringLiteral("goes on");
+        QTest::newRow("Detener, 95 s") << 95.0 << true << QStringLiteral("discarded");
+        QTest::newRow("Detener, 301 s") << 301.0 << true << QStringLiteral("finished");
+    }
+    void aRoadOutAsksMinimizarFirst()
+    {
+        QFETCH(double, seconds);
+        QFETCH(bool, stop);
+        QFETCH(QString, ending);
+        RecordingRig rig;
+        CurrentRouteService routes;
+        routes.observe(rig.navigation);
+        auto services = rig.services();
+        services.routes = &routes;
+        rig.model = std::make_unique<SessionRecordingViewModel>(SessionRecordingViewModel::Args{}, services);
+        auto &model = *rig.model;
+        rig.upload.finish(model.start());
+        const QString id = *model.sesionId();
+        rig.feed(seconds);
+
+        auto leaving = testing_support::start(routes.confirmLeave());
+        QVERIFY(rig.upload.drive([&] { return rig.basicDialog() != nullptr; }));
+        QCOMPARE(rig.dialogText("dialog-title"), QStringLiteral("Minimizar"));
+        QVERIFY(rig.answer(stop));
+        QVERIFY(rig.upload.drive([&] { return leaving->done; }, 240'000));
+        QCOMPARE(*leaving->value, stop);
+        // The road navigates, never the recording behind it.
+        QCOMPARE(rig.navigation.currentRoute(), QStringLiteral("/session-recording-view"));
+        QVERIFY(rig.opened.isEmpty());
+        if (ending == QStringLiteral("goes on")) {
+            QVERIFY(model.isCapturing());
+            QVERIFY(!model.recordingEnded());
+            rig.upload.drive([] { return false; }, 5'000);
+            QVERIFY(rig.upload.finishesOf(id).isEmpty());
+            QVERIFY(rig.upload.server.sessions().find(id));
+            return;
+        }
+        QVERIFY(!model.isCapturing());
+        QVERIFY(model.recordingEnded());
+        if (ending == QStringLiteral("discarded")) {
+            QVERIFY(!rig.upload.server.sessions().find(id));
+            QVERIFY(rig.upload.finishesOf(id).isEmpty());
+        } else {
+            QVERIFY(rig.upload.drive([&] { return rig.upload.finishesOf(id).size() == 1; }, 120'000));
+        }
+        // Once ended, nothing is asked again: the road goes.
+        auto again = testing_support::start(routes.confirmLeave());
+        QVERIFY(spinUntil([&] { return again->done; }));
+        QVERIFY(*again->value);
+        QVERIFY(rig.basicDialog() == nullptr);
+    }
+
+    // The page goes without the therapist having ended the recording (the
+    // window closed on "Cerrar"): capture stops, and the session is not
+    // finished behind her back; what was recorded stays for recovery.
+    void disposingMidRecordingFinishesNothing()
     {
         RecordingRig rig;
         auto &model = rig.started();
@@ -583,15 +645,11 @@ private slots:
         rig.feed(95.0);
         QVERIFY(rig.upload.drive([&] { return rig.upload.putsOf(id, 0).size() == 1; }, 30'000));
         model.dispose();
-        QVERIFY(rig.upload.drive([&] { return rig.upload.finishesOf(id).size() == 1; }, 60'000));
-        QCOMPARE(rig.upload.putsOf(id, 0).size(), 1);
-        QCOMPARE(rig.upload.putsOf(id, 1).size(), 1);
-        QCOMPARE(rig.upload.putsOf(id, 2).size(), 0);
-        const std::optional<nlohmann::ordered_json> finish = rig.upload.finishesOf(id).first().json;
-        QVERIFY(finish);
-        QCOMPARE(finish->value("totalTramos", 0), 2);
-        QVERIFY(finish->value("duracionGrabadaSeg", 0) >= 90);
-        QVERIFY(rig.upload.drive([&] { return rig.upload.queue->pendingSessions().isEmpty(); }, 30'000));
+        rig.upload.drive([] { return false; }, 60'000);
+        QVERIFY(rig.upload.finishesOf(id).isEmpty());
+        QVERIFY(rig.upload.server.sessions().find(id));
+        QVERIFY(rig.upload.folderExists(id));
+        QVERIFY(rig.upload.drive([&] { return !rig.host.capturing(); }, 5'000));
     }
 
     // At 2:05 the service no longer accepts the session (its refresh token is
