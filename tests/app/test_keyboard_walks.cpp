@@ -218,7 +218,8 @@ QString firstPencil()
 // zone at the latest; after it Hoy rightly offers no preparation to open.
 bool theDaysSessionsAreOver()
 {
-    const QDateTime clinic = QDateTime::currentDateTime().toTimeZone(QTimeZone("America/Montevideo"));
+    const QDateTime clinic =
+        QDateTime::fromMSecsSinceEpoch(testing_support::testClock().nowUtcMs(), QTimeZone("America/Montevideo"));
     return clinic.time() >= QTime(23, 50);
 }
 

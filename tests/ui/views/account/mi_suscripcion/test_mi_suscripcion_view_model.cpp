@@ -78,7 +78,8 @@ private slots:
         AccountRig rig;
         core::AppLifecycle lifecycle;
         MiSuscripcionViewModel vm(&rig.time(), &lifecycle);
-        const std::string now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString();
+        const std::string now =
+            QDateTime::fromMSecsSinceEpoch(rig.time().nowUtcMs(), Qt::UTC).toString(Qt::ISODate).toStdString();
         Json consumos = Json::array();
         consumos.push_back({{"pacienteNombre", "  ana maría  pérez "}, {"fecha", now}, {"minutos", 50}, {"creditos", 0.8}});
         consumos.push_back({{"pacienteNombre", "Bruno"}, {"minutos", 60}, {"creditos", 0}});
