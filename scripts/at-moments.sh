@@ -51,12 +51,15 @@ fi
 failed=0
 summary=()
 for moment in "${moments[@]}"; do
-  utc="$(date -u -d "$moment" '+%Y-%m-%d %H:%M:%S')" || { echo "at-moments: not a moment: $moment" >&2; exit 2; }
+  epoch="$(date -u -d "$moment" '+%s')" || { echo "at-moments: not a moment: $moment" >&2; exit 2; }
+  utc="$(date -u -d "@$epoch" '+%Y-%m-%d %H:%M:%S')"
   echo "== at $moment ($utc UTC)"
   started=$(date +%s)
   rc=0
-  LD_PRELOAD="$libfaketime" FAKETIME="@$utc" FAKETIME_DONT_FAKE_MONOTONIC=1 \
-    HALVORA_TEST_MOMENT="$(date -u -d "$moment" '+%Y-%m-%dT%H:%M:%SZ')" \
+  # The moment in seconds since the epoch: libfaketime reads a date in each
+  # process's own zone, and the suites run in Montevideo, Madrid and Kolkata.
+  LD_PRELOAD="$libfaketime" FAKETIME="@$epoch" FAKETIME_FMT=%s FAKETIME_DONT_FAKE_MONOTONIC=1 \
+    HALVORA_TEST_MOMENT="$(date -u -d "@$epoch" '+%Y-%m-%dT%H:%M:%SZ')" \
     ctest --test-dir "$build_dir" "${select[@]}" -j "$jobs" --output-on-failure --timeout 300 || rc=$?
   took=$(( $(date +%s) - started ))
   if [ "$rc" -eq 0 ]; then result=passed; else result="FAILED (ctest $rc)"; failed=1; fi
