@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs tests at chosen moments: the machine's clock faked by libfaketime
 # (every timer, socket and wait still on real monotonic time) and the tests'
-# own moment (tests/support/test_moment.h, HALVORA_TEST_MOMENT) set to the
+# own moment (tests/support/starting_moment.h, HALVORA_TEST_MOMENT) set to the
 # same instant, so a run meets the world of that moment. Prints each moment,
 # its result and how long it took; exits non-zero when any moment failed.
 #

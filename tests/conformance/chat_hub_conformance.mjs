@@ -21,7 +21,7 @@ const PASSWORD = "Halvora.demo-2026";
 const SHARED = "d3c2a1b0-7e6f-4a5b-9c8d-1e2f3a4b0001";
 const SOMEONE_ELSES = "d3c2a1b0-7e6f-4a5b-9c8d-1e2f3a4b0002";
 
-// The stand-in's clock starts at the tests' moment (tests/support/test_moment.h:
+// The stand-in's clock starts at the tests' moment (tests/support/starting_moment.h:
 // the same default, moved by HALVORA_TEST_MOMENT), so its demo practice is the
 // same at any hour of the machine's clock.
 const MOMENT = process.env.HALVORA_TEST_MOMENT || "2026-12-15T14:00:00Z";

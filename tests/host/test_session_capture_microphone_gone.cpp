@@ -7,7 +7,7 @@
 #include "platform/recorder.h"
 #include "services/recording/audio_capture_service.h"
 #include "support/microphone_faults.h"
-#include "support/test_moment.h"
+#include "support/starting_moment.h"
 #include "support/run_sync.h"
 
 #include <QTest>

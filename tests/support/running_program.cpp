@@ -67,7 +67,7 @@ core::Task<> keepToTheTest()
     } else {
         locator.replace<SecureStore>(new FakeSecureStore);
     }
-    // The test's clock, which the stand-in reads too (test_moment.h).
+    // The test's clock, which the stand-in reads too (starting_moment.h).
     locator.replace<core::Clock>(new ClockView(testClock()));
     locator.replace<platform::Preferences>(new FakePreferences);
     locator.replace<platform::UrlLauncher>(new FakeUrlLauncher);

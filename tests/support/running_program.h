@@ -3,7 +3,7 @@
 // The whole program as the host starts it (start-up steps, the services of
 // the locator, the main window with the shell, the route table and the
 // overlays), against an in-process stand-in back-end with its demo practice
-// over loopback, on real time from the test's moment (test_moment.h): the
+// over loopback, on real time from the test's moment (starting_moment.h): the
 // program and the stand-in share a clock that starts at the moment given (the
 // default one otherwise). Only what reaches outside the test is replaced:
 // the keychain, the stored preferences, the browser, the file and photo
@@ -11,7 +11,7 @@
 
 #include "dev_server.h"
 #include "fakes/fake_secure_store.h"
-#include "support/test_moment.h"
+#include "support/starting_moment.h"
 
 #include <QMainWindow>
 #include <QSize>

@@ -3,7 +3,7 @@
 #include "core/format_error.h"
 #include "fakes/fake_device_zone.h"
 #include "fakes/fake_scheduler.h"
-#include "support/test_moment.h"
+#include "support/starting_moment.h"
 #include "time/clinic_time.h"
 
 #include <QSignalSpy>

@@ -6,7 +6,7 @@
 #include "platform/audio_module_recorder.h"
 #include "support/dev_access.h"
 #include "support/microphone_faults.h"
-#include "support/test_moment.h"
+#include "support/starting_moment.h"
 #include "support/run_sync.h"
 
 #include <QTest>

@@ -9,7 +9,7 @@
 #include "services/recording/sealed_audio_file.h"
 #include "services/recording/session_audio_keyring.h"
 #include "support/upload_rig.h"
-#include "support/test_moment.h"
+#include "support/starting_moment.h"
 
 #include <QFile>
 #include <QProcess>

@@ -1,4 +1,4 @@
-#include "support/test_moment.h"
+#include "support/starting_moment.h"
 
 #include "core/app_time.h"
 #include "dev_server.h"
