@@ -464,21 +464,17 @@ QString clockOf(qint64 ms)
 
 void DevChat::followPatientsNextAppointment(const DevStore &store, qint64 nowMs)
 {
-    std::optional<DevChatConversation> withMartin = conversation(martinsConversation);
+    // His next appointment that has not ended, as every conversation follows
+    // its pair's: in the hour after a session the portal still shows that
+    // session as the next, but a conversation kept on it would be read-only
+    // while later sessions are booked, and neither of them could write.
+    followNextAppointment(martinsConversation, store, nowMs);
+    const std::optional<DevChatConversation> withMartin = conversation(martinsConversation);
     if (!withMartin)
         return;
-    // The portal's next session: the earliest that has not ended more than an
-    // hour ago.
-    std::optional<DevReservation> next;
-    for (const DevReservation &appointment : store.appointmentsOf(withMartin->patientUserId))
-        if (appointment.endUtcMs() > nowMs - 3'600'000 && (!next || appointment.startUtcMs < next->startUtcMs))
-            next = appointment;
+    const std::optional<DevReservation> next = store.reservationById(withMartin->reservationId);
     if (!next)
         return;
-    withMartin->reservationId = next->id;
-    withMartin->reservationStartMs = next->startUtcMs;
-    withMartin->reservationEndMs = next->endUtcMs();
-    update(*withMartin);
     const QString day = weekdayOf(next->startUtcMs);
     const QString time = clockOf(next->startUtcMs);
     const QHash<QString, QString> texts = {

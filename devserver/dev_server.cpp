@@ -203,15 +203,35 @@ private:
     std::optional<DevReply> _refusal;
 };
 
-DevServer::DevServer(QObject *parent)
-    : QObject(parent), _front(std::make_unique<Front>(*this)),
-      _nowUtcMs([] { return QDateTime::currentMSecsSinceEpoch(); })
+namespace {
+
+std::function<qint64()> &defaultClock()
 {
-    _chat.seed(_store, _nowUtcMs());
+    static std::function<qint64()> clock;
+    return clock;
+}
+
+std::function<qint64()> machineClock()
+{
+    return [] { return QDateTime::currentMSecsSinceEpoch(); };
+}
+
+} // namespace
+
+void DevServer::setDefaultClock(std::function<qint64()> nowUtcMs)
+{
+    defaultClock() = std::move(nowUtcMs);
+}
+
+DevServer::DevServer(QObject *parent) : DevServer(defaultClock() ? defaultClock() : machineClock(), parent) {}
+
+DevServer::DevServer(std::function<qint64()> nowUtcMs, QObject *parent)
+    : QObject(parent), _front(std::make_unique<Front>(*this)), _store([this] { return _nowUtcMs(); }),
+      _nowUtcMs(std::move(nowUtcMs))
+{
     registerAllRoutes(*this);
     // The demo practice is laid out around this server's clock, and its past
     // sessions come with recordings; store().reset() lays both out again.
-    _store.setClock([this] { return _nowUtcMs(); });
     _store.setRecordings(&_sessions);
     _store.setSeedListener([this] {
         seedDemoRecordings(_sessions, _store, _nowUtcMs());
@@ -237,6 +257,11 @@ DevServer::DevServer(QObject *parent)
         _chat.followNextAppointment(conversation->id, _store, _nowUtcMs());
         devchat::announceConversation(*this, *_chat.conversation(conversation->id));
     });
+    // The conversations are about the practice's sessions, and the practice's
+    // seed has them follow their next appointment: the practice first, then
+    // the conversations, then the practice again with its followers.
+    _store.reset();
+    _chat.seed(_store, _nowUtcMs());
     _store.reset();
 }
 

@@ -46,8 +46,18 @@ public:
     // Called only for requests with a valid bearer token, with the account it belongs to.
     using BearerHandler = std::function<DevReply(const DevRequest &, const DevUser &)>;
 
+    // On the default clock (below).
     explicit DevServer(QObject *parent = nullptr);
+    // On `nowUtcMs` (milliseconds since the epoch, UTC), from the start: the
+    // demo practice is laid out around it.
+    explicit DevServer(std::function<qint64()> nowUtcMs, QObject *parent = nullptr);
     ~DevServer() override;
+
+    // The clock of the servers built without one from now on: the machine's,
+    // unless a process chose another (the test support starts every stand-in
+    // of a test at the test's moment, so none meets the machine's clock).
+    // Null gives the machine's back.
+    static void setDefaultClock(std::function<qint64()> nowUtcMs);
 
     // Listens on 127.0.0.1 (never on other interfaces); 0 picks a free port.
     // Gives the port, or 0 when it could not listen.
@@ -109,7 +119,10 @@ public:
     void releaseHeld(QList<int> order = {});
 
     // The server's clock (milliseconds since the epoch, UTC). Tests that run the
-    // application on virtual time hand in the same time here.
+    // application on virtual time hand in the same time here. The demo
+    // practice stays where the clock it was built on laid it out until
+    // store().reset() lays it out again; a server that must meet its demo
+    // at a moment from the start is built on that clock.
     void setClock(std::function<qint64()> nowUtcMs);
     qint64 nowUtcMs() const { return _nowUtcMs(); }
 

@@ -6,10 +6,7 @@
 
 #include <algorithm>
 
-DevStore::DevStore() : _nowUtcMs([] { return QDateTime::currentMSecsSinceEpoch(); })
-{
-    seedDemoData();
-}
+DevStore::DevStore(std::function<qint64()> nowUtcMs) : _nowUtcMs(std::move(nowUtcMs)) {}
 
 void DevStore::reset()
 {

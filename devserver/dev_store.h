@@ -262,7 +262,8 @@ struct DevBlock
 class DevStore
 {
 public:
-    DevStore();
+    // Empty until reset() lays the demo data out around `nowUtcMs`.
+    explicit DevStore(std::function<qint64()> nowUtcMs);
 
     // Drops everything and seeds the demo data again.
     void reset();

@@ -5,8 +5,11 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
 
 #include <cstdio>
+#include <memory>
 
 int main(int argc, char **argv)
 {
@@ -24,8 +27,15 @@ int main(int argc, char **argv)
                                         QStringLiteral("N"), QStringLiteral("0"));
     const QCommandLineOption logOption(QStringLiteral("log-requests"),
                                        QStringLiteral("Write the method, path and status of each request to stderr."));
+    const QCommandLineOption nowOption(
+        QStringLiteral("now"),
+        QStringLiteral("Start the server's clock at this ISO-8601 moment with its zone (2026-12-21T08:00:00-03:00 "
+                       "or 2026-12-21T11:00:00Z) instead of the machine's; it runs on from there. The demo "
+                       "practice is laid out around it."),
+        QStringLiteral("moment"));
     parser.addOption(portOption);
     parser.addOption(logOption);
+    parser.addOption(nowOption);
     parser.process(app);
 
     bool portIsNumber = false;
@@ -35,6 +45,20 @@ int main(int argc, char **argv)
         return 2;
     }
 
+    // The demo practice is laid out around the server's clock when it is built,
+    // so a chosen moment is in place before.
+    if (parser.isSet(nowOption)) {
+        const QDateTime start = QDateTime::fromString(parser.value(nowOption), Qt::ISODate);
+        if (!start.isValid() || start.timeSpec() == Qt::LocalTime) {
+            std::fprintf(stderr, "devserver: --now needs an ISO-8601 moment with its zone, "
+                                 "such as 2026-12-21T08:00:00-03:00\n");
+            return 2;
+        }
+        const qint64 startMs = start.toMSecsSinceEpoch();
+        auto sinceStart = std::make_shared<QElapsedTimer>();
+        sinceStart->start();
+        DevServer::setDefaultClock([startMs, sinceStart] { return startMs + sinceStart->elapsed(); });
+    }
     DevServer server;
     // A long session of uploads would otherwise keep every request body in memory.
     server.setRequestLogLimit(100);

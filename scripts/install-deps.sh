@@ -17,6 +17,9 @@ if [ "${1:-}" = "--tests" ]; then
   # The recording tests' private sound server (a sine source as the
   # microphone) and the source checks run before the build.
   packages+=(pulseaudio pulseaudio-utils python3)
+  # The suites that read a clock run again at chosen moments under
+  # libfaketime (scripts/at-moments.sh).
+  packages+=(faketime)
   # The host's Windows glue, cross-compiled and run under Wine (about 40 s to
   # install, under a minute to build and run).
   packages+=(g++-mingw-w64-x86-64-posix wine wine64)

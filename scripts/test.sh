@@ -28,10 +28,17 @@ fi
 # HALVORA_SANITIZE_SUITES (a regular expression over suite names) narrows it
 # by hand.
 HALVORA_SANITIZE_BUILD_DIR="$build_dir-asan" "$root/scripts/sanitize.sh"
+# The suites that read a clock (ctest label `clock`) again at a few fixed
+# moments that used to fail or sit on an edge, with the machine's clock and the
+# tests' moment both there (scripts/at-moments.sh prints each moment and its
+# result). Its result joins the command's.
+moments_rc=0
+HALVORA_BUILD_DIR="$build_dir" "$root/scripts/at-moments.sh" -L '^clock$' \
+  2026-12-21T08:00:00-03:00 2028-02-29T11:00:00-03:00 2026-12-31T23:50:00-03:00 || moments_rc=$?
 # The whole suite last, so its summary closes the run; only the list of the
 # tests that needed a second run under the sanitizers (written by
 # sanitize.sh) follows it, so an unsteady test is seen even when everything
-# passed. The plain suite's result is the command's result.
+# passed. The plain suite's result is the command's result, then the moments'.
 plain_rc=0
 ctest --test-dir "$build_dir" -j "$(nproc)" --output-on-failure --timeout 300 || plain_rc=$?
 unsteady="$build_dir-asan/sanitize-unsteady.txt"
@@ -39,4 +46,5 @@ if [ -s "$unsteady" ]; then
   echo
   cat "$unsteady"
 fi
-exit "$plain_rc"
+if [ "$plain_rc" -ne 0 ]; then exit "$plain_rc"; fi
+exit "$moments_rc"

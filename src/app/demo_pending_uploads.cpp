@@ -2,6 +2,7 @@
 
 #include "audio/tramo_plan.h"
 #include "audio/wav_audio.h"
+#include "core/app_time.h"
 #include "core/navigation_service.h"
 #include "core/service_locator.h"
 #include "services/recording/session_audio_store.h"
@@ -53,7 +54,8 @@ core::Task<> seedOne(SessionAudioStore *store, DemoRecording recording)
     const std::optional<SessionAudioManifest> existing = co_await store->readManifest(sesionId);
     if (existing)
         co_return;
-    const QDateTime startedAt = QDateTime::currentDateTimeUtc().addSecs(-3600 * recording.hoursAgo);
+    const QDateTime startedAt =
+        QDateTime::fromMSecsSinceEpoch(core::appClock().nowUtcMs(), Qt::UTC).addSecs(-3600 * recording.hoursAgo);
     co_await store->beginSession(sesionId, QString::fromLatin1(recording.pacienteId),
                                  QString::fromUtf8(recording.pacienteNombre), std::nullopt, false, false, false,
                                  startedAt);

@@ -12,12 +12,29 @@ Scheduler &appScheduler()
     return fallback;
 }
 
+namespace {
+
+Clock *&fallbackClock()
+{
+    static Clock *clock = nullptr;
+    return clock;
+}
+
+} // namespace
+
 Clock &appClock()
 {
     if (locator().isRegistered<Clock>())
         return locator().get<Clock>();
-    static SystemClock fallback;
-    return fallback;
+    if (Clock *chosen = fallbackClock())
+        return *chosen;
+    static SystemClock system;
+    return system;
+}
+
+void setFallbackClock(Clock *clock)
+{
+    fallbackClock() = clock;
 }
 
 } // namespace core

@@ -12,5 +12,9 @@ namespace core {
 // services' constructors instead.
 APP_EXPORT Scheduler &appScheduler();
 APP_EXPORT Clock &appClock();
+// The clock appClock() gives when the locator holds none: the system clock,
+// or another a test process starts everything on (null gives the system
+// clock back). Every fallback to the system clock goes through appClock().
+APP_EXPORT void setFallbackClock(Clock *clock);
 
 } // namespace core

@@ -3,6 +3,7 @@
 #include "time/json_timestamps.h"
 
 #include "core/bool_notifier.h"
+#include "core/app_time.h"
 #include "core/clock.h"
 #include "core/format_error.h"
 #include "core/service_locator.h"
@@ -41,10 +42,7 @@ const core::Clock &applicationClock()
     ClinicTimeState &s = state();
     if (s.clock)
         return *s.clock;
-    if (core::locator().isRegistered<core::Clock>())
-        return core::locator().get<core::Clock>();
-    static const core::SystemClock systemClock;
-    return systemClock;
+    return core::appClock();
 }
 
 const platform::DeviceZone &deviceZoneSource()

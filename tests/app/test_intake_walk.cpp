@@ -7,6 +7,7 @@
 #include "routing/routes.h"
 #include "support/person_walk.h"
 #include "support/running_program.h"
+#include "support/slot_page.h"
 #include "time/clinic_time.h"
 #include "ui/views/patient_side/intake_form/intake_form_view.h"
 #include "ui/widgets/agenda/month_calendar.h"
@@ -25,6 +26,7 @@
 
 using testing_support::PersonWalk;
 using testing_support::RunningProgram;
+using testing_support::untilAMonthWithHours;
 
 namespace {
 
@@ -123,7 +125,7 @@ private slots:
 
         // The slot page: the first free time, then "Pedir turno".
         QVERIFY2(reached(walk, program, Routes::intakeScheduleView), qPrintable(walk.why()));
-        QVERIFY2(walk.waitFor(QStringLiteral("intake-slot-option")), qPrintable(walk.why()));
+        QVERIFY2(untilAMonthWithHours(walk, true), qPrintable(walk.why()));
         QVERIFY2(tabTo(walk, QStringLiteral("intake-slot-option")), qPrintable(walk.describe()));
         QVERIFY(walk.key(Qt::Key_Space));
         QCOMPARE(walk.focusName(), QStringLiteral("intake-slot-option"));

@@ -218,7 +218,8 @@ QString firstPencil()
 // zone at the latest; after it Hoy rightly offers no preparation to open.
 bool theDaysSessionsAreOver()
 {
-    const QDateTime clinic = QDateTime::currentDateTime().toTimeZone(QTimeZone("America/Montevideo"));
+    const QDateTime clinic =
+        QDateTime::fromMSecsSinceEpoch(testing_support::testClock().nowUtcMs(), QTimeZone("America/Montevideo"));
     return clinic.time() >= QTime(23, 50);
 }
 
@@ -724,7 +725,11 @@ private slots:
     {
         QFETCH(int, index);
         const PageToWalk page = pagesToWalk().at(index);
-        RunningProgram program;
+        // Each list is its page at one moment of the demo practice (how many
+        // later sessions the patient's home lists: in the hour after his
+        // Monday session it lists that one too), so the walk sets it.
+        RunningProgram program(QSize(1280, 800),
+                               testing_support::montevideoTime(QDate(2026, 12, 15), QTime(11, 0)));
         QVERIFY(page.account ? program.signIn(page.account) : program.signIn());
         PersonWalk walk(program.window(), 15'000);
         QVERIFY2(page.open(program, walk), qPrintable(walk.why() + QStringLiteral(" on ") + program.currentRoute()));

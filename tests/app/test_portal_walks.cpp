@@ -7,6 +7,7 @@
 #include "routing/routes.h"
 #include "support/person_walk.h"
 #include "support/running_program.h"
+#include "support/slot_page.h"
 #include "ui/views/chat/chat_thread/chat_thread_view.h"
 #include "ui/views/chat/chat_thread/chat_thread_view_model.h"
 #include "ui/widgets/chat/chat_message_controller.h"
@@ -18,6 +19,7 @@
 
 using testing_support::PersonWalk;
 using testing_support::RunningProgram;
+using testing_support::untilAMonthWithHours;
 
 namespace {
 
@@ -59,7 +61,7 @@ private slots:
         // Offscreen, the portal's pages leave the window inactive; a person's
         // window keeps the keys, so the walk activates it again.
         PersonWalk walk(program.window(), 10000);
-        QVERIFY2(walk.waitFor(QStringLiteral("intake-slot-option")), qPrintable(walk.why()));
+        QVERIFY2(untilAMonthWithHours(walk, false), qPrintable(walk.why()));
         QVERIFY2(walk.click(QStringLiteral("intake-slot-option")), qPrintable(walk.why()));
         QVERIFY2(walk.waitFor([&] {
             auto *submit = walk.find<AppButton>(QStringLiteral("intake-schedule-submit"));
@@ -110,7 +112,7 @@ private slots:
         QVERIFY2(reached(walk, program, Routes::clientHomeView), qPrintable(walk.why()));
         QVERIFY2(walk.click(QStringLiteral("client-home-agendar-otra")), qPrintable(walk.why()));
         QVERIFY2(reached(walk, program, Routes::intakeScheduleView), qPrintable(walk.why()));
-        QVERIFY2(walk.waitFor(QStringLiteral("intake-slot-option")), qPrintable(walk.why()));
+        QVERIFY2(untilAMonthWithHours(walk, false), qPrintable(walk.why()));
         QVERIFY2(walk.click(QStringLiteral("intake-slot-option")), qPrintable(walk.why()));
         QVERIFY2(walk.click(QStringLiteral("intake-schedule-submit")), qPrintable(walk.why()));
         QVERIFY2(reached(walk, program, Routes::intakeSentView), qPrintable(walk.why()));

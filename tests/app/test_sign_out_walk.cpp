@@ -78,7 +78,7 @@ private slots:
         server.faults().status(QStringLiteral("/api/app/sesiones/%1/tramo/*").arg(id).toUtf8(), 500, 1000);
         SessionAudioStore &store = core::locator().get<SessionAudioStore>();
         runSync(store.beginSession(id, std::nullopt, QStringLiteral("Agustina Ferreira"), std::nullopt, true, false,
-                                   false, QDateTime::currentDateTimeUtc()));
+                                   false, QDateTime::fromMSecsSinceEpoch(testing_support::testClock().nowUtcMs(), Qt::UTC)));
         runSync(store.writeChunk(id, 0, 0, 1000, true, oneSecondOfWav()));
         runSync(store.markFinalized(id, 1, 1));
         TramoUploadQueueService &queue = core::locator().get<TramoUploadQueueService>();

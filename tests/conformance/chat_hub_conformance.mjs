@@ -21,9 +21,14 @@ const PASSWORD = "Halvora.demo-2026";
 const SHARED = "d3c2a1b0-7e6f-4a5b-9c8d-1e2f3a4b0001";
 const SOMEONE_ELSES = "d3c2a1b0-7e6f-4a5b-9c8d-1e2f3a4b0002";
 
+// The stand-in's clock starts at the tests' moment (tests/support/starting_moment.h:
+// the same default, moved by HALVORA_TEST_MOMENT), so its demo practice is the
+// same at any hour of the machine's clock.
+const MOMENT = process.env.HALVORA_TEST_MOMENT || "2026-12-15T14:00:00Z";
+
 function startDevServer() {
   return new Promise((resolve, reject) => {
-    const child = spawn(devserverPath, ["--port", "0"], { stdio: ["ignore", "pipe", "inherit"] });
+    const child = spawn(devserverPath, ["--port", "0", "--now", MOMENT], { stdio: ["ignore", "pipe", "inherit"] });
     child.once("error", reject);
     const lines = createInterface({ input: child.stdout });
     lines.once("line", (line) => {

@@ -7,6 +7,7 @@
 #include "platform/recorder.h"
 #include "services/recording/audio_capture_service.h"
 #include "support/microphone_faults.h"
+#include "support/starting_moment.h"
 #include "support/run_sync.h"
 
 #include <QTest>
@@ -94,7 +95,7 @@ double rmsOf(const QByteArray &pcm)
 // guard on real time over the host's channel and capture threads.
 struct Session {
     core::QtScheduler scheduler;
-    core::SystemClock clock;
+    testing_support::MomentClock clock;
     QtSystemAudioChannel channel;
     std::unique_ptr<AudioCaptureService> capture;
     QByteArray recorded;

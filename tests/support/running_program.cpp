@@ -5,6 +5,7 @@
 #include "app/main_app.h"
 #include "config/app_settings.h"
 #include "config/flavor.h"
+#include "core/clock.h"
 #include "core/navigation_service.h"
 #include "core/service_locator.h"
 #include "fakes/fake_pickers.h"
@@ -18,6 +19,7 @@
 #include "services/patient_side/intake_draft_store.h"
 #include "support/person_walk.h"
 #include "support/run_sync.h"
+#include "time/clinic_time.h"
 #include "ui/widgets/common/app_skeleton.h"
 
 #include <QCoreApplication>
@@ -79,6 +81,8 @@ core::Task<> keepToTheTest()
         locator.replace<SecureStore>(new FakeSecureStore);
         locator.replace<platform::Preferences>(new FakePreferences);
     }
+    // The test's clock, which the stand-in reads too (starting_moment.h).
+    locator.replace<core::Clock>(new ClockView(testClock()));
     locator.replace<platform::UrlLauncher>(new FakeUrlLauncher);
     locator.replace<WakeLock>(new FakeWakeLock);
     locator.replace<ImagePicker>(new FakeImagePicker);
@@ -99,13 +103,17 @@ QList<BootstrapStep> testSteps()
 
 } // namespace
 
-ThisComputer::ThisComputer() : server(std::make_unique<DevServer>())
+ThisComputer::ThisComputer(const QDateTime &moment)
 {
+    startAt(moment);
+    server = std::make_unique<DevServer>();
     server->listen();
 }
 
-RunningProgram::RunningProgram(QSize size) : _server(std::make_unique<DevServer>())
+RunningProgram::RunningProgram(QSize size, const QDateTime &moment)
 {
+    startAt(moment);
+    _server = std::make_unique<DevServer>();
     _serverInUse = _server.get();
     _server->listen();
     start(size);
@@ -143,6 +151,7 @@ void RunningProgram::start(QSize size)
         _dataHomeBefore = qgetenv("XDG_DATA_HOME");
     qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome + QStringLiteral("/share")));
     core::locator().reset();
+    ClinicTime::setClock(&testClock());
     AppSettings settings = AppSettings::defaults();
     settings.apiBaseUrl = _serverInUse->baseUrl().toString();
     AppSettings::setCurrentForTests(settings);
@@ -165,6 +174,7 @@ RunningProgram::~RunningProgram()
     Application::clearErrorHandlersForTests();
     core::setUnhandledErrorSink({});
     AppSettings::resetForTests();
+    ClinicTime::setClock(nullptr);
     if (_dataHomeBefore)
         qputenv("XDG_DATA_HOME", *_dataHomeBefore);
     else

@@ -3,13 +3,16 @@
 // The whole program as the host starts it (start-up steps, the services of
 // the locator, the main window with the shell, the route table and the
 // overlays), against an in-process stand-in back-end with its demo practice
-// over loopback, on real time. Only what reaches outside the test is replaced:
+// over loopback, on real time from the test's moment (starting_moment.h): the
+// program and the stand-in share a clock that starts at the moment given (the
+// default one otherwise). Only what reaches outside the test is replaced:
 // the keychain, the stored preferences, the browser, the file and photo
-// pickers and the wake lock. For walks with PersonWalk.
+// pickers, the wake lock and the clock. For walks with PersonWalk.
 
 #include "dev_server.h"
 #include "fakes/fake_preferences.h"
 #include "fakes/fake_secure_store.h"
+#include "support/starting_moment.h"
 
 #include <QMainWindow>
 #include <QSize>
@@ -28,9 +31,10 @@ namespace testing_support {
 
 // What outlives the program on one computer, for tests that close it and
 // start it again: the stand-in back-end, the keychain, the program's stored
-// preferences and its data folder.
+// preferences and its data folder. Its clock starts at `moment` and runs on
+// across the programs started on it.
 struct ThisComputer {
-    ThisComputer();
+    explicit ThisComputer(const QDateTime &moment = defaultMoment());
     std::unique_ptr<DevServer> server;
     FakeSecureStore keychain;
     FakePreferences preferences;
@@ -40,8 +44,9 @@ struct ThisComputer {
 class RunningProgram
 {
 public:
-    // Starts the program in a window of `size` and waits for the sign-in page.
-    explicit RunningProgram(QSize size = QSize(1280, 800));
+    // Starts the program in a window of `size`, with the stand-in and the
+    // program at `moment`, and waits for the sign-in page.
+    explicit RunningProgram(QSize size = QSize(1280, 800), const QDateTime &moment = defaultMoment());
     // Starts the program on `computer` (which it leaves as it finds it when it
     // closes) and waits for the first page after start-up: the sign-in page,
     // or the account's page when a session was kept.

@@ -1,7 +1,9 @@
+#include "core/app_time.h"
 #include "core/bool_notifier.h"
 #include "core/format_error.h"
 #include "fakes/fake_device_zone.h"
 #include "fakes/fake_scheduler.h"
+#include "support/starting_moment.h"
 #include "time/clinic_time.h"
 
 #include <QSignalSpy>
@@ -342,12 +344,19 @@ private slots:
         QCOMPARE(ClinicTime::now(), civil(2025, 3, 10, 4, 15));
     }
 
-    void nowFallsBackToTheSystemClock()
+    void nowFallsBackToTheApplicationsClock()
     {
         ClinicTime::setClock(nullptr);
+        // In a test process that is the test's clock, at its moment.
+        const qint64 testBefore = testing_support::testClock().nowUtcMicros();
+        const qint64 atTheMoment = ClinicTime::nowUtc().micros();
+        QVERIFY(testBefore <= atTheMoment && atTheMoment <= testing_support::testClock().nowUtcMicros());
+        // In the program, without one chosen, the system clock.
+        core::setFallbackClock(nullptr);
         const qint64 before = core::SystemClock().nowUtcMicros();
         const qint64 now = ClinicTime::nowUtc().micros();
         const qint64 after = core::SystemClock().nowUtcMicros();
+        core::setFallbackClock(&testing_support::testClock());
         QVERIFY(before <= now && now <= after);
     }
 

@@ -1,5 +1,6 @@
 #include "services/recording/session_audio_store.h"
 
+#include "core/app_time.h"
 #include "core/owner_gone.h"
 #include "core/service_locator.h"
 #include "platform/durable_file.h"
@@ -238,14 +239,7 @@ QString SessionAudioStore::_heardPath(const QString &sesionId)
 
 QString SessionAudioStore::_temporaryPathFor(const QString &path) const
 {
-    const core::Clock *clock = _options.clock;
-    if (!clock && core::locator().isRegistered<core::Clock>())
-        clock = &core::locator().get<core::Clock>();
-    if (!clock) {
-        if (!_ownClock)
-            const_cast<SessionAudioStore *>(this)->_ownClock = std::make_unique<core::SystemClock>();
-        clock = _ownClock.get();
-    }
+    const core::Clock *clock = _options.clock ? _options.clock : &core::appClock();
     return path + QLatin1Char('.') + QString::number(clock->nowUtcMicros()) + QStringLiteral(".tmp");
 }
 

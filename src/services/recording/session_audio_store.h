@@ -157,7 +157,6 @@ private:
 
     Options _options;
     std::optional<QString> _root;
-    std::unique_ptr<core::Clock> _ownClock;
     SessionAudioKeyring _keyring;
     // Coroutines check it after each suspension (core::OwnerGone once gone).
     core::AliveToken _alive;

@@ -203,8 +203,8 @@ private slots:
         QFETCH(QByteArray, item);
         QFETCH(bool, formatError);
         answerAgendaWith(kStaffReservation + "," + item);
-        const std::exception_ptr error = failureOf(_booking->getAgenda(QDateTime::currentDateTimeUtc(),
-                                                                       QDateTime::currentDateTimeUtc()));
+        const QDateTime now = QDateTime::fromMSecsSinceEpoch(_clock->nowUtcMs(), Qt::UTC);
+        const std::exception_ptr error = failureOf(_booking->getAgenda(now, now));
         QVERIFY(error);
         if (formatError) {
             QVERIFY(is<core::FormatError>(error));

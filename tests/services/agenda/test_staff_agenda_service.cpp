@@ -76,7 +76,8 @@ private:
     void loadAgendaWith(const QByteArray &items)
     {
         _server->faults().answerNext("/api/app/staff/agenda", jsonReply("[" + items + "]"));
-        runSync(_agenda->loadAgenda(QDateTime::currentDateTimeUtc(), QDateTime::currentDateTimeUtc().addDays(1)));
+        const QDateTime now = QDateTime::fromMSecsSinceEpoch(_clock->nowUtcMs(), Qt::UTC);
+        runSync(_agenda->loadAgenda(now, now.addDays(1)));
     }
 
     void loadTheSeededWeeks()
@@ -247,7 +248,8 @@ private slots:
         QSignalSpy changed(_agenda.get(), &StaffAgendaService::changed);
 
         _server->faults().answerNext("/api/app/staff/agenda", DevReply::error(500, QStringLiteral("Se cayó")));
-        QVERIFY(failureOf(_agenda->loadAgenda(QDateTime::currentDateTimeUtc(), QDateTime::currentDateTimeUtc())));
+        const QDateTime now = QDateTime::fromMSecsSinceEpoch(_clock->nowUtcMs(), Qt::UTC);
+        QVERIFY(failureOf(_agenda->loadAgenda(now, now)));
 
         const QString congreso = _agenda->blocks().first().groupId;
         _server->faults().answerNext(("/api/app/staff/" + congreso + "/block").toLatin1(),

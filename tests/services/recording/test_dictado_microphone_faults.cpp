@@ -6,6 +6,7 @@
 #include "platform/audio_module_recorder.h"
 #include "support/dev_access.h"
 #include "support/microphone_faults.h"
+#include "support/starting_moment.h"
 #include "support/run_sync.h"
 
 #include <QTest>
@@ -49,7 +50,7 @@ private slots:
     void dictatingOnASuspendedMicrophoneSaysSoAndWorksOnceItRuns()
     {
         core::QtScheduler scheduler;
-        core::SystemClock clock;
+        testing_support::MomentClock clock;
         DevServer server;
         QVERIFY(server.listen() != 0);
         DevHub &hub = devdictado::dictadoHub(server);

@@ -9,6 +9,7 @@
 #include "services/recording/sealed_audio_file.h"
 #include "services/recording/session_audio_keyring.h"
 #include "support/upload_rig.h"
+#include "support/starting_moment.h"
 
 #include <QFile>
 #include <QProcess>
@@ -48,7 +49,7 @@ int runCrashChild(const QStringList &args)
     const QString sesionId = args.value(5);
     const double seconds = args.value(6).toDouble();
 
-    core::SystemClock clock;
+    testing_support::MomentClock clock;
     core::QtScheduler scheduler;
     FakeSecureStore keys;
     keys.values.insert(kKeyName, key);

@@ -2,6 +2,7 @@
 
 #include "core/service_locator.h"
 #include "services/shell/desktop_dialog_service.h"
+#include "time/clinic_time.h"
 #include "ui/widgets/agenda/month_calendar.h"
 #include "ui/widgets/common/app_select.h"
 #include "ui/widgets/common/desktop_dialog_frame.h"
@@ -18,6 +19,13 @@ const QStringList kMonths = {QStringLiteral("Enero"),   QStringLiteral("Febrero"
                              QStringLiteral("Julio"),   QStringLiteral("Agosto"),    QStringLiteral("Septiembre"),
                              QStringLiteral("Octubre"), QStringLiteral("Noviembre"), QStringLiteral("Diciembre")};
 
+// Today as the pages show dates (the clinic's day, or the computer's when
+// the person chose it), on the application's clock.
+QDate shownToday()
+{
+    return ClinicTime::show(ClinicTime::nowUtc()).date();
+}
+
 QDate monthOf(QDate date)
 {
     return QDate(date.year(), date.month(), 1);
@@ -32,7 +40,7 @@ public:
         : _first(first), _last(std::max(first, last)), _onPicked(std::move(onPicked))
     {
         setObjectName(QStringLiteral("date-picker"));
-        _initial = std::clamp(initial.isValid() ? initial : QDate::currentDate(), _first, _last);
+        _initial = std::clamp(initial.isValid() ? initial : shownToday(), _first, _last);
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(12);
@@ -77,7 +85,7 @@ public:
         }
         if (monthOf(_initial) == _month)
             params.selectedDay = _initial.day();
-        const QDate today = QDate::currentDate();
+        const QDate today = shownToday();
         if (monthOf(today) == _month)
             params.todayDay = today.day();
         params.onSelect = [this](int day) {

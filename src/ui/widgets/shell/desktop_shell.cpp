@@ -1,5 +1,6 @@
 #include "ui/widgets/shell/desktop_shell.h"
 
+#include "core/app_time.h"
 #include "core/clock.h"
 #include "core/dialog_service.h"
 #include "core/motion.h"
@@ -511,12 +512,7 @@ DesktopShellModel::Dependencies locatorDependencies(QObject *owner)
         dependencies.routes = new NavigationRouteSource(navigation, owner);
     dependencies.dialogs = locator.isRegistered<core::DialogService>() ? &locator.get<core::DialogService>() : nullptr;
     dependencies.services = locator.isRegistered<ShellServices>() ? &locator.get<ShellServices>() : nullptr;
-    if (locator.isRegistered<core::Clock>()) {
-        dependencies.clock = &locator.get<core::Clock>();
-    } else {
-        static const core::SystemClock clock;
-        dependencies.clock = &clock;
-    }
+    dependencies.clock = &core::appClock();
     return dependencies;
 }
 

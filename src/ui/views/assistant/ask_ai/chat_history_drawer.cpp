@@ -1,5 +1,6 @@
 #include "ui/views/assistant/ask_ai/chat_history_drawer.h"
 
+#include "core/app_time.h"
 #include "time/date_labels.h"
 #include "ui/theme/app_palette.h"
 #include "ui/widgets/common/button_look.h"
@@ -73,7 +74,7 @@ QList<ChatHistoryGroup> chatHistoryOrSkeleton(const QList<ChatHistoryGroup> &gro
     bone.pacienteNombre = QStringLiteral("Paciente");
     bone.titulo = QStringLiteral("Título del chat");
     bone.preguntas = 2;
-    bone.ultimaActividadEn = QDateTime::currentDateTimeUtc();
+    bone.ultimaActividadEn = QDateTime::fromMSecsSinceEpoch(core::appClock().nowUtcMs(), Qt::UTC);
     return {{QStringLiteral("HOY"), {models::ConversacionResumenDto(bone)}}};
 }
 

@@ -2,6 +2,7 @@
 
 #include "ui/views/notes/session_note/session_note_rules.h"
 
+#include "core/app_time.h"
 #include "core/clock.h"
 #include "core/dialog_service.h"
 #include "core/http_failure.h"
@@ -107,9 +108,7 @@ SessionNoteViewModel::~SessionNoteViewModel()
 
 qint64 SessionNoteViewModel::nowMs() const
 {
-    if (_s.clock)
-        return _s.clock->nowUtcMicros() / 1000;
-    return QDateTime::currentMSecsSinceEpoch();
+    return (_s.clock ? *_s.clock : core::appClock()).nowUtcMs();
 }
 
 void SessionNoteViewModel::notaSnackbar(const QString &message)

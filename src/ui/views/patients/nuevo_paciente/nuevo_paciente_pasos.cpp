@@ -1,5 +1,6 @@
 #include "ui/views/patients/nuevo_paciente/nuevo_paciente_pasos.h"
 
+#include "time/clinic_time.h"
 #include "ui/theme/app_palette.h"
 #include "ui/theme/app_text_styles.h"
 #include "ui/theme/lucide_icons.h"
@@ -40,7 +41,7 @@ core::Task<> elegirMesEnTerapia(QWidget *context, NuevoPacienteViewModel *viewMo
     QPointer<NuevoPacienteViewModel> vm(viewModel);
     if (!vm)
         co_return;
-    const QDate today = QDate::currentDate();
+    const QDate today = ClinicTime::now().date();
     const QDate initial = vm->enTerapiaDesde().value_or(QDate(today.year(), today.month(), 1));
     const QDate first(1950, 1, 1);
     const QString help = QStringLiteral("¿Desde cuándo lo atiendes?");

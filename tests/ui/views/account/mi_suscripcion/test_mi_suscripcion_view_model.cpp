@@ -2,6 +2,7 @@
 #include "dev_reply.h"
 #include "support/account_rig.h"
 #include "support/test_browser.h"
+#include "time/clinic_time.h"
 #include "ui/views/account/mi_suscripcion/mi_suscripcion_view_model.h"
 
 #include <QDateTime>
@@ -78,7 +79,8 @@ private slots:
         AccountRig rig;
         core::AppLifecycle lifecycle;
         MiSuscripcionViewModel vm(&rig.time(), &lifecycle);
-        const std::string now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString();
+        // "Hoy" is the clinic's today, on the clock its dates are read with.
+        const std::string now = ClinicTime::nowUtc().toQDateTimeUtc().toString(Qt::ISODate).toStdString();
         Json consumos = Json::array();
         consumos.push_back({{"pacienteNombre", "  ana maría  pérez "}, {"fecha", now}, {"minutos", 50}, {"creditos", 0.8}});
         consumos.push_back({{"pacienteNombre", "Bruno"}, {"minutos", 60}, {"creditos", 0}});

@@ -425,7 +425,8 @@ private slots:
         QVERIFY(vm.freeDays().isEmpty() && vm.daySlots().isEmpty());
         QCOMPARE(vm.therapistName(), QStringLiteral("Terapeuta"));
         QCOMPARE(vm.therapistInitials(), QStringLiteral("T"));
-        vm.selectSlot(models::TimeSlotDto({QDateTime::currentDateTimeUtc(), QDateTime::currentDateTimeUtc(), 0, {}}));
+        const QDateTime now = QDateTime::fromMSecsSinceEpoch(rig.time.nowUtcMs(), Qt::UTC);
+        vm.selectSlot(models::TimeSlotDto({now, now, 0, {}}));
         runSync(vm.requestAppointment());
         QVERIFY(rig.server.requestsTo(kRequestPath).isEmpty());
     }

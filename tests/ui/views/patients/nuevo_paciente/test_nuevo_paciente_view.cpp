@@ -6,6 +6,7 @@
 #include "support/person_walk.h"
 #include "support/run_sync.h"
 #include "services/shell/current_route_service.h"
+#include "time/clinic_time.h"
 #include "ui/views/patients/nuevo_paciente/nuevo_paciente_campos.h"
 #include "ui/views/patients/nuevo_paciente/nuevo_paciente_desktop.h"
 #include "ui/views/patients/nuevo_paciente/nuevo_paciente_viewmodel.h"
@@ -524,7 +525,7 @@ private slots:
         QVERIFY(tap(w.root(), "nuevo-paciente-desde"));
         QVERIFY(spinUntil([&] { return visible(w.root(), "month-year-picker") != nullptr; }));
         auto *picker = visible<MonthYearPicker>(w.root(), "month-year-picker");
-        const QDate today = QDate::currentDate();
+        const QDate today = ClinicTime::now().date();
         QCOMPARE(picker->year(), today.year());
         QVERIFY(!visible<TapSurface>(w.root(), "month-year-picker-siguiente")->hasAction());
         if (today.month() < 12)
