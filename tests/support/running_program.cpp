@@ -221,7 +221,9 @@ bool RunningProgram::signIn(const char *email)
 
 bool RunningProgram::open(const QString &route, const QVariant &arguments)
 {
-    navigation().clearStackAndShow(route, arguments);
+    // The test moves on to its next page: what the last one left typed is
+    // not a person's to keep.
+    navigation().clearStackAndShow(route, arguments, core::Leaving::decided);
     return spinUntil([&] { return currentRoute() == route && navigation().currentPage(); });
 }
 

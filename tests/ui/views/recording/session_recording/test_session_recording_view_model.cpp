@@ -386,7 +386,9 @@ private slots:
         QFETCH(QString, screen);
         RecordingRig rig;
         if (anotherPending) {
-            // An earlier recording whose finish the server refuses (it does not know it).
+            // An earlier recording whose finish the server keeps failing (a
+            // session it no longer has would be told apart, not left pending).
+            rig.upload.server.faults().status("/api/app/sesiones/0f0e0d0c-0000-4000-8000-000000000001/*", 503, 1000);
             testing_support::runSync(rig.upload.queue->markSessionFinalized(
                 QStringLiteral("0f0e0d0c-0000-4000-8000-000000000001"), 1, 60, false, QStringLiteral("p-ana"),
                 QStringLiteral("Ana María López")));
