@@ -263,7 +263,7 @@ private slots:
         // What the patient sees is what the therapist gets.
         QVERIFY2(walk.click(QStringLiteral("intake-continue")), qPrintable(walk.why()));
         QVERIFY2(reached(walk, program, Routes::intakeScheduleView), qPrintable(walk.describe()));
-        QVERIFY2(walk.waitFor(QStringLiteral("intake-slot-option")), qPrintable(walk.why()));
+        QVERIFY2(untilAMonthWithHours(walk, false), qPrintable(walk.why()));
         QVERIFY2(walk.click(QStringLiteral("intake-slot-option")), qPrintable(walk.why()));
         QVERIFY2(walk.click(QStringLiteral("intake-schedule-submit")), qPrintable(walk.why()));
         QVERIFY2(reached(walk, program, Routes::intakeSentView), qPrintable(walk.why()));
