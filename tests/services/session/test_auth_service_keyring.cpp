@@ -1,0 +1,288 @@
+// The stored session in the computer's keyring: a computer without one, a
+// read that hangs or waits for the unlock prompt, callers left waiting when
+// the session closes, a keyring that takes or lets go of nothing, and the
+// pair a sign-out could not remove.
+
+#include "auth_service_rig.h"
+
+#include "core/owner_gone.h"
+#include "support/log_capture.h"
+
+#include <QTest>
+
+using namespace core;
+using testing_support::LogCapture;
+using testing_support::runSync;
+using testing_support::spinUntil;
+using testing_support::start;
+
+class TestAuthServiceKeyring : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { runAsTheProduct(); }
+
+    void cleanup() { forgetTheCaseServices(); }
+
+    // A computer where no keyring can exist (a Linux session without a bus):
+    // nothing is asked of it and nothing removed, the session starts signed
+    // out and says once why it will not be kept.
+    void withoutAKeyringTheSessionStartsSignedOutWithoutAskingIt()
+    {
+        LogCapture log;
+        Session s;
+        s.storage.isReachable = false;
+        AuthService &auth = s.make();
+        QCOMPARE(runSync(auth.ensureSession()), false);
+        QVERIFY(!auth.heldRefreshToken());
+        QCOMPARE(s.storage.log, QStringList());
+        QCOMPARE(log.countStartingWith(QStringLiteral("No stored session to read: this computer has no keyring")), 1);
+        QCOMPARE(log.countStartingWith(QStringLiteral("Discarding unreadable stored tokens: ")), 0);
+    }
+
+    void aHangingStoredTokenReadStartsSignedOutAndRemovesBothKeys()
+    {
+        LogCapture log;
+        Session s;
+        s.storage.values[QStringLiteral("oauth_access_token")] = QStringLiteral("a");
+        s.storage.values[QStringLiteral("oauth_refresh_token")] = QStringLiteral("r");
+        s.storage.hanging = {FakeSecureStore::Op::read};
+        AuthService &auth = s.make();
+        auto ensured = start(auth.ensureSession());
+        s.time.advance(AuthService::kStorageReadTimeoutMs - 1);
+        QVERIFY(!ensured->done);
+        s.time.advance(1);
+        QVERIFY(spinUntil([&] { return ensured->done; }));
+        QCOMPARE(*ensured->value, false);
+        QVERIFY(s.storage.values.isEmpty());
+        QCOMPARE(s.storage.log.filter(QStringLiteral("remove")),
+                 (QStringList{QStringLiteral("remove oauth_access_token"), QStringLiteral("remove oauth_refresh_token")}));
+        QCOMPARE(log.countStartingWith(QStringLiteral("Discarding unreadable stored tokens: ")), 1);
+    }
+
+    // A keyring locked at the start shows its unlock prompt, and its owner
+    // takes longer than the read's time-out to type the password: the stored
+    // session opens once it is answered, nothing of it removed.
+    void aStoredSessionWaitsForTheKeyringsUnlockPrompt()
+    {
+        LogCapture log;
+        Session s;
+        s.make();
+        s.signInTherapist();
+        const QMap<QString, QString> stored = s.storage.values;
+        QCOMPARE(stored.size(), 2);
+        s.auth.reset();
+        s.storage.log.clear();
+
+        s.storage.unlockPromptShown = true;
+        AuthService &auth = s.make();
+        auto ensured = start(auth.ensureSession());
+        s.time.advance(AuthService::kStorageReadTimeoutMs * 10);
+        QCoreApplication::processEvents();
+        QVERIFY(!ensured->done);
+        QCOMPARE(s.storage.log, QStringList{QStringLiteral("unlock prompt")});
+        // What start-up waits for, for the splash to say.
+        QVERIFY(auth.waitingForKeyring().value());
+
+        s.storage.answerUnlockPrompt();
+        QVERIFY(spinUntil([&] { return ensured->done; }));
+        QVERIFY(!auth.waitingForKeyring().value());
+        QVERIFY(!ensured->error);
+        QCOMPARE(*ensured->value, true);
+        QCOMPARE(s.storage.values, stored);
+        QVERIFY(s.storage.log.filter(QStringLiteral("remove")).isEmpty());
+        QCOMPARE(log.countStartingWith(QStringLiteral("Discarding unreadable stored tokens: ")), 0);
+    }
+
+    // The session closes (the window goes, a test tears down) while callers
+    // still wait for the stored pair, and the keychain answers only afterwards,
+    // with an error. Every caller ends with OwnerGone; none resumes into the
+    // closed service, nothing more is asked of the keychain and no request
+    // leaves.
+    void callersWaitingWhenTheSessionClosesEndWithoutTouchingIt()
+    {
+        LogCapture log;
+        Session s;
+        s.storage.failReads = true;
+        s.storage.holdReads = true;
+        AuthService &auth = s.make();
+        auto ensured = start(auth.ensureSession());
+        auto token = start(auth.freshAccessToken());
+        auto profile = start(auth.myProfile());
+        auto request = start(s.api->client().get(QStringLiteral("/api/account/my-profile")));
+        QVERIFY(spinUntil([&] { return s.storage.reads == 1; }));
+        QCoreApplication::processEvents();
+        QVERIFY(!ensured->done && !token->done && !profile->done && !request->done);
+
+        s.auth.reset();
+        s.storage.releaseReads();
+        QVERIFY(spinUntil([&] { return ensured->done && token->done && profile->done && request->done; }));
+
+        const QString gone = QString::fromUtf8(OwnerGone().what());
+        QCOMPARE(failureText<OwnerGone>(ensured->error), gone);
+        QCOMPARE(failureText<OwnerGone>(token->error), gone);
+        QCOMPARE(failureText<OwnerGone>(profile->error), gone);
+        QCOMPARE(failureText<OwnerGone>(request->error), gone);
+        QCOMPARE(s.storage.log, QStringList{QStringLiteral("read oauth_access_token")});
+        QVERIFY(s.sessionEvents.isEmpty());
+        QCOMPARE(log.countStartingWith(QStringLiteral("Discarding unreadable stored tokens: ")), 0);
+        QVERIFY(s.server.requestsTo("/api/account/my-profile").isEmpty());
+        // The client outlives the session: its requests go out as they are.
+        auto later = start(s.api->client().get(QStringLiteral("/api/account/my-profile")));
+        QVERIFY(spinUntil([&] { return later->done; }));
+        QCOMPARE(s.server.requestsTo("/api/account/my-profile").size(), 1);
+        QVERIFY(s.server.requestsTo("/api/account/my-profile").first().header("Authorization").isEmpty());
+    }
+
+    void aKeychainThatTakesNothingKeepsTheSessionInMemoryOnly()
+    {
+        LogCapture log;
+        Session s;
+        s.storage.failing = {FakeSecureStore::Op::write};
+        AuthService &auth = s.make();
+        s.signInTherapist();
+        QVERIFY(auth.heldRefreshToken());
+        QVERIFY(s.storage.values.isEmpty()); // nothing anywhere on disk
+        QCOMPARE(s.sessionEvents, QList<bool>{true});
+        QCOMPARE(log.countStartingWith(QStringLiteral("Secure storage did not take the session")), 1);
+        for (const QString &line : log.lines())
+            QVERIFY(!line.contains(*auth.heldAccessToken()) && !line.contains(*auth.heldRefreshToken()));
+        QCOMPARE(runSync(auth.myProfile()).userName(), std::optional<QString>(QString::fromLatin1(devdemo::therapistUserName)));
+    }
+
+    void aFailedDeleteIsRetriedOnceThenReported()
+    {
+        Session s;
+        AuthService &auth = s.make();
+        s.signInTherapist();
+
+        s.storage.failing = {FakeSecureStore::Op::remove};
+        s.storage.failuresLeft = 1; // the retry succeeds
+        runSync(auth.clearTokens());
+        QVERIFY(s.storage.values.isEmpty());
+
+        runSync(auth.setTokens(QStringLiteral("a"), QStringLiteral("r")));
+        s.storage.failuresLeft = -1;
+        try {
+            runSync(auth.clearTokens());
+            QFAIL("a session that stays stored must be reported");
+        } catch (const SessionStorageError &error) {
+            QCOMPARE(QString::fromUtf8(error.what()), QStringLiteral("No se pudo borrar la sesión guardada en este equipo."));
+        }
+        QVERIFY(!auth.heldRefreshToken());
+        QCOMPARE(s.storage.log.filter(QStringLiteral("remove oauth_refresh_token")).size(), 1 + 2);
+    }
+
+    // Signed in, then the keyring locks and its prompt is dismissed: every
+    // removal fails. Signing out still ends the session without failing,
+    // the sign-in page is told the pair stayed, and that pair signs nobody
+    // in again: it is removed at the next chance the keyring gives.
+    void aSignOutTheKeyringKeepsEndsAndItsPairNeverSignsInAgain_data()
+    {
+        QTest::addColumn<QString>("nextChance");
+        QTest::addColumn<bool>("keyringStillRefuses");
+        QTest::newRow("the next start") << QStringLiteral("start") << false;
+        QTest::newRow("the next start, the keyring still refusing, then one more")
+            << QStringLiteral("start") << true;
+        QTest::newRow("the next sign-in of another account") << QStringLiteral("sign-in") << false;
+        QTest::newRow("a refresh that looks for a newer stored pair") << QStringLiteral("refresh") << true;
+    }
+
+    void aSignOutTheKeyringKeepsEndsAndItsPairNeverSignsInAgain()
+    {
+        QFETCH(QString, nextChance);
+        QFETCH(bool, keyringStillRefuses);
+        Session s;
+        AuthService &auth = s.make();
+        s.signInTherapist();
+        const QMap<QString, QString> ended = s.storage.values;
+        QCOMPARE(ended.size(), 2);
+
+        s.storage.failing = {FakeSecureStore::Op::remove};
+        LogCapture log;
+        auto loggedOut = start(auth.logout());
+        QVERIFY(spinUntil([&] { return loggedOut->done; }));
+        QVERIFY(!loggedOut->error); // the caller goes on to the sign-in page
+        QVERIFY(!auth.heldRefreshToken());
+        QVERIFY(auth.storedSessionLeftBehind());
+        QCOMPARE(s.storage.values, ended); // still in the keyring
+        QCOMPARE(s.sessionEvents.last(), false);
+        // Only digests outside the keyring, never the tokens.
+        const QString note = s.preferences.values.value(QString::fromLatin1(AbandonedStoredSession::kPreferenceKey));
+        QVERIFY(!note.isEmpty());
+        for (const QString &token : ended)
+            QVERIFY(!note.contains(token));
+
+        if (nextChance == QStringLiteral("sign-in")) {
+            // Another therapist signs in on this computer: her pair is written
+            // over the ended one.
+            s.storage.failing.clear();
+            runSync(auth.loginWithPassword(QString::fromLatin1(devdemo::patientEmail),
+                                           QString::fromLatin1(devdemo::password)));
+            QVERIFY(!auth.storedSessionLeftBehind());
+            QCOMPARE(s.storage.values.value(QStringLiteral("oauth_refresh_token")), *auth.heldRefreshToken());
+            QVERIFY(s.preferences.values.value(QString::fromLatin1(AbandonedStoredSession::kPreferenceKey)).isEmpty());
+            AuthService &next = s.make();
+            runSync(next.tokensLoaded());
+            QCOMPARE(next.userId(), std::optional<QString>(QString::fromLatin1(devdemo::patientId)));
+            return;
+        }
+        if (nextChance == QStringLiteral("refresh")) {
+            // Another account signed in while the keyring took nothing; its
+            // refresh is refused as already redeemed, which makes the service
+            // look for a newer stored pair: the ended one is not taken up.
+            s.storage.failing = {FakeSecureStore::Op::remove, FakeSecureStore::Op::write};
+            s.server.setTokenLifetimeSeconds(30);
+            runSync(auth.loginWithPassword(QString::fromLatin1(devdemo::patientEmail),
+                                           QString::fromLatin1(devdemo::password)));
+            QCOMPARE(s.storage.values, ended);
+            s.server.faults().answerNext(
+                "/connect/token",
+                DevReply::json(400, nlohmann::ordered_json{
+                                        {"error", "invalid_grant"},
+                                        {"error_description", "The specified refresh token has already been redeemed."}}));
+            auto checked = start(auth.ensureSession());
+            QVERIFY(spinUntil([&] { return checked->done; }));
+            // Its own pair could not be removed either: that is said, not a session.
+            QCOMPARE(failureText<SessionStorageError>(checked->error),
+                     QStringLiteral("No se pudo borrar la sesión guardada en este equipo."));
+            QVERIFY(!auth.heldRefreshToken());
+            QCOMPARE(s.storage.values, ended);
+            // Neither pair signs in at the next start.
+            s.storage.failing.clear();
+            AuthService &next = s.make();
+            runSync(next.tokensLoaded());
+            QVERIFY(!next.heldRefreshToken());
+            QVERIFY(s.storage.values.isEmpty());
+            return;
+        }
+
+        // The next start, with the keyring unlocked again (or still refusing
+        // to let go): it starts signed out either way.
+        s.storage.failing = keyringStillRefuses ? QList<FakeSecureStore::Op>{FakeSecureStore::Op::remove}
+                                                : QList<FakeSecureStore::Op>{};
+        AuthService &next = s.make();
+        runSync(next.tokensLoaded());
+        QVERIFY(!next.heldRefreshToken());
+        QVERIFY(!next.userId());
+        QVERIFY(!next.storedSessionLeftBehind()); // a new run says nothing of it
+        QCOMPARE(runSync(next.ensureSession()), false);
+        if (keyringStillRefuses) {
+            QCOMPARE(s.storage.values, ended);
+            s.storage.failing.clear();
+            AuthService &third = s.make();
+            runSync(third.tokensLoaded());
+            QVERIFY(!third.heldRefreshToken());
+        }
+        QVERIFY(s.storage.values.isEmpty());
+        QVERIFY(s.preferences.values.value(QString::fromLatin1(AbandonedStoredSession::kPreferenceKey)).isEmpty());
+        // Once gone, a start finds an empty keyring like any other.
+        AuthService &later = s.make();
+        runSync(later.tokensLoaded());
+        QVERIFY(!later.heldRefreshToken());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAuthServiceKeyring)
+#include "test_auth_service_keyring.moc"
