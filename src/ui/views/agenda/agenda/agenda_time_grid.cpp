@@ -190,8 +190,7 @@ protected:
         QColor soft = palette.color(_look.ink);
         soft.setAlphaF(0.85);
         for (const Line &line : lines())
-            if (!line.text.isEmpty())
-                TextLine::paintLine(painter, line.at, line.text, line.style, line.soft ? soft : palette.color(_look.ink));
+            TextLine::paintLine(painter, line.at, line.text, line.style, line.soft ? soft : palette.color(_look.ink));
         if (_look.dashed)
             DashedRRectPainter(palette.color(*_look.dashed), 10, 1.5).paint(painter, size());
         if (showsFocusRing())
