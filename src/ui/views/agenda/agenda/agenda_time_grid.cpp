@@ -87,7 +87,7 @@ public:
         if (isHovered() || isPressed())
             hide();
         setAction(std::move(action));
-        setAccessibleName(active ? _look.spoken : QString());
+        setAccessibleName(_look.spoken);
         setAttribute(Qt::WA_TransparentForMouseEvents, !active);
         publishLines();
         update();
@@ -716,6 +716,10 @@ void AgendaTimeGrid::rebuild(const Snapshot &snapshot)
                 look.fill = PaletteRole::background;
                 look.ink = PaletteRole::textMuted;
                 look.hatch = PaletteRole::surfaceMuted;
+                // Nothing to open, but what it draws is read out all the same.
+                look.spoken = QStringLiteral("Bloqueado de ") + *block.fromHHMM + QStringLiteral(" a ") +
+                              block.toHHMM.value_or(QString()) +
+                              (block.reason.isEmpty() ? QString() : QStringLiteral(", ") + block.reason);
                 break;
             }
             case AgendaGridItem::Kind::session: {
