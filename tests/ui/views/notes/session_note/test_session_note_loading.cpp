@@ -62,7 +62,8 @@ private slots:
 
     // A server that takes its time over the transcription's state gets one
     // question at a time: the ticks that fall while it is out send nothing,
-    // and the poll goes on once it is answered.
+    // and the poll goes on once it is answered. The answer is held until the
+    // test lets it go, so a slow machine cannot answer it among the ticks.
     void theTranscriptionPollWaitsForItsAnswer()
     {
         DevSesion &s = sesion();
@@ -73,7 +74,7 @@ private slots:
         QVERIFY(spinUntil([&] { return _model->transcribingLabel() == QStringLiteral("Consolidando... 0/… tramos"); }));
         s.totalTramos = 40;
         const QByteArray path = "/api/app/sesiones/" + kSesion.toUtf8() + "/estado-transcripcion";
-        _server->faults().delay(path, 1500);
+        _server->faults().hold(path);
         _clock->advance(3000);
         QVERIFY(spinUntil([&] { return count("GET", "/estado-transcripcion") == 2; }));
         // Twenty seconds of ticks while its answer is out: no other question.
@@ -83,6 +84,7 @@ private slots:
         }
         answeredSinceTicks();
         QCOMPARE(count("GET", "/estado-transcripcion"), 2);
+        _server->releaseHeld();
         // Answered at last: the next tick asks again, once.
         QVERIFY(spinUntil([&] { return _model->transcribingLabel() == QStringLiteral("Consolidando... 0/40 tramos"); },
                           10'000));
