@@ -115,7 +115,8 @@ core::Task<bool> SessionRecordingViewModel::confirmLeaving()
     if (!guard)
         co_return true;
     // A finish that failed keeps the page, with its error, to try again.
-    co_return _ended;
+    const bool ended = _ended;
+    co_return ended;
 }
 
 core::Task<> SessionRecordingViewModel::discard(Then then)
