@@ -307,6 +307,18 @@ void FocusKeeper::showInstead(QStackedLayout *stack, QWidget *next)
         // keyboard reached: no ring round it.
         const bool keyboard = place.keyboard && !isHeading(target) && !takesText(target);
         focus(target, keyboard);
+        // The new layout kept its own scroll: the control the focus moved to
+        // may lie above or below what it shows. Once the layout has its size,
+        // each scroll area round the control brings it into sight, where the
+        // next key goes, with room for its label and message above it.
+        QTimer::singleShot(0, target, [target] {
+            if (!target->hasFocus())
+                return;
+            for (QWidget *up = target->parentWidget(); up; up = up->parentWidget())
+                if (auto *area = qobject_cast<QScrollArea *>(up); area && area->widget()
+                                                                   && area->widget()->isAncestorOf(target))
+                    area->ensureWidgetVisible(target, 0, std::min(area->viewport()->height() / 4, 96));
+        });
     }
 }
 

@@ -14,12 +14,14 @@
 #include "ui/widgets/common/app_text_area.h"
 #include "ui/widgets/common/layout_host.h"
 #include "ui/widgets/common/select_chip.h"
+#include "ui/widgets/common/text_line.h"
 #include "ui/widgets/intake_forms/client_choice_tile.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <QTextEdit>
 
 #include <string>
 #include <vector>
@@ -222,6 +224,22 @@ private slots:
         QVERIFY2(walk.shows(QStringLiteral("1 de 8 preguntas")), qPrintable(walk.describe()));
         QVERIFY2(walk.focusInside(question(1)), qPrintable(walk.describe()));
 
+        // The compact layout keeps its own scroll: narrowed with the focus on
+        // a field above it (the name, the compact layout last showed the
+        // question) or below its fold (the question, it last showed the
+        // name), it scrolls the field into sight, where the next key goes.
+        for (const QString &field : {QStringLiteral("intake-name"), question(1)}) {
+            QVERIFY2(walk.click(field), qPrintable(walk.why()));
+            QVERIFY2(walk.focusInside(field), qPrintable(walk.describe()));
+            // A short window, where the question lies well below the fold.
+            QVERIFY2(resize(program, host, kCompactWidth, 560), qPrintable(walk.describe()));
+            QVERIFY2(walk.focusInside(field), qPrintable(walk.describe()));
+            QVERIFY2(walk.waitFor([] { return inSight(QApplication::focusWidget()); }, field + QStringLiteral(" in sight")),
+                     qPrintable(walk.describe()));
+            QVERIFY2(resize(program, host, kDesktopWidth), qPrintable(walk.describe()));
+            QVERIFY2(walk.focusInside(field), qPrintable(walk.describe()));
+        }
+
         // "Continuar" without a name: refused in this layout and in the other.
         QVERIFY2(walk.click(QStringLiteral("intake-continue")), qPrintable(walk.why()));
         QVERIFY2(walk.waitFor([&] { return walk.shows(QStringLiteral("Indicá tu nombre.")); },
@@ -258,7 +276,10 @@ private slots:
         QVERIFY(selected(walk.find(QStringLiteral("intake-modality-Presencial"))));
         QVERIFY(!selected(walk.find(QStringLiteral("intake-modality-Online"))));
         QCOMPARE(shownText(walk, QStringLiteral("intake-name")), QStringLiteral("Lucía"));
-        QVERIFY2(walk.shows(QStringLiteral("4 de 8 preguntas")), qPrintable(walk.describe()));
+        // The rail counts them (it may lie scrolled away above the focused date).
+        auto *progress = walk.find<TextLine>(QStringLiteral("intake-form-progress"));
+        QVERIFY(progress);
+        QVERIFY2(progress->text().startsWith(QStringLiteral("4 de 8 preguntas")), qPrintable(progress->text()));
 
         // What the patient sees is what the therapist gets.
         QVERIFY2(walk.click(QStringLiteral("intake-continue")), qPrintable(walk.why()));
@@ -280,9 +301,9 @@ private:
     static constexpr int kDesktopWidth = 1280;
 
     // Takes the window to `width` and waits for the layout of that width.
-    static bool resize(RunningProgram &program, LayoutHost *host, int width)
+    static bool resize(RunningProgram &program, LayoutHost *host, int width, int height = 800)
     {
-        program.window()->resize(width, 800);
+        program.window()->resize(width, height);
         const bool desktop = width >= 840;
         return QTest::qWaitFor(
             [&] {
@@ -290,6 +311,19 @@ private:
                        && host->currentView()->isVisible();
             },
             5000);
+    }
+
+    // Whether the line being written in `widget` (a text field's caret, else
+    // the whole control) shows on the screen, not scrolled away under the
+    // fold of its page.
+    static bool inSight(QWidget *widget)
+    {
+        if (!widget || !widget->isVisible())
+            return false;
+        QRect line = widget->rect();
+        if (auto *text = qobject_cast<QTextEdit *>(widget))
+            line = text->cursorRect().translated(text->viewport()->mapTo(text, QPoint(0, 0)));
+        return widget->visibleRegion().boundingRect().contains(line);
     }
 
     // The text of the visible field named `name` (or of the field inside it).
