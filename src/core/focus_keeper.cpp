@@ -10,11 +10,14 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QStackedLayout>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QScopedValueRollback>
 #include <QTimer>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 #include <limits>
 
 using namespace Qt::Literals::StringLiterals;
@@ -108,6 +111,62 @@ void revealCaret(QWidget *field)
         const QPoint center = field->mapTo(area->widget(), caret.center());
         area->ensureVisible(center.x(), center.y(), 0, caret.height() / 2 + kRoom);
     }
+}
+
+// Where the caret and the selection stand in a text field: anchor, position.
+std::optional<std::pair<int, int>> caretOf(const QWidget *field)
+{
+    if (auto *text = qobject_cast<const QTextEdit *>(field))
+        return std::pair(text->textCursor().anchor(), text->textCursor().position());
+    if (auto *plain = qobject_cast<const QPlainTextEdit *>(field))
+        return std::pair(plain->textCursor().anchor(), plain->textCursor().position());
+    if (auto *line = qobject_cast<const QLineEdit *>(field)) {
+        if (!line->hasSelectedText())
+            return std::pair(line->cursorPosition(), line->cursorPosition());
+        const int start = line->selectionStart();
+        const int end = start + int(line->selectedText().size());
+        return line->cursorPosition() == start ? std::pair(end, start) : std::pair(start, end);
+    }
+    return std::nullopt;
+}
+
+QString textOf(const QWidget *field)
+{
+    if (auto *text = qobject_cast<const QTextEdit *>(field))
+        return text->toPlainText();
+    if (auto *plain = qobject_cast<const QPlainTextEdit *>(field))
+        return plain->toPlainText();
+    if (auto *line = qobject_cast<const QLineEdit *>(field))
+        return line->text();
+    return {};
+}
+
+// The field that takes the focus in place of another (the same field in the
+// other layout) takes its caret too, so the person's next key lands where it
+// would have landed: where the text is the same, at the same place; else at
+// its end, never at its start.
+void carryCaret(const std::optional<std::pair<int, int>> &caret, const QString &was, QWidget *to)
+{
+    if (!caret)
+        return;
+    const QString text = textOf(to);
+    const bool same = text == was;
+    const int anchor = same ? caret->first : int(text.size());
+    const int position = same ? caret->second : int(text.size());
+    const auto place = [&](auto *edit) {
+        QTextCursor cursor = edit->textCursor();
+        cursor.setPosition(anchor);
+        cursor.setPosition(position, QTextCursor::KeepAnchor);
+        edit->setTextCursor(cursor);
+    };
+    if (auto *rich = qobject_cast<QTextEdit *>(to))
+        place(rich);
+    else if (auto *plain = qobject_cast<QPlainTextEdit *>(to))
+        place(plain);
+    else if (auto *line = qobject_cast<QLineEdit *>(to); line && anchor == position)
+        line->setCursorPosition(position);
+    else if (line)
+        line->setSelection(anchor, position - anchor);
 }
 
 // Keeps the caret of an entry's text field in sight while the person writes.
@@ -291,6 +350,8 @@ void FocusKeeper::showInstead(QStackedLayout *stack, QWidget *next)
     QWidget *focused = QApplication::focusWidget();
     const bool inside = shown && next && shown != next && focused && shown->isAncestorOf(focused);
     const Place place = inside ? remember(focused) : Place();
+    const auto caret = inside ? caretOf(focused) : std::nullopt;
+    const QString typed = caret ? textOf(focused) : QString();
     // Where the focus stood when the new layout was last shown.
     const QPointer<QWidget> lastThere = next ? next->focusWidget() : nullptr;
     {
@@ -307,6 +368,7 @@ void FocusKeeper::showInstead(QStackedLayout *stack, QWidget *next)
         // keyboard reached: no ring round it.
         const bool keyboard = place.keyboard && !isHeading(target) && !takesText(target);
         focus(target, keyboard);
+        carryCaret(caret, typed, target);
         // The new layout kept its own scroll: the control the focus moved to
         // may lie above or below what it shows. Once the layout has its size,
         // each scroll area round the control brings it into sight, where the

@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QTest>
 #include <QTextEdit>
 
@@ -228,16 +229,26 @@ private slots:
         // a field above it (the name, the compact layout last showed the
         // question) or below its fold (the question, it last showed the
         // name), it scrolls the field into sight, where the next key goes.
+        // The caret goes with the focus: the next key lands where it would
+        // have landed (three letters into the answer, where the compact
+        // layout's caret stood at its end).
         for (const QString &field : {QStringLiteral("intake-name"), question(1)}) {
             QVERIFY2(walk.click(field), qPrintable(walk.why()));
             QVERIFY2(walk.focusInside(field), qPrintable(walk.describe()));
+            QVERIFY(walk.key(Qt::Key_Home, Qt::ControlModifier));
+            for (int i = 0; i < 3; ++i)
+                QVERIFY(walk.key(Qt::Key_Right));
+            const int caret = caretIn(QApplication::focusWidget());
+            QCOMPARE(caret, field == QStringLiteral("intake-name") ? 0 : 3);
             // A short window, where the question lies well below the fold.
             QVERIFY2(resize(program, host, kCompactWidth, 560), qPrintable(walk.describe()));
             QVERIFY2(walk.focusInside(field), qPrintable(walk.describe()));
             QVERIFY2(walk.waitFor([] { return inSight(QApplication::focusWidget()); }, field + QStringLiteral(" in sight")),
                      qPrintable(walk.describe()));
+            QCOMPARE(caretIn(QApplication::focusWidget()), caret);
             QVERIFY2(resize(program, host, kDesktopWidth), qPrintable(walk.describe()));
             QVERIFY2(walk.focusInside(field), qPrintable(walk.describe()));
+            QCOMPARE(caretIn(QApplication::focusWidget()), caret);
         }
 
         // "Continuar" without a name: refused in this layout and in the other.
@@ -324,6 +335,16 @@ private:
         if (auto *text = qobject_cast<QTextEdit *>(widget))
             line = text->cursorRect().translated(text->viewport()->mapTo(text, QPoint(0, 0)));
         return widget->visibleRegion().boundingRect().contains(line);
+    }
+
+    // Where the caret stands in a text field; -1 for any other control.
+    static int caretIn(QWidget *widget)
+    {
+        if (auto *text = qobject_cast<QTextEdit *>(widget))
+            return text->textCursor().position();
+        if (auto *line = qobject_cast<QLineEdit *>(widget))
+            return line->cursorPosition();
+        return -1;
     }
 
     // The text of the visible field named `name` (or of the field inside it).
