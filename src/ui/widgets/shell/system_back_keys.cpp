@@ -4,6 +4,7 @@
 #include "services/shell/current_route_service.h"
 
 #include <QKeyEvent>
+#include <QShortcut>
 
 SystemBackKeys::SystemBackKeys(core::NavigationService &navigation, QWidget *pages, CurrentRouteService *routes,
                                QObject *parent)
@@ -17,6 +18,21 @@ void SystemBackKeys::watch(QWidget *widget)
         return;
     _watched.append(widget);
     widget->installEventFilter(this);
+    if (_shortcut)
+        return;
+    _shortcut = new QShortcut(widget);
+    _shortcut->setKeys({QKeySequence(Qt::ALT | Qt::Key_Left), QKeySequence(Qt::Key_Back)});
+    _shortcut->setContext(Qt::WindowShortcut);
+    // A held key goes back once. The shortcut still takes the repeats, so
+    // they never reach the question it opened, where Left would move the
+    // focus from the safe answer to the one that ends something.
+    _shortcut->setAutoRepeat(false);
+    // With a popup open it goes nowhere: the key is spent all the same, for
+    // the same reason.
+    connect(_shortcut, &QShortcut::activated, this, [this] {
+        if (mayGoBack())
+            core::spawn(goBack(), "SystemBackKeys.goBack");
+    });
 }
 
 bool SystemBackKeys::isBackKey(const QKeyEvent &event)

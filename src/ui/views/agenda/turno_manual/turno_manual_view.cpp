@@ -712,11 +712,27 @@ void TurnoManualView::handleBack()
     _viewModel->atras();
 }
 
+namespace {
+bool isBackKey(const QKeyEvent &event)
+{
+    return event.key() == Qt::Key_Escape || (event.key() == Qt::Key_Left && event.modifiers() == Qt::AltModifier);
+}
+} // namespace
+
+bool TurnoManualView::event(QEvent *event)
+{
+    // Alt+Left is also the window's shortcut for leaving the page: claimed
+    // here, it arrives as a key and goes back one step first.
+    if (event->type() == QEvent::ShortcutOverride && isBackKey(*static_cast<QKeyEvent *>(event))) {
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
 void TurnoManualView::keyPressEvent(QKeyEvent *event)
 {
-    const bool back = event->key() == Qt::Key_Escape ||
-                      (event->key() == Qt::Key_Left && event->modifiers() == Qt::AltModifier);
-    if (!back) {
+    if (!isBackKey(*event)) {
         QWidget::keyPressEvent(event);
         return;
     }

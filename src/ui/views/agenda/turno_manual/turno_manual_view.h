@@ -46,6 +46,7 @@ public:
     static QString letrasDe(const QString &name);
 
 protected:
+    bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:

@@ -211,6 +211,18 @@ void AskAiCompact::placeDrawer()
         _drawer->setGeometry(0, 0, std::min(drawerWidth, width()), height());
 }
 
+bool AskAiCompact::event(QEvent *event)
+{
+    // Alt+Left is the window's shortcut for going back: the open drawer
+    // claims it, so it arrives below as a key and closes the drawer alone.
+    if (event->type() == QEvent::ShortcutOverride && _drawer
+        && SystemBackKeys::isBackKey(*static_cast<QKeyEvent *>(event))) {
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
 void AskAiCompact::keyPressEvent(QKeyEvent *event)
 {
     // The back keys close the open drawer; they leave the page only once it
