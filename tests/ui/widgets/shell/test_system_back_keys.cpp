@@ -5,6 +5,7 @@
 #include "support/run_sync.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -15,6 +16,32 @@
 using testing_support::spinUntil;
 
 namespace {
+
+// A control with a back of its own (a step of a wizard, an open drawer): it
+// claims the back keys and counts them.
+class OwnBack : public QLineEdit
+{
+public:
+    int backs = 0;
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::ShortcutOverride && SystemBackKeys::isBackKey(*static_cast<QKeyEvent *>(event))) {
+            event->accept();
+            return true;
+        }
+        return QLineEdit::event(event);
+    }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (SystemBackKeys::isBackKey(*event)) {
+            ++backs;
+            return;
+        }
+        QLineEdit::keyPressEvent(event);
+    }
+};
 
 // A window with the page area, two pages deep, each page a text field and a
 // button in a scrolling area (both take Left for themselves, whatever the
@@ -135,6 +162,18 @@ private slots:
         f.pressThroughTheWindow(f.navigation.currentPage()->findChild<QWidget *>(focused), Qt::Key_Left,
                                 Qt::KeyboardModifiers(modifiers));
         QCOMPARE(f.navigation.currentRoute(), goesBack ? kChooser : kApply);
+    }
+
+    // A control that claims Alt+Left keeps it: it goes one step back, not
+    // the whole page.
+    void aControlThatClaimsAltLeftKeepsIt()
+    {
+        Fixture f;
+        auto *own = new OwnBack;
+        f.navigation.currentPage()->layout()->addWidget(own);
+        f.pressThroughTheWindow(own, Qt::Key_Left, Qt::AltModifier);
+        QCOMPARE(own->backs, 1);
+        QCOMPARE(f.navigation.currentRoute(), kApply);
     }
 
     // With a question open Alt+Left goes nowhere, and it does not move the
