@@ -9,6 +9,7 @@
 #include "ui/views/recording/session_recording/session_recording_view.h"
 #include "ui/views/recording/session_recording/session_recording_view_model.h"
 #include "ui/widgets/common/app_button.h"
+#include "ui/widgets/common/button_look.h"
 
 #include <QLabel>
 #include <QTest>
@@ -280,6 +281,8 @@ private slots:
         // impatience, leaves the focus there (a button would pass Left to
         // "Descartar").
         QCOMPARE(walk.focusName(), QStringLiteral("dialog-secondary"));
+        if (byKeyboard(road))
+            QVERIFY2(ButtonLook::showsRing(walk.focusWidget()), "the keyboard's focus shows no ring on Seguir");
         QVERIFY(walk.key(Qt::Key_Left, Qt::AltModifier));
         QCOMPARE(dialogTitle(walk), QStringLiteral("Minimizar"));
         QCOMPARE(walk.focusName(), QStringLiteral("dialog-secondary"));
