@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 class CurrentRouteService;
 class QKeyEvent;
 class QShortcut;
@@ -21,9 +23,9 @@ class NavigationService;
 // of their own. Esc counts only when no element took it for itself (a dialog
 // closes itself on Esc, a field may use the key). Alt+Left and the back key
 // are a shortcut of the window: buttons and scrolling areas take Left whatever
-// the modifiers, so as a plain key it never got past them; only a control
-// that claims it (answers the shortcut override, as the assistant's history
-// drawer does) keeps it. Both count only while no popup is open and the pages
+// the modifiers, so as a plain key it never got past them. A control with a
+// back of its own (a wizard's steps, an open drawer) gets it first while the
+// focus is inside it. Both count only while no popup is open and the pages
 // are on screen (not under the privacy lock's cover). The page's leave guards
 // are asked first.
 class APP_EXPORT SystemBackKeys : public QObject
@@ -40,6 +42,11 @@ public:
     void watch(QWidget *widget);
 
     static bool isBackKey(const QKeyEvent &event);
+
+    // Alt+Left with the focus inside `owner` goes to `handler` first; it
+    // returns whether it went back itself (otherwise the page goes). Esc
+    // reaches `owner` as a key, as before.
+    static void setOwnBack(QWidget *owner, std::function<bool()> handler);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -5,7 +5,6 @@
 #include "support/run_sync.h"
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -16,32 +15,6 @@
 using testing_support::spinUntil;
 
 namespace {
-
-// A control with a back of its own (a step of a wizard, an open drawer): it
-// claims the back keys and counts them.
-class OwnBack : public QLineEdit
-{
-public:
-    int backs = 0;
-
-protected:
-    bool event(QEvent *event) override
-    {
-        if (event->type() == QEvent::ShortcutOverride && SystemBackKeys::isBackKey(*static_cast<QKeyEvent *>(event))) {
-            event->accept();
-            return true;
-        }
-        return QLineEdit::event(event);
-    }
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        if (SystemBackKeys::isBackKey(*event)) {
-            ++backs;
-            return;
-        }
-        QLineEdit::keyPressEvent(event);
-    }
-};
 
 // A window with the page area, two pages deep, each page a text field and a
 // button in a scrolling area (both take Left for themselves, whatever the
@@ -164,16 +137,29 @@ private slots:
         QCOMPARE(f.navigation.currentRoute(), goesBack ? kChooser : kApply);
     }
 
-    // A control that claims Alt+Left keeps it: it goes one step back, not
-    // the whole page.
-    void aControlThatClaimsAltLeftKeepsIt()
+    // A control with a back of its own (a wizard's steps, an open drawer)
+    // gets Alt+Left first, even from a button inside it; what it does not
+    // take goes back a page.
+    void aControlsOwnBackComesFirst_data()
     {
+        QTest::addColumn<bool>("takes");
+        QTest::newRow("it takes the key") << true;
+        QTest::newRow("it lets it go") << false;
+    }
+
+    void aControlsOwnBackComesFirst()
+    {
+        QFETCH(bool, takes);
         Fixture f;
-        auto *own = new OwnBack;
-        f.navigation.currentPage()->layout()->addWidget(own);
-        f.pressThroughTheWindow(own, Qt::Key_Left, Qt::AltModifier);
-        QCOMPARE(own->backs, 1);
-        QCOMPARE(f.navigation.currentRoute(), kApply);
+        QWidget *page = f.navigation.currentPage();
+        int asked = 0;
+        SystemBackKeys::setOwnBack(page, [&asked, takes] {
+            ++asked;
+            return takes;
+        });
+        f.pressThroughTheWindow(page->findChild<QWidget *>(QStringLiteral("button")), Qt::Key_Left, Qt::AltModifier);
+        QCOMPARE(asked, 1);
+        QCOMPARE(f.navigation.currentRoute(), takes ? kApply : kChooser);
     }
 
     // With a question open Alt+Left goes nowhere, and it does not move the

@@ -27,6 +27,7 @@
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/common/text_link.h"
 #include "ui/widgets/common/wrap_row.h"
+#include "ui/widgets/shell/system_back_keys.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -127,6 +128,11 @@ TurnoManualView::TurnoManualView(TurnoManualViewModel *viewModel, QWidget *paren
 {
     setObjectName(QStringLiteral("turno-manual-view"));
     _viewModel->setParent(this);
+    // Alt+Left goes back a step, as Esc does, wherever the focus is on the page.
+    SystemBackKeys::setOwnBack(this, [this] {
+        handleBack();
+        return true;
+    });
     TurnoManualViewModel *model = _viewModel;
 
     // Header: close and the step overline.
@@ -712,27 +718,11 @@ void TurnoManualView::handleBack()
     _viewModel->atras();
 }
 
-namespace {
-bool isBackKey(const QKeyEvent &event)
-{
-    return event.key() == Qt::Key_Escape || (event.key() == Qt::Key_Left && event.modifiers() == Qt::AltModifier);
-}
-} // namespace
-
-bool TurnoManualView::event(QEvent *event)
-{
-    // Alt+Left is also the window's shortcut for leaving the page: claimed
-    // here, it arrives as a key and goes back one step first.
-    if (event->type() == QEvent::ShortcutOverride && isBackKey(*static_cast<QKeyEvent *>(event))) {
-        event->accept();
-        return true;
-    }
-    return QWidget::event(event);
-}
-
 void TurnoManualView::keyPressEvent(QKeyEvent *event)
 {
-    if (!isBackKey(*event)) {
+    const bool back = event->key() == Qt::Key_Escape ||
+                      (event->key() == Qt::Key_Left && event->modifiers() == Qt::AltModifier);
+    if (!back) {
         QWidget::keyPressEvent(event);
         return;
     }

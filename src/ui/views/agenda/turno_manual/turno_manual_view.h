@@ -46,7 +46,6 @@ public:
     static QString letrasDe(const QString &name);
 
 protected:
-    bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:

@@ -76,6 +76,14 @@ core::NavigationService *navigation()
 AskAiCompact::AskAiCompact(AskAiViewModel *model, QWidget *parent) : QWidget(parent), _model(model)
 {
     setObjectName(QStringLiteral("ask-ai-compact"));
+    // Alt+Left closes the open drawer alone, as Esc does, wherever the focus
+    // is in it.
+    SystemBackKeys::setOwnBack(this, [this] {
+        if (!_drawer)
+            return false;
+        closeDrawer();
+        return true;
+    });
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -209,18 +217,6 @@ void AskAiCompact::placeDrawer()
         _scrim->setGeometry(rect());
     if (_drawer)
         _drawer->setGeometry(0, 0, std::min(drawerWidth, width()), height());
-}
-
-bool AskAiCompact::event(QEvent *event)
-{
-    // Alt+Left is the window's shortcut for going back: the open drawer
-    // claims it, so it arrives below as a key and closes the drawer alone.
-    if (event->type() == QEvent::ShortcutOverride && _drawer
-        && SystemBackKeys::isBackKey(*static_cast<QKeyEvent *>(event))) {
-        event->accept();
-        return true;
-    }
-    return QWidget::event(event);
 }
 
 void AskAiCompact::keyPressEvent(QKeyEvent *event)

@@ -34,7 +34,6 @@ public:
     ai::ChatHistoryDrawer *drawer() const { return _drawer; }
 
 protected:
-    bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
