@@ -73,8 +73,9 @@ public:
         buttons->addStretch();
         // Esc answers as the cancel button does, or, with a single button, as that one.
         const QByteArray escape = OverlayHost::escapePropertyName().toLatin1();
+        QPushButton *secondary = nullptr;
         if (!request.secondaryButtonTitle.isEmpty()) {
-            auto *secondary = dialogButton(request.secondaryButtonTitle, QStringLiteral("dialog-secondary"), "quiet", this);
+            secondary = dialogButton(request.secondaryButtonTitle, QStringLiteral("dialog-secondary"), "quiet", this);
             secondary->setProperty(escape.constData(), true);
             connect(secondary, &QPushButton::clicked, this,
                     [completer, data = request.data] { completer(DialogResponse{false, data}); });
@@ -86,14 +87,20 @@ public:
         if (request.secondaryButtonTitle.isEmpty())
             main->setProperty(escape.constData(), true);
         // A destructive main action ("Descartar", "Detener") is drawn in the danger colour.
-        if (request.customData.value(QStringLiteral("mainButtonDanger")).toBool())
+        const bool danger = request.customData.value(QStringLiteral("mainButtonDanger")).toBool();
+        if (danger)
             main->setStyleSheet(QStringLiteral("#dialog-main { background: #A3261C; color: #FFFFFF; }"));
         connect(main, &QPushButton::clicked, this,
                 [completer, data = request.data] { completer(DialogResponse{true, data}); });
         buttons->addWidget(main);
-        // A dialog whose secondary answer is not the harmless one (it stops
-        // something) opens on its main button instead.
-        if (request.customData.value(QStringLiteral("mainButtonFocused")).toBool())
+        // It opens on the answer that leaves things as they are, so Enter
+        // pressed out of habit ends or throws away nothing: beside a
+        // destructive main action, the secondary one (even when asked to open
+        // on the main one); where the secondary answer stops something, the
+        // main one.
+        if (danger && secondary)
+            _focused = secondary;
+        else if (request.customData.value(QStringLiteral("mainButtonFocused")).toBool())
             _focused = main;
         layout->addSpacing(8);
         layout->addLayout(buttons);

@@ -50,6 +50,9 @@ bool InputModality::keyboardFocus(const QWidget *widget, Qt::FocusReason reason)
 bool InputModality::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
+    // A key that sets off a shortcut (Alt+Left going back) never arrives as
+    // a key press: its override, sent before every key, counts as well.
+    case QEvent::ShortcutOverride:
     case QEvent::KeyPress:
         if (!isModifierKey(static_cast<QKeyEvent *>(event)->key()))
             _last = Kind::keyboard;

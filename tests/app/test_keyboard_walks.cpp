@@ -808,11 +808,21 @@ private slots:
         QVERIFY(pill && pill->showsFocusRing());
     }
 
-    // On a narrow window the assistant's history drawer is what Escape closes
-    // first: the conversation stays, and only the next Escape goes back to
-    // the record it was opened from.
+    // On a narrow window the assistant's history drawer is what Escape (or
+    // Alt+Left) closes first: the conversation stays, and only the next one
+    // goes back to the record it was opened from.
+    void escapeClosesTheAssistantsHistoryAlone_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Escape") << int(Qt::Key_Escape) << int(Qt::NoModifier);
+        QTest::newRow("Alt+Left") << int(Qt::Key_Left) << int(Qt::AltModifier);
+    }
+
     void escapeClosesTheAssistantsHistoryAlone()
     {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
         RunningProgram program(QSize(800, 800));
         QVERIFY(program.signIn());
         PersonWalk walk(program.window(), 15'000);
@@ -825,14 +835,14 @@ private slots:
                  qPrintable(walk.why()));
         QVERIFY2(walk.waitFor(QStringLiteral("ask-ai-history")), qPrintable(walk.why()));
 
-        QVERIFY(walk.key(Qt::Key_Escape));
+        QVERIFY(walk.key(Qt::Key(key), Qt::KeyboardModifiers(modifiers)));
         QVERIFY2(walk.waitGone(QStringLiteral("ask-ai-history")), qPrintable(walk.why()));
         // Time for a back the same key might have set off as well.
         QTest::qWait(300);
         QCOMPARE(program.currentRoute(), QString::fromLatin1(Routes::askAiView));
         QCOMPARE(program.navigation().popupCount(), 0);
 
-        QVERIFY(walk.key(Qt::Key_Escape));
+        QVERIFY(walk.key(Qt::Key(key), Qt::KeyboardModifiers(modifiers)));
         QVERIFY2(reached(program, walk, Routes::patientDetailView), qPrintable(walk.why()));
     }
 

@@ -9,6 +9,7 @@
 #include "ui/views/recording/session_recording/session_recording_view.h"
 #include "ui/views/recording/session_recording/session_recording_view_model.h"
 #include "ui/widgets/common/app_button.h"
+#include "ui/widgets/common/button_look.h"
 
 #include <QLabel>
 #include <QTest>
@@ -91,11 +92,18 @@ QString dialogTitle(PersonWalk &walk)
     return title ? title->text() : QString();
 }
 
-// The road out a person takes: Esc, or a click on a sidebar section.
+bool byKeyboard(const QString &road)
+{
+    return road == QStringLiteral("Esc") || road == QStringLiteral("Alt+Left");
+}
+
+// The road out a person takes: Esc, Alt+Left, or a click on a sidebar section.
 bool takeRoad(PersonWalk &walk, const QString &road)
 {
     if (road == QStringLiteral("Esc"))
         return walk.key(Qt::Key_Escape);
+    if (road == QStringLiteral("Alt+Left"))
+        return walk.key(Qt::Key_Left, Qt::AltModifier);
     return walk.click(road);
 }
 
@@ -229,9 +237,10 @@ private slots:
     }
 
     // Every road out of the recording page asks what "Minimizar" asks,
-    // at 1280 px and, after the window narrows, at 790 px: "Seguir" keeps the
-    // page and the recording, and nothing reaches the stand-in that ends it;
-    // "Descartar" throws the short recording away, and the road goes on.
+    // at 1280 px and, after the window narrows, at 790 px, with the focus on
+    // "Seguir": it keeps the page and the recording, and nothing reaches the
+    // stand-in that ends it; "Descartar" throws the short recording away, and
+    // the road goes on.
     void everyRoadOutAsksBeforeTheRecordingEnds_data()
     {
         QTest::addColumn<QString>("road");
@@ -241,7 +250,9 @@ private slots:
         QTest::newRow("Pacientes") << QStringLiteral("desktop-nav-pacientes") << 1280
                                    << QStringLiteral("/patients-view");
         QTest::newRow("Agenda") << QStringLiteral("desktop-nav-agenda") << 1280 << QStringLiteral("/agenda-view");
+        QTest::newRow("Alt+Left") << QStringLiteral("Alt+Left") << 1280 << QStringLiteral("/today-view");
         QTest::newRow("Esc at 790 px") << QStringLiteral("Esc") << 790 << QStringLiteral("/today-view");
+        QTest::newRow("Alt+Left at 790 px") << QStringLiteral("Alt+Left") << 790 << QStringLiteral("/today-view");
     }
     void everyRoadOutAsksBeforeTheRecordingEnds()
     {
@@ -266,7 +277,20 @@ private slots:
         QVERIFY2(walk.waitFor([&] { return dialogTitle(walk) == QStringLiteral("Minimizar"); },
                               QStringLiteral("the Minimizar question")),
                  qPrintable(walk.why() + QStringLiteral(": ") + walk.describe()));
-        QVERIFY2(walk.click(QStringLiteral("dialog-secondary")), qPrintable(walk.why()));
+        // It opens on "Seguir". The back key pressed again, out of
+        // impatience, leaves the focus there (a button would pass Left to
+        // "Descartar").
+        QCOMPARE(walk.focusName(), QStringLiteral("dialog-secondary"));
+        if (byKeyboard(road))
+            QVERIFY2(ButtonLook::showsRing(walk.focusWidget()), "the keyboard's focus shows no ring on Seguir");
+        QVERIFY(walk.key(Qt::Key_Left, Qt::AltModifier));
+        QCOMPARE(dialogTitle(walk), QStringLiteral("Minimizar"));
+        QCOMPARE(walk.focusName(), QStringLiteral("dialog-secondary"));
+        // A road taken by keyboard is answered by keyboard: Enter, out of habit.
+        if (byKeyboard(road))
+            QVERIFY(walk.key(Qt::Key_Return));
+        else
+            QVERIFY2(walk.click(QStringLiteral("dialog-secondary")), qPrintable(walk.why()));
         QVERIFY2(walk.waitGone(QStringLiteral("dialog-secondary")), qPrintable(walk.why()));
         QCOMPARE(program.currentRoute(), QStringLiteral("/session-recording-view"));
         QCOMPARE(recordingModel(program), model);

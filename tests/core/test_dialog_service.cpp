@@ -3,6 +3,7 @@
 #include "support/overlay_window.h"
 #include "support/run_sync.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -214,6 +215,46 @@ private slots:
         QVERIFY(spinUntil([&] { return answer->done; }));
         QVERIFY(answer->value->has_value());
         QCOMPARE((*answer->value)->confirmed, confirmed);
+    }
+
+    // The plain dialog opens on the answer that changes nothing, so Enter
+    // pressed out of habit neither ends nor throws away anything.
+    void plainDialogOpensOnItsSafeAnswer_data()
+    {
+        QTest::addColumn<QString>("secondary");
+        QTest::addColumn<bool>("danger");
+        QTest::addColumn<bool>("mainFocused");
+        QTest::addColumn<QString>("focused");
+        QTest::newRow("beside a destructive main action") << "Seguir" << true << false << "dialog-secondary";
+        QTest::newRow("destructive, though asked to open on the main one")
+            << "Seguir" << true << true << "dialog-secondary";
+        QTest::newRow("a plain question, on its cancel") << "Cancelar" << false << false << "dialog-secondary";
+        QTest::newRow("a secondary answer that stops something") << "Minimizar" << false << true << "dialog-main";
+        QTest::newRow("one button") << QString() << true << false << "dialog-main";
+    }
+
+    void plainDialogOpensOnItsSafeAnswer()
+    {
+        QFETCH(QString, secondary);
+        QFETCH(bool, danger);
+        QFETCH(bool, mainFocused);
+        QFETCH(QString, focused);
+        _ui->window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(_ui->window.get()));
+        _ui->pageField->setFocus();
+        DialogRequest request;
+        request.title = "Minimizar";
+        request.mainButtonTitle = "Detener";
+        request.secondaryButtonTitle = secondary;
+        request.customData.insert("mainButtonDanger", danger);
+        request.customData.insert("mainButtonFocused", mainFocused);
+        auto answer = start(_dialogs->showDialog(request));
+        QWidget *frame = _ui->host->findChild<QWidget *>("dialog-basic");
+        QVERIFY(frame);
+        QVERIFY(QApplication::focusWidget());
+        QCOMPARE(QApplication::focusWidget()->objectName(), focused);
+        _ui->navigation.back();
+        QVERIFY(spinUntil([&] { return answer->done; }));
     }
 
     void plainDialogWithoutSecondaryShowsOneButton()

@@ -4,7 +4,10 @@
 #include "services/shell/current_route_service.h"
 #include "support/run_sync.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTest>
 #include <QVBoxLayout>
@@ -13,7 +16,9 @@ using testing_support::spinUntil;
 
 namespace {
 
-// A window with the page area, two pages deep, each page a text field.
+// A window with the page area, two pages deep, each page a text field and a
+// button in a scrolling area (both take Left for themselves, whatever the
+// modifiers).
 struct Fixture {
     explicit Fixture(bool withGuards = false)
     {
@@ -24,6 +29,11 @@ struct Fixture {
             auto *field = new QLineEdit(page);
             field->setObjectName(QStringLiteral("field"));
             layout->addWidget(field);
+            auto *scroll = new QScrollArea(page);
+            auto *button = new QPushButton(QStringLiteral("Pausar"));
+            button->setObjectName(QStringLiteral("button"));
+            scroll->setWidget(button);
+            layout->addWidget(scroll);
             return page;
         });
         auto *layout = new QVBoxLayout(&window);
@@ -45,6 +55,17 @@ struct Fixture {
     }
 
     QLineEdit *field() const { return navigation.currentPage()->findChild<QLineEdit *>(QStringLiteral("field")); }
+
+    // A key as the keyboard sends it, through the window system (shortcuts
+    // included), to `focused`.
+    void pressThroughTheWindow(QWidget *focused, int key, Qt::KeyboardModifiers modifiers)
+    {
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        focused->setFocus();
+        QTest::keyClick(window.windowHandle(), Qt::Key(key), modifiers);
+        QCoreApplication::processEvents();
+    }
 
     void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
@@ -91,6 +112,68 @@ private slots:
         QCOMPARE(f.navigation.currentRoute(), kApply);
         f.press(key, Qt::KeyboardModifiers(modifiers));
         QCOMPARE(f.navigation.currentRoute(), goesBack ? kChooser : kApply);
+    }
+
+    // As a keyboard sends it, Alt+Left goes back wherever the focus is, even
+    // on a control that takes Left for itself; the field keeps Left alone.
+    void altLeftGoesBackPastControlsThatTakeArrows_data()
+    {
+        QTest::addColumn<QString>("focused");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("goesBack");
+        QTest::newRow("a button in a scrolling area") << "button" << int(Qt::AltModifier) << true;
+        QTest::newRow("a text field") << "field" << int(Qt::AltModifier) << true;
+        QTest::newRow("Left alone") << "field" << int(Qt::NoModifier) << false;
+    }
+
+    void altLeftGoesBackPastControlsThatTakeArrows()
+    {
+        QFETCH(QString, focused);
+        QFETCH(int, modifiers);
+        QFETCH(bool, goesBack);
+        Fixture f;
+        f.pressThroughTheWindow(f.navigation.currentPage()->findChild<QWidget *>(focused), Qt::Key_Left,
+                                Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(f.navigation.currentRoute(), goesBack ? kChooser : kApply);
+    }
+
+    // A control with a back of its own (a wizard's steps, an open drawer)
+    // gets Alt+Left first, even from a button inside it; what it does not
+    // take goes back a page.
+    void aControlsOwnBackComesFirst_data()
+    {
+        QTest::addColumn<bool>("takes");
+        QTest::newRow("it takes the key") << true;
+        QTest::newRow("it lets it go") << false;
+    }
+
+    void aControlsOwnBackComesFirst()
+    {
+        QFETCH(bool, takes);
+        Fixture f;
+        QWidget *page = f.navigation.currentPage();
+        int asked = 0;
+        SystemBackKeys::setOwnBack(page, [&asked, takes] {
+            ++asked;
+            return takes;
+        });
+        f.pressThroughTheWindow(page->findChild<QWidget *>(QStringLiteral("button")), Qt::Key_Left, Qt::AltModifier);
+        QCOMPARE(asked, 1);
+        QCOMPARE(f.navigation.currentRoute(), takes ? kApply : kChooser);
+    }
+
+    // With a question open Alt+Left goes nowhere, and it does not move the
+    // focus either (a button would pass it to its neighbour, in a question
+    // the answer that ends something).
+    void altLeftUnderAPopupMovesNothing()
+    {
+        Fixture f;
+        const int popup = f.navigation.pushPopup(QStringLiteral("dialog"), [] {});
+        auto *button = f.navigation.currentPage()->findChild<QWidget *>(QStringLiteral("button"));
+        f.pressThroughTheWindow(button, Qt::Key_Left, Qt::AltModifier);
+        QCOMPARE(f.navigation.currentRoute(), kApply);
+        QCOMPARE(QApplication::focusWidget(), button);
+        f.navigation.popPopup(popup);
     }
 
     void nothingHappensWithoutAPageUnderneath()

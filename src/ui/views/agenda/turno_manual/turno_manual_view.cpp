@@ -27,6 +27,7 @@
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/common/text_link.h"
 #include "ui/widgets/common/wrap_row.h"
+#include "ui/widgets/shell/system_back_keys.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -127,6 +128,11 @@ TurnoManualView::TurnoManualView(TurnoManualViewModel *viewModel, QWidget *paren
 {
     setObjectName(QStringLiteral("turno-manual-view"));
     _viewModel->setParent(this);
+    // Alt+Left goes back a step, as Esc does, wherever the focus is on the page.
+    SystemBackKeys::setOwnBack(this, [this] {
+        handleBack();
+        return true;
+    });
     TurnoManualViewModel *model = _viewModel;
 
     // Header: close and the step overline.

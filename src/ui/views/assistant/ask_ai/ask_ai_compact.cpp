@@ -76,6 +76,14 @@ core::NavigationService *navigation()
 AskAiCompact::AskAiCompact(AskAiViewModel *model, QWidget *parent) : QWidget(parent), _model(model)
 {
     setObjectName(QStringLiteral("ask-ai-compact"));
+    // Alt+Left closes the open drawer alone, as Esc does, wherever the focus
+    // is in it.
+    SystemBackKeys::setOwnBack(this, [this] {
+        if (!_drawer)
+            return false;
+        closeDrawer();
+        return true;
+    });
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
