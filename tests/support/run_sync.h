@@ -56,24 +56,27 @@ bool spinUntil(Pred done, int timeoutMs = 10000)
     return true;
 }
 
+template<typename T>
+QCoro::Task<> captureShared(QCoro::Task<T> task, std::shared_ptr<Outcome<T>> out)
+{
+    co_await capture(std::move(task), out.get());
+}
+
 // Runs the task to its end; rethrows its exception. Fails (throws) after the time-out.
 template<typename T>
 T runSync(QCoro::Task<T> task, int timeoutMs = 10000)
 {
     auto out = std::make_shared<Outcome<T>>();
-    capture(std::move(task), out.get());
+    // The task owns its outcome too: one that outlives its time-out (a slow
+    // machine) still has somewhere to write when it ends, after the test has
+    // moved on.
+    captureShared(std::move(task), out);
     if (!spinUntil([&] { return out->done; }, timeoutMs))
         throw std::runtime_error("runSync: the task did not finish in time");
     if (out->error)
         std::rethrow_exception(out->error);
     if constexpr (!std::is_void_v<T>)
         return std::move(*out->value);
-}
-
-template<typename T>
-QCoro::Task<> captureShared(QCoro::Task<T> task, std::shared_ptr<Outcome<T>> out)
-{
-    co_await capture(std::move(task), out.get());
 }
 
 // Starts a task and lets the test look at it while it is still running. The
