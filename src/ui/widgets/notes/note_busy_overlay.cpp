@@ -33,9 +33,9 @@ void NoteBusyOverlay::setActive(bool active)
         setGeometry(parentWidget()->rect());
         show();
         raise();
-        // Only the focus of its own page: a note covered by another page
+        // Only while its page is on screen: a note covered by another page
         // never takes the keys from the page on top.
-        if (_focusBefore)
+        if (isVisible())
             setFocus(Qt::OtherFocusReason);
         return;
     }
