@@ -3,6 +3,7 @@
 #include "core/connection_watch.h"
 #include "core/http_failure.h"
 #include "core/service_locator.h"
+#include "core/snackbar_service.h"
 
 #include <QMetaObject>
 
@@ -107,6 +108,40 @@ Task<> BaseViewModel::runBusy(QString key, Task<> work, Rethrow rethrow)
     setBusyFor(key, false);
     if (failure && rethrow == Rethrow::Yes)
         std::rethrow_exception(failure);
+}
+
+// Not coroutines: the stamped copy is gone before the caller's co_await
+// suspends, so nothing built for the call lives across it (GCC 12).
+Task<std::optional<DialogResponse>> BaseViewModel::askOnPage(DialogService &dialogs,
+                                                             const DialogRequest &request) const
+{
+    DialogRequest stamped = request;
+    stamped.asker = this;
+    return dialogs.showDialog(std::move(stamped));
+}
+
+Task<std::optional<DialogResponse>> BaseViewModel::askOnPage(DialogService &dialogs, int type,
+                                                             const DialogRequest &request) const
+{
+    DialogRequest stamped = request;
+    stamped.asker = this;
+    return dialogs.showCustomDialog(type, std::move(stamped));
+}
+
+void BaseViewModel::tellOnPage(QString message, QString title, std::optional<int> durationMs, QString buttonTitle,
+                               std::function<void()> onButton) const
+{
+    if (locator().isRegistered<SnackbarService>())
+        tellOnPage(locator().get<SnackbarService>(), std::move(message), std::move(title), durationMs,
+                   std::move(buttonTitle), std::move(onButton));
+}
+
+void BaseViewModel::tellOnPage(SnackbarService &snackbars, QString message, QString title,
+                               std::optional<int> durationMs, QString buttonTitle,
+                               std::function<void()> onButton) const
+{
+    snackbars.showSnackbarFor(this, std::move(message), std::move(title), durationMs, std::move(buttonTitle),
+                              std::move(onButton));
 }
 
 void BaseViewModel::notifyListeners()

@@ -2,6 +2,7 @@
 
 #include "app_export.h"
 #include "core/async.h"
+#include "core/dialog_service.h"
 
 #include <QHash>
 #include <QObject>
@@ -9,8 +10,12 @@
 #include <QString>
 
 #include <exception>
+#include <functional>
+#include <optional>
 
 namespace core {
+
+class SnackbarService;
 
 // State holder behind every screen: busy flags and errors under named keys, a
 // change notification coalesced to one per event-loop turn, and an alive guard
@@ -64,6 +69,22 @@ public:
     // The last load failed and the page holds nothing it received: the
     // failure stands alone, with nothing beside it that would read as a fact.
     bool failureStandsAlone() const { return pageLoadFailed() && !pageContentKnown(); }
+
+    // ---- What the page says -------------------------------------------------
+    // Every question and notice of a page goes through these, which name the
+    // model as the one asking. While another page covers the model's page
+    // (a patient opened with Ctrl+K over a note) they wait until it is on
+    // screen again, and they are dropped when it leaves the stack first: a
+    // covered page never speaks over the page on top. A model on no page
+    // speaks at once.
+    Task<std::optional<DialogResponse>> askOnPage(DialogService &dialogs, const DialogRequest &request) const;
+    Task<std::optional<DialogResponse>> askOnPage(DialogService &dialogs, int type, const DialogRequest &request) const;
+    // Through the application's snackbars; nothing when there are none.
+    void tellOnPage(QString message, QString title = {}, std::optional<int> durationMs = {},
+                    QString buttonTitle = {}, std::function<void()> onButton = {}) const;
+    void tellOnPage(SnackbarService &snackbars, QString message, QString title = {},
+                    std::optional<int> durationMs = {}, QString buttonTitle = {},
+                    std::function<void()> onButton = {}) const;
 
     // Coalesced: many calls in one event-loop turn give one `changed` signal.
     void notifyListeners();

@@ -361,19 +361,34 @@ bool NavigationService::isShown(const QObject *object) const
     return index == int(_pages.size()) - 1;
 }
 
+bool NavigationService::isOnTop(const QObject *object) const
+{
+    const int index = pageIndexOf(object);
+    return index < 0 || (index == int(_pages.size()) - 1 && isShown(object));
+}
+
 Task<bool> NavigationService::untilShown(QPointer<const QObject> object)
+{
+    const std::function<bool(const QObject *)> ready = [this](const QObject *o) { return isShown(o); };
+    // Called before it is awaited: nothing built for the call lives across the suspension (GCC 12).
+    Task<bool> waiting = untilPage(std::move(object), ready);
+    const bool shown = co_await std::move(waiting);
+    co_return shown;
+}
+
+Task<bool> NavigationService::untilPage(QPointer<const QObject> object, std::function<bool(const QObject *)> ready)
 {
     // Never on a page: nothing to wait for.
     if (!object || pageIndexOf(object) < 0)
         co_return bool(object);
-    if (isShown(object))
+    if (ready(object))
         co_return true;
     Completion<bool> shown;
     auto *watch = new QObject(this);
-    const auto check = [this, object, shown, watch]() mutable {
+    const auto check = [this, object, shown, watch, ready]() mutable {
         if (!object || pageIndexOf(object) < 0)
             shown.complete(false);
-        else if (isShown(object))
+        else if (ready(object))
             shown.complete(true);
         else
             return;
@@ -389,6 +404,36 @@ Task<bool> NavigationService::untilShown(QPointer<const QObject> object)
         });
     const bool result = co_await shown.result();
     co_return result;
+}
+
+bool NavigationService::backFrom(QPointer<const QObject> asker, QVariant result)
+{
+    if (!asker)
+        return false;
+    if (isOnTop(asker))
+        return back(std::move(result));
+    spawn(backWhenOnTop(std::move(asker), std::move(result)), "NavigationService.backFrom");
+    return true;
+}
+
+Task<> NavigationService::backWhenOnTop(QPointer<const QObject> asker, QVariant result)
+{
+    const QPointer<NavigationService> self(this);
+    const std::function<bool(const QObject *)> ready = [this](const QObject *o) { return isOnTop(o); };
+    for (;;) {
+        // Its page left the stack: nothing of it is left to close.
+        if (!asker || pageIndexOf(asker) < 0)
+            co_return;
+        Task<bool> waiting = untilPage(asker, ready);
+        const bool onTop = co_await std::move(waiting);
+        if (!self || !onTop || !asker || pageIndexOf(asker) < 0)
+            co_return;
+        // Heard from the event loop: another page may have come over it meanwhile.
+        if (isOnTop(asker)) {
+            back(result);
+            co_return;
+        }
+    }
 }
 
 int NavigationService::pushPopup(const QString &name, std::function<void()> closeFromBack)

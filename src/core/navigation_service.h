@@ -100,6 +100,12 @@ public:
     // The same as a task: true once something closed, false when nothing
     // could or a guard kept the page.
     Task<bool> goBack(QVariant result = {});
+    // The page of `asker` leaves by itself (its model finished: a note
+    // deleted, a form saved). On top, that is back(result). A covered page
+    // never takes the page on top with it: it goes once it is on top again,
+    // and nothing happens when it left the stack first. Anything on no page
+    // goes back at once. False when nothing closed or will.
+    bool backFrom(QPointer<const QObject> asker, QVariant result = {});
     // Removes every page and popup and shows the route alone.
     void clearStackAndShow(QString path, QVariant arguments = {}, Leaving leaving = Leaving::asks);
     // Closes popups and pages from the top until `predicate` accepts the top route.
@@ -116,6 +122,10 @@ public:
     // when it is, or when it belongs to no page), false when that page left
     // the stack first.
     Task<bool> untilShown(QPointer<const QObject> object);
+    // Whether the page of `object` is the top page and on screen (a covered
+    // page shown for its guard's question is not); true for anything that
+    // belongs to no page.
+    bool isOnTop(const QObject *object) const;
 
     QString currentRoute() const;
     QString previousRoute() const;
@@ -161,6 +171,9 @@ private:
     // may go and the stack is still as it was.
     Task<bool> askToLeave(int firstLeaving);
     QList<QWidget *> pageWidgets() const;
+    // Completes with true once `object`'s page passes `ready`, false when it left the stack first.
+    Task<bool> untilPage(QPointer<const QObject> object, std::function<bool(const QObject *)> ready);
+    Task<> backWhenOnTop(QPointer<const QObject> asker, QVariant result);
     Task<> leaveAllFor(QString path, QVariant arguments);
     Task<> leaveUntil(RoutePredicate predicate, int firstLeaving);
     void clearNow(const QString &path, const QVariant &arguments);

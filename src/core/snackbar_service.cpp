@@ -152,17 +152,20 @@ void SnackbarService::setStyle(SnackbarStyle style)
     _style = std::move(style);
 }
 
-void SnackbarService::showSnackbarFor(QPointer<const QObject> asker, QString message)
+void SnackbarService::showSnackbarFor(QPointer<const QObject> asker, QString message, QString title,
+                                      std::optional<int> durationMs, QString buttonTitle,
+                                      std::function<void()> onButton)
 {
     NavigationService *navigation = _host ? _host->navigation() : nullptr;
     if (!asker || !navigation || navigation->isShown(asker)) {
-        showSnackbar(std::move(message));
+        showSnackbar(std::move(message), std::move(title), durationMs, std::move(buttonTitle), std::move(onButton));
         return;
     }
-    spawn(showWhenShown(std::move(asker), std::move(message)), "SnackbarService.showWhenShown");
+    Notice notice{std::move(message), std::move(title), durationMs, std::move(buttonTitle), std::move(onButton)};
+    spawn(showWhenShown(std::move(asker), std::move(notice)), "SnackbarService.showWhenShown");
 }
 
-Task<> SnackbarService::showWhenShown(QPointer<const QObject> asker, QString message)
+Task<> SnackbarService::showWhenShown(QPointer<const QObject> asker, Notice notice)
 {
     const QPointer<SnackbarService> self(this);
     const QPointer<NavigationService> navigation = _host ? _host->navigation() : nullptr;
@@ -170,7 +173,7 @@ Task<> SnackbarService::showWhenShown(QPointer<const QObject> asker, QString mes
         co_return;
     const bool shown = co_await navigation->untilShown(asker);
     if (self && shown)
-        showSnackbar(message);
+        showSnackbar(notice.message, notice.title, notice.durationMs, notice.buttonTitle, notice.onButton);
 }
 
 void SnackbarService::showSnackbar(QString message, QString title, std::optional<int> durationMs, QString buttonTitle,

@@ -57,7 +57,9 @@ public:
                       QString buttonTitle = {}, std::function<void()> onButton = {});
     // A page's notice: while another page covers that page it waits, and it
     // is shown once the page is on screen again (dropped if the page goes).
-    void showSnackbarFor(QPointer<const QObject> asker, QString message);
+    void showSnackbarFor(QPointer<const QObject> asker, QString message, QString title = {},
+                         std::optional<int> durationMs = {}, QString buttonTitle = {},
+                         std::function<void()> onButton = {});
     // The message on screen; empty when none is shown.
     QString currentMessage() const;
     void hideSnackbar();
@@ -71,7 +73,14 @@ protected:
 
 private:
     class ActionBarWatcher;
-    Task<> showWhenShown(QPointer<const QObject> asker, QString message);
+    struct Notice {
+        QString message;
+        QString title;
+        std::optional<int> durationMs;
+        QString buttonTitle;
+        std::function<void()> onButton;
+    };
+    Task<> showWhenShown(QPointer<const QObject> asker, Notice notice);
     // The lowest the bar may rest: the top of the lowest action bar shown in
     // the host's window, or the host's bottom.
     int restingBottom() const;

@@ -1,4 +1,8 @@
+#include "core/base_view_model.h"
+#include "core/dialog_service.h"
 #include "core/navigation_service.h"
+#include "core/service_locator.h"
+#include "core/snackbar_service.h"
 #include "dev_server.h"
 #include "dev_sessions.h"
 #include "dev_store.h"
@@ -11,6 +15,7 @@
 #include "ui/widgets/notes/note_editor.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QTest>
 #include <QTextEdit>
 
@@ -43,6 +48,28 @@ QString dialogTitle(PersonWalk &walk)
 {
     auto *title = walk.find<QLabel>(QStringLiteral("dialog-title"));
     return title ? title->text() : QString();
+}
+
+// The model of the page on top: the view model its view holds.
+core::BaseViewModel *modelOfTopPage(RunningProgram &program)
+{
+    QWidget *page = program.navigation().currentPage();
+    return page ? page->findChild<core::BaseViewModel *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+// Covers the page on top with another patient's record, chosen with Ctrl+K.
+bool coverWithAnotherPatient(PersonWalk &walk, RunningProgram &program, const DevPaciente &other)
+{
+    const qsizetype below = program.navigation().pageStack().size();
+    if (!walk.key(Qt::Key_K, Qt::ControlModifier) || !walk.waitFor(QStringLiteral("search-palette-field"))
+        || !walk.type(other.nombre))
+        return false;
+    const QString row = QStringLiteral("search-palette-") + other.id;
+    return walk.waitFor(row) && walk.click(row)
+           && walk.waitFor([&] {
+                  return program.currentRoute() == QStringLiteral("/patient-detail-view")
+                         && program.navigation().pageStack().size() == below + 1;
+              }, QStringLiteral("the other patient's record over the page"));
 }
 
 QString editorText(PersonWalk &walk)
@@ -237,6 +264,130 @@ private slots:
                  qPrintable(walk.why()));
         QVERIFY2(walk.waitFor(QStringLiteral("note-save-failure-text")), qPrintable(walk.why()));
         QCOMPARE(editorText(walk), typed);
+    }
+
+    // Whichever page is covered by a patient opened with Ctrl+K, what it says
+    // (a question, a notice, a failure) and its own leaving wait for it: the
+    // record on top shows none of it, and back on the page it is there.
+    void aCoveredPageWaitsForItself_data()
+    {
+        QTest::addColumn<QString>("route");
+        // What the covered page does: "question", "notice", "deleted" (the
+        // note's delete answered, after which the note leaves), "deleteFails".
+        QTest::addColumn<QString>("does");
+        QTest::addColumn<QString>("text");
+        const QString notice = QStringLiteral("notice");
+        const QString question = QStringLiteral("question");
+        QTest::newRow("patient record: a notice")
+            << QStringLiteral("/patient-detail-view") << notice << QStringLiteral("Aviso del legajo");
+        QTest::newRow("intake forms: a question")
+            << QStringLiteral("/formularios-admision-view") << question << QStringLiteral("¿Pregunta de formularios?");
+        QTest::newRow("agenda: a question")
+            << QStringLiteral("/agenda-view") << question << QStringLiteral("¿Pregunta de la agenda?");
+        QTest::newRow("today: a notice") << QStringLiteral("/today-view") << notice << QStringLiteral("Aviso de hoy");
+        QTest::newRow("note: deleted, then back")
+            << QStringLiteral("/session-note-view") << QStringLiteral("deleted") << QString();
+        QTest::newRow("note: the delete fails")
+            << QStringLiteral("/session-note-view") << QStringLiteral("deleteFails")
+            << QStringLiteral("No se pudo eliminar");
+    }
+
+    void aCoveredPageWaitsForItself()
+    {
+        QFETCH(QString, route);
+        QFETCH(QString, does);
+        QFETCH(QString, text);
+        RunningProgram program;
+        QVERIFY(program.signIn());
+        const std::optional<QString> sesionId = draftOfTheDemoTherapist(program);
+        QVERIFY(sesionId);
+        const DevSesion *sesion = program.server().sessions().find(*sesionId);
+        QVERIFY(sesion);
+        const std::optional<DevPaciente> other = anotherPatient(program, sesion->pacienteId);
+        QVERIFY(other);
+        QVERIFY(program.open(QStringLiteral("/today-view")));
+        PersonWalk walk(program.window(), 15'000);
+        QVariant arguments;
+        if (route == QStringLiteral("/session-note-view"))
+            arguments = QVariant::fromValue(SessionNoteViewArguments({.sesionId = sesionId}));
+        else if (route == QStringLiteral("/patient-detail-view"))
+            arguments = QVariant::fromValue(PatientDetailViewArguments({.pacienteId = sesion->pacienteId}));
+        if (route != QStringLiteral("/today-view"))
+            testing_support::start(program.navigation().navigateTo(route, arguments));
+        QVERIFY2(walk.waitFor([&] { return program.currentRoute() == route; }, route), qPrintable(walk.why()));
+        QVERIFY(program.waitForQuiet());
+        const QPointer<core::BaseViewModel> model = modelOfTopPage(program);
+        QVERIFY2(model, qPrintable(route));
+        // The model is found under its own page: what it says is that page's.
+        QCOMPARE(program.navigation().pageIndexOf(model), int(program.navigation().pageStack().size()) - 1);
+
+        const QByteArray sesionPath = "/api/app/sesiones/" + sesionId->toUtf8();
+        if (does.startsWith(QStringLiteral("delete"))) {
+            // "Eliminar sesión", confirmed; the server takes its time.
+            auto *note = qobject_cast<SessionNoteViewModel *>(model.data());
+            QVERIFY(note);
+            program.server().faults().hold(sesionPath, 1);
+            testing_support::start(note->eliminarSesion());
+            QVERIFY2(walk.waitFor([&] { return dialogTitle(walk) == QStringLiteral("Eliminar sesión"); },
+                                  QStringLiteral("the question")),
+                     qPrintable(walk.why()));
+            QVERIFY2(walk.click(QStringLiteral("dialog-main")), qPrintable(walk.why()));
+            QVERIFY2(walk.waitFor([&] { return program.server().heldCount() == 1; }, QStringLiteral("the delete")),
+                     qPrintable(walk.why()));
+        }
+        const QStringList covered = program.navigation().pageStack();
+        QVERIFY2(coverWithAnotherPatient(walk, program, *other),
+                 qPrintable(walk.why() + QStringLiteral(": ") + walk.describe()));
+        QVERIFY(!program.navigation().isShown(model));
+
+        // The covered page speaks, or its work ends, under the record.
+        if (does == QStringLiteral("notice")) {
+            model->tellOnPage(text);
+        } else if (does == QStringLiteral("question")) {
+            core::DialogRequest request;
+            request.title = text;
+            request.mainButtonTitle = QStringLiteral("Entendido");
+            testing_support::start(model->askOnPage(core::locator().get<core::DialogService>(), request));
+        } else if (does == QStringLiteral("deleted")) {
+            program.server().releaseHeld();
+        } else {
+            program.server().dropHeld();
+        }
+        QVERIFY(program.waitForQuiet());
+        QCOMPARE(program.currentRoute(), QStringLiteral("/patient-detail-view"));
+        QCOMPARE(program.navigation().pageStack().mid(0, covered.size()), covered);
+        QVERIFY2(walk.find(QStringLiteral("dialog-basic-content")) == nullptr, qPrintable(walk.describe()));
+        QVERIFY(core::locator().get<core::SnackbarService>().currentMessage().isEmpty());
+        // Nor does it take the keys from the page on top.
+        QWidget *coveredPage = program.navigation().pageAt(int(covered.size()) - 1);
+        QVERIFY2(walk.focusWidget() && !coveredPage->isAncestorOf(walk.focusWidget()), qPrintable(walk.describe()));
+
+        // Back on the page, it says it there; a note whose delete went through
+        // leaves then, for the page it was opened from.
+        QVERIFY(walk.key(Qt::Key_Escape));
+        if (does == QStringLiteral("deleted")) {
+            const QStringList today{QStringLiteral("/today-view")};
+            QVERIFY2(walk.waitFor([&] { return program.navigation().pageStack() == today; },
+                                  QStringLiteral("the deleted note gone")),
+                     qPrintable(program.navigation().pageStack().join(QLatin1Char(' '))));
+            QVERIFY(program.waitForQuiet());
+            QCOMPARE(program.currentRoute(), QStringLiteral("/today-view"));
+            return;
+        }
+        QVERIFY2(walk.waitFor([&] { return program.currentRoute() == route && program.navigation().isShown(model); },
+                              QStringLiteral("the page again")),
+                 qPrintable(walk.why()));
+        if (does == QStringLiteral("notice")) {
+            QVERIFY2(walk.waitFor([&] { return core::locator().get<core::SnackbarService>().currentMessage() == text; },
+                                  QStringLiteral("the notice")),
+                     qPrintable(walk.why()));
+        } else {
+            QVERIFY2(walk.waitFor([&] { return dialogTitle(walk) == text; }, QStringLiteral("the question")),
+                     qPrintable(walk.why() + QStringLiteral(": ") + walk.describe()));
+            QVERIFY2(walk.click(QStringLiteral("dialog-main")), qPrintable(walk.why()));
+            QVERIFY2(walk.waitGone(QStringLiteral("dialog-main")), qPrintable(walk.why()));
+            QCOMPARE(program.currentRoute(), route);
+        }
     }
 };
 

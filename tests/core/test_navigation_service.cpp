@@ -35,6 +35,13 @@ void flushDeletes()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
+
+// Lets every step already queued run (a page's waiting task hears the stack).
+void settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
 } // namespace
 
 class TestNavigationService : public QObject
@@ -237,6 +244,54 @@ private slots:
         QCOMPARE(_nav->pageStack(), QStringList{"/home"});
         QVERIFY(!_nav->back());
         QCOMPARE(_nav->pageStack(), QStringList{"/home"});
+    }
+
+    // A page whose own work ends it (a note deleted, a form saved) while
+    // another page covers it never takes the page on top with it: it leaves
+    // once it is on top again, with its value, and not at all when it left
+    // the stack first. Shown for its guard's question is not on top.
+    void aCoveredPageLeavesItselfOnlyOnceOnTop()
+    {
+        _nav->clearStackAndShow("/home");
+        auto a = start(_nav->navigateTo("/a"));
+        auto *modelOfA = new QObject(_nav->currentPage());
+        QVERIFY(_nav->isOnTop(modelOfA));
+        auto b = start(_nav->navigateTo("/b"));
+        QVERIFY(!_nav->isOnTop(modelOfA));
+
+        QVERIFY(_nav->backFrom(modelOfA, QString("deleted")));
+        settle();
+        QCOMPARE(_nav->pageStack(), (QStringList{"/home", "/a", "/b"}));
+        _nav->revealPage(1);
+        settle();
+        _nav->showTopPage();
+        settle();
+        QCOMPARE(_nav->pageStack(), (QStringList{"/home", "/a", "/b"}));
+        QVERIFY(!a->done);
+        QVERIFY(!b->done);
+
+        // The therapist leaves the page on top: the covered one goes after it.
+        QVERIFY(_nav->back());
+        QVERIFY(testing_support::spinUntil([&] { return a->done; }));
+        QCOMPARE(a->value->toString(), QString("deleted"));
+        QCOMPARE(_nav->pageStack(), QStringList{"/home"});
+
+        // A page that leaves the stack before it is uncovered asks nothing more of it.
+        auto c = start(_nav->navigateTo("/c"));
+        auto *modelOfC = new QObject(_nav->currentPage());
+        auto d = start(_nav->navigateTo("/a"));
+        QVERIFY(_nav->backFrom(modelOfC));
+        _nav->clearStackAndShow("/b");
+        QVERIFY(testing_support::spinUntil([&] { return c->done && d->done; }));
+        auto e = start(_nav->navigateTo("/c"));
+        settle();
+        QCOMPARE(_nav->pageStack(), (QStringList{"/b", "/c"}));
+
+        // Anything on no page goes back at once, as back() does.
+        QObject service;
+        QVERIFY(_nav->backFrom(&service));
+        QVERIFY(testing_support::spinUntil([&] { return e->done; }));
+        QCOMPARE(_nav->pageStack(), QStringList{"/b"});
     }
 
     void clearStackAndShowEndsEveryWaitingPage()

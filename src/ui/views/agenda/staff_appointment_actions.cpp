@@ -53,7 +53,7 @@ core::Task<> StaffAppointmentActions::showFailure(QString message)
     request.title = QStringLiteral("No se pudo completar");
     request.description = message;
     request.mainButtonTitle = QStringLiteral("Entendido");
-    co_await _dialogs.showDialog(request);
+    co_await _owner.askOnPage(_dialogs, request);
 }
 
 core::Task<> StaffAppointmentActions::openLastSessionNote(QString pacienteId, bool closeOverlayFirst)

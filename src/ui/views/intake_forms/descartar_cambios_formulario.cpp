@@ -1,9 +1,10 @@
 #include "ui/views/intake_forms/descartar_cambios_formulario.h"
 
+#include "core/base_view_model.h"
 #include "core/dialog_service.h"
 #include "core/service_locator.h"
 
-core::Task<bool> preguntarDescartarCambiosFormulario(bool alSalir)
+core::Task<bool> preguntarDescartarCambiosFormulario(const core::BaseViewModel &pagina, bool alSalir)
 {
     core::DialogRequest request;
     request.title = QStringLiteral("Descartar cambios");
@@ -13,6 +14,6 @@ core::Task<bool> preguntarDescartarCambiosFormulario(bool alSalir)
     request.mainButtonTitle = QStringLiteral("Descartar");
     request.secondaryButtonTitle = QStringLiteral("Seguir editando");
     const std::optional<core::DialogResponse> response =
-        co_await core::locator().get<core::DialogService>().showDialog(request);
+        co_await pagina.askOnPage(core::locator().get<core::DialogService>(), request);
     co_return response && response->confirmed;
 }

@@ -130,7 +130,7 @@ core::Task<> TemplateEditorViewModel::guardar()
         const QString id = _idGuardado;
         _callbacks.alGuardar(id);
     } else {
-        _navigation.back(true);
+        _navigation.backFrom(this, true);
     }
     notifyListeners();
 }
@@ -146,7 +146,7 @@ core::Task<> TemplateEditorViewModel::eliminar()
         request.description = QStringLiteral("Se elimina “") + titulo() + QStringLiteral("”. No se puede deshacer.");
         request.mainButtonTitle = QStringLiteral("Eliminar");
         request.secondaryButtonTitle = QStringLiteral("Cancelar");
-        const std::optional<core::DialogResponse> answer = co_await _dialogs->showDialog(request);
+        const std::optional<core::DialogResponse> answer = co_await askOnPage(*_dialogs, request);
         if (!alive || !answer || !answer->confirmed)
             co_return;
     }
@@ -161,7 +161,7 @@ core::Task<> TemplateEditorViewModel::eliminar()
     if (_callbacks.alEliminar)
         _callbacks.alEliminar();
     else
-        _navigation.back(true);
+        _navigation.backFrom(this, true);
 }
 
 core::Task<bool> TemplateEditorViewModel::_ejecutar(core::Task<> work, QString fallo)
@@ -195,7 +195,7 @@ void TemplateEditorViewModel::goBack()
     if (core::locator().isRegistered<CurrentRouteService>())
         core::spawn(core::locator().get<CurrentRouteService>().leavePage(this), "TemplateEditorViewModel.goBack");
     else
-        _navigation.back();
+        _navigation.backFrom(this);
 }
 
 void TemplateEditorViewModel::refrescarCampos()

@@ -115,7 +115,7 @@ core::Task<bool> TemplateListViewModel::_descartarCambios(bool alSalir)
     request.mainButtonTitle = QStringLiteral("Descartar");
     request.secondaryButtonTitle = QStringLiteral("Seguir editando");
     request.barrierDismissible = false;
-    const std::optional<core::DialogResponse> answer = co_await _dialogs->showDialog(request);
+    const std::optional<core::DialogResponse> answer = co_await askOnPage(*_dialogs, request);
     co_return answer && answer->confirmed;
 }
 
@@ -152,7 +152,7 @@ void TemplateListViewModel::goBack()
     if (core::locator().isRegistered<CurrentRouteService>())
         core::spawn(core::locator().get<CurrentRouteService>().leavePage(this), "TemplateListViewModel.goBack");
     else
-        _navigation.back();
+        _navigation.backFrom(this);
 }
 
 bool TemplateListViewModel::puedeVolver() const

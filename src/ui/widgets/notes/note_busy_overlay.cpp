@@ -33,11 +33,17 @@ void NoteBusyOverlay::setActive(bool active)
         setGeometry(parentWidget()->rect());
         show();
         raise();
-        setFocus(Qt::OtherFocusReason);
+        // Only while its page is on screen: a note covered by another page
+        // never takes the keys from the page on top.
+        if (isVisible())
+            setFocus(Qt::OtherFocusReason);
         return;
     }
+    const bool hadFocus = hasFocus();
     hide();
-    if (_focusBefore)
+    // Back where it was, unless the person went on meanwhile (another page
+    // opened over the note): then the focus stays where it is now.
+    if (_focusBefore && hadFocus)
         _focusBefore->setFocus(Qt::OtherFocusReason);
     _focusBefore = nullptr;
 }

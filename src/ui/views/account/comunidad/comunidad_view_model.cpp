@@ -34,7 +34,7 @@ void ComunidadViewModel::openInvitarColegas()
 
 void ComunidadViewModel::goBack()
 {
-    core::locator().get<core::NavigationService>().back();
+    core::locator().get<core::NavigationService>().backFrom(this);
 }
 
 bool ComunidadViewModel::canGoBack() const

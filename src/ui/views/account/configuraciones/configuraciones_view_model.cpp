@@ -12,16 +12,6 @@
 using models::ProfessionalBookingSettingsDto;
 using Fields = models::ProfessionalBookingSettingsDto::Fields;
 
-namespace {
-
-void showSnackbar(const QString &message, const QString &button = {}, std::function<void()> onButton = {})
-{
-    if (core::locator().isRegistered<core::SnackbarService>())
-        core::locator().get<core::SnackbarService>().showSnackbar(message, QString(), std::nullopt, button,
-                                                                  std::move(onButton));
-}
-
-} // namespace
 
 ConfiguracionesViewModel::ConfiguracionesViewModel(QObject *parent) : core::BaseViewModel(parent)
 {
@@ -48,7 +38,8 @@ core::Task<> ConfiguracionesViewModel::load()
     if (failed) {
         _loadFailed = !_loaded;
         QPointer<ConfiguracionesViewModel> self(this);
-        showSnackbar(QStringLiteral("No se pudieron cargar las configuraciones"), QStringLiteral("Reintentar"), [self] {
+        tellOnPage(QStringLiteral("No se pudieron cargar las configuraciones"), QString(), std::nullopt,
+                   QStringLiteral("Reintentar"), [self] {
             if (self)
                 core::spawn(self->load(), "ConfiguracionesViewModel.load");
         });
@@ -96,7 +87,7 @@ core::Task<> ConfiguracionesViewModel::_runSaves()
             _settings = _confirmed;
             _saving = false;
             notifyListeners();
-            showSnackbar(QStringLiteral("No se pudo guardar el cambio"));
+            tellOnPage(QStringLiteral("No se pudo guardar el cambio"));
             co_return;
         }
         _confirmed = saved;
@@ -291,7 +282,7 @@ QList<int> ConfiguracionesViewModel::optionsWith(const QList<int> &options, int 
 
 void ConfiguracionesViewModel::goBack()
 {
-    core::locator().get<core::NavigationService>().back();
+    core::locator().get<core::NavigationService>().backFrom(this);
 }
 
 bool ConfiguracionesViewModel::canGoBack() const

@@ -47,7 +47,7 @@ void GeneralSettingsViewModel::openIdioma()
 
 void GeneralSettingsViewModel::goBack()
 {
-    core::locator().get<core::NavigationService>().back();
+    core::locator().get<core::NavigationService>().backFrom(this);
 }
 
 bool GeneralSettingsViewModel::canGoBack() const

@@ -14,7 +14,7 @@ QList<IdiomaViewModel::Language> IdiomaViewModel::languages()
 
 void IdiomaViewModel::goBack()
 {
-    core::locator().get<core::NavigationService>().back();
+    core::locator().get<core::NavigationService>().backFrom(this);
 }
 
 bool IdiomaViewModel::canGoBack() const

@@ -13,15 +13,6 @@
 #include <QRegularExpression>
 #include <QUrl>
 
-namespace {
-
-void showSnackbar(const QString &message)
-{
-    if (core::locator().isRegistered<core::SnackbarService>())
-        core::locator().get<core::SnackbarService>().showSnackbar(message);
-}
-
-} // namespace
 
 InvitarColegasViewModel::InvitarColegasViewModel(core::Scheduler *scheduler, QObject *parent)
     : core::BaseViewModel(parent), _scheduler(scheduler ? *scheduler : core::appScheduler())
@@ -79,7 +70,7 @@ void InvitarColegasViewModel::copyLink()
 {
     if (_clipboardWriter)
         _clipboardWriter(inviteUrl());
-    showSnackbar(QStringLiteral("Link de invitación copiado"));
+    tellOnPage(QStringLiteral("Link de invitación copiado"));
     _copied = true;
     notifyListeners();
     _copiedTimer.cancel();
@@ -110,12 +101,12 @@ void InvitarColegasViewModel::openInvitePage()
         opened = false;
     }
     if (!opened)
-        showSnackbar(QStringLiteral("No se pudo abrir el navegador"));
+        tellOnPage(QStringLiteral("No se pudo abrir el navegador"));
 }
 
 void InvitarColegasViewModel::goBack()
 {
-    core::locator().get<core::NavigationService>().back();
+    core::locator().get<core::NavigationService>().backFrom(this);
 }
 
 bool InvitarColegasViewModel::canGoBack() const

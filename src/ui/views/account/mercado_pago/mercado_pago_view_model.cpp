@@ -179,7 +179,7 @@ core::Task<> MercadoPagoViewModel::disconnect()
     request.description = QStringLiteral("Los cobros online dejan de acreditarse en esa cuenta.");
     request.mainButtonTitle = QStringLiteral("Desconectar");
     request.secondaryButtonTitle = QStringLiteral("Cancelar");
-    const std::optional<core::DialogResponse> answer = co_await core::locator().get<core::DialogService>().showDialog(request);
+    const std::optional<core::DialogResponse> answer = co_await askOnPage(core::locator().get<core::DialogService>(), request);
     if (!alive)
         co_return;
     if (!answer || !answer->confirmed || !_professionalId)
@@ -236,7 +236,7 @@ core::Task<> MercadoPagoViewModel::setBusinessAccount(bool wanted)
 
 void MercadoPagoViewModel::goBack()
 {
-    core::locator().get<core::NavigationService>().back();
+    core::locator().get<core::NavigationService>().backFrom(this);
 }
 
 bool MercadoPagoViewModel::canGoBack() const

@@ -25,11 +25,6 @@ core::AppLifecycle *lifecycleFromLocator()
     return core::locator().isRegistered<core::AppLifecycle>() ? &core::locator().get<core::AppLifecycle>() : nullptr;
 }
 
-void showSnackbar(const QString &message)
-{
-    if (core::locator().isRegistered<core::SnackbarService>())
-        core::locator().get<core::SnackbarService>().showSnackbar(message);
-}
 
 // A clinic wall-clock reading as a plain local date-time with the same fields,
 // which is what the calendar-day comparison of the consumptions reads.
@@ -144,7 +139,7 @@ core::Task<> MiSuscripcionViewModel::_load(int sequence)
             co_return;
         // The page says so too, with "Reintentar", until a load succeeds.
         setErrorFor(loadKey(), std::current_exception());
-        showSnackbar(QStringLiteral("No se pudieron cargar tus créditos"));
+        tellOnPage(QStringLiteral("No se pudieron cargar tus créditos"));
     }
 }
 
@@ -237,23 +232,23 @@ core::Task<> MiSuscripcionViewModel::_openMiPlan()
         // are opened, whatever the reply names.
         const std::optional<QUrl> address = core::ExternalAddress::parseWeb(codigo->url());
         if (!address) {
-            showSnackbar(QStringLiteral("No se pudo abrir el enlace"));
+            tellOnPage(QStringLiteral("No se pudo abrir el enlace"));
             co_return;
         }
         if (!core::locator().get<platform::UrlLauncher>().openExternal(*address)) {
-            showSnackbar(QStringLiteral("No se pudo abrir el navegador"));
+            tellOnPage(QStringLiteral("No se pudo abrir el navegador"));
             co_return;
         }
         co_await load();
     } catch (...) {
         if (alive)
-            showSnackbar(QStringLiteral("No se pudo abrir Mis créditos"));
+            tellOnPage(QStringLiteral("No se pudo abrir Mis créditos"));
     }
 }
 
 void MiSuscripcionViewModel::goBack()
 {
-    core::locator().get<core::NavigationService>().back();
+    core::locator().get<core::NavigationService>().backFrom(this);
 }
 
 bool MiSuscripcionViewModel::canGoBack() const

@@ -24,6 +24,7 @@
 #include <QCoreApplication>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QPointer>
 #include <QUrl>
 
 #include <cmath>
@@ -60,11 +61,6 @@ QString staffText(const core::Json &staff, const char *key)
     return QString::fromStdString(it->get<std::string>()).trimmed();
 }
 
-void showSnackbar(const QString &message)
-{
-    if (core::locator().isRegistered<core::SnackbarService>())
-        core::locator().get<core::SnackbarService>().showSnackbar(message);
-}
 
 } // namespace
 
@@ -260,7 +256,7 @@ QString MoreViewModel::saldoCreditosLabel() const
 void MoreViewModel::copyLink()
 {
     core::locator().get<Clipboard>().setText(admissionUrl());
-    showSnackbar(QStringLiteral("Link copiado"));
+    tellOnPage(QStringLiteral("Link copiado"));
 }
 
 core::Task<> MoreViewModel::_ensureFormularios()
@@ -288,7 +284,11 @@ core::Task<> MoreViewModel::shareOrCopyIntakeForm()
         co_return;
     }
     const QList<models::FormularioAdmision> forms = _formularios;
-    const std::function<void(const QString &)> onCopied = [](const QString &text) { showSnackbar(text); };
+    const QPointer<const MoreViewModel> self(this);
+    const std::function<void(const QString &)> onCopied = [self](const QString &text) {
+        if (self)
+            self->tellOnPage(text);
+    };
     co_await _intakeLinkSharer(forms, onCopied);
 }
 
@@ -299,7 +299,7 @@ core::Task<> MoreViewModel::previewIntake()
     if (!alive)
         co_return;
     if (_formularios.isEmpty()) {
-        showSnackbar(QStringLiteral("Creá un formulario de admisión para ver la vista previa."));
+        tellOnPage(QStringLiteral("Creá un formulario de admisión para ver la vista previa."));
         co_return;
     }
     if (!_previewFormChooser)
@@ -355,7 +355,7 @@ core::Task<> MoreViewModel::deleteAccount()
     request.mainButtonTitle = QStringLiteral("Eliminar");
     request.secondaryButtonTitle = QStringLiteral("Cancelar");
     const std::optional<core::DialogResponse> answer =
-        co_await core::locator().get<core::DialogService>().showDialog(request);
+        co_await askOnPage(core::locator().get<core::DialogService>(), request);
     if (!alive || !answer || !answer->confirmed || busy(key))
         co_return;
     core::NavigationService &navigation = core::locator().get<core::NavigationService>();
@@ -373,7 +373,7 @@ core::Task<> MoreViewModel::deleteAccount()
         notifyListeners();
     }
     if (failed) {
-        showSnackbar(QStringLiteral("No se pudo eliminar la cuenta. Intentá de nuevo."));
+        tellOnPage(QStringLiteral("No se pudo eliminar la cuenta. Intentá de nuevo."));
         co_return;
     }
     // The account is gone: nothing a page asks can keep it.

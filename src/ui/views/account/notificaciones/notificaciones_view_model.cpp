@@ -112,7 +112,7 @@ void NotificacionesViewModel::openDnd()
 
 void NotificacionesViewModel::goBack()
 {
-    core::locator().get<core::NavigationService>().back();
+    core::locator().get<core::NavigationService>().backFrom(this);
 }
 
 bool NotificacionesViewModel::canGoBack() const

@@ -467,7 +467,7 @@ core::Task<> BookingRequestViewModel::openChat()
 
 void BookingRequestViewModel::goBack()
 {
-    _navigation.back();
+    _navigation.backFrom(this);
 }
 
 // ---- Decisions --------------------------------------------------------------------------------
@@ -542,7 +542,7 @@ core::Task<> BookingRequestViewModel::accept()
                           QStringLiteral(" ¿Querés confirmar el turno de todas formas?");
         ask.mainButtonTitle = QStringLiteral("Confirmar igual");
         ask.secondaryButtonTitle = QStringLiteral("Cancelar");
-        const std::optional<core::DialogResponse> answer = co_await _dialogs.showDialog(ask);
+        const std::optional<core::DialogResponse> answer = co_await askOnPage(_dialogs, ask);
         if (!alive || !answer || !answer->confirmed)
             co_return;
         waive = true;
@@ -566,7 +566,7 @@ core::Task<> BookingRequestViewModel::reject(QString reason)
         ask.description = QStringLiteral("Podés indicar un motivo opcional.");
         ask.mainButtonTitle = QStringLiteral("Rechazar");
         ask.secondaryButtonTitle = QStringLiteral("Cancelar");
-        const std::optional<core::DialogResponse> answer = co_await _dialogs.showDialog(ask);
+        const std::optional<core::DialogResponse> answer = co_await askOnPage(_dialogs, ask);
         if (!alive || !answer || !answer->confirmed)
             co_return;
     }
@@ -623,7 +623,7 @@ core::Task<> BookingRequestViewModel::proposeAnotherTime()
     ask.secondaryButtonTitle = QStringLiteral("Cancelar");
     _askingMove = true;
     notifyListeners();
-    const std::optional<core::DialogResponse> answer = co_await _dialogs.showDialog(ask);
+    const std::optional<core::DialogResponse> answer = co_await askOnPage(_dialogs, ask);
     if (!alive)
         co_return;
     if (!answer || !answer->confirmed || submitting()) {

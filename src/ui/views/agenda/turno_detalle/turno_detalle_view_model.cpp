@@ -100,7 +100,7 @@ std::optional<QString> TurnoDetalleViewModel::recurrenceLabel() const
 
 void TurnoDetalleViewModel::goBack()
 {
-    _navigation.back();
+    _navigation.backFrom(this);
 }
 
 core::Task<> TurnoDetalleViewModel::cancelTurno()
@@ -130,7 +130,7 @@ core::Task<> TurnoDetalleViewModel::cancelTurno()
         request.description = preview.value->message();
         request.barrierDismissible = true;
         const std::optional<core::DialogResponse> answer =
-            co_await _dialogs.showCustomDialog(int(DialogType::cancelSeries), request);
+            co_await askOnPage(_dialogs, int(DialogType::cancelSeries), request);
         if (!alive || !answer || !answer->confirmed)
             co_return;
         if (answer->data.value<CancelSeriesChoice>() == CancelSeriesChoice::series) {
@@ -170,7 +170,7 @@ core::Task<> TurnoDetalleViewModel::afterCancel(QString id, std::optional<QStrin
         co_return;
     }
     _agenda.removeAppointment(id);
-    _navigation.back(true);
+    _navigation.backFrom(this, true);
 }
 
 core::Task<> TurnoDetalleViewModel::messageClient()
@@ -182,7 +182,7 @@ core::Task<> TurnoDetalleViewModel::messageClient()
     const std::optional<QString> reservationId = found->id();
     // Closing the panel ends this view model: nothing below touches it.
     if (_shownAsOverlay)
-        _navigation.back();
+        _navigation.backFrom(this);
     co_await routes.navigateToChatThreadView(reservationId);
 }
 

@@ -579,7 +579,7 @@ void TurnoManualViewModel::atras()
 
 void TurnoManualViewModel::cancelar()
 {
-    _navigation.back();
+    _navigation.backFrom(this);
 }
 
 // ---- Series -----------------------------------------------------------------------------------
@@ -922,11 +922,11 @@ core::Task<> TurnoManualViewModel::crear()
         request.description = QStringLiteral("Se agendó la serie, pero estos días ya estaban ocupados y se saltearon: ") +
                               labels.join(QStringLiteral(", ")) + QStringLiteral(".");
         request.mainButtonTitle = QStringLiteral("Entendido");
-        co_await _dialogs.showDialog(request);
+        co_await askOnPage(_dialogs, request);
         if (!alive)
             co_return;
     }
-    _navigation.back(QVariant(true));
+    _navigation.backFrom(this, QVariant(true));
 }
 
 #include "moc_turno_manual_view_model.cpp"

@@ -581,7 +581,7 @@ core::Task<> AskAiViewModel::openQuote(QString sesionId, QList<qint64> orders)
     request.barrierDismissible = true;
     std::optional<core::DialogResponse> answer;
     try {
-        answer = co_await service<core::DialogService>().showCustomDialog(int(DialogType::transcriptExcerpt), request);
+        answer = co_await askOnPage(service<core::DialogService>(), int(DialogType::transcriptExcerpt), request);
     } catch (...) {
         co_return;
     }
@@ -626,15 +626,14 @@ void AskAiViewModel::copyMessage(const QString &text)
     if (clean.isEmpty())
         return;
     service<Clipboard>().setText(clean);
-    if (core::locator().isRegistered<core::SnackbarService>())
-        service<core::SnackbarService>().showSnackbar(QStringLiteral("Mensaje copiado"));
+    tellOnPage(QStringLiteral("Mensaje copiado"));
 }
 
 // Navigation ----------------------------------------------------------------
 
 void AskAiViewModel::goBack()
 {
-    service<core::NavigationService>().back();
+    service<core::NavigationService>().backFrom(this);
 }
 
 void AskAiViewModel::verFicha()

@@ -172,16 +172,16 @@ core::Task<> BloqueosViewModel::save()
             request.title = QStringLiteral("No se pudo completar");
             request.description = ApiService::messageFrom(failure);
             request.mainButtonTitle = QStringLiteral("Entendido");
-            co_await _dialogs->showDialog(request);
+            co_await askOnPage(*_dialogs, request);
         }
         co_return;
     }
-    _navigation.back();
+    _navigation.backFrom(this);
 }
 
 void BloqueosViewModel::close()
 {
-    _navigation.back();
+    _navigation.backFrom(this);
 }
 
 #include "moc_bloqueos_view_model.cpp"

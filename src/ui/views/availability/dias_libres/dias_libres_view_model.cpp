@@ -72,7 +72,7 @@ core::Task<> DiasLibresViewModel::removeBlock(QString groupId)
         request.title = QStringLiteral("No se pudo completar");
         request.description = ApiService::messageFrom(exceptionFor(key));
         request.mainButtonTitle = QStringLiteral("Entendido");
-        co_await _dialogs->showDialog(request);
+        co_await askOnPage(*_dialogs, request);
         if (!alive)
             co_return;
     }
@@ -81,7 +81,7 @@ core::Task<> DiasLibresViewModel::removeBlock(QString groupId)
 
 void DiasLibresViewModel::goBack()
 {
-    _navigation.back();
+    _navigation.backFrom(this);
 }
 
 #include "moc_dias_libres_view_model.cpp"

@@ -558,14 +558,14 @@ void DisponibilidadViewModel::showSnackbar(const QString &message)
 {
     core::ServiceLocator &locator = core::locator();
     if (locator.isRegistered<core::SnackbarService>())
-        locator.get<core::SnackbarService>().showSnackbar(message);
+        tellOnPage(locator.get<core::SnackbarService>(), message);
     else
         qCWarning(lcDisponibilidad) << "no snackbar service for:" << message;
 }
 
 void DisponibilidadViewModel::goBack()
 {
-    _navigation.back();
+    _navigation.backFrom(this);
 }
 
 core::Task<> DisponibilidadViewModel::openAgenda()
@@ -574,7 +574,7 @@ core::Task<> DisponibilidadViewModel::openAgenda()
     const QStringList stack =
         locator.isRegistered<CurrentRouteService>() ? locator.get<CurrentRouteService>().stack() : QStringList();
     if (stack.size() >= 2 && stack.at(stack.size() - 2) == QLatin1String(Routes::agendaView)) {
-        _navigation.back();
+        _navigation.backFrom(this);
         co_return;
     }
     _navigation.clearStackAndShow(QString::fromLatin1(Routes::agendaView));

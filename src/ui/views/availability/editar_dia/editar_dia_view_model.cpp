@@ -201,11 +201,11 @@ core::Task<> EditarDiaViewModel::save()
             request.title = QStringLiteral("No se pudo completar");
             request.description = ApiService::messageFrom(exceptionFor(key));
             request.mainButtonTitle = QStringLiteral("Entendido");
-            co_await _dialogs->showDialog(request);
+            co_await askOnPage(*_dialogs, request);
         }
         co_return;
     }
-    _navigation.back();
+    _navigation.backFrom(this);
 }
 
 #include "moc_editar_dia_view_model.cpp"

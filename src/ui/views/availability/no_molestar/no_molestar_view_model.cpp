@@ -333,12 +333,12 @@ core::Task<> NoMolestarViewModel::save()
         co_return;
     setBusy(false);
     if (saved)
-        _navigation.back();
+        _navigation.backFrom(this);
 }
 
 void NoMolestarViewModel::goBack()
 {
-    _navigation.back();
+    _navigation.backFrom(this);
 }
 
 #include "moc_no_molestar_view_model.cpp"

@@ -123,12 +123,12 @@ void NoMolestarDiaViewModel::apply()
         }
     }
     _preferences.setDraftDay(day->copyWith(!ranges.isEmpty(), ranges));
-    _navigation.back();
+    _navigation.backFrom(this);
 }
 
 void NoMolestarDiaViewModel::goBack()
 {
-    _navigation.back();
+    _navigation.backFrom(this);
 }
 
 #include "moc_no_molestar_dia_view_model.cpp"

@@ -464,7 +464,7 @@ core::Task<> FormularioAdmisionEditorViewModel::_save()
         const QString nuevoId = guardado->id();
         _callbacks.onGuardado(nuevoId);
     } else {
-        core::locator().get<core::NavigationService>().back(QVariant(true));
+        core::locator().get<core::NavigationService>().backFrom(this, QVariant(true));
     }
 }
 
@@ -479,7 +479,7 @@ core::Task<> FormularioAdmisionEditorViewModel::eliminarFormulario()
     request.mainButtonTitle = QStringLiteral("Eliminar");
     request.secondaryButtonTitle = QStringLiteral("Cancelar");
     const std::optional<core::DialogResponse> response =
-        co_await core::locator().get<core::DialogService>().showDialog(request);
+        co_await askOnPage(core::locator().get<core::DialogService>(), request);
     if (!alive || !response || !response->confirmed)
         co_return;
     const QString key = contentKey();
@@ -507,7 +507,7 @@ core::Task<> FormularioAdmisionEditorViewModel::_delete()
     if (_callbacks.onEliminado)
         _callbacks.onEliminado();
     else
-        core::locator().get<core::NavigationService>().back(QVariant(true));
+        core::locator().get<core::NavigationService>().backFrom(this, QVariant(true));
 }
 
 core::Task<> FormularioAdmisionEditorViewModel::abrirVistaPrevia()
@@ -526,7 +526,7 @@ void FormularioAdmisionEditorViewModel::goBack()
     if (core::locator().isRegistered<CurrentRouteService>())
         core::spawn(core::locator().get<CurrentRouteService>().leavePage(this), "FormularioAdmisionEditorViewModel.goBack");
     else
-        core::locator().get<core::NavigationService>().back();
+        core::locator().get<core::NavigationService>().backFrom(this);
 }
 
 core::Task<bool> FormularioAdmisionEditorViewModel::_puedeSalir()
@@ -534,7 +534,7 @@ core::Task<bool> FormularioAdmisionEditorViewModel::_puedeSalir()
     if (!_hayCambios)
         co_return true;
     const core::AliveToken::Guard alive = aliveGuard();
-    const bool descartar = co_await preguntarDescartarCambiosFormulario(true);
+    const bool descartar = co_await preguntarDescartarCambiosFormulario(*this, true);
     if (!alive)
         co_return true;
     if (descartar)
@@ -562,9 +562,7 @@ void FormularioAdmisionEditorViewModel::_guardado()
 
 void FormularioAdmisionEditorViewModel::_avisar(const QString &text)
 {
-    core::ServiceLocator &locator = core::locator();
-    if (locator.isRegistered<core::SnackbarService>())
-        locator.get<core::SnackbarService>().showSnackbar(text);
+    tellOnPage(text);
 }
 
 #include "moc_formulario_admision_editor_view_model.cpp"

@@ -129,7 +129,7 @@ core::Task<> FormulariosAdmisionViewModel::seleccionarNuevo()
 
 core::Task<bool> FormulariosAdmisionViewModel::_descartarCambios(bool alSalir)
 {
-    return preguntarDescartarCambiosFormulario(alSalir);
+    return preguntarDescartarCambiosFormulario(*this, alSalir);
 }
 
 core::Task<bool> FormulariosAdmisionViewModel::_puedeSalir()
@@ -199,13 +199,12 @@ void FormulariosAdmisionViewModel::goBack()
     if (core::locator().isRegistered<CurrentRouteService>())
         core::spawn(core::locator().get<CurrentRouteService>().leavePage(this), "FormulariosAdmisionViewModel.goBack");
     else
-        core::locator().get<core::NavigationService>().back();
+        core::locator().get<core::NavigationService>().backFrom(this);
 }
 
 void FormulariosAdmisionViewModel::avisar(const QString &text)
 {
-    if (core::locator().isRegistered<core::SnackbarService>())
-        core::locator().get<core::SnackbarService>().showSnackbar(text, QString(), 2000);
+    tellOnPage(text, QString(), 2000);
 }
 
 void FormulariosAdmisionViewModel::alGuardar(const QString &id)

@@ -43,8 +43,7 @@ bool NotaGeneralViewModel::cambio()
 
 void NotaGeneralViewModel::notaSnackbar(const QString &message)
 {
-    if (core::locator().isRegistered<core::SnackbarService>())
-        core::locator().get<core::SnackbarService>().showSnackbar(message);
+    tellOnPage(message);
 }
 
 core::Task<> NotaGeneralViewModel::guardar()
@@ -74,7 +73,7 @@ core::Task<> NotaGeneralViewModel::guardar()
     if (_closed || isDisposed())
         co_return;
     _closed = true;
-    core::locator().get<core::NavigationService>().back(QVariant(true));
+    core::locator().get<core::NavigationService>().backFrom(this, QVariant(true));
 }
 
 core::Task<> NotaGeneralViewModel::runGuardar()
@@ -90,7 +89,7 @@ void NotaGeneralViewModel::cerrar()
     if (_closed)
         return;
     _closed = true;
-    core::locator().get<core::NavigationService>().back(QVariant(false));
+    core::locator().get<core::NavigationService>().backFrom(this, QVariant(false));
 }
 
 core::Task<> NotaGeneralViewModel::pedirSalir()
@@ -99,7 +98,7 @@ core::Task<> NotaGeneralViewModel::pedirSalir()
         co_return;
     if (!cambio() || guardando()) {
         _closed = true;
-        core::locator().get<core::NavigationService>().back();
+        core::locator().get<core::NavigationService>().backFrom(this);
         co_return;
     }
     const core::AliveToken::Guard alive = aliveGuard();

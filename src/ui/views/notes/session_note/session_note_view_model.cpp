@@ -113,9 +113,7 @@ qint64 SessionNoteViewModel::nowMs() const
 
 void SessionNoteViewModel::notaSnackbar(const QString &message)
 {
-    // While another page covers the note, its notice waits for it.
-    if (core::locator().isRegistered<core::SnackbarService>())
-        core::locator().get<core::SnackbarService>().showSnackbarFor(this, message);
+    tellOnPage(message);
 }
 
 // ---- Start-up ----------------------------------------------------------------------------
@@ -476,7 +474,7 @@ core::Task<> SessionNoteViewModel::goBack()
         co_return;
     }
     if (_s.navigation)
-        _s.navigation->back();
+        _s.navigation->backFrom(this);
 }
 
 core::Task<> SessionNoteViewModel::salirYAvisar()
@@ -490,7 +488,7 @@ core::Task<> SessionNoteViewModel::salirYAvisar()
             co_return;
     }
     if (_s.navigation)
-        _s.navigation->back();
+        _s.navigation->backFrom(this);
 }
 
 core::Task<> SessionNoteViewModel::abrirFicha()
@@ -518,7 +516,7 @@ core::Task<> SessionNoteViewModel::abrirFicha()
         co_await nav.navigateToPatientDetailView(id);
         co_return;
     }
-    _s.navigation->back();
+    _s.navigation->backFrom(this);
 }
 
 // ---- Disposal ---------------------------------------------------------------------------------------

@@ -204,11 +204,10 @@ core::Task<> SessionNoteViewModel::_ofrecerCita(QString codigo, int offset, int 
             co_return;
         }
         core::DialogRequest request;
-        request.asker = this;
         request.data = QVariant::fromValue(TranscriptQuotePickerData{_turnos, _terapeutaNombre, _pacienteNombre});
         request.barrierDismissible = true;
         const int type = int(DialogType::transcriptQuotePicker);
-        const std::optional<core::DialogResponse> answer = co_await _s.dialogs->showCustomDialog(type, request);
+        const std::optional<core::DialogResponse> answer = co_await askOnPage(*_s.dialogs, type, request);
         if (!alive)
             co_return;
         NoteTextController *controller = _editores.value(codigo);
@@ -578,7 +577,6 @@ core::Task<> SessionNoteViewModel::pedirCerrarEdicion()
     const core::AliveToken::Guard alive = aliveGuard();
     const QString codigo = *_seccionEditando;
     core::DialogRequest request;
-    request.asker = this;
     request.title = QStringLiteral("¿Descartar los cambios?");
     request.description = QStringLiteral("Lo que escribiste en esta sección no se va a guardar.");
     request.mainButtonTitle = QStringLiteral("Descartar");
@@ -587,7 +585,7 @@ core::Task<> SessionNoteViewModel::pedirCerrarEdicion()
     _preguntandoDescartar = true;
     std::optional<core::DialogResponse> answer;
     try {
-        answer = co_await _s.dialogs->showDialog(request);
+        answer = co_await askOnPage(*_s.dialogs, request);
     } catch (...) {
         if (alive)
             _preguntandoDescartar = false;
@@ -718,13 +716,12 @@ core::Task<> SessionNoteViewModel::openRef(QList<int> orders, bool desdeEditor)
     };
     data.mostrarIrATranscripcion = !desdeEditor;
     core::DialogRequest request;
-    request.asker = this;
     request.title = verLabel(orders);
     request.data = QVariant::fromValue(data);
     request.barrierDismissible = true;
     const int type = int(DialogType::transcriptExcerpt);
     try {
-        const std::optional<core::DialogResponse> answer = co_await _s.dialogs->showCustomDialog(type, request);
+        const std::optional<core::DialogResponse> answer = co_await askOnPage(*_s.dialogs, type, request);
         if (!alive)
             co_return;
         if (answer && answer->confirmed)
@@ -761,12 +758,11 @@ core::Task<> SessionNoteViewModel::openSugerencia(std::optional<QString> sesionR
         data.nombrePaciente = _pacienteNombre;
         data.mostrarIrATranscripcion = false;
         core::DialogRequest request;
-        request.asker = this;
         request.title = verLabel(orders);
         request.data = QVariant::fromValue(data);
         request.barrierDismissible = true;
         const int type = int(DialogType::transcriptExcerpt);
-        co_await _s.dialogs->showCustomDialog(type, request);
+        co_await askOnPage(*_s.dialogs, type, request);
     } catch (...) {
     }
     if (alive && busy(busyQuote()))

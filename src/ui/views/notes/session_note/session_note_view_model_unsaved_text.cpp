@@ -32,7 +32,6 @@ core::Task<bool> SessionNoteViewModel::_preguntarConflicto()
     }
     const bool mismaSeccion = ajenas.intersects(propias);
     core::DialogRequest request;
-    request.asker = this;
     request.title = QStringLiteral("La nota cambió en otra copia de Halvora");
     request.description =
         mismaSeccion
@@ -49,7 +48,7 @@ core::Task<bool> SessionNoteViewModel::_preguntarConflicto()
     notifyListeners();
     std::optional<core::DialogResponse> answer;
     try {
-        answer = co_await _s.dialogs->showDialog(request);
+        answer = co_await askOnPage(*_s.dialogs, request);
     } catch (...) {
         if (alive)
             _preguntandoConflicto = false;

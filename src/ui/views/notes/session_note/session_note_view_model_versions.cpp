@@ -297,7 +297,6 @@ core::Task<> SessionNoteViewModel::eliminarSesion()
         co_return;
     const core::AliveToken::Guard alive = aliveGuard();
     core::DialogRequest request;
-    request.asker = this;
     request.title = QStringLiteral("Eliminar sesión");
     request.description =
         QStringLiteral("Se eliminarán la transcripción y las notas de esta sesión. Esta acción no se puede deshacer.");
@@ -305,7 +304,7 @@ core::Task<> SessionNoteViewModel::eliminarSesion()
     request.secondaryButtonTitle = QStringLiteral("Cancelar");
     // The session and its notes go for good: the answer that does it is red.
     request.customData.insert(QStringLiteral("mainButtonDanger"), true);
-    const std::optional<core::DialogResponse> answer = co_await _s.dialogs->showDialog(request);
+    const std::optional<core::DialogResponse> answer = co_await askOnPage(*_s.dialogs, request);
     if (!alive || !answer || !answer->confirmed || busy(busyDelete()))
         co_return;
     setBusyFor(busyDelete(), true);
@@ -321,14 +320,13 @@ core::Task<> SessionNoteViewModel::eliminarSesion()
     setBusyFor(busyDelete(), false);
     if (ok) {
         if (_s.navigation)
-            _s.navigation->back(QVariant(true));
+            _s.navigation->backFrom(this, QVariant(true));
         co_return;
     }
     core::DialogRequest failure;
-    failure.asker = this;
     failure.title = QStringLiteral("No se pudo eliminar");
     failure.description = QStringLiteral("Intentá de nuevo.");
-    co_await _s.dialogs->showDialog(failure);
+    co_await askOnPage(*_s.dialogs, failure);
 }
 
 core::Task<> SessionNoteViewModel::openPlantillas()

@@ -177,7 +177,7 @@ void ClientChatViewModel::reschedule()
 void ClientChatViewModel::goBack()
 {
     if (_navigation.previousRoute() == QLatin1String(Routes::clientHomeView)) {
-        _navigation.back();
+        _navigation.backFrom(this);
         return;
     }
     NavigatorStateExtension navigator(_navigation);

@@ -215,7 +215,7 @@ void IntakeFormViewModel::next()
 
 void IntakeFormViewModel::goBack()
 {
-    _navigation.back();
+    _navigation.backFrom(this);
 }
 
 void IntakeFormViewModel::_saveDraft()

@@ -496,7 +496,7 @@ core::Task<> IntakeScheduleViewModel::_reschedule(QDateTime startUtc)
 
 void IntakeScheduleViewModel::goBack()
 {
-    _navigation.back();
+    _navigation.backFrom(this);
 }
 
 void IntakeScheduleViewModel::changeModality()

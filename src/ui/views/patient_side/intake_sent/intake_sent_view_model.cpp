@@ -139,7 +139,7 @@ core::Task<> IntakeSentViewModel::addToCalendar()
     const core::AliveToken::Guard alive = aliveGuard();
     core::SnackbarService &snackbar = core::locator().get<core::SnackbarService>();
     if (!_flow.currentReservation) {
-        snackbar.showSnackbar(kCalendarFailure);
+        tellOnPage(snackbar, kCalendarFailure);
         co_return;
     }
     const models::ReservationDto &reservation = *_flow.currentReservation;
@@ -163,12 +163,12 @@ core::Task<> IntakeSentViewModel::addToCalendar()
     const QString folder = calendarFolder();
     const QString path = folder + QStringLiteral("/turno-") + id + QStringLiteral(".ics");
     if (!QDir().mkpath(folder) || !writeFile(path, ics)) {
-        snackbar.showSnackbar(kCalendarFailure);
+        tellOnPage(snackbar, kCalendarFailure);
         co_return;
     }
     _lastCalendarFile = path;
     if (core::locator().get<platform::UrlLauncher>().openExternal(QUrl::fromLocalFile(path))) {
-        snackbar.showSnackbar(QStringLiteral("Turno: ") + dateTimeLabel(), QStringLiteral("Agregado a tu calendario"),
+        tellOnPage(snackbar, QStringLiteral("Turno: ") + dateTimeLabel(), QStringLiteral("Agregado a tu calendario"),
                               3000);
         co_return;
     }
@@ -183,11 +183,11 @@ core::Task<> IntakeSentViewModel::addToCalendar()
     if (!alive || !chosen)
         co_return;
     if (!writeFile(*chosen, ics)) {
-        snackbar.showSnackbar(QStringLiteral("No se pudo guardar el archivo del turno."));
+        tellOnPage(snackbar, QStringLiteral("No se pudo guardar el archivo del turno."));
         co_return;
     }
     _lastCalendarFile = *chosen;
-    snackbar.showSnackbar(QStringLiteral("Abrilo con tu calendario para agregar el turno."),
+    tellOnPage(snackbar, QStringLiteral("Abrilo con tu calendario para agregar el turno."),
                           QStringLiteral("Guardamos ") + QFileInfo(*chosen).fileName(), 5000);
 }
 

@@ -158,7 +158,7 @@ void IntakeWelcomeViewModel::start()
 
 void IntakeWelcomeViewModel::goBack()
 {
-    _navigation.back();
+    _navigation.backFrom(this);
 }
 
 void IntakeWelcomeViewModel::openPrivacyPage()

@@ -484,7 +484,7 @@ void NuevoPacienteViewModel::cancelar()
         return;
     if (!core::locator().isRegistered<CurrentRouteService>()) {
         _left = true;
-        _services.navigation->back();
+        _services.navigation->backFrom(this);
         return;
     }
     core::spawn(_salir(), "NuevoPacienteViewModel.cancelar");
@@ -743,8 +743,7 @@ std::optional<double> NuevoPacienteViewModel::parsearPrecio(const QString &texto
 
 void NuevoPacienteViewModel::notaSnackbar(const QString &message)
 {
-    if (core::locator().isRegistered<core::SnackbarService>())
-        core::locator().get<core::SnackbarService>().showSnackbar(message);
+    tellOnPage(message);
 }
 
 void NuevoPacienteViewModel::dispose()

@@ -125,8 +125,7 @@ void NuevoPacienteListoViewModel::aviso(const QString &text)
         _snackbar(text);
         return;
     }
-    if (core::locator().isRegistered<core::SnackbarService>())
-        core::locator().get<core::SnackbarService>().showSnackbar(text);
+    tellOnPage(text);
 }
 
 core::Task<> NuevoPacienteListoViewModel::enviarLink()

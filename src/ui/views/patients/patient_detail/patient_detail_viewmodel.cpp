@@ -122,7 +122,7 @@ void PatientDetailViewModel::showSnackbar(const QString &text) const
     if (_services.snackbar)
         _services.snackbar(text);
     else
-        core::locator().get<core::SnackbarService>().showSnackbar(text);
+        tellOnPage(text);
 }
 
 QStringList PatientDetailViewModel::secciones()
@@ -447,7 +447,7 @@ core::Task<> PatientDetailViewModel::askAi()
 void PatientDetailViewModel::goBack()
 {
     if (_services.navigation->canGoBack())
-        _services.navigation->back();
+        _services.navigation->backFrom(this);
     else
         _services.navigation->clearStackAndShow(QStringLiteral("/patients-view"));
 }
@@ -468,7 +468,7 @@ core::Task<> PatientDetailViewModel::startSession()
         request.description = kConsentDescription;
         request.barrierDismissible = false;
         const std::optional<core::DialogResponse> response =
-            co_await dialogs().showCustomDialog(int(DialogType::consentWarning), request);
+            co_await askOnPage(dialogs(), int(DialogType::consentWarning), request);
         if (!alive || !response || !response->confirmed)
             co_return;
         try {

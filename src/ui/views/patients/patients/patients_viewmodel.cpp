@@ -390,8 +390,7 @@ void PatientsViewModel::showSnackbar(const QString &text) const
         _snackbar(text);
         return;
     }
-    if (core::locator().isRegistered<core::SnackbarService>())
-        core::locator().get<core::SnackbarService>().showSnackbar(text);
+    tellOnPage(text);
 }
 
 core::Task<QString> PatientsViewModel::resolveSlug()
@@ -424,7 +423,7 @@ core::Task<> PatientsViewModel::enviarLink(PacienteListaDto paciente, bool asDia
                                                "Apple, y reservar turnos con vos.");
         request.data = paciente.nombre();
         const std::optional<core::DialogResponse> response =
-            co_await _dialogs.showCustomDialog(int(DialogType::inviteLinkInfo), request);
+            co_await askOnPage(_dialogs, int(DialogType::inviteLinkInfo), request);
         if (!alive || !response || !response->confirmed)
             co_return;
     }

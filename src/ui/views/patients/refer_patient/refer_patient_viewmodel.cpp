@@ -25,7 +25,7 @@ void ReferPatientViewModel::select(const models::Colleague &colleague)
 
 void ReferPatientViewModel::goBack()
 {
-    core::locator().get<core::NavigationService>().back();
+    core::locator().get<core::NavigationService>().backFrom(this);
 }
 
 #include "moc_refer_patient_viewmodel.cpp"

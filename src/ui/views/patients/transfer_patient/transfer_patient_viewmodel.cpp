@@ -33,7 +33,7 @@ void TransferPatientViewModel::setShareAllNotes(bool value)
 
 void TransferPatientViewModel::goBack()
 {
-    core::locator().get<core::NavigationService>().back();
+    core::locator().get<core::NavigationService>().backFrom(this);
 }
 
 #include "moc_transfer_patient_viewmodel.cpp"

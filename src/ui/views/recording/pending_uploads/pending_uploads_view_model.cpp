@@ -113,7 +113,7 @@ core::Task<> PendingUploadsViewModel::discard(models::PendingSessionUpload uploa
     request.secondaryButtonTitle = QStringLiteral("Cancelar");
     request.barrierDismissible = true;
     request.customData.insert(QStringLiteral("mainButtonDanger"), true);
-    const std::optional<core::DialogResponse> answer = co_await _dialogs->showDialog(request);
+    const std::optional<core::DialogResponse> answer = co_await askOnPage(*_dialogs, request);
     if (!alive || !answer || !answer->confirmed)
         co_return;
     if (serverGone)
@@ -124,7 +124,7 @@ core::Task<> PendingUploadsViewModel::discard(models::PendingSessionUpload uploa
 
 void PendingUploadsViewModel::back()
 {
-    _navigation.back();
+    _navigation.backFrom(this);
 }
 
 void PendingUploadsViewModel::dispose()

@@ -8,7 +8,8 @@
 core::Task<std::optional<UploadsAfterFinish>> settleFinishedUploads(TramoUploadQueueService *queue,
                                                                      core::DialogService *dialogs,
                                                                      std::optional<QString> sesionId,
-                                                                     core::AliveToken::Guard screen)
+                                                                     core::AliveToken::Guard screen,
+                                                                     QPointer<const QObject> asker)
 {
     const int missing = queue->missingCount();
     bool background = false;
@@ -19,6 +20,7 @@ core::Task<std::optional<UploadsAfterFinish>> settleFinishedUploads(TramoUploadQ
             "El audio ya está guardado en esta compu. Podés seguir en segundo plano mientras se procesa.");
         request.data = QVariant::fromValue(UploadingChunksDialogData{missing});
         request.barrierDismissible = false;
+        request.asker = asker;
         const std::optional<core::DialogResponse> response =
             co_await dialogs->showCustomDialog(int(DialogType::uploadingChunks), request);
         if (!screen)

@@ -5,6 +5,8 @@
 #include "models/recording/pending_session_upload.h"
 
 #include <QList>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <optional>
@@ -25,9 +27,10 @@ enum class ScreenAfterFinish { note, pendingUploads };
 // queue of `sesionId` (which ends with the recording closed on the server):
 // waited for unless the therapist chose the background.
 // None when the recording screen went away meanwhile (`screen` no longer holds).
+// `asker` is the recording page's model: its question waits while another page covers it.
 APP_EXPORT core::Task<std::optional<UploadsAfterFinish>>
 settleFinishedUploads(TramoUploadQueueService *queue, core::DialogService *dialogs, std::optional<QString> sesionId,
-                      core::AliveToken::Guard screen);
+                      core::AliveToken::Guard screen, QPointer<const QObject> asker);
 
 // The pending uploads screen when the uploads go on in the background or any
 // session still has audio to process; the note of the session otherwise.

@@ -67,8 +67,7 @@ core::Task<std::optional<SessionRecordingViewModel::Stop>> SessionRecordingViewM
     const bool discards = _elapsedMs <= kDiscardLimitMs;
     core::DialogRequest request = RecordingQuestions::minimize(discards, _elapsedMs > 0);
     // Covered by another page, the recording speaks when it is on screen again.
-    request.asker = this;
-    const std::optional<core::DialogResponse> response = co_await _s.dialogs->showDialog(request);
+    const std::optional<core::DialogResponse> response = co_await askOnPage(*_s.dialogs, request);
     if (!guard || isDisposed() || !response || !response->confirmed || _isFinishing || _ended)
         co_return std::nullopt;
     // Audio heard while the question was open counts: past 5 minutes by now,
@@ -141,11 +140,8 @@ core::Task<> SessionRecordingViewModel::discard(Then then)
     }
     if (then != Then::followRecording)
         co_return;
-    // Back from this page, not from a page that covers it.
-    const QPointer<const QObject> page(this);
-    const bool shown = co_await _s.navigation->untilShown(page);
-    if (guard && shown)
-        _s.navigation->back();
+    // Back from this page, never from a page that covers it.
+    _s.navigation->backFrom(this);
 }
 
 core::Task<> SessionRecordingViewModel::finishSession()
@@ -168,8 +164,7 @@ core::Task<> SessionRecordingViewModel::finishRecording(Then then)
     if (!hasTranscribableAudio()) {
         core::DialogRequest request = RecordingQuestions::noAudio();
         // Covered by another page, the recording speaks when it is on screen again.
-        request.asker = this;
-        const std::optional<core::DialogResponse> response = co_await _s.dialogs->showDialog(request);
+        const std::optional<core::DialogResponse> response = co_await askOnPage(*_s.dialogs, request);
         if (!guard || isDisposed() || _isFinishing || _ended)
             co_return;
         if (!response || !response->confirmed)
@@ -242,8 +237,9 @@ core::Task<> SessionRecordingViewModel::finishRecording(Then then)
         _ended = true;
 
         const std::optional<QString> drainId = _sesionId;
+        const QPointer<const QObject> asker(this);
         const std::optional<UploadsAfterFinish> uploads =
-            co_await settleFinishedUploads(_s.queue, _s.dialogs, drainId, guard);
+            co_await settleFinishedUploads(_s.queue, _s.dialogs, drainId, guard, asker);
         if (!guard || !uploads)
             co_return;
 
@@ -308,8 +304,7 @@ core::Task<> SessionRecordingViewModel::showAutoCloseNotice(std::optional<models
         name = *sesion->pacienteNombre();
     core::DialogRequest request = RecordingQuestions::autoClosed(name, SesionRecordingLimits::kMaxMinutes);
     // Covered by another page, the recording speaks when it is on screen again.
-    request.asker = this;
-    co_await _s.dialogs->showDialog(request);
+    co_await askOnPage(*_s.dialogs, request);
 }
 
 // ---- Wall clock, resume, close ---------------------------------------------------------------
@@ -401,6 +396,8 @@ core::Task<bool> SessionRecordingViewModel::confirmClose()
 {
     if (!_isCapturing && _s.queue->pendingSessions().isEmpty())
         co_return true;
+    // Closing the window is asked about at once, whichever page is on top:
+    // waiting for this page would leave the close unanswered.
     const core::DialogRequest request = RecordingQuestions::closeApp();
     const std::optional<core::DialogResponse> response = co_await _s.dialogs->showDialog(request);
     const bool close = response && response->confirmed;

@@ -404,7 +404,7 @@ core::Task<> SessionRecordingViewModel::showKeptAudioNotice(qint64 recordedMs)
     const bool allSent = _s.queue->missingCount() == 0;
     const core::DialogRequest request =
         RecordingQuestions::keptAudio(keptAudioText(recordedMs, diskRecordedMs(), allSent));
-    co_await _s.dialogs->showDialog(request);
+    co_await askOnPage(*_s.dialogs, request);
 }
 
 // ---- Start ---------------------------------------------------------------------------------
@@ -692,8 +692,7 @@ core::Task<> SessionRecordingViewModel::captureFailedPrompt()
     }
     core::DialogRequest request = RecordingQuestions::captureFailed();
     // Covered by another page, the recording speaks when it is on screen again.
-    request.asker = this;
-    const std::optional<core::DialogResponse> response = co_await _s.dialogs->showDialog(request);
+    const std::optional<core::DialogResponse> response = co_await askOnPage(*_s.dialogs, request);
     if (!guard)
         co_return;
     if (response && response->confirmed) {

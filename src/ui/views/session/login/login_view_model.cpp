@@ -260,7 +260,7 @@ core::Task<> LoginViewModel::_prefillPatientFromSession()
 core::Task<> LoginViewModel::_showInstallAppDialog()
 {
     core::DialogRequest request;
-    co_await _dialogs.showCustomDialog(int(DialogType::installApp), request);
+    co_await askOnPage(_dialogs, int(DialogType::installApp), request);
 }
 
 void LoginViewModel::revealEmailLogin()

@@ -239,7 +239,7 @@ core::Task<> PlantillaNotaEditorViewModel::usarPredeterminada()
     if (_mensaje == QStringLiteral("No se pudo marcar como predeterminada."))
         _mensaje.reset();
     if (_snackbar)
-        _snackbar->showSnackbar(QStringLiteral("Quedó como predeterminada"));
+        tellOnPage(*_snackbar, QStringLiteral("Quedó como predeterminada"));
     if (_alCambiarPredeterminada)
         _alCambiarPredeterminada();
     notifyListeners();

@@ -420,7 +420,7 @@ core::Task<bool> SessionPrepViewModel::_ensureConsent()
     if (!_s.dialogs)
         co_return false;
     const std::optional<core::DialogResponse> response =
-        co_await _s.dialogs->showCustomDialog(int(DialogType::consentWarning), request);
+        co_await askOnPage(*_s.dialogs, int(DialogType::consentWarning), request);
     if (!alive || !response || !response->confirmed)
         co_return false;
     if (!_patientId) {
@@ -694,7 +694,7 @@ void SessionPrepViewModel::goBack()
         return;
     // Opened as the first page (the compact top bar still offers "Volver"): home.
     if (canGoBack())
-        _s.navigation->back();
+        _s.navigation->backFrom(this);
     else
         _s.navigation->clearStackAndShow(QStringLiteral("/today-view"));
 }

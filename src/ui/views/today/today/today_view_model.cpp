@@ -854,7 +854,7 @@ core::Task<> TodayViewModel::mostrarCierresAutomaticosPendientes()
                                                    "consumiendo créditos.");
             request.mainButtonTitle = QStringLiteral("Entendido");
             request.barrierDismissible = false;
-            co_await _s.dialogs->showDialog(request);
+            co_await askOnPage(*_s.dialogs, request);
             if (!alive)
                 co_return;
             const QString id = sesion.id();

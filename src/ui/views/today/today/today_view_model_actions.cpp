@@ -173,7 +173,7 @@ core::Task<> TodayViewModel::startSession()
             "autorización al inicio de la sesión para registrar el consentimiento en Halvora.");
         request.barrierDismissible = false;
         const std::optional<core::DialogResponse> response =
-            co_await _s.dialogs->showCustomDialog(int(DialogType::consentWarning), request);
+            co_await askOnPage(*_s.dialogs, int(DialogType::consentWarning), request);
         if (!alive || !response || !response->confirmed)
             co_return;
         std::optional<PacienteListaDto> updated;
