@@ -62,7 +62,17 @@ QCoro::Task<> captureShared(QCoro::Task<T> task, std::shared_ptr<Outcome<T>> out
     co_await capture(std::move(task), out.get());
 }
 
-// Runs the task to its end; rethrows its exception. Fails (throws) after the time-out.
+// How much longer a task may take in a build with the address sanitizer: the
+// instrumented program is several times slower, and its suite runs eight at a
+// time. The time-out only stops a task that hangs; nothing is judged by it.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr int kRunSyncSlowdown = 5;
+#else
+inline constexpr int kRunSyncSlowdown = 1;
+#endif
+
+// Runs the task to its end; rethrows its exception. Fails (throws) after the
+// time-out (longer under the sanitizers).
 template<typename T>
 T runSync(QCoro::Task<T> task, int timeoutMs = 10000)
 {
@@ -71,7 +81,7 @@ T runSync(QCoro::Task<T> task, int timeoutMs = 10000)
     // machine) still has somewhere to write when it ends, after the test has
     // moved on.
     captureShared(std::move(task), out);
-    if (!spinUntil([&] { return out->done; }, timeoutMs))
+    if (!spinUntil([&] { return out->done; }, timeoutMs * kRunSyncSlowdown))
         throw std::runtime_error("runSync: the task did not finish in time");
     if (out->error)
         std::rethrow_exception(out->error);
