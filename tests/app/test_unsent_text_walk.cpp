@@ -78,6 +78,35 @@ QString editorText(PersonWalk &walk)
     return editor ? editor->textEdit()->toPlainText() : QString();
 }
 
+// Opens the session's note over the page on screen and waits until it has
+// loaded and the program is quiet; nullptr (and the walk says why) otherwise.
+SessionNoteViewModel *openTheNote(PersonWalk &walk, RunningProgram &program, const QString &sesionId)
+{
+    testing_support::start(program.navigation().navigateTo(
+        QStringLiteral("/session-note-view"), QVariant::fromValue(SessionNoteViewArguments({.sesionId = sesionId}))));
+    if (!walk.waitFor([&] { return program.currentRoute() == QStringLiteral("/session-note-view"); },
+                      QStringLiteral("the note page")))
+        return nullptr;
+    auto *view = qobject_cast<SessionNoteView *>(program.navigation().currentPage());
+    if (!view || !walk.waitFor([&] { return view->viewModel()->notaCargada() && !view->viewModel()->sections().isEmpty(); },
+                               QStringLiteral("the note")))
+        return nullptr;
+    if (!program.waitForQuiet()) {
+        qWarning("the program did not settle after the note loaded");
+        return nullptr;
+    }
+    return view->viewModel();
+}
+
+// Opens the editor of the note's first section and types `text` at its end.
+bool typeAtTheEndOfTheFirstSection(PersonWalk &walk, SessionNoteViewModel *model, const QString &text)
+{
+    const QString codigo = model->sections().first().codigo;
+    return walk.click(QStringLiteral("note-edit-") + codigo) && walk.waitFor(QStringLiteral("note-section-editor"))
+           && walk.click(QStringLiteral("note-section-editor")) && walk.key(Qt::Key_End, Qt::ControlModifier)
+           && walk.type(text);
+}
+
 } // namespace
 
 // A section typed between patients, whose save the server does not take,
@@ -96,24 +125,10 @@ private slots:
         // The note is opened from Hoy, as between two patients.
         QVERIFY(program.open(QStringLiteral("/today-view")));
         PersonWalk walk(program.window(), 15'000);
-        testing_support::start(program.navigation().navigateTo(
-            QStringLiteral("/session-note-view"), QVariant::fromValue(SessionNoteViewArguments({.sesionId = sesionId}))));
-        QVERIFY2(walk.waitFor([&] { return program.currentRoute() == QStringLiteral("/session-note-view"); },
-                              QStringLiteral("the note page")),
+        SessionNoteViewModel *model = openTheNote(walk, program, *sesionId);
+        QVERIFY2(model, qPrintable(walk.why()));
+        QVERIFY2(typeAtTheEndOfTheFirstSection(walk, model, QStringLiteral(" Llamar a la madre el jueves.")),
                  qPrintable(walk.why()));
-        auto *view = qobject_cast<SessionNoteView *>(program.navigation().currentPage());
-        QVERIFY(view);
-        SessionNoteViewModel *model = view->viewModel();
-        QVERIFY2(walk.waitFor([&] { return model->notaCargada() && !model->sections().isEmpty(); },
-                              QStringLiteral("the note")),
-                 qPrintable(walk.why()));
-        QVERIFY(program.waitForQuiet());
-        const QString codigo = model->sections().first().codigo;
-        QVERIFY2(walk.click(QStringLiteral("note-edit-") + codigo), qPrintable(walk.why()));
-        QVERIFY2(walk.waitFor(QStringLiteral("note-section-editor")), qPrintable(walk.why()));
-        QVERIFY2(walk.click(QStringLiteral("note-section-editor")), qPrintable(walk.why()));
-        QVERIFY(walk.key(Qt::Key_End, Qt::ControlModifier));
-        QVERIFY(walk.type(QStringLiteral(" Llamar a la madre el jueves.")));
         const QString typed = editorText(walk);
         QVERIFY(typed.contains(QStringLiteral("Llamar a la madre el jueves.")));
 
@@ -197,24 +212,10 @@ private slots:
         QVERIFY(other);
         QVERIFY(program.open(QStringLiteral("/today-view")));
         PersonWalk walk(program.window(), 15'000);
-        testing_support::start(program.navigation().navigateTo(
-            QStringLiteral("/session-note-view"), QVariant::fromValue(SessionNoteViewArguments({.sesionId = sesionId}))));
-        QVERIFY2(walk.waitFor([&] { return program.currentRoute() == QStringLiteral("/session-note-view"); },
-                              QStringLiteral("the note page")),
+        SessionNoteViewModel *model = openTheNote(walk, program, *sesionId);
+        QVERIFY2(model, qPrintable(walk.why()));
+        QVERIFY2(typeAtTheEndOfTheFirstSection(walk, model, QStringLiteral(" Llamar a la madre el jueves.")),
                  qPrintable(walk.why()));
-        auto *view = qobject_cast<SessionNoteView *>(program.navigation().currentPage());
-        QVERIFY(view);
-        SessionNoteViewModel *model = view->viewModel();
-        QVERIFY2(walk.waitFor([&] { return model->notaCargada() && !model->sections().isEmpty(); },
-                              QStringLiteral("the note")),
-                 qPrintable(walk.why()));
-        QVERIFY(program.waitForQuiet());
-        const QString codigo = model->sections().first().codigo;
-        QVERIFY2(walk.click(QStringLiteral("note-edit-") + codigo), qPrintable(walk.why()));
-        QVERIFY2(walk.waitFor(QStringLiteral("note-section-editor")), qPrintable(walk.why()));
-        QVERIFY2(walk.click(QStringLiteral("note-section-editor")), qPrintable(walk.why()));
-        QVERIFY(walk.key(Qt::Key_End, Qt::ControlModifier));
-        QVERIFY(walk.type(QStringLiteral(" Llamar a la madre el jueves.")));
         const QString typed = editorText(walk);
 
         // The save waits on the server while the therapist looks up another patient.
