@@ -301,11 +301,10 @@ int OverlayHost::open(QWidget *content, OverlayOptions options, OverlayCloseHand
     updateInputRegion();
     scrim->show();
     frame->show();
+    // Above the page's snackbars: a question's dimming covers them as it
+    // covers the page they belong to.
     scrim->raise();
     frame->raise();
-    for (const auto &item : std::as_const(_floating))
-        if (item)
-            item->raise();
     applyProgress(*overlay, 0.0);
     animate(*overlay, true);
     frame->focusFirst();
@@ -453,6 +452,13 @@ void OverlayHost::addFloating(QWidget *item)
     connect(item, &QObject::destroyed, this,
             [this] { QMetaObject::invokeMethod(this, &OverlayHost::updateInputRegion, Qt::QueuedConnection); });
     item->raise();
+    // A snackbar told while a question is open belongs to the page under it:
+    // it goes under the first dimming, never on top of the question's.
+    for (const auto &overlay : std::as_const(_overlays))
+        if (overlay->scrim) {
+            item->stackUnder(overlay->scrim);
+            break;
+        }
     updateInputRegion();
 }
 

@@ -107,10 +107,20 @@ private slots:
         QCOMPARE(calendar->params().selectedDay, std::optional<int>(today.day()));
         if (today.day() < MonthCalendar::daysIn(today.year(), today.month()))
             QVERIFY(!calendar->params().enabledDays.contains(today.day() + 1));
-        QVERIFY2(tabTo(walk, QStringLiteral("month-calendar-day-1")), qPrintable(walk.describe()));
+        // The days are one Tab stop, on the chosen day; the arrows move from
+        // it (a week back, then a day back, into the month before when today
+        // is early in the month), and Space takes the day reached.
+        QVERIFY2(tabTo(walk, QStringLiteral("month-calendar-day-%1").arg(today.day())), qPrintable(walk.describe()));
+        const QDate birth = today.addDays(-8);
+        QVERIFY(walk.key(Qt::Key_Up));
+        QVERIFY2(walk.waitFor([&] { return walk.focusName() == QStringLiteral("month-calendar-day-%1").arg(today.addDays(-7).day()); },
+                              QStringLiteral("a week back")),
+                 qPrintable(walk.describe()));
+        QVERIFY(walk.key(Qt::Key_Left));
+        QCOMPARE(walk.focusName(), QStringLiteral("month-calendar-day-%1").arg(birth.day()));
+        QCOMPARE(calendar->params().month, QDate(birth.year(), birth.month(), 1));
         QVERIFY(walk.key(Qt::Key_Space));
         QVERIFY2(walk.waitGone(QStringLiteral("date-picker-calendar")), qPrintable(walk.why()));
-        const QDate birth(today.year(), today.month(), 1);
         static const char *const months[] = {"enero", "febrero", "marzo", "abril", "mayo", "junio", "julio",
                                              "agosto", "septiembre", "octubre", "noviembre", "diciembre"};
         const QString inWords = QStringLiteral("%1 de %2 de %3")

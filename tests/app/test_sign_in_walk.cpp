@@ -1,6 +1,7 @@
 #include "support/person_walk.h"
 #include "support/running_program.h"
 
+#include <QLineEdit>
 #include <QTest>
 
 using testing_support::PersonWalk;
@@ -69,6 +70,51 @@ private slots:
         QCOMPARE(walk.focusName(), QStringLiteral("login-password-field"));
         QVERIFY(walk.type(QString::fromLatin1(devdemo::password)));
         QVERIFY(walk.key(Qt::Key_Return));
+        QVERIFY2(walk.waitFor([&] { return program.currentRoute() == QStringLiteral("/today-view"); },
+                              QStringLiteral("the home page")),
+                 qPrintable(walk.why()));
+    }
+    // A mistyped password is refused; the field has the keys back with the
+    // refused password selected, so what she types next replaces it (it was
+    // added to it before, and refused again). Wide and narrow, submitted with
+    // Enter or with "Ingresar"; the second time the same way.
+    void aRefusedPasswordIsReplacedByTheNextOne_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<bool>("byButton");
+        for (const QSize window : {QSize(1280, 800), QSize(420, 800)})
+            for (const bool byButton : {false, true})
+                QTest::newRow(qPrintable(QStringLiteral("%1 by %2")
+                                             .arg(window.width() > 800 ? QStringLiteral("desktop") : QStringLiteral("compact"),
+                                                  byButton ? QStringLiteral("Ingresar") : QStringLiteral("Enter"))))
+                    << window << byButton;
+    }
+
+    void aRefusedPasswordIsReplacedByTheNextOne()
+    {
+        QFETCH(QSize, window);
+        QFETCH(bool, byButton);
+        RunningProgram program(window);
+        PersonWalk walk(program.window());
+        const auto submit = [&] { return byButton ? walk.click(QStringLiteral("login-submit")) : walk.key(Qt::Key_Return); };
+        QVERIFY2(walk.click(QStringLiteral("login-email")), qPrintable(walk.why()));
+        QVERIFY2(walk.click(QStringLiteral("login-email-field")), qPrintable(walk.why()));
+        QVERIFY(walk.type(QString::fromLatin1(devdemo::therapistEmail)));
+        QVERIFY(walk.key(Qt::Key_Tab));
+        QCOMPARE(walk.focusName(), QStringLiteral("login-password-field"));
+        QVERIFY(walk.type(QStringLiteral("clave-equivocada")));
+        QVERIFY2(submit(), qPrintable(walk.why()));
+        QVERIFY2(walk.waitFor(QStringLiteral("login-error")), qPrintable(walk.describe()));
+        QVERIFY2(walk.waitFor([&] { return walk.focusName() == QStringLiteral("login-password-field"); },
+                              QStringLiteral("the password's focus after the refusal")),
+                 qPrintable(walk.describe()));
+        auto *password = walk.find<QLineEdit>(QStringLiteral("login-password-field"));
+        QVERIFY(password);
+        QCOMPARE(password->selectedText(), QStringLiteral("clave-equivocada"));
+
+        QVERIFY(walk.type(QString::fromLatin1(devdemo::password)));
+        QCOMPARE(password->text(), QString::fromLatin1(devdemo::password));
+        QVERIFY2(submit(), qPrintable(walk.why()));
         QVERIFY2(walk.waitFor([&] { return program.currentRoute() == QStringLiteral("/today-view"); },
                               QStringLiteral("the home page")),
                  qPrintable(walk.why()));

@@ -202,6 +202,20 @@ private slots:
         QCOMPARE(ui.host->mask(), QRegion(10, 700, 200, 50));
         QCOMPARE(ui.window->childAt(20, 710), item);
         QCOMPARE(ui.window->childAt(5, 5), ui.pageField);
+
+        // A question opened over it dims it with the page; one added while
+        // the question is open goes under the dimming too.
+        const int question = ui.host->open(new SizedContent(QSize(100, 100)), options(OverlayPlacement::Center, "q"));
+        QCOMPARE(ui.window->childAt(20, 710)->objectName(), QStringLiteral("overlay-scrim"));
+        auto *later = new QWidget;
+        later->setGeometry(10, 600, 200, 50);
+        ui.host->addFloating(later);
+        later->show();
+        QCOMPARE(ui.window->childAt(20, 610)->objectName(), QStringLiteral("overlay-scrim"));
+        QVERIFY(ui.host->close(question, QVariant()));
+        QVERIFY(spinUntil([&] { return ui.window->childAt(20, 710) == item; }));
+        QCOMPARE(ui.window->childAt(20, 610), later);
+        later->hide();
         item->hide();
         QVERIFY(ui.host->isHidden());
     }

@@ -70,8 +70,7 @@ core::Task<IdentityProofResult> AuthPrivacySession::provePassword(QString passwo
         // The password is checked by the server: without it the lock cannot
         // be lifted this way, and the person should know that is why.
         if (ApiService::isConnectionFailure(failure))
-            co_return IdentityProofResult::refused(QStringLiteral(
-                "Para desbloquear con la contraseña hace falta conexión. Revisá tu conexión e intentá de nuevo."));
+            co_return IdentityProofResult::refused(connectionNeededText());
         co_return IdentityProofResult::refused(ApiService::messageFrom(failure));
     } catch (...) {
         co_return IdentityProofResult::refused(ApiService::messageFrom(std::current_exception()));

@@ -14,6 +14,14 @@ class APP_EXPORT AuthPrivacySession final : public PrivacySession
 public:
     explicit AuthPrivacySession(AuthService &auth);
 
+    // Why a password cannot be checked without the network; the longest
+    // refusal the lock shows.
+    static QString connectionNeededText()
+    {
+        return QStringLiteral(
+            "Para desbloquear con la contraseña hace falta conexión. Revisá tu conexión e intentá de nuevo.");
+    }
+
     bool isAuthenticated() const override;
     core::Task<bool> ensureSession() override;
     core::Task<> logout() override;

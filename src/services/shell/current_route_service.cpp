@@ -1,4 +1,5 @@
 #include "services/shell/current_route_service.h"
+#include "core/discard_question.h"
 
 #include "core/dialog_service.h"
 #include "core/service_locator.h"
@@ -67,12 +68,8 @@ core::Task<bool> CurrentRouteService::askToDiscard(QString description)
     // Without a way to ask, the page cannot hold the therapist back.
     if (!core::locator().isRegistered<core::DialogService>())
         co_return true;
-    core::DialogRequest request;
-    request.title = QStringLiteral("¿Descartar los cambios?");
-    request.description = description;
-    request.mainButtonTitle = QStringLiteral("Descartar");
-    request.secondaryButtonTitle = QStringLiteral("Seguir editando");
-    request.barrierDismissible = true;
+    const core::DialogRequest request =
+        core::DiscardQuestion::request(QStringLiteral("¿Descartar los cambios?"), description);
     const std::optional<core::DialogResponse> answer =
         co_await core::locator().get<core::DialogService>().showDialog(request);
     co_return answer && answer->confirmed;

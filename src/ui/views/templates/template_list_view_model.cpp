@@ -1,4 +1,5 @@
 #include "ui/views/templates/template_list_view_model.h"
+#include "core/discard_question.h"
 
 #include "core/dialog_service.h"
 #include "core/navigation_service.h"
@@ -109,11 +110,9 @@ core::Task<bool> TemplateListViewModel::_descartarCambios(bool alSalir)
 {
     if (!_dialogs)
         co_return false;
-    core::DialogRequest request;
-    request.title = QStringLiteral("Descartar cambios");
-    request.description = alSalir ? _texts.descartarAlSalir : _texts.descartarAlCambiar;
-    request.mainButtonTitle = QStringLiteral("Descartar");
-    request.secondaryButtonTitle = QStringLiteral("Seguir editando");
+    core::DialogRequest request = core::DiscardQuestion::request(
+        QStringLiteral("Descartar cambios"), alSalir ? _texts.descartarAlSalir : _texts.descartarAlCambiar);
+    // A tap beside it does not close it.
     request.barrierDismissible = false;
     const std::optional<core::DialogResponse> answer = co_await askOnPage(*_dialogs, request);
     co_return answer && answer->confirmed;

@@ -6,6 +6,7 @@
 #include "ui/theme/app_palette.h"
 #include "ui/theme/app_text_styles.h"
 #include "ui/theme/lucide_icons.h"
+#include "ui/widgets/common/day_grid_keys.h"
 #include "ui/widgets/common/tap_surface.h"
 #include "ui/widgets/common/text_line.h"
 
@@ -169,6 +170,7 @@ AppMonthCalendar::AppMonthCalendar(Params params, QWidget *parent) : QWidget(par
     _previous->setObjectName(QStringLiteral("app-month-calendar-previous"));
     _next = new Arrow(AppIcon(LucideIcons::chevronRight), QStringLiteral("Mes siguiente"), this);
     _next->setObjectName(QStringLiteral("app-month-calendar-next"));
+    _keys = new DayGridKeys(this);
     setParams(std::move(params));
 }
 
@@ -178,6 +180,18 @@ void AppMonthCalendar::setParams(Params params)
     _previous->setAction(_params.canGoPrevious ? _params.onPrevious : std::function<void()>());
     _next->setAction(_params.canGoNext ? _params.onNext : std::function<void()>());
     rebuildCells();
+    const auto dayIn = [this](std::optional<QDate> date) -> std::optional<int> {
+        if (date && date->isValid() && date->year() == _cellsMonth.year() && date->month() == _cellsMonth.month())
+            return date->day();
+        return std::nullopt;
+    };
+    _keys->refresh(_cells, DayGridKeys::Month{.month = _cellsMonth,
+                                              .selectedDay = dayIn(_params.range ? std::optional<QDate>(_params.range->start)
+                                                                                 : _params.selected),
+                                              .todayDay = dayIn(_params.today),
+                                              .onPrevious = _params.canGoPrevious ? _params.onPrevious
+                                                                                  : std::function<void()>(),
+                                              .onNext = _params.canGoNext ? _params.onNext : std::function<void()>()});
     updateGeometry();
     place();
     update();

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+class DayGridKeys;
 class TapSurface;
 
 // A month of real dates, Monday first, each graded by its booking
@@ -69,4 +70,5 @@ private:
     TapSurface *_next;
     QList<TapSurface *> _cells;
     QDate _cellsMonth;
+    DayGridKeys *_keys = nullptr;
 };

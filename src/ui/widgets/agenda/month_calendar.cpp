@@ -5,6 +5,7 @@
 #include "ui/theme/app_palette.h"
 #include "ui/theme/app_text_styles.h"
 #include "ui/theme/lucide_icons.h"
+#include "ui/widgets/common/day_grid_keys.h"
 #include "ui/widgets/common/tap_surface.h"
 #include "ui/widgets/common/text_line.h"
 
@@ -143,6 +144,7 @@ MonthCalendar::MonthCalendar(Params params, QWidget *parent) : QWidget(parent)
     _previous->setObjectName(QStringLiteral("month-calendar-previous"));
     _next = new IconButton(AppIcon(LucideIcons::chevronRight), QStringLiteral("Mes siguiente"), this);
     _next->setObjectName(QStringLiteral("month-calendar-next"));
+    _keys = new DayGridKeys(this);
     setParams(std::move(params));
 }
 
@@ -180,6 +182,11 @@ void MonthCalendar::setParams(Params params)
     }
     for (TapSurface *cell : _cells)
         static_cast<DayCell *>(cell)->refresh();
+    _keys->refresh(_cells, DayGridKeys::Month{.month = _params.month,
+                                              .selectedDay = _params.selectedDay,
+                                              .todayDay = _params.todayDay,
+                                              .onPrevious = _params.onPrevious,
+                                              .onNext = _params.onNext});
     updateGeometry();
     place();
     update();

@@ -10,11 +10,13 @@
 #include <functional>
 #include <optional>
 
+class DayGridKeys;
 class TapSurface;
 
 // A month of day numbers, Monday first, of which a given set can be chosen;
 // today's number and the chosen one are marked. It keeps no state: taps are
-// reported and the caller rebuilds it.
+// reported and the caller rebuilds it. The grid is one Tab stop and the
+// arrows move between the days (DayGridKeys).
 class APP_EXPORT MonthCalendar : public QWidget
 {
     Q_OBJECT
@@ -71,4 +73,5 @@ private:
     TapSurface *_previous;
     TapSurface *_next;
     QList<TapSurface *> _cells;
+    DayGridKeys *_keys;
 };

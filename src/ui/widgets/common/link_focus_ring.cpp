@@ -94,7 +94,11 @@ QPainterPath LinkFocusRing::shape() const
                     continue;
                 const double x1 = line.cursorToX(a);
                 const double x2 = line.cursorToX(b);
-                const QRectF piece(std::min(x1, x2), line.y(), std::abs(x2 - x1), line.height());
+                // The ring runs inside the line's own box, so it never
+                // crosses the line above or below (their letters reach the
+                // edges of their boxes), and beside the words, clear of them.
+                const double beside = FocusRing::kGap + FocusRing::kWidth;
+                const QRectF piece(std::min(x1, x2) - beside, line.y(), std::abs(x2 - x1) + 2 * beside, line.height());
                 boxes[i] = boxes.contains(i) ? boxes[i].united(piece) : piece;
             }
         }
@@ -120,7 +124,8 @@ void LinkFocusRing::follow()
         const QPointer<LinkFocusRing> self(this);
         _ring = new FocusRing(_label, {.shape = [self] { return self ? self->shape() : QPainterPath(); },
                                        .color = [] { return ThemeColor(PaletteRole::text).resolve(); },
-                                       .wanted = [self] { return self && self->wanted(); }});
+                                       .wanted = [self] { return self && self->wanted(); },
+                                       .inside = true});
     }
     _ring->follow();
     _ring->update();

@@ -5,6 +5,7 @@
 #include "ui/widgets/common/text_line.h"
 
 #include <QPainter>
+#include <QRegularExpression>
 #include <QPainterPath>
 
 #include <cmath>
@@ -83,7 +84,15 @@ void StatusChip::setTone(StatusChipTone tone)
 
 QString StatusChip::shownText() const
 {
-    return _params.label.toUpper();
+    return shownLabel(_params.label);
+}
+
+QString StatusChip::shownLabel(const QString &label)
+{
+    static const QRegularExpression multiplier(QStringLiteral("(\\d)X(?![\\p{L}\\d])"));
+    QString shown = label.toUpper();
+    shown.replace(multiplier, QStringLiteral("\\1x"));
+    return shown;
 }
 
 QSize StatusChip::sizeHint() const
@@ -93,7 +102,7 @@ QSize StatusChip::sizeHint() const
 
 QSize StatusChip::sizeFor(const Params &params)
 {
-    double width = 2 * kPaddingH + TextLine::advance(params.label.toUpper(), AppTextStyles::tag());
+    double width = 2 * kPaddingH + TextLine::advance(shownLabel(params.label), AppTextStyles::tag());
     if (!params.icon.isNull())
         width += kIconSize + kGap;
     const double height = 2 * kPaddingV + AppTextStyles::tag().lineHeight();
@@ -128,7 +137,7 @@ void StatusChip::paintChip(QPainter &painter, const QRectF &box, const Params &p
         x += kIconSize + kGap;
     }
     const AppTextStyle &style = AppTextStyles::tag();
-    TextLine::paintLine(painter, QPointF(x, box.y() + (box.height() - style.lineHeight()) / 2), params.label.toUpper(),
+    TextLine::paintLine(painter, QPointF(x, box.y() + (box.height() - style.lineHeight()) / 2), shownLabel(params.label),
                         style, content);
     painter.restore();
 }

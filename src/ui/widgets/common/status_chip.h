@@ -29,6 +29,10 @@ public:
     void setTone(StatusChipTone tone);
     // The text as shown (upper case).
     QString shownText() const;
+    // The label as the chip writes it: in capitals, except the "x" of a
+    // multiplier ("1x", "1,5x"), which is a sign and reads as the buttons
+    // beside it write it.
+    static QString shownLabel(const QString &label);
 
     QSize sizeHint() const override;
 

@@ -14,6 +14,8 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 NoteVersionsSheet::NoteVersionsSheet(Params params, QWidget *parent) : QWidget(parent), _params(std::move(params))
 {
     setObjectName(QStringLiteral("note-versions-sheet"));
@@ -74,7 +76,14 @@ void NoteVersionsSheet::showVersions(const QList<models::NotaVersionDto> &versio
         _list->addWidget(empty);
         return;
     }
-    for (const models::NotaVersionDto &version : versions)
+    // Newest first, under the current one ("Versión 3", then 2, then 1),
+    // whatever order the server keeps them in; equal numbers keep theirs.
+    QList<models::NotaVersionDto> newestFirst = versions;
+    std::stable_sort(newestFirst.begin(), newestFirst.end(),
+                     [](const models::NotaVersionDto &a, const models::NotaVersionDto &b) {
+                         return a.numeroVersion() > b.numeroVersion();
+                     });
+    for (const models::NotaVersionDto &version : std::as_const(newestFirst))
         _list->addWidget(row(version, false, _params.vistaId == version.id(), false));
 }
 

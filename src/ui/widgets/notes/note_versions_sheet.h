@@ -13,7 +13,7 @@
 class QVBoxLayout;
 
 // The versions of a note: the current one first ("Actual"), then the earlier
-// ones as the server lists them, each with its date, style and framework.
+// ones, newest first, each with its date, style and framework.
 // Two placeholder rows shimmer while the list loads; a failed request reads
 // as no earlier versions. Choosing a row calls the selection action with
 // that version, or with none for the current one.

@@ -14,7 +14,41 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
+
+// A list that is as tall as its steps when there is room, and scrolls when
+// there is not: its wanted height follows the steps (opening one makes it
+// taller), and the layout gives it less when the panel is shorter.
+class FittedScroll final : public AppScrollArea
+{
+public:
+    explicit FittedScroll(QWidget *list) : _list(list)
+    {
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        list->installEventFilter(this);
+    }
+
+    QSize sizeHint() const override
+    {
+        const int width = std::max(viewport()->width(), 1);
+        const int height = _list->hasHeightForWidth() ? _list->heightForWidth(width) : _list->sizeHint().height();
+        return QSize(AppScrollArea::sizeHint().width(), std::max(height, 0) + 2 * frameWidth());
+    }
+    QSize minimumSizeHint() const override { return QSize(AppScrollArea::minimumSizeHint().width(), 48); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == _list && event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return AppScrollArea::eventFilter(watched, event);
+    }
+
+private:
+    QWidget *_list;
+};
 constexpr int kIconSize = 16;
 constexpr int kDetailIndent = 24;
 }
@@ -133,14 +167,12 @@ RazonamientoCard::RazonamientoCard(Params params, QWidget *parent) : QWidget(par
     _list->setContentsMargins(0, 0, 0, 0);
     _list->setSpacing(6);
     _list->addStretch();
-    _scroll = new AppScrollArea;
+    _scroll = _params.llenarAlto ? new FittedScroll(list) : new AppScrollArea;
     _scroll->setObjectName(QStringLiteral("razonamiento-scroll"));
     _scroll->setContent(list);
     // The bar beside the steps, not over their chevrons.
     _scroll->setViewportInsets(QMargins(0, 0, 12, 0));
-    if (_params.llenarAlto)
-        _scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-    else
+    if (!_params.llenarAlto)
         _scroll->setFixedHeight(kListHeight);
     // Live, the list follows its newest step once laid out.
     connect(_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int max) {
@@ -153,9 +185,14 @@ RazonamientoCard::RazonamientoCard(Params params, QWidget *parent) : QWidget(par
     card.child = content;
     card.backgroundColor = ThemeColor(PaletteRole::aiSoft);
     card.borderColor = ThemeColor(PaletteRole::aiSoft);
-    outer->addWidget(new AppCard(card), _params.llenarAlto ? 1 : 0);
-    if (_params.llenarAlto)
+    outer->addWidget(new AppCard(card));
+    // Filling the height, the card grows with its steps up to the room
+    // there is and scrolls beyond it; a few steps make a short card at the
+    // top, not a tall one mostly empty.
+    if (_params.llenarAlto) {
+        outer->addStretch(1);
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    }
     sync();
 }
 

@@ -3,7 +3,10 @@
 #include "ui/theme/app_desktop_text.h"
 #include "ui/theme/app_text_styles.h"
 #include "ui/widgets/common/app_text_area.h"
+#include "services/session/auth_privacy_session.h"
+#include "ui/widgets/common/failure_line.h"
 #include "ui/widgets/common/input_frame.h"
+#include "ui/widgets/common/refused_entry.h"
 #include "ui/widgets/common/text_line.h"
 
 #include <QLineEdit>
@@ -40,20 +43,15 @@ PrivacyProofForm::PrivacyProofForm(bool onPrimary, QWidget *parent) : QWidget(pa
             _onSubmit();
     });
 
-    _error = new TextLine(QString(), onPrimary ? AppTextStyles::sans(600, 14, 20) : AppDesktopText::metaStrong(),
-                          onPrimary ? ThemeColor(PaletteRole::onPrimary) : ThemeColor(PaletteRole::danger), this);
+    // It keeps the room of the longest refusal while none shows, on the
+    // desktop card and on the compact cover alike: a refused password moves
+    // neither the field nor the button (the compact cover centres its
+    // column, so a line that came and went moved the field up and down).
+    _error = new FailureLine(AuthPrivacySession::connectionNeededText(),
+                             onPrimary ? AppTextStyles::sans(600, 14, 20) : AppDesktopText::metaStrong(),
+                             onPrimary ? ThemeColor(PaletteRole::onPrimary) : ThemeColor(PaletteRole::danger), this);
     _error->setObjectName(QStringLiteral("privacy-proof-error"));
     _error->setAlignment(Qt::AlignHCenter);
-    // On the desktop card its two lines are kept while no error shows (a
-    // connection failure takes two): a refused password does not make the
-    // card taller, move the button under the pointer or make the cover
-    // scroll. The compact cover's stretches take the line in.
-    if (!onPrimary) {
-        QSizePolicy errorPolicy = _error->sizePolicy();
-        errorPolicy.setRetainSizeWhenHidden(true);
-        _error->setSizePolicy(errorPolicy);
-        _error->setMinimumHeight(int(std::ceil(2 * _error->style().lineHeight())));
-    }
     layout->addWidget(_error);
 }
 
@@ -82,13 +80,9 @@ void PrivacyProofForm::refresh(IdentityProofKind kind, const QString &error, boo
     _field->setVisible(withPassword);
     _frame->setError(withPassword && !error.isEmpty());
     _password->setEnabled(!busy);
-    _error->setText(error);
-    _error->setVisible(!error.isEmpty());
-    if (freshError && !busy && isVisible()) {
-        focusPassword();
-        // Enter tries the same password again; typing replaces it.
-        _password->selectAll();
-    }
+    _error->setFailure(error.isEmpty() ? std::nullopt : std::optional<QString>(error));
+    if (freshError && !busy && isVisible() && withPassword)
+        RefusedEntry::takeBack(_password);
 }
 
 QString PrivacyProofForm::password() const
@@ -100,8 +94,7 @@ void PrivacyProofForm::clear()
 {
     _password->clear();
     _frame->setError(false);
-    _error->setText(QString());
-    _error->hide();
+    _error->setFailure(std::nullopt);
 }
 
 bool PrivacyProofForm::asksForPassword() const

@@ -10,6 +10,7 @@
 class AppTextArea;
 class InputFrame;
 class QLineEdit;
+class FailureLine;
 class TextLine;
 
 // The part of a privacy cover shown when the computer has no usable
@@ -47,6 +48,6 @@ private:
     AppTextArea *_field;
     InputFrame *_frame;
     QLineEdit *_password;
-    TextLine *_error;
+    FailureLine *_error;
     std::function<void()> _onSubmit;
 };

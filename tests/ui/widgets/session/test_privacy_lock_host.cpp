@@ -272,7 +272,7 @@ private slots:
         QCOMPARE(f.inCover<QLineEdit>("privacy-password"), password);
         QVERIFY(password->isVisible());
         QCOMPARE(password->text(), QString());
-        QVERIFY(!error->isVisible());
+        QVERIFY(error->text().isEmpty());
         QVERIFY(f.inCover<TapSurface>("privacy-unlock")->tap());
         QCoreApplication::processEvents();
         QVERIFY(f.service->isLocked());
@@ -339,6 +339,9 @@ private slots:
         QTest::addColumn<QSize>("size");
         QTest::newRow("desktop 1280x800") << QSize(1280, 800);
         QTest::newRow("desktop 1000x760") << QSize(1000, 760);
+        // The compact cover centres its column: the reason's room is kept there too.
+        QTest::newRow("compact 420x860") << QSize(420, 860);
+        QTest::newRow("compact 790x800") << QSize(790, 800);
     }
 
     void aTwoLineReasonMovesNothingOnTheCover()
@@ -354,9 +357,13 @@ private slots:
         auto *unlock = f.inCover<QWidget>("privacy-unlock");
         auto *error = f.inCover<TextLine>("privacy-proof-error");
         QScrollArea *scroll = f.cover()->findChild<QScrollArea *>();
-        QVERIFY(unlock && error && scroll);
-        const auto scrolls = [&] { return scroll->verticalScrollBar()->maximum() > 0; };
+        QVERIFY(unlock && error);
+        // The compact cover is a page of its own, without a scroll area.
+        const auto scrolls = [&] { return scroll && scroll->verticalScrollBar()->maximum() > 0; };
         const bool scrolledBefore = scrolls();
+        auto *field = f.inCover<QLineEdit>("privacy-password");
+        const auto fieldAt = [&] { return field->mapTo(&f.window, QPoint(0, 0)); };
+        const QPoint fieldBefore = fieldAt();
         QVERIFY_NO_FAULTS(testing_support::movesDuringFaults(
             unlock,
             [&] {
@@ -366,8 +373,21 @@ private slots:
             },
             QStringLiteral("the reason")));
         QVERIFY(error->isVisible());
-        QVERIFY2(error->heightForWidth(error->width()) > error->style().lineHeight() + 1, qPrintable(error->text()));
+        // On the desktop card the reason takes two lines (a wide compact cover has room for one).
+        if (size.width() >= 840)
+            QVERIFY2(error->heightForWidth(error->width()) > error->style().lineHeight() + 1, qPrintable(error->text()));
         QCOMPARE(scrolls(), scrolledBefore);
+        // The field the next password goes into stays where it was, with the
+        // reason and with a one-line one after it.
+        QCOMPARE(fieldAt(), fieldBefore);
+        f.session->offline = false;
+        field->setText(QStringLiteral("otra clave"));
+        QVERIFY(f.inCover<TapSurface>("privacy-unlock")->tap());
+        QVERIFY(spinUntil([&] {
+            return f.service->proofError() == QStringLiteral("Contraseña incorrecta.") && !f.service->isUnlocking();
+        }));
+        QCoreApplication::processEvents();
+        QCOMPARE(fieldAt(), fieldBefore);
         if (size.height() >= 800)
             QVERIFY2(!scrolledBefore, "the cover scrolls at 800 px");
         QVERIFY_GEOMETRY(&f.window);

@@ -75,8 +75,11 @@ private slots:
     void aWrongPasswordThenTheRightOneByKeyboard_data()
     {
         QTest::addColumn<QSize>("size");
-        QTest::newRow("desktop cover") << QSize(1280, 800);
-        QTest::newRow("compact cover") << QSize(420, 860);
+        QTest::addColumn<bool>("byButton");
+        QTest::newRow("desktop cover, Enter") << QSize(1280, 800) << false;
+        QTest::newRow("compact cover, Enter") << QSize(420, 860) << false;
+        QTest::newRow("desktop cover, Desbloquear") << QSize(1280, 800) << true;
+        QTest::newRow("compact cover, Desbloquear") << QSize(420, 860) << true;
     }
 
     // Three idle minutes lock the window; the therapist types straight away,
@@ -86,6 +89,7 @@ private slots:
     void aWrongPasswordThenTheRightOneByKeyboard()
     {
         QFETCH(QSize, size);
+        QFETCH(bool, byButton);
         LockedWindow w(size);
         PersonWalk walk(&w.window);
         QVERIFY2(walk.click(QStringLiteral("page-note")), qPrintable(walk.why()));
@@ -97,8 +101,11 @@ private slots:
                               QStringLiteral("the password field's focus")),
                  qPrintable(walk.describe()));
 
+        const auto submit = [&] {
+            return byButton ? walk.click(QStringLiteral("privacy-unlock")) : walk.key(Qt::Key_Return);
+        };
         QVERIFY(walk.type(QStringLiteral("otra-clave")));
-        QVERIFY(walk.key(Qt::Key_Return));
+        QVERIFY2(submit(), qPrintable(walk.why()));
         QVERIFY2(walk.waitFor([&] { return walk.shows(QStringLiteral("Contraseña incorrecta.")); },
                               QStringLiteral("the refusal")),
                  qPrintable(walk.describe()));
@@ -106,9 +113,12 @@ private slots:
         QVERIFY2(walk.waitFor([&] { return walk.focusName() == QStringLiteral("privacy-password"); },
                               QStringLiteral("the password field's focus after the refusal")),
                  qPrintable(walk.describe()));
+        // The refused one is selected: the next one replaces it.
+        QCOMPARE(walk.find<QLineEdit>(QStringLiteral("privacy-password"))->selectedText(), QStringLiteral("otra-clave"));
 
         QVERIFY(walk.type(QString::fromLatin1(devdemo::password)));
-        QVERIFY(walk.key(Qt::Key_Return));
+        QCOMPARE(walk.find<QLineEdit>(QStringLiteral("privacy-password"))->text(), QString::fromLatin1(devdemo::password));
+        QVERIFY2(submit(), qPrintable(walk.why()));
         QVERIFY2(walk.waitFor([&] { return !w.service->isLocked(); }, QStringLiteral("the unlock")), qPrintable(walk.describe()));
         QVERIFY2(walk.waitGone(QStringLiteral("privacy-password")), qPrintable(walk.why()));
         QVERIFY2(walk.waitFor([&] { return walk.focusName() == QStringLiteral("page-note"); },

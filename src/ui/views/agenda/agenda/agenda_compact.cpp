@@ -1,4 +1,5 @@
 #include "ui/views/agenda/agenda/agenda_compact.h"
+#include "text/spanish_count.h"
 
 #include "core/async.h"
 #include "core/focus_keeper.h"
@@ -349,7 +350,7 @@ void AgendaCompact::sync()
     section.title = vm->dayTitle();
     // A day that did not load has no count to tell.
     if (!vm->pageLoadFailed())
-        section.trailingText = QString::number(vm->sessionCount()) + QStringLiteral(" sesiones");
+        section.trailingText = spanish_count::sesiones(vm->sessionCount());
     _section->setParams(section);
 
     AgendaDayList::Params list;

@@ -385,6 +385,12 @@ public:
     void present(const AgendaSession &session, std::function<void()> action)
     {
         _text = QStringLiteral("Hasta ") + session.end + QStringLiteral(" · ") + session.clientName;
+        // Shorter forms for a narrow column, the name kept before the
+        // words around it: "00:30 · Joaquín" rather than "Hasta 00:30 · J…".
+        const QString firstName = session.clientName.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
+        _shorter = {QStringLiteral("Hasta ") + session.end + QStringLiteral(" · ") + firstName,
+                    session.end + QStringLiteral(" · ") + session.clientName,
+                    session.end + QStringLiteral(" · ") + firstName};
         // The bar says the session's state in the strong colour of its kind
         // (the boxes' soft fills would be lost on the band).
         _bar = session.status == AgendaStatus::noteReady    ? PaletteRole::textMuted
@@ -399,6 +405,7 @@ public:
         setAccessibleName(spoken);
         setToolTip(spoken);
         setProperty("shownText", _text);
+        setProperty("fittedText", fitted());
         update();
     }
 
@@ -418,15 +425,35 @@ protected:
         if (hasAction() && (isHovered() || isPressed()))
             paintStateLayer(painter, shape, palette.text);
         const AppTextStyle style = AppTextStyles::caption();
-        const QString shown =
-            QFontMetricsF(style.font()).elidedText(_text, Qt::ElideRight, std::max(0.0, width() - 8.0 - 4.0));
-        TextLine::paintLine(painter, QPointF(8, (height() - style.lineHeight()) / 2), shown, style, palette.textMuted);
+        TextLine::paintLine(painter, QPointF(8, (height() - style.lineHeight()) / 2), fitted(), style, palette.textMuted);
         if (showsFocusRing())
             paintFocusRing(painter, shape);
     }
 
+public:
+    // The line as it fits the band's width: the whole line, else the first
+    // shorter form that fits, else the shortest cut with an ellipsis.
+    QString fitted() const
+    {
+        const double room = std::max(0.0, width() - 8.0 - 4.0);
+        const QFontMetricsF metrics(AppTextStyles::caption().font());
+        QString shown = _text;
+        for (const QString &form : std::as_const(_shorter))
+            if (metrics.horizontalAdvance(shown) > room)
+                shown = form;
+        return metrics.elidedText(shown, Qt::ElideRight, room);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        TapSurface::resizeEvent(event);
+        setProperty("fittedText", fitted());
+    }
+
 private:
     QString _text;
+    QStringList _shorter;
     PaletteRole _bar = PaletteRole::primary;
 };
 

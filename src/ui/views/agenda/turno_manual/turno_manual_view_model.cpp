@@ -1,4 +1,5 @@
 #include "ui/views/agenda/turno_manual/turno_manual_view_model.h"
+#include "text/spanish_count.h"
 
 #include "core/app_time.h"
 #include "core/dialog_service.h"
@@ -132,7 +133,7 @@ QString TurnoManualViewModel::weekdayName(int weekday)
 
 QString TurnoManualViewModel::countText(qsizetype count)
 {
-    return count == 1 ? QStringLiteral("1 sesión") : QString::number(count) + QStringLiteral(" sesiones");
+    return spanish_count::sesiones(count);
 }
 
 // ---- Start ------------------------------------------------------------------------------------

@@ -1,4 +1,5 @@
 #include "ui/views/assistant/ask_ai/ask_ai_view_model.h"
+#include "text/spanish_count.h"
 
 #include "core/dialog_service.h"
 #include "core/navigation_service.h"
@@ -135,7 +136,7 @@ void AskAiViewModel::_apply(const models::ConversacionDto &conversation)
         _pacienteId = conversation.pacienteId();
     _conversacionId = conversation.id();
     _title = _patientName ? QStringLiteral("Preguntar sobre ") + *_patientName : defaultTitle();
-    _subtitle = QString::number(conversation.totalSesiones()) + QStringLiteral(" sesiones · notas y transcripciones");
+    _subtitle = spanish_count::sesiones(conversation.totalSesiones()) + QStringLiteral(" · notas y transcripciones");
     _indexingNotice = conversation.sesionesIndexadas() < conversation.totalSesiones()
                           ? std::optional<QString>(QStringLiteral("Indexando historial…"))
                           : std::nullopt;

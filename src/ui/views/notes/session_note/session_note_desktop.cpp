@@ -8,6 +8,7 @@
 #include "ui/views/notes/session_note/session_note_side.h"
 #include "ui/views/notes/session_note/session_note_view_model.h"
 #include "ui/widgets/common/app_button.h"
+#include "ui/widgets/common/ends_wrap.h"
 #include "ui/widgets/common/app_menu.h"
 #include "ui/widgets/common/app_card.h"
 #include "ui/widgets/common/app_scroll_area.h"
@@ -85,11 +86,12 @@ SessionNoteDesktop::SessionNoteDesktop(SessionNoteViewModel *model, QWidget *par
     backRow->addStretch();
     column->addLayout(backRow);
 
-    auto *header = new QHBoxLayout;
-    header->setSpacing(12);
-    auto *titles = new QVBoxLayout;
-    titles->setSpacing(4);
-    auto *titleRow = new QHBoxLayout;
+    // The title and its chip on one line with the actions at its end; when
+    // the page is too narrow for both (1000 px with the sidebar), the actions
+    // go under the title instead of breaking it over two lines.
+    auto *titleBox = new QWidget;
+    auto *titleRow = new QHBoxLayout(titleBox);
+    titleRow->setContentsMargins(0, 0, 0, 0);
     titleRow->setSpacing(10);
     _title = new TextLine(QString(), AppTextStyles::displayMd(), PaletteRole::text);
     _title->setObjectName(QStringLiteral("note-title"));
@@ -99,11 +101,11 @@ SessionNoteDesktop::SessionNoteDesktop(SessionNoteViewModel *model, QWidget *par
     _chip->setObjectName(QStringLiteral("note-chip"));
     titleRow->addWidget(_chip, 0, Qt::AlignVCenter);
     titleRow->addStretch();
-    titles->addLayout(titleRow);
-    _detail = new TextLine(QString(), AppTextStyles::body(), PaletteRole::textMuted);
-    _detail->setObjectName(QStringLiteral("note-detail"));
-    titles->addWidget(_detail);
-    header->addLayout(titles, 1);
+    auto *actions = new QWidget;
+    actions->setObjectName(QStringLiteral("note-actions"));
+    auto *header = new QHBoxLayout(actions);
+    header->setContentsMargins(0, 0, 0, 0);
+    header->setSpacing(12);
     AppButton::Params volver;
     volver.label = QStringLiteral("Volver a la actual");
     volver.size = AppButtonSize::small;
@@ -135,7 +137,15 @@ SessionNoteDesktop::SessionNoteDesktop(SessionNoteViewModel *model, QWidget *par
     _more->setToolTip(QStringLiteral("Más acciones"));
     _more->setAccessibleName(QStringLiteral("Más acciones"));
     header->addWidget(_more, 0, Qt::AlignTop);
-    column->addLayout(header);
+    auto *headerWrap = new EndsWrap(titleBox, actions, 12);
+    headerWrap->setObjectName(QStringLiteral("note-header"));
+    _detail = new TextLine(QString(), AppTextStyles::body(), PaletteRole::textMuted);
+    _detail->setObjectName(QStringLiteral("note-detail"));
+    auto *heading = new QVBoxLayout;
+    heading->setSpacing(4);
+    heading->addWidget(headerWrap);
+    heading->addWidget(_detail);
+    column->addLayout(heading);
     _menu = new AppMenu(this);
     _menu->setObjectName(QStringLiteral("note-more-menu"));
 

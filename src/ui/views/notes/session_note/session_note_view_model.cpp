@@ -1,4 +1,5 @@
 #include "ui/views/notes/session_note/session_note_view_model.h"
+#include "text/spanish_count.h"
 
 #include "ui/views/notes/session_note/session_note_rules.h"
 
@@ -207,8 +208,9 @@ QString SessionNoteViewModel::_summary(const models::SesionDto &sesion) const
         sesion.grabacionIniciadaEn() ? sesion.grabacionIniciadaEn() : sesion.grabacionFinalizadaEn();
     if (inicio && inicio->isValid())
         parts.append(session_note::fechaHora(*inicio));
-    if (sesion.duracionGrabadaSeg())
-        parts.append(QString::number(qRound(*sesion.duracionGrabadaSeg() / 60.0)) + QStringLiteral(" min"));
+    // Rounded as the pending-recordings card rounds it: one recording, one length.
+    if (const std::optional<QString> minutes = spanish_count::recordedMinutes(sesion.duracionGrabadaSeg()))
+        parts.append(*minutes);
     return parts.join(QStringLiteral(" · "));
 }
 

@@ -1,4 +1,5 @@
 #include "ui/views/notes/session_note/session_note_view_model.h"
+#include "core/discard_question.h"
 
 #include "ui/views/notes/session_note/session_note_rules.h"
 
@@ -576,12 +577,8 @@ core::Task<> SessionNoteViewModel::pedirCerrarEdicion()
         co_return;
     const core::AliveToken::Guard alive = aliveGuard();
     const QString codigo = *_seccionEditando;
-    core::DialogRequest request;
-    request.title = QStringLiteral("¿Descartar los cambios?");
-    request.description = QStringLiteral("Lo que escribiste en esta sección no se va a guardar.");
-    request.mainButtonTitle = QStringLiteral("Descartar");
-    request.secondaryButtonTitle = QStringLiteral("Seguir editando");
-    request.barrierDismissible = true;
+    const core::DialogRequest request = core::DiscardQuestion::request(
+        QStringLiteral("¿Descartar los cambios?"), QStringLiteral("Lo que escribiste en esta sección no se va a guardar."));
     _preguntandoDescartar = true;
     std::optional<core::DialogResponse> answer;
     try {

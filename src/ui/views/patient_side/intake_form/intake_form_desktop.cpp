@@ -16,7 +16,7 @@
 #include "ui/widgets/intake_forms/client_choice_tile.h"
 #include "ui/widgets/intake_forms/pregunta_admision_input.h"
 #include "ui/widgets/patient_side/client_desktop_eyebrow.h"
-#include "ui/widgets/patient_side/client_failure_line.h"
+#include "ui/widgets/common/failure_line.h"
 #include "ui/widgets/patient_side/client_desktop_page.h"
 #include "ui/widgets/patient_side/patient_desktop_brand_bar.h"
 
@@ -244,7 +244,7 @@ IntakeFormDesktop::IntakeFormDesktop(IntakeFormViewModel *viewModel, QWidget *pa
     headingColumn->addWidget(heading);
     headingColumn->addWidget(lead);
     column->addWidget(headingBox);
-    _formError = new ClientFailureLine(IntakeFormViewModel::requiredQuestionsText(), AppDesktopText::body());
+    _formError = new FailureLine(IntakeFormViewModel::requiredQuestionsText(), AppDesktopText::body());
     _formError->setObjectName(QStringLiteral("intake-form-error"));
     column->addWidget(_formError);
 

@@ -7,7 +7,7 @@
 #include <QWidget>
 
 class ClientChoiceTile;
-class ClientFailureLine;
+class FailureLine;
 class IntakeFormViewModel;
 class PreguntaAdmisionInput;
 class QVBoxLayout;
@@ -37,7 +37,7 @@ private:
     IntakeFormViewModel *_vm;
     QWidget *_rail;
     QVBoxLayout *_railColumn;
-    ClientFailureLine *_formError;
+    FailureLine *_formError;
     QList<ClientChoiceTile *> _tiles;
     QList<PreguntaAdmisionInput *> _inputs;
     QString _railState;

@@ -14,7 +14,7 @@
 #include "ui/widgets/common/step_progress.h"
 #include "ui/widgets/common/sticky_bottom_bar.h"
 #include "ui/widgets/common/text_line.h"
-#include "ui/widgets/patient_side/client_failure_line.h"
+#include "ui/widgets/common/failure_line.h"
 #include "ui/widgets/common/wrap_row.h"
 #include "ui/widgets/intake_forms/pregunta_admision_input.h"
 
@@ -69,7 +69,7 @@ public:
         heading->setHeading(true);
         children << caption << heading;
 
-        _formError = new ClientFailureLine(IntakeFormViewModel::requiredQuestionsText(), AppTextStyles::body());
+        _formError = new FailureLine(IntakeFormViewModel::requiredQuestionsText(), AppTextStyles::body());
         _formError->setObjectName(QStringLiteral("intake-form-error"));
         children << _formError;
 
@@ -154,7 +154,7 @@ private:
     }
 
     IntakeFormViewModel *_vm;
-    ClientFailureLine *_formError;
+    FailureLine *_formError;
     QList<SelectChip *> _chips;
     QList<PreguntaAdmisionInput *> _inputs;
 };

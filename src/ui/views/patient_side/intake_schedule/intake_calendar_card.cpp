@@ -6,6 +6,7 @@
 #include "ui/theme/app_palette.h"
 #include "ui/theme/app_text_styles.h"
 #include "ui/theme/lucide_icons.h"
+#include "ui/widgets/common/day_grid_keys.h"
 #include "ui/widgets/common/painted_text.h"
 #include "ui/widgets/common/tap_surface.h"
 #include "ui/widgets/common/text_line.h"
@@ -268,6 +269,7 @@ IntakeCalendarCard::IntakeCalendarCard(QWidget *parent) : QWidget(parent)
     column->addLayout(header);
 
     _grid = new Grid(this);
+    _keys = new DayGridKeys(this);
     column->addWidget(_grid);
 
     auto *legend = new QHBoxLayout;
@@ -299,6 +301,12 @@ void IntakeCalendarCard::setParams(Params params)
     _previous->setAction(_params.canShowPrevious ? _params.onPrevious : std::function<void()>());
     _next->setAction(_params.onNext);
     _grid->setDays(daysIn(_params.month));
+    _keys->refresh(_grid->cells(), DayGridKeys::Month{.month = _params.month,
+                                                      .selectedDay = _params.selectedDay,
+                                                      .todayDay = _params.todayDay,
+                                                      .onPrevious = _params.canShowPrevious ? _params.onPrevious
+                                                                                            : std::function<void()>(),
+                                                      .onNext = _params.onNext});
 }
 
 #include "moc_intake_calendar_card.cpp"

@@ -11,6 +11,7 @@
 #include <optional>
 
 class ClientCardTitle;
+class DayGridKeys;
 class TapSurface;
 
 // The calendar card of the desktop slot page: the month as a card title with
@@ -61,4 +62,5 @@ private:
     TapSurface *_previous;
     TapSurface *_next;
     Grid *_grid;
+    DayGridKeys *_keys = nullptr;
 };

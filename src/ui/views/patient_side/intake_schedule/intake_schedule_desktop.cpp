@@ -1,4 +1,5 @@
 #include "ui/views/patient_side/intake_schedule/intake_schedule_desktop.h"
+#include "text/whole_brackets.h"
 
 #include "ui/views/patient_side/intake_schedule/intake_calendar_card.h"
 
@@ -31,22 +32,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// A zone's bracket, "(Hora del terapeuta · UTC−3)", wraps as a whole: the
-// narrow card breaks the line before it, never inside it.
-QString keepBracketsWhole(QString text)
-{
-    bool inside = false;
-    for (QChar &c : text) {
-        if (c == QLatin1Char('('))
-            inside = true;
-        else if (c == QLatin1Char(')'))
-            inside = false;
-        else if (inside && c == QLatin1Char(' '))
-            c = QChar(0x00A0);
-    }
-    return text;
-}
 
 // One slot of the day: a round mark (a thick ring when chosen), the start in
 // large type, "a " and the end below it, and "Seleccionado" or "Disponible".
@@ -335,7 +320,7 @@ void IntakeScheduleDesktop::refresh()
     const std::optional<models::TimeSlotDto> measured =
         chosen ? chosen : (vm->daySlots().isEmpty() ? std::nullopt : std::optional(vm->daySlots().first()));
     if (zoneDiffers && measured)
-        _zoneLines->setText(keepBracketsWhole(IntakeScheduleViewModel::therapistTimeOf(*measured) + QLatin1Char('\n')
+        _zoneLines->setText(ui::keepBracketsWhole(IntakeScheduleViewModel::therapistTimeOf(*measured) + QLatin1Char('\n')
                                               + IntakeScheduleViewModel::localTimeOf(*measured)));
     _submit->setLabel(vm->ctaLabel());
     _submit->setOnPressed(vm->selectedSlot() && !sending

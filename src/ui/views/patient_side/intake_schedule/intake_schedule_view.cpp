@@ -1,4 +1,5 @@
 #include "ui/views/patient_side/intake_schedule/intake_schedule_view.h"
+#include "text/whole_brackets.h"
 
 #include "core/async.h"
 #include "core/instant.h"
@@ -20,7 +21,7 @@
 #include "ui/widgets/common/select_chip.h"
 #include "ui/widgets/common/sticky_bottom_bar.h"
 #include "ui/widgets/common/text_line.h"
-#include "ui/widgets/patient_side/client_failure_line.h"
+#include "ui/widgets/common/failure_line.h"
 #include "ui/widgets/common/wrap_row.h"
 
 #include <QHBoxLayout>
@@ -128,7 +129,7 @@ public:
         // from the window's edge when the two times come in, and the button
         // stays under the pointer.
         rowLayout->addWidget(_submit, 0, Qt::AlignBottom);
-        _error = new ClientFailureLine(IntakeScheduleViewModel::unconfirmedText(), AppTextStyles::meta());
+        _error = new FailureLine(IntakeScheduleViewModel::unconfirmedText(), AppTextStyles::meta());
         _error->setObjectName(QStringLiteral("intake-schedule-error"));
         _note = new TextLine(QString(), AppTextStyles::meta(), PaletteRole::textMuted);
         auto *bar = new StickyBottomBar(StickyBottomBar::Params{.children = {row, _error, _note}});
@@ -212,8 +213,9 @@ private:
         if (zoneLines && vm->selectedSlot() != _sightedSlot)
             QTimer::singleShot(0, this, [this] { keepChosenCardInSight(); });
         _sightedSlot = zoneLines ? vm->selectedSlot() : std::nullopt;
-        _therapistTime->setText(zoneLines ? *vm->requestSummaryTherapist() : QString());
-        _localTime->setText(zoneLines ? *vm->requestSummaryLocal() : QString());
+        // Each bracket wraps whole, as on the desktop.
+        _therapistTime->setText(zoneLines ? ui::keepBracketsWhole(*vm->requestSummaryTherapist()) : QString());
+        _localTime->setText(zoneLines ? ui::keepBracketsWhole(*vm->requestSummaryLocal()) : QString());
         _submit->setLabel(vm->ctaLabel());
         _submit->setOnPressed(vm->selectedSlot() && !sending
                                   ? std::function<void()>([vm] {
@@ -278,7 +280,7 @@ private:
     TextLine *_therapistTime;
     TextLine *_localTime;
     AppButton *_submit;
-    ClientFailureLine *_error;
+    FailureLine *_error;
     TextLine *_note;
 };
 

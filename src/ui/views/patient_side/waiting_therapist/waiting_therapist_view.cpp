@@ -14,7 +14,7 @@
 #include "ui/widgets/common/notice_banner.h"
 #include "ui/widgets/common/segmented_tabs.h"
 #include "ui/widgets/common/text_line.h"
-#include "ui/widgets/patient_side/client_failure_line.h"
+#include "ui/widgets/common/failure_line.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -96,7 +96,7 @@ WaitingTherapistView::WaitingTherapistView(WaitingTherapistViewModel *viewModel,
         .message = QStringLiteral("No hay turnos ni chat hasta que abras el enlace que te envíe tu terapeuta."),
         .icon = AppIcon(LucideIcons::info),
         .tone = NoticeBannerTone::primary});
-    _error = new ClientFailureLine(WaitingTherapistViewModel::failureReserve(), AppTextStyles::body());
+    _error = new FailureLine(WaitingTherapistViewModel::failureReserve(), AppTextStyles::body());
     _error->setObjectName(QStringLiteral("waiting-therapist-error"));
     _checked = new TextLine(QString(), AppTextStyles::body(), PaletteRole::textMuted);
     _checked->setObjectName(QStringLiteral("waiting-therapist-checked"));
@@ -118,6 +118,7 @@ WaitingTherapistView::WaitingTherapistView(WaitingTherapistViewModel *viewModel,
 
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
+    _column = column;
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
     for (QWidget *child : {static_cast<QWidget *>(overline), static_cast<QWidget *>(title), static_cast<QWidget *>(text),
@@ -154,6 +155,7 @@ void WaitingTherapistView::rebuildForm()
 {
     WaitingTherapistViewModel *vm = _viewModel;
     if (_form) {
+        placeFailureLine(false);
         _formLayout->removeWidget(_form);
         _form->deleteLater();
     }
@@ -162,6 +164,7 @@ void WaitingTherapistView::rebuildForm()
     _form = new QWidget;
     _form->setObjectName(QStringLiteral("waiting-therapist-form"));
     auto *column = new QVBoxLayout(_form);
+    _formColumn = column;
     column->setContentsMargins(0, 8, 0, 8);
     column->setSpacing(14);
     auto *title = new TextLine(QStringLiteral("Datos profesionales"), AppTextStyles::title());
@@ -245,6 +248,25 @@ void WaitingTherapistView::rebuildForm()
     _formLayout->addWidget(_form);
 }
 
+void WaitingTherapistView::placeFailureLine(bool inForm)
+{
+    // Under the notice while the page is short; with the activation form
+    // open, just above "Pedir activación por WhatsApp": a failure to open
+    // WhatsApp (or to check again, from "Actualizar" just below) shows where
+    // the person is looking, not a screen above it. Its room moves with it.
+    QVBoxLayout *target = inForm && _formColumn ? _formColumn : _column;
+    if (_error->parentWidget() == target->parentWidget())
+        return;
+    if (QWidget *from = _error->parentWidget(); from && from->layout())
+        from->layout()->removeWidget(_error);
+    if (target == _formColumn)
+        target->insertWidget(target->indexOf(_whatsApp), _error);
+    else
+        // After the overline, the title, the text and the notice.
+        target->insertWidget(4, _error);
+    _error->show();
+}
+
 void WaitingTherapistView::refresh()
 {
     WaitingTherapistViewModel *vm = _viewModel;
@@ -263,10 +285,13 @@ void WaitingTherapistView::refresh()
         core::spawn(vm->logout(), "WaitingTherapistViewModel.logout");
     });
     _formHolder->setVisible(vm->therapistFormVisible());
-    if (!vm->therapistFormVisible())
+    if (!vm->therapistFormVisible()) {
+        placeFailureLine(false);
         return;
+    }
     if (!_form || _formCountry != int(vm->country()))
         rebuildForm();
+    placeFailureLine(true);
     const bool valid[] = {vm->nameValid(), vm->phoneValid(), vm->cajaValid(), vm->ciValid()};
     for (int i = 0; i < _checks.size() && i < 4; ++i)
         _checks[i]->setVisible(valid[i]);

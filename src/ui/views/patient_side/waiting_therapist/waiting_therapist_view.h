@@ -6,7 +6,7 @@
 
 class AppButton;
 class AppSkeleton;
-class ClientFailureLine;
+class FailureLine;
 class QVBoxLayout;
 class TextLine;
 class WaitingTherapistViewModel;
@@ -30,15 +30,19 @@ protected:
 private:
     void refresh();
     void rebuildForm();
+    // The failure line stands by the button whose failure it tells.
+    void placeFailureLine(bool inForm);
 
     WaitingTherapistViewModel *_viewModel;
     bool _loaded = false;
     AppSkeleton *_skeleton;
-    ClientFailureLine *_error;
+    FailureLine *_error;
     TextLine *_checked;
     AppButton *_register;
     QWidget *_formHolder;
     QVBoxLayout *_formLayout;
+    QVBoxLayout *_column = nullptr;
+    QVBoxLayout *_formColumn = nullptr;
     QWidget *_form = nullptr;
     int _formCountry = -1;
     AppButton *_whatsApp = nullptr;

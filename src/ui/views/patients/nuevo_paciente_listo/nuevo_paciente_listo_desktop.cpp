@@ -1,10 +1,10 @@
 #include "ui/views/patients/nuevo_paciente_listo/nuevo_paciente_listo_desktop.h"
+#include "ui/widgets/patients/checked_avatar.h"
 
 #include "ui/theme/app_palette.h"
 #include "ui/theme/app_text_styles.h"
 #include "ui/theme/lucide_icons.h"
 #include "ui/views/patients/nuevo_paciente_listo/nuevo_paciente_listo_viewmodel.h"
-#include "ui/widgets/common/app_avatar.h"
 #include "ui/widgets/common/app_button.h"
 #include "ui/widgets/common/app_card.h"
 #include "ui/widgets/common/desktop_columns.h"
@@ -41,35 +41,6 @@ QWidget *regla()
     rule->setStyleSheet(QStringLiteral("background:%1;").arg(AppPalette::current().border.name()));
     return rule;
 }
-
-// The avatar with the check badge.
-class AvatarListo : public QWidget
-{
-public:
-    AvatarListo(const QString &initials, QWidget *parent = nullptr) : QWidget(parent)
-    {
-        setFixedSize(68, 68);
-        auto *avatar = new AppAvatar({initials, {}, 64}, this);
-        avatar->setGeometry(0, 0, 64, 64);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        const AppPalette &palette = AppPalette::current();
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF badge(width() - 24, height() - 24, 22, 22);
-        painter.setPen(QPen(palette.background, 2));
-        painter.setBrush(palette.primary);
-        painter.drawEllipse(badge);
-        QPen pen(palette.onPrimary, 2);
-        pen.setCapStyle(Qt::RoundCap);
-        painter.setPen(pen);
-        const QPointF o = badge.topLeft();
-        painter.drawPolyline(QPolygonF({o + QPointF(6.5, 11.5), o + QPointF(9.5, 14.5), o + QPointF(15.5, 7.5)}));
-    }
-};
 
 // A next-step tile: icon on the soft accent, title over subtitle, chevron.
 class PasoSiguiente : public TapSurface
@@ -162,7 +133,7 @@ NuevoPacienteListoDesktop::NuevoPacienteListoDesktop(NuevoPacienteListoViewModel
     auto *encabezadoRow = new QHBoxLayout(encabezado);
     encabezadoRow->setContentsMargins(0, 20, 0, 0);
     encabezadoRow->setSpacing(18);
-    encabezadoRow->addWidget(new AvatarListo(vm->iniciales()), 0, Qt::AlignTop);
+    encabezadoRow->addWidget(new CheckedAvatar(vm->iniciales(), 64, 22), 0, Qt::AlignTop);
     auto *texts = new QWidget;
     QVBoxLayout *textsColumn = columnOf(texts, 6);
     auto *titulo = new TextLine(vm->titulo(), AppTextStyles::displayLg(), PaletteRole::text);

@@ -1,11 +1,11 @@
 #include "ui/views/patients/nuevo_paciente_listo/nuevo_paciente_listo_view.h"
+#include "ui/widgets/patients/checked_avatar.h"
 
 #include "ui/theme/app_palette.h"
 #include "ui/theme/app_text_styles.h"
 #include "ui/theme/lucide_icons.h"
 #include "ui/views/patients/nuevo_paciente_listo/nuevo_paciente_listo_desktop.h"
 #include "ui/views/patients/nuevo_paciente_listo/nuevo_paciente_listo_viewmodel.h"
-#include "ui/widgets/common/app_avatar.h"
 #include "ui/widgets/common/app_button.h"
 #include "ui/widgets/common/app_card.h"
 #include "ui/widgets/common/app_screen.h"
@@ -28,35 +28,6 @@ QVBoxLayout *columnOf(QWidget *widget, int spacing)
     column->setSpacing(spacing);
     return column;
 }
-
-// The avatar with its check badge at the lower right.
-class AvatarListo : public QWidget
-{
-public:
-    AvatarListo(const QString &initials, int size, QWidget *parent = nullptr) : QWidget(parent)
-    {
-        setFixedSize(size + 4, size + 4);
-        auto *avatar = new AppAvatar({initials, {}, double(size)}, this);
-        avatar->setGeometry(0, 0, size, size);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        const AppPalette &palette = AppPalette::current();
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF badge(width() - 26, height() - 26, 24, 24);
-        painter.setPen(QPen(palette.background, 2));
-        painter.setBrush(palette.primary);
-        painter.drawEllipse(badge);
-        QPen pen(palette.onPrimary, 2);
-        pen.setCapStyle(Qt::RoundCap);
-        painter.setPen(pen);
-        const QPointF o = badge.topLeft();
-        painter.drawPolyline(QPolygonF({o + QPointF(7, 12.5), o + QPointF(10.5, 16), o + QPointF(17, 8.5)}));
-    }
-};
 
 // One summary row: icon, label over value, "Editar".
 QWidget *filaResumen(char16_t icon, const QString &label, const QString &value, std::function<void()> action, bool last,
@@ -125,7 +96,7 @@ QWidget *NuevoPacienteListoView::buildCompact()
 
     auto *header = new QWidget;
     QVBoxLayout *headerColumn = columnOf(header, 10);
-    headerColumn->addWidget(new AvatarListo(vm->iniciales(), 72), 0, Qt::AlignHCenter);
+    headerColumn->addWidget(new CheckedAvatar(vm->iniciales(), 72, 24), 0, Qt::AlignHCenter);
     auto *titulo = new TextLine(vm->titulo(), AppTextStyles::displayLg(), PaletteRole::text);
     titulo->setObjectName(QStringLiteral("nuevo-paciente-listo-titulo"));
     titulo->setHeading(true);

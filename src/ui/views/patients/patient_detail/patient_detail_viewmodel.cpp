@@ -1,4 +1,5 @@
 #include "ui/views/patients/patient_detail/patient_detail_viewmodel.h"
+#include "text/spanish_count.h"
 
 #include "core/dialog_service.h"
 #include "core/navigation_service.h"
@@ -284,8 +285,7 @@ void PatientDetailViewModel::_applyPatient(const models::PacienteListaDto &pacie
     if (_cantidadSesiones == 0) {
         _profileSummary = plantilla;
     } else {
-        const QString count = _cantidadSesiones == 1 ? QStringLiteral("1 sesión")
-                                                     : QStringLiteral("%1 sesiones").arg(_cantidadSesiones);
+        const QString count = spanish_count::sesiones(_cantidadSesiones);
         if (_enTerapiaDesde)
             _profileSummary = QStringLiteral("En terapia desde ") + monthName(*_enTerapiaDesde).toLower()
                               + QStringLiteral(" · ") + count + QStringLiteral(" · ") + plantilla;

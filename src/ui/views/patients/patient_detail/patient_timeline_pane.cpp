@@ -379,7 +379,9 @@ public:
         _text = line(label, AppTextStyles::label(), PaletteRole::primary);
         _text->setObjectName(QStringLiteral("patient-pane-more-label"));
         _text->setAlignment(Qt::AlignCenter);
-        layout->addWidget(_text);
+        // As tall as its line, in the middle of the box: stretched to the
+        // box's height it drew its line at the top.
+        layout->addWidget(_text, 0, Qt::AlignVCenter);
         setAction(std::move(action));
     }
 

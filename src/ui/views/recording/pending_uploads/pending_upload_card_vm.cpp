@@ -1,4 +1,5 @@
 #include "ui/views/recording/pending_uploads/pending_upload_card_vm.h"
+#include "text/spanish_count.h"
 
 #include "text/initials.h"
 #include "time/clinic_time.h"
@@ -220,8 +221,5 @@ QString PendingUploadCardVm::whenOf(const std::optional<core::Instant> &startedA
 
 std::optional<QString> PendingUploadCardVm::durationOf(const std::optional<int> &duracionGrabadaSeg)
 {
-    if (!duracionGrabadaSeg || *duracionGrabadaSeg < 1)
-        return std::nullopt;
-    const int minutes = (*duracionGrabadaSeg + 59) / 60;
-    return QString::number(minutes) + QStringLiteral(" min");
+    return spanish_count::recordedMinutes(duracionGrabadaSeg);
 }

@@ -1,4 +1,5 @@
 #include "ui/views/recording/pending_uploads/pending_uploads_view_model.h"
+#include "core/discard_question.h"
 
 #include "core/dialog_service.h"
 #include "core/navigation_service.h"
@@ -102,17 +103,13 @@ core::Task<> PendingUploadsViewModel::discard(models::PendingSessionUpload uploa
     const bool serverGone = std::any_of(gone.begin(), gone.end(), [&](const models::SessionGoneRecording &g) {
         return g.sesionId == upload.sesionId;
     });
-    core::DialogRequest request;
-    request.title = QStringLiteral("¿Descartar esta grabación?");
-    request.description = QStringLiteral("Se va a borrar de esta compu el audio de la sesión de ") +
-        upload.pacienteNombre +
-        (serverGone ? QStringLiteral(". El servidor ya no tiene esta sesión, y una vez borrado el audio no se puede "
-                                     "recuperar.")
-                    : QStringLiteral(". No se puede abrir ni procesar, y una vez borrado no se puede recuperar."));
-    request.mainButtonTitle = QStringLiteral("Descartar");
-    request.secondaryButtonTitle = QStringLiteral("Cancelar");
-    request.barrierDismissible = true;
-    request.customData.insert(QStringLiteral("mainButtonDanger"), true);
+    const core::DialogRequest request = core::DiscardQuestion::request(
+        QStringLiteral("¿Descartar esta grabación?"),
+        QStringLiteral("Se va a borrar de esta compu el audio de la sesión de ") + upload.pacienteNombre
+            + (serverGone ? QStringLiteral(". El servidor ya no tiene esta sesión, y una vez borrado el audio no se "
+                                           "puede recuperar.")
+                          : QStringLiteral(". No se puede abrir ni procesar, y una vez borrado no se puede recuperar.")),
+        QStringLiteral("Cancelar"));
     const std::optional<core::DialogResponse> answer = co_await askOnPage(*_dialogs, request);
     if (!alive || !answer || !answer->confirmed)
         co_return;

@@ -142,7 +142,12 @@ void UploadingChunksDialog::refresh()
     // page count them: the therapist never meets the word "tramo".
     _progress->setParams({_model->barValue(), offline ? PaletteRole::warning : PaletteRole::primary,
                           _model->progressLabel() + QStringLiteral(" minutos procesados")});
-    _background->setVisible(_model->canContinueInBackground());
+    // The asker's words offer to go on in the background: they show only
+    // beside the button that does it. Without it (the last minute is on its
+    // way) the dialog says what it does without asking.
+    const bool background = _model->canContinueInBackground();
+    _background->setVisible(background);
+    _descriptionText->setText(background ? _description : QString::fromUtf8(kDefaultDescription));
     updateGeometry();
 }
 

@@ -4,9 +4,12 @@
 #include "core/focus_keeper.h"
 #include "ui/views/session/login/login_view_model.h"
 #include "ui/widgets/common/app_text_area.h"
+#include "ui/widgets/common/refused_entry.h"
 #include "ui/widgets/common/text_field_binding.h"
 
 #include <QLineEdit>
+
+#include <memory>
 
 namespace {
 // The kit's one-line field; its editor keeps the name walks and tests know it by.
@@ -38,6 +41,14 @@ LoginEmailFields LoginEmailFields::create(LoginViewModel *viewModel, QWidget *co
     QLineEdit *password = fields.password;
     QObject::connect(fields.email, &QLineEdit::returnPressed, password,
                      [password] { password->setFocus(Qt::TabFocusReason); });
+    // A refused sign-in gives the password the keys back, selected: Enter
+    // tries it again and the next one typed replaces it. Both layouts' fields
+    // follow it; only the one on screen answers.
+    auto refused = std::make_shared<RefusedEntry>(password, viewModel->passwordRefusals());
+    QObject::connect(viewModel, &core::BaseViewModel::changed, password, [viewModel, refused] {
+        if (!viewModel->isBusy())
+            refused->follow(viewModel->passwordRefusals());
+    });
     QObject::connect(password, &QLineEdit::returnPressed, context, [viewModel, where] {
         if (!viewModel->isBusy())
             core::spawn(viewModel->loginWithEmail(), where);

@@ -195,6 +195,8 @@ core::Task<> LoginViewModel::runSignIn(std::optional<Provider> provider, QString
     bool installApp = false;
     if (failure)
         installApp = showFailure(failure);
+    if (failure && !provider && !installApp)
+        ++_passwordRefusals;
     if (installApp) {
         try {
             co_await _showInstallAppDialog();

@@ -47,6 +47,9 @@ public:
 
     // ---- State read by the screen
     std::optional<QString> errorMessage() const { return _errorMessage; }
+    // How many e-mail sign-ins this screen has seen fail: the password field
+    // answers each one (RefusedEntry).
+    int passwordRefusals() const { return _passwordRefusals; }
     bool showEmailLogin() const { return _showEmailLogin; }
     bool showGoogleSignIn() const;
     bool showAppleSignIn() const { return showGoogleSignIn(); }
@@ -110,6 +113,7 @@ private:
     QUrl _launchAddress;
 
     std::optional<QString> _errorMessage;
+    int _passwordRefusals = 0;
     bool _showEmailLogin = false;
     bool _waitingForApple = false;
     bool _formSynced = false;

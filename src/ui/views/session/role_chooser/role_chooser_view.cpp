@@ -4,6 +4,7 @@
 #include "ui/views/session/role_chooser/role_chooser_view_model.h"
 #include "ui/widgets/common/app_button.h"
 #include "ui/widgets/common/app_screen.h"
+#include "ui/widgets/common/failure_line.h"
 #include "ui/widgets/common/text_line.h"
 
 #include <QVBoxLayout>
@@ -22,7 +23,10 @@ RoleChooserView::RoleChooserView(RoleChooserViewModel *viewModel, QWidget *paren
     auto *text = new TextLine(
         QStringLiteral("Elegí una opción. Podés cambiar después solo si te convertís en profesional."),
         AppTextStyles::bodyMd(), PaletteRole::textMuted);
-    _error = new TextLine(QString(), AppTextStyles::bodyMd(), PaletteRole::danger);
+    // The room of the longest failure stays under the text: an offline
+    // choice that fails moves neither button, and the retry lands on
+    // "Soy paciente" again.
+    _error = new FailureLine(RoleChooserViewModel::failureReserve(), AppTextStyles::bodyMd());
     _error->setObjectName(QStringLiteral("role-chooser-error"));
 
     AppButton::Params patient;
@@ -59,8 +63,7 @@ void RoleChooserView::refresh()
 {
     const bool saving = _viewModel->busy(RoleChooserViewModel::patientKey());
     const std::optional<QString> error = _viewModel->error();
-    _error->setVisible(error.has_value());
-    _error->setText(error.value_or(QString()));
+    _error->setFailure(error);
     _patient->setLabel(saving ? QStringLiteral("Guardando…") : QStringLiteral("Soy paciente"));
     _patient->setOnPressed(saving ? std::function<void()>() : [this] {
         core::spawn(_viewModel->choosePatient(), "RoleChooserView.choosePatient");

@@ -6,7 +6,7 @@
 
 class AppButton;
 class RoleChooserViewModel;
-class TextLine;
+class FailureLine;
 
 // "/role-chooser-view": patient or professional, the same single column in
 // every window size.
@@ -24,7 +24,7 @@ private:
     void refresh();
 
     RoleChooserViewModel *_viewModel;
-    TextLine *_error;
+    FailureLine *_error;
     AppButton *_patient;
     AppButton *_professional;
     AppButton *_logout;

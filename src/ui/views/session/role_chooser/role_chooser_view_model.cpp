@@ -2,6 +2,7 @@
 
 #include "routing/navigator_state_extension.h"
 #include "routing/routes.h"
+#include "core/http_failure.h"
 #include "core/navigation_service.h"
 #include "core/service_locator.h"
 #include "services/session/account_setup_api_service.h"
@@ -19,6 +20,18 @@ core::Task<> untilThePageCloses(core::Task<QVariant> page)
 }
 
 } // namespace
+
+QString RoleChooserViewModel::failureReserve()
+{
+    // The longest plain reasons: a server that failed without a word of its
+    // own, and one that could not be reached.
+    core::HttpResponse answer;
+    answer.status = 503;
+    const QString failed = ApiService::plainMessageFor(core::HttpFailure(core::HttpFailureKind::badResponse, QString(), answer));
+    const QString unreachable =
+        ApiService::plainMessageFor(core::HttpFailure(core::HttpFailureKind::connectionError, QString()));
+    return failed.size() >= unreachable.size() ? failed : unreachable;
+}
 
 RoleChooserViewModel::RoleChooserViewModel(QObject *parent)
     : core::BaseViewModel(parent),

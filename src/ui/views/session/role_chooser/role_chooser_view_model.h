@@ -27,6 +27,9 @@ class APP_EXPORT RoleChooserViewModel : public core::BaseViewModel
 
 public:
     static QString patientKey() { return QStringLiteral("patient"); }
+    // The longest failure the patient choice may show, whose room the screen
+    // keeps under its text.
+    static QString failureReserve();
 
     explicit RoleChooserViewModel(QObject *parent = nullptr);
 

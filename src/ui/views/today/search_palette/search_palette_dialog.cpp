@@ -1,4 +1,5 @@
 #include "ui/views/today/search_palette/search_palette_dialog.h"
+#include "text/spanish_count.h"
 
 #include "core/overlay_host.h"
 
@@ -43,8 +44,7 @@ public:
         name->setElide(true);
         row->addWidget(name, 1, Qt::AlignVCenter);
         const int sessions = patient.cantidadSesiones();
-        row->addWidget(new TextLine(sessions == 1 ? QStringLiteral("1 sesión")
-                                                  : QString::number(sessions) + QStringLiteral(" sesiones"),
+        row->addWidget(new TextLine(spanish_count::sesiones(sessions),
                                     AppDesktopText::meta(), PaletteRole::textMuted),
                         0, Qt::AlignVCenter);
         setAccessibleName(patient.nombreCompleto());

@@ -1,4 +1,5 @@
 #include "ui/views/today/session_prep/session_prep_view_model.h"
+#include "text/spanish_count.h"
 
 #include "audio/wav_file_ops_io.h"
 #include "core/dialog_service.h"
@@ -215,10 +216,8 @@ QString SessionPrepViewModel::patientMeta() const
     const int count = _patient->cantidadSesiones();
     if (count == 0)
         pieces.append(QStringLiteral("primera sesión"));
-    else if (count == 1)
-        pieces.append(QStringLiteral("1 sesión"));
     else
-        pieces.append(QString::number(count) + QStringLiteral(" sesiones"));
+        pieces.append(spanish_count::sesiones(count));
     QString line = pieces.join(QStringLiteral(" · "));
     if (!line.isEmpty())
         line[0] = line.at(0).toUpper();

@@ -155,7 +155,7 @@ private slots:
                  QStringLiteral("Nombre del paciente"));
         QVERIFY(!list->nowLineWidget());
         QCOMPARE(screen.root->findChild<SectionHeader *>(QStringLiteral("agenda-day-header"))->params().trailingText,
-                 QStringLiteral("1 sesiones"));
+                 QStringLiteral("1 sesión"));
     }
 
     void theCompactDayListFollowsTheSelectedDay()
@@ -372,6 +372,10 @@ private slots:
         QCOMPARE(ends.first()->accessibleName(), QStringLiteral("Fin de la sesión del domingo, de 23:50 a 00:40, Domingo Tarde"));
         QCOMPARE(ends.first()->property("date").toDate(), sunday.addDays(1));
         QVERIFY(ends.first()->geometry().bottom() < grid->bodyTop());
+        // In a week at 1280 px the band is narrow: it keeps the name's first
+        // word whole and leaves out "Hasta " ("Hasta 00:40 · D…" before).
+        const QString fitted = ends.first()->property("fittedText").toString();
+        QVERIFY2(fitted.contains(QStringLiteral("Domingo")) && fitted.contains(QStringLiteral("00:40")), qPrintable(fitted));
         for (QWidget *box : grid->findChildren<QWidget *>(QStringLiteral("agenda-grid-session")))
             QVERIFY2(!box->isVisibleTo(grid) || !box->accessibleName().contains(QStringLiteral("Domingo Tarde")),
                      qPrintable(box->accessibleName()));

@@ -1,4 +1,5 @@
 #include "core/service_locator.h"
+#include "text/whole_brackets.h"
 #include "routing/navigator_state_extension.h"
 #include "routing/routes.h"
 #include "support/geometry_check.h"
@@ -381,8 +382,15 @@ private slots:
         QCOMPARE(therapistTime->isVisibleTo(view), otherZone);
         QCOMPARE(localTime->isVisibleTo(view), otherZone);
         if (otherZone) {
-            QCOMPARE(therapistTime->text(), *vm->requestSummaryTherapist());
-            QCOMPARE(localTime->text(), *vm->requestSummaryLocal());
+            // The same words, each bracket unbreakable: a narrow bar breaks
+            // the line before "(Hora del terapeuta · UTC−3)", never inside it.
+            QCOMPARE(therapistTime->text(), ui::keepBracketsWhole(*vm->requestSummaryTherapist()));
+            QCOMPARE(localTime->text(), ui::keepBracketsWhole(*vm->requestSummaryLocal()));
+            for (const TextLine *line : {therapistTime, localTime}) {
+                const QString text = line->text();
+                const QString bracket = text.mid(text.indexOf(QLatin1Char('(')));
+                QVERIFY2(text.contains(QLatin1Char('(')) && !bracket.contains(QLatin1Char(' ')), qPrintable(text));
+            }
             QVERIFY(localTime->height() > 0);
             QVERIFY(!therapistTime->isElided() && !localTime->isElided());
             // They follow what is asked for, under the request, never above

@@ -13,7 +13,7 @@
 #include "ui/widgets/common/app_text_area.h"
 #include "ui/widgets/common/field_prefix.h"
 #include "ui/widgets/common/text_line.h"
-#include "ui/widgets/patient_side/client_failure_line.h"
+#include "ui/widgets/common/failure_line.h"
 #include "utils/therapist_whatsapp.h"
 
 #include <QLineEdit>
@@ -194,7 +194,7 @@ private slots:
                           rig.window->childAt(pressed)->mapFrom(rig.window.get(), pressed));
         QVERIFY(spinUntil([&] { return !view->viewModel()->anyBusy() && view->viewModel()->errorText(); }));
         QCoreApplication::processEvents();
-        auto *errorLine = view->findChild<ClientFailureLine *>(QStringLiteral("waiting-therapist-error"));
+        auto *errorLine = view->findChild<FailureLine *>(QStringLiteral("waiting-therapist-error"));
         QVERIFY(errorLine && errorLine->showsFailure() && errorLine->isVisible());
         QCOMPARE(places(), before);
         // The failure lies whole above the first button.
@@ -279,7 +279,7 @@ private slots:
             QCOMPARE(int(rig.server.requestsTo(portal).size()), asked + 1);
         QCOMPARE(rig.navigation->currentRoute(), route);
         QCoreApplication::processEvents();
-        auto *errorLine = view->findChild<ClientFailureLine *>(QStringLiteral("waiting-therapist-error"));
+        auto *errorLine = view->findChild<FailureLine *>(QStringLiteral("waiting-therapist-error"));
         auto *checkedLine = view->findChild<TextLine *>(QStringLiteral("waiting-therapist-checked"));
         QVERIFY(errorLine);
         QCOMPARE(errorLine->showsFailure(), !error.isEmpty());
@@ -425,6 +425,66 @@ private slots:
                                   size.width() >= 840 ? QStringLiteral("desktop") : QStringLiteral("compact"), theme.name()))
                          .isEmpty());
         }
+    }
+
+    // WhatsApp that does not open says so just above "Pedir activación por
+    // WhatsApp", where the person is looking (it said so under the notice, a
+    // screen above, out of sight), and the button stays under the pointer.
+    // Compact and desktop, both themes (pictures: waiting-therapist-whatsapp-failed-*).
+    void aWhatsAppThatDoesNotOpenSaysSoByItsButton_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("dark");
+        for (const QSize size : {QSize(420, 820), QSize(1280, 800)})
+            for (const bool dark : {false, true})
+                QTest::addRow("%s, %s", size.width() >= 840 ? "desktop" : "compact", dark ? "dark" : "light") << size << dark;
+    }
+
+    void aWhatsAppThatDoesNotOpenSaysSoByItsButton()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, dark);
+        testing_support::ScreenTheme theme(dark);
+        IntakeRig rig(testing_support::intakePinnedMicros, size);
+        auto *launcher = new FakeUrlLauncher;
+        launcher->answer = false;
+        core::locator().replace<platform::UrlLauncher>(launcher);
+        WaitingTherapistView *view = openWaitingPage(rig);
+        QVERIFY(view);
+        WaitingTherapistViewModel *vm = view->viewModel();
+        vm->setCountry(Country::uy);
+        testing_support::PersonWalk walk(rig.window.get());
+        QVERIFY2(walk.click(QStringLiteral("waiting-therapist-register")), qPrintable(walk.why()));
+        QVERIFY2(walk.waitFor(QStringLiteral("waiting-therapist-whatsapp")), qPrintable(walk.why()));
+        vm->setNameText(QStringLiteral("Ana Gómez"));
+        vm->setPhoneText(QStringLiteral("099123456"));
+        vm->setLicenseText(QStringLiteral("141787"));
+        vm->setDocumentText(QStringLiteral("45678905"));
+        QVERIFY(spinUntil([&] { return vm->canOpenWhatsApp(); }));
+        QCoreApplication::processEvents();
+        auto *button = walk.find(QStringLiteral("waiting-therapist-whatsapp"));
+        QVERIFY(button);
+        QVERIFY2(walk.click(QStringLiteral("waiting-therapist-whatsapp")), qPrintable(walk.why()));
+        const QRect before(button->mapTo(rig.window.get(), QPoint(0, 0)), button->size());
+        QCOMPARE(launcher->opened.size(), 1);
+        QVERIFY(spinUntil([&] { return vm->errorText().has_value(); }));
+        QCoreApplication::processEvents();
+        auto *line = view->findChild<FailureLine *>(QStringLiteral("waiting-therapist-error"));
+        QVERIFY(line && line->showsFailure());
+        QCOMPARE(line->text(), WaitingTherapistViewModel::whatsAppFailedText());
+        QCOMPARE(QRect(button->mapTo(rig.window.get(), QPoint(0, 0)), button->size()), before);
+        const QRect shown(line->mapTo(rig.window.get(), QPoint(0, 0)), line->size());
+        // On screen, whole, just above the button it speaks of.
+        QVERIFY2(rig.window->rect().contains(shown), qPrintable(QStringLiteral("the line at %1,%2").arg(shown.x()).arg(shown.y())));
+        QVERIFY2(shown.bottom() < before.top() && before.top() - shown.bottom() <= 40,
+                 qPrintable(QStringLiteral("line bottom %1, button top %2").arg(shown.bottom()).arg(before.top())));
+        QVERIFY(walk.shows(WaitingTherapistViewModel::whatsAppFailedText()));
+        QVERIFY_GEOMETRY(rig.window.get());
+        QVERIFY(!testing_support::saveScreen(rig.window.get(),
+                                             QStringLiteral("waiting-therapist-whatsapp-failed-%1-%2")
+                                                 .arg(size.width() >= 840 ? QStringLiteral("desktop") : QStringLiteral("compact"),
+                                                      theme.name()))
+                     .isEmpty());
     }
 
     void aFailureWhileRoutingShowsItsText()

@@ -11,6 +11,10 @@
 #include "ui/widgets/common/tap_surface.h"
 #include "ui/widgets/common/text_line.h"
 
+#include "support/widget_render.h"
+#include "ui/theme/app_palette.h"
+#include "ui/widgets/patients/checked_avatar.h"
+
 #include <QImage>
 #include <QPainter>
 #include <QTest>
@@ -252,6 +256,22 @@ private slots:
             testing_support::showScreen(view, desktop ? QSize(1200, 800) : QSize(420, 900));
             view->host()->refresh();
             QVERIFY_GEOMETRY(view);
+            // The check badge shows whole over the avatar: its middle is the
+            // primary colour, not the avatar's (it was drawn under it).
+            const QList<CheckedAvatar *> avatars = view->findChildren<CheckedAvatar *>();
+            QList<CheckedAvatar *> shown;
+            for (CheckedAvatar *avatar : avatars)
+                if (avatar->isVisible())
+                    shown.append(avatar);
+            QCOMPARE(shown.size(), 1);
+            QWidget *badge = shown.first()->badge();
+            const QImage picture = view->grab().toImage();
+            const QColor primary = AppPalette::current().primary;
+            // The disc's fill, above the check's stroke.
+            const QPoint fill = badge->mapTo(view, QPoint(badge->width() / 2, badge->height() / 5));
+            QVERIFY2(testing_support::near(picture.pixelColor(fill), primary, 24),
+                     qPrintable(picture.pixelColor(fill).name() + QStringLiteral(" at the badge")));
+
             QVERIFY(!testing_support::saveScreen(view, QStringLiteral("nuevo-paciente-listo-") +
                                                            (desktop ? QStringLiteral("desktop") : QStringLiteral("compact")) + suffix)
                          .isEmpty());

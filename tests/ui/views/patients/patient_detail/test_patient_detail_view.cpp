@@ -628,8 +628,12 @@ void TestPatientDetailView::paneUnfoldsTheWholeHistoryKeepingItsRows()
     QCOMPARE(rows.size(), 7);
     auto *more = window.view->findChild<TapSurface *>(QStringLiteral("patient-pane-more"));
     QVERIFY(more && more->isVisible());
-    QCOMPARE(window.view->findChild<TextLine *>(QStringLiteral("patient-pane-more-label"))->text(),
-             QStringLiteral("Ver 6 sesiones anteriores"));
+    auto *moreLabel = window.view->findChild<TextLine *>(QStringLiteral("patient-pane-more-label"));
+    QCOMPARE(moreLabel->text(), QStringLiteral("Ver 6 sesiones anteriores"));
+    // The words stand in the middle of their dashed box, not at its top.
+    const QRect label(moreLabel->mapTo(more, QPoint(0, 0)), moreLabel->size());
+    QVERIFY2(qAbs(label.center().y() - more->rect().center().y()) <= 1 && label.height() < more->height(),
+             qPrintable(QStringLiteral("label %1..%2 in a box of %3").arg(label.top()).arg(label.bottom()).arg(more->height())));
     QCOMPARE(rows.first()->accessibleName(), patient_record::paneCardTitle(vm->desktopTimeline().first()) + QStringLiteral(", ")
                                                  + PatientDetailViewModel::timelineFechaLabel(vm->desktopTimeline().first()));
     const QList<QPointer<TapSurface>> before(rows.cbegin(), rows.cbegin() + 6);

@@ -182,6 +182,46 @@ private slots:
         model.dispose();
     }
 
+    // "Podés seguir en segundo plano" shows only beside "Continuar en
+    // segundo plano": with the last minute on its way there is no button, and
+    // the dialog says what it does without offering it.
+    void theWordsOfferTheBackgroundOnlyBesideItsButton_data()
+    {
+        QTest::addColumn<int>("sent");
+        QTest::addColumn<int>("owed");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("button");
+        QTest::newRow("the last minute uploading") << 0 << 1 << "held" << false;
+        QTest::newRow("two minutes uploading") << 0 << 2 << "held" << true;
+        QTest::newRow("waiting for a retry") << 0 << 2 << "waiting" << true;
+        QTest::newRow("the last of four uploading") << 3 << 1 << "held" << false;
+    }
+    void theWordsOfferTheBackgroundOnlyBesideItsButton()
+    {
+        QFETCH(int, sent);
+        QFETCH(int, owed);
+        QFETCH(QString, how);
+        QFETCH(bool, button);
+        Recording recording(sent, owed, how);
+        UploadRig &rig = recording.rig;
+        core::DialogRequest request;
+        request.title = QStringLiteral("Procesando audio");
+        request.description =
+            QStringLiteral("El audio ya está guardado en esta compu. Podés seguir en segundo plano mientras se procesa.");
+        auto *model = new UploadingChunksDialogModel(sent + owed, [](const core::DialogResponse &) {}, *rig.queue,
+                                                     nullptr, rig.clock);
+        UploadingChunksDialog dialog(request, [](const core::DialogResponse &) {}, model);
+        dialog.resize(dialog.sizeHint());
+        dialog.show();
+        QCoreApplication::processEvents();
+        QCOMPARE(dialog.findChild<QWidget *>(QStringLiteral("uploading-continue-background"))->isVisible(), button);
+        auto *description = dialog.findChild<TextLine *>(QStringLiteral("uploading-description"));
+        QVERIFY(description->isVisible());
+        QCOMPARE(description->text().contains(QStringLiteral("segundo plano")), button);
+        QCOMPARE(description->text(), button ? request.description
+                                             : QString::fromUtf8(UploadingChunksDialog::kDefaultDescription));
+    }
+
     void screenshots_data()
     {
         QTest::addColumn<bool>("dark");

@@ -87,7 +87,7 @@ private slots:
         QCOMPARE(chooser.find<AppButton>("role-chooser-patient")->params().label, QStringLiteral("Soy paciente"));
         QCOMPARE(chooser.find<AppButton>("role-chooser-professional")->params().label, QStringLiteral("Soy profesional"));
         QCOMPARE(chooser.find<AppButton>("role-chooser-logout")->params().label, QStringLiteral("Cerrar sesión"));
-        QVERIFY(!chooser.find<TextLine>("role-chooser-error")->isVisible());
+        QVERIFY(chooser.find<TextLine>("role-chooser-error")->text().isEmpty());
     }
 
     void thePatientChoiceOpensThePatientSide_data()
@@ -145,6 +145,50 @@ private slots:
         // The next choice clears the text and succeeds.
         QVERIFY(chooser.choosePatient());
         QCOMPARE(chooser.app.navigation->currentRoute(), QStringLiteral("/waiting-therapist-view"));
+    }
+
+    // A choice that fails offline says so in the room kept for it under the
+    // text: neither button moves (they went 66 px down, and the retry landed
+    // on the text), and the retry, where the first press was, chooses again.
+    // Compact and desktop, both themes (pictures: role-chooser-offline-*).
+    void anOfflineFailureMovesNoButton_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("dark");
+        for (const QSize size : {QSize(420, 820), QSize(1280, 800)})
+            for (const bool dark : {false, true})
+                QTest::addRow("%s, %s", size.width() >= 840 ? "desktop" : "compact", dark ? "dark" : "light") << size << dark;
+    }
+    void anOfflineFailureMovesNoButton()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, dark);
+        testing_support::ScreenTheme theme(dark);
+        Chooser chooser;
+        testing_support::showScreen(&chooser.app.window, size);
+        QWidget *window = &chooser.app.window;
+        const auto places = [&] {
+            QList<QRect> out;
+            for (const char *key : {"role-chooser-patient", "role-chooser-professional", "role-chooser-logout"}) {
+                auto *button = chooser.find<QWidget>(key);
+                out.append(QRect(button->mapTo(window, QPoint(0, 0)), button->size()));
+            }
+            return out;
+        };
+        const QList<QRect> before = places();
+        chooser.app.backend.server.goAway();
+        QVERIFY(chooser.choosePatient());
+        QCoreApplication::processEvents();
+        auto *error = chooser.find<TextLine>("role-chooser-error");
+        QVERIFY(!error->text().isEmpty());
+        QCOMPARE(chooser.view->viewModel()->error(), std::optional<QString>(error->text()));
+        QCOMPARE(places(), before);
+        const QRect line(error->mapTo(window, QPoint(0, 0)), error->size());
+        QVERIFY(line.bottom() < before.first().top());
+        QVERIFY(error->heightForWidth(error->width()) <= error->height());
+        QVERIFY_GEOMETRY(window);
+        QVERIFY(!testing_support::saveScreen(window, testing_support::screenName(QStringLiteral("role-chooser-offline"), size, dark))
+                     .isEmpty());
     }
 
     void theProfessionalChoiceOpensTheApplicationOnTop()

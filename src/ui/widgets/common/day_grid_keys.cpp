@@ -1,0 +1,180 @@
+#include "ui/widgets/common/day_grid_keys.h"
+
+#include "ui/widgets/common/tap_surface.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QMetaObject>
+
+namespace {
+QDate firstOf(QDate date)
+{
+    return QDate(date.year(), date.month(), 1);
+}
+} // namespace
+
+DayGridKeys::DayGridKeys(QObject *parent) : QObject(parent) {}
+
+void DayGridKeys::refresh(const QList<TapSurface *> &cells, Month month)
+{
+    const bool sameMonth = firstOf(month.month) == firstOf(_month.month);
+    // A new choice moves the stop to it; otherwise it stays where the
+    // arrows left it.
+    const bool newChoice = month.selectedDay != _month.selectedDay;
+    _cells.clear();
+    for (TapSurface *cell : cells) {
+        _cells.append(cell);
+        cell->installEventFilter(this);
+    }
+    _month = std::move(month);
+    if (!sameMonth || newChoice)
+        _stop.reset();
+    placeTabStop();
+    // A turn asked by an arrow ends with the next month shown, whichever it is.
+    if (_pending && !sameMonth) {
+        const Pending pending = *_pending;
+        _pending.reset();
+        if (firstOf(pending.month) != firstOf(_month.month))
+            return;
+        const int count = int(_cells.size());
+        // In line with the day the arrow left: a week on lands on the same weekday.
+        const int day = pending.step > 0 ? pending.day : count + pending.day;
+        std::optional<int> target = choosable(day) ? std::optional<int>(day) : walk(day, pending.step);
+        if (!target)
+            target = walk(pending.step > 0 ? 0 : count + 1, pending.step > 0 ? 1 : -1);
+        // Only while the keys are still in the calendar (or went with the
+        // cell the old month took away).
+        QWidget *focused = QApplication::focusWidget();
+        QWidget *grid = _cells.isEmpty() || !_cells.first() ? nullptr : _cells.first()->parentWidget();
+        const bool stillHere = !focused || (grid && (focused == grid || grid->isAncestorOf(focused)));
+        if (target && stillHere)
+            focusDay(*target);
+    }
+}
+
+std::optional<int> DayGridKeys::tabStopDay() const
+{
+    return _stop;
+}
+
+bool DayGridKeys::choosable(int day) const
+{
+    if (day < 1 || day > _cells.size())
+        return false;
+    const TapSurface *cell = _cells.at(day - 1);
+    return cell && cell->hasAction() && cell->isEnabled();
+}
+
+std::optional<int> DayGridKeys::walk(int day, int step) const
+{
+    for (int d = day + step; d >= 1 && d <= _cells.size(); d += step)
+        if (choosable(d))
+            return d;
+    return std::nullopt;
+}
+
+void DayGridKeys::placeTabStop()
+{
+    if (!_stop || !choosable(*_stop)) {
+        _stop.reset();
+        for (const std::optional<int> &day : {_month.selectedDay, _month.todayDay})
+            if (day && choosable(*day)) {
+                _stop = day;
+                break;
+            }
+        if (!_stop)
+            _stop = walk(0, 1);
+    }
+    // Only the stop is reached by Tab; the other days still take a click.
+    for (int day = 1; day <= _cells.size(); ++day) {
+        TapSurface *cell = _cells.at(day - 1);
+        if (cell && choosable(day))
+            cell->setFocusPolicy(_stop == day ? Qt::StrongFocus : Qt::ClickFocus);
+    }
+}
+
+void DayGridKeys::focusDay(int day)
+{
+    _stop = day;
+    placeTabStop();
+    if (TapSurface *cell = _cells.at(day - 1))
+        cell->setFocus(Qt::TabFocusReason);
+}
+
+void DayGridKeys::move(int fromDay, int step)
+{
+    if (const std::optional<int> target = walk(fromDay, step)) {
+        focusDay(*target);
+        return;
+    }
+    const std::function<void()> turn = step > 0 ? _month.onNext : _month.onPrevious;
+    if (!turn)
+        return;
+    // The first place past the month on the arrow's line: the same weekday
+    // a week on, or the next month's first (last) day.
+    const int count = int(_cells.size());
+    int past = fromDay + step;
+    while (past >= 1 && past <= count)
+        past += step;
+    _pending = Pending{firstOf(_month.month).addMonths(step > 0 ? 1 : -1), step > 0 ? past - count : past, step, false};
+    // After this key: turning the month may rebuild the grid, and the cell
+    // that has the key may go with it.
+    QMetaObject::invokeMethod(
+        this,
+        [this, turn] {
+            turn();
+            // Asked: the next arrows act again even if the month is slow to
+            // come (or does not).
+            if (_pending)
+                _pending->asked = true;
+        },
+        Qt::QueuedConnection);
+}
+
+bool DayGridKeys::eventFilter(QObject *watched, QEvent *event)
+{
+    const int index = _cells.indexOf(qobject_cast<TapSurface *>(watched));
+    if (index < 0)
+        return false;
+    const int day = index + 1;
+    if (event->type() == QEvent::FocusIn) {
+        // A day clicked or reached by an arrow becomes the grid's stop.
+        if (_stop != day && choosable(day)) {
+            _stop = day;
+            placeTabStop();
+        }
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    auto *key = static_cast<QKeyEvent *>(event);
+    const bool arrow = key->key() == Qt::Key_Left || key->key() == Qt::Key_Right || key->key() == Qt::Key_Up
+                       || key->key() == Qt::Key_Down;
+    // While the month turns the keys wait: each would turn it once more.
+    if (arrow && _pending && !_pending->asked)
+        return true;
+    if (key->modifiers() & ~(Qt::KeypadModifier))
+        return false;
+    int step = 0;
+    switch (key->key()) {
+    case Qt::Key_Left:
+        step = -1;
+        break;
+    case Qt::Key_Right:
+        step = 1;
+        break;
+    case Qt::Key_Up:
+        step = -7;
+        break;
+    case Qt::Key_Down:
+        step = 7;
+        break;
+    default:
+        return false;
+    }
+    move(day, step);
+    return true;
+}
+
+#include "moc_day_grid_keys.cpp"

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "app_export.h"
+
+#include <QDate>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <optional>
+
+class TapSurface;
+
+// The keys of a month's grid of days, as every calendar of the program takes
+// them: the grid is one Tab stop (the day last moved to, else the chosen day,
+// else today, else the first day that can be chosen), and the arrows move the
+// focus between the days that can be chosen, Left and Right a day, Up and
+// Down a week, skipping the days that cannot be chosen. Past the first or the
+// last day the arrows turn the month as the month arrows do and go on in the
+// new month once its grid is shown. Space or Enter chooses the focused day,
+// as a click does.
+//
+// The grid keeps no days of its own: its calendar hands it the cells after
+// each rebuild (day 1 first), with what it knows of the month.
+class APP_EXPORT DayGridKeys final : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Month {
+        QDate month;
+        std::optional<int> selectedDay;
+        std::optional<int> todayDay;
+        // The month arrows' actions; empty when the month cannot be left that way.
+        std::function<void()> onPrevious;
+        std::function<void()> onNext;
+    };
+
+    explicit DayGridKeys(QObject *parent = nullptr);
+
+    // After the calendar refreshed its cells: sets which day is the Tab stop
+    // and, when an arrow left the last month for this one, gives it the focus.
+    void refresh(const QList<TapSurface *> &cells, Month month);
+
+    // The day that is the grid's Tab stop; none when no day can be chosen.
+    std::optional<int> tabStopDay() const;
+    // An arrow asked for the next or previous month, which is not shown yet.
+    bool turning() const { return _pending.has_value(); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool choosable(int day) const;
+    // The first choosable day from `day` on, by `step`; none past the month.
+    std::optional<int> walk(int day, int step) const;
+    void move(int fromDay, int step);
+    void focusDay(int day);
+    void placeTabStop();
+
+    QList<QPointer<TapSurface>> _cells;
+    Month _month;
+    std::optional<int> _stop;
+    // An arrow turned the month: where to go on in the next grid shown.
+    struct Pending {
+        QDate month;
+        // Forward: the day in the new month; backward: its distance from the
+        // new month's end (0 is the last day).
+        int day;
+        int step;
+        bool asked = false;
+    };
+    std::optional<Pending> _pending;
+};
