@@ -30,6 +30,8 @@ private slots:
         QTest::addColumn<bool>("dark");
         for (const bool dark : {false, true}) {
             const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
+            // The page beside the sidebar of a 1000 px window.
+            QTest::newRow(qPrintable(QStringLiteral("page of a 1000 px window, ") + theme)) << QSize(760, 760) << dark;
             QTest::newRow(qPrintable(QStringLiteral("1000, ") + theme)) << QSize(1000, 760) << dark;
             QTest::newRow(qPrintable(QStringLiteral("1280, ") + theme)) << QSize(1280, 800) << dark;
             QTest::newRow(qPrintable(QStringLiteral("1440, ") + theme)) << QSize(1440, 900) << dark;
