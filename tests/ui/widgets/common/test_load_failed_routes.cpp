@@ -60,8 +60,6 @@ const QHash<QString, QString> &notMendedYet()
         {QStringLiteral("/waiting-therapist-view first load 500"), elsewhere},
         {QStringLiteral("/waiting-therapist-view unreadable"), elsewhere},
         {QStringLiteral("/session-prep-view"), noFailure},
-        {QStringLiteral("/ask-ai-view first load 500"), QStringLiteral("states «Sin chats todavía»")},
-        {QStringLiteral("/ask-ai-view unreadable"), QStringLiteral("states «Sin chats todavía»")},
         {QStringLiteral("/general-settings-view first load 500"), noFailure},
         {QStringLiteral("/general-settings-view unreadable"), noFailure},
         {QStringLiteral("/plantillas-nota-view reload 500"), QStringLiteral("states «Sin nombre»")},
