@@ -68,7 +68,6 @@ const QHash<QString, QString> &notMendedYet()
         {QStringLiteral("/marcos-terapeuticos-view reload 500"), QStringLiteral("states «Sin nombre»")},
         {QStringLiteral("/plantilla-nota-editor-view reload 500"), noFailure},
         {QStringLiteral("/marco-terapeutico-editor-view reload 500"), noFailure},
-        {QStringLiteral("/dias-libres-view"), noFailure},
         {QStringLiteral("/bloqueos-view"), QStringLiteral("shows no failure; offers its save")},
         {QStringLiteral("/in-review-view first load 500"), noFailure},
         {QStringLiteral("/in-review-view unreadable"), noFailure},
