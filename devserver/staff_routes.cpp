@@ -135,9 +135,13 @@ DevReply me(const DevStore &store, const DevProfessional &professional)
     body["localId"] = text(professional.practiceId);
     body["timeZoneId"] = text(professional.timeZoneId);
     body["slotDurationMinutes"] = slotMinutes;
-    body["slug"] = text(professional.slug);
-    body["isVerified"] = true;
-    Q_UNUSED(store);
+    // An application still in review (or turned down) has no public link yet
+    // and is not verified: the back-end gives neither until it is approved.
+    const std::optional<DevUser> owner = store.userById(professional.userId);
+    const bool approved = owner && owner->reviewStatus != QLatin1String("pending")
+                          && owner->reviewStatus != QLatin1String("rejected");
+    body["slug"] = approved && !professional.slug.isEmpty() ? text(professional.slug) : Json();
+    body["isVerified"] = approved;
     return DevReply::json(body);
 }
 

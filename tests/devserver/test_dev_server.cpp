@@ -493,6 +493,37 @@ private slots:
         QCOMPARE(QByteArray::fromStdString(_server->store().bookingSettings(professional).dump()), stored);
     }
 
+    // The staff profile says what the back-end says of the application: an
+    // approved therapist is verified and has her public link; one in review
+    // is neither, and no link is made up for her.
+    void staffProfileFollowsTheApplication_data()
+    {
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<bool>("verified");
+        QTest::addColumn<QString>("slug");
+        QTest::newRow("approved") << QString::fromLatin1(devdemo::therapistEmail) << true
+                                  << QString::fromLatin1(devdemo::professionalSlug);
+        QTest::newRow("in review") << QString::fromLatin1(devdemo::reviewTherapistEmail) << false << QString();
+    }
+
+    void staffProfileFollowsTheApplication()
+    {
+        QFETCH(QString, account);
+        QFETCH(bool, verified);
+        QFETCH(QString, slug);
+        const QByteArray authorization = "Bearer " + text(signIn(account), "access_token").toLatin1();
+        const HttpResult me =
+            send("GET", at(QStringLiteral("/api/app/staff/me")), {}, {{"Authorization", authorization}});
+        QCOMPARE(me.status, 200);
+        const Json body = me.json();
+        QVERIFY(body.contains("isVerified") && body["isVerified"].is_boolean());
+        QCOMPARE(body["isVerified"].get<bool>(), verified);
+        if (slug.isEmpty())
+            QVERIFY(!body.contains("slug") || body["slug"].is_null());
+        else
+            QCOMPARE(text(body, "slug"), slug);
+    }
+
     void unknownRoutesAndMethods()
     {
         QCOMPARE(send("GET", at(QStringLiteral("/api/app/no-existe"))).status, 404);

@@ -30,6 +30,7 @@
 #include "support/today_rig.h"
 #include "ui/dialogs/dialog_type.h"
 #include "support/patient_record_rig.h"
+#include "ui/views/account/configuraciones/configuraciones_view.h"
 #include "ui/views/account/mi_suscripcion/mi_suscripcion_view.h"
 #include "ui/views/account/notificaciones/notificaciones_view.h"
 #include "ui/views/account/more/more_view.h"
@@ -123,6 +124,10 @@ const QMap<QString, PageCase> &pages()
           {QStringLiteral("disponibles esta semana"), QStringLiteral("ya reservado"), QStringLiteral("horario libre"),
            QStringLiteral("horarios libres"), QStringLiteral(" reservado"), QStringLiteral("Cerrado")},
           [](TodayRig &) { return new DisponibilidadView; }, QStringLiteral("disponibilidad-next-week")}},
+        {QStringLiteral("configuraciones"),
+         {"/api/app/staff/booking-settings", QStringLiteral("configuraciones-load-error"),
+          {QStringLiteral("Sin aviso"), QStringLiteral("Sin recordatorio"), QStringLiteral(" días"), QStringLiteral("$")},
+          [](TodayRig &) { return new ConfiguracionesView; }}},
         {QStringLiteral("notificaciones"),
          {"/api/app/notification-preferences", QStringLiteral("notif-load-failed"),
           {QStringLiteral("Desactivado"), QStringLiteral("Activo"), QStringLiteral("ACTIVO"),

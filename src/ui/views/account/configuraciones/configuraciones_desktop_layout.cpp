@@ -18,6 +18,7 @@
 #include "ui/widgets/common/app_button.h"
 #include "ui/widgets/common/app_skeleton.h"
 #include "ui/widgets/common/desktop_page.h"
+#include "ui/widgets/common/load_failed_notice.h"
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/templates/widget_slot.h"
 
@@ -71,7 +72,7 @@ ConfiguracionesDesktopLayout::ConfiguracionesDesktopLayout(ConfiguracionesViewMo
                                            "Valor global de referencia; el paciente puede tener un precio propio"),
                                        .control = _price})}});
     cobros->setObjectName(QStringLiteral("configuraciones-cobros"));
-    auto *side = column({cobros, new SettingsInfoNote(QStringLiteral("Estos valores aplican a tu link de admisión y a lo "
+    auto *side = _side = column({cobros, new SettingsInfoNote(QStringLiteral("Estos valores aplican a tu link de admisión y a lo "
                                                                      "que tus pacientes ven en su web."))},
                         16);
     auto *wrap = new SettingsFlexWrap({new SettingsFlexItem(520, 3, _main), new SettingsFlexItem(340, 1, side)}, 20);
@@ -188,20 +189,19 @@ void ConfiguracionesDesktopLayout::sync()
                                        .subtitle = QStringLiteral("Cuántas horas antes avisar al paciente"),
                                        .control = reminder})}});
     QList<QWidget *> parts;
-    if (vm->loadFailed()) {
-        auto *notice = new TextLine(QStringLiteral("No se pudieron cargar las configuraciones"), AppDesktopText::body(),
-                                    PaletteRole::textMuted);
-        notice->setObjectName(QStringLiteral("configuraciones-load-error"));
-        auto *retry = new AppButton({.label = QStringLiteral("Reintentar"),
-                                     .onPressed = [guard] {
-                                         if (guard)
-                                             core::spawn(guard->load(), "ConfiguracionesDesktop.load");
-                                     },
-                                     .icon = LucideIcons::refreshCw,
-                                     .variant = AppButtonVariant::secondary,
-                                     .size = AppButtonSize::small});
-        retry->setObjectName(QStringLiteral("configuraciones-retry"));
-        parts << notice << retry;
+    if (vm->pageLoadFailed())
+        parts << new LoadFailedNotice(vm, {.name = QStringLiteral("configuraciones-load-error"),
+                                           .message = QStringLiteral("No se pudieron cargar las configuraciones."),
+                                           .desktop = true});
+    // The price is the server's: it shows once a load brought it. Failed with
+    // nothing received, no card shows a value that is nobody's.
+    _side->setVisible(vm->pageContentKnown());
+    if (vm->failureStandsAlone()) {
+        delete reservas;
+        delete cancelaciones;
+        delete recordatorios;
+        _main->setChild(column(parts, 12));
+        return;
     }
     parts << new AppSkeleton({.loading = vm->busy(ConfiguracionesViewModel::loadKey()),
                               .child = column({reservas, cancelaciones, recordatorios}, 16)});

@@ -23,4 +23,6 @@ private:
     ConfiguracionesViewModel *_vm;
     WidgetSlot *_main;
     PriceField *_price;
+    // The price card and its note beside the rules.
+    QWidget *_side;
 };

@@ -20,6 +20,7 @@
 #include "ui/widgets/common/field_prefix.h"
 #include "ui/widgets/common/icon_glyph.h"
 #include "ui/widgets/common/layout_host.h"
+#include "ui/widgets/common/load_failed_notice.h"
 #include "ui/widgets/common/reload_key.h"
 #include "ui/widgets/common/tap_surface.h"
 #include "ui/widgets/common/text_line.h"
@@ -108,6 +109,17 @@ QWidget *sheetContent(const QString &title, const QList<std::pair<QString, QVari
     return box;
 }
 
+QWidget *stacked(const QList<QWidget *> &parts)
+{
+    auto *box = new QWidget;
+    auto *outer = new QVBoxLayout(box);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(10);
+    for (QWidget *part : parts)
+        outer->addWidget(part);
+    return box;
+}
+
 } // namespace
 
 ConfiguracionesView::ConfiguracionesView(ConfiguracionesViewModel *viewModel, QWidget *parent)
@@ -155,20 +167,13 @@ void ConfiguracionesCompact::sync()
     const auto &s = vm->settings();
     const bool usable = vm->loaded();
     QList<QWidget *> parts;
-    if (vm->loadFailed()) {
-        auto *notice = new TextLine(QStringLiteral("No se pudieron cargar las configuraciones"), AppTextStyles::body(),
-                                    PaletteRole::textMuted);
-        notice->setObjectName(QStringLiteral("configuraciones-load-error"));
-        auto *retry = new AppButton({.label = QStringLiteral("Reintentar"),
-                                     .onPressed = [guard] {
-                                         if (guard)
-                                             core::spawn(guard->load(), "ConfiguracionesCompact.load");
-                                     },
-                                     .icon = LucideIcons::refreshCw,
-                                     .variant = AppButtonVariant::secondary,
-                                     .size = AppButtonSize::medium});
-        retry->setObjectName(QStringLiteral("configuraciones-retry"));
-        parts << notice << retry;
+    if (vm->pageLoadFailed())
+        parts << new LoadFailedNotice(vm, {.name = QStringLiteral("configuraciones-load-error"),
+                                           .message = QStringLiteral("No se pudieron cargar las configuraciones.")});
+    // Failed with nothing received: no row shows a value that is nobody's.
+    if (vm->failureStandsAlone()) {
+        _content->setChild(stacked(parts));
+        return;
     }
     auto *heading = new TextLine(QStringLiteral("RESERVAS"), AppTextStyles::overline(), PaletteRole::textMuted);
     parts << heading;
@@ -247,13 +252,7 @@ void ConfiguracionesCompact::sync()
     card->setObjectName(QStringLiteral("configuraciones-card"));
     parts << new AppSkeleton({.loading = vm->busy(ConfiguracionesViewModel::loadKey()), .child = card});
 
-    auto *box = new QWidget;
-    auto *outer = new QVBoxLayout(box);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(10);
-    for (QWidget *part : parts)
-        outer->addWidget(part);
-    _content->setChild(box);
+    _content->setChild(stacked(parts));
 }
 
 core::Task<> ConfiguracionesCompact::pickInt(QString title, QList<int> options, std::function<QString(int)> label,

@@ -23,38 +23,34 @@ core::Task<> ConfiguracionesViewModel::load()
     if (busy(key))
         co_return;
     const core::AliveToken::Guard alive = aliveGuard();
-    setBusyFor(key, true);
-    notifyListeners();
-    bool failed = false;
-    ProfessionalBookingSettingsDto loaded;
-    try {
-        loaded = co_await core::locator().get<BookingApiService>().getMyBookingSettings();
-    } catch (...) {
-        failed = true;
-    }
-    if (!alive)
+    core::Task<> work = _fetch();
+    co_await runBusy(key, std::move(work));
+    if (!alive || !pageLoadFailed())
         co_return;
-    setBusyFor(key, false);
-    if (failed) {
-        _loadFailed = !_loaded;
-        QPointer<ConfiguracionesViewModel> self(this);
-        tellOnPage(QStringLiteral("No se pudieron cargar las configuraciones"), QString(), std::nullopt,
-                   QStringLiteral("Reintentar"), [self] {
-            if (self)
-                core::spawn(self->load(), "ConfiguracionesViewModel.load");
-        });
-    } else if (!_saving) {
-        _settings = loaded;
-        _confirmed = loaded;
-        _loaded = true;
-        _loadFailed = false;
-    }
+    QPointer<ConfiguracionesViewModel> self(this);
+    tellOnPage(QStringLiteral("No se pudieron cargar las configuraciones"), QString(), std::nullopt,
+               QStringLiteral("Reintentar"), [self] {
+        if (self)
+            core::spawn(self->load(), "ConfiguracionesViewModel.load");
+    });
+}
+
+core::Task<> ConfiguracionesViewModel::_fetch()
+{
+    const core::AliveToken::Guard alive = aliveGuard();
+    const ProfessionalBookingSettingsDto loaded =
+        co_await core::locator().get<BookingApiService>().getMyBookingSettings();
+    // A save under way carries what the therapist chose; its answer is the record.
+    if (!alive || _saving)
+        co_return;
+    _settings = loaded;
+    _confirmed = loaded;
     notifyListeners();
 }
 
 core::Task<> ConfiguracionesViewModel::_patch(ProfessionalBookingSettingsDto next)
 {
-    if (!_loaded)
+    if (!pageContentKnown())
         co_return;
     _settings = next;
     notifyListeners();

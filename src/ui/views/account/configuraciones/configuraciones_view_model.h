@@ -11,11 +11,13 @@
 #include <optional>
 
 // The booking rules of the therapist's public link and the reference price.
-// Every change shows at once and is sent as the whole record. Changes wait
-// for a successful load (until then the defaults would overwrite the
-// therapist's settings), and saves go one at a time, each carrying the record
-// as it stands when sent; a failed save shows the last record the server
-// confirmed again and drops the changes queued behind it.
+// Every change shows at once and is sent as the whole record. The page's
+// load is the view-model base's (under `loadKey`): until one succeeded the
+// page shows no value (the defaults are nobody's settings), takes no change
+// (it would overwrite the therapist's settings) and loads again by itself
+// when the connection returns. Saves go one at a time, each carrying the
+// record as it stands when sent; a failed save shows the last record the
+// server confirmed again and drops the changes queued behind it.
 class APP_EXPORT ConfiguracionesViewModel : public core::BaseViewModel
 {
     Q_OBJECT
@@ -26,13 +28,14 @@ public:
     explicit ConfiguracionesViewModel(QObject *parent = nullptr);
 
     core::Task<> load();
+    QString pageLoadKey() const override { return loadKey(); }
     core::Task<> reload() override { return load(); }
 
     const models::ProfessionalBookingSettingsDto &settings() const { return _settings; }
     // True once a load succeeded; the controls are disabled before.
-    bool loaded() const { return _loaded; }
-    // A load failed and none succeeded yet: the page offers "Reintentar".
-    bool loadFailed() const { return _loadFailed; }
+    bool loaded() const { return pageContentKnown(); }
+    // A load failed and none succeeded yet: the page shows the failure alone.
+    bool loadFailed() const { return failureStandsAlone(); }
     // A save is on its way to the server.
     bool saving() const { return _saving; }
 
@@ -75,14 +78,13 @@ public:
     bool canGoBack() const;
 
 private:
+    core::Task<> _fetch();
     core::Task<> _patch(models::ProfessionalBookingSettingsDto next);
     core::Task<> _runSaves();
 
     models::ProfessionalBookingSettingsDto _settings;
     // What the server holds, as far as this page knows.
     models::ProfessionalBookingSettingsDto _confirmed;
-    bool _loaded = false;
-    bool _loadFailed = false;
     bool _saving = false;
     bool _pendingSave = false;
 };

@@ -184,8 +184,19 @@ void MoreDesktopLayout::sync()
                                                 guard->openFormularios();
                                         }});
     change->setObjectName(QStringLiteral("more-change-form"));
+    // Without a public link yet (an application in review) the card says so,
+    // and offers nothing to copy or share.
+    QWidget *linkPart = linkField;
+    if (!vm->hasAdmissionLink()) {
+        auto *pending = new TextLine(MoreViewModel::admissionLinkPendingText(), AppDesktopText::body(),
+                                     PaletteRole::textMuted);
+        pending->setObjectName(QStringLiteral("more-admission-pending"));
+        delete linkField;
+        delete receiving;
+        linkPart = pending;
+    }
     auto *admissionCard =
-        new AppCard({.child = column({titleRow, linkField, summary, row({preview, change}, 12)}, 12),
+        new AppCard({.child = column({titleRow, linkPart, summary, row({preview, change}, 12)}, 12),
                      .padding = QMargins(22, 20, 22, 16)});
     admissionCard->setObjectName(QStringLiteral("more-admission-card"));
 

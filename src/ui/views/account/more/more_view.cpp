@@ -211,7 +211,19 @@ void MoreCompact::sync()
     previewIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
     previewRow->addWidget(previewIcon);
     AppCard::Params admissionCard{.padding = QMargins(0, 0, 0, 0)};
-    auto *band = new MoreAdmissionBand(column({caption, link, statusRow, share, preview}, 10), admissionCard.radius);
+    // Without a public link yet (an application in review) the band says so,
+    // and offers nothing to copy or share.
+    QList<QWidget *> bandParts{caption, link, statusRow, share, preview};
+    if (!vm->hasAdmissionLink()) {
+        auto *pending = new TextLine(MoreViewModel::admissionLinkPendingText(), AppTextStyles::body(),
+                                     PaletteRole::onPrimary);
+        pending->setObjectName(QStringLiteral("more-admission-pending"));
+        delete link;
+        delete statusRow;
+        delete share;
+        bandParts = {caption, pending, preview};
+    }
+    auto *band = new MoreAdmissionBand(column(bandParts, 10), admissionCard.radius);
     admissionCard.child = column({profile, band}, 0);
     auto *admission = new AppCard(admissionCard);
     admission->setObjectName(QStringLiteral("more-admission-card"));

@@ -194,6 +194,8 @@ QString MoreViewModel::initialsOf(const QString &displayName)
 
 QString MoreViewModel::admissionLink() const
 {
+    if (!hasAdmissionLink())
+        return QString();
     const QString base = AppConfig::intakeBaseUrlNormalized();
     const QUrl url(base);
     QString host = url.isValid() ? url.host() : QString();
@@ -201,15 +203,13 @@ QString MoreViewModel::admissionLink() const
         host = base;
         host.remove(QRegularExpression(QStringLiteral("^https?://"), QRegularExpression::CaseInsensitiveOption));
     }
-    if (_slug.isEmpty())
-        return host;
     return host + QLatin1Char('/') + _slug;
 }
 
 QString MoreViewModel::admissionUrl() const
 {
-    if (_slug.isEmpty())
-        return AppConfig::intakeBaseUrlNormalized();
+    if (!hasAdmissionLink())
+        return QString();
     return AppConfig::intakeSlugUrl(_slug);
 }
 
@@ -255,6 +255,8 @@ QString MoreViewModel::saldoCreditosLabel() const
 
 void MoreViewModel::copyLink()
 {
+    if (!hasAdmissionLink())
+        return;
     core::locator().get<Clipboard>().setText(admissionUrl());
     tellOnPage(QStringLiteral("Link copiado"));
 }
@@ -275,6 +277,8 @@ core::Task<> MoreViewModel::_ensureFormularios()
 
 core::Task<> MoreViewModel::shareOrCopyIntakeForm()
 {
+    if (!hasAdmissionLink())
+        co_return;
     const core::AliveToken::Guard alive = aliveGuard();
     co_await _ensureFormularios();
     if (!alive)

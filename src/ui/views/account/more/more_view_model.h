@@ -63,10 +63,20 @@ public:
     const QString &slug() const { return _slug; }
 
     QString initials() const;
-    // The link as shown: the web app's host and the therapist's slug (the
-    // host alone while the server gave no slug).
+    // The therapist has a public intake link: the server gave her slug. An
+    // application still in review has none, and no link is shown, copied or
+    // shared in its place (the web app's bare address leads nowhere).
+    bool hasAdmissionLink() const { return !_slug.isEmpty(); }
+    // What she is told meanwhile.
+    static QString admissionLinkPendingText()
+    {
+        return QStringLiteral("Tu link de admisión va a estar listo cuando se apruebe tu cuenta.");
+    }
+    // The link as shown: the web app's host and the therapist's slug; empty
+    // while she has no link.
     QString admissionLink() const;
-    // The link as copied: the web app's address and the slug, or the address alone.
+    // The link as copied: the web app's address and the slug; empty while she
+    // has no link.
     QString admissionUrl() const;
     QString requestStatus() const;
     std::optional<QString> pendingRequestsLabel() const;

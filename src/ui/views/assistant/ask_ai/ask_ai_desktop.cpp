@@ -214,6 +214,7 @@ void AskAiDesktop::refresh()
     ai::ChatHistoryDrawer::Params p;
     p.patientName = _model->patientName().value_or(QString());
     p.loading = _model->busy(AskAiViewModel::chatsKey());
+    p.failed = _model->chatsFailed();
     p.searching = !_model->historyQuery().trimmed().isEmpty();
     p.activeId = _model->conversacionId();
     p.groups = _model->chatGroups();

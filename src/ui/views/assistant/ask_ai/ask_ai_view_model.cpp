@@ -383,6 +383,7 @@ core::Task<> AskAiViewModel::loadChats()
     const std::optional<QString> paciente = _historyAllPatients ? std::nullopt : _pacienteId;
     const QString query = _historyQuery;
     const quint64 titulosAntes = _tituloSeq;
+    clearErrorFor(chatsKey());
     setBusyFor(chatsKey(), true);
     try {
         QList<models::ConversacionResumenDto> chats = co_await service<ConsultasApiService>().list(paciente, query);
@@ -401,6 +402,7 @@ core::Task<> AskAiViewModel::loadChats()
             co_return;
         _chats.clear();
         _chatGroups.clear();
+        setErrorFor(chatsKey(), std::current_exception());
     }
     setBusyFor(chatsKey(), false);
 }

@@ -56,6 +56,9 @@ public:
     const QList<models::ConversacionResumenDto> &chats() const { return _chats; }
     const QList<ai::ChatHistoryGroup> &chatGroups() const { return _chatGroups; }
     bool chatsLoaded() const { return _chatsLoaded; }
+    // The last load of the history failed and none runs: the list is not
+    // known to be empty, and the history says it could not be loaded.
+    bool chatsFailed() const { return hasErrorFor(chatsKey()) && !busy(chatsKey()); }
     const QString &title() const { return _title; }
     const QString &subtitle() const { return _subtitle; }
     const std::optional<QString> &patientName() const { return _patientName; }

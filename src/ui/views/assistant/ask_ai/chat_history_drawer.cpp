@@ -182,8 +182,13 @@ void ChatHistoryDrawer::rebuildList()
     }
     const QList<ChatHistoryGroup> groups = chatHistoryOrSkeleton(_params.groups, _params.loading);
     if (groups.isEmpty()) {
-        auto *empty = new TextLine(chatHistoryEmptyLabel(_params.searching), AppTextStyles::meta(), PaletteRole::textMuted);
-        empty->setObjectName(QStringLiteral("ask-ai-history-empty"));
+        auto *empty = _params.failed
+                          ? new TextLine(QStringLiteral("No se pudieron cargar tus chats."), AppTextStyles::meta(),
+                                         PaletteRole::danger)
+                          : new TextLine(chatHistoryEmptyLabel(_params.searching), AppTextStyles::meta(),
+                                         PaletteRole::textMuted);
+        empty->setObjectName(_params.failed ? QStringLiteral("ask-ai-history-load-error")
+                                            : QStringLiteral("ask-ai-history-empty"));
         _list->addWidget(empty);
         _list->addStretch(1);
         return;

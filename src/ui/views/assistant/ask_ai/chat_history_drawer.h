@@ -36,6 +36,8 @@ public:
     struct Params {
         QString patientName;
         bool loading = false;
+        // The list could not be loaded: it says so instead of calling it empty.
+        bool failed = false;
         bool searching = false;
         std::optional<QString> activeId;
         QList<ChatHistoryGroup> groups;

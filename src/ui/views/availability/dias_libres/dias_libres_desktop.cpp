@@ -44,7 +44,7 @@ void DiasLibresDesktop::refresh()
         delete item->widget();
         delete item;
     }
-    layout->addWidget(DiasLibresView::buildBlockList(_viewModel));
+    layout->addWidget(DiasLibresView::buildBlockList(_viewModel, true));
 }
 
 #include "moc_dias_libres_desktop.cpp"

@@ -12,6 +12,7 @@
 #include "ui/widgets/common/app_top_bar.h"
 #include "ui/widgets/common/desktop_icon_button.h"
 #include "ui/widgets/common/layout_host.h"
+#include "ui/widgets/common/load_failed_notice.h"
 #include "ui/widgets/common/reload_key.h"
 #include "ui/widgets/common/text_line.h"
 
@@ -97,9 +98,34 @@ void DiasLibresView::showEvent(QShowEvent *event)
     core::spawn(_viewModel->load(), "DiasLibresViewModel.load");
 }
 
-QWidget *DiasLibresView::buildBlockList(DiasLibresViewModel *vm)
+QWidget *DiasLibresView::buildBlockList(DiasLibresViewModel *vm, bool desktop)
+{
+    LoadFailedNotice *failure = nullptr;
+    if (vm->pageLoadFailed())
+        failure = new LoadFailedNotice(vm, {.name = QStringLiteral("dias-libres-load-error"),
+                                            .message = QStringLiteral("No se pudieron cargar tus bloqueos."),
+                                            .desktop = desktop});
+    if (vm->failureStandsAlone())
+        return failure;
+    QWidget *shown = blockList(vm);
+    if (!failure)
+        return shown;
+    // A failed reload: the failure above the blocks that were received.
+    auto *both = new QWidget;
+    auto *column = new QVBoxLayout(both);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    column->addWidget(failure);
+    column->addWidget(shown);
+    return both;
+}
+
+QWidget *DiasLibresView::blockList(DiasLibresViewModel *vm)
 {
     const QList<models::DateBlock> blocks = vm->blocks();
+    // Not read yet: nothing to say about it.
+    if (blocks.isEmpty() && !vm->pageContentKnown())
+        return new QWidget;
     if (blocks.isEmpty()) {
         auto *none = new TextLine(QStringLiteral("No hay bloqueos próximos."), AppTextStyles::body(), PaletteRole::textMuted);
         none->setObjectName(QStringLiteral("dias-libres-empty"));

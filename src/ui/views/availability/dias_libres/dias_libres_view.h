@@ -21,13 +21,17 @@ public:
     DiasLibresViewModel *viewModel() const { return _viewModel; }
     LayoutHost *host() const { return _host; }
 
-    // The block list of either layout, rebuilt from the view model.
-    static QWidget *buildBlockList(DiasLibresViewModel *viewModel);
+    // The block list of either layout, rebuilt from the view model, or the
+    // failure of its load (alone while nothing was received: never "No hay
+    // bloqueos próximos." for a list that was not read).
+    static QWidget *buildBlockList(DiasLibresViewModel *viewModel, bool desktop = false);
 
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    static QWidget *blockList(DiasLibresViewModel *viewModel);
+
     DiasLibresViewModel *_viewModel;
     LayoutHost *_host;
     bool _loaded = false;

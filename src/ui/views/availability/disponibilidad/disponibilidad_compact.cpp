@@ -252,6 +252,7 @@ void DisponibilidadCompact::refresh()
         _save->setOnPressed({});
     else
         _save->setOnPressed([vm] { core::spawn(vm->save(), "DisponibilidadViewModel.save"); });
+    _save->setVisible(vm->saveOffered());
 
     AppScreen::Params params = _screen->params();
     params.children = {_title, buildDayStrip(), _loadError};

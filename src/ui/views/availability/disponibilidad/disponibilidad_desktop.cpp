@@ -734,6 +734,7 @@ void DisponibilidadDesktop::updateSideCards()
     const bool idle = !saving && !vm->busy(DisponibilidadViewModel::loadKey());
     showButton(_saveButton, saving ? QStringLiteral("Guardando…") : QStringLiteral("Guardar disponibilidad"),
                [vm] { core::spawn(vm->save(), "DisponibilidadViewModel.save"); }, idle, AppButtonVariant::primary);
+    _saveButton->setVisible(vm->saveOffered());
     static_cast<WeekTotals *>(_weekTotals)->setTexts(vm->weekFreeLabel(), vm->weekSummaryDetail());
 }
 

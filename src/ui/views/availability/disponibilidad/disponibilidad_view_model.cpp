@@ -517,8 +517,17 @@ core::Task<> DisponibilidadViewModel::openCopyDialog()
 
 // ---- Saving and leaving --------------------------------------------------------------------------
 
+bool DisponibilidadViewModel::saveOffered() const
+{
+    if (!failureStandsAlone())
+        return true;
+    return std::any_of(_drafts.cbegin(), _drafts.cend(), [](const DayDraft &draft) { return draft.edited; });
+}
+
 core::Task<> DisponibilidadViewModel::save()
 {
+    if (!saveOffered())
+        co_return;
     // QMap keeps the dates in order: the earliest edited date goes first.
     QList<models::StaffDayAvailabilityInput> inputs;
     for (const DayDraft &draft : std::as_const(_drafts))

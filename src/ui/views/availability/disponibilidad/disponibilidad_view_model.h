@@ -115,6 +115,10 @@ public:
     core::Task<> openCopyDialog();
 
     core::Task<> save();
+    // "Guardar disponibilidad" acts on something: the week shown came from
+    // the server, or a day was changed. A page whose load failed, with
+    // nothing changed, offers no save: it would go back saving nothing.
+    bool saveOffered() const;
     void goBack();
     core::Task<> openAgenda();
     core::Task<> openBlocks();

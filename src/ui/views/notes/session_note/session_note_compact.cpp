@@ -237,7 +237,7 @@ void SessionNoteCompact::refresh()
     const bool generando = nota && nota->isGenerating();
     const bool deleting = _model->busy(SessionNoteViewModel::busyDelete());
     _busy->setActive(deleting || _model->busy(SessionNoteViewModel::busyQuote()));
-    _delete->setVisible(_model->sesionId().has_value());
+    _delete->setVisible(_model->sesionDisponible());
     _delete->setEnabled(!deleting);
     if (generando && _model->realtimeConnected())
         _chip->setParams({QStringLiteral("En vivo"), AppIcon(), StatusChipTone::ai});
@@ -285,7 +285,7 @@ void SessionNoteCompact::refresh()
     const bool actual = !_model->versionVista().has_value();
     _bottom->setVisible(nota && !generando && nota->estado() != 5 && tab != 2);
     _editAll->setVisible(actual);
-    _approve->setVisible(actual);
+    _approve->setVisible(actual && _model->sesionDisponible());
     _volver->setVisible(!actual);
     const bool aprobada = nota && nota->estado() == 4;
     _approve->setLabel(aprobada ? QStringLiteral("Guardada") : QStringLiteral("Aprobar y guardar"));

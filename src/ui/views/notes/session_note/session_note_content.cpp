@@ -504,7 +504,7 @@ void SessionNoteContent::refresh()
     // The desktop header and menu carry these.
     _metaLine->setVisible(!_desktop);
     _metaButtons->setVisible(!_desktop);
-    _regenerar->setVisible(actual);
+    _regenerar->setVisible(actual && _model->sesionDisponible());
     const std::optional<QString> version = _model->versionEnPantalla();
     _versionBanner->setVisible(_desktop && version.has_value());
     if (_desktop && version) {

@@ -227,7 +227,7 @@ QList<SessionNoteDesktop::Accion> SessionNoteDesktop::acciones() const
         list.append(Accion::razonamiento);
         list.append(Accion::versiones);
     }
-    if (_model->sesionId())
+    if (_model->sesionDisponible())
         list.append(Accion::eliminar);
     return list;
 }
@@ -307,7 +307,7 @@ void SessionNoteDesktop::refresh()
     _regenerar->setOnPressed(deleting ? std::function<void()>()
                                       : std::function<void()>([this] { _content->regenerarFlow(); }));
     // Stays live while a section editor is open: approval saves its text first.
-    _approve->setVisible(actual && notaLista);
+    _approve->setVisible(actual && notaLista && _model->sesionDisponible());
     _approve->setLabel(aprobada ? QStringLiteral("Guardada") : QStringLiteral("Aprobar y guardar"));
     _approve->setOnPressed(aprobada || deleting ? std::function<void()>()
                                                 : std::function<void()>([this] {

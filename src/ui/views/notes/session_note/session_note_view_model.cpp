@@ -421,6 +421,8 @@ void SessionNoteViewModel::_applyNota(const models::NotaClinicaDto &nota)
     _nota = nota;
     _base = nota.contenido();
     _errorCarga.reset();
+    if (_notaEliminada && _errorLocal == avisoSesionEliminada())
+        _errorLocal.reset();
     _notaEliminada = false;
     _estiloNota = nota.estiloNota();
     _plantillaNotaId = nota.plantillaNotaId();

@@ -278,6 +278,17 @@ public:
     // this copy or another): nothing typed can be saved, so the open
     // section offers its text to copy instead of "Guardar".
     bool notaEliminada() const { return _notaEliminada; }
+    // The session can still be acted on: the page has one, and the server
+    // has not answered that it is gone. Once it has, the page offers nothing
+    // that would act on it ("Regenerar", "Reintentar la nota", "Aprobar y
+    // guardar", "Eliminar sesión") and the operations do nothing.
+    bool sesionDisponible() const { return _sesionId.has_value() && !_notaEliminada; }
+    // What the page says once the server answered that the session is gone.
+    static QString avisoSesionEliminada()
+    {
+        return QStringLiteral("La nota ya no está en el servidor: esta sesión se eliminó, quizás desde otra ventana o "
+                              "computadora.");
+    }
     // The open section's text as read (no markdown marks) to the clipboard.
     void copiarTextoDeSeccion();
     // What the open section says then.
@@ -371,6 +382,9 @@ private:
     // One tick of the note's poll: a load, unless the last tick's is still out.
     core::Task<> _pollNota();
     void _applyNota(const models::NotaClinicaDto &nota);
+    // The server answered "not found" for the session: the page says so and
+    // withholds every action on it.
+    void _marcarSesionEliminada();
     models::NotaClinicaDto _placeholder() const;
     core::Task<> _startRealtime();
     core::Task<> _stopRealtime();

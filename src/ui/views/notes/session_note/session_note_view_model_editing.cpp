@@ -350,7 +350,7 @@ core::Task<bool> SessionNoteViewModel::_runSaves()
                 if (servidor && session_note::isGenerating(servidor->estado())) {
                     _ultimoFalloDeGuardado = QStringLiteral("La nota se está volviendo a generar.");
                 } else {
-                    _notaEliminada = true;
+                    _marcarSesionEliminada();
                     _ultimoFalloDeGuardado = QStringLiteral("La nota ya no está en el servidor.");
                 }
                 ok = false;
@@ -416,7 +416,7 @@ core::Task<bool> SessionNoteViewModel::_runSaves()
             // A session deleted meanwhile answers "not found": saving again
             // can never work, and the therapist is told so.
             if (session_note::esNoEncontrado(failure)) {
-                _notaEliminada = true;
+                _marcarSesionEliminada();
                 _ultimoFalloDeGuardado = QStringLiteral("La nota ya no está en el servidor.");
             } else {
                 _ultimoFalloDeGuardado = ApiService::messageFrom(failure);

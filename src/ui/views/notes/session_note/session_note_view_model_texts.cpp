@@ -177,7 +177,7 @@ bool SessionNoteViewModel::sinAudio() const
 
 bool SessionNoteViewModel::canRegenerate() const
 {
-    if (_transcribing || !_sesionId)
+    if (_transcribing || !sesionDisponible())
         return false;
     if (_nota && session_note::isGenerating(_nota->estado()))
         return false;

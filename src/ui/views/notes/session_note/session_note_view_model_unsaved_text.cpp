@@ -102,7 +102,7 @@ core::Task<bool> SessionNoteViewModel::_guardarSobre(models::NotaClinicaDto serv
             co_return false;
         _guardandoSeccion = false;
         if (session_note::esNoEncontrado(failure)) {
-            _notaEliminada = true;
+            _marcarSesionEliminada();
             _falloGuardado = falloNotaEliminada();
         } else {
             _falloGuardado = FalloGuardado{

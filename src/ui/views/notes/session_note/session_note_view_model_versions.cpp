@@ -129,6 +129,13 @@ core::Task<> SessionNoteViewModel::guardarPlantillaDelPaciente(std::optional<int
     }
 }
 
+void SessionNoteViewModel::_marcarSesionEliminada()
+{
+    _notaEliminada = true;
+    _errorLocal = avisoSesionEliminada();
+    notifyListeners();
+}
+
 core::Task<> SessionNoteViewModel::regenerar(Regenerar options)
 {
     if (!_sesionId || !canRegenerate() || !_s.sesiones)
@@ -205,6 +212,10 @@ core::Task<> SessionNoteViewModel::regenerar(Regenerar options)
     } catch (...) {
     }
     _errorLocal = requestError ? ApiService::messageFrom(failure) : QStringLiteral("No se pudo generar la nota.");
+    // Gone from the server: trying again cannot work, and the page says why.
+    const bool gone = session_note::esNoEncontrado(failure);
+    if (gone)
+        _marcarSesionEliminada();
     co_await _stopRealtime();
     if (!alive)
         co_return;
@@ -212,7 +223,7 @@ core::Task<> SessionNoteViewModel::regenerar(Regenerar options)
         const std::optional<models::NotaClinicaDto> nota = co_await _s.sesiones->getNota(id);
         if (!alive)
             co_return;
-        if (nota) {
+        if (nota && !gone) {
             _applyNota(*nota);
         } else {
             _nota.reset();
@@ -237,7 +248,7 @@ core::Task<> SessionNoteViewModel::regenerar(Regenerar options)
 
 core::Task<> SessionNoteViewModel::approveAndSave()
 {
-    if (!_sesionId || !_s.sesiones)
+    if (!sesionDisponible() || !_s.sesiones)
         co_return;
     const core::AliveToken::Guard alive = aliveGuard();
     // Unsaved text goes first: the open editor's and a pending autosave. Only
@@ -255,7 +266,8 @@ core::Task<> SessionNoteViewModel::approveAndSave()
                 co_return;
             if (!saved) {
                 // Another copy saved the note meanwhile: the therapist chooses
-                // first, and approves again once it is settled.
+                // first, and approves again once it is settled. A session
+                // found gone says so on the page already.
                 if (_conflicto)
                     co_await _preguntarConflicto();
                 co_return;
@@ -274,6 +286,11 @@ core::Task<> SessionNoteViewModel::approveAndSave()
             _base = nota.contenido();
             notifyListeners();
         } catch (...) {
+            // Any other failure ends the approval here, as it was; a session
+            // gone from the server is said, and its actions withheld.
+            const std::exception_ptr failure = std::current_exception();
+            if (alive && session_note::esNoEncontrado(failure))
+                _marcarSesionEliminada();
             co_return;
         }
     }
@@ -293,7 +310,7 @@ core::Task<> SessionNoteViewModel::approveAndSave()
 
 core::Task<> SessionNoteViewModel::eliminarSesion()
 {
-    if (!_sesionId || !_s.dialogs || !_s.sesiones)
+    if (!sesionDisponible() || !_s.dialogs || !_s.sesiones)
         co_return;
     const core::AliveToken::Guard alive = aliveGuard();
     core::DialogRequest request;
@@ -310,14 +327,22 @@ core::Task<> SessionNoteViewModel::eliminarSesion()
     setBusyFor(busyDelete(), true);
     const QString id = *_sesionId;
     bool ok = true;
+    bool gone = false;
     try {
         co_await _s.sesiones->del(id);
     } catch (...) {
         ok = false;
+        gone = session_note::esNoEncontrado(std::current_exception());
     }
     if (!alive)
         co_return;
     setBusyFor(busyDelete(), false);
+    // Already gone (deleted from another window): "Intentá de nuevo" would
+    // be untrue; the page says what happened.
+    if (gone) {
+        _marcarSesionEliminada();
+        co_return;
+    }
     if (ok) {
         if (_s.navigation)
             _s.navigation->backFrom(this, QVariant(true));

@@ -229,6 +229,45 @@ private slots:
         QVERIFY(isPrimary(0, 0));
     }
 
+    // An account in review (no public link, not verified): "Tu cuenta" shows
+    // no "Verificado", no link, no "Recibiendo solicitudes" and nothing to
+    // copy or share; it says the link comes with the approval.
+    void anAccountInReviewShowsNoLink_data()
+    {
+        QTest::addColumn<bool>("desktop");
+        QTest::addColumn<bool>("dark");
+        for (const bool desktop : {false, true})
+            for (const bool dark : {false, true})
+                QTest::newRow(qPrintable(QString(desktop ? "desktop" : "compact") + (dark ? "-dark" : "-light")))
+                    << desktop << dark;
+    }
+    void anAccountInReviewShowsNoLink()
+    {
+        QFETCH(bool, desktop);
+        QFETCH(bool, dark);
+        ScreenTheme theme(dark);
+        AccountRig rig(devdemo::reviewTherapistEmail);
+        MoreViewModel vm;
+        runSync(vm.load());
+        QVERIFY(!vm.pageLoadFailed());
+        std::unique_ptr<QWidget> page;
+        if (desktop)
+            page = std::make_unique<MoreDesktopLayout>(&vm);
+        else
+            page = std::make_unique<MoreCompact>(&vm);
+        showScreen(page.get(), desktop ? QSize(1280, 900) : QSize(420, 900));
+        QCoreApplication::processEvents();
+        QVERIFY(spinUntil([&] { return textOf(page.get(), "more-display-name") == QStringLiteral("Sofía Álvarez"); }));
+        for (const char *key : {"more-verified-badge", "more-admission-link", "more-request-status",
+                                "more-receiving-tag", "more-share-intake", "more-copy-link"})
+            QVERIFY2(!page->findChild<QWidget *>(QString::fromLatin1(key)), key);
+        QCOMPARE(textOf(page.get(), "more-admission-pending"), MoreViewModel::admissionLinkPendingText());
+        QVERIFY_GEOMETRY(page.get());
+        QVERIFY(!saveScreen(page.get(), QStringLiteral("more-in-review-") + (desktop ? "desktop" : "compact")
+                                            + (dark ? "-dark" : "-light"))
+                     .isEmpty());
+    }
+
     void desktopHubLinesAndGeometry_data() { addScreenRows(); }
     void desktopHubLinesAndGeometry()
     {

@@ -192,25 +192,52 @@ private slots:
         QCOMPARE(rig.snackbar->currentMessage(), QStringLiteral("Link de invitación copiado"));
     }
 
-    // The seeded therapist in review has a professional record without a
-    // slug: the shown link is the host alone, the copied one and the
-    // invitation the bare web-app address, never a slug made from her name.
-    void aTherapistWithoutASlugGetsTheBareLinks()
+    // The seeded therapist in review: the server gives her no slug and no
+    // verified mark. No link stands in for hers: none is shown, and no road
+    // that copies or shares the intake link hands out the bare web-app
+    // address (a page that is nobody's). The colleague invitation, which asks
+    // colleagues to join and names no practice, still goes.
+    void aTherapistWithoutASlugIsOfferedNoLink_data()
     {
+        QTest::addColumn<QString>("road");
+        QTest::newRow("copy") << QStringLiteral("copy");
+        QTest::newRow("share without forms") << QStringLiteral("share without forms");
+        QTest::newRow("share with forms") << QStringLiteral("share with forms");
+    }
+
+    void aTherapistWithoutASlugIsOfferedNoLink()
+    {
+        QFETCH(QString, road);
         AccountRig rig(devdemo::reviewTherapistEmail);
+        if (road == u"share without forms")
+            rig.faults().status("/api/app/formulario-admision", 500, 10);
         MoreViewModel model;
         runSync(model.load());
         QVERIFY(!model.hasErrorFor(MoreViewModel::contentKey()));
         QCOMPARE(model.displayName(), QStringLiteral("Sofía Álvarez"));
         QVERIFY(model.slug().isEmpty());
+        QVERIFY(!model.verified());
+        QVERIFY(!model.hasAdmissionLink());
+        QVERIFY(model.admissionLink().isEmpty());
+        QVERIFY(model.admissionUrl().isEmpty());
+        bool sharerCalled = false;
+        model.setIntakeLinkSharer([&sharerCalled](QList<models::FormularioAdmision>,
+                                                  std::function<void(const QString &)>) -> core::Task<> {
+            sharerCalled = true;
+            co_return;
+        });
+        if (road == u"copy")
+            model.copyLink();
+        else
+            runSync(model.shareOrCopyIntakeForm());
+        QVERIFY(!sharerCalled);
+        QVERIFY(rig.clipboard->copied.isEmpty());
+        QVERIFY(rig.snackbar->currentMessage() != QStringLiteral("Link copiado"));
+
         const QString base = AppConfig::intakeBaseUrlNormalized();
-        QCOMPARE(model.admissionLink(), QUrl(base).host());
-        QCOMPARE(model.admissionUrl(), base);
-        QVERIFY(!model.admissionUrl().contains(QStringLiteral("sofia")));
         runSync(model.shareColleagueInvite());
         QCOMPARE(rig.share->shared.size(), 1);
         QCOMPARE(rig.share->shared[0].first, ColleagueInviteService::mensaje(base));
-        QCOMPARE(rig.clipboard->copied.last(), base);
     }
 
     void deletionCancelledSendsNothing()

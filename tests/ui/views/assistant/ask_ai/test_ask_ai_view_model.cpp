@@ -132,6 +132,32 @@ private slots:
 
     // The new conversation's title can come while the list that should show
     // the conversation is still on its way, carrying no title yet.
+    // A history that could not be loaded is not an empty one: the model says
+    // it failed (the drawer then says so instead of "Sin chats todavía"),
+    // and a load that works clears it.
+    void aFailedHistoryIsNoEmptyHistory_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("500") << QStringLiteral("500");
+        QTest::newRow("unreadable") << QStringLiteral("unreadable");
+    }
+
+    void aFailedHistoryIsNoEmptyHistory()
+    {
+        QFETCH(QString, fault);
+        open(AssistantRig::martin());
+        const QByteArray list = "/api/app/consultas/conversaciones";
+        if (fault == u"500")
+            _rig->server.faults().status(list, 500, 1);
+        else
+            _rig->server.faults().answerNext(list, DevReply::text(200, "{\"sin cerrar\": [", "application/json"), 1);
+        runSync(_vm->loadChats());
+        QVERIFY(_vm->chatsFailed());
+        QVERIFY(_vm->chatGroups().isEmpty());
+        runSync(_vm->loadChats());
+        QVERIFY(!_vm->chatsFailed());
+    }
+
     void aTitleThatComesWhileTheListLoadsIsKept()
     {
         open(AssistantRig::martin());

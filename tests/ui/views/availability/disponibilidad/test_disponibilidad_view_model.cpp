@@ -99,6 +99,43 @@ class TestDisponibilidadViewModel : public QObject
     Q_OBJECT
 
 private slots:
+    // "Guardar disponibilidad" is offered only where it acts on something:
+    // never on a page whose load failed with nothing changed (it would go
+    // back saving nothing), always once a day was changed, even while the
+    // next week failed to load.
+    void theSaveIsOfferedOnlyWhereItActs_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("loaded") << QStringLiteral("loaded") << true;
+        QTest::newRow("first load failed") << QStringLiteral("failed") << false;
+        QTest::newRow("unreadable first load") << QStringLiteral("unreadable") << false;
+        QTest::newRow("changed, then the next week failed") << QStringLiteral("changed then failed") << true;
+        QTest::newRow("unchanged, then the next week failed") << QStringLiteral("unchanged then failed") << false;
+    }
+
+    void theSaveIsOfferedOnlyWhereItActs()
+    {
+        QFETCH(QString, state);
+        QFETCH(bool, offered);
+        AgendaBackend b;
+        if (state == u"failed")
+            b.server.faults().status(kDailyPath, 500, 1);
+        else if (state == u"unreadable")
+            b.server.faults().answerNext(kDailyPath, DevReply::json(Json::array({1, 2})), 1);
+        DisponibilidadViewModel vm;
+        runSync(vm.load());
+        if (state.endsWith(u"then failed")) {
+            QVERIFY(!vm.pageLoadFailed());
+            if (state.startsWith(u"changed"))
+                vm.markWholeDay();
+            b.server.faults().status(kDailyPath, 500, 1);
+            runSync(vm.nextWeek());
+        }
+        QCOMPARE(vm.pageLoadFailed(), state != u"loaded");
+        QCOMPARE(vm.saveOffered(), offered);
+    }
+
     void loadsOnlyTheMissingSpanAndKeepsEveryDraft()
     {
         Loaded l(false);

@@ -77,9 +77,16 @@ private slots:
         _server->faults().hold(path);
         _clock->advance(3000);
         QVERIFY(spinUntil([&] { return count("GET", "/estado-transcripcion") == 2; }));
-        // Twenty seconds of ticks while its answer is out: no other question.
-        for (int tick = 0; tick < 7; ++tick) {
-            _clock->advance(3000);
+        // Ticks while its answer is out: no other question. They stay within
+        // the request's connect limit: the client counts its request as
+        // going out until Qt's network thread says it was sent, which on a
+        // busy machine can come after the server already holds it; a request
+        // still going out when that limit passes is given up, and the next
+        // tick rightly asks again.
+        const int ticks = int((ApiService::connectTimeoutMs - 1) / SessionNoteViewModel::transcriptionPollMs);
+        QVERIFY(ticks >= 5);
+        for (int tick = 0; tick < ticks; ++tick) {
+            _clock->advance(SessionNoteViewModel::transcriptionPollMs);
             QCoreApplication::processEvents();
         }
         answeredSinceTicks();

@@ -308,6 +308,51 @@ private slots:
         QCOMPARE(*_model->seccionEditando(), QStringLiteral("O"));
     }
 
+    // The server answers that the session is gone, on any road the page
+    // meets it: the page says what that means, and offers and sends nothing
+    // more that acts on the session ("Regenerar", "Reintentar la nota",
+    // "Aprobar y guardar", "Eliminar sesión").
+    void aGoneSessionIsSaidAndItsActionsWithheld_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::newRow("saving a section") << QStringLiteral("save");
+        QTest::newRow("approving") << QStringLiteral("approve");
+        QTest::newRow("regenerating") << QStringLiteral("regenerate");
+    }
+
+    void aGoneSessionIsSaidAndItsActionsWithheld()
+    {
+        QFETCH(QString, road);
+        putNote(3);
+        start();
+        QVERIFY(loaded());
+        QVERIFY(_model->sesionDisponible());
+        QVERIFY(_model->canRegenerate());
+        QVERIFY(_server->sessions().remove(kSesion));
+        if (road == u"save") {
+            escribir(*_model, QStringLiteral("O"), QStringLiteral("Texto con la sesión ya eliminada."));
+            QVERIFY(!runSync(_model->guardarSeccion()));
+            runSync(_model->cancelarEdicion());
+        } else if (road == u"approve") {
+            runSync(_model->approveAndSave());
+        } else {
+            runSync(_model->regenerar(SessionNoteViewModel::Regenerar{}));
+        }
+        QVERIFY(_model->notaEliminada());
+        QVERIFY(!_model->sesionDisponible());
+        QVERIFY(!_model->canRegenerate());
+        QVERIFY(!_model->seccionEditando());
+        QVERIFY(_model->errorLocal());
+        QCOMPARE(_model->mensajeError(), SessionNoteViewModel::avisoSesionEliminada());
+        // Nothing more reaches the server for it.
+        const qsizetype requests = _server->requests().size();
+        runSync(_model->approveAndSave());
+        runSync(_model->regenerar(SessionNoteViewModel::Regenerar{}));
+        runSync(_model->eliminarSesion());
+        QCOMPARE(_server->requests().size(), requests);
+        QVERIFY(!_model->sesionDisponible());
+    }
+
     // ---- Opening a section and leaving it ----------------------------------------------------
 
     // A section opened and left as it was asks nothing on the way out, even

@@ -1,0 +1,309 @@
+// The failed-load table over every route of the router, taken from the route
+// table itself (a route added later comes with its rows): each page opened in
+// the running program, signed in, against the stand-in over loopback, while
+// every request to the server fails (an error status, or an answer that cannot
+// be read), and once loaded, while the reload F5 asks for fails. Each page
+// that asked the server for anything shows the failure, in both layouts, and
+// beside it nothing it did not receive: no count, state, empty text or
+// placeholder name, no switch in a position nobody read, and no save that
+// would act on nothing. A failed reload states only what the page showed
+// before it. Pages that ask the server for nothing pass as they are.
+#include "app/app_router.h"
+#include "core/navigation_service.h"
+#include "dev_server.h"
+#include "support/every_screen.h"
+#include "support/person_walk.h"
+#include "support/running_program.h"
+#include "ui/widgets/account/settings_switch.h"
+#include "ui/widgets/common/app_button.h"
+#include "ui/widgets/common/app_switch.h"
+#include "ui/widgets/common/load_failed_notice.h"
+#include "ui/widgets/common/text_line.h"
+
+#include <QRegularExpression>
+#include <QTest>
+
+#include <memory>
+#include <optional>
+
+using testing_support::RunningProgram;
+using testing_support::ScreenToOpen;
+
+namespace {
+
+// The patient's side of the program: the pages a patient account reaches.
+bool patientSide(const QString &path)
+{
+    static const QStringList prefixes{QStringLiteral("/client-"), QStringLiteral("/intake-"),
+                                      QStringLiteral("/waiting-therapist-")};
+    for (const QString &prefix : prefixes)
+        if (path.startsWith(prefix))
+            return true;
+    return false;
+}
+
+// Rows this table finds failing and that are not mended yet, by route and
+// fault ("<path> <fault>") or by route for all three, with what it finds: an
+// expected failure that starts passing fails the suite, so a mended page
+// leaves this list with its mending.
+const QHash<QString, QString> &notMendedYet()
+{
+    static const QString elsewhere =
+        QStringLiteral("its reload or its failure is being reworked apart from this table (post-sign-in routing, the "
+                       "patient record, the patient's home and chat, Mi suscripción, the agenda, Hoy)");
+    static const QString noFailure = QStringLiteral("shows no failure");
+    static const QHash<QString, QString> rows{
+        {QStringLiteral("/patient-detail-view reload 500"), elsewhere},
+        {QStringLiteral("/mi-suscripcion-view reload 500"), elsewhere},
+        {QStringLiteral("/client-home-view first load 500"), elsewhere},
+        {QStringLiteral("/client-home-view unreadable"), elsewhere},
+        {QStringLiteral("/waiting-therapist-view first load 500"), elsewhere},
+        {QStringLiteral("/waiting-therapist-view unreadable"), elsewhere},
+        {QStringLiteral("/session-prep-view"), noFailure},
+        {QStringLiteral("/general-settings-view first load 500"),
+         QStringLiteral("shows no failure: it asks for the staff profile only for the clinic's time zone")},
+        {QStringLiteral("/general-settings-view unreadable"),
+         QStringLiteral("shows no failure: it asks for the staff profile only for the clinic's time zone")},
+        {QStringLiteral("/plantillas-nota-view reload 500"), QStringLiteral("states «Sin nombre»")},
+        {QStringLiteral("/marcos-terapeuticos-view reload 500"), QStringLiteral("states «Sin nombre»")},
+        {QStringLiteral("/plantilla-nota-editor-view reload 500"), noFailure},
+        {QStringLiteral("/marco-terapeutico-editor-view reload 500"), noFailure},
+        {QStringLiteral("/bloqueos-view"), QStringLiteral("shows no failure; offers its save")},
+        {QStringLiteral("/in-review-view first load 500"), noFailure},
+        {QStringLiteral("/in-review-view unreadable"), noFailure},
+        {QStringLiteral("/chat-view"), noFailure},
+        {QStringLiteral("/nuevo-paciente-view first load 500"), QStringLiteral("shows no failure; a switch")},
+        {QStringLiteral("/nuevo-paciente-view unreadable"), QStringLiteral("shows no failure; a switch")},
+        {QStringLiteral("/turno-manual-view first load 500"), noFailure},
+        {QStringLiteral("/turno-manual-view unreadable"), noFailure},
+        {QStringLiteral("/invitar-colegas-view first load 500"),
+         QStringLiteral("shows no failure: a failed profile leaves the invitation without the therapist's slug")},
+        {QStringLiteral("/invitar-colegas-view unreadable"),
+         QStringLiteral("shows no failure: a failed profile leaves the invitation without the therapist's slug")},
+        {QStringLiteral("/intake-schedule-view first load 500"), noFailure},
+        {QStringLiteral("/intake-schedule-view unreadable"), noFailure},
+    };
+    return rows;
+}
+
+bool insideNotice(const QWidget *widget, const QWidget *scope)
+{
+    for (const QWidget *up = widget; up && up != scope; up = up->parentWidget())
+        if (qobject_cast<const LoadFailedNotice *>(up))
+            return true;
+    return false;
+}
+
+bool failureText(const QString &text)
+{
+    return text.startsWith(QStringLiteral("No se pud")) || text.startsWith(QStringLiteral("No pudimos"));
+}
+
+// A text that states something only the server can tell: an empty state, a
+// count of nothing, a placeholder name or a default value.
+bool statesAFact(const QString &text)
+{
+    static const QRegularExpression zeroCount(QStringLiteral("(^|[\\s·(])0 \\p{L}"));
+    static const QStringList placeholders{QStringLiteral("Nombre del terapeuta"), QStringLiteral("Nombre del paciente"),
+                                          QStringLiteral("tu-correo@ejemplo.com"), QStringLiteral("Especialidad clínica"),
+                                          QStringLiteral("$0")};
+    if (failureText(text))
+        return false;
+    if (text.startsWith(QStringLiteral("Todavía no")) || text.startsWith(QStringLiteral("Sin ")))
+        return true;
+    if (zeroCount.match(text).hasMatch())
+        return true;
+    for (const QString &placeholder : placeholders)
+        if (text.contains(placeholder))
+            return true;
+    return false;
+}
+
+// What a page shows now, outside its failure notice.
+struct Shown {
+    bool failure = false;
+    QStringList facts;
+    QMap<QString, bool> switches;
+    QStringList saves;
+};
+
+Shown shownOn(QWidget *page)
+{
+    QCoreApplication::sendPostedEvents();
+    Shown shown;
+    for (LoadFailedNotice *notice : page->findChildren<LoadFailedNotice *>())
+        shown.failure = shown.failure || notice->isVisibleTo(page);
+    const auto consider = [&](const QWidget *widget, const QString &text) {
+        if (text.isEmpty() || !widget->isVisibleTo(page) || insideNotice(widget, page))
+            return;
+        if (failureText(text))
+            shown.failure = true;
+        else if (statesAFact(text) && !shown.facts.contains(text))
+            shown.facts << text;
+    };
+    for (TextLine *line : page->findChildren<TextLine *>())
+        consider(line, line->displayText());
+    for (QWidget *widget : page->findChildren<QWidget *>())
+        if (widget->findChildren<QWidget *>().isEmpty())
+            consider(widget, widget->accessibleName());
+    for (AppSwitch *toggle : page->findChildren<AppSwitch *>())
+        if (toggle->isVisibleTo(page))
+            shown.switches.insert(testing_support::placeOf(toggle), toggle->value());
+    for (SettingsSwitch *toggle : page->findChildren<SettingsSwitch *>())
+        if (toggle->isVisibleTo(page))
+            shown.switches.insert(testing_support::placeOf(toggle), toggle->value());
+    for (AppButton *button : page->findChildren<AppButton *>())
+        if (button->isVisibleTo(page) && button->params().label.startsWith(QStringLiteral("Guardar")))
+            shown.saves << testing_support::placeOf(button);
+    return shown;
+}
+
+int serverRequests(DevServer &server)
+{
+    int count = 0;
+    for (const DevRequest &request : server.requests())
+        if (request.path.startsWith("/api/"))
+            ++count;
+    return count;
+}
+
+void failEveryRequest(DevServer &server, const QString &fault)
+{
+    constexpr int times = 100'000;
+    if (fault == u"unreadable")
+        server.faults().answerNext("/api/*", DevReply::text(200, "{\"sin cerrar\": [", "application/json"), times);
+    else
+        server.faults().status("/api/*", 500, times);
+}
+
+} // namespace
+
+class LoadFailedRoutesTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    // One running program at a time (the program is one per process),
+    // signed in once for all the rows of its account.
+    std::unique_ptr<RunningProgram> _program;
+    QString _account;
+
+    RunningProgram *programFor(const char *account)
+    {
+        const QString wanted = QString::fromLatin1(account);
+        if (_program && _account == wanted)
+            return _program.get();
+        _program.reset();
+        _account = wanted;
+        _program = std::make_unique<RunningProgram>(QSize(1280, 800));
+        if (!_program->signIn(account))
+            _program.reset();
+        return _program.get();
+    }
+
+    // Waits until the window has the width and its pages their layout for it.
+    static void resizeTo(RunningProgram &program, int width)
+    {
+        program.window()->resize(width, 800);
+        (void)QTest::qWaitFor([&] { return program.window()->width() == width; }, 2000);
+        program.waitForQuiet();
+    }
+
+private slots:
+    void cleanupTestCase() { _program.reset(); }
+
+    void cleanup()
+    {
+        if (_program)
+            _program->server().faults().clear();
+    }
+
+    void everyRouteShowsOnlyWhatItReceived_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("fault");
+        // The therapist's pages first, then the patient's: one sign-in each.
+        const AppRouter router;
+        for (const bool patient : {false, true})
+            for (const RouteDefinition &route : router.routes())
+                if (patientSide(route.path) == patient)
+                    for (const char *fault : {"first load 500", "unreadable", "reload 500"})
+                        QTest::newRow(qPrintable(route.path + QLatin1Char(' ') + QLatin1String(fault)))
+                            << route.path << QString::fromLatin1(fault);
+    }
+
+    void everyRouteShowsOnlyWhatItReceived()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, fault);
+        RunningProgram *program = programFor(patientSide(path) ? devdemo::patientEmail : devdemo::therapistEmail);
+        QVERIFY(program);
+        std::optional<ScreenToOpen> screen;
+        for (const ScreenToOpen &one :
+             testing_support::screensToOpen(*program, testing_support::ScreenRecords::demoPractice))
+            if (one.path == path)
+                screen = one;
+        if (!screen)
+            QSKIP("reached through its flow only (start-up, sign-in, recording), or needs a record the demo lacks");
+        DevServer &server = program->server();
+        const bool reload = fault.startsWith(QStringLiteral("reload"));
+        const QList<int> widths{1280, 420};
+
+        // The page as it shows what it received, in each layout: what a
+        // failure may keep in view (a reload), and the labels of the page
+        // that state nothing (a filter named "Sin cuenta").
+        QVERIFY(program->open(screen->path, screen->arguments));
+        QHash<int, Shown> received;
+        for (const int width : widths) {
+            resizeTo(*program, width);
+            received.insert(width, shownOn(program->navigation().currentPage()));
+        }
+        resizeTo(*program, widths.first());
+        if (reload) {
+            failEveryRequest(server, fault);
+            server.clearRequests();
+            testing_support::PersonWalk walk(program->window());
+            if (!walk.key(Qt::Key_F5))
+                QSKIP("F5 loads nothing anew here");
+        } else {
+            // Built anew, with every request failing.
+            QVERIFY(program->open(QStringLiteral("/idioma-view")));
+            failEveryRequest(server, fault);
+            server.clearRequests();
+            QVERIFY(program->open(screen->path, screen->arguments));
+        }
+        program->waitForQuiet();
+        if (serverRequests(server) == 0)
+            return; // nothing asked of the server: nothing to fail
+
+        QStringList faults;
+        for (const int width : widths) {
+            resizeTo(*program, width);
+            QWidget *page = program->navigation().currentPage();
+            QVERIFY(page);
+            const Shown now = shownOn(page);
+            const Shown &before = received[width];
+            const QString where = width > 840 ? QStringLiteral("desktop: ") : QStringLiteral("compact: ");
+            if (!now.failure)
+                faults << where + QStringLiteral("shows no failure");
+            for (const QString &fact : now.facts)
+                if (!before.facts.contains(fact))
+                    faults << where + QStringLiteral("states «%1»").arg(fact);
+            for (auto it = now.switches.cbegin(); it != now.switches.cend(); ++it)
+                if (!before.switches.contains(it.key()) || before.switches.value(it.key()) != it.value())
+                    faults << where + QStringLiteral("switch %1 %2").arg(it.key(), it.value() ? QStringLiteral("on") : QStringLiteral("off"));
+            if (!reload)
+                for (const QString &save : now.saves)
+                    faults << where + QStringLiteral("offers %1").arg(save);
+        }
+        server.faults().clear();
+        const QString key = path + QLatin1Char(' ') + fault;
+        const QString known = notMendedYet().value(key, notMendedYet().value(path));
+        if (!known.isEmpty())
+            QEXPECT_FAIL("", qPrintable(QStringLiteral("not mended yet: ") + known), Continue);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+    }
+};
+
+QTEST_MAIN(LoadFailedRoutesTest)
+#include "test_load_failed_routes.moc"
