@@ -54,6 +54,11 @@ void BaseViewModel::setErrorFor(const QString &key, std::exception_ptr error)
         reloadWhenConnectionReturns();
 }
 
+bool BaseViewModel::failureStandsAlone() const
+{
+    return pageLoadFailed() && (!pageContentKnown() || isGoneFailure(exceptionFor(pageLoadKey())));
+}
+
 Task<> BaseViewModel::reload()
 {
     co_return;
@@ -103,7 +108,7 @@ Task<> BaseViewModel::runBusy(QString key, Task<> work, Rethrow rethrow)
     // A request cancelled under it (its account signed out) is no failure to show.
     if (failure && !isCancelledFailure(failure))
         setErrorFor(key, failure);
-    else if (!failure && key == pageLoadKey())
+    else if (!failure && key == pageLoadKey() && !hasErrorFor(key))
         _pageLoadSucceeded = true;
     setBusyFor(key, false);
     if (failure && rethrow == Rethrow::Yes)

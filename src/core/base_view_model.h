@@ -47,7 +47,8 @@ public:
     void clearErrorFor(const QString &key);
 
     // Runs `work` with `key` busy. A failure is recorded as that key's error;
-    // it is rethrown only when the caller asks for it.
+    // it is rethrown only when the caller asks for it. A load that records
+    // its own failure under the page's key is no success either.
     Task<> runBusy(QString key, Task<> work, Rethrow rethrow = Rethrow::No);
 
     // ---- The page's load -----------------------------------------------------
@@ -66,9 +67,11 @@ public:
     // Pages that hold their content in parts (a week at a time) say so
     // themselves.
     virtual bool pageContentKnown() const { return _pageLoadSucceeded; }
-    // The last load failed and the page holds nothing it received: the
-    // failure stands alone, with nothing beside it that would read as a fact.
-    bool failureStandsAlone() const { return pageLoadFailed() && !pageContentKnown(); }
+    // The last load failed and the page holds nothing it received, or the
+    // server answered that what it showed is gone (a record deleted
+    // elsewhere, met by a reload): the failure stands alone, with nothing
+    // beside it that would read as a fact and no action on what is gone.
+    bool failureStandsAlone() const;
 
     // ---- What the page says -------------------------------------------------
     // Every question and notice of a page goes through these, which name the

@@ -36,12 +36,35 @@ HttpFailure::HttpFailure(HttpFailureKind kind, QString message, std::optional<Ht
     _what = text.toStdString();
 }
 
-bool isOfflineFailure(const std::exception_ptr &error)
+namespace {
+
+// The failure of our HTTP client that `error` is, or that it carries within
+// it as a nested exception (a service's own error wrapping the request's);
+// none for any other error.
+std::exception_ptr httpFailureWithin(const std::exception_ptr &error)
 {
     if (!error)
-        return false;
+        return nullptr;
     try {
         std::rethrow_exception(error);
+    } catch (const HttpFailure &) {
+        return error;
+    } catch (const std::nested_exception &nested) {
+        return httpFailureWithin(nested.nested_ptr());
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+} // namespace
+
+bool isOfflineFailure(const std::exception_ptr &error)
+{
+    const std::exception_ptr http = httpFailureWithin(error);
+    if (!http)
+        return false;
+    try {
+        std::rethrow_exception(http);
     } catch (const HttpFailure &failure) {
         switch (failure.kind()) {
         case HttpFailureKind::connectionTimeout:
@@ -52,6 +75,20 @@ bool isOfflineFailure(const std::exception_ptr &error)
         default:
             return false;
         }
+    } catch (...) {
+        return false;
+    }
+}
+
+bool isGoneFailure(const std::exception_ptr &error)
+{
+    const std::exception_ptr http = httpFailureWithin(error);
+    if (!http)
+        return false;
+    try {
+        std::rethrow_exception(http);
+    } catch (const HttpFailure &failure) {
+        return failure.response() && (failure.response()->status == 404 || failure.response()->status == 410);
     } catch (...) {
         return false;
     }

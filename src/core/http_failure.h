@@ -29,8 +29,14 @@ APP_EXPORT QString httpFailureKindName(HttpFailureKind kind);
 // True only for a failure of our HTTP client that never reached an answer of
 // the server: a connection, send or receive time-out, or a connection error.
 // Any other failure (an answer with an error status, a cancellation, a bad
-// certificate) and any other error type is not one.
+// certificate) and any other error type is not one. A service's own error
+// that carries such a failure within it (as a nested exception) is one too.
 APP_EXPORT bool isOfflineFailure(const std::exception_ptr &error);
+
+// True for a failure of our HTTP client (or one a service's error carries
+// within it) whose answer says that what was asked for is gone from the
+// server: 404 or 410. Loading it again cannot bring it back.
+APP_EXPORT bool isGoneFailure(const std::exception_ptr &error);
 
 // True for a request of our HTTP client that was cancelled: its caller let
 // go of it, or the account session it was sent under ended. Nobody waits for

@@ -5,13 +5,16 @@
 #include <QString>
 
 #include <optional>
+#include <exception>
 #include <stdexcept>
 
 // A failed chat request: the user text, the server's error code and the HTTP
 // status (none when no answer arrived). The text is the server's error
 // message or the application's text for request failures; it never carries a
-// token or message contents of our own.
-class APP_EXPORT ChatApiException : public std::runtime_error
+// token or message contents of our own. Made while the request's failure is
+// being handled, it carries that failure within it, so a page can still tell
+// a request that never reached the server (and load again once it can).
+class APP_EXPORT ChatApiException : public std::runtime_error, public std::nested_exception
 {
 public:
     static constexpr const char *readOnlyCode = "Chat:ConversationReadOnly";

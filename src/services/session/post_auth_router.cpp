@@ -99,6 +99,14 @@ core::Task<> PostAuthRouter::_route(Navigation navigation)
             co_await show(QString::fromLatin1(Routes::roleChooserView), navigation);
             co_return;
         }
+        // A portal that could not be read tells nothing of the patient's
+        // therapist, intake or appointments: no page is chosen from it. The
+        // waiting page checks again by itself, says that it could not check
+        // while it cannot, and leads on to the patient's page once it can.
+        if (_flow.portalLoadFailure() && !hasTarget) {
+            co_await show(QString::fromLatin1(Routes::waitingTherapistView), navigation);
+            co_return;
+        }
         if (!hasProfessional && !hasTarget) {
             co_await show(QString::fromLatin1(Routes::waitingTherapistView), navigation);
             co_return;

@@ -94,6 +94,45 @@ private slots:
         }
     }
 
+    // A portal that cannot be read (an error, an answer that is no portal,
+    // a gateway that fails without words) says nothing of the patient's therapist,
+    // intake or appointments: no page is chosen from it, the patient account
+    // goes to the waiting page, which checks again and says it could not
+    // (its own tests), and no role is chosen from it either.
+    void aPortalThatCannotBeReadChoosesNoPage_data()
+    {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("fault");
+        const QList<std::pair<const char *, const char *>> accounts{
+            {"patient with therapist", devdemo::patientEmail},
+            {"patient with intake pending", devdemo::pendingIntakePatientEmail},
+            {"patient without therapist", devdemo::unassignedPatientEmail}};
+        for (const auto &[name, email] : accounts)
+            for (const char *fault : {"500", "502 without words", "unreadable"})
+                QTest::addRow("%s, %s", name, fault) << QString::fromLatin1(email) << QString::fromLatin1(fault);
+    }
+
+    void aPortalThatCannotBeReadChoosesNoPage()
+    {
+        QFETCH(QString, email);
+        QFETCH(QString, fault);
+        const QByteArray portal = "/api/app/public-booking/patient-portal";
+        for (const Way way : {Way::afterLogin, Way::fromStartup}) {
+            SignedInApp app;
+            app.signIn(email);
+            if (fault == QLatin1String("500"))
+                app.server.faults().status(portal, 500);
+            else if (fault == QLatin1String("unreadable"))
+                app.server.faults().answerNext(portal, DevReply::text(200, "{\"professional\": ", "application/json"));
+            else
+                app.server.faults().answerNext(portal, DevReply::text(502, "<html><body>Bad Gateway</body></html>", "text/html"));
+            QCOMPARE(routeOnce(app, way), QStringList{Routes::waitingTherapistView});
+            QVERIFY(app.flow().portalLoadFailure());
+            QCOMPARE(app.server.requestsTo(portal).size(), 1);
+            QVERIFY(app.server.requestsTo("/api/app/account-setup/choose-patient").isEmpty());
+        }
+    }
+
     void aStatusWithEveryFlagMissingEndsOnTheLoginScreen()
     {
         SignedInApp app;

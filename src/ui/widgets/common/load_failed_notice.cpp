@@ -29,21 +29,6 @@ bool reasonHelps(const std::exception_ptr &error)
     }
 }
 
-// What the page shows is gone from the server (a patient deleted elsewhere):
-// loading it again cannot work, so the notice offers no retry.
-bool isGone(const std::exception_ptr &error)
-{
-    if (!error)
-        return false;
-    try {
-        std::rethrow_exception(error);
-    } catch (const core::HttpFailure &failure) {
-        return failure.response() && (failure.response()->status == 404 || failure.response()->status == 410);
-    } catch (...) {
-        return false;
-    }
-}
-
 } // namespace
 
 LoadFailedNotice::LoadFailedNotice(core::BaseViewModel *viewModel, Params params, QWidget *parent)
@@ -101,8 +86,11 @@ void LoadFailedNotice::sync()
 {
     _facts.removeIf([](const Fact &fact) { return fact.widget.isNull(); });
     for (const Fact &fact : std::as_const(_facts)) {
-        const bool unknown = _viewModel && (fact.when == Withhold::whileFailed ? _viewModel->failureStandsAlone()
-                                                                               : !_viewModel->pageContentKnown());
+        // What a failure leaves standing alone is unknown either way; a fact
+        // kept until received is unknown also while the first load runs.
+        const bool unknown =
+            _viewModel && (_viewModel->failureStandsAlone()
+                           || (fact.when == Withhold::untilReceived && !_viewModel->pageContentKnown()));
         // Not yet in its page: showing it now would open it as a window of its own.
         if (unknown || !fact.widget->isWindow())
             fact.widget->setVisible(!unknown);
@@ -114,7 +102,7 @@ void LoadFailedNotice::sync()
         const QString reason = reasonHelps(error) ? _viewModel->pageLoadError().trimmed() : QString();
         _detail->setText(reason);
         _detail->setVisible(!reason.isEmpty());
-        _retry->setVisible(!isGone(error));
+        _retry->setVisible(!core::isGoneFailure(error));
     }
     // Not yet in its page: showing it now would open it as a window of its own.
     if (isWindow()) {

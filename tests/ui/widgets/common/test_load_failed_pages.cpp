@@ -1,10 +1,11 @@
 // Every page that loads from the server, against the stand-in over loopback:
 // a failed load (an error status, a reply that cannot be read, the server
 // away) shows what failed and "Reintentar", never an empty state, a count, a
-// switch or a placeholder name; a failed reload keeps what the page received
-// and states nothing else; F5 reloads it in both layouts, once; a page that
-// failed for want of a connection loads again by itself when the server is
-// back; and Hoy follows the notes hub when a draft is finished.
+// switch or a placeholder name; a failed reload says so, keeps what the page
+// received and states nothing else (of a record gone from the server,
+// nothing); F5 reloads it in both layouts, once; a page that failed for want
+// of a connection loads again by itself when the server is back; and Hoy
+// follows the notes hub when a draft is finished.
 #include "core/connection_watch.h"
 #include "core/service_locator.h"
 #include "core/snackbar_service.h"
@@ -39,6 +40,7 @@
 #include "ui/views/availability/disponibilidad/disponibilidad_view.h"
 #include "ui/views/intake_forms/formularios_admision/formularios_admision_view.h"
 #include "ui/views/patients/patient_detail/patient_detail_view.h"
+#include "ui/views/patient_side/client_home/client_home_view.h"
 #include "ui/views/patient_side/client_sessions/client_sessions_view.h"
 #include "ui/views/patients/patients/patients_view.h"
 #include "ui/views/templates/marcos_terapeuticos/marcos_terapeuticos_view.h"
@@ -137,6 +139,11 @@ const QMap<QString, PageCase> &pages()
          {"/api/app/mis-sesion", QStringLiteral("client-sessions-load-error"),
           {QStringLiteral("Todavía no tenés turnos próximos."), QStringLiteral("Todavía no tenés sesiones anteriores.")},
           [](TodayRig &) { return new ClientSessionsView; }, QString(), devdemo::patientEmail}},
+        {QStringLiteral("inicio-paciente"),
+         {"/api/app/public-booking/patient-portal", QStringLiteral("client-home-load-error"),
+          {QStringLiteral("Todavía no tenés sesiones agendadas."), QStringLiteral("Agendar otra sesión"),
+           QStringLiteral("Hola, Paciente")},
+          [](TodayRig &) { return new ClientHomeView; }, QString(), devdemo::patientEmail}},
     };
     return all;
 }
@@ -427,10 +434,14 @@ private slots:
         QVERIFY(h.reload(c));
         QVERIFY(spinUntil([&] { return h.gets(c.path) > before; }));
         QVERIFY(h.settled());
-        // The notice says so wherever the page counts the reload as failed
-        // (the credits' refresh is silent by design: the next one tries
-        // again; the agenda keeps the profile it has when only that fails).
-        QCOMPARE(h.shown(c.notice + QStringLiteral("-retry")) != nullptr, h.viewModel()->pageLoadFailed());
+        // A reload that fails says so, with "Reintentar", on every page: one
+        // a person asked for is never answered with silence (the credits'
+        // poll alone stays silent, and tries again at its next tick).
+        // (A page whose reload runs without its loading state has the answer
+        // once it says so: wait for that, not for the request alone.)
+        QVERIFY2(spinUntil([&] { return h.viewModel()->pageLoadFailed(); }), qPrintable(page));
+        QVERIFY(h.settled());
+        QVERIFY2(h.shown(c.notice + QStringLiteral("-retry")), qPrintable(h.shownTexts().join(QStringLiteral(" | "))));
         for (const QString &text : h.shownTexts())
             for (const QString &fact : c.neverShown)
                 QVERIFY2(!text.contains(fact) || received.contains(text), qPrintable(text));
@@ -439,6 +450,73 @@ private slots:
             QVERIFY2(switches.contains(it.key()) && switches.value(it.key()) == it.value(), qPrintable(it.key()));
         testing_support::saveScreenshot(&h.root, QStringLiteral("reload-failed-") + page
                                                      + (desktop ? QStringLiteral("-desktop") : QStringLiteral("-compact")));
+    }
+
+    // The patient record loaded once, then F5: a failure shows above the
+    // record, which stays with its doors; a patient gone from the server
+    // (404) leaves the failure alone, without "Reintentar" (loading again
+    // cannot bring the patient back), without the name, the tabs, "Iniciar
+    // sesión" or the assistant: nothing acts on a patient who is gone.
+    void aFailedReloadOfThePatientRecordSaysSo_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("desktop");
+        for (const int status : {500, 404})
+            for (const bool desktop : {false, true})
+                QTest::addRow("%d %s", status, desktop ? "desktop" : "compact") << status << desktop;
+    }
+
+    void aFailedReloadOfThePatientRecordSaysSo()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, desktop);
+        Harness h(desktop);
+        const QList<DevPaciente> practice = h.rig.server().store().pacientesOf(QString::fromLatin1(devdemo::professionalId));
+        QVERIFY(!practice.isEmpty());
+        const QString notice = QStringLiteral("patient-load-error");
+        h.open(PageCase{"/api/app/sesiones", notice, {}, patientRecord});
+        auto *record = qobject_cast<PatientDetailViewModel *>(h.viewModel());
+        QVERIFY(record);
+        QVERIFY(spinUntil([&] { return record->recordLoaded(); }));
+        QVERIFY(h.settled());
+        const QString name = record->nombreCompleto();
+        QVERIFY(!name.isEmpty());
+        QVERIFY(h.shownTexts().join(QChar(1)).contains(name));
+        QVERIFY(h.shown(QStringLiteral("patient-ask-ai")));
+        QVERIFY(!h.shown(notice));
+
+        const QByteArray path = "/api/app/pacientes/" + practice.first().id.toUtf8();
+        const int before = h.gets(path);
+        h.rig.faults().status(path, status, 1);
+        testing_support::PersonWalk walk(&h.root);
+        QVERIFY2(walk.key(Qt::Key_F5), qPrintable(walk.why()));
+        QVERIFY(spinUntil([&] { return h.gets(path) > before && h.shown(notice) != nullptr; }));
+        QVERIFY(h.settled());
+        QVERIFY(record->pageLoadFailed());
+        const bool gone = status == 404;
+        QCOMPARE(record->recordUnreadable(), gone);
+        QCOMPARE(h.shown(notice + QStringLiteral("-retry")) != nullptr, !gone);
+        QCOMPARE(h.shownTexts().join(QChar(1)).contains(name), !gone);
+        QCOMPARE(h.shown(QStringLiteral("patient-ask-ai")) != nullptr, !gone);
+        QCOMPARE(h.shown(QStringLiteral("patient-tab-timeline")) != nullptr, !gone);
+        if (desktop)
+            QCOMPARE(h.shown(QStringLiteral("patient-start-session")) != nullptr, !gone);
+        QVERIFY_GEOMETRY(&h.root);
+        for (const bool dark : {false, true}) {
+            testing_support::ScreenTheme theme(dark);
+            h.root.update();
+            QCoreApplication::processEvents();
+            testing_support::saveScreenshot(&h.root, QStringLiteral("patient-reload-%1-%2-%3")
+                                                         .arg(QString::number(status),
+                                                              desktop ? QStringLiteral("desktop") : QStringLiteral("compact"),
+                                                              dark ? QStringLiteral("dark") : QStringLiteral("light")));
+        }
+        // Gone, the record starts nothing, whatever is pressed.
+        if (gone) {
+            const qsizetype requests = h.rig.server().requests().size();
+            testing_support::runSync(record->startSession());
+            QCOMPARE(h.rig.server().requests().size(), requests);
+        }
     }
 
     // F5 loads the page again in both layouts, once per press, wherever the

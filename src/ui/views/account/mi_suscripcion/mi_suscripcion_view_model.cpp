@@ -3,6 +3,7 @@
 #include "core/app_lifecycle.h"
 #include "core/app_time.h"
 #include "core/external_address.h"
+#include "core/http_failure.h"
 #include "core/navigation_service.h"
 #include "core/service_locator.h"
 #include "core/snackbar_service.h"
@@ -145,6 +146,16 @@ core::Task<> MiSuscripcionViewModel::_load(int sequence)
 
 core::Task<> MiSuscripcionViewModel::refresh()
 {
+    co_await _refresh(false);
+}
+
+core::Task<> MiSuscripcionViewModel::reload()
+{
+    co_await _refresh(true);
+}
+
+core::Task<> MiSuscripcionViewModel::_refresh(bool asked)
+{
     if (isDisposed() || busy(loadKey()))
         co_return;
     const int sequence = ++_loadSeq;
@@ -160,7 +171,11 @@ core::Task<> MiSuscripcionViewModel::refresh()
         _record = std::move(record);
         notifyListeners();
     } catch (...) {
-        // Silent: the next tick tries again.
+        // The poll's failure is silent: the next tick tries again. One the
+        // therapist asked for (F5, "Reintentar") is answered: the page says
+        // it failed, beside what it showed.
+        if (asked && alive && guardPasses(sequence) && !core::isCancelledFailure(std::current_exception()))
+            setErrorFor(loadKey(), std::current_exception());
     }
 }
 

@@ -57,7 +57,10 @@ public:
     // Silent; stands aside while a load runs.
     core::Task<> refresh();
     QString pageLoadKey() const override { return loadKey(); }
-    core::Task<> reload() override { return refresh(); }
+    // The balance was read once: a later failure keeps it beside the notice.
+    bool pageContentKnown() const override { return _record.has_value(); }
+    // As `refresh`, but asked for: a failure shows on the page.
+    core::Task<> reload() override;
     // Follows the program's lifecycle and arms the 10-second poll.
     void watchWhileOpen();
     void didChangeAppLifecycleState(core::AppLifecycleState state);
@@ -68,6 +71,7 @@ public:
     void dispose() override;
 
 private:
+    core::Task<> _refresh(bool asked);
     void armPoll();
     void stopPoll();
     core::Task<> _load(int sequence);

@@ -1,6 +1,7 @@
 #include "ui/views/chat/chat_thread/chat_thread_view_model.h"
 
 #include "core/clock.h"
+#include "core/http_failure.h"
 #include "core/navigation_service.h"
 #include "core/service_locator.h"
 #include "routing/navigator_state_extension.h"
@@ -72,6 +73,10 @@ core::Task<> ChatThreadViewModel::initialise()
     }
     _loadError.reset();
     setBusy(true);
+    clearErrorFor(pageLoadKey());
+    // Kept as the page's failed load too: a thread that could not open for
+    // want of a connection opens by itself once the server answers.
+    std::exception_ptr failure;
     try {
         if (nonEmpty(_reservationId)) {
             const ChatConversation opened = co_await _store.openReservation(*_reservationId);
@@ -94,12 +99,16 @@ core::Task<> ChatThreadViewModel::initialise()
         if (!alive)
             co_return;
         _loadError = error.statusCode() == 403 ? kLoadFailed : error.message();
+        failure = std::current_exception();
     } catch (...) {
         if (!alive)
             co_return;
         _loadError = kLoadFailed;
-        ignoreChatError(std::current_exception());
+        failure = std::current_exception();
+        ignoreChatError(failure);
     }
+    if (failure && !core::isCancelledFailure(failure))
+        setErrorFor(pageLoadKey(), failure);
     setBusy(false);
     if (_conversation && !_loadError) {
         core::spawn(_hub.joinConversation(_conversation->id()), "ChatRealtimeService.joinConversation");

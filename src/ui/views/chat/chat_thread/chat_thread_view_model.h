@@ -51,6 +51,8 @@ public:
 
     core::Task<> initialise();
     core::Task<> retry();
+    // Opens the thread again ("Reintentar", the connection coming back).
+    core::Task<> reload() override { return initialise(); }
     core::Task<> loadOlder();
     core::Task<> send(QString text);
     core::Task<> retryMessage(QString id);

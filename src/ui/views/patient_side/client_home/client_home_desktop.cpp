@@ -15,6 +15,7 @@
 #include "ui/widgets/common/icon_glyph.h"
 #include "ui/widgets/common/app_skeleton.h"
 #include "ui/widgets/common/desktop_columns.h"
+#include "ui/widgets/common/load_failed_notice.h"
 #include "ui/widgets/common/status_chip.h"
 #include "ui/widgets/common/tap_surface.h"
 #include "ui/widgets/common/text_line.h"
@@ -201,7 +202,13 @@ ClientHomeDesktop::ClientHomeDesktop(ClientHomeViewModel *viewModel, QWidget *pa
                                                               .secondMinWidth = 300,
                                                               .gap = 24});
     _skeleton = new AppSkeleton(AppSkeleton::Params{.loading = true, .child = columns});
-    auto *page = new ClientDesktopPage(ClientDesktopPage::Params{.header = _nav, .children = {titleBlock, _skeleton}});
+    auto *failure = new LoadFailedNotice(vm, {.name = QStringLiteral("client-home-load-error"),
+                                              .message = QStringLiteral("No se pudo cargar tu inicio."),
+                                              .desktop = true});
+    // Never loaded: no "Todavía no tenés sesiones agendadas." under the failure.
+    failure->withhold(_skeleton);
+    auto *page = new ClientDesktopPage(
+        ClientDesktopPage::Params{.header = _nav, .children = {titleBlock, failure, _skeleton}});
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(page);
@@ -217,7 +224,7 @@ ClientHomeDesktop::ClientHomeDesktop(ClientHomeViewModel *viewModel, QWidget *pa
 void ClientHomeDesktop::refresh()
 {
     _skeleton->setLoading(_vm->busy(ClientHomeViewModel::contentKey()));
-    _title->setText(QStringLiteral("Hola, ") + _vm->greetingName());
+    _title->setText(_vm->greeting());
 
     // Told of every chat change, the page mostly finds its session cards
     // current: they are rebuilt only when what they show can differ.

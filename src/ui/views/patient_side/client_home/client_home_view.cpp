@@ -18,6 +18,8 @@
 #include "ui/widgets/common/app_skeleton.h"
 #include "ui/widgets/common/circle_icon_button.h"
 #include "ui/widgets/common/layout_host.h"
+#include "ui/widgets/common/load_failed_notice.h"
+#include "ui/widgets/common/reload_key.h"
 #include "ui/widgets/common/status_chip.h"
 #include "ui/widgets/common/tap_surface.h"
 #include "ui/widgets/common/text_line.h"
@@ -208,9 +210,14 @@ public:
                                static_cast<QWidget *>(_intakeCard)})
             columnLayout->addWidget(child);
         _skeleton = new AppSkeleton(AppSkeleton::Params{.loading = true, .child = column});
+        auto *failure = new LoadFailedNotice(vm, {.name = QStringLiteral("client-home-load-error"),
+                                                  .message = QStringLiteral("No se pudo cargar tu inicio.")});
+        // Never loaded: no "Todavía no tenés sesiones agendadas." under the failure.
+        failure->withhold(_skeleton);
 
         auto *nav = new ClientBottomNav(ClientTab::home, [vm](ClientTab tab) { vm->selectTab(tab); });
-        auto *screen = new AppScreen(AppScreen::Params{.children = {header, _skeleton}, .bottomNavigation = nav});
+        auto *screen =
+            new AppScreen(AppScreen::Params{.children = {header, failure, _skeleton}, .bottomNavigation = nav});
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(screen);
@@ -228,7 +235,7 @@ private:
     void refresh()
     {
         _skeleton->setLoading(_vm->busy(ClientHomeViewModel::contentKey()));
-        _greeting->setText(QStringLiteral("Hola, ") + _vm->greetingName());
+        _greeting->setText(_vm->greeting());
 
         const QList<models::ReservationDto> upcoming = _vm->upcomingSessions();
         const QString signature = _vm->sessionCardsKey();
@@ -348,6 +355,7 @@ ClientHomeView::ClientHomeView(ClientHomeViewModel *viewModel, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(_host);
+    bindReloadKey(this, vm);
 }
 
 ClientHomeView::~ClientHomeView()

@@ -115,6 +115,13 @@ QString ClientHomeViewModel::greetingName() const
     return _flow.patientFirstName();
 }
 
+QString ClientHomeViewModel::greeting() const
+{
+    if (failureStandsAlone() && _flow.patientName.trimmed().isEmpty())
+        return QStringLiteral("Hola");
+    return QStringLiteral("Hola, ") + greetingName();
+}
+
 QString ClientHomeViewModel::therapistName() const
 {
     if (!_flow.professional)
@@ -318,7 +325,11 @@ core::Task<> ClientHomeViewModel::load()
 
 core::Task<> ClientHomeViewModel::_fetch()
 {
+    const core::AliveToken::Guard alive = aliveGuard();
     co_await _flow.loadPatientPortal(&_booking);
+    // The flow keeps what it held; the page says its load failed.
+    if (alive && _flow.portalLoadFailure())
+        std::rethrow_exception(_flow.portalLoadFailure());
 }
 
 void ClientHomeViewModel::reschedule(std::optional<models::ReservationDto> reservation)

@@ -68,6 +68,9 @@ public:
     // read in. Made of raw fields, so it is cheap on every notification.
     QString sessionCardsKey() const;
     QString greetingName() const;
+    // "Hola, " and the patient's first name; "Hola" alone while a failed load
+    // left no name known (never the placeholder "Paciente" beside a failure).
+    QString greeting() const;
     QString therapistName() const;
     QString therapistFirstName() const;
     QString therapistInitials() const;
@@ -105,6 +108,11 @@ public:
 
     // ---- Operations
     core::Task<> load();
+    // The portal's load is the page's: its failure shows on the page (and a
+    // load that failed for want of a connection runs again once it returns).
+    QString pageLoadKey() const override { return contentKey(); }
+    // F5, "Reintentar", the connection coming back.
+    core::Task<> reload() override { return load(); }
     void reschedule(std::optional<models::ReservationDto> reservation = std::nullopt);
     void bookAnother();
     void openChat();

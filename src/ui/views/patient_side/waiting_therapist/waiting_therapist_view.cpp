@@ -85,14 +85,14 @@ WaitingTherapistView::WaitingTherapistView(WaitingTherapistViewModel *viewModel,
 
     auto *overline = new TextLine(QStringLiteral("Halvora"), AppTextStyles::overline(), PaletteRole::primary);
     overline->setUpperCase(true);
-    auto *title = new TextLine(QStringLiteral("Todavía no tenés terapeuta"), AppTextStyles::displayLg());
-    title->setObjectName(QStringLiteral("waiting-therapist-shell"));
-    title->setHeading(true);
-    auto *text = new TextLine(QStringLiteral("Cuando tu profesional te envíe el enlace de admisión, abrilo en este "
+    _title = new TextLine(WaitingTherapistViewModel::nobodyTitle(), AppTextStyles::displayLg());
+    _title->setObjectName(QStringLiteral("waiting-therapist-shell"));
+    _title->setHeading(true);
+    _text = new TextLine(QStringLiteral("Cuando tu profesional te envíe el enlace de admisión, abrilo en este "
                                              "dispositivo. Ahí vas a ver su nombre, el formulario y los horarios "
                                              "disponibles."),
                               AppTextStyles::bodyMd(), PaletteRole::textMuted);
-    auto *notice = new NoticeBanner(NoticeBanner::Params{
+    _notice = new NoticeBanner(NoticeBanner::Params{
         .message = QStringLiteral("No hay turnos ni chat hasta que abras el enlace que te envíe tu terapeuta."),
         .icon = AppIcon(LucideIcons::info),
         .tone = NoticeBannerTone::primary});
@@ -121,8 +121,8 @@ WaitingTherapistView::WaitingTherapistView(WaitingTherapistViewModel *viewModel,
     _column = column;
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
-    for (QWidget *child : {static_cast<QWidget *>(overline), static_cast<QWidget *>(title), static_cast<QWidget *>(text),
-                           static_cast<QWidget *>(notice), static_cast<QWidget *>(_error), static_cast<QWidget *>(_register),
+    for (QWidget *child : {static_cast<QWidget *>(overline), static_cast<QWidget *>(_title), static_cast<QWidget *>(_text),
+                           static_cast<QWidget *>(_notice), static_cast<QWidget *>(_error), static_cast<QWidget *>(_register),
                            _formHolder, static_cast<QWidget *>(_reload),
                            // Under the button it answers, which stays under the pointer.
                            static_cast<QWidget *>(_checked), static_cast<QWidget *>(_logout)})
@@ -273,10 +273,18 @@ void WaitingTherapistView::refresh()
     const bool loading = vm->busy(WaitingTherapistViewModel::contentKey());
     const bool busy = vm->isBusy();
     _skeleton->setLoading(loading);
+    // A check that failed before any worked says nothing of a therapist: the
+    // page says it could not check and offers to try again, and none of what
+    // it says to a patient known to have nobody.
+    const bool unchecked = vm->failureStandsAlone();
+    _title->setText(unchecked ? WaitingTherapistViewModel::uncheckedTitle() : WaitingTherapistViewModel::nobodyTitle());
+    _text->setVisible(!unchecked);
+    _notice->setVisible(!unchecked);
+    _reload->setLabel(unchecked ? QStringLiteral("Reintentar") : QStringLiteral("Actualizar"));
     _error->setFailure(vm->errorText());
     _checked->setVisible(vm->checkedText().has_value() && !loading);
     _checked->setText(vm->checkedText().value_or(QString()));
-    _register->setVisible(!vm->therapistFormVisible());
+    _register->setVisible(!vm->therapistFormVisible() && !unchecked);
     _register->setOnPressed(busy ? std::function<void()>() : [vm] { vm->revealTherapistForm(); });
     _reload->setOnPressed(busy ? std::function<void()>() : [vm] {
         core::spawn(vm->reload(), "WaitingTherapistViewModel.reload");
@@ -284,7 +292,7 @@ void WaitingTherapistView::refresh()
     _logout->setOnPressed(busy ? std::function<void()>() : [vm] {
         core::spawn(vm->logout(), "WaitingTherapistViewModel.logout");
     });
-    _formHolder->setVisible(vm->therapistFormVisible());
+    _formHolder->setVisible(vm->therapistFormVisible() && !unchecked);
     if (!vm->therapistFormVisible()) {
         placeFailureLine(false);
         return;

@@ -7,6 +7,7 @@
 class AppButton;
 class AppSkeleton;
 class FailureLine;
+class NoticeBanner;
 class QVBoxLayout;
 class TextLine;
 class WaitingTherapistViewModel;
@@ -14,6 +15,8 @@ class WaitingTherapistViewModel;
 // "/waiting-therapist-view": a patient account without a therapist. One
 // column in every window size: the explanation, "Actualizar", "Cerrar sesión"
 // and the therapist activation form that opens a WhatsApp chat with support.
+// While no check has reached the server, it says only that it could not
+// check, with "Reintentar".
 class APP_EXPORT WaitingTherapistView : public QWidget
 {
     Q_OBJECT
@@ -36,6 +39,9 @@ private:
     WaitingTherapistViewModel *_viewModel;
     bool _loaded = false;
     AppSkeleton *_skeleton;
+    TextLine *_title;
+    TextLine *_text;
+    NoticeBanner *_notice;
     FailureLine *_error;
     TextLine *_checked;
     AppButton *_register;

@@ -28,6 +28,9 @@ public:
     using Country = utils::TherapistCountry;
     static QString contentKey() { return QStringLiteral("content"); }
     static QString whatsAppFailedText() { return QStringLiteral("No pudimos abrir WhatsApp. Probá de nuevo."); }
+    static QString nobodyTitle() { return QStringLiteral("Todavía no tenés terapeuta"); }
+    // The title while no check has reached the server: nothing is known of a therapist.
+    static QString uncheckedTitle() { return QStringLiteral("No pudimos revisar tu cuenta"); }
     static QString nobodyLinkedText() { return QStringLiteral("Revisamos de nuevo: todavía no hay un terapeuta vinculado a tu cuenta."); }
     // A check that never reached the server: that it could not check, why and what to do.
     // The longest failure the page shows as a rule: its failure line keeps

@@ -236,9 +236,15 @@ PatientDetailDesktop::PatientDetailDesktop(PatientDetailViewModel *viewModel, In
                          {QStringLiteral("patient-tab-timeline"), QStringLiteral("patient-tab-admision"),
                           QStringLiteral("patient-tab-config")});
     _body = new WidgetSlot(QStringLiteral("patient-desktop-body"));
+    // A load that failed says so above the record: alone when nothing of
+    // the patient is known (or the patient is gone), above what was read
+    // when a reload failed.
+    auto *failed = new LoadFailedNotice(_viewModel, {.name = QStringLiteral("patient-load-error"),
+                                                     .message = QStringLiteral("No se pudo cargar el paciente."),
+                                                     .desktop = true});
     DesktopPage::Params page;
     page.header = vbox({_header, _tabs}, 16);
-    page.children = {_body};
+    page.children = {failed, _body};
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new DesktopPage(page));
@@ -267,7 +273,8 @@ void PatientDetailDesktop::refresh()
     const QString title = unreadable ? QStringLiteral("Ficha del paciente")
                           : vm.nombreCompleto().isEmpty() && bones ? QStringLiteral("Nombre del paciente")
                                                                    : vm.nombreCompleto();
-    const QString subtitle = vm.profileSummary().isEmpty() && bones
+    const QString subtitle = unreadable ? QString()
+                             : vm.profileSummary().isEmpty() && bones
                                  ? QStringLiteral("En terapia desde marzo · 12 sesiones · SOAP")
                                  : vm.profileSummary();
     _header->fillFor(QString::number(bones) + QString::number(unreadable) + title + QChar(1) + subtitle, [&]() -> QWidget * {
@@ -344,9 +351,8 @@ void PatientDetailDesktop::refresh()
             return buildDatosTab();
         if (kind == QStringLiteral("timeline"))
             return buildTimelineTab(false);
-        return new LoadFailedNotice(_viewModel, {.name = QStringLiteral("patient-load-error"),
-                                                 .message = QStringLiteral("No se pudo cargar el paciente."),
-                                                 .desktop = true});
+        // Failed: the notice above stands alone.
+        return static_cast<QWidget *>(nullptr);
     });
 
     // The data form's live parts.

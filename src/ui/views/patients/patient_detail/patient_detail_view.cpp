@@ -508,9 +508,15 @@ QWidget *PatientDetailView::buildCompact()
     nav.currentTab = AppTab::patients;
     nav.onTap = [this](AppTab tab) { core::spawn(_viewModel->onTabSelected(tab), "PatientDetailView.onTabSelected"); };
 
+    // A load that failed says so at the top: alone when nothing of the
+    // patient is known (or the patient is gone), above what was read when a
+    // reload failed.
+    auto *failed = new LoadFailedNotice(_viewModel, {.name = QStringLiteral("patient-load-error"),
+                                                     .message = QStringLiteral("No se pudo cargar el paciente.")});
+
     AppScreen::Params screen;
     screen.titleBar = _titleBar;
-    screen.children = {_recap, _ask, _tabs, _section, _config};
+    screen.children = {failed, _recap, _ask, _tabs, _section, _config};
     screen.bottomNavigation = new AppBottomNav(nav);
     screen.onRefresh = [this]() -> core::Task<> { return _viewModel->refreshTimeline(); };
     _screen = new AppScreen(screen);
@@ -594,13 +600,15 @@ void PatientDetailView::refreshCompact()
     bar.title = unreadable                                  ? QStringLiteral("Ficha del paciente")
                 : vm.nombreCompleto().isEmpty() && bones ? QStringLiteral("Nombre del paciente")
                                                          : vm.nombreCompleto();
-    bar.subtitle = vm.profileSummary().isEmpty() && bones ? QStringLiteral("En terapia desde marzo · 12 sesiones · SOAP")
-                                                          : vm.profileSummary();
+    bar.subtitle = unreadable                                 ? QString()
+                   : vm.profileSummary().isEmpty() && bones ? QStringLiteral("En terapia desde marzo · 12 sesiones · SOAP")
+                                                            : vm.profileSummary();
     // The last session at the bar's right: its date and time on one line, the
     // session's number under it, so the date is never cut on a phone.
-    const bool trailingChanged = vm.lastSessionLabel() != _titleBarTrailing;
+    const QString lastSession = unreadable ? QString() : vm.lastSessionLabel();
+    const bool trailingChanged = lastSession != _titleBarTrailing;
     if (trailingChanged) {
-        _titleBarTrailing = vm.lastSessionLabel();
+        _titleBarTrailing = lastSession;
         bar.trailing = _titleBarTrailing.isEmpty()
                            ? nullptr
                            : lastSessionTrailing(vm.lastSessionWhen(), vm.lastSessionNumber());
@@ -609,7 +617,7 @@ void PatientDetailView::refreshCompact()
         _titleBar->setParams(bar);
 
     // Recap.
-    if (vm.hasRecap() || bones) {
+    if (!unreadable && (vm.hasRecap() || bones)) {
         QStringList paragraphs = bones ? QStringList{QStringLiteral("Resumen de las últimas sesiones del paciente.")}
                                        : vm.recapParagraphs();
         QStringList chips;
@@ -670,10 +678,8 @@ void PatientDetailView::refreshCompact()
             return new AppSkeleton(skeleton);
         });
     } else if (failed) {
-        _section->fillFor(QStringLiteral("failed"), [this] {
-            return new LoadFailedNotice(_viewModel, {.name = QStringLiteral("patient-load-error"),
-                                                     .message = QStringLiteral("No se pudo cargar el paciente.")});
-        });
+        // The notice at the top stands alone.
+        _section->fillFor(QStringLiteral("failed"), [] { return static_cast<QWidget *>(nullptr); });
     } else if (vm.seccion() == 0 && vm.timeline().isEmpty()) {
         _section->fillFor(QStringLiteral("empty"), [] {
             return text(QStringLiteral("Este paciente todavía no tiene sesiones."), AppTextStyles::body(),

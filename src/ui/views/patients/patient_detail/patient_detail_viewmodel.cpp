@@ -460,7 +460,7 @@ core::Task<> PatientDetailViewModel::startSession()
     const QString pacienteId = *_pacienteId;
     // A record that was never read cannot tell whether there is consent, and
     // a patient that is gone cannot be recorded.
-    if (!recordLoaded())
+    if (!recordLoaded() || recordUnreadable())
         co_return;
     if (!_consentimientoNotas) {
         core::DialogRequest request;

@@ -207,9 +207,11 @@ public:
     // and settings are known, so its doors (a recording, the assistant, the
     // data form) can open.
     bool recordLoaded() const { return _recordRevision > 0; }
-    // The last load failed and no record was ever read: the page shows the
+    bool pageContentKnown() const override { return recordLoaded(); }
+    // The last load failed and no record was ever read, or the server said
+    // the patient is gone (a reload answered 404): the page shows the
     // failure alone, with none of the doors of a record it does not know.
-    bool recordUnreadable() const { return pageLoadFailed() && !recordLoaded(); }
+    bool recordUnreadable() const { return failureStandsAlone(); }
     core::Task<> reload() override { return refresh(); }
     // Pull-to-refresh: reloads only while the timeline is shown.
     core::Task<> refreshTimeline();

@@ -3,6 +3,7 @@
 #include "core/app_lifecycle.h"
 #include "core/civil_date_time.h"
 #include "core/dialog_service.h"
+#include "core/http_failure.h"
 #include "core/navigation_service.h"
 #include "core/service_locator.h"
 #include "services/account/creditos_api_service.h"
@@ -754,17 +755,26 @@ core::Task<QList<SesionDto>> TodayViewModel::_draftSessions(QList<SesionDto> ses
         const QString id = candidate.id();
         lookups.push_back(_s.sesiones->getNota(id));
     }
+    // A note the server could not give (an error, an answer that cannot be
+    // read, no connection) is not known to be missing: the day cannot say
+    // whether it waits for review, so the look-up fails as the day's other
+    // requests do, once every look-up has answered. Only a session gone
+    // meanwhile (404) has no note to review.
     QList<SesionDto> drafts;
+    std::exception_ptr failure;
     for (std::size_t i = 0; i < lookups.size(); ++i) {
         std::optional<models::NotaClinicaDto> nota;
         try {
             nota = co_await std::move(lookups[i]);
         } catch (...) {
-            nota.reset();
+            if (!failure && !core::isGoneFailure(std::current_exception()))
+                failure = std::current_exception();
         }
         if (nota && nota->estado() == 3)
             drafts.append(candidates.at(qsizetype(i)));
     }
+    if (failure)
+        std::rethrow_exception(failure);
     co_return drafts;
 }
 

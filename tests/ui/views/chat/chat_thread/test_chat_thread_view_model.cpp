@@ -1,6 +1,9 @@
 #include "chat_hub.h"
+#include "core/connection_watch.h"
+#include "core/service_locator.h"
 #include "dev_reply.h"
 #include "services/chat/chat_draft_store.h"
+#include "services/shell/connectivity_service.h"
 #include "support/chat_backend.h"
 #include "support/log_capture.h"
 #include "support/run_sync.h"
@@ -177,6 +180,55 @@ private slots:
         runSync(model.retry());
         QVERIFY(!model.loadError());
         QVERIFY(model.conversation());
+    }
+
+    // A thread (as the patient's home opens it, by its reservation) that
+    // could not open for want of a connection opens by itself once the
+    // server answers, as every page that loads does; one the server refused
+    // waits for "Reintentar".
+    void aThreadThatCouldNotOpenOfflineOpensWhenTheServerAnswers()
+    {
+        const QString reservationId = kMartinsReservation;
+        const std::optional<QString> conversationId;
+        ChatBackend b;
+        b.install();
+        const QUrl base = b.server.baseUrl();
+        FakeScheduler *time = &b.time;
+        auto *watch = new core::ConnectionWatch([base, time] { return probeInternet(base, *time); }, b.time);
+        core::locator().replace<core::ConnectionWatch>(watch);
+        ChatThreadViewModel model(reservationId, conversationId);
+        b.server.goAway();
+        runSync(model.initialise());
+        QVERIFY(model.loadError());
+        QVERIFY(model.pageLoadFailed());
+        QVERIFY(watch->isWatching());
+
+        b.server.comeBack();
+        b.time.advance(core::ConnectionWatch::probeIntervalMs);
+        QVERIFY(spinUntil([&] { return model.conversation().has_value() && !model.isBusy(); }));
+        QVERIFY(!model.loadError());
+        QVERIFY(!model.pageLoadFailed());
+        QCOMPARE(model.conversation()->id(), kMartin);
+        QVERIFY(!watch->isWatching());
+    }
+
+    void aRefusedThreadWaitsForReintentar()
+    {
+        ChatBackend b;
+        b.install();
+        const QUrl base = b.server.baseUrl();
+        FakeScheduler *time = &b.time;
+        auto *watch = new core::ConnectionWatch([base, time] { return probeInternet(base, *time); }, b.time);
+        core::locator().replace<core::ConnectionWatch>(watch);
+        b.server.faults().answerNext("/api/app/chat/conversation-by-reservation/" + kMartinsReservation.toUtf8(),
+                                     DevReply::error(500, QStringLiteral("Falló.")));
+        ChatThreadViewModel model(kMartinsReservation, std::nullopt);
+        runSync(model.initialise());
+        QVERIFY(model.loadError());
+        QVERIFY(!watch->isWatching());
+        runSync(model.reload());
+        QVERIFY(!model.loadError());
+        QVERIFY(!model.pageLoadFailed());
     }
 
     void leavingWhileOpeningLeavesNothingBehind()

@@ -5,6 +5,8 @@
 
 #include "fakes/fake_url_launcher.h"
 #include "routing/routes.h"
+#include "services/session/account_setup_api_service.h"
+#include "services/session/post_auth_router.h"
 #include "support/intake_rig.h"
 #include "support/geometry_check.h"
 #include "support/person_walk.h"
@@ -485,6 +487,83 @@ private slots:
                                                  .arg(size.width() >= 840 ? QStringLiteral("desktop") : QStringLiteral("compact"),
                                                       theme.name()))
                      .isEmpty());
+    }
+
+    // The demo patient, who has a therapist, signs in while his portal
+    // cannot be read. The page that comes says it could not check, why, and
+    // "Reintentar": never that he has no therapist, nor the links and the
+    // therapist's form of an account known to have none. Once the portal
+    // answers, the same press takes him home, alone on the stack. Each way
+    // the portal fails, narrow and wide (pictures: waiting-therapist-portal-failed-*).
+    void aPatientSignedInWhileThePortalFailsIsToldAndGoesHome_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QSize>("window");
+        for (const char *fault : {"500", "502 without words", "unreadable"})
+            for (const QSize window : {QSize(420, 820), QSize(1280, 800)})
+                QTest::addRow("%s, %s", fault, window.width() >= 840 ? "wide" : "narrow")
+                    << QString::fromLatin1(fault) << window;
+    }
+
+    void aPatientSignedInWhileThePortalFailsIsToldAndGoesHome()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QSize, window);
+        IntakeRig rig(testing_support::intakePinnedMicros, window);
+        core::locator().replace<AccountSetupApiService>(new AccountSetupApiService(*rig.api));
+        core::locator().replace<PostAuthRouter>(new PostAuthRouter);
+        rig.signIn(devdemo::patientEmail);
+        rig.window->show();
+
+        // The router's load and the page's own first check both fail.
+        const QByteArray portal = "/api/app/public-booking/patient-portal";
+        if (fault == QLatin1String("500"))
+            rig.server.faults().status(portal, 500, 2);
+        else if (fault == QLatin1String("unreadable"))
+            rig.server.faults().answerNext(portal, DevReply::text(200, "{\"professional\": ", "application/json"), 2);
+        else
+            rig.server.faults().answerNext(portal, DevReply::text(502, "<html><body>Bad Gateway</body></html>", "text/html"), 2);
+        runSync(core::locator().get<PostAuthRouter>().routeAfterLogin());
+        QCOMPARE(rig.navigation->pageStack(), QStringList{QString::fromLatin1(Routes::waitingTherapistView)});
+        QVERIFY(spinUntil([&] { return rig.navigation->currentPage() != nullptr; }));
+        auto *view = qobject_cast<WaitingTherapistView *>(rig.navigation->currentPage());
+        QVERIFY(view);
+        QVERIFY(spinUntil([&] { return int(rig.server.requestsTo(portal).size()) == 2 && !view->viewModel()->anyBusy(); }));
+        QVERIFY(view->viewModel()->failureStandsAlone());
+
+        testing_support::PersonWalk walk(rig.window.get());
+        QVERIFY2(walk.waitFor([&] { return walk.shows(WaitingTherapistViewModel::uncheckedTitle()); }, "the unchecked title"),
+                 qPrintable(walk.describe()));
+        for (const QString &unknown :
+             {WaitingTherapistViewModel::nobodyTitle(), QStringLiteral("No hay turnos ni chat hasta que abras el enlace"),
+              QStringLiteral("Cuando tu profesional te envíe el enlace de admisión"),
+              QStringLiteral("Registrarme como Terapeuta"), QStringLiteral("Actualizar")})
+            QVERIFY2(!walk.shows(unknown), qPrintable(unknown + QStringLiteral(" in ") + walk.describe()));
+        auto *errorLine = view->findChild<FailureLine *>(QStringLiteral("waiting-therapist-error"));
+        QVERIFY(errorLine && errorLine->isVisible());
+        QVERIFY2(errorLine->text().startsWith(QStringLiteral("No pudimos revisar si ya tenés un terapeuta vinculado. ")),
+                 qPrintable(errorLine->text()));
+        auto *retry = view->findChild<AppButton *>(QStringLiteral("waiting-therapist-reload"));
+        QVERIFY(retry && retry->isVisible());
+        QCOMPARE(retry->params().label, QStringLiteral("Reintentar"));
+        QVERIFY(walk.shows(QStringLiteral("Cerrar sesión")));
+        QVERIFY_GEOMETRY(rig.window.get());
+        if (fault == QLatin1String("500")) {
+            for (const bool dark : {false, true}) {
+                testing_support::ScreenTheme theme(dark);
+                rig.window->update();
+                QCoreApplication::processEvents();
+                testing_support::saveScreenshot(rig.window.get(),
+                                                QStringLiteral("waiting-therapist-portal-failed-%1-%2")
+                                                    .arg(window.width() >= 840 ? QStringLiteral("desktop") : QStringLiteral("compact"),
+                                                         dark ? QStringLiteral("dark") : QStringLiteral("light")));
+            }
+        }
+
+        // The portal answers: "Reintentar" leads home.
+        QVERIFY2(walk.click(QStringLiteral("waiting-therapist-reload")), qPrintable(walk.why()));
+        QVERIFY(spinUntil([&] { return rig.navigation->currentRoute() == QLatin1String(Routes::clientHomeView); }));
+        QCOMPARE(rig.navigation->pageStack(), QStringList{QString::fromLatin1(Routes::clientHomeView)});
     }
 
     void aFailureWhileRoutingShowsItsText()

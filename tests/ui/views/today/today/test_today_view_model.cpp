@@ -125,6 +125,83 @@ private slots:
         QVERIFY(!vm.showNoAvailabilityBanner());
     }
 
+    // A draft whose note the server could not give (an error, an answer
+    // that is no note, a gateway failing without words) is not known to be missing: the
+    // day's load fails and says so, a refresh keeps what the day showed, and
+    // the session is never called ready nor left out of the notes to review.
+    // Once the note answers, the draft is back among them.
+    void aNoteThatCannotBeReadIsNeverCalledReady_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("refresh");
+        for (const char *fault : {"500", "502 without words", "unreadable"})
+            for (const bool refresh : {false, true})
+                QTest::addRow("%s, %s", fault, refresh ? "refresh" : "first load") << QString::fromLatin1(fault) << refresh;
+    }
+
+    void aNoteThatCannotBeReadIsNeverCalledReady()
+    {
+        QFETCH(QString, fault);
+        QFETCH(bool, refresh);
+        TodayRig rig;
+        // The practice's draft, as a day that loads finds it.
+        QString draftId;
+        {
+            TodayViewModel day;
+            runSync(day.load());
+            QVERIFY(!day.hasErrorFor(TodayViewModel::contentKey()));
+            QVERIFY(!day.notesToReview().isEmpty());
+            draftId = day.notesToReview().first().sesionId;
+        }
+        const auto listed = [&draftId](const TodayViewModel &vm) {
+            for (const models::TodayNoteToReview &note : vm.notesToReview())
+                if (note.sesionId == draftId)
+                    return true;
+            return false;
+        };
+        TodayViewModel vm;
+        if (refresh) {
+            runSync(vm.load());
+            QVERIFY(listed(vm));
+        }
+        const QByteArray nota = "/api/app/nota-clinica/" + draftId.toUtf8();
+        if (fault == QLatin1String("500"))
+            rig.faults().status(nota, 500);
+        else if (fault == QLatin1String("unreadable"))
+            rig.faults().answerNext(nota, DevReply::text(200, "{\"estado\": ", "application/json"));
+        else
+            rig.faults().answerNext(nota, DevReply::text(502, "<html><body>Bad Gateway</body></html>", "text/html"));
+        runSync(refresh ? vm.refresh() : vm.load());
+        QVERIFY(vm.hasErrorFor(TodayViewModel::contentKey()));
+        QVERIFY(vm.pageLoadFailed());
+        // A refresh keeps what the day showed; a first load shows nothing it did not read.
+        QCOMPARE(listed(vm), refresh);
+        QCOMPARE(vm.sessions().isEmpty(), !refresh);
+        for (const TodaySession &row : vm.sessions())
+            if (row.sesionId == draftId)
+                QCOMPARE(row.status, TodaySessionStatus::reviewNote);
+
+        runSync(vm.refresh());
+        QVERIFY(!vm.hasErrorFor(TodayViewModel::contentKey()));
+        QVERIFY(listed(vm));
+    }
+
+    // A session removed between the day's list and its note's look-up (404)
+    // has no note to review: the day loads without it.
+    void aSessionGoneMeanwhileHasNoNoteToReview()
+    {
+        TodayRig rig;
+        TodayViewModel vm;
+        runSync(vm.load());
+        QVERIFY(!vm.notesToReview().isEmpty());
+        const QString draftId = vm.notesToReview().first().sesionId;
+        rig.faults().status("/api/app/nota-clinica/" + draftId.toUtf8(), 404);
+        runSync(vm.refresh());
+        QVERIFY(!vm.hasErrorFor(TodayViewModel::contentKey()));
+        for (const models::TodayNoteToReview &note : vm.notesToReview())
+            QVERIFY(note.sesionId != draftId);
+    }
+
     void autoCloseNoticesComeOneAfterTheOther()
     {
         TodayRig rig;
