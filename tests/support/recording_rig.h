@@ -138,9 +138,9 @@ struct RecordingRig {
     }
 
     // A WAV file of `seconds` of voice in the rig's temporary folder.
-    QString wavFile(double seconds)
+    QString wavFile(double seconds, const QString &name = QStringLiteral("sesion grabada.wav"))
     {
-        const QString path = upload.dir.filePath(QStringLiteral("sesion grabada.wav"));
+        const QString path = upload.dir.filePath(name);
         QFile file(path);
         if (file.open(QIODevice::WriteOnly))
             file.write(wavOf(pcmOf(seconds)));

@@ -1,6 +1,7 @@
 #include "services/recording/file_sesion_emulator_service.h"
 
 #include "core/service_locator.h"
+#include "platform/native_path.h"
 #include "platform/wake_lock.h"
 #include "services/recording/wav_duration_io.h"
 
@@ -44,7 +45,7 @@ core::Task<> FileSesionEmulatorService::load(QString path)
     _stopClock();
     // 3.
     const std::optional<std::chrono::milliseconds> length =
-        readWavDuration(std::filesystem::path(path.toStdWString()));
+        readWavDuration(nativePath(path));
     _duration = length ? Position(*length) : Position(0);
     _basePosition = Position(0);
     _playing = false;

@@ -22,7 +22,8 @@ struct TramoUpload {
     qint64 audioFinMs = 0;
     bool tieneVoz = true;
     int tramoSegundos = 60;
-    // When the tramo was created, UTC milliseconds; none: stamped by the
+    // When the tramo was created, on the steady clock (Clock::monotonicMs: a
+    // change of the computer's clock does not move it); none: stamped by the
     // queue when it is enqueued.
     std::optional<qint64> enqueuedAtMs;
     TramoQueueState state = TramoQueueState::pendiente;

@@ -121,6 +121,7 @@ core::Task<> TramoUploadQueueService::_maybeFinalize(Queue queue)
     // A recording rebuilt from the disk may have been finished by the run
     // that stored it: the server is asked before it is finished at all.
     bool failed = false;
+    bool notFound = false;
     bool asked = true;
     if (queue->recovered && !queue->serverAsked) {
         asked = co_await _learnWhatServerHolds(queue);
@@ -177,16 +178,23 @@ core::Task<> TramoUploadQueueService::_maybeFinalize(Queue queue)
         if (folderGone && _queueOf(queue->sesionId) == queue)
             _removeQueue(queue->sesionId);
     } catch (...) {
-        // A session the server no longer has is never finished: it waits
-        // for the therapist instead of being tried again.
-        if (_isSessionNotFound(std::current_exception()))
-            _markServerGone(queue);
-        failed = !queue->serverFinalized && !queue->serverGone;
+        notFound = _isSessionNotFound(std::current_exception());
+        failed = true;
         qCDebug(lcUploadQueue) << "Finishing the session on the server failed:"
                                << core::errorText(std::current_exception());
     }
     if (!alive)
         co_return;
+    // A session the server says it no longer has is never finished: it
+    // waits for the therapist instead of being tried again. One it still
+    // has is finished again shortly, as after any failure.
+    if (notFound) {
+        co_await _confirmServerGone(queue);
+        if (!alive)
+            co_return;
+    }
+    if (failed)
+        failed = !queue->serverFinalized && !queue->serverGone;
     queue->finalizing = false;
     // The server did not take the finish: the audio is all there, so another
     // call is due shortly, and after the last one the session shows its error

@@ -486,7 +486,7 @@ core::Task<> TramoUploadQueueService::_hydrateFromManifest(SessionAudioManifest 
             delivered->tramoSegundos = chunk.tramoSegundos;
             delivered->state = TramoQueueState::enviado;
             delivered->attempts = chunk.attempts;
-            delivered->enqueuedAtMs = _nowMs();
+            delivered->enqueuedAtMs = _steadyMs();
             queue->items[chunk.indice] = delivered;
             continue;
         }
@@ -504,7 +504,7 @@ core::Task<> TramoUploadQueueService::_hydrateFromManifest(SessionAudioManifest 
                 pending->tieneVoz = chunk.tieneVoz;
                 pending->tramoSegundos = chunk.tramoSegundos;
                 pending->attempts = chunk.attempts;
-                pending->enqueuedAtMs = _nowMs();
+                pending->enqueuedAtMs = _steadyMs();
                 queue->items.emplace(chunk.indice, pending);
             } else if (held->second->state != TramoQueueState::enviado &&
                        !(sending && held->second->state == TramoQueueState::subiendo)) {
@@ -595,7 +595,7 @@ core::Task<> TramoUploadQueueService::_backfillMissingFromPcm(Queue queue)
         tramo->audioFinMs = window.audioFinMs;
         tramo->tieneVoz = tieneVoz;
         tramo->tramoSegundos = 60;
-        tramo->enqueuedAtMs = _nowMs();
+        tramo->enqueuedAtMs = _steadyMs();
         queue->items.emplace(indice, tramo);
         cut = true;
     }

@@ -90,7 +90,7 @@ void TramoUploadQueueService::enqueue(TramoUpload tramo)
     if (!queue || queue->items.count(tramo.indice))
         return;
     if (!tramo.enqueuedAtMs)
-        tramo.enqueuedAtMs = _nowMs();
+        tramo.enqueuedAtMs = _steadyMs();
     queue->items.emplace(tramo.indice, std::make_shared<TramoUpload>(std::move(tramo)));
     // A minute given up earlier in this recording (the server away or
     // refusing for a while) goes out again with the next one, before it.
@@ -309,8 +309,8 @@ core::Task<> TramoUploadQueueService::_handleSendFailure(Queue queue, Tramo tram
     else if (isHttpFailure(error))
         _isOffline = false;
     // The server answered and would not take the tramo (a 409 is its own
-    // verdict on that tramo, and a 404 says the session itself is gone:
-    // neither is a refusal of the audio).
+    // verdict on that tramo, and a 404 asks whether the session itself is
+    // gone: neither is a refusal of the audio).
     const std::optional<int> status = conflictStatusOf(error);
     if (connectionFailure)
         _isRefused = false;
@@ -321,11 +321,18 @@ core::Task<> TramoUploadQueueService::_handleSendFailure(Queue queue, Tramo tram
     std::exception_ptr again;
     try {
         if (_isSessionNotFound(error)) {
-            // Sending it again can never help: the tramo keeps its audio and
-            // waits, with the rest, for the therapist to decide.
-            _markServerGone(queue);
-            tramo->state = TramoQueueState::pendiente;
-            co_await _persistChunkState(queue, tramo);
+            const bool gone = co_await _confirmServerGone(queue);
+            if (!alive)
+                co_return;
+            if (gone) {
+                // Sending it again can never help: the tramo keeps its audio
+                // and waits, with the rest, for the therapist to decide.
+                tramo->state = TramoQueueState::pendiente;
+                co_await _persistChunkState(queue, tramo);
+            } else {
+                // The server still has the session: the tramo goes again.
+                co_await _retryRule(queue, tramo, false);
+            }
         } else if (std::optional<models::TramoDto> adopted = _adoptConflictException(error)) {
             co_await _markDelivered(queue, tramo, adopted);
         } else if (conflictStatusOf(error) == 409) {
@@ -349,6 +356,44 @@ core::Task<> TramoUploadQueueService::_handleSendFailure(Queue queue, Tramo tram
 bool TramoUploadQueueService::_isSessionNotFound(const std::exception_ptr &error)
 {
     return conflictStatusOf(error) == 404;
+}
+
+core::Task<bool> TramoUploadQueueService::_confirmServerGone(Queue queue)
+{
+    const auto alive = _alive.guard();
+    if (queue->serverGone)
+        co_return true;
+    // One question at a time for a session: the tramos in flight that were
+    // answered "not found" together wait for the same answer.
+    if (!queue->goneCheck || queue->goneCheck->isSettled())
+        queue->goneCheck = std::make_shared<core::SharedTask<bool>>(_askWhetherGone(queue));
+    const std::shared_ptr<core::SharedTask<bool>> check = queue->goneCheck;
+    const bool gone = co_await check->result();
+    if (!alive)
+        co_return false;
+    co_return gone;
+}
+
+core::Task<bool> TramoUploadQueueService::_askWhetherGone(Queue queue)
+{
+    const auto alive = _alive.guard();
+    const QString sesionId = queue->sesionId;
+    const _ServerStanding standing = co_await _askServerStanding(sesionId);
+    if (!alive)
+        co_return false;
+    if (standing != _ServerStanding::gone) {
+        qCDebug(lcUploadQueue)
+            << "A tramo or finish was answered \"not found\"; the server still has its session, or could not say";
+        co_return false;
+    }
+    _markServerGone(queue);
+    co_return true;
+}
+
+bool TramoUploadQueueService::isServerGone() const
+{
+    const Queue queue = _activeQueue();
+    return queue && queue->serverGone;
 }
 
 void TramoUploadQueueService::_markServerGone(const Queue &queue)

@@ -120,9 +120,9 @@ void TramoUploadQueueService::_bump()
     emit changed();
 }
 
-qint64 TramoUploadQueueService::_nowMs() const
+qint64 TramoUploadQueueService::_steadyMs() const
 {
-    return _clock.nowUtcMs();
+    return _clock.monotonicMs();
 }
 
 int TramoUploadQueueService::_highestIndexPlusOne(const _SessionQueue &queue)

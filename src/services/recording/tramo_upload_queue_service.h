@@ -107,6 +107,10 @@ public:
 
     QList<TramoUpload> items() const;
     bool isDrained() const;
+    // The server said it no longer has the session of the recording being
+    // made or just finished: nothing of it will be sent, so nothing waits
+    // for its uploads.
+    bool isServerGone() const;
     int missingCount() const;
     bool isUploading() const;
     bool isOffline() const { return _isOffline; }
@@ -224,6 +228,9 @@ private:
         // The server answered that it has no such session: nothing more is
         // sent, and the audio waits for the therapist.
         bool serverGone = false;
+        // The question to the server that a "not found" raised, while it is
+        // asked: every tramo or finish answered so waits for the same answer.
+        std::shared_ptr<core::SharedTask<bool>> goneCheck;
     };
     using Queue = std::shared_ptr<_SessionQueue>;
     using Tramo = std::shared_ptr<TramoUpload>;
@@ -295,6 +302,13 @@ private:
     // What the server says of a recording stored here.
     enum class _ServerStanding { open, finished, gone, unknown };
     core::Task<_ServerStanding> _askServerStanding(QString sesionId);
+    // A "not found" on a tramo or on the finish is a question to the server,
+    // not its answer (a proxy or a route that lost its way answers the same):
+    // the session is asked for, and the recording is gone only when the
+    // server says it has no such session. True then; false while it still
+    // has it, or when it could not be asked (the send is tried again).
+    core::Task<bool> _confirmServerGone(Queue queue);
+    core::Task<bool> _askWhetherGone(Queue queue);
     // A stored recording the server already finished: its folder goes, and
     // until it can, a finished queue keeps it from being rebuilt.
     core::Task<> _settleFinishedElsewhere(SessionAudioManifest manifest);
@@ -305,7 +319,9 @@ private:
     // tramos from the same walk over the queue.
     models::PendingUploadStatus _statusFor(const _SessionQueue &queue, int *delivered = nullptr) const;
     static int _highestIndexPlusOne(const _SessionQueue &queue);
-    qint64 _nowMs() const;
+    // Durations (how long a tramo has waited) are read on the steady clock:
+    // a change of the computer's clock moves none of them.
+    qint64 _steadyMs() const;
 
     SesionesApiService &_api;
     SessionAudioStore *_store;

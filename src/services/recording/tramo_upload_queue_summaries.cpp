@@ -126,7 +126,7 @@ bool TramoUploadQueueService::isUploadLagging() const
     Queue queue = _activeQueue();
     if (!queue)
         return false;
-    const qint64 now = _nowMs();
+    const qint64 now = _steadyMs();
     return std::any_of(queue->items.begin(), queue->items.end(), [now](const auto &entry) {
         const TramoUpload &tramo = *entry.second;
         return (tramo.state == TramoQueueState::pendiente || tramo.state == TramoQueueState::subiendo) &&

@@ -5,7 +5,9 @@
 #include "support/run_sync.h"
 #include "support/upload_rig.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -16,9 +18,10 @@ using Position = FileSesionEmulatorService::Position;
 namespace {
 
 struct Emulator {
-    explicit Emulator(double seconds = 90.0)
+    explicit Emulator(double seconds = 90.0, const QString &name = QStringLiteral("sesion.wav"))
     {
-        path = dir.filePath(QStringLiteral("sesion.wav"));
+        path = dir.filePath(name);
+        QDir().mkpath(QFileInfo(path).path());
         QFile file(path);
         file.open(QIODevice::WriteOnly);
         file.write(testing_support::wavOf(testing_support::pcmOf(seconds, false)));
@@ -67,6 +70,27 @@ private slots:
         e.clock.advance(wallMs);
         QCOMPARE(e.published.last(), Position(std::chrono::milliseconds(positionMs)));
         QCOMPARE(e.published.size(), 1 + int(wallMs / FileSesionEmulatorService::kTickMs));
+    }
+
+    // "Probar con archivo WAV" with any name the file system holds.
+    void aFileNamedWithAccentsLoads_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("plain") << QStringLiteral("prueba.wav");
+        QTest::newRow("an accent") << QStringLiteral("prueba sesión.wav");
+        QTest::newRow("eñe, dash and a folder with accents")
+            << QStringLiteral("Sesiones de María/ñandú – año.wav");
+    }
+    void aFileNamedWithAccentsLoads()
+    {
+        QFETCH(QString, name);
+        Emulator e(12.0, name);
+        QVERIFY(QFileInfo::exists(e.path));
+        runSync(e.service->load(e.path));
+        QCOMPARE(e.service->duration(), Position(12s));
+        runSync(e.service->play());
+        e.clock.advance(3000);
+        QCOMPARE(e.published.last(), Position(3s));
     }
 
     void aSpeedChangeKeepsThePositionReached()

@@ -3,6 +3,7 @@
 #include "audio/tramo_plan.h"
 #include "dev_reply.h"
 #include "platform/durable_file.h"
+#include "support/moved_wall_clock.h"
 #include "support/upload_rig.h"
 
 #include <QFile>
@@ -13,6 +14,7 @@
 #include <QTest>
 
 using models::PendingUploadStatus;
+using testing_support::MovedWallClock;
 using testing_support::UploadRig;
 using testing_support::runSync;
 
@@ -360,17 +362,38 @@ private slots:
         QCOMPARE(rig.queue->pendingForSesion(id)->status, PendingUploadStatus::sinConexion);
     }
 
+    // The wait is measured on the steady clock: the computer's clock set
+    // forward or back neither raises the slow-connection notice nor keeps it away.
+    void lagIsMeasuredFromTheTramosCreation_data()
+    {
+        QTest::addColumn<qint64>("wallJumpMs");
+        QTest::newRow("the clock unchanged") << qint64(0);
+        QTest::newRow("the clock set an hour forward") << qint64(3600'000);
+        QTest::newRow("the clock set an hour back") << qint64(-3600'000);
+    }
     void lagIsMeasuredFromTheTramosCreation()
     {
+        QFETCH(qint64, wallJumpMs);
         UploadRig rig;
+        // The queue reads the computer's clock, which the test sets.
+        MovedWallClock computerClock(rig.clock);
+        TramoUploadQueueService::Collaborators c;
+        c.api = rig.sesiones.get();
+        c.store = rig.store.get();
+        c.scheduler = &rig.clock;
+        c.clock = &computerClock;
+        rig.queue = std::make_unique<TramoUploadQueueService>(std::move(c));
         const QString id = rig.newSesion();
         rig.begin(id);
         rig.server.faults().hold(QStringLiteral("/api/app/sesiones/%1/tramo/*").arg(id).toUtf8(), 1);
         rig.queue->bind(id);
         TramoUpload upload = rig.writeTramo(id, 0);
-        upload.enqueuedAtMs = rig.clock.nowUtcMs();
+        upload.enqueuedAtMs = rig.clock.monotonicMs();
         rig.queue->enqueue(upload);
-        rig.clock.advance(19'999);
+        rig.clock.advance(10'000);
+        computerClock.move(wallJumpMs);
+        QVERIFY(!rig.queue->isUploadLagging());
+        rig.clock.advance(9'999);
         QVERIFY(!rig.queue->isUploadLagging());
         rig.clock.advance(1);
         QVERIFY(rig.queue->isUploadLagging());

@@ -98,6 +98,73 @@ private slots:
         QCOMPARE(rig.queue->uploadTrouble(), UploadTrouble::none);
     }
 
+    // A "not found" on a tramo or on the finish is asked about: the session
+    // (GET /api/app/sesiones/{id}) is fetched, and the recording is gone only
+    // when the server says it has no such session. One it still has goes on
+    // sending and is finished; one it could not be asked about is tried again.
+    void aNotFoundIsAskedAboutBeforeTheSessionIsGone_data()
+    {
+        QTest::addColumn<QString>("road");     // where the 404 comes: "tramo" or "finish"
+        QTest::addColumn<QString>("standing"); // what the server says of the session: "has it", "deleted", "unreachable"
+        QTest::addColumn<bool>("gone");
+        QTest::newRow("a tramo answered 404, the session still there") << "tramo" << "has it" << false;
+        QTest::newRow("the finish answered 404, the session still there") << "finish" << "has it" << false;
+        QTest::newRow("a tramo answered 404, the question unanswered") << "tramo" << "unreachable" << false;
+        QTest::newRow("the finish answered 404, the question unanswered") << "finish" << "unreachable" << false;
+        QTest::newRow("a tramo answered 404, the session deleted") << "tramo" << "deleted" << true;
+        QTest::newRow("the finish answered 404, the session deleted") << "finish" << "deleted" << true;
+    }
+    void aNotFoundIsAskedAboutBeforeTheSessionIsGone()
+    {
+        QFETCH(QString, road);
+        QFETCH(QString, standing);
+        QFETCH(bool, gone);
+        UploadRig rig;
+        const QString id = rig.newSesion();
+        rig.begin(id);
+        const QByteArray sessionPath = QStringLiteral("/api/app/sesiones/%1").arg(id).toUtf8();
+        const QByteArray notFoundPath = road == QStringLiteral("tramo")
+            ? rig.tramoPath(id, 1).toUtf8()
+            : QStringLiteral("/api/app/sesiones/%1/finalizar-grabacion").arg(id).toUtf8();
+        rig.queue->bind(id, QStringLiteral("p-ana"), QStringLiteral("Ana María López"));
+        rig.queue->enqueue(rig.writeTramo(id, 0));
+        QVERIFY(rig.drive([&] { return rig.queue->missingCount() == 0; }));
+        if (standing == QStringLiteral("deleted")) {
+            QVERIFY(rig.server.sessions().remove(id));
+        } else {
+            rig.server.faults().status(notFoundPath, 404, 1);
+            if (standing == QStringLiteral("unreachable"))
+                rig.server.faults().status(sessionPath, 500, 1);
+        }
+        rig.queue->enqueue(rig.writeTramo(id, 1));
+        QVERIFY(rig.finish(rig.queue->markSessionFinalized(id, 2, 66)));
+        const auto asked = [&] {
+            int gets = 0;
+            for (const DevRequest &request : rig.server.requestsTo(sessionPath))
+                gets += request.method == "GET";
+            return gets;
+        };
+        if (gone) {
+            QVERIFY(rig.drive([&] { return rig.queue->recordingsGoneFromServer().size() == 1; }, 120'000));
+            QCOMPARE(rig.queue->uploadTrouble(id), UploadTrouble::sessionGone);
+            QVERIFY(rig.folderExists(id));
+            QCOMPARE(asked(), 1);
+            return;
+        }
+        // Still there: the rest is sent and the recording finished, as if
+        // the "not found" had been any passing failure.
+        QVERIFY(rig.drive([&] { return rig.server.sessions().find(id)->totalTramos.has_value(); }, 120'000));
+        QCOMPARE(rig.server.sessions().find(id)->totalTramos, std::optional<int>(2));
+        QVERIFY(rig.drive([&] { return rig.queue->pendingSessions().isEmpty(); }, 60'000));
+        QVERIFY(rig.queue->recordingsGoneFromServer().isEmpty());
+        QCOMPARE(rig.queue->uploadTrouble(id), UploadTrouble::none);
+        QVERIFY(!rig.queue->isRefused());
+        QCOMPARE(rig.putsOf(id, 1).size(), road == QStringLiteral("tramo") ? 2 : 1);
+        QCOMPARE(rig.finishesOf(id).size(), road == QStringLiteral("finish") ? 2 : 1);
+        QCOMPARE(rig.watched, QStringList{id});
+        QCOMPARE(asked(), 1);
+    }
+
     // The run that recorded it sent all the audio and finished the recording,
     // but its disk did not let it note that or delete the folder (full, or
     // read-only). The next start finds the folder: it asks the server, and a

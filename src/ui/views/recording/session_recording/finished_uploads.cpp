@@ -27,7 +27,8 @@ core::Task<std::optional<UploadsAfterFinish>> settleFinishedUploads(TramoUploadQ
             co_return std::nullopt;
         background = response && !response->confirmed;
         // The dialog also closes once every minute has been tried and given
-        // up (a server that refuses them all). Waiting for the drain then
+        // up (a server that refuses them all), or the server says it no
+        // longer has the session. Waiting for the drain then
         // would hold the page on "Finalizando…" with nothing on screen for as
         // long as the server refuses: the minutes go on in the background and
         // the pending list says what is wrong.
@@ -49,9 +50,10 @@ core::Task<std::optional<UploadsAfterFinish>> settleFinishedUploads(TramoUploadQ
     co_return result;
 }
 
-ScreenAfterFinish screenAfterFinish(UploadsAfterFinish uploads, const QList<models::PendingSessionUpload> &pending)
+ScreenAfterFinish screenAfterFinish(UploadsAfterFinish uploads, const QList<models::PendingSessionUpload> &pending,
+                                    bool sessionGone)
 {
-    if (uploads == UploadsAfterFinish::background || !pending.isEmpty())
+    if (uploads == UploadsAfterFinish::background || !pending.isEmpty() || sessionGone)
         return ScreenAfterFinish::pendingUploads;
     return ScreenAfterFinish::note;
 }

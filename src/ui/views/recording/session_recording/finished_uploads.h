@@ -32,7 +32,10 @@ APP_EXPORT core::Task<std::optional<UploadsAfterFinish>>
 settleFinishedUploads(TramoUploadQueueService *queue, core::DialogService *dialogs, std::optional<QString> sesionId,
                       core::AliveToken::Guard screen, QPointer<const QObject> asker);
 
-// The pending uploads screen when the uploads go on in the background or any
-// session still has audio to process; the note of the session otherwise.
+// The pending uploads screen when the uploads go on in the background, any
+// session still has audio to process, or the server no longer has this
+// session (no note can come of it; its audio waits there to be discarded);
+// the note of the session otherwise.
 APP_EXPORT ScreenAfterFinish screenAfterFinish(UploadsAfterFinish uploads,
-                                               const QList<models::PendingSessionUpload> &pending);
+                                               const QList<models::PendingSessionUpload> &pending,
+                                               bool sessionGone);

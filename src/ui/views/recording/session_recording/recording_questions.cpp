@@ -81,3 +81,15 @@ core::DialogRequest RecordingQuestions::keptAudio(const QString &text)
     request.mainButtonTitle = QStringLiteral("Entendido");
     return request;
 }
+
+core::DialogRequest RecordingQuestions::sessionGone(const QString &patientName)
+{
+    core::DialogRequest request;
+    request.title = QStringLiteral("La sesión ya no está en el servidor");
+    request.description = QStringLiteral("La sesión con ") + patientName +
+                          QStringLiteral(" ya no existe en el servidor de Halvora (se borró la sesión o su paciente), "
+                                         "así que no se puede procesar ni generar su nota. Su audio quedó guardado en "
+                                         "esta compu: lo podés descartar en las sesiones pendientes.");
+    request.mainButtonTitle = QStringLiteral("Entendido");
+    return request;
+}

@@ -8,7 +8,8 @@
 // What the recording screen asks and tells the therapist in a dialog: the
 // question when there is no audio to transcribe, the one before stopping, the
 // microphone that sends nothing, closing the program mid-recording, the
-// automatic close after 90 minutes and a recording kept in memory.
+// automatic close after 90 minutes, a recording kept in memory and a finished
+// recording whose session the server no longer has.
 class APP_EXPORT RecordingQuestions
 {
 public:
@@ -26,4 +27,7 @@ public:
     static core::DialogRequest closeApp();
     static core::DialogRequest autoClosed(const QString &patientName, int minutes);
     static core::DialogRequest keptAudio(const QString &text);
+    // "Finalizar" of a recording whose session the server no longer has:
+    // what happened, and where its audio waits to be discarded.
+    static core::DialogRequest sessionGone(const QString &patientName);
 };

@@ -125,6 +125,13 @@ QString RecordingStatusTexts::bubbleText(int minute, bool hearing, Deafness deaf
     const bool compact = wording == Wording::compact;
     // Nothing is transcribed while the minutes cannot reach the server: the
     // row says what waits, and for what.
+    if (unsent == Unsent::gone) {
+        if (compact)
+            return (hearing ? QStringLiteral("Escuchando minuto ") : QStringLiteral("Minuto ")) + number +
+                   QStringLiteral(" · sin enviar: la sesión ya no está");
+        return (hearing ? QStringLiteral("Escuchando el minuto ") : QStringLiteral("El minuto ")) + number +
+               QStringLiteral(" · no se transcribe: la sesión ya no está en el servidor");
+    }
     if (unsent != Unsent::none) {
         const bool offline = unsent == Unsent::offline;
         if (compact)

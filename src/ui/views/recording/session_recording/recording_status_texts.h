@@ -51,7 +51,9 @@ public:
     // What keeps the minute the source stands in from being heard.
     enum class Deafness { none, paused, micStarting, micRecovering, micFailed };
     // What keeps the minutes from the server.
-    enum class Unsent { none, offline, refused };
+    // What keeps the minutes from the server: no connection, a refusal, or a
+    // session the server no longer has (they are never transcribed).
+    enum class Unsent { none, offline, refused, gone };
     static QString bubbleText(int minute, bool hearing, Deafness deafness, Unsent unsent, Wording wording);
 
     // The notice of a recording the disk would not take; empty while it does.

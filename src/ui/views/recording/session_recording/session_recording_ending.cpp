@@ -60,19 +60,71 @@ core::Task<> SessionRecordingViewModel::shutDownSource(bool waitForCapture)
     Q_UNUSED(guard);
 }
 
+core::Task<> SessionRecordingViewModel::holdForQuestion()
+{
+    const auto guard = aliveGuard();
+    ++_questionHolds;
+    if (_questionHolds > 1 || _isPaused || !_isCapturing)
+        co_return;
+    notifyListeners();
+    // What still arrives is dropped (onPcm); a source that runs is paused
+    // too, as "Pausar" does. One that fails or reconnects is left to its guard.
+    if (esArchivo()) {
+        _heldSource = _emulator && !_args.procesarInmediato;
+        if (_heldSource)
+            co_await _emulator->pause();
+    } else {
+        _heldSource = health() == CaptureHealth::live;
+        if (_heldSource)
+            co_await _s.capture->pause();
+    }
+    Q_UNUSED(guard);
+}
+
+core::Task<> SessionRecordingViewModel::releaseAfterQuestion()
+{
+    if (_questionHolds == 0)
+        co_return;
+    const auto guard = aliveGuard();
+    --_questionHolds;
+    if (_questionHolds > 0 || isDisposed())
+        co_return;
+    const bool heldSource = _heldSource;
+    _heldSource = false;
+    notifyListeners();
+    // Ended meanwhile (discarded, finished), or paused by the therapist: nothing to take up again.
+    if (!heldSource || _ended || _isFinishing || _isPaused || !_isCapturing)
+        co_return;
+    if (esArchivo()) {
+        if (_emulator)
+            co_await _emulator->play();
+    } else {
+        co_await _s.capture->resume();
+    }
+    Q_UNUSED(guard);
+}
+
 core::Task<std::optional<SessionRecordingViewModel::Stop>> SessionRecordingViewModel::askToStop()
 {
     const auto guard = aliveGuard();
+    co_await holdForQuestion();
+    if (!guard)
+        co_return std::nullopt;
     // A short recording with audio would be thrown away: say so before it happens.
     const bool discards = _elapsedMs <= kDiscardLimitMs;
     core::DialogRequest request = RecordingQuestions::minimize(discards, _elapsedMs > 0);
     // Covered by another page, the recording speaks when it is on screen again.
     const std::optional<core::DialogResponse> response = co_await askOnPage(*_s.dialogs, request);
-    if (!guard || isDisposed() || !response || !response->confirmed || _isFinishing || _ended)
+    if (!guard)
         co_return std::nullopt;
-    // Audio heard while the question was open counts: past 5 minutes by now,
-    // the recording is finished, not thrown away.
-    const Stop how = _elapsedMs > kDiscardLimitMs ? Stop::finish : Stop::discard;
+    if (isDisposed() || !response || !response->confirmed || _isFinishing || _ended) {
+        co_await releaseAfterQuestion();
+        co_return std::nullopt;
+    }
+    // Nothing was heard while the question was open (the capture was held):
+    // the answer is the button's, about the recording it was asked about.
+    // The caller releases the hold once the stop is done.
+    const Stop how = discards ? Stop::discard : Stop::finish;
     co_return how;
 }
 
@@ -113,7 +165,11 @@ core::Task<bool> SessionRecordingViewModel::confirmLeaving()
     co_await stop(*how, Then::letTheRoadGo);
     if (!guard)
         co_return true;
-    // A finish that failed keeps the page, with its error, to try again.
+    // A finish that failed keeps the page, with its error, to try again,
+    // and the recording goes on.
+    co_await releaseAfterQuestion();
+    if (!guard)
+        co_return true;
     const bool ended = _ended;
     co_return ended;
 }
@@ -162,20 +218,26 @@ core::Task<> SessionRecordingViewModel::finishRecording(Then then)
     // Too little audio to transcribe (or none): no note can come of it, so
     // the therapist decides between throwing it away and going on.
     if (!hasTranscribableAudio()) {
+        // Nothing is heard while the question is open: "Descartar" throws
+        // away what the question speaks of, never audio heard behind it, and
+        // "Seguir intentando" takes the recording up where it stood.
+        co_await holdForQuestion();
+        if (!guard)
+            co_return;
         core::DialogRequest request = RecordingQuestions::noAudio();
         // Covered by another page, the recording speaks when it is on screen again.
         const std::optional<core::DialogResponse> response = co_await askOnPage(*_s.dialogs, request);
-        if (!guard || isDisposed() || _isFinishing || _ended)
+        if (!guard)
             co_return;
-        if (!response || !response->confirmed)
-            co_return;
-        // The recording went on behind the question: what it heard meanwhile
-        // is never thrown away by an answer about no audio. With enough of
-        // it now, "Finalizar" finishes as it would have.
-        if (!hasTranscribableAudio()) {
-            co_await discard(then);
+        if (isDisposed() || _isFinishing || _ended || !response || !response->confirmed) {
+            co_await releaseAfterQuestion();
             co_return;
         }
+        co_await discard(then);
+        if (!guard)
+            co_return;
+        co_await releaseAfterQuestion();
+        co_return;
     }
 
     _isFinishing = true;
@@ -248,10 +310,20 @@ core::Task<> SessionRecordingViewModel::finishRecording(Then then)
             if (!guard)
                 co_return;
         }
+        // The server no longer has the session: no note can come of it. The
+        // therapist reads what happened, and the pending sessions, where its
+        // audio waits to be discarded, come next.
+        const bool gone = uploadTrouble() == UploadTrouble::sessionGone;
+        if (gone && then == Then::followRecording) {
+            const core::DialogRequest request = RecordingQuestions::sessionGone(patientName());
+            co_await askOnPage(*_s.dialogs, request);
+            if (!guard)
+                co_return;
+        }
 
         if (_sesionId && then == Then::followRecording) {
             const QString id = *_sesionId;
-            if (_autoClosed) {
+            if (_autoClosed && !gone) {
                 co_await showAutoCloseNotice(std::nullopt);
                 if (!guard)
                     co_return;
@@ -268,7 +340,7 @@ core::Task<> SessionRecordingViewModel::finishRecording(Then then)
             if (!guard || !shown)
                 co_return;
             NavigatorStateExtension navigation(*_s.navigation);
-            if (screenAfterFinish(*uploads, _s.queue->pendingSessions()) == ScreenAfterFinish::pendingUploads)
+            if (screenAfterFinish(*uploads, _s.queue->pendingSessions(), gone) == ScreenAfterFinish::pendingUploads)
                 leaveFor(navigation.replaceWithPendingUploadsView(), "SessionRecordingViewModel.toPendingUploads");
             else
                 leaveFor(navigation.replaceWithSessionNoteView(id), "SessionRecordingViewModel.toNote");
@@ -307,9 +379,9 @@ core::Task<> SessionRecordingViewModel::showAutoCloseNotice(std::optional<models
     co_await askOnPage(*_s.dialogs, request);
 }
 
-// ---- Wall clock, resume, close ---------------------------------------------------------------
+// ---- Time limit, resume, close ---------------------------------------------------------------
 
-void SessionRecordingViewModel::startWallClockWatch()
+void SessionRecordingViewModel::startLimitWatch()
 {
     _watchTimer = _s.scheduler->every(kWatchMs, [this] { onWatchTick(); });
     if (_s.lifecycle) {
@@ -329,7 +401,7 @@ void SessionRecordingViewModel::onWatchTick()
 {
     if (!_startedAtMs || _isFinishing || _autoClosed || isDisposed())
         return;
-    if (!SesionRecordingLimits::shouldAutoEnd(esArchivo(), nowMs(), *_startedAtMs))
+    if (!SesionRecordingLimits::shouldAutoEnd(esArchivo(), steadyMs(), *_startedAtMs))
         return;
     _autoClosed = true;
     _watchTimer.cancel();

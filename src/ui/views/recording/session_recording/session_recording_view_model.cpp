@@ -5,6 +5,7 @@
 #include "core/dialog_service.h"
 #include "core/navigation_service.h"
 #include "platform/durable_file.h"
+#include "platform/native_path.h"
 #include "services/notes/sesiones_api_service.h"
 #include "services/patients/pacientes_api_service.h"
 #include "services/recording/audio_capture_service.h"
@@ -91,6 +92,11 @@ qint64 SessionRecordingViewModel::nowMs() const
     return _s.clock->nowUtcMicros() / 1000;
 }
 
+qint64 SessionRecordingViewModel::steadyMs() const
+{
+    return _s.clock->monotonicMs();
+}
+
 // ---- Derived members -----------------------------------------------------------------------
 
 CaptureHealth SessionRecordingViewModel::health() const
@@ -161,7 +167,7 @@ RecordingStatusTexts::Status SessionRecordingViewModel::status() const
     RecordingStatusTexts::Status status;
     status.archivo = esArchivo();
     status.procesarInmediato = _args.procesarInmediato;
-    status.paused = _isPaused;
+    status.paused = _isPaused || heldForQuestion();
     status.finishing = _isFinishing;
     status.storeFailed = _storeFailed;
     status.health = health();
@@ -279,7 +285,7 @@ RecordingStatusTexts::Deafness SessionRecordingViewModel::deafness() const
             break;
         }
     }
-    return _isPaused ? Deafness::paused : Deafness::none;
+    return _isPaused || heldForQuestion() ? Deafness::paused : Deafness::none;
 }
 
 bool SessionRecordingViewModel::transcribingBubbleStill() const
@@ -296,13 +302,17 @@ std::optional<QString> SessionRecordingViewModel::transcribingBubbleText(BubbleW
     const std::optional<int> minute = transcribingBubbleMinute();
     if (!minute)
         return std::nullopt;
-    if (const std::optional<QString> label = transcribingBubbleLabel())
+    const UploadTrouble trouble = uploadTrouble();
+    if (const std::optional<QString> label = transcribingBubbleLabel(); label && trouble != UploadTrouble::sessionGone)
         return QStringLiteral("Transcribiendo ") + *label;
     const LiveTranscript::Position at = transcriptPosition();
     const bool hearing = _transcript.capturedMinute(at) == _transcript.bubbleIndex(at);
     using Unsent = RecordingStatusTexts::Unsent;
     Unsent unsent = Unsent::none;
-    switch (uploadTrouble()) {
+    switch (trouble) {
+    case UploadTrouble::sessionGone:
+        unsent = Unsent::gone;
+        break;
     case UploadTrouble::offline:
         unsent = Unsent::offline;
         break;
@@ -441,7 +451,7 @@ core::Task<> SessionRecordingViewModel::start()
                 notifyListeners();
                 co_return;
             }
-            _wavInfo = parseFile(std::filesystem::path(_args.wavPath->toStdU16String()));
+            _wavInfo = parseFile(nativePath(*_args.wavPath));
             _feed.setFile(*_wavInfo);
         } else {
             const bool granted = co_await _s.capture->ensurePermission();
@@ -522,9 +532,9 @@ core::Task<> SessionRecordingViewModel::start()
         }
 
         if (!_startedAtMs)
-            _startedAtMs = nowMs();
+            _startedAtMs = steadyMs();
         if (!esArchivo())
-            startWallClockWatch();
+            startLimitWatch();
         notifyListeners();
     } catch (...) {
         if (!guard)
@@ -543,6 +553,10 @@ void SessionRecordingViewModel::onPcm(const QByteArray &piece)
     // Once "Finalizar" fixed the recording's length, what the microphone
     // still delivers before it stops belongs to no tramo.
     if (_isPaused || _isFinishing || isDisposed())
+        return;
+    // Behind an open question that can end the recording nothing is heard
+    // (the capture is held; a piece already under way is dropped).
+    if (heldForQuestion())
         return;
     _feed.appendLive(piece);
     _recordedBytes += piece.size();
@@ -563,7 +577,7 @@ void SessionRecordingViewModel::onPcm(const QByteArray &piece)
 
 void SessionRecordingViewModel::onFilePosition(qint64 positionMs)
 {
-    if (isDisposed())
+    if (isDisposed() || heldForQuestion())
         return;
     _elapsedMs = positionMs;
     _feed.cutClosedWindows(positionMs, fileDurationMs());
@@ -779,6 +793,10 @@ core::Task<> SessionRecordingViewModel::minimize()
     if (!guard || isDisposed() || !how || _isFinishing)
         co_return;
     co_await stop(*how, Then::followRecording);
+    if (!guard)
+        co_return;
+    // A finish that failed keeps the page, and the recording goes on.
+    co_await releaseAfterQuestion();
 }
 
 core::Task<> SessionRecordingViewModel::loadPatientContext()

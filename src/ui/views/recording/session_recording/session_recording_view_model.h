@@ -79,12 +79,16 @@ public:
     bool isCapturing() const { return _isCapturing; }
     bool isPaused() const { return _isPaused; }
     bool isFinishing() const { return _isFinishing; }
+    // A question that can end the recording is open: nothing more is heard
+    // until it is answered.
+    bool heldForQuestion() const { return _questionHolds > 0; }
     bool autoClosed() const { return _autoClosed; }
     bool micWentLive() const { return _micWentLive; }
     qint64 elapsedMs() const { return _elapsedMs; }
     qint64 recordedBytes() const { return _recordedBytes; }
     const QList<double> &levels() const { return _meter.levels(); }
     double speed() const { return _speed; }
+    // When capture began, on the steady clock (what the 90-minute end counts from).
     const std::optional<qint64> &startedAtMs() const { return _startedAtMs; }
     const std::optional<WavInfo> &wavInfo() const { return _wavInfo; }
     const QList<LiveMinute> &liveMinutes() const { return _transcript.rows(); }
@@ -244,17 +248,30 @@ private:
     enum class Then { followRecording, letTheRoadGo };
     enum class Stop { finish, discard };
     // The "Minimizar" question; none when the therapist keeps recording.
+    // What it returns is what the answer's button said, about the recording
+    // as it stood when asked.
     core::Task<std::optional<Stop>> askToStop();
+    // Holds the capture (microphone or file) while a question that can end
+    // the recording is open, so the answer carries out what it says: a
+    // "Descartar" never sends what was heard behind it, and no threshold is
+    // crossed behind the question. Each hold is released once; the capture
+    // goes on when the last is, unless the recording ended meanwhile or the
+    // therapist paused it.
+    core::Task<> holdForQuestion();
+    core::Task<> releaseAfterQuestion();
     core::Task<> stop(Stop how, Then then);
     core::Task<> discard(Then then = Then::followRecording);
     core::Task<> finishRecording(Then then);
-    void startWallClockWatch();
+    void startLimitWatch();
     void onWatchTick();
     core::Task<> autoEnd();
     core::Task<> showAutoCloseNotice(std::optional<models::SesionDto> sesion);
     std::optional<QString> patientIdForStore() const;
     qint64 tramoMs() const { return TramoPlan::nominalMsFor(_args.procesarInmediato); }
+    // The wall clock, for instants stored or shown (never for a duration).
     qint64 nowMs() const;
+    // The steady clock, for every duration the recording measures.
+    qint64 steadyMs() const;
 
     Args _args;
     Services _s;
@@ -285,6 +302,8 @@ private:
     PcmStream::Subscription _pcmSubscription;
     FileSesionEmulatorService::PositionStream::Subscription _positionSubscription;
     bool _promptOpen = false;
+    int _questionHolds = 0;
+    bool _heldSource = false;
     bool _contextLoaded = false;
     bool _checkingClose = false;
     bool _disposedHere = false;

@@ -1,6 +1,7 @@
 #include "ui/views/recording/session_recording/tramo_feed.h"
 
 #include "audio/wav_audio.h"
+#include "platform/native_path.h"
 #include "services/recording/session_audio_store.h"
 #include "services/recording/tramo_upload.h"
 #include "services/recording/tramo_upload_queue_service.h"
@@ -114,7 +115,7 @@ core::Task<> TramoFeed::enqueueWindow(TramoWindow window, qint64 lengthBoundMs)
             throw RecordingStateError("No hay un archivo WAV.");
         const qint64 end = std::min<qint64>(window.audioFinMs, lengthBoundMs);
         const std::vector<std::uint8_t> bytes = readPcmRange(
-            std::filesystem::path(_source.wavPath->toStdU16String()), *_wavInfo, window.audioInicioMs, end);
+            nativePath(*_source.wavPath), *_wavInfo, window.audioInicioMs, end);
         pcm = QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
         channels = int(_wavInfo->channels);
         sampleRate = int(_wavInfo->sampleRate);

@@ -104,8 +104,10 @@ void UploadingChunksDialogModel::_onQueue()
     // 3.
     if (_closed)
         return;
-    // 4.
-    if (_queue.isDrained() || uploaded() >= _total)
+    // 4. Nothing left to wait for: everything sent, or a session the server
+    // says it no longer has (nothing of it will ever be sent; the recording
+    // says what happened once the dialog is gone).
+    if (_queue.isDrained() || uploaded() >= _total || _queue.isServerGone())
         _close(true);
 }
 

@@ -16,7 +16,8 @@ class TramoUploadQueueService;
 // The logic of "Procesando audio": follows the upload queue after a recording
 // ends, shows how many of the missing tramos are processed, tells a lost
 // connection apart, lets the therapist continue in the background and
-// answers by itself once nothing is left to send. It answers exactly once.
+// answers by itself once nothing is left to send (also when the server says
+// the session is gone). It answers exactly once.
 class APP_EXPORT UploadingChunksDialogModel : public core::BaseViewModel
 {
     Q_OBJECT

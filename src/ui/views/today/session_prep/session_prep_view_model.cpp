@@ -8,6 +8,7 @@
 #include "models/recording/modo_sesion.h"
 #include "models/templates/note_style_catalog.h"
 #include "platform/file_picker.h"
+#include "platform/native_path.h"
 #include "routing/navigator_state_extension.h"
 #include "services/patients/pacientes_api_service.h"
 #include "services/shell/current_route_service.h"
@@ -484,7 +485,7 @@ core::Task<> SessionPrepViewModel::startFromFile()
             co_return;
         }
         const QString wavPath = *path;
-        parseFile(std::filesystem::path(wavPath.toStdU16String()));
+        parseFile(nativePath(wavPath));
         NavigatorStateExtension navigation(*_s.navigation);
         const std::optional<QString> nombre = _recordingPatientName();
         const std::optional<ReservationDto> reservation = _reservation;

@@ -1,10 +1,12 @@
 #include "ui/views/recording/session_recording/session_recording_view_model.h"
 
 #include "dev_multipart.h"
+#include "support/moved_wall_clock.h"
 #include "support/recording_rig.h"
 
 #include <QTest>
 
+using testing_support::MovedWallClock;
 using testing_support::RecordingRig;
 using testing_support::spinUntil;
 
@@ -122,41 +124,151 @@ private slots:
         QCOMPARE(rig.opened, QStringList{QStringLiteral("/session-note-view")});
     }
 
-    // "Finalizar" in the first second asks about no audio; the recording goes
-    // on behind the question. What it hears meanwhile is never thrown away by
-    // the answer: with enough audio by then, "Descartar" finishes as
-    // "Finalizar" would have; with none, it discards.
-    void theNoAudioAnswerLooksAtTheAudioAgain_data()
+    // "Finalizar" in the first second asks about no audio. While the
+    // question is open nothing is heard (the capture is held, the clock
+    // stands): the answer is carried out as given. "Descartar" throws the
+    // session away, never sending what arrived behind the question;
+    // "Seguir intentando" takes the recording up where it stood.
+    void theNoAudioAnswerIsCarriedOutAsGiven_data()
     {
-        QTest::addColumn<double>("heardMeanwhile");
-        QTest::addColumn<bool>("finished");
-        QTest::newRow("nothing meanwhile") << 0.0 << false;
-        QTest::newRow("half a second meanwhile") << 0.5 << false;
-        QTest::newRow("15 s meanwhile") << 15.0 << true;
+        QTest::addColumn<double>("arrivingBehind");
+        QTest::addColumn<bool>("descartar");
+        QTest::newRow("nothing behind it, Descartar") << 0.0 << true;
+        QTest::newRow("half a second behind it, Descartar") << 0.5 << true;
+        QTest::newRow("17 s behind it, Descartar") << 17.0 << true;
+        QTest::newRow("nothing behind it, Seguir intentando") << 0.0 << false;
+        QTest::newRow("17 s behind it, Seguir intentando") << 17.0 << false;
     }
-    void theNoAudioAnswerLooksAtTheAudioAgain()
+    void theNoAudioAnswerIsCarriedOutAsGiven()
     {
-        QFETCH(double, heardMeanwhile);
-        QFETCH(bool, finished);
+        QFETCH(double, arrivingBehind);
+        QFETCH(bool, descartar);
         RecordingRig rig;
         auto &model = rig.started();
         const QString id = *model.sesionId();
+        QVERIFY(rig.upload.drive([&] { return model.health() == CaptureHealth::live; }));
+        rig.feed(0.3);
+        const qint64 asked = model.elapsedMs();
         auto finishing = testing_support::start(model.finishSession());
         QVERIFY(rig.upload.drive([&] { return rig.basicDialog() != nullptr; }));
         QCOMPARE(rig.dialogText("dialog-title"), QStringLiteral("No se grabó audio en esta sesión"));
-        rig.feed(heardMeanwhile);
-        QVERIFY(rig.answer(true));
+        QVERIFY(model.heldForQuestion());
+        QVERIFY(rig.host.paused());
+        // The patient goes on talking; the clock behind the question stands.
+        rig.feed(arrivingBehind);
+        rig.upload.clock.advance(20'000);
+        QCOMPARE(model.elapsedMs(), asked);
+        QVERIFY(rig.answer(descartar));
         QVERIFY(rig.upload.drive([&] { return finishing->done; }, 180'000));
-        if (finished) {
-            QVERIFY(rig.upload.server.sessions().find(id));
-            QVERIFY(rig.upload.drive([&] { return rig.upload.finishesOf(id).size() == 1; }, 120'000));
-            QCOMPARE((*rig.upload.finishesOf(id).first().json)["duracionGrabadaSeg"].get<int>(), int(heardMeanwhile));
-            QVERIFY(spinUntil([&] { return rig.opened == QStringList{QStringLiteral("/session-note-view")}; }));
-        } else {
-            QVERIFY(!rig.upload.server.sessions().find(id));
+        QVERIFY(!model.heldForQuestion());
+        if (descartar) {
+            QVERIFY(rig.upload.drive([&] { return !rig.upload.server.sessions().find(id); }));
+            QVERIFY(!rig.upload.folderExists(id));
             QVERIFY(rig.upload.finishesOf(id).isEmpty());
+            QVERIFY(rig.upload.putsOf(id, 0).isEmpty());
             QVERIFY(spinUntil([&] { return rig.navigation.currentRoute() == QStringLiteral("/today-view"); }));
+            QVERIFY(!rig.opened.contains(QStringLiteral("/session-note-view")));
+            return;
         }
+        QVERIFY(model.isCapturing());
+        QVERIFY(!model.isFinishing());
+        QVERIFY(!rig.host.paused());
+        QVERIFY(rig.upload.server.sessions().find(id));
+        // What arrived behind the question is not in the recording; what comes now is.
+        QVERIFY(model.elapsedMs() < asked + 1000);
+        const qint64 resumed = model.elapsedMs();
+        rig.feed(2.0);
+        QCOMPARE(model.elapsedMs(), resumed + 2000);
+    }
+
+    // The "Minimizar" question, asked by the button and by every road out of
+    // the page, says what stopping does (throw away 5 minutes or less, finish
+    // a longer one). Nothing heard while it is open moves the recording across
+    // that line: the answer does what its button said, about the recording
+    // it was asked about.
+    void theMinimizeAnswerIsCarriedOutAsGiven_data()
+    {
+        QTest::addColumn<bool>("roadOut");
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("discards");
+        QTest::newRow("Minimizar at 4:55, Descartar") << false << 295.0 << QStringLiteral("Descartar") << true;
+        QTest::newRow("a road out at 4:55, Descartar") << true << 295.0 << QStringLiteral("Descartar") << true;
+        QTest::newRow("Minimizar at 5:02, Detener") << false << 302.0 << QStringLiteral("Detener") << false;
+        QTest::newRow("a road out at 5:02, Detener") << true << 302.0 << QStringLiteral("Detener") << false;
+    }
+    void theMinimizeAnswerIsCarriedOutAsGiven()
+    {
+        QFETCH(bool, roadOut);
+        QFETCH(double, seconds);
+        QFETCH(QString, button);
+        QFETCH(bool, discards);
+        RecordingRig rig;
+        auto &model = rig.started();
+        const QString id = *model.sesionId();
+        rig.feed(seconds);
+        const qint64 asked = model.elapsedMs();
+        const auto leaving = roadOut ? testing_support::start(model.confirmLeaving()) : nullptr;
+        const auto minimizing = roadOut ? nullptr : testing_support::start(model.minimize());
+        const auto stopped = [&] { return leaving ? leaving->done : minimizing->done; };
+        QVERIFY(rig.upload.drive([&] { return rig.basicDialog() != nullptr; }));
+        QCOMPARE(rig.dialogText("dialog-title"), QStringLiteral("Minimizar"));
+        QCOMPARE(rig.buttonText("dialog-main"), button);
+        QVERIFY(model.heldForQuestion());
+        // Ten seconds behind the question: past the 5-minute line, had they counted.
+        rig.feed(10.0);
+        QCOMPARE(model.elapsedMs(), asked);
+        QVERIFY(rig.answer(true));
+        QVERIFY(rig.upload.drive(stopped, 240'000));
+        if (discards) {
+            QVERIFY(rig.upload.drive([&] { return !rig.upload.server.sessions().find(id); }));
+            QVERIFY(rig.upload.finishesOf(id).isEmpty());
+            QVERIFY(!rig.upload.folderExists(id));
+            return;
+        }
+        QVERIFY(rig.upload.drive([&] { return rig.upload.finishesOf(id).size() == 1; }, 240'000));
+        QCOMPARE((*rig.upload.finishesOf(id).first().json)["duracionGrabadaSeg"].get<int>(), int(asked / 1000));
+    }
+
+    // The 90-minute end counts time since capture began on the steady clock:
+    // the computer's clock set forward or back mid-recording neither ends a
+    // short recording nor keeps a long one going.
+    void theNinetyMinutesAreCountedOnTheSteadyClock_data()
+    {
+        QTest::addColumn<qint64>("wallJumpMs");
+        QTest::newRow("the clock unchanged") << qint64(0);
+        QTest::newRow("the clock set two hours forward") << qint64(2 * 3600'000);
+        QTest::newRow("the clock set ninety minutes forward") << qint64(90 * 60'000);
+        QTest::newRow("the clock set two hours back") << qint64(-2 * 3600'000);
+    }
+    void theNinetyMinutesAreCountedOnTheSteadyClock()
+    {
+        QFETCH(qint64, wallJumpMs);
+        RecordingRig rig;
+        MovedWallClock computerClock(rig.upload.clock);
+        SessionRecordingViewModel::Services services = rig.services();
+        services.clock = &computerClock;
+        rig.model = std::make_unique<SessionRecordingViewModel>(SessionRecordingViewModel::Args{}, services);
+        auto &model = *rig.model;
+        rig.upload.finish(model.start());
+        const QString id = *model.sesionId();
+        rig.feed(2);
+        // Paused, so the host sends nothing; pauses count towards the limit.
+        rig.upload.finish(model.togglePause());
+        const qint64 began = rig.upload.clock.monotonicMs();
+        rig.upload.clock.advance(3 * 60'000);
+        computerClock.move(wallJumpMs);
+        rig.upload.clock.advance(5000);
+        QVERIFY(!model.autoClosed());
+        QVERIFY(model.isCapturing());
+        QVERIFY(!model.isFinishing());
+        QVERIFY(rig.basicDialog() == nullptr);
+        rig.upload.clock.advance(90 * 60'000 - (rig.upload.clock.monotonicMs() - began) - 1000);
+        QVERIFY(!model.autoClosed());
+        rig.upload.clock.advance(1000);
+        QVERIFY(model.autoClosed());
+        QVERIFY(rig.upload.drive([&] { return rig.upload.finishesOf(id).size() == 1; }, 240'000));
+        QCOMPARE((*rig.upload.finishesOf(id).first().json)["duracionGrabadaSeg"].get<int>(), 2);
     }
 
     // The row of the minute being recorded never says it listens while the

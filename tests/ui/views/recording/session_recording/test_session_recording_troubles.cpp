@@ -239,6 +239,84 @@ private slots:
     // the audio stays in memory, its tramos go out from there, the page says
     // so (never a plain "GRABANDO"), "Finalizar" ends the session and says
     // how much audio was kept.
+    // A minute answered "not found" while recording is a question to the
+    // server. A session it still has keeps sending and finishing opens its
+    // note. One deleted meanwhile says so on the page and in the live row,
+    // and "Finalizar" ends: "Procesando audio" closes, the therapist reads
+    // what happened, and the pending sessions follow, where its audio waits
+    // to be discarded.
+    void aNotFoundMinuteIsAskedAboutAndAGoneSessionsFinishEnds_data()
+    {
+        QTest::addColumn<double>("deletedAfter"); // seconds heard before the session goes; -1: it stays
+        QTest::addColumn<double>("seconds");
+        QTest::newRow("a minute answered 404, the session still there") << -1.0 << 130.0;
+        QTest::newRow("deleted after its first minute was sent") << 70.0 << 130.0;
+        QTest::newRow("deleted before any minute was sent") << 0.0 << 30.0;
+    }
+    void aNotFoundMinuteIsAskedAboutAndAGoneSessionsFinishEnds()
+    {
+        QFETCH(double, deletedAfter);
+        QFETCH(double, seconds);
+        const bool deleted = deletedAfter >= 0;
+        RecordingRig rig;
+        auto &model = rig.started();
+        const QString id = *model.sesionId();
+        QVERIFY(rig.host.sendBlock(pcmOf(0.02)));
+        QVERIFY(rig.upload.drive([&] { return model.health() == CaptureHealth::live; }));
+        if (!deleted)
+            rig.upload.server.faults().status(rig.upload.tramoPath(id, 0).toUtf8(), 404, 1);
+        if (deletedAfter > 0) {
+            rig.feed(deletedAfter);
+            QVERIFY(rig.upload.drive([&] { return model.transcribedCount() >= 1; }, 60'000));
+        }
+        if (deleted)
+            QVERIFY(rig.upload.server.sessions().remove(id));
+        rig.feed(seconds - std::max(0.0, deletedAfter));
+        const int minutes = int(seconds) / 60;
+        if (!deleted) {
+            QVERIFY(rig.upload.drive([&] { return model.transcribedCount() >= minutes; }, 120'000));
+            QCOMPARE(model.uploadTrouble(), UploadTrouble::none);
+            QCOMPARE(rig.upload.putsOf(id, 0).size(), 2);
+        } else if (minutes > 1) {
+            QVERIFY(rig.upload.drive([&] { return model.uploadTrouble() == UploadTrouble::sessionGone; }, 120'000));
+            QVERIFY(model.uploadTroubleNotice().startsWith(
+                QStringLiteral("Esta sesión ya no existe en el servidor de Halvora")));
+            const QString row =
+                model.transcribingBubbleText(SessionRecordingViewModel::BubbleWording::desktop).value_or(QString());
+            QVERIFY2(row.endsWith(QStringLiteral(" · no se transcribe: la sesión ya no está en el servidor")),
+                     qPrintable(row));
+            QVERIFY(model.isCapturing());
+        }
+
+        auto finishing = testing_support::start(model.finishSession());
+        if (!deleted) {
+            QVERIFY(rig.upload.drive([&] { return finishing->done; }, 240'000));
+            QVERIFY(spinUntil([&] { return !rig.opened.isEmpty(); }));
+            QCOMPARE(rig.opened, QStringList{QStringLiteral("/session-note-view")});
+            return;
+        }
+        // Every wait ends: the gone session is told, then the pending sessions.
+        QVERIFY(rig.upload.drive([&] {
+            return rig.basicDialog() && rig.dialogText("dialog-title") == QStringLiteral("La sesión ya no está en el servidor");
+        }, 120'000));
+        QCOMPARE(rig.dialogText("dialog-description"),
+                 QStringLiteral("La sesión con Paciente de prueba ya no existe en el servidor de Halvora (se borró la "
+                                "sesión o su paciente), así que no se puede procesar ni generar su nota. Su audio quedó "
+                                "guardado en esta compu: lo podés descartar en las sesiones pendientes."));
+        QVERIFY(spinUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            auto *waiting = rig.window.findChild<QWidget *>(QStringLiteral("uploading-chunks-dialog"));
+            return !waiting || !waiting->isVisible();
+        }));
+        QVERIFY(rig.answer(true));
+        QVERIFY(rig.upload.drive([&] { return finishing->done; }, 10'000));
+        QVERIFY(spinUntil([&] { return !rig.opened.isEmpty(); }));
+        QCOMPARE(rig.opened, QStringList{QStringLiteral("/pending-uploads-view")});
+        QCOMPARE(rig.upload.queue->recordingsGoneFromServer().size(), 1);
+        QVERIFY(rig.upload.finishesOf(id).isEmpty());
+        QVERIFY(rig.upload.folderExists(id));
+    }
+
     void aDiskThatTakesNothingKeepsTheRecordingInMemory_data()
     {
         QTest::addColumn<double>("savedSeconds");

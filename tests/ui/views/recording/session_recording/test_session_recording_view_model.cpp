@@ -285,20 +285,25 @@ private slots:
         QTest::addColumn<int>("seconds");
         QTest::addColumn<bool>("immediate");
         QTest::addColumn<int>("tramos");
-        QTest::newRow("two minutes live") << 130 << false << 2;
-        QTest::newRow("four minutes live") << 250 << false << 4;
-        QTest::newRow("a file processed at once") << 620 << true << 2;
+        QTest::addColumn<QString>("file");
+        QTest::newRow("two minutes live") << 130 << false << 2 << QString();
+        QTest::newRow("four minutes live") << 250 << false << 4 << QString();
+        QTest::newRow("a file processed at once") << 620 << true << 2 << QStringLiteral("sesion grabada.wav");
+        // The file's name is opened as the file system holds it, accents and all.
+        QTest::newRow("a file named with accents processed at once")
+            << 620 << true << 2 << QStringLiteral("prueba sesión – Ñuñoa.wav");
     }
     void liveTranscriptMatchesTheNoteTranscript()
     {
         QFETCH(int, seconds);
         QFETCH(bool, immediate);
         QFETCH(int, tramos);
+        QFETCH(QString, file);
         RecordingRig rig;
         SessionRecordingViewModel::Args args;
         if (immediate) {
             args.modo = models::ModoSesion::archivo;
-            args.wavPath = rig.wavFile(seconds);
+            args.wavPath = rig.wavFile(seconds, file);
             args.procesarInmediato = true;
         }
         auto &model = rig.started(args);
