@@ -126,9 +126,14 @@ public:
         daemon.closeWriteChannel();
         if (!daemon.waitForFinished(10000) || daemon.exitCode() != 0)
             return false;
-        return secrets(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/"),
-                       QStringLiteral("org.freedesktop.DBus.GetConnectionUnixProcessID"),
-                       {QStringLiteral("string:org.freedesktop.secrets")}, &_keyringPid);
+        // The daemon forks away before it has taken its name on the bus.
+        return spinUntil(
+            [&] {
+                return secrets(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/"),
+                               QStringLiteral("org.freedesktop.DBus.GetConnectionUnixProcessID"),
+                               {QStringLiteral("string:org.freedesktop.secrets")}, &_keyringPid);
+            },
+            10000);
     }
 
     bool lock()
