@@ -5,6 +5,8 @@
 #include "core/navigation_service.h"
 #include "core/service_locator.h"
 #include "routing/routes.h"
+#include "services/session/auth_service.h"
+#include "services/session/sign_out_flow.h"
 #include "support/person_walk.h"
 #include "support/running_program.h"
 #include "support/slot_page.h"
@@ -166,17 +168,9 @@ private slots:
         testing_support::ThisComputer computer;
         const QString name = QStringLiteral("Camila Ibarra");
         const QString answer = QStringLiteral("Me cuesta dormir desde marzo.");
-        {
-            RunningProgram program(computer);
-            PersonWalk walk(program.window(), 10000);
-            QVERIFY(program.signIn(devdemo::pendingIntakePatientEmail));
-            QVERIFY2(openTheForm(walk, program), qPrintable(walk.why()));
-            QVERIFY2(tabTo(walk, QStringLiteral("intake-name")), qPrintable(walk.describe()));
-            QVERIFY(walk.type(name));
-            QVERIFY2(tabTo(walk, question(1)), qPrintable(walk.describe()));
-            QVERIFY(walk.type(answer));
-            QVERIFY(walk.waitFor([&] { return !keptFiles(computer).isEmpty(); }, QStringLiteral("the kept answers")));
-        }
+        keepAnswers(computer, name, answer);
+        if (QTest::currentTestFailed())
+            return;
 
         const QStringList kept = keptFiles(computer);
         QCOMPARE(kept.size(), 1);
@@ -196,6 +190,49 @@ private slots:
         QCOMPARE(walk.find<AppTextArea>(QStringLiteral("intake-name"))->text(), name);
         QCOMPARE(textOf(walk, question(1)), answer);
         QVERIFY(again.server().requestsTo("/api/app/public-booking/request").isEmpty());
+    }
+
+    // The kept answers stay the patient's until she signs out, which removes
+    // them from this computer: her "Cerrar sesión" says so before anything
+    // goes, with the focus on "Cancelar". Staying keeps her signed in with
+    // her answers; signing out removes them, and the next start asks for her
+    // password.
+    void signingOutAsksBeforeTheKeptAnswersGo()
+    {
+        testing_support::ThisComputer computer;
+        keepAnswers(computer, QStringLiteral("Camila Ibarra"), QStringLiteral("Me cuesta dormir desde marzo."));
+        if (QTest::currentTestFailed())
+            return;
+        {
+            RunningProgram again(computer);
+            PersonWalk walk(again.window(), 10000);
+            QVERIFY2(reached(walk, again, Routes::clientPendingIntakeView), qPrintable(walk.why()));
+            for (const bool signOut : {false, true}) {
+                QVERIFY2(walk.waitFor(QStringLiteral("client-account-button")), qPrintable(walk.why()));
+                QVERIFY2(walk.click(QStringLiteral("client-account-button")), qPrintable(walk.why()));
+                QVERIFY2(walk.waitFor(QStringLiteral("confirmation-sheet-main")), qPrintable(walk.why()));
+                QVERIFY2(walk.click(QStringLiteral("confirmation-sheet-main")), qPrintable(walk.why()));
+                QVERIFY2(walk.waitFor(QStringLiteral("dialog-main")), qPrintable(walk.why()));
+                QVERIFY2(walk.shows(SignOutFlow::intakeDraftQuestionText()), qPrintable(walk.describe()));
+                QVERIFY(core::locator().get<AuthService>().heldRefreshToken());
+                QCOMPARE(keptFiles(computer).size(), 1);
+                QTRY_COMPARE(walk.focusName(), QStringLiteral("dialog-secondary"));
+                if (signOut) {
+                    QVERIFY2(walk.click(QStringLiteral("dialog-main")), qPrintable(walk.why()));
+                    break;
+                }
+                QVERIFY(walk.key(Qt::Key_Return));
+                QVERIFY2(walk.waitGone(QStringLiteral("dialog-main")), qPrintable(walk.why()));
+                QCOMPARE(again.currentRoute(), QString::fromLatin1(Routes::clientPendingIntakeView));
+                QVERIFY(core::locator().get<AuthService>().heldRefreshToken());
+                QCOMPARE(keptFiles(computer).size(), 1);
+            }
+            QVERIFY2(reached(walk, again, Routes::loginView), qPrintable(walk.why()));
+            QVERIFY(!core::locator().get<AuthService>().heldRefreshToken());
+            QVERIFY(keptFiles(computer).isEmpty());
+        }
+        RunningProgram third(computer);
+        QCOMPARE(third.currentRoute(), QString::fromLatin1(Routes::loginView));
     }
 
     // At 420 px the form is the compact layout, at 1280 the desktop one; both
@@ -386,6 +423,22 @@ private:
         if (auto *tile = qobject_cast<ClientChoiceTile *>(choice))
             return tile->params().selected;
         return false;
+    }
+
+    // Signs the patient with a pending intake in on `computer`, types her
+    // name and first answer into the form, waits until they are kept and
+    // closes the program.
+    static void keepAnswers(testing_support::ThisComputer &computer, const QString &name, const QString &answer)
+    {
+        RunningProgram program(computer);
+        PersonWalk walk(program.window(), 10000);
+        QVERIFY(program.signIn(devdemo::pendingIntakePatientEmail));
+        QVERIFY2(openTheForm(walk, program), qPrintable(walk.why()));
+        QVERIFY2(tabTo(walk, QStringLiteral("intake-name")), qPrintable(walk.describe()));
+        QVERIFY(walk.type(name));
+        QVERIFY2(tabTo(walk, question(1)), qPrintable(walk.describe()));
+        QVERIFY(walk.type(answer));
+        QVERIFY(walk.waitFor([&] { return !keptFiles(computer).isEmpty(); }, QStringLiteral("the kept answers")));
     }
 
     static QStringList keptFiles(testing_support::ThisComputer &computer)

@@ -45,6 +45,14 @@ bool signOutFromTheAccountPage(PersonWalk &walk)
            walk.click(QStringLiteral("more-logout"));
 }
 
+// Whether the keyring holds a session (either token; the program keeps
+// other keys there too).
+bool holdsASession(const ThisComputer &computer)
+{
+    return computer.keychain.values.contains(QStringLiteral("oauth_refresh_token")) ||
+           computer.keychain.values.contains(QStringLiteral("oauth_access_token"));
+}
+
 } // namespace
 
 // A therapist signs out while a recording of hers is not yet on the server,
@@ -133,49 +141,93 @@ private slots:
         QCOMPARE(server.requestsTo(QStringLiteral("/api/app/sesiones/%1/tramo/0").arg(id).toUtf8()).size(), 1);
     }
 
-    // The keyring locks while she is signed in and she dismisses its prompt:
-    // nothing stored can be removed. "Cerrar sesión" still reaches the
-    // sign-in page and says the stored session stayed; another therapist
-    // signs in on the same computer; and the stored session never signs
-    // anyone in again: the next start, with the keyring unlocked, removes it.
-    void aSignOutTheKeyringWillNotTakeStillEndsAndTheSessionNeverReturns()
+    // After a sign-out no start signs anyone in without a password, whatever
+    // the keyring did or holds. "locked at sign-out": the keyring locks while
+    // she is signed in and she dismisses its prompt, so nothing stored can be
+    // removed. "locked at start": Halvora starts with the keyring locked and
+    // its prompt dismissed, while it holds the session an earlier run kept;
+    // she signs in (kept in memory only) and signs out. Either way sign-out
+    // reaches the sign-in page and says the stored session stayed, another
+    // therapist can sign in on the same computer, and at the next start, the
+    // keyring unlocked, the sign-in page opens and the stored session is
+    // gone. Once somebody signs in again, her session is kept as usual.
+    void noStartAfterASignOutSignsAnyoneIn_data()
     {
+        QTest::addColumn<QString>("keyring");
+        QTest::newRow("working") << QStringLiteral("working");
+        QTest::newRow("locked at sign-out") << QStringLiteral("locked at sign-out");
+        QTest::newRow("locked at start, an earlier run's session in it") << QStringLiteral("locked at start");
+    }
+
+    void noStartAfterASignOutSignsAnyoneIn()
+    {
+        QFETCH(QString, keyring);
+        const QList<FakeSecureStore::Op> locked{FakeSecureStore::Op::remove, FakeSecureStore::Op::write};
         ThisComputer computer;
+        if (keyring == QStringLiteral("locked at start")) {
+            {
+                RunningProgram earlier(computer);
+                QVERIFY(earlier.signIn());
+            }
+            QVERIFY(computer.keychain.values.contains(QStringLiteral("oauth_refresh_token")));
+            computer.keychain.answersNoKey = true;
+            computer.keychain.failing = locked;
+        }
+        const bool leftBehind = keyring != QStringLiteral("working");
         {
             RunningProgram program(computer);
+            QCOMPARE(program.currentRoute(), QStringLiteral("/login-view"));
             QVERIFY(program.signIn());
             PersonWalk walk(program.window(), 15'000);
             QVERIFY(computer.keychain.values.contains(QStringLiteral("oauth_refresh_token")));
-            computer.keychain.failing = {FakeSecureStore::Op::remove, FakeSecureStore::Op::write};
+            if (keyring == QStringLiteral("locked at sign-out"))
+                computer.keychain.failing = locked;
 
             QVERIFY2(signOutFromTheAccountPage(walk), qPrintable(walk.why()));
             QVERIFY2(walk.waitFor([&] { return program.currentRoute() == QStringLiteral("/login-view"); },
                                   QStringLiteral("the sign-in page")),
                      qPrintable(walk.why()));
-            QVERIFY2(walk.waitFor([&] { return walk.shows(QStringLiteral("No se pudo borrar la sesión guardada en este equipo.")); },
-                                  QStringLiteral("the notice of the stored session")),
-                     qPrintable(walk.describe()));
-            QVERIFY(walk.find(QStringLiteral("login-session-ended")));
             QVERIFY(!core::locator().get<AuthService>().heldRefreshToken());
-            QVERIFY(computer.keychain.values.contains(QStringLiteral("oauth_refresh_token")));
+            if (leftBehind) {
+                QVERIFY2(walk.waitFor([&] { return walk.shows(QStringLiteral("No se pudo borrar la sesión guardada en este equipo.")); },
+                                      QStringLiteral("the notice of the stored session")),
+                         qPrintable(walk.describe()));
+                QVERIFY(walk.find(QStringLiteral("login-session-ended")));
+                QVERIFY(computer.keychain.values.contains(QStringLiteral("oauth_refresh_token")));
+            } else {
+                QVERIFY(!walk.find(QStringLiteral("login-session-ended")));
+                QVERIFY(!holdsASession(computer));
+            }
 
-            // Another therapist on this computer, the keyring still locked.
+            // Another therapist on this computer, the keyring as it was; she
+            // closes Halvora without signing out.
             QVERIFY(program.waitForQuiet(300, 10'000));
             QVERIFY(program.signIn(devdemo::reviewTherapistEmail));
             QVERIFY(core::locator().get<AuthService>().sessionEmail() ==
                     std::optional<QString>(QString::fromLatin1(devdemo::reviewTherapistEmail)));
+            if (!leftBehind)
+                return;
         }
 
-        // Halvora starts again with the keyring unlocked: the stored session
-        // of the first therapist opens nothing and is gone.
+        // Halvora starts again with the keyring unlocked: nothing stored
+        // signs anyone in (neither the session that was signed out of nor
+        // one the keyring kept from before), and it is gone.
         computer.keychain.failing.clear();
-        RunningProgram again(computer);
-        QCOMPARE(again.currentRoute(), QStringLiteral("/login-view"));
-        QVERIFY(!core::locator().get<AuthService>().heldRefreshToken());
-        QVERIFY(!computer.keychain.values.contains(QStringLiteral("oauth_refresh_token")));
-        QVERIFY(!computer.keychain.values.contains(QStringLiteral("oauth_access_token")));
-        PersonWalk walk(again.window(), 15'000);
-        QVERIFY(!walk.shows(QStringLiteral("No se pudo borrar la sesión guardada")));
+        computer.keychain.answersNoKey = false;
+        {
+            RunningProgram again(computer);
+            QCOMPARE(again.currentRoute(), QStringLiteral("/login-view"));
+            QVERIFY(!core::locator().get<AuthService>().heldRefreshToken());
+            QVERIFY(!holdsASession(computer));
+            PersonWalk walk(again.window(), 15'000);
+            QVERIFY(!walk.shows(QStringLiteral("No se pudo borrar la sesión guardada")));
+            QVERIFY(again.signIn());
+        }
+        // Signed in again: this session is kept for the next start.
+        RunningProgram kept(computer);
+        QVERIFY(kept.currentRoute() != QStringLiteral("/login-view"));
+        QCOMPARE(core::locator().get<AuthService>().sessionEmail(),
+                 std::optional<QString>(QString::fromLatin1(devdemo::therapistEmail)));
     }
 };
 

@@ -71,13 +71,25 @@ core::Task<> IntakeDraftStore::save(QString accountId, models::IntakeDraft draft
     }
     const auto alive = _alive.guard();
     const quint64 generation = ++_generation;
-    const AudioKey key = co_await _keyring.key();
+    _saving.insert(accountId, generation);
+    std::optional<AudioKey> key;
+    std::exception_ptr keyFailure;
+    try {
+        key = co_await _keyring.key();
+    } catch (...) {
+        keyFailure = std::current_exception();
+    }
     core::ensureAlive(alive);
+    // Written below or never: either way no longer on its way.
+    if (_saving.value(accountId) == generation)
+        _saving.remove(accountId);
+    if (keyFailure)
+        std::rethrow_exception(keyFailure);
     // A later save (or a removal) came while the key loaded: it holds the
     // newer answers.
     if (generation != _generation)
         co_return;
-    const QByteArray sealed = SealedAudioFile::seal(key, draft.toJson());
+    const QByteArray sealed = SealedAudioFile::seal(*key, draft.toJson());
     try {
         const QString path = pathFor(accountId);
         if (!QDir().mkpath(QFileInfo(path).absolutePath()))
@@ -132,9 +144,23 @@ core::Task<std::optional<models::IntakeDraft>> IntakeDraftStore::read(QString ac
     co_return none;
 }
 
+bool IntakeDraftStore::holds(const QString &accountId)
+{
+    if (accountId.isEmpty())
+        return false;
+    if (_saving.contains(accountId))
+        return true;
+    try {
+        return QFile::exists(pathFor(accountId));
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
 void IntakeDraftStore::remove(const QString &accountId)
 {
     ++_generation;
+    _saving.remove(accountId);
     if (accountId.isEmpty())
         return;
     try {

@@ -5,6 +5,7 @@
 #include "models/patient_side/intake_draft.h"
 #include "services/recording/session_audio_keyring.h"
 
+#include <QHash>
 #include <QString>
 
 #include <functional>
@@ -47,6 +48,10 @@ public:
     // writes nothing.
     void remove(const QString &accountId);
 
+    // Whether the account has a draft here: one on disk, or one still being
+    // written.
+    bool holds(const QString &accountId);
+
     // Whether the draft's key lives for this run only (the computer has no
     // keyring): a draft then does not outlive the program.
     core::Task<bool> keptForThisRunOnly();
@@ -60,6 +65,8 @@ private:
     Options _options;
     SessionAudioKeyring _keyring;
     quint64 _generation = 0;
+    // The saves still on their way, by account: the generation of the last one.
+    QHash<QString, quint64> _saving;
     // Coroutines check it after each suspension (core::OwnerGone once gone).
     core::AliveToken _alive;
 };

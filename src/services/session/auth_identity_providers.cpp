@@ -375,8 +375,12 @@ core::Task<bool> AuthService::deleteAccount()
     // The session ends here as it does at a sign-out: whatever keeps work of
     // this account (unsent chat texts, recordings, note watches) hears of it
     // while the tokens are still held, before they go.
+    const std::optional<QString> account = userId();
     notifySessionEnding(SessionEnd::signedOut);
-    co_await clearTokens();
+    // From here on it ends where a sign-out ends: the account is gone on the
+    // service, so a keyring that keeps its pair does not make it fail.
+    co_await closeSignedOutSession(account);
+    core::ensureAlive(alive);
     co_return true;
 }
 

@@ -194,7 +194,7 @@ core::Task<> AuthService::_loadTokens()
             << QStringLiteral("No stored session to read: this computer has no keyring to keep the session in (no "
                               "session bus to reach one), so the session lives in memory only and the next start "
                               "asks to sign in again.");
-        _storageUnreadable = true;
+        _noKeyring = true;
         co_return;
     }
     // A keyring locked at this start shows its unlock prompt first: the reads'
@@ -222,16 +222,16 @@ core::Task<> AuthService::_loadTokens()
             _storage.read(QString::fromLatin1(kRefreshTokenKey)), kStorageReadTimeoutMs, _scheduler);
         if (!alive)
             co_return;
-        if (_abandoned.matches(access, refresh)) {
-            // A session signed out of while the keyring held on to it: it
-            // signs nobody in, and goes now if the keyring lets it.
-            co_await removeAbandonedPair();
+        if (_abandoned.ended()) {
+            // The last session on this computer ended and no sign-in has
+            // stored a pair since: whatever the keyring holds (the ended
+            // session's pair, or one an earlier run wrote while this one
+            // could not read it) signs nobody in, and goes now if the
+            // keyring lets it.
+            if (access || refresh)
+                co_await removeAbandonedPair();
             co_return;
         }
-        // Something else is stored now (a later sign-in wrote over it):
-        // nothing of the ended session is left to watch for.
-        if (refresh && _abandoned.pending())
-            _abandoned.forget();
         _accessToken = std::move(access);
         _refreshToken = std::move(refresh);
         // The stored session's account is already the one at work.
@@ -246,12 +246,9 @@ core::Task<> AuthService::_loadTokens()
     qCWarning(lcAuth).noquote() << QStringLiteral("Discarding unreadable stored tokens: ") + core::errorText(failure);
     _accessToken.reset();
     _refreshToken.reset();
-    _storageUnreadable = true;
     // The session already starts signed out; what stays is tried again by
     // the next start.
-    const bool removed = co_await removeStoredPair();
-    if (alive && removed)
-        _abandoned.forget();
+    co_await removeStoredPair();
 }
 
 core::Task<bool> AuthService::removeStoredPair()
@@ -282,10 +279,8 @@ core::Task<> AuthService::removeAbandonedPair()
     const bool removed = co_await removeStoredPair();
     if (!alive)
         co_return;
-    // Still there: its fingerprint stays, so no later start uses it either.
-    if (removed)
-        _abandoned.forget();
-    else
+    // Still there or not, the mark stays until a sign-in writes its own pair.
+    if (!removed)
         qCWarning(lcAuth).noquote() << QStringLiteral("The stored session left behind could not be removed yet");
 }
 
@@ -320,10 +315,10 @@ core::Task<> AuthService::storeTokens(QString accessToken, QString refreshToken,
             co_await core::withTimeout(_storage.write(QString::fromLatin1(kAccessTokenKey), accessToken),
                                        kStorageWriteTimeoutMs, _scheduler);
             core::ensureAlive(alive);
-            _storageUnreadable = false;
-            // Written over: a pair left behind by an earlier sign-out is gone.
+            // Written over: the keyring holds this session's pair and
+            // nothing of an ended one.
             const bool toldOfIt = _abandoned.leftBehindThisRun();
-            _abandoned.forget();
+            _abandoned.pairWritten();
             if (toldOfIt)
                 notifyStoredSession();
         }
@@ -408,10 +403,13 @@ core::Task<> AuthService::clearTokens()
     const auto alive = _alive.guard();
     // Nothing still on the wire for this session is applied from here on.
     _api.sessionScope().end();
-    const std::optional<QString> endedAccess = std::exchange(_accessToken, std::nullopt);
-    const std::optional<QString> endedRefresh = std::exchange(_refreshToken, std::nullopt);
+    _accessToken.reset();
+    _refreshToken.reset();
     // The next sign-in begins a session again, whoever it is.
     _announcedAccount.reset();
+    // Before anything is removed: should the keyring keep the pair (or keep
+    // one this run never saw), no start takes it up again.
+    _abandoned.sessionEnded();
     std::exception_ptr failure;
     try {
         co_await storageTurn();
@@ -443,12 +441,13 @@ core::Task<> AuthService::clearTokens()
     if (!failure)
         co_return;
     qCWarning(lcAuth).noquote() << QStringLiteral("Removing the stored session failed: ") + core::errorText(failure);
-    // When nothing stored could be read in this run, nothing readable is left behind.
-    if (_storageUnreadable)
+    // Without a keyring nothing was stored to be left behind.
+    if (_noKeyring)
         co_return;
-    // The keyring kept the pair: whoever finds it there again removes it
-    // instead of signing in with it.
-    _abandoned.remember(endedAccess, endedRefresh);
+    // The keyring kept a pair: whoever finds it there again removes it
+    // instead of signing in with it (the mark above), and the sign-in page
+    // says it stayed.
+    _abandoned.pairLeftBehind();
     notifyStoredSession();
     throw SessionStorageError();
 }
@@ -550,16 +549,16 @@ void AuthService::notifySessionEnding(SessionEnd reason)
     }
 }
 
-core::Task<> AuthService::_onInvalidGrant()
+core::Task<bool> AuthService::endRefusedSession()
 {
-    // Many requests may learn of one invalid grant; the first one signs out.
+    // Many requests may learn of one invalid grant; the first one ends it.
     if (!_refreshToken)
-        co_return;
+        co_return false;
     const auto alive = _alive.guard();
     notifySessionEnding(SessionEnd::refused);
     std::exception_ptr failure;
     try {
-        co_await clearTokens();
+        co_await dropEndedPair();
     } catch (...) {
         failure = std::current_exception();
     }
@@ -567,6 +566,28 @@ core::Task<> AuthService::_onInvalidGrant()
     if (failure)
         qCWarning(lcAuth).noquote() << QStringLiteral("Clearing tokens after an invalid grant failed: ")
                                            + core::errorText(failure);
+    co_return true;
+}
+
+core::Task<> AuthService::dropEndedPair()
+{
+    try {
+        co_await clearTokens();
+    } catch (const SessionStorageError &) {
+        // The session has ended; only its stored pair stayed, no start takes
+        // it up, and the sign-in page says so: no end of a session stops
+        // short of that page.
+        qCWarning(lcAuth).noquote() << QStringLiteral("The session ended; its stored pair stays until the keyring lets it go");
+    }
+}
+
+core::Task<> AuthService::_onInvalidGrant()
+{
+    const auto alive = _alive.guard();
+    const bool ended = co_await endRefusedSession();
+    core::ensureAlive(alive);
+    if (!ended)
+        co_return;
     auto navigate = _clearStackAndShow;
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
@@ -640,13 +661,17 @@ core::Task<> AuthService::logout()
     co_await _signOutFirebase();
     core::ensureAlive(alive);
 
+    co_await closeSignedOutSession(account);
+}
+
+// Where a sign-out and an account's deletion end alike, once the account's
+// work has heard of it: the pair goes (a keyring that keeps it fails neither),
+// the crash reports name nobody, and nothing of the account stays.
+core::Task<> AuthService::closeSignedOutSession(std::optional<QString> account)
+{
     std::exception_ptr clearFailure;
     try {
-        co_await clearTokens();
-    } catch (const SessionStorageError &) {
-        // The session has ended; only its stored pair stayed, and the
-        // sign-in page says so: sign-out never stops short of that page.
-        qCWarning(lcAuth).noquote() << QStringLiteral("Signed out; the stored session stays until the keyring lets it go");
+        co_await dropEndedPair();
     } catch (...) {
         clearFailure = std::current_exception();
     }

@@ -136,9 +136,10 @@ public:
         std::optional<QString> email;
     };
     const std::optional<SessionEndRecord> &lastSessionEnd() const { return _lastSessionEnd; }
-    // A session of this run ended but the keyring kept its stored pair (it
-    // was locked, or would not answer): the pair is never used again and is
-    // removed at the next chance (the next sign-in's write, the next start).
+    // A session of this run ended but the keyring kept a stored pair (it
+    // was locked, or would not answer): no pair in the keyring is used again
+    // until a sign-in writes its own, and what is there is removed at the
+    // next chance (the next sign-in's write, the next start).
     bool storedSessionLeftBehind() const { return _abandoned.leftBehindThisRun(); }
     // Told whenever storedSessionLeftBehind() changes: the sign-in page may
     // be shown before the sign-out it tells of has ended (the privacy cover
@@ -171,7 +172,8 @@ public:
     core::Task<bool> ensureSession();
     core::Task<> setTokens(QString accessToken, QString refreshToken);
     // Fails with SessionStorageError when the stored pair stays in the
-    // keyring; the session has ended all the same.
+    // keyring; the session has ended all the same, and no start takes up a
+    // pair from the keyring until a sign-in has written its own.
     core::Task<> clearTokens();
     core::Task<models::UserProfileDto> myProfile();
 
@@ -233,6 +235,13 @@ private:
     core::Task<_RefreshOutcome> _performRefresh();
     core::Task<bool> adoptNewerStoredPair(QString usedRefreshToken);
     core::Task<> _onInvalidGrant();
+    // The service refused the session: its work hears of it, then its pair
+    // goes. False when it had already ended.
+    core::Task<bool> endRefusedSession();
+    // clearTokens, where a pair the keyring keeps fails nothing (the
+    // sign-in page tells of it).
+    core::Task<> dropEndedPair();
+    core::Task<> closeSignedOutSession(std::optional<QString> account);
     core::Task<core::HttpRequest> _onRequest(core::HttpRequest request);
     core::Task<std::optional<core::HttpResponse>> _onError(core::HttpFailure failure);
     core::Task<> completeServiceSignIn(QString path, core::HttpParams form);
@@ -280,9 +289,8 @@ private:
     bool _sessionEnding = false;
     std::optional<SessionEndRecord> _lastSessionEnd;
     void notifySessionStarted();
-    // True while nothing stored could be read in this run: a failed delete then
-    // cannot leave a readable session behind.
-    bool _storageUnreadable = false;
+    // This computer has no keyring at all: a failed delete leaves nothing behind.
+    bool _noKeyring = false;
     core::BoolNotifier _waitingForKeyring;
     AbandonedStoredSession _abandoned;
     std::vector<std::pair<int, std::function<void()>>> _storedSessionListeners;

@@ -78,6 +78,10 @@ core::Task<AuthService::_RefreshOutcome> AuthService::_refreshSingleFlight()
 core::Task<bool> AuthService::adoptNewerStoredPair(QString usedRefreshToken)
 {
     const auto alive = _alive.guard();
+    // After a session ended the keyring holds no pair of this one (its own
+    // was never written there): what it holds is never taken up again.
+    if (_abandoned.ended())
+        co_return false;
     std::optional<QString> storedRefresh;
     std::optional<QString> storedAccess;
     try {
@@ -92,8 +96,7 @@ core::Task<bool> AuthService::adoptNewerStoredPair(QString usedRefreshToken)
         co_return false;
     }
     core::ensureAlive(alive);
-    // A pair a sign-out left behind is never taken up again.
-    if (_abandoned.matches(storedAccess, storedRefresh))
+    if (_abandoned.ended())
         co_return false;
     _refreshToken = storedRefresh;
     _accessToken = storedAccess;
@@ -241,7 +244,10 @@ core::Task<bool> AuthService::ensureSession()
         const _RefreshOutcome outcome = co_await _refreshSingleFlight();
         core::ensureAlive(alive);
         if (outcome == _RefreshOutcome::invalidGrant) {
-            co_await clearTokens();
+            // Refused at the start as later: the account's work hears of
+            // it, and the sign-in page says why (the start shows it).
+            co_await endRefusedSession();
+            core::ensureAlive(alive);
             co_return false;
         }
     }

@@ -3,9 +3,11 @@
 #include "core/dialog_service.h"
 #include "core/navigation_service.h"
 #include "core/service_locator.h"
+#include "services/patient_side/intake_draft_store.h"
 #include "services/recording/session_audio_store.h"
 #include "services/recording/tramo_upload_queue_service.h"
 #include "services/session/auth_service.h"
+#include "services/shell/current_route_service.h"
 
 QString SignOutFlow::questionText(int pendingRecordings, bool keyForThisRunOnly)
 {
@@ -23,24 +25,47 @@ QString SignOutFlow::questionText(int pendingRecordings, bool keyForThisRunOnly)
     return text;
 }
 
+QString SignOutFlow::intakeDraftQuestionText()
+{
+    return QStringLiteral("Tienes respuestas del formulario que todavía no enviaste. Al cerrar sesión se borran de "
+                          "esta computadora y, cuando vuelvas a ingresar, tendrás que completarlo de nuevo.");
+}
+
 core::Task<bool> SignOutFlow::confirm(core::DialogService &dialogs)
 {
     core::ServiceLocator &locator = core::locator();
-    if (!locator.isRegistered<TramoUploadQueueService>())
-        co_return true;
-    const int pending = int(locator.get<TramoUploadQueueService>().pendingSessions().size());
-    if (pending == 0)
-        co_return true;
-    bool keyForThisRunOnly = false;
-    if (locator.isRegistered<SessionAudioStore>()) {
-        try {
-            keyForThisRunOnly = co_await locator.get<SessionAudioStore>().keyKeptForThisRunOnly();
-        } catch (...) {
+    std::optional<QString> account;
+    if (locator.isRegistered<AuthService>())
+        account = locator.get<AuthService>().userId();
+    co_return co_await confirmFor(dialogs, account);
+}
+
+core::Task<bool> SignOutFlow::confirmFor(core::DialogService &dialogs, std::optional<QString> account)
+{
+    core::ServiceLocator &locator = core::locator();
+    QStringList texts;
+    const int pending = locator.isRegistered<TramoUploadQueueService>()
+        ? int(locator.get<TramoUploadQueueService>().pendingSessions().size())
+        : 0;
+    if (pending > 0) {
+        bool keyForThisRunOnly = false;
+        if (locator.isRegistered<SessionAudioStore>()) {
+            try {
+                keyForThisRunOnly = co_await locator.get<SessionAudioStore>().keyKeptForThisRunOnly();
+            } catch (...) {
+            }
         }
+        texts << questionText(pending, keyForThisRunOnly);
     }
+    // A computer someone signed out of keeps none of their unsent answers
+    // (the sign-out removes them): said before, as the pages promise to keep them.
+    if (account && locator.isRegistered<IntakeDraftStore>() && locator.get<IntakeDraftStore>().holds(*account))
+        texts << intakeDraftQuestionText();
+    if (texts.isEmpty())
+        co_return true;
     core::DialogRequest request;
     request.title = questionTitle();
-    request.description = questionText(pending, keyForThisRunOnly);
+    request.description = texts.join(QLatin1Char(' '));
     request.mainButtonTitle = QStringLiteral("Cerrar sesión");
     request.secondaryButtonTitle = QStringLiteral("Cancelar");
     request.customData.insert(QStringLiteral("mainButtonDanger"), true);
@@ -51,13 +76,29 @@ core::Task<bool> SignOutFlow::confirm(core::DialogService &dialogs)
 
 core::Task<bool> SignOutFlow::signOut(core::DialogService &dialogs)
 {
-    if (!co_await confirm(dialogs))
-        co_return false;
     core::ServiceLocator &locator = core::locator();
-    co_await locator.get<AuthService>().logout();
-    if (locator.isRegistered<core::NavigationService>())
-        // The pages were asked before the sign-out's own question.
-        locator.get<core::NavigationService>().clearStackAndShow(QStringLiteral("/login-view"), {},
-                                                                 core::Leaving::decided);
+    core::NavigationService *navigation =
+        locator.isRegistered<core::NavigationService>() ? &locator.get<core::NavigationService>() : nullptr;
+    co_return co_await signOut(dialogs, locator.get<AuthService>(), navigation);
+}
+
+core::Task<bool> SignOutFlow::signOut(core::DialogService &dialogs, AuthService &auth,
+                                      core::NavigationService *navigation)
+{
+    core::ServiceLocator &locator = core::locator();
+    // Signing out drops every page: a page with typed, unsent text asks first.
+    if (locator.isRegistered<CurrentRouteService>()) {
+        const bool mayLeave = co_await locator.get<CurrentRouteService>().confirmLeave();
+        if (!mayLeave)
+            co_return false;
+    }
+    const std::optional<QString> account = auth.userId();
+    if (!co_await confirmFor(dialogs, account))
+        co_return false;
+    co_await auth.logout();
+    if (navigation)
+        // The pages were asked before the session ended; nothing they ask
+        // now could keep it.
+        navigation->clearStackAndShow(QStringLiteral("/login-view"), {}, core::Leaving::decided);
     co_return true;
 }

@@ -54,6 +54,8 @@ struct Session {
     platform::NetworkTransport transport{time};
     std::unique_ptr<ApiService> api;
     FakeSecureStore storage{&time};
+    // A real keyring in place of the fake one, when a suite has one.
+    SecureStore *keyring = nullptr;
     // The program's preferences, which outlive a run as the keyring does.
     FakePreferences preferences;
     QStringList shown;
@@ -71,7 +73,7 @@ struct Session {
     {
         AuthService::Dependencies deps;
         deps.api = api.get();
-        deps.storage = &storage;
+        deps.storage = keyring ? keyring : static_cast<SecureStore *>(&storage);
         deps.scheduler = &time;
         deps.clock = &time;
         deps.clearStackAndShow = [this](const QString &path) { shown.append(path); };

@@ -208,7 +208,7 @@ private slots:
         QVERIFY(auth.storedSessionLeftBehind());
         QCOMPARE(s.storage.values, ended); // still in the keyring
         QCOMPARE(s.sessionEvents.last(), false);
-        // Only digests outside the keyring, never the tokens.
+        // Only a mark outside the keyring, never the tokens.
         const QString note = s.preferences.values.value(QString::fromLatin1(AbandonedStoredSession::kPreferenceKey));
         QVERIFY(!note.isEmpty());
         for (const QString &token : ended)
@@ -244,9 +244,11 @@ private slots:
                                         {"error_description", "The specified refresh token has already been redeemed."}}));
             auto checked = start(auth.ensureSession());
             QVERIFY(spinUntil([&] { return checked->done; }));
-            // Its own pair could not be removed either: that is said, not a session.
-            QCOMPARE(failureText<SessionStorageError>(checked->error),
-                     QStringLiteral("No se pudo borrar la sesión guardada en este equipo."));
+            // Its own pair could not be removed either: the session ends all
+            // the same, and the sign-in page says what stayed.
+            QVERIFY(!checked->error);
+            QCOMPARE(*checked->value, false);
+            QVERIFY(auth.storedSessionLeftBehind());
             QVERIFY(!auth.heldRefreshToken());
             QCOMPARE(s.storage.values, ended);
             // Neither pair signs in at the next start.
@@ -276,11 +278,155 @@ private slots:
             QVERIFY(!third.heldRefreshToken());
         }
         QVERIFY(s.storage.values.isEmpty());
-        QVERIFY(s.preferences.values.value(QString::fromLatin1(AbandonedStoredSession::kPreferenceKey)).isEmpty());
         // Once gone, a start finds an empty keyring like any other.
         AuthService &later = s.make();
         runSync(later.tokensLoaded());
         QVERIFY(!later.heldRefreshToken());
+    }
+
+    // Every way a session ends, with every answer the keyring can give: the
+    // account's work hears of the end once, while the pair is still held,
+    // with its reason; the end itself never fails (the sign-in page says
+    // what stayed); and no later start signs anyone in without a password,
+    // whatever the keyring did or holds, until somebody signs in again.
+    void noStartAfterASessionEndedSignsAnyoneIn_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<QString>("keyring");
+        const QStringList ends{QStringLiteral("sign-out"), QStringLiteral("deletion"), QStringLiteral("refused"),
+                               QStringLiteral("refused at start")};
+        // "working": takes and lets go of everything. "locked at the end":
+        // it took the session at the sign-in, then locked, its prompt
+        // dismissed. "locked at start": locked from the start with an
+        // earlier run's session in it, its prompt dismissed: it answers as
+        // an empty keyring does, or fails every read, and takes nothing.
+        const QStringList keyrings{QStringLiteral("working"), QStringLiteral("locked at the end"),
+                                   QStringLiteral("locked at start, answering empty"),
+                                   QStringLiteral("locked at start, failing reads")};
+        for (const QString &end : ends)
+            for (const QString &keyring : keyrings) {
+                // A start that cannot read the keyring has no session to refuse.
+                if (end == QStringLiteral("refused at start") && keyring.startsWith(QStringLiteral("locked at start")))
+                    continue;
+                QTest::newRow(qPrintable(end + QStringLiteral(", keyring ") + keyring)) << end << keyring;
+            }
+    }
+
+    void noStartAfterASessionEndedSignsAnyoneIn()
+    {
+        QFETCH(QString, end);
+        QFETCH(QString, keyring);
+        Session s;
+        s.server.setTokenLifetimeSeconds(30); // every access token is due for a refresh
+        const bool lockedAtStart = keyring.startsWith(QStringLiteral("locked at start"));
+        if (lockedAtStart) {
+            // An earlier run kept another account's session here.
+            s.make();
+            runSync(s.auth->loginWithPassword(QString::fromLatin1(devdemo::reviewTherapistEmail),
+                                              QString::fromLatin1(devdemo::password)));
+            QCOMPARE(s.storage.values.size(), 2);
+            s.auth.reset();
+            s.storage.failing = {FakeSecureStore::Op::write, FakeSecureStore::Op::remove};
+            if (keyring == QStringLiteral("locked at start, answering empty"))
+                s.storage.answersNoKey = true;
+            else
+                s.storage.failReads = true;
+        }
+        const QMap<QString, QString> before = s.storage.values;
+        AuthService *auth = &s.make();
+        runSync(auth->tokensLoaded());
+        QVERIFY(!auth->heldRefreshToken());
+        s.signInTherapist();
+        QCOMPARE(auth->userId(), std::optional<QString>(QString::fromLatin1(devdemo::therapistId)));
+        if (lockedAtStart)
+            QCOMPARE(s.storage.values, before); // kept in memory only
+        if (end == QStringLiteral("refused at start")) {
+            s.auth.reset();
+            auth = &s.make();
+            runSync(auth->tokensLoaded());
+            QCOMPARE(auth->userId(), std::optional<QString>(QString::fromLatin1(devdemo::therapistId)));
+        }
+        if (keyring == QStringLiteral("locked at the end"))
+            s.storage.failing = {FakeSecureStore::Op::remove, FakeSecureStore::Op::write};
+
+        QList<std::pair<AuthService::SessionEnd, QString>> heard;
+        bool heldWhileTold = true;
+        auth->addSessionEndingListener([&, auth](AuthService::SessionEnd reason, const QString &userId) {
+            heard.append({reason, userId});
+            heldWhileTold = heldWhileTold && auth->heldRefreshToken().has_value();
+        });
+        const bool refused = end.startsWith(QStringLiteral("refused"));
+        if (refused)
+            s.server.faults().answerNext("/connect/token",
+                                         DevReply::json(400, nlohmann::ordered_json{{"error", "invalid_grant"}}));
+        if (end == QStringLiteral("sign-out")) {
+            runSync(auth->logout());
+        } else if (end == QStringLiteral("deletion")) {
+            QVERIFY(runSync(auth->deleteAccount()));
+            QCOMPARE(s.server.requestsTo("/api/app/cuenta/eliminar-mi-cuenta").size(), 1);
+        } else if (end == QStringLiteral("refused")) {
+            auto profile = start(auth->myProfile());
+            QVERIFY(spinUntil([&] { return profile->done; }));
+            QVERIFY(spinUntil([&] { return s.shown == QStringList{QStringLiteral("/login-view")}; }));
+        } else {
+            QCOMPARE(runSync(auth->ensureSession()), false);
+            QVERIFY(s.shown.isEmpty()); // the start shows the sign-in page itself
+        }
+        const auto reason = refused ? AuthService::SessionEnd::refused : AuthService::SessionEnd::signedOut;
+        QCOMPARE(heard.size(), 1);
+        QVERIFY(heard.first().first == reason);
+        QCOMPARE(heard.first().second, QString::fromLatin1(devdemo::therapistId));
+        QVERIFY(heldWhileTold);
+        QVERIFY(auth->lastSessionEnd() && auth->lastSessionEnd()->reason == reason);
+        QVERIFY(!auth->heldRefreshToken());
+        QCOMPARE(s.sessionEvents.last(), false);
+        QCOMPARE(auth->storedSessionLeftBehind(), keyring != QStringLiteral("working"));
+        QVERIFY(!s.storage.values.isEmpty() || keyring == QStringLiteral("working"));
+
+        // The next start, the keyring unlocked: nobody is signed in, and
+        // what the keyring held is gone.
+        s.storage.failing.clear();
+        s.storage.answersNoKey = false;
+        s.storage.failReads = false;
+        AuthService &next = s.make();
+        runSync(next.tokensLoaded());
+        QVERIFY(!next.heldRefreshToken());
+        QVERIFY(!next.userId());
+        QCOMPARE(runSync(next.ensureSession()), false);
+        QVERIFY(s.storage.values.isEmpty());
+
+        // Somebody signs in: her session is kept and the start after opens it.
+        runSync(next.loginWithPassword(QString::fromLatin1(devdemo::patientEmail), QString::fromLatin1(devdemo::password)));
+        s.server.setTokenLifetimeSeconds(3600);
+        AuthService &after = s.make();
+        QCOMPARE(runSync(after.ensureSession()), true);
+        QCOMPARE(after.userId(), std::optional<QString>(QString::fromLatin1(devdemo::patientId)));
+    }
+
+    // The mark of an ended session outlives the run in the preferences and
+    // names nothing of the session; preferences that cannot be read or
+    // written leave it to this run (the keyring is all a start can go by).
+    void theMarkOfAnEndedSessionHoldsNothingOfIt()
+    {
+        Session s;
+        AuthService &auth = s.make();
+        s.signInTherapist();
+        const QMap<QString, QString> ended = s.storage.values;
+        s.storage.failing = {FakeSecureStore::Op::remove};
+        runSync(auth.logout());
+        const QString mark = s.preferences.values.value(QString::fromLatin1(AbandonedStoredSession::kPreferenceKey));
+        QCOMPARE(mark, QString::fromLatin1(AbandonedStoredSession::kEndedValue));
+        for (const QString &token : ended)
+            QVERIFY(!mark.contains(token));
+        // A note an earlier version kept (digests of the pairs left behind)
+        // counts as the mark.
+        s.preferences.values.insert(QString::fromLatin1(AbandonedStoredSession::kPreferenceKey),
+                                    QStringLiteral("0a1b2c 3d4e5f"));
+        s.storage.failing.clear();
+        AuthService &next = s.make();
+        runSync(next.tokensLoaded());
+        QVERIFY(!next.heldRefreshToken());
+        QVERIFY(s.storage.values.isEmpty());
     }
 };
 

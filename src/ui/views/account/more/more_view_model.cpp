@@ -331,13 +331,7 @@ core::Task<> MoreViewModel::shareColleagueInvite()
 
 core::Task<> MoreViewModel::logout()
 {
-    const core::AliveToken::Guard alive = aliveGuard();
-    // Signing out drops every page: a page with typed, unsent text asks first.
-    if (core::locator().isRegistered<CurrentRouteService>()) {
-        const bool mayLeave = co_await core::locator().get<CurrentRouteService>().confirmLeave();
-        if (!mayLeave || !alive)
-            co_return;
-    }
+    // The pages are asked first, as on every road of the sign-out.
     co_await SignOutFlow::signOut(core::locator().get<core::DialogService>());
 }
 

@@ -1,5 +1,6 @@
 #include "ui/views/patient_side/client_home/client_home_view_model.h"
 
+#include "core/dialog_service.h"
 #include "core/bool_notifier.h"
 #include "core/bottom_sheet_service.h"
 #include "core/navigation_service.h"
@@ -401,7 +402,8 @@ core::Task<> ClientHomeViewModel::openProfile()
     core::SheetRequest request = client_profile_sheet::request(_flow);
     // The sheet service is looked up when the sheet opens.
     core::BottomSheetService &sheets = core::locator().get<core::BottomSheetService>();
-    core::Task<> opening = client_profile_sheet::open(&sheets, &_auth, &_navigation, std::move(request));
+    core::DialogService &dialogs = core::locator().get<core::DialogService>();
+    core::Task<> opening = client_profile_sheet::open(&sheets, &dialogs, &_auth, &_navigation, std::move(request));
     co_await std::move(opening);
 }
 

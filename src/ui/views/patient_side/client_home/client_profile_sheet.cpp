@@ -1,5 +1,6 @@
 #include "ui/views/patient_side/client_home/client_profile_sheet.h"
 
+#include "services/session/sign_out_flow.h"
 #include "core/navigation_service.h"
 #include "routing/routes.h"
 #include "services/patient_side/booking_flow_service.h"
@@ -33,16 +34,17 @@ core::SheetRequest request(const BookingFlowService &flow)
     return sheet;
 }
 
-core::Task<> open(core::BottomSheetService *sheets, AuthService *auth, core::NavigationService *navigation,
-                  core::SheetRequest request)
+core::Task<> open(core::BottomSheetService *sheets, core::DialogService *dialogs, AuthService *auth,
+                  core::NavigationService *navigation, core::SheetRequest request)
 {
     const int type = int(BottomSheetType::confirmation);
     core::Task<std::optional<core::SheetResponse>> shown = sheets->showCustomSheet(type, std::move(request));
     const std::optional<core::SheetResponse> response = co_await std::move(shown);
     if (!response || !response->confirmed)
         co_return;
-    co_await auth->logout();
-    navigation->clearStackAndShow(QString::fromLatin1(Routes::loginView));
+    // As every sign-out: the question about unsent answers, then the sign-in
+    // page without asking the pages once the session has ended.
+    co_await SignOutFlow::signOut(*dialogs, *auth, navigation);
 }
 
 } // namespace client_profile_sheet

@@ -8,12 +8,13 @@ class AuthService;
 class BookingFlowService;
 
 namespace core {
+class DialogService;
 class NavigationService;
 }
 
 // The patient's profile sheet of the portal pages: their name and e-mail,
-// "Cerrar sesión" and "Volver". Signing out waits for the logout to finish
-// before the sign-in page replaces everything.
+// "Cerrar sesión" and "Volver". Signing out goes the way of every sign-out
+// (SignOutFlow): the sign-in page replaces everything once it has ended.
 namespace client_profile_sheet {
 
 // The stored name and surname that are not blank, joined by a space; "Tu
@@ -25,7 +26,7 @@ APP_EXPORT core::SheetRequest request(const BookingFlowService &flow);
 
 // Shows the sheet and, when the patient chooses "Cerrar sesión", signs out
 // and shows the sign-in page. `alive` is the caller's guard.
-APP_EXPORT core::Task<> open(core::BottomSheetService *sheets, AuthService *auth, core::NavigationService *navigation,
-                             core::SheetRequest request);
+APP_EXPORT core::Task<> open(core::BottomSheetService *sheets, core::DialogService *dialogs, AuthService *auth,
+                             core::NavigationService *navigation, core::SheetRequest request);
 
 } // namespace client_profile_sheet

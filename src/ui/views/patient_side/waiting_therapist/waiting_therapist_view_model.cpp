@@ -1,5 +1,7 @@
 #include "ui/views/patient_side/waiting_therapist/waiting_therapist_view_model.h"
 
+#include "services/session/sign_out_flow.h"
+#include "core/dialog_service.h"
 #include "core/http_failure.h"
 #include "core/navigation_service.h"
 #include "core/service_locator.h"
@@ -276,9 +278,7 @@ void WaitingTherapistViewModel::openWhatsApp()
 
 core::Task<> WaitingTherapistViewModel::logout()
 {
-    core::NavigationService *navigation = &_navigation;
-    co_await _auth.logout();
-    navigation->clearStackAndShow(QString::fromLatin1(Routes::loginView));
+    co_await SignOutFlow::signOut(core::locator().get<core::DialogService>(), _auth, &_navigation);
 }
 
 #include "moc_waiting_therapist_view_model.cpp"

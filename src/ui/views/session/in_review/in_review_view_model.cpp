@@ -1,5 +1,7 @@
 #include "ui/views/session/in_review/in_review_view_model.h"
 
+#include "services/session/sign_out_flow.h"
+#include "core/dialog_service.h"
 #include "routing/routes.h"
 #include "core/app_lifecycle.h"
 #include "core/navigation_service.h"
@@ -79,10 +81,13 @@ core::Task<> InReviewViewModel::refreshStatus()
 
 core::Task<> InReviewViewModel::logout()
 {
+    const core::AliveToken::Guard alive = aliveGuard();
     _leaving = true;
-    core::NavigationService *navigation = &_navigation;
-    co_await _auth.logout();
-    navigation->clearStackAndShow(QString::fromLatin1(Routes::loginView));
+    const bool signedOut =
+        co_await SignOutFlow::signOut(core::locator().get<core::DialogService>(), _auth, &_navigation);
+    // Stayed: the status is checked again as before.
+    if (!signedOut && alive)
+        _leaving = false;
 }
 
 void InReviewViewModel::dispose()

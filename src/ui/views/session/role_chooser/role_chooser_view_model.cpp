@@ -1,5 +1,7 @@
 #include "ui/views/session/role_chooser/role_chooser_view_model.h"
 
+#include "services/session/sign_out_flow.h"
+#include "core/dialog_service.h"
 #include "routing/navigator_state_extension.h"
 #include "routing/routes.h"
 #include "core/http_failure.h"
@@ -95,9 +97,7 @@ void RoleChooserViewModel::chooseProfessional()
 
 core::Task<> RoleChooserViewModel::logout()
 {
-    core::NavigationService *navigation = &_navigation;
-    co_await _auth.logout();
-    navigation->clearStackAndShow(QString::fromLatin1(Routes::loginView));
+    co_await SignOutFlow::signOut(core::locator().get<core::DialogService>(), _auth, &_navigation);
 }
 
 #include "moc_role_chooser_view_model.cpp"

@@ -283,16 +283,33 @@ private slots:
         QCOMPARE(rig.count("POST", "/api/app/cuenta/eliminar-mi-cuenta"), 1);
     }
 
+    // Deleted on the server, the account's session ends where a sign-out
+    // ends, whether or not the keyring lets its stored pair go (locked, its
+    // prompt dismissed): no failure is said, and the sign-in page shows.
+    void deletionConfirmedShowsTheLogin_data()
+    {
+        QTest::addColumn<bool>("keyringLetsGo");
+        QTest::newRow("the keyring lets the session go") << true;
+        QTest::newRow("a locked keyring keeps the stored session") << false;
+    }
+
     void deletionConfirmedShowsTheLogin()
     {
+        QFETCH(bool, keyringLetsGo);
         AccountRig rig;
+        if (!keyringLetsGo)
+            rig.app.backend.storage.failing = {FakeSecureStore::Op::remove, FakeSecureStore::Op::write};
         MoreViewModel model;
         auto running = start(model.deleteAccount());
         QVERIFY(rig.answer(true));
         QVERIFY(spinUntil([&] { return running->done; }));
+        QVERIFY(!running->error);
         QCOMPARE(rig.count("POST", "/api/app/cuenta/eliminar-mi-cuenta"), 1);
         QVERIFY(spinUntil([&] { return rig.topPath() == QStringLiteral("page:/login-view"); }));
         QVERIFY(!model.busy(MoreViewModel::deleteAccountKey()));
+        QVERIFY(rig.snackbar->currentMessage().isEmpty());
+        QVERIFY(!rig.app.auth->heldRefreshToken());
+        QCOMPARE(rig.app.auth->storedSessionLeftBehind(), !keyringLetsGo);
     }
 
     // Signing out with a recording of this therapist not yet on the server

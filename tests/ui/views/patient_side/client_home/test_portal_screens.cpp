@@ -1,13 +1,23 @@
 // The patient portal's pages at every size screens are tried at, in both
 // themes, with the stand-in's demo patient: the geometry check, and the
 // screenshots under build/screenshots.
+#include "app/dialog_ui.h"
 #include "routing/routes.h"
+#include "services/patient_side/intake_draft_store.h"
 #include "support/geometry_check.h"
 #include "support/portal_rig.h"
 #include "ui/views/patient_side/client_home/client_home_view.h"
 #include "ui/views/patient_side/client_home/client_home_view_model.h"
+#include "ui/views/patient_side/client_pending_intake/client_pending_intake_view.h"
+#include "ui/views/patient_side/client_pending_intake/client_pending_intake_view_model.h"
+#include "ui/bottom_sheets/confirmation_sheet.h"
+#include "ui/common/client_tab.h"
+#include "ui/widgets/common/app_button.h"
 #include "ui/widgets/common/app_skeleton.h"
 
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 using testing_support::PortalRig;
@@ -134,6 +144,77 @@ private slots:
         QVERIFY_GEOMETRY(rig.window.get());
         QVERIFY(!testing_support::saveScreen(rig.window.get(), testing_support::screenName(QStringLiteral("client-profile-sheet"), size, dark))
                      .isEmpty());
+    }
+
+    // "Cerrar sesión" with intake answers kept: the question of what the
+    // sign-out removes, over the pending intake's home, compact and wide.
+    void theSignOutQuestionWithKeptAnswers_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("dark");
+        for (const bool dark : {false, true}) {
+            const char *theme = dark ? "-dark" : "-light";
+            QTest::newRow(qPrintable(QStringLiteral("420") + theme)) << QSize(420, 860) << dark;
+            QTest::newRow(qPrintable(QStringLiteral("1280") + theme)) << QSize(1280, 800) << dark;
+        }
+    }
+
+    void theSignOutQuestionWithKeptAnswers()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, dark);
+        testing_support::ScreenTheme theme(dark);
+        PortalRig rig(size);
+        core::DialogService &dialogs = core::locator().get<core::DialogService>();
+        dialogs.attach(rig.host);
+        setupDialogUi();
+        QTemporaryDir folder;
+        auto *drafts = new IntakeDraftStore(IntakeDraftStore::Options{
+            folder.path(), [&rig]() -> SecureStore * { return &rig.storage; }});
+        core::locator().replace<IntakeDraftStore>(drafts);
+        // A patient who has not sent her intake: her answers are kept.
+        rig.signIn(devdemo::pendingIntakePatientEmail);
+        testing_support::runSync(rig.flow->loadPatientPortal(rig.booking));
+        models::IntakeDraft draft;
+        draft.patientName = QStringLiteral("Camila");
+        testing_support::runSync(drafts->save(*rig.auth->userId(), draft));
+        rig.window->setFixedSize(size);
+        rig.stack->setGeometry(QRect(QPoint(0, 0), size));
+        rig.host->setGeometry(QRect(QPoint(0, 0), size));
+        rig.navigation->clearStackAndShow(QString::fromLatin1(Routes::clientPendingIntakeView));
+        testing_support::showScreen(rig.window.get(), size);
+        QVERIFY(spinUntil([&] { return settled(rig.window.get()); }));
+        auto *home = qobject_cast<ClientPendingIntakeView *>(rig.navigation->currentPage());
+        QVERIFY(home);
+        home->viewModel()->selectTab(ClientTab::profile);
+        ConfirmationSheet *sheet = nullptr;
+        QVERIFY(spinUntil([&] { return (sheet = rig.window->findChild<ConfirmationSheet *>()) != nullptr; }));
+        const QPointer<ConfirmationSheet> closing(sheet);
+        QVERIFY(sheet->mainButton()->tap());
+        QWidget *question = nullptr;
+        QVERIFY(spinUntil([&] {
+            for (QWidget *content : rig.host->findChildren<QWidget *>(QStringLiteral("dialog-basic-content")))
+                if (content->isVisible())
+                    question = content;
+            return question && (!closing || !closing->isVisible());
+        }));
+        // Shown once its fade has ended (the fade's effect goes with it).
+        QVERIFY(spinUntil([&] {
+            for (QWidget *w = question; w && w != rig.host; w = w->parentWidget())
+                if (w->graphicsEffect())
+                    return false;
+            return settled(rig.window.get());
+        }));
+        QVERIFY_GEOMETRY(rig.window.get());
+        QVERIFY(!testing_support::saveScreen(rig.window.get(),
+                                             testing_support::screenName(QStringLiteral("client-sign-out-question"), size, dark))
+                     .isEmpty());
+        auto *stay = question->findChild<QPushButton *>(QStringLiteral("dialog-secondary"));
+        QVERIFY(stay);
+        const QPointer<QWidget> answered(question);
+        stay->click();
+        QVERIFY(spinUntil([&] { return !answered || !answered->isVisible(); }));
+        QVERIFY(rig.auth->heldRefreshToken());
     }
 };
 
