@@ -121,6 +121,7 @@ private slots:
         QTest::addColumn<int>("width");
         for (const int width : {1280, 1000}) {
             for (const char *control : {"sidebar on the recording", "record via Ctrl+K, its Iniciar sesión",
+                                        "record via Ctrl+K, Tab to its Iniciar sesión and Enter",
                                         "record via Ctrl+K, sidebar Iniciar sesión"})
                 QTest::addRow("%s at %d px", control, width) << QString::fromUtf8(control) << width;
         }
@@ -152,10 +153,19 @@ private slots:
             QVERIFY2(openRecordWithPalette(program, walk, *other), qPrintable(walk.why()));
             QVERIFY(first->isCapturing());
         }
-        const QString button = control.endsWith(QStringLiteral("its Iniciar sesión"))
-                                   ? QStringLiteral("patient-start-session")
-                                   : QStringLiteral("desktop-start-session");
-        QVERIFY2(walk.click(button), qPrintable(walk.why()));
+        if (control.contains(QStringLiteral("Tab to"))) {
+            // By keys alone: Tab until the record's "Iniciar sesión" has the focus, then Enter.
+            const QString start = QStringLiteral("patient-start-session");
+            for (int tabs = 0; tabs < 80 && walk.focusName() != start; ++tabs)
+                QVERIFY(walk.key(Qt::Key_Tab));
+            QCOMPARE(walk.focusName(), start);
+            QVERIFY(walk.key(Qt::Key_Return));
+        } else {
+            const QString button = control.endsWith(QStringLiteral("its Iniciar sesión"))
+                                       ? QStringLiteral("patient-start-session")
+                                       : QStringLiteral("desktop-start-session");
+            QVERIFY2(walk.click(button), qPrintable(walk.why()));
+        }
 
         // Back on the first recording, told why.
         QVERIFY2(walk.waitFor([&] { return program.currentRoute() == kRecording; }, QStringLiteral("the recording")),
