@@ -4,14 +4,13 @@
 #include "core/navigation_service.h"
 #include "core/service_locator.h"
 #include "core/snackbar_service.h"
-#include "services/notes/notas_hub_service.h"
 #include "routing/navigator_state_extension.h"
+#include "services/notes/notas_hub_service.h"
 #include "services/notes/sesiones_api_service.h"
 #include "services/recording/recording_gate.h"
 #include "services/session/auth_service.h"
 
 #include <QPointer>
-
 
 namespace {
 
