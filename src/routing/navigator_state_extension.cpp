@@ -3,10 +3,20 @@
 #include "routing/route_arguments.h"
 #include "routing/routes.h"
 #include "core/navigation_service.h"
+#include "services/recording/recording_gate.h"
 
 using models::ModoSesion;
 using models::PacienteListaDto;
 using models::ReservationDto;
+
+namespace {
+
+core::Task<QVariant> nothingOpened()
+{
+    co_return QVariant();
+}
+
+} // namespace
 
 template<class Arguments>
 core::Task<QVariant> NavigatorStateExtension::push(const char *path, Arguments arguments)
@@ -34,6 +44,10 @@ core::Task<QVariant> NavigatorStateExtension::navigateToSessionRecordingView(Mod
                                                                              std::optional<QString> wavPath,
                                                                              bool procesarInmediato)
 {
+    // Every start asks before its own questions; this is the last word for
+    // any road that did not: a second recording page never opens.
+    if (!RecordingGate(_navigation).mayStart())
+        return nothingOpened();
     return push(Routes::sessionRecordingView, SessionRecordingViewArguments({
                                                   .reservation = std::move(reservation),
                                                   .pacienteId = std::move(pacienteId),

@@ -32,6 +32,8 @@ public:
 
     // ---- With parameters
     core::Task<QVariant> navigateToSessionPrepView(std::optional<models::ReservationDto> reservation);
+    // Opens nothing while a recording is live (RecordingGate): the person is
+    // taken back to that one instead.
     core::Task<QVariant> navigateToSessionRecordingView(models::ModoSesion modo,
                                                         std::optional<QString> pacienteNombre,
                                                         std::optional<models::ReservationDto> reservation = {},

@@ -4,13 +4,13 @@
 #include "core/navigation_service.h"
 #include "core/service_locator.h"
 #include "core/snackbar_service.h"
+#include "routing/navigator_state_extension.h"
 #include "services/notes/notas_hub_service.h"
 #include "services/notes/sesiones_api_service.h"
+#include "services/recording/recording_gate.h"
 #include "services/session/auth_service.h"
 
 #include <QPointer>
-
-#include <QVariantMap>
 
 namespace {
 
@@ -189,8 +189,14 @@ void NotaGeneracionWatcherService::_done(const QString &sesionId, bool ok)
 
 core::Task<> NotaGeneracionWatcherService::_openNote(QString sesionId)
 {
-    const QVariantMap arguments{{QStringLiteral("sesionId"), sesionId}};
-    co_await _navigation.navigateTo(QString::fromLatin1(noteRoute), arguments);
+    // A note is read once the recording that runs is over: while one is
+    // live, "Ver nota" keeps the therapist on it and says why.
+    if (!RecordingGate(_navigation, &_snackbar).mayStart())
+        co_return;
+    // The note page takes its own arguments; a plain map is refused.
+    NavigatorStateExtension navigation(_navigation);
+    const std::optional<QString> id = sesionId;
+    co_await navigation.navigateToSessionNoteView(id);
 }
 
 #include "moc_nota_generacion_watcher_service.cpp"

@@ -6,8 +6,7 @@
 #include "core/snackbar_service.h"
 #include "models/recording/start_session_result.h"
 #include "routing/navigator_state_extension.h"
-
-#include <memory>
+#include "services/recording/recording_gate.h"
 
 SessionLaunchService::SessionLaunchService(int startSessionDialog)
     : SessionLaunchService(startSessionDialog, core::locator().get<core::DialogService>(),
@@ -27,32 +26,10 @@ SessionLaunchService::SessionLaunchService(int startSessionDialog, core::DialogS
 core::Task<> SessionLaunchService::startManualSession(std::function<void(bool)> onBusy)
 {
     Q_UNUSED(onBusy);
-    const QString recording = QString::fromLatin1(kRecordingRoute);
-    if (_navigation.pageStack().contains(recording)) {
-        // A second recording would not open (the screen is already there) and
-        // the first must not be left behind: back to the one running.
-        if (_navigation.currentRoute() != recording)
-            _navigation.popUntil([recording](const QString &route) { return route == recording; });
-        if (_snackbars) {
-            _snackbars->showSnackbar(recordingRunningText());
-            // The message speaks of the recording that runs: when that page
-            // leaves (the session ended, the uploads page replaced it), the
-            // message leaves with it instead of covering the next page.
-            core::SnackbarService *snackbars = _snackbars;
-            core::NavigationService *navigation = &_navigation;
-            auto watch = std::make_shared<QMetaObject::Connection>();
-            *watch = QObject::connect(navigation, &core::NavigationService::routeEvent, snackbars,
-                                      [watch, snackbars, navigation, recording](core::RouteEventKind, const QString &,
-                                                                                bool isPopup, const QString &) {
-                                          if (isPopup || navigation->pageStack().contains(recording))
-                                              return;
-                                          if (snackbars->currentMessage() == recordingRunningText())
-                                              snackbars->hideSnackbar();
-                                          QObject::disconnect(*watch);
-                                      });
-        }
+    // One recording at a time: while one is live, this start takes the
+    // therapist back to it instead of opening the picker.
+    if (!RecordingGate(_navigation, _snackbars).mayStart())
         co_return;
-    }
     core::DialogRequest request;
     request.barrierDismissible = true;
     const std::optional<core::DialogResponse> response =

@@ -16,23 +16,16 @@ class SnackbarService;
 // Starts a session that no booking stands behind: the start-session dialog
 // picks (or creates) the patient and settles the consent, then the recording
 // screen opens in microphone mode. The task completes when the recording
-// screen is left, or at once when the dialog is closed without an answer.
+// screen is left, or at once when the dialog is closed without an answer, or
+// when a recording is live already (RecordingGate).
 class APP_EXPORT SessionLaunchService
 {
 public:
-    static constexpr const char *kRecordingRoute = "/session-recording-view";
-
     // `startSessionDialog` is the dialog type the start-session picker is
     // registered under; the dialog, navigation and snackbar services are the locator's.
     explicit SessionLaunchService(int startSessionDialog);
     SessionLaunchService(int startSessionDialog, core::DialogService &dialogs, core::NavigationService &navigation,
                          core::SnackbarService *snackbars = nullptr);
-
-    // Said when "Iniciar sesión" is pressed while a recording runs.
-    static QString recordingRunningText()
-    {
-        return QStringLiteral("Ya hay una grabación en curso. Finalizala antes de iniciar otra sesión.");
-    }
 
     // `onBusy` is for callers that show a busy state while a start prepares;
     // the microphone start prepares nothing slow and does not call it.

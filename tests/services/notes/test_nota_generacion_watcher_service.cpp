@@ -9,6 +9,8 @@
 #include "fakes/fake_scheduler.h"
 #include "notes_hub.h"
 #include "platform/network_transport.h"
+#include "routing/route_arguments.h"
+#include "services/recording/recording_gate.h"
 #include "services/session/api_service.h"
 #include "services/notes/notas_hub_service.h"
 #include "services/notes/sesiones_api_service.h"
@@ -178,7 +180,38 @@ private slots:
         button->click();
         QVERIFY(spinUntil([&] { return _navigation->currentRoute() == u"/session-note-view"; }));
         QCOMPARE(_openedWith.size(), 1);
-        QCOMPARE(_openedWith[0].toMap().value(QStringLiteral("sesionId")).toString(), QString("s1"));
+        // The note page's own arguments, as every other road opens it.
+        QVERIFY(_openedWith[0].canConvert<SessionNoteViewArguments>());
+        QCOMPARE(_openedWith[0].value<SessionNoteViewArguments>().sesionId(), std::optional<QString>("s1"));
+    }
+
+    // A recording is live, on screen or under a page opened over it: "Ver
+    // nota" takes the therapist back to it and says that it runs, instead of
+    // opening the note over it.
+    void verNotaWhileARecordingIsLiveKeepsTheRecording_data()
+    {
+        QTest::addColumn<bool>("covered");
+        QTest::newRow("recording on screen") << false;
+        QTest::newRow("a record over the recording") << true;
+    }
+
+    void verNotaWhileARecordingIsLiveKeepsTheRecording()
+    {
+        QFETCH(bool, covered);
+        const QString recording = QStringLiteral("/session-recording-view");
+        testing_support::start(_navigation->navigateTo(recording));
+        if (covered)
+            testing_support::start(_navigation->navigateTo(QStringLiteral("/patient-detail-view")));
+        runSync(_watcher->watch(QStringLiteral("s1"), QStringLiteral("Ana")));
+        devnotes::scriptNoteGeneration(*_server, QStringLiteral("s1"));
+        QVERIFY(spinUntil([&] { return _snackbars.shown == 1; }));
+        auto *button = _window->findChildren<QPushButton *>(QStringLiteral("snackbar-button")).last();
+        QCOMPARE(button->text(), QStringLiteral("Ver nota"));
+        button->click();
+        QVERIFY(spinUntil([&] { return snackbarText() == RecordingGate::recordingRunningText(); }));
+        QCOMPARE(_navigation->currentRoute(), recording);
+        QCOMPARE(_navigation->pageStack().count(recording), 1);
+        QVERIFY(_openedWith.isEmpty());
     }
 
     void theNoteScreensHoldKeepsTheRoom()
@@ -251,7 +284,7 @@ private slots:
         QCOMPARE(snackbarText(), message);
         _window->findChildren<QPushButton *>(QStringLiteral("snackbar-button")).last()->click();
         QVERIFY(spinUntil([&] { return _openedWith.size() == 1; }));
-        QCOMPARE(_openedWith[0].toMap().value(QStringLiteral("sesionId")).toString(), QString("s1"));
+        QCOMPARE(_openedWith[0].value<SessionNoteViewArguments>().sesionId(), std::optional<QString>("s1"));
     }
 
     void aFailedPollLeavesTheSessionWatched()

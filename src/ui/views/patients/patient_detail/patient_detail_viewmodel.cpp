@@ -15,6 +15,7 @@
 #include "services/patients/pacientes_api_service.h"
 #include "services/recording/pending_uploads_source.h"
 #include "services/recording/queue_pending_uploads.h"
+#include "services/recording/recording_gate.h"
 #include "services/recording/tramo_upload_queue_service.h"
 #include "services/shell/desktop_dialog_service.h"
 #include "services/templates/marcos_terapeuticos_api_service.h"
@@ -461,6 +462,10 @@ core::Task<> PatientDetailViewModel::startSession()
     // A record that was never read cannot tell whether there is consent, and
     // a patient that is gone cannot be recorded.
     if (!recordLoaded() || recordUnreadable())
+        co_return;
+    // The record may lie over a recording (opened with Ctrl+K): that one is
+    // shown again rather than a second one started.
+    if (!RecordingGate(*_services.navigation).mayStart())
         co_return;
     if (!_consentimientoNotas) {
         core::DialogRequest request;

@@ -11,6 +11,7 @@
 #include "platform/native_path.h"
 #include "routing/navigator_state_extension.h"
 #include "services/patients/pacientes_api_service.h"
+#include "services/recording/recording_gate.h"
 #include "services/shell/current_route_service.h"
 #include "services/shell/desktop_dialog_service.h"
 #include "services/templates/marcos_terapeuticos_api_service.h"
@@ -450,6 +451,8 @@ core::Task<bool> SessionPrepViewModel::_ensureConsent()
 
 core::Task<> SessionPrepViewModel::startSession()
 {
+    if (!RecordingGate(*_s.navigation).mayStart())
+        co_return;
     const core::AliveToken::Guard alive = aliveGuard();
     const bool allowed = co_await _ensureConsent();
     if (!alive || !allowed)
@@ -462,6 +465,8 @@ core::Task<> SessionPrepViewModel::startSession()
 
 core::Task<> SessionPrepViewModel::startFromFile()
 {
+    if (!RecordingGate(*_s.navigation).mayStart())
+        co_return;
     const core::AliveToken::Guard alive = aliveGuard();
     const bool allowed = co_await _ensureConsent();
     if (!alive || !allowed)

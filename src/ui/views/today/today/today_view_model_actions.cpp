@@ -10,6 +10,7 @@
 #include "models/recording/modo_sesion.h"
 #include "routing/navigator_state_extension.h"
 #include "services/patients/pacientes_api_service.h"
+#include "services/recording/recording_gate.h"
 #include "services/recording/session_launch_service.h"
 #include "ui/dialogs/dialog_type.h"
 
@@ -163,6 +164,8 @@ core::Task<> TodayViewModel::openNuevoPaciente()
 
 core::Task<> TodayViewModel::startSession()
 {
+    if (!RecordingGate(*_s.navigation).mayStart())
+        co_return;
     const core::AliveToken::Guard alive = aliveGuard();
     const std::optional<QString> pacienteId = _nextPacienteId();
     if (pacienteId && !pacienteId->isEmpty() && (!_nextPatient || !_nextPatient->consentimientoNotas())) {
