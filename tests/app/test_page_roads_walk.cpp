@@ -9,6 +9,7 @@
 #include "core/navigation_service.h"
 #include "core/service_locator.h"
 #include "dev_server.h"
+#include "dev_request.h"
 #include "dev_store.h"
 #include "routing/route_arguments.h"
 #include "routing/routes.h"
@@ -23,6 +24,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
+#include <QTextEdit>
 
 using testing_support::PersonWalk;
 using testing_support::RunningProgram;
@@ -33,6 +35,7 @@ const QString kWizard = QString::fromLatin1(Routes::nuevoPacienteView);
 const QString kReady = QString::fromLatin1(Routes::nuevoPacienteListoView);
 const QString kRecord = QStringLiteral("/patient-detail-view");
 const QString kToday = QString::fromLatin1(Routes::todayView);
+const QString kGeneralNote = QStringLiteral("/nota-general-view");
 
 QString dialogTitle(PersonWalk &walk)
 {
@@ -76,20 +79,26 @@ bool covers(Road road)
     return road == Road::palette || road == Road::link;
 }
 
+QList<QPair<const char *, Road>> roadRows()
+{
+    return {{"Escape", Road::escape},
+            {"Alt+Left", Road::altLeft},
+            {"the back key", Road::backKey},
+            {"a sidebar section", Road::section},
+            {"the gear", Road::gear},
+            {"Ctrl+K", Road::palette},
+            {"a link that opens a page", Road::link},
+            {"a page put in its place", Road::replace},
+            {"popUntil", Road::popUntil},
+            {"clearStackAndShow", Road::clear},
+            {"the window closing", Road::leaveAll}};
+}
+
 void addRoadRows()
 {
     QTest::addColumn<int>("road");
-    QTest::newRow("Escape") << int(Road::escape);
-    QTest::newRow("Alt+Left") << int(Road::altLeft);
-    QTest::newRow("the back key") << int(Road::backKey);
-    QTest::newRow("a sidebar section") << int(Road::section);
-    QTest::newRow("the gear") << int(Road::gear);
-    QTest::newRow("Ctrl+K") << int(Road::palette);
-    QTest::newRow("a link that opens a page") << int(Road::link);
-    QTest::newRow("a page put in its place") << int(Road::replace);
-    QTest::newRow("popUntil") << int(Road::popUntil);
-    QTest::newRow("clearStackAndShow") << int(Road::clear);
-    QTest::newRow("the window closing") << int(Road::leaveAll);
+    for (const auto &[name, road] : roadRows())
+        QTest::newRow(name) << int(road);
 }
 
 // Takes `road` from the page on top; `other` is a patient the palette finds.
@@ -173,48 +182,113 @@ class TestPageRoadsWalk : public QObject
     Q_OBJECT
 
 private slots:
-    // The new patient's create held on the wire: no road leaves the wizard
-    // or covers it, nothing asks about the typed text (nothing will be lost),
-    // and once the server answers the ready page takes the wizard's place,
-    // with no wizard left beneath it and one patient created.
-    void aCreateOnTheWireKeepsItsPage_data() { addRoadRows(); }
-    void aCreateOnTheWireKeepsItsPage()
+    // A change held on the wire (the new patient's create, the patient's
+    // data saved from "Datos", the general note saved): no road leaves the
+    // page or covers it, nothing asks about its text (nothing will be
+    // lost), and once the server answers the answer acts on that page: the
+    // ready page takes the wizard's place with no wizard left beneath it,
+    // the record shows what was saved, the general note closes onto the
+    // record. The server gets the change once.
+    void aChangeOnTheWireKeepsItsPage_data()
     {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<int>("road");
+        const QList<QPair<const char *, Road>> roads = roadRows();
+        for (const char *page : {"new patient", "patient data", "general note"})
+            for (const auto &[name, road] : roads)
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(page), QLatin1String(name))))
+                    << QString::fromLatin1(page) << int(road);
+    }
+
+    void aChangeOnTheWireKeepsItsPage()
+    {
+        QFETCH(QString, page);
         QFETCH(int, road);
         RunningProgram program;
         QVERIFY(program.signIn());
         QVERIFY(program.open(kToday));
         PersonWalk walk(program.window(), 15'000);
-        testing_support::start(program.navigation().navigateTo(kWizard));
-        QVERIFY2(walk.waitFor([&] { return program.currentRoute() == kWizard; }, kWizard), qPrintable(walk.why()));
-        QVERIFY(program.waitForQuiet());
+        const QList<DevPaciente> patients = patientsOfTheDemoTherapist(program);
+        QVERIFY(patients.size() >= 2);
+        const DevPaciente ana = patients.first();
+        const QByteArray anasPath = "/api/app/pacientes/" + ana.id.toUtf8();
+        const QString typed = page == u"patient data" ? QStringLiteral("nueva.direccion@example.com")
+                                                      : QStringLiteral("Objetivos del mes: dormir mejor.");
+        QString route;
+        if (page == u"new patient") {
+            route = kWizard;
+            testing_support::start(program.navigation().navigateTo(kWizard));
+            QVERIFY2(walk.waitFor([&] { return program.currentRoute() == kWizard; }, kWizard), qPrintable(walk.why()));
+            QVERIFY(program.waitForQuiet());
+            QVERIFY2(typeInto(walk, QStringLiteral("nuevo-paciente-nombre"), QStringLiteral("Sofia")), qPrintable(walk.why()));
+            QVERIFY2(typeInto(walk, QStringLiteral("nuevo-paciente-apellido"), QStringLiteral("Paz")), qPrintable(walk.why()));
+        } else {
+            testing_support::start(program.navigation().navigateTo(
+                kRecord, QVariant::fromValue(PatientDetailViewArguments({.pacienteId = ana.id}))));
+            QVERIFY2(walk.waitFor([&] { return program.currentRoute() == kRecord; }, kRecord), qPrintable(walk.why()));
+            QVERIFY(program.waitForQuiet());
+            if (page == u"patient data") {
+                route = kRecord;
+                QVERIFY2(walk.click(QStringLiteral("patient-tab-config")), qPrintable(walk.why()));
+                QVERIFY2(typeInto(walk, QStringLiteral("patient-email"), typed), qPrintable(walk.why()));
+            } else {
+                route = kGeneralNote;
+                testing_support::start(program.navigation().navigateTo(
+                    kGeneralNote, QVariant::fromValue(NotaGeneralViewArguments(ana.id, ana.nombre, QString()))));
+                QVERIFY2(walk.waitFor([&] { return program.currentRoute() == kGeneralNote; }, kGeneralNote),
+                         qPrintable(walk.why()));
+                QVERIFY2(walk.waitFor([&] { return qobject_cast<QTextEdit *>(walk.focusWidget()) != nullptr; },
+                                      QStringLiteral("the note's editor")),
+                         qPrintable(walk.why()));
+                QVERIFY2(walk.type(typed), qPrintable(walk.why()));
+            }
+        }
         const QStringList below = program.navigation().pageStack().mid(0, program.navigation().pageStack().size() - 1);
-
-        QVERIFY2(typeInto(walk, QStringLiteral("nuevo-paciente-nombre"), QStringLiteral("Sofia")), qPrintable(walk.why()));
-        QVERIFY2(typeInto(walk, QStringLiteral("nuevo-paciente-apellido"), QStringLiteral("Paz")), qPrintable(walk.why()));
-        program.server().faults().hold("/api/app/pacientes");
-        QVERIFY2(walk.click(QStringLiteral("nuevo-paciente-crear")), qPrintable(walk.why()));
-        QVERIFY2(walk.waitFor([&] { return program.server().heldCount() == 1; }, QStringLiteral("the create")),
+        const QString send = page == u"new patient"    ? QStringLiteral("nuevo-paciente-crear")
+                             : page == u"patient data" ? QStringLiteral("patient-save")
+                                                       : QStringLiteral("nota-general-guardar");
+        program.server().faults().hold(page == u"new patient" ? QByteArray("/api/app/pacientes") : anasPath);
+        QVERIFY2(walk.click(send), qPrintable(walk.why()));
+        QVERIFY2(walk.waitFor([&] { return program.server().heldCount() == 1; }, QStringLiteral("the change")),
                  qPrintable(walk.why()));
-        const std::optional<DevPaciente> other = anotherPatient(program, QString());
-        QVERIFY(other);
 
-        QVERIFY2(take(Road(road), walk, program, *other),
+        QVERIFY2(take(Road(road), walk, program, patients.at(1)),
                  qPrintable(walk.why() + QStringLiteral(": ") + walk.describe()));
         QVERIFY(program.waitForQuiet());
-        QCOMPARE(program.currentRoute(), kWizard);
-        QCOMPARE(program.navigation().pageStack(), below + QStringList{kWizard});
+        QCOMPARE(program.currentRoute(), route);
+        QCOMPARE(program.navigation().pageStack(), below + QStringList{route});
         QVERIFY2(dialogTitle(walk).isEmpty(), qPrintable(dialogTitle(walk)));
-        QVERIFY(program.server().heldCount() == 1);
+        QCOMPARE(program.server().heldCount(), 1);
 
-        // The answer: its page, in the wizard's place, and nothing under it
-        // leads back into the wizard.
         program.server().releaseHeld();
-        QVERIFY2(walk.waitFor([&] { return program.currentRoute() == kReady; }, kReady), qPrintable(walk.why()));
-        QCOMPARE(program.navigation().pageStack(), below + QStringList{kReady});
-        QVERIFY(program.waitForQuiet());
-        QCOMPARE(patientsNamed(program, QStringLiteral("Sofia"), QStringLiteral("Paz")), 1);
+        if (page == u"new patient") {
+            // Nothing under the ready page leads back into the wizard.
+            QVERIFY2(walk.waitFor([&] { return program.currentRoute() == kReady; }, kReady), qPrintable(walk.why()));
+            QCOMPARE(program.navigation().pageStack(), below + QStringList{kReady});
+            QVERIFY(program.waitForQuiet());
+            QCOMPARE(patientsNamed(program, QStringLiteral("Sofia"), QStringLiteral("Paz")), 1);
+        } else if (page == u"patient data") {
+            QVERIFY2(walk.waitFor([&] {
+                const std::optional<DevPaciente> stored = program.server().store().pacienteById(ana.id);
+                return stored && stored->email == typed;
+            }, QStringLiteral("the e-mail saved")),
+                     qPrintable(walk.why()));
+            QVERIFY(program.waitForQuiet());
+            QCOMPARE(program.navigation().pageStack(), below + QStringList{kRecord});
+        } else {
+            QVERIFY2(walk.waitFor([&] { return program.navigation().pageStack() == below; }, QStringLiteral("the record")),
+                     qPrintable(program.navigation().pageStack().join(QLatin1Char(' '))));
+            const std::optional<DevPaciente> stored = program.server().store().pacienteById(ana.id);
+            QVERIFY(stored && stored->notaGeneral && stored->notaGeneral->contains(typed));
+            QVERIFY(program.waitForQuiet());
+        }
         QVERIFY2(dialogTitle(walk).isEmpty(), qPrintable(dialogTitle(walk)));
+        // One change sent, whatever was pressed meanwhile.
+        int changes = 0;
+        for (const DevRequest &request :
+             program.server().requestsTo(page == u"new patient" ? QByteArray("/api/app/pacientes") : anasPath))
+            changes += request.method == "POST" || request.method == "PUT" ? 1 : 0;
+        QCOMPARE(changes, 1);
     }
 
     // "Datos" of Ana's record with an e-mail typed and not saved: every
