@@ -428,31 +428,34 @@ Task<bool> NavigationService::untilPage(QPointer<const QObject> object, std::fun
     // Never on a page: nothing to wait for.
     if (!object || pageIndexOf(object) < 0)
         co_return bool(object);
-    if (ready(object))
-        co_return true;
-    Completion<bool> shown;
-    auto *watch = new QObject(this);
-    const auto check = [this, object, shown, watch, ready]() mutable {
-        if (!object || pageIndexOf(object) < 0)
-            shown.complete(false);
-        else if (ready(object))
-            shown.complete(true);
-        else
-            return;
-        watch->deleteLater();
-    };
-    connect(this, &NavigationService::shownPageChanged, watch, check);
-    connect(this, &NavigationService::routeEvent, watch, check);
-    connect(this, &QObject::destroyed, watch, [shown]() mutable { shown.complete(false); });
-    if (object)
+    const QPointer<NavigationService> self(this);
+    for (;;) {
+        if (ready(object))
+            co_return true;
+        Completion<bool> shown;
+        auto *watch = new QObject(this);
+        const auto check = [this, object, shown, watch, ready]() mutable {
+            if (!object || pageIndexOf(object) < 0)
+                shown.complete(false);
+            else if (ready(object))
+                shown.complete(true);
+            else
+                return;
+            watch->deleteLater();
+        };
+        connect(this, &NavigationService::shownPageChanged, watch, check);
+        connect(this, &NavigationService::routeEvent, watch, check);
+        connect(this, &QObject::destroyed, watch, [shown]() mutable { shown.complete(false); });
         connect(object.data(), &QObject::destroyed, watch, [shown, watch]() mutable {
             shown.complete(false);
             watch->deleteLater();
         });
-    const QPointer<NavigationService> self(this);
-    const bool result = co_await shown.result();
-    // Heard from the event loop: the page may have gone meanwhile.
-    co_return result && self && object && pageIndexOf(object) >= 0 && ready(object);
+        const bool result = co_await shown.result();
+        // Heard from the event loop: the page may have gone meanwhile (the
+        // rest of a removal), or been covered again, and then it waits on.
+        if (!result || !self || !object || pageIndexOf(object) < 0)
+            co_return false;
+    }
 }
 
 bool NavigationService::backFrom(QPointer<const QObject> asker, QVariant result)
