@@ -466,6 +466,35 @@ private slots:
         QVERIFY(!*waiting->value);
     }
 
+    // A covered page that waits to be on screen and is covered again before
+    // it hears its turn waits on: it neither speaks nor leaves over the new
+    // page, and does once that one goes.
+    void aPageCoveredAgainBeforeItsTurnWaitsOn()
+    {
+        _nav->clearStackAndShow("/home");
+        auto a = start(_nav->navigateTo("/a"));
+        auto *modelOfA = new QObject(_nav->currentPage());
+        auto b = start(_nav->navigateTo("/b"));
+        auto shown = start(_nav->untilShown(modelOfA));
+        QVERIFY(_nav->backFrom(modelOfA, QString("done")));
+        settle();
+        QVERIFY(!shown->done);
+
+        // Uncovered and covered again in the same turn.
+        QVERIFY(_nav->back());
+        auto c = start(_nav->navigateTo("/c"));
+        settle();
+        QVERIFY(!shown->done);
+        QVERIFY(!a->done);
+        QCOMPARE(_nav->pageStack(), (QStringList{"/home", "/a", "/c"}));
+
+        QVERIFY(_nav->back());
+        QVERIFY(testing_support::spinUntil([&] { return shown->done && a->done; }));
+        QVERIFY(*shown->value);
+        QCOMPARE(a->value->toString(), QString("done"));
+        QCOMPARE(_nav->pageStack(), QStringList{"/home"});
+    }
+
     // A page alone on the stack goes back to its exit, and only back does:
     // the exit is asked for the page on top, a page that is its own exit
     // has none, and popUntil never leaves through it.
