@@ -2,6 +2,7 @@
 
 #include "core/focus_keeper.h"
 #include "core/motion.h"
+#include "core/page_hold.h"
 
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
@@ -89,6 +90,9 @@ Task<QVariant> NavigationService::navigateTo(QString path, QVariant arguments)
     requireNavigator();
     if (showsOnTop(path, arguments))
         co_return QVariant();
+    // The page on top waits for its change's answer: nothing covers it.
+    if (PageHold::holdsFrom(*this, int(_pages.size()) - 1))
+        co_return QVariant();
     const Completion<QVariant> result = pushPage(path, arguments, buildPage(path, arguments));
     co_return co_await result.result();
 }
@@ -140,6 +144,8 @@ bool NavigationService::back(QVariant result)
         return true;
     if (_pages.size() < 2 && lastPageExit().isEmpty())
         return false;
+    if (PageHold::holdsFrom(*this, int(_pages.size()) - 1))
+        return false;
     spawn(leaveUnawaited(goBack(std::move(result))), "NavigationService.back");
     return true;
 }
@@ -175,7 +181,12 @@ QList<QWidget *> NavigationService::pageWidgets() const
 
 Task<bool> NavigationService::askToLeave(int firstLeaving)
 {
-    if (!_leaveGate || firstLeaving >= int(_pages.size()))
+    if (firstLeaving >= int(_pages.size()))
+        co_return true;
+    // A page waiting for its change's answer is not asked: it stays.
+    if (PageHold::holdsFrom(*this, firstLeaving))
+        co_return false;
+    if (!_leaveGate)
         co_return true;
     // The therapist answers one question at a time; a second road out while
     // one is open (a click beside the dialog) changes nothing.
@@ -203,7 +214,13 @@ Task<bool> NavigationService::askToLeave(int firstLeaving)
 void NavigationService::clearStackAndShow(QString path, QVariant arguments, Leaving leaving)
 {
     requireNavigator();
-    if (leaving == Leaving::decided || !_leaveGate || _pages.isEmpty()) {
+    if (leaving == Leaving::decided || _pages.isEmpty()) {
+        clearNow(path, arguments);
+        return;
+    }
+    if (PageHold::holdsFrom(*this, 0))
+        return;
+    if (!_leaveGate) {
         clearNow(path, arguments);
         return;
     }
@@ -258,7 +275,13 @@ void NavigationService::popUntil(RoutePredicate predicate)
             }
         }
     }
-    if (!_leaveGate || firstLeaving >= int(_pages.size())) {
+    if (firstLeaving >= int(_pages.size())) {
+        popUntilNow(predicate);
+        return;
+    }
+    if (PageHold::holdsFrom(*this, firstLeaving))
+        return;
+    if (!_leaveGate) {
         popUntilNow(predicate);
         return;
     }
@@ -275,10 +298,34 @@ Task<> NavigationService::leaveUntil(RoutePredicate predicate, int firstLeaving)
 
 void NavigationService::popUntilNow(const RoutePredicate &predicate)
 {
-    while (!predicate(topRouteName())) {
-        if (!closeTopPopup(QVariant()) && !popTopPage(QVariant()))
+    while (!_popups.isEmpty()) {
+        if (predicate(topRouteName()))
             return;
+        closeTopPopup(QVariant());
     }
+    // The page that stays: the newest the predicate accepts, the bottom one at least.
+    int stays = 0;
+    for (qsizetype i = _pages.size() - 1; i > 0; --i) {
+        if (predicate(_pages[i].path)) {
+            stays = int(i);
+            break;
+        }
+    }
+    if (stays >= int(_pages.size()) - 1)
+        return;
+    // Every page above goes before anything is shown or told: a covered page
+    // that waits to be on screen to ask or tell hears that it left, never
+    // that it was shown on the way down.
+    const QList<Page> leaving = _pages.mid(stays + 1);
+    _pages.resize(stays + 1);
+    if (_navigator && _pages.last().widget)
+        _navigator->setCurrentWidget(_pages.last().widget);
+    for (qsizetype i = leaving.size() - 1; i >= 0; --i)
+        emit routeEvent(RouteEventKind::Pop, leaving[i].path, false,
+                        i > 0 ? leaving[i - 1].path : _pages.last().path);
+    emit shownPageChanged();
+    for (qsizetype i = leaving.size() - 1; i >= 0; --i)
+        discardPage(leaving[i]);
 }
 
 QString NavigationService::currentRoute() const
@@ -381,29 +428,34 @@ Task<bool> NavigationService::untilPage(QPointer<const QObject> object, std::fun
     // Never on a page: nothing to wait for.
     if (!object || pageIndexOf(object) < 0)
         co_return bool(object);
-    if (ready(object))
-        co_return true;
-    Completion<bool> shown;
-    auto *watch = new QObject(this);
-    const auto check = [this, object, shown, watch, ready]() mutable {
-        if (!object || pageIndexOf(object) < 0)
-            shown.complete(false);
-        else if (ready(object))
-            shown.complete(true);
-        else
-            return;
-        watch->deleteLater();
-    };
-    connect(this, &NavigationService::shownPageChanged, watch, check);
-    connect(this, &NavigationService::routeEvent, watch, check);
-    connect(this, &QObject::destroyed, watch, [shown]() mutable { shown.complete(false); });
-    if (object)
+    const QPointer<NavigationService> self(this);
+    for (;;) {
+        if (ready(object))
+            co_return true;
+        Completion<bool> shown;
+        auto *watch = new QObject(this);
+        const auto check = [this, object, shown, watch, ready]() mutable {
+            if (!object || pageIndexOf(object) < 0)
+                shown.complete(false);
+            else if (ready(object))
+                shown.complete(true);
+            else
+                return;
+            watch->deleteLater();
+        };
+        connect(this, &NavigationService::shownPageChanged, watch, check);
+        connect(this, &NavigationService::routeEvent, watch, check);
+        connect(this, &QObject::destroyed, watch, [shown]() mutable { shown.complete(false); });
         connect(object.data(), &QObject::destroyed, watch, [shown, watch]() mutable {
             shown.complete(false);
             watch->deleteLater();
         });
-    const bool result = co_await shown.result();
-    co_return result;
+        const bool result = co_await shown.result();
+        // Heard from the event loop: the page may have gone meanwhile (the
+        // rest of a removal), or been covered again, and then it waits on.
+        if (!result || !self || !object || pageIndexOf(object) < 0)
+            co_return false;
+    }
 }
 
 bool NavigationService::backFrom(QPointer<const QObject> asker, QVariant result)

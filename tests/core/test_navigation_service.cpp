@@ -1,4 +1,5 @@
 #include "core/navigation_service.h"
+#include "core/page_hold.h"
 
 #include "support/run_sync.h"
 
@@ -7,6 +8,8 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QVariantAnimation>
+
+#include <memory>
 
 using core::NavigationService;
 using core::RouteEventKind;
@@ -41,6 +44,13 @@ void settle()
 {
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
+}
+
+// A leave gate that lets every page go and counts how often it was asked.
+core::Task<bool> agreeCounting(int *asked)
+{
+    ++*asked;
+    co_return true;
 }
 } // namespace
 
@@ -335,6 +345,153 @@ private slots:
 
         // Never below the first page, even when nothing matches.
         _nav->popUntil([](const QString &) { return false; });
+        QCOMPARE(_nav->pageStack(), QStringList{"/home"});
+    }
+
+    // A page whose change is on the wire holds its place: no road that
+    // removes pages takes it and nothing opens over it; its guards are not
+    // even asked, as nothing typed will be lost. A popup over it still
+    // closes; the end of the session takes it; released, it goes as usual.
+    void aHeldPageStaysOnEveryRoad_data()
+    {
+        QTest::addColumn<QString>("road");
+        for (const char *road : {"back", "goBack", "backFrom", "replace", "push", "pushWithArguments", "clear",
+                                 "popUntil", "popUntilNothing"})
+            QTest::newRow(road) << QString::fromLatin1(road);
+    }
+
+    void aHeldPageStaysOnEveryRoad()
+    {
+        QFETCH(QString, road);
+        int asked = 0;
+        _nav->setLeaveGate([&asked](int) { return agreeCounting(&asked); });
+        _nav->clearStackAndShow("/home");
+        auto a = start(_nav->navigateTo("/a"));
+        auto *model = new QObject(_nav->currentPage());
+        auto hold = std::make_unique<core::PageHold>(model);
+        QVERIFY(core::PageHold::holdsFrom(*_nav, 1));
+        QVERIFY(!core::PageHold::holdsFrom(*_nav, 2));
+        const QStringList held{"/home", "/a"};
+        _events.clear();
+
+        if (road == "back") {
+            QVERIFY(!_nav->back());
+        } else if (road == "goBack") {
+            QVERIFY(!runSync(_nav->goBack()));
+        } else if (road == "backFrom") {
+            QVERIFY(!_nav->backFrom(model));
+        } else if (road == "replace") {
+            auto replaced = start(_nav->replaceWith("/b"));
+            QVERIFY(testing_support::spinUntil([&] { return replaced->done; }));
+            QVERIFY(!replaced->value->isValid());
+        } else if (road == "push" || road == "pushWithArguments") {
+            auto pushed = start(road == "push" ? _nav->navigateTo("/b") : _nav->navigateTo("/a", 2));
+            QVERIFY(pushed->done);
+            QVERIFY(!pushed->value->isValid());
+        } else if (road == "clear") {
+            _nav->clearStackAndShow("/b");
+        } else if (road == "popUntil") {
+            _nav->popUntil([](const QString &route) { return route == "/home"; });
+        } else {
+            _nav->popUntil([](const QString &) { return false; });
+        }
+        settle();
+        QCOMPARE(_nav->pageStack(), held);
+        QCOMPARE(_nav->currentPage()->objectName(), QString("/a"));
+        QVERIFY(_events.isEmpty());
+        QCOMPARE(asked, 0);
+        QVERIFY(!a->done);
+
+        // A dialog over it closes as always.
+        bool closed = false;
+        _nav->pushPopup("dialog:1", [&] { closed = true; });
+        QVERIFY(_nav->back());
+        QVERIFY(closed);
+        QCOMPARE(_nav->pageStack(), held);
+
+        // Answered: the page goes on the same road, asked first.
+        hold->release();
+        QVERIFY(!core::PageHold::holdsFrom(*_nav, 0));
+        QVERIFY(runSync(_nav->goBack()));
+        QCOMPARE(_nav->pageStack(), QStringList{"/home"});
+        QCOMPARE(asked, 1);
+    }
+
+    // Only the end of the session takes a held page; a page that is gone,
+    // or an owner that is, holds nothing.
+    void theSessionsEndTakesAHeldPage()
+    {
+        _nav->clearStackAndShow("/home");
+        auto a = start(_nav->navigateTo("/a"));
+        auto *model = new QObject(_nav->currentPage());
+        const core::PageHold hold(model);
+        QObject nowhere;
+        const core::PageHold onNoPage(&nowhere);
+        QVERIFY(core::PageHold::holdsFrom(*_nav, 0));
+        _nav->clearStackAndShow("/login", {}, core::Leaving::decided);
+        QCOMPARE(_nav->pageStack(), QStringList{"/login"});
+        QVERIFY(!core::PageHold::holdsFrom(*_nav, 0));
+        QVERIFY(testing_support::spinUntil([&] { return a->done; }));
+        flushDeletes();
+        auto b = start(_nav->navigateTo("/b"));
+        QCOMPARE(_nav->pageStack(), (QStringList{"/login", "/b"}));
+        QVERIFY(_nav->back());
+        QCOMPARE(_nav->pageStack(), QStringList{"/login"});
+    }
+
+    // popUntil takes its pages in one step: no page between comes on screen
+    // on the way down, so a covered page that waits to be shown (to ask, to
+    // tell) hears that it left instead.
+    void popUntilTakesItsPagesInOneStep()
+    {
+        _nav->clearStackAndShow("/home");
+        auto a = start(_nav->navigateTo("/a"));
+        auto b = start(_nav->navigateTo("/b"));
+        auto *modelOfB = new QObject(_nav->currentPage());
+        auto c = start(_nav->navigateTo("/c"));
+        auto waiting = start(_nav->untilShown(modelOfB));
+        QVERIFY(!waiting->done);
+        QStringList shown;
+        connect(_nav, &NavigationService::shownPageChanged, this,
+                [&] { shown << _stack->currentWidget()->objectName(); });
+        connect(_nav, &NavigationService::routeEvent, this,
+                [&] { shown << _stack->currentWidget()->objectName(); });
+        _events.clear();
+
+        _nav->popUntil([](const QString &route) { return route == "/home"; });
+        QCOMPARE(_nav->pageStack(), QStringList{"/home"});
+        QCOMPARE(shown, (QStringList{"/home", "/home", "/home", "/home"}));
+        QCOMPARE(_events, (QStringList{"pop /c <- /b", "pop /b <- /a", "pop /a <- /home"}));
+        QVERIFY(testing_support::spinUntil([&] { return waiting->done && a->done && b->done && c->done; }));
+        QVERIFY(!*waiting->value);
+    }
+
+    // A covered page that waits to be on screen and is covered again before
+    // it hears its turn waits on: it neither speaks nor leaves over the new
+    // page, and does once that one goes.
+    void aPageCoveredAgainBeforeItsTurnWaitsOn()
+    {
+        _nav->clearStackAndShow("/home");
+        auto a = start(_nav->navigateTo("/a"));
+        auto *modelOfA = new QObject(_nav->currentPage());
+        auto b = start(_nav->navigateTo("/b"));
+        auto shown = start(_nav->untilShown(modelOfA));
+        QVERIFY(_nav->backFrom(modelOfA, QString("done")));
+        settle();
+        QVERIFY(!shown->done);
+
+        // Uncovered and covered again in the same turn.
+        QVERIFY(_nav->back());
+        auto c = start(_nav->navigateTo("/c"));
+        settle();
+        QVERIFY(!shown->done);
+        QVERIFY(!a->done);
+        QCOMPARE(_nav->pageStack(), (QStringList{"/home", "/a", "/c"}));
+
+        QVERIFY(_nav->back());
+        QVERIFY(testing_support::spinUntil([&] { return shown->done && a->done; }));
+        QVERIFY(*shown->value);
+        QCOMPARE(a->value->toString(), QString("done"));
         QCOMPARE(_nav->pageStack(), QStringList{"/home"});
     }
 

@@ -2,6 +2,7 @@
 #include "core/discard_question.h"
 
 #include "core/dialog_service.h"
+#include "core/page_hold.h"
 #include "core/service_locator.h"
 
 #include <QMetaObject>
@@ -93,13 +94,15 @@ CurrentRouteService::LeaveGuardRemover CurrentRouteService::addUnsentTextGuard(Q
 {
     QPointer<QObject> weak(owner);
     // Each call makes its own coroutine from copies; the guard holds no reference.
-    return _add(owner, [weak, hasUnsentText]() { return askIfUnsent(weak, hasUnsentText); });
+    return _add(owner, [weak, hasUnsentText]() { return askIfUnsent(weak, hasUnsentText); },
+                [weak, hasUnsentText]() { return weak && hasUnsentText(); });
 }
 
-CurrentRouteService::LeaveGuardRemover CurrentRouteService::_add(QObject *owner, LeaveGuard guard)
+CurrentRouteService::LeaveGuardRemover CurrentRouteService::_add(QObject *owner, LeaveGuard guard,
+                                                                std::function<bool()> hasQuestion)
 {
     const int id = _nextGuardId++;
-    _leaveGuards.append(Guard{id, owner != nullptr, owner, false, std::move(guard)});
+    _leaveGuards.append(Guard{id, owner != nullptr, owner, false, std::move(guard), std::move(hasQuestion)});
     if (owner)
         connect(owner, &QObject::destroyed, this, [this, id] { _removeGuard(id); });
     QPointer<CurrentRouteService> self(this);
@@ -189,6 +192,10 @@ core::Task<bool> CurrentRouteService::_gate(int firstLeaving)
 
 core::Task<bool> CurrentRouteService::_confirm(int firstLeaving)
 {
+    // A page waiting for its change's answer stays, whichever road asks
+    // (a section, the window closing, the sign-out); nobody is asked.
+    if (_navigation && core::PageHold::holdsFrom(*_navigation, firstLeaving))
+        co_return false;
     const QPointer<CurrentRouteService> self(this);
     const bool allowed = co_await _ask(firstLeaving);
     if (!self || !allowed)
@@ -226,7 +233,7 @@ core::Task<bool> CurrentRouteService::_ask(int firstLeaving)
     };
     QList<Asked> guards;
     for (auto it = _leaveGuards.rbegin(); it != _leaveGuards.rend(); ++it)
-        if (_asks(*it, firstLeaving))
+        if (_asks(*it, firstLeaving) && (!it->hasQuestion || it->hasQuestion()))
             guards.append(Asked{it->ask, it->owner});
     if (guards.isEmpty())
         co_return true;

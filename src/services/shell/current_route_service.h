@@ -101,6 +101,9 @@ private:
         // The owner has been seen on a page of the stack.
         bool pageSeen = false;
         LeaveGuard ask;
+        // Whether it has anything to ask now; none: it always may. A guard
+        // with nothing to ask is passed over, and its page is not shown for it.
+        std::function<bool()> hasQuestion;
     };
     // The guards of the pages from `firstLeaving` up agreed, for the road
     // that asked; the pages as they were then.
@@ -109,7 +112,7 @@ private:
         QList<QObject *> pages;
     };
 
-    LeaveGuardRemover _add(QObject *owner, LeaveGuard guard);
+    LeaveGuardRemover _add(QObject *owner, LeaveGuard guard, std::function<bool()> hasQuestion = {});
     void _removeGuard(int id);
     // Notes on which page each guard's owner sits, while it is on the stack.
     void _findGuardPages();

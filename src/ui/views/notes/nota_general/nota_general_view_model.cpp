@@ -1,6 +1,7 @@
 #include "ui/views/notes/nota_general/nota_general_view_model.h"
 
 #include "core/navigation_service.h"
+#include "core/page_hold.h"
 #include "core/service_locator.h"
 #include "core/snackbar_service.h"
 #include "services/patients/pacientes_api_service.h"
@@ -59,10 +60,13 @@ core::Task<> NotaGeneralViewModel::guardar()
     _errorMessage.reset();
     notifyListeners();
     const QString key = guardarKey();
+    // While the save is out the page stays, uncovered: its answer closes it.
+    core::PageHold hold(this);
     core::Task<> work = runGuardar();
     co_await runBusy(key, std::move(work));
     if (!alive)
         co_return;
+    hold.release();
     if (hasErrorFor(guardarKey())) {
         clearErrorFor(guardarKey());
         _errorMessage = QStringLiteral("No se pudo guardar la nota. Intenta de nuevo.");
@@ -94,9 +98,9 @@ void NotaGeneralViewModel::cerrar()
 
 core::Task<> NotaGeneralViewModel::pedirSalir()
 {
-    if (_closed)
+    if (_closed || guardando())
         co_return;
-    if (!cambio() || guardando()) {
+    if (!cambio()) {
         _closed = true;
         core::locator().get<core::NavigationService>().backFrom(this);
         co_return;

@@ -2,6 +2,7 @@
 #include "text/whole_brackets.h"
 
 #include "core/async.h"
+#include "core/focus_keeper.h"
 #include "core/instant.h"
 #include "ui/theme/app_text_styles.h"
 #include "ui/theme/lucide_icons.h"
@@ -60,6 +61,8 @@ public:
         _modalityChip->setObjectName(QStringLiteral("intake-schedule-modality"));
         auto *duration = new SelectChip(SelectChip::Params{.label = vm->durationLabel(), .choosable = false});
         auto *chips = new WrapRow(WrapRow::Params{.items = {_therapistChip, _modalityChip, duration}, .spacing = 8, .runSpacing = 8});
+        _top = top;
+        _chips = chips;
 
         _choice = new QWidget;
         _choiceColumn = new QVBoxLayout(_choice);
@@ -133,6 +136,7 @@ public:
         _error->setObjectName(QStringLiteral("intake-schedule-error"));
         _note = new TextLine(QString(), AppTextStyles::meta(), PaletteRole::textMuted);
         auto *bar = new StickyBottomBar(StickyBottomBar::Params{.children = {row, _error, _note}});
+        _bar = bar;
 
         auto *screen = new AppScreen(AppScreen::Params{.children = {top, title, chips, _skeleton}, .bottomBar = bar});
         _screen = screen;
@@ -224,6 +228,11 @@ private:
                                   : std::function<void()>());
         _error->setFailure(vm->submitError());
         _note->setText(vm->therapistFirstName() + QStringLiteral(" confirma el turno. No se cobra nada ahora."));
+        // The day's times are built after the request bar below them: Tab
+        // still reads the page as the desktop one does, from the month to
+        // the days, the times and then "Pedir turno", never from a time
+        // chosen back to the top bar.
+        core::FocusKeeper::orderParts({_top, _chips, _calendar, _zone, _gridHolder, _bar});
     }
 
     void buildCards(bool loading)
@@ -258,6 +267,9 @@ private:
     }
 
     IntakeScheduleViewModel *_vm;
+    QWidget *_top = nullptr;
+    QWidget *_chips = nullptr;
+    QWidget *_bar = nullptr;
     TextLine *_step;
     AppAvatar *_avatar;
     SelectChip *_therapistChip;

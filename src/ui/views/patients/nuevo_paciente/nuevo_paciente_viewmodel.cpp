@@ -3,6 +3,7 @@
 #include "text/text_limit.h"
 
 #include "core/http_failure.h"
+#include "core/page_hold.h"
 #include "core/navigation_service.h"
 #include "core/service_locator.h"
 #include "core/snackbar_service.h"
@@ -673,6 +674,11 @@ core::Task<> NuevoPacienteViewModel::crear(bool conNota)
     models::NuevoPacienteInput record = input();
     if (!conNota)
         record.notaGeneral.reset();
+    // While the create is out the wizard stays, uncovered, whatever road
+    // the therapist takes: the ready page that answers it takes this
+    // page's place and no other, and nobody creates the same person twice.
+    core::PageHold hold(this);
+    const bool onAPage = _services.navigation && _services.navigation->pageIndexOf(this) >= 0;
     setBusyFor(crearKey(), true);
     std::exception_ptr fallo;
     std::optional<models::PacienteListaDto> creado;
@@ -687,11 +693,17 @@ core::Task<> NuevoPacienteViewModel::crear(bool conNota)
     if (!alive)
         co_return;
     setBusyFor(crearKey(), false);
+    hold.release();
     if (creado) {
         const Resumenes r = resumenes(conNota);
         try {
             if (!_services.navigation)
                 throw std::runtime_error("NavigationService is not registered");
+            // The wizard is no longer the page on top (the session ended
+            // under it): its place is gone, and no other page is replaced.
+            const int page = _services.navigation->pageIndexOf(this);
+            if (onAPage && page != int(_services.navigation->pageStack().size()) - 1)
+                co_return;
             _left = true;
             NavigatorStateExtension navigator(*_services.navigation);
             // The ready page takes this page's place; its result is of no use here.

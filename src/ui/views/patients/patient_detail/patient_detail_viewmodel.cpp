@@ -3,6 +3,7 @@
 
 #include "core/dialog_service.h"
 #include "core/navigation_service.h"
+#include "core/page_hold.h"
 #include "core/service_locator.h"
 #include "core/snackbar_service.h"
 #include "models/notes/nota_clinica_dto.h"
@@ -17,6 +18,7 @@
 #include "services/recording/queue_pending_uploads.h"
 #include "services/recording/recording_gate.h"
 #include "services/recording/tramo_upload_queue_service.h"
+#include "services/shell/current_route_service.h"
 #include "services/shell/desktop_dialog_service.h"
 #include "services/templates/marcos_terapeuticos_api_service.h"
 #include "services/templates/plantillas_nota_api_service.h"
@@ -90,6 +92,20 @@ PatientDetailViewModel::PatientDetailViewModel(std::optional<QString> pacienteId
         _services.uploads = _ownUploads.get();
     }
     _uploadsConnection = _services.uploads->subscribe(this, [this] { _onUploads(); });
+    // Leaving with the data typed and not saved asks first, as every form does.
+    if (core::locator().isRegistered<CurrentRouteService>())
+        core::locator().get<CurrentRouteService>().addUnsentTextGuard(this, [this] { return tieneCambiosSinGuardar(); });
+}
+
+bool PatientDetailViewModel::tieneCambiosSinGuardar() const
+{
+    if (!recordLoaded() || isDisposed())
+        return false;
+    const auto differs = [](const std::optional<QString> &typed, const QString &stored) {
+        return typed && typed->trimmed() != stored.trimmed();
+    };
+    return differs(nombreValue(), _nombre) || differs(apellidoValue(), _apellido)
+           || _settings.differsFrom(_storedSettings);
 }
 
 PatientDetailViewModel::~PatientDetailViewModel()
@@ -264,6 +280,7 @@ void PatientDetailViewModel::_applyPatient(const models::PacienteListaDto &pacie
     _nombre = paciente.nombre();
     _apellido = paciente.apellido();
     _settings = PatientSettings::of(paciente);
+    _storedSettings = _settings;
     _cantidadSesiones = paciente.cantidadSesiones();
     _sesionesPrevias = paciente.sesionesPrevias();
     _notaGeneral = trimmedOr(paciente.notaGeneral());
@@ -531,7 +548,11 @@ core::Task<> PatientDetailViewModel::_saveWithName(QString nombre, QString apell
         co_return;
     clearErrorFor(modelKey());
     setValidationMessage(QString());
-    co_await runBusy(submitKey, _persist(*_pacienteId, apellido, nombre));
+    // While the save is out the record stays, uncovered: its answer (the
+    // record as saved, or the failure beside the typed values) lands here.
+    const core::PageHold hold(this);
+    core::Task<> work = _persist(*_pacienteId, apellido, nombre);
+    co_await runBusy(submitKey, std::move(work));
 }
 
 core::Task<> PatientDetailViewModel::_persist(QString pacienteId, QString apellido, QString nombre)

@@ -261,6 +261,10 @@ public:
     static QDate diaDe(const models::ReservationDto &reservation);
     static QString horaDe(const models::ReservationDto &reservation);
 
+    // The "Datos" form holds something the server does not have yet: a name,
+    // a contact, a price or a choice changed and not saved.
+    bool tieneCambiosSinGuardar() const;
+
     // The update a save sends for the given names.
     PacienteUpdate updateFor(const QString &nombre, const QString &apellido) const;
 
@@ -289,6 +293,8 @@ private:
     QString _nombre;
     QString _apellido;
     PatientSettings _settings;
+    // The settings as the server has them, since the last load or save.
+    PatientSettings _storedSettings;
     bool _tieneCuenta = false;
     std::optional<int> _modalidadHabitual;
     bool _consentimientoNotas = false;

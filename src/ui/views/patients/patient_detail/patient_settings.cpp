@@ -41,6 +41,16 @@ void PatientSettings::setPrecioTexto(const QString &text)
     precioInvalido = !value;
 }
 
+bool PatientSettings::differsFrom(const PatientSettings &stored) const
+{
+    return telefono.trimmed() != stored.telefono.trimmed() || email.trimmed() != stored.email.trimmed()
+           || precioInvalido || precioSesion != stored.precioSesion
+           || duracionSesionMinutos != stored.duracionSesionMinutos
+           || whatsAppRecordatoriosOptOut != stored.whatsAppRecordatoriosOptOut || estiloNota != stored.estiloNota
+           || plantillaNotaId != stored.plantillaNotaId || marcoTerapeuticoId != stored.marcoTerapeuticoId
+           || enfoqueTerapeutico != stored.enfoqueTerapeutico;
+}
+
 void PatientSettings::selectEstilo(int estilo)
 {
     estiloNota = estilo;

@@ -35,6 +35,10 @@ struct APP_EXPORT PatientSettings {
     // An own framework replaces a standard approach.
     void selectMarco(std::optional<int> enfoque, std::optional<QString> marcoId);
 
+    // Whether these values say anything other than `stored` (the record as
+    // the server has it): a contact typed, a price, a choice made and not saved.
+    bool differsFrom(const PatientSettings &stored) const;
+
     // The update a save sends for the given names: blank contact fields as
     // none, and the template and framework with their clearing flags.
     PacienteUpdate updateFor(const QString &nombre, const QString &apellido) const;

@@ -85,6 +85,8 @@ private slots:
     void intakeTexts();
     void agenda();
     void sesionesFijasPanelClosedWithoutSavingDoesNotReload();
+    void unsavedDataAreEveryValueChanged_data();
+    void unsavedDataAreEveryValueChanged();
 };
 
 void TestPatientDetailViewModel::loadsSessionsNotesAndAGeneralNoteLast()
@@ -712,6 +714,69 @@ void TestPatientDetailViewModel::sesionesFijasPanelClosedWithoutSavingDoesNotRel
     runSync(model->openSesionesFijas());
     QVERIFY(rig.server().requests().size() >= 1);
     QVERIFY(model->agendaCargada());
+}
+
+// "Datos" holds unsaved changes while any of its values differs from the
+// record as the server has it; the same value typed again is none, and a
+// save that went through leaves none.
+void TestPatientDetailViewModel::unsavedDataAreEveryValueChanged_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("unsaved");
+    QTest::newRow("nothing") << QString() << false;
+    QTest::newRow("the same e-mail, with blanks") << QStringLiteral("sameEmail") << false;
+    QTest::newRow("the same name, with blanks") << QStringLiteral("sameNombre") << false;
+    QTest::newRow("nombre") << QStringLiteral("nombre") << true;
+    QTest::newRow("apellido") << QStringLiteral("apellido") << true;
+    QTest::newRow("telefono") << QStringLiteral("telefono") << true;
+    QTest::newRow("email") << QStringLiteral("email") << true;
+    QTest::newRow("precio") << QStringLiteral("precio") << true;
+    QTest::newRow("a price that is none") << QStringLiteral("precioInvalido") << true;
+    QTest::newRow("reminders") << QStringLiteral("recordatorios") << true;
+    QTest::newRow("note style") << QStringLiteral("estilo") << true;
+    QTest::newRow("framework") << QStringLiteral("marco") << true;
+}
+
+void TestPatientDetailViewModel::unsavedDataAreEveryValueChanged()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, unsaved);
+    PatientRecordRig rig;
+    const QString id = rig.newPatient(QStringLiteral("Elena Ruiz"));
+    auto *model = rig.model(id);
+    // Nothing is known before the record is read.
+    model->setEmail(QStringLiteral("antes@correo.uy"));
+    QVERIFY(!model->tieneCambiosSinGuardar());
+    runSync(model->load());
+    QVERIFY(!model->tieneCambiosSinGuardar());
+    if (change == u"sameEmail")
+        model->setEmail(QStringLiteral("  ") + model->email() + QStringLiteral(" "));
+    else if (change == u"sameNombre")
+        model->setNombreValue(QStringLiteral(" Elena "));
+    else if (change == u"nombre")
+        model->setNombreValue(QStringLiteral("Elena María"));
+    else if (change == u"apellido")
+        model->setApellidoValue(QStringLiteral("Ruiz Paz"));
+    else if (change == u"telefono")
+        model->setTelefono(QStringLiteral("099 123 456"));
+    else if (change == u"email")
+        model->setEmail(QStringLiteral("elena@correo.uy"));
+    else if (change == u"precio")
+        model->setPrecioTexto(QStringLiteral("3.100"));
+    else if (change == u"precioInvalido")
+        model->setPrecioTexto(QStringLiteral("tres mil"));
+    else if (change == u"recordatorios")
+        model->setWhatsAppRecordatoriosOptOut(!model->whatsAppRecordatoriosOptOut());
+    else if (change == u"estilo")
+        model->selectEstilo(model->estiloNota() == 1 ? 2 : 1);
+    else if (change == u"marco")
+        model->selectMarco(model->enfoqueTerapeutico() == 3 ? 4 : 3, std::nullopt);
+    QCOMPARE(model->tieneCambiosSinGuardar(), unsaved);
+    if (!unsaved || change == u"precioInvalido")
+        return;
+    runSync(model->save());
+    QVERIFY(!model->hasError());
+    QVERIFY(!model->tieneCambiosSinGuardar());
 }
 
 QTEST_MAIN(TestPatientDetailViewModel)
