@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QUuid>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -33,31 +34,31 @@ DevReply myProfile(const DevUser &user)
 }
 
 // The demo therapist's balance: 7,5 credits left, 42,5 of a 50-credit pack
-// used (85 %), and the six latest recorded sessions from today back, stamped
-// as the service writes instants (UTC without a zone). Other accounts have
-// never bought credits and get an empty record.
-nlohmann::ordered_json misCreditos(const DevUser &user, qint64 nowUtcMs)
+// used (85 %), and what her six latest recordings of the agenda's sessions
+// took, newest first: the patient, when the recording ended (stamped as the
+// service writes instants, UTC without a zone) and its minutes. Other
+// accounts have never bought credits and get an empty record.
+nlohmann::ordered_json misCreditos(DevServer &server, const DevUser &user)
 {
     if (user.id != QLatin1String(devdemo::therapistId))
         return nlohmann::ordered_json::object();
-    struct Consumo {
-        const char *paciente;
-        int diasAtras;
-        int minutos;
-    };
-    static const Consumo kConsumos[] = {
-        {"Martín Pereira", 0, 50},   {"Ana Sosa", 1, 48},       {"Federico Giménez", 2, 52},
-        {"Carolina Benítez", 4, 50}, {"Florencia Acosta", 6, 45}, {"Gimena Torres", 8, 55},
-    };
+    const qint64 nowUtcMs = server.nowUtcMs();
     constexpr qint64 kDayMs = 24LL * 60 * 60 * 1000;
+    QList<const DevSesion *> recorded;
+    for (const DevSesion &sesion : server.sessions().all())
+        if (sesion.terapeutaId == user.id && !sesion.esPrueba && sesion.reservationId && sesion.finalizadaMs
+            && sesion.duracionGrabadaSeg.value_or(0) > 0)
+            recorded.append(&sesion);
+    std::sort(recorded.begin(), recorded.end(),
+              [](const DevSesion *a, const DevSesion *b) { return *a->finalizadaMs > *b->finalizadaMs; });
     nlohmann::ordered_json consumos = nlohmann::ordered_json::array();
-    for (const Consumo &c : kConsumos) {
-        const qint64 at = nowUtcMs - c.diasAtras * kDayMs - (c.diasAtras == 0 ? 10LL * 60 * 1000 : 0);
+    for (const DevSesion *sesion : recorded.mid(0, 6)) {
+        const int minutos = (*sesion->duracionGrabadaSeg + 30) / 60;
         consumos.push_back(nlohmann::ordered_json{
-            {"pacienteNombre", c.paciente},
-            {"fecha", devagenda::wireTime(at).toStdString()},
-            {"minutos", c.minutos},
-            {"creditos", double(c.minutos) / 60.0},
+            {"pacienteNombre", sesion->pacienteNombre.toStdString()},
+            {"fecha", devagenda::wireTime(*sesion->finalizadaMs).toStdString()},
+            {"minutos", minutos},
+            {"creditos", double(minutos) / 60.0},
         });
     }
     nlohmann::ordered_json body;
@@ -85,11 +86,11 @@ struct CreditosState {
     QHash<QString, QString> sessions; // checkout page session → user id
 };
 
-nlohmann::ordered_json currentCreditos(const CreditosState &state, const DevUser &user, qint64 nowUtcMs)
+nlohmann::ordered_json currentCreditos(const CreditosState &state, DevServer &server, const DevUser &user)
 {
     if (const auto found = state.records.constFind(user.id); found != state.records.constEnd())
         return *found;
-    return misCreditos(user, nowUtcMs);
+    return misCreditos(server, user);
 }
 
 // A one-time code on the stand-in's own credits page.
@@ -141,7 +142,7 @@ void registerAccountRoutes(DevServer &server)
                            [](const DevRequest &, const DevUser &user) { return myProfile(user); });
     server.routeWithBearer("GET", QStringLiteral("/api/app/creditos/mios"),
                            [&server, state](const DevRequest &, const DevUser &user) {
-                               return DevReply::json(currentCreditos(*state, user, server.nowUtcMs()));
+                               return DevReply::json(currentCreditos(*state, server, user));
                            });
     server.routeWithBearer("POST", QStringLiteral("/api/app/cuenta/crear-codigo-acceso-web"),
                            [&server, state](const DevRequest &, const DevUser &user) {
@@ -172,7 +173,7 @@ void registerAccountRoutes(DevServer &server)
                 pack = &candidate;
         if (!pack)
             return checkoutPage(session, QStringLiteral("Ese pack no existe."));
-        nlohmann::ordered_json record = currentCreditos(*state, *user, server.nowUtcMs());
+        nlohmann::ordered_json record = currentCreditos(*state, server, *user);
         record["saldo"] = record.value("saldo", 0.0) + pack->creditos;
         record["totalCargado"] = record.value("totalCargado", 0.0) + pack->creditos;
         record["ultimaCompra"] = nlohmann::ordered_json{

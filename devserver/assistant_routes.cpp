@@ -4,6 +4,7 @@
 // "RespuestaParcial", "RespuestaLista", "ConsultaTitulo"), with test controls
 // under "/dev/assistant/" (pace, hold and release, fail, any event).
 #include "dev_hub.h"
+#include "dev_patient_notes.h"
 #include "dev_routes.h"
 #include "dev_server.h"
 #include "dev_text.h"
@@ -178,6 +179,8 @@ std::pair<QString, Json> answerFromTranscripts(DevServer &server, const QString 
     Json fuentes = Json::array({fuente(latest, 5, 6), fuente(earlier, 17, 18)});
     if (latest.id != earlier.id)
         fuentes.push_back(fuente(latest, 12, 12));
+    if (const std::optional<DevPaciente> paciente = server.store().pacienteById(pacienteId))
+        texto = devnotes::inPatientsWords(texto, *paciente);
     return {texto, fuentes};
 }
 

@@ -200,6 +200,15 @@ bool isTaken(const DevStore &store, const QString &professionalId, qint64 startU
     return false;
 }
 
+int sessionMinutes(const DevStore &store, const QString &professionalId)
+{
+    const Json settings = store.bookingSettings(professionalId);
+    const auto found = settings.find("sessionDurationMinutes");
+    if (found != settings.end() && found->is_number_integer() && found->get<int>() > 0)
+        return found->get<int>();
+    return 50;
+}
+
 namespace {
 
 // The offered hour starts of a date and whether they come from the weekly schedule.

@@ -23,6 +23,10 @@ using Json = nlohmann::ordered_json;
 inline constexpr int firstGridHour = 8;
 inline constexpr int lastGridHour = 19;
 inline constexpr int slotMinutes = 60;
+// The length of the practice's sessions ("sessionDurationMinutes" of its
+// booking settings, 50 unless set): every booking it takes, from the public
+// page or the therapist's own agenda, lasts that long.
+int sessionMinutes(const DevStore &store, const QString &professionalId);
 
 QTimeZone zoneOf(const DevProfessional &professional);
 // The clinic wall clock of an instant.

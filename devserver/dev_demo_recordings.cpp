@@ -1,6 +1,7 @@
 // The recordings of the demo practice's past sessions: notes ready for most of
 // them, the latest one waiting for the therapist's review. The store numbers
 // them with the patients' appointments once everything is laid out.
+#include "dev_patient_notes.h"
 #include "dev_server.h"
 #include "notes_hub.h"
 
@@ -77,6 +78,8 @@ void seedDemoRecordings(DevSessions &sessions, const DevStore &store, qint64 now
         if (index % 5 != 0) {
             nlohmann::ordered_json nota = devnotes::sampleNote(sesion.id);
             nota["estado"] = sesion.estadoTranscripcion == 3 ? 3 : 4;
+            if (const std::optional<DevPaciente> paciente = store.pacienteById(reservation.pacienteId))
+                devnotes::fitNoteToPatient(nota, *paciente);
             sesion.nota = nota;
         }
         if (index % 7 == 0)
@@ -84,9 +87,11 @@ void seedDemoRecordings(DevSessions &sessions, const DevStore &store, qint64 now
         sessions.add(sesion);
     }
 
-    // Ana Sosa's session that ended a quarter of an hour ago is still being
-    // transcribed: most of its tramos are back, the last ones in process. Its
-    // id is outside the recordings above, which get their notes afterwards.
+    // Ana Sosa's latest session, recorded without an appointment, is still
+    // being transcribed: most of its tramos are back, the last ones in
+    // process. It ended a quarter of an hour ago, or at the latest start of
+    // the practice's hours before that which nobody else had. Its id is
+    // outside the recordings above, which get their notes afterwards.
     const QString anaId = QStringLiteral("7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3c1002");
     const QString transcribingId = QStringLiteral("7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3c7101");
     sessions.remove(transcribingId);
@@ -99,8 +104,10 @@ void seedDemoRecordings(DevSessions &sessions, const DevStore &store, qint64 now
         // Still being transcribed: no topic yet.
         sesion.titulo = QStringLiteral("Sesión");
         sesion.estadoTranscripcion = 1;
-        sesion.finalizadaMs = nowUtcMs - 15 * 60'000;
-        sesion.iniciadaMs = *sesion.finalizadaMs - 50 * 60'000;
+        const qint64 wanted = nowUtcMs - 65 * 60'000;
+        sesion.iniciadaMs = store.freeStart(QString::fromLatin1(devdemo::professionalId),
+                                            wanted - wanted % (15 * 60'000), 50, true, true);
+        sesion.finalizadaMs = *sesion.iniciadaMs + 50 * 60'000;
         sesion.creadaMs = *sesion.iniciadaMs;
         sesion.duracionGrabadaSeg = 50 * 60;
         sesion.totalTramos = 50;

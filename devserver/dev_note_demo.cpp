@@ -3,6 +3,7 @@
 // a transcript whose turns the notes cite; and the paced generation played
 // after a recording is finished.
 #include "dev_hub.h"
+#include "dev_patient_notes.h"
 #include "dev_server.h"
 #include "dev_sessions.h"
 #include "dev_store.h"
@@ -419,7 +420,7 @@ Json demoNote(const QString &sesionId, int estado, const Json &contenido, const 
     return nota;
 }
 
-void seedDemoNotes(DevSessions &sessions, qint64 nowUtcMs)
+void seedDemoNotes(DevSessions &sessions, const DevStore &store, qint64 nowUtcMs)
 {
     const QString prefix = QStringLiteral("7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3c60");
     QList<DevSesion *> demo;
@@ -432,7 +433,11 @@ void seedDemoNotes(DevSessions &sessions, qint64 nowUtcMs)
     for (int i = 0; i < demo.size(); ++i) {
         DevSesion *sesion = demo[i];
         const bool latest = i == demo.size() - 1;
+        const std::optional<DevPaciente> paciente =
+            sesion->pacienteId ? store.pacienteById(*sesion->pacienteId) : std::nullopt;
         sesion->transcripcion = transcript(sesion->estadoTranscripcion);
+        if (paciente)
+            sesion->transcripcion = inPatientsWords(*sesion->transcripcion, *paciente);
         const std::string generada = DevSessions::wireTime(sesion->finalizadaMs.value_or(nowUtcMs) + 60'000).toStdString();
         Json contenido = demoDraftContent();
         if (!latest) {
@@ -461,11 +466,19 @@ void seedDemoNotes(DevSessions &sessions, qint64 nowUtcMs)
                 version["creadaEn"] = at;
                 version["generadaEn"] = at;
                 version["razonamientoPasos"] = v == 1 ? Json::array() : reasoningSteps();
+                if (paciente) {
+                    writeInNoteStyle(version);
+                    version = inPatientsWords(version, *paciente);
+                }
                 sesion->versiones.append(version);
             }
         }
+        if (paciente)
+            fitNoteToPatient(nota, *paciente);
         sesion->nota = nota;
     }
+    const std::optional<DevPaciente> modelPaciente =
+        demo.last()->pacienteId ? store.pacienteById(*demo.last()->pacienteId) : std::nullopt;
 
     // A failed note and a session without audio, for the same patient as the draft.
     const DevSesion model = *demo.last();
@@ -476,12 +489,19 @@ void seedDemoNotes(DevSessions &sessions, qint64 nowUtcMs)
     fallida.pacienteNombre = model.pacienteNombre;
     fallida.titulo = QStringLiteral("Sesión con error de nota");
     fallida.estadoTranscripcion = 3;
-    fallida.creadaMs = nowUtcMs - 3 * 86'400'000LL;
+    // Both in the practice's hours, at a time nobody else had, three and two
+    // days ago or earlier.
+    const QString professionalId = QString::fromLatin1(devdemo::professionalId);
+    const auto daysAgo = [&](int days, int minutes) {
+        const qint64 wanted = nowUtcMs - days * 86'400'000LL;
+        return store.freeStart(professionalId, wanted - wanted % (15 * 60'000), minutes, true, true);
+    };
+    fallida.creadaMs = daysAgo(3, 45);
     fallida.iniciadaMs = fallida.creadaMs;
     fallida.finalizadaMs = fallida.creadaMs + 45 * 60'000;
     fallida.duracionGrabadaSeg = 45 * 60;
     fallida.totalTramos = 45;
-    fallida.transcripcion = transcript(3);
+    fallida.transcripcion = modelPaciente ? inPatientsWords(transcript(3), *modelPaciente) : transcript(3);
     Json rota = demoNote(fallida.id, 5, Json(), DevSessions::wireTime(*fallida.finalizadaMs).toStdString(), firstId);
     rota["contenido"] = nullptr;
     rota["contenidoGenerado"] = nullptr;
@@ -489,6 +509,8 @@ void seedDemoNotes(DevSessions &sessions, qint64 nowUtcMs)
     rota["razonamientoPasos"] = Json::array();
     rota["razonamiento"] = nullptr;
     rota["sugerencias"] = Json::array();
+    if (modelPaciente)
+        fitNoteToPatient(rota, *modelPaciente);
     fallida.nota = rota;
     sessions.add(fallida);
 
@@ -499,7 +521,7 @@ void seedDemoNotes(DevSessions &sessions, qint64 nowUtcMs)
     muda.pacienteNombre = model.pacienteNombre;
     muda.titulo = QStringLiteral("Sesión sin audio");
     muda.estadoTranscripcion = 3;
-    muda.creadaMs = nowUtcMs - 2 * 86'400'000LL;
+    muda.creadaMs = daysAgo(2, 50);
     muda.iniciadaMs = muda.creadaMs;
     muda.finalizadaMs = muda.creadaMs;
     muda.duracionGrabadaSeg = 0;
@@ -602,17 +624,12 @@ void playPacedGeneration(DevServer &server, const QString &sesionId, int stepMs)
     nota["correcciones"] = Json::array();
     nota["imagenes"] = Json::array();
     forgetOtherSessions(nota);
-    if (sesion->pacienteId) {
-        if (const std::optional<DevPaciente> paciente = server.store().pacienteById(*sesion->pacienteId)) {
-            nota["estiloNota"] = paciente->estiloNota;
-            if (paciente->plantillaNotaId) {
-                nota["plantillaNotaId"] = paciente->plantillaNotaId->toStdString();
-                nota["plantillaNombre"] = paciente->plantillaNombre.value_or(QString()).toStdString();
-            }
-        }
-    }
+    const std::optional<DevPaciente> paciente =
+        sesion->pacienteId ? server.store().pacienteById(*sesion->pacienteId) : std::nullopt;
+    if (paciente)
+        fitNoteToPatient(nota, *paciente);
     if (sesion->transcripcion == std::nullopt && sesion->tramos.isEmpty())
-        sesion->transcripcion = transcript(3);
+        sesion->transcripcion = paciente ? inPatientsWords(transcript(3), *paciente) : transcript(3);
     playGeneration(server, sesionId, nota, iniciadaEn, stepMs);
 }
 
@@ -637,6 +654,10 @@ void playPacedRegeneration(DevServer &server, const QString &sesionId, int stepM
     forgetOtherSessions(nota);
     nota["aprobadaEn"] = nullptr;
     nota["editadaPorTerapeuta"] = false;
+    writeInNoteStyle(nota);
+    if (sesion->pacienteId)
+        if (const std::optional<DevPaciente> paciente = server.store().pacienteById(*sesion->pacienteId))
+            nota = inPatientsWords(nota, *paciente);
     playGeneration(server, sesionId, nota, iniciadaEn, stepMs);
 }
 

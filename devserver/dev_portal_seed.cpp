@@ -26,8 +26,11 @@ void DevStore::seedPatientPortalDemo()
     const QString martin = QString::fromLatin1(devdemo::patientId);
     const QTimeZone zone(lucia->timeZoneId.toUtf8());
     const QDate today = QDateTime::fromMSecsSinceEpoch(_nowUtcMs(), zone).date();
+    // Inside the practice's hours and clear of its other sessions: earlier
+    // for one in the past, later for one ahead.
     const auto at = [&](int days, int hour) {
-        return QDateTime(today.addDays(days), QTime(hour, 0), zone).toMSecsSinceEpoch();
+        return freeStart(lucia->id, QDateTime(today.addDays(days), QTime(hour, 0), zone).toMSecsSinceEpoch(), 50,
+                         days < 0, true);
     };
     int index = 0;
     const auto appointment = [&](qint64 startUtcMs, int status, int modality, bool listsModality) {
@@ -46,12 +49,13 @@ void DevStore::seedPatientPortalDemo()
         addReservation(reservation);
     };
     // Asked for through the public page, online, not answered yet.
-    appointment(at(9, 19), 1, 1, true);
+    appointment(at(9, 18), 1, 1, true);
     // Past: one held, one the therapist turned down, one written before
     // the modality was recorded.
     appointment(at(-15, 18), 4, 0, true);
     appointment(at(-22, 18), 3, 1, true);
-    appointment(at(-60, 9), 2, 0, false);
+    const qint64 first = at(-60, 9);
+    appointment(first, 2, 0, false);
 
     // The intake he sent with his first request.
     DevIntakeForm older;
@@ -78,7 +82,7 @@ void DevStore::seedPatientPortalDemo()
     sent.id = portalId(73, 1);
     sent.formularioId = older.id;
     sent.pacienteId = martin;
-    sent.createdUtcMs = at(-60, 9) - 10LL * 86'400'000;
+    sent.createdUtcMs = first - 10LL * 86'400'000;
     sent.respuestas = {
         {older.preguntas[0].id, QStringLiteral("Ando con mucha ansiedad por el trabajo y me cuesta dormir."), {}},
         {older.preguntas[1].id, QStringLiteral("Sí, hace años"), {}},

@@ -5,6 +5,7 @@
 #include "dev_store.h"
 
 #include <QDateTime>
+#include <QSet>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -31,6 +32,18 @@ struct SeedPatient {
     int enfoque = -1; // -1: the profile's approach
     int previas = 0;
 };
+
+// The demo's men, by first name: its texts about a patient take his gender.
+bool seedIsMan(const char *nombre)
+{
+    static const QSet<QString> men{QStringLiteral("Martín"),  QStringLiteral("Federico"), QStringLiteral("Santiago"),
+                                   QStringLiteral("Matías"),  QStringLiteral("Nicolás"),  QStringLiteral("Bruno"),
+                                   QStringLiteral("Joaquín"), QStringLiteral("Diego"),    QStringLiteral("Rodrigo"),
+                                   QStringLiteral("Emiliano"), QStringLiteral("Germán"),  QStringLiteral("Ignacio"),
+                                   QStringLiteral("Lucas"),   QStringLiteral("Tomás"),    QStringLiteral("Facundo"),
+                                   QStringLiteral("Franco"),  QStringLiteral("Gonzalo"),  QStringLiteral("Mauricio")};
+    return men.contains(QString::fromUtf8(nombre));
+}
 
 } // namespace
 
@@ -119,6 +132,7 @@ void DevStore::seedPractice()
         paciente.professionalId = lucia->id;
         paciente.nombre = QString::fromUtf8(person.nombre);
         paciente.apellido = QString::fromUtf8(person.apellido);
+        paciente.masculino = seedIsMan(person.nombre);
         paciente.telefono = QString::fromUtf8(person.telefono);
         paciente.modalidadHabitual = person.modalidad;
         paciente.estiloNota = person.estilo;
@@ -219,56 +233,6 @@ void DevStore::seedPractice()
     session(10, 0, 3, 11, 0, 0);
     session(11, 1, 2, 16, 0, 0);
 
-    // Sessions counted from today: one later today (so the list always has a
-    // "Hoy"), tomorrow, and last sessions 1, 3, 10 and 40 days ago.
-    const QDateTime nowLocal = QDateTime::fromMSecsSinceEpoch(_nowUtcMs(), zone);
-    const auto daysFrom = [&](int days, int hour, int minute = 0) {
-        return QDateTime(today.addDays(days), QTime(hour, minute), zone).toMSecsSinceEpoch();
-    };
-    const auto onDay = [&](int patient, qint64 startUtcMs, int modality) {
-        const DevPaciente &paciente = pacientes.at(patient);
-        DevReservation reservation;
-        reservation.id = seedId(21, ++sessionIndex);
-        reservation.professionalId = lucia->id;
-        reservation.patientUserId = paciente.userId.value_or(QString());
-        reservation.pacienteId = paciente.id;
-        reservation.clientName = paciente.nombreCompleto();
-        reservation.startUtcMs = startUtcMs;
-        reservation.modality = modality;
-        reservation.price = 2500;
-        reservation.createdUtcMs = startUtcMs - 14LL * 86'400'000;
-        addReservation(reservation);
-    };
-    // Later today: on the next quarter hour at least half an hour away, not
-    // before the practice opens at 09:00 and at 23:00 at the latest (so Hoy
-    // always has one). The first consultation follows an hour later while it
-    // still ends before midnight; later in the evening it is tomorrow's first
-    // appointment instead of one at midnight.
-    const QTime soon = nowLocal.time().addSecs(30 * 60);
-    const bool pastMidnight = soon < nowLocal.time();
-    const int quarter =
-        pastMidnight ? 23 * 4 : std::clamp((soon.hour() * 60 + soon.minute() + 14) / 15, 9 * 4, 23 * 4);
-    const qint64 laterToday = QDateTime(today, QTime(quarter / 4, (quarter % 4) * 15), zone).toMSecsSinceEpoch();
-    const bool endsToday = (quarter + 4) * 15 + 50 <= 24 * 60;
-    const qint64 firstConsultation = endsToday ? laterToday + 3'600'000 : daysFrom(1, 9);
-    if (_sessionsCountedFromToday) {
-        onDay(12, daysFrom(-3, 10), 1);
-        onDay(12, laterToday, 1);
-        onDay(13, firstConsultation, 0);
-        onDay(14, daysFrom(-1, 9), 1);
-        onDay(14, daysFrom(20, 15), 1);
-        onDay(15, daysFrom(-10, 17), 0);
-        onDay(16, daysFrom(-40, 11), 0);
-        onDay(18, daysFrom(12, 10), 1);
-        onDay(19, daysFrom(-3, 18), 0);
-        onDay(19, daysFrom(4, 18), 0);
-        onDay(20, daysFrom(-10, 9), 1);
-        onDay(20, daysFrom(9, 9), 1);
-        onDay(21, daysFrom(-1, 16), 0);
-        onDay(22, daysFrom(1, 12), 0);
-        onDay(23, daysFrom(-3, 12), 0);
-    }
-
     // Three requests waiting for the therapist's answer.
     const qint64 now = _nowUtcMs();
     const auto request = [&](int n, const QString &name, int week, int weekday, int hour, int status, int modality,
@@ -314,6 +278,68 @@ void DevStore::seedPractice()
     supervision.reason = QStringLiteral("Supervisión");
     addBlock(supervision);
 
+    // Sessions counted from today: one later today (so the list has a "Hoy"
+    // on every day the practice opens), tomorrow, and last sessions 1, 3, 10 and 40 days ago.
+    const QDateTime nowLocal = QDateTime::fromMSecsSinceEpoch(_nowUtcMs(), zone);
+    const auto daysFrom = [&](int days, int hour, int minute = 0) {
+        return QDateTime(today.addDays(days), QTime(hour, minute), zone).toMSecsSinceEpoch();
+    };
+    const auto onDay = [&](int patient, qint64 startUtcMs, int modality) {
+        const DevPaciente &paciente = pacientes.at(patient);
+        DevReservation reservation;
+        reservation.id = seedId(21, ++sessionIndex);
+        reservation.professionalId = lucia->id;
+        reservation.patientUserId = paciente.userId.value_or(QString());
+        reservation.pacienteId = paciente.id;
+        reservation.clientName = paciente.nombreCompleto();
+        reservation.startUtcMs = startUtcMs;
+        reservation.modality = modality;
+        reservation.price = 2500;
+        reservation.createdUtcMs = startUtcMs - 14LL * 86'400'000;
+        addReservation(reservation);
+    };
+    // A session counted from today keeps to the practice's hours and to its
+    // own side of now: one in the past moves earlier, one ahead later, until
+    // it takes nobody's time.
+    const auto held = [&](int patient, qint64 wantedUtcMs, int modality) {
+        const bool past = wantedUtcMs < _nowUtcMs();
+        onDay(patient, freeStart(lucia->id, wantedUtcMs, 50, past, true), modality);
+    };
+    // Later today: on the next quarter hour at least half an hour away, not
+    // before the practice opens at 09:00 and at 23:00 at the latest (so Hoy
+    // always has one). The first consultation follows an hour later while it
+    // still ends before midnight; later in the evening it is tomorrow's first
+    // appointment instead of one at midnight.
+    const QTime soon = nowLocal.time().addSecs(30 * 60);
+    const bool pastMidnight = soon < nowLocal.time();
+    const int quarter =
+        pastMidnight ? 23 * 4 : std::clamp((soon.hour() * 60 + soon.minute() + 14) / 15, 9 * 4, 23 * 4);
+    // Both on a day the practice opens and at an hour nobody else has: on a
+    // closed day, or with the hour taken, they move on to the next free one.
+    const qint64 wantedLater = QDateTime(today, QTime(quarter / 4, (quarter % 4) * 15), zone).toMSecsSinceEpoch();
+    const qint64 laterToday = freeStart(lucia->id, wantedLater, 50, false, false);
+    const QTime laterTime = QDateTime::fromMSecsSinceEpoch(laterToday, zone).time();
+    const bool endsToday = QDateTime::fromMSecsSinceEpoch(laterToday, zone).date() == today
+                           && laterTime.msecsSinceStartOfDay() / 60'000 + 60 + 50 <= 24 * 60;
+    if (_sessionsCountedFromToday) {
+        held(12, daysFrom(-3, 10), 1);
+        onDay(12, laterToday, 1);
+        // Asked after hers is booked, so it never takes her hour.
+        onDay(13, freeStart(lucia->id, endsToday ? laterToday + 3'600'000 : daysFrom(1, 9), 50, false, false), 0);
+        held(14, daysFrom(-1, 9), 1);
+        held(14, daysFrom(20, 15), 1);
+        held(15, daysFrom(-10, 17), 0);
+        held(16, daysFrom(-40, 11), 0);
+        held(18, daysFrom(12, 10), 1);
+        held(19, daysFrom(-3, 18), 0);
+        held(19, daysFrom(4, 18), 0);
+        held(20, daysFrom(-10, 9), 1);
+        held(20, daysFrom(9, 9), 1);
+        held(21, daysFrom(-1, 16), 0);
+        held(22, daysFrom(1, 12), 0);
+        held(23, daysFrom(-3, 12), 0);
+    }
+
     seedChatPatients(pacientes.size());
 }
 
@@ -321,8 +347,8 @@ void DevStore::seedPractice()
 // (DevChat::seed) reads their sessions from here, so a conversation names a
 // session of the agenda. Ana's is tomorrow morning, Federico's first
 // consultation in three days, Carolina's six days ago; each at the first
-// start from the wanted one that no other session or block of the practice
-// takes, on the same day.
+// start from the wanted one, inside the practice's hours, that no other
+// session or block takes (earlier for the one past, later for those ahead).
 void DevStore::seedChatPatients(qsizetype before)
 {
     const auto lucia = professionalById(QString::fromLatin1(devdemo::professionalId));
@@ -343,27 +369,8 @@ void DevStore::seedChatPatients(qsizetype before)
     };
     const Writer writers[] = {
         {"Ana", "Gómez", "+598 99 406 218", devdemo::anaUserId, devdemo::anaReservationId, 1, 10, 0, 6},
-        {"Federico", "Rossi", "+598 94 152 907", devdemo::federicoUserId, devdemo::federicoReservationId, 3, 18, 30, 0},
+        {"Federico", "Rossi", "+598 94 152 907", devdemo::federicoUserId, devdemo::federicoReservationId, 3, 18, 0, 0},
         {"Carolina", "Méndez", "+598 91 730 466", devdemo::carolinaUserId, devdemo::carolinaReservationId, -6, 16, 0, 2},
-    };
-    const auto taken = [&](QDate day, int startMinute, int minutes) {
-        const qint64 start = QDateTime(day, QTime(0, 0), zone).addSecs(qint64(startMinute) * 60).toMSecsSinceEpoch();
-        const qint64 end = start + qint64(minutes) * 60'000;
-        for (const DevReservation &other : std::as_const(_reservations))
-            if (other.professionalId == lucia->id && (other.status == 0 || other.status == 1 || other.status == 2)
-                && other.startUtcMs < end && start < other.endUtcMs())
-                return true;
-        for (const DevBlock &block : std::as_const(_blocks)) {
-            if (block.professionalId != lucia->id || day < block.startDate || day > block.endDate)
-                continue;
-            if (block.fullDay || !block.fromHHMM || !block.toHHMM)
-                return true;
-            const int from = QTime::fromString(*block.fromHHMM, QStringLiteral("HH:mm")).msecsSinceStartOfDay() / 60'000;
-            const int to = QTime::fromString(*block.toHHMM, QStringLiteral("HH:mm")).msecsSinceStartOfDay() / 60'000;
-            if (startMinute < to && from < startMinute + minutes)
-                return true;
-        }
-        return false;
     };
     int index = int(before);
     for (const Writer &writer : writers) {
@@ -372,6 +379,7 @@ void DevStore::seedChatPatients(qsizetype before)
         paciente.professionalId = lucia->id;
         paciente.nombre = QString::fromUtf8(writer.nombre);
         paciente.apellido = QString::fromUtf8(writer.apellido);
+        paciente.masculino = seedIsMan(writer.nombre);
         paciente.telefono = QString::fromUtf8(writer.telefono);
         paciente.userId = QString::fromLatin1(writer.userId);
         paciente.email = paciente.nombre.toLower().left(1) + paciente.apellido.toLower()
@@ -380,17 +388,15 @@ void DevStore::seedChatPatients(qsizetype before)
         const DevPaciente added = addPaciente(paciente);
         if (!_sessionsCountedFromToday)
             continue;
-        const QDate day = today.addDays(writer.days);
-        int startMinute = writer.hour * 60 + writer.minute;
-        while (startMinute + 50 <= 24 * 60 && taken(day, startMinute, 50))
-            startMinute += 30;
+        const qint64 wanted =
+            QDateTime(today.addDays(writer.days), QTime(writer.hour, writer.minute), zone).toMSecsSinceEpoch();
         DevReservation reservation;
         reservation.id = QString::fromLatin1(writer.reservationId);
         reservation.professionalId = lucia->id;
         reservation.patientUserId = *added.userId;
         reservation.pacienteId = added.id;
         reservation.clientName = added.nombreCompleto();
-        reservation.startUtcMs = QDateTime(day, QTime(0, 0), zone).addSecs(qint64(startMinute) * 60).toMSecsSinceEpoch();
+        reservation.startUtcMs = freeStart(lucia->id, wanted, 50, writer.days < 0, true);
         reservation.status = 2;
         reservation.modality = 0;
         reservation.price = 2500;
@@ -411,6 +417,7 @@ void DevStore::seedCaseload(int count)
         DevPaciente paciente;
         paciente.professionalId = QString::fromLatin1(devdemo::professionalId);
         paciente.nombre = QString::fromUtf8(nombres[n % 12]);
+        paciente.masculino = seedIsMan(nombres[n % 12]);
         paciente.apellido = QString::fromUtf8(apellidos[(n / 12) % 12]) + QStringLiteral(" ") + QString::number(n);
         paciente.telefono = QStringLiteral("+598 9%1").arg(1'000'000 + n, 7, 10, QLatin1Char('0'));
         paciente.modalidadHabitual = n % 2;

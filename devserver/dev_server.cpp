@@ -236,7 +236,8 @@ DevServer::DevServer(std::function<qint64()> nowUtcMs, QObject *parent)
     _store.setSeedListener([this] {
         seedDemoRecordings(_sessions, _store, _nowUtcMs());
         seedAssistantHistory(_sessions, _store, _nowUtcMs());
-        devnotes::seedDemoNotes(_sessions, _nowUtcMs());
+        devnotes::seedDemoNotes(_sessions, _store, _nowUtcMs());
+        _sessions.closeOverdue(_nowUtcMs());
         _chat.followPractice(_store);
         if (_store.patientPortalDemo())
             _chat.followPatientsNextAppointment(_store, _nowUtcMs());

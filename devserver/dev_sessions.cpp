@@ -45,6 +45,14 @@ bool DevSessions::closeAutomatically(const QString &id, qint64 nowMs)
     return true;
 }
 
+void DevSessions::closeOverdue(qint64 nowMs)
+{
+    for (DevSesion &sesion : _sesiones)
+        if (!sesion.esPrueba && sesion.iniciadaMs && !sesion.finalizadaMs
+            && *sesion.iniciadaMs + kOpenRecordingLimitMs <= nowMs)
+            closeAutomatically(sesion.id, *sesion.iniciadaMs + kOpenRecordingLimitMs);
+}
+
 bool DevSessions::remove(const QString &id)
 {
     for (qsizetype i = 0; i < _sesiones.size(); ++i) {
@@ -133,7 +141,7 @@ DevSessions::Json DevSessions::tramoJson(const DevTramo &t)
     return j;
 }
 
-void DevSessions::seedDemoRecordings(const QString &terapeutaId, qint64 nowMs)
+void DevSessions::seedDemoRecordings(const DevStore &practice, const QString &terapeutaId, qint64 nowMs)
 {
     struct Demo {
         const char *pacienteId;
@@ -142,7 +150,10 @@ void DevSessions::seedDemoRecordings(const QString &terapeutaId, qint64 nowMs)
     };
     // Patients of the demo practice (dev_practice_seed.cpp), so each card
     // names someone the patient list has; the store numbers the recordings
-    // among their sessions (DevStore::numberSessions).
+    // among their sessions (DevStore::numberSessions). Each began that many
+    // hours ago, or at the latest quarter hour before that in the practice's
+    // hours that nobody else had until the server closed it 90 minutes on;
+    // the application's demo reads the start from here.
     const Demo demos[3] = {{"7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3c1012", "Paula Techera", 2},
                            {"7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3c1011", "Bruno Castro", 26},
                            {"7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3c1009", "Nicolás Fagúndez", 50}};
@@ -152,10 +163,19 @@ void DevSessions::seedDemoRecordings(const QString &terapeutaId, qint64 nowMs)
         sesion.terapeutaId = terapeutaId;
         sesion.pacienteId = QString::fromLatin1(demos[i].pacienteId);
         sesion.pacienteNombre = QString::fromUtf8(demos[i].nombre);
-        sesion.creadaMs = nowMs - demos[i].hoursAgo * 3'600'000;
+        const qint64 wanted = nowMs - demos[i].hoursAgo * 3'600'000;
+        sesion.creadaMs = practice.freeStart(QString::fromLatin1(devdemo::professionalId), wanted - wanted % (15 * 60'000),
+                                             int(kOpenRecordingLimitMs / 60'000), true, true);
         sesion.iniciadaMs = sesion.creadaMs;
         add(std::move(sesion));
     }
+    // Their audio is still on the computer, but the server closed each one at
+    // its 90th minute, as it does with any recording left open; the
+    // therapist has seen those notices.
+    closeOverdue(nowMs);
+    for (const char *id : demoRecordingIds)
+        if (DevSesion *sesion = find(QString::fromLatin1(id)))
+            sesion->avisoCierreVisto = true;
 }
 
 void DevSessions::answerTramosWith(int estado, int times)

@@ -10,6 +10,8 @@
 
 #include <optional>
 
+class DevStore;
+
 // One tramo as the stand-in received it (the audio itself is not kept).
 struct DevTramo
 {
@@ -78,6 +80,12 @@ public:
     // ends now and the session waits in "cierres-automaticos-pendientes" until
     // its notice is marked seen. False for an unknown session.
     bool closeAutomatically(const QString &id, qint64 nowMs);
+    // The server closes a recording still open 90 minutes after it began.
+    static constexpr qint64 kOpenRecordingLimitMs = 90 * 60'000LL;
+    // Closes, at their 90th minute, the recordings begun that long before
+    // `nowMs` and still open; each still owes its end (totals and the last
+    // tramos) from the computer that recorded it.
+    void closeOverdue(qint64 nowMs);
     // Read in place: walking it copies nothing.
     const QList<DevSesion> &all() const { return _sesiones; }
     void clear() { _sesiones.clear(); }
@@ -110,7 +118,7 @@ public:
     static constexpr const char *demoRecordingIds[3] = {"5e551017-de00-4000-8000-00000000d001",
                                                         "5e551017-de00-4000-8000-00000000d002",
                                                         "5e551017-de00-4000-8000-00000000d003"};
-    void seedDemoRecordings(const QString &terapeutaId, qint64 nowMs);
+    void seedDemoRecordings(const DevStore &practice, const QString &terapeutaId, qint64 nowMs);
 
     // What the demo transcriber makes of a tramo: estado 2 with a Spanish text
     // and two to four turns inside its window (or `turnCount` when above 0)

@@ -207,6 +207,8 @@ struct DevPaciente
     std::optional<int> duracionSesionMinutos;
     std::optional<double> precioSesion;
     bool whatsAppRecordatoriosOptOut = false;
+    // The demo's texts about the patient take his gender (dev_patient_notes.h).
+    bool masculino = false;
     int estiloNota = 0;
     std::optional<QString> plantillaNotaId;
     std::optional<QString> plantillaNombre;
@@ -345,6 +347,19 @@ public:
     // Sessions the patient has held: those before registering and those
     // recorded here (test recordings aside). The next session is one more.
     int sessionsHeld(const DevPaciente &paciente) const;
+
+    // Whether a session of `minutes` from `startUtcMs` fits the practice: on a
+    // day its week opens (inside its hours when `withinHours`, else from its
+    // opening to midnight), outside its blocks, and clear of every other
+    // appointment and request (`except` aside) and of every recording made
+    // without an appointment.
+    bool isFreeForSession(const QString &professionalId, qint64 startUtcMs, int minutes, bool withinHours,
+                          const QString &except = {}) const;
+    // The first start from `wantedUtcMs` on the quarter hours after it (before
+    // it when `earlier`) where such a session fits; `wantedUtcMs` when none
+    // does within three weeks.
+    qint64 freeStart(const QString &professionalId, qint64 wantedUtcMs, int minutes, bool earlier,
+                     bool withinHours) const;
 
     // Reservations of both sides. addReservation fills an empty id and creation time.
     const QList<DevReservation> &reservations() const { return _reservations; }

@@ -1,5 +1,6 @@
 #include "dev_today_demo.h"
 
+#include "dev_patient_notes.h"
 #include "dev_server.h"
 #include "notes_hub.h"
 
@@ -19,9 +20,12 @@ void seedTodayDemo(DevServer &server)
     if (pacientes.size() < 18)
         return;
 
-    // Two hours ago on the quarter hour, when that still falls on the clinic's today.
-    const qint64 twoHoursAgo = now - 2 * 3'600'000LL;
-    const QDateTime earlier = QDateTime::fromMSecsSinceEpoch(twoHoursAgo - twoHoursAgo % (15 * 60'000LL), zone);
+    // Over at least ten minutes ago: an hour ago on the quarter hour, or the
+    // latest free start of the practice's hours before that, when that still
+    // falls on the clinic's today.
+    const qint64 anHourAgo = now - 3'600'000LL;
+    const QDateTime earlier = QDateTime::fromMSecsSinceEpoch(
+        store.freeStart(lucia->id, anHourAgo - anHourAgo % (15 * 60'000LL), 50, true, true), zone);
     if (earlier.date() == local.date()) {
         const DevPaciente &rodrigo = pacientes.at(17);
         DevReservation reservation;
@@ -50,26 +54,48 @@ void seedTodayDemo(DevServer &server)
         sesion.duracionGrabadaSeg = reservation.minutes * 60 - 60;
         sesion.totalTramos = reservation.minutes - 1;
         // Transcribed, with the draft that cites it waiting for review.
-        sesion.transcripcion = devnotes::demoTranscript(3);
+        sesion.transcripcion = devnotes::inPatientsWords(devnotes::demoTranscript(3), rodrigo);
         DevSesion &added = server.sessions().add(sesion);
         nlohmann::ordered_json nota = devnotes::demoNote(
             added.id, 3, devnotes::demoDraftContent(), DevSessions::wireTime(*added.finalizadaMs + 60'000).toStdString(),
             QString());
         nota["numeroVersion"] = 1;
         nota["sugerencias"][1]["sesionReferidaId"] = "";
+        devnotes::fitNoteToPatient(nota, rodrigo);
         added.nota = nota;
     }
 
-    // Yesterday's recording left open: the server closed it after 90 minutes.
+    // A recording of the day before left open, begun in the practice's hours
+    // at a time nobody else had: the server closed it after 90 minutes.
     const DevPaciente &lorena = pacientes.at(16);
     DevSesion abierta;
     abierta.terapeutaId = QString::fromLatin1(devdemo::therapistId);
     abierta.pacienteId = lorena.id;
     abierta.pacienteNombre = lorena.nombreCompleto();
-    abierta.creadaMs = now - 26 * 3'600'000LL;
+    const qint64 dayBefore = now - 26 * 3'600'000LL;
+    abierta.creadaMs = store.freeStart(lucia->id, dayBefore - dayBefore % (15 * 60'000LL), 90, true, true);
     abierta.iniciadaMs = abierta.creadaMs;
-    const QString id = server.sessions().add(abierta).id;
-    server.sessions().closeAutomatically(id, *abierta.iniciadaMs + 90 * 60'000LL);
+    const QString abiertaId = server.sessions().add(abierta).id;
+    server.sessions().closeOverdue(now);
+    // The program came back later and sent the end it owed: 50 minutes of
+    // tramos, transcribed. The notice of the close is still to be seen.
+    if (DevSesion *closed = server.sessions().find(abiertaId)) {
+        for (int i = 0; i < 50; ++i) {
+            DevTramo tramo;
+            tramo.indice = i;
+            tramo.audioInicioMs = qint64(i) * 60'000;
+            tramo.audioFinMs = tramo.audioInicioMs + 65'000;
+            tramo.tramoSegundos = 60;
+            tramo.tieneVoz = true;
+            tramo.fileName = QStringLiteral("tramo-%1.webm").arg(i, 3, 10, QLatin1Char('0'));
+            DevSessions::transcribe(tramo);
+            closed->tramos.insert(i, tramo);
+        }
+        closed->totalTramos = 50;
+        closed->duracionGrabadaSeg = 50 * 60;
+        closed->estadoTranscripcion = 3;
+        closed->titulo = QStringLiteral("Sesión");
+    }
 
     // Both take their places among their patients' sessions.
     store.numberSessions();

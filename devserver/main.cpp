@@ -76,7 +76,7 @@ int main(int argc, char **argv)
 
     // The recordings of the pending uploads demo (README.md): the first one's
     // uploads never get an answer, the second one's fail.
-    server.sessions().seedDemoRecordings(QString::fromLatin1(devdemo::therapistId), server.nowUtcMs());
+    server.sessions().seedDemoRecordings(server.store(), QString::fromLatin1(devdemo::therapistId), server.nowUtcMs());
     server.store().numberSessions();
     server.faults().hold(QByteArrayLiteral("/api/app/sesiones/") + DevSessions::demoRecordingIds[0] + "/tramo/*", 1'000'000);
     server.faults().status(QByteArrayLiteral("/api/app/sesiones/") + DevSessions::demoRecordingIds[1] + "/tramo/*", 500,

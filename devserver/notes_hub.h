@@ -9,6 +9,7 @@
 class DevServer;
 class DevHub;
 class DevSessions;
+class DevStore;
 
 // The clinical notes hub of the stand-in back-end: session rooms that follow a
 // note being written, consult rooms that follow the AI assistant's answers.
@@ -41,7 +42,7 @@ DevHub &notesHub(DevServer &server);
 // gets a draft worth reading, the earlier ones approved notes with two earlier
 // versions; a failed note and a session without audio are added. Each seeded
 // session gets a transcript whose turns the notes cite.
-void seedDemoNotes(DevSessions &sessions, qint64 nowUtcMs);
+void seedDemoNotes(DevSessions &sessions, const DevStore &store, qint64 nowUtcMs);
 // The demo session's transcript (TranscripcionDto form, 28 turns) that the
 // demo notes cite, in transcription state `estado`.
 nlohmann::ordered_json demoTranscript(int estado);

@@ -10,8 +10,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-constexpr int kSessionMinutes = 50;
-
 Json text(const QString &value)
 {
     return value.toStdString();
@@ -195,8 +193,9 @@ DevReply timeSlots(DevStore &store, const DevRequest &request, qint64 nowUtcMs)
             devagenda::utcMsAt(*professional, *date, QTime::fromString(hourSlot.start, QStringLiteral("HH:mm")));
         Json slot;
         slot["fromDate"] = text(devagenda::wireTime(start));
-        // A 50-minute session at the start of each hour of the therapist's grid.
-        slot["toDate"] = text(devagenda::wireTime(start + qint64(kSessionMinutes) * 60'000));
+        // A session of the practice's length at the start of each hour of the therapist's grid.
+        slot["toDate"] =
+            text(devagenda::wireTime(start + qint64(devagenda::sessionMinutes(store, professional->id)) * 60'000));
         slot["status"] = requestable.contains(start) ? 0 : 1;
         slot["professionalId"] = text(professional->id);
         offered.push_back(slot);
@@ -248,6 +247,7 @@ DevReply publicRequest(DevStore &store, const DevRequest &request, const DevUser
     reservation.patientUserId = user.id;
     reservation.clientName = QStringList({nombre, bodyText(request, "apellido").trimmed()}).join(QLatin1Char(' ')).trimmed();
     reservation.startUtcMs = *start;
+    reservation.minutes = devagenda::sessionMinutes(store, professional->id);
     reservation.modality = request.json->value("modality", 0);
     reservation.price = settings.value("sessionPrice", 0.0);
     const int depositPercent = settings.contains("depositPercent") && settings["depositPercent"].is_number()

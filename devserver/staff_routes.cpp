@@ -110,7 +110,7 @@ Json availabilityJson(const DevStore &store, const DevProfessional &professional
             ranges.push_back(Json{{"start", text(start)}, {"end", text(end)}});
         days.push_back(Json{{"dayOfWeek", day.dayOfWeek}, {"enabled", day.enabled}, {"ranges", ranges}});
     }
-    return Json{{"slotDurationMinutes", slotMinutes}, {"days", days}};
+    return Json{{"slotDurationMinutes", sessionMinutes(store, professional.id)}, {"days", days}};
 }
 
 Json blockJson(const DevBlock &block)
@@ -134,7 +134,7 @@ DevReply me(const DevStore &store, const DevProfessional &professional)
     body["professionalId"] = text(professional.id);
     body["localId"] = text(professional.practiceId);
     body["timeZoneId"] = text(professional.timeZoneId);
-    body["slotDurationMinutes"] = slotMinutes;
+    body["slotDurationMinutes"] = sessionMinutes(store, professional.id);
     // An application still in review (or turned down) has no public link yet
     // and is not verified: the back-end gives neither until it is approved.
     const std::optional<DevUser> owner = store.userById(professional.userId);

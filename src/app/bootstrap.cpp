@@ -8,6 +8,7 @@
 #include "app/setup_locator.h"
 #include "core/service_locator.h"
 #include "core/snackbar_service.h"
+#include "platform/main_window.h"
 #include "services/shell/crash_reporting_service.h"
 #include "services/shell/desktop_window_service.h"
 #include "time/clinic_time.h"
@@ -17,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLoggingCategory>
+#include <QWidget>
 
 Q_LOGGING_CATEGORY(lcBootstrap, "halvora.startup")
 
@@ -109,14 +111,43 @@ void loadFonts()
         qCDebug(lcBootstrap).noquote() << QStringLiteral("Waiting for pending fonts skipped: ") + failure;
 }
 
-// The splash shows no text: the faces load once the window has drawn its
-// first frame (the queued call runs after the window's first expose), before
-// the start-up logic has shown any screen with text; texts measured earlier
-// measure again when they arrive.
+// Loads the faces right after the first paint of `window`'s first frame.
+// A call queued at start-up alone runs before that paint (the window system
+// asks for it a few milliseconds after the window shows), and loading the
+// faces brings up the system's font database, a third of the start-up's work.
+class FontsAfterFirstFrame final : public QObject
+{
+public:
+    explicit FontsAfterFirstFrame(QWidget *window) : QObject(window), _window(window)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()
+            && static_cast<QWidget *>(watched)->window() == _window) {
+            QCoreApplication::instance()->removeEventFilter(this);
+            QMetaObject::invokeMethod(QCoreApplication::instance(), &loadFonts, Qt::QueuedConnection);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QWidget *_window;
+};
+
+// The splash shows no text: the faces load once the window has painted its
+// first frame, before the start-up logic has shown any screen with text;
+// texts measured earlier measure again when they arrive. Without a window
+// they load at once.
 core::Task<> awaitFonts()
 {
-    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        QMetaObject::invokeMethod(QCoreApplication::instance(), &loadFonts, Qt::QueuedConnection);
+    QWidget *window = mainWindow();
+    if (window && qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        new FontsAfterFirstFrame(window);
     else
         loadFonts();
     co_return;

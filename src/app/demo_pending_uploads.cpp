@@ -5,6 +5,7 @@
 #include "core/app_time.h"
 #include "core/navigation_service.h"
 #include "core/service_locator.h"
+#include "services/notes/sesiones_api_service.h"
 #include "services/recording/session_audio_store.h"
 
 #include <QDateTime>
@@ -48,14 +49,35 @@ QByteArray demoPcm(qint64 ms)
     return pcm;
 }
 
+// When the stand-in says the recording began (it lays its demo sessions out
+// in the practice's free hours), else that many hours ago.
+core::Task<QDateTime> startOf(DemoRecording recording)
+{
+    const QDateTime hoursAgo =
+        QDateTime::fromMSecsSinceEpoch(core::appClock().nowUtcMs(), Qt::UTC).addSecs(-3600 * recording.hoursAgo);
+    if (!core::locator().isRegistered<SesionesApiService>())
+        co_return hoursAgo;
+    SesionesApiService *api = &core::locator().get<SesionesApiService>();
+    const QString sesionId = QString::fromLatin1(recording.sesionId);
+    std::optional<QDateTime> began;
+    try {
+        const models::SesionDto sesion = co_await api->get(sesionId);
+        began = sesion.grabacionIniciadaEn();
+    } catch (...) {
+        qCInfo(lcDemoUploads).noquote() << QStringLiteral("Demo: the stand-in has no start for ") + sesionId + QStringLiteral(": ")
+                                                + core::errorText(std::current_exception());
+    }
+    const QDateTime result = began && began->isValid() ? *began : hoursAgo;
+    co_return result;
+}
+
 core::Task<> seedOne(SessionAudioStore *store, DemoRecording recording)
 {
     const QString sesionId = QString::fromLatin1(recording.sesionId);
     const std::optional<SessionAudioManifest> existing = co_await store->readManifest(sesionId);
     if (existing)
         co_return;
-    const QDateTime startedAt =
-        QDateTime::fromMSecsSinceEpoch(core::appClock().nowUtcMs(), Qt::UTC).addSecs(-3600 * recording.hoursAgo);
+    const QDateTime startedAt = co_await startOf(recording);
     co_await store->beginSession(sesionId, QString::fromLatin1(recording.pacienteId),
                                  QString::fromUtf8(recording.pacienteNombre), std::nullopt, false, false, false,
                                  startedAt);
@@ -74,8 +96,10 @@ core::Task<> seedOne(SessionAudioStore *store, DemoRecording recording)
     co_await store->markFinalized(sesionId, total, recording.seconds);
 }
 
-core::Task<> openPendingUploads(core::NavigationService *navigation)
+// Signed in, so the stand-in answers when each recording began; then the list.
+core::Task<> seedAndOpenPendingUploads(core::NavigationService *navigation)
 {
+    co_await seedDemoPendingUploads();
     const QString path = QStringLiteral("/pending-uploads-view");
     co_await navigation->navigateTo(path);
 }
@@ -98,8 +122,7 @@ void startDemoPendingUploads()
 {
     if (!demoPendingUploadsEnabled())
         return;
-    qCInfo(lcDemoUploads) << "Demo: seeding the pending uploads of the stand-in's demo sessions";
-    core::spawn(seedDemoPendingUploads(), "seedDemoPendingUploads");
+    qCInfo(lcDemoUploads) << "Demo: seeding the pending uploads of the stand-in's demo sessions at the first screen";
     auto &navigation = core::locator().get<core::NavigationService>();
     auto *connection = new QMetaObject::Connection;
     *connection = QObject::connect(
@@ -109,6 +132,6 @@ void startDemoPendingUploads()
                 return;
             QObject::disconnect(*connection);
             delete connection;
-            core::spawn(openPendingUploads(&navigation), "NavigationService.navigateTo");
+            core::spawn(seedAndOpenPendingUploads(&navigation), "seedAndOpenPendingUploads");
         });
 }

@@ -245,9 +245,9 @@ private slots:
             QVERIFY2(names.contains(QString::fromLatin1(name)), name);
         QVERIFY(!names.contains(QStringLiteral("core::NavigationService")));
 
-        // The faces arrive once the event loop runs again (after the first frame).
-        QCoreApplication::processEvents();
-        QVERIFY(QFontDatabase::families().contains(QStringLiteral("Figtree")));
+        // The faces arrive once the window has painted its first frame.
+        window->show();
+        QVERIFY(spinUntil([] { return QFontDatabase::families().contains(QStringLiteral("Figtree")); }));
     }
 
     void theProgramShowsTheStartUpRouteAfterTheErrorHooks()

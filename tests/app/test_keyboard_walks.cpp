@@ -175,10 +175,12 @@ bool reached(RunningProgram &program, PersonWalk &walk, const char *route)
 }
 
 // The first session of the demo therapist that has a note to edit.
+// A session whose note is written in SOAP (a note takes its patient's style).
 std::optional<QString> sessionWithNote(RunningProgram &program)
 {
     for (const DevSesion &sesion : program.server().sessions().all())
-        if (sesion.nota && !sesion.esPrueba && sesion.terapeutaId == QLatin1String(devdemo::therapistId))
+        if (sesion.nota && !sesion.esPrueba && sesion.terapeutaId == QLatin1String(devdemo::therapistId)
+            && sesion.nota->value("estiloNota", 0) == 0 && sesion.nota->value("plantillaNotaId", nlohmann::ordered_json()).is_null())
             return sesion.id;
     return std::nullopt;
 }

@@ -42,7 +42,7 @@ std::unique_ptr<DevServer> startServer(bool asTheProgram)
         server->store().setPatientPortalDemo(true);
         server->store().reset();
         server->chat().seedUnreadForPatient(server->nowUtcMs());
-        server->sessions().seedDemoRecordings(QString::fromLatin1(devdemo::therapistId), server->nowUtcMs());
+        server->sessions().seedDemoRecordings(server->store(), QString::fromLatin1(devdemo::therapistId), server->nowUtcMs());
         server->store().numberSessions();
         seedTodayDemo(*server);
     }
@@ -311,7 +311,8 @@ private slots:
     // Every written demo note keeps its reasoning, as steps and as one text.
     // The two sessions laid out from the clock, whatever the hour the stand-in
     // starts: Valentina later today, Joaquín's first consultation an hour
-    // after her or, late in the evening, tomorrow morning, never at midnight.
+    // after her or, late in the evening, tomorrow morning, never at midnight
+    // and never over another patient's session.
     void theSessionsLaidOutFromNowKeepToTheClinicsDay_data()
     {
         QTest::addColumn<QDateTime>("now");
@@ -322,7 +323,8 @@ private slots:
         const QDate wednesday = tuesday.addDays(1);
         const auto at = [&](QDate date, int hour, int minute) { return QDateTime(date, QTime(hour, minute), montevideo); };
         QTest::newRow("morning") << at(tuesday, 10, 20) << at(tuesday, 11, 0) << at(tuesday, 12, 0);
-        QTest::newRow("before opening") << at(tuesday, 6, 0) << at(tuesday, 9, 0) << at(tuesday, 10, 0);
+        // Florencia's 09:00 is taken: the next free quarter hour after it.
+        QTest::newRow("before opening") << at(tuesday, 6, 0) << at(tuesday, 10, 0) << at(tuesday, 11, 0);
         QTest::newRow("evening") << at(tuesday, 21, 30) << at(tuesday, 22, 0) << at(tuesday, 23, 0);
         QTest::newRow("late evening") << at(tuesday, 21, 45) << at(tuesday, 22, 15) << at(wednesday, 9, 0);
         QTest::newRow("before midnight") << at(tuesday, 23, 45) << at(tuesday, 23, 0) << at(wednesday, 9, 0);

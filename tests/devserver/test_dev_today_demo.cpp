@@ -16,9 +16,9 @@ private slots:
     {
         QTest::addColumn<qint64>("nowUtcMs");
         QTest::addColumn<bool>("earlierToday");
-        // 10:00 in Montevideo: 08:00 still falls on today.
+        // 10:00 in Montevideo: the practice's 09:00 falls on today.
         QTest::newRow("morning") << qint64(1'773'234'000'000LL) << true;
-        // 01:00 in Montevideo: two hours back is yesterday.
+        // 01:00 in Montevideo: the practice's latest hour is yesterday's.
         QTest::newRow("just after midnight") << qint64(1'773'234'000'000LL - 9 * 3'600'000LL) << false;
     }
 

@@ -22,10 +22,14 @@ private slots:
         QCOMPARE(CreditosFormat::porcentajeConsumido(creditos.consumidos(), creditos.totalCargado()), 85);
         QCOMPARE(creditos.minutosSesion(), 50);
         QCOMPARE(creditos.ultimosConsumos().size(), 6);
-        // Newest first, the first one minutes ago; the zone-less stamps read as UTC.
-        const QDateTime now = QDateTime::fromMSecsSinceEpoch(rig.time().nowUtcMs(), QTimeZone::utc());
+        // Newest first, the first the end of the latest recording of the
+        // agenda's sessions; the zone-less stamps read as UTC.
         const QDateTime newest = *creditos.ultimosConsumos().first().fecha();
-        QVERIFY(newest <= now && newest.secsTo(now) <= 15 * 60);
+        qint64 latestEnd = 0;
+        for (const DevSesion &sesion : rig.server().sessions().all())
+            if (sesion.reservationId && sesion.finalizadaMs && sesion.duracionGrabadaSeg.value_or(0) > 0)
+                latestEnd = std::max(latestEnd, *sesion.finalizadaMs);
+        QCOMPARE(newest.toMSecsSinceEpoch(), latestEnd);
         for (qsizetype i = 1; i < creditos.ultimosConsumos().size(); ++i)
             QVERIFY(*creditos.ultimosConsumos()[i].fecha() < *creditos.ultimosConsumos()[i - 1].fecha());
         QCOMPARE(rig.count("GET", "/api/app/creditos/mios"), 1);

@@ -133,6 +133,11 @@ void StartupView::layoutSplash()
     const QPoint iconTopLeft((width() - kIconSize) / 2, (height() - kIconSize) / 2);
     _icon->move(iconTopLeft);
     _spinner->move((width() - _spinner->width()) / 2, iconTopLeft.y() + kSpinnerOffset);
+    // Measured only with words to show: measuring a line loads the system's
+    // font database (a third of the start-up's work), which the first frame,
+    // an icon and a spinner, does without.
+    if (_waiting->text().isEmpty())
+        return;
     _waiting->adjustSize();
     _waiting->setGeometry(0, _spinner->y() + kWaitingOffset, width(), _waiting->sizeHint().height());
 }
