@@ -1,5 +1,6 @@
 #include "dev_server.h"
 
+#include <algorithm>
 #include <QPointer>
 #include "notes_hub.h"
 
@@ -400,6 +401,13 @@ int DevServer::heldCount() const
     // Every request held since the last drop, also one whose client has
     // given up since: tests count the attempts a client made.
     return int(_front->_held.size());
+}
+
+int DevServer::heldWaitingCount() const
+{
+    return int(std::count_if(_front->_held.begin(), _front->_held.end(), [](const Front::Held &held) {
+        return held.socket && held.socket->state() == QAbstractSocket::ConnectedState;
+    }));
 }
 
 void DevServer::dropHeld()

@@ -110,6 +110,9 @@ public:
     // answered even when their client has given up; dropping them closes the
     // connections still open.
     int heldCount() const;
+    // Held requests whose client still waits for the answer (a client that
+    // gave up has closed its connection).
+    int heldWaitingCount() const;
     void dropHeld();
     // Gives every held request `reply` at last (a test looks at the waiting state first).
     void answerHeld(const DevReply &reply);

@@ -287,7 +287,10 @@ struct UploadRig {
             if (done())
                 return true;
             // A request on the wire (not one the stand-in holds) is waited for in real time.
-            if ((counted.underWay > server.heldCount() || probesUnderWay > 0) && wire.elapsed() < kWireWaitMs) {
+            // Held requests whose client gave up do not count: the client's next
+            // try may still be on its way to the stand-in, and moving the clock on
+            // then would end it by its connect limit before the stand-in saw it.
+            if ((counted.underWay > server.heldWaitingCount() || probesUnderWay > 0) && wire.elapsed() < kWireWaitMs) {
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
                 continue;
             }
