@@ -63,8 +63,6 @@ const QHash<QString, QString> &notMendedYet()
          QStringLiteral("shows no failure: it asks for the staff profile only for the clinic's time zone")},
         {QStringLiteral("/general-settings-view unreadable"),
          QStringLiteral("shows no failure: it asks for the staff profile only for the clinic's time zone")},
-        {QStringLiteral("/plantillas-nota-view reload 500"), QStringLiteral("states «Sin nombre»")},
-        {QStringLiteral("/marcos-terapeuticos-view reload 500"), QStringLiteral("states «Sin nombre»")},
         {QStringLiteral("/plantilla-nota-editor-view reload 500"), noFailure},
         {QStringLiteral("/marco-terapeutico-editor-view reload 500"), noFailure},
         {QStringLiteral("/chat-view"), noFailure},
