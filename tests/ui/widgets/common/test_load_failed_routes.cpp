@@ -68,8 +68,6 @@ const QHash<QString, QString> &notMendedYet()
         {QStringLiteral("/chat-view"), noFailure},
         {QStringLiteral("/nuevo-paciente-view first load 500"), QStringLiteral("shows no failure; a switch")},
         {QStringLiteral("/nuevo-paciente-view unreadable"), QStringLiteral("shows no failure; a switch")},
-        {QStringLiteral("/intake-schedule-view first load 500"), noFailure},
-        {QStringLiteral("/intake-schedule-view unreadable"), noFailure},
     };
     return rows;
 }
