@@ -28,6 +28,10 @@ QString TemplateEditorViewModel::titulo() const
     const QString nombre = _nombre.trimmed();
     if (!nombre.isEmpty())
         return nombre;
+    // A stored item not read yet (or whose load failed): its name is not
+    // known, and "Sin nombre" would say it has none.
+    if (esperaCarga())
+        return {};
     return _itemId ? QStringLiteral("Sin nombre") : _texts.tituloNuevo;
 }
 

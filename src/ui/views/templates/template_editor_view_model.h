@@ -55,7 +55,8 @@ public:
     // fields from the model when it changes.
     int revision() const { return _revision; }
     bool hayCambios() const { return _hayCambios; }
-    // The name as typed, else "Sin nombre" for a stored item, else the title of a new one.
+    // The name as typed, else "Sin nombre" for a stored item, else the title
+    // of a new one; nothing for a stored item not read yet.
     QString titulo() const;
 
     // An item was asked for and no load has brought it yet (or the last failed).

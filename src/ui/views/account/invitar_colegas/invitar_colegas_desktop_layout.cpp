@@ -77,14 +77,12 @@ void InvitarColegasDesktopLayout::sync()
     column->addWidget(field);
     column->addWidget(new TextLine(QStringLiteral("Es distinto de tu link de admisión para pacientes."),
                                    AppDesktopText::meta(), PaletteRole::textMuted));
-    auto *linkCard = new AppSkeleton({.loading = _vm->busy(InvitarColegasViewModel::loadKey()),
-                                      .child = new AppCard({.child = body, .padding = QMargins(22, 20, 22, 20)})});
-    auto *pasos = InvitarColegasView::pasosCard(
-        [guard] {
-            if (guard)
-                guard->openInvitePage();
-        },
-        14);
+    QWidget *linkCard = InvitarColegasView::linkOrFailure(
+        _vm,
+        new AppSkeleton({.loading = _vm->busy(InvitarColegasViewModel::loadKey()),
+                         .child = new AppCard({.child = body, .padding = QMargins(22, 20, 22, 20)})}),
+        true);
+    auto *pasos = InvitarColegasView::pasosCard(InvitarColegasView::openPageOf(_vm), 14);
     _content->setChild(new DesktopColumns({.first = linkCard,
                                            .second = pasos,
                                            .firstFlex = 3,

@@ -13,6 +13,7 @@
 #include "ui/widgets/common/collapsing_title_bar.h"
 #include "ui/widgets/common/icon_glyph.h"
 #include "ui/widgets/common/layout_host.h"
+#include "ui/widgets/common/load_failed_notice.h"
 #include "ui/widgets/common/numbered_step.h"
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/templates/widget_slot.h"
@@ -62,12 +63,46 @@ QWidget *InvitarColegasView::pasosCard(std::function<void()> openPage, int spaci
         row->addWidget(new TextLine(steps[i], AppTextStyles::body(), PaletteRole::text), 1);
         column->addLayout(row);
     }
+    if (!openPage)
+        return new AppCard({.child = box, .padding = QMargins(18, 18, 18, 14)});
     auto *link = new AccountTextLink({.label = QStringLiteral("Ver la página de invitación"),
                                       .onTap = std::move(openPage),
                                       .icon = LucideIcons::externalLink});
     link->setObjectName(QStringLiteral("invitar-colegas-open-page"));
     column->addWidget(link, 0, Qt::AlignLeft);
     return new AppCard({.child = box, .padding = QMargins(18, 18, 18, 14)});
+}
+
+QWidget *InvitarColegasView::linkOrFailure(InvitarColegasViewModel *viewModel, QWidget *linkCard, bool desktop)
+{
+    if (!viewModel->pageLoadFailed())
+        return linkCard;
+    auto *notice = new LoadFailedNotice(viewModel, {.name = QStringLiteral("invitar-colegas-load-error"),
+                                                    .message = QStringLiteral("No se pudo cargar tu link de invitación."),
+                                                    .desktop = desktop});
+    auto *failure = new AppCard({.child = notice});
+    if (viewModel->failureStandsAlone()) {
+        delete linkCard;
+        return failure;
+    }
+    auto *both = new QWidget;
+    auto *column = new QVBoxLayout(both);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    column->addWidget(failure);
+    column->addWidget(linkCard);
+    return both;
+}
+
+std::function<void()> InvitarColegasView::openPageOf(InvitarColegasViewModel *viewModel)
+{
+    if (!viewModel->hasLink())
+        return {};
+    QPointer<InvitarColegasViewModel> guard(viewModel);
+    return [guard] {
+        if (guard)
+            guard->openInvitePage();
+    };
 }
 
 InvitarColegasCompact::InvitarColegasCompact(InvitarColegasViewModel *viewModel, QWidget *parent)
@@ -141,14 +176,11 @@ void InvitarColegasCompact::sync()
     column->addWidget(buttons);
     column->addWidget(new TextLine(QStringLiteral("Es distinto de tu link de admisión para pacientes."),
                                    AppTextStyles::meta(), PaletteRole::textMuted));
-    auto *card = new AppSkeleton({.loading = _vm->busy(InvitarColegasViewModel::loadKey()),
-                                  .child = new AppCard({.child = body})});
-    auto *pasos = InvitarColegasView::pasosCard(
-        [guard] {
-            if (guard)
-                guard->openInvitePage();
-        },
-        12);
+    QWidget *card = InvitarColegasView::linkOrFailure(
+        _vm,
+        new AppSkeleton({.loading = _vm->busy(InvitarColegasViewModel::loadKey()), .child = new AppCard({.child = body})}),
+        false);
+    auto *pasos = InvitarColegasView::pasosCard(InvitarColegasView::openPageOf(_vm), 12);
     auto *box = new QWidget;
     auto *outer = new QVBoxLayout(box);
     outer->setContentsMargins(0, 0, 0, 0);

@@ -41,15 +41,12 @@ core::Task<> InvitarColegasViewModel::_fetch()
 {
     const core::AliveToken::Guard alive = aliveGuard();
     QString slug;
-    try {
-        const core::Json staff = co_await core::locator().get<BookingApiService>().staffMe();
-        if (staff.is_object() && staff.contains("slug") && staff["slug"].is_string())
-            slug = QString::fromStdString(staff["slug"].get<std::string>()).trimmed();
-    } catch (...) {
-        slug.clear();
-    }
+    // A failure is the page's: the slug stays as last read.
+    const core::Json staff = co_await core::locator().get<BookingApiService>().staffMe();
     if (!alive)
         co_return;
+    if (staff.is_object() && staff.contains("slug") && staff["slug"].is_string())
+        slug = QString::fromStdString(staff["slug"].get<std::string>()).trimmed();
     _slug = slug;
     notifyListeners();
 }
@@ -68,6 +65,8 @@ QString InvitarColegasViewModel::inviteLinkLabel() const
 
 void InvitarColegasViewModel::copyLink()
 {
+    if (!hasLink())
+        return;
     if (_clipboardWriter)
         _clipboardWriter(inviteUrl());
     tellOnPage(QStringLiteral("Link de invitación copiado"));
@@ -86,7 +85,7 @@ void InvitarColegasViewModel::copyLink()
 core::Task<> InvitarColegasViewModel::share()
 {
     const QString key = shareKey();
-    if (busy(key))
+    if (busy(key) || !hasLink())
         co_return;
     const std::optional<QString> slug = _slug;
     co_await runBusy(key, core::locator().get<ColleagueInviteService>().compartir(slug));
@@ -94,6 +93,8 @@ core::Task<> InvitarColegasViewModel::share()
 
 void InvitarColegasViewModel::openInvitePage()
 {
+    if (!hasLink())
+        return;
     bool opened = false;
     try {
         opened = _linkOpener && _linkOpener(inviteUrl());

@@ -12,7 +12,9 @@
 // The colleague invitation page: the therapist's own invitation link, copied
 // (with a "Copiado" flag for two seconds after the last copy), shared, or
 // opened in the browser. The link is made only from the slug the server gave
-// the therapist; without one it is the web app's bare address.
+// the therapist; without one it is the web app's bare address. A profile that
+// could not be read is the page's failed load: no link is offered then (the
+// bare address would be nobody's invitation).
 class APP_EXPORT InvitarColegasViewModel : public core::BaseViewModel
 {
     Q_OBJECT
@@ -33,6 +35,10 @@ public:
     void setLinkOpener(LinkOpener opener) { _linkOpener = std::move(opener); }
 
     core::Task<> load();
+    QString pageLoadKey() const override { return loadKey(); }
+    core::Task<> reload() override { return load(); }
+    // A link to copy, share or open: once the profile was read.
+    bool hasLink() const { return pageContentKnown(); }
     const QString &slug() const { return _slug; }
     QString inviteUrl() const;
     // The link without its http or https scheme.

@@ -14,6 +14,7 @@
 #include "ui/widgets/common/app_card.h"
 #include "ui/widgets/common/app_screen.h"
 #include "ui/widgets/common/circle_icon_button.h"
+#include "ui/widgets/common/load_failed_notice.h"
 #include "ui/widgets/common/desktop_columns.h"
 #include "ui/widgets/common/icon_glyph.h"
 #include "ui/widgets/common/input_frame.h"
@@ -205,8 +206,13 @@ TurnoManualView::TurnoManualView(TurnoManualViewModel *viewModel, QWidget *paren
     _bar = new StickyBottomBar(bar);
     _bar->setObjectName(QStringLiteral("turno-manual-bar"));
 
+    // The agenda that could not be read: the failure under the title on
+    // every step, with "Reintentar"; no free time is offered meanwhile.
+    auto *failure = new LoadFailedNotice(_viewModel, {.name = QStringLiteral("turno-manual-load-error"),
+                                                      .message = QStringLiteral("No se pudieron cargar tus horarios.")});
+
     AppScreen::Params screen;
-    screen.children = {header, progress, column({_title, _subtitle}, 6), _steps};
+    screen.children = {header, progress, column({_title, _subtitle}, 6), failure, _steps};
     screen.spacing = 20;
     screen.topPadding = 20;
     screen.bottomBar = _bar;
@@ -578,17 +584,21 @@ void TurnoManualView::refreshHorario()
     header.chip = StatusChip::Params{QString::number(model.durationMinutes()) + QStringLiteral(" min"), AppIcon(),
                                      StatusChipTone::primary};
     _slotsHeader->setParams(header);
-    _fueraDeHorario->setVisible(model.diaFueraDeHorario());
+    // Nothing is said of a day whose availability and appointments were not read.
+    const bool unread = model.failureStandsAlone();
+    _fueraDeHorario->setVisible(model.diaFueraDeHorario() && !unread);
     _fueraDeHorario->setText(model.tieneHorarioHabitual()
                                  ? QStringLiteral("Este día no está en tu disponibilidad.")
                                  : QStringLiteral("Todavía no cargaste tu disponibilidad. Estos horarios son una guía de día."));
 
-    const QList<HorarioSlot> offered = model.cargandoHorarios() ? QList<HorarioSlot>() : model.slotsOfDay();
+    // No time is offered against appointments that were not read.
+    const QList<HorarioSlot> offered =
+        model.cargandoHorarios() || unread ? QList<HorarioSlot>() : model.slotsOfDay();
     if (model.cargandoHorarios())
         _slotsMessage->setText(QStringLiteral("Cargando horarios…"));
     else if (offered.isEmpty())
         _slotsMessage->setText(QStringLiteral("No quedan horarios libres este día."));
-    _slotsMessage->setVisible(offered.isEmpty());
+    _slotsMessage->setVisible(offered.isEmpty() && !unread);
 
     const QString selected = model.selectedSlot() ? model.selectedSlot()->start : QString();
     QString key = selected + QLatin1Char('#');

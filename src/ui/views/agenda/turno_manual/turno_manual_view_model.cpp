@@ -148,15 +148,28 @@ core::Task<> TurnoManualViewModel::init()
     _selectedDate = start;
     _month = firstOfMonth(start);
     _weekday = start.dayOfWeek();
-    BusyScope busy(*this, QString::fromLatin1(kBusyHorarios), aliveGuard());
     notifyListeners();
+    core::Task<> work = loadHorarios(true);
+    co_await runBusy(QString::fromLatin1(kBusyHorarios), std::move(work));
+}
+
+core::Task<> TurnoManualViewModel::reload()
+{
+    core::Task<> work = loadHorarios(false);
+    co_await runBusy(QString::fromLatin1(kBusyHorarios), std::move(work));
+}
+
+core::Task<> TurnoManualViewModel::loadHorarios(bool alignDay)
+{
+    const core::AliveToken::Guard alive = aliveGuard();
     co_await _agenda.loadAvailability();
     if (!alive)
         co_return;
     co_await loadMonthHorarios();
     if (!alive)
         co_return;
-    alignToWorkingDay();
+    if (alignDay)
+        alignToWorkingDay();
     notifyListeners();
 }
 

@@ -63,6 +63,10 @@ public:
 
     // ---- Operations ----------------------------------------------------------------
     core::Task<> init();
+    // The free times and appointments the page checks against are its load:
+    // a failure shows with "Reintentar", which reads them again.
+    QString pageLoadKey() const override { return QString::fromLatin1(kBusyHorarios); }
+    core::Task<> reload() override;
     core::Task<> initSerie(std::optional<int> cadence = std::nullopt, std::optional<int> duration = std::nullopt,
                            std::optional<QString> hora = std::nullopt, std::optional<int> modality = std::nullopt,
                            std::optional<int> weekday = std::nullopt);
@@ -148,6 +152,9 @@ signals:
     void busquedaCleared();
 
 private:
+    // The availability and the shown month's free times and appointments;
+    // on the first load the day moves to a working one.
+    core::Task<> loadHorarios(bool alignDay);
     core::Task<> loadMonthHorarios();
     core::Task<> loadFreeStartsForMonth(QDate first, QDate last);
     core::Task<> loadAgendaRows(QDate from, QDate to);

@@ -18,6 +18,7 @@
 #include "ui/widgets/common/desktop_text_field.h"
 #include "ui/widgets/common/icon_glyph.h"
 #include "ui/widgets/common/layout_host.h"
+#include "ui/widgets/common/load_failed_notice.h"
 #include "ui/widgets/common/model_state_layout.h"
 #include "ui/widgets/common/reload_key.h"
 #include "ui/widgets/common/segmented_tabs.h"
@@ -67,8 +68,11 @@ AppMonthCalendar *calendar(BloqueosViewModel *vm)
     return month;
 }
 
-AppButton *saveButton(BloqueosViewModel *vm, bool small)
+// The save, where it can act: not while the coming appointments were never read.
+QList<QWidget *> saveButton(BloqueosViewModel *vm, bool small)
 {
+    if (vm->failureStandsAlone())
+        return {};
     auto *save = new AppButton(AppButton::Params{
         .label = QStringLiteral("Guardar bloqueo"),
         .onPressed = vm->canSave() ? std::function<void()>([vm] { core::spawn(vm->save(), "BloqueosViewModel.save"); })
@@ -76,11 +80,19 @@ AppButton *saveButton(BloqueosViewModel *vm, bool small)
         .size = small ? AppButtonSize::small : AppButtonSize::regular,
         .fullWidth = !small});
     save->setObjectName(QStringLiteral("bloqueos-save"));
-    return save;
+    return {save};
+}
+
+// The failure of the coming appointments' load, with "Reintentar".
+LoadFailedNotice *loadFailure(BloqueosViewModel *vm, bool desktop)
+{
+    return new LoadFailedNotice(vm, {.name = QStringLiteral("bloqueos-load-error"),
+                                     .message = QStringLiteral("No se pudieron cargar tus turnos."),
+                                     .desktop = desktop});
 }
 
 // The details of both layouts, in a card, then the appointments note.
-QWidget *details(BloqueosViewModel *vm, QWidget *reasonField)
+QWidget *details(BloqueosViewModel *vm, QWidget *reasonField, bool desktop)
 {
     auto *label = new TextLine(vm->rangeLabel(), AppTextStyles::title());
     label->setObjectName(QStringLiteral("bloqueos-range"));
@@ -106,15 +118,12 @@ QWidget *details(BloqueosViewModel *vm, QWidget *reasonField)
     parts << new TextLine(QStringLiteral("Motivo (opcional)"), AppTextStyles::titleSm()) << reasonField;
     QList<QWidget *> below{new AppCard(AppCard::Params{.child = column(parts, 14)})};
 
-    if (vm->loadFailed() && !vm->isBusy()) {
-        auto *retry = new AppButton(AppButton::Params{
-            .label = QStringLiteral("Reintentar"),
-            .onPressed = [vm] { core::spawn(vm->retry(), "BloqueosViewModel.retry"); },
-            .variant = AppButtonVariant::text,
-            .size = AppButtonSize::small});
-        retry->setObjectName(QStringLiteral("bloqueos-retry"));
-        below << retry;
-    } else if (!vm->loaded() || vm->appointmentsInRangeCount() > 0) {
+    // The coming appointments that could not be read: on the desktop the
+    // failure goes where their count goes (the compact page shows it in its
+    // bottom bar, in sight); a failed reload keeps the count that was read.
+    if (desktop && vm->pageLoadFailed())
+        below << loadFailure(vm, true);
+    if (!vm->failureStandsAlone() && (!vm->loaded() || vm->appointmentsInRangeCount() > 0)) {
         const int count = vm->loaded() ? vm->appointmentsInRangeCount() : 2;
         auto *note = new TextLine(QString(), AppTextStyles::body(), PaletteRole::text);
         note->setRuns({TextLine::Run{QStringLiteral("Tenés "), AppTextStyles::body(), PaletteRole::text},
@@ -166,7 +175,7 @@ public:
         _header = column({topBar, title}, 8);
         _reason = reasonField(vm);
         _reason->setParent(this);
-        _saveSlot = column({}, 0);
+        _saveSlot = column({}, 12);
         _screen = new AppScreen(
             AppScreen::Params{.bottomBar = new StickyBottomBar(StickyBottomBar::Params{.children = {_saveSlot}})});
         auto *layout = new QVBoxLayout(this);
@@ -182,9 +191,14 @@ private:
     void refresh()
     {
         _reason->setParent(this); // kept out of the rebuilt details
-        replaceChildren(_saveSlot, {saveButton(_vm, false)});
+        // The bottom bar is always in sight: the failure goes there, above
+        // the save (or in its place while nothing was read).
+        QList<QWidget *> bar;
+        if (_vm->pageLoadFailed())
+            bar << loadFailure(_vm, false);
+        replaceChildren(_saveSlot, bar + saveButton(_vm, false));
         AppScreen::Params params = _screen->params();
-        params.children = {_header, calendar(_vm), details(_vm, _reason)};
+        params.children = {_header, calendar(_vm), details(_vm, _reason, false)};
         _screen->setParams(std::move(params));
         _reason->show();
     }
@@ -233,9 +247,9 @@ private:
     void refresh()
     {
         _reason->setParent(this);
-        replaceChildren(_saveSlot, {saveButton(_vm, true)});
+        replaceChildren(_saveSlot, saveButton(_vm, true));
         replaceChildren(_calendarSlot, {calendar(_vm)});
-        replaceChildren(_detailsSlot, {details(_vm, _reason)});
+        replaceChildren(_detailsSlot, {details(_vm, _reason, true)});
         _reason->show();
     }
 

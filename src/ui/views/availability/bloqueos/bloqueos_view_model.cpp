@@ -24,18 +24,11 @@ BloqueosViewModel::BloqueosViewModel(QObject *parent)
 
 core::Task<> BloqueosViewModel::initialise()
 {
-    const core::AliveToken::Guard alive = aliveGuard();
-    clearErrorFor(modelKey());
-    const QString key = modelKey();
+    // Under the page's load: a failure stays until a load works, shown with
+    // "Reintentar", and runs again when the connection returns.
+    const QString key = comingKey();
     core::Task<> work = loadComing();
     co_await runBusy(key, std::move(work));
-    if (!alive)
-        co_return;
-    _loadFailed = hasErrorFor(key);
-    if (!_loadFailed)
-        _loaded = true;
-    clearErrorFor(key);
-    notifyListeners();
 }
 
 core::Task<> BloqueosViewModel::retry()
@@ -150,7 +143,7 @@ models::DateBlock BloqueosViewModel::block() const
 
 core::Task<> BloqueosViewModel::save()
 {
-    if (!range() || timeError() || _saving)
+    if (!canSave() || timeError())
         co_return;
     const core::AliveToken::Guard alive = aliveGuard();
     // One request at a time: a second press while saving would store the block twice.

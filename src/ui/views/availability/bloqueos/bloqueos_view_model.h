@@ -35,8 +35,12 @@ public:
 
     explicit BloqueosViewModel(QObject *parent = nullptr);
 
+    // The key the coming appointments load under: the page's load.
+    static QString comingKey() { return QStringLiteral("coming"); }
+
     core::Task<> initialise();
     core::Task<> retry();
+    QString pageLoadKey() const override { return comingKey(); }
     core::Task<> reload() override { return retry(); }
 
     void selectDay(QDate date);
@@ -59,14 +63,16 @@ public:
     int fromMinutes() const { return _fromMinutes; }
     int toMinutes() const { return _toMinutes; }
     const QString &reason() const { return _reason; }
-    bool loaded() const { return _loaded; }
+    bool loaded() const { return pageContentKnown(); }
     // The last load of the coming appointments failed ("Reintentar" shows).
-    bool loadFailed() const { return _loadFailed; }
+    bool loadFailed() const { return pageLoadFailed(); }
     bool saving() const { return _saving; }
     int appointmentsInRangeCount() const;
     // "El horario de fin tiene que ser posterior al inicio." for a partial block ending too early.
     std::optional<QString> timeError() const;
-    bool canSave() const { return range().has_value() && !_saving; }
+    // Not while the coming appointments were never read: a block saved then
+    // would cover appointments nobody was told of.
+    bool canSave() const { return range().has_value() && !_saving && !failureStandsAlone(); }
     // The block save would send.
     models::DateBlock block() const;
 
@@ -82,9 +88,7 @@ private:
     std::optional<QDate> _rangeStart;
     std::optional<QDate> _rangeEnd;
     bool _fullDay = true;
-    bool _loaded = false;
     bool _saving = false;
-    bool _loadFailed = false;
     QString _reason;
     int _fromMinutes = 540;
     int _toMinutes = 780;

@@ -15,6 +15,7 @@
 #include "ui/widgets/common/app_button.h"
 #include "ui/widgets/common/app_card.h"
 #include "ui/widgets/common/app_skeleton.h"
+#include "ui/widgets/common/load_failed_notice.h"
 #include "ui/widgets/common/responsive_box.h"
 #include "ui/widgets/common/tap_surface.h"
 #include "ui/widgets/common/text_line.h"
@@ -226,7 +227,14 @@ IntakeScheduleDesktop::IntakeScheduleDesktop(IntakeScheduleViewModel *viewModel,
     summaryCard->setObjectName(QStringLiteral("intake-schedule-summary-card"));
 
     auto *cards = new ThreeCards(calendarCard, slotsCard, summaryCard);
-    auto *page = new ClientDesktopPage(ClientDesktopPage::Params{.header = bar, .children = {titleBlock, _zone, cards}});
+    // Nothing read (the therapist, the free days): the failure with
+    // "Reintentar" in place of the three cards.
+    auto *failure = new LoadFailedNotice(vm, {.name = QStringLiteral("intake-schedule-load-error"),
+                                              .message = QStringLiteral("No se pudieron cargar los horarios."),
+                                              .desktop = true});
+    failure->withhold(cards);
+    auto *page = new ClientDesktopPage(
+        ClientDesktopPage::Params{.header = bar, .children = {titleBlock, _zone, failure, cards}});
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(page);
@@ -249,7 +257,7 @@ void IntakeScheduleDesktop::buildSlotOptions(bool loading)
             placeholderColumn->addWidget(placeholder);
         }
         _slotsColumn->addWidget(new AppSkeleton(AppSkeleton::Params{.loading = true, .child = placeholders}));
-    } else if (vm->daySlots().isEmpty()) {
+    } else if (vm->daySlots().isEmpty() && !vm->pageLoadFailed()) {
         auto *none = new TextLine(QStringLiteral("No hay horarios disponibles este día."), AppDesktopText::body(),
                                   PaletteRole::textMuted);
         none->setObjectName(QStringLiteral("intake-schedule-no-slots"));

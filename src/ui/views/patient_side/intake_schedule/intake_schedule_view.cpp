@@ -15,6 +15,7 @@
 #include "ui/widgets/common/app_button.h"
 #include "ui/widgets/common/app_screen.h"
 #include "ui/widgets/common/app_skeleton.h"
+#include "ui/widgets/common/load_failed_notice.h"
 #include "ui/widgets/common/app_top_bar.h"
 #include "ui/widgets/common/desktop_field_grid.h"
 #include "ui/widgets/common/layout_host.h"
@@ -138,7 +139,14 @@ public:
         auto *bar = new StickyBottomBar(StickyBottomBar::Params{.children = {row, _error, _note}});
         _bar = bar;
 
-        auto *screen = new AppScreen(AppScreen::Params{.children = {top, title, chips, _skeleton}, .bottomBar = bar});
+        // Nothing read (the therapist, the free days): the failure with
+        // "Reintentar" in place of the chips and the calendar.
+        auto *failure = new LoadFailedNotice(vm, {.name = QStringLiteral("intake-schedule-load-error"),
+                                                  .message = QStringLiteral("No se pudieron cargar los horarios.")});
+        failure->withhold(chips);
+        failure->withhold(_skeleton);
+        auto *screen = new AppScreen(
+            AppScreen::Params{.children = {top, title, chips, failure, _skeleton}, .bottomBar = bar});
         _screen = screen;
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);

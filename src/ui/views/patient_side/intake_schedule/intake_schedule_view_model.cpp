@@ -204,6 +204,12 @@ bool IntakeScheduleViewModel::deviceZoneDiffers() const
 
 core::Task<> IntakeScheduleViewModel::load()
 {
+    core::Task<> work = _loadAll();
+    co_await runBusy(slotsKey(), std::move(work));
+}
+
+core::Task<> IntakeScheduleViewModel::_loadAll()
+{
     const core::AliveToken::Guard alive = aliveGuard();
     if (!_flow.professional && _flow.hasIntakeTarget()) {
         co_await _flow.loadPatientPortal(&_booking);
@@ -232,8 +238,7 @@ core::Task<> IntakeScheduleViewModel::load()
     notifyListeners();
 
     const quint64 generation = ++_generation;
-    core::Task<> work = _loadSlots(generation);
-    co_await _runSlots(std::move(work));
+    co_await _loadSlots(generation);
 }
 
 core::Task<> IntakeScheduleViewModel::_runSlots(core::Task<> work)

@@ -81,6 +81,10 @@ public:
 
     // ---- Operations
     core::Task<> load();
+    // The therapist and the free days and times are the page's load: a
+    // failure shows with "Reintentar", which loads them again.
+    QString pageLoadKey() const override { return slotsKey(); }
+    core::Task<> reload() override { return load(); }
     void selectDay(int day);
     void selectSlot(const models::TimeSlotDto &slot);
     void showPreviousMonth();
@@ -92,6 +96,7 @@ public:
     void dispose() override;
 
 private:
+    core::Task<> _loadAll();
     core::Task<> _loadSlots(quint64 generation);
     core::Task<> _fetchDay(int day, quint64 generation);
     core::Task<> _runSlots(core::Task<> work);

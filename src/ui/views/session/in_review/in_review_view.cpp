@@ -7,6 +7,7 @@
 #include "ui/widgets/common/app_button.h"
 #include "ui/widgets/common/app_screen.h"
 #include "ui/widgets/common/app_skeleton.h"
+#include "ui/widgets/common/load_failed_notice.h"
 #include "ui/widgets/common/notice_banner.h"
 #include "ui/widgets/common/text_line.h"
 
@@ -89,8 +90,14 @@ InReviewView::InReviewView(InReviewViewModel *viewModel, QWidget *parent)
     _logout = new AppButton(logout);
     _logout->setObjectName(QStringLiteral("in-review-logout"));
 
+    // A check that failed: the failure with "Reintentar", and no status it
+    // did not read ("en revisión" or "no habilitada") until one works.
+    auto *failure = new LoadFailedNotice(_viewModel, {.name = QStringLiteral("in-review-load-error"),
+                                                      .message = QStringLiteral("No se pudo consultar el estado de tu cuenta.")});
+    failure->withhold(_skeleton);
+
     AppScreen::Params params;
-    params.children = {_skeleton, _logout};
+    params.children = {failure, _skeleton, _logout};
     auto *screen = new AppScreen(params, this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -104,7 +111,8 @@ InReviewView::InReviewView(InReviewViewModel *viewModel, QWidget *parent)
 void InReviewView::refresh()
 {
     const bool rejected = _viewModel->rejected();
-    _skeleton->setLoading(_viewModel->busy(InReviewViewModel::contentKey()));
+    // The shapes stand in for the first answer only: a later check keeps the texts in view.
+    _skeleton->setLoading(_viewModel->busy(InReviewViewModel::contentKey()) && !_viewModel->pageContentKnown());
     _badge->setRejected(rejected);
     _title->setText(rejected ? QStringLiteral("Cuenta no habilitada") : QStringLiteral("Tu cuenta está en revisión"));
     _text->setText(rejected ? QStringLiteral("Tu solicitud para ejercer como profesional no fue habilitada. Si creés que "

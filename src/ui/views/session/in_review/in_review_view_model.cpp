@@ -11,6 +11,8 @@
 #include "services/session/auth_service.h"
 #include "services/session/post_auth_router.h"
 
+#include <exception>
+
 namespace {
 
 core::AppLifecycle *lifecycleFromLocator()
@@ -46,36 +48,45 @@ void InReviewViewModel::initialise()
                                              core::spawn(refreshStatus(), "InReviewViewModel.refreshStatus");
                                      });
     }
-    core::spawn(runBusy(contentKey(), refreshStatus()), "InReviewViewModel.initialise");
+    core::spawn(refreshStatus(), "InReviewViewModel.initialise");
 }
 
 core::Task<> InReviewViewModel::refreshStatus()
 {
     if (_leaving || _checking)
         co_return;
+    core::Task<> work = checkStatus();
+    co_await runBusy(contentKey(), std::move(work));
+}
+
+core::Task<> InReviewViewModel::checkStatus()
+{
     const core::AliveToken::Guard alive = aliveGuard();
     _checking = true;
-    bool failed = false;
+    std::exception_ptr failure;
     try {
         const models::AccountSetupStatusDto status = co_await _accountSetup.getStatus();
         if (!alive)
             co_return;
+        _checking = false;
         if (status.isTherapist() && !status.isRejected()) {
             // Approved: the therapist's first screen replaces this one.
             _leaving = true;
-            _checking = false;
             co_await _router.routeAfterLogin();
             co_return;
         }
         _rejected = status.isRejected();
     } catch (...) {
-        failed = true;
+        failure = std::current_exception();
     }
     if (!alive)
         co_return;
     _checking = false;
-    if (failed)
+    if (failure) {
+        // Still here: the status stays unknown (or as last read) beside the failure.
         _leaving = false;
+        std::rethrow_exception(failure);
+    }
     notifyListeners();
 }
 

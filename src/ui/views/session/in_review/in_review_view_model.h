@@ -20,8 +20,9 @@ class NavigationService;
 // foreground. Once the account is a therapist that is not rejected, the
 // post-sign-in routing opens the therapist's first screen; until then the
 // screen shows the texts of an application under review or, when rejected, of
-// an account not enabled. Failed checks are silent: the next resume tries
-// again.
+// an account not enabled. A check that failed is the page's failed load: it
+// says so with "Reintentar", states no status it did not read, and the next
+// resume tries again.
 class APP_EXPORT InReviewViewModel : public core::BaseViewModel
 {
     Q_OBJECT
@@ -40,11 +41,16 @@ public:
 
     // The view calls it once its view model is ready.
     void initialise();
+    // One check of the status, under the page's load.
     core::Task<> refreshStatus();
+    QString pageLoadKey() const override { return contentKey(); }
+    core::Task<> reload() override { return refreshStatus(); }
     core::Task<> logout();
     void dispose() override;
 
 private:
+    core::Task<> checkStatus();
+
     AuthService &_auth;
     AccountSetupApiService &_accountSetup;
     core::NavigationService &_navigation;

@@ -14,6 +14,7 @@
 #include "ui/widgets/common/desktop_page.h"
 #include "ui/widgets/common/desktop_page_header.h"
 #include "ui/widgets/common/icon_glyph.h"
+#include "ui/widgets/common/load_failed_notice.h"
 #include "ui/widgets/common/screen_keys.h"
 #include "ui/widgets/common/source_chip.h"
 #include "ui/widgets/common/tap_surface.h"
@@ -57,6 +58,7 @@ struct SessionPrepDesktopLayout::Parts {
     DesktopPageHeader *header = nullptr;
     TextLine *eyebrow = nullptr;
     TextLine *error = nullptr;
+    LoadFailedNotice *failure = nullptr;
 
     TodayInitialsCircle *initials = nullptr;
     TextLine *name = nullptr;
@@ -286,6 +288,17 @@ SessionPrepDesktopLayout::SessionPrepDesktopLayout(SessionPrepViewModel *viewMod
                                    .gap = 24});
     _columns->setObjectName(QStringLiteral("session-prep-columns"));
 
+    // A patient that could not be read: the failure under the header, and no
+    // recap or consent it did not receive (the general note and the note
+    // style follow it in `refresh`).
+    _p->failure = new LoadFailedNotice(viewModel, {.name = QStringLiteral("session-prep-load-error"),
+                                                   .message = QStringLiteral("No se pudo cargar el paciente."),
+                                                   .desktop = true});
+    // Its own height: the page's spare height stays below the columns.
+    _p->failure->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    _p->failure->withhold(recapCard);
+    _p->failure->withhold(consent);
+
     auto *body = new QWidget;
     {
         auto *column = new QVBoxLayout(body);
@@ -293,6 +306,7 @@ SessionPrepDesktopLayout::SessionPrepDesktopLayout(SessionPrepViewModel *viewMod
         column->setSpacing(20);
         column->addWidget(_p->header);
         column->addWidget(_p->error);
+        column->addWidget(_p->failure);
         column->addWidget(_columns);
     }
     _skeleton = new AppSkeleton({.loading = false, .child = body});
@@ -307,8 +321,9 @@ SessionPrepDesktopLayout::SessionPrepDesktopLayout(SessionPrepViewModel *viewMod
     // column before the side one.
     QWidget *pageHeader = _p->header;
     QWidget *error = _p->error;
-    core::FocusKeeper::keepOrder(this, [back, pageHeader, error, left, right] {
-        return QList<QWidget *>{back, pageHeader, error, left, right};
+    QWidget *failure = _p->failure;
+    core::FocusKeeper::keepOrder(this, [back, pageHeader, error, failure, left, right] {
+        return QList<QWidget *>{back, pageHeader, error, failure, left, right};
     });
 
     auto *keys = new ScreenKeys(this);
@@ -365,6 +380,8 @@ void SessionPrepDesktopLayout::refresh()
     _p->error->setText(vm.errorMessage().value_or(QString()));
 
     const bool known = vm.patientId().has_value();
+    // The patient's own parts wait for a read of the patient that worked.
+    const bool read = known && !vm.failureStandsAlone();
     _p->initials->setInitials(vm.displayInitials());
     _p->name->setText(vm.displayName());
     _p->meta->setText(vm.patientMeta());
@@ -374,7 +391,7 @@ void SessionPrepDesktopLayout::refresh()
 
     _p->ask->setVisible(known);
     _p->askText->setText(QStringLiteral("Pregúntale algo sobre ") + vm.displayFirstName() + QStringLiteral("…"));
-    _p->generalNote->setVisible(known);
+    _p->generalNote->setVisible(read);
     _p->generalNoteTitle->setText(QStringLiteral("Tu nota sobre ") + vm.displayFirstName());
     const QString note = vm.generalNote();
     _p->generalNoteText->setText(
@@ -384,7 +401,7 @@ void SessionPrepDesktopLayout::refresh()
     _p->generalNoteText->setColor(note.isEmpty() ? ThemeColor(PaletteRole::textMuted) : ThemeColor(PaletteRole::text));
     _p->generalNoteArea->setAccessibleName(note.isEmpty() ? QStringLiteral("Escribir nota general")
                                                           : QStringLiteral("Editar nota general"));
-    _p->noteStyle->setVisible(known);
+    _p->noteStyle->setVisible(read);
     refreshNoteStyle();
 
     const ThemeColor consentColour = vm.hasConsent() ? ThemeColor(PaletteRole::primary) : ThemeColor(PaletteRole::warning);

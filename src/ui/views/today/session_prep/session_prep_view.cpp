@@ -14,6 +14,7 @@
 #include "ui/widgets/common/box_rows.h"
 #include "ui/widgets/common/icon_glyph.h"
 #include "ui/widgets/common/layout_host.h"
+#include "ui/widgets/common/load_failed_notice.h"
 #include "ui/widgets/common/reload_key.h"
 #include "ui/widgets/common/source_chip.h"
 #include "ui/widgets/common/sticky_bottom_bar.h"
@@ -44,6 +45,7 @@ struct SessionPrepView::Compact {
     TapSurface *procesarRow = nullptr;
     AppButton *wav = nullptr;
     TextLine *error = nullptr;
+    LoadFailedNotice *failure = nullptr;
 };
 
 SessionPrepView::SessionPrepView(std::optional<models::ReservationDto> reservation, SessionPrepViewModel *viewModel,
@@ -164,8 +166,15 @@ QWidget *SessionPrepView::buildCompact()
     c.error = new TextLine(QString(), AppTextStyles::meta(), PaletteRole::danger);
     c.error->setObjectName(QStringLiteral("session-prep-error"));
 
+    // A patient that could not be read: the failure under the appointment's
+    // name, and no recap or consent it did not receive.
+    c.failure = new LoadFailedNotice(_viewModel, {.name = QStringLiteral("session-prep-load-error"),
+                                                  .message = QStringLiteral("No se pudo cargar el paciente.")});
+    c.failure->withhold(c.recap);
+    c.failure->withhold(consent);
+
     AppScreen::Params screen;
-    screen.children = {c.topBar, patient, c.recap, c.ask};
+    screen.children = {c.topBar, patient, c.failure, c.recap, c.ask};
     screen.bottomBar = new StickyBottomBar({.children = {consent, startButton, procesarRow, c.wav, c.error}, .topPadding = 12});
     c.screen = new AppScreen(screen);
     c.screen->setObjectName(QStringLiteral("session-prep-compact"));
@@ -187,7 +196,9 @@ void SessionPrepView::refreshCompact()
     const QString appointmentName =
         vm.reservation() ? vm.reservation()->ownerName().value_or(QString()) : QString();
     c.name->setText(appointmentName.isEmpty() ? QStringLiteral("Paciente") : appointmentName);
-    c.meta->setText(vm.patientMeta() + QStringLiteral(" · ") + vm.noteTemplateName());
+    // The note's template is the patient's: not named while it was not read.
+    c.meta->setText(vm.failureStandsAlone() ? vm.patientMeta()
+                                            : vm.patientMeta() + QStringLiteral(" · ") + vm.noteTemplateName());
 
     // The recap, rebuilt only when its texts change.
     const QStringList points = vm.recapPoints();

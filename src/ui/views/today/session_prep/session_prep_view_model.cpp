@@ -363,23 +363,25 @@ core::Task<> SessionPrepViewModel::_fetch()
     }
     _patientId = id;
     std::optional<PacienteListaDto> read;
+    std::exception_ptr failure;
     try {
         if (!_s.pacientes)
             throw std::runtime_error("no patients client");
         read = co_await _s.pacientes->get(id);
     } catch (...) {
-        read.reset();
+        failure = std::current_exception();
     }
     if (!alive)
         co_return;
-    // A patient that cannot be read leaves the appointment's data on screen.
     if (read) {
         applyPatient(*read);
         co_return;
     }
-    _patient.reset();
-    _hasConsent = false;
+    // A patient that cannot be read leaves the appointment's data on screen,
+    // and what an earlier read brought; the failure is the page's to show
+    // (the consent, the recap and the note style are not known).
     notifyListeners();
+    std::rethrow_exception(failure);
 }
 
 void SessionPrepViewModel::applyPatient(PacienteListaDto patient)

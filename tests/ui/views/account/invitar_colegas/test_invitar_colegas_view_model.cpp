@@ -1,4 +1,5 @@
 #include "config/app_config.h"
+#include "dev_reply.h"
 #include "support/account_rig.h"
 #include "ui/views/account/comunidad/comunidad_view_model.h"
 #include "ui/views/account/invitar_colegas/invitar_colegas_view_model.h"
@@ -44,16 +45,64 @@ private slots:
         QVERIFY(!model.inviteLinkLabel().contains(QStringLiteral("://")));
     }
 
-    void withoutASlugTheLinkIsTheBareAddress()
+    // The profile that could not be read (an error status or an answer that
+    // cannot be read), on the first load or on a reload: the failure is the
+    // page's load's, and with nothing read there is no link to copy, share or
+    // open (the bare web-app address is nobody's invitation); a reload that
+    // failed keeps the link read before. A load that works brings the link.
+    void aProfileThatCannotBeReadOffersNoLink_data()
     {
+        QTest::addColumn<bool>("reload");
+        QTest::addColumn<bool>("unreadable");
+        for (const bool reload : {false, true})
+            for (const bool unreadable : {false, true})
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(reload ? u"reload" : u"first load",
+                                                                      unreadable ? u"unreadable" : u"500")))
+                    << reload << unreadable;
+    }
+
+    void aProfileThatCannotBeReadOffersNoLink()
+    {
+        QFETCH(bool, reload);
+        QFETCH(bool, unreadable);
         AccountRig rig;
-        rig.faults().status("/api/app/staff/me", 500);
         InvitarColegasViewModel model(&rig.time());
-        runSync(model.load());
-        QCOMPARE(model.inviteUrl(), AppConfig::intakeBaseUrlNormalized());
-        QVERIFY(!model.hasErrorFor(InvitarColegasViewModel::loadKey()));
+        QStringList written;
+        model.setClipboardWriter([&written](const QString &text) { written << text; });
+        const QString link = AppConfig::intakeBaseUrlNormalized() + QStringLiteral("/invitacion/lucia-fernandez");
+        if (reload) {
+            runSync(model.load());
+            QCOMPARE(model.inviteUrl(), link);
+        }
+        constexpr int times = 20; // whatever the client tries again
+        if (unreadable)
+            rig.faults().answerNext("/api/app/staff/me", DevReply::text(200, "{\"sin cerrar\": [", "application/json"),
+                                    times);
+        else
+            rig.faults().status("/api/app/staff/me", 500, times);
+        runSync(reload ? model.reload() : model.load());
+        QVERIFY(model.pageLoadFailed());
+        QVERIFY(model.hasErrorFor(InvitarColegasViewModel::loadKey()));
+        QCOMPARE(model.hasLink(), reload);
+        model.copyLink();
         runSync(model.share());
-        QCOMPARE(rig.share->shared.last().first, ColleagueInviteService::mensaje(AppConfig::intakeBaseUrlNormalized()));
+        model.openInvitePage();
+        if (reload) {
+            QCOMPARE(written, QStringList{link});
+            QCOMPARE(rig.share->shared.size(), 1);
+            QCOMPARE(rig.app.launcher->opened.size(), 1);
+            return;
+        }
+        QVERIFY(written.isEmpty());
+        QVERIFY(!model.copied());
+        QVERIFY(rig.share->shared.isEmpty());
+        QVERIFY(rig.app.launcher->opened.isEmpty());
+
+        rig.faults().clear();
+        runSync(model.reload());
+        QVERIFY(!model.pageLoadFailed());
+        QVERIFY(model.hasLink());
+        QCOMPARE(model.inviteUrl(), link);
     }
 
     void copiedFlagLastsTwoSecondsAfterTheLastCopy()

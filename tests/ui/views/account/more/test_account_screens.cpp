@@ -374,6 +374,59 @@ private slots:
         QVERIFY(!saveScreen(page.get(), screen + (dark ? QStringLiteral("-desktop-dark") : QStringLiteral("-desktop-light")))
                      .isEmpty());
     }
+
+    // The invitation page whose profile could not be read, in both layouts
+    // and themes: the failure with "Reintentar" in place of the link, and no
+    // "Copiar" or "Compartir" for an address that is nobody's invitation.
+    void invitarColegasFailedScreenshots_data()
+    {
+        QTest::addColumn<bool>("desktop");
+        QTest::addColumn<bool>("dark");
+        for (bool desktop : {false, true})
+            for (bool dark : {false, true})
+                QTest::newRow(qPrintable(QStringLiteral("%1-%2").arg(desktop ? u"desktop" : u"compact",
+                                                                     dark ? u"dark" : u"light")))
+                    << desktop << dark;
+    }
+    void invitarColegasFailedScreenshots()
+    {
+        QFETCH(bool, desktop);
+        QFETCH(bool, dark);
+        ScreenTheme theme(dark);
+        AccountRig rig;
+        rig.faults().status("/api/app/staff/me", 500, 20);
+        std::unique_ptr<QWidget> own;
+        InvitarColegasViewModel invitar;
+        QWidget *shown = nullptr;
+        if (desktop) {
+            rig.app.navigation->clearStackAndShow(QStringLiteral("/more-view"));
+            start(rig.app.navigation->navigateTo(QStringLiteral("/invitar-colegas-view")));
+            runSync(invitar.load());
+            own = std::make_unique<InvitarColegasDesktopLayout>(&invitar);
+            showScreen(own.get(), QSize(1280, 800));
+            shown = own.get();
+        } else {
+            routeAccountPages(rig);
+            start(rig.app.navigation->navigateTo(QStringLiteral("/invitar-colegas-view")));
+            showScreen(&rig.app.window, QSize(420, 900));
+            shown = &rig.app.window;
+        }
+        const auto visible = [shown](const char *name) {
+            for (QWidget *widget : shown->findChildren<QWidget *>(QString::fromLatin1(name)))
+                if (widget->isVisibleTo(shown))
+                    return true;
+            return false;
+        };
+        QVERIFY(spinUntil([&] { return visible("invitar-colegas-load-error-retry"); }));
+        QVERIFY(!visible("invitar-colegas-copy"));
+        QVERIFY(!visible("invitar-colegas-share"));
+        QVERIFY(!visible("invitar-colegas-open-page"));
+        QVERIFY_GEOMETRY(shown);
+        QVERIFY(!saveScreen(shown, QStringLiteral("invitar-colegas-load-failed-") +
+                                       (desktop ? QStringLiteral("desktop-") : QStringLiteral("compact-")) +
+                                       (dark ? QStringLiteral("dark") : QStringLiteral("light")))
+                     .isEmpty());
+    }
 };
 
 QTEST_MAIN(TestAccountScreens)

@@ -560,6 +560,76 @@ private slots:
         QVERIFY(b.server.requestsTo(kManual).isEmpty());
     }
 
+    // The appointments the wizard checks times against could not be read (an
+    // error status or an answer that cannot be read), in both layouts: the
+    // failure under the title with "Reintentar" on the patient step and on
+    // the time step, where no time is offered and nothing is said of the day;
+    // "Reintentar" brings the free times.
+    void aFailedAgendaLoadSaysSo_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("unreadable");
+        QTest::addColumn<bool>("dark");
+        for (const QSize size : {QSize(420, 860), QSize(1280, 800)})
+            for (const bool unreadable : {false, true})
+                for (const bool dark : {false, true})
+                    if (!dark || !unreadable)
+                        QTest::newRow(qPrintable(QStringLiteral("%1 %2%3")
+                                                     .arg(size.width() < 600 ? u"compact" : u"desktop")
+                                                     .arg(unreadable ? u"unreadable" : u"500")
+                                                     .arg(dark ? u" dark" : u"")))
+                            << size << unreadable << dark;
+    }
+
+    void aFailedAgendaLoadSaysSo()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, unreadable);
+        QFETCH(bool, dark);
+        testing_support::ScreenTheme theme(dark);
+        AgendaBackend b(size);
+        const QByteArray agendaPath = "/api/app/staff/agenda";
+        if (unreadable)
+            b.server.faults().answerNext(agendaPath, DevReply::text(200, "{\"sin cerrar\": [", "application/json"), 50);
+        else
+            b.server.faults().status(agendaPath, 500, 50);
+        Wizard w(b);
+        b.window->show();
+        QVERIFY(spinUntil([&] { return w.model()->pageLoadFailed(); }));
+        settle();
+        const QString notice = QStringLiteral("turno-manual-load-error");
+        QVERIFY(visibleNamed(w.view, notice));
+        QCOMPARE(visibleNamed<TextLine>(w.view, notice + QStringLiteral("-message"))->text(),
+                 QStringLiteral("No se pudieron cargar tus horarios."));
+        QVERIFY(visibleNamed(w.view, notice + QStringLiteral("-retry")));
+
+        // The time step: no time offered, nothing said of the day.
+        w.search(QStringLiteral("zzzz"));
+        w.view->field(QStringLiteral("nombre"))->insert(QStringLiteral("Rocío"));
+        w.view->field(QStringLiteral("apellido"))->insert(QStringLiteral("Núñez"));
+        QTest::keyClicks(w.view->field(QStringLiteral("telefono")), QStringLiteral("099 123 456"));
+        settle();
+        w.tapMain();
+        QCOMPARE(w.model()->step(), 1);
+        QVERIFY(visibleNamed(w.view, notice));
+        QCOMPARE(visibleNamed(w.view, QStringLiteral("turno-manual-slot-grid")), nullptr);
+        QCOMPARE(visibleNamed(w.view, QStringLiteral("turno-manual-slots-message")), nullptr);
+        QCOMPARE(visibleNamed(w.view, QStringLiteral("turno-manual-fuera-de-horario")), nullptr);
+        QVERIFY_GEOMETRY(b.window.get());
+        if (!unreadable)
+            QVERIFY(!testing_support::saveScreen(b.window.get(),
+                                                 testing_support::screenName(QStringLiteral("turno-manual-load-failed"),
+                                                                             size, dark))
+                         .isEmpty());
+
+        b.server.faults().clear();
+        QVERIFY(visibleNamed<AppButton>(w.view, notice + QStringLiteral("-retry"))->tap());
+        QVERIFY(spinUntil([&] { return w.model()->pageContentKnown() && !w.model()->cargandoHorarios(); }));
+        settle();
+        QTRY_COMPARE(visibleNamed(w.view, notice), nullptr);
+        QTRY_VERIFY(visibleNamed(w.view, QStringLiteral("turno-manual-slot-grid")) != nullptr);
+    }
+
     void screenshots_data()
     {
         QTest::addColumn<bool>("dark");

@@ -15,6 +15,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <string_view>
+
 using professional_calendar::formatShortDate;
 using testing_support::AgendaBackend;
 using testing_support::runSync;
@@ -174,6 +176,110 @@ private slots:
                  QString::fromStdString(Json::parse(R"({"startDate":"2026-04-06","endDate":"2026-04-07","fullDay":false,
                      "fromHHMM":"13:00","toHHMM":"17:30","reason":"Curso de formación"})").dump()));
         QVERIFY(spinUntil([&] { return b.navigation->currentRoute() == QLatin1String("/today-view"); }));
+    }
+
+    // Every road to the coming appointments' read (opening the page, F5,
+    // "Reintentar") meeting an error status or an answer that cannot be read,
+    // in both layouts: the failure with "Reintentar" where their count goes,
+    // no count and no "Guardar bloqueo" while nothing was read (a save asked
+    // all the same sends nothing); a reload that failed keeps the count read
+    // before and its save.
+    void comingAppointmentsThatCannotBeReadShowTheFailure_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<bool>("unreadable");
+        QTest::addColumn<bool>("dark");
+        for (const QSize size : {QSize(1280, 800), QSize(420, 860)})
+            for (const char *road : {"first load", "reload", "retry"})
+                for (const bool unreadable : {false, true})
+                    for (const bool dark : {false, true})
+                        if (!dark || (road == std::string_view("first load") && !unreadable))
+                            QTest::newRow(qPrintable(QStringLiteral("%1 %2 %3%4")
+                                                         .arg(size.width() >= 840 ? u"desktop" : u"compact")
+                                                         .arg(QLatin1String(road))
+                                                         .arg(unreadable ? u"unreadable" : u"500")
+                                                         .arg(dark ? u" dark" : u"")))
+                                << size << QString::fromLatin1(road) << unreadable << dark;
+    }
+
+    void comingAppointmentsThatCannotBeReadShowTheFailure()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QString, road);
+        QFETCH(bool, unreadable);
+        QFETCH(bool, dark);
+        testing_support::ScreenTheme theme(dark);
+        AgendaBackend b;
+        const QDate lone = kToday.addDays(40);
+        addLoneSession(b, lone);
+        const QByteArray agendaPath = "/api/app/staff/agenda";
+        const auto fail = [&] {
+            constexpr int times = 20; // whatever the client tries again
+            if (unreadable)
+                b.server.faults().answerNext(agendaPath, DevReply::text(200, "{\"sin cerrar\": [", "application/json"),
+                                             times);
+            else
+                b.server.faults().status(agendaPath, 500, times);
+        };
+        if (road != u"reload")
+            fail();
+        DesktopShellScope root;
+        root.setHasSidebar(size.width() >= 840);
+        auto *layout = new QVBoxLayout(&root);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *view = new BloqueosView;
+        layout->addWidget(view);
+        testing_support::showScreen(&root, size);
+        BloqueosViewModel &vm = *view->viewModel();
+        vm.selectDay(lone);
+        vm.selectDay(lone);
+        const auto shown = [&root](const QString &name) -> QWidget * {
+            for (QWidget *widget : root.findChildren<QWidget *>(name))
+                if (widget->isVisibleTo(&root))
+                    return widget;
+            return nullptr;
+        };
+        const QString notice = QStringLiteral("bloqueos-load-error");
+        if (road == u"reload") {
+            QVERIFY(spinUntil([&] { return vm.loaded(); }));
+            QTRY_VERIFY(shown(QStringLiteral("bloqueos-warning")) != nullptr);
+            fail();
+            testing_support::start(vm.reload());
+            QVERIFY(spinUntil([&] { return vm.loadFailed(); }));
+            QTRY_VERIFY(shown(notice) != nullptr);
+            QCOMPARE(vm.appointmentsInRangeCount(), 1);
+            QTRY_VERIFY(shown(QStringLiteral("bloqueos-warning")) != nullptr);
+            QTRY_VERIFY(shown(QStringLiteral("bloqueos-save")) != nullptr);
+            return;
+        }
+        QVERIFY(spinUntil([&] { return vm.loadFailed(); }));
+        QTRY_VERIFY(shown(notice) != nullptr);
+        QCOMPARE(qobject_cast<TextLine *>(shown(notice + QStringLiteral("-message")))->text(),
+                 QStringLiteral("No se pudieron cargar tus turnos."));
+        QVERIFY(shown(notice + QStringLiteral("-retry")) != nullptr);
+        QCOMPARE(shown(QStringLiteral("bloqueos-warning")), nullptr);
+        QVERIFY(root.findChildren<QWidget *>(QStringLiteral("bloqueos-save")).isEmpty());
+        QVERIFY(!vm.canSave());
+        runSync(vm.save());
+        QCOMPARE(posts(b), 0);
+        if (road == u"first load") {
+            QVERIFY_GEOMETRY(&root);
+            if (!unreadable)
+                QVERIFY(!testing_support::saveScreen(
+                             &root, testing_support::screenName(QStringLiteral("bloqueos_load_failed"), size, dark))
+                             .isEmpty());
+            return;
+        }
+        b.server.faults().clear();
+        auto *retry = qobject_cast<AppButton *>(shown(notice + QStringLiteral("-retry")));
+        QVERIFY(retry);
+        QVERIFY(retry->tap());
+        QVERIFY(spinUntil([&] { return vm.loaded(); }));
+        QTRY_COMPARE(shown(notice), nullptr);
+        QTRY_VERIFY(shown(QStringLiteral("bloqueos-warning")) != nullptr);
+        QTRY_VERIFY(shown(QStringLiteral("bloqueos-save")) != nullptr);
+        QVERIFY(vm.canSave());
     }
 
     void screenshots_data()

@@ -30,6 +30,8 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QScrollBar>
+#include "dev_reply.h"
+
 #include <QTest>
 #include <QTextLayout>
 
@@ -521,6 +523,70 @@ private slots:
         }
         QVERIFY_GEOMETRY(rig.window.get());
         QVERIFY_KEEPS_PLACE_WITH_SCROLL_BAR(view);
+    }
+
+    // The free days that could not be read (an error status or an answer
+    // that cannot be read), in both layouts: the failure with "Reintentar" in
+    // place of the therapist, the calendar and the times; "Reintentar" brings
+    // them.
+    void theSlotPageWhoseLoadFailed_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("unreadable");
+        QTest::addColumn<bool>("dark");
+        for (const QSize size : {QSize(420, 860), QSize(1280, 800)})
+            for (const bool unreadable : {false, true})
+                for (const bool dark : {false, true})
+                    if (!dark || !unreadable)
+                        QTest::newRow(qPrintable(QStringLiteral("%1x%2 %3%4")
+                                                     .arg(size.width())
+                                                     .arg(size.height())
+                                                     .arg(unreadable ? u"unreadable" : u"500")
+                                                     .arg(dark ? u" dark" : u"")))
+                            << size << unreadable << dark;
+    }
+
+    void theSlotPageWhoseLoadFailed()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, unreadable);
+        QFETCH(bool, dark);
+        ScreenTheme theme(dark);
+        IntakeRig rig(intakePinnedMicros, size);
+        rig.openLuciasIntake();
+        rig.window->show();
+        const QByteArray path = "/api/app/public-booking/*";
+        if (unreadable)
+            rig.server.faults().answerNext(path, DevReply::text(200, "{\"sin cerrar\": [", "application/json"), 50);
+        else
+            rig.server.faults().status(path, 500, 50);
+        open(rig, Routes::intakeScheduleView);
+        auto *view = shown<IntakeScheduleView>(rig);
+        QVERIFY(view);
+        lay(rig, view->host(), size);
+        IntakeScheduleViewModel *vm = view->viewModel();
+        QVERIFY(spinUntil([&] { return vm->pageLoadFailed(); }));
+        QCoreApplication::processEvents();
+        const auto visible = [view](const QString &name) {
+            for (QWidget *widget : view->findChildren<QWidget *>(name))
+                if (widget->isVisibleTo(view))
+                    return widget;
+            return static_cast<QWidget *>(nullptr);
+        };
+        const QString notice = QStringLiteral("intake-schedule-load-error");
+        QTRY_VERIFY(visible(notice) != nullptr);
+        QVERIFY(visible(notice + QStringLiteral("-retry")) != nullptr);
+        QCOMPARE(visible(QStringLiteral("intake-schedule-no-slots")), nullptr);
+        QCOMPARE(visible(QStringLiteral("intake-slot")), nullptr);
+        QCOMPARE(visible(QStringLiteral("intake-slot-option")), nullptr);
+        if (!unreadable)
+            check(rig, QStringLiteral("intake-schedule-load-failed"), size, dark);
+
+        rig.server.faults().clear();
+        QVERIFY(qobject_cast<AppButton *>(visible(notice + QStringLiteral("-retry")))->tap());
+        QVERIFY(spinUntil([&] { return vm->pageContentKnown() && !vm->anyBusy(); }));
+        QTRY_COMPARE(visible(notice), nullptr);
+        QVERIFY(!vm->daySlots().isEmpty());
     }
 
     void theSlotPageWhileLoadingAndWithoutSlots()

@@ -4,6 +4,7 @@
 #include "support/geometry_check.h"
 #include "support/app_services.h"
 #include "support/run_sync.h"
+#include "dev_reply.h"
 #include "ui/views/session/in_review/in_review_view_model.h"
 #include "ui/widgets/common/app_button.h"
 #include "ui/widgets/common/app_skeleton.h"
@@ -141,12 +142,11 @@ private slots:
     {
         Review review(devdemo::rejectedTherapistEmail);
         QVERIFY(review.settled());
-        // A failed check is silent.
+        // A failed check keeps the status read before, beside its failure.
         review.app.backend.server.faults().answerNext("/api/app/account-setup/status",
                                                       DevReply::error(500, QStringLiteral("Error interno.")));
-        QSignalSpy checked(review.view->viewModel(), &core::BaseViewModel::changed);
         review.resume();
-        QVERIFY(spinUntil([&] { return checked.count() > 0; }));
+        QVERIFY(spinUntil([&] { return review.view->viewModel()->pageLoadFailed(); }));
         QCOMPARE(review.statusChecks(), 2);
         QCOMPARE(review.find<TextLine>("in-review-shell")->text(), QStringLiteral("Cuenta no habilitada"));
 
@@ -158,6 +158,99 @@ private slots:
         review.resume();
         QCoreApplication::processEvents();
         QCOMPARE(review.statusChecks(), checks);
+    }
+
+    // Every road to the status check (opening the page, coming back to the
+    // foreground, "Reintentar", F5) meeting an error status or an answer that
+    // cannot be read: the failure with "Reintentar" and no status it did not
+    // read; a check that failed after one worked keeps what that one read.
+    void aCheckThatFailedSaysSo_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<bool>("unreadable");
+        for (const char *road : {"open", "resume", "retry", "reload"})
+            for (const bool unreadable : {false, true})
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(road), unreadable ? u"unreadable" : u"500")))
+                    << QString::fromLatin1(road) << unreadable;
+    }
+
+    void aCheckThatFailedSaysSo()
+    {
+        QFETCH(QString, road);
+        QFETCH(bool, unreadable);
+        const QByteArray statusPath = "/api/app/account-setup/status";
+        Review review(devdemo::newAccountEmail);
+        QVERIFY(review.settled());
+        DevFaults &faults = review.app.backend.server.faults();
+        const auto fail = [&] {
+            constexpr int times = 20; // whatever the client tries again
+            if (unreadable)
+                faults.answerNext(statusPath, DevReply::text(200, "{\"sin cerrar\": [", "application/json"), times);
+            else
+                faults.status(statusPath, 500, times);
+        };
+        const auto shown = [&review](const char *name) {
+            auto *widget = review.view->findChild<QWidget *>(QString::fromLatin1(name));
+            return widget && widget->isVisibleTo(review.view);
+        };
+        fail();
+        if (road == u"resume") {
+            review.resume();
+        } else if (road == u"reload") {
+            core::spawn(review.view->viewModel()->reload(), "test.reload");
+        } else {
+            // A fresh page whose first check fails.
+            review.app.navigation->clearStackAndShow(QStringLiteral("/in-review-view"));
+            review.view = qobject_cast<InReviewView *>(review.app.navigation->currentPage());
+            QVERIFY(review.view);
+        }
+        QVERIFY(spinUntil([&] { return review.view->viewModel()->pageLoadFailed(); }));
+        QVERIFY(review.settled());
+        QVERIFY(shown("in-review-load-error"));
+        QCOMPARE(review.find<TextLine>("in-review-load-error-message")->text(),
+                 QStringLiteral("No se pudo consultar el estado de tu cuenta."));
+        QVERIFY(shown("in-review-load-error-retry"));
+        QVERIFY(shown("in-review-logout"));
+        const bool readBefore = road == u"resume" || road == u"reload";
+        // The status shows only when a check read it.
+        QCOMPARE(shown("in-review-shell"), readBefore);
+        QCOMPARE(shown("in-review-approval-notice"), readBefore);
+        if (readBefore)
+            QCOMPARE(review.find<TextLine>("in-review-shell")->text(), QStringLiteral("Tu cuenta está en revisión"));
+        if (road != u"retry")
+            return;
+        faults.clear();
+        QVERIFY(review.find<AppButton>("in-review-load-error-retry")->tap());
+        QVERIFY(spinUntil([&] { return review.view->viewModel()->pageContentKnown(); }));
+        QVERIFY(review.settled());
+        QVERIFY(!shown("in-review-load-error"));
+        QVERIFY(shown("in-review-shell"));
+        QCOMPARE(review.find<TextLine>("in-review-shell")->text(), QStringLiteral("Tu cuenta está en revisión"));
+    }
+
+    // The failed first check at every size and in both themes: the failure
+    // with "Reintentar" and "Cerrar sesión", nothing clipped; screenshots.
+    void aFailedCheckAtEverySize_data() { testing_support::addScreenRows(); }
+    void aFailedCheckAtEverySize()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, dark);
+        testing_support::ScreenTheme theme(dark);
+        Review review(devdemo::newAccountEmail);
+        QVERIFY(review.settled());
+        review.app.backend.server.faults().status("/api/app/account-setup/status", 500, 20);
+        review.app.navigation->clearStackAndShow(QStringLiteral("/in-review-view"));
+        review.view = qobject_cast<InReviewView *>(review.app.navigation->currentPage());
+        QVERIFY(review.view);
+        QVERIFY(spinUntil([&] { return review.view->viewModel()->pageLoadFailed(); }));
+        QVERIFY(review.settled());
+        testing_support::showScreen(&review.app.window, size);
+        QVERIFY(review.find<QWidget>("in-review-load-error-retry")->isVisible());
+        QVERIFY(!review.find<QWidget>("in-review-shell")->isVisible());
+        QVERIFY_GEOMETRY(&review.app.window);
+        QVERIFY(!testing_support::saveScreen(&review.app.window,
+                                             testing_support::screenName(QStringLiteral("in-review-load-failed"), size, dark))
+                     .isEmpty());
     }
 
     void aResumeDuringSignOutChecksNothing()

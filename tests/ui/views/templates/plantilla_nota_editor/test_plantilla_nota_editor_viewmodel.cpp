@@ -194,6 +194,8 @@ private slots:
         load(vm);
         QVERIFY(vm.cargaFallida());
         QCOMPARE(vm.mensaje(), QStringLiteral("No se pudo cargar la plantilla."));
+        // Its name was not read: no title says it has none.
+        QCOMPARE(vm.titulo(), QString());
         QVERIFY(!vm.puedeGuardar());
         QVERIFY(!vm.puedeEliminar());
         vm.setNombre(QStringLiteral("x"));
@@ -204,12 +206,17 @@ private slots:
         QVERIFY(!vm.cargaFallida());
         QCOMPARE(vm.mensaje(), std::nullopt);
         QCOMPARE(vm.nombre(), QStringLiteral("Primera entrevista"));
+        QCOMPARE(vm.titulo(), QStringLiteral("Primera entrevista"));
         QCOMPARE(vm.secciones().size(), 5);
         QVERIFY(vm.puedeGuardar());
+        // A name read and then emptied: the stored item has none.
+        vm.setNombre(QStringLiteral("  "));
+        QCOMPARE(vm.titulo(), QStringLiteral("Sin nombre"));
 
         PlantillaNotaEditorViewModel missing(QStringLiteral("pl-borrada"), std::nullopt);
         load(missing);
         QCOMPARE(missing.mensaje(), QStringLiteral("La plantilla no existe."));
+        QCOMPARE(missing.titulo(), QString());
         QVERIFY(missing.cargaFallida());
         QVERIFY(!missing.puedeGuardar());
     }

@@ -2,6 +2,7 @@
 // screen size and theme over a seeded patient with a recap, the compact page
 // built from the patient's own data, an appointment without a patient, the
 // back link, Ctrl+R through the consent dialog and the WAV button's busy state.
+#include "dev_reply.h"
 #include "fakes/fake_pickers.h"
 #include "services/shell/current_route_service.h"
 #include "services/templates/marcos_terapeuticos_api_service.h"
@@ -29,6 +30,8 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <string_view>
 
 using models::ReservationDto;
 using testing_support::spinUntil;
@@ -374,6 +377,97 @@ private slots:
         QVERIFY(change->tap());
         QTRY_COMPARE(s.find<TextLine>(QStringLiteral("session-prep-template"))->text(), QStringLiteral("Plantilla DAP"));
         QTRY_COMPARE(s.find(QStringLiteral("session-prep-error")), nullptr);
+    }
+
+    // Every road to the patient's read (the first load, F5, "Reintentar")
+    // meeting an error status or an answer that cannot be read: the failure
+    // under the patient's name with "Reintentar", and nothing of the patient
+    // it did not receive (no consent state, recap, note style or general
+    // note); a reload that failed keeps what the first one brought.
+    void aPatientThatCannotBeReadShowsTheFailure_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<bool>("unreadable");
+        QTest::addColumn<bool>("dark");
+        for (const QSize size : {QSize(1280, 800), QSize(420, 800)})
+            for (const char *road : {"first load", "reload", "retry"})
+                for (const bool unreadable : {false, true})
+                    for (const bool dark : {false, true})
+                        if (!dark || (road == std::string_view("first load") && !unreadable))
+                            QTest::newRow(qPrintable(QStringLiteral("%1 %2 %3%4")
+                                                         .arg(size.width() >= 840 ? u"desktop" : u"compact")
+                                                         .arg(QLatin1String(road))
+                                                         .arg(unreadable ? u"unreadable" : u"500")
+                                                         .arg(dark ? u" dark" : u"")))
+                                << size << QString::fromLatin1(road) << unreadable << dark;
+    }
+
+    void aPatientThatCannotBeReadShowsTheFailure()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QString, road);
+        QFETCH(bool, unreadable);
+        QFETCH(bool, dark);
+        testing_support::ScreenTheme theme(dark);
+        QByteArray patientPath;
+        const auto fail = [&patientPath, unreadable](DevFaults &faults) {
+            constexpr int times = 20; // whatever the client tries again
+            if (unreadable)
+                faults.answerNext(patientPath, DevReply::text(200, "{\"sin cerrar\": [", "application/json"), times);
+            else
+                faults.status(patientPath, 500, times);
+        };
+        const bool firstFails = road != u"reload";
+        PrepScreen s(PrepScreen::Patient::seeded, true, [&](PrepScreen &screen) {
+            patientPath = "/api/app/pacientes/" + screen.patient.id.toUtf8();
+            if (firstFails)
+                fail(screen.rig.faults());
+        });
+        s.open(size);
+        QVERIFY(s.loaded());
+        SessionPrepViewModel *vm = s.view->viewModel();
+        const QString notice = QStringLiteral("session-prep-load-error");
+        if (road == u"reload") {
+            QTRY_VERIFY(s.find(QStringLiteral("session-prep-consent")) != nullptr);
+            fail(s.rig.faults());
+            testing_support::start(vm->reload());
+            QVERIFY(s.loaded());
+            // What the first read brought stays beside the failure.
+            QTRY_VERIFY(s.find(notice) != nullptr);
+            QVERIFY(s.find(QStringLiteral("session-prep-consent")) != nullptr);
+            // Each layout words the consent its own way; both say it is in force.
+            QVERIFY(s.find<TextLine>(QStringLiteral("session-prep-consent"))->text().contains(QStringLiteral("vigente")));
+            QVERIFY(vm->hasConsent());
+            return;
+        }
+        QTRY_VERIFY(s.find(notice) != nullptr);
+        QCOMPARE(s.find<TextLine>(notice + QStringLiteral("-message"))->text(),
+                 QStringLiteral("No se pudo cargar el paciente."));
+        QVERIFY(s.find(notice + QStringLiteral("-retry")) != nullptr);
+        // The appointment's own data stays; nothing of the patient is stated.
+        QCOMPARE(s.find<TextLine>(QStringLiteral("session-prep-name"))->text(), s.patient.nombreCompleto());
+        for (const char *unknown : {"session-prep-consent", "session-prep-recap", "session-prep-no-recap",
+                                    "session-prep-note-style", "session-prep-general-note"})
+            QVERIFY2(s.find(QString::fromLatin1(unknown)) == nullptr, unknown);
+        for (const QString &text : s.visibleTexts())
+            QVERIFY2(!text.contains(QStringLiteral("Consentimiento")) && !text.contains(vm->noteTemplateName()),
+                     qPrintable(text));
+        if (road == u"first load") {
+            QVERIFY_GEOMETRY(&s.root);
+            if (!unreadable)
+                QVERIFY(!testing_support::saveScreen(
+                             &s.root, testing_support::screenName(QStringLiteral("session_prep_load_failed"), size, dark))
+                             .isEmpty());
+            return;
+        }
+        s.rig.faults().clear();
+        QVERIFY(s.find<AppButton>(notice + QStringLiteral("-retry"))->tap());
+        QVERIFY(spinUntil([&] { return vm->patient().has_value(); }));
+        QTRY_COMPARE(s.find(notice), nullptr);
+        QTRY_VERIFY(s.find(QStringLiteral("session-prep-consent")) != nullptr);
+        // Each layout words the consent its own way; both say it is in force.
+        QVERIFY(s.find<TextLine>(QStringLiteral("session-prep-consent"))->text().contains(QStringLiteral("vigente")));
     }
 
     void openedFirstTheDesktopHasNoBackLink()
