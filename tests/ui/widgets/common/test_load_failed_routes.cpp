@@ -48,17 +48,8 @@ bool patientSide(const QString &path)
 // leaves this list with its mending.
 const QHash<QString, QString> &notMendedYet()
 {
-    static const QString elsewhere =
-        QStringLiteral("its reload or its failure is being reworked apart from this table (post-sign-in routing, the "
-                       "patient record, the patient's home and chat, Mi suscripción, the agenda, Hoy)");
     static const QString noFailure = QStringLiteral("shows no failure");
     static const QHash<QString, QString> rows{
-        {QStringLiteral("/patient-detail-view reload 500"), elsewhere},
-        {QStringLiteral("/mi-suscripcion-view reload 500"), elsewhere},
-        {QStringLiteral("/client-home-view first load 500"), elsewhere},
-        {QStringLiteral("/client-home-view unreadable"), elsewhere},
-        {QStringLiteral("/waiting-therapist-view first load 500"), elsewhere},
-        {QStringLiteral("/waiting-therapist-view unreadable"), elsewhere},
         {QStringLiteral("/general-settings-view first load 500"),
          QStringLiteral("shows no failure: it asks for the staff profile only for the clinic's time zone")},
         {QStringLiteral("/general-settings-view unreadable"),

@@ -437,7 +437,7 @@ private slots:
             QTRY_VERIFY(s.find(notice) != nullptr);
             QVERIFY(s.find(QStringLiteral("session-prep-consent")) != nullptr);
             // Each layout words the consent its own way; both say it is in force.
-            QVERIFY(s.find<TextLine>(QStringLiteral("session-prep-consent"))->text().contains(QStringLiteral("vigente")));
+            QTRY_VERIFY(s.find<TextLine>(QStringLiteral("session-prep-consent"))->text().contains(QStringLiteral("vigente")));
             QVERIFY(vm->hasConsent());
             return;
         }
@@ -467,7 +467,7 @@ private slots:
         QTRY_COMPARE(s.find(notice), nullptr);
         QTRY_VERIFY(s.find(QStringLiteral("session-prep-consent")) != nullptr);
         // Each layout words the consent its own way; both say it is in force.
-        QVERIFY(s.find<TextLine>(QStringLiteral("session-prep-consent"))->text().contains(QStringLiteral("vigente")));
+        QTRY_VERIFY(s.find<TextLine>(QStringLiteral("session-prep-consent"))->text().contains(QStringLiteral("vigente")));
     }
 
     void openedFirstTheDesktopHasNoBackLink()
