@@ -95,8 +95,22 @@ private slots:
         QVERIFY2(reached(walk, program, Routes::clientHomeView), qPrintable(walk.why()));
         QVERIFY2(walk.click(QStringLiteral("client-home-agendar-otra")), qPrintable(walk.why()));
         QVERIFY2(reached(walk, program, Routes::intakeScheduleView), qPrintable(walk.why()));
+        // Late in a month (the last day's evening, a leap day) the month shown
+        // may have no time left: the walk goes on to the next one, as a person would.
+        bool turnedTheMonth = false;
+        for (int month = 0; month < 2; ++month) {
+            QVERIFY(program.waitForQuiet());
+            if (walk.find(kTime))
+                break;
+            QVERIFY2(walk.click(QStringLiteral("month-calendar-next")), qPrintable(walk.why()));
+            turnedTheMonth = true;
+        }
         QVERIFY2(walk.waitFor(kTime), qPrintable(walk.why() + QStringLiteral(": ") + walk.describe()));
         QVERIFY(program.waitForQuiet());
+        // The round below starts at the top of the page, where the focus is
+        // when the page opens; after turning the month it is on the arrow.
+        for (int i = 0; turnedTheMonth && i < 120 && !walk.focusName().startsWith(QStringLiteral("app-top-bar-")); ++i)
+            QVERIFY(walk.key(Qt::Key_Tab));
         QVERIFY(walk.find(QStringLiteral("intake-schedule-compact")));
 
         // Round the page once, from wherever the focus starts: the month's
