@@ -296,12 +296,19 @@ private slots:
     // the practice as the tests see it and as `run` starts it.
     void thePracticeAgreesWithItself_data()
     {
+        // Each row lays a whole practice out: the instrumented build, several
+        // times slower, takes every sixth hour, a different one each day.
+#if defined(__SANITIZE_ADDRESS__)
+        constexpr int kHourStep = 6;
+#else
+        constexpr int kHourStep = 1;
+#endif
         QTest::addColumn<QDateTime>("moment");
         QTest::addColumn<bool>("asTheProgram");
         QList<QPair<QString, QDateTime>> moments;
         const QDate monday(2026, 12, 14);
         for (int day = 0; day < 7; ++day)
-            for (int hour = 0; hour < 24; ++hour) {
+            for (int hour = day % kHourStep; hour < 24; hour += kHourStep) {
                 const QTime time(hour, day % 2 == 0 ? 15 : 45);
                 moments.append({QStringLiteral("%1 %2")
                                     .arg(monday.addDays(day).toString(QStringLiteral("ddd")), time.toString(QStringLiteral("HH:mm"))),

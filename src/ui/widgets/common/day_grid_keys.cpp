@@ -134,6 +134,11 @@ void DayGridKeys::move(int fromDay, int step)
 
 bool DayGridKeys::eventFilter(QObject *watched, QEvent *event)
 {
+    // Only the keys and the focus matter here; the rest is let through before
+    // the cells are looked at, because a cell being destroyed still sends
+    // events (hiding, losing the focus) and is no longer a TapSurface then.
+    if (event->type() != QEvent::FocusIn && event->type() != QEvent::KeyPress)
+        return false;
     const int index = _cells.indexOf(qobject_cast<TapSurface *>(watched));
     if (index < 0)
         return false;
