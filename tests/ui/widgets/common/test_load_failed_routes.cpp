@@ -9,10 +9,12 @@
 // would act on nothing. A failed reload states only what the page showed
 // before it. Pages that ask the server for nothing pass as they are.
 #include "app/app_router.h"
+#include "core/base_view_model.h"
 #include "core/navigation_service.h"
 #include "dev_server.h"
 #include "support/every_screen.h"
 #include "support/person_walk.h"
+#include "support/run_sync.h"
 #include "support/running_program.h"
 #include "ui/widgets/account/settings_switch.h"
 #include "ui/widgets/common/app_button.h"
@@ -135,11 +137,33 @@ Shown shownOn(QWidget *page)
     return shown;
 }
 
-int serverRequests(DevServer &server)
+// What the desktop frame around every page asks for itself: the account's
+// name, the credits (again on the first change of page a minute after the
+// last time, whichever page that is) and the pending requests' badge.
+bool askedByTheFrame(const QByteArray &path)
+{
+    static const QList<QByteArray> frame{"/api/account/my-profile", "/api/app/creditos/mios",
+                                         "/api/app/staff/pending-requests"};
+    return frame.contains(path);
+}
+
+QSet<QByteArray> askedPaths(DevServer &server)
+{
+    QSet<QByteArray> paths;
+    for (const DevRequest &request : server.requests())
+        if (request.path.startsWith("/api/"))
+            paths.insert(request.path);
+    return paths;
+}
+
+// The requests the page sent: every one to the server, but those the frame
+// sends for itself unless the page asked for the same when it loaded.
+int pageRequests(DevServer &server, const QSet<QByteArray> &pageAskedWhenLoaded)
 {
     int count = 0;
     for (const DevRequest &request : server.requests())
-        if (request.path.startsWith("/api/"))
+        if (request.path.startsWith("/api/")
+            && (!askedByTheFrame(request.path) || pageAskedWhenLoaded.contains(request.path)))
             ++count;
     return count;
 }
@@ -151,6 +175,33 @@ void failEveryRequest(DevServer &server, const QString &fault)
         server.faults().answerNext("/api/*", DevReply::text(200, "{\"sin cerrar\": [", "application/json"), times);
     else
         server.faults().status("/api/*", 500, times);
+}
+
+// Waits until the page has heard every answer: the stand-in has seen no new
+// request for a while and no view model of the page is loading. The stand-in
+// being quiet says nothing of an answer the program has not read yet, and a
+// page may ask again once it has read one: after a wait for a loading view
+// model, the stand-in must be quiet once more.
+void settle(RunningProgram &program)
+{
+    for (bool waited = true; waited;) {
+        program.waitForQuiet();
+        QPointer<QWidget> page = program.navigation().currentPage();
+        const auto loading = [&page]() -> const core::BaseViewModel * {
+            if (page)
+                for (const core::BaseViewModel *model : page->findChildren<core::BaseViewModel *>())
+                    if (model->anyBusy())
+                        return model;
+            return nullptr;
+        };
+        waited = loading() != nullptr;
+        if (waited && !testing_support::spinUntil([&] { return !loading(); })) {
+            if (const core::BaseViewModel *model = loading())
+                qWarning("still loading after 10 s: %s", model->metaObject()->className());
+            return;
+        }
+        QCoreApplication::sendPostedEvents();
+    }
 }
 
 } // namespace
@@ -229,7 +280,10 @@ private slots:
         // The page as it shows what it received, in each layout: what a
         // failure may keep in view (a reload), and the labels of the page
         // that state nothing (a filter named "Sin cuenta").
+        server.clearRequests();
         QVERIFY(program->open(screen->path, screen->arguments));
+        settle(*program);
+        const QSet<QByteArray> pageAskedWhenLoaded = askedPaths(server);
         QHash<int, Shown> received;
         for (const int width : widths) {
             resizeTo(*program, width);
@@ -249,8 +303,8 @@ private slots:
             server.clearRequests();
             QVERIFY(program->open(screen->path, screen->arguments));
         }
-        program->waitForQuiet();
-        if (serverRequests(server) == 0)
+        settle(*program);
+        if (pageRequests(server, pageAskedWhenLoaded) == 0)
             return; // nothing asked of the server: nothing to fail
 
         QStringList faults;
@@ -278,6 +332,12 @@ private slots:
         const QString known = notMendedYet().value(key, notMendedYet().value(path));
         if (!known.isEmpty())
             QEXPECT_FAIL("", qPrintable(QStringLiteral("not mended yet: ") + known), Continue);
+        if (!faults.isEmpty()) {
+            QStringList asked;
+            for (const DevRequest &request : server.requests())
+                asked << QString::fromLatin1(request.method + ' ' + request.path);
+            faults << QStringLiteral("asked: ") + asked.join(QStringLiteral(", "));
+        }
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
     }
 };

@@ -11,7 +11,6 @@
 #include "ui/widgets/common/notice_banner.h"
 #include "ui/widgets/common/text_line.h"
 
-#include <QSignalSpy>
 #include <QTest>
 
 using testing_support::AppServices;
@@ -113,10 +112,13 @@ private slots:
         QCOMPARE(review.find<NoticeBanner>("in-review-pause-notice")->params().tone, NoticeBannerTone::primary);
         QCOMPARE(review.find<NoticeBanner>("in-review-pause-notice")->params().message,
                  QStringLiteral("Mientras tanto no podés ver pacientes, turnos ni el chat profesional."));
-        QSignalSpy checked(review.view->viewModel(), &core::BaseViewModel::changed);
         review.resume();
-        QVERIFY(spinUntil([&] { return checked.count() > 0; }));
+        // The page hears of its check before the request reaches the stand-in:
+        // wait for the stand-in to count it, then for its answer to be read.
+        QVERIFY(spinUntil([&] { return review.statusChecks() >= 2; }));
+        QVERIFY(review.settled());
         QCOMPARE(review.statusChecks(), 2);
+        QCOMPARE(review.find<TextLine>("in-review-shell")->text(), QStringLiteral("Tu cuenta está en revisión"));
         QCOMPARE(review.app.navigation->currentRoute(), QStringLiteral("/in-review-view"));
     }
 
