@@ -614,6 +614,39 @@ private slots:
                                                      + (desktop ? QStringLiteral("desktop") : QStringLiteral("compact")));
     }
 
+    // The agenda loaded once, then an F5 whose first request fails: the
+    // failure shows with "Reintentar" beside the week (or the day) it had
+    // read, every text of it still in sight: a failed reload takes away
+    // nothing the therapist was looking at.
+    void theAgendaKeepsItsWeekWhenAReloadFails_data() { addPageRows({QStringLiteral("agenda")}); }
+
+    void theAgendaKeepsItsWeekWhenAReloadFails()
+    {
+        QFETCH(bool, desktop);
+        const PageCase &c = pages().value(QStringLiteral("agenda"));
+        Harness h(desktop, c.account);
+        h.open(c);
+        QVERIFY(spinUntil([&] { return h.gets(c.path) > 0; }));
+        QVERIFY(h.settled());
+        const int before = h.quietGets(c.path);
+        QVERIFY(h.settled());
+        const QStringList received = h.shownTexts();
+        QVERIFY(!received.isEmpty());
+
+        h.rig.faults().status(c.path, 500, 1);
+        testing_support::PersonWalk walk(&h.root);
+        QVERIFY2(walk.key(Qt::Key_F5), qPrintable(walk.why()));
+        QVERIFY(spinUntil([&] { return h.gets(c.path) > before && h.viewModel()->pageLoadFailed(); }));
+        QVERIFY(h.settled());
+        QVERIFY(h.shown(c.notice + QStringLiteral("-retry")));
+        const QStringList now = h.shownTexts();
+        for (const QString &text : received)
+            QVERIFY2(now.contains(text), qPrintable(QStringLiteral("«%1» went out of sight").arg(text)));
+        QVERIFY_GEOMETRY(&h.root);
+        testing_support::saveScreenshot(&h.root, QStringLiteral("agenda-reload-failed-")
+                                                     + (desktop ? QStringLiteral("desktop") : QStringLiteral("compact")));
+    }
+
     // A draft the server finishes while Hoy is open: its row stops reading
     // "Nota lista" and the note is among those to review, without a restart.
     void hoyFollowsTheNotesHub()

@@ -137,13 +137,15 @@ Shown shownOn(QWidget *page)
     return shown;
 }
 
-// What the desktop frame around every page asks for itself: the account's
-// name, the credits (again on the first change of page a minute after the
-// last time, whichever page that is) and the pending requests' badge.
+// What the program asks for itself around every page: the desktop frame's
+// account name, credits (again on the first change of page a minute after the
+// last time, whichever page that is) and pending requests' badge, and the
+// chat's conversations (read again whenever the chat's live connection comes
+// back, whatever page is open).
 bool askedByTheFrame(const QByteArray &path)
 {
     static const QList<QByteArray> frame{"/api/account/my-profile", "/api/app/creditos/mios",
-                                         "/api/app/staff/pending-requests"};
+                                         "/api/app/staff/pending-requests", "/api/app/chat/conversations"};
     return frame.contains(path);
 }
 

@@ -348,8 +348,8 @@ void AgendaCompact::sync()
     _requestsBanner->setVisible(vm->pendingRequestCount() > 0);
     SectionHeader::Params section;
     section.title = vm->dayTitle();
-    // A day that did not load has no count to tell.
-    if (!vm->pageLoadFailed())
+    // A day that never loaded has no count to tell.
+    if (!vm->failureStandsAlone())
         section.trailingText = spanish_count::sesiones(vm->sessionCount());
     _section->setParams(section);
 
@@ -359,6 +359,7 @@ void AgendaCompact::sync()
     list.nowMinutes = vm->nowMinutes();
     list.skeleton = vm->showSkeleton();
     list.loadFailed = vm->pageLoadFailed();
+    list.failedAlone = vm->failureStandsAlone();
     list.onOpen = [vm](const AgendaSession &session) {
         core::spawn(vm->openSession(session, false), "AgendaViewModel.openSession");
     };

@@ -273,12 +273,13 @@ AgendaDayList::AgendaDayList(QWidget *header, QWidget *failed, QWidget *parent)
 void AgendaDayList::setParams(Params params)
 {
     _params = std::move(params);
+    // A reload that failed keeps the day it had read beside its failure.
     _failed->setVisible(_params.loadFailed);
-    _skeleton->setVisible(!_params.loadFailed);
+    _skeleton->setVisible(!_params.failedAlone);
     static_cast<AppSkeleton *>(_skeleton)->setLoading(_params.skeleton);
     // The night before's end is no session of this day: a day with nothing
     // else still says it has none, as its count does.
-    _empty->setVisible(!_params.loadFailed && _params.sessions.isEmpty());
+    _empty->setVisible(!_params.failedAlone && _params.sessions.isEmpty());
     rebuildRows();
     const bool hasNow = _params.nowMinutes.has_value() && !_params.skeleton;
     if (hasNow && ((_hadSkeleton && !_params.skeleton) || !_hadNow))

@@ -263,10 +263,12 @@ void AgendaDesktop::sync()
     _requestsBanner->setVisible(vm.pendingRequestCount() > 0);
     _requestsText->setText(vm.pendingRequestsLabel());
     const bool loading = vm.showSkeleton() || vm.busy(AgendaViewModel::rangeKey());
-    // An agenda that did not load shows no grid: an empty week would read as a free one.
+    // An agenda that never loaded shows no grid: an empty week would read as
+    // a free one. A reload that failed keeps the week it had read beside the
+    // failure.
     const bool failed = vm.pageLoadFailed();
     _rangeFailed->setVisible(!failed && !loading && vm.hasErrorFor(AgendaViewModel::rangeKey()));
-    _content->setVisible(!failed);
+    _content->setVisible(!vm.failureStandsAlone());
     const bool month = vm.desktopView() == AgendaDesktopView::month;
     if (month)
         _monthGrid->sync();

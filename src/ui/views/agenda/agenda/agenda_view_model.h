@@ -75,6 +75,8 @@ public:
     core::Task<> refresh();
     QString pageLoadKey() const override { return contentKey(); }
     core::Task<> reload() override { return refresh(); }
+    // The week was read once, whichever road loaded it (the first load, F5).
+    bool pageContentKnown() const override { return _loadedOnce; }
     core::Task<> applyNewReservationsBanner();
 
     // ---- Day selection and compact modes ---------------------------------------------
