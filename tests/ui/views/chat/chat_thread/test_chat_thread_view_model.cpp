@@ -255,9 +255,9 @@ private slots:
         ChatBackend b;
         b.install();
         if (unreadable)
-            b.server.faults().answerNext(path, DevReply::text(200, "{\"sin cerrar\": [", "application/json"));
+            b.server.faults().answerNext(path, DevReply::text(200, "{\"sin cerrar\": [", "application/json"), 100);
         else
-            b.server.faults().status(path, 500);
+            b.server.faults().status(path, 500, 100);
         ChatThreadViewModel model(std::nullopt, kMartin);
         runSync(model.initialise());
         QVERIFY(model.loadError());
@@ -268,6 +268,7 @@ private slots:
         QVERIFY(model.chatController()->isEmpty());
         QVERIFY(!b.store().visibleConversationId());
 
+        b.server.faults().clear();
         runSync(model.reload());
         QVERIFY(!model.loadError());
         QVERIFY(!model.pageLoadFailed());
@@ -335,10 +336,12 @@ private slots:
         QVERIFY(shown > 0);
 
         const QByteArray messages = "/api/app/chat/" + kMartin.toUtf8() + "/messages";
+        // Every request for the thread's messages fails meanwhile: a catch-up
+        // the store makes by itself may go out before the reload's.
         if (offline)
             b.server.goAway();
         else
-            b.server.faults().status(messages, status);
+            b.server.faults().status(messages, status, 100);
         runSync(model.reload());
         QVERIFY(model.pageLoadFailed());
         QVERIFY(model.loadError());
@@ -358,6 +361,7 @@ private slots:
             QVERIFY(spinUntil([&] { return !model.pageLoadFailed() && !model.isBusy(); }));
         } else {
             QVERIFY(!watch->isWatching());
+            b.server.faults().clear();
             runSync(model.reload());
         }
         QVERIFY(!model.pageLoadFailed());
