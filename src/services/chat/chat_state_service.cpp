@@ -96,6 +96,7 @@ core::Task<> ChatStateService::loadInbox()
     const core::AliveToken::Guard alive = _alive.guard();
     _loadingInbox = true;
     _inboxError.reset();
+    _inboxFailure = nullptr;
     _notify();
     try {
         const QList<ChatConversation> received = co_await _api.getConversations();
@@ -120,13 +121,16 @@ core::Task<> ChatStateService::loadInbox()
             _conversations.clear();
         } else {
             _inboxError = error.message();
+            _inboxFailure = std::current_exception();
         }
     } catch (...) {
         if (!alive)
             co_return;
         // Asked for an account that has signed out since: nothing to say.
-        if (!core::isCancelledFailure(std::current_exception()))
+        if (!core::isCancelledFailure(std::current_exception())) {
             _inboxError = QStringLiteral("No se pudo cargar el chat.");
+            _inboxFailure = std::current_exception();
+        }
         ignoreChatError(std::current_exception());
     }
     _loadingInbox = false;
@@ -568,6 +572,7 @@ void ChatStateService::clear()
     _pollTimer.cancel();
     _visibleConversationId.reset();
     _inboxError.reset();
+    _inboxFailure = nullptr;
     _hubConnected = false;
     _notify();
 }

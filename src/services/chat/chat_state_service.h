@@ -15,6 +15,7 @@
 #include <QSet>
 #include <QString>
 
+#include <exception>
 #include <optional>
 
 namespace core {
@@ -65,6 +66,9 @@ public:
     const core::Clock &clock() const { return _clock; }
     bool loadingInbox() const { return _loadingInbox; }
     const std::optional<QString> &inboxError() const { return _inboxError; }
+    // The failure behind `inboxError` (none while it is none), so a screen
+    // can tell an inbox that could not be reached from one the server refused.
+    const std::exception_ptr &inboxFailure() const { return _inboxFailure; }
     bool hubConnected() const { return _hubConnected; }
     const std::optional<QString> &visibleConversationId() const { return _visibleConversationId; }
 
@@ -128,6 +132,7 @@ private:
     std::optional<QString> _visibleConversationId;
     bool _loadingInbox = false;
     std::optional<QString> _inboxError;
+    std::exception_ptr _inboxFailure;
     bool _hubConnected = false;
     QHash<QString, qint64> _typingUntil;
     core::TimerHandle _typingTimer;

@@ -58,7 +58,6 @@ const QHash<QString, QString> &notMendedYet()
          QStringLiteral("shows no failure: it asks for the staff profile only for the clinic's time zone")},
         {QStringLiteral("/plantilla-nota-editor-view reload 500"), noFailure},
         {QStringLiteral("/marco-terapeutico-editor-view reload 500"), noFailure},
-        {QStringLiteral("/chat-view"), noFailure},
         {QStringLiteral("/nuevo-paciente-view first load 500"), QStringLiteral("shows no failure; a switch")},
         {QStringLiteral("/nuevo-paciente-view unreadable"), QStringLiteral("shows no failure; a switch")},
     };

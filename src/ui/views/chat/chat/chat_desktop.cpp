@@ -5,6 +5,7 @@
 #include "ui/views/chat/chat/chat_inbox_view_model.h"
 #include "ui/views/chat/chat/chat_split.h"
 #include "ui/views/chat/chat/chat_thread_pane.h"
+#include "ui/views/chat/chat_thread/chat_thread_view_model.h"
 #include "ui/widgets/chat/chat_no_conversation.h"
 #include "ui/widgets/common/desktop_page.h"
 #include "ui/widgets/common/desktop_page_header.h"
@@ -62,11 +63,15 @@ ChatDesktop::ChatDesktop(ChatInboxViewModel *model, bool patientLayout, QWidget 
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(frame);
     connect(model, &core::BaseViewModel::changed, this, &ChatDesktop::refresh);
+    connect(model, &ChatInboxViewModel::listLoaded, this, &ChatDesktop::reloadFailedPane);
     refresh();
 }
 
 QString ChatDesktop::emptyText() const
 {
+    // The list beside it says why nothing is known.
+    if (_model->listUnknown())
+        return QString();
     if (_model->loadingInbox())
         return QStringLiteral("Cargando conversaciones…");
     if (!_model->conversations().isEmpty())
@@ -96,7 +101,19 @@ void ChatDesktop::refresh()
         _pane = new ChatThreadPane(selected->id(), _patientLayout, _right);
         _right->layout()->addWidget(_pane);
     }
-    _empty->setVisible(!_pane);
+    _empty->setVisible(!_pane && !_model->listUnknown());
+}
+
+void ChatDesktop::reloadFailedPane()
+{
+    // A load of the page that worked loads again the conversation beside it
+    // when its own load had failed (an earlier F5, or an opening without a
+    // connection): the person need not press its "Reintentar" as well.
+    if (!_pane)
+        return;
+    ChatThreadViewModel *thread = _pane->viewModel();
+    if (thread->pageLoadFailed() && !thread->busy(thread->pageLoadKey()))
+        core::spawn(thread->reload(), "ChatThreadViewModel.reload");
 }
 
 bool ChatDesktop::eventFilter(QObject *watched, QEvent *event)

@@ -32,6 +32,7 @@ protected:
 
 private:
     void refresh();
+    void reloadFailedPane();
     void place();
     QString emptyText() const;
 

@@ -6,6 +6,7 @@
 #include "ui/theme/app_text_styles.h"
 #include "ui/theme/lucide_icons.h"
 #include "ui/views/chat/chat/chat_inbox_view_model.h"
+#include "ui/views/chat/chat/chat_refresh_failure.h"
 #include "ui/widgets/common/app_avatar.h"
 #include "ui/widgets/common/app_button.h"
 #include "ui/widgets/common/app_scroll_area.h"
@@ -212,30 +213,27 @@ ChatInbox::ChatInbox(ChatInboxViewModel *model, Params params, QWidget *parent)
     searchLayout->setContentsMargins(_params.cardStyle ? 8 : 16, 8, _params.cardStyle ? 8 : 16, 0);
     searchLayout->addWidget(new InputFrame(searchRow));
     column->addWidget(searchBox);
+    _searchBox = searchBox;
+
+    // A reload that failed over the list kept from before says so above it.
+    auto *refreshBox = new QWidget(this);
+    auto *refreshLayout = new QVBoxLayout(refreshBox);
+    refreshLayout->setContentsMargins(_params.cardStyle ? 12 : 16, 4, _params.cardStyle ? 12 : 16, 4);
+    _refreshFailure = new ChatRefreshFailure(_model, {.name = QStringLiteral("chat-inbox-refresh-failed")}, refreshBox);
+    refreshLayout->addWidget(_refreshFailure);
+    column->addWidget(refreshBox);
+    _refreshBox = refreshBox;
 
     _states = new QStackedWidget(this);
     _loading = placeholderRows();
     _states->addWidget(_loading);
 
+    // The list could not be read: the failure alone, where the list would be.
     _error = new QWidget;
     auto *errorColumn = new QVBoxLayout(_error);
     errorColumn->setContentsMargins(16, 24, 16, 16);
-    errorColumn->setSpacing(14);
-    auto *errorText = new TextLine(QStringLiteral("No se pudo cargar el chat."), AppTextStyles::body(),
-                                   PaletteRole::textMuted, _error);
-    errorText->setObjectName(QStringLiteral("chat-inbox-error"));
-    errorText->setAlignment(Qt::AlignHCenter);
-    errorColumn->addWidget(errorText);
-    AppButton::Params retry;
-    retry.label = QStringLiteral("Reintentar");
-    retry.fullWidth = true;
-    retry.onPressed = [this] {
-        if (_model)
-            core::spawn(_model->initialise(), "ChatInbox.retry");
-    };
-    auto *retryButton = new AppButton(retry, _error);
-    retryButton->setObjectName(QStringLiteral("chat-inbox-retry"));
-    errorColumn->addWidget(retryButton);
+    _failure = new ChatRefreshFailure(_model, {.name = QStringLiteral("chat-inbox-error"), .standsAlone = true}, _error);
+    errorColumn->addWidget(_failure);
     errorColumn->addStretch(1);
     _states->addWidget(_error);
 
@@ -286,6 +284,8 @@ QString ChatInbox::stateName() const
         return QStringLiteral("loading");
     if (_states->currentWidget() == _error)
         return QStringLiteral("error");
+    if (_states->currentWidget() == _scroll && _refreshBox->isVisibleTo(this))
+        return QStringLiteral("list, not refreshed");
     if (_states->currentWidget() == _scroll)
         return QStringLiteral("list");
     return QStringLiteral("empty");
@@ -296,12 +296,19 @@ void ChatInbox::refresh()
     if (!_model)
         return;
     const QList<ChatConversation> conversations = _model->conversations();
-    if (_model->loadingInbox() && conversations.isEmpty()) {
-        _states->setCurrentWidget(_loading);
+    const bool unknown = _model->listUnknown();
+    const std::optional<QString> failure = _model->failureText();
+    // Searching a list that could not be read finds nothing.
+    _searchBox->setVisible(!unknown);
+    _refreshBox->setVisible(failure && !unknown);
+    _refreshFailure->setMessage(unknown ? std::nullopt : failure, _model->failure());
+    _failure->setMessage(unknown ? failure : std::nullopt, _model->failure());
+    if (unknown) {
+        _states->setCurrentWidget(_error);
         return;
     }
-    if (_model->hasLoadError()) {
-        _states->setCurrentWidget(_error);
+    if (_model->loadingInbox() && conversations.isEmpty()) {
+        _states->setCurrentWidget(_loading);
         return;
     }
     if (conversations.isEmpty()) {

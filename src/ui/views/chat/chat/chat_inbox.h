@@ -11,6 +11,7 @@
 #include <optional>
 
 class ChatInboxViewModel;
+class ChatRefreshFailure;
 class QLineEdit;
 class QScrollArea;
 class QStackedWidget;
@@ -19,8 +20,10 @@ class TextLine;
 
 // The conversation list: the search field ("chat-inbox-search") over the
 // rows ("chat-inbox-row"), or six placeholder rows while the first load
-// runs, the load error with "Reintentar", or the empty text. List style
-// (rows with dividers) or card style (selectable rows with gaps).
+// runs, the failure with "Reintentar" alone when the list could not be read,
+// or the empty text. A failed reload over a list kept from before says so
+// above the rows. List style (rows with dividers) or card style (selectable
+// rows with gaps).
 class APP_EXPORT ChatInbox : public QWidget
 {
     Q_OBJECT
@@ -46,9 +49,13 @@ private:
     QPointer<ChatInboxViewModel> _model;
     Params _params;
     QLineEdit *_search;
+    QWidget *_searchBox;
+    QWidget *_refreshBox;
+    ChatRefreshFailure *_refreshFailure;
     QStackedWidget *_states;
     QWidget *_loading;
     QWidget *_error;
+    ChatRefreshFailure *_failure;
     TextLine *_empty;
     QScrollArea *_scroll;
     QWidget *_list;

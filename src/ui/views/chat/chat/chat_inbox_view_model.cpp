@@ -4,6 +4,7 @@
 #include "core/service_locator.h"
 #include "routing/navigator_state_extension.h"
 #include "routing/routes.h"
+#include "services/chat/chat_api_exception.h"
 #include "services/chat/chat_state_service.h"
 #include "services/patient_side/booking_flow_service.h"
 #include "services/session/auth_service.h"
@@ -31,6 +32,10 @@ ChatInboxViewModel::ChatInboxViewModel(QObject *parent)
         return core::locator().isRegistered<AuthService>() && core::locator().get<AuthService>().isPatientSession();
     };
     _stateConnection = connect(&_state, &ChatStateService::changed, this, &ChatInboxViewModel::_onState);
+    // A list the store holds with no failure of its last load came from one
+    // that worked (the chat session loads it at sign-in).
+    _storeWasLoading = _state.loadingInbox();
+    _storeListLoaded = !_storeWasLoading && !_state.inboxError() && !_state.conversations().isEmpty();
 }
 
 ChatInboxViewModel::~ChatInboxViewModel()
@@ -41,8 +46,13 @@ ChatInboxViewModel::~ChatInboxViewModel()
 
 void ChatInboxViewModel::_onState()
 {
-    if (!isDisposed())
-        notifyListeners();
+    if (isDisposed())
+        return;
+    const bool loading = _state.loadingInbox();
+    if (_storeWasLoading && !loading && !_state.inboxError())
+        _storeListLoaded = true;
+    _storeWasLoading = loading;
+    notifyListeners();
 }
 
 core::Task<> ChatInboxViewModel::initialise()
@@ -50,6 +60,9 @@ core::Task<> ChatInboxViewModel::initialise()
     const core::AliveToken::Guard alive = aliveGuard();
     co_await refresh();
     if (!alive)
+        co_return;
+    // An inbox that could not be read is not an empty one: nothing is created from it.
+    if (pageLoadFailed())
         co_return;
     co_await _ensurePatientConversation();
 }
@@ -63,9 +76,29 @@ core::Task<> ChatInboxViewModel::ensureLoaded()
 core::Task<> ChatInboxViewModel::refresh()
 {
     const core::AliveToken::Guard alive = aliveGuard();
+    co_await runBusy(pageLoadKey(), _loadList());
+    if (alive && !pageLoadFailed())
+        emit listLoaded();
+}
+
+// The store keeps its list and reports a failure by its error; for the page
+// the failure is its load's, with the request's own failure within it (so a
+// load that never reached the server runs again once it can).
+core::Task<> ChatInboxViewModel::_loadList()
+{
+    const core::AliveToken::Guard alive = aliveGuard();
     co_await _state.loadInbox();
-    if (alive)
-        notifyListeners();
+    if (!alive)
+        co_return;
+    if (const std::exception_ptr failed = _state.inboxFailure())
+        std::rethrow_exception(failed);
+    if (_state.inboxError())
+        throw ChatApiException(*_state.inboxError(), std::nullopt, std::nullopt);
+}
+
+bool ChatInboxViewModel::pageContentKnown() const
+{
+    return core::BaseViewModel::pageContentKnown() || _storeListLoaded;
 }
 
 core::Task<> ChatInboxViewModel::_ensurePatientConversation()
@@ -112,16 +145,38 @@ bool ChatInboxViewModel::isPatientSession() const
 
 bool ChatInboxViewModel::loadingInbox() const
 {
-    return _state.loadingInbox();
+    return _state.loadingInbox() || busy(pageLoadKey());
 }
 
-bool ChatInboxViewModel::hasLoadError() const
+bool ChatInboxViewModel::listUnknown() const
 {
-    return _state.inboxError().has_value() && _state.conversations().isEmpty();
+    if (failureStandsAlone())
+        return true;
+    return !loadingInbox() && !pageLoadFailed() && _state.inboxError().has_value()
+           && _state.conversations().isEmpty();
+}
+
+std::optional<QString> ChatInboxViewModel::failureText() const
+{
+    if (listUnknown())
+        return QStringLiteral("No se pudo cargar el chat.");
+    if (pageLoadFailed())
+        return QStringLiteral("No se pudo actualizar el chat.");
+    return std::nullopt;
+}
+
+std::exception_ptr ChatInboxViewModel::failure() const
+{
+    if (pageLoadFailed())
+        return exceptionFor(pageLoadKey());
+    return listUnknown() ? _state.inboxFailure() : nullptr;
 }
 
 std::optional<ChatConversation> ChatInboxViewModel::selectedConversation() const
 {
+    // Nothing is chosen from a list that could not be read.
+    if (listUnknown())
+        return std::nullopt;
     if (!_selectedId) {
         if (isPatientSession())
             return _state.latestConversation();

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -19,7 +20,13 @@ class ChatStateService;
 // first, filtered by the search text as typed; the conversation chosen in the
 // desktop split; opening a thread. It holds no conversations of its own. A
 // patient without any conversation gets the one of the current appointment
-// created on the first load.
+// created on the first load that worked.
+//
+// Loading the store's list is the page's load: a failure is the page's
+// failed load (F5, "Reintentar" and the connection's return load it again).
+// The list the store holds from a load that worked stays shown beside a
+// failed one, which then says the chat could not be refreshed; with no such
+// list the failure stands alone: no empty text, no conversation chosen.
 class APP_EXPORT ChatInboxViewModel : public core::BaseViewModel, public TabNavigation
 {
     Q_OBJECT
@@ -30,15 +37,31 @@ public:
 
     void setPatientSessionSource(std::function<bool()> source) { _isPatientSession = std::move(source); }
 
+    static QString inboxKey() { return QStringLiteral("inbox"); }
+    QString pageLoadKey() const override { return inboxKey(); }
+
     core::Task<> initialise();
     core::Task<> ensureLoaded();
     core::Task<> refresh();
-    core::Task<> reload() override { return refresh(); }
+    core::Task<> reload() override { return initialise(); }
+    // The store holds a list from a load that worked (this page's or
+    // another's, such as the chat session's at sign-in).
+    bool pageContentKnown() const override;
 
     QList<models::ChatConversation> conversations() const;
     bool isPatientSession() const;
     bool loadingInbox() const;
-    bool hasLoadError() const;
+    // Nothing of the list is known: the page's load failed with no list
+    // received, or the store's last load (one this page did not run) failed
+    // and left it empty. The list, its empty text and a chosen conversation
+    // stay out of sight; the failure is shown instead.
+    bool listUnknown() const;
+    // "No se pudo cargar el chat." while the list is unknown, "No se pudo
+    // actualizar el chat." when a load failed beside a list kept from before,
+    // none otherwise.
+    std::optional<QString> failureText() const;
+    // The failure behind `failureText`.
+    std::exception_ptr failure() const;
     std::optional<models::ChatConversation> selectedConversation() const;
     const QString &query() const { return _query; }
 
@@ -50,11 +73,16 @@ public:
 
     void dispose() override;
 
+signals:
+    // A load of the page's list worked.
+    void listLoaded();
+
 protected:
     std::optional<AppTab> currentTab() const override { return AppTab::chat; }
 
 private:
     core::Task<> _ensurePatientConversation();
+    core::Task<> _loadList();
     void _onState();
 
     ChatStateService &_state;
@@ -62,4 +90,7 @@ private:
     std::optional<QString> _selectedId;
     std::function<bool()> _isPatientSession;
     QMetaObject::Connection _stateConnection;
+    // The store's list came from a load that worked.
+    bool _storeListLoaded = false;
+    bool _storeWasLoading = false;
 };

@@ -26,6 +26,6 @@ ChatThreadPane::~ChatThreadPane()
 
 void ChatThreadPane::refresh()
 {
-    if (_patientLayout && _model->conversation())
-        _panel->setNotice(_model->crisisNotice());
+    if (_patientLayout)
+        _panel->setNotice(_model->shownConversation() ? std::optional<QString>(_model->crisisNotice()) : std::nullopt);
 }

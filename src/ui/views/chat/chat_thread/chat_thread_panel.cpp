@@ -8,6 +8,7 @@
 #include "ui/theme/app_palette.h"
 #include "ui/theme/app_text_styles.h"
 #include "ui/theme/lucide_icons.h"
+#include "ui/views/chat/chat/chat_refresh_failure.h"
 #include "ui/views/chat/chat_thread/chat_thread_view_model.h"
 #include "ui/widgets/chat/chat_composer_edit.h"
 #include "ui/widgets/chat/chat_desktop_bubble.h"
@@ -16,7 +17,6 @@
 #include "ui/widgets/chat/chat_desktop_system_pill.h"
 #include "ui/widgets/chat/chat_list_view.h"
 #include "ui/widgets/common/app_avatar.h"
-#include "ui/widgets/common/app_button.h"
 #include "ui/widgets/common/app_skeleton.h"
 #include "ui/widgets/common/status_chip.h"
 #include "ui/widgets/common/tap_surface.h"
@@ -361,21 +361,10 @@ ChatThreadPanel::ChatThreadPanel(ChatThreadViewModel *model, std::optional<QStri
 
     _error = new QWidget(_body);
     auto *errorColumn = new QVBoxLayout(_error);
+    errorColumn->setContentsMargins(24, 24, 24, 24);
     errorColumn->addStretch(1);
-    _errorText = new TextLine(QString(), AppTextStyles::body(), PaletteRole::textMuted, _error);
-    _errorText->setObjectName(QStringLiteral("chat-load-error"));
-    _errorText->setAlignment(Qt::AlignHCenter);
-    errorColumn->addWidget(_errorText);
-    AppButton::Params retry;
-    retry.label = QStringLiteral("Reintentar");
-    retry.size = AppButtonSize::small;
-    retry.onPressed = [this] {
-        if (_model)
-            core::spawn(_model->retry(), "ChatThreadPanel.retry");
-    };
-    auto *retryButton = new AppButton(retry, _error);
-    retryButton->setObjectName(QStringLiteral("chat-load-retry"));
-    errorColumn->addWidget(retryButton, 0, Qt::AlignHCenter);
+    _failure = new ChatRefreshFailure(_model, {.name = QStringLiteral("chat-load-error"), .standsAlone = true}, _error);
+    errorColumn->addWidget(_failure);
     errorColumn->addStretch(1);
     _body->addWidget(_error);
 
@@ -399,6 +388,14 @@ ChatThreadPanel::ChatThreadPanel(ChatThreadViewModel *model, std::optional<QStri
     });
     bandColumn->addWidget(_retryPill, 0, Qt::AlignHCenter);
     threadColumn->addWidget(_retryBand);
+    // A reload that failed over the messages kept from before says so above them.
+    _refreshBand = new Strip(PaletteRole::surface, false, _thread);
+    _refreshBand->setObjectName(QStringLiteral("chat-refresh-band"));
+    auto *refreshColumn = new QVBoxLayout(_refreshBand);
+    refreshColumn->setContentsMargins(16, 8, 16, 8);
+    _refreshFailure = new ChatRefreshFailure(_model, {.name = QStringLiteral("chat-refresh-failed")}, _refreshBand);
+    refreshColumn->addWidget(_refreshFailure);
+    threadColumn->addWidget(_refreshBand);
 
     auto *empty = new TextLine(QStringLiteral("Todavía no hay mensajes."), AppTextStyles::body(), PaletteRole::textMuted);
     empty->setObjectName(QStringLiteral("chat-empty"));
@@ -484,7 +481,7 @@ void ChatThreadPanel::refresh()
 {
     if (!_model)
         return;
-    const std::optional<models::ChatConversation> &conversation = _model->conversation();
+    const std::optional<models::ChatConversation> &conversation = _model->shownConversation();
     _header->avatar->setVisible(conversation.has_value());
     if (conversation) {
         _header->avatar->setParams({conversation->initials(), conversation->counterpartAvatarUrl().value_or(QString()),
@@ -500,20 +497,29 @@ void ChatThreadPanel::refresh()
     _header->presence->setVisible(!typing && presence.has_value());
     _header->presence->setText(presence.value_or(QString()));
 
-    const bool readOnly = _model->readOnly();
+    const bool readOnly = conversation && _model->readOnly();
     _nextSession->setVisible(_showNextSession && conversation && !readOnly);
     if (conversation)
         _nextSession->setConversation(*conversation);
 
-    if (_model->isBusy()) {
+    // A thread read once stays in view while it loads again and after a
+    // reload that failed; one never read (or gone from the server) shows the
+    // placeholder while it loads, then the failure alone: no empty-thread
+    // text and no composer for a conversation nobody could read.
+    if (!conversation && _model->loadError() && !_model->isBusy()) {
+        _failure->setMessage(QStringLiteral("No se pudo cargar el chat."), nullptr, *_model->loadError());
+        _body->setCurrentWidget(_error);
+    } else if (!conversation) {
         _skeleton->setLoading(true);
         _body->setCurrentWidget(_skeleton);
-    } else if (_model->loadError()) {
-        _errorText->setText(*_model->loadError());
-        _body->setCurrentWidget(_error);
     } else {
         _body->setCurrentWidget(_thread);
     }
+    const bool refreshFailed = conversation && _model->pageLoadFailed();
+    _refreshBand->setVisible(refreshFailed);
+    _refreshFailure->setMessage(refreshFailed ? std::optional<QString>(QStringLiteral("No se pudo actualizar el chat."))
+                                              : std::nullopt,
+                                nullptr, _model->loadError().value_or(QString()));
     _retryBand->setVisible(_model->hasFailed());
     if (readOnly && _composer->isVisible())
         _field->edit()->clear(); // an unsent text goes with the composer

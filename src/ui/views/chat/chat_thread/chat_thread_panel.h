@@ -12,6 +12,7 @@ class AppAvatar;
 class AppSkeleton;
 class ChatDesktopComposerField;
 class ChatListView;
+class ChatRefreshFailure;
 class ChatThreadViewModel;
 class ClientWarnNotice;
 class QStackedWidget;
@@ -20,8 +21,10 @@ class TextLine;
 
 // One conversation in a rounded, bordered panel: the counterpart with typing
 // or presence, the next session (for the therapist), an optional notice, and
-// the thread: placeholder while loading, the error with "Reintentar", or the
-// messages with the composer (or the read-only bar) under them.
+// the thread: placeholder while it first loads, the failure alone with
+// "Reintentar" when it could not be read, or the messages with the composer
+// (or the read-only bar) under them, and above them the failure of a reload
+// that kept them.
 class APP_EXPORT ChatThreadPanel : public QWidget
 {
     Q_OBJECT
@@ -54,8 +57,10 @@ private:
     QStackedWidget *_body;
     AppSkeleton *_skeleton;
     QWidget *_error;
-    TextLine *_errorText;
+    ChatRefreshFailure *_failure;
     QWidget *_thread;
+    QWidget *_refreshBand;
+    ChatRefreshFailure *_refreshFailure;
     QWidget *_retryBand;
     TapSurface *_retryPill;
     ChatListView *_list;

@@ -65,7 +65,7 @@ void ChatThreadPatientDesktop::refresh()
 {
     if (!_model)
         return;
-    const std::optional<models::ChatConversation> &conversation = _model->conversation();
+    const std::optional<models::ChatConversation> &conversation = _model->shownConversation();
     _panel->setNotice(conversation ? std::optional<QString>(_model->crisisNotice()) : std::nullopt);
     const bool wide = _body->width() >= kCardsFrom;
     _cards->setVisible(wide && conversation.has_value());

@@ -87,13 +87,21 @@ core::Task<> ChatThreadViewModel::initialise()
             const std::optional<ChatConversation> opened = co_await _store.openConversation(*_conversationId);
             if (!alive)
                 co_return;
-            if (opened)
+            if (opened) {
                 _conversation = opened;
+            } else if (!_conversation) {
+                // Not in the inbox: either the inbox could not be read (its
+                // failure is this thread's), or it holds no such conversation.
+                failure = _store.inboxFailure();
+            }
         }
-        if (!_conversation)
+        if (!_conversation) {
             _loadError = kLoadFailed;
-        else
+            if (!failure)
+                failure = std::make_exception_ptr(ChatApiException(kLoadFailed, std::nullopt, std::nullopt));
+        } else {
             _store.setVisibleConversation(_conversation->id());
+        }
         _syncMessages();
     } catch (const ChatApiException &error) {
         if (!alive)
@@ -115,6 +123,17 @@ core::Task<> ChatThreadViewModel::initialise()
         if (!_unsent.isEmpty())
             core::spawn(_sendUnsent(), "ChatThreadViewModel.sendUnsent");
     }
+}
+
+bool ChatThreadViewModel::pageContentKnown() const
+{
+    return _conversation.has_value();
+}
+
+const std::optional<ChatConversation> &ChatThreadViewModel::shownConversation() const
+{
+    static const std::optional<ChatConversation> none;
+    return failureStandsAlone() ? none : _conversation;
 }
 
 core::Task<> ChatThreadViewModel::retry()

@@ -48,6 +48,12 @@ public:
     ChatMessageController *chatController() const { return _chatController; }
     const std::optional<models::ChatConversation> &conversation() const { return _conversation; }
     const std::optional<QString> &loadError() const { return _loadError; }
+    // The conversation as the screens show it: none while the thread's
+    // failure stands alone (it never opened, or the server answered that it
+    // is gone), so no name, appointment or card of it stays in view.
+    const std::optional<models::ChatConversation> &shownConversation() const;
+    // The thread was read once: a failed reload keeps its messages in view.
+    bool pageContentKnown() const override;
 
     core::Task<> initialise();
     core::Task<> retry();

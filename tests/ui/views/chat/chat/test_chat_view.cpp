@@ -1,3 +1,5 @@
+#include "core/connection_watch.h"
+#include "services/shell/connectivity_service.h"
 #include "dev_reply.h"
 #include "fakes/fake_system_theme.h"
 #include "models/shared/reservation_dto.h"
@@ -11,6 +13,7 @@
 #include "ui/views/chat/chat/chat_desktop.h"
 #include "ui/views/chat/chat/chat_inbox.h"
 #include "ui/views/chat/chat/chat_inbox_view_model.h"
+#include "ui/views/chat/chat/chat_refresh_failure.h"
 #include "ui/views/chat/chat/chat_thread_pane.h"
 #include "ui/views/chat/chat/chat_view.h"
 #include "ui/views/chat/chat_thread/chat_thread_view_model.h"
@@ -23,6 +26,7 @@
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/shell/desktop_shell_scope.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -87,6 +91,31 @@ void typeInto(QWidget *target, const QString &text)
         QCoreApplication::sendEvent(target, &event);
     }
     QCoreApplication::processEvents();
+}
+
+// F5 on the page, from no text field.
+void pressF5(QWidget *view)
+{
+    if (QWidget *focused = QApplication::focusWidget())
+        focused->clearFocus();
+    QKeyEvent event(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &event);
+}
+
+bool shown(const InboxScreen &screen, const QString &name)
+{
+    for (QWidget *widget : screen.view->findChildren<QWidget *>(name))
+        if (widget->isVisibleTo(screen.root.get()))
+            return true;
+    return false;
+}
+
+QString shownText(const InboxScreen &screen, const QString &name)
+{
+    for (TextLine *line : screen.view->findChildren<TextLine *>(name))
+        if (line->isVisibleTo(screen.root.get()))
+            return line->text();
+    return QString();
 }
 
 } // namespace
@@ -162,7 +191,7 @@ private slots:
             InboxScreen screen(420, 760, false);
             QVERIFY(screen.loaded());
             QCOMPARE(screen.inbox()->stateName(), QStringLiteral("error"));
-            QTest::mouseClick(screen.inbox()->findChild<QWidget *>(QStringLiteral("chat-inbox-retry")), Qt::LeftButton);
+            QTest::mouseClick(screen.inbox()->findChild<QWidget *>(QStringLiteral("chat-inbox-error-retry")), Qt::LeftButton);
             QVERIFY(spinUntil([&] { return screen.inbox()->stateName() == QStringLiteral("list"); }));
         }
         b.store().clear();
@@ -170,6 +199,186 @@ private slots:
         InboxScreen screen(420, 760, false);
         QVERIFY(screen.loaded());
         QCOMPARE(screen.inbox()->stateName(), QStringLiteral("empty"));
+    }
+
+    // The inbox could not be read on its first load (an error status, or an
+    // answer that cannot be read) and the store holds no list from before:
+    // the failure stands alone with "Reintentar" in each layout, with no
+    // search, no "Todavía no tenés conversaciones." and no conversation
+    // chosen beside it; "Reintentar" lists the conversations. Pictured light
+    // and dark.
+    void aFirstLoadThatFailsStandsAlone_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<bool>("unreadable");
+        QTest::addColumn<bool>("dark");
+        for (const char *layout : {"compact", "desktop", "patient"})
+            for (const bool unreadable : {false, true})
+                for (const bool dark : {false, true})
+                    QTest::newRow(qPrintable(QStringLiteral("%1 %2 %3").arg(QLatin1String(layout),
+                                                                             unreadable ? "unreadable" : "500",
+                                                                             dark ? "dark" : "light")))
+                        << QString::fromLatin1(layout) << unreadable << dark;
+    }
+
+    void aFirstLoadThatFailsStandsAlone()
+    {
+        QFETCH(QString, layout);
+        QFETCH(bool, unreadable);
+        QFETCH(bool, dark);
+        testing_support::ScreenTheme theme(dark);
+        const bool patient = layout == QStringLiteral("patient");
+        ChatBackend b(patient ? QString::fromLatin1(devdemo::patientId) : QString::fromLatin1(devdemo::therapistId));
+        b.install();
+        const QByteArray inbox = "/api/app/chat/conversations";
+        if (unreadable)
+            b.server.faults().answerNext(inbox, DevReply::text(200, "{\"sin cerrar\": [", "application/json"), 100);
+        else
+            b.server.faults().status(inbox, 500, 100);
+        const QSize size = layout == QStringLiteral("compact") ? QSize(420, 760) : QSize(1280, 800);
+        InboxScreen screen(size.width(), size.height(), layout == QStringLiteral("desktop"), patient);
+        QVERIFY(screen.loaded());
+        QVERIFY(screen.model->pageLoadFailed());
+        QVERIFY(screen.model->listUnknown());
+        QCOMPARE(screen.inbox()->stateName(), QStringLiteral("error"));
+        QCOMPARE(shownText(screen, QStringLiteral("chat-inbox-error-message")), QStringLiteral("No se pudo cargar el chat."));
+        QVERIFY(shown(screen, QStringLiteral("chat-inbox-error-retry")));
+        QVERIFY(!shown(screen, QStringLiteral("chat-inbox-search")));
+        QVERIFY(!shown(screen, QStringLiteral("chat-inbox-refresh-failed")));
+        QVERIFY(!shown(screen, QStringLiteral("chat-thread-pane")));
+        QVERIFY(!screen.model->selectedConversation());
+        for (TextLine *line : screen.root->findChildren<TextLine *>())
+            QVERIFY2(!line->isVisibleTo(screen.root.get()) || !line->text().startsWith(QStringLiteral("Todavía")),
+                     qPrintable(line->text()));
+        testing_support::showScreen(screen.root.get(), size);
+        QVERIFY_GEOMETRY(screen.root.get());
+        QVERIFY(!testing_support::saveScreen(screen.root.get(),
+                                             QStringLiteral("chat-inbox-load-failed-%1-%2")
+                                                 .arg(layout, dark ? QStringLiteral("dark") : QStringLiteral("light")))
+                     .isEmpty());
+
+        b.server.faults().clear();
+        QTest::mouseClick(screen.inbox()->findChild<QWidget *>(QStringLiteral("chat-inbox-error-retry")), Qt::LeftButton);
+        QVERIFY(spinUntil([&] { return !screen.model->loadingInbox() && !screen.model->pageLoadFailed(); }));
+        QVERIFY(spinUntil([&] { return screen.inbox()->stateName() == QStringLiteral("list"); }));
+        QVERIFY(shown(screen, QStringLiteral("chat-inbox-search")));
+        QVERIFY(!screen.inbox()->rows().isEmpty());
+    }
+
+    // A reload (F5) that fails, or a visit whose load fails while the store
+    // holds the list an earlier load brought, keeps that list and says above
+    // it that the chat could not be refreshed; the next reload that works
+    // takes that line away. Pictured light and dark, compact and desktop.
+    void aFailedRefreshKeepsTheList_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<bool>("anotherVisit");
+        QTest::addColumn<bool>("dark");
+        for (const char *layout : {"compact", "desktop"})
+            for (const bool anotherVisit : {false, true})
+                for (const bool dark : {false, true})
+                    QTest::newRow(qPrintable(QStringLiteral("%1 %2 %3").arg(QLatin1String(layout),
+                                                                             anotherVisit ? "another visit" : "F5",
+                                                                             dark ? "dark" : "light")))
+                        << QString::fromLatin1(layout) << anotherVisit << dark;
+    }
+
+    void aFailedRefreshKeepsTheList()
+    {
+        QFETCH(QString, layout);
+        QFETCH(bool, anotherVisit);
+        QFETCH(bool, dark);
+        testing_support::ScreenTheme theme(dark);
+        ChatBackend b;
+        b.install();
+        const QByteArray inbox = "/api/app/chat/conversations";
+        const QSize size = layout == QStringLiteral("compact") ? QSize(420, 760) : QSize(1280, 800);
+        const bool desktop = layout == QStringLiteral("desktop");
+        auto screen = std::make_unique<InboxScreen>(size.width(), size.height(), desktop);
+        QVERIFY(screen->loaded());
+        const QStringList titles = screen->rowTitles();
+        QVERIFY(!titles.isEmpty());
+        b.server.faults().status(inbox, 500, 100);
+        b.server.clearRequests();
+        if (anotherVisit) {
+            screen.reset();
+            screen = std::make_unique<InboxScreen>(size.width(), size.height(), desktop);
+        } else {
+            pressF5(screen->view);
+        }
+        QVERIFY(spinUntil([&] { return b.server.requestsTo(inbox).size() == 1; }));
+        QVERIFY(spinUntil([&] { return screen->model->pageLoadFailed(); }));
+        QCoreApplication::processEvents();
+        QVERIFY(!screen->model->listUnknown());
+        QCOMPARE(screen->inbox()->stateName(), QStringLiteral("list, not refreshed"));
+        QCOMPARE(shownText(*screen, QStringLiteral("chat-inbox-refresh-failed-message")),
+                 QStringLiteral("No se pudo actualizar el chat."));
+        QVERIFY(shown(*screen, QStringLiteral("chat-inbox-refresh-failed-retry")));
+        QCOMPARE(screen->rowTitles(), titles);
+        testing_support::showScreen(screen->root.get(), size);
+        QVERIFY_GEOMETRY(screen->root.get());
+        QVERIFY(!testing_support::saveScreen(screen->root.get(),
+                                             QStringLiteral("chat-inbox-refresh-failed-%1-%2")
+                                                 .arg(layout, dark ? QStringLiteral("dark") : QStringLiteral("light")))
+                     .isEmpty());
+
+        b.server.faults().clear();
+        b.server.clearRequests();
+        pressF5(screen->view);
+        QVERIFY(spinUntil([&] { return b.server.requestsTo(inbox).size() == 1; }));
+        QVERIFY(spinUntil([&] { return !screen->model->loadingInbox() && !screen->model->pageLoadFailed(); }));
+        QVERIFY(spinUntil([&] { return screen->inbox()->stateName() == QStringLiteral("list"); }));
+        QVERIFY(!shown(*screen, QStringLiteral("chat-inbox-refresh-failed")));
+    }
+
+    // An inbox that could not be loaded for want of a connection loads by
+    // itself once the server answers again.
+    void anInboxLoadedOfflineLoadsWhenTheConnectionReturns()
+    {
+        ChatBackend b;
+        b.install();
+        const QUrl base = b.server.baseUrl();
+        FakeScheduler *time = &b.time;
+        auto *watch = new core::ConnectionWatch([base, time] { return probeInternet(base, *time); }, b.time);
+        core::locator().replace<core::ConnectionWatch>(watch);
+        b.server.goAway();
+        InboxScreen screen(420, 760, false);
+        QVERIFY(screen.loaded());
+        QVERIFY(screen.model->listUnknown());
+        QCOMPARE(screen.inbox()->stateName(), QStringLiteral("error"));
+        QCOMPARE(shownText(screen, QStringLiteral("chat-inbox-error-detail")), ChatRefreshFailure::offlineDetail());
+        QVERIFY(watch->isWatching());
+
+        b.server.comeBack();
+        b.time.advance(core::ConnectionWatch::probeIntervalMs);
+        QVERIFY(spinUntil([&] { return !screen.model->loadingInbox() && !screen.model->pageLoadFailed(); }));
+        QVERIFY(spinUntil([&] { return screen.inbox()->stateName() == QStringLiteral("list"); }));
+        QVERIFY(!watch->isWatching());
+    }
+
+    // The patient's chat page: the conversation beside the list could not be
+    // read when it opened; the next reload of the page that works opens it
+    // too, without its own "Reintentar".
+    void thePatientsConversationRecoversWithTheNextReload()
+    {
+        ChatBackend b(QString::fromLatin1(devdemo::patientId));
+        b.install();
+        // The patient's one conversation, with Martín.
+        b.server.faults().status("/api/app/chat/" + kMartin.toUtf8() + "/messages", 500, 100);
+        InboxScreen screen(1280, 800, false, true);
+        QVERIFY(screen.loaded());
+        QCOMPARE(screen.view->layout(), ChatView::Layout::patientDesktop);
+        auto *desktop = qobject_cast<ChatDesktop *>(screen.view->layoutWidget(ChatView::Layout::patientDesktop));
+        QVERIFY(spinUntil([&] { return desktop->pane() && desktop->pane()->viewModel()->pageLoadFailed(); }));
+        QCOMPARE(desktop->pane()->conversationId(), kMartin);
+        QVERIFY(desktop->pane()->viewModel()->failureStandsAlone());
+
+        b.server.faults().clear();
+        pressF5(screen.view);
+        QVERIFY(spinUntil([&] { return desktop->pane() && desktop->pane()->viewModel()->conversation()
+                                       && !desktop->pane()->viewModel()->isBusy(); }));
+        QVERIFY(!desktop->pane()->viewModel()->pageLoadFailed());
+        QVERIFY(!desktop->pane()->viewModel()->chatController()->isEmpty());
     }
 
     void theDesktopSplitReplacesThePaneOnlyForAnotherConversation()

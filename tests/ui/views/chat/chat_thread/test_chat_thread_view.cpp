@@ -1,5 +1,6 @@
 #include "fakes/fake_system_theme.h"
 #include "dev_chat.h"
+#include "dev_reply.h"
 #include "support/chat_backend.h"
 #include "support/geometry_check.h"
 #include "support/run_sync.h"
@@ -24,6 +25,7 @@
 #include "ui/widgets/shell/desktop_shell_scope.h"
 
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
@@ -102,6 +104,15 @@ void typeInto(QWidget *target, const QString &text)
         QCoreApplication::sendEvent(target, &event);
     }
     QCoreApplication::processEvents();
+}
+
+// The composer's field where the person can type now, if any.
+ChatComposerEdit *composerShown(const ThreadScreen &screen)
+{
+    for (ChatComposerEdit *edit : screen.root->findChildren<ChatComposerEdit *>())
+        if (edit->isVisibleTo(screen.root.get()))
+            return edit;
+    return nullptr;
 }
 
 } // namespace
@@ -631,6 +642,141 @@ private slots:
                                                                      .arg(width)
                                                                      .arg(dark ? "dark" : "light"))
                      .isEmpty());
+    }
+
+    // A thread opened by its id whose load fails (an error status, or an
+    // answer that cannot be read) shows the failure alone in every layout:
+    // "No se pudo cargar el chat." with "Reintentar", no empty-thread text,
+    // no composer; "Reintentar" opens it. Pictured light and dark.
+    void aThreadThatCouldNotBeReadShowsTheFailureAlone_data()
+    {
+        QTest::addColumn<QString>("who");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("unreadable");
+        QTest::addColumn<bool>("dark");
+        const QList<std::pair<QString, QSize>> layouts{{QStringLiteral("compact"), QSize(420, 760)},
+                                                       {QStringLiteral("shell"), QSize(1280, 800)},
+                                                       {QStringLiteral("patient"), QSize(1200, 760)}};
+        for (const auto &[who, size] : layouts)
+            for (const bool unreadable : {false, true})
+                for (const bool dark : {false, true})
+                    QTest::newRow(qPrintable(QStringLiteral("%1 %2 %3").arg(who, unreadable ? "unreadable" : "500",
+                                                                             dark ? "dark" : "light")))
+                        << who << size << unreadable << dark;
+    }
+
+    void aThreadThatCouldNotBeReadShowsTheFailureAlone()
+    {
+        QFETCH(QString, who);
+        QFETCH(QSize, size);
+        QFETCH(bool, unreadable);
+        QFETCH(bool, dark);
+        testing_support::ScreenTheme theme(dark);
+        const bool patient = who == QStringLiteral("patient");
+        ChatBackend b(patient ? QString::fromLatin1(devdemo::patientId) : QString::fromLatin1(devdemo::therapistId));
+        b.install();
+        if (unreadable)
+            b.server.faults().answerNext("/api/app/chat/*", DevReply::text(200, "{\"sin cerrar\": [", "application/json"), 100);
+        else
+            b.server.faults().status("/api/app/chat/*", 500, 100);
+        ThreadScreen screen(kMartin, size.width(), size.height(), who == QStringLiteral("shell"), patient);
+        QVERIFY(screen.loaded());
+        QVERIFY(screen.model->failureStandsAlone());
+        QVERIFY(screen.shown(QStringLiteral("chat-load-error")));
+        QCOMPARE(screen.find<TextLine>(QStringLiteral("chat-load-error-message"))->text(),
+                 QStringLiteral("No se pudo cargar el chat."));
+        QVERIFY(screen.shown(QStringLiteral("chat-load-error-retry")));
+        QVERIFY(!screen.shown(QStringLiteral("chat-refresh-failed")));
+        QVERIFY(!composerShown(screen));
+        for (TextLine *line : screen.root->findChildren<TextLine *>())
+            QVERIFY2(!line->isVisibleTo(screen.root.get()) || !line->text().startsWith(QStringLiteral("Todavía")),
+                     qPrintable(line->text()));
+        testing_support::showScreen(screen.root.get(), size);
+        QVERIFY_GEOMETRY(screen.root.get());
+        QVERIFY(!testing_support::saveScreen(screen.root.get(),
+                                             QStringLiteral("chat-thread-load-failed-%1-%2")
+                                                 .arg(who, dark ? QStringLiteral("dark") : QStringLiteral("light")))
+                     .isEmpty());
+
+        b.server.faults().clear();
+        QTest::mouseClick(screen.find(QStringLiteral("chat-load-error-retry")), Qt::LeftButton);
+        QVERIFY(spinUntil([&] { return screen.model->conversation() && !screen.model->isBusy(); }));
+        QVERIFY(screen.loaded());
+        QVERIFY(!screen.shown(QStringLiteral("chat-load-error")));
+        QVERIFY(composerShown(screen));
+    }
+
+    // F5 that fails keeps the thread in view with its composer and the text
+    // typed in it, and says the chat could not be refreshed above the
+    // messages; the next F5 that works takes that line away. Pictured light
+    // and dark, compact and beside the inbox.
+    void aFailedReloadKeepsTheThreadInView_data()
+    {
+        QTest::addColumn<QString>("who");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("dark");
+        const QList<std::pair<QString, QSize>> layouts{{QStringLiteral("compact"), QSize(420, 760)},
+                                                       {QStringLiteral("shell"), QSize(1280, 800)},
+                                                       {QStringLiteral("patient"), QSize(1200, 760)}};
+        for (const auto &[who, size] : layouts)
+            for (const bool dark : {false, true})
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(who, dark ? "dark" : "light")))
+                    << who << size << dark;
+    }
+
+    void aFailedReloadKeepsTheThreadInView()
+    {
+        QFETCH(QString, who);
+        QFETCH(QSize, size);
+        QFETCH(bool, dark);
+        testing_support::ScreenTheme theme(dark);
+        const bool patient = who == QStringLiteral("patient");
+        ChatBackend b(patient ? QString::fromLatin1(devdemo::patientId) : QString::fromLatin1(devdemo::therapistId));
+        b.install();
+        ThreadScreen screen(kMartin, size.width(), size.height(), who == QStringLiteral("shell"), patient);
+        QVERIFY(screen.loaded());
+        QVERIFY(composerShown(screen));
+        const QString typed = QStringLiteral("Te escribo por el jueves");
+        typeInto(composerShown(screen), typed);
+        const int messages = screen.model->chatController()->size();
+
+        const QByteArray latest = "/api/app/chat/" + kMartin.toUtf8() + "/messages";
+        // The newest page, as a reload asks for it (older pages and catch-ups carry a cursor).
+        const auto latestPages = [&] {
+            int count = 0;
+            for (const DevRequest &request : b.server.requestsTo(latest))
+                count += request.rawQuery == "limit=30" ? 1 : 0;
+            return count;
+        };
+        b.server.faults().status(latest, 500, 100);
+        b.server.clearRequests();
+        // F5 from the page (a text being written keeps its keys).
+        if (QWidget *focused = QApplication::focusWidget())
+            focused->clearFocus();
+        press(screen.view, Qt::Key_F5);
+        QVERIFY(spinUntil([&] { return latestPages() == 1 && screen.model->pageLoadFailed(); }));
+        QVERIFY(screen.loaded());
+        QVERIFY(screen.shown(QStringLiteral("chat-refresh-failed")));
+        QCOMPARE(screen.find<TextLine>(QStringLiteral("chat-refresh-failed-message"))->text(),
+                 QStringLiteral("No se pudo actualizar el chat."));
+        QVERIFY(!screen.shown(QStringLiteral("chat-load-error")));
+        QCOMPARE(screen.model->chatController()->size(), messages);
+        QVERIFY(composerShown(screen));
+        QCOMPARE(composerShown(screen)->toPlainText(), typed);
+        testing_support::showScreen(screen.root.get(), size);
+        QVERIFY_GEOMETRY(screen.root.get());
+        QVERIFY(!testing_support::saveScreen(screen.root.get(),
+                                             QStringLiteral("chat-thread-reload-failed-%1-%2")
+                                                 .arg(who, dark ? QStringLiteral("dark") : QStringLiteral("light")))
+                     .isEmpty());
+
+        b.server.faults().clear();
+        b.server.clearRequests();
+        press(screen.view, Qt::Key_F5);
+        QVERIFY(spinUntil([&] { return latestPages() == 1 && !screen.model->isBusy() && !screen.model->pageLoadFailed(); }));
+        QVERIFY(screen.loaded());
+        QVERIFY(!screen.shown(QStringLiteral("chat-refresh-failed")));
+        QCOMPARE(composerShown(screen)->toPlainText(), typed);
     }
 
     void screenshots_data()

@@ -231,6 +231,144 @@ private slots:
         QVERIFY(!model.pageLoadFailed());
     }
 
+    // A thread opened by its id while what it needs cannot be read: the
+    // inbox that would name the conversation (an error status, or an answer
+    // that cannot be read), or its newest messages. The failure is the
+    // page's and stands alone (nothing of the conversation is shown, no
+    // message list, no empty thread); "Reintentar" opens it.
+    void aThreadOpenedByIdThatCannotBeReadFailsAlone_data()
+    {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<bool>("unreadable");
+        const QByteArray inbox = "/api/app/chat/conversations";
+        const QByteArray messages = "/api/app/chat/" + kMartin.toUtf8() + "/messages";
+        QTest::newRow("inbox 500") << inbox << false;
+        QTest::newRow("inbox unreadable") << inbox << true;
+        QTest::newRow("messages 500") << messages << false;
+        QTest::newRow("messages unreadable") << messages << true;
+    }
+
+    void aThreadOpenedByIdThatCannotBeReadFailsAlone()
+    {
+        QFETCH(QByteArray, path);
+        QFETCH(bool, unreadable);
+        ChatBackend b;
+        b.install();
+        if (unreadable)
+            b.server.faults().answerNext(path, DevReply::text(200, "{\"sin cerrar\": [", "application/json"), 100);
+        else
+            b.server.faults().status(path, 500, 100);
+        ChatThreadViewModel model(std::nullopt, kMartin);
+        runSync(model.initialise());
+        QVERIFY(model.loadError());
+        QVERIFY(model.pageLoadFailed());
+        QVERIFY(model.failureStandsAlone());
+        QVERIFY(!model.pageContentKnown());
+        QVERIFY(!model.shownConversation());
+        QVERIFY(model.chatController()->isEmpty());
+        QVERIFY(!b.store().visibleConversationId());
+
+        b.server.faults().clear();
+        runSync(model.reload());
+        QVERIFY(!model.loadError());
+        QVERIFY(!model.pageLoadFailed());
+        QVERIFY(model.shownConversation());
+        QCOMPARE(model.shownConversation()->id(), kMartin);
+        QVERIFY(!model.chatController()->isEmpty());
+    }
+
+    // Opened by its id without a connection, the thread opens by itself once
+    // the server answers again, as a thread opened by its reservation does.
+    void aThreadOpenedByIdOfflineOpensWhenTheServerAnswers()
+    {
+        ChatBackend b;
+        b.install();
+        const QUrl base = b.server.baseUrl();
+        FakeScheduler *time = &b.time;
+        auto *watch = new core::ConnectionWatch([base, time] { return probeInternet(base, *time); }, b.time);
+        core::locator().replace<core::ConnectionWatch>(watch);
+        ChatThreadViewModel model(std::nullopt, kMartin);
+        b.server.goAway();
+        runSync(model.initialise());
+        QVERIFY(model.failureStandsAlone());
+        QVERIFY(watch->isWatching());
+
+        b.server.comeBack();
+        b.time.advance(core::ConnectionWatch::probeIntervalMs);
+        QVERIFY(spinUntil([&] { return model.conversation().has_value() && !model.isBusy(); }));
+        QVERIFY(!model.pageLoadFailed());
+        QCOMPARE(model.conversation()->id(), kMartin);
+        QVERIFY(!watch->isWatching());
+    }
+
+    // A reload (F5) that fails keeps the thread it had read: its messages,
+    // the conversation and the composer's conversation stay, and it says the
+    // chat could not be refreshed; the next reload that works clears that
+    // without "Reintentar". A reload told the conversation is gone leaves
+    // nothing of it standing. Therapist's and patient's threads alike.
+    void aFailedReloadKeepsTheThreadItRead_data()
+    {
+        QTest::addColumn<bool>("patient");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("offline");
+        QTest::newRow("therapist, 500") << false << 500 << false;
+        QTest::newRow("patient, 500") << true << 500 << false;
+        QTest::newRow("patient, no connection") << true << 0 << true;
+        QTest::newRow("therapist, gone") << false << 404 << false;
+    }
+
+    void aFailedReloadKeepsTheThreadItRead()
+    {
+        QFETCH(bool, patient);
+        QFETCH(int, status);
+        QFETCH(bool, offline);
+        ChatBackend b(patient ? kPatient : QString::fromLatin1(devdemo::therapistId));
+        b.install();
+        const QUrl base = b.server.baseUrl();
+        FakeScheduler *time = &b.time;
+        auto *watch = new core::ConnectionWatch([base, time] { return probeInternet(base, *time); }, b.time);
+        core::locator().replace<core::ConnectionWatch>(watch);
+        ChatThreadViewModel model(std::nullopt, kMartin);
+        model.setPatientSessionSource([patient] { return patient; });
+        runSync(model.initialise());
+        QVERIFY(model.conversation());
+        const int shown = model.chatController()->size();
+        QVERIFY(shown > 0);
+
+        const QByteArray messages = "/api/app/chat/" + kMartin.toUtf8() + "/messages";
+        // Every request for the thread's messages fails meanwhile: a catch-up
+        // the store makes by itself may go out before the reload's.
+        if (offline)
+            b.server.goAway();
+        else
+            b.server.faults().status(messages, status, 100);
+        runSync(model.reload());
+        QVERIFY(model.pageLoadFailed());
+        QVERIFY(model.loadError());
+        if (status == 404) {
+            QVERIFY(model.failureStandsAlone());
+            QVERIFY(!model.shownConversation());
+            return;
+        }
+        QVERIFY(!model.failureStandsAlone());
+        QVERIFY(model.shownConversation());
+        QCOMPARE(model.chatController()->size(), shown);
+
+        if (offline) {
+            QVERIFY(watch->isWatching());
+            b.server.comeBack();
+            b.time.advance(core::ConnectionWatch::probeIntervalMs);
+            QVERIFY(spinUntil([&] { return !model.pageLoadFailed() && !model.isBusy(); }));
+        } else {
+            QVERIFY(!watch->isWatching());
+            b.server.faults().clear();
+            runSync(model.reload());
+        }
+        QVERIFY(!model.pageLoadFailed());
+        QVERIFY(!model.loadError());
+        QCOMPARE(model.chatController()->size(), shown);
+    }
+
     void leavingWhileOpeningLeavesNothingBehind()
     {
         ChatBackend b;
