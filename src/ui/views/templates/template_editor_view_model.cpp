@@ -1,6 +1,7 @@
 #include "ui/views/templates/template_editor_view_model.h"
 
 #include "core/dialog_service.h"
+#include "core/discard_question.h"
 #include "core/navigation_service.h"
 #include "core/service_locator.h"
 #include "services/session/api_service.h"
@@ -45,10 +46,12 @@ core::Task<> TemplateEditorViewModel::cargar()
     if (!_itemId && !_estandar)
         co_return;
     const auto alive = aliveGuard();
+    // Read once already: what the fields show stays if this read fails.
+    const bool recarga = _cargado;
     bool failed = false;
     try {
         core::Task<> work = _fetch();
-        const QString key = contentKey();
+        const QString key = cargaKey();
         co_await runBusy(key, std::move(work), Rethrow::Yes);
     } catch (...) {
         failed = true;
@@ -57,9 +60,31 @@ core::Task<> TemplateEditorViewModel::cargar()
         co_return;
     if (failed) {
         _cargaFallida = true;
-        _mensaje = _texts.noSeCargo;
+        _mensaje = recarga ? _texts.noSeRecargo : _texts.noSeCargo;
+        _mensajeCarga = _mensaje;
     }
     notifyListeners();
+}
+
+core::Task<> TemplateEditorViewModel::recargar()
+{
+    if ((!_itemId && !_estandar) || cargando() || ocupado())
+        co_return;
+    const auto alive = aliveGuard();
+    if (_hayCambios) {
+        // Without anyone to ask, nothing typed is thrown away.
+        if (!_dialogs)
+            co_return;
+        const core::DialogRequest request =
+            core::DiscardQuestion::request(QStringLiteral("¿Descartar los cambios?"), _texts.descartarAlRecargar);
+        const std::optional<core::DialogResponse> answer = co_await askOnPage(*_dialogs, request);
+        if (!alive || !answer || !answer->confirmed)
+            co_return;
+        // A save or another read may have started while the question was open.
+        if (cargando() || ocupado())
+            co_return;
+    }
+    co_await cargar();
 }
 
 void TemplateEditorViewModel::_cargaLista()
@@ -67,13 +92,19 @@ void TemplateEditorViewModel::_cargaLista()
     _cargado = true;
     _cargaFallida = false;
     _mensaje.reset();
+    _mensajeCarga.reset();
     ++_revision;
+    // The fields now hold what is stored.
+    _guardado();
 }
 
+// Gone from the server: nothing is saved over it or deleted again.
 void TemplateEditorViewModel::_noEncontrado()
 {
+    _cargado = false;
     _cargaFallida = true;
     _mensaje = _texts.noExiste;
+    _mensajeCarga = _mensaje;
 }
 
 void TemplateEditorViewModel::_cambio()
@@ -130,6 +161,12 @@ core::Task<> TemplateEditorViewModel::guardar()
     if (!sent)
         co_return;
     _guardado();
+    // What is stored is now what the fields show: a reload that failed
+    // before no longer matters.
+    if (_cargado) {
+        _cargaFallida = false;
+        _mensajeCarga.reset();
+    }
     if (_callbacks.alGuardar) {
         const QString id = _idGuardado;
         _callbacks.alGuardar(id);

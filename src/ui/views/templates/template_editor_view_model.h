@@ -22,19 +22,27 @@ class NavigationService;
 // without them it closes its own page after a save or a delete.
 //
 // Nothing overwrites a stored item the editor could not load: until a load
-// succeeds, save and delete are off and the screens offer "Reintentar".
+// succeeds, save and delete are off and the screens offer "Reintentar". On
+// its own page F5 reads the item again (asking first when changes are not
+// saved); a reload that fails keeps the fields as they were and says so.
+// The load runs under a key of its own, apart from the save and the delete.
 class APP_EXPORT TemplateEditorViewModel : public core::BaseViewModel
 {
     Q_OBJECT
 
 public:
+    // The save and the delete.
     static QString contentKey() { return QStringLiteral("content"); }
+    // The item read from the server: the first load and every reload.
+    static QString cargaKey() { return QStringLiteral("carga"); }
 
     // How the item is named in titles and messages, with the article its
     // gender asks for.
     struct Texts {
         QString tituloNuevo;    // "Nuevo marco"
         QString noSeCargo;      // "No se pudo cargar el marco."
+        QString noSeRecargo;    // "No se pudo volver a cargar el marco. …"
+        QString descartarAlRecargar; // the question before a reload drops changes
         QString noExiste;       // "El marco no existe."
         QString noSeGuardo;     // "No se pudo guardar el marco."
         QString tituloEliminar; // "Eliminar marco"
@@ -61,18 +69,30 @@ public:
 
     // An item was asked for and no load has brought it yet (or the last failed).
     bool esperaCarga() const { return (_itemId || _estandar) && !_cargado; }
-    // The last load failed or did not find the item: "Reintentar" is offered.
+    // The last load failed or did not find the item.
     bool cargaFallida() const { return _cargaFallida; }
+    // "Reintentar" is offered: the last load failed, none runs, and what the
+    // editor says is still that failure (not a later save's).
+    bool ofreceReintentar() const { return _cargaFallida && !cargando() && _mensaje && _mensaje == _mensajeCarga; }
+    // A save or a delete runs.
     bool ocupado() const { return busy(contentKey()); }
-    // Editable: not standard and nothing left to load.
-    bool editable() const { return !_esEstandar && !esperaCarga(); }
+    // The item is being read (the first time or again).
+    bool cargando() const { return busy(cargaKey()); }
+    // Editable: not standard, nothing left to load, and not being read again
+    // (what is typed meanwhile would be replaced).
+    bool editable() const { return !_esEstandar && !esperaCarga() && !cargando(); }
     bool puedeGuardar() const { return editable() && !ocupado(); }
     bool muestraEliminar() const { return _itemId.has_value() && !_esEstandar; }
-    bool puedeEliminar() const { return muestraEliminar() && !esperaCarga() && !ocupado(); }
+    bool puedeEliminar() const { return muestraEliminar() && !esperaCarga() && !ocupado() && !cargando(); }
 
     // Loads when an item was asked for; started by the view once it is ready.
     void load();
     core::Task<> cargar();
+    // Reads the item again (F5, "Reintentar"): changes not saved are dropped
+    // only when the therapist says so; a new item has nothing to read.
+    core::Task<> recargar();
+    QString pageLoadKey() const override { return cargaKey(); }
+    core::Task<> reload() override { return recargar(); }
 
     void setNombre(const QString &text);
     core::Task<> guardar();
@@ -132,4 +152,6 @@ private:
     bool _hayCambios = false;
     bool _cargado = false;
     bool _cargaFallida = false;
+    // What the last failed load said, while it is what the editor says.
+    std::optional<QString> _mensajeCarga;
 };

@@ -50,17 +50,7 @@ bool patientSide(const QString &path)
 // leaves this list with its mending.
 const QHash<QString, QString> &notMendedYet()
 {
-    static const QString noFailure = QStringLiteral("shows no failure");
-    static const QHash<QString, QString> rows{
-        {QStringLiteral("/general-settings-view first load 500"),
-         QStringLiteral("shows no failure: it asks for the staff profile only for the clinic's time zone")},
-        {QStringLiteral("/general-settings-view unreadable"),
-         QStringLiteral("shows no failure: it asks for the staff profile only for the clinic's time zone")},
-        {QStringLiteral("/plantilla-nota-editor-view reload 500"), noFailure},
-        {QStringLiteral("/marco-terapeutico-editor-view reload 500"), noFailure},
-        {QStringLiteral("/nuevo-paciente-view first load 500"), QStringLiteral("shows no failure; a switch")},
-        {QStringLiteral("/nuevo-paciente-view unreadable"), QStringLiteral("shows no failure; a switch")},
-    };
+    static const QHash<QString, QString> rows;
     return rows;
 }
 

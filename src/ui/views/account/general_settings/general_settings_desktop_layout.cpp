@@ -1,11 +1,13 @@
 #include "ui/views/account/general_settings/general_settings_desktop_layout.h"
 
 #include "ui/theme/lucide_icons.h"
+#include "ui/views/account/general_settings/general_settings_view.h"
 #include "ui/views/account/general_settings/general_settings_view_model.h"
 #include "ui/widgets/account/account_nav_tile.h"
 #include "ui/widgets/common/desktop_grid.h"
 #include "ui/widgets/common/desktop_page.h"
 #include "ui/widgets/common/desktop_page_header.h"
+#include "ui/widgets/common/load_failed_notice.h"
 
 #include <QPointer>
 #include <QVBoxLayout>
@@ -56,7 +58,10 @@ GeneralSettingsDesktopLayout::GeneralSettingsDesktopLayout(GeneralSettingsViewMo
          .gap = 10});
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new DesktopPage({.header = pageHeader, .children = {grid}}));
+    auto *failed = new LoadFailedNotice(vm, {.name = QStringLiteral("general-settings-load-error"),
+                                             .message = GeneralSettingsView::failureMessage(),
+                                             .desktop = true});
+    layout->addWidget(new DesktopPage({.header = pageHeader, .children = {failed, grid}}));
 }
 
 #include "moc_general_settings_desktop_layout.cpp"

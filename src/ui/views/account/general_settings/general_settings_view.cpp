@@ -11,6 +11,8 @@
 #include "ui/widgets/common/app_top_bar.h"
 #include "ui/widgets/common/icon_glyph.h"
 #include "ui/widgets/common/layout_host.h"
+#include "ui/widgets/common/load_failed_notice.h"
+#include "ui/widgets/common/reload_key.h"
 #include "ui/widgets/common/tap_surface.h"
 #include "ui/widgets/common/text_line.h"
 
@@ -56,6 +58,7 @@ GeneralSettingsView::GeneralSettingsView(GeneralSettingsViewModel *viewModel, QW
     GeneralSettingsViewModel *vm = _vm;
     layout->addWidget(new LayoutHost([vm] { return buildCompact(vm); },
                                      [vm] { return new GeneralSettingsDesktopLayout(vm); }));
+    bindReloadKey(this, _vm);
     core::spawn(_vm->load(), "GeneralSettingsView.load");
 }
 
@@ -103,7 +106,9 @@ QWidget *GeneralSettingsView::buildCompact(GeneralSettingsViewModel *vm)
     add(LucideIcons::languages, QStringLiteral("Idioma"), QStringLiteral("El idioma en el que se escribe la nota"),
         &GeneralSettingsViewModel::openIdioma, QStringLiteral("general-idioma"));
     auto *card = new AppCard({.child = rows, .padding = QMargins(0, 4, 0, 4)});
-    auto *screen = new AppScreen({.children = {new AppTopBar(bar), intro, card}, .topPadding = 12});
+    auto *failed = new LoadFailedNotice(vm, {.name = QStringLiteral("general-settings-load-error"),
+                                             .message = GeneralSettingsView::failureMessage()});
+    auto *screen = new AppScreen({.children = {new AppTopBar(bar), intro, failed, card}, .topPadding = 12});
     screen->setObjectName(QStringLiteral("general-settings-compact"));
     return screen;
 }

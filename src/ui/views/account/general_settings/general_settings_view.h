@@ -7,7 +7,9 @@
 class GeneralSettingsViewModel;
 
 // "/general-settings-view": the compact page (back button, three rows) or,
-// beside the shell's sidebar, the desktop page of three tiles.
+// beside the shell's sidebar, the desktop page of three tiles. When the
+// clinic's profile could not be read, both say so above the entries, with
+// "Reintentar"; F5 reads it again.
 class APP_EXPORT GeneralSettingsView : public QWidget
 {
     Q_OBJECT
@@ -19,6 +21,11 @@ public:
     GeneralSettingsViewModel *viewModel() const { return _vm; }
 
     static QWidget *buildCompact(GeneralSettingsViewModel *vm);
+    // What the page says when the clinic's profile could not be read.
+    static QString failureMessage()
+    {
+        return QStringLiteral("No se pudo cargar la zona horaria de tu consultorio.");
+    }
 
 private:
     GeneralSettingsViewModel *_vm;

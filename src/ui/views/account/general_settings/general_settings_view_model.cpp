@@ -20,8 +20,15 @@ GeneralSettingsViewModel::GeneralSettingsViewModel(QObject *parent) : core::Base
 
 core::Task<> GeneralSettingsViewModel::load()
 {
+    core::Task<> work = _fetch();
+    const QString key = perfilKey();
+    co_await runBusy(key, std::move(work));
+}
+
+core::Task<> GeneralSettingsViewModel::_fetch()
+{
     const core::AliveToken::Guard alive = aliveGuard();
-    // Nothing of the reply is shown; a failure goes to the global error hook.
+    // Nothing of the reply is shown: reading it applies the clinic's time zone.
     co_await core::locator().get<BookingApiService>().staffMe();
     if (alive)
         notifyListeners();

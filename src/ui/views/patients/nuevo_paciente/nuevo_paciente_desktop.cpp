@@ -7,17 +7,17 @@
 #include "ui/theme/app_text_styles.h"
 #include "ui/theme/lucide_icons.h"
 #include "ui/views/patients/nuevo_paciente/nuevo_paciente_campos.h"
+#include "ui/views/patients/nuevo_paciente/nuevo_paciente_notas_body.h"
 #include "ui/views/patients/nuevo_paciente/nuevo_paciente_pasos.h"
+#include "ui/views/patients/nuevo_paciente/nuevo_paciente_sesiones_body.h"
 #include "ui/views/patients/nuevo_paciente/nuevo_paciente_viewmodel.h"
 #include "ui/widgets/common/app_avatar.h"
 #include "ui/widgets/common/app_button.h"
-#include "ui/widgets/common/app_switch.h"
 #include "ui/widgets/common/back_link.h"
 #include "ui/widgets/common/desktop_page.h"
 #include "ui/widgets/common/desktop_page_header.h"
 #include "ui/widgets/common/icon_glyph.h"
 #include "ui/widgets/common/painted_text.h"
-#include "ui/widgets/common/segmented_tabs.h"
 #include "ui/widgets/common/tap_surface.h"
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/common/text_link.h"
@@ -47,27 +47,6 @@ using nuevo_paciente::Chip;
 using nuevo_paciente::Contador;
 using nuevo_paciente::Grilla;
 using nuevo_paciente::Selector;
-
-QStringList marcasDePlantilla(const OpcionPlantilla &opcion)
-{
-    QStringList pieces;
-    for (const QString &piece : opcion.resumen.split(QStringLiteral("·"))) {
-        const QString trimmed = piece.trimmed();
-        if (!trimmed.isEmpty())
-            pieces.append(trimmed);
-        if (pieces.size() == 6)
-            break;
-    }
-    QStringList marks;
-    for (int i = 0; i < pieces.size(); ++i)
-        marks.append(opcion.id ? QString::number(i + 1) : ui::firstCharacter(pieces[i]).toUpper());
-    return marks;
-}
-
-int columnasPlantillas(int width)
-{
-    return std::clamp(int(std::floor((width + 10) / 210.0)), 1, 3);
-}
 
 namespace {
 
@@ -170,25 +149,6 @@ QWidget *divisor()
     return line;
 }
 
-// "Gestionar" beside a label.
-QWidget *etiquetaConAccion(const QString &label, std::function<void()> action, const QString &key)
-{
-    auto *row = new QWidget;
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new TextLine(label, AppTextStyles::label(), PaletteRole::text), 1);
-    TextLink::Params link;
-    link.text = QStringLiteral("Gestionar");
-    link.style = AppTextStyles::label();
-    link.underline = false;
-    link.onPressed = std::move(action);
-    auto *gestionar = new TextLink(link);
-    gestionar->setObjectName(key);
-    gestionar->setAccessibleName(QStringLiteral("Gestionar ") + label.toLower());
-    layout->addWidget(gestionar);
-    return row;
-}
-
 // ---- Section 0: the patient's data
 
 class DatosBody : public QWidget
@@ -271,314 +231,6 @@ private:
     Contador *_sesiones;
     Campo *_sesionesCampo;
     TextLine *_error;
-};
-
-// ---- Section 1: the sessions
-
-class SesionesBody : public QWidget
-{
-public:
-    SesionesBody(NuevoPacienteViewModel *vm, QWidget *parent = nullptr) : QWidget(parent), _vm(vm)
-    {
-        setObjectName(QStringLiteral("nuevo-paciente-sesiones"));
-        QVBoxLayout *column = columnOf(this, 0);
-        _duracion = new SegmentedTabs({});
-        _duracion->setObjectName(QStringLiteral("nuevo-paciente-duracion"));
-        _duracionCampo = new Campo(QStringLiteral("Duración de la sesión"), false, _duracion);
-        auto *precio = new CampoTexto(QStringLiteral("nuevo-paciente-precio"), vm->precioController(), QStringLiteral("0"));
-        precio->setPrefix(QStringLiteral("$"));
-        precio->setAllowed(QStringLiteral("[0-9.,]"));
-        _modalidad = new SegmentedTabs({{QStringLiteral("Presencial"), QStringLiteral("Online")},
-                                        0,
-                                        [this](int index) { _vm->setModalidad(index); },
-                                        {QStringLiteral("nuevo-paciente-presencial"), QStringLiteral("nuevo-paciente-online")}});
-        auto *row = new QWidget;
-        auto *rowLayout = new QHBoxLayout(row);
-        rowLayout->setContentsMargins(0, 0, 0, 0);
-        auto *texts = new QWidget;
-        QVBoxLayout *textsColumn = columnOf(texts, 2);
-        textsColumn->addWidget(new TextLine(QStringLiteral("Recordatorio por WhatsApp"), AppTextStyles::title(), PaletteRole::text));
-        _recordatorioLinea = new TextLine(QString(), AppTextStyles::meta(), PaletteRole::textMuted);
-        textsColumn->addWidget(_recordatorioLinea);
-        rowLayout->addWidget(texts, 1);
-        _recordatorio = new AppSwitch({true, [this](bool value) { _vm->setRecordatorio(value); },
-                                       QStringLiteral("Recordatorio por WhatsApp")});
-        _recordatorio->setObjectName(QStringLiteral("nuevo-paciente-recordatorio"));
-        rowLayout->addWidget(_recordatorio);
-        column->addWidget(new Grilla({_duracionCampo,
-                                      new Campo(QStringLiteral("Precio por sesión"), false, precio,
-                                                QStringLiteral("Si tiene un arancel diferencial, ponlo acá")),
-                                      new Campo(QStringLiteral("Modalidad habitual"), false, _modalidad), row},
-                                     Qt::AlignVCenter));
-    }
-
-    void refresh()
-    {
-        const QList<int> duraciones = _vm->duraciones();
-        if (duraciones != _duraciones) {
-            _duraciones = duraciones;
-            QStringList labels;
-            QStringList keys;
-            for (int minutos : duraciones) {
-                labels.append(QString::number(minutos) + QStringLiteral(" min"));
-                keys.append(QStringLiteral("nuevo-paciente-duracion-%1").arg(minutos));
-            }
-            _duracion->setParams({labels, int(duraciones.indexOf(_vm->duracion())),
-                                  [this](int index) { _vm->setDuracion(_duraciones.value(index, _vm->duracion())); },
-                                  keys});
-        }
-        _duracion->setSelectedIndex(int(_duraciones.indexOf(_vm->duracion())));
-        _duracionCampo->setHelp(QStringLiteral("Tu duración habitual: ") + QString::number(_vm->duracionHabitual())
-                                + QStringLiteral(" min"));
-        _modalidad->setSelectedIndex(_vm->modalidad());
-        _recordatorioLinea->setText(QStringLiteral("Le llega un mensaje ") + QString::number(_vm->horasRecordatorio())
-                                    + QStringLiteral(" h antes de cada sesión"));
-        _recordatorio->setValue(_vm->recordatorio());
-    }
-
-private:
-    NuevoPacienteViewModel *_vm;
-    QList<int> _duraciones;
-    SegmentedTabs *_duracion;
-    Campo *_duracionCampo;
-    SegmentedTabs *_modalidad;
-    TextLine *_recordatorioLinea;
-    AppSwitch *_recordatorio;
-};
-
-// ---- Section 2: the notes
-
-// A small square badge of a template card.
-class Marca : public QWidget
-{
-public:
-    Marca(const QString &text, bool propia, QWidget *parent = nullptr) : QWidget(parent), _text(text), _propia(propia)
-    {
-        setFixedSize(22, 22);
-    }
-    QString text() const { return _text; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        const AppPalette &palette = AppPalette::current();
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-        painter.fillPath(shape, _propia ? palette.aiSoft : palette.primarySoft);
-        // A faint outline keeps the badge apart from a selected card, whose
-        // fill is the same soft accent.
-        QColor edge = _propia ? palette.ai : palette.primary;
-        edge.setAlphaF(0.35);
-        painter.setPen(QPen(edge, 1));
-        painter.drawPath(shape);
-        painter.setPen(_propia ? palette.ai : palette.primary);
-        painter.setFont(AppTextStyles::sans(800, 11, 14).font());
-        painter.drawText(rect(), Qt::AlignCenter, _text);
-    }
-
-private:
-    QString _text;
-    bool _propia;
-};
-
-class TarjetaPlantilla : public TapSurface
-{
-public:
-    TarjetaPlantilla(const OpcionPlantilla &opcion, QWidget *parent = nullptr) : TapSurface(WithoutAction::inert, parent)
-    {
-        setAccessibleRole(QAccessible::Button);
-        setAccessibleName(opcion.nombre);
-        setCursor(Qt::PointingHandCursor);
-        auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(14, 14, 14, 14);
-        column->setSpacing(6);
-        const QStringList marcas = marcasDePlantilla(opcion);
-        if (!marcas.isEmpty() || opcion.habitual) {
-            auto *row = new WrapRow({{}, 4, 4});
-            row->setObjectName(QStringLiteral("marcas"));
-            for (const QString &marca : marcas)
-                row->addItem(new Marca(marca, opcion.id.has_value()));
-            if (opcion.habitual) {
-                auto *tag = new TextLine(QStringLiteral("TU HABITUAL"), AppTextStyles::tag(), PaletteRole::primary);
-                tag->setObjectName(QStringLiteral("tu-habitual"));
-                tag->setContentsMargins(marcas.isEmpty() ? 0 : 6, 3, 0, 0);
-                row->addItem(tag);
-            }
-            column->addWidget(row);
-        }
-        column->addWidget(new TextLine(opcion.nombre, AppTextStyles::label(), PaletteRole::text));
-        if (!opcion.resumen.isEmpty())
-            column->addWidget(new TextLine(opcion.resumen, AppTextStyles::meta(), PaletteRole::textMuted));
-        column->addStretch();
-    }
-
-    void setSelected(bool selected)
-    {
-        if (_selected == selected)
-            return;
-        _selected = selected;
-        setAccessibleChecked(selected);
-        update();
-    }
-    bool selected() const { return _selected; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        const AppPalette &palette = AppPalette::current();
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 12, 12);
-        painter.fillPath(shape, _selected ? palette.primarySoft : palette.surface);
-        painter.setPen(QPen(_selected ? palette.primary : palette.border, 1.5));
-        painter.drawPath(shape);
-        paintStateLayer(painter, shape, palette.text);
-        paintFocusRing(painter, shape);
-    }
-
-private:
-    bool _selected = false;
-};
-
-// Rows of n cards, each row as tall as its tallest card, 10 apart.
-class GrillaPlantillas : public QWidget
-{
-public:
-    explicit GrillaPlantillas(QWidget *parent = nullptr) : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("nuevo-paciente-grilla-plantillas"));
-        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
-    }
-    void setCards(QList<TarjetaPlantilla *> cards)
-    {
-        qDeleteAll(_cards);
-        _cards = std::move(cards);
-        for (TarjetaPlantilla *card : _cards) {
-            card->setParent(this);
-            card->show();
-        }
-        updateGeometry();
-        arrange(width(), true);
-    }
-    const QList<TarjetaPlantilla *> &cards() const { return _cards; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return arrange(width, false); }
-    QSize sizeHint() const override { return {600, arrange(600, false)}; }
-    QSize minimumSizeHint() const override { return {0, 0}; }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QWidget::resizeEvent(event);
-        arrange(event->size().width(), true);
-    }
-    bool event(QEvent *event) override
-    {
-        // A card's size changed: place them again and tell the parent.
-        if (event->type() == QEvent::LayoutRequest) {
-            updateGeometry();
-            arrange(width(), true);
-        }
-        return QWidget::event(event);
-    }
-
-private:
-    int arrange(int width, bool apply) const
-    {
-        const int n = columnasPlantillas(width);
-        int y = 0;
-        for (int start = 0; start < _cards.size(); start += n) {
-            const int count = std::min<int>(n, _cards.size() - start);
-            const int cell = (width - (count - 1) * 10) / count;
-            int rowHeight = 0;
-            for (int i = start; i < start + count; ++i)
-                rowHeight = std::max(rowHeight, heightAt(_cards[i], cell));
-            if (apply)
-                for (int i = start; i < start + count; ++i)
-                    _cards[i]->setGeometry((i - start) * (cell + 10), y, cell, rowHeight);
-            y += rowHeight + 10;
-        }
-        return std::max(0, y - 10);
-    }
-
-    QList<TarjetaPlantilla *> _cards;
-};
-
-class NotasBody : public QWidget
-{
-public:
-    NotasBody(NuevoPacienteViewModel *vm, QWidget *parent = nullptr) : QWidget(parent), _vm(vm)
-    {
-        setObjectName(QStringLiteral("nuevo-paciente-notas"));
-        QVBoxLayout *column = columnOf(this, 8);
-        column->addWidget(etiquetaConAccion(QStringLiteral("Plantilla de nota"),
-                                            [this] { core::spawn(_vm->gestionarPlantillas(), "NuevoPacienteDesktop.plantillas"); },
-                                            QStringLiteral("nuevo-paciente-gestionar-plantillas")));
-        _grilla = new GrillaPlantillas;
-        column->addWidget(_grilla);
-        column->addSpacing(10);
-        column->addWidget(etiquetaConAccion(QStringLiteral("Marco terapéutico"),
-                                            [this] { core::spawn(_vm->gestionarMarcos(), "NuevoPacienteDesktop.marcos"); },
-                                            QStringLiteral("nuevo-paciente-gestionar-marcos")));
-        _marcosHolder = new QWidget;
-        columnOf(_marcosHolder, 0);
-        column->addWidget(_marcosHolder);
-        _vocabulario = new TextLine(QString(), AppTextStyles::meta(), PaletteRole::textMuted);
-        _vocabulario->setObjectName(QStringLiteral("nuevo-paciente-vocabulario"));
-        column->addWidget(_vocabulario);
-    }
-
-    void refresh()
-    {
-        if (!_built || _plantillas != _vm->plantillas() || _marcos != _vm->marcos()) {
-            _built = true;
-            _plantillas = _vm->plantillas();
-            _marcos = _vm->marcos();
-            QList<TarjetaPlantilla *> cards;
-            for (int i = 0; i < _plantillas.size(); ++i) {
-                auto *card = new TarjetaPlantilla(_plantillas[i]);
-                card->setObjectName(QStringLiteral("nuevo-paciente-plantilla-%1").arg(i));
-                card->setAction([this, i] { _vm->elegirPlantilla(i); });
-                cards.append(card);
-            }
-            _grilla->setCards(cards);
-            delete _marcosRow;
-            _chips.clear();
-            QList<QWidget *> items;
-            for (int i = 0; i < _marcos.size(); ++i) {
-                auto *chip = new Chip(_marcos[i].nombre);
-                chip->setObjectName(QStringLiteral("nuevo-paciente-marco-%1").arg(i));
-                chip->setAction([this, i] { _vm->elegirMarco(i); });
-                _chips.append(chip);
-                items.append(chip);
-            }
-            _marcosRow = new WrapRow({items, 8, 8});
-            _marcosHolder->layout()->addWidget(_marcosRow);
-        }
-        for (int i = 0; i < _grilla->cards().size(); ++i)
-            _grilla->cards()[i]->setSelected(i == _vm->indicePlantilla());
-        for (int i = 0; i < _chips.size(); ++i)
-            _chips[i]->setSelected(i == _vm->indiceMarco());
-        const QString resumen = _vm->marco().resumen;
-        _vocabulario->setText(QStringLiteral("El vocabulario con el que se redactan las notas: ") + resumen);
-        _vocabulario->setVisible(!resumen.isEmpty());
-    }
-
-private:
-    NuevoPacienteViewModel *_vm;
-    GrillaPlantillas *_grilla;
-    QWidget *_marcosHolder;
-    QPointer<WrapRow> _marcosRow;
-    QList<Chip *> _chips;
-    TextLine *_vocabulario;
-    QList<OpcionPlantilla> _plantillas;
-    QList<OpcionMarco> _marcos;
-    bool _built = false;
 };
 
 // ---- Section 3: the general note
@@ -989,8 +641,8 @@ public:
     {
         QVBoxLayout *column = columnOf(this, 16);
         _datos = new DatosBody(vm);
-        _sesiones = new SesionesBody(vm);
-        _notas = new NotasBody(vm);
+        _sesiones = new NuevoPacienteSesionesBody(vm);
+        _notas = new NuevoPacienteNotasBody(vm);
         _notaGeneral = new NotaGeneralBody(vm);
         const QList<QWidget *> bodies{_datos, _sesiones, _notas, _notaGeneral};
         for (int i = 0; i < 4; ++i) {
@@ -1053,8 +705,10 @@ public:
         _error->setText(error.value_or(QString()));
         _error->setVisible(error.has_value());
         const bool busy = _vm->creando();
+        // Nothing is created from values or options that did not arrive.
+        const bool puedeCrear = _vm->puedeCrear();
         QPointer<NuevoPacienteDesktop> page(_page);
-        _despues->setOnPressed(busy ? std::function<void()>() : std::function<void()>([page] {
+        _despues->setOnPressed(!puedeCrear ? std::function<void()>() : std::function<void()>([page] {
             if (page)
                 core::spawn(page->_crear(false), "NuevoPacienteDesktop.despues");
         }));
@@ -1064,7 +718,7 @@ public:
                 vm->cancelar();
         }));
         _crear->setLabel(busy ? QStringLiteral("Creando…") : QStringLiteral("Crear paciente"));
-        _crear->setOnPressed(busy ? std::function<void()>() : std::function<void()>([page] {
+        _crear->setOnPressed(!puedeCrear ? std::function<void()>() : std::function<void()>([page] {
             if (page)
                 core::spawn(page->_crear(true), "NuevoPacienteDesktop.crear");
         }));
@@ -1076,8 +730,8 @@ private:
     NuevoPacienteViewModel *_vm;
     NuevoPacienteDesktop *_page;
     DatosBody *_datos;
-    SesionesBody *_sesiones;
-    NotasBody *_notas;
+    NuevoPacienteSesionesBody *_sesiones;
+    NuevoPacienteNotasBody *_notas;
     NotaGeneralBody *_notaGeneral;
     TextLine *_error;
     AppButton *_despues;

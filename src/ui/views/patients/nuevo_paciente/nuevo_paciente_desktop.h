@@ -2,25 +2,17 @@
 
 #include "app_export.h"
 #include "core/async.h"
+// The template grid's rules (marcasDePlantilla, columnasPlantillas).
+#include "ui/views/patients/nuevo_paciente/nuevo_paciente_notas_body.h"
 
 #include <QList>
 #include <QPointer>
 #include <QWidget>
 
-#include "ui/views/patients/nuevo_paciente/opcion_plantilla.h"
-
-#include <QStringList>
-
 class BackLink;
 class DesktopPage;
 class NuevoPacienteViewModel;
 class QVariantAnimation;
-
-// The marks of a template card: the first letter of each piece of its
-// summary (a standard template) or the numbers 1, 2, … (an own one); at most 6.
-APP_EXPORT QStringList marcasDePlantilla(const OpcionPlantilla &opcion);
-// Columns of the template grid for the width it has: 1 to 3.
-APP_EXPORT int columnasPlantillas(int width);
 
 // The desktop layout of the new-patient wizard: one scrolling page with the
 // four sections, an index of them that follows the scroll position (beside

@@ -231,7 +231,9 @@ void PasoDatos::refresh()
 PasoSesiones::PasoSesiones(NuevoPacienteViewModel *viewModel, QWidget *parent) : QWidget(parent), _vm(viewModel)
 {
     setObjectName(QStringLiteral("nuevo-paciente-paso-sesiones"));
-    QVBoxLayout *column = columnOf(this, 16);
+    _contenido = new QWidget;
+    columnOf(this, 0)->addWidget(_contenido);
+    QVBoxLayout *column = columnOf(_contenido, 16);
     auto *precio = new CampoTexto(QStringLiteral("nuevo-paciente-precio"), _vm->precioController(), QStringLiteral("0"));
     precio->setPrefix(QStringLiteral("$"));
     precio->setAllowed(QStringLiteral("[0-9.,]"));
@@ -272,6 +274,9 @@ void PasoSesiones::refresh()
 {
     if (!_vm)
         return;
+    // Until the habitual values arrive nothing here is the therapist's; the
+    // failure shows at the top of the wizard.
+    _contenido->setVisible(_vm->habitualesRecibidos());
     _modalidad->setSelectedIndex(_vm->modalidad());
     _recordatorioLinea->setText(QStringLiteral("Le llega un mensaje ") + QString::number(_vm->horasRecordatorio())
                                 + QStringLiteral(" h antes de cada sesión"));
@@ -355,7 +360,9 @@ private:
 PasoNotas::PasoNotas(NuevoPacienteViewModel *viewModel, QWidget *parent) : QWidget(parent), _vm(viewModel)
 {
     setObjectName(QStringLiteral("nuevo-paciente-paso-notas"));
-    QVBoxLayout *column = columnOf(this, 12);
+    _contenido = new QWidget;
+    columnOf(this, 0)->addWidget(_contenido);
+    QVBoxLayout *column = columnOf(_contenido, 12);
     column->addWidget(encabezadoConAccion(QStringLiteral("Plantilla de nota"),
                                           [this] { core::spawn(_vm->gestionarPlantillas(), "PasoNotas.plantillas"); },
                                           QStringLiteral("nuevo-paciente-gestionar-plantillas")));
@@ -423,6 +430,9 @@ void PasoNotas::refresh()
 {
     if (!_vm)
         return;
+    // Until the templates and frameworks arrive no stand-in list shows; the
+    // failure shows at the top of the wizard.
+    _contenido->setVisible(_vm->opcionesRecibidas());
     // Rebuilt only when the lists were reloaded.
     if (!_built || _shownPlantillas != _vm->plantillas() || _shownMarcos != _vm->marcos()) {
         _built = true;

@@ -54,7 +54,8 @@ private:
     nuevo_paciente::Contador *_sesiones;
 };
 
-// Step 1: the price, the modality and the WhatsApp reminders.
+// Step 1: the price, the modality and the WhatsApp reminders, once the
+// habitual values arrived.
 class APP_EXPORT PasoSesiones : public QWidget
 {
     Q_OBJECT
@@ -65,13 +66,14 @@ public:
 
 private:
     QPointer<NuevoPacienteViewModel> _vm;
+    QWidget *_contenido;
     SegmentedTabs *_modalidad;
     TextLine *_recordatorioLinea;
     AppSwitch *_recordatorio;
 };
 
 // Step 2: a row per note template with its radio mark, the framework chips
-// and the summary of both.
+// and the summary of both, once the options arrived.
 class APP_EXPORT PasoNotas : public QWidget
 {
     Q_OBJECT
@@ -85,6 +87,7 @@ private:
     void rebuildOptions();
 
     QPointer<NuevoPacienteViewModel> _vm;
+    QWidget *_contenido;
     QWidget *_plantillasBox;
     QList<FilaPlantilla *> _filas;
     WrapRow *_marcosRow = nullptr;

@@ -2,6 +2,7 @@
 
 #include "ui/theme/app_text_styles.h"
 #include "ui/theme/lucide_icons.h"
+#include "ui/views/patients/nuevo_paciente/nuevo_paciente_aviso_carga.h"
 #include "ui/views/patients/nuevo_paciente/nuevo_paciente_desktop.h"
 #include "ui/views/patients/nuevo_paciente/nuevo_paciente_pasos.h"
 #include "ui/views/patients/nuevo_paciente/nuevo_paciente_viewmodel.h"
@@ -9,6 +10,7 @@
 #include "ui/widgets/common/app_screen.h"
 #include "ui/widgets/common/circle_icon_button.h"
 #include "ui/widgets/common/layout_host.h"
+#include "ui/widgets/common/reload_key.h"
 #include "ui/widgets/common/step_progress.h"
 #include "ui/widgets/common/sticky_bottom_bar.h"
 #include "ui/widgets/common/text_line.h"
@@ -39,6 +41,8 @@ NuevoPacienteView::NuevoPacienteView(NuevoPacienteViewModel *viewModel, QWidget 
     _host = new LayoutHost([this] { return buildCompact(); },
                            [this] { return new NuevoPacienteDesktop(_viewModel); }, LayoutHost::Rule::shellSidebar);
     layout->addWidget(_host);
+    // F5 asks again for what did not arrive (what did stays as chosen).
+    bindReloadKey(this, _viewModel);
     connect(_viewModel, &core::BaseViewModel::changed, this, &NuevoPacienteView::refreshCompact);
 }
 
@@ -161,7 +165,10 @@ QWidget *NuevoPacienteView::buildCompact()
     auto *bar = new StickyBottomBar({{_error, buttons, despuesRow}, 12});
 
     AppScreen::Params params;
-    params.children = {header, progress, _title, _subtitle, _steps};
+    // What did not arrive says so above every step: the steps that need it
+    // show nothing in its place, and nothing is created meanwhile.
+    auto *aviso = new NuevoPacienteAvisoCarga(_viewModel, NuevoPacienteAvisoCarga::Parte::todo, false);
+    params.children = {header, progress, _title, _subtitle, aviso, _steps};
     params.bottomBar = bar;
     params.topPadding = 20;
     _screen = new AppScreen(params);
@@ -209,11 +216,12 @@ void NuevoPacienteView::refreshCompact()
     _continuar->setVisible(!last);
     _crear->setVisible(last);
     _crear->setLabel(creando ? QStringLiteral("Creando…") : QStringLiteral("Crear paciente"));
-    _crear->setOnPressed(creando ? std::function<void()>() : std::function<void()>([this] {
+    const bool puedeCrear = vm.puedeCrear();
+    _crear->setOnPressed(!puedeCrear ? std::function<void()>() : std::function<void()>([this] {
         core::spawn(_viewModel->crear(true), "NuevoPacienteView.crear");
     }));
     _despues->property("row").value<QWidget *>()->setVisible(last);
-    _despues->setOnPressed(creando ? std::function<void()>() : std::function<void()>([this] {
+    _despues->setOnPressed(!puedeCrear ? std::function<void()>() : std::function<void()>([this] {
         core::spawn(_viewModel->crear(false), "NuevoPacienteView.despues");
     }));
 }

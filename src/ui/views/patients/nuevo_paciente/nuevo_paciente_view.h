@@ -22,7 +22,9 @@ class TextLink;
 // the one-page desktop form (NuevoPacienteDesktop); otherwise four steps with
 // a bottom bar. Both layouts share one view model, so a width change keeps
 // everything typed. Esc and the back key go one step back (on the first step
-// they leave); nothing while the patient is being created.
+// they leave); nothing while the patient is being created. What the server
+// did not send says so (above the steps, or in its section on the desktop)
+// with "Reintentar"; F5 asks again for it.
 class APP_EXPORT NuevoPacienteView : public QWidget
 {
     Q_OBJECT

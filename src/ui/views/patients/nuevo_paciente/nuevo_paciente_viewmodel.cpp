@@ -25,9 +25,11 @@
 #include "utils/precio_texto.h"
 #include "utils/therapist_credentials.h"
 
+#include <QPointer>
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <stdexcept>
 
 using models::MarcosTerapeuticosResumenDto;
 using models::PlantillasNotaResumenDto;
@@ -74,8 +76,7 @@ NuevoPacienteViewModel::NuevoPacienteViewModel(Services services, QObject *paren
     : core::BaseViewModel(parent), _services(std::move(services)),
       _editing(new NotaGeneralEditing(*this, _services.nota, this)), _nombre(new TextController({}, this)),
       _apellido(new TextController({}, this)), _telefono(new TextController({}, this)),
-      _email(new TextController({}, this)), _precio(new TextController({}, this)), _plantillas(plantillasFallback()),
-      _marcos(marcosFallback())
+      _email(new TextController({}, this)), _precio(new TextController({}, this))
 {
     if (!_services.detectarPais)
         _services.detectarPais = [] { return utils::TherapistCredentials::detectFromPlatform(); };
@@ -132,103 +133,163 @@ core::Task<> NuevoPacienteViewModel::init()
 {
     const core::AliveToken::Guard alive = aliveGuard();
     _precio->setText(formatearPrecio(_precioHabitual));
-    core::Task<> habituales = cargarHabituales();
-    core::Task<> opciones = cargarOpciones();
-    co_await habituales;
-    co_await opciones;
+    co_await cargar();
     if (!alive)
         co_return;
     notifyListeners();
 }
 
-core::Task<> NuevoPacienteViewModel::cargarHabituales()
+core::Task<> NuevoPacienteViewModel::cargar()
+{
+    if (cargando() || cargaCompleta())
+        co_return;
+    core::Task<> work = _cargarFaltante();
+    const QString key = cargaKey();
+    co_await runBusy(key, std::move(work));
+}
+
+// Both parts at once; each keeps what it received, and the first failure is
+// the load's.
+core::Task<> NuevoPacienteViewModel::_cargarFaltante()
 {
     const core::AliveToken::Guard alive = aliveGuard();
-    if (_services.booking) {
-        try {
-            const models::ProfessionalBookingSettingsDto settings = co_await _services.booking->getMyBookingSettings();
-            if (!alive)
-                co_return;
-            _duracionHabitual = settings.sessionDurationMinutes();
-            _duracion = _duracionHabitual;
-            _precioHabitual = settings.sessionPrice();
-            _precio->setText(formatearPrecio(_precioHabitual));
-            _horasRecordatorio = settings.whatsAppReminderLeadHours();
-        } catch (...) {
-            // The initial values stay.
-        }
-        if (!alive)
-            co_return;
-        bool fallo = false;
-        std::optional<models::ProfessionalDto> professional;
-        try {
-            professional = co_await _services.booking->getCurrentProfessional();
-        } catch (...) {
-            fallo = true;
-        }
-        if (!alive)
-            co_return;
-        if (fallo)
-            _pais = _services.detectarPais();
-        else if (professional && !professional->country().trimmed().isEmpty())
-            _pais = utils::therapistCountryFromCode(professional->country());
+    std::exception_ptr fallo;
+    core::Task<> habituales = cargarHabituales();
+    core::Task<> opciones = cargarOpciones();
+    try {
+        co_await std::move(habituales);
+    } catch (...) {
+        fallo = std::current_exception();
     }
+    if (!alive)
+        co_return;
+    try {
+        co_await std::move(opciones);
+    } catch (...) {
+        if (!fallo)
+            fallo = std::current_exception();
+    }
+    if (!alive)
+        co_return;
+    notifyListeners();
+    if (fallo)
+        std::rethrow_exception(fallo);
+}
+
+core::Task<> NuevoPacienteViewModel::cargarHabituales()
+{
+    if (_habitualesRecibidos)
+        co_return;
+    if (!_services.booking)
+        throw std::runtime_error("BookingApiService is not registered");
+    const core::AliveToken::Guard alive = aliveGuard();
+    BookingApiService *booking = _services.booking;
+    const models::ProfessionalBookingSettingsDto settings = co_await booking->getMyBookingSettings();
+    if (!alive)
+        co_return;
+    const std::optional<models::ProfessionalDto> professional = co_await booking->getCurrentProfessional();
+    if (!alive)
+        co_return;
+    // Both came: the session terms start from them. Until then the screens
+    // show none of them, so nothing typed is replaced here.
+    _duracionHabitual = settings.sessionDurationMinutes();
+    _duracion = _duracionHabitual;
+    _precioHabitual = settings.sessionPrice();
+    _precio->setText(formatearPrecio(_precioHabitual));
+    _horasRecordatorio = settings.whatsAppReminderLeadHours();
+    if (professional && !professional->country().trimmed().isEmpty())
+        _pais = utils::therapistCountryFromCode(professional->country());
+    _habitualesRecibidos = true;
     notifyListeners();
 }
 
 core::Task<> NuevoPacienteViewModel::cargarOpciones()
 {
     const core::AliveToken::Guard alive = aliveGuard();
-    co_await recargarPlantillas();
-    if (!alive)
-        co_return;
-    const int plantilla = _indiceHabitual([this] {
-        QList<bool> marcas;
-        for (const OpcionPlantilla &o : _plantillas)
-            marcas.append(o.habitual);
-        return marcas;
-    }());
-    _indicePlantilla = plantilla;
-    co_await recargarMarcos();
-    if (!alive)
-        co_return;
-    QList<bool> marcas;
-    for (const OpcionMarco &o : _marcos)
-        marcas.append(o.habitual);
-    _indiceMarco = _indiceHabitual(marcas);
+    std::exception_ptr fallo;
+    if (!_plantillasRecibidas) {
+        try {
+            co_await _leerPlantillas();
+        } catch (...) {
+            fallo = std::current_exception();
+        }
+        if (!alive)
+            co_return;
+        if (_plantillasRecibidas) {
+            QList<bool> marcas;
+            for (const OpcionPlantilla &o : _plantillas)
+                marcas.append(o.habitual);
+            _indicePlantilla = _indiceHabitual(marcas);
+        }
+    }
+    // The frameworks whether or not the templates came.
+    if (!_marcosRecibidos) {
+        try {
+            co_await _leerMarcos();
+        } catch (...) {
+            if (!fallo)
+                fallo = std::current_exception();
+        }
+        if (!alive)
+            co_return;
+        if (_marcosRecibidos) {
+            QList<bool> marcas;
+            for (const OpcionMarco &o : _marcos)
+                marcas.append(o.habitual);
+            _indiceMarco = _indiceHabitual(marcas);
+        }
+    }
     notifyListeners();
+    if (fallo)
+        std::rethrow_exception(fallo);
+}
+
+core::Task<> NuevoPacienteViewModel::_leerPlantillas()
+{
+    if (!_services.plantillas)
+        throw std::runtime_error("PlantillasNotaApiService is not registered");
+    const core::AliveToken::Guard alive = aliveGuard();
+    const PlantillasNotaResumenDto resumen = co_await _services.plantillas->list();
+    if (!alive)
+        co_return;
+    _plantillas = opcionesPlantilla(resumen);
+    _plantillasRecibidas = true;
+}
+
+core::Task<> NuevoPacienteViewModel::_leerMarcos()
+{
+    if (!_services.marcos)
+        throw std::runtime_error("MarcosTerapeuticosApiService is not registered");
+    const core::AliveToken::Guard alive = aliveGuard();
+    const MarcosTerapeuticosResumenDto resumen = co_await _services.marcos->list();
+    if (!alive)
+        co_return;
+    _marcos = opcionesMarco(resumen);
+    _marcosRecibidos = true;
 }
 
 core::Task<bool> NuevoPacienteViewModel::recargarPlantillas()
 {
-    if (!_services.plantillas)
-        co_return false;
     const core::AliveToken::Guard alive = aliveGuard();
+    bool ok = true;
     try {
-        const PlantillasNotaResumenDto resumen = co_await _services.plantillas->list();
-        if (!alive)
-            co_return false;
-        _plantillas = opcionesPlantilla(resumen);
-        co_return true;
+        co_await _leerPlantillas();
     } catch (...) {
-        co_return false;
+        ok = false;
     }
+    co_return ok && alive;
 }
 
 core::Task<bool> NuevoPacienteViewModel::recargarMarcos()
 {
-    if (!_services.marcos)
-        co_return false;
     const core::AliveToken::Guard alive = aliveGuard();
+    bool ok = true;
     try {
-        const MarcosTerapeuticosResumenDto resumen = co_await _services.marcos->list();
-        if (!alive)
-            co_return false;
-        _marcos = opcionesMarco(resumen);
-        co_return true;
+        co_await _leerMarcos();
     } catch (...) {
-        co_return false;
+        ok = false;
     }
+    co_return ok && alive;
 }
 
 QList<OpcionPlantilla> NuevoPacienteViewModel::opcionesPlantilla(const PlantillasNotaResumenDto &resumen)
@@ -337,13 +398,18 @@ QList<int> NuevoPacienteViewModel::duraciones() const
     return values;
 }
 
+// Nothing chosen while the options have not arrived.
 OpcionPlantilla NuevoPacienteViewModel::plantilla() const
 {
+    if (_plantillas.isEmpty())
+        return {};
     return _plantillas.value(std::clamp(_indicePlantilla, 0, int(_plantillas.size()) - 1));
 }
 
 OpcionMarco NuevoPacienteViewModel::marco() const
 {
+    if (_marcos.isEmpty())
+        return {};
     return _marcos.value(std::clamp(_indiceMarco, 0, int(_marcos.size()) - 1));
 }
 
@@ -562,6 +628,11 @@ core::Task<> NuevoPacienteViewModel::gestionarPlantillas()
         if (!alive)
             co_return;
     }
+    // Never received: they come with the rest of what is missing.
+    if (!_plantillasRecibidas) {
+        co_await cargar();
+        co_return;
+    }
     const QList<OpcionPlantilla> antes = _plantillas;
     const bool ok = co_await recargarPlantillas();
     if (!alive)
@@ -580,6 +651,7 @@ core::Task<> NuevoPacienteViewModel::gestionarPlantillas()
         _indicePlantilla = indice;
     } else {
         _plantillas = antes;
+        tellOnPage(QStringLiteral("No se pudieron actualizar tus plantillas. Siguen las que tenías en pantalla."));
     }
     notifyListeners();
 }
@@ -593,6 +665,10 @@ core::Task<> NuevoPacienteViewModel::gestionarMarcos()
         co_await navigator.navigateToMarcosTerapeuticosView();
         if (!alive)
             co_return;
+    }
+    if (!_marcosRecibidos) {
+        co_await cargar();
+        co_return;
     }
     const QList<OpcionMarco> antes = _marcos;
     const bool ok = co_await recargarMarcos();
@@ -612,6 +688,7 @@ core::Task<> NuevoPacienteViewModel::gestionarMarcos()
         _indiceMarco = indice;
     } else {
         _marcos = antes;
+        tellOnPage(QStringLiteral("No se pudieron actualizar tus marcos. Siguen los que tenías en pantalla."));
     }
     notifyListeners();
 }
@@ -620,16 +697,28 @@ core::Task<> NuevoPacienteViewModel::compartirLinkAdmision(AlElegir alElegir)
 {
     const core::AliveToken::Guard alive = aliveGuard();
     if (_formularios.isEmpty() && _services.formularios) {
+        bool fallo = false;
         try {
             QList<models::FormularioAdmision> list = co_await _services.formularios->list();
             if (!alive)
                 co_return;
             _formularios = list;
         } catch (...) {
-            // No forms: the sharing opens nothing.
+            fallo = true;
         }
         if (!alive)
             co_return;
+        // Nothing to offer that was not received: the failure is said, with
+        // a way to ask again.
+        if (fallo) {
+            QPointer<NuevoPacienteViewModel> self(this);
+            const AlElegir otraVez = alElegir;
+            tellOnPage(errorFormularios(), {}, {}, QStringLiteral("Reintentar"), [self, otraVez] {
+                if (self && !self->isDisposed())
+                    core::spawn(self->compartirLinkAdmision(otraVez), "NuevoPacienteViewModel.linkAdmision");
+            });
+            co_return;
+        }
     }
     if (!alElegir)
         co_return;
@@ -657,7 +746,8 @@ NuevoPacienteViewModel::Resumenes NuevoPacienteViewModel::resumenes(bool conNota
 
 core::Task<> NuevoPacienteViewModel::crear(bool conNota)
 {
-    if (creando() || isDisposed())
+    // Nothing is created from session terms or options that never arrived.
+    if (creando() || isDisposed() || !cargaCompleta())
         co_return;
     const core::AliveToken::Guard alive = aliveGuard();
     setError(_validar(0));

@@ -40,6 +40,14 @@ class PlantillasNotaResumenDto;
 // general note. Both layouts (the four-step compact wizard and the one-page
 // desktop form) show this one model; a successful create replaces the wizard
 // with the ready page.
+//
+// What comes from the server comes in two parts: the habitual values (the
+// booking settings and the therapist's country) and the options (note
+// templates and therapeutic frameworks). A part that did not arrive is never
+// stood in for: the screens show its failure with "Reintentar" where it would
+// be, and no patient is created until both parts arrived. Loading again
+// (F5, "Reintentar", the connection coming back) asks only for what is
+// missing, so nothing chosen or typed meanwhile is replaced.
 class APP_EXPORT NuevoPacienteViewModel : public core::BaseViewModel, public NotaGeneralHost
 {
     Q_OBJECT
@@ -59,9 +67,12 @@ public:
     static Services fromLocator();
 
     static QString crearKey() { return QStringLiteral("crear"); }
+    // The load of what is still missing.
+    static QString cargaKey() { return QStringLiteral("carga"); }
     static QString errorGenerico() { return QStringLiteral("No se pudo crear el paciente. Intenta de nuevo."); }
     static QString errorNombre() { return QStringLiteral("Escribe el nombre y el apellido para continuar."); }
     static QString errorEmail() { return QStringLiteral("Revisa el email."); }
+    static QString errorFormularios() { return QStringLiteral("No se pudieron cargar tus formularios de admisión."); }
     static constexpr int kPasos = 4;
 
     explicit NuevoPacienteViewModel(QObject *parent = nullptr);
@@ -71,8 +82,13 @@ public:
     static const QList<OpcionPlantilla> &plantillasFallback();
     static const QList<OpcionMarco> &marcosFallback();
 
-    // Both loads of the habitual values and the options, in parallel.
+    // Loads the habitual values and the options, in parallel.
     core::Task<> init();
+    // Loads whatever part has not arrived yet.
+    core::Task<> cargar();
+    QString pageLoadKey() const override { return cargaKey(); }
+    core::Task<> reload() override { return cargar(); }
+    bool pageContentKnown() const override { return cargaCompleta(); }
     void dispose() override;
 
     // ---- State
@@ -99,6 +115,14 @@ public:
     const QList<models::FormularioAdmision> &formularios() const { return _formularios; }
     NotaGeneralEditing &editing() { return *_editing; }
     bool creando() const { return busy(crearKey()); }
+    bool cargando() const { return busy(cargaKey()); }
+    // The session terms start from these: duration, price, reminder lead, country.
+    bool habitualesRecibidos() const { return _habitualesRecibidos; }
+    // The note templates and the frameworks to choose from.
+    bool opcionesRecibidas() const { return _plantillasRecibidas && _marcosRecibidos; }
+    bool cargaCompleta() const { return habitualesRecibidos() && opcionesRecibidas(); }
+    // "Crear paciente" and "Completar después" act.
+    bool puedeCrear() const { return cargaCompleta() && !creando(); }
 
     // ---- Read-only values
     QString nombre() const;
@@ -170,8 +194,11 @@ public:
     void notaSnackbar(const QString &message) override;
 
 private:
+    core::Task<> _cargarFaltante();
     core::Task<> cargarHabituales();
     core::Task<> cargarOpciones();
+    core::Task<> _leerPlantillas();
+    core::Task<> _leerMarcos();
     core::Task<bool> recargarPlantillas();
     core::Task<bool> recargarMarcos();
     void setError(std::optional<QString> error);
@@ -202,4 +229,7 @@ private:
     QList<models::FormularioAdmision> _formularios;
     bool _left = false;
     bool _saliendo = false;
+    bool _habitualesRecibidos = false;
+    bool _plantillasRecibidas = false;
+    bool _marcosRecibidos = false;
 };

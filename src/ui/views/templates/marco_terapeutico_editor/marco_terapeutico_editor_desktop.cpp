@@ -64,7 +64,7 @@ void MarcoTerapeuticoEditorDesktop::save()
 
 void MarcoTerapeuticoEditorDesktop::sync()
 {
-    _skeleton->setLoading(_vm->ocupado() && _vm->version() == 0 && (_vm->marcoId() || _vm->enfoqueEstandar()) &&
+    _skeleton->setLoading(_vm->cargando() && _vm->version() == 0 && (_vm->marcoId() || _vm->enfoqueEstandar()) &&
                           !_vm->cargaFallida());
     const QString eyebrow = _vm->esEstandar() ? QStringLiteral("Marco estándar")
         : !_vm->marcoId()                     ? QStringLiteral("Nuevo marco")
@@ -87,7 +87,7 @@ void MarcoTerapeuticoEditorDesktop::sync()
         }
         return new DesktopEditorHeader(eyebrow, _vm->titulo(), {action});
     });
-    const bool reintentar = _vm->cargaFallida() && !_vm->ocupado();
+    const bool reintentar = _vm->ofreceReintentar();
     _mensaje->fillFor(_vm->mensaje().value_or(QString()) + QString::number(reintentar), [&]() -> QWidget * {
         if (!_vm->mensaje())
             return nullptr;
@@ -100,7 +100,10 @@ void MarcoTerapeuticoEditorDesktop::sync()
         column->addWidget(message);
         if (reintentar) {
             auto *retry = new AppButton({.label = QStringLiteral("Reintentar"),
-                                         .onPressed = [this] { _vm->load(); },
+                                         .onPressed =
+                                             [this] {
+                                                 core::spawn(_vm->reload(), "MarcoTerapeuticoEditorDesktop.reintentar");
+                                             },
                                          .icon = LucideIcons::refreshCw,
                                          .variant = AppButtonVariant::secondary,
                                          .size = AppButtonSize::small});

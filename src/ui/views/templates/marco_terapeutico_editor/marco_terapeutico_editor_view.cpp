@@ -13,6 +13,7 @@
 #include "ui/widgets/common/app_top_bar.h"
 #include "ui/widgets/common/circle_icon_button.h"
 #include "ui/widgets/common/layout_host.h"
+#include "ui/widgets/common/reload_key.h"
 #include "ui/widgets/common/sticky_bottom_bar.h"
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/templates/widget_slot.h"
@@ -36,6 +37,9 @@ MarcoTerapeuticoEditorView::MarcoTerapeuticoEditorView(std::optional<QString> ma
         MarcoTerapeuticoEditorViewModel *vm = _vm;
         layout->addWidget(new LayoutHost([vm] { return new MarcoTerapeuticoEditorCompact(vm); },
                                          [vm] { return new MarcoTerapeuticoEditorDesktopPage(vm); }));
+        // On its own page F5 reads the framework again; beside the list the
+        // list's page has the key.
+        bindReloadKey(this, _vm);
     }
     _vm->load();
 }
@@ -92,7 +96,7 @@ void MarcoTerapeuticoEditorCompact::sync()
         bar.middle = titles;
         return new AppTopBar(bar);
     });
-    const bool reintentar = _vm->cargaFallida() && !_vm->ocupado();
+    const bool reintentar = _vm->ofreceReintentar();
     _mensaje->fillFor(_vm->mensaje().value_or(QString()) + QString::number(reintentar), [&]() -> QWidget * {
         if (!_vm->mensaje())
             return nullptr;
@@ -104,7 +108,10 @@ void MarcoTerapeuticoEditorCompact::sync()
         column->addWidget(line);
         if (reintentar) {
             auto *retry = new AppButton({.label = QStringLiteral("Reintentar"),
-                                         .onPressed = [this] { _vm->load(); },
+                                         .onPressed =
+                                             [this] {
+                                                 core::spawn(_vm->reload(), "MarcoTerapeuticoEditorCompact.reintentar");
+                                             },
                                          .variant = AppButtonVariant::secondary,
                                          .size = AppButtonSize::small});
             retry->setObjectName(QStringLiteral("marco-editor-reintentar"));

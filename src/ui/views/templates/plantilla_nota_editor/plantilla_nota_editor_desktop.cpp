@@ -109,7 +109,7 @@ PlantillaNotaEditorDesktop::PlantillaNotaEditorDesktop(PlantillaNotaEditorViewMo
     _message = new DesktopEditorMessage(QString());
     _message->setObjectName(QStringLiteral("plantilla-editor-mensaje"));
     auto *retry = new AppButton({.label = QStringLiteral("Reintentar"),
-                                 .onPressed = [this] { _vm->load(); },
+                                 .onPressed = [this] { core::spawn(_vm->reload(), "PlantillaNotaEditorDesktop.reintentar"); },
                                  .icon = LucideIcons::refreshCw,
                                  .variant = AppButtonVariant::secondary,
                                  .size = AppButtonSize::small});
@@ -147,12 +147,12 @@ void PlantillaNotaEditorDesktop::save()
 
 void PlantillaNotaEditorDesktop::sync()
 {
-    _skeleton->setLoading(_vm->ocupado() && _vm->revision() == 0 &&
+    _skeleton->setLoading(_vm->cargando() && _vm->revision() == 0 &&
                           (_vm->plantillaId() || _vm->estiloEstandar()) && !_vm->cargaFallida());
     rebuildHeader();
     _message->setMessage(_vm->mensaje().value_or(QString()));
     _message->setVisible(_vm->mensaje().has_value());
-    _retry->setVisible(_vm->cargaFallida() && !_vm->ocupado());
+    _retry->setVisible(_vm->ofreceReintentar());
     if (_fieldsRevision != _vm->revision() || _fieldsEditable != _vm->editable())
         rebuildFields();
     rebuildSetting();

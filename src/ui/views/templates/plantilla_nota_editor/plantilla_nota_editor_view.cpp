@@ -14,6 +14,7 @@
 #include "ui/widgets/common/circle_icon_button.h"
 #include "ui/widgets/common/desktop_text_field.h"
 #include "ui/widgets/common/layout_host.h"
+#include "ui/widgets/common/reload_key.h"
 #include "ui/widgets/common/section_header.h"
 #include "ui/widgets/common/sticky_bottom_bar.h"
 #include "ui/widgets/common/tap_surface.h"
@@ -102,6 +103,9 @@ PlantillaNotaEditorView::PlantillaNotaEditorView(std::optional<QString> plantill
         PlantillaNotaEditorViewModel *vm = _vm;
         layout->addWidget(new LayoutHost([vm] { return new PlantillaNotaEditorCompact(vm); },
                                          [vm] { return new PlantillaNotaEditorDesktopPage(vm); }));
+        // On its own page F5 reads the template again; beside the list the
+        // list's page has the key.
+        bindReloadKey(this, _vm);
     }
     _vm->load();
 }
@@ -168,7 +172,7 @@ void PlantillaNotaEditorCompact::sync()
                          }
                          return new AppTopBar(bar);
                      });
-    _mensaje->fillFor(_vm->mensaje().value_or(QString()) + QString::number(_vm->cargaFallida() && !_vm->ocupado()),
+    _mensaje->fillFor(_vm->mensaje().value_or(QString()) + QString::number(_vm->ofreceReintentar()),
                       [&]() -> QWidget * {
                           if (!_vm->mensaje())
                               return nullptr;
@@ -178,9 +182,13 @@ void PlantillaNotaEditorCompact::sync()
                           auto *line = new TextLine(*_vm->mensaje(), AppTextStyles::meta(), PaletteRole::danger);
                           line->setObjectName(QStringLiteral("plantilla-editor-mensaje-texto"));
                           column->addWidget(line);
-                          if (_vm->cargaFallida() && !_vm->ocupado()) {
+                          if (_vm->ofreceReintentar()) {
                               auto *retry = new AppButton({.label = QStringLiteral("Reintentar"),
-                                                           .onPressed = [this] { _vm->load(); },
+                                                           .onPressed =
+                                                               [this] {
+                                                                   core::spawn(_vm->reload(),
+                                                                               "PlantillaNotaEditorCompact.reintentar");
+                                                               },
                                                            .variant = AppButtonVariant::secondary,
                                                            .size = AppButtonSize::small});
                               retry->setObjectName(QStringLiteral("plantilla-editor-reintentar"));

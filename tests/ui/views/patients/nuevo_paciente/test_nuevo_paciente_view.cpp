@@ -27,6 +27,8 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <functional>
+
 using testing_support::NuevoPacienteRig;
 using testing_support::runSync;
 using testing_support::spinUntil;
@@ -56,8 +58,12 @@ bool tap(QWidget *root, const QString &name)
 
 // The wizard opened and loaded.
 struct Wizard {
-    explicit Wizard(QSize size, bool desktop, QStringList locales = {QStringLiteral("es_UY")})
+    // `before` prepares the stand-in's records before the wizard loads them.
+    explicit Wizard(QSize size, bool desktop, QStringList locales = {QStringLiteral("es_UY")},
+                    const std::function<void(NuevoPacienteRig &)> &before = {})
     {
+        if (before)
+            before(rig);
         view = rig.open(size, desktop, locales);
         QVERIFY2(view, "the wizard did not open");
         QVERIFY(spinUntil([&] { return rig.server().requestsTo("/api/app/marcos-terapeuticos").size() == 1; }));
@@ -229,12 +235,12 @@ private slots:
         // The directory does not answer: the device decides the country.
         NuevoPacienteRig *rigPtr = nullptr;
         Q_UNUSED(rigPtr);
-        Wizard w(desktop ? QSize(1280, 900) : QSize(420, 860), desktop, {locale});
-        if (ar) {
-            w.rig.server().store().setProfessionalCountry(QString::fromLatin1(devdemo::professionalId), QStringLiteral("AR"));
-            runSync(w.vm()->init());
-            NuevoPacienteRig::settle();
-        }
+        Wizard w(desktop ? QSize(1280, 900) : QSize(420, 860), desktop, {locale}, [ar](NuevoPacienteRig &rig) {
+            if (ar)
+                rig.server().store().setProfessionalCountry(QString::fromLatin1(devdemo::professionalId),
+                                                            QStringLiteral("AR"));
+        });
+        NuevoPacienteRig::settle();
         auto *telefono = visible<QLineEdit>(w.root(), "nuevo-paciente-telefono");
         QVERIFY(telefono);
         QCOMPARE(telefono->placeholderText(), ar ? QStringLiteral("11 2345 6789") : QStringLiteral("99 123 456"));

@@ -182,7 +182,10 @@ private slots:
         QCOMPARE(model->input().telefono, std::optional<QString>(QStringLiteral("+54 011 2345 6789")));
     }
 
-    void failedLoadsKeepTheFallbacks()
+    // Nothing stands in for what did not arrive: no habitual price, no
+    // stand-in lists, no choice; the country stays the one this computer
+    // suggests. What did not arrive is the page's failure.
+    void failedLoadsStandInForNothing()
     {
         NuevoPacienteRig rig;
         rig.faults().status("/api/app/staff/booking-settings", 500, 5);
@@ -191,20 +194,16 @@ private slots:
         rig.faults().status("/api/app/marcos-terapeuticos", 500, 5);
         // The platform says Argentina, the directory is unreachable.
         auto model = rig.loaded({QStringLiteral("es_AR")});
-        QCOMPARE(model->duraciones(), (QList<int>{30, 45, 50, 60, 90}));
-        QCOMPARE(model->duracion(), 60);
+        QVERIFY(model->pageLoadFailed());
+        QVERIFY(!model->habitualesRecibidos());
+        QVERIFY(!model->opcionesRecibidas());
+        QVERIFY(!model->puedeCrear());
         QCOMPARE(model->precioController()->text(), QString());
         QCOMPARE(model->pais(), utils::TherapistCountry::ar);
-        QCOMPARE(model->plantillas(), NuevoPacienteViewModel::plantillasFallback());
-        QCOMPARE(model->marcos(), NuevoPacienteViewModel::marcosFallback());
-        QCOMPARE(model->indicePlantilla(), 0);
-        QCOMPARE(model->indiceMarco(), 0);
-        QCOMPARE(model->marcos().last().nombre, QStringLiteral("ACT"));
-        QCOMPARE(model->marcos().last().enfoqueTerapeutico, std::optional<int>(3));
-        // The fallback SOAP is habitual: choosing it sends nothing.
-        fillNames(*model);
-        const models::NuevoPacienteInput input = model->input();
-        QVERIFY(!input.estiloNota && !input.plantillaNotaId && !input.enfoqueTerapeutico && !input.marcoTerapeuticoId);
+        QVERIFY(model->plantillas().isEmpty());
+        QVERIFY(model->marcos().isEmpty());
+        QCOMPARE(model->plantilla(), OpcionPlantilla());
+        QCOMPARE(model->marco(), OpcionMarco());
         // The platform's answer with a Uruguayan device.
         auto uruguayo = std::make_unique<NuevoPacienteViewModel>(rig.services({QStringLiteral("es_UY")}));
         QCOMPARE(uruguayo->pais(), utils::TherapistCountry::uy);
@@ -481,6 +480,8 @@ private slots:
         QCOMPARE(model.resumenes(true).notaGeneral, QStringLiteral("Para completar después"));
     }
 
+    // A failed fetch hands nothing on (the therapist is told, with a way
+    // to ask again); once they came, the forms are kept.
     void intakeFormsAreFetchedOnceAndKept()
     {
         NuevoPacienteRig rig;
@@ -492,12 +493,12 @@ private slots:
         };
         rig.faults().status("/api/app/formulario-admision", 500);
         runSync(model->compartirLinkAdmision(record));
+        QVERIFY(seen.isEmpty());
         runSync(model->compartirLinkAdmision(record));
         runSync(model->compartirLinkAdmision(record));
-        QCOMPARE(seen.size(), 3);
-        QCOMPARE(seen[0], 0);
-        QVERIFY(seen[1] >= 3);
-        QCOMPARE(seen[2], seen[1]);
+        QCOMPARE(seen.size(), 2);
+        QVERIFY(seen[0] >= 3);
+        QCOMPARE(seen[1], seen[0]);
         QCOMPARE(rig.server().requestsTo("/api/app/formulario-admision").size(), 2);
     }
 };

@@ -50,7 +50,7 @@ struct Desktop {
     bool quiet() const
     {
         MarcoTerapeuticoEditorView *editor = page->editor();
-        return !vm->busy(MarcosTerapeuticosViewModel::contentKey()) && (!editor || !editor->viewModel()->ocupado());
+        return !vm->busy(MarcosTerapeuticosViewModel::contentKey()) && (!editor || !editor->viewModel()->anyBusy());
     }
     void loaded()
     {
@@ -238,7 +238,7 @@ private slots:
             auto *marco = qobject_cast<MarcoTerapeuticoEditorView *>(open(rig, QStringLiteral("/marco-editor"), [] {
                 return new MarcoTerapeuticoEditorView(QStringLiteral("mc-tcc-ansiedad"), std::nullopt);
             }));
-            QVERIFY(spinUntil([&] { return !marco->viewModel()->ocupado() && marco->viewModel()->version() == 1; }));
+            QVERIFY(spinUntil([&] { return !marco->viewModel()->anyBusy() && marco->viewModel()->version() == 1; }));
             TemplatesRig::settle();
             QVERIFY(marco->findChild<QWidget *>(QStringLiteral("marco-editor-compact")));
             QCOMPARE(marco->findChild<TextLine *>(QStringLiteral("marco-editor-contador"))->text(),
@@ -250,7 +250,7 @@ private slots:
             auto *plantilla = qobject_cast<PlantillaNotaEditorView *>(open(rig, QStringLiteral("/plantilla-editor"), [] {
                 return new PlantillaNotaEditorView(QStringLiteral("pl-seguimiento-breve"), std::nullopt);
             }));
-            QVERIFY(spinUntil([&] { return !plantilla->viewModel()->ocupado() && plantilla->viewModel()->revision() == 1; }));
+            QVERIFY(spinUntil([&] { return !plantilla->viewModel()->anyBusy() && plantilla->viewModel()->revision() == 1; }));
             plantilla->viewModel()->toggle(0);
             TemplatesRig::settle();
             QVERIFY(plantilla->findChild<QWidget *>(QStringLiteral("plantilla-editor-compact")));

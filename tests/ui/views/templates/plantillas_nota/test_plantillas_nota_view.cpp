@@ -77,7 +77,7 @@ struct Desktop {
         if (!editor || editor->objectName() != QStringLiteral("plantilla-editor-") + vm->seleccion()->toString())
             return false;
         PlantillaNotaEditorViewModel *model = editor->viewModel();
-        if (model->ocupado() || model->esperaCarga())
+        if (model->anyBusy() || model->esperaCarga())
             return false;
         auto *field = editor->findChild<DesktopTextField *>(QStringLiteral("plantilla-editor-nombre"));
         auto *line = field ? qobject_cast<QLineEdit *>(field->editor()) : nullptr;
@@ -86,7 +86,7 @@ struct Desktop {
     bool editorLoaded() const
     {
         PlantillaNotaEditorView *editor = page->editor();
-        return !editor || !editor->viewModel()->ocupado();
+        return !editor || !editor->viewModel()->anyBusy();
     }
     DesktopListTile *tile(const QString &name) const { return page->findChild<DesktopListTile *>(name); }
     QString editorName() const { return page->editor() ? page->editor()->objectName() : QString(); }
@@ -459,7 +459,7 @@ private slots:
             auto *editor = qobject_cast<PlantillaNotaEditorView *>(rig.app.navigation->currentPage());
             QVERIFY(editor);
             PlantillaNotaEditorViewModel *model = editor->viewModel();
-            QVERIFY(spinUntil([&] { return !model->ocupado() && !model->esperaCarga(); }));
+            QVERIFY(spinUntil([&] { return !model->anyBusy() && !model->esperaCarga(); }));
             TemplatesRig::settle();
             QVERIFY(!model->vistaPrevia().isEmpty());
             auto *open = editor->findChild<AppButton *>(QStringLiteral("plantilla-editor-vista-previa"));
