@@ -23,7 +23,7 @@ const QRegularExpression kTuWord(
                    "compartes|cambias|sales|grabas|quedas|bloqueas|escribes|vienes|dices|debes|prefieres|usas|"
                    "adjuntas|eliges|tú|ti|contigo|inténtalo|pruébalo|asegúrate|escríbenos|cuéntanos|revísalo|"
                    "pregúntale|envíale|cámbialos|cancélala|créalo|conéctate|pásame|duplícalos|duplícalas|fíjate|"
-                   "avísanos|llámanos|contáctanos|olvídate|acuérdate|quédate)(?!\\p{L})"),
+                   "avísanos|llámanos|contáctanos|olvídate|acuérdate|quédate|ponlo|ponle|hazlo|dilo|dime|dinos|tenlo)(?!\\p{L})"),
     QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
 
 // Commands in the "tú" form, where a command stands: at the start of a text
@@ -125,6 +125,7 @@ const QList<AllowedText> kAllowed = {
     {QStringLiteral("No tienes consultas agendadas"), kWrittenSo},
     {QStringLiteral("O escribe aquí lo que sepas, por ejemplo:"), kWrittenSo},
     {QStringLiteral("Para sumar a alguien que ya atiendes. Puedes editar todo después desde su ficha."), kWrittenSo},
+    {QStringLiteral("Ponle un título al formulario."), kWrittenSo},
     {QStringLiteral("Pregúntale a Halvora"), kWrittenSo},
     {QStringLiteral("Pregúntale a Halvora por cualquier sesión y te cita de dónde lo saca."), kWrittenSo},
     {QStringLiteral("Pregúntale algo sobre "), kWrittenSo},
@@ -148,6 +149,7 @@ const QList<AllowedText> kAllowed = {
     {QStringLiteral("Se guarda solo: puedes dejarlo y seguir después"), kWrittenSo},
     {QStringLiteral("Se solicita completar el siguiente formulario de admision en la plataforma Halvora, para poder agendar una consulta. Ingresa al siguiente link para continuar: "), kWrittenSo},
     {QStringLiteral("Si tienes una sesión fuera de tu horario habitual"), kWrittenSo},
+    {QStringLiteral("Si tiene un arancel diferencial, ponlo acá"), kWrittenSo},
     {QStringLiteral("Solicita transferencias, discute casos o simplemente comparte opiniones y experiencias."), kWrittenSo},
     {QStringLiteral("Solo la ves tú"), kWrittenSo},
     {QStringLiteral("Solo tú puedes ver esta nota y su transcripción."), kWrittenSo},
@@ -321,6 +323,8 @@ private slots:
         QTest::newRow("vos") << QStringLiteral("Solo vos la ves") << false;
         QTest::newRow("tu, a possessive") << QStringLiteral("Tu cuenta") << false;
         QTest::newRow("capitals") << QStringLiteral("NO TIENES TURNOS") << true;
+        QTest::newRow("ponlo") << QStringLiteral("Si cobra distinto, ponlo acá") << true;
+        QTest::newRow("ponelo") << QStringLiteral("Si cobra distinto, ponelo acá") << false;
     }
     void theTuFormIsTold()
     {
