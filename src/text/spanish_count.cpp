@@ -2,9 +2,14 @@
 
 namespace spanish_count {
 
+QString counted(qint64 count, const QString &one, const QString &many)
+{
+    return QString::number(count) + QLatin1Char(' ') + (count == 1 ? one : many);
+}
+
 QString sesiones(qint64 count)
 {
-    return count == 1 ? QStringLiteral("1 sesión") : QString::number(count) + QStringLiteral(" sesiones");
+    return counted(count, QStringLiteral("sesión"), QStringLiteral("sesiones"));
 }
 
 std::optional<QString> recordedMinutes(std::optional<qint64> seconds)

@@ -10,6 +10,10 @@
 // never tell the same thing two ways.
 namespace spanish_count {
 
+// The number and the word that agrees with it: `one` after 1, `many` after
+// any other number ("1 reservada", "0 reservadas", "7 reservadas").
+APP_EXPORT QString counted(qint64 count, const QString &one, const QString &many);
+
 // "1 sesión", else the number and " sesiones" ("0 sesiones", "12 sesiones").
 APP_EXPORT QString sesiones(qint64 count);
 

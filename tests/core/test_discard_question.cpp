@@ -9,6 +9,7 @@
 #include "support/overlay_window.h"
 #include "support/run_sync.h"
 #include "ui/views/intake_forms/descartar_cambios_formulario.h"
+#include "ui/views/recording/session_recording/recording_questions.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -38,12 +39,16 @@ QWidget *openQuestion(QWidget *host)
 
 using Ask = std::function<core::Task<bool>(const core::BaseViewModel &)>;
 
-core::Task<bool> askPlain(QString title, QString description, QString keep)
+core::Task<bool> askRequest(core::DialogRequest request)
 {
-    const core::DialogRequest request = core::DiscardQuestion::request(title, description, keep);
     const std::optional<core::DialogResponse> answer =
         co_await core::locator().get<core::DialogService>().showDialog(request);
     co_return answer && answer->confirmed;
+}
+
+core::Task<bool> askPlain(QString title, QString description, QString keep)
+{
+    return askRequest(core::DiscardQuestion::request(title, description, keep));
 }
 
 } // namespace
@@ -86,6 +91,12 @@ private slots:
                                    QStringLiteral("Cancelar"));
                })
             << QStringLiteral("¿Descartar esta grabación?") << QStringLiteral("Cancelar");
+        QTest::newRow("a recording with no audio")
+            << Ask([](const core::BaseViewModel &) { return askRequest(RecordingQuestions::noAudio()); })
+            << QStringLiteral("No se grabó audio en esta sesión") << QStringLiteral("Seguir intentando");
+        QTest::newRow("a short recording minimized")
+            << Ask([](const core::BaseViewModel &) { return askRequest(RecordingQuestions::minimize(true, true)); })
+            << QStringLiteral("Minimizar") << QStringLiteral("Seguir");
     }
 
     void everyDiscardQuestionLooksAndOpensAlike()

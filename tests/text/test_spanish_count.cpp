@@ -31,6 +31,22 @@ private slots:
         QCOMPARE(spanish_count::sesiones(count), text);
     }
 
+    // Any count: the word agrees with its number.
+    void aCountAgreesWithItsNumber_data()
+    {
+        QTest::addColumn<qint64>("count");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("none") << qint64(0) << QStringLiteral("0 reservadas");
+        QTest::newRow("one") << qint64(1) << QStringLiteral("1 reservada");
+        QTest::newRow("seven") << qint64(7) << QStringLiteral("7 reservadas");
+    }
+    void aCountAgreesWithItsNumber()
+    {
+        QFETCH(qint64, count);
+        QFETCH(QString, text);
+        QCOMPARE(spanish_count::counted(count, QStringLiteral("reservada"), QStringLiteral("reservadas")), text);
+    }
+
     // The pending card and the note read the same recording the same way.
     void aRecordingReadsOneLengthOnEveryPage_data()
     {

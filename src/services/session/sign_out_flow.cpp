@@ -27,8 +27,8 @@ QString SignOutFlow::questionText(int pendingRecordings, bool keyForThisRunOnly)
 
 QString SignOutFlow::intakeDraftQuestionText()
 {
-    return QStringLiteral("Tienes respuestas del formulario que todavía no enviaste. Al cerrar sesión se borran de "
-                          "esta computadora y, cuando vuelvas a ingresar, tendrás que completarlo de nuevo.");
+    return QStringLiteral("Tenés respuestas del formulario que todavía no enviaste. Al cerrar sesión se borran de "
+                          "esta computadora y, cuando vuelvas a ingresar, vas a tener que completarlo de nuevo.");
 }
 
 core::Task<bool> SignOutFlow::confirm(core::DialogService &dialogs)

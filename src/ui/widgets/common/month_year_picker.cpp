@@ -64,7 +64,7 @@ MonthYearPicker::MonthYearPicker(QDate initial, QDate first, QDate last, std::fu
     }
     column->addLayout(grid);
 
-    column->addWidget(new TextLine(QStringLiteral("O escribe la fecha"), AppTextStyles::label(), PaletteRole::textMuted));
+    column->addWidget(new TextLine(QStringLiteral("O escribí la fecha"), AppTextStyles::label(), PaletteRole::textMuted));
     auto *fieldRow = new QHBoxLayout;
     _field = new QLineEdit;
     _field->setObjectName(QStringLiteral("month-year-picker-fecha"));
@@ -118,7 +118,7 @@ void MonthYearPicker::acceptTyped()
 {
     const std::optional<QDate> date = typedDate();
     if (!date) {
-        _fieldError->setText(QStringLiteral("Escribe una fecha dd/mm/aaaa entre %1 y hoy.").arg(_first.year()));
+        _fieldError->setText(QStringLiteral("Escribí una fecha dd/mm/aaaa entre %1 y hoy.").arg(_first.year()));
         _fieldError->show();
         return;
     }

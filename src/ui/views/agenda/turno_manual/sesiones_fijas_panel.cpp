@@ -3,6 +3,7 @@
 #include "core/service_locator.h"
 #include "services/agenda/professional_calendar.h"
 #include "services/shell/desktop_dialog_service.h"
+#include "text/spanish_count.h"
 #include "time/date_labels.h"
 #include "ui/theme/app_desktop_text.h"
 #include "ui/theme/app_palette.h"
@@ -446,7 +447,8 @@ void SesionesFijasPanel::refreshPreview()
     _titulo->setText(model.serieTitulo());
     _resumen->setText(model.serieResumen());
     _reservadas->setVisible(model.selectedSlot().has_value());
-    _reservadas->setLabel(QString::number(model.serieReservadas()) + QStringLiteral(" reservadas"), DeskTagTone::primary);
+    _reservadas->setLabel(spanish_count::counted(model.serieReservadas(), QStringLiteral("reservada"), QStringLiteral("reservadas")),
+                          DeskTagTone::primary);
     // The chips follow the dates; they are few and rebuilt as a group when
     // the dates or the taken ones change.
     const QList<QDate> dates = model.serieFechas();

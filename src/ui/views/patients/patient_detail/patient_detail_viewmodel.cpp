@@ -48,7 +48,7 @@ const QString kConsentDescription = QStringLiteral(
     "Pedile autorización al inicio de la sesión para registrar el consentimiento en Halvora.");
 const QString kConsentFailed = QStringLiteral("No se pudo registrar el consentimiento. Intentá de nuevo.");
 const QString kNombreVacio = QStringLiteral("El nombre no puede estar vacío.");
-const QString kRevisaPrecio = QStringLiteral("Revisa el precio.");
+const QString kRevisaPrecio = QStringLiteral("Revisá el precio.");
 
 QString trimmedOr(const std::optional<QString> &text)
 {

@@ -1,5 +1,7 @@
 #include "ui/views/recording/session_recording/recording_questions.h"
 
+#include "core/discard_question.h"
+
 namespace {
 
 const QString kDanger = QStringLiteral("mainButtonDanger");
@@ -8,28 +10,21 @@ const QString kDanger = QStringLiteral("mainButtonDanger");
 
 core::DialogRequest RecordingQuestions::noAudio()
 {
-    core::DialogRequest request;
-    request.title = QStringLiteral("No se grabó audio en esta sesión");
-    request.description =
-        QStringLiteral("No hay audio para transcribir. Podés descartar la sesión o seguir intentando.");
-    request.mainButtonTitle = QStringLiteral("Descartar");
-    request.secondaryButtonTitle = QStringLiteral("Seguir intentando");
-    request.customData.insert(kDanger, true);
-    request.barrierDismissible = true;
-    return request;
+    return core::DiscardQuestion::request(
+        QStringLiteral("No se grabó audio en esta sesión"),
+        QStringLiteral("No hay audio para transcribir. Podés descartar la sesión o seguir intentando."),
+        QStringLiteral("Seguir intentando"));
 }
 
 core::DialogRequest RecordingQuestions::minimize(bool discards, bool hasAudio)
 {
+    // Throwing the recording away is asked as every discard is.
+    if (discards && hasAudio)
+        return core::DiscardQuestion::request(QStringLiteral("Minimizar"), discardText(), QStringLiteral("Seguir"));
     core::DialogRequest request;
     request.title = QStringLiteral("Minimizar");
-    if (discards && hasAudio) {
-        request.description = discardText();
-        request.mainButtonTitle = QStringLiteral("Descartar");
-    } else {
-        request.description = QStringLiteral("Se detiene la grabación.");
-        request.mainButtonTitle = QStringLiteral("Detener");
-    }
+    request.description = QStringLiteral("Se detiene la grabación.");
+    request.mainButtonTitle = QStringLiteral("Detener");
     request.secondaryButtonTitle = QStringLiteral("Seguir");
     request.customData.insert(kDanger, true);
     request.barrierDismissible = true;

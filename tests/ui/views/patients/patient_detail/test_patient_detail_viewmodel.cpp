@@ -444,8 +444,8 @@ void TestPatientDetailViewModel::priceField_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("grouped thousands") << "2.500" << true << 2500.0 << "";
     QTest::newRow("decimal comma") << "1.234,50" << true << 1234.5 << "";
-    QTest::newRow("letters") << "dos mil" << false << 0.0 << "Revisa el precio.";
-    QTest::newRow("two commas") << "1,2,3" << false << 0.0 << "Revisa el precio.";
+    QTest::newRow("letters") << "dos mil" << false << 0.0 << "Revisá el precio.";
+    QTest::newRow("two commas") << "1,2,3" << false << 0.0 << "Revisá el precio.";
     QTest::newRow("empty sends no price") << "  " << true << -1.0 << "";
 }
 
