@@ -1,7 +1,9 @@
 // The patient's slot page on a narrow window (420 px), walked by keyboard in
 // the whole program against the stand-in's portal demo: Tab reads the page
 // as the desktop one does, a time reached by Tab stands in sight above the
-// request bar, and a time chosen with Space is asked for with Tab and Enter.
+// request bar and stays whole above it once chosen (also in another zone,
+// where the bar takes in the two times of the request), and a time chosen
+// with Space is asked for with Tab and Enter.
 #include "core/navigation_service.h"
 #include "routing/routes.h"
 #include "support/person_walk.h"
@@ -46,6 +48,33 @@ bool wholeInItsScrollArea(const QWidget *widget)
         if (const auto *area = qobject_cast<const QScrollArea *>(up))
             return placeInWindow(area->viewport()).contains(placeInWindow(widget));
     return false;
+}
+
+// Whether `widget` shows whole in its scroll area and clear of the bar.
+bool wholeAboveTheBar(const QWidget *widget, const QWidget *bar)
+{
+    return wholeInItsScrollArea(widget) && placeInWindow(widget).bottom() < placeInWindow(bar).top();
+}
+
+// Whether the bar has the height its children need at its width and the
+// page above it ends where it begins: the layout has taken in what the bar
+// shows now.
+bool barSettled(QWidget *bar)
+{
+    const int needed = bar->hasHeightForWidth() ? bar->heightForWidth(bar->width()) : bar->sizeHint().height();
+    for (QWidget *up = bar->parentWidget(); up; up = up->parentWidget())
+        if (auto *page = up->findChild<QScrollArea *>())
+            return bar->height() == needed
+                   && placeInWindow(page->viewport()).bottom() < placeInWindow(bar).top() + 1;
+    return false;
+}
+
+QString rectangles(const QWidget *widget, const QWidget *bar)
+{
+    const auto text = [](const QRect &r) {
+        return QStringLiteral("%1x%2 at (%3,%4)").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
+    };
+    return QStringLiteral("time ") + text(placeInWindow(widget)) + QStringLiteral(", bar ") + text(placeInWindow(bar));
 }
 
 qsizetype firstOf(const QStringList &seen, const QString &prefix)
@@ -124,8 +153,7 @@ private slots:
         const QStringList before = round(walk, [&] {
             if (walk.focusName() == kTime && !firstTime) {
                 firstTime = walk.focusWidget();
-                firstTimeInSight = wholeInItsScrollArea(firstTime)
-                                   && placeInWindow(firstTime).bottom() < placeInWindow(bar).top();
+                firstTimeInSight = wholeAboveTheBar(firstTime, bar);
             }
         });
         const QString order = before.join(QStringLiteral(" → "));
@@ -147,6 +175,11 @@ private slots:
         }, QStringLiteral("a chosen time")),
                  qPrintable(walk.why()));
         QCOMPARE(walk.focusName(), kTime);
+        // The chosen time shows whole above the bar once the bar has taken
+        // in the request (and, in another zone, its two times).
+        QVERIFY2(walk.waitFor([&] { return barSettled(bar); }, QStringLiteral("the request bar laid out")),
+                 qPrintable(walk.why()));
+        QVERIFY2(wholeAboveTheBar(firstTime, bar), qPrintable(rectangles(firstTime, bar)));
         QVERIFY(walk.key(Qt::Key_Tab));
         QVERIFY2(walk.focusName() == kTime || walk.focusName() == kSubmit, qPrintable(walk.focusName()));
         for (int i = 0; i < 40 && walk.focusName() == kTime; ++i)

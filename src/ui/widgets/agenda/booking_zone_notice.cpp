@@ -2,6 +2,7 @@
 
 #include "core/bool_notifier.h"
 #include "time/clinic_time.h"
+#include "text/whole_brackets.h"
 #include "time/date_labels.h"
 #include "ui/theme/app_palette.h"
 #include "ui/theme/app_text_styles.h"
@@ -91,7 +92,7 @@ QString BookingZoneNotice::rangeLabel(const core::CivilDateTime &start, const st
 
 QString BookingZoneNotice::bannerText() const
 {
-    return _banner->params().message;
+    return _message;
 }
 
 QStringList BookingZoneNotice::summaryLines() const
@@ -124,12 +125,15 @@ void BookingZoneNotice::rebuild()
     const QString place = ClinicTime::businessPlaceName();
     NoticeBanner::Params banner = _banner->params();
     if (ClinicTime::preferDeviceLocal().value())
-        banner.message = QStringLiteral("Mostrando tu hora local (") + device + QStringLiteral("). Ver horario de ")
-                         + place + QStringLiteral(" (") + clinic + QLatin1Char(')');
+        _message = QStringLiteral("Mostrando tu hora local (") + device + QStringLiteral("). Ver horario de ") + place
+                   + QStringLiteral(" (") + clinic + QLatin1Char(')');
     else
-        banner.message = QStringLiteral("Tu zona horaria (") + device
-                         + QStringLiteral(") es distinta a la del consultorio (") + place + QStringLiteral(", ")
-                         + clinic + QStringLiteral("). Los horarios están en hora del terapeuta. Ver en tu hora local");
+        _message = QStringLiteral("Tu zona horaria (") + device + QStringLiteral(") es distinta a la del consultorio (")
+                   + place + QStringLiteral(", ") + clinic
+                   + QStringLiteral("). Los horarios están en hora del terapeuta. Ver en tu hora local");
+    // A narrow banner breaks its lines before a bracket, never inside
+    // "(Montevideo, UTC−3)".
+    banner.message = ui::keepBracketsWhole(_message);
     _banner->setParams(banner);
     const bool summary = _params.showSummary && _params.start;
     _summary->setVisible(summary);

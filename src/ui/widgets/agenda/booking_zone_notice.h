@@ -30,7 +30,8 @@ public:
     void setParams(Params params);
     bool showsNotice() const { return _shows; }
     NoticeBanner *banner() const { return _banner; }
-    // The banner's text as it stands.
+    // The banner's words as they stand (the banner keeps each bracket on
+    // one line).
     QString bannerText() const;
     // The two lines of the slot summary (clinic first), or empty without one.
     QStringList summaryLines() const;
@@ -45,6 +46,7 @@ private:
     void rebuild();
 
     Params _params;
+    QString _message;
     bool _shows = false;
     NoticeBanner *_banner;
     QWidget *_summary;

@@ -107,6 +107,11 @@ QWidget *StickyBottomBar::shadowWidget() const
     return _shadow;
 }
 
+int StickyBottomBar::shadowReach()
+{
+    return int(Shadow::reach());
+}
+
 void StickyBottomBar::placeShadow()
 {
     QWidget *host = parentWidget();
@@ -120,7 +125,7 @@ void StickyBottomBar::placeShadow()
     }
     if (!_shadow)
         _shadow = new Shadow(this, host);
-    const int reach = int(Shadow::reach());
+    const int reach = shadowReach();
     _shadow->setGeometry(x() - reach, y() - reach, width() + 2 * reach, reach);
     _shadow->stackUnder(this);
     _shadow->setVisible(isVisible());

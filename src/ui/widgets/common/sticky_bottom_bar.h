@@ -37,6 +37,9 @@ public:
     // The widget that paints the shadow above the bar (a sibling, so it can
     // fall over the content); null until the bar has a parent.
     QWidget *shadowWidget() const;
+    // How far above the bar its shadow falls over the page: the room a page
+    // keeps under something it brings into sight above the bar.
+    static int shadowReach();
 
 protected:
     void paintEvent(QPaintEvent *event) override;

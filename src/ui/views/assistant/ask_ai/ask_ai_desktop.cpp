@@ -115,7 +115,10 @@ AskAiDesktop::AskAiDesktop(AskAiViewModel *model, QWidget *parent) : QWidget(par
     auto *scopeTrack = new QFrame(_history);
     scopeTrack->setObjectName(QStringLiteral("ask-ai-scope"));
     auto *scopeRow = new QHBoxLayout(scopeTrack);
-    scopeRow->setContentsMargins(16, 8, 16, 0);
+    // A segmented control: the chosen half's pill an even 3 inside the
+    // track, the two halves sharing its width, "Todos los pacientes" keeping
+    // its words whole in the narrowest history column (220 at 1000 px).
+    scopeRow->setContentsMargins(3, 3, 3, 3);
     scopeRow->setSpacing(2);
     for (int i = 0; i < 2; ++i) {
         _scope[i] = new QPushButton(scopeTrack);
@@ -124,7 +127,7 @@ AskAiDesktop::AskAiDesktop(AskAiViewModel *model, QWidget *parent) : QWidget(par
         ButtonLook::apply(_scope[i], ButtonLook::quiet);
         _scope[i]->setFont(AppTextStyles::sans(600, 12, 16).font());
         connect(_scope[i], &QPushButton::clicked, this, [this, i] { _model->setHistoryAllPatients(i == 1); });
-        scopeRow->addWidget(_scope[i]);
+        scopeRow->addWidget(_scope[i], 1);
     }
     _historyList = new ai::ChatHistoryDrawer({}, _history);
     _historyList->setObjectName(QStringLiteral("ask-ai-history"));

@@ -27,7 +27,8 @@
 #include "ui/widgets/common/wrap_row.h"
 
 #include <QHBoxLayout>
-#include <QTimer>
+#include <QResizeEvent>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -151,16 +152,51 @@ public:
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(screen);
+        screen->scrollArea()->viewport()->installEventFilter(this);
         connect(vm, &IntakeScheduleViewModel::changed, this, [this] { refresh(); });
         refresh();
     }
 
+protected:
+    // The request bar grows from the window's bottom edge when a time is
+    // chosen (the two times of another zone come in), and the page above it
+    // gets shorter: the chosen card that showed whole keeps showing whole
+    // above the bar, the page scrolling by what the bar took.
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize && watched == _screen->scrollArea()->viewport()) {
+            const auto *resize = static_cast<QResizeEvent *>(event);
+            if (TimeSlotCard *card = chosenCard()) {
+                const QRect place(card->mapTo(_screen->scrollArea()->viewport(), QPoint(0, 0)), card->size());
+                const bool wasWhole = place.top() >= 0 && place.bottom() < resize->oldSize().height();
+                if (wasWhole && place.bottom() >= resize->size().height())
+                    keepChosenCardInSight();
+            }
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+
 private:
-    void keepChosenCardInSight()
+    TimeSlotCard *chosenCard() const
     {
         for (TimeSlotCard *card : std::as_const(_cards))
             if (card->params().selected && card->isVisible())
-                _screen->scrollArea()->ensureWidgetVisible(card, 0, 8);
+                return card;
+        return nullptr;
+    }
+
+    // Scrolls the page, when the chosen card does not show whole, until it
+    // does clear of the bar's shadow; a card already whole stays where it is,
+    // under the pointer that chose it.
+    void keepChosenCardInSight()
+    {
+        TimeSlotCard *card = chosenCard();
+        if (!card || !isVisible())
+            return;
+        QWidget *viewport = _screen->scrollArea()->viewport();
+        const QRect place(card->mapTo(viewport, QPoint(0, 0)), card->size());
+        if (!viewport->rect().contains(place))
+            _screen->scrollArea()->ensureWidgetVisible(card, 0, StickyBottomBar::shadowReach());
     }
 
     void refresh()
@@ -220,11 +256,12 @@ private:
         // take no room at all.
         const bool zoneLines = vm->deviceZoneDiffers() && vm->selectedSlot();
         _zoneTimes->setVisible(zoneLines);
-        // The bar grows by the two lines once laid out: the time just chosen
-        // stays in sight above it.
-        if (zoneLines && vm->selectedSlot() != _sightedSlot)
-            QTimer::singleShot(0, this, [this] { keepChosenCardInSight(); });
-        _sightedSlot = zoneLines ? vm->selectedSlot() : std::nullopt;
+        // A time just chosen shows whole above the bar: a card half under
+        // the bar is brought up when it is chosen, and one that shows whole
+        // stays so while the bar grows (eventFilter).
+        if (vm->selectedSlot() && vm->selectedSlot() != _sightedSlot)
+            keepChosenCardInSight();
+        _sightedSlot = vm->selectedSlot();
         // Each bracket wraps whole, as on the desktop.
         _therapistTime->setText(zoneLines ? ui::keepBracketsWhole(*vm->requestSummaryTherapist()) : QString());
         _localTime->setText(zoneLines ? ui::keepBracketsWhole(*vm->requestSummaryLocal()) : QString());

@@ -17,6 +17,7 @@
 #include "ui/views/agenda/turno_detalle/turno_detalle_view_model.h"
 #include "ui/widgets/agenda/app_month_calendar.h"
 #include "ui/widgets/agenda/booking_zone_notice.h"
+#include "text/whole_brackets.h"
 #include "ui/widgets/common/app_button.h"
 #include "ui/widgets/common/layout_host.h"
 #include "ui/widgets/common/notice_banner.h"
@@ -580,6 +581,10 @@ private slots:
         QCOMPARE(notice.bannerText(),
                  QStringLiteral("Tu zona horaria (UTC−5) es distinta a la del consultorio (Montevideo, UTC−3). Los "
                                 "horarios están en hora del terapeuta. Ver en tu hora local"));
+        // The banner shows the same words, each bracket kept on one line:
+        // "(Montevideo, UTC−3)" never breaks after its comma.
+        QCOMPARE(notice.banner()->params().message, ui::keepBracketsWhole(notice.bannerText()));
+        QVERIFY(notice.banner()->params().message.contains(QStringLiteral("(Montevideo,\u00A0UTC−3)")));
         notice.resize(400, 300);
         notice.show();
         QCOMPARE(notice.summaryLines(), QStringList({"Hora del terapeuta · UTC−3|Lun 16 mar · 10:00 a 11:00",

@@ -404,11 +404,13 @@ private slots:
         }
         QCOMPARE(bar->mapTo(rig.window.get(), QPoint(0, bar->height())).y(), rig.window->height());
         QVERIFY_GEOMETRY(rig.window.get());
-        QVERIFY_KEEPS_PLACE_WITH_SCROLL_BAR(view);
+        // The picture of the page as chosen, before the scroll bar check
+        // stretches and restores the page (and with it where it is scrolled).
         QVERIFY(!saveScreen(rig.window.get(), screenName(otherZone ? QStringLiteral("intake-schedule-chosen-other-zone")
                                                                    : QStringLiteral("intake-schedule-chosen"),
                                                          size, dark))
                      .isEmpty());
+        QVERIFY_KEEPS_PLACE_WITH_SCROLL_BAR(view);
     }
 
     // On the desktop slot page the request button stays where the patient
