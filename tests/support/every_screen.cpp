@@ -90,6 +90,13 @@ QVariant demoArguments(DevServer &server, const QString &path)
             models::PacienteListaDto(added), QStringLiteral("50 min · $ 2.500 · presencial"),
             QStringLiteral("WhatsApp 24 h antes"), QStringLiteral("SOAP"), QStringLiteral("Para completar después")));
     }
+    // The stand-in's own template and framework of every therapist: the
+    // editors open a stored one, which they read from the server.
+    if (path == QStringLiteral("/plantilla-nota-editor-view"))
+        return QVariant::fromValue(
+            PlantillaNotaEditorViewArguments({.plantillaId = QStringLiteral("pl-primera-entrevista")}));
+    if (path == QStringLiteral("/marco-terapeutico-editor-view"))
+        return QVariant::fromValue(MarcoTerapeuticoEditorViewArguments({.marcoId = QStringLiteral("mc-tcc-ansiedad")}));
     if (path == QStringLiteral("/nota-general-view"))
         return QVariant::fromValue(NotaGeneralViewArguments(paciente->id, paciente->nombre + QLatin1Char(' ')
                                                                                 + paciente->apellido,
