@@ -184,6 +184,8 @@ void BookingFlowService::clearSessionState()
     bookingAnother = false;
     chatMessages.clear();
     _intakeTouched = false;
+    _portalLoadFailure = nullptr;
+    _intakeLinkLoadFailure = nullptr;
 }
 
 // ---- The intake answers kept on this computer ----------------------------------------
@@ -297,6 +299,7 @@ core::Task<> BookingFlowService::loadPatientPortal(BookingApiService *api)
     const auto alive = _alive.guard();
     bool portalFailed = false;
     _portalLoadFailure = nullptr;
+    _intakeLinkLoadFailure = nullptr;
     try {
         const models::PatientPortalDto portal = co_await api->getPatientPortal(formId, slugOrNone());
         core::ensureAlive(alive);
@@ -356,6 +359,12 @@ core::Task<> BookingFlowService::_fallbackIntakeContext(BookingApiService *api)
         if (core::isCancelledFailure(std::current_exception()))
             co_return;
         // A link that names nothing the server knows leads nowhere: drop it.
+        // A context that could not be read says nothing of the link, which
+        // stays for the next load.
+        if (!core::isGoneFailure(std::current_exception())) {
+            _intakeLinkLoadFailure = std::current_exception();
+            co_return;
+        }
         formId.reset();
         slug.clear();
     }

@@ -81,14 +81,26 @@ public:
     bool hasIntakeTarget() const;
     // Loads the patient's portal and takes the therapist, form, name, intake
     // state and appointments from it; without a therapist (or when the portal
-    // fails) an intake target is resolved through the public intake context,
-    // and a target that cannot be resolved is dropped. Never fails: callers
-    // read the fields afterwards.
+    // fails) an intake target is resolved through the public intake context.
+    // A target the server says it does not know (gone) is dropped; one whose
+    // context could not be read is kept, so that the next load tries it
+    // again. Never fails: callers read the fields and the failures afterwards.
     core::Task<> loadPatientPortal(BookingApiService *api);
     // Why the last `loadPatientPortal` did not get the portal from the server;
     // none when it did. A page that checks for a therapist says it could not
     // check rather than that nobody is linked.
     std::exception_ptr portalLoadFailure() const { return _portalLoadFailure; }
+    // Why the last `loadPatientPortal` could not read the context of the
+    // intake link it holds; none when it did, when it was not needed or when
+    // the server said the link names nothing.
+    std::exception_ptr intakeLinkLoadFailure() const { return _intakeLinkLoadFailure; }
+    // The first of the two: while set, the patient's first page cannot be
+    // chosen (whether the intake was sent, who the therapist is, which link
+    // applies are unknown), nor whether the account becomes a patient's.
+    std::exception_ptr patientLoadFailure() const
+    {
+        return _portalLoadFailure ? _portalLoadFailure : _intakeLinkLoadFailure;
+    }
 
     // Forgets every answer.
     void clearAnswers();
@@ -152,6 +164,7 @@ private:
 
     const core::Clock *_clock = nullptr;
     std::exception_ptr _portalLoadFailure;
+    std::exception_ptr _intakeLinkLoadFailure;
     // The intake was typed into, or taken back from disk, in this session:
     // what is in memory is newer than anything kept.
     bool _intakeTouched = false;

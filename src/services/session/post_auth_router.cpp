@@ -89,32 +89,35 @@ core::Task<> PostAuthRouter::_route(Navigation navigation)
     if (_flow.hasIntakeTarget() || status.isPatient()) {
         co_await _flow.loadPatientPortal(&_booking);
         core::ensureAlive(alive);
+        // What could not be read (the portal, or the context of the intake
+        // link) tells nothing of the patient's therapist, intake, appointments
+        // or link: no role and no page is chosen from it.
+        const std::exception_ptr unread = _flow.patientLoadFailure();
         const bool hasTarget = _flow.hasIntakeTarget();
         const bool hasProfessional = _flow.professional.has_value();
-        if (status.needsRoleChoice() && (hasTarget || hasProfessional)) {
+        if (status.needsRoleChoice()) {
+            // Whether the account becomes a patient's or chooses its role
+            // waits for a load that worked: the failure reaches the caller,
+            // which shows it where the person is and tries again.
+            if (unread)
+                std::rethrow_exception(unread);
+            if (!hasTarget && !hasProfessional) {
+                co_await show(QString::fromLatin1(Routes::roleChooserView), navigation);
+                co_return;
+            }
             co_await _accountSetup.choosePatient();
             core::ensureAlive(alive);
         }
-        if (status.needsRoleChoice() && !hasTarget && !hasProfessional) {
-            co_await show(QString::fromLatin1(Routes::roleChooserView), navigation);
-            co_return;
-        }
-        // A portal that could not be read tells nothing of the patient's
-        // therapist, intake or appointments: no page is chosen from it. The
-        // waiting page checks again by itself, says that it could not check
-        // while it cannot, and leads on to the patient's page once it can.
-        if (_flow.portalLoadFailure() && !hasTarget) {
+        // A patient's account without therapist nor link waits on the
+        // waiting page; so does one whose load failed: that page checks again
+        // by itself, says that it could not check while it cannot, and leads
+        // on to the patient's page once it can.
+        const std::optional<QString> page = patientPage(_flow);
+        if (!page) {
             co_await show(QString::fromLatin1(Routes::waitingTherapistView), navigation);
             co_return;
         }
-        if (!hasProfessional && !hasTarget) {
-            co_await show(QString::fromLatin1(Routes::waitingTherapistView), navigation);
-            co_return;
-        }
-        if (!_flow.hasCompletedIntake && (hasTarget || _flow.reservations.isEmpty()))
-            co_await show(QString::fromLatin1(Routes::clientPendingIntakeView), navigation);
-        else
-            co_await show(QString::fromLatin1(Routes::clientHomeView), navigation);
+        co_await show(*page, navigation);
         core::ensureAlive(alive);
         consumePendingChatNavigation();
         co_return;
@@ -154,6 +157,18 @@ core::Task<> PostAuthRouter::showFromStartup(QString path)
         co_await opened(routes.replaceWithProfessionalApplyView(), where);
     else
         _navigation.clearStackAndShow(path);
+}
+
+std::optional<QString> PostAuthRouter::patientPage(const BookingFlowService &flow)
+{
+    if (flow.patientLoadFailure())
+        return std::nullopt;
+    const bool hasTarget = flow.hasIntakeTarget();
+    if (!flow.professional && !hasTarget)
+        return std::nullopt;
+    if (!flow.hasCompletedIntake && (hasTarget || flow.reservations.isEmpty()))
+        return QString::fromLatin1(Routes::clientPendingIntakeView);
+    return QString::fromLatin1(Routes::clientHomeView);
 }
 
 void PostAuthRouter::consumePendingChatNavigation()

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <optional>
+
 class AccountSetupApiService;
 class AuthService;
 class BookingApiService;
@@ -30,7 +32,10 @@ public:
 
     // After a sign-in, an onboarding step or a resume: the chosen screen
     // alone on the stack. A failed status check, session renewal or role
-    // choice shows nothing and reaches the caller.
+    // choice shows nothing and reaches the caller; so does a portal or
+    // intake link that could not be read for an account without a role
+    // (nothing says which role it has). A patient's account whose portal or
+    // link could not be read goes to the waiting page, which checks again.
     core::Task<> routeAfterLogin();
     // From the start-up screen: the chosen screen in its place.
     core::Task<> routeFromStartup();
@@ -38,6 +43,13 @@ public:
     // How the start-up screen is replaced with `path`: the route's replace
     // method, or a clear-and-show for a path without one.
     core::Task<> showFromStartup(QString path);
+
+    // The patient's page the booking flow's last load points to: the pending
+    // intake while the intake is not sent and a link is held or no
+    // appointment exists, else the patient's home. None while that load
+    // failed (nothing is known to choose from) and when the account has
+    // neither a therapist nor a link (the waiting page's case).
+    static std::optional<QString> patientPage(const BookingFlowService &flow);
 
 private:
     enum class Navigation { clearStack, replaceStartup };

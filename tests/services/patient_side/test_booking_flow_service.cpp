@@ -505,7 +505,34 @@ private slots:
         // Both the portal and the intake context were refused.
         QCOMPARE(backend.server.requestsTo("/api/app/public-booking/intake-context").size(), 1);
         QVERIFY(!flow.professional);
-        QVERIFY(!flow.hasIntakeTarget());
+        // A context that could not be read says nothing of the link: it stays
+        // for the next load, and the failures say why nothing is known.
+        QCOMPARE(flow.slug, QStringLiteral("lucia-fernandez"));
+        QVERIFY(flow.portalLoadFailure());
+        QVERIFY(flow.intakeLinkLoadFailure());
+        QCOMPARE(flow.patientLoadFailure(), flow.portalLoadFailure());
+
+        // Once both answer, the link is read and nothing is left failed.
+        runSync(flow.loadPatientPortal(&booking));
+        QVERIFY(flow.professional);
+        QVERIFY(!flow.patientLoadFailure());
+    }
+
+    // The portal is read, the link's context is not: the link stays, and the
+    // failure is the link's.
+    void aLinkWhoseContextCannotBeReadIsKept()
+    {
+        SignedInApp backend;
+        backend.signIn(devdemo::unassignedPatientEmail);
+        BookingFlowService &flow = backend.flow();
+        backend.server.faults().status("/api/app/public-booking/intake-context", 500);
+        flow.formId = QString::fromLatin1(devdemo::intakeFormId);
+        runSync(flow.loadPatientPortal(&backend.booking()));
+        QVERIFY(!flow.professional);
+        QCOMPARE(flow.formId, std::optional<QString>(QString::fromLatin1(devdemo::intakeFormId)));
+        QVERIFY(!flow.portalLoadFailure());
+        QVERIFY(flow.intakeLinkLoadFailure());
+        QCOMPARE(flow.patientLoadFailure(), flow.intakeLinkLoadFailure());
     }
 };
 

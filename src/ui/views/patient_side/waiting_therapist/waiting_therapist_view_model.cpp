@@ -11,6 +11,8 @@
 #include "services/patient_side/booking_flow_service.h"
 #include "services/session/api_service.h"
 #include "services/session/auth_service.h"
+#include "services/account/push_notification_service.h"
+#include "services/session/post_auth_router.h"
 #include "utils/therapist_credentials.h"
 #include "utils/therapist_whatsapp.h"
 #include "utils/uruguay_credentials.h"
@@ -193,26 +195,25 @@ core::Task<> WaitingTherapistViewModel::_route()
     co_await _flow.loadPatientPortal(&_booking);
     if (!alive)
         co_return;
-    // Still nobody: this page stays. When the server was never reached,
-    // nobody is known to be missing: the page says it could not check.
-    if (!_flow.professional && !_flow.hasIntakeTarget()) {
-        if (const std::exception_ptr unreached = _flow.portalLoadFailure()) {
-            _errorText = uncheckedText(unreached);
-            // Kept as the page's failed load too: without a connection, the
-            // page checks again by itself once the server answers.
-            setErrorFor(contentKey(), unreached);
-            notifyListeners();
-        }
+    // When the portal or the intake link could not be read, nobody is known
+    // to be missing and no page is known to fit: the page stays and says it
+    // could not check.
+    if (const std::exception_ptr unread = _flow.patientLoadFailure()) {
+        _errorText = uncheckedText(unread);
+        // Kept as the page's failed load too: without a connection, the
+        // page checks again by itself once the server answers.
+        setErrorFor(contentKey(), unread);
+        notifyListeners();
         co_return;
     }
-    QString route;
-    if (_flow.hasIntakeTarget() && !_flow.hasCompletedIntake)
-        route = QString::fromLatin1(Routes::clientPendingIntakeView);
-    else if (!_flow.reservations.isEmpty() || _flow.hasCompletedIntake)
-        route = QString::fromLatin1(Routes::clientHomeView);
-    else
-        route = QString::fromLatin1(Routes::clientPendingIntakeView);
-    _navigation.clearStackAndShow(route);
+    // Still nobody: this page stays.
+    const std::optional<QString> route = PostAuthRouter::patientPage(_flow);
+    if (!route)
+        co_return;
+    _navigation.clearStackAndShow(*route);
+    // The page chosen at last: a chat a notification asked for meanwhile opens now.
+    if (core::locator().isRegistered<PushNotificationService>())
+        core::locator().get<PushNotificationService>().consumePendingChatNavigation();
 }
 
 void WaitingTherapistViewModel::revealTherapistForm()

@@ -67,12 +67,22 @@ core::Task<> RoleChooserViewModel::choosePatient()
 
 core::Task<> RoleChooserViewModel::savePatientChoice()
 {
+    const core::AliveToken::Guard alive = aliveGuard();
     co_await _accountSetup.choosePatient();
+    if (!alive)
+        co_return;
     // The intake link the patient came with, not the therapist's page that
     // the portal fills in: a patient with a therapist and an appointment but
     // no link goes home.
     const bool cameWithIntakeLink = _flow.hasIntakeTarget();
     co_await _flow.loadPatientPortal(&_booking);
+    if (!alive)
+        co_return;
+    // A portal or link that could not be read tells nothing of the therapist,
+    // the intake or the appointments: no page is chosen from it. The failure
+    // shows here, and "Soy paciente" tries again.
+    if (const std::exception_ptr unread = _flow.patientLoadFailure())
+        std::rethrow_exception(unread);
     if (!_flow.professional && !_flow.hasIntakeTarget()) {
         _navigation.clearStackAndShow(QString::fromLatin1(Routes::waitingTherapistView));
         co_return;

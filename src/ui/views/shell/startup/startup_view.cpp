@@ -4,12 +4,15 @@
 #include "core/motion.h"
 #include "ui/views/shell/startup/startup_view_model.h"
 #include "ui/theme/app_text_styles.h"
+#include "ui/widgets/common/app_button.h"
 #include "ui/widgets/common/brand_mark.h"
 
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
 #include <QVariantAnimation>
+
+#include <algorithm>
 
 namespace {
 
@@ -92,16 +95,35 @@ StartupView::StartupView(StartupViewModel *viewModel, QWidget *parent) : QWidget
     QPalette waitingPalette = _waiting->palette();
     waitingPalette.setColor(QPalette::WindowText, QColor::fromRgba(kWaitingColor));
     _waiting->setPalette(waitingPalette);
-    connect(_viewModel, &StartupViewModel::changed, this, &StartupView::showWaiting);
-    showWaiting();
+    _failure = new QLabel(this);
+    _failure->setObjectName(QStringLiteral("startup-failure"));
+    _failure->setFont(AppTextStyles::bodyMd().font());
+    _failure->setAlignment(Qt::AlignCenter);
+    _failure->setWordWrap(true);
+    _failure->setPalette(waitingPalette);
+    _failure->hide();
+    AppButton::Params retry;
+    retry.label = QStringLiteral("Reintentar");
+    retry.onPressed = [this] { core::spawn(_viewModel->retry(), "StartupViewModel.retry"); };
+    _retry = new AppButton(retry, this);
+    _retry->setObjectName(QStringLiteral("startup-retry"));
+    _retry->hide();
+    connect(_viewModel, &StartupViewModel::changed, this, &StartupView::showState);
+    showState();
 }
 
-void StartupView::showWaiting()
+void StartupView::showState()
 {
     const QString text = _viewModel->waitingFor();
     _waiting->setText(text);
     _waiting->setAccessibleName(text);
-    _waiting->setVisible(!text.isEmpty());
+    const std::optional<QString> failure = _viewModel->failureText();
+    _failure->setText(failure.value_or(QString()));
+    _failure->setAccessibleName(_failure->text());
+    _failure->setVisible(failure.has_value());
+    _retry->setVisible(failure.has_value());
+    _spinner->setVisible(!failure);
+    _waiting->setVisible(!text.isEmpty() && !failure);
     layoutSplash();
 }
 
@@ -136,6 +158,16 @@ void StartupView::layoutSplash()
     // Measured only with words to show: measuring a line loads the system's
     // font database (a third of the start-up's work), which the first frame,
     // an icon and a spinner, does without.
+    if (!_failure->isHidden()) {
+        // In the spinner's place: what failed, and "Reintentar" below it.
+        const int lineWidth = std::min(kFailureMaxWidth, std::max(0, width() - 48));
+        const int lineHeight = _failure->heightForWidth(lineWidth);
+        _failure->setGeometry((width() - lineWidth) / 2, iconTopLeft.y() + kSpinnerOffset, lineWidth, lineHeight);
+        const QSize button = _retry->sizeHint();
+        _retry->setGeometry((width() - button.width()) / 2, _failure->geometry().bottom() + 1 + kRetryGap,
+                            button.width(), button.height());
+        return;
+    }
     if (_waiting->text().isEmpty())
         return;
     _waiting->adjustSize();

@@ -6,12 +6,15 @@
 
 #include <optional>
 
+class AppButton;
 class QLabel;
 class StartupViewModel;
 
 // The splash of the first route: the application icon and a spinner on the
 // dark background while the view model decides where the application opens.
 // The decision starts once the splash has been shown, and once per screen.
+// When a load of the decision failed, the spinner gives way to what failed
+// and "Reintentar".
 class APP_EXPORT StartupView : public QWidget
 {
     Q_OBJECT
@@ -23,6 +26,9 @@ public:
     // From the top of the spinner to the top of the line saying what the
     // splash waits for.
     static constexpr int kWaitingOffset = 60;
+    // The failure's line at most this wide; the retry button this far below it.
+    static constexpr int kFailureMaxWidth = 400;
+    static constexpr int kRetryGap = 16;
 
     explicit StartupView(QWidget *parent = nullptr);
     // Tests hand in a view model built with their own launch address.
@@ -37,11 +43,13 @@ protected:
 
 private:
     void layoutSplash();
-    void showWaiting();
+    void showState();
 
     StartupViewModel *_viewModel;
     QLabel *_icon;
     QWidget *_spinner;
     QLabel *_waiting;
+    QLabel *_failure;
+    AppButton *_retry;
     bool _started = false;
 };

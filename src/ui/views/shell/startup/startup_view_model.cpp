@@ -4,6 +4,10 @@
 #include "core/navigation_service.h"
 #include "core/service_locator.h"
 #include "platform/launch_address.h"
+#include "core/format_error.h"
+#include "core/http_failure.h"
+#include "core/json.h"
+#include "services/session/api_service.h"
 #include "services/session/auth_service.h"
 #include "services/patient_side/booking_flow_service.h"
 #include "services/session/post_auth_router.h"
@@ -52,21 +56,70 @@ QString StartupViewModel::waitingFor() const
 
 core::Task<> StartupViewModel::runStartupLogic()
 {
+    co_await decideOrShowFailure();
+}
+
+core::Task<> StartupViewModel::retry()
+{
+    if (_deciding || !_failureText)
+        co_return;
+    co_await decideOrShowFailure();
+}
+
+namespace {
+
+// A load of the decision that did not get what it asked for: the server
+// answered with an error or with words that cannot be read, or never answered.
+bool isFailedLoad(const std::exception_ptr &error)
+{
+    if (core::isCancelledFailure(error))
+        return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const core::HttpFailure &) {
+        return true;
+    } catch (const core::JsonTypeError &) {
+        return true;
+    } catch (const core::FormatError &) {
+        return true;
+    } catch (...) {
+        return core::isOfflineFailure(error) || core::isGoneFailure(error);
+    }
+}
+
+} // namespace
+
+core::Task<> StartupViewModel::decideOrShowFailure()
+{
     const auto alive = aliveGuard();
-    QString failure;
+    _deciding = true;
+    _failureText.reset();
+    notifyListeners();
+    std::exception_ptr failure;
     try {
         co_await decide();
     } catch (...) {
-        failure = core::errorText(std::current_exception());
+        failure = std::current_exception();
     }
-    if (failure.isEmpty())
+    if (!alive)
         co_return;
+    _deciding = false;
+    if (!failure)
+        co_return;
+    // The account's session stands and a load failed: what it would have
+    // told is unknown, so no screen is chosen from it. The splash says so and
+    // offers to try again.
+    if (isFailedLoad(failure) && _auth.activeAccount()) {
+        qCDebug(lcStartupView).noquote() << QStringLiteral("Startup failed, showing the failure: ")
+                + core::errorText(failure) + QStringLiteral("\n    at StartupViewModel.runStartupLogic");
+        _failureText = failureLead() + ApiService::messageFrom(failure);
+        notifyListeners();
+        co_return;
+    }
     // C++ keeps no stack trace of an exception; the line names where it ended.
-    qCDebug(lcStartupView).noquote() << QStringLiteral("Startup failed, falling back to login: ") + failure
+    qCDebug(lcStartupView).noquote() << QStringLiteral("Startup failed, falling back to login: ") + core::errorText(failure)
             + QStringLiteral("\n    at StartupViewModel.runStartupLogic");
-    // Once the splash is gone another screen is in charge.
-    if (alive)
-        showLogin();
+    showLogin();
 }
 
 core::Task<> StartupViewModel::decide()

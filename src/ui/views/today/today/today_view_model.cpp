@@ -682,20 +682,23 @@ core::Task<> TodayViewModel::_fetch(core::Instant now)
         requests.append(_toRequest(reservation));
     _requests = requests;
 
-    const QList<SesionDto> drafts = co_await _draftSessions(sesiones);
+    QSet<QString> dayReservationIds;
+    for (const ReservationDto &reservation : std::as_const(reservations))
+        dayReservationIds.insert(reservation.id());
+    const DraftLookups drafts = co_await _draftSessions(sesiones, dayReservationIds);
     if (!alive)
         co_return;
-    applyDay(reservations, sesiones, drafts, now);
+    applyDay(reservations, sesiones, drafts.toReview, now, drafts.moreOfTheDay);
     co_await _loadNextPatient();
     if (alive)
         notifyListeners();
 }
 
 void TodayViewModel::applyDay(const QList<ReservationDto> &reservations, const QList<SesionDto> &sesiones,
-                              const QList<SesionDto> &drafts, core::Instant now)
+                              const QList<SesionDto> &drafts, core::Instant now, const QSet<QString> &dayDraftIds)
 {
     QList<TodayNoteToReview> notes;
-    QSet<QString> draftIds;
+    QSet<QString> draftIds = dayDraftIds;
     for (const SesionDto &draft : drafts) {
         notes.append(TodayNoteToReview{draft.id(), orPaciente(draft.pacienteNombre()), _noteWhen(draft, now)});
         draftIds.insert(draft.id());
@@ -738,7 +741,8 @@ core::Task<> TodayViewModel::_loadNoAvailabilityBanner()
         _showNoAvailabilityBanner = !offers;
 }
 
-core::Task<QList<SesionDto>> TodayViewModel::_draftSessions(QList<SesionDto> sesiones)
+core::Task<TodayViewModel::DraftLookups> TodayViewModel::_draftSessions(QList<SesionDto> sesiones,
+                                                                       QSet<QString> dayReservationIds)
 {
     QList<SesionDto> candidates;
     for (const SesionDto &sesion : std::as_const(sesiones))
@@ -747,6 +751,19 @@ core::Task<QList<SesionDto>> TodayViewModel::_draftSessions(QList<SesionDto> ses
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const SesionDto &a, const SesionDto &b) { return sesionDate(a) > sesionDate(b); });
     candidates = candidates.mid(0, maxDraftLookups);
+    const qsizetype newest = candidates.size();
+    // A row of the day whose recording is transcribed reads "Nota lista" or
+    // "Revisar" from its note: its note is read too when it is not among the
+    // newest.
+    QSet<QString> looked;
+    for (const SesionDto &candidate : std::as_const(candidates))
+        looked.insert(candidate.id());
+    for (const SesionDto &sesion : std::as_const(sesiones))
+        if (int(sesion.estadoTranscripcion()) >= 3 && sesion.reservationId()
+            && dayReservationIds.contains(*sesion.reservationId()) && !looked.contains(sesion.id())) {
+            looked.insert(sesion.id());
+            candidates.append(sesion);
+        }
 
     // All look-ups at once, then each waited for in order.
     std::vector<core::Task<std::optional<models::NotaClinicaDto>>> lookups;
@@ -760,7 +777,7 @@ core::Task<QList<SesionDto>> TodayViewModel::_draftSessions(QList<SesionDto> ses
     // whether it waits for review, so the look-up fails as the day's other
     // requests do, once every look-up has answered. Only a session gone
     // meanwhile (404) has no note to review.
-    QList<SesionDto> drafts;
+    DraftLookups drafts;
     std::exception_ptr failure;
     for (std::size_t i = 0; i < lookups.size(); ++i) {
         std::optional<models::NotaClinicaDto> nota;
@@ -770,8 +787,13 @@ core::Task<QList<SesionDto>> TodayViewModel::_draftSessions(QList<SesionDto> ses
             if (!failure && !core::isGoneFailure(std::current_exception()))
                 failure = std::current_exception();
         }
-        if (nota && nota->estado() == 3)
-            drafts.append(candidates.at(qsizetype(i)));
+        if (!nota || nota->estado() != 3)
+            continue;
+        const SesionDto &draft = candidates.at(qsizetype(i));
+        if (qsizetype(i) < newest)
+            drafts.toReview.append(draft);
+        else
+            drafts.moreOfTheDay.insert(draft.id());
     }
     if (failure)
         std::rethrow_exception(failure);
@@ -892,7 +914,10 @@ core::Task<> TodayViewModel::_onResume()
             co_return;
         }
     } catch (...) {
-        // A failed check or routing goes on with the uploads and the notices.
+        // A failed check or routing goes on with the uploads and the notices;
+        // the next resume checks again.
+        if (alive)
+            _routedAway = false;
     }
     if (!alive)
         co_return;

@@ -171,8 +171,10 @@ public:
     void dispose() override;
     // What a fetch does with the day's answers: the notes to review (the
     // drafts, newest first), the sessions with their states and the next one.
+    // `dayDraftIds`: drafts found among the day's own sessions beyond the
+    // newest ones (their rows say "Revisar", the notes list keeps its length).
     void applyDay(const QList<models::ReservationDto> &reservations, const QList<models::SesionDto> &sesiones,
-                  const QList<models::SesionDto> &drafts, core::Instant now);
+                  const QList<models::SesionDto> &drafts, core::Instant now, const QSet<QString> &dayDraftIds = {});
 
     // ---- The day's rules, on explicit instants (also for tests) ---------------------
     // Each reservation of the day with its state: the earliest one without a
@@ -201,7 +203,14 @@ private:
     core::Task<> _fetch(core::Instant now);
     core::Task<> _loadCreditos();
     core::Task<> _loadNoAvailabilityBanner();
-    core::Task<QList<models::SesionDto>> _draftSessions(QList<models::SesionDto> sesiones);
+    // The notes' look-ups: the drafts among the newest transcribed sessions
+    // (the notes to review), and among the transcribed sessions of the day's
+    // reservations beyond those (so no row is called ready unread).
+    struct DraftLookups {
+        QList<models::SesionDto> toReview;
+        QSet<QString> moreOfTheDay;
+    };
+    core::Task<DraftLookups> _draftSessions(QList<models::SesionDto> sesiones, QSet<QString> dayReservationIds);
     core::Task<> _loadNextPatient();
     core::Task<> _onResume();
     void _clearDay();

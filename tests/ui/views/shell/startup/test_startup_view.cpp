@@ -3,8 +3,11 @@
 
 #include "routing/routes.h"
 #include "services/chat/chat_session_service.h"
+#include "ui/widgets/common/app_button.h"
 #include "support/geometry_check.h"
 #include "support/log_capture.h"
+#include "support/person_walk.h"
+#include "support/screenshots.h"
 #include "support/run_sync.h"
 #include "support/signed_in_app.h"
 
@@ -79,6 +82,85 @@ private slots:
         QVERIFY(!testing_support::saveScreen(&splash, testing_support::screenName(QStringLiteral("splash"), size, dark))
                      .isEmpty());
         QVERIFY(spinUntil([&] { return !startup.app.navigation().currentRoute().isEmpty(); }));
+    }
+
+    // A stored session whose status cannot be read: the splash chooses no
+    // screen (least of all the sign-in page of a session that stands); in the
+    // spinner's place it says what failed and offers "Reintentar", at every
+    // size and in both themes (pictures: splash-failed-*).
+    void aFailedLoadShowsOnTheSplash_data() { testing_support::addScreenRows({QSize(400, 640), QSize(420, 860)}); }
+    void aFailedLoadShowsOnTheSplash()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, dark);
+        testing_support::ScreenTheme theme(dark);
+        Startup startup;
+        startup.app.signIn(devdemo::patientEmail);
+        startup.app.navigation().clearStackAndShow(Routes::moreView);
+        startup.app.server.faults().status("/api/app/account-setup/status", 500);
+        LogCapture log;
+        StartupView splash(new StartupViewModel(QUrl()));
+        testing_support::showScreen(&splash, size);
+        QVERIFY(spinUntil([&] { return splash.viewModel()->failureText().has_value(); }));
+        QCoreApplication::processEvents();
+        QCOMPARE(startup.app.navigation().pageStack(), QStringList{Routes::moreView});
+        QCOMPARE(log.countStartingWith(QStringLiteral("Startup failed, showing the failure: ")), 1);
+        QCOMPARE(log.countStartingWith(kStartupFailed), 0);
+
+        auto *icon = splash.findChild<QLabel *>("startup-icon");
+        auto *failure = splash.findChild<QLabel *>("startup-failure");
+        auto *retry = splash.findChild<AppButton *>("startup-retry");
+        QVERIFY(failure && failure->isVisible());
+        QVERIFY2(failure->text().startsWith(StartupViewModel::failureLead()), qPrintable(failure->text()));
+        QCOMPARE(failure->accessibleName(), failure->text());
+        QVERIFY(retry && retry->isVisible());
+        QCOMPARE(retry->params().label, QStringLiteral("Reintentar"));
+        QVERIFY(splash.findChild<QWidget *>("startup-spinner")->isHidden());
+        QVERIFY(splash.findChild<QLabel *>("startup-waiting")->isHidden());
+        // Below the icon, centred, whole; the button below the words.
+        QCOMPARE(failure->y() - icon->y(), StartupView::kSpinnerOffset);
+        QVERIFY(std::abs(failure->geometry().center().x() - icon->geometry().center().x()) <= 1);
+        QVERIFY(std::abs(retry->geometry().center().x() - icon->geometry().center().x()) <= 1);
+        QVERIFY(retry->y() >= failure->geometry().bottom() + StartupView::kRetryGap);
+        QVERIFY(splash.rect().contains(retry->geometry()));
+        QVERIFY_GEOMETRY(&splash);
+        QVERIFY(!testing_support::saveScreen(&splash, testing_support::screenName(QStringLiteral("splash-failed"), size, dark))
+                     .isEmpty());
+    }
+
+    // The person's road: the program opens on a session whose account cannot
+    // be read, the splash says so, "Reintentar" is pressed once the server
+    // answers, and the account's page comes, alone on the stack.
+    void aPersonRetriesFromTheSplashAndReachesTheirPage_data()
+    {
+        QTest::addColumn<QString>("fault");
+        for (const char *fault : {"500", "unreadable", "502 html"})
+            QTest::newRow(fault) << QString::fromLatin1(fault);
+    }
+
+    void aPersonRetriesFromTheSplashAndReachesTheirPage()
+    {
+        QFETCH(QString, fault);
+        Startup startup;
+        startup.app.signIn(devdemo::patientEmail);
+        const QByteArray status = "/api/app/account-setup/status";
+        if (fault == QLatin1String("500"))
+            startup.app.server.faults().status(status, 500);
+        else if (fault == QLatin1String("unreadable"))
+            startup.app.server.faults().answerNext(status, DevReply::text(200, "{\"isPatient\": ", "application/json"));
+        else
+            startup.app.server.faults().answerNext(status, DevReply::text(502, "<html><body>Bad Gateway</body></html>", "text/html"));
+        startup.app.stack->resize(800, 600);
+        startup.app.navigation().clearStackAndShow(Routes::startupView);
+        testing_support::PersonWalk walk(startup.app.stack.get());
+        QVERIFY2(walk.waitFor(QStringLiteral("startup-retry")), qPrintable(walk.why()));
+        QVERIFY2(walk.shows(StartupViewModel::failureLead().trimmed()), qPrintable(walk.describe()));
+        QCOMPARE(startup.app.navigation().pageStack(), QStringList{Routes::startupView});
+        QCOMPARE(startup.app.server.requestsTo(status).size(), 1);
+
+        QVERIFY2(walk.click(QStringLiteral("startup-retry")), qPrintable(walk.why()));
+        QVERIFY(spinUntil([&] { return startup.app.navigation().currentRoute() == Routes::clientHomeView; }));
+        QCOMPARE(startup.app.navigation().pageStack(), QStringList{Routes::clientHomeView});
     }
 
     void withoutASessionTheLoginScreenReplacesTheSplash()

@@ -186,6 +186,88 @@ private slots:
         QVERIFY(listed(vm));
     }
 
+    // A busy week: ten recordings newer than the one of a session of the
+    // day. That row's note is read too, so it says "Revisar" for a draft;
+    // when it cannot be read the day fails rather than call it ready.
+    void aRowBeyondTheNewestRecordingsIsNeverCalledReadyUnread_data()
+    {
+        QTest::addColumn<QString>("fault");
+        for (const char *fault : {"none", "500", "502 without words", "unreadable"})
+            QTest::newRow(fault) << QString::fromLatin1(fault);
+    }
+
+    void aRowBeyondTheNewestRecordingsIsNeverCalledReadyUnread()
+    {
+        QFETCH(QString, fault);
+        TodayRig rig;
+        QString reservationId;
+        QString draftId;
+        {
+            TodayViewModel day;
+            runSync(day.load());
+            QVERIFY(!day.hasErrorFor(TodayViewModel::contentKey()));
+            for (const TodaySession &row : day.sessions())
+                if (row.reservation && !row.sesionId && reservationId.isEmpty())
+                    reservationId = row.reservation->id();
+            QVERIFY(!day.notesToReview().isEmpty());
+            draftId = day.notesToReview().first().sesionId;
+        }
+        QVERIFY2(!reservationId.isEmpty(), "the demo day has a row without a recording");
+        DevSessions &sessions = rig.server().sessions();
+        const DevSesion *draft = sessions.find(draftId);
+        QVERIFY(draft && draft->nota);
+        const qint64 now = rig.time().nowUtcMs();
+        // The row's recording, six days back, its note a draft.
+        DevSesion old = *draft;
+        old.id.clear();
+        old.reservationId = reservationId;
+        old.iniciadaMs = now - 6 * 86'400'000LL;
+        old.finalizadaMs = *old.iniciadaMs + 50 * 60'000LL;
+        old.creadaMs = *old.iniciadaMs;
+        old.estadoTranscripcion = 3;
+        old.esPrueba = false;
+        old.cerradaAutomaticamente = false;
+        old.avisoCierreVisto = true;
+        const QString oldId = sessions.add(old).id;
+        // Ten newer transcribed recordings of no row of the day, without notes.
+        for (int i = 0; i < TodayViewModel::maxDraftLookups; ++i) {
+            DevSesion newer = old;
+            newer.id.clear();
+            newer.reservationId.reset();
+            newer.nota.reset();
+            newer.iniciadaMs = now - 3 * 3'600'000LL - i * 60'000LL;
+            newer.finalizadaMs = *newer.iniciadaMs + 30 * 60'000LL;
+            newer.creadaMs = *newer.iniciadaMs;
+            sessions.add(newer);
+        }
+        const QByteArray nota = "/api/app/nota-clinica/" + oldId.toUtf8();
+        if (fault == QLatin1String("500"))
+            rig.faults().status(nota, 500);
+        else if (fault == QLatin1String("unreadable"))
+            rig.faults().answerNext(nota, DevReply::text(200, "{\"estado\": ", "application/json"));
+        else if (fault != QLatin1String("none"))
+            rig.faults().answerNext(nota, DevReply::text(502, "<html><body>Bad Gateway</body></html>", "text/html"));
+
+        TodayViewModel vm;
+        runSync(vm.load());
+        QCOMPARE(rig.gets(nota).size(), 1);
+        if (fault != QLatin1String("none")) {
+            QVERIFY(vm.pageLoadFailed());
+            QVERIFY(vm.sessions().isEmpty());
+            return;
+        }
+        QVERIFY2(!vm.hasErrorFor(TodayViewModel::contentKey()), qPrintable(vm.errorFor(TodayViewModel::contentKey())));
+        std::optional<TodaySession> row;
+        for (const TodaySession &one : vm.sessions())
+            if (one.reservation && one.reservation->id() == reservationId)
+                row = one;
+        QVERIFY(row);
+        QCOMPARE(row->sesionId, std::optional<QString>(oldId));
+        QCOMPARE(row->status, TodaySessionStatus::reviewNote);
+        // The notes to review keep the newest ones.
+        QVERIFY(vm.notesToReview().size() <= TodayViewModel::maxDraftLookups);
+    }
+
     // A session removed between the day's list and its note's look-up (404)
     // has no note to review: the day loads without it.
     void aSessionGoneMeanwhileHasNoNoteToReview()
