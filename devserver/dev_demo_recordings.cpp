@@ -119,10 +119,12 @@ void seedDemoRecordings(DevSessions &sessions, const DevStore &store, qint64 now
             tramo.tramoSegundos = 60;
             tramo.tieneVoz = true;
             tramo.fileName = QStringLiteral("tramo-%1.webm").arg(i, 3, 10, QLatin1Char('0'));
-            if (i < 46)
+            if (i < 46) {
                 DevSessions::transcribe(tramo);
-            else
+                devnotes::tramoInPatientsWords(tramo, *ana);
+            } else {
                 tramo.estado = 1;
+            }
             sesion.tramos.insert(i, tramo);
         }
         sessions.add(sesion);

@@ -4,6 +4,7 @@
 // after a recording is finished.
 #include "dev_hub.h"
 #include "dev_patient_notes.h"
+#include "dev_routes.h"
 #include "dev_server.h"
 #include "dev_sessions.h"
 #include "dev_store.h"
@@ -176,7 +177,7 @@ Json heardDraft(const Json &turnos, int minutos, Json &pasos)
 
     std::vector<std::string> subjetivo;
     if (ansiedad)
-        subjetivo.push_back(cite("Refiere una semana más tranquila, con ansiedad antes de dormir el martes", ansiedad));
+        subjetivo.push_back(cite("Refiere una semana más llevadera, con ansiedad antes de dormir el martes", ansiedad));
     if (hermana)
         subjetivo.push_back(cite("La asocia a una discusión con su hermana que la dejó dando vueltas", hermana));
     std::vector<std::string> objetivo{"Relato organizado, colabora con las preguntas."};
@@ -206,7 +207,7 @@ Json heardDraft(const Json &turnos, int minutos, Json &pasos)
                 join(analisis, " ", "La sesión transcrita es breve: hace falta más material para una formulación.").c_str()),
         section("P", "Plan", join(plan, "\n", "- Retomar en la próxima sesión").c_str()),
     });
-    contenido["resumen"] = hermana ? "Semana más tranquila; la ansiedad volvió tras una discusión con su hermana."
+    contenido["resumen"] = hermana ? "Semana más llevadera; la ansiedad volvió tras una discusión con su hermana."
                                    : (empty ? "Grabación sin voz transcrita." : "Sesión breve de seguimiento de la semana.");
     contenido["titulo"] = hermana ? "Ansiedad tras una discusión con su hermana" : "Seguimiento de la semana";
     contenido["recordatorio"] = hermana ? "Preguntar cómo siguió la relación con su hermana."
@@ -631,6 +632,47 @@ void playPacedGeneration(DevServer &server, const QString &sesionId, int stepMs)
     if (sesion->transcripcion == std::nullopt && sesion->tramos.isEmpty())
         sesion->transcripcion = paciente ? inPatientsWords(transcript(3), *paciente) : transcript(3);
     playGeneration(server, sesionId, nota, iniciadaEn, stepMs);
+}
+
+Json writeFirstNote(DevServer &server, const QString &sesionId, const Json &asked, int stepMs)
+{
+    DevSesion *sesion = server.sessions().find(sesionId);
+    if (!sesion)
+        return Json();
+    const std::string iniciadaEn = DevSessions::wireTime(server.nowUtcMs()).toStdString();
+    Json nota = noteFor(*sesion, iniciadaEn);
+    nota["numeroVersion"] = 1;
+    nota["correcciones"] = Json::array();
+    nota["imagenes"] = Json::array();
+    forgetOtherSessions(nota);
+    const std::optional<DevPaciente> paciente =
+        sesion->pacienteId ? server.store().pacienteById(*sesion->pacienteId) : std::nullopt;
+    if (paciente) {
+        nota["estiloNota"] = paciente->estiloNota;
+        nota["plantillaNotaId"] = paciente->plantillaNotaId ? Json(paciente->plantillaNotaId->toStdString()) : Json();
+        nota["plantillaNombre"] = paciente->plantillaNombre ? Json(paciente->plantillaNombre->toStdString()) : Json();
+    }
+    // What the therapist chose for this writing wins over the patient's record.
+    for (const char *key : {"estiloNota", "marcoTerapeuticoId", "enfoqueTerapeutico"})
+        if (asked.is_object() && asked.contains(key))
+            nota[key] = asked[key];
+    if (asked.is_object() && asked.contains("plantillaNotaId")) {
+        const Json id = asked["plantillaNotaId"];
+        const std::optional<QString> name =
+            id.is_string() ? devOwnTemplateName(server, sesion->terapeutaId, QString::fromStdString(id.get<std::string>()))
+                           : std::nullopt;
+        nota["plantillaNotaId"] = name ? id : Json();
+        nota["plantillaNombre"] = name ? Json(name->toStdString()) : Json();
+    }
+    writeInNoteStyle(nota);
+    if (paciente)
+        nota = inPatientsWords(nota, *paciente);
+    if (stepMs > 0) {
+        playGeneration(server, sesionId, nota, iniciadaEn, stepMs);
+        return sesion->nota.value_or(Json());
+    }
+    sesion->nota = nota;
+    return nota;
 }
 
 void playPacedRegeneration(DevServer &server, const QString &sesionId, int stepMs)

@@ -1,7 +1,9 @@
 #include "dev_patient_notes.h"
 
+#include "dev_sessions.h"
 #include "dev_store.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 namespace devnotes {
@@ -10,25 +12,45 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-// The demo's words about the patient that say she is a woman, and his.
+// The demo's words about the patient that say she is a woman, and his. The
+// demo's texts use the feminine ones only of the patient (a calmer week is
+// "más llevadera", never "más tranquila"), so each one turns as a whole.
+// Longer phrases come first: "de la paciente" is "del paciente".
 struct GenderedWord {
     const char *feminine;
     const char *masculine;
 };
 constexpr GenderedWord kGenderedWords[] = {
-    {"Cansada", "Cansado"},     {"cansada", "cansado"},     {"liviana", "liviano"},
-    {"tranquila", "tranquilo"}, {"evaluada", "evaluado"},   {"sola", "solo"},
-    {"la paciente", "el paciente"}, {"que la dejó", "que lo dejó"},
+    {"de la paciente", "del paciente"}, {"a la paciente", "al paciente"}, {"la paciente", "el paciente"},
+    {"que la dejó", "que lo dejó"},     {"Cansada", "Cansado"},           {"cansada", "cansado"},
+    {"liviana", "liviano"},             {"Tranquila", "Tranquilo"},       {"tranquila", "tranquilo"},
+    {"evaluada", "evaluado"},           {"Sola", "Solo"},                 {"sola", "solo"},
+    {"Preocupada", "Preocupado"},       {"preocupada", "preocupado"},     {"angustiada", "angustiado"},
+    {"agotada", "agotado"},             {"nerviosa", "nervioso"},         {"ansiosa", "ansioso"},
+    {"contenta", "contento"},           {"enojada", "enojado"},           {"asustada", "asustado"},
+    {"aliviada", "aliviado"},
 };
 
-const QList<QPair<QRegularExpression, QString>> &masculineForms()
+// Every feminine word as one pattern (the longer phrases first, so "de la
+// paciente" is taken whole), and the masculine form of each: a text is
+// scanned once, and most texts have nothing to turn.
+struct MasculineForms {
+    QRegularExpression feminine;
+    QHash<QString, QString> masculine;
+};
+
+const MasculineForms &masculineForms()
 {
-    static const QList<QPair<QRegularExpression, QString>> forms = [] {
-        QList<QPair<QRegularExpression, QString>> built;
-        for (const GenderedWord &word : kGenderedWords)
-            built.append({QRegularExpression(QStringLiteral("\\b%1\\b").arg(QString::fromUtf8(word.feminine)),
-                                             QRegularExpression::UseUnicodePropertiesOption),
-                          QString::fromUtf8(word.masculine)});
+    static const MasculineForms forms = [] {
+        MasculineForms built;
+        QStringList alternatives;
+        for (const GenderedWord &word : kGenderedWords) {
+            alternatives.append(QRegularExpression::escape(QString::fromUtf8(word.feminine)));
+            built.masculine.insert(QString::fromUtf8(word.feminine), QString::fromUtf8(word.masculine));
+        }
+        built.feminine = QRegularExpression(QStringLiteral("\\b(?:%1)\\b").arg(alternatives.join(QLatin1Char('|'))),
+                                            QRegularExpression::UseUnicodePropertiesOption);
+        built.feminine.optimize();
         return built;
     }();
     return forms;
@@ -88,28 +110,66 @@ void contentInStyle(Json &nota, const char *key, int estilo)
 
 } // namespace
 
+QStringList feminineWords()
+{
+    QStringList words;
+    for (const GenderedWord &word : kGenderedWords)
+        words.append(QString::fromUtf8(word.feminine));
+    return words;
+}
+
 QString inPatientsWords(const QString &text, const DevPaciente &paciente)
 {
     if (!paciente.masculino)
         return text;
-    QString result = text;
-    for (const auto &[feminine, masculine] : masculineForms())
-        result.replace(feminine, masculine);
+    const MasculineForms &forms = masculineForms();
+    if (!forms.feminine.match(text).hasMatch())
+        return text;
+    QString result;
+    qsizetype copied = 0;
+    QRegularExpressionMatchIterator it = forms.feminine.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        result += QStringView(text).mid(copied, match.capturedStart() - copied);
+        result += forms.masculine.value(match.captured());
+        copied = match.capturedEnd();
+    }
+    result += QStringView(text).mid(copied);
     return result;
 }
+
+namespace {
+
+// Every text inside `value` in a man's words, in place.
+void turnToMasculine(Json &value, const DevPaciente &paciente)
+{
+    if (value.is_string()) {
+        const QString text = QString::fromStdString(value.get_ref<const std::string &>());
+        const QString turned = inPatientsWords(text, paciente);
+        if (turned != text)
+            value = turned.toStdString();
+    } else if (value.is_structured()) {
+        for (Json &inner : value)
+            turnToMasculine(inner, paciente);
+    }
+}
+
+} // namespace
 
 Json inPatientsWords(const Json &value, const DevPaciente &paciente)
 {
     if (!paciente.masculino)
         return value;
-    if (value.is_string())
-        return inPatientsWords(QString::fromStdString(value.get<std::string>()), paciente).toStdString();
-    if (!value.is_structured())
-        return value;
     Json result = value;
-    for (auto it = result.begin(); it != result.end(); ++it)
-        *it = inPatientsWords(*it, paciente);
+    turnToMasculine(result, paciente);
     return result;
+}
+
+void tramoInPatientsWords(DevTramo &tramo, const DevPaciente &paciente)
+{
+    if (tramo.texto)
+        tramo.texto = inPatientsWords(*tramo.texto, paciente);
+    tramo.turnos = inPatientsWords(tramo.turnos, paciente);
 }
 
 void writeInNoteStyle(Json &nota)

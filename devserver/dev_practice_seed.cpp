@@ -101,8 +101,8 @@ void DevStore::seedPractice()
     const SeedPatient people[] = {
         {"Martín", "Pereira", "+598 98 765 432", 0, true, 0, nullptr, nullptr, 1, 3},
         {"Ana", "Sosa", "+598 99 214 873", 1, false, 1, nullptr, nullptr, 0, 13},
-        {"Federico", "Giménez", "+598 94 330 152", 0, true, 0, "Nota breve de seguimiento", nullptr, 1, 5},
-        {"Carolina", "Benítez", "+598 91 877 409", 1, false, 2, nullptr, "Mentalización", -1, 3},
+        {"Federico", "Giménez", "+598 94 330 152", 0, true, 0, devdemo::followUpTemplateName, nullptr, 1, 5},
+        {"Carolina", "Benítez", "+598 91 877 409", 1, false, 2, nullptr, devdemo::anxietyFrameworkName, -1, 3},
         {"Santiago", "Olivera", "+598 95 602 318", 0, false, 0, nullptr, nullptr, -1, 1},
         {"Florencia", "Acosta", "+598 93 145 776", 1, false, 0, nullptr, nullptr, 3},
         {"Matías", "Cabrera", "+598 92 509 664", 0, false, 3, nullptr, nullptr, 4, 5},
@@ -114,12 +114,12 @@ void DevStore::seedPractice()
         {"Valentina", "Rodríguez", "+598 99 118 204", 1, true, 0, nullptr, nullptr, 1, 4},
         {"Joaquín", "Méndez", "+598 95 771 390", 0},
         {"Sofía", "Larrosa", "+598 93 502 617", 1, false, 1, nullptr, nullptr, 0, 2},
-        {"Diego", "Martínez", "+598 92 640 155", 0, false, 0, "Nota breve de seguimiento", nullptr, -1, 8},
+        {"Diego", "Martínez", "+598 92 640 155", 0, false, 0, devdemo::followUpTemplateName, nullptr, -1, 8},
         {"Lorena", "Silva", "+598 98 297 463", 0, false, 2, nullptr, nullptr, 2, 1},
         {"Rodrigo", "Píriz", "+598 94 813 072", 0, false, 0, nullptr, nullptr, -1, 6},
         {"Micaela", "Duarte", "+598 91 466 928", 1},
         {"Emiliano", "Suárez", "+598 97 305 841", 0, false, 3, nullptr, nullptr, 1, 13},
-        {"Victoria", "Cardozo", "+598 99 580 316", 1, true, 0, nullptr, "Mentalización", -1, 6},
+        {"Victoria", "Cardozo", "+598 99 580 316", 1, true, 0, nullptr, devdemo::anxietyFrameworkName, -1, 6},
         {"Germán", "Rocha", "+598 95 124 679", 0, false, 0, nullptr, nullptr, 4, 12},
         {"Natalia", "Viera", "+598 93 877 521", 0, true, 1, nullptr, nullptr, 1, 3},
         {"Ignacio", "Bentancor", "+598 92 019 384", 0, false, 0, nullptr, nullptr, -1, 1},
@@ -136,12 +136,13 @@ void DevStore::seedPractice()
         paciente.telefono = QString::fromUtf8(person.telefono);
         paciente.modalidadHabitual = person.modalidad;
         paciente.estiloNota = person.estilo;
+        // Her own template and framework, by the ids her lists give them.
         if (person.plantilla) {
-            paciente.plantillaNotaId = seedId(60, 1);
+            paciente.plantillaNotaId = QString::fromLatin1(devdemo::followUpTemplateId);
             paciente.plantillaNombre = QString::fromUtf8(person.plantilla);
         }
         if (person.marco) {
-            paciente.marcoTerapeuticoId = seedId(61, 1);
+            paciente.marcoTerapeuticoId = QString::fromLatin1(devdemo::anxietyFrameworkId);
             paciente.marcoNombre = QString::fromUtf8(person.marco);
         }
         if (person.enfoque >= 0)

@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
+
 class DevServer;
 class DevHub;
 struct DevPaciente;
@@ -19,6 +21,10 @@ void registerPublicBookingRoutes(DevServer &server);
 void registerNotesHub(DevServer &server);
 void registerSessionRoutes(DevServer &server);
 void registerTemplateRoutes(DevServer &server);
+// The name of a therapist's own note template or framework, as her lists
+// give it; none for an id they do not hold (templates_routes.cpp).
+std::optional<QString> devOwnTemplateName(DevServer &server, const QString &therapistUserId, const QString &id);
+std::optional<QString> devOwnFrameworkName(DevServer &server, const QString &therapistUserId, const QString &id);
 void registerIntakeFormRoutes(DevServer &server);
 void registerStaffRoutes(DevServer &server);
 void registerPracticeRoutes(DevServer &server);

@@ -1,5 +1,6 @@
 #include "dev_sessions.h"
 
+#include "dev_patient_notes.h"
 #include "dev_store.h"
 
 #include <QDateTime>
@@ -173,9 +174,29 @@ void DevSessions::seedDemoRecordings(const DevStore &practice, const QString &te
     // its 90th minute, as it does with any recording left open; the
     // therapist has seen those notices.
     closeOverdue(nowMs);
-    for (const char *id : demoRecordingIds)
-        if (DevSesion *sesion = find(QString::fromLatin1(id)))
-            sesion->avisoCierreVisto = true;
+    for (const char *id : demoRecordingIds) {
+        DevSesion *sesion = find(QString::fromLatin1(id));
+        if (!sesion)
+            continue;
+        sesion->avisoCierreVisto = true;
+        // Only their first minute reached the server before the program
+        // stopped; the server transcribed it and, at the close, consolidated
+        // what it had: a transcript with tramos missing and no note yet. The
+        // rest, and the end with its totals, the computer still owes: once
+        // they come, the finish completes the transcript and writes the note.
+        DevTramo first;
+        first.indice = 0;
+        first.audioInicioMs = 0;
+        first.audioFinMs = 65'000;
+        first.tramoSegundos = 60;
+        first.tieneVoz = true;
+        first.fileName = QStringLiteral("tramo-000.wav");
+        transcribe(first);
+        if (const std::optional<DevPaciente> paciente = practice.pacienteById(sesion->pacienteId.value_or(QString())))
+            devnotes::tramoInPatientsWords(first, *paciente);
+        sesion->tramos.insert(0, first);
+        sesion->estadoTranscripcion = 4;
+    }
 }
 
 void DevSessions::answerTramosWith(int estado, int times)

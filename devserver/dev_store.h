@@ -50,6 +50,13 @@ inline constexpr char anaReservationId[] = "7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3b7102
 inline constexpr char federicoReservationId[] = "7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3b7103";
 inline constexpr char carolinaReservationId[] = "7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3b7104";
 
+// The demo therapist's own note template and framework, as her templates and
+// frameworks list them; the patients who use them name them the same way.
+inline constexpr char followUpTemplateId[] = "pl-seguimiento-breve";
+inline constexpr char followUpTemplateName[] = "Seguimiento breve";
+inline constexpr char anxietyFrameworkId[] = "mc-tcc-ansiedad";
+inline constexpr char anxietyFrameworkName[] = "TCC para ansiedad";
+
 inline constexpr char therapistRole[] = "terapeuta";
 inline constexpr char patientRole[] = "paciente";
 } // namespace devdemo

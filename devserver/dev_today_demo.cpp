@@ -89,6 +89,7 @@ void seedTodayDemo(DevServer &server)
             tramo.tieneVoz = true;
             tramo.fileName = QStringLiteral("tramo-%1.webm").arg(i, 3, 10, QLatin1Char('0'));
             DevSessions::transcribe(tramo);
+            devnotes::tramoInPatientsWords(tramo, lorena);
             closed->tramos.insert(i, tramo);
         }
         closed->totalTramos = 50;

@@ -66,6 +66,13 @@ QList<QPair<QString, nlohmann::ordered_json>> pacedGeneration(const QString &ses
 // milliseconds of real time, storing each state on the session first.
 // The note takes the template of the session's patient, when it has one.
 void playPacedGeneration(DevServer &server, const QString &sesionId, int stepMs);
+// The first writing of a note for a transcribed session that has none (what
+// "Generar nota" asks for): the note of its own transcript, in its patient's
+// style, template and words unless `asked` (the regeneration body) chooses
+// others. Played like a generation when `stepMs` is above 0, else stored
+// finished at once; gives the note as stored.
+nlohmann::ordered_json writeFirstNote(DevServer &server, const QString &sesionId, const nlohmann::ordered_json &asked,
+                                      int stepMs);
 // The same for a regeneration: a fresh run from its first stage, ending in a
 // draft of the next version with the style, template and framework the
 // regeneration asked for (already stored on the session's note).

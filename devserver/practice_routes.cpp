@@ -255,9 +255,11 @@ bool bodyFlag(const Json &body, const char *key)
 
 // Only the keys present change; the clearing flags drop the patient's own
 // template (the standard style applies) or own framework and approach (the
-// profile's default applies).
-void applyPacienteBody(DevPaciente &paciente, const Json &body, qint64 nowUtcMs)
+// profile's default applies). An own template or framework takes the name the
+// therapist's lists give it.
+void applyPacienteBody(DevServer &server, const DevUser &user, DevPaciente &paciente, const Json &body)
 {
+    const qint64 nowUtcMs = server.nowUtcMs();
     if (auto v = bodyText(body, "nombre"))
         paciente.nombre = *v;
     if (auto v = bodyText(body, "apellido"))
@@ -285,7 +287,8 @@ void applyPacienteBody(DevPaciente &paciente, const Json &body, qint64 nowUtcMs)
         paciente.plantillaNombre.reset();
     } else if (auto v = bodyText(body, "plantillaNotaId")) {
         paciente.plantillaNotaId = *v;
-        paciente.plantillaNombre = QStringLiteral("Plantilla propia");
+        paciente.plantillaNombre =
+            devOwnTemplateName(server, user.id, *v).value_or(QStringLiteral("Plantilla propia"));
     }
     if (bodyFlag(body, "limpiarEnfoque")) {
         paciente.marcoTerapeuticoId.reset();
@@ -294,7 +297,7 @@ void applyPacienteBody(DevPaciente &paciente, const Json &body, qint64 nowUtcMs)
     } else {
         if (auto v = bodyText(body, "marcoTerapeuticoId")) {
             paciente.marcoTerapeuticoId = *v;
-            paciente.marcoNombre = QStringLiteral("Marco propio");
+            paciente.marcoNombre = devOwnFrameworkName(server, user.id, *v).value_or(QStringLiteral("Marco propio"));
         }
         if (auto v = bodyInt(body, "enfoqueTerapeutico"))
             paciente.enfoqueTerapeutico = *v;
@@ -323,7 +326,7 @@ DevReply updatePaciente(const DevRequest &request, DevServer &server, const DevU
     if (request.json->contains("notaGeneral") && !(*request.json)["notaGeneral"].is_string()
         && !(*request.json)["notaGeneral"].is_null())
         return DevReply::error(400, QStringLiteral("notaGeneral debe ser un texto."));
-    applyPacienteBody(*found, *request.json, server.nowUtcMs());
+    applyPacienteBody(server, user, *found, *request.json);
     if (found->nombre.trimmed().isEmpty())
         return DevReply::error(400, QStringLiteral("El nombre del paciente es obligatorio."));
     server.store().updatePaciente(*found);
@@ -340,7 +343,7 @@ DevReply createPaciente(const DevRequest &request, DevServer &server, const DevU
     DevPaciente paciente;
     paciente.professionalId = own->id;
     paciente.consentimientoNotas = false;
-    applyPacienteBody(paciente, *request.json, server.nowUtcMs());
+    applyPacienteBody(server, user, paciente, *request.json);
     if (paciente.nombre.trimmed().isEmpty())
         return DevReply::error(400, QStringLiteral("El nombre del paciente es obligatorio."));
     paciente = server.store().addPaciente(paciente);

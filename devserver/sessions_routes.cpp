@@ -2,6 +2,7 @@
 // "/api/app/nota-clinica/". A therapist only ever sees their own sessions;
 // anyone else's answers 404 as if it did not exist.
 #include "dev_multipart.h"
+#include "dev_patient_notes.h"
 #include "dev_routes.h"
 #include "dev_server.h"
 #include "dev_sessions.h"
@@ -173,6 +174,10 @@ DevReply subirTramo(DevServer &server, const DevRequest &request, const DevUser 
         return DevReply::json(200, answer);
     }
     DevSessions::transcribe(tramo, server.sessions().turnosPorTramo);
+    // The live lines are the patient's own: a man is not "tranquila".
+    if (sesion->pacienteId)
+        if (const std::optional<DevPaciente> paciente = server.store().pacienteById(*sesion->pacienteId))
+            devnotes::tramoInPatientsWords(tramo, *paciente);
     sesion->tramos.insert(indice, tramo);
     answer["tramo"] = DevSessions::tramoJson(tramo);
     return DevReply::json(server.sessions().forcedTramoStatus.value_or(200), answer);
@@ -332,8 +337,11 @@ void registerSessionRoutes(DevServer &server)
         DevSesion *sesion = ownSesion(server, r, u, "sesionId");
         if (!sesion)
             return sesionNoEncontrada();
+        if (!sesion->nota && sesion->estadoTranscripcion < 3)
+            return DevReply::error(409, QStringLiteral("La transcripción todavía no terminó."));
         if (!sesion->nota)
-            return notaNoEncontrada();
+            return DevReply::json(devnotes::writeFirstNote(server, sesion->id, r.json.value_or(Json::object()),
+                                                           server.sessions().notaGeneracionPasoMs));
         Json &current = *sesion->nota;
         sesion->versiones.append(versionOf(current, server.nowUtcMs()));
         const Json body = r.json.value_or(Json::object());

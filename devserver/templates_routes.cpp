@@ -132,13 +132,13 @@ Book seedBook()
           {"Antecedentes", "Antecedentes personales, familiares y de tratamientos previos."},
           {"Impresión diagnóstica", "Hipótesis diagnósticas iniciales, sin cerrar el cuadro."},
           {"Encuadre y plan", "Frecuencia, honorarios acordados y objetivos iniciales."}}},
-        {"pl-seguimiento-breve", "Seguimiento breve", std::nullopt, false,
+        {devdemo::followUpTemplateId, devdemo::followUpTemplateName, std::nullopt, false,
          {{"Temas de la sesión", "Lo que se trabajó hoy, en pocas líneas."},
           {"Avances", "Cambios respecto de la sesión anterior."},
           {"Próximos pasos", "Tareas y foco para la próxima sesión."}}},
     };
     book.marcos = {
-        {"mc-tcc-ansiedad", "TCC para ansiedad",
+        {devdemo::anxietyFrameworkId, devdemo::anxietyFrameworkName,
          "Usá vocabulario cognitivo-conductual centrado en ansiedad: registrá situaciones gatillo, "
          "pensamientos catastróficos, conductas de evitación y el nivel de ansiedad (0 a 10) que el paciente "
          "reporta. Cerrá con la tarea de exposición acordada.",
@@ -153,11 +153,13 @@ class TemplateBooks : public QObject
 public:
     using QObject::QObject;
 
-    Book &of(const DevUser &user)
+    Book &of(const DevUser &user) { return of(user.id); }
+
+    Book &of(const QString &userId)
     {
-        auto it = _books.find(user.id);
+        auto it = _books.find(userId);
         if (it == _books.end())
-            it = _books.insert(user.id, seedBook());
+            it = _books.insert(userId, seedBook());
         return *it;
     }
 
@@ -328,6 +330,40 @@ DevReply notFound(const QString &what)
 }
 
 } // namespace
+
+namespace {
+
+TemplateBooks *booksOf(DevServer &server)
+{
+    for (QObject *child : server.children())
+        if (auto *books = dynamic_cast<TemplateBooks *>(child))
+            return books;
+    return nullptr;
+}
+
+} // namespace
+
+std::optional<QString> devOwnTemplateName(DevServer &server, const QString &therapistUserId, const QString &id)
+{
+    TemplateBooks *books = booksOf(server);
+    if (!books)
+        return std::nullopt;
+    for (const Plantilla &p : books->of(therapistUserId).plantillas)
+        if (p.id == id.toStdString())
+            return QString::fromStdString(p.nombre);
+    return std::nullopt;
+}
+
+std::optional<QString> devOwnFrameworkName(DevServer &server, const QString &therapistUserId, const QString &id)
+{
+    TemplateBooks *books = booksOf(server);
+    if (!books)
+        return std::nullopt;
+    for (const Marco &m : books->of(therapistUserId).marcos)
+        if (m.id == id.toStdString())
+            return QString::fromStdString(m.nombre);
+    return std::nullopt;
+}
 
 void registerTemplateRoutes(DevServer &server)
 {

@@ -1,11 +1,13 @@
 // The demo practice agrees with itself at every hour of the week, as the
 // stand-in lays it out around its clock: nobody is booked over somebody
 // else, no session falls on a day the week keeps closed or in a block, every
-// booking lasts as long as the practice's sessions, no recording of the past
-// is still under way or waiting on tramos that never came, each note is
-// written in its patient's style and template and in his or her own words,
-// and the credits history lists recordings of the agenda's sessions.
+// booking lasts as long as the practice's sessions, no recording reads as
+// under way once its 90 minutes passed nor waits on tramos that never came,
+// each note is written in its patient's style and in a template the
+// therapist's list holds, every text about a man is in the masculine, and the
+// credits history lists recordings of the agenda's sessions.
 #include "dev_chat.h"
+#include "dev_patient_notes.h"
 #include "dev_server.h"
 #include "dev_today_demo.h"
 #include "support/dev_access.h"
@@ -116,9 +118,18 @@ QStringList sectionsOfStyle(int estilo)
     }
 }
 
-// The words of the demo's lines that would describe a man as a woman.
-const QRegularExpression kFeminineWords(QStringLiteral("\\b(Cansada|cansada|liviana|tranquila|evaluada|sola|la paciente)\\b"),
-                                        QRegularExpression::UseUnicodePropertiesOption);
+// The words of the demo's own list that would describe a man as a woman.
+const QRegularExpression &feminineWords()
+{
+    static const QRegularExpression words = [] {
+        QStringList escaped;
+        for (const QString &word : devnotes::feminineWords())
+            escaped.append(QRegularExpression::escape(word));
+        return QRegularExpression(QStringLiteral("\\b(%1)\\b").arg(escaped.join(QLatin1Char('|'))),
+                                  QRegularExpression::UseUnicodePropertiesOption);
+    }();
+    return words;
+}
 
 QString textsOf(const Json &value)
 {
@@ -136,6 +147,20 @@ QString stringOf(const Json &value)
     return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
 }
 
+// Why an own template or framework (`id`, `nombre`) is none of the
+// therapist's `listed` ones, or nothing; no id is the standard one.
+QString unlisted(const Json &id, const Json &nombre, const Json &listed)
+{
+    if (!id.is_string())
+        return {};
+    for (const Json &own : listed)
+        if (own.value("id", Json()) == id)
+            return own.value("nombre", Json()) == nombre
+                       ? QString()
+                       : QStringLiteral("\"%1\", listed as \"%2\"").arg(stringOf(nombre), stringOf(own.value("nombre", Json())));
+    return QStringLiteral("\"%1\" (%2), which no list holds").arg(stringOf(nombre), stringOf(id));
+}
+
 // Every contradiction the practice shows at its server's moment.
 QStringList contradictions(DevServer &server)
 {
@@ -143,6 +168,8 @@ QStringList contradictions(DevServer &server)
     const DevStore &store = server.store();
     const qint64 now = server.nowUtcMs();
     const QString therapist = QString::fromLatin1(devdemo::therapistId);
+    const Json plantillas = getAsLucia(server, QStringLiteral("/api/app/plantillas-nota")).value("propias", Json::array());
+    const Json marcos = getAsLucia(server, QStringLiteral("/api/app/marcos-terapeuticos")).value("propios", Json::array());
 
     // Bookings: one patient at a time, on the week's open days, out of the
     // blocks, each as long as the practice's sessions.
@@ -195,8 +222,9 @@ QStringList contradictions(DevServer &server)
         }
         if (*sesion.iniciadaMs + 90 * 60'000LL <= now) {
             // One the server closed at its 90th minute may still wait for
-            // its end from the computer that holds its audio.
-            if (!sesion.finalizadaMs || (sesion.estadoTranscripcion == 0 && !sesion.cerradaAutomaticamente))
+            // its end from the computer that holds its audio, but it does not
+            // read as recording ("Grabación en curso" is state 0).
+            if (!sesion.finalizadaMs || sesion.estadoTranscripcion == 0)
                 found.append(QStringLiteral("%1's recording of %2 is still under way")
                                  .arg(sesion.pacienteNombre, local(*sesion.iniciadaMs)));
             int listos = 0;
@@ -241,6 +269,11 @@ QStringList contradictions(DevServer &server)
                                  .arg(nota.value("estiloNota", -1)));
             if (stringOf(nota.value("plantillaNotaId", Json())) != paciente->plantillaNotaId.value_or(QString()))
                 found.append(QStringLiteral("%1's record and note name different templates").arg(name));
+            if (const QString why = unlisted(nota.value("plantillaNotaId", Json()), nota.value("plantillaNombre", Json()),
+                                             plantillas);
+                !why.isEmpty())
+                found.append(QStringLiteral("%1's note of %2 is written in %3")
+                                 .arg(name, local(sesion.iniciadaMs.value_or(sesion.creadaMs)), why));
             const Json contenido = nota.value("contenido", Json());
             if (contenido.is_object() && !paciente->plantillaNotaId) {
                 QStringList codes;
@@ -253,12 +286,47 @@ QStringList contradictions(DevServer &server)
             }
         }
         if (paciente->masculino) {
-            QString said = textsOf(DevSessions::transcripcionJson(sesion)["turnos"]);
+            // Everything the program shows of the session: its heading, the
+            // transcript (and each tramo's live lines), the note and its
+            // earlier versions.
+            QString said = sesion.titulo.value_or(QString()) + QLatin1Char('\n') + sesion.resumen.value_or(QString())
+                           + QLatin1Char('\n') + sesion.hitos.join(QLatin1Char('\n')) + QLatin1Char('\n')
+                           + textsOf(DevSessions::transcripcionJson(sesion));
             if (sesion.nota)
-                said += textsOf((*sesion.nota).value("contenido", Json()));
-            const QRegularExpressionMatch match = kFeminineWords.match(said);
+                said += textsOf(*sesion.nota);
+            for (const Json &version : sesion.versiones)
+                said += textsOf(version);
+            const QRegularExpressionMatch match = feminineWords().match(said);
             if (match.hasMatch())
                 found.append(QStringLiteral("%1 is described as \"%2\"").arg(name, match.captured(1)));
+        }
+    }
+
+    // Each patient's own template and framework are ones the therapist's
+    // lists hold, by the same name; what a man wrote in his intakes is in
+    // his own gender.
+    for (const DevPaciente &paciente : store.pacientesOf(QString::fromLatin1(devdemo::professionalId))) {
+        const auto text = [](const std::optional<QString> &value) {
+            return value ? Json(value->toStdString()) : Json();
+        };
+        if (const QString why = unlisted(text(paciente.plantillaNotaId), text(paciente.plantillaNombre), plantillas);
+            !why.isEmpty())
+            found.append(QStringLiteral("%1's record names %2").arg(paciente.nombreCompleto(), why));
+        if (const QString why = unlisted(text(paciente.marcoTerapeuticoId), text(paciente.marcoNombre), marcos);
+            !why.isEmpty())
+            found.append(QStringLiteral("%1's record names %2").arg(paciente.nombreCompleto(), why));
+        if (!paciente.masculino)
+            continue;
+        for (const DevIntakeAnswer &answer : store.intakeAnswers()) {
+            if (answer.pacienteId != paciente.id)
+                continue;
+            for (const DevIntakeAnswerItem &item : answer.respuestas) {
+                const QRegularExpressionMatch match =
+                    feminineWords().match(item.texto.value_or(QString()) + QLatin1Char('\n') + item.valores.join(QLatin1Char('\n')));
+                if (match.hasMatch())
+                    found.append(QStringLiteral("%1 writes of himself as \"%2\" in an intake")
+                                     .arg(paciente.nombreCompleto(), match.captured(1)));
+            }
         }
     }
 
@@ -342,8 +410,14 @@ private slots:
         QTest::newRow("closed day") << "sunday" << "on a closed day";
         QTest::newRow("longer booking") << "longer" << "lasts 60 minutes";
         QTest::newRow("recording under way") << "open" << "still under way";
+        QTest::newRow("recording the server closed, still read as recording") << "closed" << "still under way";
         QTest::newRow("note in another style") << "style" << "writes notes in style";
+        QTest::newRow("note in a template no list holds") << "note template" << "which no list holds";
+        QTest::newRow("record with a template under another name") << "record template" << "listed as";
+        QTest::newRow("record with a framework no list holds") << "record framework" << "which no list holds";
         QTest::newRow("a man described as a woman") << "gender" << "is described as";
+        QTest::newRow("a man's live lines in the feminine") << "live lines" << "is described as";
+        QTest::newRow("a man's intake in the feminine") << "intake" << "writes of himself as";
     }
 
     void theCheckSeesEachContradiction()
@@ -370,24 +444,59 @@ private slots:
             added.startUtcMs = QDateTime(QDate(2026, 12, 18), QTime(12, 0), kMontevideo).toMSecsSinceEpoch();
             added.minutes = 60;
             store.addReservation(added);
-        } else if (kind == QLatin1String("open")) {
+        } else if (kind == QLatin1String("open") || kind == QLatin1String("closed")) {
             DevSesion sesion;
             sesion.terapeutaId = QString::fromLatin1(devdemo::therapistId);
             sesion.pacienteId = pacientes.at(5).id;
             sesion.pacienteNombre = pacientes.at(5).nombreCompleto();
             sesion.iniciadaMs = QDateTime(QDate(2026, 12, 15), QTime(18, 0), kMontevideo).toMSecsSinceEpoch();
             sesion.creadaMs = *sesion.iniciadaMs;
+            const QString id = server->sessions().add(sesion).id;
+            // Closed at its 90th minute with nothing of it transcribed.
+            if (kind == QLatin1String("closed"))
+                server->sessions().closeOverdue(server->nowUtcMs());
+            QVERIFY(server->sessions().find(id)->finalizadaMs.has_value() == (kind == QLatin1String("closed")));
+        } else if (kind == QLatin1String("record template") || kind == QLatin1String("record framework")) {
+            DevPaciente paciente = pacientes.at(5);
+            if (kind == QLatin1String("record template")) {
+                paciente.plantillaNotaId = QString::fromLatin1(devdemo::followUpTemplateId);
+                paciente.plantillaNombre = QStringLiteral("Nota breve de seguimiento");
+            } else {
+                paciente.marcoTerapeuticoId = QStringLiteral("mc-mentalizacion");
+                paciente.marcoNombre = QStringLiteral("Mentalización");
+            }
+            QVERIFY(store.updatePaciente(paciente));
+        } else if (kind == QLatin1String("live lines")) {
+            // What the transcriber heard, as it hears it: about a woman.
+            DevSesion sesion;
+            sesion.terapeutaId = QString::fromLatin1(devdemo::therapistId);
+            sesion.pacienteId = pacientes.at(0).id;
+            sesion.pacienteNombre = pacientes.at(0).nombreCompleto();
+            DevTramo tramo;
+            tramo.audioFinMs = 65'000;
+            tramo.tieneVoz = true;
+            DevSessions::transcribe(tramo);
+            sesion.tramos.insert(0, tramo);
             server->sessions().add(sesion);
+        } else if (kind == QLatin1String("intake")) {
+            DevIntakeAnswer answer;
+            answer.pacienteId = pacientes.at(0).id;
+            answer.respuestas = {{QStringLiteral("q"), QStringLiteral("Llego muy cansada a fin de mes."), {}}};
+            store.addIntakeAnswer(answer);
         } else {
             DevSesion *noted = nullptr;
             for (const DevSesion &sesion : server->sessions().all())
                 if (sesion.nota && sesion.pacienteId == pacientes.at(0).id)
                     noted = server->sessions().find(sesion.id);
             QVERIFY(noted);
-            if (kind == QLatin1String("style"))
+            if (kind == QLatin1String("style")) {
                 (*noted->nota)["estiloNota"] = 2;
-            else
+            } else if (kind == QLatin1String("note template")) {
+                (*noted->nota)["plantillaNotaId"] = "7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3c6001";
+                (*noted->nota)["plantillaNombre"] = "Nota breve de seguimiento";
+            } else {
                 (*noted->nota)["contenido"]["resumen"] = "Llega cansada y sola.";
+            }
         }
         const QStringList found = contradictions(*server);
         QVERIFY2(std::any_of(found.cbegin(), found.cend(), [&](const QString &line) { return line.contains(expected); }),

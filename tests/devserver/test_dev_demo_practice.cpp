@@ -259,6 +259,44 @@ private slots:
         QCOMPARE(pending.size(), 3);
     }
 
+    // The recordings still to upload read as what the server holds of them:
+    // the first minute, which reached it before the program stopped,
+    // transcribed and consolidated at its close with tramos missing. Their
+    // end is still owed (no totals), so the computer that holds the rest
+    // sends it; meanwhile "Generar nota" writes a note of what there is, and
+    // a recording still being transcribed has none to write yet.
+    void thePendingRecordingsReadAsWhatTheServerHolds()
+    {
+        const std::unique_ptr<DevServer> server = startServer(true);
+        Http http(*server);
+        for (const char *id : DevSessions::demoRecordingIds) {
+            const QString path = QStringLiteral("/api/app/sesiones/") + QLatin1String(id);
+            const Json sesion = http.asLucia("GET", path);
+            QCOMPARE(sesion["estadoTranscripcion"].get<int>(), 4);
+            QVERIFY(sesion["cerradaAutomaticamente"].get<bool>());
+            QVERIFY(!sesion["grabacionFinalizadaEn"].is_null());
+            QVERIFY(sesion["totalTramos"].is_null());
+            const Json estado = http.asLucia("GET", path + QStringLiteral("/estado-transcripcion"));
+            QCOMPARE(estado["tramosListos"].get<int>(), 1);
+            QVERIFY(!http.asLucia("GET", path + QStringLiteral("/transcripcion"))["turnos"].empty());
+
+            int status = 0;
+            const Json nota = http.asLucia("POST", QStringLiteral("/api/app/nota-clinica/%1/regenerar").arg(QLatin1String(id)),
+                                           Json::object(), &status);
+            QCOMPARE(status, 200);
+            QCOMPARE(nota["estado"].get<int>(), 3);
+            const std::optional<DevPaciente> paciente = server->store().pacienteById(text(sesion["pacienteId"]));
+            QVERIFY(paciente);
+            QCOMPARE(nota["estiloNota"].get<int>(), paciente->estiloNota);
+            QCOMPARE(text(http.asLucia("GET", QStringLiteral("/api/app/nota-clinica/%1").arg(QLatin1String(id)))["id"]),
+                     text(nota["id"]));
+        }
+        int status = 0;
+        http.asLucia("POST", QStringLiteral("/api/app/nota-clinica/7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3c7101/regenerar"),
+                     Json::object(), &status);
+        QCOMPARE(status, 409);
+    }
+
     // Each conversation the therapist has with a patient of the demo is about
     // a session of her agenda, at the time the chat names, with a patient of
     // her list, and the public page does not offer that hour as free.

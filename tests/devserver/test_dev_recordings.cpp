@@ -182,6 +182,41 @@ private slots:
         QCOMPARE(turnos.front()["rol"].get<int>(), 1);
     }
 
+    // The live lines a recording shows speak of its patient as he or she
+    // is: the patient's answer in the first minute is "más tranquilo" for a
+    // man, "más tranquila" for a woman, and as heard for a session of nobody.
+    void liveLinesTakeThePatientsGender_data()
+    {
+        QTest::addColumn<QString>("nombre");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("a man") << QStringLiteral("Martín Pereira") << QStringLiteral("Estuve más tranquilo");
+        QTest::newRow("a woman") << QStringLiteral("Ana Sosa") << QStringLiteral("Estuve más tranquila");
+        QTest::newRow("nobody of the practice") << QString() << QStringLiteral("Estuve más tranquila");
+    }
+    void liveLinesTakeThePatientsGender()
+    {
+        QFETCH(QString, nombre);
+        QFETCH(QString, said);
+        Json body = Json::object();
+        body["pacienteNombre"] = nombre.isEmpty() ? "Paciente de prueba" : nombre.toStdString();
+        for (const DevPaciente &paciente :
+             _server->store().pacientesOf(QString::fromLatin1(devdemo::professionalId)))
+            if (!nombre.isEmpty() && paciente.nombreCompleto() == nombre)
+                body["pacienteId"] = paciente.id.toStdString();
+        QCOMPARE(body.contains("pacienteId"), !nombre.isEmpty());
+        const QString id = createSesion(body);
+        const HttpResult tramo = putTramo(id, 0, 0, 65'000);
+        QCOMPARE(tramo.status, 200);
+        QStringList lines;
+        const Json answer = tramo.json();
+        for (const Json &turno : answer["tramo"]["turnos"])
+            lines.append(QString::fromStdString(turno["texto"].get<std::string>()));
+        QVERIFY2(lines.join(QLatin1Char('\n')).contains(said), qPrintable(lines.join(QLatin1Char('\n'))));
+        // The session's transcript says the same.
+        const Json transcript = send("GET", QStringLiteral("/api/app/sesiones/%1/transcripcion").arg(id)).json();
+        QVERIFY(QString::fromStdString(transcript["textoCompleto"].get<std::string>()).contains(said));
+    }
+
     // Only the reservation is sent (as the recording screen does for a booked
     // session): the session belongs to the appointment's patient.
     void aSessionFromAnAppointmentBelongsToItsPatient()
