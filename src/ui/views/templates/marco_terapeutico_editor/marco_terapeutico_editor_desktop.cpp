@@ -69,8 +69,14 @@ void MarcoTerapeuticoEditorDesktop::sync()
     const QString eyebrow = _vm->esEstandar() ? QStringLiteral("Marco estándar")
         : !_vm->marcoId()                     ? QStringLiteral("Nuevo marco")
                                               : QStringLiteral("Marco personalizado");
-    _header->fillFor(eyebrow + _vm->titulo() + QString::number(_vm->puedeGuardar()), [&]() -> QWidget * {
+    _header->fillFor(eyebrow + _vm->titulo() + QString::number(_vm->puedeGuardar()) +
+                         QString::number(_vm->esperaCarga()),
+                     [&]() -> QWidget * {
         AppButton *action = nullptr;
+        if (_vm->esperaCarga()) {
+            // A stored framework not read yet offers nothing to save.
+            return new DesktopEditorHeader(eyebrow, _vm->titulo(), {});
+        }
         if (_vm->esEstandar()) {
             action = new AppButton({.label = QStringLiteral("Duplicar y editar"),
                                     .onPressed = [this] { _vm->duplicar(); },

@@ -241,9 +241,13 @@ void MarcoTerapeuticoEditorCompact::sync()
         duplicar->setObjectName(QStringLiteral("marco-editor-duplicar"));
         return duplicar;
     });
+    // A stored framework not read yet (or whose reading failed) offers
+    // nothing to save or delete: there is nothing on screen to act on.
     _bottom->fillFor(QString::number(_vm->muestraEliminar()) + QString::number(_vm->puedeEliminar()) +
-                         QString::number(_vm->puedeGuardar()),
+                         QString::number(_vm->puedeGuardar()) + QString::number(_vm->esperaCarga()),
                      [&]() -> QWidget * {
+                         if (_vm->esperaCarga())
+                             return nullptr;
                          auto *row = new QWidget;
                          auto *layout = new QHBoxLayout(row);
                          layout->setContentsMargins(0, 0, 0, 0);

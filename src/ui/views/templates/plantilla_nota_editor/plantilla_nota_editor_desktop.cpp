@@ -186,14 +186,18 @@ void PlantillaNotaEditorDesktop::rebuildHeader()
                               .icon = LucideIcons::copy,
                               .size = AppButtonSize::small});
         main->setObjectName(QStringLiteral("plantilla-editor-duplicar"));
-    } else {
+    } else if (!_vm->esperaCarga()) {
+        // A stored template not read yet offers nothing to save.
         std::function<void()> onSave;
         if (_vm->puedeGuardar())
             onSave = [this] { save(); };
         main = new AppButton({.label = QStringLiteral("Guardar"), .onPressed = onSave, .size = AppButtonSize::small});
         main->setObjectName(QStringLiteral("plantilla-editor-guardar"));
     }
-    fill(_headerSlot, new DesktopEditorHeader(eyebrow, _vm->titulo(), {preview, main}));
+    QList<QWidget *> actions{preview};
+    if (main)
+        actions.append(main);
+    fill(_headerSlot, new DesktopEditorHeader(eyebrow, _vm->titulo(), actions));
 }
 
 void PlantillaNotaEditorDesktop::rebuildFields()

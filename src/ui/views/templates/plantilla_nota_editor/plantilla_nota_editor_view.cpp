@@ -305,7 +305,9 @@ void PlantillaNotaEditorCompact::sync()
                            return agregar;
                        });
     children.append(_acciones);
-    _bottomActions->fillFor(QString::number(estandar) + QString::number(_vm->puedeGuardar()), [&]() -> QWidget * {
+    _bottomActions->fillFor(QString::number(estandar) + QString::number(_vm->puedeGuardar()) +
+                                QString::number(_vm->esperaCarga()),
+                            [&]() -> QWidget * {
         auto *box = new QWidget;
         auto *column = new QVBoxLayout(box);
         column->setContentsMargins(0, 0, 0, 0);
@@ -320,7 +322,8 @@ void PlantillaNotaEditorCompact::sync()
                                        .fullWidth = true});
         preview->setObjectName(QStringLiteral("plantilla-editor-vista-previa"));
         column->addWidget(preview);
-        if (!estandar) {
+        // A stored template not read yet offers nothing to save.
+        if (!estandar && !_vm->esperaCarga()) {
             std::function<void()> onSave;
             if (_vm->puedeGuardar())
                 onSave = [this] { core::spawn(_vm->guardar(), "PlantillaNotaEditorCompact.guardar"); };
