@@ -40,7 +40,9 @@ public:
     void load();
     core::Task<> cargar();
     QString pageLoadKey() const override { return contentKey(); }
-    core::Task<> reload() override { return cargar(); }
+    // F5 and the connection coming back: the chosen one beside the list is
+    // read anew by its editor, which asks first when it holds changes.
+    core::Task<> reload() override;
 
     core::Task<> crear();
     void goBack();

@@ -67,7 +67,9 @@ void MarcosTerapeuticosDesktop::sync()
     _list->setChild(buildList());
     const QString detailKey = (_vm->seleccion() ? _vm->seleccion()->toString() : QString()) + QLatin1Char('#')
                               + QString::number(_vm->generacionEditor()) + QLatin1Char('#')
-                              + QString::number(_vm->pageLoadFailed());
+                              + QString::number(!_vm->seleccion() && _vm->pageLoadFailed());
+    // A list whose reload failed keeps the editor beside it as it was, with
+    // what was typed in it.
     if (detailKey != _detailKey) {
         _detailKey = detailKey;
         _listDetail->setDetail(buildEditor());

@@ -176,6 +176,41 @@ private slots:
         QVERIFY(!desktop.vm->cambiosSinGuardar());
     }
 
+    // F5 on the desktop list with a change typed in the editor beside it:
+    // asked first; "Seguir editando" keeps the edit and reads nothing; a
+    // reload whose list answer fails keeps the editor as it was, with the
+    // template it had read, beside the list's failure.
+    void aReloadOverAnUnsavedEditAsksAndAFailedOneKeepsTheEditor()
+    {
+        TemplatesRig rig;
+        Desktop desktop(rig);
+        QWidget *editor = desktop.page->editor();
+        QVERIFY(editor);
+        desktop.nameField()->setText(QStringLiteral("Primera entrevista (adultos)"));
+        QVERIFY(desktop.vm->cambiosSinGuardar());
+        rig.server().clearRequests();
+
+        testing_support::start(desktop.vm->reload());
+        QVERIFY(spinUntil([&] { return rig.dialog() != nullptr; }));
+        QVERIFY(rig.answer(false));
+        TemplatesRig::settle();
+        QCOMPARE(desktop.page->editor(), editor);
+        QCOMPARE(desktop.nameField()->text(), QStringLiteral("Primera entrevista (adultos)"));
+        QVERIFY(rig.server().requestsTo(kList).isEmpty());
+
+        rig.faults().status(kList, 500, 5);
+        testing_support::start(desktop.vm->reload());
+        QVERIFY(spinUntil([&] { return rig.dialog() != nullptr; }));
+        QVERIFY(rig.answer(true));
+        QVERIFY(spinUntil([&] { return desktop.vm->pageLoadFailed(); }));
+        TemplatesRig::settle();
+        QCOMPARE(desktop.page->editor(), editor);
+        QCOMPARE(desktop.editorName(), QStringLiteral("plantilla-editor-propia:pl-primera-entrevista"));
+        QVERIFY(!desktop.nameField()->text().isEmpty());
+        QVERIFY(desktop.page->findChild<QWidget *>(QStringLiteral("plantillas-load-error")));
+        rig.faults().clear();
+    }
+
     // A name typed in the desktop list's editor stays when the window narrows:
     // the compact layout shows that editor with the typed name instead of the
     // tiles; back to the list asks first; widening shows it in the desktop
