@@ -68,29 +68,23 @@ core::Task<> TemplateEditorViewModel::cargar()
 
 core::Task<> TemplateEditorViewModel::recargar()
 {
-    co_await preguntarYRecargar();
-}
-
-core::Task<bool> TemplateEditorViewModel::preguntarYRecargar()
-{
     if ((!_itemId && !_estandar) || cargando() || ocupado())
-        co_return true;
+        co_return;
     const auto alive = aliveGuard();
     if (_hayCambios) {
         // Without anyone to ask, nothing typed is thrown away.
         if (!_dialogs)
-            co_return false;
+            co_return;
         const core::DialogRequest request =
             core::DiscardQuestion::request(QStringLiteral("¿Descartar los cambios?"), _texts.descartarAlRecargar);
         const std::optional<core::DialogResponse> answer = co_await askOnPage(*_dialogs, request);
         if (!alive || !answer || !answer->confirmed)
-            co_return false;
+            co_return;
         // A save or another read may have started while the question was open.
         if (cargando() || ocupado())
-            co_return true;
+            co_return;
     }
     co_await cargar();
-    co_return true;
 }
 
 void TemplateEditorViewModel::_cargaLista()

@@ -91,9 +91,6 @@ public:
     // Reads the item again (F5, "Reintentar"): changes not saved are dropped
     // only when the therapist says so; a new item has nothing to read.
     core::Task<> recargar();
-    // The same, telling whether it went ahead: false when the therapist kept
-    // editing.
-    core::Task<bool> preguntarYRecargar();
     QString pageLoadKey() const override { return cargaKey(); }
     core::Task<> reload() override { return recargar(); }
 

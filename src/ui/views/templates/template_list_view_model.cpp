@@ -58,19 +58,6 @@ core::Task<> TemplateListViewModel::cargar()
     co_await runBusy(contentKey(), std::move(work));
 }
 
-core::Task<> TemplateListViewModel::reload()
-{
-    const auto alive = aliveGuard();
-    const QPointer<TemplateEditorViewModel> editor = _editorEmbebido;
-    if (editor) {
-        const bool adelante = co_await editor->preguntarYRecargar();
-        // "Seguir editando": the list and the editor stay as they are.
-        if (!alive || !adelante)
-            co_return;
-    }
-    co_await cargar();
-}
-
 void TemplateListViewModel::_asegurarSeleccion()
 {
     const QList<QString> propios = _idsPropios();

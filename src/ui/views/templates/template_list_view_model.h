@@ -40,9 +40,7 @@ public:
     void load();
     core::Task<> cargar();
     QString pageLoadKey() const override { return contentKey(); }
-    // F5 and the connection coming back: the chosen one beside the list is
-    // read anew by its editor, which asks first when it holds changes.
-    core::Task<> reload() override;
+    core::Task<> reload() override { return cargar(); }
 
     core::Task<> crear();
     void goBack();

@@ -177,11 +177,18 @@ private slots:
     }
 
     // F5 on the desktop list with a change typed in the editor beside it:
-    // asked first; "Seguir editando" keeps the edit and reads nothing; a
-    // reload whose list answer fails keeps the editor as it was, with the
-    // template it had read, beside the list's failure.
-    void aReloadOverAnUnsavedEditAsksAndAFailedOneKeepsTheEditor()
+    // the list is read again and the editor keeps what was typed; a reload
+    // whose answer fails keeps the editor as it was, beside the list's
+    // failure, instead of building a new one that would lose the edit.
+    void aReloadOfTheListKeepsTheEditorAndItsUnsavedEdit_data()
     {
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("reload works") << false;
+        QTest::newRow("reload fails") << true;
+    }
+    void aReloadOfTheListKeepsTheEditorAndItsUnsavedEdit()
+    {
+        QFETCH(bool, fails);
         TemplatesRig rig;
         Desktop desktop(rig);
         QWidget *editor = desktop.page->editor();
@@ -189,26 +196,16 @@ private slots:
         desktop.nameField()->setText(QStringLiteral("Primera entrevista (adultos)"));
         QVERIFY(desktop.vm->cambiosSinGuardar());
         rig.server().clearRequests();
-
+        if (fails)
+            rig.faults().status(kList, 500, 1);
         testing_support::start(desktop.vm->reload());
-        QVERIFY(spinUntil([&] { return rig.dialog() != nullptr; }));
-        QVERIFY(rig.answer(false));
+        QVERIFY(spinUntil([&] { return !rig.server().requestsTo(kList).isEmpty(); }));
+        QVERIFY(spinUntil([&] { return !desktop.vm->busy(PlantillasNotaViewModel::contentKey()); }));
         TemplatesRig::settle();
+        QCOMPARE(desktop.vm->pageLoadFailed(), fails);
         QCOMPARE(desktop.page->editor(), editor);
         QCOMPARE(desktop.nameField()->text(), QStringLiteral("Primera entrevista (adultos)"));
-        QVERIFY(rig.server().requestsTo(kList).isEmpty());
-
-        rig.faults().status(kList, 500, 5);
-        testing_support::start(desktop.vm->reload());
-        QVERIFY(spinUntil([&] { return rig.dialog() != nullptr; }));
-        QVERIFY(rig.answer(true));
-        QVERIFY(spinUntil([&] { return desktop.vm->pageLoadFailed(); }));
-        TemplatesRig::settle();
-        QCOMPARE(desktop.page->editor(), editor);
-        QCOMPARE(desktop.editorName(), QStringLiteral("plantilla-editor-propia:pl-primera-entrevista"));
-        QVERIFY(!desktop.nameField()->text().isEmpty());
-        QVERIFY(desktop.page->findChild<QWidget *>(QStringLiteral("plantillas-load-error")));
-        rig.faults().clear();
+        QCOMPARE(desktop.page->findChild<QWidget *>(QStringLiteral("plantillas-load-error")) != nullptr, fails);
     }
 
     // A name typed in the desktop list's editor stays when the window narrows:
