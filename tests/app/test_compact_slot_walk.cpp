@@ -12,6 +12,7 @@
 #include "ui/widgets/common/sticky_bottom_bar.h"
 
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 using testing_support::PersonWalk;
@@ -168,6 +169,16 @@ private slots:
         for (int i = 0; i < 120 && walk.focusWidget() != firstTime; ++i)
             QVERIFY(walk.key(Qt::Key_Tab));
         QCOMPARE(walk.focusWidget(), firstTime);
+        // The hardest place for it: whole, but right at the bottom of the
+        // page as it is before the bar grows, as Tab may leave it.
+        QScrollArea *area = nullptr;
+        for (QWidget *up = firstTime->parentWidget(); up && !area; up = up->parentWidget())
+            area = qobject_cast<QScrollArea *>(up);
+        QVERIFY(area);
+        const int cardBottom = firstTime->mapTo(area->viewport(), QPoint(0, firstTime->height())).y();
+        area->verticalScrollBar()->setValue(area->verticalScrollBar()->value() + cardBottom
+                                            - area->viewport()->height());
+        QCoreApplication::processEvents();
         QVERIFY(walk.key(Qt::Key_Space));
         QVERIFY2(walk.waitFor([&] {
             auto *button = walk.find<AppButton>(kSubmit);

@@ -28,6 +28,7 @@
 
 #include <QHBoxLayout>
 #include <QResizeEvent>
+#include <QTimer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -169,8 +170,10 @@ protected:
             if (TimeSlotCard *card = chosenCard()) {
                 const QRect place(card->mapTo(_screen->scrollArea()->viewport(), QPoint(0, 0)), card->size());
                 const bool wasWhole = place.top() >= 0 && place.bottom() < resize->oldSize().height();
+                // The scroll range follows the viewport only after this
+                // event: scroll once it has, or the page stops short.
                 if (wasWhole && place.bottom() >= resize->size().height())
-                    keepChosenCardInSight();
+                    QTimer::singleShot(0, this, [this] { keepChosenCardInSight(); });
             }
         }
         return QWidget::eventFilter(watched, event);
