@@ -8,6 +8,7 @@
 #include "ui/widgets/common/input_frame.h"
 #include "ui/widgets/common/text_field_binding.h"
 #include "ui/widgets/common/text_line.h"
+#include "ui/widgets/common/text_link.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -325,6 +326,24 @@ int Grilla::arrange(int width, bool apply) const
         y += rowHeight + kGap;
     }
     return std::max(0, y - kGap);
+}
+
+QWidget *etiquetaConAccion(const QString &label, std::function<void()> action, const QString &key)
+{
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new TextLine(label, AppTextStyles::label(), PaletteRole::text), 1);
+    TextLink::Params link;
+    link.text = QStringLiteral("Gestionar");
+    link.style = AppTextStyles::label();
+    link.underline = false;
+    link.onPressed = std::move(action);
+    auto *gestionar = new TextLink(link);
+    gestionar->setObjectName(key);
+    gestionar->setAccessibleName(QStringLiteral("Gestionar ") + label.toLower());
+    layout->addWidget(gestionar);
+    return row;
 }
 
 } // namespace nuevo_paciente

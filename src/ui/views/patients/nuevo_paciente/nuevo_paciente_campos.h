@@ -162,5 +162,8 @@ private:
     mutable bool _two = false;
 };
 
+// A choice's label with "Gestionar" at its end, which runs `action`; the link
+// is named `key` and read as "Gestionar " and the label.
+APP_EXPORT QWidget *etiquetaConAccion(const QString &label, std::function<void()> action, const QString &key);
 
 } // namespace nuevo_paciente

@@ -21,6 +21,7 @@
 #include <cmath>
 
 using nuevo_paciente::Chip;
+using nuevo_paciente::etiquetaConAccion;
 
 QStringList marcasDePlantilla(const OpcionPlantilla &opcion)
 {
@@ -55,25 +56,6 @@ QVBoxLayout *columnOf(QWidget *widget, int spacing)
 int heightAt(QWidget *widget, int width)
 {
     return widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height();
-}
-
-// "Gestionar" beside a label.
-QWidget *etiquetaConAccion(const QString &label, std::function<void()> action, const QString &key)
-{
-    auto *row = new QWidget;
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new TextLine(label, AppTextStyles::label(), PaletteRole::text), 1);
-    TextLink::Params link;
-    link.text = QStringLiteral("Gestionar");
-    link.style = AppTextStyles::label();
-    link.underline = false;
-    link.onPressed = std::move(action);
-    auto *gestionar = new TextLink(link);
-    gestionar->setObjectName(key);
-    gestionar->setAccessibleName(QStringLiteral("Gestionar ") + label.toLower());
-    layout->addWidget(gestionar);
-    return row;
 }
 
 // A small square badge of a template card.

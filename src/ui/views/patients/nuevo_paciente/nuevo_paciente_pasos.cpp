@@ -31,6 +31,7 @@
 using nuevo_paciente::Campo;
 using nuevo_paciente::CampoTexto;
 using nuevo_paciente::Contador;
+using nuevo_paciente::etiquetaConAccion;
 using nuevo_paciente::Selector;
 
 // ---- Shared operations
@@ -105,25 +106,6 @@ QString prefijoDe(utils::TherapistCountry pais)
 QString pistaDe(utils::TherapistCountry pais)
 {
     return pais == utils::TherapistCountry::ar ? QStringLiteral("11 2345 6789") : QStringLiteral("99 123 456");
-}
-
-// The "Gestionar" header of a choice.
-QWidget *encabezadoConAccion(const QString &label, std::function<void()> action, const QString &key)
-{
-    auto *row = new QWidget;
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new TextLine(label, AppTextStyles::label(), PaletteRole::text), 1);
-    TextLink::Params link;
-    link.text = QStringLiteral("Gestionar");
-    link.style = AppTextStyles::label();
-    link.underline = false;
-    link.onPressed = std::move(action);
-    auto *gestionar = new TextLink(link);
-    gestionar->setObjectName(key);
-    gestionar->setAccessibleName(QStringLiteral("Gestionar ") + label.toLower());
-    layout->addWidget(gestionar);
-    return row;
 }
 
 } // namespace
@@ -363,7 +345,7 @@ PasoNotas::PasoNotas(NuevoPacienteViewModel *viewModel, QWidget *parent) : QWidg
     _contenido = new QWidget;
     columnOf(this, 0)->addWidget(_contenido);
     QVBoxLayout *column = columnOf(_contenido, 12);
-    column->addWidget(encabezadoConAccion(QStringLiteral("Plantilla de nota"),
+    column->addWidget(etiquetaConAccion(QStringLiteral("Plantilla de nota"),
                                           [this] { core::spawn(_vm->gestionarPlantillas(), "PasoNotas.plantillas"); },
                                           QStringLiteral("nuevo-paciente-gestionar-plantillas")));
     _plantillasBox = new QWidget;
@@ -373,7 +355,7 @@ PasoNotas::PasoNotas(NuevoPacienteViewModel *viewModel, QWidget *parent) : QWidg
     card.padding = QMargins(0, 0, 0, 0);
     column->addWidget(new AppCard(card));
     column->addSpacing(8);
-    column->addWidget(encabezadoConAccion(QStringLiteral("Marco terapéutico"),
+    column->addWidget(etiquetaConAccion(QStringLiteral("Marco terapéutico"),
                                           [this] { core::spawn(_vm->gestionarMarcos(), "PasoNotas.marcos"); },
                                           QStringLiteral("nuevo-paciente-gestionar-marcos")));
     _marcosHolder = new QWidget;
