@@ -98,10 +98,11 @@ public:
         // destructive main action, the secondary one (even when asked to open
         // on the main one); where the secondary answer stops something, the
         // main one.
+        const QByteArray opensOn = OverlayHost::opensOnPropertyName().toLatin1();
         if (danger && secondary)
-            _focused = secondary;
+            secondary->setProperty(opensOn.constData(), true);
         else if (request.customData.value(QStringLiteral("mainButtonFocused")).toBool())
-            _focused = main;
+            main->setProperty(opensOn.constData(), true);
         layout->addSpacing(8);
         layout->addLayout(buttons);
     }
@@ -110,20 +111,6 @@ public:
     {
         return QSize(kBasicDialogWidth, heightForWidth(kBasicDialogWidth));
     }
-
-protected:
-    // The overlay keeps the control its content focused when it opens.
-    void showEvent(QShowEvent *event) override
-    {
-        QFrame::showEvent(event);
-        if (_focused) {
-            _focused->setFocus(Qt::PopupFocusReason);
-            _focused = nullptr;
-        }
-    }
-
-private:
-    QPointer<QPushButton> _focused;
 };
 
 std::optional<DialogResponse> toResponse(const std::optional<QVariant> &value)

@@ -9,6 +9,8 @@ namespace core {
 
 namespace {
 QPointer<InputModality> g_modality;
+// The control a question opened on; see markAnswer().
+QPointer<const QWidget> g_answer;
 
 bool isModifierKey(int key)
 {
@@ -37,10 +39,20 @@ bool InputModality::keyboardInUse(const QWidget *widget)
     return window && window->testAttribute(Qt::WA_KeyboardFocusChange);
 }
 
+void InputModality::markAnswer(const QWidget *widget)
+{
+    g_answer = widget;
+}
+
 bool InputModality::keyboardFocus(const QWidget *widget, Qt::FocusReason reason)
 {
-    if (reason == Qt::MouseFocusReason)
+    if (reason == Qt::MouseFocusReason) {
+        g_answer = nullptr;
         return false;
+    }
+    if (g_answer && widget == g_answer)
+        return true;
+    g_answer = nullptr;
     if (g_modality && g_modality->_last != Kind::unknown)
         return g_modality->_last == Kind::keyboard;
     return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason
@@ -62,6 +74,7 @@ bool InputModality::eventFilter(QObject *watched, QEvent *event)
     case QEvent::TouchBegin:
     case QEvent::Wheel:
         _last = Kind::pointer;
+        g_answer = nullptr;
         break;
     case QEvent::Resize:
         // Only the window system resizes a window spontaneously: the person

@@ -33,6 +33,10 @@ public:
     // kind that shows the ring: it is never focus a click gave, and otherwise
     // any focus while the keyboard is in use.
     static bool keyboardFocus(const QWidget *widget, Qt::FocusReason reason);
+    // The control a question opened on (its safe answer), where Space and
+    // Enter act now whatever the person used last: its focus shows the ring
+    // until the focus moves on or the pointer is used.
+    static void markAnswer(const QWidget *widget);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

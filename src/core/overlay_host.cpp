@@ -2,6 +2,7 @@
 
 #include "core/completion.h"
 #include "core/focus_keeper.h"
+#include "core/input_modality.h"
 #include "core/motion.h"
 #include "core/navigation_service.h"
 
@@ -37,26 +38,28 @@ constexpr int kWideSheetWidth = 560;
 constexpr double kDialogStartScale = 0.97;
 
 // The control Esc presses in an overlay, its safe answer: the one marked
-// with the escape property, else the one that reads "Cancelar" or "Cerrar".
+// with the escape property, else the one that reads "Cancelar", else one
+// that reads "Cerrar" (a dialog's close button).
 QWidget *escapeControl(QWidget *frame)
 {
     const QByteArray property = OverlayHost::escapePropertyName().toLatin1();
-    QWidget *named = nullptr;
+    QWidget *cancel = nullptr;
+    QWidget *close = nullptr;
     for (QWidget *candidate : frame->findChildren<QWidget *>()) {
         if (!candidate->isVisibleTo(frame) || !candidate->isEnabled())
             continue;
         if (candidate->property(property.constData()).toBool())
             return candidate;
-        if (named)
-            continue;
         QString label = candidate->accessibleName();
         if (auto *button = qobject_cast<QAbstractButton *>(candidate); button && label.isEmpty())
             label = button->text();
         label = label.trimmed();
-        if (label == QStringLiteral("Cancelar") || label == QStringLiteral("Cerrar"))
-            named = candidate;
+        if (!cancel && label == QStringLiteral("Cancelar"))
+            cancel = candidate;
+        else if (!close && label == QStringLiteral("Cerrar"))
+            close = candidate;
     }
-    return named;
+    return cancel ? cancel : close;
 }
 
 // The dimmed layer under an overlay. It swallows clicks meant for the page
@@ -119,26 +122,47 @@ public:
 
     std::function<void()> onEscape;
 
-    // The widget the content asked to be focused; else, in a confirmation,
-    // its safe answer (the control Esc presses: "Cancelar", "Seguir
-    // editando"), so Enter pressed out of habit leaves things as they were;
-    // else the first one Tab reaches (a dialog that asks for text opens on
-    // its first field).
+    // Where the keyboard starts. An overlay that exists to be written in
+    // (a reason, a name, a search) opens with the caret in its first field,
+    // so typing goes there and Space never presses a button. One that asks
+    // opens on its safe answer (the control Esc presses: "Cancelar",
+    // "Volver", "Seguir editando"), so Enter or Space pressed out of habit
+    // leaves things as they were; its content may name another control.
+    // Any other opens on the first control Tab reaches. The control it
+    // opens on, when it is not a field, shows the focus ring however the
+    // overlay was opened: that is what Space and Enter press.
     void focusFirst()
     {
-        QWidget *preferred = focusWidget();
-        if (preferred && preferred != this && isAncestorOf(preferred)) {
-            preferred->setFocus(Qt::PopupFocusReason);
-            return;
-        }
         const QList<QWidget *> chain = tabChain();
-        if (chain.isEmpty()) {
+        QWidget *preferred = focusWidget();
+        if (!preferred || preferred == this || !isAncestorOf(preferred))
+            preferred = nullptr;
+        if (QWidget *named = opensOn(); named && chain.contains(named))
+            preferred = named;
+        if (!preferred) {
+            const auto field = std::find_if(chain.begin(), chain.end(), [](QWidget *w) { return FocusKeeper::takesText(w); });
+            if (field != chain.end())
+                preferred = *field;
+        }
+        if (!preferred) {
+            QWidget *safe = escapeControl(this);
+            preferred = safe && chain.contains(safe) ? safe : chain.value(0);
+        }
+        if (!preferred) {
             setFocus(Qt::PopupFocusReason);
             return;
         }
-        const bool asksText = std::any_of(chain.begin(), chain.end(), [](QWidget *w) { return FocusKeeper::takesText(w); });
-        QWidget *safe = asksText ? nullptr : escapeControl(this);
-        (safe && chain.contains(safe) ? safe : chain.first())->setFocus(Qt::PopupFocusReason);
+        const bool field = FocusKeeper::takesText(preferred);
+        if (!field)
+            InputModality::markAnswer(preferred);
+        if (!preferred->hasFocus()) {
+            preferred->setFocus(Qt::PopupFocusReason);
+        } else if (!field) {
+            // Focused already (by the content as it showed): told again, so
+            // its ring follows what was just decided.
+            QFocusEvent again(QEvent::FocusIn, Qt::PopupFocusReason);
+            QCoreApplication::sendEvent(preferred, &again);
+        }
     }
 
 protected:
@@ -170,6 +194,16 @@ protected:
     }
 
 private:
+    QWidget *opensOn() const
+    {
+        const QByteArray property = OverlayHost::opensOnPropertyName().toLatin1();
+        for (QWidget *candidate : findChildren<QWidget *>())
+            if (candidate->property(property.constData()).toBool() && candidate->isVisibleTo(this)
+                && candidate->isEnabled())
+                return candidate;
+        return nullptr;
+    }
+
     QList<QWidget *> tabChain() const
     {
         QList<QWidget *> chain;
@@ -704,6 +738,11 @@ void OverlayHost::dismiss(int id)
 QString OverlayHost::escapePropertyName()
 {
     return QStringLiteral("overlayEscape");
+}
+
+QString OverlayHost::opensOnPropertyName()
+{
+    return QStringLiteral("overlayOpensOn");
 }
 
 void OverlayHost::escape(int id)

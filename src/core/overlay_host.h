@@ -102,6 +102,10 @@ public:
     // The dynamic property (true) that marks the control Esc presses in an
     // overlay that is not dismissible: its cancel or its single dismiss action.
     static QString escapePropertyName();
+    // The dynamic property (true) that marks the control an overlay opens
+    // on when its content wants another than the one the host would choose
+    // (the main answer where the other one stops something).
+    static QString opensOnPropertyName();
 
     // Where a dialog's content asks to stand when a service opens it for a
     // caller that does not say (a palette in the upper part); centred when it

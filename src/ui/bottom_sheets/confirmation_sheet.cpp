@@ -1,5 +1,6 @@
 #include "ui/bottom_sheets/confirmation_sheet.h"
 
+#include "core/overlay_host.h"
 #include "ui/theme/app_palette.h"
 #include "ui/theme/app_text_styles.h"
 #include "ui/widgets/common/app_button.h"
@@ -46,6 +47,10 @@ ConfirmationSheet::ConfirmationSheet(const core::SheetRequest &request, core::Sh
                                                      .variant = AppButtonVariant::secondary,
                                                      .fullWidth = true});
         _secondary->setObjectName(QStringLiteral("confirmation-sheet-secondary"));
+        // The main action is often one that cannot be undone (signing out,
+        // deleting, discarding), so the sheet opens on the way back: Enter
+        // pressed out of habit leaves things as they were.
+        _secondary->setProperty(core::OverlayHost::opensOnPropertyName().toLatin1().constData(), true);
         column->addWidget(_secondary);
     }
 }
@@ -58,18 +63,6 @@ int ConfirmationSheet::heightForWidth(int width) const
 QSize ConfirmationSheet::sizeHint() const
 {
     return QSize(kPreferredWidth, heightForWidth(kPreferredWidth));
-}
-
-void ConfirmationSheet::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    // The main action is often one that cannot be undone (signing out,
-    // deleting, discarding), so the sheet opens on the way back: Enter
-    // pressed out of habit leaves things as they were.
-    if (_secondary && !_focusChosen) {
-        _focusChosen = true;
-        _secondary->setFocus(Qt::PopupFocusReason);
-    }
 }
 
 void ConfirmationSheet::paintEvent(QPaintEvent *)

@@ -27,7 +27,6 @@ public:
     QSize sizeHint() const override;
 
 protected:
-    void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
@@ -35,5 +34,4 @@ private:
     TextLine *_description;
     AppButton *_main;
     AppButton *_secondary = nullptr;
-    bool _focusChosen = false;
 };

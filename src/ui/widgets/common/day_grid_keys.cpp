@@ -1,5 +1,6 @@
 #include "ui/widgets/common/day_grid_keys.h"
 
+#include "core/focus_keeper.h"
 #include "ui/widgets/common/tap_surface.h"
 
 #include <QApplication>
@@ -31,26 +32,57 @@ void DayGridKeys::refresh(const QList<TapSurface *> &cells, Month month)
     if (!sameMonth || newChoice)
         _stop.reset();
     placeTabStop();
-    // A turn asked by an arrow ends with the next month shown, whichever it is.
-    if (_pending && !sameMonth) {
-        const Pending pending = *_pending;
-        _pending.reset();
-        if (firstOf(pending.month) != firstOf(_month.month))
-            return;
-        const int count = int(_cells.size());
-        // In line with the day the arrow left: a week on lands on the same weekday.
-        const int day = pending.step > 0 ? pending.day : count + pending.day;
-        std::optional<int> target = choosable(day) ? std::optional<int>(day) : walk(day, pending.step);
-        if (!target)
-            target = walk(pending.step > 0 ? 0 : count + 1, pending.step > 0 ? 1 : -1);
-        // Only while the keys are still in the calendar (or went with the
-        // cell the old month took away).
-        QWidget *focused = QApplication::focusWidget();
-        QWidget *grid = _cells.isEmpty() || !_cells.first() ? nullptr : _cells.first()->parentWidget();
-        const bool stillHere = !focused || (grid && (focused == grid || grid->isAncestorOf(focused)));
-        if (target && stillHere)
-            focusDay(*target);
+    if (!_pending)
+        return;
+    // A turn asked by an arrow ends with the next month shown, whichever it
+    // is, once it has a day to go to.
+    if (_pending->personMoved || (!sameMonth && firstOf(_pending->month) != firstOf(_month.month))) {
+        dropPending();
+        return;
     }
+    if (firstOf(_pending->month) != firstOf(_month.month))
+        return;
+    const Pending pending = *_pending;
+    const int count = int(_cells.size());
+    // In line with the day the arrow left: a week on lands on the same weekday.
+    const int day = pending.step > 0 ? pending.day : count + pending.day;
+    std::optional<int> target = choosable(day) ? std::optional<int>(day) : walk(day, pending.step);
+    if (!target)
+        target = walk(pending.step > 0 ? 0 : count + 1, pending.step > 0 ? 1 : -1);
+    // Nothing to choose yet: the month's days are still to come.
+    if (!target)
+        return;
+    const bool here = focusStillHere();
+    dropPending();
+    if (here)
+        focusDay(*target);
+}
+
+QWidget *DayGridKeys::grid() const
+{
+    for (const QPointer<TapSurface> &cell : _cells)
+        if (cell)
+            return cell->parentWidget();
+    return nullptr;
+}
+
+void DayGridKeys::dropPending()
+{
+    _pending.reset();
+    QCoreApplication::instance()->removeEventFilter(this);
+}
+
+bool DayGridKeys::focusStillHere() const
+{
+    QWidget *focused = QApplication::focusWidget();
+    QWidget *grid = this->grid();
+    if (!focused)
+        return true;
+    if (!grid)
+        return false;
+    if (focused == grid || grid->isAncestorOf(focused))
+        return true;
+    return !_pending->personMoved && core::FocusKeeper::scopeOf(focused) == core::FocusKeeper::scopeOf(grid);
 }
 
 std::optional<int> DayGridKeys::tabStopDay() const
@@ -117,7 +149,16 @@ void DayGridKeys::move(int fromDay, int step)
     int past = fromDay + step;
     while (past >= 1 && past <= count)
         past += step;
-    _pending = Pending{firstOf(_month.month).addMonths(step > 0 ? 1 : -1), step > 0 ? past - count : past, step, false};
+    _pending = Pending{firstOf(_month.month).addMonths(step > 0 ? 1 : -1), step > 0 ? past - count : past, step};
+    // Every key and click passes here until the new month shows, to tell the
+    // person's own moves from the program's.
+    QCoreApplication::instance()->removeEventFilter(this);
+    QCoreApplication::instance()->installEventFilter(this);
+    // The focus waits on the grid itself while the month turns: the day
+    // that has it may go with the old month or turn unchoosable while the
+    // new one is read, and the focus would fall on the nearest control.
+    if (QWidget *grid = this->grid(); grid && QApplication::focusWidget() && QApplication::focusWidget()->parentWidget() == grid)
+        grid->setFocus(Qt::OtherFocusReason);
     // After this key: turning the month may rebuild the grid, and the cell
     // that has the key may go with it.
     QMetaObject::invokeMethod(
@@ -137,6 +178,21 @@ bool DayGridKeys::eventFilter(QObject *watched, QEvent *event)
     // Only the keys and the focus matter here; the rest is let through before
     // the cells are looked at, because a cell being destroyed still sends
     // events (hiding, losing the focus) and is no longer a TapSurface then.
+    if (_pending && watched->isWidgetType() && !_cells.contains(qobject_cast<TapSurface *>(watched))) {
+        // The application's events while the month turns: a click, or a key
+        // that is not an arrow on the grid, is the person's own move.
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::TouchBegin)
+            _pending->personMoved = true;
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            const bool arrow = key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
+            if (!arrow || watched != grid())
+                _pending->personMoved = true;
+            else if (!_pending->asked)
+                return true;
+        }
+        return false;
+    }
     if (event->type() != QEvent::FocusIn && event->type() != QEvent::KeyPress)
         return false;
     const int index = _cells.indexOf(qobject_cast<TapSurface *>(watched));

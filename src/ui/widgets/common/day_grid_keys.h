@@ -18,8 +18,10 @@ class TapSurface;
 // focus between the days that can be chosen, Left and Right a day, Up and
 // Down a week, skipping the days that cannot be chosen. Past the first or the
 // last day the arrows turn the month as the month arrows do and go on in the
-// new month once its grid is shown. Space or Enter chooses the focused day,
-// as a click does.
+// new month once its grid is shown with days that can be chosen (a month
+// whose days are still being read waits for them), the focus holding on
+// the grid meanwhile; a key or a click of the person's own elsewhere ends
+// the wait. Space or Enter chooses the focused day, as a click does.
 //
 // The grid keeps no days of its own: its calendar hands it the cells after
 // each rebuild (day 1 first), with what it knows of the month.
@@ -58,6 +60,14 @@ private:
     void move(int fromDay, int step);
     void focusDay(int day);
     void placeTabStop();
+    QWidget *grid() const;
+    // Ends the wait for the next month; the focus stays where it is.
+    void dropPending();
+    // Whether the focus may go back to the grid at the end of a turn: it is
+    // there, or nowhere, or only the program moved it meanwhile (a day that
+    // went with the old month, or turned unchoosable while the new one
+    // loads), inside the grid's own page or overlay.
+    bool focusStillHere() const;
 
     QList<QPointer<TapSurface>> _cells;
     Month _month;
@@ -70,6 +80,8 @@ private:
         int day;
         int step;
         bool asked = false;
+        // The person pressed a key elsewhere or clicked since the arrow.
+        bool personMoved = false;
     };
     std::optional<Pending> _pending;
 };

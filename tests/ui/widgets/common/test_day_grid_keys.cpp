@@ -4,6 +4,7 @@
 // intake card. The grid is one Tab stop; the arrows move the day, skip days
 // that cannot be chosen and turn the month past its ends; Space chooses.
 
+#include "core/focus_keeper.h"
 #include "support/person_walk.h"
 #include "ui/views/patient_side/intake_schedule/intake_calendar_card.h"
 #include "ui/widgets/agenda/app_month_calendar.h"
@@ -17,6 +18,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -34,7 +36,10 @@ struct Calendar {
     std::function<QList<TapSurface *>()> cells;
     std::function<QDate()> month;
 
-    Calendar(Kind kind, QDate initial, QDate first, QDate last, QSet<int> closedWeekdays)
+    // `readsLater`: the page shows a new month at once with none of its days
+    // open while it reads their hours, and a moment later with them, its
+    // first open day chosen (the booking pages).
+    Calendar(Kind kind, QDate initial, QDate first, QDate last, QSet<int> closedWeekdays, bool readsLater = false)
     {
         auto *layout = new QVBoxLayout(&window);
         // Whether a day can be chosen on the pages that have days without hours.
@@ -54,29 +59,39 @@ struct Calendar {
             auto *calendar = new MonthCalendar(MonthCalendar::Params{.month = initial});
             layout->addWidget(calendar);
             auto show = std::make_shared<std::function<void(QDate)>>();
-            *show = [this, calendar, open, first, last, show, initial](QDate shown) {
+            *show = [this, calendar, open, first, last, show, initial, readsLater](QDate shown) {
                 MonthCalendar::Params p;
                 p.month = QDate(shown.year(), shown.month(), 1);
-                for (int d = 1; d <= MonthCalendar::daysIn(shown.year(), shown.month()); ++d)
+                const bool read = !readsLater || shown.day() > 1;
+                for (int d = 1; read && d <= MonthCalendar::daysIn(shown.year(), shown.month()); ++d)
                     if (open(QDate(shown.year(), shown.month(), d)))
                         p.enabledDays.insert(d);
                 if (shown.year() == initial.year() && shown.month() == initial.month())
                     p.selectedDay = initial.day();
+                else if (readsLater && read && !p.enabledDays.isEmpty())
+                    p.selectedDay = *std::min_element(p.enabledDays.cbegin(), p.enabledDays.cend());
+                if (readsLater && !read) {
+                    std::weak_ptr<std::function<void(QDate)>> later = show;
+                    QTimer::singleShot(30, [later, shown] {
+                        if (auto f = later.lock())
+                            (*f)(shown.addDays(1));
+                    });
+                }
                 p.onSelect = [this, shown](int d) { picked << QDate(shown.year(), shown.month(), d); };
                 // The page rebuilds the calendar when its model has changed, a turn later.
                 std::weak_ptr<std::function<void(QDate)>> again = show;
                 if (p.month > QDate(first.year(), first.month(), 1))
-                    p.onPrevious = [again, shown] {
-                        QTimer::singleShot(0, [again, shown] {
+                    p.onPrevious = [again, shown, readsLater] {
+                        QTimer::singleShot(0, [again, shown, readsLater] {
                             if (auto f = again.lock())
-                                (*f)(shown.addMonths(-1));
+                                (*f)(readsLater ? QDate(shown.year(), shown.month(), 1).addMonths(-1) : shown.addMonths(-1));
                         });
                     };
                 if (p.month < QDate(last.year(), last.month(), 1))
-                    p.onNext = [again, shown] {
-                        QTimer::singleShot(0, [again, shown] {
+                    p.onNext = [again, shown, readsLater] {
+                        QTimer::singleShot(0, [again, shown, readsLater] {
                             if (auto f = again.lock())
-                                (*f)(shown.addMonths(1));
+                                (*f)(readsLater ? QDate(shown.year(), shown.month(), 1).addMonths(1) : shown.addMonths(1));
                         });
                     };
                 calendar->setParams(std::move(p));
@@ -120,26 +135,36 @@ struct Calendar {
             auto *card = new IntakeCalendarCard;
             layout->addWidget(card);
             auto show = std::make_shared<std::function<void(QDate)>>();
-            *show = [this, card, open, first, last, show, initial](QDate shown) {
+            *show = [this, card, open, first, last, show, initial, readsLater](QDate shown) {
                 IntakeCalendarCard::Params p;
                 p.month = QDate(shown.year(), shown.month(), 1);
                 p.title = QStringLiteral("Elige un día");
-                for (int d = 1; d <= MonthCalendar::daysIn(shown.year(), shown.month()); ++d)
+                const bool read = !readsLater || shown.day() > 1;
+                for (int d = 1; read && d <= MonthCalendar::daysIn(shown.year(), shown.month()); ++d)
                     if (open(QDate(shown.year(), shown.month(), d)))
                         p.freeDays.insert(d);
                 if (shown.year() == initial.year() && shown.month() == initial.month())
                     p.selectedDay = initial.day();
+                else if (readsLater && read && !p.freeDays.isEmpty())
+                    p.selectedDay = *std::min_element(p.freeDays.cbegin(), p.freeDays.cend());
+                if (readsLater && !read) {
+                    std::weak_ptr<std::function<void(QDate)>> later = show;
+                    QTimer::singleShot(30, [later, shown] {
+                        if (auto f = later.lock())
+                            (*f)(shown.addDays(1));
+                    });
+                }
                 p.onSelect = [this, shown](int d) { picked << QDate(shown.year(), shown.month(), d); };
                 std::weak_ptr<std::function<void(QDate)>> again = show;
                 p.canShowPrevious = p.month > QDate(first.year(), first.month(), 1);
-                p.onPrevious = [again, shown] {
+                p.onPrevious = [again, shown, readsLater] {
                     if (auto f = again.lock())
-                        (*f)(shown.addMonths(-1));
+                        (*f)(readsLater ? QDate(shown.year(), shown.month(), 1).addMonths(-1) : shown.addMonths(-1));
                 };
                 if (p.month < QDate(last.year(), last.month(), 1))
-                    p.onNext = [again, shown] {
+                    p.onNext = [again, shown, readsLater] {
                         if (auto f = again.lock())
-                            (*f)(shown.addMonths(1));
+                            (*f)(readsLater ? QDate(shown.year(), shown.month(), 1).addMonths(1) : shown.addMonths(1));
                     };
                 card->setParams(std::move(p));
             };
@@ -292,6 +317,50 @@ private slots:
         QCOMPARE(calendar.tabStops(), 1);
         QVERIFY(walk.key(Qt::Key_Space));
         QCOMPARE(calendar.picked, QList<QDate>{reached});
+    }
+
+    // A page that reads the new month's hours after the arrow turned it (the
+    // booking pages): the days it shows meanwhile cannot be chosen, and the
+    // page chooses its first open day once they come. The focus waits in
+    // the grid, never on the control beside it, and goes on in the new
+    // month on the arrow's line; the next arrows move on from there, and
+    // back across into the first month.
+    void aMonthReadLaterKeepsTheFocusInTheGrid_data()
+    {
+        QTest::addColumn<Kind>("kind");
+        for (const Kind kind : {Kind::bookingMonth, Kind::intakeCard})
+            QTest::newRow(qPrintable(kindName(kind))) << kind;
+    }
+
+    void aMonthReadLaterKeepsTheFocusInTheGrid()
+    {
+        QFETCH(Kind, kind);
+        core::FocusKeeper::install();
+        // Monday 28 December 2026, the last week of the year.
+        Calendar calendar(kind, QDate(2026, 12, 28), QDate(1900, 1, 1), QDate(2031, 1, 1), {6, 7}, true);
+        auto *beside = new QPushButton(QStringLiteral("Usar mi hora local"), &calendar.window);
+        beside->setObjectName(QStringLiteral("beside"));
+        calendar.window.layout()->addWidget(beside);
+        PersonWalk walk(&calendar.window);
+        for (int i = 0; i < 12 && !calendar.focusedDay(); ++i)
+            QVERIFY(walk.key(Qt::Key_Tab));
+        QCOMPARE(calendar.focusedDay(), std::optional<QDate>(QDate(2026, 12, 28)));
+        const auto reaches = [&](QDate day) {
+            return walk.waitFor([&] { return calendar.focusedDay() == std::optional<QDate>(day); },
+                                QStringLiteral("the focus on ") + day.toString(Qt::ISODate));
+        };
+        const auto where = [&] { return walk.why() + QStringLiteral(", the focus on ") + walk.focusName(); };
+        QVERIFY(walk.key(Qt::Key_Down));
+        QVERIFY2(reaches(QDate(2027, 1, 4)), qPrintable(where()));
+        // The page chose its first open day meanwhile; the keys go on.
+        QVERIFY(walk.key(Qt::Key_Down));
+        QVERIFY2(reaches(QDate(2027, 1, 11)), qPrintable(where()));
+        QVERIFY(walk.key(Qt::Key_Up));
+        QVERIFY(walk.key(Qt::Key_Up));
+        QVERIFY2(reaches(QDate(2026, 12, 28)), qPrintable(where()));
+        QVERIFY(!beside->hasFocus());
+        QVERIFY(walk.key(Qt::Key_Space));
+        QCOMPARE(calendar.picked, QList<QDate>{QDate(2026, 12, 28)});
     }
 
     // However many days, Tab leaves the grid at once: from the day to what

@@ -1,5 +1,6 @@
 #include "ui/views/agenda/cancel_series/cancel_series_dialog.h"
 
+#include "core/overlay_host.h"
 #include "ui/theme/app_palette.h"
 #include "ui/theme/app_text_styles.h"
 #include "ui/theme/lucide_icons.h"
@@ -64,6 +65,8 @@ CancelSeriesDialog::CancelSeriesDialog(const core::DialogRequest &request, core:
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(description);
     scroll->setStyleSheet(QStringLiteral("background: transparent;"));
+    // The text is read, not worked in: the keyboard goes to the answers.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setMaximumHeight(240);
     scroll->setMinimumHeight(std::min(240, description->heightForWidth(kPreferredWidth - 32)));
     layout->addWidget(scroll);
@@ -93,7 +96,13 @@ CancelSeriesDialog::CancelSeriesDialog(const core::DialogRequest &request, core:
     back.onPressed = [this] { complete(false, std::nullopt); };
     auto *backButton = new AppButton(back);
     backButton->setObjectName(QStringLiteral("cancel-series-dismiss"));
+    // The safe answer: the dialog opens on it (Enter or Space pressed out of
+    // habit cancels nothing) and Esc presses it.
+    backButton->setProperty(core::OverlayHost::escapePropertyName().toLatin1().constData(), true);
     layout->addWidget(backButton);
+    // Tab goes from it to the smaller cancellation before the whole series.
+    setTabOrder(backButton, singleButton);
+    setTabOrder(singleButton, seriesButton);
 }
 
 void CancelSeriesDialog::complete(bool confirmed, std::optional<CancelSeriesChoice> choice)

@@ -10,6 +10,7 @@
 #include "services/agenda/professional_calendar.h"
 #include "services/agenda/staff_agenda_service.h"
 #include "services/patients/pacientes_api_service.h"
+#include "services/shell/current_route_service.h"
 #include "services/session/api_service.h"
 #include "time/clinic_time.h"
 #include "time/date_labels.h"
@@ -94,9 +95,24 @@ TurnoManualViewModel::TurnoManualViewModel(Params params, QObject *parent)
     _selectedDate = now;
     _month = firstOfMonth(now);
     _weekday = now.dayOfWeek();
+    // A new patient typed in "Crear paciente" is asked about before any road
+    // out of the page throws it away.
+    if (core::locator().isRegistered<CurrentRouteService>())
+        core::locator().get<CurrentRouteService>().addUnsentTextGuard(this, [this] { return tieneNuevoPacienteSinAgendar(); });
 }
 
 TurnoManualViewModel::~TurnoManualViewModel() = default;
+
+bool TurnoManualViewModel::tieneNuevoPacienteSinAgendar() const
+{
+    // Booked (the page is leaving with it), or on the wire: nothing is lost.
+    if (_agendado || agendando() || _pacienteId)
+        return false;
+    for (const QString &name : {kNombre, kApellido, kTelefono})
+        if (!formValue(name).isEmpty())
+            return true;
+    return false;
+}
 
 // ---- Form values ------------------------------------------------------------------------------
 
@@ -940,6 +956,7 @@ core::Task<> TurnoManualViewModel::crear()
         if (!alive)
             co_return;
     }
+    _agendado = true;
     _navigation.backFrom(this, QVariant(true));
 }
 

@@ -126,6 +126,8 @@ public:
     bool tieneHorarioHabitual() const;
     bool cargandoHorarios() const;
     bool agendando() const;
+    // A new patient's name, surname or phone typed and not booked yet.
+    bool tieneNuevoPacienteSinAgendar() const;
     QString nombrePaciente() const;
     QDate primeraFecha() const;
     QList<QDate> serieFechas() const;
@@ -181,6 +183,8 @@ private:
     core::Scheduler &_scheduler;
 
     bool _modoSerie = false;
+    // The booking was made: the page leaves with it, nothing to ask.
+    bool _agendado = false;
     int _step = 0;
     std::optional<QString> _errorText;
     QList<models::PacienteListaDto> _matches;

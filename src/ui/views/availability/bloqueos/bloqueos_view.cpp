@@ -52,18 +52,25 @@ void replaceChildren(QWidget *slot, QList<QWidget *> children)
         layout->addWidget(child);
 }
 
+AppMonthCalendar::Params calendarParams(BloqueosViewModel *vm)
+{
+    return AppMonthCalendar::Params{.month = vm->visibleMonth(),
+                                    .today = vm->today(),
+                                    .availability = [](QDate) { return professional_calendar::DayAvailability::available; },
+                                    .onSelect = [vm](QDate date) { vm->selectDay(date); },
+                                    .onPrevious = [vm] { vm->previousMonth(); },
+                                    .onNext = [vm] { vm->nextMonth(); },
+                                    .canGoPrevious = true,
+                                    .canGoNext = true,
+                                    .range = vm->range()};
+}
+
+// The month, made once for each layout and given the model's state on each
+// change: the day the keyboard is on stays the same control, so the focus
+// stays on it when a day or a range is chosen and across the month's turns.
 AppMonthCalendar *calendar(BloqueosViewModel *vm)
 {
-    auto *month = new AppMonthCalendar(AppMonthCalendar::Params{
-        .month = vm->visibleMonth(),
-        .today = vm->today(),
-        .availability = [](QDate) { return professional_calendar::DayAvailability::available; },
-        .onSelect = [vm](QDate date) { vm->selectDay(date); },
-        .onPrevious = [vm] { vm->previousMonth(); },
-        .onNext = [vm] { vm->nextMonth(); },
-        .canGoPrevious = true,
-        .canGoNext = true,
-        .range = vm->range()});
+    auto *month = new AppMonthCalendar(calendarParams(vm));
     month->setObjectName(QStringLiteral("bloqueos-calendar"));
     return month;
 }
@@ -175,6 +182,7 @@ public:
         _header = column({topBar, title}, 8);
         _reason = reasonField(vm);
         _reason->setParent(this);
+        _calendar = calendar(vm);
         _saveSlot = column({}, 12);
         _screen = new AppScreen(
             AppScreen::Params{.bottomBar = new StickyBottomBar(StickyBottomBar::Params{.children = {_saveSlot}})});
@@ -198,7 +206,8 @@ private:
             bar << loadFailure(_vm, false);
         replaceChildren(_saveSlot, bar + saveButton(_vm, false));
         AppScreen::Params params = _screen->params();
-        params.children = {_header, calendar(_vm), details(_vm, _reason, false)};
+        _calendar->setParams(calendarParams(_vm));
+        params.children = {_header, _calendar, details(_vm, _reason, false)};
         _screen->setParams(std::move(params));
         _reason->show();
     }
@@ -207,6 +216,7 @@ private:
     AppScreen *_screen;
     QWidget *_header;
     QWidget *_saveSlot;
+    AppMonthCalendar *_calendar;
     DesktopTextField *_reason;
 };
 
@@ -224,7 +234,8 @@ public:
             .actions = {_saveSlot}});
         _reason = reasonField(vm);
         _reason->setParent(this);
-        _calendarSlot = column({}, 0);
+        _calendar = calendar(vm);
+        _calendarSlot = column({_calendar}, 0);
         _detailsSlot = column({}, 0);
         auto *columns = new DesktopColumns(DesktopColumns::Params{
             // The calendar draws its own card; a second one around it showed a frame in a frame.
@@ -248,7 +259,7 @@ private:
     {
         _reason->setParent(this);
         replaceChildren(_saveSlot, saveButton(_vm, true));
-        replaceChildren(_calendarSlot, {calendar(_vm)});
+        _calendar->setParams(calendarParams(_vm));
         replaceChildren(_detailsSlot, {details(_vm, _reason, true)});
         _reason->show();
     }
@@ -256,6 +267,7 @@ private:
     BloqueosViewModel *_vm;
     QWidget *_saveSlot;
     QWidget *_calendarSlot;
+    AppMonthCalendar *_calendar;
     QWidget *_detailsSlot;
     DesktopTextField *_reason;
 };

@@ -5,6 +5,7 @@
 #include "services/session/api_service.h"
 #include "services/session/auth_service.h"
 #include "services/session/post_auth_router.h"
+#include "services/shell/current_route_service.h"
 #include "ui/widgets/common/text_controller.h"
 #include "utils/therapist_credentials.h"
 #include "utils/uruguay_credentials.h"
@@ -38,9 +39,23 @@ ProfessionalApplyViewModel::ProfessionalApplyViewModel(TherapistCountry country,
     _phone = makeInput();
     _license = makeInput();
     _document = makeInput();
+    // What was typed is asked about before any road out of the page throws
+    // it away (while it is being sent, nothing is lost).
+    if (core::locator().isRegistered<CurrentRouteService>())
+        core::locator().get<CurrentRouteService>().addUnsentTextGuard(this, [this] { return hasUnsentText(); });
 }
 
 ProfessionalApplyViewModel::~ProfessionalApplyViewModel() = default;
+
+bool ProfessionalApplyViewModel::hasUnsentText() const
+{
+    if (isBusy())
+        return false;
+    for (const QPointer<TextController> &input : {_name, _phone, _license, _document})
+        if (input && !input->text().trimmed().isEmpty())
+            return true;
+    return false;
+}
 
 TextController *ProfessionalApplyViewModel::makeInput()
 {

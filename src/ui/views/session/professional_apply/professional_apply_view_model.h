@@ -47,6 +47,8 @@ public:
     std::optional<QString> ciHint() const;
     int completedCount() const;
     bool canSubmit() const;
+    // Something typed that was not sent.
+    bool hasUnsentText() const;
 
     // ---- Texts of the country
     QString phonePrefix() const;
