@@ -16,6 +16,8 @@
 #include "routing/routes.h"
 #include "services/shell/desktop_dialog_service.h"
 #include "core/input_modality.h"
+#include "dev_request.h"
+#include "dev_server.h"
 #include "support/geometry_check.h"
 #include "support/overlay_window.h"
 #include "support/person_walk.h"
@@ -277,6 +279,59 @@ private slots:
                  qPrintable(walk.why()));
         QVERIFY2(walk.waitGone(spec.content), qPrintable(walk.why()));
         QVERIFY(_program->waitForQuiet());
+    }
+
+    // "Rechazar solicitud" by keys alone, on its page at both widths: Space
+    // on "Rechazar" opens it with the caret in "Motivo", the reason typed
+    // there (Space included) is the one the request is rejected with.
+    void rejectingARequestByKeysAlone_data()
+    {
+        QTest::addColumn<bool>("desktop");
+        QTest::newRow("desktop") << true;
+        QTest::newRow("compact") << false;
+    }
+
+    void rejectingARequestByKeysAlone()
+    {
+        QFETCH(bool, desktop);
+        // One program at a time: the table's is done with.
+        _program.reset();
+        RunningProgram program(desktop ? QSize(1280, 800) : QSize(420, 800));
+        QVERIFY(program.signIn());
+        QVERIFY(program.open(QString::fromLatin1(Routes::bookingRequestView)));
+        QVERIFY(program.waitForQuiet());
+        PersonWalk walk(program.window(), 15'000);
+        QVERIFY2(walk.waitFor(QStringLiteral("booking-reject")), qPrintable(walk.why()));
+        for (int i = 0; i < 150 && walk.focusName() != u"booking-reject"; ++i)
+            QVERIFY(walk.key(Qt::Key_Tab));
+        QCOMPARE(walk.focusName(), QStringLiteral("booking-reject"));
+        QVERIFY(walk.key(Qt::Key_Space));
+        const QString prefix = desktop ? QStringLiteral("reject-request-") : QStringLiteral("reject-request-compact-");
+        QVERIFY2(walk.waitFor(prefix + QStringLiteral("dialog")), qPrintable(walk.why()));
+        QVERIFY2(walk.waitFor([&] { return core::FocusKeeper::takesText(walk.focusWidget()); },
+                              QStringLiteral("the caret in the reason")),
+                 qPrintable(walk.focusName()));
+        QVERIFY(walk.focusInside(prefix + QStringLiteral("reason")) || walk.focusName() == prefix + QStringLiteral("reason"));
+        const QString reason = QStringLiteral("Esa semana no atiendo");
+        QVERIFY(walk.type(reason));
+        QVERIFY2(walk.find(prefix + QStringLiteral("dialog")), "Space typed, pressed nothing");
+        // Tab to the answers: "Cancelar", then "Rechazar".
+        QVERIFY(walk.key(Qt::Key_Tab));
+        QCOMPARE(walk.focusName(), prefix + QStringLiteral("cancel"));
+        QVERIFY(walk.key(Qt::Key_Tab));
+        QCOMPARE(walk.focusName(), prefix + QStringLiteral("confirm"));
+        QVERIFY(walk.key(Qt::Key_Return));
+        const auto rejected = [&]() -> std::optional<DevRequest> {
+            for (const DevRequest &request : program.server().requests())
+                if (request.method == "POST" && request.path.endsWith("/reject"))
+                    return request;
+            return std::nullopt;
+        };
+        QVERIFY2(walk.waitFor([&] { return rejected().has_value(); }, QStringLiteral("the rejection")),
+                 qPrintable(walk.why()));
+        const std::optional<DevRequest> request = rejected();
+        QVERIFY(request->json && request->json->contains("reason"));
+        QCOMPARE(QString::fromStdString((*request->json)["reason"].get<std::string>()), reason);
     }
 
     // The two dialogs that opened in the wrong place, as they open now: the
