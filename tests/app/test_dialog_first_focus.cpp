@@ -28,6 +28,7 @@
 #include "ui/views/agenda/booking_request/reject_request_dialog.h"
 #include "ui/views/agenda/cancel_series/cancel_series_dialog.h"
 #include "ui/widgets/availability/copy_day_choices.h"
+#include "ui/widgets/patients/share_patient_invite_sheet.h"
 #include "ui/widgets/common/button_look.h"
 #include "ui/widgets/common/tap_surface.h"
 
@@ -66,6 +67,14 @@ Result watchValue(core::Task<std::optional<QVariant>> task)
         if (!answer->value || !answer->value->has_value())
             return QStringLiteral("dismissed");
         return QStringLiteral("value ") + (*answer->value)->toString();
+    };
+}
+
+Result watchDone(core::Task<> task)
+{
+    auto done = testing_support::start(std::move(task));
+    return [done]() -> std::optional<QString> {
+        return done->done ? std::optional<QString>(QStringLiteral("closed")) : std::nullopt;
     };
 }
 
@@ -169,6 +178,11 @@ QList<Row> rows()
              auto *choices = content->findChild<CopyDayChoices *>();
              return choices && choices->chosen() == QSet<QDate>{QDate(2026, 3, 3)};
          }},
+        {"sharePatientInvite sheet", [] { return watchDone(showSharePatientInviteSheet(
+                                              nullptr, QStringLiteral("Ana"), [](const QString &) {},
+                                              QStringLiteral("https://halvora.example/invite/abc"), std::nullopt,
+                                              std::nullopt, std::nullopt)); },
+         QStringLiteral("share-patient-invite-sheet"), Kind::write, {}, {}},
         {"reject request", [] { return watchValue(core::locator().get<DesktopDialogService>().showDialog(
                                     new RejectRequestDialog(QStringLiteral("Ana"), QString()))); },
          QStringLiteral("reject-request-dialog"), Kind::write, {}, {}},
