@@ -140,16 +140,21 @@ void DayGridKeys::move(int fromDay, int step)
         focusDay(*target);
         return;
     }
-    const std::function<void()> turn = step > 0 ? _month.onNext : _month.onPrevious;
-    if (!turn)
-        return;
     // The first place past the month on the arrow's line: the same weekday
     // a week on, or the next month's first (last) day.
     const int count = int(_cells.size());
     int past = fromDay + step;
     while (past >= 1 && past <= count)
         past += step;
-    _pending = Pending{firstOf(_month.month).addMonths(step > 0 ? 1 : -1), step > 0 ? past - count : past, step};
+    turn(step, step > 0 ? past - count : past);
+}
+
+void DayGridKeys::turn(int step, int day)
+{
+    const std::function<void()> action = step > 0 ? _month.onNext : _month.onPrevious;
+    if (!action)
+        return;
+    _pending = Pending{firstOf(_month.month).addMonths(step > 0 ? 1 : -1), day, step};
     // Every key and click passes here until the new month shows, to tell the
     // person's own moves from the program's.
     QCoreApplication::instance()->removeEventFilter(this);
@@ -163,8 +168,8 @@ void DayGridKeys::move(int fromDay, int step)
     // that has the key may go with it.
     QMetaObject::invokeMethod(
         this,
-        [this, turn] {
-            turn();
+        [this, action] {
+            action();
             // Asked: the next arrows act again even if the month is slow to
             // come (or does not).
             if (_pending)
@@ -186,10 +191,17 @@ bool DayGridKeys::eventFilter(QObject *watched, QEvent *event)
         if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent *>(event)->key();
             const bool arrow = key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
-            if (!arrow || watched != grid())
+            if (!arrow || watched != grid()) {
                 _pending->personMoved = true;
-            else if (!_pending->asked)
+            } else if (_pending->asked) {
+                // The month came without a day to go to (none of its days is
+                // open): the arrow turns on, to the next month or back.
+                const bool forward = key == Qt::Key_Right || key == Qt::Key_Down;
+                turn(forward ? 1 : -1, forward ? 1 : 0);
                 return true;
+            } else {
+                return true;
+            }
         }
         return false;
     }

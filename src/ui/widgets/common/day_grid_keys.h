@@ -58,6 +58,9 @@ private:
     // The first choosable day from `day` on, by `step`; none past the month.
     std::optional<int> walk(int day, int step) const;
     void move(int fromDay, int step);
+    // Turns the month by an arrow's `step`, to go on at `day` of the next
+    // one (forward) or that many days before the previous one's end.
+    void turn(int step, int day);
     void focusDay(int day);
     void placeTabStop();
     QWidget *grid() const;

@@ -33,18 +33,23 @@ enum class Kind { datePicker, bookingMonth, agendaMonth, intakeCard };
 struct Calendar {
     QWidget window;
     QList<QDate> picked;
+    // Months shown with their days read (readsLater).
+    int reads = 0;
     std::function<QList<TapSurface *>()> cells;
     std::function<QDate()> month;
 
     // `readsLater`: the page shows a new month at once with none of its days
     // open while it reads their hours, and a moment later with them, its
     // first open day chosen (the booking pages).
-    Calendar(Kind kind, QDate initial, QDate first, QDate last, QSet<int> closedWeekdays, bool readsLater = false)
+    // `emptyMonths`: months (1 to 12) none of whose days can be chosen.
+    Calendar(Kind kind, QDate initial, QDate first, QDate last, QSet<int> closedWeekdays, bool readsLater = false,
+             QSet<int> emptyMonths = {})
     {
         auto *layout = new QVBoxLayout(&window);
         // Whether a day can be chosen on the pages that have days without hours.
-        const auto open = [first, last, closedWeekdays](QDate date) {
-            return date >= first && date <= last && !closedWeekdays.contains(date.dayOfWeek());
+        const auto open = [first, last, closedWeekdays, emptyMonths](QDate date) {
+            return date >= first && date <= last && !closedWeekdays.contains(date.dayOfWeek())
+                   && !emptyMonths.contains(date.month());
         };
         switch (kind) {
         case Kind::datePicker: {
@@ -63,6 +68,7 @@ struct Calendar {
                 MonthCalendar::Params p;
                 p.month = QDate(shown.year(), shown.month(), 1);
                 const bool read = !readsLater || shown.day() > 1;
+                reads += read ? 1 : 0;
                 for (int d = 1; read && d <= MonthCalendar::daysIn(shown.year(), shown.month()); ++d)
                     if (open(QDate(shown.year(), shown.month(), d)))
                         p.enabledDays.insert(d);
@@ -140,6 +146,7 @@ struct Calendar {
                 p.month = QDate(shown.year(), shown.month(), 1);
                 p.title = QStringLiteral("Elige un día");
                 const bool read = !readsLater || shown.day() > 1;
+                reads += read ? 1 : 0;
                 for (int d = 1; read && d <= MonthCalendar::daysIn(shown.year(), shown.month()); ++d)
                     if (open(QDate(shown.year(), shown.month(), d)))
                         p.freeDays.insert(d);
@@ -361,6 +368,38 @@ private slots:
         QVERIFY(!beside->hasFocus());
         QVERIFY(walk.key(Qt::Key_Space));
         QCOMPARE(calendar.picked, QList<QDate>{QDate(2026, 12, 28)});
+    }
+
+    // A month read after the turn with no day open at all: the focus waits
+    // in the grid, and the next arrow turns on to the month after it.
+    void anEmptyMonthIsPassedByTheNextArrow_data()
+    {
+        QTest::addColumn<Kind>("kind");
+        for (const Kind kind : {Kind::bookingMonth, Kind::intakeCard})
+            QTest::newRow(qPrintable(kindName(kind))) << kind;
+    }
+
+    void anEmptyMonthIsPassedByTheNextArrow()
+    {
+        QFETCH(Kind, kind);
+        core::FocusKeeper::install();
+        Calendar calendar(kind, QDate(2026, 12, 28), QDate(1900, 1, 1), QDate(2031, 1, 1), {6, 7}, true, {1});
+        auto *beside = new QPushButton(QStringLiteral("Usar mi hora local"), &calendar.window);
+        calendar.window.layout()->addWidget(beside);
+        PersonWalk walk(&calendar.window);
+        for (int i = 0; i < 12 && !calendar.focusedDay(); ++i)
+            QVERIFY(walk.key(Qt::Key_Tab));
+        QVERIFY(walk.key(Qt::Key_Down));
+        // Shown once more with its days read, none of them open.
+        QVERIFY2(walk.waitFor([&] { return calendar.month() == QDate(2027, 1, 1) && calendar.reads == 2; },
+                              QStringLiteral("January shown, read")),
+                 qPrintable(walk.why()));
+        QCOMPARE(calendar.tabStops(), 0);
+        QVERIFY(!beside->hasFocus());
+        QVERIFY(walk.key(Qt::Key_Down));
+        QVERIFY2(walk.waitFor([&] { return calendar.focusedDay() == std::optional<QDate>(QDate(2027, 2, 1)); },
+                              QStringLiteral("the focus on February's first open day")),
+                 qPrintable(walk.why() + QStringLiteral(", the focus on ") + walk.focusName()));
     }
 
     // However many days, Tab leaves the grid at once: from the day to what
