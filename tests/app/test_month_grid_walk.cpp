@@ -1,7 +1,7 @@
 // The month grids of the program's pages, walked by keys in the whole
 // program against the stand-in: the patient's slot page (compact and
-// desktop, whose month reads its hours after each turn) and "Nuevo bloqueo"
-// (compact and desktop). An arrow that turns the month keeps the focus on a
+// desktop, whose month reads its hours after each turn), "Nuevo bloqueo"
+// and the manual booking's month (compact and desktop). An arrow that turns the month keeps the focus on a
 // day of the grid, never on the zone notice, the month's arrows or the
 // breadcrumb, and the next arrow goes on from there, forth and back; in
 // "Nuevo bloqueo" Space that picks a range's start and then its end keeps
@@ -21,7 +21,7 @@ using testing_support::RunningProgram;
 
 namespace {
 
-enum class Page { slotPage, bloqueo };
+enum class Page { slotPage, bloqueo, manualBooking };
 
 struct Grid {
     QString dayPrefix;
@@ -31,6 +31,11 @@ struct Grid {
 // The month grid the page shows, found by its days' names.
 Grid gridOf(PersonWalk &walk, bool desktop, Page page)
 {
+    if (page == Page::manualBooking)
+        return {QStringLiteral("month-calendar-day-"), [&walk] {
+                    auto *calendar = walk.find<MonthCalendar>(QStringLiteral("turno-manual-calendario"));
+                    return calendar ? calendar->params().month : QDate();
+                }};
     if (page == Page::bloqueo)
         return {QStringLiteral("app-month-day-"), [&walk] {
                     auto *calendar = walk.find<AppMonthCalendar>(QStringLiteral("bloqueos-calendar"));
@@ -81,6 +86,8 @@ private slots:
         QTest::newRow("slot page, desktop") << int(Page::slotPage) << true;
         QTest::newRow("nuevo bloqueo, compact") << int(Page::bloqueo) << false;
         QTest::newRow("nuevo bloqueo, desktop") << int(Page::bloqueo) << true;
+        QTest::newRow("manual booking, compact") << int(Page::manualBooking) << false;
+        QTest::newRow("manual booking, desktop") << int(Page::manualBooking) << true;
     }
 
     void arrowsAcrossTheMonthStayInTheGrid()
@@ -96,9 +103,31 @@ private slots:
             QVERIFY2(reached(walk, program, Routes::clientHomeView), qPrintable(walk.why()));
             QVERIFY2(walk.click(QStringLiteral("client-home-agendar-otra")), qPrintable(walk.why()));
             QVERIFY2(reached(walk, program, Routes::intakeScheduleView), qPrintable(walk.why()));
-        } else {
+        } else if (Page(page) == Page::bloqueo) {
             QVERIFY(program.signIn());
             QVERIFY(program.open(QString::fromLatin1(Routes::bloqueosView)));
+        } else {
+            // The booking's second step, for a patient of the list.
+            QVERIFY(program.signIn());
+            QVERIFY(program.open(QString::fromLatin1(Routes::turnoManualView)));
+            QVERIFY(program.waitForQuiet());
+            QVERIFY2(walk.click(QStringLiteral("turno-manual-buscar")) && walk.type(QStringLiteral("Ana")),
+                     qPrintable(walk.why()));
+            QWidget *match = nullptr;
+            QVERIFY2(walk.waitFor([&] {
+                for (QWidget *w : program.window()->findChildren<QWidget *>())
+                    if (w->objectName().startsWith(QStringLiteral("turno-manual-paciente-")) && w->isVisible())
+                        return (match = w) != nullptr;
+                return false;
+            }, QStringLiteral("a patient found")),
+                     qPrintable(walk.why()));
+            QVERIFY2(walk.click(match), qPrintable(walk.why()));
+            QVERIFY2(walk.click(QStringLiteral("turno-manual-continuar")), qPrintable(walk.why()));
+            QVERIFY2(walk.waitFor([&] {
+                QWidget *calendar = walk.find(QStringLiteral("turno-manual-calendario"));
+                return calendar && calendar->isVisible();
+            }, QStringLiteral("the month")),
+                     qPrintable(walk.why()));
         }
         QVERIFY(program.waitForQuiet());
         const Grid grid = gridOf(walk, desktop, Page(page));
