@@ -1,7 +1,8 @@
 // The month grids of the program's pages, walked by keys in the whole
 // program against the stand-in: the patient's slot page (compact and
 // desktop, whose month reads its hours after each turn), "Nuevo bloqueo"
-// and the manual booking's month (compact and desktop). An arrow that turns the month keeps the focus on a
+// and the manual booking's month (compact and desktop), and the compact
+// agenda's month. An arrow that turns the month keeps the focus on a
 // day of the grid, never on the zone notice, the month's arrows or the
 // breadcrumb, and the next arrow goes on from there, forth and back; in
 // "Nuevo bloqueo" Space that picks a range's start and then its end keeps
@@ -21,7 +22,7 @@ using testing_support::RunningProgram;
 
 namespace {
 
-enum class Page { slotPage, bloqueo, manualBooking };
+enum class Page { slotPage, bloqueo, manualBooking, agendaMonth };
 
 struct Grid {
     QString dayPrefix;
@@ -31,6 +32,11 @@ struct Grid {
 // The month grid the page shows, found by its days' names.
 Grid gridOf(PersonWalk &walk, bool desktop, Page page)
 {
+    if (page == Page::agendaMonth)
+        return {QStringLiteral("app-month-day-"), [&walk] {
+                    auto *calendar = walk.find<AppMonthCalendar>(QStringLiteral("app-month-calendar"));
+                    return calendar ? calendar->params().month : QDate();
+                }};
     if (page == Page::manualBooking)
         return {QStringLiteral("month-calendar-day-"), [&walk] {
                     auto *calendar = walk.find<MonthCalendar>(QStringLiteral("turno-manual-calendario"));
@@ -88,6 +94,7 @@ private slots:
         QTest::newRow("nuevo bloqueo, desktop") << int(Page::bloqueo) << true;
         QTest::newRow("manual booking, compact") << int(Page::manualBooking) << false;
         QTest::newRow("manual booking, desktop") << int(Page::manualBooking) << true;
+        QTest::newRow("agenda month, compact") << int(Page::agendaMonth) << false;
     }
 
     void arrowsAcrossTheMonthStayInTheGrid()
@@ -106,6 +113,16 @@ private slots:
         } else if (Page(page) == Page::bloqueo) {
             QVERIFY(program.signIn());
             QVERIFY(program.open(QString::fromLatin1(Routes::bloqueosView)));
+        } else if (Page(page) == Page::agendaMonth) {
+            QVERIFY(program.signIn());
+            QVERIFY(program.open(QString::fromLatin1(Routes::agendaView)));
+            QVERIFY(program.waitForQuiet());
+            QVERIFY2(walk.click(QStringLiteral("agenda-month-mode")), qPrintable(walk.why()));
+            QVERIFY2(walk.waitFor([&] {
+                QWidget *calendar = walk.find(QStringLiteral("app-month-calendar"));
+                return calendar && calendar->isVisible();
+            }, QStringLiteral("the month")),
+                     qPrintable(walk.why()));
         } else {
             // The booking's second step, for a patient of the list.
             QVERIFY(program.signIn());
