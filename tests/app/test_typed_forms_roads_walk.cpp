@@ -26,7 +26,13 @@ const QString kToday = QString::fromLatin1(Routes::todayView);
 const QString kBooking = QString::fromLatin1(Routes::turnoManualView);
 const QString kApply = QString::fromLatin1(Routes::professionalApplyView);
 
-enum class Road { escape, altLeft, section, leaveAll };
+enum class Road { escape, altLeft, backKey, section, gear, leaveAll };
+
+// Roads through the sidebar, which the professional data's page has not.
+bool bySidebar(Road road)
+{
+    return road == Road::section || road == Road::gear;
+}
 
 QString dialogTitle(PersonWalk &walk)
 {
@@ -41,8 +47,12 @@ bool take(Road road, PersonWalk &walk)
         return walk.key(Qt::Key_Escape);
     case Road::altLeft:
         return walk.key(Qt::Key_Left, Qt::AltModifier);
+    case Road::backKey:
+        return walk.key(Qt::Key_Back);
     case Road::section:
         return walk.click(QStringLiteral("desktop-nav-agenda"));
+    case Road::gear:
+        return walk.click(QStringLiteral("desktop-nav-cuenta"));
     case Road::leaveAll: {
         // The window closing and the sign-out ask every page first.
         auto answer = testing_support::start(core::locator().get<CurrentRouteService>().confirmLeave());
@@ -89,13 +99,15 @@ private slots:
         QTest::addColumn<int>("road");
         const QList<QPair<const char *, Road>> roads = {{"Escape", Road::escape},
                                                         {"Alt+Left", Road::altLeft},
+                                                        {"the back key", Road::backKey},
                                                         {"a sidebar section", Road::section},
+                                                        {"the gear", Road::gear},
                                                         {"the window closing", Road::leaveAll}};
         for (const QString &page : {kBooking, kApply})
             for (const auto &[name, road] : roads) {
                 // The professional data are asked for before the program's
                 // sections exist: that page has no sidebar.
-                if (page == kApply && road == Road::section)
+                if (page == kApply && bySidebar(road))
                     continue;
                 QTest::addRow("%s, %s", qPrintable(page), name) << page << int(road);
             }
