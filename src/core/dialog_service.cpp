@@ -175,6 +175,7 @@ Task<std::optional<DialogResponse>> DialogService::present(QString name, bool di
 {
     // A covered page never speaks over the page on top (another patient's
     // record): its question waits for it.
+    const bool aboutSomething = !request.endsWith.isNull();
     const QPointer<NavigationService> navigation = _host ? _host->navigation() : nullptr;
     if (request.asker && navigation && !navigation->isShown(request.asker)) {
         const QPointer<const QObject> asker = request.asker;
@@ -182,6 +183,8 @@ Task<std::optional<DialogResponse>> DialogService::present(QString name, bool di
         if (!shown)
             co_return std::nullopt;
     }
+    if (aboutSomething && !request.endsWith)
+        co_return std::nullopt;
     if (!_host) {
         qWarning().noquote() << "DialogService: no window to show dialog" << name << "in";
         co_return std::nullopt;
@@ -201,6 +204,9 @@ Task<std::optional<DialogResponse>> DialogService::present(QString name, bool di
     options.frameName = QStringLiteral("dialog-") + name;
     options.placement = OverlayHost::preferredPlacement(content);
     options.dismissible = dismissible;
+    // Answered as dismissed when what it is about ends first.
+    if (aboutSomething)
+        QObject::connect(request.endsWith.data(), &QObject::destroyed, content, [once] { once.answer(QVariant()); });
     const Completion<std::optional<QVariant>> closed = once.open(content, options);
     co_return toResponse(co_await closed.result());
 }
