@@ -34,10 +34,6 @@ struct DialogRequest {
     // page covers it, the dialog waits until it is on screen again; when it
     // leaves the stack first, the dialog is dropped (answered as dismissed).
     QPointer<const QObject> asker;
-    // What the question is about, when that can end while it is open (a
-    // recording): once this object is destroyed the dialog closes, or is
-    // never shown, answered as dismissed.
-    QPointer<const QObject> endsWith;
 };
 
 struct DialogResponse {

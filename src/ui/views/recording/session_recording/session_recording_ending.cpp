@@ -20,6 +20,8 @@
 #include "ui/views/recording/session_recording/recording_errors.h"
 #include "ui/views/recording/session_recording/recording_questions.h"
 
+#include <QPointer>
+
 #include <algorithm>
 
 namespace {
@@ -64,7 +66,8 @@ core::DialogRequest SessionRecordingViewModel::aboutThisRecording(core::DialogRe
 {
     if (!_questionScope)
         _questionScope = new QObject(this);
-    request.endsWith = _questionScope;
+    // The dialog closes, answered as dismissed, once this is destroyed.
+    request.customData.insert(QStringLiteral("endsWith"), QVariant::fromValue(QPointer<QObject>(_questionScope)));
     return request;
 }
 
