@@ -122,13 +122,17 @@ private slots:
         QFETCH(QString, road);
         QFETCH(int, width);
         QFETCH(bool, descartar);
-        RunningProgram program(QSize(width, 800));
+        RunningProgram program;
         QVERIFY(program.signIn());
         PersonWalk walk(program.window(), 20'000);
         QVERIFY2(startRecording(program, walk), qPrintable(walk.why()));
         QPointer<SessionRecordingViewModel> model = recordingModel(program);
         QVERIFY(model && model->sesionId());
         const QString sesionId = *model->sesionId();
+        if (width != 1280) {
+            program.window()->resize(width, 800);
+            QVERIFY2(walk.waitFor(QStringLiteral("session-recording-compact")), qPrintable(walk.why()));
+        }
         QVERIFY2(walk.waitFor([&] { return model->elapsedMs() >= 1000; }, QStringLiteral("a second of audio")),
                  qPrintable(walk.why()));
 

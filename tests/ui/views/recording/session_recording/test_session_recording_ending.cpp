@@ -207,6 +207,7 @@ private slots:
         RecordingRig rig;
         auto &model = rig.started();
         const QString id = *model.sesionId();
+        QVERIFY(rig.upload.drive([&] { return model.health() == CaptureHealth::live; }));
         rig.feed(seconds);
         const qint64 asked = model.elapsedMs();
         const auto leaving = roadOut ? testing_support::start(model.confirmLeaving()) : nullptr;
