@@ -162,6 +162,12 @@ Task<std::optional<DialogResponse>> DialogService::present(QString name, bool di
 {
     // A covered page never speaks over the page on top (another patient's
     // record): its question waits for it.
+    // A question about something that can end while it is open (a
+    // recording) names it as customData "endsWith" (a QPointer<QObject>):
+    // once that object is destroyed the dialog closes, or is never shown,
+    // answered as dismissed.
+    const QPointer<QObject> endsWith = request.customData.value(QStringLiteral("endsWith")).value<QPointer<QObject>>();
+    const bool aboutSomething = !endsWith.isNull();
     const QPointer<NavigationService> navigation = _host ? _host->navigation() : nullptr;
     if (request.asker && navigation && !navigation->isShown(request.asker)) {
         const QPointer<const QObject> asker = request.asker;
@@ -169,6 +175,8 @@ Task<std::optional<DialogResponse>> DialogService::present(QString name, bool di
         if (!shown)
             co_return std::nullopt;
     }
+    if (aboutSomething && !endsWith)
+        co_return std::nullopt;
     if (!_host) {
         qWarning().noquote() << "DialogService: no window to show dialog" << name << "in";
         co_return std::nullopt;
@@ -188,6 +196,9 @@ Task<std::optional<DialogResponse>> DialogService::present(QString name, bool di
     options.frameName = QStringLiteral("dialog-") + name;
     options.placement = OverlayHost::preferredPlacement(content);
     options.dismissible = dismissible;
+    // Answered as dismissed when what it is about ends first.
+    if (aboutSomething)
+        QObject::connect(endsWith.data(), &QObject::destroyed, content, [once] { once.answer(QVariant()); });
     const Completion<std::optional<QVariant>> closed = once.open(content, options);
     co_return toResponse(co_await closed.result());
 }

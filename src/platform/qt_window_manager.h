@@ -27,6 +27,7 @@ public:
     void setTitleBarHidden(bool hidden) override;
     void setAlwaysOnTop(bool onTop) override;
 
+    bool isShown() const override { return _window && _window->isVisible(); }
     void show() override;
     void focus() override;
     void startDragging() override;

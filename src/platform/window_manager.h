@@ -43,6 +43,8 @@ public:
     virtual void setTitleBarHidden(bool hidden) = 0;
     virtual void setAlwaysOnTop(bool onTop) = 0;
 
+    // Whether the window is shown (not closed, nor going away).
+    virtual bool isShown() const = 0;
     virtual void show() = 0;
     virtual void focus() = 0;
     // Lets the user move the window with the mouse button that is down now.

@@ -12,6 +12,7 @@
 #include "core/async.h"
 #include "services/notes/nota_generacion_watcher_service.h"
 #include "services/recording/recording_gate.h"
+#include "support/microphone_faults.h"
 #include "support/person_walk.h"
 #include "support/running_program.h"
 #include "ui/views/recording/session_recording/session_recording_view.h"
@@ -22,6 +23,7 @@
 
 #include <nlohmann/json.hpp>
 
+using testing_support::MicrophoneFaults;
 using testing_support::PersonWalk;
 using testing_support::RunningProgram;
 
@@ -33,6 +35,9 @@ const QString kRecording = QStringLiteral("/session-recording-view");
 // and waits until the microphone is live.
 bool startRecording(RunningProgram &program, PersonWalk &walk)
 {
+    // The microphone runs before the recording opens it.
+    if (!MicrophoneFaults::waitUntilHeard())
+        return false;
     if (!walk.click(QStringLiteral("desktop-start-session")) || !walk.waitFor(QStringLiteral("start-session-patient"))
         || !walk.click(QStringLiteral("start-session-patient")) || !walk.click(QStringLiteral("start-session-confirm")))
         return false;
@@ -191,8 +196,9 @@ private slots:
         QCOMPARE(sessionsCreated(program), created);
     }
 
-    // "Ver nota" on the notice of a note that got ready: over a live
-    // recording it keeps the recording and says why; with none it opens the note.
+    // "Ver nota" on the notice of a note that got ready opens the note: over
+    // a live recording too, which starts nothing and records on behind the
+    // note (no "finish it first"), and is there again with back.
     void verNotaOnTheNoteNotice_data()
     {
         QTest::addColumn<bool>("recording");
@@ -219,24 +225,22 @@ private slots:
         PersonWalk notice(program.window(), int(NotaGeneracionWatcherService::pollIntervalMs) + 10'000);
         QVERIFY2(notice.waitFor(QStringLiteral("snackbar-button")), qPrintable(notice.why()));
         QVERIFY2(walk.click(QStringLiteral("snackbar-button")), qPrintable(walk.why()));
-        if (!recording) {
-            QVERIFY2(walk.waitFor([&] { return program.currentRoute() == QStringLiteral("/session-note-view"); },
-                                  QStringLiteral("the note")),
-                     qPrintable(walk.why() + QStringLiteral(" on ") + program.currentRoute()));
+        QVERIFY2(walk.waitFor([&] { return program.currentRoute() == QStringLiteral("/session-note-view"); },
+                              QStringLiteral("the note")),
+                 qPrintable(walk.why() + QStringLiteral(" on ") + program.currentRoute()));
+        if (!recording)
             return;
-        }
-        QVERIFY2(walk.waitFor([] {
-            return core::locator().get<core::SnackbarService>().currentMessage()
-                   == RecordingGate::recordingRunningText();
-        }, QStringLiteral("the message")),
-                 qPrintable(walk.why()));
-        QCOMPARE(program.currentRoute(), kRecording);
+        QVERIFY(core::locator().get<core::SnackbarService>().currentMessage() != RecordingGate::recordingRunningText());
         QCOMPARE(program.navigation().pageStack().count(kRecording), 1);
-        QVERIFY(!program.navigation().pageStack().contains(QStringLiteral("/session-note-view")));
-        QCOMPARE(recordingModel(program), first);
+        // It records on behind the note, and back takes the therapist to it.
+        QVERIFY(first->isCapturing());
         const qint64 before = first->elapsedMs();
         QVERIFY2(walk.waitFor([&] { return first->elapsedMs() >= before + 1000; }, QStringLiteral("the clock going on")),
                  qPrintable(walk.why()));
+        QVERIFY2(walk.key(Qt::Key_Left, Qt::AltModifier), qPrintable(walk.why()));
+        QVERIFY2(walk.waitFor([&] { return program.currentRoute() == kRecording; }, QStringLiteral("the recording")),
+                 qPrintable(walk.why() + QStringLiteral(" on ") + program.currentRoute()));
+        QCOMPARE(recordingModel(program), first);
         QVERIFY(first->isCapturing());
     }
 };

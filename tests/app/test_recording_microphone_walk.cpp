@@ -27,6 +27,9 @@ SessionRecordingViewModel *recordingModel(RunningProgram &program)
 // once the microphone is live.
 bool startRecording(RunningProgram &program, PersonWalk &walk)
 {
+    // The microphone runs before the recording opens it.
+    if (!MicrophoneFaults::waitUntilHeard())
+        return false;
     if (!walk.click(QStringLiteral("desktop-start-session")) || !walk.waitFor(QStringLiteral("start-session-patient"))
         || !walk.click(QStringLiteral("start-session-patient")) || !walk.click(QStringLiteral("start-session-confirm")))
         return false;
@@ -114,6 +117,9 @@ private slots:
                  qPrintable(QStringLiteral("%1 → %2").arg(elapsedAtStall).arg(model->elapsedMs())));
 
         QVERIFY(MicrophoneFaults::wake());
+        // "Reintentar" once the microphone is back: the sound server delivers
+        // again (on a busy machine that takes a while after the wake).
+        QVERIFY2(MicrophoneFaults::waitUntilHeard(), "the sound server's microphone did not come back");
         const qint64 elapsedAtRetry = model->elapsedMs();
         QVERIFY2(walk.key(Qt::Key_Return), qPrintable(walk.why()));
         QVERIFY2(walk.waitGone(QStringLiteral("dialog-main")), qPrintable(walk.why()));

@@ -1,6 +1,7 @@
 #include "core/navigation_service.h"
 #include "core/service_locator.h"
 #include "core/snackbar_service.h"
+#include "support/microphone_faults.h"
 #include "support/person_walk.h"
 #include "support/run_sync.h"
 #include "support/running_program.h"
@@ -15,6 +16,7 @@
 #include <QTest>
 #include <QWindow>
 
+using testing_support::MicrophoneFaults;
 using testing_support::PersonWalk;
 using testing_support::RunningProgram;
 
@@ -25,6 +27,9 @@ namespace {
 // microphone is the tests' private sound server.
 bool startRecording(RunningProgram &program, PersonWalk &walk)
 {
+    // The microphone runs before the recording opens it.
+    if (!MicrophoneFaults::waitUntilHeard())
+        return false;
     if (!walk.click(QStringLiteral("desktop-start-session")) || !walk.waitFor(QStringLiteral("start-session-patient"))
         || !walk.click(QStringLiteral("start-session-patient")) || !walk.click(QStringLiteral("start-session-confirm")))
         return false;

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -182,6 +183,51 @@ private slots:
         QVERIFY(!answer->value->has_value());
         QCOMPARE(_ui->navigation.pageStack(), (QStringList{"/home", "/agenda-view"}));
         QVERIFY(!page->done);
+    }
+
+    // A question about something that can end while it is open (a
+    // recording) closes, answered as dismissed, when that ends; on screen,
+    // or still waiting for its covered page. Others stay.
+    void aQuestionEndsWithItsSubject_data()
+    {
+        QTest::addColumn<bool>("covered");
+        QTest::newRow("on screen") << false;
+        QTest::newRow("waiting under a page") << true;
+    }
+
+    void aQuestionEndsWithItsSubject()
+    {
+        QFETCH(bool, covered);
+        auto *subject = new QObject;
+        DialogRequest about;
+        about.title = "Minimizar";
+        about.customData.insert("endsWith", QVariant::fromValue(QPointer<QObject>(subject)));
+        if (covered) {
+            // The asker's page is covered: the question waits for it.
+            about.asker = _ui->navigation.currentPage();
+            start(_ui->navigation.navigateTo("/agenda-view"));
+            auto answer = start(_dialogs->showDialog(about));
+            delete subject;
+            QVERIFY(_ui->navigation.back());
+            QVERIFY(spinUntil([&] { return answer->done; }));
+            QVERIFY(!answer->value->has_value());
+            QVERIFY(_ui->host->findChildren<QWidget *>("dialog-basic").isEmpty());
+            return;
+        }
+        DialogRequest other;
+        other.title = "Otra";
+        auto answer = start(_dialogs->showDialog(about));
+        auto unrelated = start(_dialogs->showDialog(other));
+        QVERIFY(!answer->done);
+        delete subject;
+        QVERIFY(spinUntil([&] { return answer->done; }));
+        QVERIFY(!answer->value->has_value());
+        QVERIFY(!unrelated->done);
+        QVERIFY(spinUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return _ui->host->findChildren<QWidget *>("dialog-basic").size() == 1;
+        }));
+        QCOMPARE(_ui->host->findChild<QLabel *>("dialog-title")->text(), QStringLiteral("Otra"));
     }
 
     void plainDialogButtons_data()

@@ -24,6 +24,7 @@ public:
     void setMinimumSize(const QSize &size) override;
     void setTitleBarHidden(bool hidden) override;
     void setAlwaysOnTop(bool onTop) override;
+    bool isShown() const override { return visible; }
     void show() override;
     void focus() override;
     void startDragging() override;

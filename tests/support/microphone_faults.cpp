@@ -1,5 +1,7 @@
 #include "support/microphone_faults.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QtGlobal>
 
@@ -57,6 +59,27 @@ bool MicrophoneFaults::killServer()
 bool MicrophoneFaults::startServer()
 {
     return run(serverScript(), {QStringLiteral("start"), serverDir()});
+}
+
+bool MicrophoneFaults::waitUntilHeard(int timeoutMs)
+{
+    // 16 kHz, mono, 16-bit: 3200 bytes are a tenth of a second.
+    constexpr qsizetype kHeardBytes = 3200;
+    QProcess probe;
+    probe.start(QStringLiteral("parec"), {QStringLiteral("--raw"), QStringLiteral("--format=s16le"),
+                                          QStringLiteral("--rate=16000"), QStringLiteral("--channels=1"),
+                                          QStringLiteral("--latency-msec=20")});
+    const QDeadlineTimer deadline(timeoutMs);
+    qsizetype heard = 0;
+    // The window goes on answering meanwhile.
+    while (heard < kHeardBytes && !deadline.hasExpired() && probe.state() != QProcess::NotRunning) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        probe.waitForReadyRead(10);
+        heard += probe.readAllStandardOutput().size();
+    }
+    probe.kill();
+    probe.waitForFinished(5000);
+    return heard >= kHeardBytes;
 }
 
 EventLoopWatch::EventLoopWatch()

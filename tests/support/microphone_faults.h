@@ -21,6 +21,12 @@ struct MicrophoneFaults {
     // The whole sound server goes, and comes back with its microphone.
     static bool killServer();
     static bool startServer();
+    // Waits until the sound server of PULSE_SERVER (this suite's, faults or
+    // not) delivers audio from its default microphone: a tenth of a second
+    // read by a recording client of its own, within `timeoutMs`. A capture
+    // opened afterwards meets a microphone that runs, however busy the
+    // machine, instead of racing the server's start or wake.
+    static bool waitUntilHeard(int timeoutMs = 30'000);
 };
 
 // Measures the longest time between two turns of the event loop: a 10 ms

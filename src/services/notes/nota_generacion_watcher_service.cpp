@@ -7,7 +7,6 @@
 #include "routing/navigator_state_extension.h"
 #include "services/notes/notas_hub_service.h"
 #include "services/notes/sesiones_api_service.h"
-#include "services/recording/recording_gate.h"
 #include "services/session/auth_service.h"
 
 #include <QPointer>
@@ -189,10 +188,8 @@ void NotaGeneracionWatcherService::_done(const QString &sesionId, bool ok)
 
 core::Task<> NotaGeneracionWatcherService::_openNote(QString sesionId)
 {
-    // A note is read once the recording that runs is over: while one is
-    // live, "Ver nota" keeps the therapist on it and says why.
-    if (!RecordingGate(_navigation, &_snackbar).mayStart())
-        co_return;
+    // Reading a note starts nothing: over a live recording the note opens on
+    // top of it, which records on behind it and is there again with back.
     // The note page takes its own arguments; a plain map is refused.
     NavigatorStateExtension navigation(_navigation);
     const std::optional<QString> id = sesionId;

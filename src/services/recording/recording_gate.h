@@ -19,9 +19,11 @@
 // Every road that starts a recording asks `mayStart` before it asks anything
 // of its own (the patient, the consent, a file): the sidebar's and Today's
 // "Iniciar sesión", Today's next session and Ctrl+R, the patient record, the
-// session's preparation (microphone and file), and the note notice's "Ver
-// nota", which would cover the recording. The recording page's own opening
-// asks it too, so a road nobody listed still cannot open a second one.
+// session's preparation (microphone and file). The recording page's own
+// opening asks it too, so a road nobody listed still cannot open a second
+// one. A road that starts nothing (the note notice's "Ver nota", a record
+// opened with Ctrl+K) does not ask: its page opens over the recording, which
+// records on behind it.
 //
 // It keeps no state of its own (the page stack is the state), so each road
 // builds one where it asks.

@@ -54,6 +54,13 @@ core::Task<> DesktopWindowService::exitMiniMode()
     _miniMode = false;
     emit changed();
 
+    // A window that was closed, or is going away with the program (its pages
+    // leave while it is destroyed), is not brought back: nothing of it is
+    // touched, so it is neither shown again nor reached half destroyed.
+    if (!wm.isShown()) {
+        _savedMinimumSize.reset();
+        co_return;
+    }
     wm.setAlwaysOnTop(false);
     wm.setTitleBarHidden(false);
     // Back to the minimum the window had, not to none: the normal window must

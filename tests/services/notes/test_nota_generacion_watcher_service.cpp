@@ -186,16 +186,17 @@ private slots:
     }
 
     // A recording is live, on screen or under a page opened over it: "Ver
-    // nota" takes the therapist back to it and says that it runs, instead of
-    // opening the note over it.
-    void verNotaWhileARecordingIsLiveKeepsTheRecording_data()
+    // nota" starts nothing, so it opens the note over it as anywhere else,
+    // never telling the therapist to finish it first; the recording stays
+    // on the stack below, once.
+    void verNotaWhileARecordingIsLiveOpensTheNoteOverIt_data()
     {
         QTest::addColumn<bool>("covered");
         QTest::newRow("recording on screen") << false;
         QTest::newRow("a record over the recording") << true;
     }
 
-    void verNotaWhileARecordingIsLiveKeepsTheRecording()
+    void verNotaWhileARecordingIsLiveOpensTheNoteOverIt()
     {
         QFETCH(bool, covered);
         const QString recording = QStringLiteral("/session-recording-view");
@@ -208,10 +209,11 @@ private slots:
         auto *button = _window->findChildren<QPushButton *>(QStringLiteral("snackbar-button")).last();
         QCOMPARE(button->text(), QStringLiteral("Ver nota"));
         button->click();
-        QVERIFY(spinUntil([&] { return snackbarText() == RecordingGate::recordingRunningText(); }));
-        QCOMPARE(_navigation->currentRoute(), recording);
+        QVERIFY(spinUntil([&] { return _navigation->currentRoute() == u"/session-note-view"; }));
+        QVERIFY(snackbarText() != RecordingGate::recordingRunningText());
         QCOMPARE(_navigation->pageStack().count(recording), 1);
-        QVERIFY(_openedWith.isEmpty());
+        QCOMPARE(_openedWith.size(), 1);
+        QCOMPARE(_openedWith[0].value<SessionNoteViewArguments>().sesionId(), std::optional<QString>("s1"));
     }
 
     void theNoteScreensHoldKeepsTheRoom()

@@ -6,6 +6,7 @@
 #include "support/run_sync.h"
 
 #include <QMainWindow>
+#include <QWindow>
 #include <QTest>
 
 using testing_support::runSync;
@@ -198,6 +199,51 @@ private slots:
         QVERIFY(!(window.windowFlags() & Qt::FramelessWindowHint));
         QVERIFY(!(window.windowFlags() & Qt::WindowStaysOnTopHint));
         QVERIFY(window.isVisible());
+        setMainWindow(nullptr);
+    }
+
+    // The program closes while the window is the mini window: leaving mini
+    // mode then (the recording page goes with the window, on its way out)
+    // neither shows the closed window again nor reaches a window half
+    // destroyed; the mini flag drops.
+    void aWindowClosedOrGoingAwayIsNotBroughtBack_data()
+    {
+        QTest::addColumn<bool>("destroyed");
+        QTest::newRow("closed") << false;
+        QTest::newRow("destroyed with the page that leaves mini mode") << true;
+    }
+    void aWindowClosedOrGoingAwayIsNotBroughtBack()
+    {
+        QFETCH(bool, destroyed);
+        core::locator().reset();
+        core::locator().registerLazySingleton<WindowManager>([] { return new QtWindowManager; });
+        auto window = std::make_unique<QMainWindow>();
+        window->setGeometry(40, 30, 1000, 700);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        setMainWindow(window.get());
+        DesktopWindowService service;
+        runSync(service.enterMiniMode());
+        QVERIFY(service.miniMode());
+
+        if (!destroyed) {
+            window->close();
+            runSync(service.exitMiniMode());
+            QVERIFY(!window->isVisible());
+            QVERIFY(!service.miniMode());
+            setMainWindow(nullptr);
+            return;
+        }
+        // A page of the window that leaves mini mode as it is destroyed.
+        auto *page = new QWidget(window.get());
+        connect(page, &QObject::destroyed, &service, [&service] {
+            core::spawn(service.exitMiniMode(), "TestDesktopWindowService.pageGoes");
+        });
+        bool shownAgain = false;
+        connect(window->windowHandle(), &QWindow::visibleChanged, this, [&](bool visible) { shownAgain |= visible; });
+        window.reset();
+        QVERIFY(!shownAgain);
+        QVERIFY(!service.miniMode());
         setMainWindow(nullptr);
     }
 };

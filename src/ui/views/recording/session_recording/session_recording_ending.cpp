@@ -20,6 +20,8 @@
 #include "ui/views/recording/session_recording/recording_errors.h"
 #include "ui/views/recording/session_recording/recording_questions.h"
 
+#include <QPointer>
+
 #include <algorithm>
 
 namespace {
@@ -60,70 +62,37 @@ core::Task<> SessionRecordingViewModel::shutDownSource(bool waitForCapture)
     Q_UNUSED(guard);
 }
 
-core::Task<> SessionRecordingViewModel::holdForQuestion()
+core::DialogRequest SessionRecordingViewModel::aboutThisRecording(core::DialogRequest request)
 {
-    const auto guard = aliveGuard();
-    ++_questionHolds;
-    if (_questionHolds > 1 || _isPaused || !_isCapturing)
-        co_return;
-    notifyListeners();
-    // What still arrives is dropped (onPcm); a source that runs is paused
-    // too, as "Pausar" does. One that fails or reconnects is left to its guard.
-    if (esArchivo()) {
-        _heldSource = _emulator && !_args.procesarInmediato;
-        if (_heldSource)
-            co_await _emulator->pause();
-    } else {
-        _heldSource = health() == CaptureHealth::live;
-        if (_heldSource)
-            co_await _s.capture->pause();
-    }
-    Q_UNUSED(guard);
+    if (!_questionScope)
+        _questionScope = new QObject(this);
+    // The dialog closes, answered as dismissed, once this is destroyed.
+    request.customData.insert(QStringLiteral("endsWith"), QVariant::fromValue(QPointer<QObject>(_questionScope)));
+    return request;
 }
 
-core::Task<> SessionRecordingViewModel::releaseAfterQuestion()
+void SessionRecordingViewModel::closeRecordingQuestions()
 {
-    if (_questionHolds == 0)
-        co_return;
-    const auto guard = aliveGuard();
-    --_questionHolds;
-    if (_questionHolds > 0 || isDisposed())
-        co_return;
-    const bool heldSource = _heldSource;
-    _heldSource = false;
-    notifyListeners();
-    // Ended meanwhile (discarded, finished), or paused by the therapist: nothing to take up again.
-    if (!heldSource || _ended || _isFinishing || _isPaused || !_isCapturing)
-        co_return;
-    if (esArchivo()) {
-        if (_emulator)
-            co_await _emulator->play();
-    } else {
-        co_await _s.capture->resume();
-    }
-    Q_UNUSED(guard);
+    // Each open question is answered as dismissed: its coroutine finds the
+    // recording ended and does nothing.
+    delete _questionScope;
+    _questionScope = nullptr;
 }
 
 core::Task<std::optional<SessionRecordingViewModel::Stop>> SessionRecordingViewModel::askToStop()
 {
     const auto guard = aliveGuard();
-    co_await holdForQuestion();
-    if (!guard)
-        co_return std::nullopt;
-    // A short recording with audio would be thrown away: say so before it happens.
+    // The capture runs behind the question. Its answer does what it said
+    // when it was asked: "Descartar" throws away the recording, with what was
+    // heard behind the question; "Detener" finishes it, keeping all of it.
     const bool discards = _elapsedMs <= kDiscardLimitMs;
-    core::DialogRequest request = RecordingQuestions::minimize(discards, _elapsedMs > 0);
+    const core::DialogRequest request = aboutThisRecording(RecordingQuestions::minimize(discards, _elapsedMs > 0));
     // Covered by another page, the recording speaks when it is on screen again.
     const std::optional<core::DialogResponse> response = co_await askOnPage(*_s.dialogs, request);
     if (!guard)
         co_return std::nullopt;
-    if (isDisposed() || !response || !response->confirmed || _isFinishing || _ended) {
-        co_await releaseAfterQuestion();
+    if (isDisposed() || !response || !response->confirmed || _isFinishing || _ended)
         co_return std::nullopt;
-    }
-    // Nothing was heard while the question was open (the capture was held):
-    // the answer is the button's, about the recording it was asked about.
-    // The caller releases the hold once the stop is done.
     const Stop how = discards ? Stop::discard : Stop::finish;
     co_return how;
 }
@@ -167,9 +136,6 @@ core::Task<bool> SessionRecordingViewModel::confirmLeaving()
         co_return true;
     // A finish that failed keeps the page, with its error, to try again,
     // and the recording goes on.
-    co_await releaseAfterQuestion();
-    if (!guard)
-        co_return true;
     const bool ended = _ended;
     co_return ended;
 }
@@ -177,6 +143,8 @@ core::Task<bool> SessionRecordingViewModel::confirmLeaving()
 core::Task<> SessionRecordingViewModel::discard(Then then)
 {
     const auto guard = aliveGuard();
+    // The recording ends: the questions it opened go with it.
+    closeRecordingQuestions();
     co_await shutDownSource(true);
     if (!guard)
         co_return;
@@ -200,6 +168,46 @@ core::Task<> SessionRecordingViewModel::discard(Then then)
     _s.navigation->backFrom(this);
 }
 
+qint64 SessionRecordingViewModel::liveEndMs() const
+{
+    return std::clamp<qint64>(_elapsedMs, 0, SesionRecordingLimits::kMaxMs);
+}
+
+// The one way every end that keeps a recording goes (the therapist's finish,
+// the 90 minutes, a close found on the server): the questions it opened
+// close, the audio not yet cut (the tail heard since the last tramo) is cut
+// down to its last sample, and the queue gets every tramo with the totals, so
+// all of it is sent now or listed as pending, never left for a later start.
+core::Task<> SessionRecordingViewModel::keepAllAudio(qint64 endMs)
+{
+    const auto guard = aliveGuard();
+    closeRecordingQuestions();
+    _feed.cutRemainder(endMs);
+    const std::shared_ptr<core::SharedTask<void>> chain = _feed.chain();
+    co_await chain->result();
+    if (!guard || !_sesionId)
+        co_return;
+    const QString id = *_sesionId;
+    const int total = _feed.nextIndex();
+    const int seconds = int(endMs / 1000);
+    const std::optional<QString> pacienteId = patientIdForStore();
+    const std::optional<QString> nombre = patientName();
+    std::exception_ptr storeTrouble;
+    try {
+        co_await _s.queue->markSessionFinalized(id, total, seconds, _autoClosed, pacienteId, nombre);
+    } catch (...) {
+        storeTrouble = std::current_exception();
+    }
+    if (!guard)
+        co_return;
+    if (storeTrouble) {
+        // The queue already holds the totals and every tramo; only the folder
+        // could not follow. The end goes on.
+        qWarning("Finishing the recording's folder failed: %s", qPrintable(core::errorText(storeTrouble)));
+        _s.queue->wakeUploads();
+    }
+}
+
 core::Task<> SessionRecordingViewModel::finishSession()
 {
     co_await finishRecording(Then::followRecording);
@@ -218,29 +226,23 @@ core::Task<> SessionRecordingViewModel::finishRecording(Then then)
     // Too little audio to transcribe (or none): no note can come of it, so
     // the therapist decides between throwing it away and going on.
     if (!hasTranscribableAudio()) {
-        // Nothing is heard while the question is open: "Descartar" throws
-        // away what the question speaks of, never audio heard behind it, and
-        // "Seguir intentando" takes the recording up where it stood.
-        co_await holdForQuestion();
-        if (!guard)
-            co_return;
-        core::DialogRequest request = RecordingQuestions::noAudio();
+        // The capture runs behind the question: "Seguir intentando" changes
+        // nothing, and "Descartar" throws away the recording it speaks of,
+        // with whatever was heard behind it.
+        const core::DialogRequest request = aboutThisRecording(RecordingQuestions::noAudio());
         // Covered by another page, the recording speaks when it is on screen again.
         const std::optional<core::DialogResponse> response = co_await askOnPage(*_s.dialogs, request);
         if (!guard)
             co_return;
-        if (isDisposed() || _isFinishing || _ended || !response || !response->confirmed) {
-            co_await releaseAfterQuestion();
+        if (isDisposed() || _isFinishing || _ended || !response || !response->confirmed)
             co_return;
-        }
         co_await discard(then);
-        if (!guard)
-            co_return;
-        co_await releaseAfterQuestion();
         co_return;
     }
 
     _isFinishing = true;
+    // The recording ends: the questions it opened go with it.
+    closeRecordingQuestions();
     if (_error && mentionsManifest(*_error))
         setError(std::nullopt);
     _slowTimer.cancel();
@@ -256,40 +258,11 @@ core::Task<> SessionRecordingViewModel::finishRecording(Then then)
         }
         // Every sample heard goes to the server: the end is the audio's own
         // length, never cut back to whole seconds.
-        qint64 endMs = 0;
-        if (esArchivo())
-            endMs = _wavInfo ? _wavInfo->durationMs() : _elapsedMs;
-        else
-            endMs = std::clamp<qint64>(_elapsedMs, 0, SesionRecordingLimits::kMaxMs);
-
-        _feed.cutRemainder(endMs);
-        const std::shared_ptr<core::SharedTask<void>> chain = _feed.chain();
-        co_await chain->result();
+        const qint64 endMs = esArchivo() ? (_wavInfo ? _wavInfo->durationMs() : _elapsedMs) : liveEndMs();
+        co_await keepAllAudio(endMs);
         if (!guard)
             co_return;
         setError(std::nullopt);
-
-        if (_sesionId) {
-            const QString id = *_sesionId;
-            const int total = _feed.nextIndex();
-            const int seconds = int(endMs / 1000);
-            const std::optional<QString> pacienteId = patientIdForStore();
-            const std::optional<QString> nombre = patientName();
-            std::exception_ptr storeTrouble;
-            try {
-                co_await _s.queue->markSessionFinalized(id, total, seconds, _autoClosed, pacienteId, nombre);
-            } catch (...) {
-                storeTrouble = std::current_exception();
-            }
-            if (!guard)
-                co_return;
-            if (storeTrouble) {
-                // The queue already holds the totals and every tramo; only
-                // the folder could not follow. Finishing goes on.
-                qWarning("Finishing the recording's folder failed: %s", qPrintable(core::errorText(storeTrouble)));
-                _s.queue->wakeUploads();
-            }
-        }
 
         co_await shutDownSource(false);
         if (!guard)
@@ -423,6 +396,7 @@ core::Task<> SessionRecordingViewModel::checkClosedOnServer()
     const auto guard = aliveGuard();
     // Set before the fetch, so a second return to the window meanwhile checks nothing.
     _checkingClose = true;
+    bool ending = false;
     try {
         if (_isCapturing && !_isPaused && _s.liveActivity)
             _s.liveActivity->update(false, _elapsedMs);
@@ -430,13 +404,26 @@ core::Task<> SessionRecordingViewModel::checkClosedOnServer()
         const models::SesionDto sesion = co_await _s.sesiones->get(id);
         if (!guard)
             co_return;
-        if (sesion.grabacionFinalizadaEn() && !_isFinishing) {
+        if (sesion.grabacionFinalizadaEn() && !_isFinishing && !_ended) {
             _autoClosed = sesion.cerradaAutomaticamente();
             _watchTimer.cancel();
+            // It ends here as any finish does: nothing more is heard, and the
+            // tail since the last tramo is cut and handed to the queue with
+            // the totals before the note opens.
+            _isFinishing = true;
+            ending = true;
+            closeRecordingQuestions();
+            notifyListeners();
             co_await shutDownSource(true);
             if (!guard)
                 co_return;
+            const qint64 endMs = liveEndMs();
+            co_await keepAllAudio(endMs);
+            if (!guard)
+                co_return;
             _ended = true;
+            _isFinishing = false;
+            notifyListeners();
             if (_autoClosed) {
                 co_await showAutoCloseNotice(sesion);
                 if (!guard)
@@ -458,7 +445,13 @@ core::Task<> SessionRecordingViewModel::checkClosedOnServer()
             }
         }
     } catch (...) {
-        // The resume check never shows an error.
+        // The resume check never shows an error. A recording it found closed
+        // is over all the same: nothing is heard any more.
+        if (guard && ending && !_ended) {
+            _ended = true;
+            _isFinishing = false;
+            notifyListeners();
+        }
     }
     if (guard)
         _checkingClose = false;

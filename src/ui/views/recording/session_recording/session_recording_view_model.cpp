@@ -74,6 +74,7 @@ void SessionRecordingViewModel::onSessionEnding()
 {
     if (isDisposed())
         return;
+    closeRecordingQuestions();
     if (_isCapturing)
         core::spawn(shutDownSource(false), "SessionRecordingViewModel.sessionEnded");
     if (_s.window && _s.window->miniMode())
@@ -167,7 +168,7 @@ RecordingStatusTexts::Status SessionRecordingViewModel::status() const
     RecordingStatusTexts::Status status;
     status.archivo = esArchivo();
     status.procesarInmediato = _args.procesarInmediato;
-    status.paused = _isPaused || heldForQuestion();
+    status.paused = _isPaused;
     status.finishing = _isFinishing;
     status.storeFailed = _storeFailed;
     status.health = health();
@@ -285,7 +286,7 @@ RecordingStatusTexts::Deafness SessionRecordingViewModel::deafness() const
             break;
         }
     }
-    return _isPaused || heldForQuestion() ? Deafness::paused : Deafness::none;
+    return _isPaused ? Deafness::paused : Deafness::none;
 }
 
 bool SessionRecordingViewModel::transcribingBubbleStill() const
@@ -552,11 +553,8 @@ void SessionRecordingViewModel::onPcm(const QByteArray &piece)
 {
     // Once "Finalizar" fixed the recording's length, what the microphone
     // still delivers before it stops belongs to no tramo.
+    // A question open on the page changes nothing here: every piece is kept.
     if (_isPaused || _isFinishing || isDisposed())
-        return;
-    // Behind an open question that can end the recording nothing is heard
-    // (the capture is held; a piece already under way is dropped).
-    if (heldForQuestion())
         return;
     _feed.appendLive(piece);
     _recordedBytes += piece.size();
@@ -577,7 +575,7 @@ void SessionRecordingViewModel::onPcm(const QByteArray &piece)
 
 void SessionRecordingViewModel::onFilePosition(qint64 positionMs)
 {
-    if (isDisposed() || heldForQuestion())
+    if (isDisposed())
         return;
     _elapsedMs = positionMs;
     _feed.cutClosedWindows(positionMs, fileDurationMs());
@@ -704,7 +702,7 @@ core::Task<> SessionRecordingViewModel::captureFailedPrompt()
         if (!guard)
             co_return;
     }
-    core::DialogRequest request = RecordingQuestions::captureFailed();
+    const core::DialogRequest request = aboutThisRecording(RecordingQuestions::captureFailed());
     // Covered by another page, the recording speaks when it is on screen again.
     const std::optional<core::DialogResponse> response = co_await askOnPage(*_s.dialogs, request);
     if (!guard)
@@ -720,7 +718,7 @@ core::Task<> SessionRecordingViewModel::captureFailedPrompt()
         if (!guard)
             co_return;
         _promptOpen = false;
-        if (!isDisposed() && captureFailed() && !_isFinishing)
+        if (!isDisposed() && captureFailed() && !_isFinishing && !_ended)
             co_await captureFailedPrompt();
         co_return;
     }
@@ -792,11 +790,8 @@ core::Task<> SessionRecordingViewModel::minimize()
     const std::optional<Stop> how = co_await askToStop();
     if (!guard || isDisposed() || !how || _isFinishing)
         co_return;
-    co_await stop(*how, Then::followRecording);
-    if (!guard)
-        co_return;
     // A finish that failed keeps the page, and the recording goes on.
-    co_await releaseAfterQuestion();
+    co_await stop(*how, Then::followRecording);
 }
 
 core::Task<> SessionRecordingViewModel::loadPatientContext()

@@ -79,9 +79,6 @@ public:
     bool isCapturing() const { return _isCapturing; }
     bool isPaused() const { return _isPaused; }
     bool isFinishing() const { return _isFinishing; }
-    // A question that can end the recording is open: nothing more is heard
-    // until it is answered.
-    bool heldForQuestion() const { return _questionHolds > 0; }
     bool autoClosed() const { return _autoClosed; }
     bool micWentLive() const { return _micWentLive; }
     qint64 elapsedMs() const { return _elapsedMs; }
@@ -251,14 +248,13 @@ private:
     // What it returns is what the answer's button said, about the recording
     // as it stood when asked.
     core::Task<std::optional<Stop>> askToStop();
-    // Holds the capture (microphone or file) while a question that can end
-    // the recording is open, so the answer carries out what it says: a
-    // "Descartar" never sends what was heard behind it, and no threshold is
-    // crossed behind the question. Each hold is released once; the capture
-    // goes on when the last is, unless the recording ended meanwhile or the
-    // therapist paused it.
-    core::Task<> holdForQuestion();
-    core::Task<> releaseAfterQuestion();
+    // A question about this recording (the capture runs behind it): it
+    // closes, answered as dismissed, when the recording ends by any road.
+    core::DialogRequest aboutThisRecording(core::DialogRequest request);
+    void closeRecordingQuestions();
+    // Where live audio ends: what was heard, never past the 90 minutes.
+    qint64 liveEndMs() const;
+    core::Task<> keepAllAudio(qint64 endMs);
     core::Task<> stop(Stop how, Then then);
     core::Task<> discard(Then then = Then::followRecording);
     core::Task<> finishRecording(Then then);
@@ -302,8 +298,9 @@ private:
     PcmStream::Subscription _pcmSubscription;
     FileSesionEmulatorService::PositionStream::Subscription _positionSubscription;
     bool _promptOpen = false;
-    int _questionHolds = 0;
-    bool _heldSource = false;
+    // What the open questions about this recording end with (see
+    // aboutThisRecording); deleted when the recording ends.
+    QObject *_questionScope = nullptr;
     bool _contextLoaded = false;
     bool _checkingClose = false;
     bool _disposedHere = false;

@@ -124,11 +124,10 @@ private slots:
         QCOMPARE(rig.opened, QStringList{QStringLiteral("/session-note-view")});
     }
 
-    // "Finalizar" in the first second asks about no audio. While the
-    // question is open nothing is heard (the capture is held, the clock
-    // stands): the answer is carried out as given. "Descartar" throws the
-    // session away, never sending what arrived behind the question;
-    // "Seguir intentando" takes the recording up where it stood.
+    // "Finalizar" in the first second asks about no audio. The capture runs
+    // behind the question (the page never says it paused): "Seguir
+    // intentando" changes nothing and every second heard meanwhile is kept;
+    // "Descartar" throws the recording away, with what arrived behind it.
     void theNoAudioAnswerIsCarriedOutAsGiven_data()
     {
         QTest::addColumn<double>("arrivingBehind");
@@ -137,7 +136,7 @@ private slots:
         QTest::newRow("half a second behind it, Descartar") << 0.5 << true;
         QTest::newRow("17 s behind it, Descartar") << 17.0 << true;
         QTest::newRow("nothing behind it, Seguir intentando") << 0.0 << false;
-        QTest::newRow("17 s behind it, Seguir intentando") << 17.0 << false;
+        QTest::newRow("20 s behind it, Seguir intentando") << 20.0 << false;
     }
     void theNoAudioAnswerIsCarriedOutAsGiven()
     {
@@ -148,19 +147,17 @@ private slots:
         const QString id = *model.sesionId();
         QVERIFY(rig.upload.drive([&] { return model.health() == CaptureHealth::live; }));
         rig.feed(0.3);
-        const qint64 asked = model.elapsedMs();
+        const qint64 asked = model.recordedBytes();
         auto finishing = testing_support::start(model.finishSession());
         QVERIFY(rig.upload.drive([&] { return rig.basicDialog() != nullptr; }));
         QCOMPARE(rig.dialogText("dialog-title"), QStringLiteral("No se grabó audio en esta sesión"));
-        QVERIFY(model.heldForQuestion());
-        QVERIFY(rig.host.paused());
-        // The patient goes on talking; the clock behind the question stands.
+        // The patient goes on talking, and the recording hears it.
+        QVERIFY(!rig.host.paused());
         rig.feed(arrivingBehind);
-        rig.upload.clock.advance(20'000);
-        QCOMPARE(model.elapsedMs(), asked);
+        QCOMPARE(model.recordedBytes(), asked + testing_support::pcmOf(arrivingBehind).size());
+        QCOMPARE(model.recordingLabel(), QStringLiteral("TRANSCRIBIENDO"));
         QVERIFY(rig.answer(descartar));
         QVERIFY(rig.upload.drive([&] { return finishing->done; }, 180'000));
-        QVERIFY(!model.heldForQuestion());
         if (descartar) {
             QVERIFY(rig.upload.drive([&] { return !rig.upload.server.sessions().find(id); }));
             QVERIFY(!rig.upload.folderExists(id));
@@ -174,38 +171,43 @@ private slots:
         QVERIFY(!model.isFinishing());
         QVERIFY(!rig.host.paused());
         QVERIFY(rig.upload.server.sessions().find(id));
-        // What arrived behind the question is not in the recording; what comes now is.
-        QVERIFY(model.elapsedMs() < asked + 1000);
-        const qint64 resumed = model.elapsedMs();
+        const qint64 kept = model.recordedBytes();
+        QCOMPARE(kept, asked + testing_support::pcmOf(arrivingBehind).size());
         rig.feed(2.0);
-        QCOMPARE(model.elapsedMs(), resumed + 2000);
+        QCOMPARE(model.recordedBytes(), kept + testing_support::pcmOf(2.0).size());
     }
 
     // The "Minimizar" question, asked by the button and by every road out of
     // the page, says what stopping does (throw away 5 minutes or less, finish
-    // a longer one). Nothing heard while it is open moves the recording across
-    // that line: the answer does what its button said, about the recording
-    // it was asked about.
+    // a longer one). The capture runs behind it and the answer does what its
+    // button said when it was asked: "Seguir" keeps every second, also those
+    // heard behind it; "Descartar" throws away the recording with what was
+    // heard behind it, even past the 5-minute line; "Detener" finishes with
+    // all of it.
     void theMinimizeAnswerIsCarriedOutAsGiven_data()
     {
         QTest::addColumn<bool>("roadOut");
         QTest::addColumn<double>("seconds");
         QTest::addColumn<QString>("button");
-        QTest::addColumn<bool>("discards");
-        QTest::newRow("Minimizar at 4:55, Descartar") << false << 295.0 << QStringLiteral("Descartar") << true;
-        QTest::newRow("a road out at 4:55, Descartar") << true << 295.0 << QStringLiteral("Descartar") << true;
-        QTest::newRow("Minimizar at 5:02, Detener") << false << 302.0 << QStringLiteral("Detener") << false;
-        QTest::newRow("a road out at 5:02, Detener") << true << 302.0 << QStringLiteral("Detener") << false;
+        QTest::addColumn<int>("answer"); // 0 Seguir, 1 the main button
+        QTest::newRow("Minimizar at 4:55, Descartar") << false << 295.0 << QStringLiteral("Descartar") << 1;
+        QTest::newRow("a road out at 4:55, Descartar") << true << 295.0 << QStringLiteral("Descartar") << 1;
+        QTest::newRow("Minimizar at 5:02, Detener") << false << 302.0 << QStringLiteral("Detener") << 1;
+        QTest::newRow("a road out at 5:02, Detener") << true << 302.0 << QStringLiteral("Detener") << 1;
+        QTest::newRow("Minimizar at 0:40, Seguir") << false << 40.0 << QStringLiteral("Descartar") << 0;
+        QTest::newRow("a road out at 0:40, Seguir") << true << 40.0 << QStringLiteral("Descartar") << 0;
+        QTest::newRow("Minimizar at 5:02, Seguir") << false << 302.0 << QStringLiteral("Detener") << 0;
     }
     void theMinimizeAnswerIsCarriedOutAsGiven()
     {
         QFETCH(bool, roadOut);
         QFETCH(double, seconds);
         QFETCH(QString, button);
-        QFETCH(bool, discards);
+        QFETCH(int, answer);
         RecordingRig rig;
         auto &model = rig.started();
         const QString id = *model.sesionId();
+        QVERIFY(rig.upload.drive([&] { return model.health() == CaptureHealth::live; }));
         rig.feed(seconds);
         const qint64 asked = model.elapsedMs();
         const auto leaving = roadOut ? testing_support::start(model.confirmLeaving()) : nullptr;
@@ -214,20 +216,159 @@ private slots:
         QVERIFY(rig.upload.drive([&] { return rig.basicDialog() != nullptr; }));
         QCOMPARE(rig.dialogText("dialog-title"), QStringLiteral("Minimizar"));
         QCOMPARE(rig.buttonText("dialog-main"), button);
-        QVERIFY(model.heldForQuestion());
-        // Ten seconds behind the question: past the 5-minute line, had they counted.
-        rig.feed(10.0);
-        QCOMPARE(model.elapsedMs(), asked);
-        QVERIFY(rig.answer(true));
+        // Twenty seconds behind the question are heard, and the page says it records.
+        rig.feed(20.0);
+        QCOMPARE(model.elapsedMs(), asked + 20'000);
+        QVERIFY(!rig.host.paused());
+        QCOMPARE(model.recordingLabel(), QStringLiteral("TRANSCRIBIENDO"));
+        QVERIFY(rig.answer(answer == 1));
         QVERIFY(rig.upload.drive(stopped, 240'000));
-        if (discards) {
+        if (answer == 0) {
+            if (leaving)
+                QVERIFY(!leaving->value.value_or(true));
+            QVERIFY(model.isCapturing());
+            QVERIFY(!model.recordingEnded());
+            QCOMPARE(model.elapsedMs(), asked + 20'000);
+            rig.feed(1.0);
+            QCOMPARE(model.elapsedMs(), asked + 21'000);
+            // Finished now, every second reaches the server.
+            auto finishing = testing_support::start(model.finishSession());
+            QVERIFY(rig.upload.drive([&] { return rig.upload.finishesOf(id).size() == 1; }, 240'000));
+            QCOMPARE((*rig.upload.finishesOf(id).first().json)["duracionGrabadaSeg"].get<int>(),
+                     int((asked + 21'000) / 1000));
+            return;
+        }
+        if (button == QStringLiteral("Descartar")) {
             QVERIFY(rig.upload.drive([&] { return !rig.upload.server.sessions().find(id); }));
             QVERIFY(rig.upload.finishesOf(id).isEmpty());
             QVERIFY(!rig.upload.folderExists(id));
             return;
         }
         QVERIFY(rig.upload.drive([&] { return rig.upload.finishesOf(id).size() == 1; }, 240'000));
-        QCOMPARE((*rig.upload.finishesOf(id).first().json)["duracionGrabadaSeg"].get<int>(), int(asked / 1000));
+        QCOMPARE((*rig.upload.finishesOf(id).first().json)["duracionGrabadaSeg"].get<int>(),
+                 int((asked + 20'000) / 1000));
+    }
+
+    // When a recording ends by any road, the questions it opened go with it:
+    // none stays over the next page with answers that act on nothing, and
+    // the notice of the automatic close is the only dialog on screen.
+    void aQuestionLeavesWithItsRecording_data()
+    {
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QString>("end");
+        for (const char *question : {"Minimizar", "a road out", "the microphone failed"})
+            for (const char *end : {"90 minutes", "closed on the server"})
+                QTest::addRow("%s, %s", question, end) << QString::fromUtf8(question) << QString::fromUtf8(end);
+    }
+    void aQuestionLeavesWithItsRecording()
+    {
+        QFETCH(QString, question);
+        QFETCH(QString, end);
+        RecordingRig rig;
+        auto &model = rig.started();
+        const QString id = *model.sesionId();
+        QVERIFY(rig.upload.drive([&] { return model.health() == CaptureHealth::live; }));
+        rig.feed(330.0);
+        std::function<bool()> answered = [] { return true; };
+        QString title = QStringLiteral("Minimizar");
+        if (question == QStringLiteral("Minimizar")) {
+            answered = [asking = testing_support::start(model.minimize())] { return asking->done; };
+        } else if (question == QStringLiteral("a road out")) {
+            // The road stays: the recording's own end takes the page on.
+            answered = [asking = testing_support::start(model.confirmLeaving())] {
+                return asking->done && !asking->value.value_or(true);
+            };
+        } else {
+            rig.keepMicAlive = false;
+            title = QStringLiteral("El micrófono no está enviando audio");
+        }
+        QVERIFY(rig.upload.drive([&] { return rig.dialogText("dialog-title") == title; }, 60'000));
+        if (end == QStringLiteral("90 minutes")) {
+            rig.upload.clock.advance(90 * 60'000);
+        } else {
+            QVERIFY(rig.upload.server.sessions().closeAutomatically(id, rig.upload.server.nowUtcMs()));
+            rig.lifecycle.setState(core::AppLifecycleState::Paused);
+            rig.lifecycle.setState(core::AppLifecycleState::Resumed);
+        }
+        // The question went; the one dialog left is the notice of the close.
+        QVERIFY(rig.upload.drive([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return rig.window.findChildren<QWidget *>(QStringLiteral("dialog-basic-content")).size() == 1
+                   && rig.dialogText("dialog-title") == QStringLiteral("Sesión cerrada automáticamente");
+        }, 240'000));
+        QVERIFY(model.recordingEnded());
+        QVERIFY(!model.isCapturing());
+        QVERIFY(spinUntil(answered));
+        QVERIFY(rig.answer(true));
+        // Every second heard reached the queue with the totals, and the server.
+        QVERIFY(rig.upload.drive([&] { return rig.upload.finishesOf(id).size() == 1; }, 240'000));
+        const auto body = *rig.upload.finishesOf(id).first().json;
+        QVERIFY(body["duracionGrabadaSeg"].get<int>() >= 330);
+        QCOMPARE(body["totalTramos"].get<int>(), 6);
+        for (int indice = 0; indice < 6; ++indice)
+            QVERIFY2(rig.upload.drive([&] { return !rig.upload.putsOf(id, indice).isEmpty(); }, 240'000),
+                     qPrintable(QString::number(indice)));
+        QVERIFY(spinUntil([&] { return rig.opened.contains(QStringLiteral("/session-note-view")); }));
+    }
+
+    // Questions stacked on one another: the microphone fails while "No se
+    // grabó audio" is open, and its prompt comes on top. Its "Minimizar" asks
+    // the "Minimizar" question first, which never stops the recording by
+    // itself: "Seguir" keeps it recording; "Descartar" ends it, and every
+    // question it opened goes with it.
+    void stackedQuestionsFollowTheirRecording_data()
+    {
+        QTest::addColumn<bool>("descartar");
+        QTest::newRow("Seguir") << false;
+        QTest::newRow("Descartar") << true;
+    }
+    void stackedQuestionsFollowTheirRecording()
+    {
+        QFETCH(bool, descartar);
+        RecordingRig rig;
+        auto &model = rig.started();
+        const QString id = *model.sesionId();
+        QVERIFY(rig.upload.drive([&] { return model.health() == CaptureHealth::live; }));
+        rig.feed(0.3);
+        const auto finishing = testing_support::start(model.finishSession());
+        const auto topTitle = [&] {
+            const QList<QLabel *> titles = rig.window.findChildren<QLabel *>(QStringLiteral("dialog-title"));
+            return titles.isEmpty() ? QString() : titles.last()->text();
+        };
+        const auto openDialogs = [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return rig.window.findChildren<QWidget *>(QStringLiteral("dialog-basic-content")).size();
+        };
+        const auto clickTop = [&](const QString &name) {
+            rig.window.findChildren<QPushButton *>(name).last()->click();
+        };
+        QVERIFY(rig.upload.drive([&] { return topTitle() == QStringLiteral("No se grabó audio en esta sesión"); }));
+        rig.keepMicAlive = false;
+        QVERIFY(rig.upload.drive([&] { return topTitle() == QStringLiteral("El micrófono no está enviando audio"); },
+                                 60'000));
+        QCOMPARE(openDialogs(), 2);
+        clickTop(QStringLiteral("dialog-secondary")); // "Minimizar"
+        QVERIFY(rig.upload.drive([&] { return topTitle() == QStringLiteral("Minimizar"); }));
+        QVERIFY(model.isCapturing());
+        QVERIFY(!model.recordingEnded());
+        if (!descartar) {
+            clickTop(QStringLiteral("dialog-secondary")); // "Seguir"
+            QVERIFY(rig.upload.drive([&] { return topTitle() != QStringLiteral("Minimizar"); }));
+            QVERIFY(model.isCapturing());
+            QVERIFY(!model.recordingEnded());
+            // The question below is still open, waiting for its own answer.
+            QVERIFY(!finishing->done);
+            QVERIFY(rig.upload.server.sessions().find(id));
+            QVERIFY(rig.upload.folderExists(id));
+            return;
+        }
+        QCOMPARE(rig.window.findChildren<QPushButton *>(QStringLiteral("dialog-main")).last()->text(),
+                 QStringLiteral("Descartar"));
+        clickTop(QStringLiteral("dialog-main"));
+        QVERIFY(rig.upload.drive([&] { return model.recordingEnded() && finishing->done; }, 60'000));
+        QVERIFY(rig.upload.drive([&] { return openDialogs() == 0; }));
+        QVERIFY(rig.upload.drive([&] { return !rig.upload.server.sessions().find(id); }));
+        QVERIFY(rig.upload.putsOf(id, 0).isEmpty());
     }
 
     // The 90-minute end counts time since capture began on the steady clock:
