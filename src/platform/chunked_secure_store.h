@@ -25,7 +25,7 @@ public:
     core::Task<> write(QString key, QString value) override;
     core::Task<> remove(QString key) override;
     bool reachable() const override { return _backend->reachable(); }
-    core::Task<> unlockPromptAnswered(std::function<void()> promptShown) override
+    core::Task<bool> unlockPromptAnswered(std::function<void()> promptShown) override
     {
         return _backend->unlockPromptAnswered(std::move(promptShown));
     }

@@ -60,12 +60,15 @@ bool noKeyring(const QKeychain::Job &job)
 const QString kNoKeyring = QStringLiteral("this computer has no keyring to keep the session in (%1), so the "
                                           "session lives in memory only and the next start asks to sign in again.");
 
-SecureStoreError failureOf(const QKeychain::Job &job)
+// A keyring that failed, or none to answer: nothing of a value was kept in
+// the second case, whatever was asked of it.
+[[noreturn]] void throwFailureOf(const QKeychain::Job &job)
 {
-    QString message = QStringLiteral("Secure storage error %1: %2").arg(int(job.error())).arg(job.errorString());
+    const QString message = QStringLiteral("Secure storage error %1: %2").arg(int(job.error())).arg(job.errorString());
     if (noKeyring(job))
-        message = kNoKeyring.arg(QStringLiteral("no Secret Service is running")) + QLatin1Char(' ') + message;
-    return SecureStoreError(message.toStdString());
+        throw NoKeyringError((kNoKeyring.arg(QStringLiteral("no Secret Service is running")) + QLatin1Char(' ')
+                              + message).toStdString());
+    throw SecureStoreError(message.toStdString());
 }
 
 // Without a session bus no keyring can answer: a job would only start the
@@ -73,7 +76,7 @@ SecureStoreError failureOf(const QKeychain::Job &job)
 void ensureReachable()
 {
     if (!sessionBusReachable())
-        throw SecureStoreError(kNoKeyring.arg(QStringLiteral("no session bus to reach one")).toStdString());
+        throw NoKeyringError(kNoKeyring.arg(QStringLiteral("no session bus to reach one")).toStdString());
 }
 
 // The keyring stays locked and the person closed its unlock prompt in this
@@ -90,10 +93,12 @@ bool KeychainSecureStore::reachable() const
     return sessionBusReachable();
 }
 
-core::Task<> KeychainSecureStore::unlockPromptAnswered(std::function<void()> promptShown)
+core::Task<bool> KeychainSecureStore::unlockPromptAnswered(std::function<void()> promptShown)
 {
+    bool readable = true;
     if (sessionBusReachable())
-        co_await KeyringUnlock::ready(promptShown);
+        readable = co_await KeyringUnlock::ready(promptShown);
+    co_return readable;
 }
 
 core::Task<std::optional<QString>> KeychainSecureStore::read(QString key)
@@ -111,7 +116,7 @@ core::Task<std::optional<QString>> KeychainSecureStore::read(QString key)
     if (job->error() == QKeychain::EntryNotFound)
         co_return std::nullopt;
     if (job->error() != QKeychain::NoError)
-        throw failureOf(*job);
+        throwFailureOf(*job);
     co_return job->textData();
 }
 
@@ -125,7 +130,7 @@ core::Task<> KeychainSecureStore::write(QString key, QString value)
     job->setTextData(value);
     co_await run(job.get());
     if (job->error() != QKeychain::NoError)
-        throw failureOf(*job);
+        throwFailureOf(*job);
 }
 
 core::Task<> KeychainSecureStore::remove(QString key)
@@ -137,7 +142,7 @@ core::Task<> KeychainSecureStore::remove(QString key)
     auto job = makeJob<QKeychain::DeletePasswordJob>(service, key);
     co_await run(job.get());
     if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound)
-        throw failureOf(*job);
+        throwFailureOf(*job);
 }
 
 } // namespace platform

@@ -20,7 +20,7 @@ public:
     // Whether a keyring can answer here at all (see sessionBusReachable()).
     bool reachable() const override;
     // The keyring's one unlock prompt of this run, when it is locked.
-    core::Task<> unlockPromptAnswered(std::function<void()> promptShown) override;
+    core::Task<bool> unlockPromptAnswered(std::function<void()> promptShown) override;
 
 private:
     QString _service;

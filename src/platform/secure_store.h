@@ -26,10 +26,11 @@ public:
     // takes to type the keyring's password is not a keyring that does not
     // answer. Without such a prompt it returns at once. `promptShown` is
     // called when the prompt is on screen, so the program can say what it
-    // waits for.
-    virtual core::Task<> unlockPromptAnswered(std::function<void()> promptShown)
+    // waits for. False when the keyring stays locked (its prompt closed):
+    // its reads then answer nothing whatever it holds.
+    virtual core::Task<bool> unlockPromptAnswered(std::function<void()> promptShown)
     {
         Q_UNUSED(promptShown);
-        co_return;
+        co_return true;
     }
 };

@@ -14,4 +14,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// No keyring answers on this computer (no Secret Service, no session bus):
+// nothing was ever kept, so nothing can be left behind either.
+class APP_EXPORT NoKeyringError : public SecureStoreError
+{
+public:
+    using SecureStoreError::SecureStoreError;
+};
+
 } // namespace platform

@@ -1,18 +1,25 @@
 // Every road out of a page, walked in the whole program with keys and clicks
 // against the stand-in over loopback: a page whose create is on the wire
 // stays, uncovered, until the server answers, and then the answer's page
-// takes its place; the patient record's "Datos" typed and not saved asks
+// takes its place; a person who asked to leave meanwhile is told why they
+// wait, and what they asked is done once the answer is in (the window
+// closes, the session ends, the record opens, the section shows); the
+// patient record's "Datos" typed and not saved asks
 // before any road drops it; a covered page's question never outlives its
 // page when several pages go at once.
 #include "core/base_view_model.h"
 #include "core/dialog_service.h"
 #include "core/navigation_service.h"
+#include "core/page_hold.h"
+#include "core/snackbar_service.h"
 #include "core/service_locator.h"
 #include "dev_server.h"
 #include "dev_request.h"
 #include "dev_store.h"
 #include "routing/route_arguments.h"
 #include "routing/routes.h"
+#include "services/session/auth_service.h"
+#include "services/session/sign_out_flow.h"
 #include "services/shell/current_route_service.h"
 #include "support/person_walk.h"
 #include "support/run_sync.h"
@@ -71,7 +78,16 @@ enum class Road {
     popUntil,
     clear,
     leaveAll,
+    windowClose,
+    signOut,
 };
+
+// Roads a person takes (keys, clicks, the window's close, "Cerrar sesión"),
+// as opposed to the program's own.
+bool asksAPerson(Road road)
+{
+    return road != Road::link && road != Road::replace && road != Road::popUntil && road != Road::clear;
+}
 
 // Roads that cover the page with another one rather than take it away.
 bool covers(Road road)
@@ -94,11 +110,30 @@ QList<QPair<const char *, Road>> roadRows()
             {"the window closing", Road::leaveAll}};
 }
 
+// The roads out of a page whose change is on the wire: every road, plus
+// the two that end more than the page.
+QList<QPair<const char *, Road>> heldRoadRows()
+{
+    return roadRows() + QList<QPair<const char *, Road>>{{"the window's close", Road::windowClose},
+                                                         {"Cerrar sesión", Road::signOut}};
+}
+
 void addRoadRows()
 {
     QTest::addColumn<int>("road");
     for (const auto &[name, road] : roadRows())
         QTest::newRow(name) << int(road);
+}
+
+// The answer of the last confirmLeave a road asked.
+std::shared_ptr<testing_support::Outcome<bool>> leaving;
+
+// The notice on screen, if any.
+QString notice()
+{
+    return core::locator().isRegistered<core::SnackbarService>()
+        ? core::locator().get<core::SnackbarService>().currentMessage()
+        : QString();
 }
 
 // Takes `road` from the page on top; `other` is a patient the palette finds.
@@ -135,12 +170,17 @@ bool take(Road road, PersonWalk &walk, RunningProgram &program, const DevPacient
     case Road::clear:
         navigation.clearStackAndShow(QString::fromLatin1(Routes::agendaView));
         return true;
-    case Road::leaveAll: {
+    case Road::leaveAll:
         // The window closing and the sign-out ask every page first.
-        auto answer = testing_support::start(core::locator().get<CurrentRouteService>().confirmLeave());
-        return walk.waitFor([&] { return answer->done || !dialogTitle(walk).isEmpty(); },
-                            QStringLiteral("the leaving's answer"));
-    }
+        leaving = testing_support::start(core::locator().get<CurrentRouteService>().confirmLeave());
+        return true;
+    case Road::windowClose:
+        // The title bar's close and Alt+F4 alike: the window is asked to close.
+        return program.window()->close() || true;
+    case Road::signOut:
+        // What "Cerrar sesión" of "Tu cuenta" runs.
+        testing_support::start(SignOutFlow::signOut(core::locator().get<core::DialogService>()));
+        return true;
     }
     return false;
 }
@@ -188,12 +228,18 @@ private slots:
     // lost), and once the server answers the answer acts on that page: the
     // ready page takes the wizard's place with no wizard left beneath it,
     // the record shows what was saved, the general note closes onto the
-    // record. The server gets the change once.
+    // record. A person who took a road meanwhile (a key, a click, Ctrl+K,
+    // the window's close, "Cerrar sesión") reads "Esperando la respuesta
+    // del servidor…" while it waits, and the road is taken once the answer
+    // is in, from where the answer left things: the window closes, the
+    // session ends, the chosen record opens, the section shows, back leaves
+    // the page that is still there. The program's own roads stay refused.
+    // The server gets the change once.
     void aChangeOnTheWireKeepsItsPage_data()
     {
         QTest::addColumn<QString>("page");
         QTest::addColumn<int>("road");
-        const QList<QPair<const char *, Road>> roads = roadRows();
+        const QList<QPair<const char *, Road>> roads = heldRoadRows();
         for (const char *page : {"new patient", "patient data", "general note"})
             for (const auto &[name, road] : roads)
                 QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(page), QLatin1String(name))))
@@ -252,6 +298,7 @@ private slots:
         QVERIFY2(walk.waitFor([&] { return program.server().heldCount() == 1; }, QStringLiteral("the change")),
                  qPrintable(walk.why()));
 
+        leaving.reset();
         QVERIFY2(take(Road(road), walk, program, patients.at(1)),
                  qPrintable(walk.why() + QStringLiteral(": ") + walk.describe()));
         QVERIFY(program.waitForQuiet());
@@ -259,29 +306,87 @@ private slots:
         QCOMPARE(program.navigation().pageStack(), below + QStringList{route});
         QVERIFY2(dialogTitle(walk).isEmpty(), qPrintable(dialogTitle(walk)));
         QCOMPARE(program.server().heldCount(), 1);
+        QVERIFY(program.window()->isVisible());
+        QVERIFY(core::locator().get<AuthService>().heldRefreshToken());
+        if (leaving)
+            QVERIFY(!leaving->done);
+        // Told why nothing happens yet; the program's own roads say nothing.
+        if (asksAPerson(Road(road)))
+            QVERIFY2(walk.waitFor([&] { return notice() == core::PageHold::waitingText(); }, QStringLiteral("the notice")),
+                     qPrintable(notice()));
+        else
+            QVERIFY(notice() != core::PageHold::waitingText());
 
         program.server().releaseHeld();
+        // The answer has acted on its page: the server has the change.
         if (page == u"new patient") {
-            // Nothing under the ready page leads back into the wizard.
-            QVERIFY2(walk.waitFor([&] { return program.currentRoute() == kReady; }, kReady), qPrintable(walk.why()));
-            QCOMPARE(program.navigation().pageStack(), below + QStringList{kReady});
-            QVERIFY(program.waitForQuiet());
-            QCOMPARE(patientsNamed(program, QStringLiteral("Sofia"), QStringLiteral("Paz")), 1);
+            QVERIFY2(walk.waitFor([&] { return patientsNamed(program, QStringLiteral("Sofia"), QStringLiteral("Paz")) == 1; },
+                                  QStringLiteral("the patient created")),
+                     qPrintable(walk.why()));
         } else if (page == u"patient data") {
             QVERIFY2(walk.waitFor([&] {
                 const std::optional<DevPaciente> stored = program.server().store().pacienteById(ana.id);
                 return stored && stored->email == typed;
             }, QStringLiteral("the e-mail saved")),
                      qPrintable(walk.why()));
-            QVERIFY(program.waitForQuiet());
-            QCOMPARE(program.navigation().pageStack(), below + QStringList{kRecord});
         } else {
-            QVERIFY2(walk.waitFor([&] { return program.navigation().pageStack() == below; }, QStringLiteral("the record")),
-                     qPrintable(program.navigation().pageStack().join(QLatin1Char(' '))));
-            const std::optional<DevPaciente> stored = program.server().store().pacienteById(ana.id);
-            QVERIFY(stored && stored->notaGeneral && stored->notaGeneral->contains(typed));
-            QVERIFY(program.waitForQuiet());
+            QVERIFY2(walk.waitFor([&] {
+                const std::optional<DevPaciente> stored = program.server().store().pacienteById(ana.id);
+                return stored && stored->notaGeneral && stored->notaGeneral->contains(typed);
+            }, QStringLiteral("the note saved")),
+                     qPrintable(walk.why()));
         }
+        // Where the answer leaves the program: the ready page in the
+        // wizard's place (nothing under it leads back into the wizard), the
+        // record with what was saved, the record under the closed note.
+        const QStringList answered = page == u"new patient"    ? below + QStringList{kReady}
+                                     : page == u"patient data" ? below + QStringList{kRecord}
+                                                               : below;
+        // Then the road the person took, from there.
+        QStringList expected = answered;
+        switch (Road(road)) {
+        case Road::escape:
+        case Road::altLeft:
+        case Road::backKey:
+            // Back leaves the page it was asked from, when the answer left it there.
+            if (page == u"patient data")
+                expected = below;
+            break;
+        case Road::section:
+            expected = QStringList{QString::fromLatin1(Routes::agendaView)};
+            break;
+        case Road::gear:
+            expected = QStringList{QStringLiteral("/more-view")};
+            break;
+        case Road::palette:
+            expected = answered + QStringList{kRecord};
+            break;
+        case Road::signOut:
+            expected = QStringList{QString::fromLatin1(Routes::loginView)};
+            break;
+        default:
+            break;
+        }
+        QVERIFY2(walk.waitFor([&] { return program.navigation().pageStack() == expected; }, expected.join(QLatin1Char(' '))),
+                 qPrintable(program.navigation().pageStack().join(QLatin1Char(' '))));
+        QVERIFY(program.waitForQuiet());
+        QCOMPARE(program.navigation().pageStack(), expected);
+        if (Road(road) == Road::palette) {
+            // The record chosen in the palette, the other patient's.
+            auto *model = program.navigation().currentPage()->findChild<PatientDetailViewModel *>();
+            QVERIFY(model && model->pacienteId() == std::optional<QString>(patients.at(1).id));
+        }
+        if (leaving) {
+            QVERIFY(walk.waitFor([&] { return leaving->done; }, QStringLiteral("the leaving's answer")));
+            QVERIFY(*leaving->value);
+        }
+        if (Road(road) == Road::windowClose)
+            QVERIFY2(walk.waitFor([&] { return !program.window()->isVisible(); }, QStringLiteral("the window closed")),
+                     qPrintable(walk.why()));
+        else
+            QVERIFY(program.window()->isVisible());
+        QCOMPARE(!core::locator().get<AuthService>().heldRefreshToken(), Road(road) == Road::signOut);
+        QVERIFY(notice() != core::PageHold::waitingText());
         QVERIFY2(dialogTitle(walk).isEmpty(), qPrintable(dialogTitle(walk)));
         // One change sent, whatever was pressed meanwhile.
         int changes = 0;

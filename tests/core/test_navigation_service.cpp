@@ -417,6 +417,39 @@ private slots:
         QCOMPARE(asked, 1);
     }
 
+    // A road a person asked for waits a hold out instead of being refused:
+    // it completes once the hold ends (released, or its owner gone), after
+    // the answer that ended it has acted, and at once when nothing from its
+    // page up is held.
+    void aRoadWaitsOutAHold()
+    {
+        _nav->clearStackAndShow("/home");
+        auto a = start(_nav->navigateTo("/a"));
+        auto none = start(core::PageHold::waitOut(_nav, 0));
+        QVERIFY(none->done && !*none->value);
+        auto *model = new QObject(_nav->currentPage());
+        auto hold = std::make_unique<core::PageHold>(model);
+        auto fromTop = start(core::PageHold::waitOut(_nav, 1));
+        auto fromBottom = start(core::PageHold::waitOut(_nav, 0));
+        auto above = start(core::PageHold::waitOut(_nav, 2));
+        QVERIFY(above->done && !*above->value);
+        settle();
+        QVERIFY(!fromTop->done && !fromBottom->done);
+        hold->release();
+        QVERIFY(!fromTop->done);
+        QVERIFY(testing_support::spinUntil([&] { return fromTop->done && fromBottom->done; }));
+        QVERIFY(*fromTop->value && *fromBottom->value);
+
+        auto *other = new QObject(_nav->currentPage());
+        const core::PageHold held(other);
+        auto waiting = start(core::PageHold::waitOut(_nav, 0));
+        settle();
+        QVERIFY(!waiting->done);
+        delete other;
+        QVERIFY(testing_support::spinUntil([&] { return waiting->done; }));
+        QVERIFY(*waiting->value);
+    }
+
     // Only the end of the session takes a held page; a page that is gone,
     // or an owner that is, holds nothing.
     void theSessionsEndTakesAHeldPage()

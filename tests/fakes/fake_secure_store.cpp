@@ -21,15 +21,18 @@ void FakeSecureStore::releaseReads()
         handle.resume();
 }
 
-core::Task<> FakeSecureStore::unlockPromptAnswered(std::function<void()> promptShown)
+core::Task<bool> FakeSecureStore::unlockPromptAnswered(std::function<void()> promptShown)
 {
+    // A keyring whose prompt went unanswered stays locked: its reads tell nothing.
+    const bool readable = !answersNoKey;
     if (!unlockPromptShown)
-        co_return;
+        co_return readable;
     log.append(QStringLiteral("unlock prompt"));
     if (promptShown)
         promptShown();
     const core::VoidPromise answered = _unlockPrompt;
     co_await answered.wait();
+    co_return !answersNoKey;
 }
 
 void FakeSecureStore::answerUnlockPrompt()
@@ -47,6 +50,8 @@ core::Task<> FakeSecureStore::enter(Op op, QString entry)
         core::VoidPromise never;
         co_await never.wait();
     }
+    if (noKeyringService)
+        throw platform::NoKeyringError("The name org.freedesktop.secrets was not provided by any .service files");
     if (failing.contains(op) && failuresLeft != 0) {
         if (failuresLeft > 0)
             --failuresLeft;

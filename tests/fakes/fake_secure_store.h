@@ -26,7 +26,7 @@ public:
     core::Task<> write(QString key, QString value) override;
     core::Task<> remove(QString key) override;
     bool reachable() const override { return isReachable; }
-    core::Task<> unlockPromptAnswered(std::function<void()> promptShown) override;
+    core::Task<bool> unlockPromptAnswered(std::function<void()> promptShown) override;
 
     // False: a computer where no store can be reached at all.
     bool isReachable = true;
@@ -47,6 +47,9 @@ public:
     // read as an empty keyring does, and takes writes (a later prompt answered).
     bool answersNoKey = false;
     bool failWrites = false;
+    // A session bus with no keyring service on it: every operation is
+    // answered that there is no keyring.
+    bool noKeyringService = false;
     int reads = 0;
     int writes = 0;
 

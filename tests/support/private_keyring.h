@@ -144,6 +144,20 @@ public:
             locked();
     }
 
+    // Ends the keyring daemon: the bus stays, with no keyring service on it.
+    bool stopKeyringService()
+    {
+        stopKeyring();
+        return spinUntil(
+            [&] {
+                qint64 pid = 0;
+                return !secrets(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/"),
+                                QStringLiteral("org.freedesktop.DBus.GetConnectionUnixProcessID"),
+                                {QStringLiteral("string:org.freedesktop.secrets")}, &pid);
+            },
+            10000);
+    }
+
     QProcessEnvironment environment() const
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -45,6 +45,10 @@ public:
     core::Task<> write(QString key, QString value) override { return _store.write(std::move(key), std::move(value)); }
     core::Task<> remove(QString key) override { return _store.remove(std::move(key)); }
     bool reachable() const override { return _store.reachable(); }
+    core::Task<bool> unlockPromptAnswered(std::function<void()> promptShown) override
+    {
+        return _store.unlockPromptAnswered(std::move(promptShown));
+    }
 
 private:
     SecureStore &_store;

@@ -14,7 +14,9 @@ AbandonedStoredSession::AbandonedStoredSession(platform::Preferences *preference
     try {
         // Any note at all counts: earlier versions kept digests of the pairs
         // left behind here, and those pairs must not sign in either.
-        _ended = !_preferences->readString(QString::fromLatin1(kPreferenceKey)).value_or(QString()).isEmpty();
+        const QString note = _preferences->readString(QString::fromLatin1(kPreferenceKey)).value_or(QString());
+        _ended = !note.isEmpty();
+        _notKept = note == QLatin1String(kNotKeptValue);
     } catch (...) {
         // Unreadable preferences: the next start can only go by what it reads.
         qCWarning(lcAuth).noquote() << QStringLiteral("Reading the note of an ended stored session failed: ")
@@ -24,7 +26,8 @@ AbandonedStoredSession::AbandonedStoredSession(platform::Preferences *preference
 
 void AbandonedStoredSession::sessionEnded()
 {
-    if (!_ended)
+    // A session someone ended is not one this computer failed to keep.
+    if (!_ended || _notKept)
         store(true);
 }
 
@@ -35,14 +38,27 @@ void AbandonedStoredSession::pairWritten()
         store(false);
 }
 
-void AbandonedStoredSession::store(bool ended)
+void AbandonedStoredSession::pairNotKept()
+{
+    if (!_notKept)
+        store(true, true);
+}
+
+void AbandonedStoredSession::notKeptTold()
+{
+    if (_notKept)
+        store(true);
+}
+
+void AbandonedStoredSession::store(bool ended, bool notKept)
 {
     _ended = ended;
+    _notKept = notKept;
     if (!_preferences)
         return;
     try {
-        _preferences->writeString(QString::fromLatin1(kPreferenceKey),
-                                  ended ? QString::fromLatin1(kEndedValue) : QString());
+        const char *note = notKept ? kNotKeptValue : ended ? kEndedValue : "";
+        _preferences->writeString(QString::fromLatin1(kPreferenceKey), QString::fromLatin1(note));
     } catch (...) {
         // Kept for this run; a start after a run that could write nothing
         // can only go by the keyring.

@@ -22,6 +22,10 @@ class APP_EXPORT AbandonedStoredSession
 public:
     static constexpr char kPreferenceKey[] = "abandoned_stored_session";
     static constexpr char kEndedValue[] = "ended";
+    // The keyring did not take the pair of the session held then: what it
+    // holds is older than that session (a pair the service has already
+    // replaced), and the session itself lived in memory only.
+    static constexpr char kNotKeptValue[] = "not_kept";
 
     // Without preferences the mark lives in this run only.
     explicit AbandonedStoredSession(platform::Preferences *preferences);
@@ -34,15 +38,25 @@ public:
     // The pair of the session held now was written whole: the keyring holds
     // that session and nothing of an ended one.
     void pairWritten();
-    // What the keyring holds belongs to a session that ended: it is removed,
-    // never used.
+    // The keyring refused (or never answered) the pair of the session held
+    // now: the next start uses nothing it finds there, and says that this
+    // computer did not keep the session.
+    void pairNotKept();
+    // A start has told of the session not kept: from now on the mark only
+    // keeps what the keyring holds from being used.
+    void notKeptTold();
+    // What the keyring holds belongs to a session that ended, or is older
+    // than the last session: it is removed, never used.
     bool ended() const { return _ended; }
+    // The last session's pair was not kept by the keyring.
+    bool notKept() const { return _notKept; }
     bool leftBehindThisRun() const { return _leftBehindThisRun; }
 
 private:
-    void store(bool ended);
+    void store(bool ended, bool notKept = false);
 
     platform::Preferences *_preferences;
     bool _ended = false;
+    bool _notKept = false;
     bool _leftBehindThisRun = false;
 };

@@ -376,7 +376,7 @@ core::Task<bool> AuthService::deleteAccount()
     // this account (unsent chat texts, recordings, note watches) hears of it
     // while the tokens are still held, before they go.
     const std::optional<QString> account = userId();
-    notifySessionEnding(SessionEnd::signedOut);
+    notifySessionEnding(SessionEnd::signedOut, true);
     // From here on it ends where a sign-out ends: the account is gone on the
     // service, so a keyring that keeps its pair does not make it fail.
     co_await closeSignedOutSession(account);

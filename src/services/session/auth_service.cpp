@@ -14,6 +14,7 @@
 #include "platform/network_transport.h"
 #include "platform/preferences.h"
 #include "platform/secure_random.h"
+#include "platform/secure_store_error.h"
 #include "services/session/access_token_claims.h"
 #include "services/session/api_service.h"
 #include "services/patient_side/booking_flow_service.h"
@@ -187,6 +188,13 @@ core::Task<> AuthService::tokensLoaded()
 core::Task<> AuthService::_loadTokens()
 {
     const auto alive = _alive.guard();
+    // The last run's session lived in memory only: whatever the keyring
+    // holds of it is older (the service has replaced it), signs nobody in,
+    // and this start says why the session is gone. Said by this start only.
+    if (_abandoned.notKept()) {
+        _storedSessionNotKept = true;
+        _abandoned.notKeptTold();
+    }
     // Where no keyring can exist at all, nothing was stored in one: start
     // signed out without asking it, and without clearing what cannot be there.
     if (!_storage.reachable()) {
@@ -205,13 +213,16 @@ core::Task<> AuthService::_loadTokens()
         if (alive)
             _waitingForKeyring.setValue(true);
     };
+    // A keyring still locked answers every read with nothing, whatever it holds.
+    bool readable = true;
     try {
-        co_await _storage.unlockPromptAnswered(promptShown);
+        readable = co_await _storage.unlockPromptAnswered(promptShown);
     } catch (...) {
     }
     if (!alive)
         co_return;
     _waitingForKeyring.setValue(false);
+    _keyringMayHoldPair = !readable;
     std::exception_ptr failure;
     try {
         std::optional<QString> access = co_await core::withTimeout(
@@ -222,6 +233,8 @@ core::Task<> AuthService::_loadTokens()
             _storage.read(QString::fromLatin1(kRefreshTokenKey)), kStorageReadTimeoutMs, _scheduler);
         if (!alive)
             co_return;
+        if (access || refresh)
+            _keyringMayHoldPair = true;
         if (_abandoned.ended()) {
             // The last session on this computer ended and no sign-in has
             // stored a pair since: whatever the keyring holds (the ended
@@ -237,8 +250,13 @@ core::Task<> AuthService::_loadTokens()
         // The stored session's account is already the one at work.
         if (_refreshToken)
             _announcedAccount = userId();
+    } catch (const platform::NoKeyringError &) {
+        // A bus without a keyring service: it holds nothing of ours.
+        failure = std::current_exception();
+        _noKeyring = true;
     } catch (...) {
         failure = std::current_exception();
+        _keyringMayHoldPair = true;
     }
     if (!alive || !failure)
         co_return;
@@ -246,6 +264,8 @@ core::Task<> AuthService::_loadTokens()
     qCWarning(lcAuth).noquote() << QStringLiteral("Discarding unreadable stored tokens: ") + core::errorText(failure);
     _accessToken.reset();
     _refreshToken.reset();
+    if (_noKeyring)
+        co_return;
     // The session already starts signed out; what stays is tried again by
     // the next start.
     co_await removeStoredPair();
@@ -268,6 +288,8 @@ core::Task<bool> AuthService::removeStoredPair()
         if (!alive)
             co_return false;
     }
+    if (removed)
+        _keyringMayHoldPair = false;
     co_return removed;
 }
 
@@ -309,18 +331,12 @@ core::Task<> AuthService::storeTokens(QString accessToken, QString refreshToken,
         core::ensureAlive(alive);
         const bool stillHeld = _refreshToken == refreshToken && (newSession || !session->isCancelled());
         if (stillHeld) {
-            co_await core::withTimeout(_storage.write(QString::fromLatin1(kRefreshTokenKey), refreshToken),
-                                       kStorageWriteTimeoutMs, _scheduler);
+            // The keyring's own answer is noted whenever it comes; this waits
+            // for it as long as the two writes may take.
+            const int generation = ++_pairWrites;
+            const core::SharedTask<void> writing(writeStoredPair(generation, accessToken, refreshToken));
+            co_await core::withTimeout(writing.result(), 2 * kStorageWriteTimeoutMs, _scheduler);
             core::ensureAlive(alive);
-            co_await core::withTimeout(_storage.write(QString::fromLatin1(kAccessTokenKey), accessToken),
-                                       kStorageWriteTimeoutMs, _scheduler);
-            core::ensureAlive(alive);
-            // Written over: the keyring holds this session's pair and
-            // nothing of an ended one.
-            const bool toldOfIt = _abandoned.leftBehindThisRun();
-            _abandoned.pairWritten();
-            if (toldOfIt)
-                notifyStoredSession();
         }
     } catch (...) {
         failure = std::current_exception();
@@ -336,11 +352,44 @@ core::Task<> AuthService::storeTokens(QString accessToken, QString refreshToken,
         qCWarning(lcAuth).noquote()
             << QStringLiteral("Secure storage did not take the session; it is kept in memory until the application closes: ")
                    + core::errorText(failure);
+        // Noted outside the keyring, so the next start neither takes up the
+        // older pair the keyring may still hold nor blames the service for
+        // refusing it; a late answer that took the pair takes the note back.
+        _abandoned.pairNotKept();
     }
     if (sessionListener)
         sessionListener(_refreshToken.has_value());
     if (!_sessionEnding)
         notifySessionStarted();
+}
+
+core::Task<> AuthService::writeStoredPair(int generation, QString accessToken, QString refreshToken)
+{
+    const auto alive = _alive.guard();
+    std::exception_ptr failure;
+    try {
+        co_await _storage.write(QString::fromLatin1(kRefreshTokenKey), refreshToken);
+        core::ensureAlive(alive);
+        // From here on the keyring holds a token of ours, whatever comes next.
+        _keyringMayHoldPair = true;
+        co_await _storage.write(QString::fromLatin1(kAccessTokenKey), accessToken);
+        core::ensureAlive(alive);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    core::ensureAlive(alive);
+    if (failure)
+        std::rethrow_exception(failure);
+    // Only for the pair still held and written last: a session that ended
+    // meanwhile keeps its mark, and the pair it left is never used.
+    if (generation != _pairWrites || _refreshToken != refreshToken)
+        co_return;
+    // Written over: the keyring holds this session's pair and nothing of an
+    // ended one, or of one it did not keep.
+    const bool toldOfIt = _abandoned.leftBehindThisRun();
+    _abandoned.pairWritten();
+    if (toldOfIt)
+        notifyStoredSession();
 }
 
 core::Task<> AuthService::storageTurn()
@@ -430,6 +479,8 @@ core::Task<> AuthService::clearTokens()
         failure = std::current_exception();
     }
     core::ensureAlive(alive);
+    if (!failure)
+        _keyringMayHoldPair = false;
     endStorageTurn();
     // Requests of the sign-in page belong to no account; a sign-in that
     // arrived meanwhile already began its own session.
@@ -441,8 +492,9 @@ core::Task<> AuthService::clearTokens()
     if (!failure)
         co_return;
     qCWarning(lcAuth).noquote() << QStringLiteral("Removing the stored session failed: ") + core::errorText(failure);
-    // Without a keyring nothing was stored to be left behind.
-    if (_noKeyring)
+    // Nothing was ever stored to be left behind: no keyring at all, or one
+    // that took no pair of ours and held none at the start.
+    if (!_keyringMayHoldPair)
         co_return;
     // The keyring kept a pair: whoever finds it there again removes it
     // instead of signing in with it (the mark above), and the sign-in page
@@ -511,6 +563,7 @@ void AuthService::notifySessionStarted()
         return;
     _announcedAccount = account;
     _lastSessionEnd.reset();
+    _storedSessionNotKept = false;
     // Whatever the sign-in page still waits for belongs to nobody; the new
     // account's requests start afresh.
     _api.sessionScope().begin();
@@ -525,7 +578,7 @@ void AuthService::notifySessionStarted()
     }
 }
 
-void AuthService::notifySessionEnding(SessionEnd reason)
+void AuthService::notifySessionEnding(SessionEnd reason, bool accountDeleted)
 {
     // From now on no work of this account goes on, although the pair is
     // still held while sign-out runs: what it has on the wire is cancelled,
@@ -536,7 +589,7 @@ void AuthService::notifySessionEnding(SessionEnd reason)
     const std::optional<QString> account = userId();
     if (!account)
         return;
-    _lastSessionEnd = SessionEndRecord{reason, *account, sessionEmail()};
+    _lastSessionEnd = SessionEndRecord{reason, *account, sessionEmail(), accountDeleted};
     // A listener may remove itself (or another) while it is told.
     const auto listeners = _sessionEndingListeners;
     for (const auto &[id, listener] : listeners) {

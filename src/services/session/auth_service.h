@@ -134,6 +134,8 @@ public:
         SessionEnd reason = SessionEnd::signedOut;
         QString userId;
         std::optional<QString> email;
+        // The person signed out by deleting the account.
+        bool accountDeleted = false;
     };
     const std::optional<SessionEndRecord> &lastSessionEnd() const { return _lastSessionEnd; }
     // A session of this run ended but the keyring kept a stored pair (it
@@ -141,6 +143,11 @@ public:
     // until a sign-in writes its own, and what is there is removed at the
     // next chance (the next sign-in's write, the next start).
     bool storedSessionLeftBehind() const { return _abandoned.leftBehindThisRun(); }
+    // This start found that the keyring had not taken the last session's
+    // pair (it was refused, or never answered, when it was written): that
+    // session lived in memory only, and what the keyring still held of it
+    // was older and is not used. Until a session begins again.
+    bool storedSessionNotKept() const { return _storedSessionNotKept; }
     // Told whenever storedSessionLeftBehind() changes: the sign-in page may
     // be shown before the sign-out it tells of has ended (the privacy cover
     // shows it first). Returns the id for removal.
@@ -231,6 +238,11 @@ private:
     // `newSession`: a sign-in (the session begins again even while an ended
     // one was still being signed out); false for a refresh.
     core::Task<> storeTokens(QString accessToken, QString refreshToken, bool newSession);
+    // Writes the pair, refresh token first, and notes the keyring's answer
+    // whenever it comes, also after the writer stopped waiting for it: a
+    // pair written whole is the stored session; one refused is noted as
+    // not kept (by the writer, which also counts the time-out).
+    core::Task<> writeStoredPair(int generation, QString accessToken, QString refreshToken);
     core::Task<_RefreshOutcome> _refreshSingleFlight();
     core::Task<_RefreshOutcome> _performRefresh();
     core::Task<bool> adoptNewerStoredPair(QString usedRefreshToken);
@@ -276,7 +288,7 @@ private:
     std::unique_ptr<platform::SecureRandom> _ownedRandom;
     std::unique_ptr<WindowsGoogleAuthService> _googleAuth;
 
-    void notifySessionEnding(SessionEnd reason);
+    void notifySessionEnding(SessionEnd reason, bool accountDeleted = false);
 
     std::optional<QString> _accessToken;
     std::optional<QString> _refreshToken;
@@ -289,8 +301,16 @@ private:
     bool _sessionEnding = false;
     std::optional<SessionEndRecord> _lastSessionEnd;
     void notifySessionStarted();
-    // This computer has no keyring at all: a failed delete leaves nothing behind.
+    // This computer has no keyring at all.
     bool _noKeyring = false;
+    // Whether the keyring may hold a pair of ours: it answered one at the
+    // start (or could not tell what it holds), or took a write since, and
+    // no removal has emptied it. A failed removal of nothing leaves nothing
+    // behind to tell of.
+    bool _keyringMayHoldPair = false;
+    bool _storedSessionNotKept = false;
+    // The latest writing of the pair; an earlier one's late answer decides nothing.
+    int _pairWrites = 0;
     core::BoolNotifier _waitingForKeyring;
     AbandonedStoredSession _abandoned;
     std::vector<std::pair<int, std::function<void()>>> _storedSessionListeners;

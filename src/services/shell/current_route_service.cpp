@@ -192,11 +192,15 @@ core::Task<bool> CurrentRouteService::_gate(int firstLeaving)
 
 core::Task<bool> CurrentRouteService::_confirm(int firstLeaving)
 {
-    // A page waiting for its change's answer stays, whichever road asks
-    // (a section, the window closing, the sign-out); nobody is asked.
-    if (_navigation && core::PageHold::holdsFrom(*_navigation, firstLeaving))
-        co_return false;
     const QPointer<CurrentRouteService> self(this);
+    // A page waiting for its change's answer stays until it has it,
+    // whichever road asks (a section, back, the window closing, the
+    // sign-out): the road says why it waits, then goes on, asking the pages
+    // as they are by then; a road whose page the answer took away finds
+    // nothing to ask and looks itself at where it stands.
+    co_await core::PageHold::waitOut(_navigation, firstLeaving);
+    if (!self)
+        co_return false;
     const bool allowed = co_await _ask(firstLeaving);
     if (!self || !allowed)
         co_return allowed;

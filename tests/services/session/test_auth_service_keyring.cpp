@@ -403,6 +403,157 @@ private slots:
         QCOMPARE(after.userId(), std::optional<QString>(QString::fromLatin1(devdemo::patientId)));
     }
 
+    // What the keyring answered when the session's pair was written is what
+    // the next start goes by. A pair it refused, or did not take in time
+    // (the keyring locked mid-session, then a renewal), is noted outside
+    // it: that start sends nothing of the older pair the keyring still
+    // holds (the service would refuse it, and the page would blame the
+    // service), removes it, and says this computer did not keep the
+    // session; the start after says nothing more. A write that lands late
+    // takes the note back, and its pair opens the next start.
+    void whatTheKeyringTookDecidesTheNextStart_data()
+    {
+        QTest::addColumn<QString>("keyring");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("a renewal it refused") << QStringLiteral("refused renewal") << false;
+        QTest::newRow("a renewal it never answered") << QStringLiteral("silent renewal") << false;
+        QTest::newRow("a sign-in it refused") << QStringLiteral("refused sign-in") << false;
+        QTest::newRow("a renewal it took late, after the wait") << QStringLiteral("late renewal") << true;
+        QTest::newRow("a renewal it took") << QStringLiteral("working") << true;
+    }
+
+    void whatTheKeyringTookDecidesTheNextStart()
+    {
+        QFETCH(QString, keyring);
+        QFETCH(bool, kept);
+        LogCapture log;
+        Session s;
+        s.server.setTokenLifetimeSeconds(30); // every access token is due for a refresh
+        AuthService &auth = s.make();
+        if (keyring == QStringLiteral("refused sign-in"))
+            s.storage.failing = {FakeSecureStore::Op::write};
+        s.signInTherapist();
+        const QString account = *auth.userId();
+        if (keyring == QStringLiteral("refused renewal"))
+            s.storage.failing = {FakeSecureStore::Op::write};
+        else if (keyring == QStringLiteral("silent renewal"))
+            s.storage.hanging = {FakeSecureStore::Op::write};
+        else if (keyring == QStringLiteral("late renewal"))
+            s.storage.latencyMs = AuthService::kStorageWriteTimeoutMs * 3;
+        if (keyring != QStringLiteral("refused sign-in")) {
+            // The renewal: the service hands out a new pair, the old one is spent.
+            const QString before = *auth.heldRefreshToken();
+            auto renewed = start(auth.ensureSession());
+            QVERIFY(spinUntil([&] {
+                s.time.advance(100);
+                return renewed->done;
+            }));
+            QVERIFY(*renewed->value);
+            QVERIFY(*auth.heldRefreshToken() != before);
+            if (keyring == QStringLiteral("late renewal"))
+                QVERIFY(spinUntil([&] {
+                    s.time.advance(100);
+                    return s.storage.values.value(QStringLiteral("oauth_access_token")) == *auth.heldAccessToken();
+                }));
+        }
+        QCOMPARE(log.countStartingWith(QStringLiteral("Secure storage did not take the session")),
+                 keyring == QStringLiteral("working") ? 0 : 1);
+        const QString note = s.preferences.values.value(QString::fromLatin1(AbandonedStoredSession::kPreferenceKey));
+        QCOMPARE(note, kept ? QString() : QString::fromLatin1(AbandonedStoredSession::kNotKeptValue));
+
+        // Halvora closes without a sign-out and starts again, the keyring fine.
+        s.storage.failing.clear();
+        s.storage.hanging.clear();
+        s.storage.latencyMs = 0;
+        const int refreshes = s.refreshCount();
+        s.server.setTokenLifetimeSeconds(3600);
+        AuthService &next = s.make();
+        const bool signedIn = runSync(next.ensureSession());
+        QCOMPARE(signedIn, kept);
+        QCOMPARE(next.storedSessionNotKept(), !kept);
+        QVERIFY(!next.lastSessionEnd()); // nothing was refused
+        if (kept) {
+            QCOMPARE(next.userId(), std::optional<QString>(account));
+            return;
+        }
+        QCOMPARE(s.refreshCount(), refreshes); // the older pair never went out
+        QVERIFY(s.storage.values.isEmpty());
+        QVERIFY(s.shown.isEmpty());
+        // Said once: the start after has nothing to say, and signs nobody in.
+        AuthService &third = s.make();
+        QCOMPARE(runSync(third.ensureSession()), false);
+        QVERIFY(!third.storedSessionNotKept());
+        // A sign-in whose pair the keyring takes opens the start after it.
+        s.signInTherapist();
+        QVERIFY(!s.auth->storedSessionNotKept());
+        AuthService &fourth = s.make();
+        QCOMPARE(runSync(fourth.ensureSession()), true);
+        QVERIFY(!fourth.storedSessionNotKept());
+    }
+
+    // A sign-out whose removal fails tells of a pair left in the keyring
+    // only when one may be there: the keyring took this session's pair, held
+    // one at the start, or could not tell what it held. A session bus with
+    // no keyring service, or a keyring that refused every write and held
+    // nothing at the start, stored nothing: the sign-out ends plainly.
+    void aSignOutTellsOfAPairLeftOnlyWhenOneWasStored_data()
+    {
+        QTest::addColumn<QString>("keyring");
+        QTest::addColumn<bool>("leftBehind");
+        QTest::newRow("no keyring service on the bus") << QStringLiteral("no service") << false;
+        QTest::newRow("no session bus") << QStringLiteral("no bus") << false;
+        QTest::newRow("empty at the start, refusing every write and removal") << QStringLiteral("refusing") << false;
+        QTest::newRow("took the sign-in, then refused the removal") << QStringLiteral("took") << true;
+        QTest::newRow("held a pair at the start, then refused everything") << QStringLiteral("held") << true;
+        QTest::newRow("locked at the start, then refused everything") << QStringLiteral("locked") << true;
+    }
+
+    void aSignOutTellsOfAPairLeftOnlyWhenOneWasStored()
+    {
+        QFETCH(QString, keyring);
+        QFETCH(bool, leftBehind);
+        Session s;
+        const QList<FakeSecureStore::Op> refusing{FakeSecureStore::Op::write, FakeSecureStore::Op::remove};
+        if (keyring == QStringLiteral("held") || keyring == QStringLiteral("locked")) {
+            // An earlier run kept another account's session here.
+            s.make();
+            runSync(s.auth->loginWithPassword(QString::fromLatin1(devdemo::reviewTherapistEmail),
+                                              QString::fromLatin1(devdemo::password)));
+            s.auth.reset();
+        }
+        // Without a bus every job fails as it does without a keyring service.
+        s.storage.noKeyringService = keyring == QStringLiteral("no service") || keyring == QStringLiteral("no bus");
+        s.storage.isReachable = keyring != QStringLiteral("no bus");
+        s.storage.answersNoKey = keyring == QStringLiteral("locked");
+        if (keyring == QStringLiteral("refusing") || keyring == QStringLiteral("locked"))
+            s.storage.failing = refusing;
+        AuthService &auth = s.make();
+        runSync(auth.tokensLoaded());
+        if (keyring == QStringLiteral("held"))
+            s.storage.failing = refusing;
+        s.signInTherapist();
+        QVERIFY(auth.heldRefreshToken());
+        if (keyring == QStringLiteral("took"))
+            s.storage.failing = refusing;
+
+        auto signedOut = start(auth.logout());
+        QVERIFY(spinUntil([&] { return signedOut->done; }));
+        QVERIFY(!signedOut->error);
+        QVERIFY(!auth.heldRefreshToken());
+        QCOMPARE(auth.storedSessionLeftBehind(), leftBehind);
+        // Straight to clearTokens (an invalid grant): it fails only for a
+        // pair that may stay, the keyring answering writes as before.
+        const bool tookWrites = keyring == QStringLiteral("took") || keyring == QStringLiteral("held");
+        if (tookWrites)
+            s.storage.failing.clear();
+        runSync(auth.setTokens(QStringLiteral("a"), QStringLiteral("r")));
+        if (tookWrites)
+            s.storage.failing = {FakeSecureStore::Op::remove};
+        auto cleared = start(auth.clearTokens());
+        QVERIFY(spinUntil([&] { return cleared->done; }));
+        QCOMPARE(cleared->error != nullptr, leftBehind);
+    }
+
     // The mark of an ended session outlives the run in the preferences and
     // names nothing of the session; preferences that cannot be read or
     // written leave it to this run (the keyring is all a start can go by).

@@ -90,6 +90,35 @@ private slots:
         QVERIFY(!stored(store));
     }
 
+    // Last, as it ends the keyring: a session bus with no keyring service on
+    // it (a desktop without one). Nothing is stored, so the start asks to
+    // sign in, and the sign-out ends without a word of a session left here.
+    void aBusWithoutAKeyringServiceTellsOfNoStoredSession()
+    {
+        if (!_keyring)
+            QSKIP("no dbus-daemon and gnome-keyring-daemon on this machine");
+        QVERIFY(_keyring->stopKeyringService());
+        platform::ChunkedSecureStore store(std::make_unique<platform::KeychainSecureStore>(
+            QStringLiteral("HalvoraTests-session-%1-no-service").arg(QCoreApplication::applicationPid())));
+        Session s;
+        s.keyring = &store;
+        AuthService *auth = &s.make();
+        QCOMPARE(runSync(auth->ensureSession()), false);
+        s.signInTherapist();
+        QCOMPARE(auth->userId(), std::optional<QString>(QString::fromLatin1(devdemo::therapistId)));
+        auto signedOut = start(auth->logout());
+        QVERIFY(spinUntil([&] { return signedOut->done; }, 30'000));
+        QVERIFY(!signedOut->error);
+        QVERIFY(!auth->heldRefreshToken());
+        QVERIFY(!auth->storedSessionLeftBehind());
+        // Nor does a session the service refuses, going by clearTokens itself.
+        runSync(auth->setTokens(QStringLiteral("a"), QStringLiteral("r")));
+        auto cleared = start(auth->clearTokens());
+        QVERIFY(spinUntil([&] { return cleared->done; }, 30'000));
+        QVERIFY(!cleared->error);
+        QVERIFY(!auth->storedSessionLeftBehind());
+    }
+
 private:
     static bool stored(SecureStore &store)
     {

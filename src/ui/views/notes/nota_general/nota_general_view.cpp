@@ -77,6 +77,12 @@ NotaGeneralView::~NotaGeneralView()
 void NotaGeneralView::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape) {
+        // While the note is being saved the key goes on to the window's back
+        // keys, which say why it waits; the answer closes the page itself.
+        if (_viewModel->guardando()) {
+            event->ignore();
+            return;
+        }
         core::spawn(_viewModel->pedirSalir(), "NotaGeneralView.back");
         return;
     }

@@ -66,9 +66,13 @@ void NuevoPacienteView::keyPressEvent(QKeyEvent *event)
         QWidget::keyPressEvent(event);
         return;
     }
-    // Nothing leaves or moves while the patient is being created.
-    if (_viewModel->creando())
+    // Nothing leaves or moves while the patient is being created: the key
+    // goes on to the window's back keys, which say why it waits and go back
+    // once the answer is in, if the wizard is still there.
+    if (_viewModel->creando()) {
+        event->ignore();
         return;
+    }
     if (_host->showsDesktop() || !_viewModel->manejarAtras())
         _viewModel->cancelar();
 }

@@ -32,13 +32,20 @@ LoginLegalRow::LoginLegalRow(const Params &params, QWidget *parent)
     addItem(plain(QStringLiteral("Al continuar aceptas los"), params));
     addItem(link(QStringLiteral("Términos"), QStringLiteral("login-terms")));
     addItem(plain(QStringLiteral("y la"), params));
-    // The full stop keeps to the link it follows, on whichever run it lands.
+    // The full stop keeps to the link it follows, on whichever run it lands,
+    // and whatever width the run gives the pair: room to spare goes after
+    // the stop, never between it and the link.
     auto *last = new QWidget;
+    last->setObjectName(QStringLiteral("login-legal-end"));
     auto *lastRow = new QHBoxLayout(last);
     lastRow->setContentsMargins(0, 0, 0, 0);
     lastRow->setSpacing(0);
-    lastRow->addWidget(link(QStringLiteral("Política de privacidad"), QStringLiteral("login-privacy")));
-    lastRow->addWidget(plain(QStringLiteral("."), params));
+    TextLink *privacy = link(QStringLiteral("Política de privacidad"), QStringLiteral("login-privacy"));
+    lastRow->addWidget(privacy);
+    TextLine *stop = plain(QStringLiteral("."), params);
+    stop->setObjectName(QStringLiteral("login-legal-stop"));
+    lastRow->addWidget(stop);
+    lastRow->addStretch(1);
     addItem(last);
 }
 

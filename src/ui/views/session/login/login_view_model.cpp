@@ -17,6 +17,8 @@
 #include "ui/dialogs/dialog_type.h"
 #include "ui/widgets/common/text_controller.h"
 
+#include <QStringList>
+
 namespace {
 
 QString trimmed(const std::optional<QString> &text)
@@ -95,15 +97,21 @@ bool LoginViewModel::showGoogleSignIn() const
 
 std::optional<QString> LoginViewModel::sessionEndedNotice() const
 {
-    std::optional<QString> notice;
+    if (_sessionNoticeDone)
+        return std::nullopt;
+    QStringList notice;
+    if (_auth.storedSessionNotKept())
+        notice << storedSessionNotKeptNoticeText();
     const std::optional<AuthService::SessionEndRecord> &end = _auth.lastSessionEnd();
     if (end && end->reason == AuthService::SessionEnd::refused) {
         const int kept = _uploads ? _uploads->keptCountFor(end->userId) : 0;
-        notice = sessionEndedNoticeText(end->email, kept);
+        notice << sessionEndedNoticeText(end->email, kept);
     }
     if (_auth.storedSessionLeftBehind())
-        notice = notice ? *notice + QLatin1Char(' ') + storedSessionLeftNoticeText() : storedSessionLeftNoticeText();
-    return notice;
+        notice << (end && end->accountDeleted ? deletedAccountLeftNoticeText() : storedSessionLeftNoticeText());
+    if (notice.isEmpty())
+        return std::nullopt;
+    return notice.join(QLatin1Char(' '));
 }
 
 QString LoginViewModel::storedSessionLeftNoticeText()
@@ -111,6 +119,18 @@ QString LoginViewModel::storedSessionLeftNoticeText()
     return QString::fromUtf8(SessionStorageError().what()) +
         QStringLiteral(" La sesión ya está cerrada y no se va a volver a usar para ingresar: Halvora la borra en cuanto "
                        "el llavero del sistema lo permita.");
+}
+
+QString LoginViewModel::deletedAccountLeftNoticeText()
+{
+    return QStringLiteral("Tu cuenta se eliminó. Sus datos de acceso siguen guardados en el llavero del sistema de este "
+                          "equipo, pero ya no sirven para ingresar: Halvora los borra en cuanto el llavero lo permita.");
+}
+
+QString LoginViewModel::storedSessionNotKeptNoticeText()
+{
+    return QStringLiteral("Esta computadora no guardó tu sesión: el llavero del sistema no la aceptó, así que duró solo "
+                          "mientras Halvora estuvo abierto. Ingresá de nuevo para seguir.");
 }
 
 QString LoginViewModel::sessionEndedNoticeText(const std::optional<QString> &email, int keptRecordings)
@@ -152,6 +172,7 @@ core::Task<> LoginViewModel::loginWithEmail()
     const QString password = passwordValue().value_or(QString());
     if (email.isEmpty() || password.isEmpty()) {
         _errorMessage = QStringLiteral("Ingresa tu email y contraseña.");
+        _sessionNoticeDone = true;
         notifyListeners();
         co_return;
     }
@@ -221,6 +242,7 @@ bool LoginViewModel::showFailure(const std::exception_ptr &error)
         // An HTTP failure gets the frame's user text; the session's own
         // refusals and every other error carry their finished text.
         _errorMessage = ApiService::messageFrom(error);
+        _sessionNoticeDone = true;
     }
     notifyListeners();
     return false;

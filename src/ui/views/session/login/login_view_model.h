@@ -57,13 +57,20 @@ public:
     bool waitingForApple() const { return _waitingForApple; }
     std::optional<QString> emailValue() const;
     // Why the last session ended when the person did not end it (the service
-    // no longer accepted it), and what this computer keeps for that account;
-    // also that the ended session stayed stored in the keyring. None otherwise.
+    // no longer accepted it, or this computer did not keep it), and what
+    // this computer keeps for that account; also that the ended session, or
+    // the deleted account's, stayed stored in the keyring. None otherwise,
+    // and none once this page has shown an error of its own: the notice
+    // tells of the session before, the error of what was just tried.
     std::optional<QString> sessionEndedNotice() const;
     // `keptRecordings`: recordings of that account kept on this computer.
     static QString sessionEndedNoticeText(const std::optional<QString> &email, int keptRecordings);
     // The keyring would not let the ended session's stored pair go.
     static QString storedSessionLeftNoticeText();
+    // The account was deleted and the keyring would not let its pair go.
+    static QString deletedAccountLeftNoticeText();
+    // The keyring did not take the last session's pair when it was written.
+    static QString storedSessionNotKeptNoticeText();
     std::optional<QString> passwordValue() const;
 
     // ---- Actions
@@ -113,6 +120,8 @@ private:
     QUrl _launchAddress;
 
     std::optional<QString> _errorMessage;
+    // An error of this page replaced the notice of how the last session ended.
+    bool _sessionNoticeDone = false;
     int _passwordRefusals = 0;
     bool _showEmailLogin = false;
     bool _waitingForApple = false;

@@ -5,6 +5,7 @@
 #include "firebase/firebase_setup.h"
 #include "config/flavor.h"
 #include "firebase/firebase_app.h"
+#include "fakes/fake_preferences.h"
 #include "support/app_services.h"
 #include "support/geometry_check.h"
 #include "support/run_sync.h"
@@ -77,6 +78,77 @@ struct Screen {
     AppServices app;
     QWidget *page = nullptr;
 };
+
+// Halvora started again on the same computer: a new session service over
+// the same keyring, the same preferences and the same server, in place of
+// the one there was.
+AuthService *startAgain(AppServices &app, FakePreferences &preferences)
+{
+    AuthService::Dependencies deps;
+    deps.api = &core::locator().get<ApiService>();
+    deps.storage = &app.backend.storage;
+    deps.scheduler = &app.backend.time;
+    deps.clock = &app.backend.time;
+    deps.clearStackAndShow = [](const QString &) {};
+    deps.preferences = &preferences;
+    app.auth = new AuthService(deps);
+    core::locator().replace<AuthService>(app.auth);
+    testing_support::runSync(app.auth->tokensLoaded());
+    return app.auth;
+}
+
+// How the last session ended before the sign-in page shows, each way the
+// program has a word for (or none).
+void endTheSession(const QString &end, AppServices &app, FakePreferences &preferences)
+{
+    FakeSecureStore &keyring = app.backend.storage;
+    const auto signIn = [&] { app.signIn(devdemo::therapistEmail); };
+    if (end == u"a sign-out") {
+        startAgain(app, preferences);
+        signIn();
+        testing_support::runSync(app.auth->logout());
+    } else if (end == u"a sign-out whose pair the keyring kept") {
+        startAgain(app, preferences);
+        signIn();
+        keyring.failing = {FakeSecureStore::Op::remove};
+        testing_support::runSync(app.auth->logout());
+    } else if (end == u"a sign-out with no keyring service") {
+        keyring.noKeyringService = true;
+        startAgain(app, preferences);
+        signIn();
+        testing_support::runSync(app.auth->logout());
+    } else if (end == u"the account deleted, its pair kept") {
+        startAgain(app, preferences);
+        signIn();
+        keyring.failing = {FakeSecureStore::Op::remove};
+        QVERIFY(testing_support::runSync(app.auth->deleteAccount()));
+    } else if (end.startsWith(u"refused by the service")) {
+        startAgain(app, preferences);
+        signIn();
+        if (end.endsWith(u"its pair kept"))
+            keyring.failing = {FakeSecureStore::Op::remove};
+        app.backend.server.revokeAccessTokens();
+        app.backend.server.revokeRefreshTokens();
+        try {
+            testing_support::runSync(app.auth->myProfile());
+        } catch (...) {
+        }
+    } else if (end == u"a renewal the keyring refused, then a start") {
+        // The keyring locked mid-session: the renewed pair stayed in memory
+        // only; the program closed without a sign-out and opened again.
+        app.backend.server.setTokenLifetimeSeconds(30);
+        startAgain(app, preferences);
+        signIn();
+        keyring.failing = {FakeSecureStore::Op::write};
+        QVERIFY(testing_support::runSync(app.auth->ensureSession()));
+        keyring.failing.clear();
+        startAgain(app, preferences);
+        QVERIFY(!app.auth->heldRefreshToken());
+    } else {
+        QFAIL(qPrintable(QStringLiteral("no such end: ") + end));
+    }
+    keyring.failing.clear();
+}
 
 } // namespace
 
@@ -338,6 +410,93 @@ private slots:
                                              testing_support::screenName(QStringLiteral("sign-in-stored-session-kept"),
                                                                          QSize(1000, 760), false))
                      .isEmpty());
+    }
+
+    // Every word the sign-in page has about the session before it, each
+    // from the way that session really ended: the service refused it, this
+    // computer did not keep it, the keyring would not let its pair go (after
+    // a sign-out, after the account's deletion), and none after a sign-out
+    // (also on a computer whose bus has no keyring service: nothing was ever
+    // stored there). Once the page shows an error of its own (a wrong
+    // password) the old notice goes. Compact and desktop, light and dark;
+    // screenshots, the legal line whole at 1440.
+    void everyNoticeOfTheStoredSession_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<QString>("notice");
+        QTest::addColumn<bool>("dark");
+        const QString refused = LoginViewModel::sessionEndedNoticeText(std::nullopt, 0);
+        const QList<std::pair<QString, QString>> ends{
+            {QStringLiteral("a sign-out"), QString()},
+            {QStringLiteral("a sign-out with no keyring service"), QString()},
+            {QStringLiteral("a sign-out whose pair the keyring kept"), LoginViewModel::storedSessionLeftNoticeText()},
+            {QStringLiteral("the account deleted, its pair kept"), LoginViewModel::deletedAccountLeftNoticeText()},
+            {QStringLiteral("refused by the service"), refused},
+            {QStringLiteral("refused by the service, its pair kept"),
+             refused + QLatin1Char(' ') + LoginViewModel::storedSessionLeftNoticeText()},
+            {QStringLiteral("a renewal the keyring refused, then a start"),
+             LoginViewModel::storedSessionNotKeptNoticeText()},
+        };
+        for (const auto &[end, notice] : ends)
+            for (const bool dark : {false, true})
+                QTest::newRow(qPrintable(end + (dark ? QStringLiteral(", dark") : QStringLiteral(", light"))))
+                    << end << notice << dark;
+    }
+
+    void everyNoticeOfTheStoredSession()
+    {
+        QFETCH(QString, end);
+        QFETCH(QString, notice);
+        QFETCH(bool, dark);
+        testing_support::ScreenTheme theme(dark);
+        FakePreferences preferences;
+        Screen screen(420, true, [&](AppServices &app) { endTheSession(end, app, preferences); });
+        QWidget *window = &screen.app.window;
+        QString shot = end;
+        shot.replace(QLatin1Char(' '), QLatin1Char('-')).remove(QLatin1Char(','));
+        for (const QSize &size : {QSize(420, 860), QSize(1440, 900)}) {
+            testing_support::showScreen(window, size);
+            auto *line = screen.find<TextLine>("login-session-ended");
+            QVERIFY(line);
+            QCOMPARE(line->isVisible(), !notice.isEmpty());
+            if (!notice.isEmpty())
+                QCOMPARE(line->text(), notice);
+            QVERIFY_GEOMETRY(window);
+            // The full stop stays beside the privacy link.
+            auto *privacy = screen.find<TextLink>("login-privacy");
+            auto *stop = screen.find<TextLine>("login-legal-stop");
+            QVERIFY(privacy && stop);
+            const QRect link(privacy->mapTo(window, QPoint(0, 0)), privacy->size());
+            const QRect dot(stop->mapTo(window, QPoint(0, 0)), stop->size());
+            QVERIFY2(dot.left() >= link.right() - 1 && dot.left() <= link.right() + 2 && dot.top() == link.top(),
+                     qPrintable(QStringLiteral("link %1,%2 %3 wide; stop at %4,%5")
+                                    .arg(link.x()).arg(link.y()).arg(link.width()).arg(dot.x()).arg(dot.y())));
+            if (!notice.isEmpty() || size.width() == 1440)
+                QVERIFY(!testing_support::saveScreen(
+                             window, testing_support::screenName(QStringLiteral("sign-in-notice-") + shot, size, dark))
+                             .isEmpty());
+        }
+        if (notice.isEmpty())
+            return;
+
+        // A wrong password: the page's own error, and no more of the old notice.
+        QVERIFY(screen.find<SignInButton>("login-email")->tap());
+        QCoreApplication::processEvents();
+        QTest::keyClicks(screen.find<QLineEdit>("login-email-field"), QStringLiteral("demo@halvora.app"));
+        QTest::keyClicks(screen.find<QLineEdit>("login-password-field"), QStringLiteral("no es la clave"));
+        QTest::keyClick(screen.find<QLineEdit>("login-password-field"), Qt::Key_Return);
+        QVERIFY(spinUntil([&] { return screen.find<TextLine>("login-error")->isVisible(); }));
+        QVERIFY(!screen.find<TextLine>("login-session-ended")->isVisible());
+        QVERIFY(!screen.model()->sessionEndedNotice());
+        QVERIFY_GEOMETRY(window);
+        QVERIFY(!testing_support::saveScreen(
+                     window, testing_support::screenName(QStringLiteral("sign-in-notice-then-error-") + shot,
+                                                         QSize(1440, 900), dark))
+                     .isEmpty());
+        testing_support::showScreen(window, QSize(420, 860));
+        QVERIFY(!screen.find<TextLine>("login-session-ended")->isVisible());
+        QVERIFY(screen.find<TextLine>("login-error")->isVisible());
+        QVERIFY_GEOMETRY(window);
     }
 
     void theLockNoticeNamesTheIdleMinutes()
