@@ -138,7 +138,15 @@ protected:
             // Answered as usual, later.
             const DevReply reply = _owner.dispatch(request);
             auto responder = std::make_shared<QHttpServerResponder>(makeResponder(incoming, socket));
-            QTimer::singleShot(*delayMs, this, [responder, reply] { writeReply(*responder, reply); });
+            // The client may give up before the answer is due, and Qt then
+            // deletes its socket: the answer goes only to a client still there.
+            const QPointer<QTcpSocket> client(socket);
+            ++_delayedDue;
+            QTimer::singleShot(*delayMs, this, [this, responder, reply, client] {
+                --_delayedDue;
+                if (client && client->state() == QAbstractSocket::ConnectedState)
+                    writeReply(*responder, reply);
+            });
             return true;
         }
         if (_owner._faults.takeHold(request.path)) {
@@ -190,6 +198,8 @@ public:
         QPointer<QTcpSocket> socket;
     };
     std::vector<Held> _held;
+    // Delayed answers not yet due.
+    int _delayedDue = 0;
 
     // Forgets held requests whose client has gone away.
     void pruneHeld()
@@ -401,6 +411,11 @@ int DevServer::heldCount() const
     // Every request held since the last drop, also one whose client has
     // given up since: tests count the attempts a client made.
     return int(_front->_held.size());
+}
+
+int DevServer::delayedDueCount() const
+{
+    return _front->_delayedDue;
 }
 
 int DevServer::heldWaitingCount() const

@@ -120,6 +120,9 @@ public:
     // (indexes in the order they were held; empty: that order). Held requests
     // the order leaves out are closed unanswered.
     void releaseHeld(QList<int> order = {});
+    // Answers of faults().delay() not yet due (also those whose client has
+    // gone away meanwhile: theirs is dropped when it comes due).
+    int delayedDueCount() const;
 
     // The server's clock (milliseconds since the epoch, UTC). Tests that run the
     // application on virtual time hand in the same time here. The demo

@@ -533,6 +533,41 @@ private slots:
         QCOMPARE(wrongMethod.header("Allow"), QByteArray("POST"));
     }
 
+    // A delayed answer that comes due after its client went away goes nowhere,
+    // and the server goes on answering: the same as a held request whose
+    // client gave up.
+    void delayedAnswerToAClientThatLeft_data()
+    {
+        QTest::addColumn<QString>("leaves");
+        QTest::newRow("aborts") << QStringLiteral("aborts");
+        QTest::newRow("closes") << QStringLiteral("closes");
+    }
+
+    void delayedAnswerToAClientThatLeft()
+    {
+        QFETCH(QString, leaves);
+        const QByteArray path = "/api/account/my-profile";
+        _server->faults().delay(path, 300, 1);
+        QTcpSocket client;
+        client.connectToHost(QHostAddress::LocalHost, _server->port());
+        QVERIFY(testing_support::spinUntil([&] { return client.state() == QAbstractSocket::ConnectedState; }));
+        client.write("GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        QVERIFY(testing_support::spinUntil([&] { return _server->requestsTo(path).size() == 1; }));
+        QCOMPARE(_server->delayedDueCount(), 1);
+        if (leaves == QStringLiteral("aborts"))
+            client.abort();
+        else
+            client.disconnectFromHost();
+        QVERIFY(testing_support::spinUntil([&] { return _server->delayedDueCount() == 0; }));
+        QVERIFY(client.readAll().isEmpty());
+
+        // The next client is answered as usual.
+        const Json tokens = signIn();
+        const HttpResult profile = getProfile("Bearer " + QByteArray::fromStdString(tokens["access_token"].get<std::string>()));
+        QCOMPARE(profile.status, 200);
+        QCOMPARE(_server->requestsTo(path).size(), 2);
+    }
+
     void listensOnLoopbackOnly()
     {
         QCOMPARE(_server->baseUrl(), QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(_server->port())));

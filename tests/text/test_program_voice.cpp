@@ -71,7 +71,6 @@ const QList<AllowedText> kAllowed = {
     {QStringLiteral("Cuéntanos sobre ti"), kWrittenSo},
     {QStringLiteral("Definen cómo Halvora organiza cada nota. Puedes elegir una distinta para cada paciente."), kWrittenSo},
     {QStringLiteral("Descarga la app y entra con la misma cuenta."), kWrittenSo},
-    {QStringLiteral("El audio se cifra en tu teléfono y se borra apenas se transcribe. Puedes bloquear la pantalla."), kWrittenSo},
     {QStringLiteral("Elige al terapeuta"), kWrittenSo},
     {QStringLiteral("Elige el día"), kWrittenSo},
     {QStringLiteral("Elige el horario"), kWrittenSo},

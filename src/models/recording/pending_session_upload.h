@@ -19,6 +19,10 @@ struct PendingSessionUpload {
     QString pacienteNombre;
     int tramosEnviados = 0;
     int totalTramos = 0;
+    // The same in minutes of audio, as every screen counts them (a tramo of a
+    // file processed at once carries ten).
+    int minutosEnviados = 0;
+    int totalMinutos = 0;
     PendingUploadStatus status = PendingUploadStatus::enCola;
     // Recording start; none for a session recorded in this run.
     std::optional<core::Instant> startedAt;

@@ -125,6 +125,11 @@ core::Task<bool> AudioCaptureService::ensurePermission()
     co_return _microphone && _microphone->hasPermission();
 }
 
+bool AudioCaptureService::microphoneFound() const
+{
+    return !_microphone || _microphone->hasPermission();
+}
+
 void AudioCaptureService::setCaptureSystemAudio(bool value)
 {
     if (value == _captureSystemAudio)

@@ -69,6 +69,9 @@ public:
     // again with the next start.
     void setCaptureSystemAudio(bool value);
 
+    // Whether this computer has a microphone at all (a default input device);
+    // true where only the host knows.
+    bool microphoneFound() const;
     CaptureHealth health() const { return _guard->health(); }
     const PcmStreamGuard &guard() const { return *_guard; }
 

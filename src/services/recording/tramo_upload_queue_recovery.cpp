@@ -620,17 +620,28 @@ core::Task<> TramoUploadQueueService::_backfillMissingFromPcm(Queue queue)
 
 void TramoUploadQueueService::_resetSessionUploadState(_SessionQueue &queue)
 {
+    const int previous = queue.generation;
     ++queue.generation;
     queue.inFlight = 0;
     queue.finalizing = false;
     queue.finishFailures = 0;
     _finishRetries.erase(queue.sesionId);
+    // Sends waiting out a pause are abandoned; a tramo on the wire is not
+    // sent a second time: its send goes on, and its answer counts.
+    std::map<int, int> carried;
     for (const auto &[indice, tramo] : queue.items) {
+        if (tramo->state == TramoQueueState::subiendo) {
+            const auto earlier = queue.carriedSends.find(indice);
+            carried[indice] = earlier != queue.carriedSends.end() ? earlier->second : previous;
+            ++queue.inFlight;
+            continue;
+        }
         if (tramo->state != TramoQueueState::enviado) {
             tramo->state = TramoQueueState::pendiente;
             tramo->attempts = 0;
         }
     }
+    queue.carriedSends = carried;
 }
 
 core::Task<> TramoUploadQueueService::retrySession(QString sesionId)
@@ -656,7 +667,7 @@ core::Task<> TramoUploadQueueService::retrySession(QString sesionId)
         co_return;
     // 4.
     _isOffline = false;
-    _isRefused = false;
+    queue->refused = false;
     _bump();
     wakeUploads();
     // 5.

@@ -271,10 +271,10 @@ core::Task<> TramoUploadQueueService::_sendOnce(Queue queue, Tramo tramo, int ge
                                      tramo->tieneVoz, tramo->tramoSegundos);
         if (!alive)
             co_return;
-        if (queue->generation != generation)
+        if (!_isCurrentSend(*queue, *tramo, generation))
             co_return;
         _isOffline = false;
-        _isRefused = false;
+        queue->refused = false;
 
         if (_shouldMarkEnviado(result)) {
             co_await _markDelivered(queue, tramo, result.tramo);
@@ -301,7 +301,7 @@ core::Task<> TramoUploadQueueService::_handleSendFailure(Queue queue, Tramo tram
                                                          std::exception_ptr error)
 {
     const auto alive = _alive.guard();
-    if (queue->generation != generation)
+    if (!_isCurrentSend(*queue, *tramo, generation))
         co_return;
     const bool connectionFailure = ConnectivityService::isOfflineError(error);
     if (connectionFailure)
@@ -310,12 +310,13 @@ core::Task<> TramoUploadQueueService::_handleSendFailure(Queue queue, Tramo tram
         _isOffline = false;
     // The server answered and would not take the tramo (a 409 is its own
     // verdict on that tramo, and a 404 asks whether the session itself is
-    // gone: neither is a refusal of the audio).
+    // gone: neither is a refusal of the audio). A refusal speaks of this
+    // session only: another one may only be slow.
     const std::optional<int> status = conflictStatusOf(error);
     if (connectionFailure)
-        _isRefused = false;
+        queue->refused = false;
     else if (isHttpFailure(error))
-        _isRefused = status && *status >= 400 && *status != 409 && *status != 404;
+        queue->refused = status && *status >= 400 && *status != 409 && *status != 404;
     qCDebug(lcUploadQueue) << "Tramo" << tramo->indice << "failed:" << core::errorText(error);
 
     std::exception_ptr again;
@@ -502,10 +503,20 @@ core::Task<> TramoUploadQueueService::_persistChunkState(Queue queue, Tramo tram
     }
 }
 
+bool TramoUploadQueueService::_isCurrentSend(const _SessionQueue &queue, const TramoUpload &tramo, int generation)
+{
+    if (queue.generation == generation)
+        return true;
+    const auto carried = queue.carriedSends.find(tramo.indice);
+    return carried != queue.carriedSends.end() && carried->second == generation;
+}
+
 void TramoUploadQueueService::_release(Queue queue, Tramo tramo, int generation)
 {
-    if (queue->generation != generation)
+    if (!_isCurrentSend(*queue, *tramo, generation))
         return;
+    if (queue->generation != generation)
+        queue->carriedSends.erase(tramo->indice);
     queue->inFlight = std::max(0, queue->inFlight - 1);
     _syncWakelock();
     _bump();

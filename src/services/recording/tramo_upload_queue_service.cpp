@@ -208,7 +208,7 @@ void TramoUploadQueueService::setAsideWorkOf(const QString &userId)
     _awaitingKey.clear();
     _lostAudio.clear();
     _isOffline = false;
-    _isRefused = false;
+    _forgetRefusals();
     _syncWakelock();
     _bump();
 }
@@ -217,7 +217,7 @@ void TramoUploadQueueService::resumeWorkOf(const QString &userId)
 {
     Q_UNUSED(userId);
     _isOffline = false;
-    _isRefused = false;
+    _forgetRefusals();
     _bump();
     wakeUploads();
     core::spawn(recoverPendingSessions(), "TramoUploadQueueService.recoverPendingSessions");

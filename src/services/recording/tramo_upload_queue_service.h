@@ -114,10 +114,11 @@ public:
     int missingCount() const;
     bool isUploading() const;
     bool isOffline() const { return _isOffline; }
-    // The last tramo upload that failed was answered by the server with a
-    // refusal (an error status other than 409): the server is up but does not
-    // take the audio. Cleared by the next answer that is not one.
-    bool isRefused() const { return _isRefused; }
+    // The last upload of some session's tramo that failed was answered by the
+    // server with a refusal (an error status other than 409 or 404): the server
+    // is up but does not take that session's audio. Each session has its own:
+    // cleared by the next answer to one of its tramos that is not a refusal.
+    bool isRefused() const;
     // Gives every tramo of the session that was given up while its audio is
     // still at hand a new round of attempts, and starts sending at once.
     void retryFailed(const QString &sesionId);
@@ -231,6 +232,13 @@ private:
         // The question to the server that a "not found" raised, while it is
         // asked: every tramo or finish answered so waits for the same answer.
         std::shared_ptr<core::SharedTask<bool>> goneCheck;
+        // The server answered the last failed upload of this session's audio
+        // with a refusal; other sessions have their own answers.
+        bool refused = false;
+        // Sends a retry of the session found on the wire, by index: the
+        // generation each was started in. They are not sent again; their
+        // answers count as this generation's.
+        std::map<int, int> carriedSends;
     };
     using Queue = std::shared_ptr<_SessionQueue>;
     using Tramo = std::shared_ptr<TramoUpload>;
@@ -315,6 +323,11 @@ private:
     void _markServerGone(const Queue &queue);
     static bool _isSessionNotFound(const std::exception_ptr &error);
     void _resetSessionUploadState(_SessionQueue &queue);
+    // Whether a send started in `generation` still speaks for the queue: its
+    // own generation, or one a retry carried over while it was on the wire.
+    static bool _isCurrentSend(const _SessionQueue &queue, const TramoUpload &tramo, int generation);
+    // Every session's refusal is forgotten (a new account, a retry of all).
+    void _forgetRefusals();
     // The summary's status; `delivered`, when given, gets the count of sent
     // tramos from the same walk over the queue.
     models::PendingUploadStatus _statusFor(const _SessionQueue &queue, int *delivered = nullptr) const;
@@ -339,7 +352,6 @@ private:
     int _sendsUnderWay = 0;
     std::optional<QString> _activeSesionId;
     bool _isOffline = false;
-    bool _isRefused = false;
     bool _wakeLockHeld = false;
     bool _recovering = false;
     QList<models::UnreadableRecording> _unreadable;

@@ -1,5 +1,7 @@
 #include "services/recording/tramo_upload_queue_service.h"
 
+#include "services/recording/tramo_minutes.h"
+
 #include <algorithm>
 
 // Summaries: what the screens show of the sessions still to process.
@@ -31,7 +33,7 @@ models::PendingUploadStatus TramoUploadQueueService::_statusFor(const _SessionQu
         return PendingUploadStatus::sinConexion;
     // A server that refuses the audio is no progress, however often a drain
     // sends the same minutes again: the card asks for a retry.
-    if (failed || (_isRefused && unsent))
+    if (failed || (queue.refused && unsent))
         return PendingUploadStatus::error;
     if (sending || queue.inFlight > 0)
         return PendingUploadStatus::subiendo;
@@ -73,6 +75,18 @@ QList<models::PendingSessionUpload> TramoUploadQueueService::pendingSessions() c
         else
             summary.totalTramos = int(queue->items.size());
         summary.status = _statusFor(*queue, &summary.tramosEnviados);
+        // Minutes as the recording page counts them; a tramo the queue does
+        // not hold (yet) counts whole.
+        int tramoSegundos = 60;
+        for (const auto &[indice, tramo] : queue->items) {
+            const int minutes = tramo_minutes::of(tramo->indice, tramo->audioFinMs, tramo->tramoSegundos);
+            summary.totalMinutos += minutes;
+            if (tramo->state == TramoQueueState::enviado)
+                summary.minutosEnviados += minutes;
+            tramoSegundos = tramo->tramoSegundos;
+        }
+        if (const int unheld = summary.totalTramos - int(queue->items.size()); unheld > 0)
+            summary.totalMinutos += unheld * tramo_minutes::nominal(tramoSegundos);
         summary.startedAt = queue->startedAt;
         summary.duracionGrabadaSeg = queue->duracionGrabadaSeg;
         summaries.append(summary);
@@ -137,6 +151,7 @@ bool TramoUploadQueueService::isUploadLagging() const
 UploadTrouble TramoUploadQueueService::uploadTrouble(const std::optional<QString> &sesionId) const
 {
     bool unsent = false;
+    bool refused = false;
     bool givenUp = false;
     bool gone = false;
     for (const QString &id : _order) {
@@ -155,12 +170,15 @@ UploadTrouble TramoUploadQueueService::uploadTrouble(const std::optional<QString
             if (tramo->state == TramoQueueState::enviado || tramo->noAudio)
                 continue;
             unsent = true;
+            refused = refused || queue->refused;
             givenUp = givenUp || tramo->state == TramoQueueState::fallido;
         }
     }
     if (unsent && _isOffline)
         return UploadTrouble::offline;
-    if (unsent && _isRefused)
+    // Only a session whose own audio the server refused: another that is
+    // only slow has no trouble of its own.
+    if (refused)
         return UploadTrouble::refused;
     if (unsent && givenUp)
         return UploadTrouble::failed;
@@ -179,3 +197,14 @@ UploadTrouble TramoUploadQueueService::uploadTrouble(const std::optional<QString
     return UploadTrouble::none;
 }
 
+bool TramoUploadQueueService::isRefused() const
+{
+    return std::any_of(_queues.begin(), _queues.end(),
+                       [this](const Queue &queue) { return queue->refused && _isOwn(*queue); });
+}
+
+void TramoUploadQueueService::_forgetRefusals()
+{
+    for (const Queue &queue : std::as_const(_queues))
+        queue->refused = false;
+}

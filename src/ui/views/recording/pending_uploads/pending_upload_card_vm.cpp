@@ -22,10 +22,15 @@ PendingUploadCardVm PendingUploadCardVm::from(const models::PendingSessionUpload
     card.icon = iconOf(upload.status);
     card.when = whenOf(upload.startedAt);
     card.duration = durationOf(upload.duracionGrabadaSeg);
-    card.progressLabel = QString::number(upload.tramosEnviados) + QStringLiteral(" de ") +
-        QString::number(upload.totalTramos) + QStringLiteral(" minutos procesados");
+    // Minutes of audio, as the recording page and its finish count them; a
+    // summary that knows only its tramos counts a tramo as a minute.
+    const bool inMinutes = upload.totalMinutos > 0;
+    const int sent = inMinutes ? upload.minutosEnviados : upload.tramosEnviados;
+    const int total = inMinutes ? upload.totalMinutos : upload.totalTramos;
+    card.progressLabel =
+        QString::number(sent) + QStringLiteral(" de ") + QString::number(total) + QStringLiteral(" minutos procesados");
     if (upload.status != PendingUploadStatus::finalizando)
-        card.progress = upload.totalTramos > 0 ? double(upload.tramosEnviados) / double(upload.totalTramos) : 0.0;
+        card.progress = total > 0 ? double(sent) / double(total) : 0.0;
     card.hint = hintOf(upload.status);
     card.canRetry = canRetryOf(upload.status);
     return card;

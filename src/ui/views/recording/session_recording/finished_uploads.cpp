@@ -4,6 +4,7 @@
 #include "services/recording/tramo_upload_queue_service.h"
 #include "ui/dialogs/dialog_type.h"
 #include "ui/views/recording/uploading_chunks/uploading_chunks_dialog_data.h"
+#include "ui/views/recording/uploading_chunks/uploading_chunks_dialog_model.h"
 
 core::Task<std::optional<UploadsAfterFinish>> settleFinishedUploads(TramoUploadQueueService *queue,
                                                                      core::DialogService *dialogs,
@@ -16,8 +17,10 @@ core::Task<std::optional<UploadsAfterFinish>> settleFinishedUploads(TramoUploadQ
     if (missing >= 1) {
         core::DialogRequest request;
         request.title = QStringLiteral("Procesando audio");
-        request.description = QStringLiteral(
-            "El audio ya está guardado en esta compu. Podés seguir en segundo plano mientras se procesa.");
+        // Where the minutes still to send wait: a disk that stopped taking
+        // the recording left some or all of them in memory only.
+        request.description =
+            AudioPlaceTexts::finishDescription(UploadingChunksDialogModel::unsentAudioPlace(queue->items()));
         request.data = QVariant::fromValue(UploadingChunksDialogData{missing});
         request.barrierDismissible = false;
         request.asker = asker;

@@ -1,6 +1,7 @@
 #include "ui/views/recording/session_recording/live_transcript.h"
 
 #include "audio/tramo_plan.h"
+#include "services/recording/tramo_minutes.h"
 #include "services/recording/tramo_upload.h"
 
 #include <algorithm>
@@ -47,6 +48,7 @@ void LiveTranscript::addPlanned(const std::vector<int> &indices, qint64 tramoMs)
         row.rango = rangeLabel(indice, tramoMs);
         row.estado = QStringLiteral("pendiente");
         _rows.append(row);
+        _minutes.insert(indice, tramo_minutes::nominal(int(tramoMs / 1000)));
     }
     ++_revision;
 }
@@ -68,6 +70,8 @@ void LiveTranscript::markQueued(int indice, qint64 tramoMs)
     }
     if (!replaced)
         _rows.append(row);
+    if (!_minutes.contains(indice))
+        _minutes.insert(indice, tramo_minutes::nominal(int(tramoMs / 1000)));
     ++_revision;
 }
 
@@ -75,6 +79,9 @@ bool LiveTranscript::applyAnswers(const QList<TramoUpload> &items)
 {
     bool changedRows = false;
     for (const TramoUpload &item : items) {
+        // The tramo's window tells how many minutes its row carries.
+        if (_minutes.contains(item.indice))
+            _minutes.insert(item.indice, tramo_minutes::of(item.indice, item.audioFinMs, item.tramoSegundos));
         if (!item.tramo) {
             changedRows = applyQueueState(item) || changedRows;
             continue;
@@ -130,25 +137,49 @@ int LiveTranscript::transcribedCount() const
         std::count_if(_rows.cbegin(), _rows.cend(), [](const LiveMinute &row) { return row.isTranscribed(); }));
 }
 
-int LiveTranscript::unsentCount() const
+int LiveTranscript::minutesOf(const LiveMinute &row) const
 {
-    return int(std::count_if(_rows.cbegin(), _rows.cend(), [](const LiveMinute &row) { return row.sinEnviar; }));
+    return _minutes.value(row.indice, 1);
 }
 
-int LiveTranscript::untranscribedCount() const
+template<typename Pred>
+int LiveTranscript::minutesWhere(Pred pred) const
 {
-    return int(std::count_if(_rows.cbegin(), _rows.cend(), [](const LiveMinute &row) {
-        return row.estado == QLatin1String("fallido") && !row.sinEnviar;
-    }));
+    int minutes = 0;
+    for (const LiveMinute &row : _rows)
+        if (pred(row))
+            minutes += minutesOf(row);
+    return minutes;
+}
+
+int LiveTranscript::totalMinutes() const
+{
+    return minutesWhere([](const LiveMinute &) { return true; });
+}
+
+int LiveTranscript::transcribedMinutes() const
+{
+    return minutesWhere([](const LiveMinute &row) { return row.isTranscribed(); });
+}
+
+int LiveTranscript::unsentMinutes() const
+{
+    return minutesWhere([](const LiveMinute &row) { return row.sinEnviar; });
+}
+
+int LiveTranscript::untranscribedMinutes() const
+{
+    return minutesWhere(
+        [](const LiveMinute &row) { return row.estado == QLatin1String("fallido") && !row.sinEnviar; });
 }
 
 QString LiveTranscript::minutesSentLabel() const
 {
-    QString label = QString::number(transcribedCount()) + QStringLiteral(" de ") + QString::number(_rows.size()) +
+    QString label = QString::number(transcribedMinutes()) + QStringLiteral(" de ") + QString::number(totalMinutes()) +
                     QStringLiteral(" minutos enviados y transcritos");
-    if (const int unsent = unsentCount(); unsent > 0)
+    if (const int unsent = unsentMinutes(); unsent > 0)
         label += QStringLiteral(" · ") + QString::number(unsent) + QStringLiteral(" sin enviar");
-    if (const int untranscribed = untranscribedCount(); untranscribed > 0)
+    if (const int untranscribed = untranscribedMinutes(); untranscribed > 0)
         label += QStringLiteral(" · ") + QString::number(untranscribed) + QStringLiteral(" sin transcribir");
     return label;
 }
@@ -167,8 +198,8 @@ QString LiveTranscript::miniStatusDetail(bool paused) const
 {
     if (paused)
         return QStringLiteral("El micrófono no está grabando");
-    return QStringLiteral("Audio cifrado · ") + QString::number(transcribedCount()) + QStringLiteral(" de ") +
-           QString::number(_rows.size()) + QStringLiteral(" min enviados");
+    return QStringLiteral("Audio cifrado · ") + QString::number(transcribedMinutes()) + QStringLiteral(" de ") +
+           QString::number(totalMinutes()) + QStringLiteral(" min enviados");
 }
 
 std::optional<LiveMinute> LiveTranscript::transcribingMinute() const

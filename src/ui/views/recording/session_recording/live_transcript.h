@@ -4,6 +4,7 @@
 #include "models/shared/turno_dto.h"
 #include "ui/views/recording/session_recording/live_minute.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -32,9 +33,14 @@ public:
 
     // Rows the server transcribed (or found silent); a failed row is no progress.
     int transcribedCount() const;
-    // Rows whose tramo was given up by the queue, and rows the server failed.
-    int unsentCount() const;
-    int untranscribedCount() const;
+    // The minutes of the session the rows carry (a row of a file processed at
+    // once carries ten), and of them: transcribed, given up by the queue, and
+    // failed by the server. Every count of minutes the screens show.
+    int totalMinutes() const;
+    int transcribedMinutes() const;
+    int unsentMinutes() const;
+    int untranscribedMinutes() const;
+    // "N de M minutos enviados y transcritos", in minutes of audio.
     QString minutesSentLabel() const;
     // How the minutes stand, for the mark in front of the label: a check only
     // when every minute so far is transcribed.
@@ -66,7 +72,13 @@ public:
 
 private:
     bool applyQueueState(const TramoUpload &item);
+    int minutesOf(const LiveMinute &row) const;
+    template<typename Pred>
+    int minutesWhere(Pred pred) const;
 
     QList<LiveMinute> _rows;
+    // The minutes each row carries, by index: the tramo's length once its
+    // window is known, until then a whole tramo.
+    QHash<int, int> _minutes;
     quint64 _revision = 0;
 };

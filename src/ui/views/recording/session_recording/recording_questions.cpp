@@ -31,11 +31,15 @@ core::DialogRequest RecordingQuestions::minimize(bool discards, bool hasAudio)
     return request;
 }
 
-core::DialogRequest RecordingQuestions::captureFailed()
+core::DialogRequest RecordingQuestions::captureFailed(bool microphoneFound)
 {
     core::DialogRequest request;
     request.title = QStringLiteral("El micrófono no está enviando audio");
-    request.description = QStringLiteral("Cerrá otras apps que usen el micrófono y reintentá.");
+    // Closing other programs cannot help a computer without a microphone.
+    request.description = microphoneFound
+        ? QStringLiteral("Cerrá otras apps que usen el micrófono y reintentá.")
+        : QStringLiteral("No se encontró ningún micrófono en esta compu. Conectá uno (o unos auriculares con "
+                         "micrófono) y reintentá.");
     request.mainButtonTitle = QStringLiteral("Reintentar");
     request.secondaryButtonTitle = QStringLiteral("Minimizar");
     // "Minimizar" stops the recording: Enter pressed out of habit retries.

@@ -21,8 +21,10 @@ public:
     static core::DialogRequest minimize(bool discards, bool hasAudio);
     static QString discardText() { return QStringLiteral("La grabación dura 5 minutos o menos y se va a descartar."); }
     // The microphone sends nothing and its guard gave up. It opens on
-    // "Reintentar", the answer that keeps the session going.
-    static core::DialogRequest captureFailed();
+    // "Reintentar", the answer that keeps the session going. Its advice
+    // follows the cause: another program holding the microphone, or
+    // (`microphoneFound` false) no microphone on this computer at all.
+    static core::DialogRequest captureFailed(bool microphoneFound = true);
     // The main window is closing while audio could be lost.
     static core::DialogRequest closeApp();
     static core::DialogRequest autoClosed(const QString &patientName, int minutes);

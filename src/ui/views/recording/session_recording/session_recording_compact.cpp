@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "core/focus_keeper.h"
+#include "models/recording/audio_place.h"
 #include "ui/theme/app_icon.h"
 #include "ui/theme/app_palette.h"
 #include "ui/theme/app_text_styles.h"
@@ -296,13 +297,13 @@ SessionRecordingCompact::SessionRecordingCompact(SessionRecordingViewModel *mode
     sentLayout->addWidget(_minutesSent, 0);
     sentLayout->addStretch();
     panelColumn->addWidget(sentRow);
-    auto *privacy = new TextLine(QStringLiteral("El audio se cifra en tu teléfono y se borra apenas se transcribe. "
-                                                "Puedes bloquear la pantalla."),
-                                 AppTextStyles::caption(), PaletteRole::textMuted, nullptr);
-    privacy->setObjectName(QStringLiteral("recording-privacy"));
-    privacy->setAlignment(Qt::AlignHCenter);
-    privacy->setMaximumWidth(420);
-    panelColumn->addWidget(iconLine(LucideIcons::lock, PaletteRole::textMuted, privacy, panel));
+    // Where the audio is: this computer (a narrow window is still the
+    // desktop program), or only memory while the disk takes nothing.
+    _privacy = new TextLine(privacyText(true), AppTextStyles::caption(), PaletteRole::textMuted, nullptr);
+    _privacy->setObjectName(QStringLiteral("recording-privacy"));
+    _privacy->setAlignment(Qt::AlignHCenter);
+    _privacy->setMaximumWidth(420);
+    panelColumn->addWidget(iconLine(LucideIcons::lock, PaletteRole::textMuted, _privacy, panel));
     _keyNotice = new TextLine(SessionRecordingViewModel::audioKeyNoticeText(), AppTextStyles::caption(),
                               PaletteRole::textMuted, panel);
     _keyNotice->setObjectName(QStringLiteral("recording-key-notice"));
@@ -432,6 +433,11 @@ bool SessionRecordingCompact::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+QString SessionRecordingCompact::privacyText(bool onDisk)
+{
+    return AudioPlaceTexts::privacyLine(onDisk) + QStringLiteral(" Podés bloquear la pantalla.");
+}
+
 void SessionRecordingCompact::refresh()
 {
     SessionRecordingViewModel &m = *_model;
@@ -466,6 +472,7 @@ void SessionRecordingCompact::refresh()
         _waveform->setLevels(m.levels(), m.micWarming() ? 0.35 : 1.0);
     _minutesSent->setText(m.minutesSentLabel());
     _minutesMark->setProgress(m.minutesProgress());
+    _privacy->setText(privacyText(!m.storeFailing()));
 
     _storeNotice->setContent(m.storeNotice());
     _uploadNotice->setContent(m.uploadTroubleNotice(),

@@ -33,6 +33,8 @@ public:
     SessionRecordingViewModel *model() const { return _model; }
     // The kind of session under the patient's name.
     static QString kindLabel(const SessionRecordingViewModel &model);
+    // The line under the minutes: where the audio is, and that the screen may lock.
+    static QString privacyText(bool onDisk);
 
     // Redraws from the model; a transcript that did not move is left alone.
     void refresh();
@@ -69,6 +71,7 @@ private:
     RecordingNotice *_uploadNotice;
     TextLine *_error;
     TextLine *_keyNotice;
+    TextLine *_privacy = nullptr;
     BottomAnchoredScroll *_transcriptScroll;
     TranscriptChat *_chat;
     QWidget *_empty;

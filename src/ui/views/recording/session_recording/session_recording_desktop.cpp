@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "core/focus_keeper.h"
+#include "models/recording/audio_place.h"
 #include "services/shell/desktop_window_service.h"
 #include "ui/theme/app_icon.h"
 #include "ui/theme/app_palette.h"
@@ -287,9 +288,9 @@ SessionRecordingDesktop::SessionRecordingDesktop(SessionRecordingViewModel *mode
     privacyRow->addWidget(new IconMark(LucideIcons::shieldCheck, PaletteRole::primary, privacy), 0, Qt::AlignTop);
     auto *privacyText = new QVBoxLayout;
     privacyText->setSpacing(2);
-    auto *privacyLine = new TextLine(QStringLiteral("El audio se cifra en esta compu y se borra apenas se transcribe."),
-                                     AppTextStyles::body(), PaletteRole::text, privacy);
-    privacyText->addWidget(privacyLine);
+    _privacyLine = new TextLine(AudioPlaceTexts::privacyLine(true), AppTextStyles::body(), PaletteRole::text, privacy);
+    _privacyLine->setObjectName(QStringLiteral("recording-privacy-text"));
+    privacyText->addWidget(_privacyLine);
     if (_miniButton) {
         auto *miniRow = new QHBoxLayout;
         miniRow->setSpacing(0);
@@ -506,6 +507,7 @@ void SessionRecordingDesktop::refresh()
         _finish->setOnPressed({});
 
     _minutesMark->setProgress(m.minutesProgress());
+    _privacyLine->setText(AudioPlaceTexts::privacyLine(!m.storeFailing()));
     _storeNotice->setContent(m.storeNotice());
     _uploadNotice->setContent(m.uploadTroubleNotice(),
                               m.canRetryUploads() ? std::function<void()>([this] { _model->retryUploads(); })

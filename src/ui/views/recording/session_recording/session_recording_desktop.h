@@ -78,6 +78,7 @@ private:
     RecordingNotice *_uploadNotice;
     TextLine *_error;
     TextLine *_keyNotice;
+    TextLine *_privacyLine = nullptr;
     QWidget *_repaso;
     TextLine *_repasoText;
     BottomAnchoredScroll *_chatScroll;

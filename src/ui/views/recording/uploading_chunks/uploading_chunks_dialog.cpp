@@ -27,11 +27,13 @@ public:
     {
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(40, 12, 12, 12);
-        auto *text = new TextLine(QString::fromUtf8(UploadingChunksDialog::kOfflineText), AppTextStyles::body(),
-                                  PaletteRole::text, this);
+        text = new TextLine(AudioPlaceTexts::offlineText(AudioPlace::disk), AppTextStyles::body(), PaletteRole::text,
+                            this);
         text->setObjectName(QStringLiteral("uploading-offline-text"));
         row->addWidget(text, 1);
     }
+
+    TextLine *text = nullptr;
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -105,7 +107,9 @@ UploadingChunksDialog::UploadingChunksDialog(const core::DialogRequest &request,
     _descriptionText->setObjectName(QStringLiteral("uploading-description"));
     _descriptionText->setAlignment(Qt::AlignHCenter);
     layout->addWidget(_descriptionText);
-    _offlineWarning = new OfflineWarning(this);
+    auto *offlineWarning = new OfflineWarning(this);
+    _offlineWarning = offlineWarning;
+    _offlineText = offlineWarning->text;
     _offlineWarning->setObjectName(QStringLiteral("uploading-offline-warning"));
     layout->addWidget(_offlineWarning);
     _progress = new UploadProgressBar({std::nullopt, PaletteRole::primary, QString()}, this);
@@ -138,16 +142,21 @@ void UploadingChunksDialog::refresh()
     _badge->setOffline(offline);
     _descriptionText->setVisible(!offline);
     _offlineWarning->setVisible(offline);
-    // Counted in minutes, as the pending-uploads cards and the recording
-    // page count them: the therapist never meets the word "tramo".
-    _progress->setParams({_model->barValue(), offline ? PaletteRole::warning : PaletteRole::primary,
-                          _model->progressLabel() + QStringLiteral(" minutos procesados")});
+    if (offline)
+        _offlineText->setText(AudioPlaceTexts::offlineText(_model->audioPlace()));
+    // Counted in minutes of the recording, as the recording page behind it
+    // and the pending-uploads cards count them: one count everywhere, and
+    // the therapist never meets the word "tramo".
+    _progress->setParams({_model->minutesBarValue(), offline ? PaletteRole::warning : PaletteRole::primary,
+                          _model->minutesLabel() + QStringLiteral(" minutos procesados")});
     // The asker's words offer to go on in the background: they show only
     // beside the button that does it. Without it (the last minute is on its
     // way) the dialog says what it does without asking.
     const bool background = _model->canContinueInBackground();
     _background->setVisible(background);
-    _descriptionText->setText(background ? _description : QString::fromUtf8(kDefaultDescription));
+    _descriptionText->setText(background ? _description
+                                         : AudioPlaceTexts::processingText(_model->audioPlace(),
+                                                                           QString::fromUtf8(kDefaultDescription)));
     updateGeometry();
 }
 

@@ -24,8 +24,6 @@ public:
     static constexpr char kDefaultTitle[] = "Procesando audio";
     static constexpr char kDefaultDescription[] =
         "El audio se está procesando. Te notificamos cuando termine de generarse la nota.";
-    static constexpr char kOfflineText[] = "No hay conexión a internet. El audio ya está guardado en esta compu; el "
-                                           "procesamiento sigue solo cuando vuelva la red.";
 
     // Makes its model from the locator when none is given; owns it.
     UploadingChunksDialog(const core::DialogRequest &request, core::DialogCompleter completer,
@@ -50,6 +48,8 @@ private:
     TextLine *_title;
     TextLine *_descriptionText;
     QWidget *_offlineWarning;
+    // Says where the audio still to send waits: on this computer, or only in memory.
+    TextLine *_offlineText;
     UploadProgressBar *_progress;
     AppButton *_background;
 };

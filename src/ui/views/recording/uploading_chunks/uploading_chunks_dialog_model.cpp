@@ -1,6 +1,7 @@
 #include "ui/views/recording/uploading_chunks/uploading_chunks_dialog_model.h"
 
 #include "core/service_locator.h"
+#include "services/recording/tramo_minutes.h"
 #include "services/recording/tramo_upload_queue_service.h"
 #include "services/shell/connectivity_service.h"
 
@@ -70,6 +71,65 @@ std::optional<double> UploadingChunksDialogModel::barValue() const
 QString UploadingChunksDialogModel::progressLabel() const
 {
     return QString::number(uploaded()) + QStringLiteral(" de ") + QString::number(_total);
+}
+
+int UploadingChunksDialogModel::sentMinutes() const
+{
+    int minutes = 0;
+    for (const TramoUpload &item : _queue.items())
+        if (item.state == TramoQueueState::enviado)
+            minutes += tramo_minutes::of(item.indice, item.audioFinMs, item.tramoSegundos);
+    return minutes;
+}
+
+int UploadingChunksDialogModel::sessionMinutes() const
+{
+    int minutes = 0;
+    for (const TramoUpload &item : _queue.items())
+        minutes += tramo_minutes::of(item.indice, item.audioFinMs, item.tramoSegundos);
+    return minutes;
+}
+
+QString UploadingChunksDialogModel::minutesLabel() const
+{
+    // Without the recording's tramos at hand, a tramo counts as a minute.
+    const int total = sessionMinutes();
+    if (total < 1)
+        return progressLabel();
+    return QString::number(sentMinutes()) + QStringLiteral(" de ") + QString::number(total);
+}
+
+std::optional<double> UploadingChunksDialogModel::minutesBarValue() const
+{
+    // Moving (none) or still as the tramos say; the share shown is of minutes.
+    if (!barValue())
+        return std::nullopt;
+    const int total = sessionMinutes();
+    if (total < 1)
+        return barValue();
+    return double(sentMinutes()) / double(total);
+}
+
+AudioPlace UploadingChunksDialogModel::audioPlace() const
+{
+    return unsentAudioPlace(_queue.items());
+}
+
+AudioPlace UploadingChunksDialogModel::unsentAudioPlace(const QList<TramoUpload> &items)
+{
+    bool onDisk = false;
+    bool inMemory = false;
+    for (const TramoUpload &item : items) {
+        if (item.state == TramoQueueState::enviado || item.noAudio)
+            continue;
+        if (item.path)
+            onDisk = true;
+        else
+            inMemory = true;
+    }
+    if (!inMemory)
+        return AudioPlace::disk;
+    return onDisk ? AudioPlace::partlyMemory : AudioPlace::memory;
 }
 
 bool UploadingChunksDialogModel::canContinueInBackground() const

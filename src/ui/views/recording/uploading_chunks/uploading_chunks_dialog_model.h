@@ -5,6 +5,9 @@
 #include "core/base_view_model.h"
 #include "core/dialog_service.h"
 #include "core/scheduler.h"
+#include "models/recording/audio_place.h"
+
+#include <QList>
 
 #include <QMetaObject>
 
@@ -12,6 +15,7 @@
 
 class ConnectivityService;
 class TramoUploadQueueService;
+struct TramoUpload;
 
 // The logic of "Procesando audio": follows the upload queue after a recording
 // ends, shows how many of the missing tramos are processed, tells a lost
@@ -38,6 +42,18 @@ public:
     std::optional<double> progress() const;
     std::optional<double> barValue() const;
     QString progressLabel() const;
+    // The recording's minutes sent and all its minutes, counted as the
+    // recording page counts them ("4 de 5"), and the bar's share of them:
+    // what the dialog shows, so that it and the page behind it say the same.
+    int sentMinutes() const;
+    int sessionMinutes() const;
+    QString minutesLabel() const;
+    std::optional<double> minutesBarValue() const;
+    // Where the audio still to send waits.
+    AudioPlace audioPlace() const;
+    // Where the unsent tramos of `items` keep their audio: their files, or
+    // only memory (a tramo the disk did not take carries its bytes).
+    static AudioPlace unsentAudioPlace(const QList<TramoUpload> &items);
     bool canContinueInBackground() const;
     bool isClosed() const { return _closed; }
     bool isProbing() const { return _probing; }

@@ -304,6 +304,71 @@ private slots:
         QVERIFY(screen.view->findChild<QWidget *>(QStringLiteral("pending-uploads-empty"))->isVisible());
     }
 
+    // One recording the server refuses beside one that is only slow (its
+    // minute on the wire): each card says its own recording's state, the
+    // slow one no error and no "Reintentar". A retry of a recording whose
+    // minute is on the wire waits for that minute's answer and never sends
+    // it a second time: the stand-in's log holds one copy.
+    void aRefusedRecordingAndASlowOneEachShowTheirOwnState()
+    {
+        UploadRig rig;
+        const QString refused = rig.newSesion(QStringLiteral("Bruno Castro"));
+        storeRecording(rig, refused, QStringLiteral("Bruno Castro"), 0, 1, 50, kTenUtc);
+        rig.server.faults().status(rig.tramoPath(refused, 0).toUtf8(), 500, 1000);
+        const QString slow = rig.newSesion(QStringLiteral("Carolina Méndez"));
+        storeRecording(rig, slow, QStringLiteral("Carolina Méndez"), 0, 2, 100, kTenUtc - 86'400'000);
+        rig.server.faults().hold(rig.tramoPath(slow, 0).toUtf8(), 1);
+        Screen screen(rig);
+        QVERIFY(rig.drive([&] {
+            const auto summary = rig.queue->pendingForSesion(refused);
+            return rig.server.heldCount() == 1 && summary && summary->status == PendingUploadStatus::error;
+        }, 2'000));
+        QVERIFY(testing_support::spinUntil([&] { return screen.cards().size() == 2; }));
+        rig.drive([] { return false; }, 0);
+        QCOMPARE(rig.queue->uploadTrouble(refused), UploadTrouble::refused);
+        QCOMPARE(rig.queue->uploadTrouble(slow), UploadTrouble::none);
+
+        struct Expected {
+            QString id, chip, hint;
+            bool retry;
+        };
+        const QList<Expected> expected{
+            {refused, QStringLiteral("Error"), QStringLiteral("No se pudo procesar. Reintentá."), true},
+            {slow, QStringLiteral("Procesando"), QString(), false},
+        };
+        for (const Expected &e : expected) {
+            PendingUploadCard *card = screen.card(e.id);
+            QVERIFY2(card, qPrintable(e.chip));
+            QCOMPARE(Screen::in<StatusChip>(card, "pending-upload-status")->params().label, e.chip);
+            QCOMPARE(Screen::in<QWidget>(card, "pending-upload-hint")->isVisible(), !e.hint.isEmpty());
+            if (!e.hint.isEmpty())
+                QCOMPARE(Screen::in<TextLine>(card, "pending-upload-hint-text")->text(), e.hint);
+            QCOMPARE(Screen::in<AppButton>(card, "pending-upload-retry")->isVisible(), e.retry);
+        }
+
+        // A retry of the slow one while its minute is on the wire (the road
+        // every "Reintentar" takes): the minute is answered at last and
+        // counts; nothing is sent twice.
+        auto retried = testing_support::start(screen.view->viewModel()->retry(*rig.queue->pendingForSesion(slow)));
+        rig.drive([] { return false; }, 0);
+        QCOMPARE(rig.putsOf(slow, 0).size(), 1);
+        rig.server.releaseHeld();
+        QVERIFY(rig.drive([&] { return retried->done && !rig.folderExists(slow); }, 60'000));
+        QCOMPARE(rig.putsOf(slow, 0).size(), 1);
+        QCOMPARE(rig.putsOf(slow, 1).size(), 1);
+        QCOMPARE(rig.finishesOf(slow).size(), 1);
+        QCOMPARE(Screen::in<StatusChip>(screen.card(refused), "pending-upload-status")->params().label,
+                 QStringLiteral("Error"));
+
+        // The refused one's "Reintentar", once the server takes audio again.
+        rig.server.faults().clear();
+        QVERIFY(testing_support::spinUntil([&] { return screen.cards().size() == 1; }));
+        Screen::in<AppButton>(screen.card(refused), "pending-upload-retry")->params().onPressed();
+        QVERIFY(rig.drive([&] { return !rig.folderExists(refused); }, 60'000));
+        QCOMPARE(rig.finishesOf(refused).size(), 1);
+        QVERIFY(testing_support::spinUntil([&] { return screen.cards().isEmpty(); }));
+    }
+
     // The finish of a recovered recording times out every time: the card says
     // "Finalizando" while a call is due, then the error with "Reintentar",
     // which sends the finish once more.

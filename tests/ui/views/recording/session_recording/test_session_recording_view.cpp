@@ -4,6 +4,8 @@
 #include "support/geometry_check.h"
 #include "support/recording_rig.h"
 #include "support/screenshots.h"
+#include "models/recording/audio_place.h"
+#include "ui/views/recording/session_recording/session_recording_compact.h"
 #include "ui/views/recording/session_recording/recording_parts.h"
 #include "ui/widgets/common/app_button.h"
 #include "ui/widgets/common/key_hint.h"
@@ -351,6 +353,9 @@ private slots:
         QCOMPARE(upload->text(), screen.model().uploadTroubleNotice());
         QCOMPARE(store->isVisible(), trouble == QLatin1String("disk"));
         QCOMPARE(screen.part<TextLine>("recording-minutes-sent")->text(), screen.model().minutesSentLabel());
+        // The privacy line says where the audio is: in memory while the disk takes nothing.
+        QCOMPARE(screen.part<TextLine>("recording-privacy")->text(),
+                 SessionRecordingCompact::privacyText(trouble != QLatin1String("disk")));
         if (trouble == QLatin1String("disk")) {
             QCOMPARE(screen.part<TextLine>("recording-status")->text(), QStringLiteral("GRABANDO EN MEMORIA"));
             QCOMPARE(screen.part<MinutesMark>("recording-minutes-mark")->progress(),
@@ -368,6 +373,8 @@ private slots:
         QVERIFY(screen.part<RecordingNotice>(trouble == QLatin1String("disk") ? "recording-store-notice"
                                                                               : "recording-upload-notice")
                     ->isVisible());
+        QCOMPARE(screen.part<TextLine>("recording-privacy-text")->text(),
+                 AudioPlaceTexts::privacyLine(trouble != QLatin1String("disk")));
         QVERIFY_GEOMETRY(screen.view);
         QVERIFY(!testing_support::saveScreenshot(screen.scope.get(), "recording-desktop" + suffix).isEmpty());
 

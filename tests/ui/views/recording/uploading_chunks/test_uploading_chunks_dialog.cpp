@@ -1,6 +1,8 @@
 #include "ui/views/recording/uploading_chunks/uploading_chunks_dialog.h"
 
 #include "fakes/fake_system_theme.h"
+#include "models/recording/audio_place.h"
+#include "support/geometry_check.h"
 #include "support/screenshots.h"
 #include "support/upload_rig.h"
 #include "ui/views/recording/uploading_chunks/uploading_chunks_dialog_data.h"
@@ -22,7 +24,9 @@ namespace {
 // the owed ones fare is up to `owed`: "held" (an upload in flight), "dropped"
 // (the connection fails every time) or "waiting" (a server error, then a long wait).
 struct Recording {
-    Recording(int sent, int owed, const QString &how)
+    // `inMemory`: the owed tramos carry their audio in memory (the disk took
+    // none of them).
+    Recording(int sent, int owed, const QString &how, bool inMemory = false)
     {
         if (how == QLatin1String("dropped")) {
             // The network is down: the API server cannot be reached either.
@@ -42,8 +46,14 @@ struct Recording {
             rig.server.faults().drop(all, 1000);
         else if (how == QLatin1String("waiting"))
             rig.server.faults().status(all, 500, 1000);
-        for (int i = sent; i < sent + owed; ++i)
-            rig.queue->enqueue(rig.writeTramo(id, i));
+        for (int i = sent; i < sent + owed; ++i) {
+            TramoUpload tramo = rig.writeTramo(id, i);
+            if (inMemory) {
+                tramo.audio = testing_support::wavOf(testing_support::pcmOf(1.0));
+                tramo.path.reset();
+            }
+            rig.queue->enqueue(tramo);
+        }
         rig.drive([&] {
             if (how == QLatin1String("held"))
                 return rig.server.heldCount() == 1;
@@ -226,24 +236,32 @@ private slots:
     {
         QTest::addColumn<bool>("dark");
         QTest::addColumn<bool>("offline");
-        for (bool dark : {false, true})
+        QTest::addColumn<bool>("inMemory");
+        for (bool dark : {false, true}) {
             for (bool offline : {false, true})
                 QTest::newRow(qPrintable(QStringLiteral("%1-%2").arg(dark ? "dark" : "light", offline ? "offline" : "online")))
-                    << dark << offline;
+                    << dark << offline << false;
+            // A full disk: what is still to send lives in memory only.
+            QTest::newRow(qPrintable(QStringLiteral("%1-offline-memory").arg(dark ? "dark" : "light")))
+                << dark << true << true;
+        }
     }
     void screenshots()
     {
         QFETCH(bool, dark);
         QFETCH(bool, offline);
+        QFETCH(bool, inMemory);
         FakeSystemTheme system(dark ? FakeSystemTheme::Scheme::dark : FakeSystemTheme::Scheme::light);
         ThemeController controller(&system);
         controller.install();
-        Recording recording(offline ? 3 : 1, offline ? 1 : 3, offline ? QStringLiteral("dropped") : QStringLiteral("held"));
+        Recording recording(offline ? 3 : 1, offline ? 1 : 3, offline ? QStringLiteral("dropped") : QStringLiteral("held"),
+                            inMemory);
         UploadRig &rig = recording.rig;
+        const AudioPlace place = inMemory ? AudioPlace::memory : AudioPlace::disk;
+        QCOMPARE(UploadingChunksDialogModel::unsentAudioPlace(rig.queue->items()), place);
         core::DialogRequest request;
         request.title = QStringLiteral("Procesando audio");
-        request.description =
-            QStringLiteral("El audio ya está guardado en esta compu. Podés seguir en segundo plano mientras se procesa.");
+        request.description = AudioPlaceTexts::finishDescription(place);
         request.data = QVariant::fromValue(UploadingChunksDialogData{4});
         auto *model = new UploadingChunksDialogModel(4, [](const core::DialogResponse &) {}, *rig.queue, nullptr, rig.clock);
         UploadingChunksDialog dialog(request, [](const core::DialogResponse &) {}, model);
@@ -256,16 +274,19 @@ private slots:
         for (TextLine *line : dialog.findChildren<TextLine *>())
             QVERIFY2(!line->text().contains(QStringLiteral("teléfono")), qPrintable(line->text()));
         if (offline)
-            QVERIFY(dialog.findChild<QWidget *>(QStringLiteral("uploading-offline-warning"))
-                        ->findChild<TextLine *>()
-                        ->text()
-                        .contains(QStringLiteral("El audio ya está guardado en esta compu;")));
+            QCOMPARE(dialog.findChild<TextLine *>(QStringLiteral("uploading-offline-text"))->text(),
+                     AudioPlaceTexts::offlineText(place));
+        QCOMPARE(dialog.findChild<TextLine *>(QStringLiteral("uploading-offline-text"))->text().contains(
+                     QStringLiteral("ya está guardado en esta compu")),
+                 !inMemory);
         QCOMPARE(dialog.findChild<QWidget *>(QStringLiteral("uploading-description"))->isVisible(), !offline);
         QVERIFY(dialog.findChild<QWidget *>(QStringLiteral("uploading-continue-background"))->isVisible());
         auto *bar = dialog.findChild<UploadProgressBar *>(QStringLiteral("uploading-progress"));
         QCOMPARE(bar->params().label, offline ? QStringLiteral("3 de 4 minutos procesados") : QStringLiteral("1 de 4 minutos procesados"));
+        QVERIFY_GEOMETRY(&dialog);
         QVERIFY(!testing_support::saveScreenshot(
-                     &dialog, QStringLiteral("uploading-dialog-%1-%2").arg(offline ? "offline" : "online", dark ? "dark" : "light"))
+                     &dialog, QStringLiteral("uploading-dialog-%1%2-%3")
+                                  .arg(offline ? "offline" : "online", inMemory ? "-memory" : "", dark ? "dark" : "light"))
                      .isEmpty());
     }
 };

@@ -1,0 +1,56 @@
+#include "models/recording/audio_place.h"
+
+QString AudioPlaceTexts::finishDescription(AudioPlace place)
+{
+    switch (place) {
+    case AudioPlace::disk:
+        break;
+    case AudioPlace::partlyMemory:
+        return QStringLiteral("Parte del audio que falta enviar está guardada en esta compu y parte está solo en la "
+                              "memoria de Halvora, porque el disco no la aceptó. Podés seguir en segundo plano, pero "
+                              "no cierres Halvora hasta que termine de enviarse.");
+    case AudioPlace::memory:
+        return QStringLiteral("El audio que falta enviar está solo en la memoria de Halvora, porque el disco no lo "
+                              "aceptó. Podés seguir en segundo plano, pero no cierres Halvora hasta que termine de "
+                              "enviarse.");
+    }
+    return QStringLiteral("El audio ya está guardado en esta compu. Podés seguir en segundo plano mientras se procesa.");
+}
+
+QString AudioPlaceTexts::processingText(AudioPlace place, const QString &fallback)
+{
+    switch (place) {
+    case AudioPlace::disk:
+        break;
+    case AudioPlace::partlyMemory:
+        return QStringLiteral("El audio se está procesando. Parte de lo que falta enviar está solo en la memoria de "
+                              "Halvora: no cierres Halvora hasta que termine de enviarse.");
+    case AudioPlace::memory:
+        return QStringLiteral("El audio se está procesando. Lo que falta enviar está solo en la memoria de Halvora: "
+                              "no cierres Halvora hasta que termine de enviarse.");
+    }
+    return fallback;
+}
+
+QString AudioPlaceTexts::offlineText(AudioPlace place)
+{
+    switch (place) {
+    case AudioPlace::disk:
+        break;
+    case AudioPlace::partlyMemory:
+        return QStringLiteral("No hay conexión a internet. Parte del audio que falta enviar está guardada en esta "
+                              "compu y parte está solo en la memoria de Halvora: no cierres Halvora. El procesamiento "
+                              "sigue solo cuando vuelva la red.");
+    case AudioPlace::memory:
+        return QStringLiteral("No hay conexión a internet. El audio que falta enviar está solo en la memoria de "
+                              "Halvora: no cierres Halvora. El procesamiento sigue solo cuando vuelva la red.");
+    }
+    return QStringLiteral("No hay conexión a internet. El audio ya está guardado en esta compu; el procesamiento "
+                          "sigue solo cuando vuelva la red.");
+}
+
+QString AudioPlaceTexts::privacyLine(bool onDisk)
+{
+    return onDisk ? QStringLiteral("El audio se cifra en esta compu y se borra apenas se transcribe.")
+                  : QStringLiteral("El audio queda solo en la memoria de Halvora y se borra apenas se transcribe.");
+}
