@@ -140,7 +140,8 @@ StatusChip::Params chipFor(const TodaySession &session)
     case TodaySessionStatus::upcoming:
         break;
     case TodaySessionStatus::noteUnread:
-        return {TodaySessionRow::statusLabel(session), LucideIcons::alertTriangle, StatusChipTone::warn};
+        // Short, so the row keeps its patient's name; "Reintentar" below says what to do.
+        return {QStringLiteral("Nota sin leer"), LucideIcons::alertTriangle, StatusChipTone::warn};
     }
     return session.online ? StatusChip::Params{QStringLiteral("Online"), LucideIcons::video, StatusChipTone::neutral}
                           : StatusChip::Params{QStringLiteral("Presencial"), {}, StatusChipTone::neutral};
@@ -536,10 +537,13 @@ void TodayView::refreshCompact()
                     vm.retryingNote(sesionId), QStringLiteral("today-session-retry")));
             }
             line->addWidget(BoxRows::column(middle, 4), 1);
-            auto *status = BoxRows::column(right, 2);
-            if (QLayout *statusLayout = status->layout())
-                statusLayout->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            line->addWidget(status);
+            auto *status = new QWidget;
+            auto *statusColumn = new QVBoxLayout(status);
+            statusColumn->setContentsMargins(0, 0, 0, 0);
+            statusColumn->setSpacing(2);
+            for (QWidget *part : right)
+                statusColumn->addWidget(part, 0, Qt::AlignRight);
+            line->addWidget(status, 0, Qt::AlignVCenter);
             const TodaySession chosen = session;
             row->setAction([guard, chosen] {
                 if (guard)
