@@ -39,6 +39,11 @@ struct APP_EXPORT TimelineItem {
     std::optional<int> sessionNumber;
     // The note is a draft waiting for the therapist's review.
     bool readyForReview = false;
+    // The note is being read (the record shows before its notes arrive), or
+    // could not be read: whether there is one, and whether it waits for
+    // review, is not known.
+    bool noteLoading = false;
+    bool noteUnread = false;
     // The clinic's wall-clock time of the row.
     std::optional<core::CivilDateTime> date;
 

@@ -9,8 +9,10 @@
 
 namespace models {
 
-// Where a booked session of the day stands, in the order the day card colours them.
-enum class TodaySessionStatus { noteReady, reviewNote, next, upcoming };
+// Where a booked session of the day stands, in the order the day card colours
+// them. `noteUnread`: the session is recorded and transcribed, but its note
+// could not be read, so whether it waits for review is not known.
+enum class TodaySessionStatus { noteReady, reviewNote, next, upcoming, noteUnread };
 
 // One booked session of the therapist's day, as the home screen shows it.
 // The sample rows shown while the day loads carry no times, reservation or ids.

@@ -5,6 +5,9 @@
 #include "core/service_locator.h"
 #include "core/snackbar_service.h"
 #include "services/agenda/booking_api_service.h"
+#include "services/session/auth_service.h"
+
+#include <QRegularExpression>
 
 #include <utility>
 
@@ -33,34 +36,89 @@ QString ColleagueInviteService::mensaje(const QString &link)
     return QStringLiteral("Te invito a unirte a Halvora. Completá tu registro acá: ") + link;
 }
 
-QString ColleagueInviteService::urlFor(const QString &slug)
+QString ColleagueInviteService::slugFrom(const QString &text)
 {
-    const QString trimmed = slug.trimmed();
-    if (!trimmed.isEmpty())
-        return AppConfig::therapistInviteUrl(trimmed);
+    QString folded = text.toLower();
+    static const struct {
+        QChar from;
+        QChar to;
+    } folds[] = {{QChar(0xE1), u'a'}, {QChar(0xE9), u'e'}, {QChar(0xED), u'i'}, {QChar(0xF3), u'o'},
+                 {QChar(0xFA), u'u'}, {QChar(0xFC), u'u'}, {QChar(0xF1), u'n'}};
+    for (const auto &fold : folds)
+        folded.replace(fold.from, fold.to);
+    static const QRegularExpression others(QStringLiteral("[^a-z0-9]+"));
+    folded.replace(others, QStringLiteral("-"));
+    while (folded.startsWith(QLatin1Char('-')))
+        folded.remove(0, 1);
+    while (folded.endsWith(QLatin1Char('-')))
+        folded.chop(1);
+    return folded;
+}
+
+QString ColleagueInviteService::displayName(const std::optional<QString> &name, const std::optional<QString> &surname)
+{
+    QStringList parts;
+    for (const std::optional<QString> &part : {name, surname})
+        if (part && !part->trimmed().isEmpty())
+            parts.append(part->trimmed());
+    return parts.join(QLatin1Char(' '));
+}
+
+QString ColleagueInviteService::urlFor(const QString &slug, const QString &name)
+{
+    QString chosen = slug.trimmed();
+    if (chosen.isEmpty())
+        chosen = slugFrom(name);
+    if (!chosen.isEmpty())
+        return AppConfig::therapistInviteUrl(chosen);
     return AppConfig::intakeBaseUrlNormalized();
 }
 
-core::Task<QString> ColleagueInviteService::_resolverUrl()
+QString ColleagueInviteService::linkUnknownText()
 {
-    QString slug;
+    return QStringLiteral("No se pudo armar tu link de invitación. Intentá de nuevo.");
+}
+
+core::Task<std::optional<QString>> ColleagueInviteService::_resolverUrl()
+{
+    std::optional<QString> slug;
     try {
         const core::Json staff = co_await core::locator().get<BookingApiService>().staffMe();
         slug = slugOf(staff);
     } catch (...) {
-        slug.clear();
+        slug.reset();
     }
-    const QString url = urlFor(slug);
+    std::optional<QString> url;
+    if (!slug)
+        co_return url;
+    if (!slug->isEmpty()) {
+        url = urlFor(*slug);
+        co_return url;
+    }
+    // No slug from the server: the slug of the therapist's name.
+    try {
+        const models::UserProfileDto profile = co_await core::locator().get<AuthService>().myProfile();
+        url = urlFor(QString(), displayName(profile.name(), profile.surname()));
+    } catch (...) {
+        url.reset();
+    }
     co_return url;
 }
 
-core::Task<> ColleagueInviteService::compartir(std::optional<QString> slug)
+core::Task<> ColleagueInviteService::compartir(std::optional<QString> slug, std::optional<QString> name)
 {
-    QString link;
-    if (slug)
-        link = urlFor(*slug);
+    std::optional<QString> resolved;
+    const bool given = (slug && !slug->trimmed().isEmpty()) || (name && !name->trimmed().isEmpty());
+    if (given)
+        resolved = urlFor(slug.value_or(QString()), name.value_or(QString()));
     else
-        link = co_await _resolverUrl();
+        resolved = co_await _resolverUrl();
+    if (!resolved) {
+        if (core::locator().isRegistered<core::SnackbarService>())
+            core::locator().get<core::SnackbarService>().showSnackbar(linkUnknownText());
+        co_return;
+    }
+    const QString link = *resolved;
     const QString text = mensaje(link);
     const bool shared = co_await _compartirConSistema(text);
     if (shared)

@@ -2,6 +2,8 @@
 #include "support/account_rig.h"
 #include "ui/common/creditos_format.h"
 
+#include "dev_reply.h"
+
 #include <QTest>
 #include <QTimeZone>
 
@@ -93,15 +95,59 @@ private slots:
         QCOMPARE(rig.clipboard->copied.size(), 1);
     }
 
-    void withoutAServerSlugTheInvitationIsTheBareAddress()
+    // The therapist's slug unknown (the server's profile or, without a slug,
+    // her name did not come, by an error or an answer that cannot be read):
+    // nothing is shared or copied, neither a guess nor the bare address, and
+    // she is told. A profile without a slug shares the slug of her name.
+    void anUnknownLinkIsNeverShared_data()
     {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<bool>("unreadable");
+        for (const char *path : {"/api/app/staff/me", "/api/account/my-profile"})
+            for (const bool unreadable : {false, true})
+                QTest::addRow("%s %s", path, unreadable ? "unreadable" : "500") << QByteArray(path) << unreadable;
+    }
+
+    void anUnknownLinkIsNeverShared()
+    {
+        QFETCH(QByteArray, path);
+        QFETCH(bool, unreadable);
         AccountRig rig;
-        rig.faults().status("/api/app/staff/me", 500);
-        const int profileReads = rig.count("GET", "/api/account/my-profile");
+        constexpr int times = 20; // whatever the client tries again
+        core::Json staff = core::Json::object();
+        staff["id"] = "staff-1";
+        staff["slug"] = nullptr;
+        if (path != "/api/app/staff/me")
+            rig.faults().answerNext("/api/app/staff/me", DevReply::json(staff), times);
+        if (unreadable)
+            rig.faults().answerNext(path, DevReply::text(200, "{\"slug\": ", "application/json"), times);
+        else
+            rig.faults().status(path, 500, times);
         runSync(core::locator().get<ColleagueInviteService>().compartir());
-        QCOMPARE(rig.clipboard->copied, QStringList{AppConfig::intakeBaseUrlNormalized()});
-        // The profile is never asked for a name to make a slug from.
-        QCOMPARE(rig.count("GET", "/api/account/my-profile"), profileReads);
+        QVERIFY(rig.share->shared.isEmpty());
+        QVERIFY(rig.clipboard->copied.isEmpty());
+        QCOMPARE(rig.snackbar->currentMessage(), ColleagueInviteService::linkUnknownText());
+
+        rig.faults().clear();
+        rig.faults().answerNext("/api/app/staff/me", DevReply::json(staff), times);
+        runSync(core::locator().get<ColleagueInviteService>().compartir());
+        QCOMPARE(rig.share->shared.size(), 1);
+        // The demo therapist is Lucía Fernández.
+        QCOMPARE(rig.share->shared[0].first,
+                 ColleagueInviteService::mensaje(AppConfig::intakeBaseUrlNormalized()
+                                                 + QStringLiteral("/invitacion/lucia-fernandez")));
+    }
+
+    void slugsOfNames()
+    {
+        QCOMPARE(ColleagueInviteService::slugFrom(QStringLiteral("José Núñez")), QStringLiteral("jose-nunez"));
+        QCOMPARE(ColleagueInviteService::slugFrom(QStringLiteral("François")), QStringLiteral("fran-ois"));
+        QCOMPARE(ColleagueInviteService::slugFrom(QStringLiteral("  ÁNGELA  Güemes!! ")), QStringLiteral("angela-guemes"));
+        QCOMPARE(ColleagueInviteService::slugFrom(QStringLiteral("***")), QString());
+        QCOMPARE(ColleagueInviteService::urlFor(QString(), QStringLiteral("José Núñez")),
+                 AppConfig::intakeBaseUrlNormalized() + QStringLiteral("/invitacion/jose-nunez"));
+        QCOMPARE(ColleagueInviteService::urlFor(QStringLiteral("propio"), QStringLiteral("José Núñez")),
+                 AppConfig::intakeBaseUrlNormalized() + QStringLiteral("/invitacion/propio"));
     }
 };
 

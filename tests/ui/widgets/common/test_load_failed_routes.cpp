@@ -120,8 +120,11 @@ Shown shownOn(QWidget *page)
     for (SettingsSwitch *toggle : page->findChildren<SettingsSwitch *>())
         if (toggle->isVisibleTo(page))
             shown.switches.insert(testing_support::placeOf(toggle), toggle->value());
+    // A save that acts on nothing the page reads (a date block, which
+    // cancels no appointment) says so with the property "needsNothingRead".
     for (AppButton *button : page->findChildren<AppButton *>())
-        if (button->isVisibleTo(page) && button->params().label.startsWith(QStringLiteral("Guardar")))
+        if (button->isVisibleTo(page) && button->params().label.startsWith(QStringLiteral("Guardar"))
+            && !button->property("needsNothingRead").toBool())
             shown.saves << testing_support::placeOf(button);
     return shown;
 }

@@ -8,6 +8,7 @@
 #include "platform/url_launcher.h"
 #include "services/account/colleague_invite_service.h"
 #include "services/agenda/booking_api_service.h"
+#include "services/session/auth_service.h"
 
 #include <QPointer>
 #include <QRegularExpression>
@@ -41,19 +42,28 @@ core::Task<> InvitarColegasViewModel::_fetch()
 {
     const core::AliveToken::Guard alive = aliveGuard();
     QString slug;
-    // A failure is the page's: the slug stays as last read.
+    // A failure is the page's: the slug and the name stay as last read.
     const core::Json staff = co_await core::locator().get<BookingApiService>().staffMe();
     if (!alive)
         co_return;
     if (staff.is_object() && staff.contains("slug") && staff["slug"].is_string())
         slug = QString::fromStdString(staff["slug"].get<std::string>()).trimmed();
+    // Without a slug from the server the link takes the slug of her name.
+    QString name;
+    if (slug.isEmpty()) {
+        const models::UserProfileDto profile = co_await core::locator().get<AuthService>().myProfile();
+        if (!alive)
+            co_return;
+        name = ColleagueInviteService::displayName(profile.name(), profile.surname());
+    }
     _slug = slug;
+    _displayName = name;
     notifyListeners();
 }
 
 QString InvitarColegasViewModel::inviteUrl() const
 {
-    return ColleagueInviteService::urlFor(_slug);
+    return ColleagueInviteService::urlFor(_slug, _displayName);
 }
 
 QString InvitarColegasViewModel::inviteLinkLabel() const
@@ -88,7 +98,9 @@ core::Task<> InvitarColegasViewModel::share()
     if (busy(key) || !hasLink())
         co_return;
     const std::optional<QString> slug = _slug;
-    co_await runBusy(key, core::locator().get<ColleagueInviteService>().compartir(slug));
+    const std::optional<QString> name = _displayName;
+    core::Task<> work = core::locator().get<ColleagueInviteService>().compartir(slug, name);
+    co_await runBusy(key, std::move(work));
 }
 
 void InvitarColegasViewModel::openInvitePage()

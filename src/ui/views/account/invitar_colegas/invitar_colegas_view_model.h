@@ -11,10 +11,11 @@
 
 // The colleague invitation page: the therapist's own invitation link, copied
 // (with a "Copiado" flag for two seconds after the last copy), shared, or
-// opened in the browser. The link is made only from the slug the server gave
-// the therapist; without one it is the web app's bare address. A profile that
-// could not be read is the page's failed load: no link is offered then (the
-// bare address would be nobody's invitation).
+// opened in the browser. The link is made from the slug the server gave the
+// therapist, else from the slug of her name. A staff profile that could not
+// be read, or without a slug a name that could not be read, is the page's
+// failed load: no link is offered then (the link it would show may not be
+// hers, and the bare address is nobody's invitation).
 class APP_EXPORT InvitarColegasViewModel : public core::BaseViewModel
 {
     Q_OBJECT
@@ -40,6 +41,8 @@ public:
     // A link to copy, share or open: once the profile was read.
     bool hasLink() const { return pageContentKnown(); }
     const QString &slug() const { return _slug; }
+    // Read only when the server gave no slug: the therapist's name and surname.
+    const QString &displayName() const { return _displayName; }
     QString inviteUrl() const;
     // The link without its http or https scheme.
     QString inviteLinkLabel() const;
@@ -57,6 +60,7 @@ private:
 
     core::Scheduler &_scheduler;
     QString _slug;
+    QString _displayName;
     bool _copied = false;
     core::TimerHandle _copiedTimer;
     ClipboardWriter _clipboardWriter;

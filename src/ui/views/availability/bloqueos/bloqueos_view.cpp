@@ -75,11 +75,9 @@ AppMonthCalendar *calendar(BloqueosViewModel *vm)
     return month;
 }
 
-// The save, where it can act: not while the coming appointments were never read.
+// The save, whether or not the coming appointments could be read: a block cancels none of them.
 QList<QWidget *> saveButton(BloqueosViewModel *vm, bool small)
 {
-    if (vm->failureStandsAlone())
-        return {};
     auto *save = new AppButton(AppButton::Params{
         .label = QStringLiteral("Guardar bloqueo"),
         .onPressed = vm->canSave() ? std::function<void()>([vm] { core::spawn(vm->save(), "BloqueosViewModel.save"); })
@@ -87,14 +85,19 @@ QList<QWidget *> saveButton(BloqueosViewModel *vm, bool small)
         .size = small ? AppButtonSize::small : AppButtonSize::regular,
         .fullWidth = !small});
     save->setObjectName(QStringLiteral("bloqueos-save"));
+    // What it saves depends on nothing the page reads (the failed-load checks read this).
+    save->setProperty("needsNothingRead", true);
     return {save};
 }
 
-// The failure of the coming appointments' load, with "Reintentar".
+// The failure of the coming appointments' load, with "Reintentar"; while
+// none was ever read it says what the block does not know.
 LoadFailedNotice *loadFailure(BloqueosViewModel *vm, bool desktop)
 {
     return new LoadFailedNotice(vm, {.name = QStringLiteral("bloqueos-load-error"),
-                                     .message = QStringLiteral("No se pudieron cargar tus turnos."),
+                                     .message = vm->loaded() ? QStringLiteral("No se pudieron cargar tus turnos.")
+                                                : QStringLiteral("No se pudieron revisar tus turnos en estas fechas. "
+                                                                 "Podés guardar el bloqueo igual."),
                                      .desktop = desktop});
 }
 

@@ -3,6 +3,7 @@
 #include "core/dialog_service.h"
 #include "core/navigation_service.h"
 #include "core/service_locator.h"
+#include "core/snackbar_service.h"
 #include "services/agenda/booking_api_service.h"
 #include "services/agenda/staff_agenda_service.h"
 #include "services/session/api_service.h"
@@ -151,6 +152,9 @@ core::Task<> BloqueosViewModel::save()
     notifyListeners();
     const QString key = modelKey();
     clearErrorFor(key);
+    // The appointments the block covers were never read (their load failed
+    // or is still running): the page that follows says so once it is stored.
+    const bool unchecked = !pageContentKnown();
     core::Task<> work = _agenda.addBlock(block());
     co_await runBusy(key, std::move(work));
     if (!alive)
@@ -170,6 +174,16 @@ core::Task<> BloqueosViewModel::save()
         co_return;
     }
     _navigation.backFrom(this);
+    // Not through this page: it has just left, and the notice belongs to the
+    // list it went back to.
+    if (unchecked && core::locator().isRegistered<core::SnackbarService>())
+        core::locator().get<core::SnackbarService>().showSnackbar(savedUncheckedText());
+}
+
+QString BloqueosViewModel::savedUncheckedText()
+{
+    return QStringLiteral("Bloqueo guardado. No se pudieron revisar los turnos de esas fechas: los que haya siguen "
+                          "agendados hasta que los canceles.");
 }
 
 void BloqueosViewModel::close()

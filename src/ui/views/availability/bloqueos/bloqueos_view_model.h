@@ -25,7 +25,8 @@ class NavigationService;
 // a month calendar, a full-day or partial block, an optional reason, and how
 // many appointments of the coming 60 days fall inside the range. It reads
 // those appointments into a list of its own, so the agenda's cache is left
-// alone. Saving closes the editor only when the server stored the block.
+// alone. Saving closes the editor only when the server stored the block; it
+// does not wait for the appointments (a block cancels none of them).
 class APP_EXPORT BloqueosViewModel : public core::BaseViewModel
 {
     Q_OBJECT
@@ -70,9 +71,12 @@ public:
     int appointmentsInRangeCount() const;
     // "El horario de fin tiene que ser posterior al inicio." for a partial block ending too early.
     std::optional<QString> timeError() const;
-    // Not while the coming appointments were never read: a block saved then
-    // would cover appointments nobody was told of.
-    bool canSave() const { return range().has_value() && !_saving && !failureStandsAlone(); }
+    // A block cancels nothing, so it saves whether or not the coming
+    // appointments could be read; saved unread, the page that follows says
+    // that the appointments it covers could not be checked.
+    bool canSave() const { return range().has_value() && !_saving; }
+    // Said once a block is stored while the appointments it covers were never read.
+    static QString savedUncheckedText();
     // The block save would send.
     models::DateBlock block() const;
 

@@ -6,6 +6,7 @@
 #include "ui/theme/lucide_icons.h"
 #include "ui/theme/theme_color.h"
 #include "ui/views/patients/patient_detail/patient_detail_viewmodel.h"
+#include "ui/views/patients/patient_detail/record_part_failure.h"
 #include "ui/views/patients/patient_detail/patient_timeline_pane.h"
 #include "ui/views/patients/patient_detail/timeline_plan.h"
 #include "ui/widgets/common/app_button.h"
@@ -329,12 +330,13 @@ void PatientDetailDesktop::refresh()
     QString key = kind;
     if (kind == QStringLiteral("timeline")) {
         key += (vm.sesionesFijasTitulo().value_or(QString())) + QChar(1) + vm.sesionesFijasDetalle() + QChar(1)
+               + QString::number(vm.agendaUnread()) + QString::number(vm.agendaLoading())
                + vm.telefono() + vm.email() + vm.sesionLabel() + vm.notasConIaLabel() + vm.iaResumen()
                + QString::number(vm.tieneCuenta()) + QString::number(vm.recordRevision());
     } else if (kind == QStringLiteral("admision")) {
         for (const models::RespuestaFormularioDto &r : vm.respuestasAdmision())
             key += r.id() + QString::number(r.respuestas().size());
-        key += vm.consentimientoLabel();
+        key += vm.consentimientoLabel() + QString::number(vm.admisionUnread()) + QString::number(vm.admisionLoading());
     } else if (kind == QStringLiteral("datos")) {
         key += QString::number(vm.recordRevision());
     }
@@ -386,17 +388,30 @@ QWidget *PatientDetailDesktop::buildTimelineTab(bool placeholder)
     PatientDetailViewModel &vm = *_viewModel;
     // Fixed weekly sessions.
     const std::optional<QString> fijasTitulo = vm.sesionesFijasTitulo();
-    auto *edit = new _TextAction(fijasTitulo ? QStringLiteral("Editar") : QStringLiteral("Configurar"),
-                                 [this] { core::spawn(_viewModel->openSesionesFijas(), "PatientDetailViewModel.openSesionesFijas"); });
-    edit->setObjectName(QStringLiteral("patient-sesiones-fijas-editar"));
-    auto *fijasValue = line(fijasTitulo.value_or(QStringLiteral("Sin sesiones fijas")), AppTextStyles::sans(700, 17, 22));
-    fijasValue->setObjectName(QStringLiteral("patient-sesiones-fijas-titulo"));
-    auto *fijasDetail = line(vm.sesionesFijasDetalle(), AppTextStyles::meta(), PaletteRole::textMuted);
-    fijasDetail->setObjectName(QStringLiteral("patient-sesiones-fijas-detalle"));
-    auto *fijas = new DeskCard(vbox({cardTitleRow(AppIcon(LucideIcons::calendarClock), QStringLiteral("Sesiones fijas"), edit),
-                                     fijasValue, fijasDetail},
-                                    8),
-                               QMargins(18, 18, 18, 18));
+    // The appointments that could not be read: the card says so, with its
+    // retry, and offers no change to a series it does not know.
+    const bool agendaUnread = !placeholder && vm.agendaUnread();
+    QWidget *edit = nullptr;
+    if (!agendaUnread) {
+        edit = new _TextAction(fijasTitulo ? QStringLiteral("Editar") : QStringLiteral("Configurar"), [this] {
+            core::spawn(_viewModel->openSesionesFijas(), "PatientDetailViewModel.openSesionesFijas");
+        });
+        edit->setObjectName(QStringLiteral("patient-sesiones-fijas-editar"));
+    }
+    QList<QWidget *> fijasParts{cardTitleRow(AppIcon(LucideIcons::calendarClock), QStringLiteral("Sesiones fijas"), edit)};
+    if (agendaUnread) {
+        fijasParts.append(recordPartFailure(
+            QStringLiteral("No se pudieron cargar sus próximos turnos."),
+            [this] { core::spawn(_viewModel->loadAgendaPaciente(), "PatientDetailViewModel.loadAgendaPaciente"); },
+            vm.agendaLoading(), QStringLiteral("patient-agenda-error"), true));
+    } else {
+        auto *fijasValue = line(fijasTitulo.value_or(QStringLiteral("Sin sesiones fijas")), AppTextStyles::sans(700, 17, 22));
+        fijasValue->setObjectName(QStringLiteral("patient-sesiones-fijas-titulo"));
+        auto *fijasDetail = line(vm.sesionesFijasDetalle(), AppTextStyles::meta(), PaletteRole::textMuted);
+        fijasDetail->setObjectName(QStringLiteral("patient-sesiones-fijas-detalle"));
+        fijasParts << fijasValue << fijasDetail;
+    }
+    auto *fijas = new DeskCard(vbox(fijasParts, 8), QMargins(18, 18, 18, 18));
     fijas->setObjectName(QStringLiteral("patient-sesiones-fijas"));
 
     // Data.
@@ -437,7 +452,16 @@ QWidget *PatientDetailDesktop::buildAdmisionTab()
     PatientDetailViewModel &vm = *_viewModel;
     QList<QWidget *> main;
     const std::optional<models::RespuestaFormularioDto> latest = vm.ultimaRespuestaAdmision();
-    if (!latest) {
+    if (!latest && vm.admisionUnread()) {
+        auto *failed = new DeskCard(recordPartFailure(QStringLiteral("No se pudieron cargar las respuestas de admisión."),
+                                                      [this] {
+                                                          core::spawn(_viewModel->retryAdmision(),
+                                                                      "PatientDetailViewModel.retryAdmision");
+                                                      },
+                                                      vm.admisionLoading(), QStringLiteral("patient-admision-error"), true),
+                                    QMargins(18, 18, 18, 18));
+        main.append(failed);
+    } else if (!latest) {
         auto *empty = new DeskCard(line(QStringLiteral("Este paciente todavía no completó un formulario de admisión."),
                                         AppTextStyles::body(), PaletteRole::textMuted),
                                    QMargins(18, 18, 18, 18));

@@ -8,6 +8,7 @@
 #include "ui/theme/lucide_icons.h"
 #include "ui/views/patients/patient_detail/patient_detail_desktop.h"
 #include "ui/views/patients/patient_detail/patient_detail_viewmodel.h"
+#include "ui/views/patients/patient_detail/record_part_failure.h"
 #include "ui/views/patients/patient_detail/timeline_plan.h"
 #include "ui/views/agenda/turno_manual/sesiones_fijas_panel.h"
 #include "ui/widgets/common/ai_block.h"
@@ -115,7 +116,8 @@ QString rowsKey(const QList<TimelineItem> &rows, const QString &extra = {})
         hash.addData(row.hitos.join(QLatin1Char('\n')).toUtf8());
         hash.addData(row.uploadLabel.value_or(QString()).toUtf8());
         const char flags[] = {char('0' + int(row.kind)), row.hasNote ? 'n' : '-', row.placeholder ? 'p' : '-',
-                              row.uploading ? 'u' : '-', row.readyForReview ? 'r' : '-', '|'};
+                              row.uploading ? 'u' : '-', row.readyForReview ? 'r' : '-',
+                              row.noteLoading ? 'l' : '-', row.noteUnread ? 'x' : '-', '|'};
         hash.addData(QByteArrayView(flags, sizeof flags));
     }
     hash.addData(extra.toUtf8());
@@ -127,14 +129,15 @@ QString rowsKey(const QList<TimelineItem> &rows, const QString &extra = {})
 class _TimelineCard : public AppCard
 {
 public:
-    _TimelineCard(const TimelineItem &item, std::function<void()> onTap)
-        : AppCard(paramsFor(item, std::move(onTap)))
+    // `onRetry`: reads again a note that could not be read ("Reintentar" on its card).
+    _TimelineCard(const TimelineItem &item, std::function<void()> onTap, std::function<void()> onRetry = {})
+        : AppCard(paramsFor(item, std::move(onTap), std::move(onRetry)))
     {
         setObjectName(QStringLiteral("patient-timeline-card"));
     }
 
 private:
-    static AppCard::Params paramsFor(const TimelineItem &item, std::function<void()> onTap)
+    static AppCard::Params paramsFor(const TimelineItem &item, std::function<void()> onTap, std::function<void()> onRetry)
     {
         AppCard::Params params;
         params.onTap = std::move(onTap);
@@ -147,6 +150,14 @@ private:
                 c.label = item.uploadLabel.value_or(QStringLiteral("Procesando audio"));
                 c.icon = AppIcon(LucideIcons::loader);
                 c.tone = StatusChipTone::warn;
+            } else if (item.noteUnread) {
+                c.label = QStringLiteral("No se pudo leer la nota");
+                c.icon = AppIcon(LucideIcons::alertTriangle);
+                c.tone = StatusChipTone::warn;
+            } else if (item.noteLoading) {
+                c.label = QStringLiteral("Leyendo nota");
+                c.icon = AppIcon(LucideIcons::loader);
+                c.tone = StatusChipTone::outline;
             } else if (item.hasNote) {
                 c.label = QStringLiteral("Notas generadas");
                 c.icon = AppIcon(LucideIcons::sparkles);
@@ -159,7 +170,16 @@ private:
             chip = new StatusChip(c);
             chip->setObjectName(QStringLiteral("patient-timeline-chip"));
         }
-        auto *header = row({date, chip}, 8);
+        QWidget *retry = nullptr;
+        if (item.kind == TimelineItemKind::session && item.noteUnread && onRetry) {
+            auto *button = new AppButton(AppButton::Params{.label = QStringLiteral("Reintentar"),
+                                                           .onPressed = std::move(onRetry),
+                                                           .variant = AppButtonVariant::text,
+                                                           .size = AppButtonSize::small});
+            button->setObjectName(QStringLiteral("patient-timeline-retry"));
+            retry = button;
+        }
+        auto *header = row({date, chip, retry}, 8);
         auto *title = text(item.title, AppTextStyles::titleSm());
         title->setObjectName(QStringLiteral("patient-timeline-title"));
         QWidget *icon = nullptr;
@@ -216,8 +236,9 @@ class _PatientTimeline : public QWidget
 {
 public:
     _PatientTimeline(QList<TimelineItem> rows, std::function<void(TimelineItem)> onTap, bool collapsible,
-                     bool *expanded)
-        : _rows(std::move(rows)), _onTap(std::move(onTap)), _collapsible(collapsible), _expanded(expanded)
+                     bool *expanded, std::function<void(TimelineItem)> onRetry = {})
+        : _rows(std::move(rows)), _onTap(std::move(onTap)), _onRetry(std::move(onRetry)), _collapsible(collapsible),
+          _expanded(expanded)
     {
         setObjectName(QStringLiteral("patient-timeline"));
         _layout = new QVBoxLayout(this);
@@ -240,7 +261,10 @@ private:
             std::function<void()> tap;
             if (_onTap)
                 tap = [this, item] { _onTap(item); };
-            return new _TimelineCard(item, tap);
+            std::function<void()> retry;
+            if (_onRetry)
+                retry = [this, item] { _onRetry(item); };
+            return new _TimelineCard(item, tap, retry);
         };
         for (int i = 0; i < plan.head; ++i)
             _layout->addWidget(new TimelineEntry(card(_rows.at(i)), patient_record::markerFor(_rows.at(i), i), i == 0,
@@ -262,6 +286,7 @@ private:
 
     QList<TimelineItem> _rows;
     std::function<void(TimelineItem)> _onTap;
+    std::function<void(TimelineItem)> _onRetry;
     bool _collapsible;
     bool *_expanded;
     QVBoxLayout *_layout;
@@ -692,16 +717,26 @@ void PatientDetailView::refreshCompact()
                 [this](TimelineItem item) {
                     core::spawn(_viewModel->openTimelineItem(item), "PatientDetailViewModel.openTimelineItem");
                 },
-                true, &_compactExpanded);
+                true, &_compactExpanded,
+                [this](TimelineItem item) {
+                    core::spawn(_viewModel->retryNote(item.sesionId.value_or(QString())),
+                                "PatientDetailViewModel.retryNote");
+                });
         });
     } else if (vm.seccion() == 1) {
         const std::optional<models::RespuestaFormularioDto> latest = vm.ultimaRespuestaAdmision();
-        QString key = QStringLiteral("admision") + QString::number(vm.admisionExpandida());
+        QString key = QStringLiteral("admision") + QString::number(vm.admisionExpandida())
+                      + QString::number(vm.admisionUnread()) + QString::number(vm.admisionLoading());
         for (const models::RespuestaFormularioDto &r : vm.respuestasAdmision())
             key += r.id() + QString::number(r.respuestas().size());
         _section->fillFor(key, [this]() -> QWidget * {
             const PatientDetailViewModel &m = *_viewModel;
             const std::optional<models::RespuestaFormularioDto> last = m.ultimaRespuestaAdmision();
+            if (!last && m.admisionUnread())
+                return recordPartFailure(
+                    QStringLiteral("No se pudieron cargar las respuestas de admisión."),
+                    [this] { core::spawn(_viewModel->retryAdmision(), "PatientDetailViewModel.retryAdmision"); },
+                    m.admisionLoading(), QStringLiteral("patient-admision-error"), false);
             if (!last)
                 return text(QStringLiteral("Este paciente todavía no completó un formulario de admisión."),
                             AppTextStyles::body(), PaletteRole::textMuted);

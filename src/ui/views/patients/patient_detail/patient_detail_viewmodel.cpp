@@ -152,29 +152,42 @@ QStringList PatientDetailViewModel::secciones()
 
 core::Task<> PatientDetailViewModel::load()
 {
-    co_await runBusy(contentKey, _fetch());
+    const core::AliveToken::Guard alive = aliveGuard();
+    // The record under the page's load; its notes after it, each on its row.
+    auto noteIds = std::make_shared<std::optional<QStringList>>();
+    core::Task<> record = _fetchRecord(noteIds);
+    co_await runBusy(contentKey, std::move(record));
+    if (!alive || !*noteIds)
+        co_return;
+    const QStringList ids = **noteIds;
+    co_await _fetchParts(ids);
 }
 
 core::Task<> PatientDetailViewModel::refresh()
 {
-    co_await _fetch();
+    const core::AliveToken::Guard alive = aliveGuard();
+    auto noteIds = std::make_shared<std::optional<QStringList>>();
+    co_await _fetchRecord(noteIds);
+    if (!alive || !*noteIds)
+        co_return;
+    const QStringList ids = **noteIds;
+    co_await _fetchParts(ids);
 }
 
 core::Task<> PatientDetailViewModel::refreshTimeline()
 {
     if (_seccion == 0)
-        co_await _fetch();
+        co_await refresh();
 }
 
-core::Task<> PatientDetailViewModel::_fetch()
+core::Task<> PatientDetailViewModel::_fetchRecord(std::shared_ptr<std::optional<QStringList>> noteIds)
 {
     const core::AliveToken::Guard alive = aliveGuard();
     if (!_pacienteId)
         co_return;
     const QString pacienteId = *_pacienteId;
-    bool loaded = false;
     try {
-        // 1-3: the patient, one page of sessions, and every session's note at once.
+        // 1-2: the patient and one page of sessions.
         const models::PacienteListaDto paciente = co_await _services.pacientes->get(pacienteId);
         if (!alive)
             co_return;
@@ -183,35 +196,27 @@ core::Task<> PatientDetailViewModel::_fetch()
         if (!alive)
             co_return;
         const QList<models::SesionDto> sesiones = page.items();
-        // Tasks start at once, so every note is on its way before the first is awaited.
-        std::vector<core::Task<std::optional<models::NotaClinicaDto>>> requests;
-        requests.reserve(std::size_t(sesiones.size()));
-        for (const models::SesionDto &sesion : sesiones)
-            requests.push_back(_services.sesiones->getNota(sesion.id()));
-        QList<std::optional<models::NotaClinicaDto>> notas;
-        notas.reserve(sesiones.size());
-        for (auto &request : requests) {
-            std::optional<models::NotaClinicaDto> nota;
-            try {
-                nota = co_await std::move(request);
-            } catch (...) {
-                // A note that could not be read counts as none.
-            }
-            if (!alive)
-                co_return;
-            notas.append(nota);
+        // 3: every session's note is read after the record shows. A note
+        // read before keeps its state on the row until its new answer; one
+        // never read, or that could not be read, says it is on its way.
+        ++_notesGeneration;
+        QHash<QString, NoteState> notes;
+        QStringList ids;
+        for (const models::SesionDto &sesion : sesiones) {
+            NoteState state = _notes.value(sesion.id(), NoteState{.loading = true});
+            if (state.unread)
+                state = NoteState{.loading = true};
+            notes.insert(sesion.id(), state);
+            ids.append(sesion.id());
         }
+        _notes = notes;
         // 4: the record.
         _applyPatient(paciente);
         // 5: the timeline anew, each session through the upload overlay, the general note last.
         QList<TimelineItem> timeline;
         timeline.reserve(sesiones.size() + 1);
-        for (qsizetype i = 0; i < sesiones.size(); ++i) {
-            const std::optional<models::NotaClinicaDto> &nota = notas.at(i);
-            const bool hasNote = nota && (nota->contenido() || nota->estado() == 3 || nota->estado() == 4);
-            const bool readyForReview = nota && nota->estado() == 3;
-            timeline.append(withUploadStatus(sessionItem(sesiones.at(i), hasNote, readyForReview)));
-        }
+        for (const models::SesionDto &sesion : sesiones)
+            timeline.append(withUploadStatus(_withNote(sessionItem(sesion, false, false))));
         timeline.append(notaGeneralItem());
         _timeline = timeline;
         // 6: sessions still on their way that the server does not list yet, in front.
@@ -227,7 +232,7 @@ core::Task<> PatientDetailViewModel::_fetch()
         }
         // 7.
         clearErrorFor(contentKey);
-        loaded = true;
+        *noteIds = ids;
     } catch (...) {
         if (!alive)
             co_return;
@@ -235,35 +240,60 @@ core::Task<> PatientDetailViewModel::_fetch()
         // failed for want of a connection runs again when the server is back.
         setErrorFor(contentKey, std::current_exception());
     }
-    if (loaded) {
-        // 8: templates, then frameworks; a failure keeps what is held and ends the step.
-        try {
-            models::PlantillasNotaResumenDto plantillas = co_await _services.plantillas->list();
-            if (!alive)
-                co_return;
-            _plantillas = plantillas;
-            models::MarcosTerapeuticosResumenDto marcos = co_await _services.marcos->list();
-            if (!alive)
-                co_return;
-            _marcos = marcos;
-        } catch (...) {
-            if (!alive)
-                co_return;
-        }
-        // 9: the intake answers; none on failure.
-        try {
-            QList<models::RespuestaFormularioDto> respuestas =
-                co_await _services.formularios->respuestasPorPaciente(pacienteId);
-            if (!alive)
-                co_return;
-            _respuestasAdmision = respuestas;
-        } catch (...) {
-            if (!alive)
-                co_return;
-            _respuestasAdmision.clear();
-        }
+    notifyListeners();
+}
+
+core::Task<> PatientDetailViewModel::_fetchParts(QStringList noteIds)
+{
+    const core::AliveToken::Guard alive = aliveGuard();
+    if (!_pacienteId)
+        co_return;
+    const QString pacienteId = *_pacienteId;
+    // The notes all at once, each filling its row as it arrives; joined last.
+    core::Task<> notes = _readNotes(_notesGeneration, noteIds);
+    // 8: templates, then frameworks; a failure keeps what is held and ends the step.
+    try {
+        models::PlantillasNotaResumenDto plantillas = co_await _services.plantillas->list();
+        if (!alive)
+            co_return;
+        _plantillas = plantillas;
+        models::MarcosTerapeuticosResumenDto marcos = co_await _services.marcos->list();
+        if (!alive)
+            co_return;
+        _marcos = marcos;
+    } catch (...) {
+        if (!alive)
+            co_return;
     }
+    // 9: the intake answers; a failure is not "none": the section says it
+    // could not read them.
+    co_await retryAdmision();
+    if (!alive)
+        co_return;
     // 10.
+    notifyListeners();
+    co_await std::move(notes);
+}
+
+core::Task<> PatientDetailViewModel::retryAdmision()
+{
+    const core::AliveToken::Guard alive = aliveGuard();
+    if (!_pacienteId || busy(admisionKey))
+        co_return;
+    const QString pacienteId = *_pacienteId;
+    setBusyFor(admisionKey, true);
+    std::optional<QList<models::RespuestaFormularioDto>> respuestas;
+    try {
+        respuestas = co_await _services.formularios->respuestasPorPaciente(pacienteId);
+    } catch (...) {
+        respuestas.reset();
+    }
+    if (!alive)
+        co_return;
+    setBusyFor(admisionKey, false);
+    _admisionUnread = !respuestas;
+    if (respuestas)
+        _respuestasAdmision = *respuestas;
     notifyListeners();
 }
 
@@ -794,15 +824,21 @@ core::Task<> PatientDetailViewModel::loadAgendaPaciente()
         ClinicTime::instantFromWall(core::CivilDateTime::atMidnight(today)).toQDateTimeUtc();
     const QDateTime to =
         ClinicTime::instantFromWall(core::CivilDateTime::atMidnight(today.addDays(agendaDias))).toQDateTimeUtc();
+    if (busy(agendaKey))
+        co_return;
+    setBusyFor(agendaKey, true);
+    std::optional<QList<models::ReservationDto>> reservations;
     try {
-        QList<models::ReservationDto> reservations = co_await booking().getAgenda(from, to);
-        if (!alive)
-            co_return;
-        applyAgenda(reservations);
+        reservations = co_await booking().getAgenda(from, to);
     } catch (...) {
-        if (!alive)
-            co_return;
+        reservations.reset();
     }
+    if (!alive)
+        co_return;
+    setBusyFor(agendaKey, false);
+    _agendaUnread = !reservations;
+    if (reservations)
+        applyAgenda(*reservations);
     notifyListeners();
 }
 
@@ -845,6 +881,9 @@ core::Task<> PatientDetailViewModel::openSesionesFijas()
 {
     const core::AliveToken::Guard alive = aliveGuard();
     if (!_pacienteId || !_services.buildSesionesFijas)
+        co_return;
+    // A series it could not read is not changed blind.
+    if (agendaUnread())
         co_return;
     SesionesFijasRequest request;
     request.pacienteId = *_pacienteId;

@@ -18,6 +18,7 @@
 #include "ui/views/patients/patient_detail/patient_settings.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -55,6 +56,8 @@ class APP_EXPORT PatientDetailViewModel : public core::FormViewModel, public Tab
 public:
     static constexpr int agendaDias = 180;
     static inline const QString contentKey = QStringLiteral("content");
+    // The sessions' notes, read after the record shows: busy while any is on its way.
+    static inline const QString notesKey = QStringLiteral("notes");
     static inline const QString submitKey = QStringLiteral("submit");
     static inline const QString nombreKey = QStringLiteral("nombre");
     static inline const QString apellidoKey = QStringLiteral("apellido");
@@ -143,6 +146,18 @@ public:
     models::TimelineFiltro timelineFiltro() const { return _timelineFiltro; }
     const QList<models::ReservationDto> &agendaPaciente() const { return _agenda.reservations(); }
     bool agendaCargada() const { return _agenda.loaded(); }
+    // The coming appointments could not be read and none were before: the
+    // fixed-sessions card says so, with "Reintentar", and offers no change
+    // to a series it does not know.
+    bool agendaUnread() const { return _agendaUnread && !_agenda.loaded(); }
+    static inline const QString agendaKey = QStringLiteral("agenda");
+    bool agendaLoading() const { return busy(agendaKey); }
+    // The intake answers could not be read and none were before: the intake
+    // section says so, with "Reintentar", never that there are none.
+    bool admisionUnread() const { return _admisionUnread && _respuestasAdmision.isEmpty(); }
+    static inline const QString admisionKey = QStringLiteral("admision");
+    bool admisionLoading() const { return busy(admisionKey); }
+    core::Task<> retryAdmision();
 
     // The form's two names.
     std::optional<QString> nombreValue() const { return formValue(nombreKey); }
@@ -199,6 +214,10 @@ public:
     // ---- Operations ------------------------------------------------------------------------
     core::Task<> load();
     core::Task<> refresh();
+    // The sessions' notes still on their way (each row says so on its own).
+    bool notesLoading() const { return busy(notesKey); }
+    // One session's note read again after it could not be read.
+    core::Task<> retryNote(QString sesionId);
     // The patient's load busies "content" and records its failure there; a
     // save's failure goes under the model's own key, so a failed save never
     // counts as a failed page nor a failed load as a failed save.
@@ -273,7 +292,23 @@ protected:
     core::NavigationService &tabNavigationService() const override;
 
 private:
-    core::Task<> _fetch();
+    // What a session's note said, as its row shows it.
+    struct NoteState {
+        bool hasNote = false;
+        bool readyForReview = false;
+        bool unread = false;
+        bool loading = false;
+    };
+    // The patient and its sessions: the record. Sets `noteIds` to the
+    // sessions whose notes are to be read when the record was read.
+    core::Task<> _fetchRecord(std::shared_ptr<std::optional<QStringList>> noteIds);
+    // After the record shows: the notes (each row as its note arrives), the
+    // templates and frameworks, and the intake answers.
+    core::Task<> _fetchParts(QStringList noteIds);
+    core::Task<> _readNotes(int generation, QStringList ids);
+    core::Task<> _readNote(int generation, QString sesionId, bool retry);
+    void _setNoteState(const QString &sesionId, NoteState state);
+    models::TimelineItem _withNote(models::TimelineItem item) const;
     void _applyPatient(const models::PacienteListaDto &paciente);
     void _onUploads();
     core::Task<> _persist(QString pacienteId, QString apellido, QString nombre);
@@ -309,7 +344,12 @@ private:
     std::optional<QDate> _enTerapiaDesde;
     QList<models::SesionRecienteDto> _sesionesRecientes;
     QList<models::TimelineItem> _timeline;
+    QHash<QString, NoteState> _notes;
+    // Bumped by every read of the record: notes read for an older one leave the rows alone.
+    int _notesGeneration = 0;
     QList<models::RespuestaFormularioDto> _respuestasAdmision;
+    bool _admisionUnread = false;
+    bool _agendaUnread = false;
     bool _admisionExpandida = false;
     models::TimelineFiltro _timelineFiltro = models::TimelineFiltro::todo;
     PatientAgenda _agenda;

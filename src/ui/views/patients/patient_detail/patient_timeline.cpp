@@ -180,7 +180,10 @@ QList<TimelineItem> desktopRows(const QList<TimelineItem> &timeline, TimelineFil
     for (const TimelineItem &item : timeline) {
         switch (item.kind) {
         case TimelineItemKind::session: {
-            if (filtro == TimelineFiltro::todo || (filtro == TimelineFiltro::notas && item.hasNote))
+            // A note not read yet, or that could not be read, may be there:
+            // the notes keep its row, which says so.
+            const bool mayHaveNote = item.hasNote || item.noteLoading || item.noteUnread;
+            if (filtro == TimelineFiltro::todo || (filtro == TimelineFiltro::notas && mayHaveNote))
                 rows.append(item);
             if (filtro == TimelineFiltro::notas)
                 break;

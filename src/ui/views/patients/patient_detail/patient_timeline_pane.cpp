@@ -1,5 +1,8 @@
 #include "ui/views/patients/patient_detail/patient_timeline_pane.h"
 
+#include "core/async.h"
+#include "ui/widgets/common/app_button.h"
+
 #include "ui/theme/app_text_styles.h"
 #include "ui/theme/lucide_icons.h"
 #include "ui/theme/theme_color.h"
@@ -154,6 +157,25 @@ public:
             delete _icon;
             _icon = nullptr;
         }
+        // A note that could not be read: "Reintentar" at the end of the heading.
+        delete _retry;
+        _retry = nullptr;
+        if (item.kind == TimelineItemKind::session && item.noteUnread && item.sesionId && _vm) {
+            PatientDetailViewModel *model = _vm;
+            const QString sesionId = *item.sesionId;
+            _retry = new AppButton(AppButton::Params{.label = QStringLiteral("Reintentar"),
+                                                     .onPressed =
+                                                         [model, sesionId] {
+                                                             core::spawn(model->retryNote(sesionId),
+                                                                         "PatientDetailViewModel.retryNote");
+                                                         },
+                                                     .variant = AppButtonVariant::text,
+                                                     .size = AppButtonSize::small},
+                                   this);
+            _retry->setObjectName(QStringLiteral("patient-pane-retry"));
+            _retrySize = _retry->sizeHint();
+            _retry->show();
+        }
         QStringList spoken{_title};
         if (_tag)
             spoken << _tag->first;
@@ -237,6 +259,7 @@ private:
         QPointF tagAt;
         QPointF dateAt;
         QPoint iconAt;
+        QPoint retryAt;
         QRect body;
     };
 
@@ -268,6 +291,8 @@ private:
             parts.append({_dateWidth, AppTextStyles::meta().lineHeight(), 2});
         if (_icon)
             parts.append({double(kIconSize), double(kIconSize), 3});
+        if (_retry)
+            parts.append({double(_retrySize.width()), double(_retrySize.height()), 4});
         double top = kCardPadY;
         qsizetype first = 0;
         while (first < parts.size()) {
@@ -295,6 +320,9 @@ private:
                     break;
                 case 2:
                     m.dateAt = at;
+                    break;
+                case 4:
+                    m.retryAt = at.toPoint();
                     break;
                 default:
                     m.iconAt = at.toPoint();
@@ -327,6 +355,8 @@ private:
             _body->setGeometry(m.body);
         if (_icon)
             _icon->setGeometry(QRect(m.iconAt, QSize(kIconSize, kIconSize)));
+        if (_retry)
+            _retry->setGeometry(QRect(m.retryAt, _retrySize));
     }
 
     void paintRail(QPainter &painter) const
@@ -363,6 +393,8 @@ private:
     double _dateWidth = 0;
     TextLine *_body;
     IconGlyph *_icon = nullptr;
+    AppButton *_retry = nullptr;
+    QSize _retrySize;
     mutable int _measuredWidth = -1;
     mutable Measure _measure;
 };

@@ -92,6 +92,10 @@ std::optional<std::pair<QString, DeskTagTone>> paneCardTag(const TimelineItem &r
     if (row.kind == TimelineItemKind::session) {
         if (row.uploading)
             return std::pair{row.uploadLabel.value_or(QStringLiteral("Procesando audio")), DeskTagTone::warn};
+        if (row.noteUnread)
+            return std::pair{QStringLiteral("No se pudo leer la nota"), DeskTagTone::warn};
+        if (row.noteLoading)
+            return std::pair{QStringLiteral("Leyendo nota"), DeskTagTone::outline};
         if (row.readyForReview)
             return std::pair{QStringLiteral("Borrador"), DeskTagTone::warn};
         if (!row.hasNote)

@@ -6,6 +6,8 @@
 #include "ui/theme/app_palette.h"
 #include "ui/theme/app_text_styles.h"
 #include "ui/theme/lucide_icons.h"
+#include "ui/views/today/today/today_read_failures.h"
+#include "ui/views/today/today/today_session_row.h"
 #include "ui/views/today/today/today_view_model.h"
 #include "ui/widgets/common/app_button.h"
 #include "ui/widgets/common/app_card.h"
@@ -77,6 +79,7 @@ private:
     std::optional<DashedLinePainter> _painted;
 };
 
+// A small filled circle (the bell's dot).
 class StatusDot : public QWidget
 {
 public:
@@ -94,83 +97,6 @@ protected:
 
 private:
     QColor _color;
-};
-
-// A row of the day: highlighted for the next session, tinted when hovered.
-class SessionRow : public TapSurface
-{
-public:
-    SessionRow(const TodaySession &session, const QString &meta, std::function<void()> onTap)
-        : TapSurface(WithoutAction::inert), _next(session.status == TodaySessionStatus::next)
-    {
-        const AppPalette &palette = AppPalette::current();
-        QColor dot = palette.textMuted;
-        ThemeColor labelColor = PaletteRole::textMuted;
-        QString label;
-        switch (session.status) {
-        case TodaySessionStatus::noteReady:
-            dot = QColor(0x2e, 0x9e, 0x6a);
-            label = QStringLiteral("Nota lista");
-            break;
-        case TodaySessionStatus::reviewNote:
-            dot = palette.ai;
-            labelColor = PaletteRole::ai;
-            label = QStringLiteral("Revisar nota");
-            break;
-        case TodaySessionStatus::next:
-            dot = palette.primary;
-            labelColor = PaletteRole::primary;
-            label = QStringLiteral("Próxima");
-            break;
-        case TodaySessionStatus::upcoming:
-            dot = palette.borderStrong;
-            label = session.online ? QStringLiteral("Online") : QStringLiteral("Presencial");
-            break;
-        }
-        auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(12, 10, 12, 10);
-        row->setSpacing(12);
-        row->addWidget(new StatusDot(dot), 0, Qt::AlignVCenter);
-        auto *time = new TextLine(session.startLabel + QStringLiteral(" – ") + session.endLabel,
-                                  AppDesktopText::metaStrong(), _next ? PaletteRole::text : PaletteRole::textMuted);
-        time->setMaxLines(1);
-        time->setFixedWidth(96);
-        row->addWidget(time);
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(2);
-        auto *name = new TextLine(session.patientName, AppDesktopText::label());
-        name->setMaxLines(1);
-        name->setElide(true);
-        auto *metaLine = new TextLine(meta, AppDesktopText::meta(), PaletteRole::textMuted);
-        metaLine->setMaxLines(1);
-        metaLine->setElide(true);
-        texts->addWidget(name);
-        texts->addWidget(metaLine);
-        row->addLayout(texts, 1);
-        auto *status = new TextLine(label, AppDesktopText::metaStrong(), labelColor);
-        status->setMaxLines(1);
-        row->addWidget(status, 0, Qt::AlignVCenter);
-        setAccessibleName(session.startLabel + QLatin1Char(' ') + session.patientName + QLatin1Char(' ') + label);
-        setAction(std::move(onTap));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        const AppPalette &palette = AppPalette::current();
-        if (!_next && !isHovered())
-            return;
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QColor border = palette.primary;
-        border.setAlphaF(0.28);
-        painter.setBrush(_next ? palette.primarySoft : palette.surfaceMuted);
-        painter.setPen(_next ? QPen(border, 1) : Qt::NoPen);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-    }
-
-private:
-    bool _next;
 };
 
 QWidget *freeGap(const QString &text)
@@ -801,7 +727,9 @@ void TodayDesktopLayout::refreshDay()
     const QList<TodayDayItem> items = vm.dayTimeline();
     QString key;
     for (const TodayDayItem &item : items)
-        key += item.session ? sessionKey(*item.session) + vm.sessionMeta(*item.session) + QLatin1Char('\n')
+        key += item.session ? sessionKey(*item.session) + vm.sessionMeta(*item.session)
+                                  + (vm.retryingNote(item.session->sesionId.value_or(QString())) ? u'r' : u'-')
+                                  + QLatin1Char('\n')
                             : item.freeLabel.value_or(QString()) + QLatin1Char('\n');
     _p->dayEmpty->setVisible(items.isEmpty());
     _p->timeline->setVisible(!items.isEmpty());
@@ -817,10 +745,20 @@ void TodayDesktopLayout::refreshDay()
             continue;
         }
         const TodaySession session = *item.session;
-        auto *row = new SessionRow(session, vm.sessionMeta(session), [guard, session] {
-            if (guard)
-                core::spawn(guard->openSession(session), "TodayViewModel.openSession");
-        });
+        const QString sesionId = session.sesionId.value_or(QString());
+        auto *row = new TodaySessionRow({.session = session,
+                                         .meta = vm.sessionMeta(session),
+                                         .onTap =
+                                             [guard, session] {
+                                                 if (guard)
+                                                     core::spawn(guard->openSession(session), "TodayViewModel.openSession");
+                                             },
+                                         .onRetry =
+                                             [guard, sesionId] {
+                                                 if (guard)
+                                                     core::spawn(guard->retryNote(sesionId), "TodayViewModel.retryNote");
+                                             },
+                                         .retrying = vm.retryingNote(sesionId)});
         row->setObjectName(QStringLiteral("today-session-%1").arg(index++));
         _p->timelineLayout->addWidget(row);
     }
@@ -834,7 +772,9 @@ void TodayDesktopLayout::refreshAttention()
     // Requests.
     const QList<TodayRequest> preview = vm.requestPreview();
     const int visibleCount = int(vm.visibleRequests().size());
-    QString requestsKey = QString::number(visibleCount) + QLatin1Char('|') + QString::number(vm.moreRequests());
+    const bool requestsUnread = vm.requestsUnread() && preview.isEmpty();
+    QString requestsKey = QString::number(visibleCount) + QLatin1Char('|') + QString::number(vm.moreRequests())
+                          + (requestsUnread ? (vm.retryingRequests() ? u'r' : u'x') : u'-');
     for (const TodayRequest &request : preview)
         requestsKey += request.patientName + request.detail + request.whenLabel;
     if (requestsKey != _p->requestsKey || !_p->requests) {
@@ -845,7 +785,9 @@ void TodayDesktopLayout::refreshAttention()
             if (guard)
                 core::spawn(guard->openRequests(), "TodayViewModel.openRequests");
         };
-        if (preview.isEmpty()) {
+        if (requestsUnread) {
+            _p->requests = todayRequestsFailedCard(guard, AppDesktopText::label());
+        } else if (preview.isEmpty()) {
             auto *content = new QWidget;
             auto *row = new QHBoxLayout(content);
             row->setContentsMargins(0, 0, 0, 0);
@@ -971,11 +913,14 @@ void TodayDesktopLayout::refreshAttention()
 
     // Notes to review.
     const QList<TodayNoteToReview> notes = vm.notesToReview();
+    const QList<TodayNoteToReview> unreadNotes = vm.unreadNotesBeyondDay();
     QString notesKey;
-    if (!notes.isEmpty()) {
-        notesKey = QString::number(notes.size());
+    if (!notes.isEmpty() || !unreadNotes.isEmpty()) {
+        notesKey = QString::number(notes.size()) + QLatin1Char('/') + QString::number(unreadNotes.size());
         for (const TodayNoteToReview &note : vm.notePreview())
             notesKey += QLatin1Char('|') + note.sesionId + note.patientName + note.whenLabel;
+        for (const TodayNoteToReview &note : unreadNotes)
+            notesKey += QLatin1Char('|') + note.sesionId + (vm.retryingNote(note.sesionId) ? u'r' : u'-');
     }
     if (notesKey != _p->notesKey) {
         _p->notesKey = notesKey;
@@ -987,8 +932,9 @@ void TodayDesktopLayout::refreshAttention()
             auto *column = new QVBoxLayout(content);
             column->setContentsMargins(0, 0, 0, 0);
             column->setSpacing(6);
-            const QString title = notes.size() == 1 ? QStringLiteral("1 nota por revisar")
-                                                    : QString::number(notes.size()) + QStringLiteral(" notas por revisar");
+            const QString title = notes.isEmpty()      ? QStringLiteral("Notas por revisar")
+                                  : notes.size() == 1 ? QStringLiteral("1 nota por revisar")
+                                                      : QString::number(notes.size()) + QStringLiteral(" notas por revisar");
             column->addWidget(cardHeader(iconTile(LucideIcons::fileText, PaletteRole::ai, PaletteRole::aiSoft), title,
                                          QStringLiteral("Borradores listos esperando tu aprobación")));
             int index = 0;
@@ -1011,6 +957,8 @@ void TodayDesktopLayout::refreshAttention()
                 moreLine->setObjectName(QStringLiteral("today-notes-more"));
                 column->addWidget(moreLine);
             }
+            if (!unreadNotes.isEmpty())
+                column->addWidget(todayUnreadNotesLine(guard, unreadNotes, AppDesktopText::meta()));
             auto *card = new AppCard({.child = content});
             card->setObjectName(QStringLiteral("today-notes"));
             _p->notes = card;

@@ -6,6 +6,8 @@
 #include "ui/theme/app_text_styles.h"
 #include "ui/theme/lucide_icons.h"
 #include "ui/views/today/today/today_desktop_layout.h"
+#include "ui/views/today/today/today_read_failures.h"
+#include "ui/views/today/today/today_session_row.h"
 #include "ui/views/today/today/today_view_model.h"
 #include "ui/widgets/common/ai_block.h"
 #include "ui/widgets/common/app_button.h"
@@ -137,6 +139,9 @@ StatusChip::Params chipFor(const TodaySession &session)
         return {QStringLiteral("Próxima"), {}, StatusChipTone::primary};
     case TodaySessionStatus::upcoming:
         break;
+    case TodaySessionStatus::noteUnread:
+        // Short, so the row keeps its patient's name; "Reintentar" below says what to do.
+        return {QStringLiteral("Nota sin leer"), LucideIcons::alertTriangle, StatusChipTone::warn};
     }
     return session.online ? StatusChip::Params{QStringLiteral("Online"), LucideIcons::video, StatusChipTone::neutral}
                           : StatusChip::Params{QStringLiteral("Presencial"), {}, StatusChipTone::neutral};
@@ -491,7 +496,8 @@ void TodayView::refreshCompact()
     QString rowsKey;
     for (const TodaySession &s : rows)
         rowsKey += s.startLabel + s.endLabel + s.patientName + QString::number(int(s.status)) + QString::number(s.online)
-                   + s.recurrenceLabel.value_or(QString()) + QLatin1Char('\n');
+                   + s.recurrenceLabel.value_or(QString()) + (vm.retryingNote(s.sesionId.value_or(QString())) ? u'r' : u'-')
+                   + QLatin1Char('\n');
     if (rowsKey != c.dayRowsKey) {
         c.dayRowsKey = rowsKey;
         BoxRows::clear(c.dayRowsLayout);
@@ -519,8 +525,25 @@ void TodayView::refreshCompact()
                 middle.append(BoxRows::row({new StatusChip({*session.recurrenceLabel, LucideIcons::repeat, StatusChipTone::outline}),
                                     new QWidget},
                                    0, {0, 1}));
+            // A note that could not be read: the chip says so, with its "Reintentar" below.
+            QList<QWidget *> right{new StatusChip(chipFor(session))};
+            if (session.status == TodaySessionStatus::noteUnread && session.sesionId) {
+                const QString sesionId = *session.sesionId;
+                right.append(todayNoteRetryButton(
+                    [guard, sesionId] {
+                        if (guard)
+                            core::spawn(guard->retryNote(sesionId), "TodayViewModel.retryNote");
+                    },
+                    vm.retryingNote(sesionId), QStringLiteral("today-session-retry")));
+            }
             line->addWidget(BoxRows::column(middle, 4), 1);
-            line->addWidget(new StatusChip(chipFor(session)));
+            auto *status = new QWidget;
+            auto *statusColumn = new QVBoxLayout(status);
+            statusColumn->setContentsMargins(0, 0, 0, 0);
+            statusColumn->setSpacing(2);
+            for (QWidget *part : right)
+                statusColumn->addWidget(part, 0, Qt::AlignRight);
+            line->addWidget(status, 0, Qt::AlignVCenter);
             const TodaySession chosen = session;
             row->setAction([guard, chosen] {
                 if (guard)
@@ -535,7 +558,9 @@ void TodayView::refreshCompact()
     // Booking requests.
     const QList<TodayRequest> preview = vm.requestPreview();
     const int visibleCount = int(vm.visibleRequests().size());
-    QString requestsKey = QString::number(visibleCount) + QLatin1Char('|');
+    const bool requestsUnread = vm.requestsUnread() && preview.isEmpty();
+    QString requestsKey = QString::number(visibleCount) + QLatin1Char('|')
+                          + (requestsUnread ? (vm.retryingRequests() ? u'r' : u'x') : u'-');
     for (const TodayRequest &request : preview)
         requestsKey += request.patientName + request.detail + request.whenLabel;
     if (requestsKey != c.requestsKey) {
@@ -545,7 +570,9 @@ void TodayView::refreshCompact()
             if (guard)
                 core::spawn(guard->openRequests(), "TodayViewModel.openRequests");
         };
-        if (preview.isEmpty()) {
+        if (requestsUnread) {
+            c.requestsHost->addWidget(todayRequestsFailedCard(guard, AppTextStyles::label()));
+        } else if (preview.isEmpty()) {
             auto *card = new AppCard(
                 {.child = BoxRows::row({new IconGlyph(LucideIcons::inbox, 20, ThemeColor(PaletteRole::textMuted)),
                                 new TextLine(QStringLiteral("Sin solicitudes de turno pendientes"), AppTextStyles::label(),
@@ -616,24 +643,28 @@ void TodayView::refreshCompact()
 
     // Notes to review.
     const QList<TodayNoteToReview> &notes = vm.notesToReview();
+    const QList<TodayNoteToReview> unread = vm.unreadNotesBeyondDay();
     QString notesKey;
-    if (!notes.isEmpty()) {
-        notesKey = QString::number(notes.size());
+    if (!notes.isEmpty() || !unread.isEmpty()) {
+        notesKey = QString::number(notes.size()) + QLatin1Char('/') + QString::number(unread.size());
         for (const TodayNoteToReview &note : vm.notePreview())
             notesKey += QLatin1Char('|') + note.sesionId + note.patientName + note.whenLabel;
+        for (const TodayNoteToReview &note : unread)
+            notesKey += QLatin1Char('|') + note.sesionId + (vm.retryingNote(note.sesionId) ? u'r' : u'-');
     }
     if (notesKey != c.notesKey) {
         c.notesKey = notesKey;
         BoxRows::clear(c.notesHost);
-        if (!notes.isEmpty()) {
+        if (!notesKey.isEmpty()) {
             auto *tile = new AppCard({.child = new IconGlyph(LucideIcons::fileText, 20, ThemeColor(PaletteRole::ai)),
                                       .padding = QMargins(10, 10, 10, 10),
                                       .radius = 10,
                                       .backgroundColor = ThemeColor(PaletteRole::aiSoft),
                                       .borderColor = ThemeColor(PaletteRole::aiSoft)});
             tile->setFixedSize(40, 40);
-            auto *title = new TextLine(notes.size() == 1 ? QStringLiteral("1 nota por revisar")
-                                                         : QString::number(notes.size()) + QStringLiteral(" notas por revisar"),
+            auto *title = new TextLine(notes.isEmpty()      ? QStringLiteral("Notas por revisar")
+                                       : notes.size() == 1 ? QStringLiteral("1 nota por revisar")
+                                                           : QString::number(notes.size()) + QStringLiteral(" notas por revisar"),
                                        AppTextStyles::label());
             title->setObjectName(QStringLiteral("today-notes-title"));
             QList<QWidget *> items{BoxRows::row({tile, BoxRows::column({title, new TextLine(QStringLiteral("Borradores listos esperando tu aprobación"),
@@ -669,6 +700,8 @@ void TodayView::refreshCompact()
                 moreLine->setObjectName(QStringLiteral("today-notes-more"));
                 items.append(moreLine);
             }
+            if (!unread.isEmpty())
+                items.append(todayUnreadNotesLine(guard, unread, AppTextStyles::meta()));
             auto *card = new AppCard({.child = BoxRows::column(items, 6)});
             card->setObjectName(QStringLiteral("today-notes"));
             c.notesHost->addWidget(card);

@@ -105,16 +105,6 @@ std::optional<QString> trimmedText(const std::optional<QString> &value)
     return trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
 }
 
-// Newest recording first: its end, else its start, else the epoch.
-QDateTime sesionDate(const SesionDto &sesion)
-{
-    if (sesion.grabacionFinalizadaEn())
-        return *sesion.grabacionFinalizadaEn();
-    if (sesion.grabacionIniciadaEn())
-        return *sesion.grabacionIniciadaEn();
-    return QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
-}
-
 } // namespace
 
 // ---- Construction -----------------------------------------------------------------
@@ -425,7 +415,7 @@ TodayViewModel::DayWindow TodayViewModel::dayWindow(QDate clinicDate)
 }
 
 QList<TodaySession> TodayViewModel::_map(QList<ReservationDto> reservations, const QList<SesionDto> &sesiones,
-                                         const QSet<QString> &draftIds, core::Instant now)
+                                         const QSet<QString> &draftIds, core::Instant now, const QSet<QString> &unreadIds)
 {
     std::stable_sort(reservations.begin(), reservations.end(),
                      [](const ReservationDto &a, const ReservationDto &b) { return a.startDate() < b.startDate(); });
@@ -442,7 +432,9 @@ QList<TodaySession> TodayViewModel::_map(QList<ReservationDto> reservations, con
         const core::Instant end = core::Instant::fromQDateTime(r.endDate());
         TodaySessionStatus status;
         if (s && int(s->estadoTranscripcion()) >= 3)
-            status = draftIds.contains(s->id()) ? TodaySessionStatus::reviewNote : TodaySessionStatus::noteReady;
+            status = draftIds.contains(s->id())    ? TodaySessionStatus::reviewNote
+                     : unreadIds.contains(s->id()) ? TodaySessionStatus::noteUnread
+                                                   : TodaySessionStatus::noteReady;
         else if (!foundNext && end > now) {
             status = TodaySessionStatus::next;
             foundNext = true;
@@ -601,13 +593,20 @@ core::Task<> TodayViewModel::_fetch(core::Instant now)
     if (!_s.auth || !_s.staffAgenda || !_s.creditos || !_s.booking || !_s.sesiones || !_s.pacientes)
         throw std::logic_error("The day needs the session, agenda, credits, booking, sessions and patients clients");
     const core::AliveToken::Guard alive = aliveGuard();
-    const models::UserProfileDto profile = co_await _s.auth->myProfile();
+    // Only the greeting depends on the profile: without it the day says
+    // "Hola" (or the name read before) and goes on.
+    std::optional<models::UserProfileDto> profile;
+    try {
+        profile = co_await _s.auth->myProfile();
+    } catch (...) {
+        profile.reset();
+    }
     if (!alive)
         co_return;
-    if (profile.name() && !profile.name()->isEmpty())
-        _greetingName = *profile.name();
-    else
-        _greetingName = profile.userName().value_or(QString());
+    if (profile && profile->name() && !profile->name()->isEmpty())
+        _greetingName = *profile->name();
+    else if (profile)
+        _greetingName = profile->userName().value_or(QString());
 
     co_await _s.staffAgenda->loadProfile();
     if (!alive)
@@ -650,13 +649,15 @@ core::Task<> TodayViewModel::_fetch(core::Instant now)
         _s.booking->getReservations(from, to, professional);
     core::Task<models::PagedResultDto<SesionDto>> sesionesTask = _s.sesiones->list(anyPatient, desde, hasta);
     std::exception_ptr failure;
-    QList<ReservationDto> pending;
+    std::optional<QList<ReservationDto>> pending;
     QList<ReservationDto> reservations;
     QList<SesionDto> sesiones;
+    // The requests are a part of their own: failing, they take their card
+    // only (it says so), not the day.
     try {
         pending = co_await std::move(pendingTask);
     } catch (...) {
-        failure = std::current_exception();
+        pending.reset();
     }
     try {
         const models::PagedResultDto<ReservationDto> page = co_await std::move(reservationsTask);
@@ -677,26 +678,67 @@ core::Task<> TodayViewModel::_fetch(core::Instant now)
     if (failure)
         std::rethrow_exception(failure);
 
-    QList<TodayRequest> requests;
-    for (const ReservationDto &reservation : std::as_const(pending))
-        requests.append(_toRequest(reservation));
-    _requests = requests;
+    _requestsUnread = !pending;
+    if (pending) {
+        QList<TodayRequest> requests;
+        for (const ReservationDto &reservation : std::as_const(*pending))
+            requests.append(_toRequest(reservation));
+        _requests = requests;
+    }
 
     QSet<QString> dayReservationIds;
     for (const ReservationDto &reservation : std::as_const(reservations))
         dayReservationIds.insert(reservation.id());
+    // A note that could not be read takes nothing but its own session's
+    // state: the day shows, and that row says its note could not be read.
+    const int generation = ++_fetchGeneration;
     const DraftLookups drafts = co_await _draftSessions(sesiones, dayReservationIds);
     if (!alive)
         co_return;
-    applyDay(reservations, sesiones, drafts.toReview, now, drafts.moreOfTheDay);
+    if (generation == _fetchGeneration) {
+        _dayReservations = reservations;
+        _daySesiones = sesiones;
+        _lookups = drafts;
+    }
+    applyDay(reservations, sesiones, drafts.toReview, now, drafts.moreOfTheDay, drafts.unread);
     co_await _loadNextPatient();
     if (alive)
         notifyListeners();
 }
 
-void TodayViewModel::applyDay(const QList<ReservationDto> &reservations, const QList<SesionDto> &sesiones,
-                              const QList<SesionDto> &drafts, core::Instant now, const QSet<QString> &dayDraftIds)
+core::Task<> TodayViewModel::retryRequests()
 {
+    if (retryingRequests() || !_s.staffAgenda)
+        co_return;
+    const core::AliveToken::Guard alive = aliveGuard();
+    setBusyFor(requestsKey(), true);
+    std::optional<QList<ReservationDto>> pending;
+    try {
+        pending = co_await _s.staffAgenda->loadPendingRequests();
+    } catch (...) {
+        pending.reset();
+    }
+    if (!alive)
+        co_return;
+    setBusyFor(requestsKey(), false);
+    if (!pending) {
+        notifyListeners();
+        tellOnPage(QStringLiteral("Todavía no se pudieron cargar las solicitudes."));
+        co_return;
+    }
+    QList<TodayRequest> requests;
+    for (const ReservationDto &reservation : std::as_const(*pending))
+        requests.append(_toRequest(reservation));
+    _requests = requests;
+    _requestsUnread = false;
+    notifyListeners();
+}
+
+void TodayViewModel::applyDay(const QList<ReservationDto> &reservations, const QList<SesionDto> &sesiones,
+                              const QList<SesionDto> &drafts, core::Instant now, const QSet<QString> &dayDraftIds,
+                              const QSet<QString> &unread)
+{
+    _unreadNotes = unread;
     QList<TodayNoteToReview> notes;
     QSet<QString> draftIds = dayDraftIds;
     for (const SesionDto &draft : drafts) {
@@ -704,7 +746,7 @@ void TodayViewModel::applyDay(const QList<ReservationDto> &reservations, const Q
         draftIds.insert(draft.id());
     }
     _notesToReview = notes;
-    _sessions = _map(reservations, sesiones, draftIds, now);
+    _sessions = _map(reservations, sesiones, draftIds, now, unread);
     _nextSession.reset();
     for (const TodaySession &session : std::as_const(_sessions))
         if (session.status == TodaySessionStatus::next) {
@@ -741,65 +783,6 @@ core::Task<> TodayViewModel::_loadNoAvailabilityBanner()
         _showNoAvailabilityBanner = !offers;
 }
 
-core::Task<TodayViewModel::DraftLookups> TodayViewModel::_draftSessions(QList<SesionDto> sesiones,
-                                                                       QSet<QString> dayReservationIds)
-{
-    QList<SesionDto> candidates;
-    for (const SesionDto &sesion : std::as_const(sesiones))
-        if (!sesion.esPrueba() && int(sesion.estadoTranscripcion()) >= 3)
-            candidates.append(sesion);
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const SesionDto &a, const SesionDto &b) { return sesionDate(a) > sesionDate(b); });
-    candidates = candidates.mid(0, maxDraftLookups);
-    const qsizetype newest = candidates.size();
-    // A row of the day whose recording is transcribed reads "Nota lista" or
-    // "Revisar" from its note: its note is read too when it is not among the
-    // newest.
-    QSet<QString> looked;
-    for (const SesionDto &candidate : std::as_const(candidates))
-        looked.insert(candidate.id());
-    for (const SesionDto &sesion : std::as_const(sesiones))
-        if (int(sesion.estadoTranscripcion()) >= 3 && sesion.reservationId()
-            && dayReservationIds.contains(*sesion.reservationId()) && !looked.contains(sesion.id())) {
-            looked.insert(sesion.id());
-            candidates.append(sesion);
-        }
-
-    // All look-ups at once, then each waited for in order.
-    std::vector<core::Task<std::optional<models::NotaClinicaDto>>> lookups;
-    lookups.reserve(std::size_t(candidates.size()));
-    for (const SesionDto &candidate : std::as_const(candidates)) {
-        const QString id = candidate.id();
-        lookups.push_back(_s.sesiones->getNota(id));
-    }
-    // A note the server could not give (an error, an answer that cannot be
-    // read, no connection) is not known to be missing: the day cannot say
-    // whether it waits for review, so the look-up fails as the day's other
-    // requests do, once every look-up has answered. Only a session gone
-    // meanwhile (404) has no note to review.
-    DraftLookups drafts;
-    std::exception_ptr failure;
-    for (std::size_t i = 0; i < lookups.size(); ++i) {
-        std::optional<models::NotaClinicaDto> nota;
-        try {
-            nota = co_await std::move(lookups[i]);
-        } catch (...) {
-            if (!failure && !core::isGoneFailure(std::current_exception()))
-                failure = std::current_exception();
-        }
-        if (!nota || nota->estado() != 3)
-            continue;
-        const SesionDto &draft = candidates.at(qsizetype(i));
-        if (qsizetype(i) < newest)
-            drafts.toReview.append(draft);
-        else
-            drafts.moreOfTheDay.insert(draft.id());
-    }
-    if (failure)
-        std::rethrow_exception(failure);
-    co_return drafts;
-}
-
 std::optional<QString> TodayViewModel::_nextPacienteId() const
 {
     if (!_nextSession)
@@ -823,7 +806,13 @@ void TodayViewModel::_clearNextPatient()
 void TodayViewModel::_clearDay()
 {
     _requests.clear();
+    _requestsUnread = false;
     _notesToReview.clear();
+    _unreadNotes.clear();
+    _lookups = DraftLookups();
+    _dayReservations.clear();
+    _daySesiones.clear();
+    ++_fetchGeneration;
     _sessions.clear();
     _showNoAvailabilityBanner = false;
     _nextSession.reset();

@@ -19,6 +19,7 @@
 #include <QMetaObject>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -127,8 +128,24 @@ public:
     QList<models::TodayRequest> requestPreview() const;
     int moreRequests() const;
     int pendingRequests() const { return int(_requests.size()); }
+    // The booking requests could not be read (the rest of the day stands):
+    // the requests card says so, with "Reintentar", in place of a count.
+    bool requestsUnread() const { return _requestsUnread; }
+    static QString requestsKey() { return QStringLiteral("requests"); }
+    bool retryingRequests() const { return busy(requestsKey()); }
+    core::Task<> retryRequests();
     bool hasNotifications() const { return !_requests.isEmpty(); }
     QList<models::TodayNoteToReview> notePreview() const { return _notesToReview.mid(0, 3); }
+    // The notes that could not be read, by session id: the day's rows say so
+    // on their own row; the others (recorded on earlier days) are counted
+    // under the notes to review.
+    const QSet<QString> &unreadNotes() const { return _unreadNotes; }
+    QList<models::TodayNoteToReview> unreadNotesBeyondDay() const;
+    // One note's look-up again, or every unread one beyond the day's rows.
+    static QString noteKey(const QString &sesionId) { return QStringLiteral("note:") + sesionId; }
+    bool retryingNote(const QString &sesionId) const { return busy(noteKey(sesionId)); }
+    core::Task<> retryNote(QString sesionId);
+    core::Task<> retryNotesBeyondDay();
     int moreNotes() const { return int(_notesToReview.size() - notePreview().size()); }
     int unreadChatCount() const;
     QList<models::ChatConversation> unreadChatPreview() const;
@@ -173,15 +190,18 @@ public:
     // drafts, newest first), the sessions with their states and the next one.
     // `dayDraftIds`: drafts found among the day's own sessions beyond the
     // newest ones (their rows say "Revisar", the notes list keeps its length).
+    // `unread`: transcribed sessions whose note could not be read (never
+    // "Nota lista", never counted as done).
     void applyDay(const QList<models::ReservationDto> &reservations, const QList<models::SesionDto> &sesiones,
-                  const QList<models::SesionDto> &drafts, core::Instant now, const QSet<QString> &dayDraftIds = {});
+                  const QList<models::SesionDto> &drafts, core::Instant now, const QSet<QString> &dayDraftIds = {},
+                  const QSet<QString> &unread = {});
 
     // ---- The day's rules, on explicit instants (also for tests) ---------------------
     // Each reservation of the day with its state: the earliest one without a
     // transcribed recording whose end is still ahead is the next one.
     static QList<models::TodaySession> _map(QList<models::ReservationDto> reservations,
                                             const QList<models::SesionDto> &sesiones, const QSet<QString> &draftIds,
-                                            core::Instant now);
+                                            core::Instant now, const QSet<QString> &unreadIds = {});
     static QList<models::TodayDayItem> timelineOf(const QList<models::TodaySession> &sessions);
     static QString nextSessionLabelAt(const std::optional<models::TodaySession> &next, core::Instant now);
     // The clinic day `date` as UTC instants: its midnight and the next one.
@@ -206,9 +226,13 @@ private:
     // The notes' look-ups: the drafts among the newest transcribed sessions
     // (the notes to review), and among the transcribed sessions of the day's
     // reservations beyond those (so no row is called ready unread).
+    // `unread`: the look-ups that failed (an error, an answer that cannot be
+    // read, no connection); `newest`: the sessions among the newest.
     struct DraftLookups {
         QList<models::SesionDto> toReview;
         QSet<QString> moreOfTheDay;
+        QSet<QString> unread;
+        QSet<QString> newest;
     };
     core::Task<DraftLookups> _draftSessions(QList<models::SesionDto> sesiones, QSet<QString> dayReservationIds);
     core::Task<> _loadNextPatient();
@@ -221,16 +245,28 @@ private:
     void _beginRun();
     std::optional<QString> _nextPacienteId() const;
 
+    core::Task<> _retryNotes(QStringList ids);
+    void _applyLookups(core::Instant now);
+
     Services _s;
     QString _dateLabel;
     QString _greetingName;
     QList<models::TodaySession> _sessions;
     QList<models::TodayRequest> _requests;
     QList<models::TodayNoteToReview> _notesToReview;
+    // What the last fetch read, so one note read again redraws the day.
+    QList<models::ReservationDto> _dayReservations;
+    QList<models::SesionDto> _daySesiones;
+    DraftLookups _lookups;
+    QSet<QString> _unreadNotes;
+    // Bumped by every fetch: a retried note that answers after a newer
+    // fetch leaves that fetch's day alone.
+    int _fetchGeneration = 0;
     bool _dayExpanded = false;
     int _creditsUsedPercent = 0;
     QString _creditsBalanceLabel = QStringLiteral("0");
     bool _showNoAvailabilityBanner = false;
+    bool _requestsUnread = false;
     std::optional<models::TodaySession> _nextSession;
     std::optional<models::PacienteListaDto> _nextPatient;
     std::optional<QString> _recap;

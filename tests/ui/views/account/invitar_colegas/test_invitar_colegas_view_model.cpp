@@ -105,6 +105,90 @@ private slots:
         QCOMPARE(model.inviteUrl(), link);
     }
 
+    // An account the server gave no slug (none, null, blank): the link is
+    // the slug of her name (name and surname, trimmed, folded and joined by
+    // "-"), on the page, copied, shared and opened, and shared the same from
+    // the account hub and the community page, which name no slug; only an
+    // account without a name has the web app's bare address. A name that
+    // could not be read is the page's failed load (no link is offered).
+    void aLinkWithoutASlugTakesTheSlugOfTheName_data()
+    {
+        QTest::addColumn<QString>("slug");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("surname");
+        QTest::addColumn<QString>("expected");
+        const QString base = AppConfig::intakeBaseUrlNormalized();
+        const QString invite = base + QStringLiteral("/invitacion/");
+        QTest::newRow("no slug, name and surname") << QStringLiteral("<none>") << QStringLiteral("José")
+                                                   << QStringLiteral("Núñez") << invite + QStringLiteral("jose-nunez");
+        QTest::newRow("null slug, name with spaces around") << QStringLiteral("<null>") << QStringLiteral("  José  ")
+                                                            << QString() << invite + QStringLiteral("jose");
+        QTest::newRow("blank slug, a letter not folded") << QStringLiteral("   ") << QStringLiteral("François")
+                                                         << QStringLiteral("Peña") << invite + QStringLiteral("fran-ois-pena");
+        QTest::newRow("no slug, no name") << QStringLiteral("<none>") << QString() << QString() << base;
+        QTest::newRow("no slug, the name unreadable") << QStringLiteral("<none>") << QStringLiteral("<unreadable>")
+                                                      << QString() << QString();
+        QTest::newRow("a slug of her own") << QStringLiteral("ana-perez") << QStringLiteral("José") << QString()
+                                           << invite + QStringLiteral("ana-perez");
+    }
+
+    void aLinkWithoutASlugTakesTheSlugOfTheName()
+    {
+        QFETCH(QString, slug);
+        QFETCH(QString, name);
+        QFETCH(QString, surname);
+        QFETCH(QString, expected);
+        AccountRig rig;
+        core::Json staff = core::Json::object();
+        staff["id"] = "staff-1";
+        if (slug == u"<null>")
+            staff["slug"] = nullptr;
+        else if (slug != u"<none>")
+            staff["slug"] = slug.toStdString();
+        core::Json profile = core::Json::object();
+        profile["userName"] = "terapeuta";
+        profile["email"] = "terapeuta@example.com";
+        profile["name"] = name.isEmpty() ? core::Json() : core::Json(name.toStdString());
+        profile["surname"] = surname.isEmpty() ? core::Json() : core::Json(surname.toStdString());
+        const auto answer = [&] {
+            rig.faults().answerNext("/api/app/staff/me", DevReply::json(staff), 20);
+            if (name == u"<unreadable>")
+                rig.faults().answerNext("/api/account/my-profile", DevReply::text(200, "{\"name\": ", "application/json"),
+                                        20);
+            else
+                rig.faults().answerNext("/api/account/my-profile", DevReply::json(profile), 20);
+        };
+        answer();
+        InvitarColegasViewModel model(&rig.time());
+        QStringList written;
+        model.setClipboardWriter([&written](const QString &text) { written << text; });
+        runSync(model.load());
+        if (expected.isEmpty()) {
+            QVERIFY(model.pageLoadFailed());
+            QVERIFY(!model.hasLink());
+            model.copyLink();
+            QVERIFY(written.isEmpty());
+            return;
+        }
+        QVERIFY(!model.pageLoadFailed());
+        QVERIFY(model.hasLink());
+        QCOMPARE(model.inviteUrl(), expected);
+        model.copyLink();
+        QCOMPARE(written, QStringList{expected});
+        runSync(model.share());
+        QCOMPARE(rig.share->shared.size(), 1);
+        QVERIFY(rig.share->shared.last().first.endsWith(expected));
+        model.openInvitePage();
+        QCOMPARE(rig.app.launcher->opened.value(0).toString(), expected);
+
+        // The community page names no slug: the service finds the same link.
+        answer();
+        ComunidadViewModel community;
+        runSync(community.invitarColegas());
+        QCOMPARE(rig.share->shared.size(), 2);
+        QVERIFY2(rig.share->shared.last().first.endsWith(expected), qPrintable(rig.share->shared.last().first));
+    }
+
     void copiedFlagLastsTwoSecondsAfterTheLastCopy()
     {
         AccountRig rig;

@@ -196,7 +196,8 @@ private slots:
     // verified mark. No link stands in for hers: none is shown, and no road
     // that copies or shares the intake link hands out the bare web-app
     // address (a page that is nobody's). The colleague invitation, which asks
-    // colleagues to join and names no practice, still goes.
+    // colleagues to join and names no practice, still goes, with the slug of
+    // her name.
     void aTherapistWithoutASlugIsOfferedNoLink_data()
     {
         QTest::addColumn<QString>("road");
@@ -234,10 +235,10 @@ private slots:
         QVERIFY(rig.clipboard->copied.isEmpty());
         QVERIFY(rig.snackbar->currentMessage() != QStringLiteral("Link copiado"));
 
-        const QString base = AppConfig::intakeBaseUrlNormalized();
+        const QString invitation = AppConfig::intakeBaseUrlNormalized() + QStringLiteral("/invitacion/sofia-alvarez");
         runSync(model.shareColleagueInvite());
         QCOMPARE(rig.share->shared.size(), 1);
-        QCOMPARE(rig.share->shared[0].first, ColleagueInviteService::mensaje(base));
+        QCOMPARE(rig.share->shared[0].first, ColleagueInviteService::mensaje(invitation));
     }
 
     void deletionCancelledSendsNothing()

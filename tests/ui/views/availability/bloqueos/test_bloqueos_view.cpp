@@ -1,3 +1,4 @@
+#include "core/snackbar_service.h"
 #include "dev_reply.h"
 #include "services/agenda/professional_calendar.h"
 #include "support/agenda_backend.h"
@@ -181,8 +182,8 @@ private slots:
     // Every road to the coming appointments' read (opening the page, F5,
     // "Reintentar") meeting an error status or an answer that cannot be read,
     // in both layouts: the failure with "Reintentar" where their count goes,
-    // no count and no "Guardar bloqueo" while nothing was read (a save asked
-    // all the same sends nothing); a reload that failed keeps the count read
+    // no count while nothing was read, and "Guardar bloqueo" all along (a
+    // block cancels nothing); a reload that failed keeps the count read
     // before and its save.
     void comingAppointmentsThatCannotBeReadShowTheFailure_data()
     {
@@ -256,12 +257,11 @@ private slots:
         QVERIFY(spinUntil([&] { return vm.loadFailed(); }));
         QTRY_VERIFY(shown(notice) != nullptr);
         QCOMPARE(qobject_cast<TextLine *>(shown(notice + QStringLiteral("-message")))->text(),
-                 QStringLiteral("No se pudieron cargar tus turnos."));
+                 QStringLiteral("No se pudieron revisar tus turnos en estas fechas. Podés guardar el bloqueo igual."));
         QVERIFY(shown(notice + QStringLiteral("-retry")) != nullptr);
         QCOMPARE(shown(QStringLiteral("bloqueos-warning")), nullptr);
-        QVERIFY(root.findChildren<QWidget *>(QStringLiteral("bloqueos-save")).isEmpty());
-        QVERIFY(!vm.canSave());
-        runSync(vm.save());
+        QVERIFY(shown(QStringLiteral("bloqueos-save")) != nullptr);
+        QVERIFY(vm.canSave());
         QCOMPARE(posts(b), 0);
         if (road == u"first load") {
             QVERIFY_GEOMETRY(&root);
@@ -280,6 +280,57 @@ private slots:
         QTRY_VERIFY(shown(QStringLiteral("bloqueos-warning")) != nullptr);
         QTRY_VERIFY(shown(QStringLiteral("bloqueos-save")) != nullptr);
         QVERIFY(vm.canSave());
+    }
+
+    // A block saved while the coming appointments cannot be read (an error,
+    // an answer that cannot be read, the connection dropped), by its button
+    // (both layouts show it, above): it is sent, the editor closes, and the
+    // page it goes back to says that the appointments it covers could not
+    // be checked. A block saved once they were read says nothing of the kind.
+    void aBlockSavesWhileTheComingAppointmentsFail_data()
+    {
+        QTest::addColumn<QString>("fault");
+        for (const char *fault : {"500", "unreadable", "dropped", "none"})
+            QTest::newRow(fault) << QString::fromLatin1(fault);
+    }
+
+    void aBlockSavesWhileTheComingAppointmentsFail()
+    {
+        QFETCH(QString, fault);
+        AgendaBackend b;
+        auto *snackbars = new core::SnackbarService(b.time);
+        core::locator().replace<core::SnackbarService>(snackbars);
+        snackbars->attach(b.host);
+        const QByteArray agendaPath = "/api/app/staff/agenda";
+        constexpr int times = 20; // whatever the client tries again
+        if (fault == u"500")
+            b.server.faults().status(agendaPath, 500, times);
+        else if (fault == u"unreadable")
+            b.server.faults().answerNext(agendaPath, DevReply::text(200, "{\"sin cerrar\": [", "application/json"), times);
+        else if (fault == u"dropped")
+            b.server.faults().drop(agendaPath, times);
+        b.show();
+        testing_support::start(b.navigation->navigateTo(QStringLiteral("/bloqueos-view")));
+        auto *view = qobject_cast<BloqueosView *>(b.navigation->currentPage());
+        QVERIFY(view);
+        BloqueosViewModel &vm = *view->viewModel();
+        QVERIFY(spinUntil([&] { return fault == u"none" ? vm.loaded() : vm.loadFailed(); }));
+        vm.selectDay(kToday.addDays(3));
+        const auto shown = [view](const QString &name) -> QWidget * {
+            for (QWidget *widget : view->findChildren<QWidget *>(name))
+                if (widget->isVisible())
+                    return widget;
+            return nullptr;
+        };
+        // The page redraws with the range chosen: its save acts.
+        const auto save = [&] { return qobject_cast<AppButton *>(shown(QStringLiteral("bloqueos-save"))); };
+        QTRY_VERIFY(save() && save()->params().onPressed);
+        QVERIFY(save()->tap());
+        QVERIFY(spinUntil([&] { return posts(b) == 1 && b.navigation->currentRoute() != QLatin1String("/bloqueos-view"); }));
+        const Json body = *b.server.requestsTo(kBlockPath).last().json;
+        QCOMPARE(QString::fromStdString(body.value("startDate", std::string())), kToday.addDays(3).toString(Qt::ISODate));
+        QCOMPARE(snackbars->currentMessage(),
+                 fault == u"none" ? QString() : BloqueosViewModel::savedUncheckedText());
     }
 
     void screenshots_data()

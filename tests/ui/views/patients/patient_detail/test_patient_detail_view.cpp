@@ -3,6 +3,7 @@
 // records at once, driven by object name against the stand-in back-end; and
 // the pictures of every section.
 
+#include "dev_reply.h"
 #include "support/geometry_check.h"
 #include "support/patient_record_rig.h"
 #include "support/person_walk.h"
@@ -12,6 +13,7 @@
 #include "ui/views/patients/patient_detail/timeline_plan.h"
 #include "ui/widgets/common/app_button.h"
 #include "ui/widgets/common/layout_host.h"
+#include "ui/widgets/common/status_chip.h"
 #include "ui/widgets/common/tap_surface.h"
 #include "ui/widgets/common/text_controller.h"
 #include "ui/widgets/common/text_line.h"
@@ -108,6 +110,8 @@ private slots:
     void desktopBlocksAreLaidOutByTheWidth();
     void fourAnswersArePaired();
     void firstLoadShowsTheSkeletonWithoutStartingASession();
+    void aCutNoteAndASlowNoteLeaveTheRecordShown_data();
+    void aCutNoteAndASlowNoteLeaveTheRecordShown();
     void aPatientThatIsGoneSaysSoAndOffersNoDoor_data();
     void aPatientThatIsGoneSaysSoAndOffersNoDoor();
     void thePhoneTakesNoLetters_data();
@@ -328,6 +332,85 @@ void TestPatientDetailView::firstLoadShowsTheSkeletonWithoutStartingASession()
     start = window.view->findChild<AppButton *>(QStringLiteral("patient-start-session"));
     QVERIFY(bool(start->params().onPressed));
     QCOMPARE(window.view->findChild<TextLine *>(QStringLiteral("desktop-page-title"))->text(), QStringLiteral("Elena Ruiz"));
+}
+
+void TestPatientDetailView::aCutNoteAndASlowNoteLeaveTheRecordShown_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("dark");
+    for (const QSize size : {QSize(420, 860), QSize(1280, 800)})
+        for (const bool dark : {false, true})
+            QTest::newRow(qPrintable(screenName(QStringLiteral("patient-notes-unread"), size, dark))) << size << dark;
+}
+
+// Three sessions: an approved note whose answer comes cut, a draft that takes
+// its time, and one that answers. The record shows at once, not its bones:
+// the cut one says its note could not be read and offers "Reintentar" (never
+// "Notas pendientes"), the slow one says its note is on its way; a retry
+// that works shows the note.
+void TestPatientDetailView::aCutNoteAndASlowNoteLeaveTheRecordShown()
+{
+    QFETCH(QSize, size);
+    QFETCH(bool, dark);
+    const bool desktop = size.width() >= 840;
+    ScreenTheme theme(dark);
+    PatientRecordRig rig;
+    const QString id = rig.newPatient(QStringLiteral("Elena Ruiz"));
+    const QString cut = rig.addSession(id, 1, 24 * 14, QStringLiteral("Ansiedad anticipatoria antes de las reuniones.")).id;
+    const QString slow = rig.addSession(id, 2, 24 * 7, QStringLiteral("Retomó la actividad física.")).id;
+    const QString fine = rig.addSession(id, 3, 24, QStringLiteral("Habló del cambio de trabajo.")).id;
+    rig.addNote(cut, 4);
+    rig.addNote(slow, 3);
+    rig.addNote(fine, 4);
+    const QByteArray cutPath = QByteArray("/api/app/nota-clinica/") + cut.toUtf8();
+    rig.faults().answerNext(cutPath, DevReply::text(200, "{\"id\": \"n\", \"estado\": 4, \"conten", "application/json"), 20);
+    rig.faults().hold(QByteArray("/api/app/nota-clinica/") + slow.toUtf8());
+    RecordWindow window(rig);
+    window.open(id, 0, desktop, size);
+    PatientDetailViewModel *vm = window.view->viewModel();
+    const auto itemOf = [vm](const QString &sesionId) {
+        for (const TimelineItem &item : vm->timeline())
+            if (item.sesionId == sesionId)
+                return item;
+        return TimelineItem();
+    };
+    QVERIFY(spinUntil([&] { return rig.server().heldCount() == 1 && itemOf(cut).noteUnread && itemOf(fine).hasNote; }));
+    window.settle();
+    QWidget *scope = &window.scope;
+    QVERIFY(!vm->showBones());
+    QVERIFY(vm->notesLoading());
+    QCOMPARE(qobject_cast<TextLine *>(shownIn(scope, desktop ? QStringLiteral("desktop-page-title")
+                                                              : QStringLiteral("patient-title")))
+                 ->text(),
+             QStringLiteral("Elena Ruiz"));
+    PersonWalk walk(scope);
+    if (!desktop) {
+        QStringList chips;
+        for (StatusChip *chip : window.view->findChildren<StatusChip *>(QStringLiteral("patient-timeline-chip")))
+            if (chip->isVisibleTo(scope))
+                chips.append(chip->params().label);
+        QVERIFY2(chips.contains(QStringLiteral("No se pudo leer la nota")), qPrintable(chips.join(u'|')));
+        QVERIFY2(chips.contains(QStringLiteral("Leyendo nota")), qPrintable(chips.join(u'|')));
+        QVERIFY2(!chips.contains(QStringLiteral("Notas pendientes")), qPrintable(chips.join(u'|')));
+    }
+    const QString retryName = desktop ? QStringLiteral("patient-pane-retry") : QStringLiteral("patient-timeline-retry");
+    QCOMPARE(window.view->findChildren<AppButton *>(retryName).size(), 1);
+    QVERIFY(shownIn(scope, retryName));
+    if (desktop) {
+        QCOMPARE(patient_record::paneCardTag(itemOf(cut))->first, QStringLiteral("No se pudo leer la nota"));
+        QCOMPARE(patient_record::paneCardTag(itemOf(slow))->first, QStringLiteral("Leyendo nota"));
+    }
+    QVERIFY_GEOMETRY(scope);
+    QVERIFY(!saveScreen(scope, screenName(QStringLiteral("patient-notes-unread"), size, dark)).isEmpty());
+
+    rig.server().releaseHeld();
+    rig.faults().clear();
+    QVERIFY(spinUntil([&] { return !vm->notesLoading(); }));
+    QVERIFY2(walk.click(retryName), qPrintable(walk.why()));
+    QVERIFY(spinUntil([&] { return itemOf(cut).hasNote && !itemOf(cut).noteLoading; }));
+    window.settle();
+    QVERIFY(!shownIn(scope, retryName));
+    QVERIFY(itemOf(slow).readyForReview);
 }
 
 void TestPatientDetailView::aPatientThatIsGoneSaysSoAndOffersNoDoor_data()

@@ -3,6 +3,9 @@
 
 #include "support/patient_record_rig.h"
 
+#include "dev_reply.h"
+#include "ui/views/patients/patient_detail/timeline_plan.h"
+
 #include "core/navigation_service.h"
 #include "routing/route_arguments.h"
 #include "time/date_labels.h"
@@ -62,7 +65,11 @@ class TestPatientDetailViewModel : public QObject
 
 private slots:
     void loadsSessionsNotesAndAGeneralNoteLast();
-    void aFailedNoteCountsAsNone();
+    void aNoteThatCannotBeReadSaysSoOnItsRow_data();
+    void aNoteThatCannotBeReadSaysSoOnItsRow();
+    void aSlowNoteKeepsOnlyItsRowWaiting();
+    void aPartOfTheRecordFailingSaysSoAlone_data();
+    void aPartOfTheRecordFailingSaysSoAlone();
     void aFailedPatientRequestsNothingMore();
     void aPatientThatIsGoneOpensNothing();
     void aFailedTemplateListSkipsFrameworks();
@@ -121,8 +128,25 @@ void TestPatientDetailViewModel::loadsSessionsNotesAndAGeneralNoteLast()
     QVERIFY(spinUntil([&] { return notified.count() > 0; }));
 }
 
-void TestPatientDetailViewModel::aFailedNoteCountsAsNone()
+// One approved note among three that the server does not give (an error,
+// its answer cut short, a gateway without words, the connection dropped), on
+// the first load and on a refresh: the record loads, that row alone says its
+// note could not be read (never "Notas pendientes"), stays under the notes
+// filter, and its retry reads that note alone: failing again it says so,
+// working it shows the note.
+void TestPatientDetailViewModel::aNoteThatCannotBeReadSaysSoOnItsRow_data()
 {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("refresh");
+    for (const char *fault : {"500", "cut", "502 without words", "dropped"})
+        for (const bool refresh : {false, true})
+            QTest::addRow("%s, %s", fault, refresh ? "refresh" : "first load") << QString::fromLatin1(fault) << refresh;
+}
+
+void TestPatientDetailViewModel::aNoteThatCannotBeReadSaysSoOnItsRow()
+{
+    QFETCH(QString, fault);
+    QFETCH(bool, refresh);
     PatientRecordRig rig;
     const QString id = rig.newPatient();
     const QString a = rig.addSession(id, 1, 30).id;
@@ -130,14 +154,166 @@ void TestPatientDetailViewModel::aFailedNoteCountsAsNone()
     const QString c = rig.addSession(id, 3, 10).id;
     for (const QString &s : {a, b, c})
         rig.addNote(s, 4);
-    rig.faults().status(QByteArray("/api/app/nota-clinica/") + b.toUtf8(), 500);
+    const QByteArray nota = QByteArray("/api/app/nota-clinica/") + b.toUtf8();
+    const auto fail = [&] {
+        constexpr int times = 20; // whatever the client tries again
+        if (fault == u"500")
+            rig.faults().status(nota, 500, times);
+        else if (fault == u"cut")
+            rig.faults().answerNext(nota, DevReply::text(200, "{\"id\": \"n\", \"estado\": 4, \"conten", "application/json"),
+                                    times);
+        else if (fault == u"dropped")
+            rig.faults().drop(nota, times);
+        else
+            rig.faults().answerNext(nota, DevReply::text(502, "<html><body>Bad Gateway</body></html>", "text/html"),
+                                    times);
+    };
     auto *model = rig.model(id);
-    runSync(model->load());
+    if (refresh)
+        runSync(model->load());
+    fail();
+    runSync(refresh ? model->refresh() : model->load());
     QVERIFY(!model->pageLoadFailed());
+    QVERIFY(!model->notesLoading());
     QCOMPARE(model->timeline().size(), 4);
-    QVERIFY(model->timeline().at(0).hasNote);
-    QVERIFY(!model->timeline().at(1).hasNote);
-    QVERIFY(model->timeline().at(2).hasNote);
+    const auto rowOf = [&](const QString &sesionId) {
+        for (const TimelineItem &item : model->timeline())
+            if (item.sesionId == sesionId)
+                return item;
+        return TimelineItem();
+    };
+    QVERIFY(rowOf(a).hasNote && !rowOf(a).noteUnread);
+    QVERIFY(rowOf(c).hasNote && !rowOf(c).noteUnread);
+    QVERIFY(rowOf(b).noteUnread);
+    QVERIFY(!rowOf(b).noteLoading);
+    QVERIFY(!rowOf(b).hasNote);
+    QCOMPARE(patient_record::paneCardTag(rowOf(b))->first, QStringLiteral("No se pudo leer la nota"));
+    // The notes filter keeps it: its note may well be there.
+    model->setTimelineFiltro(TimelineFiltro::notas);
+    bool underNotes = false;
+    for (const TimelineItem &row : model->desktopTimeline())
+        underNotes = underNotes || row.sesionId == b;
+    QVERIFY(underNotes);
+
+    // Its retry asks for that note alone.
+    const int sessionsRead = rig.count("GET", "/api/app/sesiones");
+    const int notesRead = rig.count("GET", "/api/app/nota-clinica/");
+    auto again = start(model->retryNote(b));
+    QVERIFY(rowOf(b).noteLoading);
+    QVERIFY(spinUntil([&] { return again->done; }));
+    QVERIFY(rowOf(b).noteUnread);
+    QCOMPARE(rig.snackbars.value(rig.snackbars.size() - 1), QStringLiteral("Todavía no se pudo leer la nota."));
+    rig.faults().clear();
+    runSync(model->retryNote(b));
+    QVERIFY(!rowOf(b).noteUnread && !rowOf(b).noteLoading);
+    QVERIFY(rowOf(b).hasNote);
+    QCOMPARE(patient_record::paneCardTag(rowOf(b)), std::nullopt);
+    QCOMPARE(rig.count("GET", "/api/app/sesiones"), sessionsRead);
+    QVERIFY(rig.count("GET", "/api/app/nota-clinica/") > notesRead);
+}
+
+// A note that takes its time: the record, its other sessions' notes, its
+// templates and intake show while that row alone says its note is on its
+// way (the notes' own busy state), and it fills in when it arrives.
+void TestPatientDetailViewModel::aSlowNoteKeepsOnlyItsRowWaiting()
+{
+    PatientRecordRig rig;
+    const QString id = rig.newPatient(QStringLiteral("Elena Ruiz"));
+    const QString a = rig.addSession(id, 1, 30).id;
+    const QString b = rig.addSession(id, 2, 20).id;
+    rig.addNote(a, 4);
+    rig.addNote(b, 3);
+    rig.faults().hold(QByteArray("/api/app/nota-clinica/") + b.toUtf8());
+    auto *model = rig.model(id);
+    auto loading = start(model->load());
+    QVERIFY(spinUntil([&] { return rig.server().heldCount() == 1 && !model->busy(PatientDetailViewModel::contentKey); }));
+    QVERIFY(spinUntil([&] {
+        for (const TimelineItem &item : model->timeline())
+            if (item.sesionId == a && item.noteLoading)
+                return false;
+        return true;
+    }));
+    QVERIFY(!loading->done);
+    QVERIFY(!model->showBones());
+    QVERIFY(!model->pageLoadFailed());
+    QCOMPARE(model->nombreCompleto(), QStringLiteral("Elena Ruiz"));
+    QVERIFY(model->notesLoading());
+    for (const TimelineItem &item : model->timeline()) {
+        if (item.sesionId == a)
+            QVERIFY(item.hasNote && !item.noteLoading);
+        if (item.sesionId == b) {
+            QVERIFY(item.noteLoading && !item.hasNote && !item.noteUnread);
+            QCOMPARE(patient_record::paneCardTag(item)->first, QStringLiteral("Leyendo nota"));
+        }
+    }
+    rig.server().releaseHeld();
+    QVERIFY(spinUntil([&] { return loading->done; }));
+    QVERIFY(!model->notesLoading());
+    for (const TimelineItem &item : model->timeline())
+        if (item.sesionId == b)
+            QVERIFY(item.hasNote && item.readyForReview && !item.noteLoading);
+}
+
+// The record's other parts read on their own, each failing by an error, an
+// unreadable answer or a dropped connection: the intake answers (never "no
+// intake": the section says they could not be read) and the coming
+// appointments (the fixed-sessions card says so and opens no change to a
+// series it does not know). The record and its notes stand; each part's own
+// retry reads it alone.
+void TestPatientDetailViewModel::aPartOfTheRecordFailingSaysSoAlone_data()
+{
+    QTest::addColumn<QString>("part");
+    QTest::addColumn<QString>("fault");
+    for (const char *part : {"intake", "agenda"})
+        for (const char *fault : {"500", "unreadable", "dropped"})
+            QTest::addRow("%s, %s", part, fault) << QString::fromLatin1(part) << QString::fromLatin1(fault);
+}
+
+void TestPatientDetailViewModel::aPartOfTheRecordFailingSaysSoAlone()
+{
+    QFETCH(QString, part);
+    QFETCH(QString, fault);
+    PatientRecordRig rig;
+    const QString id = rig.newPatient(QStringLiteral("Elena Ruiz"));
+    const QString s1 = rig.addSession(id, 1, 30).id;
+    rig.addNote(s1, 4);
+    const QByteArray path = part == u"intake" ? QByteArray("/api/app/respuesta-formulario-admision/*")
+                                              : QByteArray("/api/app/staff/agenda");
+    constexpr int times = 20; // whatever the client tries again
+    if (fault == u"500")
+        rig.faults().status(path, 500, times);
+    else if (fault == u"unreadable")
+        rig.faults().answerNext(path, DevReply::text(200, "[{\"id\": ", "application/json"), times);
+    else
+        rig.faults().drop(path, times);
+    int panels = 0;
+    auto *model = rig.model(id);
+    model->setSesionesFijasBuilder([&panels](const PatientDetailViewModel::SesionesFijasRequest &) {
+        ++panels;
+        return static_cast<QWidget *>(nullptr);
+    });
+    runSync(model->load());
+    runSync(model->loadAgendaPaciente());
+    QVERIFY(!model->pageLoadFailed());
+    QCOMPARE(model->nombreCompleto(), QStringLiteral("Elena Ruiz"));
+    QVERIFY(model->timeline().first().hasNote);
+    if (part == u"intake") {
+        QVERIFY(model->admisionUnread());
+        QVERIFY(!model->agendaUnread());
+        rig.faults().clear();
+        runSync(model->retryAdmision());
+        QVERIFY(!model->admisionUnread());
+        return;
+    }
+    QVERIFY(model->agendaUnread());
+    QVERIFY(!model->agendaCargada());
+    QVERIFY(!model->admisionUnread());
+    runSync(model->openSesionesFijas());
+    QCOMPARE(panels, 0);
+    rig.faults().clear();
+    runSync(model->loadAgendaPaciente());
+    QVERIFY(!model->agendaUnread());
+    QVERIFY(model->agendaCargada());
 }
 
 void TestPatientDetailViewModel::aFailedPatientRequestsNothingMore()

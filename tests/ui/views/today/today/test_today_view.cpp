@@ -1,6 +1,7 @@
 // The home screen offscreen, driven by object name: both layouts at every
 // screen size and theme, the two columns' threshold, the error, the manual
 // start with Ctrl+R and the compact day's unfolding.
+#include "dev_reply.h"
 #include "routing/route_arguments.h"
 #include "services/chat/chat_api_service.h"
 #include "services/chat/chat_state_service.h"
@@ -117,6 +118,41 @@ int consentCalls(TodayRig &rig, const QString &pacienteId)
 // 2026-03-12 02:50 UTC: 23:50 in Montevideo, the day's sessions all over.
 constexpr qint64 kLateEveningMs = TodayRig::kWednesdayMorningMs + (13 * 60 + 50) * 60'000LL;
 
+// This morning's recording of a row of the day (one not next), its note a
+// draft that the stand-in will not give: the recording's id.
+QString recordARowWhoseNoteFails(TodayRig &rig)
+{
+    QString reservationId;
+    QString draftId;
+    {
+        TodayViewModel day;
+        testing_support::runSync(day.load());
+        for (const models::TodaySession &row : day.sessions())
+            if (row.reservation && !row.sesionId && row.status != models::TodaySessionStatus::next && reservationId.isEmpty())
+                reservationId = row.reservation->id();
+        if (day.notesToReview().isEmpty())
+            return {};
+        draftId = day.notesToReview().first().sesionId;
+    }
+    const DevSesion *draft = rig.server().sessions().find(draftId);
+    if (reservationId.isEmpty() || !draft)
+        return {};
+    DevSesion recorded = *draft;
+    recorded.id.clear();
+    recorded.reservationId = reservationId;
+    recorded.iniciadaMs = rig.time().nowUtcMs() - 2 * 3'600'000LL;
+    recorded.finalizadaMs = *recorded.iniciadaMs + 50 * 60'000LL;
+    recorded.creadaMs = *recorded.iniciadaMs;
+    recorded.estadoTranscripcion = 3;
+    recorded.esPrueba = false;
+    recorded.cerradaAutomaticamente = false;
+    recorded.avisoCierreVisto = true;
+    const QString id = rig.server().sessions().add(recorded).id;
+    rig.faults().answerNext("/api/app/nota-clinica/" + id.toUtf8(),
+                            DevReply::text(200, "{\"estado\": ", "application/json"), 20);
+    return id;
+}
+
 } // namespace
 
 class TestTodayView : public QObject
@@ -145,6 +181,46 @@ private slots:
         QVERIFY_GEOMETRY(&s.root);
         QVERIFY_KEEPS_PLACE_WITH_SCROLL_BAR(s.view);
         QVERIFY(!testing_support::saveScreen(&s.root, testing_support::screenName(QStringLiteral("today"), size, dark))
+                     .isEmpty());
+    }
+
+    // One note of the day that cannot be read, in both layouts and themes:
+    // the day shows, that row alone says "No se pudo leer la nota" with its
+    // "Reintentar" (never "Nota lista"), and nothing else fails.
+    void oneUnreadNoteShowsOnItsRowOnly_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("dark");
+        for (const QSize size : {QSize(420, 860), QSize(1280, 800)})
+            for (const bool dark : {false, true})
+                QTest::newRow(qPrintable(testing_support::screenName(QStringLiteral("today-note-unread"), size, dark)))
+                    << size << dark;
+    }
+
+    void oneUnreadNoteShowsOnItsRowOnly()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, dark);
+        testing_support::ScreenTheme theme(dark);
+        QString failing;
+        TodayScreen s(TodayRig::kWednesdayMorningMs, [&failing](TodayRig &rig) { failing = recordARowWhoseNoteFails(rig); });
+        QVERIFY(!failing.isEmpty());
+        s.open(size);
+        QVERIFY(s.loaded());
+        TodayViewModel *vm = s.view->viewModel();
+        QVERIFY(!vm->pageLoadFailed());
+        QCOMPARE(vm->unreadNotes(), QSet<QString>{failing});
+        if (!s.view->host()->showsDesktop()) {
+            vm->toggleDay();
+            QTRY_VERIFY(s.find(QStringLiteral("today-day-rows")) != nullptr);
+        }
+        QTRY_VERIFY(s.find(QStringLiteral("today-session-retry")) != nullptr);
+        QCOMPARE(s.view->host()->currentView()->findChildren<AppButton *>(QStringLiteral("today-session-retry")).size(), 1);
+        QVERIFY(s.find(QStringLiteral("today-next-session")) != nullptr);
+        QVERIFY(s.find(QStringLiteral("today-error")) == nullptr);
+        testing_support::waitForSoundGeometry(&s.root, 10000);
+        QVERIFY_GEOMETRY(&s.root);
+        QVERIFY(!testing_support::saveScreen(&s.root, testing_support::screenName(QStringLiteral("today-note-unread"), size, dark))
                      .isEmpty());
     }
 

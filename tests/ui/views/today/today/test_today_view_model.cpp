@@ -5,6 +5,8 @@
 #include "routing/route_arguments.h"
 #include "support/today_rig.h"
 #include "support/upload_rig.h"
+#include "core/snackbar_service.h"
+#include "dev_reply.h"
 #include "ui/views/today/today/today_view_model.h"
 
 #include <QApplication>
@@ -125,81 +127,36 @@ private slots:
         QVERIFY(!vm.showNoAvailabilityBanner());
     }
 
-    // A draft whose note the server could not give (an error, an answer
-    // that is no note, a gateway failing without words) is not known to be missing: the
-    // day's load fails and says so, a refresh keeps what the day showed, and
-    // the session is never called ready nor left out of the notes to review.
-    // Once the note answers, the draft is back among them.
-    void aNoteThatCannotBeReadIsNeverCalledReady_data()
+    // One note look-up failing on every road the day reads a note by (a
+    // row of the day, a draft of an earlier day among the newest, a row of
+    // the day beyond the newest recordings), each way a look-up fails (an
+    // error, a gateway without words, an answer that is no note, the
+    // connection dropped), on a first load and on a refresh: the day shows
+    // (rows, next session, requests) and only that session says its note
+    // could not be read; it is never "Nota lista", never counted as done,
+    // never left out of the notes without a word. Its own retry failing
+    // again says so; working, it brings the note.
+    void oneNoteThatCannotBeReadTakesOnlyItsSession_data()
     {
+        QTest::addColumn<QString>("road");
         QTest::addColumn<QString>("fault");
         QTest::addColumn<bool>("refresh");
-        for (const char *fault : {"500", "502 without words", "unreadable"})
-            for (const bool refresh : {false, true})
-                QTest::addRow("%s, %s", fault, refresh ? "refresh" : "first load") << QString::fromLatin1(fault) << refresh;
+        for (const char *road : {"row of the day", "earlier draft", "row beyond the newest"})
+            for (const char *fault : {"500", "502 without words", "unreadable", "dropped"})
+                for (const bool refresh : {false, true})
+                    QTest::addRow("%s, %s, %s", road, fault, refresh ? "refresh" : "first load")
+                        << QString::fromLatin1(road) << QString::fromLatin1(fault) << refresh;
     }
 
-    void aNoteThatCannotBeReadIsNeverCalledReady()
+    void oneNoteThatCannotBeReadTakesOnlyItsSession()
     {
+        QFETCH(QString, road);
         QFETCH(QString, fault);
         QFETCH(bool, refresh);
         TodayRig rig;
-        // The practice's draft, as a day that loads finds it.
-        QString draftId;
-        {
-            TodayViewModel day;
-            runSync(day.load());
-            QVERIFY(!day.hasErrorFor(TodayViewModel::contentKey()));
-            QVERIFY(!day.notesToReview().isEmpty());
-            draftId = day.notesToReview().first().sesionId;
-        }
-        const auto listed = [&draftId](const TodayViewModel &vm) {
-            for (const models::TodayNoteToReview &note : vm.notesToReview())
-                if (note.sesionId == draftId)
-                    return true;
-            return false;
-        };
-        TodayViewModel vm;
-        if (refresh) {
-            runSync(vm.load());
-            QVERIFY(listed(vm));
-        }
-        const QByteArray nota = "/api/app/nota-clinica/" + draftId.toUtf8();
-        if (fault == QLatin1String("500"))
-            rig.faults().status(nota, 500);
-        else if (fault == QLatin1String("unreadable"))
-            rig.faults().answerNext(nota, DevReply::text(200, "{\"estado\": ", "application/json"));
-        else
-            rig.faults().answerNext(nota, DevReply::text(502, "<html><body>Bad Gateway</body></html>", "text/html"));
-        runSync(refresh ? vm.refresh() : vm.load());
-        QVERIFY(vm.hasErrorFor(TodayViewModel::contentKey()));
-        QVERIFY(vm.pageLoadFailed());
-        // A refresh keeps what the day showed; a first load shows nothing it did not read.
-        QCOMPARE(listed(vm), refresh);
-        QCOMPARE(vm.sessions().isEmpty(), !refresh);
-        for (const TodaySession &row : vm.sessions())
-            if (row.sesionId == draftId)
-                QCOMPARE(row.status, TodaySessionStatus::reviewNote);
-
-        runSync(vm.refresh());
-        QVERIFY(!vm.hasErrorFor(TodayViewModel::contentKey()));
-        QVERIFY(listed(vm));
-    }
-
-    // A busy week: ten recordings newer than the one of a session of the
-    // day. That row's note is read too, so it says "Revisar" for a draft;
-    // when it cannot be read the day fails rather than call it ready.
-    void aRowBeyondTheNewestRecordingsIsNeverCalledReadyUnread_data()
-    {
-        QTest::addColumn<QString>("fault");
-        for (const char *fault : {"none", "500", "502 without words", "unreadable"})
-            QTest::newRow(fault) << QString::fromLatin1(fault);
-    }
-
-    void aRowBeyondTheNewestRecordingsIsNeverCalledReadyUnread()
-    {
-        QFETCH(QString, fault);
-        TodayRig rig;
+        auto *snackbars = new core::SnackbarService(rig.time());
+        core::locator().replace<core::SnackbarService>(snackbars);
+        snackbars->attach(rig.app.overlay);
         QString reservationId;
         QString draftId;
         {
@@ -207,65 +164,184 @@ private slots:
             runSync(day.load());
             QVERIFY(!day.hasErrorFor(TodayViewModel::contentKey()));
             for (const TodaySession &row : day.sessions())
-                if (row.reservation && !row.sesionId && reservationId.isEmpty())
+                if (row.reservation && !row.sesionId && row.status != TodaySessionStatus::next && reservationId.isEmpty())
                     reservationId = row.reservation->id();
             QVERIFY(!day.notesToReview().isEmpty());
             draftId = day.notesToReview().first().sesionId;
+            for (const TodaySession &row : day.sessions())
+                QVERIFY2(row.sesionId != draftId, "the demo's newest draft is of an earlier day");
         }
         QVERIFY2(!reservationId.isEmpty(), "the demo day has a row without a recording");
         DevSessions &sessions = rig.server().sessions();
         const DevSesion *draft = sessions.find(draftId);
         QVERIFY(draft && draft->nota);
         const qint64 now = rig.time().nowUtcMs();
-        // The row's recording, six days back, its note a draft.
-        DevSesion old = *draft;
-        old.id.clear();
-        old.reservationId = reservationId;
-        old.iniciadaMs = now - 6 * 86'400'000LL;
-        old.finalizadaMs = *old.iniciadaMs + 50 * 60'000LL;
-        old.creadaMs = *old.iniciadaMs;
-        old.estadoTranscripcion = 3;
-        old.esPrueba = false;
-        old.cerradaAutomaticamente = false;
-        old.avisoCierreVisto = true;
-        const QString oldId = sessions.add(old).id;
-        // Ten newer transcribed recordings of no row of the day, without notes.
-        for (int i = 0; i < TodayViewModel::maxDraftLookups; ++i) {
-            DevSesion newer = old;
-            newer.id.clear();
-            newer.reservationId.reset();
-            newer.nota.reset();
-            newer.iniciadaMs = now - 3 * 3'600'000LL - i * 60'000LL;
-            newer.finalizadaMs = *newer.iniciadaMs + 30 * 60'000LL;
-            newer.creadaMs = *newer.iniciadaMs;
-            sessions.add(newer);
+        // The failing note: a draft of an earlier day, or the recording of a
+        // row of the day (this morning, or six days back behind ten newer
+        // recordings), its note a draft.
+        QString failingId = draftId;
+        if (road != u"earlier draft") {
+            const bool beyond = road == u"row beyond the newest";
+            DevSesion recorded = *draft;
+            recorded.id.clear();
+            recorded.reservationId = reservationId;
+            recorded.iniciadaMs = beyond ? now - 6 * 86'400'000LL : now - 2 * 3'600'000LL;
+            recorded.finalizadaMs = *recorded.iniciadaMs + 50 * 60'000LL;
+            recorded.creadaMs = *recorded.iniciadaMs;
+            recorded.estadoTranscripcion = 3;
+            recorded.esPrueba = false;
+            recorded.cerradaAutomaticamente = false;
+            recorded.avisoCierreVisto = true;
+            failingId = sessions.add(recorded).id;
+            for (int i = 0; beyond && i < TodayViewModel::maxDraftLookups; ++i) {
+                DevSesion newer = recorded;
+                newer.id.clear();
+                newer.reservationId.reset();
+                newer.nota.reset();
+                newer.iniciadaMs = now - 3 * 3'600'000LL - i * 60'000LL;
+                newer.finalizadaMs = *newer.iniciadaMs + 30 * 60'000LL;
+                newer.creadaMs = *newer.iniciadaMs;
+                sessions.add(newer);
+            }
         }
-        const QByteArray nota = "/api/app/nota-clinica/" + oldId.toUtf8();
-        if (fault == QLatin1String("500"))
-            rig.faults().status(nota, 500);
-        else if (fault == QLatin1String("unreadable"))
-            rig.faults().answerNext(nota, DevReply::text(200, "{\"estado\": ", "application/json"));
-        else if (fault != QLatin1String("none"))
-            rig.faults().answerNext(nota, DevReply::text(502, "<html><body>Bad Gateway</body></html>", "text/html"));
+        const QByteArray nota = "/api/app/nota-clinica/" + failingId.toUtf8();
+        const auto fail = [&] {
+            constexpr int times = 20; // whatever the client tries again
+            if (fault == u"500")
+                rig.faults().status(nota, 500, times);
+            else if (fault == u"unreadable")
+                rig.faults().answerNext(nota, DevReply::text(200, "{\"estado\": ", "application/json"), times);
+            else if (fault == u"dropped")
+                rig.faults().drop(nota, times);
+            else
+                rig.faults().answerNext(nota, DevReply::text(502, "<html><body>Bad Gateway</body></html>", "text/html"),
+                                        times);
+        };
+        const auto rowOf = [&failingId](const TodayViewModel &vm) -> std::optional<TodaySession> {
+            for (const TodaySession &row : vm.sessions())
+                if (row.sesionId == failingId)
+                    return row;
+            return std::nullopt;
+        };
+        const auto listed = [&failingId](const QList<models::TodayNoteToReview> &notes) {
+            for (const models::TodayNoteToReview &note : notes)
+                if (note.sesionId == failingId)
+                    return true;
+            return false;
+        };
+        TodayViewModel vm;
+        if (refresh) {
+            runSync(vm.load());
+            QVERIFY(vm.unreadNotes().isEmpty());
+        }
+        fail();
+        runSync(refresh ? vm.refresh() : vm.load());
 
+        // The day stands.
+        QVERIFY2(!vm.hasErrorFor(TodayViewModel::contentKey()), qPrintable(vm.errorFor(TodayViewModel::contentKey())));
+        QVERIFY(!vm.pageLoadFailed());
+        QVERIFY(!vm.sessions().isEmpty());
+        QVERIFY(vm.nextSession());
+        QVERIFY(!vm.requests().isEmpty());
+        QCOMPARE(vm.unreadNotes(), QSet<QString>{failingId});
+        QVERIFY(!listed(vm.notesToReview()));
+        // Only that session says so: its row when it is one of the day's,
+        // else a line under the notes to review.
+        const std::optional<TodaySession> row = rowOf(vm);
+        QCOMPARE(row.has_value(), road != u"earlier draft");
+        QCOMPARE(listed(vm.unreadNotesBeyondDay()), road == u"earlier draft");
+        int unreadRows = 0;
+        int done = 0;
+        for (const TodaySession &one : vm.sessions()) {
+            unreadRows += one.status == TodaySessionStatus::noteUnread;
+            done += one.status == TodaySessionStatus::noteReady || one.status == TodaySessionStatus::reviewNote;
+        }
+        QCOMPARE(unreadRows, row ? 1 : 0);
+        if (row)
+            QCOMPARE(row->status, TodaySessionStatus::noteUnread);
+        QVERIFY(vm.daySubtitle().startsWith(QString::number(done) + QStringLiteral(" de ")));
+
+        // Its retry failing again keeps it unread and says it tried.
+        const int asked = int(rig.gets(nota).size());
+        auto retry = start(road == u"earlier draft" ? vm.retryNotesBeyondDay() : vm.retryNote(failingId));
+        QVERIFY(vm.retryingNote(failingId));
+        QVERIFY(spinUntil([&] { return retry->done; }));
+        QVERIFY(!retry->error);
+        QVERIFY(int(rig.gets(nota).size()) > asked);
+        QVERIFY(!vm.retryingNote(failingId));
+        QCOMPARE(vm.unreadNotes(), QSet<QString>{failingId});
+        QCOMPARE(snackbars->currentMessage(), QStringLiteral("Todavía no se pudo leer la nota."));
+
+        // Once the note answers, its retry alone brings it: a draft to review.
+        rig.faults().clear();
+        const int dayReads = int(rig.gets(kReservations).size());
+        runSync(road == u"earlier draft" ? vm.retryNotesBeyondDay() : vm.retryNote(failingId));
+        QCOMPARE(int(rig.gets(kReservations).size()), dayReads);
+        QVERIFY(vm.unreadNotes().isEmpty());
+        QVERIFY(vm.unreadNotesBeyondDay().isEmpty());
+        if (road == u"row beyond the newest") {
+            QVERIFY(!listed(vm.notesToReview()));
+        } else {
+            QVERIFY(listed(vm.notesToReview()));
+        }
+        if (row)
+            QCOMPARE(rowOf(vm)->status, TodaySessionStatus::reviewNote);
+    }
+
+    // The other parts of the day that only some of it depends on: the
+    // booking requests (their card says they could not be read, with its
+    // own retry) and the therapist's profile (only the greeting's name),
+    // each failing by an error, an unreadable answer or a dropped
+    // connection: the day, its next session and its notes stand.
+    void aSideReadFailingTakesOnlyWhatDependsOnIt_data()
+    {
+        QTest::addColumn<QString>("part");
+        QTest::addColumn<QString>("fault");
+        for (const char *part : {"requests", "profile"})
+            for (const char *fault : {"500", "unreadable", "dropped"})
+                QTest::addRow("%s, %s", part, fault) << QString::fromLatin1(part) << QString::fromLatin1(fault);
+    }
+
+    void aSideReadFailingTakesOnlyWhatDependsOnIt()
+    {
+        QFETCH(QString, part);
+        QFETCH(QString, fault);
+        TodayRig rig;
+        auto *snackbars = new core::SnackbarService(rig.time());
+        core::locator().replace<core::SnackbarService>(snackbars);
+        snackbars->attach(rig.app.overlay);
+        const QByteArray path = part == u"requests" ? kPending : QByteArray("/api/account/my-profile");
+        constexpr int times = 20; // whatever the client tries again
+        if (fault == u"500")
+            rig.faults().status(path, 500, times);
+        else if (fault == u"unreadable")
+            rig.faults().answerNext(path, DevReply::text(200, "[{\"id\": ", "application/json"), times);
+        else
+            rig.faults().drop(path, times);
         TodayViewModel vm;
         runSync(vm.load());
-        QCOMPARE(rig.gets(nota).size(), 1);
-        if (fault != QLatin1String("none")) {
-            QVERIFY(vm.pageLoadFailed());
-            QVERIFY(vm.sessions().isEmpty());
+        QVERIFY2(!vm.hasErrorFor(TodayViewModel::contentKey()), qPrintable(vm.errorFor(TodayViewModel::contentKey())));
+        QVERIFY(!vm.sessions().isEmpty());
+        QVERIFY(vm.nextSession());
+        QVERIFY(!vm.notesToReview().isEmpty());
+        if (part == u"profile") {
+            QCOMPARE(vm.greeting(), QStringLiteral("Hola"));
+            QVERIFY(!vm.requestsUnread());
+            QVERIFY(!vm.requests().isEmpty());
             return;
         }
-        QVERIFY2(!vm.hasErrorFor(TodayViewModel::contentKey()), qPrintable(vm.errorFor(TodayViewModel::contentKey())));
-        std::optional<TodaySession> row;
-        for (const TodaySession &one : vm.sessions())
-            if (one.reservation && one.reservation->id() == reservationId)
-                row = one;
-        QVERIFY(row);
-        QCOMPARE(row->sesionId, std::optional<QString>(oldId));
-        QCOMPARE(row->status, TodaySessionStatus::reviewNote);
-        // The notes to review keep the newest ones.
-        QVERIFY(vm.notesToReview().size() <= TodayViewModel::maxDraftLookups);
+        QVERIFY(vm.requestsUnread());
+        QVERIFY(vm.requests().isEmpty());
+        QVERIFY(vm.greeting() != QStringLiteral("Hola"));
+        runSync(vm.retryRequests());
+        QVERIFY(vm.requestsUnread());
+        QCOMPARE(snackbars->currentMessage(), QStringLiteral("Todavía no se pudieron cargar las solicitudes."));
+        rig.faults().clear();
+        const int dayReads = int(rig.gets(kReservations).size());
+        runSync(vm.retryRequests());
+        QVERIFY(!vm.requestsUnread());
+        QVERIFY(!vm.requests().isEmpty());
+        QCOMPARE(int(rig.gets(kReservations).size()), dayReads);
     }
 
     // A session removed between the day's list and its note's look-up (404)

@@ -1,0 +1,30 @@
+#include "ui/views/patients/patient_detail/record_part_failure.h"
+
+#include "ui/theme/app_desktop_text.h"
+#include "ui/theme/app_text_styles.h"
+#include "ui/widgets/common/app_button.h"
+#include "ui/widgets/common/text_line.h"
+
+#include <QHBoxLayout>
+
+QWidget *recordPartFailure(const QString &message, std::function<void()> onRetry, bool retrying, const QString &name,
+                           bool desktop)
+{
+    auto *box = new QWidget;
+    box->setObjectName(name);
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    auto *text = new TextLine(message, desktop ? AppDesktopText::meta() : AppTextStyles::body(), PaletteRole::danger);
+    text->setObjectName(name + QStringLiteral("-message"));
+    row->addWidget(text, 1, Qt::AlignVCenter);
+    auto *retry = new AppButton(AppButton::Params{
+        .label = retrying ? QStringLiteral("Reintentando…") : QStringLiteral("Reintentar"),
+        .onPressed = retrying ? std::function<void()>() : std::move(onRetry),
+        .variant = AppButtonVariant::text,
+        .size = AppButtonSize::small});
+    retry->setObjectName(name + QStringLiteral("-retry"));
+    retry->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    row->addWidget(retry, 0, Qt::AlignVCenter);
+    return box;
+}
