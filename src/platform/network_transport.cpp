@@ -290,6 +290,10 @@ core::Task<core::TransportReply> NetworkTransport::send(core::TransportRequest r
     co_await finished.wait();
 
     underWay.whenTakenUp({});
+    // Whether any of the request had gone out: a connection that fails from
+    // then on may have carried it whole to the server.
+    const bool wentOut = phases.phase() == core::HttpPhaseTimer::Phase::send
+                         || phases.phase() == core::HttpPhaseTimer::Phase::receive;
     phases.finish();
     for (int i = 0; i < 2; ++i) {
         if (stoppers[i] && cancelListeners[i] >= 0)
@@ -307,8 +311,11 @@ core::Task<core::TransportReply> NetworkTransport::send(core::TransportRequest r
         throw HttpFailure(HttpFailureKind::cancel, QStringLiteral("The request was cancelled."));
 
     const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
-        throw networkFailure(raw->error());
+    if (!status.isValid()) {
+        HttpFailure failure = networkFailure(raw->error());
+        failure.setRequestWentOut(wentOut || raw->error() == QNetworkReply::ContentReSendError);
+        throw failure;
+    }
 
     core::TransportReply out;
     out.status = status.toInt();
