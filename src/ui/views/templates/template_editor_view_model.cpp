@@ -221,7 +221,9 @@ core::Task<bool> TemplateEditorViewModel::_ejecutar(core::Task<> work, QString f
         // The server's reason, when it gave one, tells the therapist what to
         // change; a retry of the same text would fail again. A change that
         // got no answer may have been made: it is never told as failed.
-        if (ApiService::isUnknownOutcome(failure))
+        if (_sinRespuesta && !_texts.sinRespuesta.isEmpty())
+            _mensaje = _texts.sinRespuesta.arg(_causaSinRespuesta);
+        else if (ApiService::isUnknownOutcome(failure))
             _mensaje = ApiService::messageFrom(failure);
         else
             _mensaje = ApiService::serverMessageFrom(failure).value_or(fallo);
