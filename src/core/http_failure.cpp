@@ -104,6 +104,11 @@ bool isUnknownOutcome(const HttpFailure &failure)
     case HttpFailureKind::receiveTimeout:
         // Both phases begin once the request has started to go out.
         return true;
+    case HttpFailureKind::connectionTimeout:
+        // The wire does not always tell when a request without a body has
+        // gone out (a DELETE may reach the server and still time out here):
+        // a change that timed out connecting may have been received.
+        return true;
     case HttpFailureKind::connectionError:
         return failure.requestWentOut();
     case HttpFailureKind::unknown:

@@ -47,12 +47,13 @@ class HttpFailure;
 
 // True for a request of our HTTP client that asks the server to change
 // something (POST, PUT, PATCH, DELETE) and got no answer once it had gone
-// out: a send or receive time-out, a connection that failed after the request
-// was on its way, or a success answer that could not be read. The server may
-// have done it: its outcome is not known, and offering it again as if it had
-// failed can do it twice. A request that never went out (refused, a connect
-// time-out), one the server answered with an error status and a reading
-// request are plain failures. A service's own error that carries such a
+// out: a time-out (the wire does not always tell when a request without a
+// body has gone out, so a connect time-out counts too), a connection that
+// failed after the request was on its way, or a success answer that could not
+// be read. The server may have done it: its outcome is not known, and offering
+// it again as if it had failed can do it twice. A request whose connection was
+// refused or never found, one the server answered with an error status and a
+// reading request are plain failures. A service's own error that carries such a
 // failure within it (as a nested exception) is one too.
 APP_EXPORT bool isUnknownOutcome(const std::exception_ptr &error);
 APP_EXPORT bool isUnknownOutcome(const HttpFailure &failure);

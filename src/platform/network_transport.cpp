@@ -313,7 +313,25 @@ core::Task<core::TransportReply> NetworkTransport::send(core::TransportRequest r
     const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
         HttpFailure failure = networkFailure(raw->error());
-        failure.setRequestWentOut(wentOut || raw->error() == QNetworkReply::ContentReSendError);
+        // A connection that was never made carried nothing, whatever the
+        // wire reported of the body it had buffered.
+        switch (raw->error()) {
+        case QNetworkReply::ConnectionRefusedError:
+        case QNetworkReply::HostNotFoundError:
+        case QNetworkReply::TemporaryNetworkFailureError:
+        case QNetworkReply::NetworkSessionFailedError:
+        case QNetworkReply::BackgroundRequestNotAllowedError:
+        case QNetworkReply::ProxyConnectionRefusedError:
+        case QNetworkReply::ProxyNotFoundError:
+            failure.setRequestWentOut(false);
+            break;
+        case QNetworkReply::ContentReSendError:
+            failure.setRequestWentOut(true);
+            break;
+        default:
+            failure.setRequestWentOut(wentOut);
+            break;
+        }
         throw failure;
     }
 

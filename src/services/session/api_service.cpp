@@ -258,6 +258,7 @@ namespace {
 QString unknownOutcomeCauseOf(const HttpFailure &failure)
 {
     switch (failure.kind()) {
+    case HttpFailureKind::connectionTimeout:
     case HttpFailureKind::sendTimeout:
     case HttpFailureKind::receiveTimeout:
         return QStringLiteral("el servidor no respondió a tiempo");

@@ -188,11 +188,10 @@ private slots:
         else
             p.backend.server.faults().drop(path);
         auto call = start(press(&p, road));
-        if (fault == QLatin1String("delay")) {
-            // The request went out whole: the client now waits for the answer.
-            QVERIFY(spinUntil([&] { return p.backend.time.nextDue() == p.backend.time.now() + ApiService::receiveTimeoutMs; }));
-            p.backend.time.advance(ApiService::receiveTimeoutMs);
-        }
+        // Received: the client now waits for the answer until it gives up.
+        QVERIFY(spinUntil([&] { return recorded(p, path) == before + 1; }));
+        for (int i = 0; i < 70 && !call->done; ++i)
+            p.backend.time.advance(1000);
         QVERIFY(spinUntil([&] { return call->done; }));
         QVERIFY(call->error);
         QCOMPARE(recorded(p, path), before + 1);
@@ -224,10 +223,18 @@ private slots:
         QFETCH(QString, fault);
         Practice p;
         QVERIFY(!road.contains(QLatin1String("solicitud")) || !p.solicitudId.isEmpty());
-        if (fault == QLatin1String("500"))
+        if (fault == QLatin1String("500")) {
             p.backend.server.faults().status(path, 500);
-        else
+        } else {
+            // Away before the request: its connection is refused. (A request
+            // written to a kept-open connection the server closed meanwhile
+            // may have reached it, and is told as not known.)
             p.backend.server.goAway();
+            try {
+                runSync(p.pacientes->list());
+            } catch (...) {
+            }
+        }
         auto call = start(press(&p, road));
         QVERIFY(spinUntil([&] { return call->done; }));
         QVERIFY(call->error);
@@ -239,7 +246,7 @@ private slots:
     }
 
     // Reading asks nothing of the server: a read with no answer is a plain
-    // failure, and so is a change whose connection was never made in time.
+    // failure, and so is a change whose connection was refused.
     void readsAndUnsentChangesAreNeverUnknown()
     {
         using core::HttpFailure;
@@ -254,7 +261,10 @@ private slots:
             return failure;
         };
         QVERIFY(!core::isUnknownOutcome(failing(HttpFailureKind::receiveTimeout, "GET", true)));
-        QVERIFY(!core::isUnknownOutcome(failing(HttpFailureKind::connectionTimeout, "POST", false)));
+        // The wire cannot always tell that a request without a body went out
+        // before its connect time-out (a DELETE received by the server still
+        // times out connecting): it counts as not known.
+        QVERIFY(core::isUnknownOutcome(failing(HttpFailureKind::connectionTimeout, "DELETE", false)));
         QVERIFY(!core::isUnknownOutcome(failing(HttpFailureKind::connectionError, "POST", false)));
         QVERIFY(!core::isUnknownOutcome(failing(HttpFailureKind::cancel, "POST", true)));
         QVERIFY(core::isUnknownOutcome(failing(HttpFailureKind::connectionError, "DELETE", true)));
