@@ -94,6 +94,45 @@ bool isGoneFailure(const std::exception_ptr &error)
     }
 }
 
+bool isUnknownOutcome(const HttpFailure &failure)
+{
+    const QByteArray method = failure.request().method.toUpper();
+    if (method != "POST" && method != "PUT" && method != "PATCH" && method != "DELETE")
+        return false;
+    switch (failure.kind()) {
+    case HttpFailureKind::sendTimeout:
+    case HttpFailureKind::receiveTimeout:
+        // Both phases begin once the request has started to go out.
+        return true;
+    case HttpFailureKind::connectionTimeout:
+        // The wire does not always tell when a request without a body has
+        // gone out (a DELETE may reach the server and still time out here):
+        // a change that timed out connecting may have been received.
+        return true;
+    case HttpFailureKind::connectionError:
+        return failure.requestWentOut();
+    case HttpFailureKind::unknown:
+        // A success answer that could not be read: done, but unseen.
+        return failure.response() && failure.response()->status >= 200 && failure.response()->status <= 299;
+    default:
+        return false;
+    }
+}
+
+bool isUnknownOutcome(const std::exception_ptr &error)
+{
+    const std::exception_ptr http = httpFailureWithin(error);
+    if (!http)
+        return false;
+    try {
+        std::rethrow_exception(http);
+    } catch (const HttpFailure &failure) {
+        return isUnknownOutcome(failure);
+    } catch (...) {
+        return false;
+    }
+}
+
 bool isCancelledFailure(const std::exception_ptr &error)
 {
     if (!error)

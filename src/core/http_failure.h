@@ -43,6 +43,21 @@ APP_EXPORT bool isGoneFailure(const std::exception_ptr &error);
 // its answer, so it is never shown as a failure.
 APP_EXPORT bool isCancelledFailure(const std::exception_ptr &error);
 
+class HttpFailure;
+
+// True for a request of our HTTP client that asks the server to change
+// something (POST, PUT, PATCH, DELETE) and got no answer once it had gone
+// out: a time-out (the wire does not always tell when a request without a
+// body has gone out, so a connect time-out counts too), a connection that
+// failed after the request was on its way, or a success answer that could not
+// be read. The server may have done it: its outcome is not known, and offering
+// it again as if it had failed can do it twice. A request whose connection was
+// refused or never found, one the server answered with an error status and a
+// reading request are plain failures. A service's own error that carries such a
+// failure within it (as a nested exception) is one too.
+APP_EXPORT bool isUnknownOutcome(const std::exception_ptr &error);
+APP_EXPORT bool isUnknownOutcome(const HttpFailure &failure);
+
 // The failure of a request of our HTTP client: its kind, the response when the
 // server answered, a message, the text of an underlying error, and the request
 // as it was sent (so an interceptor can re-send it).
@@ -63,6 +78,11 @@ public:
     const HttpRequest &request() const { return _request; }
     void setRequest(HttpRequest request) { _request = std::move(request); }
 
+    // Whether the request had begun to go out when its connection failed (the
+    // wire sets it): the server may have received it whole.
+    bool requestWentOut() const { return _requestWentOut; }
+    void setRequestWentOut(bool wentOut) { _requestWentOut = wentOut; }
+
     // "HttpFailure [<kind>]: <message>". Carries neither headers nor bodies, so it
     // is safe for the debug log.
     const char *what() const noexcept override { return _what.c_str(); }
@@ -73,6 +93,7 @@ private:
     std::optional<HttpResponse> _response;
     QString _underlyingError;
     HttpRequest _request;
+    bool _requestWentOut = false;
     std::string _what;
 };
 

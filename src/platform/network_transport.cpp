@@ -290,6 +290,10 @@ core::Task<core::TransportReply> NetworkTransport::send(core::TransportRequest r
     co_await finished.wait();
 
     underWay.whenTakenUp({});
+    // Whether any of the request had gone out: a connection that fails from
+    // then on may have carried it whole to the server.
+    const bool wentOut = phases.phase() == core::HttpPhaseTimer::Phase::send
+                         || phases.phase() == core::HttpPhaseTimer::Phase::receive;
     phases.finish();
     for (int i = 0; i < 2; ++i) {
         if (stoppers[i] && cancelListeners[i] >= 0)
@@ -307,8 +311,29 @@ core::Task<core::TransportReply> NetworkTransport::send(core::TransportRequest r
         throw HttpFailure(HttpFailureKind::cancel, QStringLiteral("The request was cancelled."));
 
     const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
-        throw networkFailure(raw->error());
+    if (!status.isValid()) {
+        HttpFailure failure = networkFailure(raw->error());
+        // A connection that was never made carried nothing, whatever the
+        // wire reported of the body it had buffered.
+        switch (raw->error()) {
+        case QNetworkReply::ConnectionRefusedError:
+        case QNetworkReply::HostNotFoundError:
+        case QNetworkReply::TemporaryNetworkFailureError:
+        case QNetworkReply::NetworkSessionFailedError:
+        case QNetworkReply::BackgroundRequestNotAllowedError:
+        case QNetworkReply::ProxyConnectionRefusedError:
+        case QNetworkReply::ProxyNotFoundError:
+            failure.setRequestWentOut(false);
+            break;
+        case QNetworkReply::ContentReSendError:
+            failure.setRequestWentOut(true);
+            break;
+        default:
+            failure.setRequestWentOut(wentOut);
+            break;
+        }
+        throw failure;
+    }
 
     core::TransportReply out;
     out.status = status.toInt();

@@ -274,6 +274,9 @@ core::Task<> ChatStateService::send(QString conversationId, QString text, std::o
     _touchPreview(pending);
     _notify();
 
+    // A send that got no answer may have been stored: the conversation is
+    // read before the message is shown as not sent.
+    bool sinRespuesta = false;
     try {
         const ChatMsg stored = co_await _api.sendMessage(conversationId, pending.text(), clientId);
         if (!alive)
@@ -286,7 +289,9 @@ core::Task<> ChatStateService::send(QString conversationId, QString text, std::o
     } catch (const ChatApiException &error) {
         if (!alive)
             co_return;
-        if (error.isReadOnly()) {
+        if (core::isUnknownOutcome(std::current_exception())) {
+            sinRespuesta = true;
+        } else if (error.isReadOnly()) {
             if (ChatThreadMessages *list = _listOf(conversationId)) {
                 list->removeIf([&](const ChatMsg &m) { return m.id() == pending.id() && !m.hasServerId(); });
             }
@@ -309,10 +314,34 @@ core::Task<> ChatStateService::send(QString conversationId, QString text, std::o
         // Its account signed out while it went: the chat it belonged to is gone.
         if (core::isCancelledFailure(std::current_exception()))
             co_return;
-        ChatMsg::Changes failed;
-        failed.sending = false;
-        failed.failed = true;
-        _upsertMessage(pending.copyWith(failed), pending.id());
+        if (core::isUnknownOutcome(std::current_exception())) {
+            sinRespuesta = true;
+        } else {
+            ChatMsg::Changes failed;
+            failed.sending = false;
+            failed.failed = true;
+            _upsertMessage(pending.copyWith(failed), pending.id());
+        }
+    }
+    if (sinRespuesta) {
+        std::optional<ChatMsg> stored;
+        try {
+            const QList<ChatMsg> latest = co_await _api.getMessages(conversationId);
+            for (const ChatMsg &message : latest)
+                if (message.clientMessageId().compare(clientId, Qt::CaseInsensitive) == 0 && message.hasServerId())
+                    stored = message;
+        } catch (...) {
+            ignoreChatError(std::current_exception());
+        }
+        if (!alive)
+            co_return;
+        ChatMsg::Changes settled;
+        settled.id = pending.id();
+        settled.sending = false;
+        // Not found: shown as not sent. Its retry goes with the same client
+        // id, which the server never stores twice.
+        settled.failed = !stored;
+        _upsertMessage(stored ? stored->copyWith(settled) : pending.copyWith(settled), pending.id());
     }
     _notify();
 }

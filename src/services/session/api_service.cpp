@@ -203,6 +203,9 @@ QString ApiService::messageFrom(const HttpFailure &failure)
 
 QString ApiService::plainMessageFor(const HttpFailure &failure)
 {
+    // A change that may have been done is never told as one that failed.
+    if (isUnknownOutcome(failure))
+        return unknownOutcomeText(failure);
     if (isConnectionFailure(failure)) {
         const bool slow = failure.kind() == HttpFailureKind::sendTimeout
                           || failure.kind() == HttpFailureKind::receiveTimeout;
@@ -247,6 +250,46 @@ QString ApiService::plainMessageFor(const HttpFailure &failure)
         return QStringLiteral("No se pudo completar la solicitud. Revisá tu conexión e intentá de nuevo.");
     default:
         return QStringLiteral("No se pudo completar la solicitud. Intentá de nuevo.");
+    }
+}
+
+namespace {
+
+QString unknownOutcomeCauseOf(const HttpFailure &failure)
+{
+    switch (failure.kind()) {
+    case HttpFailureKind::connectionTimeout:
+    case HttpFailureKind::sendTimeout:
+    case HttpFailureKind::receiveTimeout:
+        return QStringLiteral("el servidor no respondió a tiempo");
+    case HttpFailureKind::connectionError:
+        return QStringLiteral("se cortó la conexión antes de que el servidor respondiera");
+    default:
+        return QStringLiteral("no se pudo leer la respuesta del servidor");
+    }
+}
+
+} // namespace
+
+QString ApiService::unknownOutcomeText(const HttpFailure &failure)
+{
+    QString cause = unknownOutcomeCauseOf(failure);
+    cause[0] = cause[0].toUpper();
+    return cause + QStringLiteral(" y no sabemos si se hizo el cambio. Revisá si ya está antes de intentar de nuevo.");
+}
+
+QString ApiService::unknownOutcomeCause(const std::exception_ptr &error)
+{
+    if (!error)
+        return unknownOutcomeCauseOf(HttpFailure(HttpFailureKind::unknown));
+    try {
+        std::rethrow_exception(error);
+    } catch (const HttpFailure &failure) {
+        return unknownOutcomeCauseOf(failure);
+    } catch (const std::nested_exception &nested) {
+        return unknownOutcomeCause(nested.nested_ptr());
+    } catch (...) {
+        return unknownOutcomeCauseOf(HttpFailure(HttpFailureKind::unknown));
     }
 }
 

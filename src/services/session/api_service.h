@@ -77,6 +77,16 @@ public:
     // A request that got no answer at all: the connection failed, closed or
     // took too long. Its user text says to check the connection.
     static bool isConnectionFailure(const core::HttpFailure &failure);
+    // A change sent that got no answer (see core::isUnknownOutcome): it may
+    // have been done. Its user text says that it is not known; a page that
+    // offers the change again looks on the server first.
+    static bool isUnknownOutcome(const std::exception_ptr &error) { return core::isUnknownOutcome(error); }
+    static bool isUnknownOutcome(const core::HttpFailure &failure) { return core::isUnknownOutcome(failure); }
+    // "… y no sabemos si se hizo el cambio. …", by what became of the request.
+    static QString unknownOutcomeText(const core::HttpFailure &failure);
+    // Why it is not known, for a page's own sentence: "el servidor no
+    // respondió a tiempo", "se cortó la conexión antes de la respuesta", …
+    static QString unknownOutcomeCause(const std::exception_ptr &error);
     // The same, as the view models' error formatter (installed by the product constructor).
     static QString userText(const std::exception_ptr &error) { return messageFrom(error); }
 

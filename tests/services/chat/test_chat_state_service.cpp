@@ -336,6 +336,56 @@ private slots:
         QCOMPARE(b.server.chat().messagesOf(kMartin).size(), 9);
     }
 
+    // A send that got no answer may have been stored: the conversation is
+    // read before the message is shown as not sent, and its retry (the same
+    // client id) never stores a second one. One refused at once is not sent,
+    // and stored once on retry.
+    void aSendWithNoAnswerIsLookedForAndStoredOnce_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("shownSent");
+        QTest::newRow("stored, answered after the time-out") << "delay" << true;
+        QTest::newRow("received, never stored nor answered") << "hold" << false;
+        QTest::newRow("received, the connection closed before the answer") << "drop" << false;
+        QTest::newRow("refused at once") << "500" << false;
+    }
+    void aSendWithNoAnswerIsLookedForAndStoredOnce()
+    {
+        QFETCH(QString, fault);
+        QFETCH(bool, shownSent);
+        ChatBackend b;
+        runSync(b.state->loadInbox());
+        runSync(b.state->openConversation(kMartin));
+        const QByteArray path = "/api/app/chat/" + kMartin.toUtf8() + "/send-message";
+        const int before = int(b.server.chat().messagesOf(kMartin).size());
+        if (fault == QLatin1String("delay"))
+            b.server.faults().delay(path, 3'600'000); // stored at once, answered long after the time-out
+        else if (fault == QLatin1String("hold"))
+            b.server.faults().hold(path);
+        else if (fault == QLatin1String("drop"))
+            b.server.faults().drop(path);
+        else
+            b.server.faults().status(path, 500);
+        auto sending = start(b.state->send(kMartin, QStringLiteral("¿Llego?")));
+        QVERIFY(spinUntil([&] { return b.server.requestsTo(path).size() == 1; }));
+        for (int i = 0; i < 70 && !sending->done; ++i)
+            b.time.advance(1000);
+        QVERIFY(spinUntil([&] { return sending->done; }));
+        QVERIFY(!sending->error);
+        const ChatMsg shown = b.state->messagesOf(kMartin).last();
+        QCOMPARE(shown.text(), QStringLiteral("¿Llego?"));
+        QVERIFY(!shown.sending());
+        QCOMPARE(shown.failed(), !shownSent);
+        QCOMPARE(shown.hasServerId(), shownSent);
+        QCOMPARE(int(b.server.chat().messagesOf(kMartin).size()), before + (shownSent ? 1 : 0));
+        if (shownSent)
+            return;
+        runSync(b.state->retry(kMartin, shown.id()));
+        const ChatMsg sent = b.state->messagesOf(kMartin).last();
+        QVERIFY(!sent.failed() && sent.hasServerId());
+        QCOMPARE(int(b.server.chat().messagesOf(kMartin).size()), before + 1);
+    }
+
     // A message the server never confirmed exists only on this computer: a
     // reload of the conversation (the person left the chat and came back)
     // keeps it, for the therapist and for the patient, whether it failed or is

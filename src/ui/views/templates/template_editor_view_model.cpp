@@ -219,8 +219,14 @@ core::Task<bool> TemplateEditorViewModel::_ejecutar(core::Task<> work, QString f
         co_return false;
     if (failure) {
         // The server's reason, when it gave one, tells the therapist what to
-        // change; a retry of the same text would fail again.
-        _mensaje = ApiService::serverMessageFrom(failure).value_or(fallo);
+        // change; a retry of the same text would fail again. A change that
+        // got no answer may have been made: it is never told as failed.
+        if (_sinRespuesta && !_texts.sinRespuesta.isEmpty())
+            _mensaje = _texts.sinRespuesta.arg(_causaSinRespuesta);
+        else if (ApiService::isUnknownOutcome(failure))
+            _mensaje = ApiService::messageFrom(failure);
+        else
+            _mensaje = ApiService::serverMessageFrom(failure).value_or(fallo);
         notifyListeners();
         co_return false;
     }

@@ -47,6 +47,9 @@ public:
         QString noSeGuardo;     // "No se pudo guardar el marco."
         QString tituloEliminar; // "Eliminar marco"
         QString noSeElimino;    // "No se pudo eliminar el marco."
+        // A new one whose save got no answer and is not in the list yet:
+        // "No sabemos si se guardó el marco: %1. …", %1 being why.
+        QString sinRespuesta;
     };
 
     // What the list around an embedded editor hears of it.
@@ -140,6 +143,10 @@ protected:
     int _revision = 0;
     // What the last save answered, read after the busy work.
     QString _idGuardado;
+    // A new one was sent and got no answer, and the list did not show it:
+    // the next save looks for it before creating it. Why it is not known.
+    bool _sinRespuesta = false;
+    QString _causaSinRespuesta;
 
 private:
     // Runs a save or a delete with the item busy. False when it failed

@@ -932,16 +932,60 @@ core::Task<> TurnoManualViewModel::crear()
     if (_cadence != 0)
         reservation.weekday = _weekday;
     std::optional<StaffAgendaService::ManualBooking> booked;
+    // A booking that got no answer may be in the agenda already: it is
+    // looked for first, and only one the agenda does not hold is sent.
+    bool encontrado = false;
+    if (_sinRespuesta) {
+        try {
+            encontrado = co_await _buscarSinRespuesta();
+        } catch (...) {
+            if (alive)
+                _errorText = errorSinRespuesta(_causaSinRespuesta);
+            co_return;
+        }
+        if (!alive)
+            co_return;
+        _sinRespuesta.reset();
+    }
+    std::exception_ptr sinRespuesta;
     try {
-        booked = co_await _agenda.createManualReservation(reservation);
+        if (!encontrado)
+            booked = co_await _agenda.createManualReservation(reservation);
     } catch (const core::HttpFailure &failure) {
-        if (alive)
+        if (alive && ApiService::isUnknownOutcome(failure))
+            sinRespuesta = std::current_exception();
+        else if (alive)
             _errorText = ApiService::messageFrom(failure);
     } catch (...) {
         if (alive)
             _errorText = QStringLiteral("No se pudo agendar el turno.");
     }
-    if (!alive || !booked)
+    if (!alive)
+        co_return;
+    if (sinRespuesta) {
+        // No answer: look at once, and show what the agenda holds.
+        _sinRespuesta = TurnoSinRespuesta{reservation.firstDate, reservation.startHHMM, reservation.pacienteId,
+                                          (reservation.nombre.value_or(QString()).trimmed() + QLatin1Char(' ')
+                                           + reservation.apellido.value_or(QString()).trimmed())
+                                              .trimmed()};
+        _causaSinRespuesta = ApiService::unknownOutcomeCause(sinRespuesta);
+        try {
+            encontrado = co_await _buscarSinRespuesta();
+        } catch (...) {
+            // The agenda could not be read either: still not known.
+        }
+        if (!alive)
+            co_return;
+        if (encontrado)
+            _sinRespuesta.reset();
+        else
+            _errorText = errorSinRespuesta(_causaSinRespuesta);
+    }
+    if (encontrado) {
+        _navigation.backFrom(this, QVariant(true));
+        co_return;
+    }
+    if (!booked)
         co_return;
     if (!booked->skippedDates.isEmpty()) {
         QStringList labels;

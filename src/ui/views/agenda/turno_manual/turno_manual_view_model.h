@@ -89,6 +89,17 @@ public:
     void atras();
     void cancelar();
     core::Task<> agendar();
+    // A booking that got no answer (`causa`: "el servidor no respondió a
+    // tiempo", …) and that the agenda does not show yet: pressing the button
+    // looks for it again before booking it.
+    static QString errorSinRespuesta(const QString &causa)
+    {
+        return QStringLiteral("No sabemos si se agendó el turno: %1. Todavía no aparece en tu agenda; "
+                              "si volvés a tocar «Agendar», lo buscamos otra vez antes de agendarlo.")
+            .arg(causa);
+    }
+    // A booking was sent and got no answer: the next one looks first.
+    bool agendaIncierta() const { return _sinRespuesta.has_value(); }
 
     // ---- State ---------------------------------------------------------------------
     bool modoSerie() const { return _modoSerie; }
@@ -163,6 +174,9 @@ private:
     core::Task<> ensureSeriesAgenda();
     core::Task<> moverInicio(QDate date, std::optional<QString> time);
     core::Task<> crear();
+    // The booking that got no answer, as the agenda of its first day shows
+    // it now: true when it is there.
+    core::Task<bool> _buscarSinRespuesta();
     core::Task<> buscar();
     void startSeriesPreload();
     void alignToWorkingDay();
@@ -187,6 +201,14 @@ private:
     bool _agendado = false;
     int _step = 0;
     std::optional<QString> _errorText;
+    struct TurnoSinRespuesta {
+        QDate fecha;
+        QString inicio;
+        std::optional<QString> pacienteId;
+        QString nombre;
+    };
+    std::optional<TurnoSinRespuesta> _sinRespuesta;
+    QString _causaSinRespuesta;
     QList<models::PacienteListaDto> _matches;
     bool _noMatches = false;
     QString _lastQuery;

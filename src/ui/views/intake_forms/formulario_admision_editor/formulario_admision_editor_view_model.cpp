@@ -447,25 +447,85 @@ core::Task<> FormularioAdmisionEditorViewModel::_save()
     const QString nombre = _titulo.trimmed();
     const QString descripcion = _descripcion.trimmed();
     std::optional<models::FormularioAdmision> guardado;
-    try {
-        guardado = co_await _service.save(id, nombre, descripcion, _enLink, _esInfantojuvenil, preguntas);
-    } catch (const core::HttpFailure &failure) {
-        if (alive) {
-            _error = ApiService::messageFrom(failure);
-            notifyListeners();
+    // A new form whose save got no answer may be stored already: it is
+    // looked for first, and only one the server does not have is sent.
+    std::optional<QString> encontrado;
+    if (!id && _sinRespuesta) {
+        try {
+            encontrado = co_await _buscarSinRespuesta();
+        } catch (...) {
+            if (alive) {
+                _error = errorSinRespuesta(_causaSinRespuesta);
+                notifyListeners();
+            }
+            co_return;
         }
-        co_return;
+        if (!alive)
+            co_return;
+        _sinRespuesta.reset();
+    }
+    std::exception_ptr sinRespuesta;
+    try {
+        if (!encontrado)
+            guardado = co_await _service.save(id, nombre, descripcion, _enLink, _esInfantojuvenil, preguntas);
+    } catch (const core::HttpFailure &failure) {
+        if (alive && !id && ApiService::isUnknownOutcome(failure)) {
+            sinRespuesta = std::current_exception();
+        } else {
+            if (alive) {
+                _error = ApiService::messageFrom(failure);
+                notifyListeners();
+            }
+            co_return;
+        }
     }
     if (!alive)
         co_return;
+    if (sinRespuesta) {
+        // No answer: look at once, and show what the list holds.
+        FormularioSinRespuesta enviado{nombre, descripcion, {}};
+        for (const models::PreguntaAdmision &pregunta : preguntas)
+            enviado.preguntas.append(pregunta.pregunta());
+        _sinRespuesta = enviado;
+        _causaSinRespuesta = ApiService::unknownOutcomeCause(sinRespuesta);
+        try {
+            encontrado = co_await _buscarSinRespuesta();
+        } catch (...) {
+            // The list could not be read either: still not known.
+        }
+        if (!alive)
+            co_return;
+        if (!encontrado) {
+            _error = errorSinRespuesta(_causaSinRespuesta);
+            notifyListeners();
+            co_return;
+        }
+        _sinRespuesta.reset();
+    }
     _guardado();
     _avisar(QStringLiteral("Formulario guardado"));
     if (_callbacks.onGuardado) {
-        const QString nuevoId = guardado->id();
+        const QString nuevoId = guardado ? guardado->id() : encontrado.value_or(QString());
         _callbacks.onGuardado(nuevoId);
     } else {
         core::locator().get<core::NavigationService>().backFrom(this, QVariant(true));
     }
+}
+
+core::Task<std::optional<QString>> FormularioAdmisionEditorViewModel::_buscarSinRespuesta()
+{
+    const FormularioSinRespuesta buscado = *_sinRespuesta;
+    const QList<models::FormularioAdmision> lista = co_await _service.list();
+    std::optional<QString> encontrado;
+    for (const models::FormularioAdmision &formulario : lista) {
+        QStringList preguntas;
+        for (const models::PreguntaAdmision &pregunta : formulario.preguntas())
+            preguntas.append(pregunta.pregunta());
+        if (formulario.nombre().trimmed() == buscado.nombre && formulario.descripcion().trimmed() == buscado.descripcion
+            && preguntas == buscado.preguntas)
+            encontrado = formulario.id();
+    }
+    co_return encontrado;
 }
 
 core::Task<> FormularioAdmisionEditorViewModel::eliminarFormulario()

@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -36,6 +37,15 @@ public:
         std::function<core::Task<>(QString titulo, QString descripcion, QList<models::PreguntaAdmision> preguntas)>;
 
     static QString contentKey() { return QStringLiteral("content"); }
+    // A new form whose save got no answer (`causa`: "el servidor no respondió
+    // a tiempo", …) and that the list does not show yet: "Guardar" looks for
+    // it again before saving it.
+    static QString errorSinRespuesta(const QString &causa)
+    {
+        return QStringLiteral("No sabemos si se guardó el formulario: %1. Todavía no aparece en tus formularios; "
+                              "si tocás «Guardar», lo buscamos otra vez antes de guardarlo.")
+            .arg(causa);
+    }
 
     explicit FormularioAdmisionEditorViewModel(std::optional<QString> formularioId, Callbacks callbacks = {},
                                                QObject *parent = nullptr);
@@ -106,6 +116,9 @@ public:
 private:
     core::Task<> _load();
     core::Task<> _save();
+    // The id of the new form whose save got no answer, as the server's list
+    // shows it now; none while it does not show.
+    core::Task<std::optional<QString>> _buscarSinRespuesta();
     core::Task<> _delete();
     core::Task<bool> _puedeSalir();
     void _cambio();
@@ -124,6 +137,14 @@ private:
     QList<PreguntaDraft> _preguntas;
     int _expandida = 0;
     std::optional<QString> _error;
+    // What was sent in the new form's save that got no answer.
+    struct FormularioSinRespuesta {
+        QString nombre;
+        QString descripcion;
+        QStringList preguntas;
+    };
+    std::optional<FormularioSinRespuesta> _sinRespuesta;
+    QString _causaSinRespuesta;
     int _cargas = 0;
     bool _hayCambios = false;
     bool _cargado = false;

@@ -351,15 +351,29 @@ core::Task<> IntakeScheduleViewModel::requestAppointment()
     setBusyFor(submitKey(), true);
     const QDateTime start = _selectedSlot->fromDate().toUTC();
     std::optional<QString> failure;
+    const bool creating = !_flow.rescheduleTarget;
+    bool sinRespuesta = false;
     try {
         co_await _send(start);
     } catch (const core::HttpFailure &error) {
-        failure = ApiService::messageFrom(error);
+        // A request that got no answer may have reached the therapist: it
+        // is told like one whose answer could not be read.
+        if (creating && ApiService::isUnknownOutcome(error))
+            sinRespuesta = true;
+        else
+            failure = ApiService::messageFrom(error);
     } catch (...) {
         // Anything else ends the attempt without a text.
     }
     if (!alive)
         co_return;
+    if (sinRespuesta) {
+        _submitError = unconfirmedText();
+        notifyListeners();
+        co_await _flow.loadPatientPortal(&_booking);
+        if (!alive)
+            co_return;
+    }
     if (failure)
         _submitError = failure;
     setBusyFor(submitKey(), false);

@@ -15,6 +15,7 @@
 #include "services/agenda/booking_api_service.h"
 #include "services/intake_forms/formularios_admision_service.h"
 #include "services/patients/pacientes_api_service.h"
+#include "services/session/api_service.h"
 #include "services/shell/current_route_service.h"
 #include "services/templates/marcos_terapeuticos_api_service.h"
 #include "services/templates/plantillas_nota_api_service.h"
@@ -775,13 +776,41 @@ core::Task<> NuevoPacienteViewModel::crear(bool conNota)
     try {
         if (!_services.pacientes)
             throw std::runtime_error("PacientesApiService is not registered");
-        models::PacienteListaDto paciente = co_await _services.pacientes->crear(record);
-        creado = paciente;
+        // A create that got no answer may have been done: the patient is
+        // looked for first, and only one the server does not have is sent.
+        if (_sinRespuesta) {
+            std::optional<models::PacienteListaDto> encontrado = co_await _buscarSinRespuesta();
+            creado = encontrado;
+            if (alive)
+                _sinRespuesta.reset();
+        }
+        if (alive && !creado) {
+            models::PacienteListaDto paciente = co_await _services.pacientes->crear(record);
+            creado = paciente;
+        }
     } catch (...) {
         fallo = std::current_exception();
     }
     if (!alive)
         co_return;
+    if (fallo && ApiService::isUnknownOutcome(fallo)) {
+        // No answer: it may be on the server already. Look at once and
+        // show what is there.
+        _sinRespuesta = record;
+        _causaSinRespuesta = ApiService::unknownOutcomeCause(fallo);
+        try {
+            std::optional<models::PacienteListaDto> encontrado = co_await _buscarSinRespuesta();
+            creado = encontrado;
+        } catch (...) {
+            // The list could not be read either: still not known.
+        }
+        if (!alive)
+            co_return;
+        if (creado) {
+            fallo = nullptr;
+            _sinRespuesta.reset();
+        }
+    }
     setBusyFor(crearKey(), false);
     hold.release();
     if (creado) {
@@ -806,8 +835,29 @@ core::Task<> NuevoPacienteViewModel::crear(bool conNota)
             _left = false;
         }
     }
-    setError(_mensajeError(fallo));
+    // While the create that got no answer is not found, saying it failed
+    // would not be true: the page says that it is not known.
+    setError(_sinRespuesta ? errorSinRespuesta(_causaSinRespuesta) : _mensajeError(fallo));
     notifyListeners();
+}
+
+core::Task<std::optional<models::PacienteListaDto>> NuevoPacienteViewModel::_buscarSinRespuesta()
+{
+    const models::NuevoPacienteInput buscado = *_sinRespuesta;
+    const auto igual = [](const QString &a, const QString &b) {
+        return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+    };
+    const QString filtro = buscado.nombre.trimmed() + QLatin1Char(' ') + buscado.apellido.trimmed();
+    const models::PagedResultDto<models::PacienteListaDto> lista = co_await _services.pacientes->list(filtro);
+    std::optional<models::PacienteListaDto> encontrado;
+    for (const models::PacienteListaDto &paciente : lista.items()) {
+        if (igual(paciente.nombre(), buscado.nombre) && igual(paciente.apellido(), buscado.apellido)
+            && igual(paciente.email().value_or(QString()), buscado.email.value_or(QString()))) {
+            encontrado = paciente;
+            break;
+        }
+    }
+    co_return encontrado;
 }
 
 QString NuevoPacienteViewModel::_mensajeError(const std::exception_ptr &fallo)

@@ -5,6 +5,7 @@
 #include "core/base_view_model.h"
 #include "models/patients/nuevo_paciente_input.h"
 #include "models/shared/formulario_admision.h"
+#include "models/shared/paciente_lista_dto.h"
 #include "ui/views/patients/nuevo_paciente/opcion_marco.h"
 #include "ui/views/patients/nuevo_paciente/opcion_plantilla.h"
 #include "ui/widgets/notes/nota_general_editing.h"
@@ -73,6 +74,15 @@ public:
     static QString errorNombre() { return QStringLiteral("Escribe el nombre y el apellido para continuar."); }
     static QString errorEmail() { return QStringLiteral("Revisa el email."); }
     static QString errorFormularios() { return QStringLiteral("No se pudieron cargar tus formularios de admisión."); }
+    // A create that got no answer (`cause`: "el servidor no respondió a
+    // tiempo", …) and whose patient the list does not show yet: pressing
+    // "Crear paciente" looks for it again before creating it.
+    static QString errorSinRespuesta(const QString &causa)
+    {
+        return QStringLiteral("No sabemos si se creó el paciente: %1. Todavía no aparece en tu lista de pacientes; "
+                              "si tocás «Crear paciente», lo buscamos otra vez antes de crearlo.")
+            .arg(causa);
+    }
     static constexpr int kPasos = 4;
 
     explicit NuevoPacienteViewModel(QObject *parent = nullptr);
@@ -123,6 +133,9 @@ public:
     bool cargaCompleta() const { return habitualesRecibidos() && opcionesRecibidas(); }
     // "Crear paciente" and "Completar después" act.
     bool puedeCrear() const { return cargaCompleta() && !creando(); }
+    // A create was sent and got no answer: the next one looks for that
+    // patient on the server before sending anything.
+    bool creacionIncierta() const { return _sinRespuesta.has_value(); }
 
     // ---- Read-only values
     QString nombre() const;
@@ -202,6 +215,9 @@ private:
     core::Task<bool> recargarPlantillas();
     core::Task<bool> recargarMarcos();
     void setError(std::optional<QString> error);
+    // The patient of the create that got no answer, as the server's list
+    // shows it now; none while it does not show.
+    core::Task<std::optional<models::PacienteListaDto>> _buscarSinRespuesta();
     core::Task<> _salir();
 
     Services _services;
@@ -226,6 +242,8 @@ private:
     int _indiceMarco = 0;
     int _paso = 0;
     std::optional<QString> _error;
+    std::optional<models::NuevoPacienteInput> _sinRespuesta;
+    QString _causaSinRespuesta;
     QList<models::FormularioAdmision> _formularios;
     bool _left = false;
     bool _saliendo = false;

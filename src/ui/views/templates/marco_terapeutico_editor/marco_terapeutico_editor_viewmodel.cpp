@@ -3,6 +3,7 @@
 #include "core/service_locator.h"
 #include "models/templates/marcos_terapeuticos_resumen_dto.h"
 #include "services/templates/marcos_terapeuticos_api_service.h"
+#include "services/session/api_service.h"
 
 namespace {
 
@@ -23,7 +24,10 @@ MarcoTerapeuticoEditorViewModel::MarcoTerapeuticoEditorViewModel(std::optional<Q
                                     .noExiste = QStringLiteral("El marco no existe."),
                                     .noSeGuardo = QStringLiteral("No se pudo guardar el marco."),
                                     .tituloEliminar = QStringLiteral("Eliminar marco"),
-                                    .noSeElimino = QStringLiteral("No se pudo eliminar el marco.")},
+                                    .noSeElimino = QStringLiteral("No se pudo eliminar el marco."),
+                                    .sinRespuesta = QStringLiteral("No sabemos si se guardó el marco: %1. Todavía no "
+                                                                   "aparece en tus marcos; si tocás «Guardar», lo "
+                                                                   "buscamos otra vez antes de guardarlo.")},
                               EditorCallbacks{.alGuardar = std::move(callbacks.alGuardar),
                                               .alEliminar = std::move(callbacks.alEliminar),
                                               .alCambiarEdicion = std::move(callbacks.alCambiarEdicion)},
@@ -141,7 +145,45 @@ core::Task<> MarcoTerapeuticoEditorViewModel::_enviar()
     const bool predeterminado = _predeterminado;
     models::MarcoTerapeuticoDto guardado;
     if (!_itemId || _esEstandar) {
-        guardado = co_await _api.create(nombre, instrucciones, predeterminado);
+        // A new one whose save got no answer may be stored already: it is
+        // looked for first, and only one the server does not have is sent.
+        std::optional<QString> encontrado;
+        if (_sinRespuesta) {
+            encontrado = co_await _buscarCreado(nombre, instrucciones);
+            if (!alive)
+                co_return;
+            _sinRespuesta = false;
+        }
+        std::exception_ptr fallo;
+        try {
+            if (!encontrado)
+                guardado = co_await _api.create(nombre, instrucciones, predeterminado);
+        } catch (...) {
+            fallo = std::current_exception();
+        }
+        if (!alive)
+            co_return;
+        if (fallo && ApiService::isUnknownOutcome(fallo)) {
+            _sinRespuesta = true;
+            _causaSinRespuesta = ApiService::unknownOutcomeCause(fallo);
+            try {
+                encontrado = co_await _buscarCreado(nombre, instrucciones);
+            } catch (...) {
+                // The list could not be read either: still not known.
+            }
+            if (!alive)
+                co_return;
+            if (encontrado) {
+                _sinRespuesta = false;
+                fallo = nullptr;
+            }
+        }
+        if (fallo)
+            std::rethrow_exception(fallo);
+        if (encontrado) {
+            _idGuardado = *encontrado;
+            co_return;
+        }
     } else {
         const QString id = *_itemId;
         guardado = co_await _api.update(id, nombre, instrucciones, predeterminado);
@@ -149,6 +191,17 @@ core::Task<> MarcoTerapeuticoEditorViewModel::_enviar()
     if (!alive)
         co_return;
     _idGuardado = guardado.id();
+}
+
+core::Task<std::optional<QString>> MarcoTerapeuticoEditorViewModel::_buscarCreado(QString nombre,
+                                                                                    QString instrucciones)
+{
+    const models::MarcosTerapeuticosResumenDto resumen = co_await _api.list();
+    std::optional<QString> encontrado;
+    for (const models::MarcoTerapeuticoDto &propio : resumen.propios())
+        if (propio.nombre().trimmed() == nombre && propio.instrucciones().trimmed() == instrucciones)
+            encontrado = propio.id();
+    co_return encontrado;
 }
 
 core::Task<> MarcoTerapeuticoEditorViewModel::_borrar()

@@ -60,6 +60,9 @@ private:
     core::Task<> _fetch() override;
     std::optional<QString> _faltaParaGuardar() const override;
     core::Task<> _enviar() override;
+    // The id of the own framework with this name and these instructions, as
+    // the server's list shows it now; none while it does not show.
+    core::Task<std::optional<QString>> _buscarCreado(QString nombre, QString instrucciones);
     core::Task<> _borrar() override;
     core::Task<> _pedirEjemplo(QString instrucciones);
 

@@ -4,6 +4,7 @@
 #include "core/snackbar_service.h"
 #include "models/templates/plantillas_nota_resumen_dto.h"
 #include "services/templates/plantillas_nota_api_service.h"
+#include "services/session/api_service.h"
 
 namespace {
 
@@ -31,7 +32,10 @@ PlantillaNotaEditorViewModel::PlantillaNotaEditorViewModel(std::optional<QString
                                     .noExiste = QStringLiteral("La plantilla no existe."),
                                     .noSeGuardo = QStringLiteral("No se pudo guardar la plantilla."),
                                     .tituloEliminar = QStringLiteral("Eliminar plantilla"),
-                                    .noSeElimino = QStringLiteral("No se pudo eliminar la plantilla.")},
+                                    .noSeElimino = QStringLiteral("No se pudo eliminar la plantilla."),
+                                    .sinRespuesta = QStringLiteral("No sabemos si se guardó la plantilla: %1. Todavía no "
+                                                                   "aparece en tus plantillas; si tocás «Guardar», la "
+                                                                   "buscamos otra vez antes de guardarla.")},
                               EditorCallbacks{.alGuardar = std::move(callbacks.alGuardar),
                                               .alEliminar = std::move(callbacks.alEliminar),
                                               .alCambiarEdicion = std::move(callbacks.alCambiarEdicion)},
@@ -204,7 +208,45 @@ core::Task<> PlantillaNotaEditorViewModel::_enviar()
     const bool predeterminada = _predeterminada;
     models::PlantillaNotaDto guardada;
     if (!_itemId || _esEstandar) {
-        guardada = co_await _api.create(nombre, cuandoUsarla, predeterminada, secciones);
+        // A new one whose save got no answer may be stored already: it is
+        // looked for first, and only one the server does not have is sent.
+        std::optional<QString> encontrada;
+        if (_sinRespuesta) {
+            encontrada = co_await _buscarCreada(nombre, secciones);
+            if (!alive)
+                co_return;
+            _sinRespuesta = false;
+        }
+        std::exception_ptr fallo;
+        try {
+            if (!encontrada)
+                guardada = co_await _api.create(nombre, cuandoUsarla, predeterminada, secciones);
+        } catch (...) {
+            fallo = std::current_exception();
+        }
+        if (!alive)
+            co_return;
+        if (fallo && ApiService::isUnknownOutcome(fallo)) {
+            _sinRespuesta = true;
+            _causaSinRespuesta = ApiService::unknownOutcomeCause(fallo);
+            try {
+                encontrada = co_await _buscarCreada(nombre, secciones);
+            } catch (...) {
+                // The list could not be read either: still not known.
+            }
+            if (!alive)
+                co_return;
+            if (encontrada) {
+                _sinRespuesta = false;
+                fallo = nullptr;
+            }
+        }
+        if (fallo)
+            std::rethrow_exception(fallo);
+        if (encontrada) {
+            _idGuardado = *encontrada;
+            co_return;
+        }
     } else {
         const QString id = *_itemId;
         guardada = co_await _api.update(id, nombre, cuandoUsarla, predeterminada, secciones);
@@ -212,6 +254,23 @@ core::Task<> PlantillaNotaEditorViewModel::_enviar()
     if (!alive)
         co_return;
     _idGuardado = guardada.id();
+}
+
+core::Task<std::optional<QString>> PlantillaNotaEditorViewModel::_buscarCreada(
+    QString nombre, QList<models::SeccionPlantillaNotaDto> secciones)
+{
+    const models::PlantillasNotaResumenDto resumen = co_await _api.list();
+    std::optional<QString> encontrada;
+    for (const models::PlantillaNotaDto &propia : resumen.propias()) {
+        if (propia.nombre().trimmed() != nombre || propia.secciones().size() != secciones.size())
+            continue;
+        bool iguales = true;
+        for (qsizetype i = 0; i < secciones.size(); ++i)
+            iguales = iguales && propia.secciones().at(i).nombre().trimmed() == secciones.at(i).nombre();
+        if (iguales)
+            encontrada = propia.id();
+    }
+    co_return encontrada;
 }
 
 core::Task<> PlantillaNotaEditorViewModel::_borrar()

@@ -3,6 +3,7 @@
 #include "app_export.h"
 #include "core/async.h"
 #include "models/templates/seccion_plantilla_dto.h"
+#include "models/templates/seccion_plantilla_nota_dto.h"
 #include "ui/views/templates/template_editor_view_model.h"
 
 #include <QList>
@@ -77,6 +78,9 @@ private:
     core::Task<> _fetch() override;
     std::optional<QString> _faltaParaGuardar() const override;
     core::Task<> _enviar() override;
+    // The id of the own template with this name and these sections, as the
+    // server's list shows it now; none while it does not show.
+    core::Task<std::optional<QString>> _buscarCreada(QString nombre, QList<models::SeccionPlantillaNotaDto> secciones);
     core::Task<> _borrar() override;
 
     PlantillasNotaApiService &_api;

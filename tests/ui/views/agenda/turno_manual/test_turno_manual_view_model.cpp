@@ -525,6 +525,91 @@ private slots:
         QVERIFY(b.agenda->appointmentsOn(QDate(2026, 3, 12)).size() >= 1);
     }
 
+    // A booking whose answer never came may be in the agenda: the page says
+    // it is not known, looks at the agenda of its day, and pressing again
+    // never books it twice. One refused at once keeps its plain failure and
+    // is booked once on retry.
+    void aBookingWithNoAnswerIsLookedForAndMadeOnce_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("toldUnknown");
+        QTest::newRow("done, answered after the time-out") << "delay" << false;
+        QTest::newRow("done, answered after the time-out, the agenda unreadable at first") << "delay, agenda 500" << true;
+        QTest::newRow("received, never done nor answered") << "hold" << true;
+        QTest::newRow("received, the connection closed before the answer") << "drop" << true;
+        QTest::newRow("refused at once") << "500" << false;
+    }
+    void aBookingWithNoAnswerIsLookedForAndMadeOnce()
+    {
+        QFETCH(QString, fault);
+        QFETCH(bool, toldUnknown);
+        AgendaBackend b;
+        b.show();
+        b.server.faults().status(kDaily, 500, 50);
+        b.agenda->setFocusDate(QDate(2026, 3, 12));
+        TurnoManualViewModel vm;
+        runSync(vm.init());
+        vm.setFormValue(QStringLiteral("nombre"), QStringLiteral("Rocío"));
+        vm.setFormValue(QStringLiteral("apellido"), QStringLiteral("Núñez"));
+        vm.continuar();
+        vm.selectDuration(50);
+        QVERIFY(!vm.slotsOfDay().isEmpty());
+        vm.selectSlot(vm.slotsOfDay().last());
+        vm.continuar();
+        QCOMPARE(vm.step(), 2);
+        const auto booked = [&] {
+            int count = 0;
+            for (const DevReservation &reservation : b.server.store().reservations())
+                count += reservation.clientName == QStringLiteral("Rocío Núñez") ? 1 : 0;
+            return count;
+        };
+        const auto sent = [&] { return int(b.server.requestsTo(kManual).size()); };
+        if (fault.startsWith(QLatin1String("delay")))
+            b.server.faults().delay(kManual, 3'600'000); // done at once, answered long after the time-out
+        else if (fault == QLatin1String("hold"))
+            b.server.faults().hold(kManual);
+        else if (fault == QLatin1String("drop"))
+            b.server.faults().drop(kManual);
+        else
+            b.server.faults().status(kManual, 500);
+        if (fault == QLatin1String("delay, agenda 500"))
+            b.server.faults().status(kAgenda, 500);
+
+        auto first = testing_support::start(vm.agendar());
+        QVERIFY(spinUntil([&] { return sent() == 1; }));
+        // The client waits for the answer until it gives up.
+        for (int i = 0; i < 70 && !first->done; ++i)
+            b.time.advance(1000);
+        QVERIFY(spinUntil([&] { return first->done; }));
+        QVERIFY(!first->error);
+        QVERIFY(!vm.agendando());
+        QCOMPARE(booked(), fault.startsWith(QLatin1String("delay")) ? 1 : 0);
+        if (toldUnknown) {
+            const QString cause = fault == QLatin1String("drop")
+                                      ? QStringLiteral("se cortó la conexión antes de que el servidor respondiera")
+                                      : QStringLiteral("el servidor no respondió a tiempo");
+            QCOMPARE(vm.errorText(), std::optional<QString>(TurnoManualViewModel::errorSinRespuesta(cause)));
+            QVERIFY(vm.agendaIncierta());
+        } else if (fault == QLatin1String("delay")) {
+            // Found in the agenda: taken as booked.
+            QCOMPARE(vm.errorText(), std::nullopt);
+            QVERIFY(!vm.agendaIncierta());
+            QCOMPARE(sent(), 1);
+            return;
+        } else {
+            QVERIFY(vm.errorText().has_value());
+            QVERIFY(!vm.errorText()->contains(QStringLiteral("No sabemos")));
+            QVERIFY(!vm.agendaIncierta());
+        }
+
+        // Pressed again, as the page suggests: one booking on the server.
+        runSync(vm.agendar());
+        QCOMPARE(vm.errorText(), std::nullopt);
+        QVERIFY(!vm.agendaIncierta());
+        QCOMPARE(booked(), 1);
+        QCOMPARE(sent(), fault == QLatin1String("delay, agenda 500") ? 1 : 2);
+    }
+
     // The new patient's three texts always go, trimmed, an empty telephone too.
     void newPatientTextsAlwaysGo_data()
     {

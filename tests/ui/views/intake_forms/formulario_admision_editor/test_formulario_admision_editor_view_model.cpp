@@ -345,6 +345,86 @@ private slots:
         QCOMPARE(rig.app.navigation().currentRoute(), QString("/formularios-admision-view"));
     }
 
+    // A new form whose save got no answer may be stored: the editor says it
+    // is not known, looks at the list, and "Guardar" pressed again never
+    // stores it twice. One refused at once keeps its plain failure and is
+    // stored once on retry.
+    void aNewFormWithNoAnswerIsLookedForAndSavedOnce_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("toldUnknown");
+        QTest::newRow("stored, answered after the time-out") << "delay" << false;
+        QTest::newRow("stored, answered after the time-out, the list unreadable at first") << "delay, list 500" << true;
+        QTest::newRow("received, never stored nor answered") << "hold" << true;
+        QTest::newRow("received, the connection closed before the answer") << "drop" << true;
+        QTest::newRow("refused at once") << "500" << false;
+    }
+    void aNewFormWithNoAnswerIsLookedForAndSavedOnce()
+    {
+        QFETCH(QString, fault);
+        QFETCH(bool, toldUnknown);
+        Rig rig;
+        QStringList events;
+        Vm vm(std::nullopt, rig.embedded(&events));
+        vm.setTitulo("Duelo y pérdidas recientes");
+        vm.setPregunta(0, "¿Quién consulta?");
+        const auto stored = [&] {
+            int count = 0;
+            for (const models::FormularioAdmision &form : runSync(core::locator().get<FormulariosAdmisionService>().list()))
+                count += form.nombre() == QStringLiteral("Duelo y pérdidas recientes") ? 1 : 0;
+            return count;
+        };
+        const auto posts = [&] {
+            int count = 0;
+            for (const DevRequest &r : rig.app.server.requestsTo(kFormularios))
+                count += r.method == "POST" ? 1 : 0;
+            return count;
+        };
+        if (fault.startsWith(QLatin1String("delay")))
+            rig.app.server.faults().delay(kFormularios, 3'600'000); // stored at once, answered long after the time-out
+        else if (fault == QLatin1String("hold"))
+            rig.app.server.faults().hold(kFormularios);
+        else if (fault == QLatin1String("drop"))
+            rig.app.server.faults().drop(kFormularios);
+        else
+            rig.app.server.faults().status(kFormularios, 500);
+        auto first = testing_support::start(vm.guardar());
+        QVERIFY(spinUntil([&] { return posts() == 1; }));
+        if (fault == QLatin1String("delay, list 500"))
+            rig.app.server.faults().status(kFormularios, 500); // the look that follows
+        for (int i = 0; i < 70 && !first->done; ++i)
+            rig.app.time.advance(1000);
+        QVERIFY(spinUntil([&] { return first->done; }));
+        QVERIFY(!first->error);
+        QCOMPARE(stored(), fault.startsWith(QLatin1String("delay")) ? 1 : 0);
+        if (toldUnknown) {
+            const QString cause = fault == QLatin1String("drop")
+                                      ? QStringLiteral("se cortó la conexión antes de que el servidor respondiera")
+                                      : QStringLiteral("el servidor no respondió a tiempo");
+            // A closed connection may leave the wire waiting for its time-out.
+            const QString told = vm.error().value_or(QString());
+            QVERIFY2(told == Vm::errorSinRespuesta(cause)
+                         || told == Vm::errorSinRespuesta(QStringLiteral("el servidor no respondió a tiempo")),
+                     qPrintable(told));
+            QVERIFY(events.isEmpty());
+        } else if (fault == QLatin1String("delay")) {
+            // Found in the list: taken as saved, under its id.
+            QCOMPARE(events.size(), 1);
+            QVERIFY(events[0].startsWith("guardado ") && events[0].size() > 10);
+            QCOMPARE(posts(), 1);
+            return;
+        } else {
+            QVERIFY(vm.error().has_value());
+            QVERIFY(!vm.error()->contains(QStringLiteral("No sabemos")));
+        }
+
+        runSync(vm.guardar());
+        QVERIFY2(!vm.error(), qPrintable(vm.error().value_or("")));
+        QCOMPARE(events.size(), 1);
+        QCOMPARE(stored(), 1);
+        QCOMPARE(posts(), fault == QLatin1String("delay, list 500") ? 1 : 2);
+    }
+
     void aPageLoadsSavesAndGoesBackWithTrue()
     {
         Rig rig;

@@ -571,6 +571,70 @@ private slots:
         QCOMPARE(w.rig.listo->paciente().nombreCompleto(), QStringLiteral("Ana Sosa"));
     }
 
+    // A create the server received but never answered: the page says that it
+    // is not known whether the patient was made, with "Crear paciente" still
+    // there; pressed again, it looks first and makes one patient (pictures:
+    // nuevo-paciente-sin-respuesta-<compact|desktop>-<theme>).
+    void aCreateWithNoAnswerIsToldThenMadeOnce_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("dark");
+        for (const QSize size : {QSize(420, 900), QSize(1280, 900)})
+            for (const bool dark : {false, true})
+                QTest::addRow("%s, %s", size.width() >= 840 ? "desktop" : "compact", dark ? "dark" : "light") << size << dark;
+    }
+    void aCreateWithNoAnswerIsToldThenMadeOnce()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, dark);
+        testing_support::ScreenTheme theme(dark);
+        const bool desktop = size.width() >= 840;
+        Wizard w(size, desktop);
+        w.vm()->nombreController()->setText(QStringLiteral("Ana"));
+        w.vm()->apellidoController()->setText(QStringLiteral("Suárez"));
+        if (!desktop) {
+            for (int paso = 0; paso < NuevoPacienteViewModel::kPasos - 1; ++paso)
+                w.vm()->continuar();
+        }
+        NuevoPacienteRig::settle();
+        const QByteArray path = "/api/app/pacientes";
+        const auto posts = [&] {
+            int count = 0;
+            for (const auto &request : w.rig.server().requestsTo(path))
+                count += request.method == "POST" ? 1 : 0;
+            return count;
+        };
+        w.rig.faults().hold(path);
+        QVERIFY(tap(w.root(), "nuevo-paciente-crear"));
+        QVERIFY(spinUntil([&] { return posts() == 1; }));
+        for (int i = 0; i < 70 && w.vm()->creando(); ++i)
+            w.rig.app.backend.time.advance(1000);
+        const QString told =
+            NuevoPacienteViewModel::errorSinRespuesta(QStringLiteral("el servidor no respondió a tiempo"));
+        QVERIFY(spinUntil([&] { return textOf(w.root(), "nuevo-paciente-error") == told; }));
+        NuevoPacienteRig::settle();
+        QVERIFY(visible(w.root(), "nuevo-paciente-crear"));
+        if (desktop) {
+            // The notice sits above the buttons, at the end of the page.
+            QScrollBar *bar = visible<NuevoPacienteDesktop>(w.root(), "nuevo-paciente-desktop")->page()->scrollArea()->verticalScrollBar();
+            bar->setValue(bar->maximum());
+            NuevoPacienteRig::settle();
+        }
+        spinUntil([&] { return testing_support::checkGeometry(w.view).isEmpty(); }, 10000);
+        QVERIFY_GEOMETRY(w.view);
+        QVERIFY(!testing_support::saveScreen(w.root(), QStringLiteral("nuevo-paciente-sin-respuesta-%1-%2")
+                                                          .arg(desktop ? QStringLiteral("desktop") : QStringLiteral("compact"),
+                                                               theme.name()))
+                     .isEmpty());
+
+        QVERIFY(tap(w.root(), "nuevo-paciente-crear"));
+        QVERIFY(spinUntil([&] { return w.rig.listo.has_value(); }));
+        QCOMPARE(w.rig.listo->paciente().nombreCompleto(), QStringLiteral("Ana Suárez"));
+        PacientesApiService &pacientes = core::locator().get<PacientesApiService>();
+        QCOMPARE(runSync(pacientes.list(QStringLiteral("Ana Suárez"))).items().size(), 1);
+        QCOMPARE(posts(), 2);
+    }
+
     void completarDespuesFromTheDesktop()
     {
         Wizard w({1280, 800}, true);

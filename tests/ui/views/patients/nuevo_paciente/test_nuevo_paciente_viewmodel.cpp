@@ -1,6 +1,8 @@
 #include "ui/views/patients/nuevo_paciente/nuevo_paciente_viewmodel.h"
 
 #include "core/http_failure.h"
+#include "core/service_locator.h"
+#include "services/patients/pacientes_api_service.h"
 #include "models/templates/marcos_terapeuticos_resumen_dto.h"
 #include "models/templates/plantillas_nota_resumen_dto.h"
 #include "support/nuevo_paciente_rig.h"
@@ -500,6 +502,96 @@ private slots:
         QVERIFY(seen[0] >= 3);
         QCOMPARE(seen[1], seen[0]);
         QCOMPARE(rig.server().requestsTo("/api/app/formulario-admision").size(), 2);
+    }
+
+    // A create whose answer never came may have been done: the page says it
+    // is not known, looks for the patient on the server, shows what it finds,
+    // and pressing "Crear paciente" again never makes a second one. One
+    // refused at once keeps its plain failure and is made once on retry.
+    void aCreateWithNoAnswerIsLookedForAndMadeOnce_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("toldUnknown");
+        QTest::addColumn<QString>("cause");
+        const QString slow = QStringLiteral("el servidor no respondió a tiempo");
+        QTest::newRow("done, answered after the time-out") << "delay" << false << slow;
+        QTest::newRow("done, answered after the time-out, the list unreadable at first") << "delay, list 500" << true << slow;
+        QTest::newRow("received, never done nor answered") << "hold" << true << slow;
+        QTest::newRow("received, the connection closed before the answer")
+            << "drop" << true << QStringLiteral("se cortó la conexión antes de que el servidor respondiera");
+        QTest::newRow("refused at once") << "500" << false << QString();
+    }
+    void aCreateWithNoAnswerIsLookedForAndMadeOnce()
+    {
+        QFETCH(QString, fault);
+        QFETCH(bool, toldUnknown);
+        QFETCH(QString, cause);
+        const QString slow = QStringLiteral("el servidor no respondió a tiempo");
+        NuevoPacienteRig rig;
+        auto model = rig.loaded();
+        fillNames(*model, QStringLiteral("Ana"), QStringLiteral("Suárez"));
+        model->emailController()->setText(QStringLiteral("ana@correo.com"));
+        const QByteArray path = "/api/app/pacientes";
+        const auto posts = [&] {
+            int count = 0;
+            for (const auto &request : rig.server().requestsTo(path))
+                count += request.method == "POST" ? 1 : 0;
+            return count;
+        };
+        const auto onServer = [&] {
+            PacientesApiService &pacientes = core::locator().get<PacientesApiService>();
+            return int(runSync(pacientes.list(QStringLiteral("Ana Suárez"))).items().size());
+        };
+        if (fault.startsWith(QLatin1String("delay")))
+            rig.faults().delay(path, 3'600'000); // done at once, answered long after the time-out
+        else if (fault == QLatin1String("drop"))
+            rig.faults().drop(path);
+        else if (fault == QLatin1String("hold"))
+            rig.faults().hold(path);
+        else
+            rig.faults().status(path, 500);
+
+        auto first = testing_support::start(model->crear(true));
+        QVERIFY(spinUntil([&] { return posts() == 1; }));
+        if (fault == QLatin1String("delay, list 500"))
+            rig.faults().status(path, 500); // the look that follows
+        // The client waits for the answer until it gives up.
+        for (int i = 0; i < 70 && !first->done; ++i)
+            rig.app.backend.time.advance(1000);
+        QVERIFY(spinUntil([&] { return first->done; }));
+        QVERIFY(!first->error);
+        const int madeFirst = fault.startsWith(QLatin1String("delay")) ? 1 : 0;
+        QCOMPARE(onServer(), madeFirst);
+
+        if (toldUnknown) {
+            QVERIFY(!rig.listo);
+            // A closed connection may leave the wire waiting for its time-out.
+            const QString told = model->error().value_or(QString());
+            QVERIFY2(told == NuevoPacienteViewModel::errorSinRespuesta(cause)
+                         || told == NuevoPacienteViewModel::errorSinRespuesta(slow),
+                     qPrintable(told));
+            QVERIFY(model->creacionIncierta());
+            QVERIFY(model->puedeCrear());
+        } else if (madeFirst) {
+            // Found on the server: shown as made.
+            QVERIFY(spinUntil([&] { return rig.listo.has_value(); }));
+            QCOMPARE(rig.listo->paciente().nombreCompleto(), QStringLiteral("Ana Suárez"));
+            QCOMPARE(onServer(), 1);
+            QCOMPARE(posts(), 1);
+            return;
+        } else {
+            // Refused: the plain failure, in the server's own words.
+            QVERIFY(model->error().has_value());
+            QVERIFY(!model->error()->contains(QStringLiteral("No sabemos")));
+            QVERIFY(!model->creacionIncierta());
+        }
+
+        // Pressed again, as the page suggests: one patient on the server.
+        runSync(model->crear(true));
+        QVERIFY(spinUntil([&] { return rig.listo.has_value(); }));
+        QCOMPARE(rig.listo->paciente().nombreCompleto(), QStringLiteral("Ana Suárez"));
+        QCOMPARE(onServer(), 1);
+        QCOMPARE(posts(), fault == QLatin1String("delay, list 500") ? 1 : 2);
     }
 };
 

@@ -251,6 +251,84 @@ private slots:
         QCOMPARE(rig.count("DELETE", kPrimera), 2);
     }
 
+    // A new template whose save got no answer may be stored: the editor says
+    // it is not known, looks at the list, and "Guardar" pressed again never
+    // stores it twice. One refused at once keeps its plain failure and is
+    // stored once on retry.
+    void aNewTemplateWithNoAnswerIsLookedForAndSavedOnce_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("toldUnknown");
+        QTest::newRow("stored, answered after the time-out") << "delay" << false;
+        QTest::newRow("stored, answered after the time-out, the list unreadable at first") << "delay, list 500" << true;
+        QTest::newRow("received, never stored nor answered") << "hold" << true;
+        QTest::newRow("received, the connection closed before the answer") << "drop" << true;
+        QTest::newRow("refused at once") << "500" << false;
+    }
+    void aNewTemplateWithNoAnswerIsLookedForAndSavedOnce()
+    {
+        QFETCH(QString, fault);
+        QFETCH(bool, toldUnknown);
+        TemplatesRig rig;
+        Reports reports;
+        PlantillaNotaEditorViewModel vm(std::nullopt, std::nullopt, reports.callbacks());
+        vm.setNombre(QStringLiteral("Pareja"));
+        vm.setSeccionNombre(0, QStringLiteral("Dinámica"));
+        vm.setSeccionDescripcion(0, QStringLiteral("Cómo se vinculan"));
+        const auto stored = [&] {
+            int count = 0;
+            for (const models::PlantillaNotaDto &propia : runSync(core::locator().get<PlantillasNotaApiService>().list()).propias())
+                count += propia.nombre() == QStringLiteral("Pareja") ? 1 : 0;
+            return count;
+        };
+        if (fault.startsWith(QLatin1String("delay")))
+            rig.faults().delay(kList, 3'600'000); // stored at once, answered long after the time-out
+        else if (fault == QLatin1String("hold"))
+            rig.faults().hold(kList);
+        else if (fault == QLatin1String("drop"))
+            rig.faults().drop(kList);
+        else
+            rig.faults().status(kList, 500);
+        auto first = testing_support::start(vm.guardar());
+        QVERIFY(spinUntil([&] { return rig.count("POST", kList) == 1; }));
+        if (fault == QLatin1String("delay, list 500"))
+            rig.faults().status(kList, 500); // the look that follows
+        for (int i = 0; i < 70 && !first->done; ++i)
+            rig.app.backend.time.advance(1000);
+        QVERIFY(spinUntil([&] { return first->done; }));
+        QVERIFY(!first->error);
+        QCOMPARE(stored(), fault.startsWith(QLatin1String("delay")) ? 1 : 0);
+        if (toldUnknown) {
+            const QString cause = fault == QLatin1String("drop")
+                                      ? QStringLiteral("se cortó la conexión antes de que el servidor respondiera")
+                                      : QStringLiteral("el servidor no respondió a tiempo");
+            const QString told = QStringLiteral("No sabemos si se guardó la plantilla: %1. Todavía no aparece en tus "
+                                                "plantillas; si tocás «Guardar», la buscamos otra vez antes de "
+                                                "guardarla.");
+            // A closed connection may leave the wire waiting for its time-out.
+            QVERIFY2(vm.mensaje() == told.arg(cause)
+                         || vm.mensaje() == told.arg(QStringLiteral("el servidor no respondió a tiempo")),
+                     qPrintable(vm.mensaje().value_or(QString())));
+            QVERIFY(reports.guardadas.isEmpty());
+        } else if (fault == QLatin1String("delay")) {
+            // Found in the list: taken as saved, under its id.
+            QCOMPARE(vm.mensaje(), std::nullopt);
+            QCOMPARE(reports.guardadas.size(), 1);
+            QCOMPARE(rig.count("POST", kList), 1);
+            return;
+        } else {
+            // Refused: the plain failure, in the server's own words.
+            QVERIFY(vm.mensaje().has_value());
+            QVERIFY(!vm.mensaje()->contains(QStringLiteral("No sabemos")));
+        }
+
+        runSync(vm.guardar());
+        QCOMPARE(vm.mensaje(), std::nullopt);
+        QCOMPARE(reports.guardadas.size(), 1);
+        QCOMPARE(stored(), 1);
+        QCOMPARE(rig.count("POST", kList), fault == QLatin1String("delay, list 500") ? 1 : 2);
+    }
+
     void failedSavesAndDefaultChangesSayWhatFailed()
     {
         TemplatesRig rig;
