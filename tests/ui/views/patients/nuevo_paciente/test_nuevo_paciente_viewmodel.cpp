@@ -466,9 +466,14 @@ private slots:
         QCOMPARE(model.nombreCompleto(), QStringLiteral("sosa"));
         model.nombreController()->setText(QStringLiteral("ana "));
         QCOMPARE(model.iniciales(), QStringLiteral("AS"));
-        // A name that starts with an emoji keeps it whole on the preview card.
+        // A name that starts with an emoji or a symbol gives its first letter.
         model.nombreController()->setText(QStringLiteral("\U0001F600 ana"));
-        QCOMPARE(model.iniciales(), QStringLiteral("\U0001F600S"));
+        QCOMPARE(model.iniciales(), QStringLiteral("AS"));
+        model.nombreController()->setText(QStringLiteral("\U0001F338"));
+        QCOMPARE(model.iniciales(), QStringLiteral("S"));
+        model.apellidoController()->setText(QStringLiteral("★ 42"));
+        QCOMPARE(model.iniciales(), QStringLiteral("?"));
+        model.apellidoController()->setText(QStringLiteral(" sosa"));
         model.nombreController()->setText(QStringLiteral("ana "));
         QCOMPARE(model.tituloPaso(3), QStringLiteral("Lo que ya sabes de ana"));
         QVERIFY(model.bajadaPaso(1).contains(QStringLiteral("con ana es distinto.")));
