@@ -241,6 +241,11 @@ private slots:
                  QByteArray(R"({"nombre":"Ana","apellido":"Sosa","telefono":"+598 99 123 456","email":"Ana.Sosa@Correo.com","enTerapiaDesde":"2023-04-01","sesionesPrevias":1,"whatsAppRecordatoriosOptOut":false,"modalidadHabitual":0})"));
         model->telefonoController()->setText(QStringLiteral("+54 9 11 5555 0000"));
         QCOMPARE(model->input().telefono, std::optional<QString>(QStringLiteral("+54 9 11 5555 0000")));
+        // The country code typed without its "+" is kept once.
+        model->telefonoController()->setText(QStringLiteral("598 99 123 456"));
+        QCOMPARE(model->input().telefono, std::optional<QString>(QStringLiteral("+598 99 123 456")));
+        model->telefonoController()->setText(QStringLiteral("00598 99 123 456"));
+        QCOMPARE(model->input().telefono, std::optional<QString>(QStringLiteral("+598 99 123 456")));
         model->telefonoController()->setText(QString());
         model->emailController()->setText(QString());
         model->setEnTerapiaDesde({});
