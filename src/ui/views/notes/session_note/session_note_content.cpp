@@ -541,7 +541,8 @@ void SessionNoteContent::rebuildSections()
     key += QLatin1Char('|') + QString::number(int(_model->editandoTodo()));
     key += QLatin1Char('|') + QString::number(_model->maxOrden().value_or(-1));
     for (const ui::NoteSection &s : _model->sections())
-        key += QLatin1Char('|') + s.codigo + QLatin1Char('\x1f') + s.titulo + QLatin1Char('\x1f') + s.cuerpo;
+        key += QLatin1Char('|') + s.codigo + QLatin1Char('\x1f') + s.titulo + QLatin1Char('\x1f') + s.cuerpo
+               + QLatin1Char('\x1f') + QString::number(int(_model->seccionAbrible(s.codigo)));
     if (key == _sectionsKey)
         return;
     _sectionsKey = key;
@@ -582,7 +583,7 @@ void SessionNoteContent::rebuildSections()
                 _editorCard->show();
             }
         } else {
-            _sections->addWidget(sectionCard(s, actual && !editorAbierto));
+            _sections->addWidget(sectionCard(s, actual && !editorAbierto && _model->seccionAbrible(s.codigo)));
         }
     }
     if (!editorAbierto) {
