@@ -619,21 +619,26 @@ private slots:
             sesion.tramos.insert(0, tramo);
             server->sessions().add(sesion);
         } else if (kind == QLatin1String("shared milestone") || kind == QLatin1String("shared title")) {
-            // A sentence of Martín's sessions told of another patient too.
-            QString martins;
+            // A sentence of one patient's sessions told of another patient too.
+            const bool title = kind == QLatin1String("shared title");
+            QString told;
+            QString teller;
             for (const DevSesion &sesion : server->sessions().all())
-                if (sesion.pacienteId == pacientes.at(0).id && !sesion.hitos.isEmpty() && martins.isEmpty())
-                    martins = kind == QLatin1String("shared title") ? *sesion.titulo : sesion.hitos.first();
-            QVERIFY(!martins.isEmpty());
+                if (told.isEmpty() && sesion.pacienteId && sesion.reservationId
+                    && (title ? sesion.titulo.has_value() && sesion.titulo->size() > 8 : !sesion.hitos.isEmpty())) {
+                    told = title ? *sesion.titulo : sesion.hitos.first();
+                    teller = *sesion.pacienteId;
+                }
+            QVERIFY(!told.isEmpty());
             DevSesion *other = nullptr;
             for (const DevSesion &sesion : server->sessions().all())
-                if (sesion.pacienteId && *sesion.pacienteId != pacientes.at(0).id && sesion.reservationId)
+                if (sesion.pacienteId && *sesion.pacienteId != teller && sesion.reservationId)
                     other = server->sessions().find(sesion.id);
             QVERIFY(other);
-            if (kind == QLatin1String("shared title"))
-                other->titulo = martins;
+            if (title)
+                other->titulo = told;
             else
-                other->hitos.append(martins);
+                other->hitos.append(told);
         } else if (kind == QLatin1String("living")) {
             // Ana's general note has her living with her sister.
             DevIntakeAnswer answer;
