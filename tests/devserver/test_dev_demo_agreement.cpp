@@ -53,9 +53,10 @@ std::unique_ptr<DevServer> serverAt(const QDateTime &moment, bool asTheProgram)
     return server;
 }
 
-Json getAsLucia(DevServer &server, const QString &path)
+Json getAsLucia(DevServer &server, const QString &path, QNetworkAccessManager *shared = nullptr)
 {
-    QNetworkAccessManager network;
+    QNetworkAccessManager own;
+    QNetworkAccessManager &network = shared ? *shared : own;
     QNetworkRequest request(server.baseUrl().resolved(QUrl(path)));
     request.setRawHeader("Authorization", "Bearer " + testing_support::devAccessToken(server).toUtf8());
     std::unique_ptr<QNetworkReply> reply(network.get(request));
@@ -259,6 +260,8 @@ QStringList ownStoryContradictions(DevServer &server)
         if (toldOf.value(sentence).size() > 1)
             found.append(QStringLiteral("\"%1\" is told of %2").arg(sentence, toldOf.value(sentence).join(QStringLiteral(", "))));
 
+    // One connection for every patient's two questions.
+    QNetworkAccessManager network;
     for (const DevPaciente &paciente : store.pacientesOf(QString::fromLatin1(devdemo::professionalId))) {
         const QString name = paciente.nombreCompleto();
         const QString note = paciente.notaGeneral.value_or(QString());
@@ -285,8 +288,9 @@ QStringList ownStoryContradictions(DevServer &server)
                 }
         }
         // The assistant's count of his sessions.
-        const Json record = getAsLucia(server, QStringLiteral("/api/app/pacientes/") + paciente.id);
-        const Json conversation = getAsLucia(server, QStringLiteral("/api/app/pacientes/%1/conversacion").arg(paciente.id));
+        const Json record = getAsLucia(server, QStringLiteral("/api/app/pacientes/") + paciente.id, &network);
+        const Json conversation =
+            getAsLucia(server, QStringLiteral("/api/app/pacientes/%1/conversacion").arg(paciente.id), &network);
         if (record.value("cantidadSesiones", -1) != conversation.value("totalSesiones", -2))
             found.append(QStringLiteral("the assistant counts %1 sessions of %2, the record %3")
                              .arg(conversation.value("totalSesiones", -2))
