@@ -36,6 +36,7 @@
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QTextEdit>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -588,13 +589,27 @@ void SessionNoteContent::rebuildSections()
     }
     if (!editorAbierto) {
         _editorCard = nullptr;
-        if (!closing.isEmpty())
-            if (QWidget *pencil = _sections->parentWidget()->findChild<QWidget *>(QStringLiteral("note-edit-") + closing))
+        if (!closing.isEmpty()) {
+            if (QWidget *pencil = _sections->parentWidget()->findChild<QWidget *>(QStringLiteral("note-edit-") + closing)) {
                 // Once the new card shows (a layout shows what it takes in later).
                 QTimer::singleShot(0, pencil, [pencil] {
                     if (pencil->isVisible() && pencil->isEnabled())
                         pencil->setFocus(Qt::OtherFocusReason);
                 });
+            } else if (_errorBox) {
+                // A read-only note (its session deleted) has no pencil to go
+                // back to: the focus goes to what says why.
+                QTimer::singleShot(0, _errorBox, [box = QPointer<QWidget>(_errorBox)] {
+                    if (box && box->isVisible()) {
+                        box->setFocus(Qt::OtherFocusReason);
+                        for (QWidget *up = box->parentWidget(); up; up = up->parentWidget())
+                            if (auto *area = qobject_cast<QScrollArea *>(up); area && area->widget()
+                                                                               && area->widget()->isAncestorOf(box))
+                                area->ensureWidgetVisible(box, 0, 24);
+                    }
+                });
+            }
+        }
     }
 }
 
