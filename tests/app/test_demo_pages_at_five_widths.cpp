@@ -162,10 +162,16 @@ std::optional<double> topOfSelectedLine(const QLabel *label)
 
 // The ends of the label's reached link on its lines where a character of the
 // line touches them (the "[" before a citation, the "." after it), in the
-// label's coordinates: each edge with whether the link lies on its right.
-QList<QPair<double, bool>> touchingEdges(const QLabel *label)
+// label's coordinates: each edge with whether the link lies on its right,
+// and the band of its line.
+struct TouchingEdge {
+    double x;
+    bool linkOnItsRight;
+    QRectF line;
+};
+QList<TouchingEdge> touchingEdges(const QLabel *label)
 {
-    QList<QPair<double, bool>> edges;
+    QList<TouchingEdge> edges;
     const QTextDocument *document = label->findChild<QTextDocument *>();
     if (!document)
         return edges;
@@ -202,10 +208,12 @@ QList<QPair<double, bool>> touchingEdges(const QLabel *label)
             }
             if (first < 0)
                 continue;
+            // The line's band, a little inside it (the ring keeps within it).
+            const QRectF band(-10000, at.y() + line.y() + 1, 20000, std::max(0.0, line.height() - 2));
             if (first > line.textStart() && !text.at(first - 1).isSpace())
-                edges.append({at.x() + line.cursorToX(first), true});
+                edges.append({at.x() + line.cursorToX(first), true, band});
             if (last < line.textStart() + line.textLength() && last < text.size() && !text.at(last).isSpace())
-                edges.append({at.x() + line.cursorToX(last), false});
+                edges.append({at.x() + line.cursorToX(last), false, band});
         }
     }
     return edges;
@@ -376,13 +384,16 @@ private slots:
                                 .arg(ring->shape().boundingRect().top())
                                 .arg(*lineTop)));
         // Clear of the characters touching the passage on its line.
-        for (const auto &[edge, inside] : touchingEdges(passage))
-            QVERIFY2(inside ? ring->shape().boundingRect().left() >= edge - 0.5
-                            : ring->shape().boundingRect().right() <= edge + 0.5,
+        for (const TouchingEdge &edge : touchingEdges(passage)) {
+            QPainterPath band;
+            band.addRect(edge.line);
+            const QRectF onItsLine = ring->shape().intersected(band).boundingRect();
+            QVERIFY2(edge.linkOnItsRight ? onItsLine.left() >= edge.x - 0.5 : onItsLine.right() <= edge.x + 0.5,
                      qPrintable(QStringLiteral("the ring %1 to %2 over a character at %3")
-                                    .arg(ring->shape().boundingRect().left())
-                                    .arg(ring->shape().boundingRect().right())
-                                    .arg(edge)));
+                                    .arg(onItsLine.left())
+                                    .arg(onItsLine.right())
+                                    .arg(edge.x)));
+        }
         QVERIFY_GEOMETRY(window);
         QVERIFY(!testing_support::saveScreen(window, pictureName(QStringLiteral("ask-ai-citation"), size, dark)).isEmpty());
 
