@@ -10,9 +10,8 @@
 // time chosen half under the request bar comes up whole above it; the note's
 // actions never come between its title and its detail line; the ring round a
 // cited passage keeps off the characters touching it ("[", "."); an opened
-// reasoning step's detail starts past its icon; and the patients list reads
-// each next session whole at 1440. Every page passes the geometry check, and
-// each leaves its picture.
+// reasoning step's detail starts past its icon. Every page (the patients
+// list too) passes the geometry check, and each leaves its picture.
 #include "core/navigation_service.h"
 #include "dev_store.h"
 #include "routing/routes.h"
@@ -437,17 +436,8 @@ private slots:
         QVERIFY_GEOMETRY(window);
         QVERIFY(!testing_support::saveScreen(window, pictureName(QStringLiteral("patient"), size, dark)).isEmpty());
 
-        // The patients list: at 1440 each next session is read whole
-        // ("Primera consulta · mié 23 · 09:00", not "09:…").
+        // The patients list.
         QVERIFY_OPENED(openPage(program, walk, QStringLiteral("/patients-view"), QStringLiteral("patients-search")));
-        if (size.width() >= 1440) {
-            QVERIFY2(walk.waitFor([&] { return !shownNamed(window, QStringLiteral("patient-row-next")).isEmpty(); },
-                                  QStringLiteral("the list's rows")),
-                     qPrintable(walk.why()));
-            for (TextLine *next : shownNamed<TextLine>(window, QStringLiteral("patient-row-next")))
-                QVERIFY2(next->width() >= int(std::ceil(next->naturalWidth())),
-                         qPrintable(QStringLiteral("\"%1\" in %2 px of %3").arg(next->text()).arg(next->width()).arg(next->naturalWidth())));
-        }
         QVERIFY_GEOMETRY(window);
         QVERIFY(!testing_support::saveScreen(window, pictureName(QStringLiteral("patients"), size, dark)).isEmpty());
 

@@ -75,23 +75,6 @@ int sesionesWidth()
     return width;
 }
 
-// The next session's column is never narrower than its longest line in its
-// usual forms ("Primera consulta · mié 30 sep · 09:00"), so a line is read
-// whole when the window has the room (it was cut at 1440 while the names
-// beside it had more than they needed); the names give way first.
-int proximaMinWidth()
-{
-    static const int width = [] {
-        double widest = 0;
-        for (const char *sample : {"Primera consulta · mié 30 sep · 09:00", "mié 30 sep · 09:00 · presencial",
-                                   "Mañana · 09:00 · presencial"})
-            widest = std::max(widest, TextLine::advance(QString::fromUtf8(sample), AppDesktopText::body()));
-        // The cell keeps 12 px after its text.
-        return int(std::ceil(widest)) + 12;
-    }();
-    return width;
-}
-
 int actionWidth()
 {
     static const int width =
@@ -229,9 +212,7 @@ public:
 
         _next = oneLine(QString(), AppDesktopText::body(), PaletteRole::textMuted);
         _next->setObjectName(QStringLiteral("patient-row-next"));
-        QWidget *nextCell = flexibleCell(_next);
-        nextCell->setMinimumWidth(proximaMinWidth());
-        row->addWidget(nextCell, kProxima);
+        row->addWidget(flexibleCell(_next), kProxima);
 
         _sessions = new TextLine(QString(), AppDesktopText::body(), PaletteRole::text);
         _sessions->setObjectName(QStringLiteral("patient-row-sessions"));
@@ -364,9 +345,7 @@ public:
             return line;
         };
         row->addWidget(flexibleCell(label(QStringLiteral("Paciente"))), kPaciente);
-        QWidget *nextCell = flexibleCell(label(QStringLiteral("Próxima sesión")));
-        nextCell->setMinimumWidth(proximaMinWidth());
-        row->addWidget(nextCell, kProxima);
+        row->addWidget(flexibleCell(label(QStringLiteral("Próxima sesión"))), kProxima);
         _sessions = fixedCell(label(QStringLiteral("Sesiones")), sesionesWidth());
         row->addWidget(_sessions);
         _notes = flexibleCell(label(QStringLiteral("Notas")));
