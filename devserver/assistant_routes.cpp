@@ -462,13 +462,11 @@ void registerAssistantRoutes(DevServer &server)
             }
             if (!wanted.isEmpty() && !chosen)
                 return DevReply::error(404, QStringLiteral("No encontramos esa conversación."));
-            // Every session of the patient counts, the practice's recorded
-            // ones too, not only the ones the assistant's answers cite; a
-            // test recording is no session of the patient.
-            int total = 0;
-            for (const DevSesion &sesion : server.sessions().all())
-                if (sesion.pacienteId == pacienteId && !sesion.esPrueba)
-                    ++total;
+            // The patient's sessions as his record counts them: those held
+            // before he was registered and every recorded one, not only the
+            // ones the assistant's answers cite; a test recording is no
+            // session of the patient.
+            const int total = server.store().sessionsHeld(*paciente);
             Json j = Json::object();
             j["id"] = chosen ? Json(s(chosen->id)) : Json(nullptr);
             j["pacienteId"] = s(pacienteId);

@@ -1,14 +1,18 @@
 // The recordings of the demo practice's past sessions: notes ready for most of
 // them, the latest one waiting for the therapist's review. The store numbers
 // them with the patients' appointments once everything is laid out.
+#include "dev_demo_stories.h"
 #include "dev_patient_notes.h"
 #include "dev_server.h"
 #include "notes_hub.h"
+
+#include <QHash>
 
 #include <algorithm>
 
 namespace {
 
+// For a patient without a story of his own (none of the demo's).
 const char *const kResumenes[] = {
     "Seguimiento de los objetivos acordados y de la tarea de la semana.",
     "Trabajamos la ansiedad anticipatoria antes de las reuniones de trabajo; registra menos evitación.",
@@ -53,19 +57,27 @@ void seedDemoRecordings(DevSessions &sessions, const DevStore &store, qint64 now
     std::sort(past.begin(), past.end(),
               [](const DevReservation &a, const DevReservation &b) { return a.startUtcMs < b.startUtcMs; });
     int index = 0;
+    QHash<QString, int> heldBy;
     for (const DevReservation &reservation : past) {
         ++index;
+        // The patient's own topics, in turn.
+        const int own = heldBy[reservation.pacienteId]++;
+        const DevStory *story = demoStoryOf(reservation.clientName);
         DevSesion sesion;
         sesion.id = prefix + QStringLiteral("%1").arg(index, 2, 10, QLatin1Char('0'));
         sesion.terapeutaId = QString::fromLatin1(devdemo::therapistId);
         sesion.reservationId = reservation.id;
         sesion.pacienteId = reservation.pacienteId;
         sesion.pacienteNombre = reservation.clientName;
-        sesion.titulo = QString::fromUtf8(kTitulos[index % 5]);
-        sesion.resumen = QString::fromUtf8(kResumenes[index % 5]);
-        if (index % 3 != 0)
-            for (int h = 0; h < 1 + index % 2; ++h)
-                sesion.hitos.append(QString::fromUtf8(kHitos[(index + h) % 4]));
+        sesion.titulo = story ? story->titulos.at(own % 2) : QString::fromUtf8(kTitulos[index % 5]);
+        sesion.resumen = story ? story->resumenes.at(own % 2) : QString::fromUtf8(kResumenes[index % 5]);
+        if (index % 3 != 0) {
+            if (story)
+                sesion.hitos.append(story->hitos.at(own % 2));
+            else
+                for (int h = 0; h < 1 + index % 2; ++h)
+                    sesion.hitos.append(QString::fromUtf8(kHitos[(index + h) % 4]));
+        }
         // 3: the transcript is complete and the note waits for review; 4: done.
         sesion.estadoTranscripcion = index == int(past.size()) ? 3 : 4;
         sesion.creadaMs = reservation.startUtcMs;
@@ -73,17 +85,25 @@ void seedDemoRecordings(DevSessions &sessions, const DevStore &store, qint64 now
         sesion.finalizadaMs = reservation.endUtcMs();
         sesion.duracionGrabadaSeg = reservation.minutes * 60 - 60;
         sesion.totalTramos = reservation.minutes - 1;
+        // Every seventh lost tramos and has no summary.
+        if (index % 7 == 0)
+            sesion.resumen.reset();
         // Notes: written for most sessions (the latest a draft to review),
-        // none for every fifth; every seventh lost tramos and has no summary.
+        // none for every fifth.
         if (index % 5 != 0) {
             nlohmann::ordered_json nota = devnotes::sampleNote(sesion.id);
             nota["estado"] = sesion.estadoTranscripcion == 3 ? 3 : 4;
+            // The note tells what the session's card tells.
+            nota["contenido"]["titulo"] = sesion.titulo->toStdString();
+            nota["contenido"]["resumen"] = sesion.resumen.value_or(QString()).toStdString();
+            nlohmann::ordered_json hitos = nlohmann::ordered_json::array();
+            for (const QString &hito : sesion.hitos)
+                hitos.push_back(hito.toStdString());
+            nota["contenido"]["hitos"] = hitos;
             if (const std::optional<DevPaciente> paciente = store.pacienteById(reservation.pacienteId))
                 devnotes::fitNoteToPatient(nota, *paciente);
             sesion.nota = nota;
         }
-        if (index % 7 == 0)
-            sesion.resumen.reset();
         sessions.add(sesion);
     }
 

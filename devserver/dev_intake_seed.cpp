@@ -191,7 +191,7 @@ void DevStore::seedIntakeForms()
     seguimientoAnswer(3, federico, 420, "   ", "6");
     seguimientoAnswer(4, federico, 700, "Se mudó mi hermana y me quedé solo.", "4");
     seguimientoAnswer(5, QStringLiteral("7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3c1002"), 30,
-                      "Terminé la facultad y me mudé sola.", "8");
+                      "Falleció mi abuela hace unos meses y me vine a vivir con mi hermana.", "6");
     seguimientoAnswer(6, QStringLiteral("7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3c1004"), 60,
                       "Me cuesta poner límites en el trabajo.", "");
 }

@@ -440,11 +440,16 @@ void seedDemoNotes(DevSessions &sessions, const DevStore &store, qint64 nowUtcMs
         if (paciente)
             sesion->transcripcion = inPatientsWords(*sesion->transcripcion, *paciente);
         const std::string generada = DevSessions::wireTime(sesion->finalizadaMs.value_or(nowUtcMs) + 60'000).toStdString();
+        // The note's title, summary and milestones are the session's own:
+        // the patient's, as the session's card shows them.
         Json contenido = demoDraftContent();
-        if (!latest) {
-            contenido["titulo"] = ("Seguimiento: " + sesion->titulo.value_or(QStringLiteral("sesión"))).toStdString();
-            contenido["resumen"] = sesion->resumen.value_or(QString()).toStdString();
-        }
+        const QString titulo = sesion->titulo.value_or(QStringLiteral("sesión"));
+        contenido["titulo"] = (latest ? titulo : QStringLiteral("Seguimiento: ") + titulo).toStdString();
+        contenido["resumen"] = sesion->resumen.value_or(QString()).toStdString();
+        Json hitos = Json::array();
+        for (const QString &hito : sesion->hitos)
+            hitos.push_back(hito.toStdString());
+        contenido["hitos"] = hitos;
         Json nota = demoNote(sesion->id, latest ? 3 : 4, contenido, generada, firstId);
         if (latest) {
             nota["numeroVersion"] = 1;
@@ -459,8 +464,8 @@ void seedDemoNotes(DevSessions &sessions, const DevStore &store, qint64 nowUtcMs
                 version["enfoqueTerapeutico"] = 0;
                 version["marcoTerapeuticoId"] = nullptr;
                 version["marcoNombre"] = nullptr;
-                Json earlier = demoDraftContent();
-                earlier["titulo"] = QStringLiteral("Primera lectura (versión %1)").arg(v).toStdString();
+                Json earlier = contenido;
+                earlier["titulo"] = QStringLiteral("%1 (primera lectura, versión %2)").arg(titulo).arg(v).toStdString();
                 version["contenido"] = earlier;
                 const std::string at =
                     DevSessions::wireTime(sesion->finalizadaMs.value_or(nowUtcMs) + 60'000 * (v - 3)).toStdString();

@@ -157,7 +157,7 @@ void DevStore::seedPractice()
                 "dificultad para dormir entre semana.\n\n"
                 "**Antecedentes**\n\n- Tratamiento breve en 2021 por un duelo\n- Sin internaciones\n\n"
                 "**Medicación**\n\nNinguna por ahora.\n\n"
-                "**Acuerdos**\n\n1. Sesiones semanales los martes\n2. Registro de sueño entre sesiones");
+                "**Acuerdos**\n\n1. Sesiones semanales los lunes\n2. Registro de sueño entre sesiones");
             paciente.notaGeneralActualizadaMs = at(-2, 2, 18);
             // Three sessions before Lucía registered him, then his weekly Monday.
             paciente.enTerapiaDesde = QDate(today.year(), today.month(), 1).addMonths(-2).toString(Qt::ISODate);

@@ -47,6 +47,7 @@ void seedTodayDemo(DevServer &server)
         sesion.pacienteNombre = rodrigo.nombreCompleto();
         sesion.titulo = QStringLiteral("El conflicto con su jefe");
         sesion.resumen = QStringLiteral("Retomamos el conflicto con su jefe; registra menos rumiación antes de dormir.");
+        sesion.hitos = {QStringLiteral("Le planteó a su jefe los plazos que puede cumplir.")};
         sesion.estadoTranscripcion = 3;
         sesion.creadaMs = reservation.startUtcMs;
         sesion.iniciadaMs = reservation.startUtcMs;
@@ -56,9 +57,13 @@ void seedTodayDemo(DevServer &server)
         // Transcribed, with the draft that cites it waiting for review.
         sesion.transcripcion = devnotes::inPatientsWords(devnotes::demoTranscript(3), rodrigo);
         DevSesion &added = server.sessions().add(sesion);
+        // The draft tells what his session's card tells.
+        nlohmann::ordered_json contenido = devnotes::demoDraftContent();
+        contenido["titulo"] = added.titulo->toStdString();
+        contenido["resumen"] = added.resumen->toStdString();
+        contenido["hitos"] = nlohmann::ordered_json::array({added.hitos.first().toStdString()});
         nlohmann::ordered_json nota = devnotes::demoNote(
-            added.id, 3, devnotes::demoDraftContent(), DevSessions::wireTime(*added.finalizadaMs + 60'000).toStdString(),
-            QString());
+            added.id, 3, contenido, DevSessions::wireTime(*added.finalizadaMs + 60'000).toStdString(), QString());
         nota["numeroVersion"] = 1;
         nota["sugerencias"][1]["sesionReferidaId"] = "";
         devnotes::fitNoteToPatient(nota, rodrigo);

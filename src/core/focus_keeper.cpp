@@ -344,6 +344,19 @@ bool FocusKeeper::onlyByHand(const QWidget *widget)
     return widget && widget->property(kOnlyByHandProperty.constData()).toBool();
 }
 
+namespace {
+
+// Each scroll area round `target` brings it into sight, with room for its
+// label and message above it.
+void bringIntoSight(QWidget *target)
+{
+    for (QWidget *up = target->parentWidget(); up; up = up->parentWidget())
+        if (auto *area = qobject_cast<QScrollArea *>(up); area && area->widget() && area->widget()->isAncestorOf(target))
+            area->ensureWidgetVisible(target, 0, std::min(area->viewport()->height() / 4, 96));
+}
+
+} // namespace
+
 void FocusKeeper::showInstead(QStackedLayout *stack, QWidget *next)
 {
     QWidget *shown = stack->currentWidget();
@@ -352,6 +365,14 @@ void FocusKeeper::showInstead(QStackedLayout *stack, QWidget *next)
     const Place place = inside ? remember(focused) : Place();
     const auto caret = inside ? caretOf(focused) : std::nullopt;
     const QString typed = caret ? textOf(focused) : QString();
+    // A control of the layout that opened something over it which holds
+    // the focus now (a date picker over its field): the new layout shows
+    // its counterpart where the person was, not its own top.
+    QWidget *opener = nullptr;
+    if (!inside && shown && next && shown != next && focused && focused->window() == shown->window())
+        if (QWidget *last = shown->focusWidget(); last && last != shown && shown->isAncestorOf(last))
+            opener = last;
+    const Place openerPlace = opener ? remember(opener) : Place();
     // Where the focus stood when the new layout was last shown.
     const QPointer<QWidget> lastThere = next ? next->focusWidget() : nullptr;
     {
@@ -360,6 +381,14 @@ void FocusKeeper::showInstead(QStackedLayout *stack, QWidget *next)
         // person's own move, and puts it where it belongs right after.
         const QScopedValueRollback<bool> moving(s_moving, true);
         stack->setCurrentWidget(next);
+    }
+    if (opener) {
+        if (QWidget *target = landingIn(next, openerPlace, lastThere))
+            QTimer::singleShot(0, target, [target = QPointer<QWidget>(target)] {
+                if (target)
+                    bringIntoSight(target);
+            });
+        return;
     }
     if (!inside)
         return;
@@ -374,12 +403,8 @@ void FocusKeeper::showInstead(QStackedLayout *stack, QWidget *next)
         // each scroll area round the control brings it into sight, where the
         // next key goes, with room for its label and message above it.
         QTimer::singleShot(0, target, [target] {
-            if (!target->hasFocus())
-                return;
-            for (QWidget *up = target->parentWidget(); up; up = up->parentWidget())
-                if (auto *area = qobject_cast<QScrollArea *>(up); area && area->widget()
-                                                                   && area->widget()->isAncestorOf(target))
-                    area->ensureWidgetVisible(target, 0, std::min(area->viewport()->height() / 4, 96));
+            if (target->hasFocus())
+                bringIntoSight(target);
         });
     }
 }

@@ -126,6 +126,8 @@ public:
     // page shown for its guard's question is not); true for anything that
     // belongs to no page.
     bool isOnTop(const QObject *object) const;
+    // Whether the top page (popups aside) is the page of `path` with `arguments`.
+    bool showsOnTop(const QString &path, const QVariant &arguments) const;
 
     QString currentRoute() const;
     QString previousRoute() const;
@@ -179,8 +181,6 @@ private:
     void clearNow(const QString &path, const QVariant &arguments);
     void popUntilNow(const RoutePredicate &predicate);
     QWidget *buildPage(const QString &path, const QVariant &arguments) const;
-    // Whether the top page (popups aside) is the page of `path` with `arguments`.
-    bool showsOnTop(const QString &path, const QVariant &arguments) const;
     QVariant argumentsFor(const QString &path, const QVariant &arguments) const;
     Completion<QVariant> pushPage(const QString &path, const QVariant &arguments, QWidget *widget);
     void showPage(QWidget *widget, const QString &path);

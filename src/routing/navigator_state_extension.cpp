@@ -63,6 +63,13 @@ core::Task<QVariant> NavigatorStateExtension::navigateToSessionNoteView(std::opt
     return push(Routes::sessionNoteView, SessionNoteViewArguments({.sesionId = std::move(sesionId)}));
 }
 
+bool NavigatorStateExtension::showsSessionNoteView(const QString &sesionId) const
+{
+    const std::optional<QString> id = sesionId;
+    return _navigation.showsOnTop(QString::fromLatin1(Routes::sessionNoteView),
+                                  QVariant::fromValue(SessionNoteViewArguments({.sesionId = id})));
+}
+
 core::Task<QVariant> NavigatorStateExtension::replaceWithSessionNoteView(std::optional<QString> sesionId)
 {
     return replace(Routes::sessionNoteView, SessionNoteViewArguments({.sesionId = std::move(sesionId)}));

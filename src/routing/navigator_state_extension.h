@@ -41,6 +41,8 @@ public:
                                                         std::optional<QString> wavPath = {},
                                                         bool procesarInmediato = false);
     core::Task<QVariant> navigateToSessionNoteView(std::optional<QString> sesionId = {});
+    // Whether the note page of `sesionId` is the page on screen.
+    bool showsSessionNoteView(const QString &sesionId) const;
     core::Task<QVariant> replaceWithSessionNoteView(std::optional<QString> sesionId);
     // Always opens the first section.
     core::Task<QVariant> navigateToPatientDetailView(std::optional<QString> pacienteId);

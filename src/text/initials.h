@@ -1,7 +1,8 @@
 #pragma once
 
-// Initials of a person's name for avatars and rows: one whole character of
-// each of the first words, upper-cased. A whole character is what a reader
+// Initials of a person's name for avatars and rows: the first letter of each
+// of the first words, upper-cased; a word without a letter (an emoji, a
+// symbol, a number) gives none, so "🌸 Valentina Rodríguez" reads "VR". A whole character is what a reader
 // sees as one (a grapheme cluster): "É" typed as "E" plus a combining accent,
 // an emoji with its skin tone or joiners, a flag of two regional letters.
 // Taking one UTF-16 unit instead cuts such a character in half and draws a
@@ -24,9 +25,14 @@ enum class InitialsFrom {
 // The first whole character of `text` (empty for an empty text).
 QString firstCharacter(const QString &text);
 
+// The first letter of `text`, as a whole character with its accents; what
+// comes before it (emoji, symbols, digits, blanks) is skipped. Empty when
+// the text holds no letter.
+QString firstLetter(const QString &text);
+
 // Up to `maxWords` initials of the words of `name` (split at white space);
 // empty when there are none.
-QString initialsOf(const QString &name, int maxWords = 2, InitialsFrom from = InitialsFrom::anyCharacter);
+QString initialsOf(const QString &name, int maxWords = 2, InitialsFrom from = InitialsFrom::letters);
 
 namespace initials_detail {
 
@@ -91,6 +97,11 @@ inline QString firstCharacter(const QString &text)
     if (text.isEmpty())
         return {};
     return text.left(initials_detail::characterEnd(text, 0));
+}
+
+inline QString firstLetter(const QString &text)
+{
+    return initials_detail::firstLetter(text);
 }
 
 inline QString initialsOf(const QString &name, int maxWords, InitialsFrom from)

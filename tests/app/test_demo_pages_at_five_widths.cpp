@@ -7,8 +7,11 @@
 // week's night-end lines keep the patient's first name whole; the patient's
 // "Ver … anteriores" row has its words in the middle of its box; the ready
 // page's check badge shows over the avatar; and on the patient's slot page a
-// time chosen half under the request bar comes up whole above it. Every page
-// passes the geometry check, and each leaves its picture.
+// time chosen half under the request bar comes up whole above it; the note's
+// actions never come between its title and its detail line; the ring round a
+// cited passage keeps off the characters touching it ("[", "."); an opened
+// reasoning step's detail starts past its icon. Every page (the patients
+// list too) passes the geometry check, and each leaves its picture.
 #include "core/navigation_service.h"
 #include "dev_store.h"
 #include "routing/routes.h"
@@ -37,6 +40,8 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextCursor>
+#include <QTextFragment>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QTimeZone>
@@ -154,6 +159,65 @@ std::optional<double> topOfSelectedLine(const QLabel *label)
     return label->contentsRect().top() + down + document->documentLayout()->blockBoundingRect(block).top() + line.y();
 }
 
+// The ends of the label's reached link on its lines where a character of the
+// line touches them (the "[" before a citation, the "." after it), in the
+// label's coordinates: each edge with whether the link lies on its right,
+// and the band of its line.
+struct TouchingEdge {
+    double x;
+    bool linkOnItsRight;
+    QRectF line;
+};
+QList<TouchingEdge> touchingEdges(const QLabel *label)
+{
+    QList<TouchingEdge> edges;
+    const QTextDocument *document = label->findChild<QTextDocument *>();
+    if (!document)
+        return edges;
+    QTextCursor reached(const_cast<QTextDocument *>(document));
+    reached.setPosition(label->selectionStart());
+    reached.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+    const QString href = reached.charFormat().anchorHref();
+    if (href.isEmpty())
+        return edges;
+    const double down =
+        std::max(0.0, (label->contentsRect().height() - document->documentLayout()->documentSize().height()) / 2);
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        const QTextLayout *layout = block.layout();
+        if (!layout)
+            continue;
+        const QPointF at = document->documentLayout()->blockBoundingRect(block).topLeft()
+                           + QPointF(label->contentsRect().left(), label->contentsRect().top() + down);
+        const QString text = block.text();
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            int first = -1;
+            int last = -1;
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextFragment fragment = it.fragment();
+                if (!fragment.isValid() || fragment.charFormat().anchorHref() != href)
+                    continue;
+                const int a = std::max(fragment.position() - block.position(), line.textStart());
+                const int b = std::min(fragment.position() - block.position() + fragment.length(),
+                                       line.textStart() + line.textLength());
+                if (a >= b)
+                    continue;
+                first = first < 0 ? a : std::min(first, a);
+                last = std::max(last, b);
+            }
+            if (first < 0)
+                continue;
+            // The line's band, a little inside it (the ring keeps within it).
+            const QRectF band(-10000, at.y() + line.y() + 1, 20000, std::max(0.0, line.height() - 2));
+            if (first > line.textStart() && !text.at(first - 1).isSpace())
+                edges.append({at.x() + line.cursorToX(first), true, band});
+            if (last < line.textStart() + line.textLength() && last < text.size() && !text.at(last).isSpace())
+                edges.append({at.x() + line.cursorToX(last), false, band});
+        }
+    }
+    return edges;
+}
+
 // Whether `widget` shows whole inside the scroll area that holds it.
 bool wholeInItsScrollArea(const QWidget *widget)
 {
@@ -221,6 +285,16 @@ private slots:
             QVERIFY2(title->width() >= int(std::floor(title->naturalWidth())),
                      qPrintable(QStringLiteral("%1 of %2").arg(title->width()).arg(title->naturalWidth())));
             QVERIFY(!placeInWindow(title).intersects(placeInWindow(actions)));
+            // Beside the title and its detail, or under both: never between.
+            auto *detail = walk.find(QStringLiteral("note-detail"));
+            QVERIFY(detail && detail->isVisible());
+            const QRect actionsAt = placeInWindow(actions);
+            const QRect detailAt = placeInWindow(detail);
+            QVERIFY2(!actionsAt.intersects(detailAt), qPrintable(rectText(actionsAt) + QStringLiteral(" over ") + rectText(detailAt)));
+            if (actionsAt.top() > placeInWindow(title).bottom())
+                QVERIFY2(actionsAt.top() > detailAt.bottom(),
+                         qPrintable(QStringLiteral("actions %1 between the title and its detail %2")
+                                        .arg(rectText(actionsAt), rectText(detailAt))));
         }
         QVERIFY_GEOMETRY(window);
         QVERIFY(!testing_support::saveScreen(window, pictureName(QStringLiteral("note"), size, dark)).isEmpty());
@@ -265,6 +339,22 @@ private slots:
                                     .arg(card->scrollArea()->height())
                                     .arg(card->scrollArea()->sizeHint().height())));
             QCOMPARE(box->y(), 0);
+            // A step opened: its detail starts past the step's icon.
+            for (QWidget *step : card->findChildren<QWidget *>(QStringLiteral("razonamiento-paso"))) {
+                auto *detail = step->findChild<QWidget *>(QStringLiteral("razonamiento-detalle"));
+                if (!detail)
+                    continue;
+                card->scrollArea()->ensureWidgetVisible(step);
+                QTest::mouseClick(step, Qt::LeftButton, {}, QPoint(step->width() / 2, 8));
+                QVERIFY2(walk.waitFor([&] { return detail->isVisible(); }, QStringLiteral("the step's detail")),
+                         qPrintable(walk.why()));
+                auto *icon = step->findChild<QWidget *>(QStringLiteral("razonamiento-icono"));
+                QVERIFY(icon);
+                QVERIFY2(placeInWindow(detail).left() >= placeInWindow(icon).right() + 1,
+                         qPrintable(rectText(placeInWindow(detail)) + QStringLiteral(" under the icon ")
+                                    + rectText(placeInWindow(icon))));
+                break;
+            }
         }
         QVERIFY(!testing_support::saveScreen(window, pictureName(QStringLiteral("note-reasoning"), size, dark)).isEmpty());
         QVERIFY(walk.key(Qt::Key_Escape));
@@ -292,6 +382,17 @@ private slots:
                  qPrintable(QStringLiteral("the ring at %1, its line at %2")
                                 .arg(ring->shape().boundingRect().top())
                                 .arg(*lineTop)));
+        // Clear of the characters touching the passage on its line.
+        for (const TouchingEdge &edge : touchingEdges(passage)) {
+            QPainterPath band;
+            band.addRect(edge.line);
+            const QRectF onItsLine = ring->shape().intersected(band).boundingRect();
+            QVERIFY2(edge.linkOnItsRight ? onItsLine.left() >= edge.x - 0.5 : onItsLine.right() <= edge.x + 0.5,
+                     qPrintable(QStringLiteral("the ring %1 to %2 over a character at %3")
+                                    .arg(onItsLine.left())
+                                    .arg(onItsLine.right())
+                                    .arg(edge.x)));
+        }
         QVERIFY_GEOMETRY(window);
         QVERIFY(!testing_support::saveScreen(window, pictureName(QStringLiteral("ask-ai-citation"), size, dark)).isEmpty());
 
@@ -334,6 +435,11 @@ private slots:
         }
         QVERIFY_GEOMETRY(window);
         QVERIFY(!testing_support::saveScreen(window, pictureName(QStringLiteral("patient"), size, dark)).isEmpty());
+
+        // The patients list.
+        QVERIFY_OPENED(openPage(program, walk, QStringLiteral("/patients-view"), QStringLiteral("patients-search")));
+        QVERIFY_GEOMETRY(window);
+        QVERIFY(!testing_support::saveScreen(window, pictureName(QStringLiteral("patients"), size, dark)).isEmpty());
 
         // A patient just added: the check badge drawn over the avatar, in
         // the primary colour.

@@ -4,8 +4,12 @@
 // booking lasts as long as the practice's sessions, no recording reads as
 // under way once its 90 minutes passed nor waits on tramos that never came,
 // each note is written in its patient's style and in a template the
-// therapist's list holds, every text about a man is in the masculine, and the
-// credits history lists recordings of the agenda's sessions.
+// therapist's list holds, every text about a man is in the masculine, the
+// credits history lists recordings of the agenda's sessions, each patient's
+// sessions tell his own story (no title, summary or milestone of one is
+// another's), what he wrote in his intakes agrees with his general note, the
+// general note's weekday with his appointments, and the assistant counts the
+// sessions his record counts.
 #include "dev_chat.h"
 #include "dev_patient_notes.h"
 #include "dev_server.h"
@@ -14,6 +18,7 @@
 #include "support/run_sync.h"
 #include "support/starting_moment.h"
 
+#include <QHash>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRegularExpression>
@@ -48,9 +53,10 @@ std::unique_ptr<DevServer> serverAt(const QDateTime &moment, bool asTheProgram)
     return server;
 }
 
-Json getAsLucia(DevServer &server, const QString &path)
+Json getAsLucia(DevServer &server, const QString &path, QNetworkAccessManager *shared = nullptr)
 {
-    QNetworkAccessManager network;
+    QNetworkAccessManager own;
+    QNetworkAccessManager &network = shared ? *shared : own;
     QNetworkRequest request(server.baseUrl().resolved(QUrl(path)));
     request.setRawHeader("Authorization", "Bearer " + testing_support::devAccessToken(server).toUtf8());
     std::unique_ptr<QNetworkReply> reply(network.get(request));
@@ -159,6 +165,139 @@ QString unlisted(const Json &id, const Json &nombre, const Json &listed)
                        ? QString()
                        : QStringLiteral("\"%1\", listed as \"%2\"").arg(stringOf(nombre), stringOf(own.value("nombre", Json())));
     return QStringLiteral("\"%1\" (%2), which no list holds").arg(stringOf(nombre), stringOf(id));
+}
+
+// The sentences of a session's title, summary or milestone, as they are
+// compared between patients: split at full stops and semicolons, the
+// placeholder title of a session not transcribed yet ("Sesión") left out.
+QStringList sentencesOf(const QString &text)
+{
+    QStringList sentences;
+    static const QRegularExpression stops(QStringLiteral("[.;]\\s*"));
+    for (const QString &piece : text.split(stops, Qt::SkipEmptyParts)) {
+        const QString sentence = piece.trimmed();
+        if (sentence.size() >= 8 && sentence != QLatin1String("Sesión"))
+            sentences.append(sentence);
+    }
+    return sentences;
+}
+
+// The title, summary and milestones of a note's content (or one of its
+// earlier versions').
+QStringList toldIn(const Json &contenido)
+{
+    if (!contenido.is_object())
+        return {};
+    QStringList told = {stringOf(contenido.value("titulo", Json())), stringOf(contenido.value("resumen", Json()))};
+    for (const Json &hito : contenido.value("hitos", Json::array()))
+        told.append(stringOf(hito));
+    return told;
+}
+
+// Where the patient lives, as a general note says it ("Vive con su hermana",
+// "Vive sola") or as he writes it in an intake ("me vine a vivir con mi
+// hermana", "vivo solo", "me quedé sola"): "con hermana", "solo", or nothing.
+QString livingIn(const QString &text, bool ownWords)
+{
+    static const QRegularExpression note(QStringLiteral("\\b[Vv]ive\\s+(sola|solo|con\\s+su\\s+(\\w+))"),
+                                         QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression intake(
+        QStringLiteral("\\b(?:vivo|me mudé|me fui a vivir|me vine a vivir|me quedé)\\s+(sola|solo|con\\s+mi\\s+(\\w+))"),
+        QRegularExpression::UseUnicodePropertiesOption | QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = (ownWords ? intake : note).match(text);
+    if (!match.hasMatch())
+        return {};
+    return match.captured(2).isEmpty() ? QStringLiteral("solo") : QStringLiteral("con ") + match.captured(2).toLower();
+}
+
+// The weekday a general note gives the patient's sessions ("los lunes"), 1 to 6, or 0.
+int weekdayIn(const QString &note)
+{
+    static const QRegularExpression days(QStringLiteral("\\blos (lunes|martes|miércoles|jueves|viernes|sábados)\\b"),
+                                         QRegularExpression::UseUnicodePropertiesOption);
+    const QRegularExpressionMatch match = days.match(note);
+    if (!match.hasMatch())
+        return 0;
+    return QStringList{QStringLiteral("lunes"), QStringLiteral("martes"), QStringLiteral("miércoles"),
+                       QStringLiteral("jueves"), QStringLiteral("viernes"), QStringLiteral("sábados")}
+               .indexOf(match.captured(1))
+           + 1;
+}
+
+// Where the patients' own texts contradict each other or their records:
+// a sentence of one patient's sessions told of another, an intake against
+// the general note, the note's weekday against the appointments, the
+// assistant's count of sessions against the record's.
+QStringList ownStoryContradictions(DevServer &server)
+{
+    QStringList found;
+    const DevStore &store = server.store();
+    const QString therapist = QString::fromLatin1(devdemo::therapistId);
+    QHash<QString, QStringList> toldOf;
+    QStringList order;
+    for (const DevSesion &sesion : server.sessions().all()) {
+        if (sesion.terapeutaId != therapist || sesion.esPrueba || !sesion.pacienteId)
+            continue;
+        const std::optional<DevPaciente> paciente = store.pacienteById(*sesion.pacienteId);
+        if (!paciente)
+            continue;
+        QStringList told = {sesion.titulo.value_or(QString()), sesion.resumen.value_or(QString())};
+        told += sesion.hitos;
+        if (sesion.nota)
+            told += toldIn(sesion.nota->value("contenido", Json()));
+        for (const Json &version : sesion.versiones)
+            told += toldIn(version.value("contenido", Json()));
+        for (const QString &text : told)
+            for (const QString &sentence : sentencesOf(text)) {
+                QStringList &names = toldOf[sentence];
+                if (names.isEmpty())
+                    order.append(sentence);
+                if (!names.contains(paciente->nombreCompleto()))
+                    names.append(paciente->nombreCompleto());
+            }
+    }
+    for (const QString &sentence : order)
+        if (toldOf.value(sentence).size() > 1)
+            found.append(QStringLiteral("\"%1\" is told of %2").arg(sentence, toldOf.value(sentence).join(QStringLiteral(", "))));
+
+    // One connection for every patient's two questions.
+    QNetworkAccessManager network;
+    for (const DevPaciente &paciente : store.pacientesOf(QString::fromLatin1(devdemo::professionalId))) {
+        const QString name = paciente.nombreCompleto();
+        const QString note = paciente.notaGeneral.value_or(QString());
+        // What he wrote in his intakes against what his general note says.
+        if (const QString noted = livingIn(note, false); !noted.isEmpty())
+            for (const DevIntakeAnswer &answer : store.intakeAnswers()) {
+                if (answer.pacienteId != paciente.id)
+                    continue;
+                for (const DevIntakeAnswerItem &item : answer.respuestas) {
+                    const QString written = livingIn(item.texto.value_or(QString()), true);
+                    if (!written.isEmpty() && written != noted)
+                        found.append(QStringLiteral("%1 lives %2 in an intake, %3 in the general note").arg(name, written, noted));
+                }
+            }
+        // The weekday of his sessions.
+        if (const int weekday = weekdayIn(note)) {
+            for (const DevReservation &r : store.reservations())
+                if (r.pacienteId == paciente.id && r.isConfirmed()
+                    && QDateTime::fromMSecsSinceEpoch(r.startUtcMs, kMontevideo).date().dayOfWeek() != weekday
+                    && r.seriesId) {
+                    found.append(QStringLiteral("%1's general note gives his or her sessions another weekday than the one at %2")
+                                     .arg(name, local(r.startUtcMs)));
+                    break;
+                }
+        }
+        // The assistant's count of his sessions.
+        const Json record = getAsLucia(server, QStringLiteral("/api/app/pacientes/") + paciente.id, &network);
+        const Json conversation =
+            getAsLucia(server, QStringLiteral("/api/app/pacientes/%1/conversacion").arg(paciente.id), &network);
+        if (record.value("cantidadSesiones", -1) != conversation.value("totalSesiones", -2))
+            found.append(QStringLiteral("the assistant counts %1 sessions of %2, the record %3")
+                             .arg(conversation.value("totalSesiones", -2))
+                             .arg(name)
+                             .arg(record.value("cantidadSesiones", -1)));
+    }
+    return found;
 }
 
 // Every contradiction the practice shows at its server's moment.
@@ -349,6 +488,7 @@ QStringList contradictions(DevServer &server)
             found.append(QStringLiteral("credits spent on %1 at %2 are no recorded session of the agenda")
                              .arg(name, local(when)));
     }
+    found += ownStoryContradictions(server);
     return found;
 }
 
@@ -418,6 +558,10 @@ private slots:
         QTest::newRow("a man described as a woman") << "gender" << "is described as";
         QTest::newRow("a man's live lines in the feminine") << "live lines" << "is described as";
         QTest::newRow("a man's intake in the feminine") << "intake" << "writes of himself as";
+        QTest::newRow("a milestone of another patient") << "shared milestone" << "is told of";
+        QTest::newRow("a title of another patient") << "shared title" << "is told of";
+        QTest::newRow("an intake against the general note") << "living" << "in an intake";
+        QTest::newRow("a general note with another weekday") << "weekday" << "another weekday";
     }
 
     void theCheckSeesEachContradiction()
@@ -478,6 +622,38 @@ private slots:
             DevSessions::transcribe(tramo);
             sesion.tramos.insert(0, tramo);
             server->sessions().add(sesion);
+        } else if (kind == QLatin1String("shared milestone") || kind == QLatin1String("shared title")) {
+            // A sentence of one patient's sessions told of another patient too.
+            const bool title = kind == QLatin1String("shared title");
+            QString told;
+            QString teller;
+            for (const DevSesion &sesion : server->sessions().all())
+                if (told.isEmpty() && sesion.pacienteId && sesion.reservationId
+                    && (title ? sesion.titulo.has_value() && sesion.titulo->size() > 8 : !sesion.hitos.isEmpty())) {
+                    told = title ? *sesion.titulo : sesion.hitos.first();
+                    teller = *sesion.pacienteId;
+                }
+            QVERIFY(!told.isEmpty());
+            DevSesion *other = nullptr;
+            for (const DevSesion &sesion : server->sessions().all())
+                if (sesion.pacienteId && *sesion.pacienteId != teller && sesion.reservationId)
+                    other = server->sessions().find(sesion.id);
+            QVERIFY(other);
+            if (title)
+                other->titulo = told;
+            else
+                other->hitos.append(told);
+        } else if (kind == QLatin1String("living")) {
+            // Ana's general note has her living with her sister.
+            DevIntakeAnswer answer;
+            answer.pacienteId = pacientes.at(1).id;
+            answer.respuestas = {{QStringLiteral("q"), QStringLiteral("Desde marzo vivo sola en el Cordón."), {}}};
+            store.addIntakeAnswer(answer);
+        } else if (kind == QLatin1String("weekday")) {
+            DevPaciente martin = pacientes.at(0);
+            martin.notaGeneral = martin.notaGeneral->replace(QStringLiteral("los lunes"), QStringLiteral("los jueves"));
+            QVERIFY(martin.notaGeneral->contains(QStringLiteral("los jueves")));
+            QVERIFY(store.updatePaciente(martin));
         } else if (kind == QLatin1String("intake")) {
             DevIntakeAnswer answer;
             answer.pacienteId = pacientes.at(0).id;

@@ -202,10 +202,11 @@ private slots:
         if (firstAhead)
             QCOMPARE(*firstAhead, next);
 
-        // The assistant counts the same sessions and cites the transcribed ones by their numbers.
+        // The assistant counts the sessions the record counts and cites the
+        // transcribed ones by their numbers.
         http.asLucia("POST", QStringLiteral("/dev/assistant/pace?ms=0"));
         const Json conversation = http.asLucia("GET", QStringLiteral("/api/app/pacientes/%1/conversacion").arg(pacienteId));
-        QCOMPARE(conversation["totalSesiones"].get<int>(), int(sesiones.size()));
+        QCOMPARE(conversation["totalSesiones"].get<int>(), count);
         Json question = Json::object();
         question["texto"] = "¿Qué te parece importante para la próxima sesión?";
         const Json asked =

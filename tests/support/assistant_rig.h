@@ -50,12 +50,12 @@ struct AssistantRig {
     static QString ana() { return QStringLiteral("7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3c1002"); }
     static QString session(int i) { return QStringLiteral("7b2d4c1a-5e3f-4a6b-8c9d-0e1f2a3c700%1").arg(i); }
     // The patient's sessions as the stand-in keeps them (test recordings aside).
+    // The patient's sessions as the record counts them: those held before
+    // registering and every recorded one.
     int sessionsOf(const QString &paciente)
     {
-        int n = 0;
-        for (const DevSesion &s : server.sessions().all())
-            n += s.pacienteId == paciente && !s.esPrueba;
-        return n;
+        const std::optional<DevPaciente> found = server.store().pacienteById(paciente);
+        return found ? server.store().sessionsHeld(*found) : 0;
     }
 
     FakeScheduler time;

@@ -28,6 +28,9 @@ private slots:
         // Only the ASCII blanks part words: a non-breaking space keeps a name together.
         QTest::newRow("non-breaking space") << QStringLiteral("Ana\u00A0María Sosa") << QStringLiteral("AS") << QStringLiteral("AS");
         QTest::newRow("punctuation and digits") << QStringLiteral("(Ana) 42 Sosa") << QStringLiteral("(4") << QStringLiteral("AS");
+        QTest::newRow("emoji first") << QStringLiteral("🌸 Valentina Rodríguez") << QStringLiteral("🌸V") << QStringLiteral("VR");
+        QTest::newRow("emoji stuck before the name") << QStringLiteral("🌸Valentina") << QStringLiteral("🌸") << QStringLiteral("V");
+        QTest::newRow("symbols first") << QStringLiteral("★ · Ana") << QStringLiteral("★·") << QStringLiteral("A");
         QTest::newRow("empty") << QString() << QString() << QString();
         QTest::newRow("blank") << QStringLiteral("   ") << QString() << QString();
     }
@@ -37,10 +40,12 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, initials);
         QFETCH(QString, letters);
-        QCOMPARE(ui::initialsOf(name), initials);
+        QCOMPARE(ui::initialsOf(name, 2, InitialsFrom::anyCharacter), initials);
+        // A name's initials are its letters unless asked otherwise.
+        QCOMPARE(ui::initialsOf(name), letters);
         QCOMPARE(ui::initialsOf(name, 2, InitialsFrom::letters), letters);
         // Never half a surrogate pair.
-        const QString made = ui::initialsOf(name);
+        const QString made = ui::initialsOf(name, 2, InitialsFrom::anyCharacter);
         for (qsizetype i = 0; i < made.size(); ++i) {
             if (made[i].isHighSurrogate())
                 QVERIFY(i + 1 < made.size() && made[i + 1].isLowSurrogate());
@@ -54,6 +59,9 @@ private slots:
         QCOMPARE(ui::firstCharacter(QStringLiteral("😀 hola")), QStringLiteral("😀"));
         QCOMPARE(ui::firstCharacter(QStringLiteral("🇦🇷")), QStringLiteral("🇦🇷"));
         QCOMPARE(ui::firstCharacter(QString()), QString());
+        QCOMPARE(ui::firstLetter(QStringLiteral("🌸 ¡valentina!")), QStringLiteral("v"));
+        QCOMPARE(ui::firstLetter(QStringLiteral("👍🏽e\u0301lida")), QStringLiteral("e\u0301"));
+        QCOMPARE(ui::firstLetter(QStringLiteral("🌸 42 ★")), QString());
         QCOMPARE(ui::initialsOf(QStringLiteral("Ana María Sosa"), 3), QStringLiteral("AMS"));
     }
 };

@@ -179,6 +179,10 @@ void NotaGeneracionWatcherService::_done(const QString &sesionId, bool ok)
     if (!_anyAtWork())
         _timer.cancel();
 
+    // The note's own page on screen shows it arrive (or fail) itself: a
+    // notice over it offering to open it would speak of another page.
+    if (NavigatorStateExtension(_navigation).showsSessionNoteView(sesionId))
+        return;
     const QString message = ok ? QStringLiteral("La nota de ") + name + QStringLiteral(" está lista")
                                : QStringLiteral("No se pudo generar la nota de ") + name;
     _snackbar.showSnackbar(message, QString(), std::nullopt, QStringLiteral("Ver nota"), [this, sesionId] {

@@ -9,6 +9,7 @@
 #include "fakes/fake_scheduler.h"
 #include "notes_hub.h"
 #include "platform/network_transport.h"
+#include "routing/navigator_state_extension.h"
 #include "routing/route_arguments.h"
 #include "services/recording/recording_gate.h"
 #include "services/session/api_service.h"
@@ -214,6 +215,57 @@ private slots:
         QCOMPARE(_navigation->pageStack().count(recording), 1);
         QCOMPARE(_openedWith.size(), 1);
         QCOMPARE(_openedWith[0].value<SessionNoteViewArguments>().sesionId(), std::optional<QString>("s1"));
+    }
+
+    // The note's own page on screen shows it arrive: no "La nota … está
+    // lista · Ver nota" over it (nor the failure's notice), ready or failed,
+    // reported by the hub or found by a poll. Any other page on screen,
+    // another session's note, or this note's page under another page gets
+    // the notice.
+    void noNoticeOverTheNotesOwnPage_data()
+    {
+        QTest::addColumn<QString>("onScreen");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<bool>("byPoll");
+        QTest::addColumn<bool>("announced");
+        for (const bool ok : {true, false})
+            for (const bool byPoll : {false, true}) {
+                const QString how = QString(ok ? "ready" : "failed") + (byPoll ? ", polled" : ", on the hub");
+                QTest::newRow(qPrintable(how + ", its note on screen")) << "s1" << ok << byPoll << false;
+                QTest::newRow(qPrintable(how + ", another note on screen")) << "s2" << ok << byPoll << true;
+                QTest::newRow(qPrintable(how + ", its note under the record")) << "s1 covered" << ok << byPoll << true;
+                QTest::newRow(qPrintable(how + ", Hoy on screen")) << "" << ok << byPoll << true;
+            }
+    }
+
+    void noNoticeOverTheNotesOwnPage()
+    {
+        QFETCH(QString, onScreen);
+        QFETCH(bool, ok);
+        QFETCH(bool, byPoll);
+        QFETCH(bool, announced);
+        NavigatorStateExtension navigation(*_navigation);
+        if (!onScreen.isEmpty())
+            testing_support::start(navigation.navigateToSessionNoteView(onScreen.section(QLatin1Char(' '), 0, 0)));
+        if (onScreen.endsWith(QStringLiteral("covered")))
+            testing_support::start(_navigation->navigateTo(QStringLiteral("/patient-detail-view")));
+        QCOMPARE(navigation.showsSessionNoteView(QStringLiteral("s1")), onScreen == u"s1");
+        runSync(_watcher->watch(QStringLiteral("s1"), QStringLiteral("Ana")));
+        if (byPoll) {
+            setNoteState(QStringLiteral("s1"), ok ? 3 : 5);
+            _clock->advance(NotaGeneracionWatcherService::pollIntervalMs);
+        } else if (ok) {
+            devnotes::scriptNoteGeneration(*_server, QStringLiteral("s1"));
+        } else {
+            devnotes::scriptNoteFailure(*_server, QStringLiteral("s1"), QStringLiteral("Sin audio"));
+        }
+        // Reported either way: the watch ends.
+        QVERIFY(spinUntil([&] { return _watcher->watched().isEmpty(); }));
+        roundTrip();
+        QCOMPARE(_snackbars.shown, announced ? 1 : 0);
+        if (announced)
+            QCOMPARE(snackbarText(), ok ? QStringLiteral("La nota de Ana está lista")
+                                        : QStringLiteral("No se pudo generar la nota de Ana"));
     }
 
     void theNoteScreensHoldKeepsTheRoom()

@@ -69,8 +69,9 @@ private slots:
         QTest::newRow("empty") << "" << "\u00B7";
         QTest::newRow("only blanks") << "   \t " << "\u00B7";
         QTest::newRow("accented first letter") << "álvaro ñandú" << "ÁÑ";
-        // Whole characters: an emoji or a letter with a combining accent is never cut in half.
-        QTest::newRow("emoji first") << QStringLiteral("\U0001F600 ñandú") << QStringLiteral("\U0001F600Ñ");
+        // Letters, whole: an emoji gives none, a letter keeps its combining accent.
+        QTest::newRow("emoji first") << QStringLiteral("\U0001F600 ñandú") << QStringLiteral("Ñ");
+        QTest::newRow("emoji and symbols only") << QStringLiteral("\U0001F338 ★") << QStringLiteral("\u00B7");
         QTest::newRow("combining accent") << QStringLiteral("e\u0301va luz") << QStringLiteral("E\u0301L");
     }
     void iniciales()

@@ -1,5 +1,6 @@
 #include "ui/widgets/common/field_prefix.h"
 
+#include "text/typed_prefix.h"
 #include "ui/theme/app_palette.h"
 
 #include <QEvent>
@@ -23,13 +24,14 @@ FieldPrefix::FieldPrefix(QLineEdit *field, const QString &text) : QWidget(field)
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
     field->installEventFilter(this);
+    // A number typed with its own country code shows the code once.
+    connect(field, &QLineEdit::textChanged, this, [this] { place(); });
     setText(text);
 }
 
 void FieldPrefix::setText(const QString &text)
 {
     _text = text.trimmed();
-    setVisible(!_text.isEmpty());
     place();
     update();
 }
@@ -39,7 +41,9 @@ void FieldPrefix::place()
     if (!_field)
         return;
     QMargins margins = _field->textMargins();
-    if (_text.isEmpty()) {
+    const bool shown = !_text.isEmpty() && !ui::typedCarriesPrefix(_field->text(), _text);
+    setVisible(shown);
+    if (!shown) {
         if (margins.left() != 0) {
             margins.setLeft(0);
             _field->setTextMargins(margins);

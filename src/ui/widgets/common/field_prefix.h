@@ -11,7 +11,9 @@ class QLineEdit;
 // currency of a price ("$"), the country code of a phone ("+598"). It is
 // part of the field's box, drawn in the field's own font on the line of the
 // typed text, muted; the typed text starts after it and a click on it lands
-// in the field. An empty text shows nothing and gives the room back.
+// in the field. An empty text shows nothing and gives the room back, and so
+// does a prefix the typed text already begins with ("+598 99…" typed in a
+// field whose prefix is "+598"): the field shows it once.
 class APP_EXPORT FieldPrefix : public QWidget
 {
     Q_OBJECT
@@ -20,7 +22,7 @@ public:
     FieldPrefix(QLineEdit *field, const QString &text);
 
     void setText(const QString &text);
-    // The text as shown, without surrounding blanks.
+    // The text as set, without surrounding blanks (shown unless typed).
     QString text() const { return _text; }
     QLineEdit *field() const { return _field; }
 

@@ -78,8 +78,13 @@ QPainterPath LinkFocusRing::shape() const
             continue;
         const QPointF blockAt = document->documentLayout()->blockBoundingRect(block).topLeft() + origin;
         // One box a line: the link's words and its icon on that line, and
-        // the space between them.
+        // the space between them; on each side beside them, clear of their
+        // letters, unless a character of the line touches them there (the
+        // "[" before a citation, the "." after it): then the ring keeps to
+        // the link's own edge rather than run over that character.
         QHash<int, QRectF> boxes;
+        QHash<int, QPair<int, int>> spans;
+        const QString text = block.text();
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             if (!fragment.isValid() || fragment.charFormat().anchorHref() != href)
@@ -97,10 +102,20 @@ QPainterPath LinkFocusRing::shape() const
                 // The ring runs inside the line's own box, so it never
                 // crosses the line above or below (their letters reach the
                 // edges of their boxes), and beside the words, clear of them.
-                const double beside = FocusRing::kGap + FocusRing::kWidth;
-                const QRectF piece(std::min(x1, x2) - beside, line.y(), std::abs(x2 - x1) + 2 * beside, line.height());
+                const QRectF piece(std::min(x1, x2), line.y(), std::abs(x2 - x1), line.height());
                 boxes[i] = boxes.contains(i) ? boxes[i].united(piece) : piece;
+                spans[i] = spans.contains(i) ? qMakePair(std::min(spans[i].first, a), std::max(spans[i].second, b))
+                                             : qMakePair(a, b);
             }
+        }
+        const double beside = FocusRing::kGap + FocusRing::kWidth;
+        const auto touching = [&text](int at) { return at >= 0 && at < text.size() && !text.at(at).isSpace(); };
+        for (auto box = boxes.begin(); box != boxes.end(); ++box) {
+            const QTextLine line = layout->lineAt(box.key());
+            const auto [a, b] = spans.value(box.key());
+            const bool before = a > line.textStart() && touching(a - 1);
+            const bool after = b < line.textStart() + line.textLength() && touching(b);
+            box.value().adjust(before ? 0 : -beside, 0, after ? 0 : beside, 0);
         }
         for (auto box = boxes.cbegin(); box != boxes.cend(); ++box)
             shape.addRoundedRect(box.value().translated(blockAt), kRadius, kRadius);

@@ -385,7 +385,8 @@ NoteGenerationView::NoteGenerationView(Actions actions, bool desktop, QWidget *p
         columns.secondFlex = 3;
         columns.firstMinWidth = 320;
         columns.secondMinWidth = 420;
-        column->addWidget(new DesktopColumns(columns));
+        _desktopColumns = new DesktopColumns(columns);
+        column->addWidget(_desktopColumns);
     } else {
         _reasoningSlot = new QVBoxLayout;
         _reasoningSlot->setContentsMargins(0, 0, 0, 0);
@@ -423,7 +424,17 @@ NoteGenerationView::NoteGenerationView(Actions actions, bool desktop, QWidget *p
     leaveColumn->addWidget(salirButton, 0, desktop ? Qt::AlignLeft : Qt::Alignment());
     AppCard::Params leaveCard;
     leaveCard.child = leave;
-    column->addWidget(new AppCard(leaveCard));
+    auto *leaveWrap = new AppCard(leaveCard);
+    leaveWrap->setObjectName(QStringLiteral("note-generation-leave-card"));
+    if (desktop) {
+        // On the desktop the way out sits above what grows as the note is
+        // written (the reasoning's steps, the preview's sections), so it
+        // stays where it was while they arrive instead of sliding down and
+        // out of the window.
+        column->insertWidget(column->indexOf(_desktopColumns), leaveWrap);
+    } else {
+        column->addWidget(leaveWrap);
+    }
     column->addStretch();
     setState(_state);
 }

@@ -56,6 +56,8 @@ private:
     QList<QWidget *> _steps;
     RazonamientoCard *_razonamiento = nullptr;
     RazonamientoDesktop *_razonamientoDesktop = nullptr;
+    // The reasoning and preview columns (desktop), which grow as the note is written.
+    QWidget *_desktopColumns = nullptr;
     QVBoxLayout *_reasoningSlot = nullptr;
     bool _razonamientoToggle = false;
     QWidget *_preview = nullptr;

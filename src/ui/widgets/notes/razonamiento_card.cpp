@@ -89,11 +89,16 @@ public:
         }
         column->addLayout(row);
         if (visible.cuerpo) {
+            // Under the headline, past the step's icon: the layout leaves the
+            // icon's column free (a text line draws from its own left edge).
             _detalle = new TextLine(*visible.cuerpo, AppTextStyles::body(), PaletteRole::textMuted);
             _detalle->setObjectName(QStringLiteral("razonamiento-detalle"));
-            _detalle->setContentsMargins(kDetailIndent, 0, 0, 0);
             _detalle->hide();
-            column->addWidget(_detalle);
+            auto *detailRow = new QHBoxLayout;
+            detailRow->setContentsMargins(kDetailIndent, 0, 0, 0);
+            detailRow->setSpacing(0);
+            detailRow->addWidget(_detalle, 1);
+            column->addLayout(detailRow);
         }
     }
 

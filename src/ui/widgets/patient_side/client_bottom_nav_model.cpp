@@ -46,7 +46,7 @@ QString ClientBottomNavModel::patientInitials() const
     if (flow)
         initials = ui::initialsOf(flow->patientName + QLatin1Char(' ') + flow->patientSurname);
     if (initials.isEmpty())
-        initials = ui::firstCharacter(patientFirstName()).toUpper();
+        initials = ui::firstLetter(patientFirstName()).toUpper();
     return initials;
 }
 

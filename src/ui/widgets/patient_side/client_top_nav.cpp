@@ -24,7 +24,9 @@ AppTextStyle boldCaption()
 }
 
 // The unread pill after the chat label: the count up to 99, then "99+", on
-// the AI accent colour; heard as the full count and " sin leer".
+// the AI accent colour; heard as the full count and " sin leer". Its room
+// stays when it goes (the messages read), so the tabs, centred together in
+// the bar, stay where the pointer found them.
 class UnreadBadge final : public QWidget
 {
 public:
@@ -32,6 +34,11 @@ public:
     {
         setObjectName(QStringLiteral("client-unread-badge"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
+        QSizePolicy policy = sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        setSizePolicy(policy);
+        setFixedSize(20, 20);
+        hide();
     }
 
     // Whether the badge's size or visibility changed (its row is laid out
@@ -49,8 +56,10 @@ public:
         _text = text;
         setProperty("shownText", _text);
         setAccessibleName(announcement);
-        setFixedSize(std::max(20, int(TextLine::advance(_text, boldCaption())) + 12), 20);
-        const bool moved = before != size() || visible == isHidden();
+        // Hidden, it keeps the size it last had.
+        if (visible)
+            setFixedSize(std::max(20, int(TextLine::advance(_text, boldCaption())) + 12), 20);
+        const bool moved = before != size();
         setVisible(visible);
         update();
         return moved;

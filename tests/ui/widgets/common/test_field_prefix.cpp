@@ -154,6 +154,51 @@ private slots:
         QCOMPARE(field->textMargins().left(), shown->width());
         QCOMPARE(field->textMargins().right(), 20);
     }
+
+    // The prefix shows once: a number typed with its own country code (or a
+    // price with its "$") hides the field's, which comes back when the typed
+    // text no longer carries it.
+    void aTypedPrefixIsShownOnce_data()
+    {
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("national number") << "+598" << "99 123 456" << true;
+        QTest::newRow("with the code") << "+598" << "+598 99 123 456" << false;
+        QTest::newRow("code without its plus") << "+598" << "598 99 123 456" << false;
+        QTest::newRow("code as 00") << "+598" << "00598 99 123 456" << false;
+        QTest::newRow("code in pieces") << "+598" << "+5 98-99123456" << false;
+        QTest::newRow("leading zero") << "+598" << "099 123 456" << true;
+        QTest::newRow("Argentina's code") << "+54" << "54 11 2345 6789" << false;
+        QTest::newRow("another country's code") << "+54" << "+598 99 123 456" << true;
+        QTest::newRow("price") << "$" << "2500" << true;
+        QTest::newRow("price with its sign") << "$" << "$ 2500" << false;
+        QTest::newRow("nothing typed") << "+598" << "" << true;
+    }
+
+    void aTypedPrefixIsShownOnce()
+    {
+        QFETCH(QString, prefix);
+        QFETCH(QString, typed);
+        QFETCH(bool, shown);
+        QWidget window;
+        auto *column = new QVBoxLayout(&window);
+        auto *field = new QLineEdit;
+        field->setFont(AppTextStyles::body().font());
+        InputFrame::makeBare(field);
+        column->addWidget(new InputFrame(field));
+        auto *drawnPrefix = new FieldPrefix(field, prefix);
+        window.resize(320, 90);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // Typed key by key, as a person does.
+        QTest::keyClicks(field, typed);
+        QCOMPARE(drawnPrefix->isVisible(), shown);
+        QCOMPARE(field->textMargins().left(), shown ? drawnPrefix->width() : 0);
+        field->clear();
+        QVERIFY(drawnPrefix->isVisible());
+        QCOMPARE(field->textMargins().left(), drawnPrefix->width());
+    }
 };
 
 QTEST_MAIN(TestFieldPrefix)

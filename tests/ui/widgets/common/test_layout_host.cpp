@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -26,6 +28,30 @@ QWidget *layoutOf(const QString &name, int minimum)
     auto *label = new QLabel(name);
     label->setMinimumWidth(minimum);
     row->addWidget(label);
+    return view;
+}
+
+// A long form in a scroll area with the date field near its end, as both
+// layouts of a form have it.
+QWidget *formOf(const QString &name)
+{
+    auto *view = new QWidget;
+    view->setObjectName(name);
+    auto *column = new QVBoxLayout(view);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *area = new QScrollArea;
+    area->setObjectName(QStringLiteral("form-scroll"));
+    area->setWidgetResizable(true);
+    auto *body = new QWidget;
+    auto *fields = new QVBoxLayout(body);
+    for (int i = 0; i < 30; ++i) {
+        auto *field = new QLineEdit;
+        field->setObjectName(i == 26 ? QStringLiteral("campo-fecha") : QStringLiteral("campo-%1").arg(i));
+        fields->addWidget(field);
+        fields->addSpacing(20);
+    }
+    area->setWidget(body);
+    column->addWidget(area);
     return view;
 }
 
@@ -134,6 +160,61 @@ private slots:
             if (QTest::currentTestFailed())
                 return;
         }
+    }
+
+    // A date picker opened from a field near the end of a form, and the
+    // window narrowed (or widened) across the layouts' threshold meanwhile:
+    // the new layout shows the same field, not its own top.
+    void aPickerOverAFieldKeepsTheFieldInSightAcrossTheSwitch_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::newRow("to compact") << 1280 << 683;
+        QTest::newRow("to desktop") << 683 << 1280;
+    }
+
+    void aPickerOverAFieldKeepsTheFieldInSightAcrossTheSwitch()
+    {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *host = new LayoutHost([] { return formOf(QStringLiteral("compact-view")); },
+                                    [] { return formOf(QStringLiteral("desktop-view")); }, LayoutHost::Rule::windowWidth);
+        layout->addWidget(host);
+        window.resize(from, 500);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        settle();
+        const QString before = from >= 840 ? QStringLiteral("desktop-view") : QStringLiteral("compact-view");
+        const QString after = to >= 840 ? QStringLiteral("desktop-view") : QStringLiteral("compact-view");
+        QWidget *shown = window.findChild<QWidget *>(before);
+        QVERIFY(shown && shown->isVisible());
+        auto *field = shown->findChild<QLineEdit *>(QStringLiteral("campo-fecha"));
+        field->setFocus(Qt::TabFocusReason);
+        shown->findChild<QScrollArea *>()->ensureWidgetVisible(field);
+        settle();
+        QVERIFY(field->hasFocus());
+        // The picker: over the page, holding the focus.
+        QLineEdit picker(&window);
+        picker.setObjectName(QStringLiteral("picker"));
+        picker.setGeometry(20, 20, 200, 30);
+        picker.show();
+        picker.setFocus(Qt::MouseFocusReason);
+        settle();
+        QVERIFY(picker.hasFocus());
+        window.resize(to, 500);
+        settle();
+        QWidget *next = window.findChild<QWidget *>(after);
+        QVERIFY(next && next->isVisible());
+        auto *counterpart = next->findChild<QLineEdit *>(QStringLiteral("campo-fecha"));
+        auto *area = next->findChild<QScrollArea *>();
+        const QRect inView(counterpart->mapTo(area->viewport(), QPoint(0, 0)), counterpart->size());
+        QVERIFY2(area->viewport()->rect().contains(inView),
+                 qPrintable(QStringLiteral("the field at %1 in a view %2 high").arg(inView.y()).arg(area->viewport()->height())));
+        // The picker keeps the focus it had.
+        QVERIFY(picker.hasFocus());
     }
 
     // A page is as tall as the window, whatever its layouts would like: the

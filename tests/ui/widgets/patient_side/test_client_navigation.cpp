@@ -1,5 +1,6 @@
 #include "ui/widgets/patient_side/client_bottom_nav.h"
 #include "ui/widgets/patient_side/client_bottom_nav_model.h"
+#include "ui/widgets/patient_side/client_nav_tabs.h"
 #include "ui/widgets/patient_side/client_top_nav.h"
 
 #include "support/portal_rig.h"
@@ -62,6 +63,51 @@ private slots:
             QCOMPARE(topBadge->accessibleName(), QString::number(total) + QStringLiteral(" sin leer"));
         // Only the chat tab carries it.
         QCOMPARE(bottomBadge->parentWidget()->objectName(), QStringLiteral("client-tab-chat"));
+    }
+
+    // The top tabs stay where the pointer found them when the chat's badge
+    // goes (its messages read) and when it comes again, at the portal's
+    // desktop widths.
+    void theTopTabsStayWhenTheBadgeGoes_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("1000") << 1000;
+        QTest::newRow("1440") << 1440;
+    }
+
+    void theTopTabsStayWhenTheBadgeGoes()
+    {
+        QFETCH(int, width);
+        PortalRig rig;
+        QWidget window;
+        auto *column = new QVBoxLayout(&window);
+        auto *top = new ClientTopNav(ClientTab::home, {});
+        column->addWidget(top);
+        column->addStretch();
+        window.resize(width, 160);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const auto places = [&] {
+            for (int i = 0; i < 3; ++i)
+                QCoreApplication::processEvents();
+            QList<QRect> found;
+            for (const ClientNavTab &tab : clientNavTabs())
+                if (QWidget *item = top->findChild<QWidget *>(tab.key))
+                    found.append(QRect(item->mapTo(&window, QPoint(0, 0)), item->size()));
+            return found;
+        };
+        auto *badge = top->findChild<QWidget *>(QStringLiteral("client-unread-badge"));
+        QVERIFY(badge);
+        rig.conversationWithUnread(QStringLiteral("a"), 3);
+        QTRY_COMPARE(shown(badge), QStringLiteral("3"));
+        const QList<QRect> withBadge = places();
+        QCOMPARE(withBadge.size(), int(clientNavTabs().size()));
+        rig.conversationWithUnread(QStringLiteral("a"), 0);
+        QTRY_COMPARE(shown(badge), QString());
+        QCOMPARE(places(), withBadge);
+        rig.conversationWithUnread(QStringLiteral("a"), 2);
+        QTRY_COMPARE(shown(badge), QStringLiteral("2"));
+        QCOMPARE(places(), withBadge);
     }
 
     void changesInOneTurnNotifyOnceAndAnUnchangedTotalNever()

@@ -40,8 +40,11 @@ private slots:
         QTest::newRow("double blank") << "Ana  Sosa" << "AS";
         QTest::newRow("blanks around") << "  ñandú  ávila " << "ÑÁ";
         QTest::newRow("blank") << "   " << "";
-        // Whole characters: never half of an emoji's surrogate pair.
-        QTest::newRow("emoji") << QStringLiteral("Martín 😀") << QStringLiteral("M😀");
+        // Letters only: an emoji or a symbol before or in place of a word gives none.
+        QTest::newRow("emoji after") << QStringLiteral("Martín 😀") << QStringLiteral("M");
+        QTest::newRow("emoji first") << QStringLiteral("🌸 Valentina Rodríguez") << QStringLiteral("VR");
+        QTest::newRow("emoji stuck to the name") << QStringLiteral("🌸Valentina Rodríguez") << QStringLiteral("VR");
+        QTest::newRow("symbol first") << QStringLiteral("★ ana sosa") << QStringLiteral("AS");
     }
 
     void initialsOf()

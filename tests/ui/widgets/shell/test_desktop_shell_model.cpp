@@ -321,6 +321,7 @@ private slots:
         QTest::newRow("titles only") << "Dr. Lic." << "—";
         QTest::newRow("tabs and new lines") << "\tMara\n  Sol " << "MS";
         QTest::newRow("accented") << "álvaro ñandú" << "ÁÑ";
+        QTest::newRow("emoji first") << QStringLiteral("🌸 Lic. Valentina Rodríguez") << QStringLiteral("VR");
         QTest::newRow("empty") << "" << "—";
     }
     void initials()

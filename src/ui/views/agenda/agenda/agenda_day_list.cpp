@@ -15,6 +15,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -35,6 +36,28 @@ public:
         setAccessibleName(QStringLiteral("Ahora ") + label);
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setFixedHeight(18);
+        setProperty("labelShown", true);
+    }
+
+    static AppTextStyle labelStyle() { return AppTextStyles::caption().withWeight(700); }
+
+    // Where the time is drawn, in the marker's coordinates.
+    QRect labelRect() const
+    {
+        const AppTextStyle style = labelStyle();
+        const int lineHeight = int(std::ceil(style.lineHeight()));
+        return QRect(0, (height() - lineHeight) / 2, int(std::ceil(TextLine::advance(_label, style))), lineHeight);
+    }
+
+    // Across a session's row the time is left out where it would be drawn
+    // over the row's own hours ("12:30" over "12:50"): the dot and the line
+    // still mark the moment, and the marker still says it to a reader.
+    void setLabelShown(bool shown)
+    {
+        if (property("labelShown").toBool() == shown)
+            return;
+        setProperty("labelShown", shown);
+        update();
     }
 
 protected:
@@ -43,8 +66,9 @@ protected:
         const QColor colour = AppPalette::current().record;
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const AppTextStyle style = AppTextStyles::caption().withWeight(700);
-        TextLine::paintLine(painter, QPointF(0, (height() - style.lineHeight()) / 2), _label, style, colour);
+        const AppTextStyle style = labelStyle();
+        if (property("labelShown").toBool())
+            TextLine::paintLine(painter, QPointF(0, (height() - style.lineHeight()) / 2), _label, style, colour);
         const double y = height() / 2.0;
         painter.setPen(Qt::NoPen);
         painter.setBrush(colour);
@@ -59,6 +83,7 @@ private:
 QWidget *timeColumn(const AgendaSession &session)
 {
     auto *box = new QWidget;
+    box->setObjectName(QStringLiteral("agenda-row-times"));
     box->setFixedWidth(kTimeColumn);
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 12, 0, 0);
@@ -66,7 +91,9 @@ QWidget *timeColumn(const AgendaSession &session)
     auto *start = new TextLine(session.start, AppTextStyles::body().withWeight(700), PaletteRole::text);
     start->setObjectName(QStringLiteral("agenda-row-start"));
     column->addWidget(start);
-    column->addWidget(new TextLine(session.end, AppTextStyles::meta(), PaletteRole::textMuted));
+    auto *end = new TextLine(session.end, AppTextStyles::meta(), PaletteRole::textMuted);
+    end->setObjectName(QStringLiteral("agenda-row-end"));
+    column->addWidget(end);
     column->addStretch(1);
     return box;
 }
@@ -111,12 +138,42 @@ protected:
             _marker->setGeometry(0, std::clamp(y, 0, std::max(0, height() - _marker->height())), width(),
                                  _marker->height());
             _marker->raise();
+            placeLabel();
         }
     }
 
+    bool event(QEvent *event) override
+    {
+        // The row's hours settle in their column after the row's own size.
+        if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show)
+            QTimer::singleShot(0, this, [self = QPointer<RowWithNow>(this)] {
+                if (self)
+                    self->placeLabel();
+            });
+        return QWidget::event(event);
+    }
+
 private:
+    // The marker's time clear of every hour, icon or line the row's time
+    // column shows.
+    void placeLabel()
+    {
+        if (!_marker)
+            return;
+        const QRect label = _marker->labelRect().translated(_marker->pos());
+        bool clear = true;
+        for (QWidget *times : findChildren<QWidget *>(QStringLiteral("agenda-row-times")))
+            for (QWidget *shown : times->findChildren<QWidget *>())
+                if (shown->isVisibleTo(this) && shown->findChildren<QWidget *>().isEmpty()
+                    && QRect(shown->mapTo(this, QPoint(0, 0)), shown->size()).intersects(label))
+                    clear = false;
+        // Where the time is drawn, for whoever checks the marker's room.
+        _marker->setProperty("labelRect", _marker->labelRect());
+        _marker->setLabelShown(clear);
+    }
+
     double _progress = 0;
-    QWidget *_marker = nullptr;
+    NowMarker *_marker = nullptr;
 };
 
 // A session entry: the time column beside a card with the name, modality,
@@ -195,6 +252,7 @@ public:
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(8);
         auto *moon = new QWidget;
+        moon->setObjectName(QStringLiteral("agenda-row-times"));
         moon->setFixedWidth(kTimeColumn);
         auto *moonColumn = new QVBoxLayout(moon);
         moonColumn->setContentsMargins(0, 8, 0, 0);

@@ -40,19 +40,13 @@ ChatRefreshFailure::ChatRefreshFailure(core::BaseViewModel *viewModel, Params pa
         const QByteArray where = QByteArray(vm->metaObject()->className()) + ".reload";
         core::spawn(vm->reload(), where.constData());
     };
-    if (params.standsAlone) {
-        retry.fullWidth = true;
-    } else {
-        retry.icon = LucideIcons::refreshCw;
-        retry.variant = AppButtonVariant::secondary;
-        retry.size = AppButtonSize::small;
-    }
+    // The kit's retry, as every other page's failure has it.
+    retry.icon = LucideIcons::refreshCw;
+    retry.variant = AppButtonVariant::secondary;
+    retry.size = AppButtonSize::small;
     _retry = new AppButton(retry, this);
     _retry->setObjectName(params.name + QStringLiteral("-retry"));
-    if (params.standsAlone)
-        column->addWidget(_retry);
-    else
-        column->addWidget(_retry, 0, Qt::AlignLeft);
+    column->addWidget(_retry, 0, params.standsAlone ? Qt::AlignHCenter : Qt::AlignLeft);
     setVisible(false);
 }
 

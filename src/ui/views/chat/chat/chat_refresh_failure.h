@@ -29,8 +29,9 @@ public:
     struct Params {
         // Object name; the parts are "<name>-message", "<name>-detail" and "<name>-retry".
         QString name;
-        // Centred in a column with a full-width button (where the failure
-        // stands alone), or a line with a small button (over kept content).
+        // Centred in a column (where the failure stands alone), or a line
+        // at the left (over kept content); either way with the kit's small
+        // "Reintentar" button.
         bool standsAlone = false;
     };
 

@@ -245,7 +245,9 @@ void SessionNoteCompact::refresh()
         _chip->setParams({QStringLiteral("Borrador"), AppIcon(LucideIcons::sparkles), StatusChipTone::ai});
     else if (nota && nota->estado() == 4)
         _chip->setParams({QStringLiteral("Aprobada"), AppIcon(LucideIcons::check), StatusChipTone::neutral});
-    _chip->setVisible((generando && _model->realtimeConnected()) || (nota && (nota->estado() == 3 || nota->estado() == 4)));
+    // A deleted session's note is neither a draft nor approved any more.
+    _chip->setVisible((generando && _model->realtimeConnected())
+                      || (nota && (nota->estado() == 3 || nota->estado() == 4) && !_model->notaEliminada()));
 
     CollapsingTitleBar::Params bar = _titleBar->params();
     bar.title = _model->tituloVisible();
@@ -283,10 +285,11 @@ void SessionNoteCompact::refresh()
         _transcript->refresh();
 
     const bool actual = !_model->versionVista().has_value();
-    _bottom->setVisible(nota && !generando && nota->estado() != 5 && tab != 2);
-    _editAll->setVisible(actual);
+    _editAll->setVisible(_model->notaEditable());
     _approve->setVisible(actual && _model->sesionDisponible());
     _volver->setVisible(!actual);
+    _bottom->setVisible(nota && !generando && nota->estado() != 5 && tab != 2
+                        && (_model->notaEditable() || _model->sesionDisponible() || !actual));
     const bool aprobada = nota && nota->estado() == 4;
     _approve->setLabel(aprobada ? QStringLiteral("Guardada") : QStringLiteral("Aprobar y guardar"));
     _approve->setOnPressed(aprobada ? std::function<void()>()

@@ -36,6 +36,7 @@
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QTextEdit>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -541,7 +542,8 @@ void SessionNoteContent::rebuildSections()
     key += QLatin1Char('|') + QString::number(int(_model->editandoTodo()));
     key += QLatin1Char('|') + QString::number(_model->maxOrden().value_or(-1));
     for (const ui::NoteSection &s : _model->sections())
-        key += QLatin1Char('|') + s.codigo + QLatin1Char('\x1f') + s.titulo + QLatin1Char('\x1f') + s.cuerpo;
+        key += QLatin1Char('|') + s.codigo + QLatin1Char('\x1f') + s.titulo + QLatin1Char('\x1f') + s.cuerpo
+               + QLatin1Char('\x1f') + QString::number(int(_model->seccionAbrible(s.codigo)));
     if (key == _sectionsKey)
         return;
     _sectionsKey = key;
@@ -582,18 +584,32 @@ void SessionNoteContent::rebuildSections()
                 _editorCard->show();
             }
         } else {
-            _sections->addWidget(sectionCard(s, actual && !editorAbierto));
+            _sections->addWidget(sectionCard(s, actual && !editorAbierto && _model->seccionAbrible(s.codigo)));
         }
     }
     if (!editorAbierto) {
         _editorCard = nullptr;
-        if (!closing.isEmpty())
-            if (QWidget *pencil = _sections->parentWidget()->findChild<QWidget *>(QStringLiteral("note-edit-") + closing))
+        if (!closing.isEmpty()) {
+            if (QWidget *pencil = _sections->parentWidget()->findChild<QWidget *>(QStringLiteral("note-edit-") + closing)) {
                 // Once the new card shows (a layout shows what it takes in later).
                 QTimer::singleShot(0, pencil, [pencil] {
                     if (pencil->isVisible() && pencil->isEnabled())
                         pencil->setFocus(Qt::OtherFocusReason);
                 });
+            } else if (_errorBox) {
+                // A read-only note (its session deleted) has no pencil to go
+                // back to: the focus goes to what says why.
+                QTimer::singleShot(0, _errorBox, [box = QPointer<QWidget>(_errorBox)] {
+                    if (box && box->isVisible()) {
+                        box->setFocus(Qt::OtherFocusReason);
+                        for (QWidget *up = box->parentWidget(); up; up = up->parentWidget())
+                            if (auto *area = qobject_cast<QScrollArea *>(up); area && area->widget()
+                                                                               && area->widget()->isAncestorOf(box))
+                                area->ensureWidgetVisible(box, 0, 24);
+                    }
+                });
+            }
+        }
     }
 }
 

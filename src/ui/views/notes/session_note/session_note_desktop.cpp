@@ -86,11 +86,16 @@ SessionNoteDesktop::SessionNoteDesktop(SessionNoteViewModel *model, QWidget *par
     backRow->addStretch();
     column->addLayout(backRow);
 
-    // The title and its chip on one line with the actions at its end; when
-    // the page is too narrow for both (1000 px with the sidebar), the actions
-    // go under the title instead of breaking it over two lines.
+    // The title and its chip on one line, the detail line under them, with
+    // the actions at their end; when the page is too narrow for both (1000
+    // px with the sidebar), the actions go under the title and its detail
+    // instead of breaking the title over two lines (never between the two).
     auto *titleBox = new QWidget;
-    auto *titleRow = new QHBoxLayout(titleBox);
+    auto *titleLines = new QVBoxLayout(titleBox);
+    titleLines->setContentsMargins(0, 0, 0, 0);
+    titleLines->setSpacing(4);
+    auto *titleRow = new QHBoxLayout;
+    titleLines->addLayout(titleRow);
     titleRow->setContentsMargins(0, 0, 0, 0);
     titleRow->setSpacing(10);
     _title = new TextLine(QString(), AppTextStyles::displayMd(), PaletteRole::text);
@@ -137,15 +142,17 @@ SessionNoteDesktop::SessionNoteDesktop(SessionNoteViewModel *model, QWidget *par
     _more->setToolTip(QStringLiteral("Más acciones"));
     _more->setAccessibleName(QStringLiteral("Más acciones"));
     header->addWidget(_more, 0, Qt::AlignTop);
-    auto *headerWrap = new EndsWrap(titleBox, actions, 12);
-    headerWrap->setObjectName(QStringLiteral("note-header"));
     _detail = new TextLine(QString(), AppTextStyles::body(), PaletteRole::textMuted);
     _detail->setObjectName(QStringLiteral("note-detail"));
-    auto *heading = new QVBoxLayout;
-    heading->setSpacing(4);
-    heading->addWidget(headerWrap);
-    heading->addWidget(_detail);
-    column->addLayout(heading);
+    // The title line alone decides whether the actions fit beside it; the
+    // detail wraps in what is left.
+    QSizePolicy detailPolicy = _detail->sizePolicy();
+    detailPolicy.setHorizontalPolicy(QSizePolicy::Ignored);
+    _detail->setSizePolicy(detailPolicy);
+    titleLines->addWidget(_detail);
+    auto *headerWrap = new EndsWrap(titleBox, actions, 12);
+    headerWrap->setObjectName(QStringLiteral("note-header"));
+    column->addWidget(headerWrap);
     _menu = new AppMenu(this);
     _menu->setObjectName(QStringLiteral("note-more-menu"));
 
@@ -221,7 +228,7 @@ QList<SessionNoteDesktop::Accion> SessionNoteDesktop::acciones() const
     const auto &nota = _model->nota();
     const bool actual = !_model->versionVista().has_value();
     QList<Accion> list;
-    if (nota && !nota->isGenerating() && nota->estado() != 5 && actual)
+    if (nota && !nota->isGenerating() && nota->estado() != 5 && actual && _model->notaEditable())
         list.append(Accion::editarTodo);
     if (nota) {
         list.append(Accion::razonamiento);
@@ -292,9 +299,10 @@ void SessionNoteDesktop::refresh()
                                     }));
     _title->setText(_model->tituloEscritorio());
     _detail->setText(_model->detalleEscritorio());
-    // No chip while an earlier version is shown.
-    const bool borrador = actual && nota && nota->estado() == 3;
-    const bool aprobada = nota && nota->estado() == 4;
+    // No chip while an earlier version is shown, nor on a deleted
+    // session's note (neither a draft nor approved any more).
+    const bool borrador = actual && nota && nota->estado() == 3 && !_model->notaEliminada();
+    const bool aprobada = nota && nota->estado() == 4 && !_model->notaEliminada();
     if (borrador)
         _chip->setParams({QStringLiteral("Borrador"), AppIcon(), StatusChipTone::warn});
     else if (actual && aprobada)

@@ -260,6 +260,14 @@ public:
     std::optional<int> restoreOffset() const { return _notesOffset; }
 
     // ---- Editing
+    // Whether the note on screen can be written in: the current version of
+    // a note the server still has. A deleted session's note is read only: no
+    // chip, no pencils, no "Editar todo".
+    bool notaEditable() const { return !_versionVista && !_notaEliminada; }
+    // Whether a section opens: on an editable note, or, once the note is
+    // gone, a section holding text typed here and never saved (opened then
+    // only to copy that text).
+    bool seccionAbrible(const QString &codigo) const;
     void editSection(const ui::NoteSection &section);
     void editAll();
     void enfocar(const QString &codigo);

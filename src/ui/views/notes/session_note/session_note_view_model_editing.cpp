@@ -112,16 +112,30 @@ void SessionNoteViewModel::_aplicarCitas(NoteTextController *controller)
     _marcandoCitas = false;
 }
 
+bool SessionNoteViewModel::seccionAbrible(const QString &codigo) const
+{
+    if (notaEditable())
+        return true;
+    if (_versionVista)
+        return false;
+    const auto guardado = _textosGuardados.constFind(codigo);
+    if (guardado == _textosGuardados.cend())
+        return false;
+    const std::optional<QString> cuerpo = _nota && _nota->contenido() ? session_note::cuerpoDe(*_nota->contenido(), codigo)
+                                                                        : std::nullopt;
+    return guardado->trimmed() != cuerpo.value_or(QString()).trimmed();
+}
+
 void SessionNoteViewModel::editSection(const ui::NoteSection &section)
 {
-    if (_versionVista)
+    if (!seccionAbrible(section.codigo))
         return;
     _abrirSeccion(section.codigo, section.cuerpo, false);
 }
 
 void SessionNoteViewModel::editAll()
 {
-    if (_versionVista || !_nota || !_nota->contenido() || _nota->contenido()->secciones().isEmpty())
+    if (!notaEditable() || !_nota || !_nota->contenido() || _nota->contenido()->secciones().isEmpty())
         return;
     const models::SeccionNotaDto &first = _nota->contenido()->secciones().first();
     _abrirSeccion(first.codigo(), first.cuerpo(), true);

@@ -21,6 +21,7 @@
 #include "services/templates/plantillas_nota_api_service.h"
 #include "text/initials.h"
 #include "text/note_markdown.h"
+#include "text/typed_prefix.h"
 #include "ui/widgets/common/text_controller.h"
 #include "ui/widgets/notes/note_text_controller.h"
 #include "utils/precio_texto.h"
@@ -47,7 +48,7 @@ T *fromLocatorIfAny()
 QString primeraMayuscula(const QString &text)
 {
     const QString trimmed = text.trimmed();
-    return ui::firstCharacter(trimmed).toUpper();
+    return ui::firstLetter(trimmed).toUpper();
 }
 
 // A page opened for its own sake: its closing value is of no use here.
@@ -451,13 +452,11 @@ models::NuevoPacienteInput NuevoPacienteViewModel::input()
     models::NuevoPacienteInput record;
     record.nombre = nombre();
     record.apellido = apellido();
+    // The country code once, whether the therapist typed it or not.
     const QString telefono = _telefono->text().trimmed();
-    if (!telefono.isEmpty()) {
-        if (telefono.startsWith(QLatin1Char('+')))
-            record.telefono = telefono;
-        else
-            record.telefono = (_pais == TherapistCountry::ar ? QStringLiteral("+54 ") : QStringLiteral("+598 ")) + telefono;
-    }
+    if (!telefono.isEmpty())
+        record.telefono =
+            ui::withCountryCode(telefono, _pais == TherapistCountry::ar ? QStringLiteral("+54") : QStringLiteral("+598"));
     const QString email = _email->text().trimmed();
     if (!email.isEmpty())
         record.email = email;

@@ -23,7 +23,7 @@ T *fromLocatorIfAny()
 QString inicial(const QString &text)
 {
     const QString trimmed = text.trimmed();
-    return ui::firstCharacter(trimmed).toUpper();
+    return ui::firstLetter(trimmed).toUpper();
 }
 
 // A page opened for its own sake: its closing value is of no use here.

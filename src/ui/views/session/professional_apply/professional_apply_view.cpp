@@ -1,5 +1,6 @@
 #include "ui/views/session/professional_apply/professional_apply_view.h"
 
+#include "text/typed_prefix.h"
 #include "ui/theme/app_text_styles.h"
 #include "ui/theme/lucide_icons.h"
 #include "ui/views/session/professional_apply/professional_apply_view_model.h"
@@ -40,6 +41,7 @@ public:
         row->setSpacing(6);
         _prefix = new TextLine(QString(), AppTextStyles::body(), PaletteRole::textMuted, box);
         _prefix->setMaxLines(1);
+        _prefix->setObjectName(QString::fromLatin1(key) + QStringLiteral("-prefijo"));
         row->addWidget(_prefix);
         field = new QLineEdit(box);
         field->setObjectName(QString::fromLatin1(key));
@@ -58,6 +60,8 @@ public:
         _below->setObjectName(QString::fromLatin1(key) + QStringLiteral("-hint"));
         column->addWidget(_below);
         bindTextField(field, controller);
+        // A number typed with its own country code shows the code once.
+        QObject::connect(field, &QLineEdit::textChanged, this, [this] { showPrefix(); });
     }
 
     void set(const QString &label, const QString &hint, const QString &prefix, bool valid,
@@ -67,7 +71,7 @@ public:
         field->setPlaceholderText(hint);
         field->setAccessibleName(label);
         _prefix->setText(prefix);
-        _prefix->setVisible(!prefix.isEmpty());
+        showPrefix();
         _check->setVisible(valid);
         _below->setText(below.value_or(QString()));
         _below->setVisible(below.has_value());
@@ -85,6 +89,8 @@ protected:
     }
 
 private:
+    void showPrefix() { _prefix->setVisible(!_prefix->text().isEmpty() && !ui::typedCarriesPrefix(field->text(), _prefix->text())); }
+
     TextLine *_label;
     TextLine *_prefix;
     InputFrame *_frame;

@@ -1,3 +1,5 @@
+#include "ui/theme/lucide_icons.h"
+#include "ui/widgets/common/app_button.h"
 #include "core/connection_watch.h"
 #include "services/shell/connectivity_service.h"
 #include "dev_reply.h"
@@ -26,6 +28,7 @@
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/shell/desktop_shell_scope.h"
 
+#include <cmath>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -243,6 +246,18 @@ private slots:
         QCOMPARE(screen.inbox()->stateName(), QStringLiteral("error"));
         QCOMPARE(shownText(screen, QStringLiteral("chat-inbox-error-message")), QStringLiteral("No se pudo cargar el chat."));
         QVERIFY(shown(screen, QStringLiteral("chat-inbox-error-retry")));
+        // The kit's retry, as every other page's failure has it: small,
+        // secondary, as wide as its label and icon, centred under the message.
+        {
+            auto *retry = screen.inbox()->findChild<AppButton *>(QStringLiteral("chat-inbox-error-retry"));
+            QVERIFY(retry);
+            QCOMPARE(retry->params().variant, AppButtonVariant::secondary);
+            QCOMPARE(retry->params().size, AppButtonSize::small);
+            QVERIFY(retry->params().icon == AppIcon(LucideIcons::refreshCw));
+            QVERIFY(!retry->params().fullWidth);
+            QVERIFY(retry->width() < retry->parentWidget()->width() / 2);
+            QVERIFY(std::abs(retry->geometry().center().x() - retry->parentWidget()->rect().center().x()) <= 1);
+        }
         QVERIFY(!shown(screen, QStringLiteral("chat-inbox-search")));
         QVERIFY(!shown(screen, QStringLiteral("chat-inbox-refresh-failed")));
         QVERIFY(!shown(screen, QStringLiteral("chat-thread-pane")));

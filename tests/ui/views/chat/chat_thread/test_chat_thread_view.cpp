@@ -1,3 +1,5 @@
+#include "ui/theme/lucide_icons.h"
+#include "ui/widgets/common/app_button.h"
 #include "fakes/fake_system_theme.h"
 #include "dev_chat.h"
 #include "dev_reply.h"
@@ -24,6 +26,7 @@
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/shell/desktop_shell_scope.h"
 
+#include <cmath>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QClipboard>
@@ -686,6 +689,18 @@ private slots:
         QCOMPARE(screen.find<TextLine>(QStringLiteral("chat-load-error-message"))->text(),
                  QStringLiteral("No se pudo cargar el chat."));
         QVERIFY(screen.shown(QStringLiteral("chat-load-error-retry")));
+        // The kit's retry, as every other page's failure has it: small,
+        // secondary, as wide as its label and icon, centred under the message.
+        {
+            auto *retry = screen.find<AppButton>(QStringLiteral("chat-load-error-retry"));
+            QVERIFY(retry);
+            QCOMPARE(retry->params().variant, AppButtonVariant::secondary);
+            QCOMPARE(retry->params().size, AppButtonSize::small);
+            QVERIFY(retry->params().icon == AppIcon(LucideIcons::refreshCw));
+            QVERIFY(!retry->params().fullWidth);
+            QVERIFY(retry->width() < retry->parentWidget()->width() / 2);
+            QVERIFY(std::abs(retry->geometry().center().x() - retry->parentWidget()->rect().center().x()) <= 1);
+        }
         QVERIFY(!screen.shown(QStringLiteral("chat-refresh-failed")));
         QVERIFY(!composerShown(screen));
         for (TextLine *line : screen.root->findChildren<TextLine *>())

@@ -160,6 +160,8 @@ private slots:
         testing_support::PersonWalk walk(&root);
         QVERIFY2(walk.waitFor(QStringLiteral("note-approve")), qPrintable(walk.why()));
         QVERIFY(visible(&root, QStringLiteral("note-regenerate")));
+        QVERIFY(visible(&root, QStringLiteral("note-chip")));
+        QVERIFY(visible(&root, QStringLiteral("note-edit-S")));
 
         // Deleted from another window meanwhile.
         QVERIFY(_server->sessions().remove(kSesion));
@@ -182,12 +184,28 @@ private slots:
         // Nothing that would act on a session that is not there.
         for (const char *action : {"note-approve", "note-regenerate", "note-retry", "note-delete"})
             QVERIFY2(!visible(&root, QString::fromLatin1(action)), action);
+        // Read only: no "Borrador" chip, no pencil, no "Editar todo", and
+        // no editor opens to take typing that could never be saved.
+        for (const char *writing : {"note-chip", "note-edit-all", "note-edit-S", "note-edit-O", "note-edit-A", "note-edit-P"})
+            QVERIFY2(!visible(&root, QString::fromLatin1(writing)), writing);
+        QVERIFY(!walk.shows(QStringLiteral("Borrador")));
+        model->editSection(model->sections()[0]);
+        model->editAll();
+        QCoreApplication::processEvents();
+        QVERIFY(!model->seccionEditando());
+        QVERIFY(!visible(&root, QStringLiteral("note-section-editor")));
+        if (desktop) {
+            // A click on a section's card opens nothing either.
+            QVERIFY2(walk.click(QStringLiteral("note-section-caption")), qPrintable(walk.why()));
+            QVERIFY(!model->seccionEditando());
+        }
         if (desktop && visible(&root, QStringLiteral("note-more"))) {
             QVERIFY2(walk.click(QStringLiteral("note-more")), qPrintable(walk.why()));
             auto *menu = root.findChild<AppMenu *>(QStringLiteral("note-more-menu"));
             QVERIFY(menu);
             QVERIFY(spinUntil([&] { return menu->isVisible(); }));
             QVERIFY(!walk.shows(QStringLiteral("Eliminar sesión")));
+            QVERIFY(!walk.shows(QStringLiteral("Editar todo")));
             QVERIFY(walk.key(Qt::Key_Escape));
         }
         QVERIFY_GEOMETRY(&root);

@@ -473,6 +473,18 @@ private slots:
             return column ? column->rowCount() : -1;
         };
         QCOMPARE(bool(generation->findChild<RazonamientoDesktop *>()), desktop);
+        // "Seguir trabajando" where the pointer found it, in the window at
+        // 1280×800, however many steps and sections arrive.
+        QWidget *leave = generation->findChild<QWidget *>(QStringLiteral("note-generation-leave"));
+        QVERIFY(leave);
+        const auto leaveAt = [&] {
+            for (int i = 0; i < 3; ++i)
+                QCoreApplication::processEvents();
+            return QRect(leave->mapTo(root, QPoint(0, 0)), leave->size());
+        };
+        const QRect leaveBefore = leaveAt();
+        if (desktop)
+            QVERIFY2(root->rect().contains(leaveBefore), qPrintable(testing_support::rectText(leaveBefore)));
         models::RazonamientoPasoDto::Fields paso;
         paso.orden = 99;
         paso.texto = QStringLiteral("Revisando la coherencia#@Una última pasada.");
@@ -517,6 +529,18 @@ private slots:
         };
         QTRY_VERIFY(plain()); // plain text, not markdown
         QCOMPARE(writing(), desktop ? QStringList{QStringLiteral("Análisis")} : QStringList());
+        if (desktop) {
+            // Ten more steps on the hub, the reasoning column at its tallest.
+            for (int i = 0; i < 10; ++i) {
+                models::RazonamientoPasoDto::Fields more;
+                more.orden = 100 + i;
+                more.texto = QStringLiteral("Revisando la parte %1#@Con sus citas.").arg(i);
+                screen->model->onHubEvent(std::make_shared<NotaRazonamientoPasoEvent>(kSesion, models::RazonamientoPasoDto(more)));
+            }
+            QVERIFY(spinUntil([&] { return rowCount() == rows + 11; }));
+            QCOMPARE(leaveAt(), leaveBefore);
+            QVERIFY(leave->isVisible());
+        }
     }
 
     // A failed note says so in a notice card: a border and an icon in the

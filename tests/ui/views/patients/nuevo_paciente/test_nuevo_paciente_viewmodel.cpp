@@ -243,6 +243,11 @@ private slots:
                  QByteArray(R"({"nombre":"Ana","apellido":"Sosa","telefono":"+598 99 123 456","email":"Ana.Sosa@Correo.com","enTerapiaDesde":"2023-04-01","sesionesPrevias":1,"whatsAppRecordatoriosOptOut":false,"modalidadHabitual":0})"));
         model->telefonoController()->setText(QStringLiteral("+54 9 11 5555 0000"));
         QCOMPARE(model->input().telefono, std::optional<QString>(QStringLiteral("+54 9 11 5555 0000")));
+        // The country code typed without its "+" is kept once.
+        model->telefonoController()->setText(QStringLiteral("598 99 123 456"));
+        QCOMPARE(model->input().telefono, std::optional<QString>(QStringLiteral("+598 99 123 456")));
+        model->telefonoController()->setText(QStringLiteral("00598 99 123 456"));
+        QCOMPARE(model->input().telefono, std::optional<QString>(QStringLiteral("+598 99 123 456")));
         model->telefonoController()->setText(QString());
         model->emailController()->setText(QString());
         model->setEnTerapiaDesde({});
@@ -468,9 +473,14 @@ private slots:
         QCOMPARE(model.nombreCompleto(), QStringLiteral("sosa"));
         model.nombreController()->setText(QStringLiteral("ana "));
         QCOMPARE(model.iniciales(), QStringLiteral("AS"));
-        // A name that starts with an emoji keeps it whole on the preview card.
+        // A name that starts with an emoji or a symbol gives its first letter.
         model.nombreController()->setText(QStringLiteral("\U0001F600 ana"));
-        QCOMPARE(model.iniciales(), QStringLiteral("\U0001F600S"));
+        QCOMPARE(model.iniciales(), QStringLiteral("AS"));
+        model.nombreController()->setText(QStringLiteral("\U0001F338"));
+        QCOMPARE(model.iniciales(), QStringLiteral("S"));
+        model.apellidoController()->setText(QStringLiteral("★ 42"));
+        QCOMPARE(model.iniciales(), QStringLiteral("?"));
+        model.apellidoController()->setText(QStringLiteral(" sosa"));
         model.nombreController()->setText(QStringLiteral("ana "));
         QCOMPARE(model.tituloPaso(3), QStringLiteral("Lo que ya sabes de ana"));
         QVERIFY(model.bajadaPaso(1).contains(QStringLiteral("con ana es distinto.")));

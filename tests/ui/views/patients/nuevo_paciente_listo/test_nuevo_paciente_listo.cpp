@@ -114,7 +114,7 @@ private slots:
                                                  f.apellido = QStringLiteral("\u00D1andú");
                                              }),
                                              nullptr, nullptr);
-        QCOMPARE(conEmoji.iniciales(), QStringLiteral("\U0001F600\u00D1"));
+        QCOMPARE(conEmoji.iniciales(), QStringLiteral("A\u00D1"));
         NuevoPacienteListoViewModel sinNada(paciente([](PacienteListaDto::Fields &f) {
                                                 f.nombre.clear();
                                                 f.apellido.clear();

@@ -84,6 +84,22 @@ private slots:
                      .isEmpty());
     }
 
+    // "+598" once: typed with the number, the field's own code steps aside.
+    void aPhoneTypedWithItsCodeShowsItOnce()
+    {
+        Apply apply;
+        auto *prefix = apply.view->findChild<TextLine *>(QStringLiteral("professional-apply-phone-prefijo"));
+        QVERIFY(prefix);
+        QCOMPARE(prefix->text(), QStringLiteral("+598"));
+        apply.type("professional-apply-phone", QStringLiteral("099123456"));
+        QVERIFY(prefix->isVisible());
+        apply.type("professional-apply-phone", QStringLiteral("59899123456"));
+        QVERIFY(!prefix->isVisible());
+        QVERIFY(apply.checked("professional-apply-phone"));
+        apply.type("professional-apply-phone", QStringLiteral("99123456"));
+        QVERIFY(prefix->isVisible());
+    }
+
     void itsTextsFollowTheCountry()
     {
         Apply apply(TherapistCountry::ar);
