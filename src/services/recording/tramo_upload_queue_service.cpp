@@ -193,6 +193,30 @@ core::Task<> TramoUploadQueueService::_adoptOwner(Queue queue, std::optional<QSt
     }
 }
 
+void TramoUploadQueueService::enqueueFor(const QString &sesionId, TramoUpload tramo)
+{
+    const Queue queue = _queueOf(sesionId);
+    if (!queue || queue->items.count(tramo.indice))
+        return;
+    if (!tramo.enqueuedAtMs)
+        tramo.enqueuedAtMs = _steadyMs();
+    queue->items.emplace(tramo.indice, std::make_shared<TramoUpload>(std::move(tramo)));
+    // A minute given up earlier goes out again with the next one, before it.
+    _repend(*queue);
+    _bump();
+    core::spawn(_pump(queue), "TramoUploadQueueService._pump");
+}
+
+int TramoUploadQueueService::heldOnlyInMemory(const QString &sesionId) const
+{
+    const Queue queue = _queueOf(sesionId);
+    if (!queue)
+        return 0;
+    return int(std::count_if(queue->items.begin(), queue->items.end(), [](const auto &entry) {
+        return !entry.second->path && entry.second->state != TramoQueueState::enviado;
+    }));
+}
+
 void TramoUploadQueueService::setAsideWorkOf(const QString &userId)
 {
     Q_UNUSED(userId);

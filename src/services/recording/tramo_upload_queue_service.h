@@ -91,6 +91,10 @@ public:
     void bind(QString sesionId, std::optional<QString> pacienteId = std::nullopt,
               std::optional<QString> pacienteNombre = std::nullopt, bool parallel = false);
     void enqueue(TramoUpload tramo);
+    // Adds a tramo to the queue of `sesionId` whoever is signed in: a
+    // recording's last tramos, cut as its account's session ends, stay with
+    // that account. Nothing when the session has no queue or holds the index.
+    void enqueueFor(const QString &sesionId, TramoUpload tramo);
     core::Task<> markSessionFinalized(QString sesionId, int totalTramos, int duracionGrabadaSeg, bool autoClosed = false,
                                       std::optional<QString> pacienteId = std::nullopt,
                                       std::optional<QString> pacienteNombre = std::nullopt);
@@ -112,6 +116,10 @@ public:
     // for its uploads.
     bool isServerGone() const;
     int missingCount() const;
+    // Tramos of `sesionId` whose audio lives only in memory (the disk would
+    // not take them) and has not reached the server yet: lost if the program
+    // quits now.
+    int heldOnlyInMemory(const QString &sesionId) const;
     bool isUploading() const;
     bool isOffline() const { return _isOffline; }
     // The last upload of some session's tramo that failed was answered by the

@@ -4,7 +4,8 @@
 // told to the queue, the uploads waited for or left to the background, then
 // the note), "Minimizar" and every road out of the page (asked first), a
 // discard, the 90-minute limit, a close found on the server when the program
-// comes back, and the question when the window closes mid-recording.
+// comes back, the session's end, and the window closed mid-recording. Every
+// end that keeps the recording hands its audio on through keepAllAudio.
 
 #include "core/app_lifecycle.h"
 #include "core/dialog_service.h"
@@ -38,6 +39,37 @@ void leaveFor(core::Task<QVariant> page, const char *where)
 }
 
 } // namespace
+
+// Cuts what the feed still owes and hands the recording to the queue. It
+// holds the feed and asks the queue whether it is still there, so an end
+// begun as the page goes (the session's end) finishes after the page.
+core::Task<> SessionRecordingViewModel::handOnTail(std::shared_ptr<TramoFeed> feed,
+                                                   QPointer<TramoUploadQueueService> queue, Ending ending)
+{
+    feed->cutRemainder(ending.endMs);
+    const std::shared_ptr<core::SharedTask<void>> chain = feed->chain();
+    co_await chain->result();
+    if (!queue || !ending.sesionId)
+        co_return;
+    const QString id = *ending.sesionId;
+    const int total = feed->nextIndex();
+    const int seconds = int(ending.endMs / 1000);
+    std::exception_ptr storeTrouble;
+    try {
+        co_await queue->markSessionFinalized(id, total, seconds, ending.autoClosed, ending.pacienteId,
+                                             ending.pacienteNombre);
+    } catch (...) {
+        storeTrouble = std::current_exception();
+    }
+    if (!queue)
+        co_return;
+    if (storeTrouble) {
+        // The queue already holds the totals and every tramo; only the folder
+        // could not follow. The end goes on.
+        qWarning("Finishing the recording's folder failed: %s", qPrintable(core::errorText(storeTrouble)));
+        queue->wakeUploads();
+    }
+}
 
 // ---- Ending --------------------------------------------------------------------------------
 
@@ -174,38 +206,52 @@ qint64 SessionRecordingViewModel::liveEndMs() const
 }
 
 // The one way every end that keeps a recording goes (the therapist's finish,
-// the 90 minutes, a close found on the server): the questions it opened
-// close, the audio not yet cut (the tail heard since the last tramo) is cut
-// down to its last sample, and the queue gets every tramo with the totals, so
-// all of it is sent now or listed as pending, never left for a later start.
+// the 90 minutes, a close found on the server, the session's end, the
+// window's close): the questions it opened close, the audio not yet cut (the
+// tail heard since the last tramo, on disk or only in memory) is cut down to
+// its last sample, and the queue gets every tramo with the totals, so all of
+// it is sent now or listed as pending, never left for a later start.
 core::Task<> SessionRecordingViewModel::keepAllAudio(qint64 endMs)
 {
     const auto guard = aliveGuard();
     closeRecordingQuestions();
-    _feed.cutRemainder(endMs);
-    const std::shared_ptr<core::SharedTask<void>> chain = _feed.chain();
-    co_await chain->result();
-    if (!guard || !_sesionId)
-        co_return;
-    const QString id = *_sesionId;
-    const int total = _feed.nextIndex();
-    const int seconds = int(endMs / 1000);
-    const std::optional<QString> pacienteId = patientIdForStore();
-    const std::optional<QString> nombre = patientName();
-    std::exception_ptr storeTrouble;
-    try {
-        co_await _s.queue->markSessionFinalized(id, total, seconds, _autoClosed, pacienteId, nombre);
-    } catch (...) {
-        storeTrouble = std::current_exception();
+    const std::shared_ptr<core::SharedTask<void>> keeping = handOnAllAudio(endMs);
+    co_await keeping->result();
+    Q_UNUSED(guard);
+}
+
+std::shared_ptr<core::SharedTask<void>> SessionRecordingViewModel::handOnAllAudio(qint64 endMs)
+{
+    // A second end (a finish tried again, the window closed while finishing)
+    // waits for the first: nothing is cut or handed on twice.
+    if (!_keeping) {
+        Ending ending;
+        ending.sesionId = _sesionId;
+        ending.endMs = endMs;
+        ending.autoClosed = _autoClosed;
+        ending.pacienteId = patientIdForStore();
+        ending.pacienteNombre = patientName();
+        _keeping = std::make_shared<core::SharedTask<void>>(handOnTail(_feed, _s.queue, std::move(ending)));
     }
-    if (!guard)
-        co_return;
-    if (storeTrouble) {
-        // The queue already holds the totals and every tramo; only the folder
-        // could not follow. The end goes on.
-        qWarning("Finishing the recording's folder failed: %s", qPrintable(core::errorText(storeTrouble)));
-        _s.queue->wakeUploads();
-    }
+    return _keeping;
+}
+
+std::shared_ptr<core::SharedTask<void>> SessionRecordingViewModel::endAsThePageGoes()
+{
+    if (_keeping)
+        return _keeping;
+    // A file, or too little heard to make a note of, goes as a recording cut
+    // short (see dispose); a recording that already ended has nothing left.
+    if (esArchivo() || !_sesionId || _ended || !hasTranscribableAudio())
+        return nullptr;
+    _ended = true;
+    _watchTimer.cancel();
+    closeRecordingQuestions();
+    // Nothing more is heard before the cut: the subscription goes at once.
+    if (_isCapturing)
+        core::spawn(shutDownSource(false), "SessionRecordingViewModel.endAsThePageGoes");
+    _pcmSubscription.cancel();
+    return handOnAllAudio(liveEndMs());
 }
 
 core::Task<> SessionRecordingViewModel::finishSession()
@@ -459,12 +505,34 @@ core::Task<> SessionRecordingViewModel::checkClosedOnServer()
 
 core::Task<bool> SessionRecordingViewModel::confirmClose()
 {
-    if (!_isCapturing && _s.queue->pendingSessions().isEmpty())
+    const auto guard = aliveGuard();
+    if (_isCapturing || !_s.queue->pendingSessions().isEmpty()) {
+        // Closing the window is asked about at once, whichever page is on top:
+        // waiting for this page would leave the close unanswered.
+        const core::DialogRequest request = RecordingQuestions::closeApp();
+        const std::optional<core::DialogResponse> response = co_await _s.dialogs->showDialog(request);
+        const bool close = response && response->confirmed;
+        if (!guard || !close)
+            co_return close;
+    }
+    // The window closes: the recording ends here, as every end does, and the
+    // program quits once every tramo is written down (or, without a disk,
+    // handed to the queue) with the totals.
+    const std::shared_ptr<core::SharedTask<void>> keeping = endAsThePageGoes();
+    if (!keeping)
         co_return true;
-    // Closing the window is asked about at once, whichever page is on top:
-    // waiting for this page would leave the close unanswered.
-    const core::DialogRequest request = RecordingQuestions::closeApp();
-    const std::optional<core::DialogResponse> response = co_await _s.dialogs->showDialog(request);
-    const bool close = response && response->confirmed;
-    co_return close;
+    co_await keeping->result();
+    if (!guard || !_sesionId)
+        co_return true;
+    // Minutes the disk would not take live only in memory: the close waits
+    // for them to reach the server, for a bounded time (the question said
+    // audio may be lost), never for ever.
+    const QString id = *_sesionId;
+    const qint64 until = steadyMs() + kCloseWaitMs;
+    while (_s.queue->heldOnlyInMemory(id) > 0 && steadyMs() < until) {
+        co_await _s.scheduler->sleep(kCloseWaitStepMs);
+        if (!guard)
+            co_return true;
+    }
+    co_return true;
 }

@@ -41,7 +41,8 @@ core::Task<bool> leaveFreely()
 
 SessionRecordingViewModel::SessionRecordingViewModel(Args args, Services services, QObject *parent)
     : core::BaseViewModel(parent), _args(std::move(args)), _s(std::move(services)),
-      _feed(TramoFeed::Source{_args.modo, _args.procesarInmediato, _args.wavPath}, _s.store, _s.queue, feedHooks())
+      _feed(std::make_shared<TramoFeed>(TramoFeed::Source{_args.modo, _args.procesarInmediato, _args.wavPath}, _s.store,
+                                        _s.queue, feedHooks()))
 {
 
     _queueConnection =
@@ -67,9 +68,10 @@ SessionRecordingViewModel::SessionRecordingViewModel(Args args, Services service
 }
 
 // The session ends while this page records (the service no longer accepts
-// it): capture stops at once, and what was heard until now stays in the
-// session's folder for the same account, which sends it after signing in
-// again. The page itself goes with the session; the mini window first.
+// it): capture stops at once, and what was heard until now is cut and handed
+// to the queue, kept in the session's folder for the same account, which
+// sends it after signing in again. The page itself goes with the session;
+// the mini window first.
 void SessionRecordingViewModel::onSessionEnding()
 {
     if (isDisposed())
@@ -77,6 +79,10 @@ void SessionRecordingViewModel::onSessionEnding()
     closeRecordingQuestions();
     if (_isCapturing)
         core::spawn(shutDownSource(false), "SessionRecordingViewModel.sessionEnded");
+    // Nothing is heard any more: the recording ends now, as every end does,
+    // while the folder still names this account. What cannot be sent before
+    // the session is gone stays listed for it, and goes after it signs in again.
+    endAsThePageGoes();
     if (_s.window && _s.window->miniMode())
         core::spawn(_s.window->exitMiniMode(), "SessionRecordingViewModel.sessionEnded.exitMini");
     notifyListeners();
@@ -453,7 +459,7 @@ core::Task<> SessionRecordingViewModel::start()
                 co_return;
             }
             _wavInfo = parseFile(nativePath(*_args.wavPath));
-            _feed.setFile(*_wavInfo);
+            _feed->setFile(*_wavInfo);
         } else {
             const bool granted = co_await _s.capture->ensurePermission();
             if (!guard)
@@ -476,7 +482,7 @@ core::Task<> SessionRecordingViewModel::start()
         if (!guard)
             co_return;
         _sesionId = sesion.id();
-        _feed.setSession(*_sesionId);
+        _feed->setSession(*_sesionId);
         _numeroSesion = sesion.numeroSesion();
         notifyListeners();
 
@@ -556,7 +562,7 @@ void SessionRecordingViewModel::onPcm(const QByteArray &piece)
     // A question open on the page changes nothing here: every piece is kept.
     if (_isPaused || _isFinishing || isDisposed())
         return;
-    _feed.appendLive(piece);
+    _feed->appendLive(piece);
     _recordedBytes += piece.size();
     // Once the raw recording has missed a piece it is not appended to again:
     // a recovery after a crash must find it whole up to where it ends.
@@ -569,7 +575,7 @@ void SessionRecordingViewModel::onPcm(const QByteArray &piece)
     if (_sesionId && _storeFailed && _elapsedMs / 1000 != before / 1000)
         _s.store->noteHeardUntil(*_sesionId, _elapsedMs);
     _meter.feed(piece);
-    _feed.cutClosedWindows(_elapsedMs, std::nullopt);
+    _feed->cutClosedWindows(_elapsedMs, std::nullopt);
     notifyListeners();
 }
 
@@ -578,7 +584,7 @@ void SessionRecordingViewModel::onFilePosition(qint64 positionMs)
     if (isDisposed())
         return;
     _elapsedMs = positionMs;
-    _feed.cutClosedWindows(positionMs, fileDurationMs());
+    _feed->cutClosedWindows(positionMs, fileDurationMs());
     notifyListeners();
 }
 
@@ -586,22 +592,30 @@ void SessionRecordingViewModel::onFilePosition(qint64 positionMs)
 
 TramoFeed::Hooks SessionRecordingViewModel::feedHooks()
 {
+    // The feed may outlive this page (its last tramos go on after the page
+    // went): each hook first checks the page is still there.
+    const QPointer<SessionRecordingViewModel> self(this);
     TramoFeed::Hooks hooks;
-    hooks.queued = [this](int indice) {
-        _transcript.markQueued(indice, tramoMs());
-        notifyListeners();
+    hooks.queued = [self](int indice) {
+        if (!self)
+            return;
+        self->_transcript.markQueued(indice, self->tramoMs());
+        self->notifyListeners();
     };
-    hooks.stepDone = [this] {
-        if (_error && mentionsManifest(*_error)) {
-            setError(std::nullopt);
-            notifyListeners();
+    hooks.stepDone = [self] {
+        if (self && self->_error && mentionsManifest(*self->_error)) {
+            self->setError(std::nullopt);
+            self->notifyListeners();
         }
     };
-    hooks.storeFailed = [this](std::exception_ptr failure) { onStoreFailed(failure); };
-    hooks.stepFailed = [this](std::exception_ptr failure) {
-        if (!mentionsManifest(failure)) {
-            setError(recordingErrorText(failure));
-            notifyListeners();
+    hooks.storeFailed = [self](std::exception_ptr failure) {
+        if (self)
+            self->onStoreFailed(failure);
+    };
+    hooks.stepFailed = [self](std::exception_ptr failure) {
+        if (self && !mentionsManifest(failure)) {
+            self->setError(recordingErrorText(failure));
+            self->notifyListeners();
         }
     };
     return hooks;
@@ -622,10 +636,10 @@ core::Task<> SessionRecordingViewModel::immediateRun()
         if (!guard || isDisposed())
             co_return;
         const TramoWindow window = TramoPlan::window(indice, TramoPlan::kImmediateNominalMs, duration);
-        co_await _feed.enqueueWindow(window, duration);
+        co_await _feed->enqueueWindow(window, duration);
         if (!guard || isDisposed())
             co_return;
-        _feed.setNextIndex(indice + 1);
+        _feed->setNextIndex(indice + 1);
         _elapsedMs = window.audioFinMs;
         notifyListeners();
     }
@@ -862,17 +876,17 @@ void SessionRecordingViewModel::dispose()
     }
     _pcmSubscription.cancel();
     _positionSubscription.cancel();
-    _feed.dispose();
+    // An end under way hands the last tramos on by itself, page or not.
+    if (!_keeping || _keeping->isSettled())
+        _feed->dispose();
     if (!esArchivo())
         core::spawn(_s.capture->stop(), "SessionRecordingViewModel.dispose.stop");
     else if (_emulator && !_args.procesarInmediato)
         core::spawn(_emulator->stop(), "SessionRecordingViewModel.dispose.stopFile");
     disconnect(_healthConnection);
-    // Every road out asks first. A recording still being heard here was never
-    // ended by the therapist (the window is closing): it is not finished
-    // behind her back; its folder waits for the next start. One whose capture
-    // the ending session already stopped is handed on as a recording cut
-    // short, sent for that account once it signs in again.
+    // Every road out asks first, and the session's end and the window's close
+    // end the recording before the page goes. What is left (a file, or less
+    // than a second heard) goes as a recording cut short, from its folder.
     if (_sesionId && !_isCapturing && !_ended) {
         const QString sesionId = *_sesionId;
         core::spawn(_s.queue->endInterruptedRecording(sesionId), "SessionRecordingViewModel.dispose.endRecording");

@@ -24,12 +24,14 @@
 #include <QByteArray>
 #include <QList>
 #include <QMetaObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
 #include <memory>
 #include <optional>
 
+class TramoUploadQueueService;
 struct TramoUpload;
 
 // The recording screen's state, shared by its compact, desktop and mini
@@ -50,6 +52,10 @@ public:
     static constexpr qint64 kDiscardLimitMs = 300'000;
     static constexpr qint64 kWatchMs = 1000;
     static constexpr qint64 kSlowRepaintMs = 5000;
+    // How long closing the window waits for minutes held only in memory to
+    // reach the server, and how often it looks.
+    static constexpr qint64 kCloseWaitMs = 20'000;
+    static constexpr qint64 kCloseWaitStepMs = 250;
     // Less live audio than this cannot be transcribed (the server counts a
     // recording's length in whole seconds): finishing asks as it does with none.
     static constexpr qint64 kMinTranscribableMs = 1000;
@@ -91,8 +97,8 @@ public:
     const QList<LiveMinute> &liveMinutes() const { return _transcript.rows(); }
     const std::optional<QString> &noteStyleLabel() const { return _noteStyleLabel; }
     const std::optional<QString> &lastSessionSummary() const { return _lastSessionSummary; }
-    int nextTramoIndex() const { return _feed.nextIndex(); }
-    qint64 liveBufferBytes() const { return _feed.liveBufferBytes(); }
+    int nextTramoIndex() const { return _feed->nextIndex(); }
+    qint64 liveBufferBytes() const { return _feed->liveBufferBytes(); }
     bool resumeCheckRunning() const { return _checkingClose; }
 
     // ---- Operations
@@ -255,6 +261,22 @@ private:
     // Where live audio ends: what was heard, never past the 90 minutes.
     qint64 liveEndMs() const;
     core::Task<> keepAllAudio(qint64 endMs);
+    struct Ending {
+        std::optional<QString> sesionId;
+        qint64 endMs = 0;
+        bool autoClosed = false;
+        std::optional<QString> pacienteId;
+        std::optional<QString> pacienteNombre;
+    };
+    static core::Task<> handOnTail(std::shared_ptr<TramoFeed> feed, QPointer<TramoUploadQueueService> queue,
+                                   Ending ending);
+    // Starts (once) the step that cuts the rest and hands every tramo and the
+    // totals to the queue; it needs nothing of this page to go on.
+    std::shared_ptr<core::SharedTask<void>> handOnAllAudio(qint64 endMs);
+    // The page goes, or the program quits, while the recording is live (the
+    // session ends, the window closes): the recording ends here, through the
+    // same step. None when there is nothing of it to keep that way.
+    std::shared_ptr<core::SharedTask<void>> endAsThePageGoes();
     core::Task<> stop(Stop how, Then then);
     core::Task<> discard(Then then = Then::followRecording);
     core::Task<> finishRecording(Then then);
@@ -294,7 +316,11 @@ private:
     std::optional<QString> _noteStyleLabel;
     std::optional<QString> _lastSessionSummary;
 
-    TramoFeed _feed;
+    // Shared with the step that hands the recording's audio on at its end,
+    // which outlives the page when the page goes first.
+    std::shared_ptr<TramoFeed> _feed;
+    // That step, once an end started it: every end awaits the same one.
+    std::shared_ptr<core::SharedTask<void>> _keeping;
     PcmStream::Subscription _pcmSubscription;
     FileSesionEmulatorService::PositionStream::Subscription _positionSubscription;
     bool _promptOpen = false;

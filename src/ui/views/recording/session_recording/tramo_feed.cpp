@@ -153,7 +153,12 @@ core::Task<> TramoFeed::enqueueWindow(TramoWindow window, qint64 lengthBoundMs)
     }
     if (!upload.path)
         upload.audio = wav;
-    _queue->enqueue(upload);
+    // Into the session's own queue: a tramo cut as the account's session
+    // ends still belongs to that account.
+    if (_sesionId)
+        _queue->enqueueFor(*_sesionId, upload);
+    else
+        _queue->enqueue(upload);
     if (storeFailure && _hooks.storeFailed)
         _hooks.storeFailed(storeFailure);
     if (_hooks.queued)

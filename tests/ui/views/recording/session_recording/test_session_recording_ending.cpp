@@ -1,13 +1,17 @@
 #include "ui/views/recording/session_recording/session_recording_view_model.h"
 
 #include "dev_multipart.h"
+#include "fakes/fake_secure_store.h"
+#include "services/session/auth_service.h"
 #include "support/moved_wall_clock.h"
 #include "support/recording_rig.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 using testing_support::MovedWallClock;
 using testing_support::RecordingRig;
+using testing_support::UploadRig;
 using testing_support::spinUntil;
 
 namespace {
@@ -410,6 +414,136 @@ private slots:
         QVERIFY(model.autoClosed());
         QVERIFY(rig.upload.drive([&] { return rig.upload.finishesOf(id).size() == 1; }, 240'000));
         QCOMPARE((*rig.upload.finishesOf(id).first().json)["duracionGrabadaSeg"].get<int>(), 2);
+    }
+
+    // The session's end (the lock's "Cerrar sesión") and the window's close
+    // end a live recording as every other end does: the tail heard since the
+    // last tramo is cut at once, into the folder or, with the disk full, from
+    // memory, and it is sent or listed before any restart. Every tramo
+    // reaches the server once, the last one holding the last sample heard.
+    void theSessionsEndAndTheWindowsCloseKeepTheTail_data()
+    {
+        QTest::addColumn<bool>("signOut");
+        QTest::addColumn<bool>("diskFull");
+        for (const bool signOut : {true, false})
+            for (const bool full : {false, true})
+                QTest::addRow("%s, %s", signOut ? "the session ends" : "the window closes",
+                              full ? "the disk full" : "on disk")
+                    << signOut << full;
+    }
+    void theSessionsEndAndTheWindowsCloseKeepTheTail()
+    {
+        QFETCH(bool, signOut);
+        QFETCH(bool, diskFull);
+        RecordingRig rig;
+        UploadRig &u = rig.upload;
+        FakeSecureStore tokens{&u.clock};
+        AuthService::Dependencies deps;
+        deps.api = u.api.get();
+        deps.storage = &tokens;
+        deps.scheduler = &u.clock;
+        deps.clock = &u.clock;
+        deps.clearStackAndShow = [](const QString &) {};
+        AuthService auth(deps);
+        const auto signIn = [&] {
+            u.finish(auth.loginWithPassword(QString::fromLatin1(devdemo::therapistEmail),
+                                            QString::fromLatin1(devdemo::password)));
+        };
+        signIn();
+        u.account = [&] { return auth.activeAccount(); };
+        u.reopen();
+        u.queue->followSessionsOf(auth);
+        const auto cleanUp = qScopeGuard([&] {
+            rig.model.reset();
+            u.queue.reset();
+            u.store.reset();
+        });
+        auto services = rig.services();
+        services.auth = &auth;
+        rig.model = std::make_unique<SessionRecordingViewModel>(SessionRecordingViewModel::Args{}, services);
+        auto *model = rig.model.get();
+        u.finish(model->start());
+        const QString id = *model->sesionId();
+        rig.feed(65.0);
+        QVERIFY(u.drive([&] { return u.putsOf(id, 0).size() == 1 && !u.queue->isUploading(); }, 30'000));
+        if (diskFull)
+            u.fillTheDisk();
+        // The tail: 30 s after the first tramo's window, not yet cut.
+        rig.feed(30.0);
+        QCOMPARE(model->storeFailing(), diskFull);
+
+        // On disk, the program would quit before the tail reaches the server:
+        // here the server refuses it until the next start.
+        const bool onDiskOnly = !signOut && !diskFull;
+        if (onDiskOnly)
+            u.server.faults().status(u.tramoPath(id, 1).toUtf8(), 503, 1000);
+        if (signOut) {
+            u.finish(auth.logout());
+            QVERIFY(model->recordingEnded());
+            QVERIFY(!model->isCapturing());
+        } else {
+            auto closing = testing_support::start(model->confirmClose());
+            QVERIFY(rig.answer(true));
+            QVERIFY(u.drive([&] { return closing->done; }, 60'000));
+            QVERIFY(closing->value.value_or(false));
+            QVERIFY(model->recordingEnded());
+        }
+        const qint64 heardBytes = model->recordedBytes();
+        const qint64 heardMs = model->elapsedMs();
+        const int heardSeconds = int(heardMs / 1000);
+        QCOMPARE(heardSeconds, 95);
+        // The page goes: the sign-in page replaces it, or the program quits.
+        rig.model.reset();
+        model = nullptr;
+        if (!signOut) {
+            u.queue.reset();
+            u.drive([] { return false; }, 1'000);
+        }
+
+        // Before any restart the tail is on its way: listed in the folder
+        // with the totals, sent, or held for the account that recorded it.
+        if (!diskFull) {
+            const std::optional<SessionAudioManifest> manifest = testing_support::runSync(u.store->readManifest(id));
+            QVERIFY(manifest);
+            QCOMPARE(manifest->totalTramos, std::optional<int>(2));
+            QCOMPARE(manifest->duracionGrabadaSeg, std::optional<int>(heardSeconds));
+            QCOMPARE(manifest->chunks.size(), 2);
+        } else if (!signOut) {
+            QCOMPARE(u.putsOf(id, 1).size(), 1);
+        } else {
+            QCOMPARE(u.queue->heldOnlyInMemory(id), 1);
+        }
+        // Attempts the server refused before the restart.
+        const qsizetype refused = onDiskOnly ? u.putsOf(id, 1).size() : 0;
+        u.server.faults().clear();
+
+        if (signOut) {
+            QCOMPARE(u.queue->keptCountFor(auth.lastSessionEnd()->userId), 1);
+            u.server.clearRequests();
+            u.drive([] { return false; }, 30'000);
+            QVERIFY(u.server.requests().isEmpty());
+            signIn();
+        } else {
+            // Another start on the same folder, the disk writable again.
+            u.freeTheDisk();
+            u.reopen();
+            u.queue->followSessionsOf(auth);
+            u.finish(u.queue->recoverPendingSessions());
+        }
+        QVERIFY(u.drive([&] { return u.finishesOf(id).size() == 1 && !u.queue->isUploading(); }, 120'000));
+        u.drive([] { return false; }, 30'000);
+        QCOMPARE(u.finishesOf(id).size(), 1);
+        QCOMPARE(u.putsOf(id, 0).size(), signOut ? 0 : 1);
+        QCOMPARE(u.putsOf(id, 1).size(), refused + 1);
+        QCOMPARE(u.putsOf(id, 2).size(), 0);
+        const nlohmann::ordered_json finish = *u.finishesOf(id).first().json;
+        QCOMPARE(finish["totalTramos"].get<int>(), 2);
+        QCOMPARE(finish["duracionGrabadaSeg"].get<int>(), heardSeconds);
+        const std::optional<SentTramo> last = sentTramo(rig, id, 1);
+        QVERIFY(last);
+        QCOMPARE(last->finMs, heardMs);
+        QCOMPARE(qint64(last->pcm.size()), heardBytes - last->inicioMs * 32);
+        QVERIFY(last->pcm.contains(testing_support::pcmOf(30.0).right(32'000)));
     }
 
     // The row of the minute being recorded never says it listens while the

@@ -617,9 +617,10 @@ private slots:
         QVERIFY(rig.basicDialog() == nullptr);
     }
 
-    // The page goes without the therapist having ended the recording (the
-    // window closed on "Cerrar"): capture stops, and the session is not
-    // finished behind her back; what was recorded stays for recovery.
+    // The page goes by itself, with no end run before it (the session's end
+    // and the window's "Cerrar" end the recording first): capture stops, and
+    // the session is not finished behind her back; what was recorded stays
+    // for recovery.
     void disposingMidRecordingFinishesNothing()
     {
         RecordingRig rig;
