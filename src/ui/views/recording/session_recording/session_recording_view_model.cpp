@@ -716,7 +716,7 @@ core::Task<> SessionRecordingViewModel::captureFailedPrompt()
         if (!guard)
             co_return;
     }
-    const core::DialogRequest request = aboutThisRecording(RecordingQuestions::captureFailed());
+    const core::DialogRequest request = aboutThisRecording(RecordingQuestions::captureFailed(!_s.capture || _s.capture->microphoneFound()));
     // Covered by another page, the recording speaks when it is on screen again.
     const std::optional<core::DialogResponse> response = co_await askOnPage(*_s.dialogs, request);
     if (!guard)
