@@ -11,7 +11,6 @@
 #include <optional>
 
 class QVBoxLayout;
-class FailureLine;
 class TextLine;
 class QWidget;
 
@@ -56,7 +55,7 @@ private:
 
     Params _params;
     QVBoxLayout *_column;
-    FailureLine *_error;
+    TextLine *_error;
     QWidget *_input = nullptr;
     // The choice chips or tiles of a choice question, in option order.
     QList<QPointer<QWidget>> _choices;

@@ -7,7 +7,6 @@
 #include <QPointer>
 #include <QWidget>
 
-class AppButton;
 class QLayout;
 class QLineEdit;
 class QScrollArea;
@@ -54,8 +53,6 @@ private:
     QWidget *_progress;
     QWidget *_messageBox;
     TextLine *_message;
-    TextLine *_detail;
-    AppButton *_retry;
     QWidget *_rows;
     QVBoxLayout *_rowsLayout;
     QScrollArea *_scroll;

@@ -74,13 +74,8 @@ core::Task<> SearchPaletteDialogModel::_fetch()
                 break;
         }
     } catch (...) {
-        if (!alive)
-            co_return;
-        _loadFailed = true;
-        // Kept as the model's failed load: its reason and "Reintentar" show,
-        // and a list that failed for want of a connection loads again by
-        // itself once the server answers.
-        throw;
+        if (alive)
+            _loadFailed = true;
     }
 }
 

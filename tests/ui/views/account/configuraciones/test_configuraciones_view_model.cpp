@@ -216,8 +216,7 @@ private slots:
         runSync(model.load());
         QVERIFY(!model.loaded());
         QVERIFY(model.loadFailed());
-        // The page says so; not a snackbar besides.
-        QCOMPARE(rig.snackbar->currentMessage(), QString());
+        QCOMPARE(rig.snackbar->currentMessage(), QStringLiteral("No se pudieron cargar las configuraciones"));
         runSync(model.setPrice(9999));
         runSync(model.increaseMaxReservations());
         QCOMPARE(putBodies(rig).size(), 0);
