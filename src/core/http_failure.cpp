@@ -99,6 +99,10 @@ bool isUnknownOutcome(const HttpFailure &failure)
     const QByteArray method = failure.request().method.toUpper();
     if (method != "POST" && method != "PUT" && method != "PATCH" && method != "DELETE")
         return false;
+    // Signing in or renewing the session makes nothing a person could make
+    // twice: a token request that got no answer is a plain failure.
+    if (failure.request().path.endsWith(QLatin1String("connect/token")))
+        return false;
     switch (failure.kind()) {
     case HttpFailureKind::sendTimeout:
     case HttpFailureKind::receiveTimeout:

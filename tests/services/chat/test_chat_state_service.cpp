@@ -368,6 +368,10 @@ private slots:
             b.server.faults().status(path, 500);
         auto sending = start(b.state->send(kMartin, QStringLiteral("¿Llego?")));
         QVERIFY(spinUntil([&] { return b.server.requestsTo(path).size() == 1; }));
+        // A 500 or a cut connection answers at once: the client learns it
+        // before any virtual time passes, or its time-out would come first.
+        if (!fault.startsWith(QLatin1String("delay")) && fault != QLatin1String("hold"))
+            QVERIFY(spinUntil([&] { return sending->done; }));
         for (int i = 0; i < 70 && !sending->done; ++i)
             b.time.advance(1000);
         QVERIFY(spinUntil([&] { return sending->done; }));

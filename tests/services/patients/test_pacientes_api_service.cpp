@@ -141,9 +141,10 @@ private slots:
                  qPrintable(log.lines().join(u'\n')));
     }
 
-    // A new patient or a general note whose connection closes before the
-    // answer reaches the server once; the caller gets the failure, worded
-    // for the therapist, and decides whether to try again.
+    // A new patient or a general note whose connection closes after the
+    // request went out reaches the server once; the caller gets the failure,
+    // worded for the therapist as a change that may have been made, and
+    // looks before trying again.
     void aDroppedSaveReachesTheServerOnceAndFails()
     {
         const models::PacienteListaDto created = runSync(_pacientes->create(QStringLiteral("Lucas")));
@@ -156,8 +157,10 @@ private slots:
         QTest::qWait(300);
         for (const std::exception_ptr &failure : {createFailure, noteFailure}) {
             QVERIFY(failure);
+            QVERIFY(ApiService::isUnknownOutcome(failure));
             QCOMPARE(ApiService::messageFrom(failure),
-                     QStringLiteral("No se pudo conectar con el servidor. Revisá tu conexión e intentá de nuevo."));
+                     QStringLiteral("Se cortó la conexión antes de que el servidor respondiera y no sabemos si se "
+                                    "hizo el cambio. Revisá si ya está antes de intentar de nuevo."));
         }
         QCOMPARE(_server->requestsTo("/api/app/pacientes").size(), 1);
         QCOMPARE(_server->requestsTo(notePath).size(), 1);

@@ -269,6 +269,14 @@ private slots:
         QVERIFY(!core::isUnknownOutcome(failing(HttpFailureKind::cancel, "POST", true)));
         QVERIFY(core::isUnknownOutcome(failing(HttpFailureKind::connectionError, "DELETE", true)));
         QVERIFY(core::isUnknownOutcome(failing(HttpFailureKind::sendTimeout, "PUT", false)));
+        // A sign-in or a renewal that got no answer made nothing: plain.
+        for (const char *tokenPath : {"/connect/token", "sso_connect/token"}) {
+            HttpFailure signIn = failing(HttpFailureKind::connectionError, "POST", true);
+            core::HttpRequest request = signIn.request();
+            request.path = QString::fromLatin1(tokenPath);
+            signIn.setRequest(request);
+            QVERIFY2(!core::isUnknownOutcome(signIn), tokenPath);
+        }
         // Carried within a service's own error, it is still not known.
         try {
             try {

@@ -173,11 +173,11 @@ core::Task<> BloqueosViewModel::save()
         }
         co_return;
     }
+    // Said while the editor is still on screen: the snackbar stays over the
+    // list it goes back to.
+    if (unchecked)
+        tellOnPage(savedUncheckedText());
     _navigation.backFrom(this);
-    // Not through this page: it has just left, and the notice belongs to the
-    // list it went back to.
-    if (unchecked && core::locator().isRegistered<core::SnackbarService>())
-        core::locator().get<core::SnackbarService>().showSnackbar(savedUncheckedText());
 }
 
 QString BloqueosViewModel::savedUncheckedText()

@@ -32,7 +32,19 @@ QString RoleChooserViewModel::failureReserve()
     const QString failed = ApiService::plainMessageFor(core::HttpFailure(core::HttpFailureKind::badResponse, QString(), answer));
     const QString unreachable =
         ApiService::plainMessageFor(core::HttpFailure(core::HttpFailureKind::connectionError, QString()));
-    return failed.size() >= unreachable.size() ? failed : unreachable;
+    // And a choice sent whose connection closed before the answer: it may
+    // have been taken, and the reason says so.
+    core::HttpFailure cut(core::HttpFailureKind::connectionError, QString());
+    core::HttpRequest sent;
+    sent.method = "POST";
+    sent.path = QStringLiteral("api/app/account");
+    cut.setRequest(sent);
+    cut.setRequestWentOut(true);
+    const QString unknown = ApiService::plainMessageFor(cut);
+    QString longest = failed.size() >= unreachable.size() ? failed : unreachable;
+    if (unknown.size() > longest.size())
+        longest = unknown;
+    return longest;
 }
 
 RoleChooserViewModel::RoleChooserViewModel(QObject *parent)

@@ -578,6 +578,10 @@ private slots:
         auto first = testing_support::start(vm.agendar());
         QVERIFY(spinUntil([&] { return sent() == 1; }));
         // The client waits for the answer until it gives up.
+        // A 500 or a cut connection answers at once: the client learns it
+        // before any virtual time passes, or its time-out would come first.
+        if (!fault.startsWith(QLatin1String("delay")) && fault != QLatin1String("hold"))
+            QVERIFY(spinUntil([&] { return first->done; }));
         for (int i = 0; i < 70 && !first->done; ++i)
             b.time.advance(1000);
         QVERIFY(spinUntil([&] { return first->done; }));

@@ -392,6 +392,10 @@ private slots:
         QVERIFY(spinUntil([&] { return posts() == 1; }));
         if (fault == QLatin1String("delay, list 500"))
             rig.app.server.faults().status(kFormularios, 500); // the look that follows
+        // A 500 or a cut connection answers at once: the client learns it
+        // before any virtual time passes, or its time-out would come first.
+        if (!fault.startsWith(QLatin1String("delay")) && fault != QLatin1String("hold"))
+            QVERIFY(spinUntil([&] { return first->done; }));
         for (int i = 0; i < 70 && !first->done; ++i)
             rig.app.time.advance(1000);
         QVERIFY(spinUntil([&] { return first->done; }));

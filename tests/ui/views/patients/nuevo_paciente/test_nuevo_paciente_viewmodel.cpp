@@ -566,6 +566,10 @@ private slots:
         if (fault == QLatin1String("delay, list 500"))
             rig.faults().status(path, 500); // the look that follows
         // The client waits for the answer until it gives up.
+        // A 500 or a cut connection answers at once: the client learns it
+        // before any virtual time passes, or its time-out would come first.
+        if (!fault.startsWith(QLatin1String("delay")) && fault != QLatin1String("hold"))
+            QVERIFY(spinUntil([&] { return first->done; }));
         for (int i = 0; i < 70 && !first->done; ++i)
             rig.app.backend.time.advance(1000);
         QVERIFY(spinUntil([&] { return first->done; }));
