@@ -10,10 +10,15 @@ using namespace testing_support;
 
 namespace {
 
+// Share sheets asked for and still opening.
+int sheetsOpening = 0;
+
 // A share sheet that takes a second of virtual time to open.
 core::Task<bool> slowShare(FakeScheduler *time, FakeShareService *sheet, QString text)
 {
+    ++sheetsOpening;
     co_await time->sleep(1000);
+    --sheetsOpening;
     const bool shared = co_await sheet->shareText(text, QString());
     co_return shared;
 }
@@ -253,10 +258,11 @@ private slots:
         QVERIFY(model.busy(ComunidadViewModel::invitarKey()));
         auto second = start(model.invitarColegas());
         QVERIFY(second->done);
-        QVERIFY(spinUntil([&] {
-            rig.time().advance(50);
-            return first->done;
-        }));
+        // The link is read from the server first (real time); only the sheet
+        // waits on the virtual clock, so it moves once the sheet is opening.
+        QVERIFY(spinUntil([&] { return sheetsOpening > 0; }));
+        rig.time().advance(1000);
+        QVERIFY(spinUntil([&] { return first->done; }));
         QCOMPARE(rig.share->shared.size(), 1);
         QCOMPARE(rig.count("GET", "/api/app/staff/me"), 1);
         QVERIFY(!model.busy(ComunidadViewModel::invitarKey()));
