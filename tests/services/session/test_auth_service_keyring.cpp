@@ -444,8 +444,14 @@ private slots:
             // The renewal: the service hands out a new pair, the old one is spent.
             const QString before = *auth.heldRefreshToken();
             auto renewed = start(auth.ensureSession());
+            // The clock moves only toward the keyring's write limit, never
+            // toward the request's own time-outs: the renewal's answer comes
+            // in real time, and on a busy machine a clock moved on without
+            // waiting for it would time the request out first.
             QVERIFY(spinUntil([&] {
-                s.time.advance(100);
+                const qint64 due = s.time.nextDue();
+                if (due >= 0 && due - s.time.now() <= 2 * AuthService::kStorageWriteTimeoutMs)
+                    s.time.advance(100);
                 return renewed->done;
             }));
             QVERIFY(*renewed->value);
