@@ -246,7 +246,7 @@ private slots:
         QFETCH(int, row);
         QFETCH(bool, afterClick);
         QFETCH(int, key);
-        const Row spec = rows().at(row);
+        const Row dialog = rows().at(row);
         PersonWalk walk(_program->window(), 10'000);
         QWidget *window = _program->window();
         window->activateWindow();
@@ -257,15 +257,15 @@ private slots:
         else
             QTest::keyClick(window, Qt::Key_F24);
 
-        const Result answer = spec.open();
-        QVERIFY2(walk.waitFor(spec.content), qPrintable(walk.why()));
-        QWidget *content = walk.find(spec.content);
+        const Result answer = dialog.open();
+        QVERIFY2(walk.waitFor(dialog.content), qPrintable(walk.why()));
+        QWidget *content = walk.find(dialog.content);
         QVERIFY(content);
         QVERIFY2(walk.waitFor([&] { return walk.focusWidget() && content->isAncestorOf(walk.focusWidget()); },
                               QStringLiteral("the focus in the overlay")),
                  qPrintable(walk.why() + QStringLiteral(": ") + walk.focusName()));
         QWidget *focused = walk.focusWidget();
-        if (spec.kind == Kind::write) {
+        if (dialog.kind == Kind::write) {
             QVERIFY2(core::FocusKeeper::takesText(focused), qPrintable(walk.focusName()));
             // Space types in the field and presses nothing.
             QVERIFY(walk.type(QStringLiteral("Hola mundo")));
@@ -274,24 +274,24 @@ private slots:
             QVERIFY(!answer());
             QVERIFY(walk.key(Qt::Key_Escape));
         } else {
-            QCOMPARE(walk.focusName(), spec.opensOn);
+            QCOMPARE(walk.focusName(), dialog.opensOn);
             QVERIFY2(walk.waitFor([&] { return ringShown(focused); }, QStringLiteral("the focus ring")),
                      qPrintable(walk.why()));
             QVERIFY(walk.key(Qt::Key(key)));
-            if (spec.answer == u"open") {
-                QVERIFY2(walk.waitFor([&] { return spec.acted(content); }, QStringLiteral("the control's act")),
+            if (dialog.answer == u"open") {
+                QVERIFY2(walk.waitFor([&] { return dialog.acted(content); }, QStringLiteral("the control's act")),
                          qPrintable(walk.why()));
                 QVERIFY(!answer());
                 QVERIFY(walk.key(Qt::Key_Escape));
             } else {
                 QVERIFY2(walk.waitFor([&] { return answer().has_value(); }, QStringLiteral("the answer")),
                          qPrintable(walk.why()));
-                QCOMPARE(*answer(), spec.answer);
+                QCOMPARE(*answer(), dialog.answer);
             }
         }
         QVERIFY2(walk.waitFor([&] { return answer().has_value(); }, QStringLiteral("the overlay closed")),
                  qPrintable(walk.why()));
-        QVERIFY2(walk.waitGone(spec.content), qPrintable(walk.why()));
+        QVERIFY2(walk.waitGone(dialog.content), qPrintable(walk.why()));
         QVERIFY(_program->waitForQuiet());
     }
 
