@@ -56,9 +56,10 @@ std::exception_ptr httpFailureWithin(const std::exception_ptr &error)
     }
 }
 
-} // namespace
-
-bool isOfflineFailure(const std::exception_ptr &error)
+// Whether an HTTP failure carried by the error (itself or nested within a
+// service's own error) passes the test.
+template <typename Test>
+bool holdsHttpFailure(const std::exception_ptr &error, Test test)
 {
     const std::exception_ptr http = httpFailureWithin(error);
     if (!http)
@@ -66,6 +67,17 @@ bool isOfflineFailure(const std::exception_ptr &error)
     try {
         std::rethrow_exception(http);
     } catch (const HttpFailure &failure) {
+        return test(failure);
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
+bool isOfflineFailure(const std::exception_ptr &error)
+{
+    return holdsHttpFailure(error, [](const HttpFailure &failure) {
         switch (failure.kind()) {
         case HttpFailureKind::connectionTimeout:
         case HttpFailureKind::sendTimeout:
@@ -75,23 +87,14 @@ bool isOfflineFailure(const std::exception_ptr &error)
         default:
             return false;
         }
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
 bool isGoneFailure(const std::exception_ptr &error)
 {
-    const std::exception_ptr http = httpFailureWithin(error);
-    if (!http)
-        return false;
-    try {
-        std::rethrow_exception(http);
-    } catch (const HttpFailure &failure) {
+    return holdsHttpFailure(error, [](const HttpFailure &failure) {
         return failure.response() && (failure.response()->status == 404 || failure.response()->status == 410);
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
 bool isUnknownOutcome(const HttpFailure &failure)
@@ -125,16 +128,7 @@ bool isUnknownOutcome(const HttpFailure &failure)
 
 bool isUnknownOutcome(const std::exception_ptr &error)
 {
-    const std::exception_ptr http = httpFailureWithin(error);
-    if (!http)
-        return false;
-    try {
-        std::rethrow_exception(http);
-    } catch (const HttpFailure &failure) {
-        return isUnknownOutcome(failure);
-    } catch (...) {
-        return false;
-    }
+    return holdsHttpFailure(error, [](const HttpFailure &failure) { return isUnknownOutcome(failure); });
 }
 
 bool isCancelledFailure(const std::exception_ptr &error)
