@@ -1,6 +1,7 @@
-// The roads out of two forms with typed text, walked in the whole program
+// The roads out of the forms with typed text, walked in the whole program
 // with real keys and clicks against the stand-in: the manual booking with a
-// new patient typed in "Crear paciente", and "Tus datos profesionales".
+// new patient typed in "Crear paciente", "Tus datos profesionales" and a date
+// block's reason.
 // Every road asks "¿Descartar los cambios?" first; "Seguir editando" keeps
 // the page and what was typed, "Descartar" takes the road. An empty form
 // leaves unasked.
@@ -25,6 +26,7 @@ namespace {
 const QString kToday = QString::fromLatin1(Routes::todayView);
 const QString kBooking = QString::fromLatin1(Routes::turnoManualView);
 const QString kApply = QString::fromLatin1(Routes::professionalApplyView);
+const QString kBlock = QString::fromLatin1(Routes::bloqueosView);
 
 enum class Road { escape, altLeft, backKey, section, gear, leaveAll };
 
@@ -64,7 +66,8 @@ bool take(Road road, PersonWalk &walk)
 }
 
 // Opens `page` over Hoy and types into its field: the name of a new patient
-// (after a search that finds nobody) or the professional's full name.
+// (after a search that finds nobody), the professional's full name or the
+// block's reason.
 QPointer<QLineEdit> openAndType(RunningProgram &program, PersonWalk &walk, const QString &page, const QString &typed)
 {
     testing_support::start(program.navigation().navigateTo(page));
@@ -77,7 +80,13 @@ QPointer<QLineEdit> openAndType(RunningProgram &program, PersonWalk &walk, const
             return nullptr;
         field = QStringLiteral("turno-manual-nombre");
     }
+    if (page == kBlock)
+        field = QStringLiteral("bloqueos-reason");
     auto *line = walk.find<QLineEdit>(field);
+    // The reason's name is on its frame; the line is inside.
+    if (!line)
+        if (auto *frame = walk.find<QWidget>(field))
+            line = frame->findChild<QLineEdit *>();
     if (!line || !walk.waitFor([&] { return line->isVisible(); }, field) || !walk.click(line))
         return nullptr;
     line->selectAll();
@@ -103,7 +112,7 @@ private slots:
                                                         {"a sidebar section", Road::section},
                                                         {"the gear", Road::gear},
                                                         {"the window closing", Road::leaveAll}};
-        for (const QString &page : {kBooking, kApply})
+        for (const QString &page : {kBooking, kApply, kBlock})
             for (const auto &[name, road] : roads) {
                 // The professional data are asked for before the program's
                 // sections exist: that page has no sidebar.
@@ -159,6 +168,7 @@ private slots:
         QTest::addColumn<QString>("page");
         QTest::newRow("manual booking") << kBooking;
         QTest::newRow("professional data") << kApply;
+        QTest::newRow("date block") << kBlock;
     }
 
     void anEmptyFormLeavesUnasked()

@@ -7,6 +7,7 @@
 #include "services/agenda/booking_api_service.h"
 #include "services/agenda/staff_agenda_service.h"
 #include "services/session/api_service.h"
+#include "services/shell/current_route_service.h"
 #include "time/clinic_time.h"
 #include "time/time_of_day.h"
 
@@ -21,6 +22,11 @@ BloqueosViewModel::BloqueosViewModel(QObject *parent)
         _dialogs = &locator.get<core::DialogService>();
     _today = ClinicTime::now().date();
     _visibleMonth = _today;
+    // A typed reason is asked about before any road away drops it.
+    if (locator.isRegistered<CurrentRouteService>())
+        locator.get<CurrentRouteService>().addUnsentTextGuard(this, [this] {
+            return !_stored && !_reason.trimmed().isEmpty();
+        });
 }
 
 core::Task<> BloqueosViewModel::initialise()
@@ -177,6 +183,7 @@ core::Task<> BloqueosViewModel::save()
     // list it goes back to.
     if (unchecked)
         tellOnPage(savedUncheckedText());
+    _stored = true;
     _navigation.backFrom(this);
 }
 

@@ -93,6 +93,8 @@ private:
     std::optional<QDate> _rangeEnd;
     bool _fullDay = true;
     bool _saving = false;
+    // The block is on the server: nothing typed is left to lose.
+    bool _stored = false;
     QString _reason;
     int _fromMinutes = 540;
     int _toMinutes = 780;

@@ -211,6 +211,9 @@ public:
         row->addWidget(flexibleCell(patient), kPaciente);
 
         _next = oneLine(QString(), AppDesktopText::body(), PaletteRole::textMuted);
+        // A first consultation's day and time take a second line rather than
+        // lose the time to the ellipsis.
+        _next->setMaxLines(2);
         _next->setObjectName(QStringLiteral("patient-row-next"));
         row->addWidget(flexibleCell(_next), kProxima);
 

@@ -307,6 +307,29 @@ private slots:
         QCOMPARE(PatientsDesktop::Columns::forWidth(899).sessions, false);
     }
 
+    // The next session's day and time are read whole at every desktop width
+    // where the column shows.
+    void theNextSessionIsNeverCut()
+    {
+        PatientsBackend b;
+        b.open(QSize(1440, 900), true);
+        QVERIFY(loaded(b, true));
+        auto *desktop = b.view->findChild<PatientsDesktop *>();
+        for (const int width : {1440, 1280, 1000}) {
+            b.root->resize(width, 900);
+            settle();
+            int firstVisits = 0;
+            for (QWidget *row : desktop->rows()) {
+                auto *next = row->findChild<TextLine *>(QStringLiteral("patient-row-next"));
+                QVERIFY(next);
+                if (next->text().startsWith(QStringLiteral("Primera consulta")))
+                    ++firstVisits;
+                QVERIFY2(!next->isElided(), qPrintable(QStringLiteral("%1 px: %2").arg(width).arg(next->text())));
+            }
+            QVERIFY(firstVisits > 0);
+        }
+    }
+
     void compactInvitationGoesThroughTheInfoDialogToTheSheet()
     {
         for (const bool dark : {false, true}) {
