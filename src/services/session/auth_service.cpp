@@ -250,16 +250,20 @@ core::Task<> AuthService::_loadTokens()
         // The stored session's account is already the one at work.
         if (_refreshToken)
             _announcedAccount = userId();
-    } catch (const platform::NoKeyringError &) {
-        // A bus without a keyring service: it holds nothing of ours.
-        failure = std::current_exception();
-        _noKeyring = true;
     } catch (...) {
         failure = std::current_exception();
-        _keyringMayHoldPair = true;
     }
+    // A read cut short by the service's end touches nothing of it.
     if (!alive || !failure)
         co_return;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const platform::NoKeyringError &) {
+        // A bus without a keyring service: it holds nothing of ours.
+        _noKeyring = true;
+    } catch (...) {
+        _keyringMayHoldPair = true;
+    }
 
     qCWarning(lcAuth).noquote() << QStringLiteral("Discarding unreadable stored tokens: ") + core::errorText(failure);
     _accessToken.reset();

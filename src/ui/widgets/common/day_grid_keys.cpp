@@ -58,9 +58,16 @@ void DayGridKeys::refresh(const QList<TapSurface *> &cells, Month month)
         focusDay(*target);
 }
 
+TapSurface *DayGridKeys::cellAt(int day) const
+{
+    if (day < 1 || day > _cells.size())
+        return nullptr;
+    return qobject_cast<TapSurface *>(_cells.at(day - 1).data());
+}
+
 QWidget *DayGridKeys::grid() const
 {
-    for (const QPointer<TapSurface> &cell : _cells)
+    for (const QPointer<QWidget> &cell : _cells)
         if (cell)
             return cell->parentWidget();
     return nullptr;
@@ -94,7 +101,7 @@ bool DayGridKeys::choosable(int day) const
 {
     if (day < 1 || day > _cells.size())
         return false;
-    const TapSurface *cell = _cells.at(day - 1);
+    const TapSurface *cell = cellAt(day);
     return cell && cell->hasAction() && cell->isEnabled();
 }
 
@@ -120,7 +127,7 @@ void DayGridKeys::placeTabStop()
     }
     // Only the stop is reached by Tab; the other days still take a click.
     for (int day = 1; day <= _cells.size(); ++day) {
-        TapSurface *cell = _cells.at(day - 1);
+        TapSurface *cell = cellAt(day);
         if (cell && choosable(day))
             cell->setFocusPolicy(_stop == day ? Qt::StrongFocus : Qt::ClickFocus);
     }
@@ -130,7 +137,7 @@ void DayGridKeys::focusDay(int day)
 {
     _stop = day;
     placeTabStop();
-    if (TapSurface *cell = _cells.at(day - 1))
+    if (TapSurface *cell = cellAt(day))
         cell->setFocus(Qt::TabFocusReason);
 }
 
@@ -183,7 +190,8 @@ bool DayGridKeys::eventFilter(QObject *watched, QEvent *event)
     // Only the keys and the focus matter here; the rest is let through before
     // the cells are looked at, because a cell being destroyed still sends
     // events (hiding, losing the focus) and is no longer a TapSurface then.
-    if (_pending && watched->isWidgetType() && !_cells.contains(qobject_cast<TapSurface *>(watched))) {
+    const qsizetype index = watched->isWidgetType() ? _cells.indexOf(static_cast<QWidget *>(watched)) : -1;
+    if (_pending && watched->isWidgetType() && index < 0) {
         // The application's events while the month turns: a click, or a key
         // that is not an arrow on the grid, is the person's own move.
         if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::TouchBegin)
@@ -207,10 +215,9 @@ bool DayGridKeys::eventFilter(QObject *watched, QEvent *event)
     }
     if (event->type() != QEvent::FocusIn && event->type() != QEvent::KeyPress)
         return false;
-    const int index = _cells.indexOf(qobject_cast<TapSurface *>(watched));
-    if (index < 0)
+    if (index < 0 || !cellAt(int(index) + 1))
         return false;
-    const int day = index + 1;
+    const int day = int(index) + 1;
     if (event->type() == QEvent::FocusIn) {
         // A day clicked or reached by an arrow becomes the grid's stop.
         if (_stop != day && choosable(day)) {

@@ -72,7 +72,11 @@ private:
     // loads), inside the grid's own page or overlay.
     bool focusStillHere() const;
 
-    QList<QPointer<TapSurface>> _cells;
+    // The day's cell while it is whole; none once it is being destroyed.
+    TapSurface *cellAt(int day) const;
+    // Held as widgets: a cell being destroyed still sends events, and by
+    // then it is a TapSurface no longer.
+    QList<QPointer<QWidget>> _cells;
     Month _month;
     std::optional<int> _stop;
     // An arrow turned the month: where to go on in the next grid shown.

@@ -277,7 +277,9 @@ private slots:
         vm.setSeccionDescripcion(0, QStringLiteral("Cómo se vinculan"));
         const auto stored = [&] {
             int count = 0;
-            for (const models::PlantillaNotaDto &propia : runSync(core::locator().get<PlantillasNotaApiService>().list()).propias())
+            // Held by name: the loop would outlive a temporary's list.
+            const auto listed = runSync(core::locator().get<PlantillasNotaApiService>().list());
+            for (const models::PlantillaNotaDto &propia : listed.propias())
                 count += propia.nombre() == QStringLiteral("Pareja") ? 1 : 0;
             return count;
         };
