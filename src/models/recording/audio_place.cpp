@@ -1,5 +1,22 @@
 #include "models/recording/audio_place.h"
 
+QString AudioPlaceTexts::notAllOnDisk(const QString &whose, const QString &before)
+{
+    return QStringLiteral("El disco de esta compu no aceptó ") + whose +
+           QStringLiteral(": lo que no guardó está solo en la memoria de Halvora y se pierde si cerrás Halvora antes "
+                          "de ") +
+           before + QLatin1Char('.');
+}
+
+QString AudioPlaceTexts::whoseAudio(int recordings, int inMemory)
+{
+    if (recordings <= 1 || inMemory >= recordings)
+        return QStringLiteral("todo su audio");
+    if (inMemory == 1)
+        return QStringLiteral("todo el audio de una de ellas");
+    return QStringLiteral("todo el audio de ") + QString::number(inMemory) + QStringLiteral(" de ellas");
+}
+
 QString AudioPlaceTexts::finishDescription(AudioPlace place)
 {
     switch (place) {

@@ -30,4 +30,11 @@ public:
     // The recording page's line on what becomes of the audio. `onDisk` false:
     // the disk takes nothing and the recording goes on in memory.
     static QString privacyLine(bool onDisk);
+    // What becomes of audio the disk would not take, said wherever a text
+    // would otherwise promise it is on this computer: `whose` names it ("todo
+    // su audio"), `before` is what must come first ("volver a ingresar").
+    static QString notAllOnDisk(const QString &whose, const QString &before);
+    // `whose` for `inMemory` of `recordings` recordings ("todo su audio",
+    // "todo el audio de una de ellas").
+    static QString whoseAudio(int recordings, int inMemory);
 };

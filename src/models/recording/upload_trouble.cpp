@@ -1,5 +1,7 @@
 #include "models/recording/upload_trouble.h"
 
+#include "models/recording/audio_place.h"
+
 QString UploadTroubleTexts::recordingNotice(UploadTrouble trouble, bool audioOnDisk, bool recording)
 {
     QString kept;
@@ -58,16 +60,34 @@ QString UploadTroubleTexts::miniDetail(UploadTrouble trouble, bool audioOnDisk)
     return QString();
 }
 
-QString UploadTroubleTexts::todayBanner(UploadTrouble trouble)
+QString UploadTroubleTexts::todayBanner(UploadTrouble trouble, int inMemory)
 {
+    // Audio the disk would not take is not on this computer: said as such,
+    // in place of the promise that it is kept here.
+    const QString memory = inMemory <= 0
+        ? QString()
+        : QLatin1Char(' ') + AudioPlaceTexts::notAllOnDisk(inMemory == 1 ? QStringLiteral("todo el audio de una sesión")
+                                                                         : QStringLiteral("todo el audio de ") +
+                                                                               QString::number(inMemory) +
+                                                                               QStringLiteral(" sesiones"),
+                                                           QStringLiteral("que se envíe"));
     switch (trouble) {
     case UploadTrouble::offline:
+        if (!memory.isEmpty())
+            return QStringLiteral("Sin conexión con Halvora. El audio de las sesiones se envía solo cuando vuelva la "
+                                  "conexión.") + memory;
         return QStringLiteral("Sin conexión con Halvora. El audio de las sesiones está guardado en esta compu y se "
                               "envía solo cuando vuelva la conexión.");
     case UploadTrouble::refused:
+        if (!memory.isEmpty())
+            return QStringLiteral("El servidor de Halvora no está aceptando el audio de las sesiones: Halvora lo "
+                                  "reintenta, o abrí las sesiones pendientes y tocá Reintentar.") + memory;
         return QStringLiteral("El servidor de Halvora no está aceptando el audio de las sesiones. Está guardado en "
                               "esta compu: Halvora lo reintenta, o abrí las sesiones pendientes y tocá Reintentar.");
     case UploadTrouble::failed:
+        if (!memory.isEmpty())
+            return QStringLiteral("Hay sesiones con audio sin enviar: abrí las sesiones pendientes y tocá "
+                                  "Reintentar.") + memory;
         return QStringLiteral("Hay sesiones con audio sin enviar. Está guardado en esta compu: abrí las sesiones "
                               "pendientes y tocá Reintentar.");
     case UploadTrouble::diskRefused:
@@ -93,5 +113,5 @@ QString UploadTroubleTexts::todayBanner(UploadTrouble trouble)
     case UploadTrouble::none:
         break;
     }
-    return QStringLiteral("La conexión está lenta. Las sesiones pueden tardar un rato en procesarse.");
+    return QStringLiteral("La conexión está lenta. Las sesiones pueden tardar un rato en procesarse.") + memory;
 }

@@ -33,6 +33,7 @@ public:
     // The mini window's one short line.
     static QString miniDetail(UploadTrouble trouble, bool audioOnDisk);
     // Hoy's banner over the sessions still to process; without a trouble, the
-    // sessions only take their time.
-    static QString todayBanner(UploadTrouble trouble);
+    // sessions only take their time. `inMemory`: how many of them hold audio
+    // the disk would not take (no text then says it is on this computer).
+    static QString todayBanner(UploadTrouble trouble, int inMemory = 0);
 };

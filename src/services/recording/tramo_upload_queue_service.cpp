@@ -207,14 +207,20 @@ void TramoUploadQueueService::enqueueFor(const QString &sesionId, TramoUpload tr
     core::spawn(_pump(queue), "TramoUploadQueueService._pump");
 }
 
+namespace {
+// A tramo the disk would not take and the server has not received yet.
+bool onlyInMemory(const std::pair<const int, std::shared_ptr<TramoUpload>> &entry)
+{
+    return !entry.second->path && entry.second->state != TramoQueueState::enviado;
+}
+} // namespace
+
 int TramoUploadQueueService::heldOnlyInMemory(const QString &sesionId) const
 {
     const Queue queue = _queueOf(sesionId);
     if (!queue)
         return 0;
-    return int(std::count_if(queue->items.begin(), queue->items.end(), [](const auto &entry) {
-        return !entry.second->path && entry.second->state != TramoQueueState::enviado;
-    }));
+    return int(std::count_if(queue->items.begin(), queue->items.end(), onlyInMemory));
 }
 
 void TramoUploadQueueService::setAsideWorkOf(const QString &userId)
@@ -245,6 +251,18 @@ void TramoUploadQueueService::resumeWorkOf(const QString &userId)
     _bump();
     wakeUploads();
     core::spawn(recoverPendingSessions(), "TramoUploadQueueService.recoverPendingSessions");
+}
+
+int TramoUploadQueueService::keptInMemoryCountFor(const QString &userId) const
+{
+    int held = 0;
+    for (const QString &sesionId : _order) {
+        const Queue queue = _queueOf(sesionId);
+        if (!queue || queue->owner != userId || queue->serverFinalized)
+            continue;
+        held += std::any_of(queue->items.begin(), queue->items.end(), onlyInMemory);
+    }
+    return held;
 }
 
 int TramoUploadQueueService::keptCountFor(const QString &userId) const

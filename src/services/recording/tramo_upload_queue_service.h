@@ -147,6 +147,9 @@ public:
     // How many recordings of `userId` this computer keeps for it, not yet
     // all on the server (a recording cut short counts before its first minute).
     int keptCountFor(const QString &userId) const;
+    // How many of those hold audio only in memory (the disk would not take
+    // it): lost if Halvora closes before they are sent.
+    int keptInMemoryCountFor(const QString &userId) const;
 
     // ---- Recovery and summaries ------------------------------------------------------------
     core::Task<> recoverPendingSessions();

@@ -3,15 +3,31 @@
 #include "core/dialog_service.h"
 #include "core/navigation_service.h"
 #include "core/service_locator.h"
+#include "models/recording/audio_place.h"
 #include "services/patient_side/intake_draft_store.h"
 #include "services/recording/session_audio_store.h"
 #include "services/recording/tramo_upload_queue_service.h"
 #include "services/session/auth_service.h"
 #include "services/shell/current_route_service.h"
 
-QString SignOutFlow::questionText(int pendingRecordings, bool keyForThisRunOnly)
+QString SignOutFlow::questionText(int pendingRecordings, bool keyForThisRunOnly, int inMemory)
 {
     const bool one = pendingRecordings == 1;
+    if (inMemory > 0) {
+        // Not all of it is on this computer: nothing says it is kept here.
+        QString text = one ? QStringLiteral("Hay una grabación que todavía no terminó de enviarse. Se va a enviar "
+                                            "cuando vuelvas a ingresar con esta cuenta; otra cuenta que ingrese acá "
+                                            "no la va a ver.")
+                           : QStringLiteral("Hay ") + QString::number(pendingRecordings) +
+                QStringLiteral(" grabaciones que todavía no terminaron de enviarse. Se van a enviar cuando vuelvas a "
+                               "ingresar con esta cuenta; otra cuenta que ingrese acá no las va a ver.");
+        text += QLatin1Char(' ') + AudioPlaceTexts::notAllOnDisk(AudioPlaceTexts::whoseAudio(pendingRecordings, inMemory),
+                                                                 QStringLiteral("volver a ingresar"));
+        if (keyForThisRunOnly && inMemory < pendingRecordings)
+            text += QStringLiteral(" Esta compu no tiene un llavero del sistema: si cerrás Halvora antes de volver a "
+                                   "ingresar, tampoco se va a poder recuperar el audio guardado.");
+        return text;
+    }
     QString text = one ? QStringLiteral("Hay una grabación que todavía no terminó de enviarse. Queda guardada y cifrada "
                                         "en esta computadora y se va a enviar cuando vuelvas a ingresar con esta "
                                         "cuenta. Otra cuenta que ingrese acá no la va a ver.")
@@ -23,6 +39,17 @@ QString SignOutFlow::questionText(int pendingRecordings, bool keyForThisRunOnly)
         text += QStringLiteral(" Esta compu no tiene un llavero del sistema: si cerrás Halvora antes de volver a "
                                "ingresar, ese audio no se va a poder recuperar.");
     return text;
+}
+
+QString SignOutFlow::questionTextFor(const TramoUploadQueueService &queue, bool keyForThisRunOnly)
+{
+    const QList<models::PendingSessionUpload> sessions = queue.pendingSessions();
+    if (sessions.isEmpty())
+        return QString();
+    int inMemory = 0;
+    for (const models::PendingSessionUpload &session : sessions)
+        inMemory += queue.heldOnlyInMemory(session.sesionId) > 0;
+    return questionText(int(sessions.size()), keyForThisRunOnly, inMemory);
 }
 
 QString SignOutFlow::intakeDraftQuestionText()
@@ -44,10 +71,9 @@ core::Task<bool> SignOutFlow::confirmFor(core::DialogService &dialogs, std::opti
 {
     core::ServiceLocator &locator = core::locator();
     QStringList texts;
-    const int pending = locator.isRegistered<TramoUploadQueueService>()
-        ? int(locator.get<TramoUploadQueueService>().pendingSessions().size())
-        : 0;
-    if (pending > 0) {
+    const bool pending = locator.isRegistered<TramoUploadQueueService>() &&
+                         !locator.get<TramoUploadQueueService>().pendingSessions().isEmpty();
+    if (pending) {
         bool keyForThisRunOnly = false;
         if (locator.isRegistered<SessionAudioStore>()) {
             try {
@@ -55,7 +81,11 @@ core::Task<bool> SignOutFlow::confirmFor(core::DialogService &dialogs, std::opti
             } catch (...) {
             }
         }
-        texts << questionText(pending, keyForThisRunOnly);
+        // Read again after the wait: a recording may have gone out meanwhile.
+        if (locator.isRegistered<TramoUploadQueueService>())
+            if (const QString text = questionTextFor(locator.get<TramoUploadQueueService>(), keyForThisRunOnly);
+                !text.isEmpty())
+                texts << text;
     }
     // A computer someone signed out of keeps none of their unsent answers
     // (the sign-out removes them): said before, as the pages promise to keep them.

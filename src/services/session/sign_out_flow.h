@@ -8,6 +8,7 @@
 #include <optional>
 
 class AuthService;
+class TramoUploadQueueService;
 
 namespace core {
 class DialogService;
@@ -27,7 +28,10 @@ class APP_EXPORT SignOutFlow
 public:
     static QString questionTitle() { return QStringLiteral("¿Cerrar sesión?"); }
     // Recordings of this account not yet sent.
-    static QString questionText(int pendingRecordings, bool keyForThisRunOnly);
+    // `inMemory`: how many of them hold audio the disk would not take.
+    static QString questionText(int pendingRecordings, bool keyForThisRunOnly, int inMemory = 0);
+    // The same for what `queue` holds of this account; empty when nothing waits.
+    static QString questionTextFor(const TramoUploadQueueService &queue, bool keyForThisRunOnly);
     // Intake answers kept for this account and not yet sent: the sign-out
     // removes them from this computer.
     static QString intakeDraftQuestionText();

@@ -177,7 +177,9 @@ private slots:
         QVERIFY2(walk.click(QStringLiteral("privacy-sign-out")), qPrintable(walk.why()));
         QVERIFY2(walk.waitFor(QStringLiteral("dialog-main")), qPrintable(walk.describe()));
         QVERIFY(walk.shows(SignOutFlow::questionTitle()));
-        QVERIFY(walk.shows(SignOutFlow::questionText(1, false)));
+        // Its minute was never written to a folder: the question says it is
+        // only in memory.
+        QVERIFY(walk.shows(SignOutFlow::questionText(1, false, 1)));
         QVERIFY(w.service->isLocked());
         QVERIFY(!w.pages->isVisible());
         QVERIFY_GEOMETRY(&w.window);

@@ -1,6 +1,7 @@
 #include "ui/views/recording/session_recording/recording_questions.h"
 
 #include "core/discard_question.h"
+#include "models/recording/audio_place.h"
 
 namespace {
 
@@ -81,14 +82,18 @@ core::DialogRequest RecordingQuestions::keptAudio(const QString &text)
     return request;
 }
 
-core::DialogRequest RecordingQuestions::sessionGone(const QString &patientName)
+core::DialogRequest RecordingQuestions::sessionGone(const QString &patientName, bool audioOnDisk)
 {
     core::DialogRequest request;
     request.title = QStringLiteral("La sesión ya no está en el servidor");
     request.description = QStringLiteral("La sesión con ") + patientName +
                           QStringLiteral(" ya no existe en el servidor de Halvora (se borró la sesión o su paciente), "
-                                         "así que no se puede procesar ni generar su nota. Su audio quedó guardado en "
-                                         "esta compu: lo podés descartar en las sesiones pendientes.");
+                                         "así que no se puede procesar ni generar su nota. ") +
+                          (audioOnDisk ? QStringLiteral("Su audio quedó guardado en esta compu: lo podés descartar en "
+                                                        "las sesiones pendientes.")
+                                       : AudioPlaceTexts::notAllOnDisk(QStringLiteral("todo su audio"),
+                                                                       QStringLiteral("descartarlo en las sesiones "
+                                                                                      "pendientes")));
     request.mainButtonTitle = QStringLiteral("Entendido");
     return request;
 }

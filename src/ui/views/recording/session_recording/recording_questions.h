@@ -31,5 +31,6 @@ public:
     static core::DialogRequest keptAudio(const QString &text);
     // "Finalizar" of a recording whose session the server no longer has:
     // what happened, and where its audio waits to be discarded.
-    static core::DialogRequest sessionGone(const QString &patientName);
+    // `audioOnDisk` false: some of its audio is only in memory.
+    static core::DialogRequest sessionGone(const QString &patientName, bool audioOnDisk = true);
 };

@@ -334,7 +334,8 @@ core::Task<> SessionRecordingViewModel::finishRecording(Then then)
         // audio waits to be discarded, come next.
         const bool gone = uploadTrouble() == UploadTrouble::sessionGone;
         if (gone && then == Then::followRecording) {
-            const core::DialogRequest request = RecordingQuestions::sessionGone(patientName());
+            const bool onDisk = !_sesionId || !_s.queue || _s.queue->heldOnlyInMemory(*_sesionId) == 0;
+            const core::DialogRequest request = RecordingQuestions::sessionGone(patientName(), onDisk);
             co_await askOnPage(*_s.dialogs, request);
             if (!guard)
                 co_return;

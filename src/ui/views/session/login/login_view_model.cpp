@@ -6,6 +6,7 @@
 #include "core/dialog_service.h"
 #include "core/service_locator.h"
 #include "firebase/firebase_app.h"
+#include "models/recording/audio_place.h"
 #include "platform/launch_address.h"
 #include "platform/browser_web_auth_session.h"
 #include "platform/url_launcher.h"
@@ -105,7 +106,8 @@ std::optional<QString> LoginViewModel::sessionEndedNotice() const
     const std::optional<AuthService::SessionEndRecord> &end = _auth.lastSessionEnd();
     if (end && end->reason == AuthService::SessionEnd::refused) {
         const int kept = _uploads ? _uploads->keptCountFor(end->userId) : 0;
-        notice << sessionEndedNoticeText(end->email, kept);
+        const int inMemory = _uploads ? _uploads->keptInMemoryCountFor(end->userId) : 0;
+        notice << sessionEndedNoticeText(end->email, kept, inMemory);
     }
     if (_auth.storedSessionLeftBehind())
         notice << (end && end->accountDeleted ? deletedAccountLeftNoticeText() : storedSessionLeftNoticeText());
@@ -133,13 +135,24 @@ QString LoginViewModel::storedSessionNotKeptNoticeText()
                           "mientras Halvora estuvo abierto. Ingresá de nuevo para seguir.");
 }
 
-QString LoginViewModel::sessionEndedNoticeText(const std::optional<QString> &email, int keptRecordings)
+QString LoginViewModel::sessionEndedNoticeText(const std::optional<QString> &email, int keptRecordings, int inMemory)
 {
     QString text = QStringLiteral("Tu sesión se cerró porque el servidor ya no la acepta (venció o se cerró desde "
                                   "otro lugar). Ingresá de nuevo para seguir.");
     if (keptRecordings <= 0)
         return text;
     const QString account = email ? QStringLiteral("con ") + *email : QStringLiteral("con la misma cuenta");
+    if (inMemory > 0) {
+        // Not all of it is on this computer: nothing says it is kept here.
+        text += keptRecordings == 1
+            ? QStringLiteral(" La grabación se va a enviar cuando vuelvas a ingresar ") + account + QStringLiteral(".")
+            : QStringLiteral(" Las ") + QString::number(keptRecordings) +
+                QStringLiteral(" grabaciones pendientes se van a enviar cuando vuelvas a ingresar ") + account +
+                QStringLiteral(".");
+        return text + QLatin1Char(' ') +
+               AudioPlaceTexts::notAllOnDisk(AudioPlaceTexts::whoseAudio(keptRecordings, inMemory),
+                                             QStringLiteral("volver a ingresar"));
+    }
     if (keptRecordings == 1)
         text += QStringLiteral(" La grabación quedó guardada y cifrada en esta computadora con todo su audio, y se va "
                                "a enviar cuando vuelvas a ingresar ") + account + QLatin1Char('.');

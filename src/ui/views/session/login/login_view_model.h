@@ -64,7 +64,8 @@ public:
     // tells of the session before, the error of what was just tried.
     std::optional<QString> sessionEndedNotice() const;
     // `keptRecordings`: recordings of that account kept on this computer.
-    static QString sessionEndedNoticeText(const std::optional<QString> &email, int keptRecordings);
+    // `inMemory`: how many of the kept recordings hold audio the disk would not take.
+    static QString sessionEndedNoticeText(const std::optional<QString> &email, int keptRecordings, int inMemory = 0);
     // The keyring would not let the ended session's stored pair go.
     static QString storedSessionLeftNoticeText();
     // The account was deleted and the keyring would not let its pair go.

@@ -373,8 +373,13 @@ int TodayViewModel::pendingUploadsCount() const
 
 QString TodayViewModel::pendingUploadsBannerText() const
 {
-    const UploadTrouble trouble = _s.uploadQueue ? _s.uploadQueue->uploadTrouble() : UploadTrouble::none;
-    return UploadTroubleTexts::todayBanner(trouble);
+    if (!_s.uploadQueue)
+        return UploadTroubleTexts::todayBanner(UploadTrouble::none);
+    const TramoUploadQueueService &queue = *_s.uploadQueue;
+    int inMemory = 0;
+    for (const models::PendingSessionUpload &pending : queue.pendingSessions())
+        inMemory += queue.heldOnlyInMemory(pending.sesionId) > 0;
+    return UploadTroubleTexts::todayBanner(queue.uploadTrouble(), inMemory);
 }
 
 QString TodayViewModel::pendingUploadsBannerCountLabel() const

@@ -365,9 +365,12 @@ private slots:
             QCOMPARE(rig.dialog()->findChild<QLabel *>(QStringLiteral("dialog-title"))->text(),
                      QStringLiteral("¿Cerrar sesión?"));
             QCOMPARE(rig.dialog()->findChild<QLabel *>(QStringLiteral("dialog-description"))->text(),
-                     QStringLiteral("Hay una grabación que todavía no terminó de enviarse. Queda guardada y cifrada en "
-                                    "esta computadora y se va a enviar cuando vuelvas a ingresar con esta cuenta. "
-                                    "Otra cuenta que ingrese acá no la va a ver."));
+                     // Its minute never reached a folder (no disk under this
+                     // queue): the question does not say it is kept here.
+                     QStringLiteral("Hay una grabación que todavía no terminó de enviarse. Se va a enviar cuando "
+                                    "vuelvas a ingresar con esta cuenta; otra cuenta que ingrese acá no la va a ver. "
+                                    "El disco de esta compu no aceptó todo su audio: lo que no guardó está solo en la "
+                                    "memoria de Halvora y se pierde si cerrás Halvora antes de volver a ingresar."));
             QVERIFY(rig.answer(confirm));
         }
         QVERIFY(spinUntil([&] { return running->done; }));

@@ -2,18 +2,20 @@
 // was sent, each in the situation that makes it: the finish of a recording
 // whose audio is on this computer, partly or only in memory (a full disk)
 // with the server out of reach; the minutes of a file processed at once in
-// ten-minute tramos; "Procesando audio" over the page behind it; the pending
-// card of the same recording; the page's privacy line; and the microphone
-// prompt's advice.
+// ten-minute tramos; "Procesando audio" over the page behind it; Hoy's banner
+// and the sign-out question over the same recording; the pending card of the
+// same recording; the page's privacy line; and the microphone prompt's advice.
 
 #include "models/recording/audio_place.h"
 #include "platform/durable_file.h"
+#include "services/session/sign_out_flow.h"
 #include "support/geometry_check.h"
 #include "support/recording_rig.h"
 #include "ui/views/recording/pending_uploads/pending_upload_card_vm.h"
 #include "ui/views/recording/session_recording/live_transcript.h"
 #include "ui/views/recording/session_recording/recording_questions.h"
 #include "ui/views/recording/session_recording/session_recording_compact.h"
+#include "ui/views/today/today/today_view_model.h"
 #include "ui/widgets/common/app_button.h"
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/recording/upload_progress_bar.h"
@@ -131,6 +133,24 @@ private slots:
             QCOMPARE(text.contains(QStringLiteral("esta compu")), place != int(AudioPlace::memory));
             QCOMPARE(text.contains(QStringLiteral("ya está guardado en esta compu")), place == int(AudioPlace::disk));
         }
+        // Hoy and the sign-out question say the same of the same audio: on
+        // this computer only when all of it is there; what the disk did not
+        // take is lost if Halvora closes (the session-gone question reads the
+        // same count).
+        QCOMPARE(rig.upload.queue->heldOnlyInMemory(id) > 0, place != int(AudioPlace::disk));
+        TodayViewModel::Services services;
+        services.uploadQueue = rig.upload.queue.get();
+        TodayViewModel today(services);
+        const QString signOut = SignOutFlow::questionTextFor(*rig.upload.queue, false);
+        for (const QString &text : {today.pendingUploadsBannerText(), signOut}) {
+            QVERIFY2(!text.isEmpty(), qPrintable(text));
+            QCOMPARE(text.contains(QStringLiteral("solo en la memoria de Halvora y se pierde si cerrás Halvora")),
+                     place != int(AudioPlace::disk));
+            QCOMPARE(text.contains(QStringLiteral("guardad")), place == int(AudioPlace::disk));
+        }
+        QVERIFY(today.pendingUploadsBannerText().startsWith(QStringLiteral("Sin conexión con Halvora.")));
+        QVERIFY(signOut.startsWith(QStringLiteral("Hay una grabación que todavía no terminó de enviarse.")));
+
         // The minutes it counts are the page's.
         auto *bar = dialog->findChild<UploadProgressBar *>(QStringLiteral("uploading-progress"));
         QCOMPARE(bar->params().label, QStringLiteral("0 de 3 minutos procesados"));

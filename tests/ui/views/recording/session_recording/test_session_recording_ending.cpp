@@ -5,6 +5,7 @@
 #include "services/session/auth_service.h"
 #include "support/moved_wall_clock.h"
 #include "support/recording_rig.h"
+#include "ui/views/session/login/login_view_model.h"
 
 #include <QScopeGuard>
 #include <QTest>
@@ -518,7 +519,14 @@ private slots:
         u.server.faults().clear();
 
         if (signOut) {
-            QCOMPARE(u.queue->keptCountFor(auth.lastSessionEnd()->userId), 1);
+            const QString owner = auth.lastSessionEnd()->userId;
+            QCOMPARE(u.queue->keptCountFor(owner), 1);
+            // The sign-in page's notice says where that audio is.
+            QCOMPARE(u.queue->keptInMemoryCountFor(owner), diskFull ? 1 : 0);
+            const QString notice = LoginViewModel::sessionEndedNoticeText(
+                auth.lastSessionEnd()->email, u.queue->keptCountFor(owner), u.queue->keptInMemoryCountFor(owner));
+            QCOMPARE(notice.contains(QStringLiteral("guardada y cifrada en esta computadora")), !diskFull);
+            QCOMPARE(notice.contains(QStringLiteral("solo en la memoria de Halvora")), diskFull);
             u.server.clearRequests();
             u.drive([] { return false; }, 30'000);
             QVERIFY(u.server.requests().isEmpty());
