@@ -11,6 +11,7 @@
 #include "services/assistant/consultas_api_service.h"
 #include "services/chat/chat_api_service.h"
 #include "services/intake_forms/formularios_admision_service.h"
+#include "services/notes/sesiones_api_service.h"
 #include "services/patients/pacientes_api_service.h"
 #include "services/templates/marcos_terapeuticos_api_service.h"
 #include "services/templates/plantillas_nota_api_service.h"
@@ -38,6 +39,7 @@ struct Practice {
         formularios = std::make_unique<FormulariosAdmisionService>(api);
         chat = std::make_unique<ChatApiService>(api, userId);
         consultas = std::make_unique<ConsultasApiService>(api);
+        sesiones = std::make_unique<SesionesApiService>(api);
         pacienteId = runSync(pacientes->list()).items().first().id();
         plantillaId = runSync(plantillas->create(QStringLiteral("Breve"), std::nullopt, false, secciones())).id();
         bloqueoId = runSync(booking->createBlock(QDate(2027, 3, 1), QDate(2027, 3, 1), true, std::nullopt,
@@ -62,6 +64,7 @@ struct Practice {
     std::unique_ptr<FormulariosAdmisionService> formularios;
     std::unique_ptr<ChatApiService> chat;
     std::unique_ptr<ConsultasApiService> consultas;
+    std::unique_ptr<SesionesApiService> sesiones;
     QString pacienteId;
     QString plantillaId;
     QString bloqueoId;
@@ -120,6 +123,8 @@ core::Task<> press(Practice *p, QString road)
         request.nombre = QStringLiteral("Carla");
         request.startUtc = QDateTime(QDate(2027, 3, 10), QTime(13, 0), Qt::UTC);
         co_await p->booking->createPublicRequest(request);
+    } else if (road == QLatin1String("grabar")) {
+        co_await p->sesiones->create(std::nullopt, p->pacienteId, QStringLiteral("Ana Suárez"), false, false);
     } else if (road == QLatin1String("mensaje")) {
         co_await p->chat->sendMessage(p->conversacionId, QStringLiteral("Hola"), newChatGuid());
     } else {
@@ -144,6 +149,7 @@ const char *const kRoads[][2] = {
     {"formulario nuevo", "/api/app/formulario-admision"},
     {"pregunta al asistente", "/api/app/pacientes/*"},
     {"solicitud de turno", "/api/app/public-booking/request"},
+    {"grabar", "/api/app/sesiones"},
     {"mensaje", "/api/app/chat/*"},
 };
 
