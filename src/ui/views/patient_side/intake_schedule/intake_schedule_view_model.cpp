@@ -362,12 +362,19 @@ core::Task<> IntakeScheduleViewModel::requestAppointment()
         found = co_await _buscarSolicitud(start);
         if (!alive)
             co_return;
-        // The appointments were read and it is not among them: it was not made.
+        // Read, and not among them: it was not made, and it goes now.
+        // Unread, it may still be there, and nothing goes.
         mayBeThere = !found && _flow.portalLoadFailure();
         if (!mayBeThere)
             _sinRespuesta.reset();
     }
     if (!found && !mayBeThere) {
+        // Appointments at this time held before sending (one cancelled and
+        // asked for again) are not what a request that got no answer made.
+        QSet<QString> before;
+        for (const models::ReservationDto &reservation : std::as_const(_flow.reservations))
+            if (reservation.startDate() == start)
+                before.insert(reservation.id());
         std::exception_ptr sinRespuesta;
         try {
             co_await _send(start);
@@ -387,6 +394,7 @@ core::Task<> IntakeScheduleViewModel::requestAppointment()
             // No answer: look at once among the patient's appointments.
             _sinRespuesta = start;
             _causaSinRespuesta = ApiService::unknownOutcomeCause(sinRespuesta);
+            _heldBeforeSinRespuesta = before;
             found = co_await _buscarSolicitud(start);
             if (!alive)
                 co_return;
@@ -423,7 +431,7 @@ core::Task<std::optional<models::ReservationDto>> IntakeScheduleViewModel::_busc
         _flow.professional ? std::optional<QString>(_flow.professional->id()) : std::nullopt;
     std::optional<models::ReservationDto> found;
     for (const models::ReservationDto &reservation : std::as_const(_flow.reservations)) {
-        if (reservation.startDate() != startUtc)
+        if (reservation.startDate() != startUtc || _heldBeforeSinRespuesta.contains(reservation.id()))
             continue;
         if (professionalId && reservation.professionalId() && *reservation.professionalId() != *professionalId)
             continue;

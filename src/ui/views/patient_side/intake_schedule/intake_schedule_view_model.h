@@ -141,9 +141,11 @@ private:
     QList<models::TimeSlotDto> _slots;
     std::optional<models::TimeSlotDto> _selectedSlot;
     std::optional<QString> _submitError;
-    // The start of the request that got no answer, and why.
+    // The start of the request that got no answer, why, and the ids of the
+    // appointments at that time held before it went.
     std::optional<QDateTime> _sinRespuesta;
     QString _causaSinRespuesta;
+    QSet<QString> _heldBeforeSinRespuesta;
     // Each month or day load takes the next number; a reply of an older load
     // is dropped, so a late answer never shows another day's slots.
     quint64 _generation = 0;

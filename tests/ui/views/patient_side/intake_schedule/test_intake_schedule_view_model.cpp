@@ -369,6 +369,8 @@ private slots:
         QTest::newRow("done, answered after the time-out") << "delay" << false;
         QTest::newRow("done, answered after the time-out, the portal unreadable at first") << "delay, portal 500" << true;
         QTest::newRow("received, never done nor answered") << "hold" << true;
+        QTest::newRow("received, never done nor answered, a cancelled appointment at that time")
+            << "hold, cancelled before" << true;
         QTest::newRow("received, the connection closed before the answer") << "drop" << true;
         QTest::newRow("refused at once") << "500" << false;
     }
@@ -384,17 +386,33 @@ private slots:
         // The day's last slot: still free once the virtual minute has passed.
         const models::TimeSlotDto slot = vm.daySlots().last();
         vm.selectSlot(slot);
+        constexpr int kCancelled = 5;
+        if (fault.endsWith(QLatin1String("cancelled before"))) {
+            // The patient had this time once and cancelled it: the portal still lists it.
+            DevReservation cancelled;
+            cancelled.professionalId = QString::fromLatin1(devdemo::professionalId);
+            cancelled.patientUserId = rig.auth->userId().value_or(QString());
+            cancelled.clientName = QStringLiteral("Camila");
+            cancelled.startUtcMs = slot.fromDate().toMSecsSinceEpoch();
+            cancelled.status = kCancelled;
+            rig.server.store().addReservation(cancelled);
+            runSync(rig.flow->loadPatientPortal(rig.booking));
+            QVERIFY(std::any_of(rig.flow->reservations.begin(), rig.flow->reservations.end(),
+                                [&](const auto &held) { return held.startDate() == slot.fromDate(); }));
+        }
         const auto booked = [&] {
             int count = 0;
             for (const DevReservation &reservation : rig.server.store().reservations())
-                count += reservation.startUtcMs == slot.fromDate().toMSecsSinceEpoch() ? 1 : 0;
+                count += reservation.startUtcMs == slot.fromDate().toMSecsSinceEpoch() && reservation.status != kCancelled
+                             ? 1
+                             : 0;
             return count;
         };
         const auto sent = [&] { return int(rig.server.requestsTo(kRequestPath).size()); };
         const auto onSentPage = [&] { return rig.navigation->currentRoute() == QLatin1String(Routes::intakeSentView); };
         if (fault.startsWith(QLatin1String("delay")))
             rig.server.faults().delay(kRequestPath, 3'600'000); // done at once, answered long after the time-out
-        else if (fault == QLatin1String("hold"))
+        else if (fault.startsWith(QLatin1String("hold")))
             rig.server.faults().hold(kRequestPath);
         else if (fault == QLatin1String("drop"))
             rig.server.faults().drop(kRequestPath);
@@ -407,7 +425,7 @@ private slots:
         QVERIFY(spinUntil([&] { return sent() == 1; }));
         // The client waits for the answer until it gives up; a 500 or a cut
         // connection answers at once, before any virtual time passes.
-        if (fault.startsWith(QLatin1String("delay")) || fault == QLatin1String("hold"))
+        if (fault.startsWith(QLatin1String("delay")) || fault.startsWith(QLatin1String("hold")))
             rig.time.advance(61'000);
         const bool found = fault == QLatin1String("delay");
         QVERIFY(spinUntil([&] { return found ? onSentPage() : first->done; }));
