@@ -127,11 +127,7 @@ core::Task<> StaffAgendaService::loadAvailability()
     }
     _weeklySchedule = std::move(week);
 
-    const QList<models::StaffBlockDto> stored = co_await _api.getBlocks();
-    QList<DateBlock> blocks;
-    blocks.reserve(stored.size());
-    for (const models::StaffBlockDto &block : stored)
-        blocks.append(mapBlock(block));
+    QList<DateBlock> blocks = co_await readBlocks();
     _blocks = std::move(blocks);
     emit changed();
 }
@@ -312,6 +308,40 @@ core::Task<> StaffAgendaService::addBlock(DateBlock block)
                                                                    block.fromHHMM, block.toHHMM, reason);
     _blocks.append(mapBlock(stored));
     emit changed();
+}
+
+core::Task<QList<DateBlock>> StaffAgendaService::readBlocks()
+{
+    const QList<models::StaffBlockDto> stored = co_await _api.getBlocks();
+    QList<DateBlock> blocks;
+    blocks.reserve(stored.size());
+    for (const models::StaffBlockDto &block : stored)
+        blocks.append(mapBlock(block));
+    co_return blocks;
+}
+
+bool StaffAgendaService::sameBlock(const DateBlock &a, const DateBlock &b)
+{
+    if (a.range.start != b.range.start || a.range.end != b.range.end || a.fullDay != b.fullDay)
+        return false;
+    if (a.reason.trimmed() != b.reason.trimmed())
+        return false;
+    return a.fullDay || (a.fromHHMM == b.fromHHMM && a.toHHMM == b.toHHMM);
+}
+
+core::Task<std::optional<DateBlock>> StaffAgendaService::findBlock(DateBlock block)
+{
+    QList<DateBlock> blocks = co_await readBlocks();
+    _blocks = std::move(blocks);
+    emit changed();
+    std::optional<DateBlock> found;
+    for (const DateBlock &held : std::as_const(_blocks)) {
+        if (sameBlock(held, block)) {
+            found = held;
+            break;
+        }
+    }
+    co_return found;
 }
 
 core::Task<> StaffAgendaService::deleteBlock(QString groupId)

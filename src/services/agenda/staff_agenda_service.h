@@ -108,6 +108,11 @@ public:
 
     // ---- Blocks ------------------------------------------------------------------------------
     core::Task<> addBlock(models::DateBlock block);
+    // The stored block that is `block` (same dates, scope, hours and reason),
+    // read from the server; the blocks read become the held ones, so the list
+    // shows what is there. None when the server holds no such block.
+    core::Task<std::optional<models::DateBlock>> findBlock(models::DateBlock block);
+    static bool sameBlock(const models::DateBlock &a, const models::DateBlock &b);
     // A block not stored yet (empty group id) goes without a request.
     core::Task<> deleteBlock(QString groupId);
     // Blocks not over before the computer's today, by first date.
@@ -135,6 +140,7 @@ private:
     static QList<models::StaffWeekDayDto> toWire(const QList<models::WeekDaySchedule> &days);
     void setAppointments(QList<models::StaffAppointmentRow> rows);
     void rebuildIndex();
+    core::Task<QList<models::DateBlock>> readBlocks();
 
     BookingApiService &_api;
     std::optional<QString> _professionalId;

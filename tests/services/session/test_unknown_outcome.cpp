@@ -8,8 +8,10 @@
 #include "core/service_locator.h"
 #include "models/patients/nuevo_paciente_input.h"
 #include "services/agenda/booking_api_service.h"
+#include "services/assistant/consultas_api_service.h"
 #include "services/chat/chat_api_service.h"
 #include "services/intake_forms/formularios_admision_service.h"
+#include "services/notes/sesiones_api_service.h"
 #include "services/patients/pacientes_api_service.h"
 #include "services/templates/marcos_terapeuticos_api_service.h"
 #include "services/templates/plantillas_nota_api_service.h"
@@ -36,6 +38,8 @@ struct Practice {
         marcos = std::make_unique<MarcosTerapeuticosApiService>(api);
         formularios = std::make_unique<FormulariosAdmisionService>(api);
         chat = std::make_unique<ChatApiService>(api, userId);
+        consultas = std::make_unique<ConsultasApiService>(api);
+        sesiones = std::make_unique<SesionesApiService>(api);
         pacienteId = runSync(pacientes->list()).items().first().id();
         plantillaId = runSync(plantillas->create(QStringLiteral("Breve"), std::nullopt, false, secciones())).id();
         bloqueoId = runSync(booking->createBlock(QDate(2027, 3, 1), QDate(2027, 3, 1), true, std::nullopt,
@@ -59,6 +63,8 @@ struct Practice {
     std::unique_ptr<MarcosTerapeuticosApiService> marcos;
     std::unique_ptr<FormulariosAdmisionService> formularios;
     std::unique_ptr<ChatApiService> chat;
+    std::unique_ptr<ConsultasApiService> consultas;
+    std::unique_ptr<SesionesApiService> sesiones;
     QString pacienteId;
     QString plantillaId;
     QString bloqueoId;
@@ -109,6 +115,16 @@ core::Task<> press(Practice *p, QString road)
         co_await p->marcos->create(QStringLiteral("Sistémico"), QStringLiteral("Mirá la familia."), false);
     } else if (road == QLatin1String("formulario nuevo")) {
         co_await p->formularios->save(std::nullopt, QStringLiteral("Adultos"), QString(), false, false, {});
+    } else if (road == QLatin1String("pregunta al asistente")) {
+        co_await p->consultas->preguntar(p->pacienteId, QStringLiteral("¿Qué patrones ves?"), std::nullopt);
+    } else if (road == QLatin1String("solicitud de turno")) {
+        BookingApiService::PublicRequest request;
+        request.slug = QString::fromLatin1(devdemo::professionalSlug);
+        request.nombre = QStringLiteral("Carla");
+        request.startUtc = QDateTime(QDate(2027, 3, 10), QTime(13, 0), Qt::UTC);
+        co_await p->booking->createPublicRequest(request);
+    } else if (road == QLatin1String("grabar")) {
+        co_await p->sesiones->create(std::nullopt, p->pacienteId, QStringLiteral("Ana Suárez"), false, false);
     } else if (road == QLatin1String("mensaje")) {
         co_await p->chat->sendMessage(p->conversacionId, QStringLiteral("Hola"), newChatGuid());
     } else {
@@ -131,6 +147,9 @@ const char *const kRoads[][2] = {
     {"borrar plantilla", "/api/app/plantillas-nota/*"},
     {"marco nuevo", "/api/app/marcos-terapeuticos"},
     {"formulario nuevo", "/api/app/formulario-admision"},
+    {"pregunta al asistente", "/api/app/pacientes/*"},
+    {"solicitud de turno", "/api/app/public-booking/request"},
+    {"grabar", "/api/app/sesiones"},
     {"mensaje", "/api/app/chat/*"},
 };
 

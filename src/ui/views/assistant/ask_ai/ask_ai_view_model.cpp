@@ -11,6 +11,7 @@
 #include "services/notes/nota_hub_event.h"
 #include "services/notes/notas_hub_service.h"
 #include "services/notes/sesiones_api_service.h"
+#include "services/session/api_service.h"
 #include "text/initials.h"
 #include "text/reference_grammar.h"
 #include "time/clinic_time.h"
@@ -205,15 +206,20 @@ core::Task<> AskAiViewModel::ask(QString text)
     } catch (...) {
         if (!alive)
             co_return;
+        const std::exception_ptr error = std::current_exception();
+        const bool notKnown = ApiService::isUnknownOutcome(error);
         ai::ChatMessage failed;
         failed.id = QStringLiteral("error-") + question;
-        failed.text = failedAnswerText();
+        failed.text = notKnown ? sinRespuestaText(ApiService::unknownOutcomeCause(error)) : failedAnswerText();
         failed.isAnswer = true;
         failed.failed = true;
         failed.question = question;
+        // A question whose request got no answer while the hub already
+        // brought its answer (or is bringing it) did arrive: that answer stays.
+        const bool arrived = notKnown && _pacienteId == paciente && _answerCame(question);
         // The failure takes the place of the answer being written, also when
         // a hub event has already given the placeholder the server's id.
-        if (_pacienteId == paciente) {
+        if (_pacienteId == paciente && !arrived) {
             qsizetype at = _messages.size() - 1;
             while (at >= 0 && !(_messages.at(at).isAnswer && _messages.at(at).generating))
                 --at;
@@ -225,6 +231,20 @@ core::Task<> AskAiViewModel::ask(QString text)
     }
     _asking = false;
     notifyListeners();
+}
+
+bool AskAiViewModel::_answerCame(const QString &question) const
+{
+    for (qsizetype i = _messages.size() - 1; i >= 0; --i) {
+        const ai::ChatMessage &m = _messages.at(i);
+        if (!m.isAnswer)
+            continue;
+        // The last answer: the server's (written, being written or failed
+        // there), given to this question by the hub.
+        return m.question == question && !m.id.startsWith(kPlaceholderPrefix)
+               && !m.id.startsWith(QLatin1String("error-"));
+    }
+    return false;
 }
 
 core::Task<> AskAiViewModel::sendDraft()

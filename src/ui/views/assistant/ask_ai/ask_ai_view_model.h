@@ -43,6 +43,15 @@ public:
     static QString quoteKey() { return QStringLiteral("quote"); }
     static QString defaultTitle() { return QStringLiteral("Preguntale a Halvora"); }
     static QString failedAnswerText() { return QStringLiteral("No pude responder. Intentá de nuevo."); }
+    // A question sent that got no answer (`causa`: "el servidor no respondió
+    // a tiempo", …) and whose answer has not come: nothing can tell whether
+    // it arrived, so it is sent again only when the therapist asks.
+    static QString sinRespuestaText(const QString &causa)
+    {
+        return QStringLiteral("No sabemos si tu pregunta llegó: %1. Si no aparece la respuesta, podés volver a "
+                              "enviarla con «Reintentar».")
+            .arg(causa);
+    }
     static constexpr int historyDebounceMs = 300;
 
     explicit AskAiViewModel(std::optional<QString> pacienteId, QObject *parent = nullptr);
@@ -107,6 +116,8 @@ private:
     static ai::ChatMessage _fromDto(const models::MensajeConsultaDto &record, std::optional<QString> question);
     void _replaceAnswer(const models::MensajeConsultaDto &record, std::optional<QString> question);
     int _indiceGenerando(const QString &id) const;
+    // The last answer shown is the server's answer to `question`.
+    bool _answerCame(const QString &question) const;
     void _onHub(const std::shared_ptr<const NotaHubEvent> &event);
     void _refreshChatsIfNew();
     void _forgetGenerating();

@@ -158,33 +158,65 @@ core::Task<> BloqueosViewModel::save()
     notifyListeners();
     const QString key = modelKey();
     clearErrorFor(key);
+    setBusyFor(key, true);
     // The appointments the block covers were never read (their load failed
     // or is still running): the page that follows says so once it is stored.
     const bool unchecked = !pageContentKnown();
-    core::Task<> work = _agenda.addBlock(block());
-    co_await runBusy(key, std::move(work));
+    const models::DateBlock wanted = block();
+    bool stored = false;
+    std::exception_ptr failure;
+    try {
+        // The same block saved before without an answer may be stored
+        // already: it is looked for first, and sent only when it is not there.
+        if (_sinRespuesta && StaffAgendaService::sameBlock(*_sinRespuesta, wanted)) {
+            const std::optional<models::DateBlock> found = co_await _agenda.findBlock(wanted);
+            stored = found.has_value();
+        }
+        if (alive && !stored) {
+            co_await _agenda.addBlock(wanted);
+            stored = true;
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
     if (!alive)
         co_return;
-    _saving = false;
-    if (hasErrorFor(key)) {
-        const std::exception_ptr failure = exceptionFor(key);
-        clearErrorFor(key);
-        notifyListeners();
-        if (_dialogs) {
-            core::DialogRequest request;
-            request.title = QStringLiteral("No se pudo completar");
-            request.description = ApiService::messageFrom(failure);
-            request.mainButtonTitle = QStringLiteral("Entendido");
-            co_await askOnPage(*_dialogs, request);
+    if (failure && ApiService::isUnknownOutcome(failure)) {
+        // No answer: it may be stored. Look at once, and keep what is there.
+        _sinRespuesta = wanted;
+        _causaSinRespuesta = ApiService::unknownOutcomeCause(failure);
+        try {
+            const std::optional<models::DateBlock> found = co_await _agenda.findBlock(wanted);
+            stored = found.has_value();
+        } catch (...) {
+            // The blocks could not be read either: still not known.
         }
+        if (!alive)
+            co_return;
+    }
+    _saving = false;
+    setBusyFor(key, false);
+    if (stored) {
+        _sinRespuesta.reset();
+        // Said while the editor is still on screen: the snackbar stays over
+        // the list it goes back to.
+        if (unchecked)
+            tellOnPage(savedUncheckedText());
+        _stored = true;
+        _navigation.backFrom(this);
         co_return;
     }
-    // Said while the editor is still on screen: the snackbar stays over the
-    // list it goes back to.
-    if (unchecked)
-        tellOnPage(savedUncheckedText());
-    _stored = true;
-    _navigation.backFrom(this);
+    notifyListeners();
+    if (!_dialogs)
+        co_return;
+    // While the block that got no answer is not found, saying the save failed
+    // would not be true: the dialog says that it is not known.
+    const bool notKnown = _sinRespuesta && StaffAgendaService::sameBlock(*_sinRespuesta, wanted);
+    core::DialogRequest request;
+    request.title = notKnown ? QStringLiteral("Sin respuesta del servidor") : QStringLiteral("No se pudo completar");
+    request.description = notKnown ? errorSinRespuesta(_causaSinRespuesta) : ApiService::messageFrom(failure);
+    request.mainButtonTitle = QStringLiteral("Entendido");
+    co_await askOnPage(*_dialogs, request);
 }
 
 QString BloqueosViewModel::savedUncheckedText()

@@ -77,6 +77,17 @@ public:
     bool canSave() const { return range().has_value() && !_saving; }
     // Said once a block is stored while the appointments it covers were never read.
     static QString savedUncheckedText();
+    // A save that got no answer (`causa`: "el servidor no respondió a
+    // tiempo", …) and whose block the server does not show yet: saving it
+    // again looks for it before sending it.
+    static QString errorSinRespuesta(const QString &causa)
+    {
+        return QStringLiteral("No sabemos si se guardó el bloqueo: %1. Todavía no aparece en tus días libres; "
+                              "si tocás «Guardar bloqueo», lo buscamos otra vez antes de guardarlo.")
+            .arg(causa);
+    }
+    // A block was sent and got no answer: the next save of it looks first.
+    bool guardadoIncierto() const { return _sinRespuesta.has_value(); }
     // The block save would send.
     models::DateBlock block() const;
 
@@ -99,4 +110,7 @@ private:
     int _fromMinutes = 540;
     int _toMinutes = 780;
     QList<models::StaffAppointmentRow> _coming;
+    // The block whose save got no answer, and why.
+    std::optional<models::DateBlock> _sinRespuesta;
+    QString _causaSinRespuesta;
 };

@@ -352,31 +352,92 @@ core::Task<> IntakeScheduleViewModel::requestAppointment()
     const QDateTime start = _selectedSlot->fromDate().toUTC();
     std::optional<QString> failure;
     const bool creating = !_flow.rescheduleTarget;
-    bool sinRespuesta = false;
-    try {
-        co_await _send(start);
-    } catch (const core::HttpFailure &error) {
-        // A request that got no answer may have reached the therapist: it
-        // is told like one whose answer could not be read.
-        if (creating && ApiService::isUnknownOutcome(error))
-            sinRespuesta = true;
-        else
-            failure = ApiService::messageFrom(error);
-    } catch (...) {
-        // Anything else ends the attempt without a text.
-    }
-    if (!alive)
-        co_return;
-    if (sinRespuesta) {
-        _submitError = unconfirmedText();
-        notifyListeners();
-        co_await _flow.loadPatientPortal(&_booking);
+    const bool bookingAnother = _flow.bookingAnother;
+    std::optional<models::ReservationDto> found;
+    bool sent = false;
+    // A request for this time that got no answer may have reached the
+    // therapist: it is looked for first, and sent only when not there.
+    bool mayBeThere = creating && _sinRespuesta == start;
+    if (mayBeThere) {
+        found = co_await _buscarSolicitud(start);
         if (!alive)
             co_return;
+        // Read, and not among them: it was not made, and it goes now.
+        // Unread, it may still be there, and nothing goes.
+        mayBeThere = !found && _flow.portalLoadFailure();
+        if (!mayBeThere)
+            _sinRespuesta.reset();
+    }
+    if (!found && !mayBeThere) {
+        // Appointments at this time held before sending (one cancelled and
+        // asked for again) are not what a request that got no answer made.
+        QSet<QString> before;
+        for (const models::ReservationDto &reservation : std::as_const(_flow.reservations))
+            if (reservation.startDate() == start)
+                before.insert(reservation.id());
+        std::exception_ptr sinRespuesta;
+        try {
+            co_await _send(start);
+            sent = true;
+        } catch (const core::HttpFailure &error) {
+            // A request that got no answer may have reached the therapist.
+            if (creating && ApiService::isUnknownOutcome(error))
+                sinRespuesta = std::current_exception();
+            else
+                failure = ApiService::messageFrom(error);
+        } catch (...) {
+            // Anything else ends the attempt without a text.
+        }
+        if (!alive)
+            co_return;
+        if (sinRespuesta) {
+            // No answer: look at once among the patient's appointments.
+            _sinRespuesta = start;
+            _causaSinRespuesta = ApiService::unknownOutcomeCause(sinRespuesta);
+            _heldBeforeSinRespuesta = before;
+            found = co_await _buscarSolicitud(start);
+            if (!alive)
+                co_return;
+        }
+    }
+    if (found) {
+        _sinRespuesta.reset();
+        // The answers reached the therapist: nothing typed is left to keep.
+        if (!bookingAnother)
+            _flow.forgetIntakeDraft();
+        const models::ReservationDto accepted = *found;
+        co_await _accepted(accepted, bookingAnother);
+        if (!alive)
+            co_return;
+    } else if (sent) {
+        _sinRespuesta.reset();
+    } else if (_sinRespuesta == start) {
+        // While the request that got no answer is not found, saying it failed
+        // would not be true: the page says that it is not known.
+        _submitError = errorSinRespuesta(_causaSinRespuesta);
     }
     if (failure)
         _submitError = failure;
     setBusyFor(submitKey(), false);
+}
+
+core::Task<std::optional<models::ReservationDto>> IntakeScheduleViewModel::_buscarSolicitud(QDateTime startUtc)
+{
+    const core::AliveToken::Guard alive = aliveGuard();
+    co_await _flow.loadPatientPortal(&_booking);
+    if (!alive || _flow.portalLoadFailure())
+        co_return std::nullopt;
+    const std::optional<QString> professionalId =
+        _flow.professional ? std::optional<QString>(_flow.professional->id()) : std::nullopt;
+    std::optional<models::ReservationDto> found;
+    for (const models::ReservationDto &reservation : std::as_const(_flow.reservations)) {
+        if (reservation.startDate() != startUtc || _heldBeforeSinRespuesta.contains(reservation.id()))
+            continue;
+        if (professionalId && reservation.professionalId() && *reservation.professionalId() != *professionalId)
+            continue;
+        found = reservation;
+    }
+    co_return found;
 }
 
 core::Task<> IntakeScheduleViewModel::_send(QDateTime startUtc)
@@ -442,14 +503,21 @@ core::Task<> IntakeScheduleViewModel::_createRequest(QDateTime startUtc)
         co_return;
     }
 
+    const models::ReservationDto accepted = *created;
+    co_await _accepted(accepted, bookingAnother);
+}
+
+core::Task<> IntakeScheduleViewModel::_accepted(models::ReservationDto created, bool bookingAnother)
+{
+    const core::AliveToken::Guard alive = aliveGuard();
     _flow.currentReservation = created;
-    _flow.upsertPatientReservation(*created);
+    _flow.upsertPatientReservation(created);
     if (!bookingAnother) {
         _flow.hasCompletedIntake = true;
         if (!_flow.completedIntake) {
             models::RespuestaFormularioDto::Fields intake;
-            intake.id = created->id();
-            intake.reservationId = created->id();
+            intake.id = created.id();
+            intake.reservationId = created.id();
             intake.formularioId = _flow.form ? _flow.form->id() : QString();
             intake.formularioNombre = _flow.form ? _flow.form->nombre() : QString();
             intake.creationTime = ClinicTime::nowUtc().toQDateTimeUtc();

@@ -3,6 +3,7 @@
 #include "app_export.h"
 #include "core/async.h"
 #include "core/base_view_model.h"
+#include "models/shared/reservation_dto.h"
 #include "models/shared/time_slot_dto.h"
 
 #include <QDate>
@@ -38,6 +39,17 @@ public:
     {
         return QStringLiteral("No pudimos confirmar tu solicitud. Revisá tus turnos antes de pedir otro.");
     }
+    // A request that got no answer (`causa`: "el servidor no respondió a
+    // tiempo", …) and that the patient's appointments do not show yet:
+    // asking again for the same time looks for it before sending it.
+    static QString errorSinRespuesta(const QString &causa)
+    {
+        return QStringLiteral("No sabemos si se envió tu solicitud: %1. Todavía no aparece en tus turnos; "
+                              "si tocás «Pedir turno», la buscamos otra vez antes de enviarla.")
+            .arg(causa);
+    }
+    // A request was sent and got no answer: the next one for its time looks first.
+    bool solicitudIncierta() const { return _sinRespuesta.has_value(); }
 
     explicit IntakeScheduleViewModel(QObject *parent = nullptr);
     ~IntakeScheduleViewModel() override;
@@ -103,6 +115,12 @@ private:
     void _changeMonth(int step);
     core::Task<> _send(QDateTime startUtc);
     core::Task<> _createRequest(QDateTime startUtc);
+    // The request is with the therapist: it is kept as the patient's, and the
+    // sent page opens (the submit stays busy while it is open).
+    core::Task<> _accepted(models::ReservationDto created, bool bookingAnother);
+    // The patient's appointment at `startUtc` with this therapist, as the
+    // portal (loaded again, so the home shows it too) lists it now.
+    core::Task<std::optional<models::ReservationDto>> _buscarSolicitud(QDateTime startUtc);
     void _leaveAfterSending();
     core::Task<> _reschedule(QDateTime startUtc);
     void _onZonePreference();
@@ -123,6 +141,11 @@ private:
     QList<models::TimeSlotDto> _slots;
     std::optional<models::TimeSlotDto> _selectedSlot;
     std::optional<QString> _submitError;
+    // The start of the request that got no answer, why, and the ids of the
+    // appointments at that time held before it went.
+    std::optional<QDateTime> _sinRespuesta;
+    QString _causaSinRespuesta;
+    QSet<QString> _heldBeforeSinRespuesta;
     // Each month or day load takes the next number; a reply of an older load
     // is dropped, so a late answer never shows another day's slots.
     quint64 _generation = 0;

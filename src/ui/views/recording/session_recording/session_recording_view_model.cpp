@@ -13,6 +13,7 @@
 #include "services/recording/session_audio_store.h"
 #include "services/recording/tramo_upload.h"
 #include "services/recording/tramo_upload_queue_service.h"
+#include "services/session/api_service.h"
 #include "services/session/auth_service.h"
 #include "services/session/privacy_lock_service.h"
 #include "services/shell/current_route_service.h"
@@ -447,6 +448,50 @@ void SessionRecordingViewModel::setError(std::optional<QString> error)
     _error = std::move(error);
 }
 
+namespace {
+constexpr qint64 kCreateLookBackMs = 15 * 60'000;
+} // namespace
+
+core::Task<models::SesionDto> SessionRecordingViewModel::createSession(std::optional<QString> reservationId,
+                                                                       std::optional<QString> pacienteId, QString nombre,
+                                                                       bool esPrueba)
+{
+    const auto guard = aliveGuard();
+    // The server's clock may not be this computer's: the look reaches a
+    // quarter of an hour before the create went.
+    const QDateTime lookFrom = QDateTime::fromMSecsSinceEpoch(nowMs() - kCreateLookBackMs, Qt::UTC);
+    const bool archivo = esArchivo();
+    std::exception_ptr failure;
+    try {
+        models::SesionDto made = co_await _s.sesiones->create(reservationId, pacienteId, nombre, esPrueba, archivo);
+        co_return made;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!guard || !ApiService::isUnknownOutcome(failure))
+        std::rethrow_exception(failure);
+    std::optional<models::SesionDto> found;
+    try {
+        const std::optional<QDateTime> desde = lookFrom;
+        const models::PagedResultDto<models::SesionDto> page = co_await _s.sesiones->list(pacienteId, desde);
+        for (const models::SesionDto &sesion : page.items()) {
+            // Sent with only the appointment, it takes the appointment's patient.
+            const bool samePatient = !pacienteId || sesion.pacienteId() == pacienteId;
+            if (sesion.reservationId() == reservationId && samePatient && sesion.esPrueba() == esPrueba
+                && sesion.esArchivo() == archivo && !sesion.grabacionIniciadaEn()) {
+                found = sesion;
+                break;
+            }
+        }
+    } catch (...) {
+        // The sessions could not be read either: still not known.
+    }
+    if (!found)
+        std::rethrow_exception(failure);
+    const models::SesionDto taken = *found;
+    co_return taken;
+}
+
 core::Task<> SessionRecordingViewModel::start()
 {
     const auto guard = aliveGuard();
@@ -477,8 +522,7 @@ core::Task<> SessionRecordingViewModel::start()
             _args.pacienteId && !_args.pacienteId->isEmpty() ? _args.pacienteId : std::nullopt;
         const bool esPrueba = !_args.reservation && !serverPacienteId;
         const QString nombre = patientName();
-        const models::SesionDto sesion =
-            co_await _s.sesiones->create(reservationId, serverPacienteId, nombre, esPrueba, esArchivo());
+        const models::SesionDto sesion = co_await createSession(reservationId, serverPacienteId, nombre, esPrueba);
         if (!guard)
             co_return;
         _sesionId = sesion.id();

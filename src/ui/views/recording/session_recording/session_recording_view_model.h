@@ -285,6 +285,13 @@ private:
     core::Task<> autoEnd();
     core::Task<> showAutoCloseNotice(std::optional<models::SesionDto> sesion);
     std::optional<QString> patientIdForStore() const;
+    // The server's record of this recording. A create that got no answer may
+    // have been made: the sessions made since it was sent are looked at, and
+    // the one that is this recording's (same appointment, patient and kind,
+    // its recording not begun) is taken, so no second record is made. Not
+    // found, the failure stands, told as not known.
+    core::Task<models::SesionDto> createSession(std::optional<QString> reservationId,
+                                                std::optional<QString> pacienteId, QString nombre, bool esPrueba);
     qint64 tramoMs() const { return TramoPlan::nominalMsFor(_args.procesarInmediato); }
     // The wall clock, for instants stored or shown (never for a duration).
     qint64 nowMs() const;

@@ -3,6 +3,7 @@
 #include "core/dialog_service.h"
 #include "core/service_locator.h"
 #include "services/patients/pacientes_api_service.h"
+#include "services/session/api_service.h"
 #include "ui/dialogs/dialog_type.h"
 
 #include <exception>
@@ -125,22 +126,73 @@ core::Task<std::optional<models::PacienteListaDto>> StartSessionDialogModel::cre
     _message.reset();
     notifyListeners();
     std::optional<models::PacienteListaDto> created;
+    std::exception_ptr failure;
     try {
-        created = co_await _pacientes.create(name);
+        // A create of this name that got no answer may have been done: the
+        // patient is looked for first, and created only when not there.
+        if (_sinRespuesta == name)
+            created = co_await _buscarCreado(name);
+        if (guard && !created)
+            created = co_await _pacientes.create(name);
     } catch (...) {
-        created.reset();
+        failure = std::current_exception();
     }
     if (!guard)
         co_return std::nullopt;
+    if (failure && ApiService::isUnknownOutcome(failure)) {
+        // No answer: look at once, and show what the list holds.
+        _sinRespuesta = name;
+        _causaSinRespuesta = ApiService::unknownOutcomeCause(failure);
+        try {
+            created = co_await _buscarCreado(name);
+        } catch (...) {
+            // The list could not be read either: still not known.
+        }
+        if (!guard)
+            co_return std::nullopt;
+    }
     _saving = false;
     if (!created) {
-        _message = QStringLiteral("No se pudo guardar el paciente.");
+        // While the patient whose create got no answer is not found, saying
+        // it failed would not be true.
+        _message = _sinRespuesta == name ? errorSinRespuesta(_causaSinRespuesta)
+                                         : QStringLiteral("No se pudo guardar el paciente.");
         notifyListeners();
         co_return std::nullopt;
     }
+    _sinRespuesta.reset();
     _selected = created;
     notifyListeners();
     co_return created;
+}
+
+core::Task<std::optional<models::PacienteListaDto>> StartSessionDialogModel::_buscarCreado(QString name)
+{
+    const auto guard = aliveGuard();
+    const std::optional<QString> filter = name;
+    const models::PagedResultDto<models::PacienteListaDto> page = co_await _pacientes.list(filter);
+    if (!guard)
+        co_return std::nullopt;
+    const auto same = [&name](const QString &text) {
+        return text.simplified().compare(name.simplified(), Qt::CaseInsensitive) == 0;
+    };
+    std::optional<models::PacienteListaDto> found;
+    for (const models::PacienteListaDto &patient : page.items()) {
+        if (same(patient.nombreCompleto()) || same(patient.nombre() + QLatin1Char(' ') + patient.apellido())) {
+            found = patient;
+            break;
+        }
+    }
+    // The list shows this answer while the same name is typed; a search
+    // still on its way is older than it.
+    if (_query.trimmed() == name) {
+        ++_generation;
+        _patients = page.items();
+        _loadedQuery = name;
+        setBusy(false);
+        clearErrorFor(modelKey());
+    }
+    co_return found;
 }
 
 core::Task<std::optional<models::PacienteListaDto>>

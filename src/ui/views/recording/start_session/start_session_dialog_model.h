@@ -68,9 +68,24 @@ public:
 
     static QString consentTitle() { return QStringLiteral("Consentimiento pendiente"); }
     static QString consentText();
+    // A create that got no answer (`causa`: "el servidor no respondió a
+    // tiempo", …) and whose patient the list does not show yet: pressing the
+    // button again looks for the patient before creating one.
+    static QString errorSinRespuesta(const QString &causa)
+    {
+        return QStringLiteral("No sabemos si se creó el paciente: %1. Todavía no aparece en tu lista de pacientes; "
+                              "si tocás «Crear Paciente y Iniciar», lo buscamos otra vez antes de crearlo.")
+            .arg(causa);
+    }
+    // A patient was sent to be created and got no answer: the next create of
+    // the same name looks first.
+    bool creacionIncierta() const { return _sinRespuesta.has_value(); }
 
 private:
     core::Task<> runStart();
+    // The patient named `name` as the server lists it now (the list shown
+    // takes that answer while the same name is typed); none when not there.
+    core::Task<std::optional<models::PacienteListaDto>> _buscarCreado(QString name);
 
     Answer _answer;
     PacientesApiService &_pacientes;
@@ -85,4 +100,7 @@ private:
     core::TimerHandle _debounce;
     int _generation = 0;
     std::optional<QString> _loadedQuery;
+    // The name of the patient whose create got no answer, and why.
+    std::optional<QString> _sinRespuesta;
+    QString _causaSinRespuesta;
 };

@@ -210,6 +210,96 @@ private slots:
         QVERIFY(last().text.contains(QStringLiteral("evaluado")));
     }
 
+    // A question whose request got no answer may have arrived, and nothing
+    // the app can read tells: unless its answer came through the hub, the
+    // answer's place says plainly that it is not known, and the question is
+    // sent again only by the therapist's "Reintentar". The question stays on
+    // screen and in the retry. One refused at once keeps its plain failure.
+    void aQuestionWithNoAnswerIsNotSentTwiceSilently_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("done, answered through the hub, the request after the time-out") << "delay";
+        QTest::newRow("received, never done nor answered") << "hold";
+        QTest::newRow("received, the connection closed before the answer") << "drop";
+        QTest::newRow("refused at once") << "500";
+    }
+    void aQuestionWithNoAnswerIsNotSentTwiceSilently()
+    {
+        QFETCH(QString, fault);
+        open(AssistantRig::martin());
+        const QString question = QStringLiteral("¿Cómo duerme?");
+        const QByteArray post = "/api/app/pacientes/" + AssistantRig::martin().toLatin1() + kPreguntas.toLatin1();
+        const auto sent = [&] { return int(_rig->server.requestsTo(post).size()); };
+        const int before = _vm->messages().size();
+        if (fault == QLatin1String("delay"))
+            _rig->server.faults().delay(post, 3'600'000); // done at once, answered long after the time-out
+        else if (fault == QLatin1String("hold"))
+            _rig->server.faults().hold(post);
+        else if (fault == QLatin1String("drop"))
+            _rig->server.faults().drop(post);
+        else
+            _rig->server.faults().status(post, 500);
+        _vm->draft()->setText(question);
+        auto asked = testing_support::start(_vm->sendDraft());
+        QVERIFY(spinUntil([&] { return sent() == 1; }));
+        if (fault == QLatin1String("delay")) {
+            // The stream brings the whole answer while the request waits.
+            QVERIFY(spinUntil([&] { return !last().generating && !last().text.isEmpty(); }));
+            QVERIFY(!asked->done);
+        }
+        // The client waits for the answer until it gives up; a 500 or a cut
+        // connection answers at once, before any virtual time passes.
+        if (fault == QLatin1String("delay") || fault == QLatin1String("hold"))
+            _rig->time.advance(61'000);
+        QVERIFY(spinUntil([&] { return asked->done; }));
+        QVERIFY(!_vm->asking());
+        QCOMPARE(_vm->messages().size(), before + 2);
+        QCOMPARE(_vm->messages().at(before).text, question);
+        QVERIFY(!_vm->messages().at(before).isAnswer);
+        if (fault == QLatin1String("delay")) {
+            // It arrived: its answer stays, with nothing said of a failure.
+            QVERIFY(!last().failed);
+            QVERIFY(last().text.contains(QStringLiteral("evaluado")));
+            QCOMPARE(sent(), 1);
+            return;
+        }
+        QVERIFY(last().failed);
+        QCOMPARE(last().question, std::optional<QString>(question));
+        if (fault == QLatin1String("500")) {
+            QCOMPARE(last().text, AskAiViewModel::failedAnswerText());
+        } else {
+            const QString cause = fault == QLatin1String("drop")
+                                      ? QStringLiteral("se cortó la conexión antes de que el servidor respondiera")
+                                      : QStringLiteral("el servidor no respondió a tiempo");
+            QCOMPARE(last().text, AskAiViewModel::sinRespuestaText(cause));
+        }
+        // Nothing goes again on its own.
+        QTest::qWait(50);
+        QCOMPARE(sent(), 1);
+
+        // The virtual minute outlasted the hub's wait for the server too: its
+        // reconnection is given virtual time, a second at a time, with real
+        // time between for the loopback, until it is back in the room.
+        DevHub &rooms = devnotes::notesHub(_rig->server);
+        const auto inTheRoom = [&] {
+            const QStringList ids = rooms.connectionIds();
+            return _rig->hub().isConnected() && ids.size() == 1 && !rooms.groupsOf(ids.first()).isEmpty();
+        };
+        for (int i = 0; i < 120 && !inTheRoom(); ++i) {
+            if (!spinUntil(inTheRoom, 1000))
+                _rig->time.advance(1000);
+        }
+        QVERIFY(inTheRoom());
+
+        // "Reintentar", chosen: the question goes once more and is answered.
+        runSync(_vm->retry(last()));
+        QVERIFY(spinUntil([&] { return settled(); }));
+        QCOMPARE(sent(), 2);
+        QVERIFY(!last().failed);
+        QVERIFY(last().text.contains(QStringLiteral("evaluado")));
+        QCOMPARE(last().question, std::optional<QString>(question));
+    }
+
     void serverErrorFailsTheAnswer()
     {
         open(AssistantRig::martin());

@@ -333,6 +333,105 @@ private slots:
                  fault == u"none" ? QString() : BloqueosViewModel::savedUncheckedText());
     }
 
+    // A block whose save got no answer may be stored: the editor says that
+    // it is not known, looks among the stored blocks, and saving again never
+    // stores it twice; what was chosen stays. One refused at once keeps its
+    // plain failure and is stored once on retry.
+    void aBlockWithNoAnswerIsLookedForAndStoredOnce_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("toldUnknown");
+        QTest::newRow("done, answered after the time-out") << "delay" << false;
+        QTest::newRow("done, answered after the time-out, the blocks unreadable at first") << "delay, blocks 500" << true;
+        QTest::newRow("received, never done nor answered") << "hold" << true;
+        QTest::newRow("received, the connection closed before the answer") << "drop" << true;
+        QTest::newRow("refused at once") << "500" << false;
+    }
+
+    void aBlockWithNoAnswerIsLookedForAndStoredOnce()
+    {
+        QFETCH(QString, fault);
+        QFETCH(bool, toldUnknown);
+        AgendaBackend b;
+        b.show();
+        testing_support::start(b.navigation->navigateTo(QStringLiteral("/bloqueos-view")));
+        auto *view = qobject_cast<BloqueosView *>(b.navigation->currentPage());
+        QVERIFY(view);
+        BloqueosViewModel &vm = *view->viewModel();
+        QVERIFY(spinUntil([&] { return vm.loaded(); }));
+        const QDate day(2026, 4, 20);
+        vm.selectDay(day);
+        vm.setReason(QStringLiteral("Congreso"));
+        const auto stored = [&] {
+            int count = 0;
+            for (const DevBlock &block : b.server.store().blocksOf(QString::fromLatin1(devdemo::professionalId)))
+                count += block.startDate == day ? 1 : 0;
+            return count;
+        };
+        const QByteArray blocksPath = "/api/app/staff/blocks";
+        if (fault.startsWith(QLatin1String("delay")))
+            b.server.faults().delay(kBlockPath, 3'600'000); // done at once, answered long after the time-out
+        else if (fault == QLatin1String("hold"))
+            b.server.faults().hold(kBlockPath);
+        else if (fault == QLatin1String("drop"))
+            b.server.faults().drop(kBlockPath);
+        else
+            b.server.faults().status(kBlockPath, 500);
+        if (fault == QLatin1String("delay, blocks 500"))
+            b.server.faults().status(blocksPath, 500);
+        const auto dialogText = [&](const QString &name) {
+            auto *label = b.window->findChild<QLabel *>(name);
+            return label && label->isVisible() ? label->text() : QString();
+        };
+
+        auto first = testing_support::start(vm.save());
+        QVERIFY(spinUntil([&] { return posts(b) == 1; }));
+        // The client waits for the answer until it gives up; a 500 or a cut
+        // connection answers at once, before any virtual time passes.
+        if (fault.startsWith(QLatin1String("delay")) || fault == QLatin1String("hold"))
+            b.time.advance(61'000);
+        const bool found = fault == QLatin1String("delay");
+        QVERIFY(spinUntil([&] {
+            return found ? b.navigation->currentRoute() != QLatin1String("/bloqueos-view")
+                         : !dialogText(QStringLiteral("dialog-title")).isEmpty();
+        }));
+        QVERIFY(!vm.saving());
+        QCOMPARE(stored(), fault.startsWith(QLatin1String("delay")) ? 1 : 0);
+        if (found) {
+            // Found among the stored blocks: taken as saved, and the list has it.
+            QVERIFY(spinUntil([&] { return first->done; }));
+            QVERIFY(!vm.guardadoIncierto());
+            QCOMPARE(posts(b), 1);
+            QCOMPARE(b.agenda->blocks().size(), b.server.store().blocksOf(QString::fromLatin1(devdemo::professionalId)).size());
+            return;
+        }
+        if (toldUnknown) {
+            const QString cause = fault == QLatin1String("drop")
+                                      ? QStringLiteral("se cortó la conexión antes de que el servidor respondiera")
+                                      : QStringLiteral("el servidor no respondió a tiempo");
+            QCOMPARE(dialogText(QStringLiteral("dialog-title")), QStringLiteral("Sin respuesta del servidor"));
+            QCOMPARE(dialogText(QStringLiteral("dialog-description")), BloqueosViewModel::errorSinRespuesta(cause));
+            QVERIFY(vm.guardadoIncierto());
+        } else {
+            QCOMPARE(dialogText(QStringLiteral("dialog-title")), QStringLiteral("No se pudo completar"));
+            QVERIFY(!dialogText(QStringLiteral("dialog-description")).contains(QStringLiteral("No sabemos")));
+            QVERIFY(!vm.guardadoIncierto());
+        }
+        b.navigation->back();
+        QVERIFY(spinUntil([&] { return first->done; }));
+        QCOMPARE(b.navigation->currentRoute(), QStringLiteral("/bloqueos-view"));
+        QCOMPARE(vm.range()->start, day);
+        QCOMPARE(vm.reason(), QStringLiteral("Congreso"));
+
+        // Saved again, as the editor suggests: one block on the server.
+        auto again = testing_support::start(vm.save());
+        QVERIFY(spinUntil([&] { return again->done; }));
+        QVERIFY(!vm.guardadoIncierto());
+        QCOMPARE(stored(), 1);
+        QCOMPARE(posts(b), fault == QLatin1String("delay, blocks 500") ? 1 : 2);
+        QVERIFY(spinUntil([&] { return b.navigation->currentRoute() != QLatin1String("/bloqueos-view"); }));
+    }
+
     void screenshots_data()
     {
         QTest::addColumn<QSize>("size");

@@ -357,6 +357,115 @@ private slots:
         QVERIFY(rig.navigation->currentRoute() != QLatin1String(Routes::intakeSentView));
     }
 
+    // A request whose answer never came may have reached the therapist: the
+    // page says that it is not known, looks among the patient's appointments
+    // (the portal, loaded again), and asking again for the same time never
+    // sends a second request; the chosen time and the answers stay. One
+    // refused at once keeps its plain failure and is sent once on retry.
+    void aRequestWithNoAnswerIsLookedForAndSentOnce_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("toldUnknown");
+        QTest::newRow("done, answered after the time-out") << "delay" << false;
+        QTest::newRow("done, answered after the time-out, the portal unreadable at first") << "delay, portal 500" << true;
+        QTest::newRow("received, never done nor answered") << "hold" << true;
+        QTest::newRow("received, never done nor answered, a cancelled appointment at that time")
+            << "hold, cancelled before" << true;
+        QTest::newRow("received, the connection closed before the answer") << "drop" << true;
+        QTest::newRow("refused at once") << "500" << false;
+    }
+    void aRequestWithNoAnswerIsLookedForAndSentOnce()
+    {
+        QFETCH(QString, fault);
+        QFETCH(bool, toldUnknown);
+        IntakeRig rig;
+        rig.openLuciasIntake();
+        IntakeScheduleViewModel vm;
+        runSync(vm.load());
+        settle(vm);
+        // The day's last slot: still free once the virtual minute has passed.
+        const models::TimeSlotDto slot = vm.daySlots().last();
+        vm.selectSlot(slot);
+        constexpr int kCancelled = 5;
+        if (fault.endsWith(QLatin1String("cancelled before"))) {
+            // The patient had this time once and cancelled it: the portal still lists it.
+            DevReservation cancelled;
+            cancelled.professionalId = QString::fromLatin1(devdemo::professionalId);
+            cancelled.patientUserId = rig.auth->userId().value_or(QString());
+            cancelled.clientName = QStringLiteral("Camila");
+            cancelled.startUtcMs = slot.fromDate().toMSecsSinceEpoch();
+            cancelled.status = kCancelled;
+            rig.server.store().addReservation(cancelled);
+            runSync(rig.flow->loadPatientPortal(rig.booking));
+            QVERIFY(std::any_of(rig.flow->reservations.begin(), rig.flow->reservations.end(),
+                                [&](const auto &held) { return held.startDate() == slot.fromDate(); }));
+        }
+        const auto booked = [&] {
+            int count = 0;
+            for (const DevReservation &reservation : rig.server.store().reservations())
+                count += reservation.startUtcMs == slot.fromDate().toMSecsSinceEpoch() && reservation.status != kCancelled
+                             ? 1
+                             : 0;
+            return count;
+        };
+        const auto sent = [&] { return int(rig.server.requestsTo(kRequestPath).size()); };
+        const auto onSentPage = [&] { return rig.navigation->currentRoute() == QLatin1String(Routes::intakeSentView); };
+        if (fault.startsWith(QLatin1String("delay")))
+            rig.server.faults().delay(kRequestPath, 3'600'000); // done at once, answered long after the time-out
+        else if (fault.startsWith(QLatin1String("hold")))
+            rig.server.faults().hold(kRequestPath);
+        else if (fault == QLatin1String("drop"))
+            rig.server.faults().drop(kRequestPath);
+        else
+            rig.server.faults().status(kRequestPath, 500);
+        if (fault == QLatin1String("delay, portal 500"))
+            rig.server.faults().status("/api/app/public-booking/patient-portal", 500);
+
+        auto first = testing_support::start(vm.requestAppointment());
+        QVERIFY(spinUntil([&] { return sent() == 1; }));
+        // The client waits for the answer until it gives up; a 500 or a cut
+        // connection answers at once, before any virtual time passes.
+        if (fault.startsWith(QLatin1String("delay")) || fault.startsWith(QLatin1String("hold")))
+            rig.time.advance(61'000);
+        const bool found = fault == QLatin1String("delay");
+        QVERIFY(spinUntil([&] { return found ? onSentPage() : first->done; }));
+        QCOMPARE(booked(), fault.startsWith(QLatin1String("delay")) ? 1 : 0);
+        if (found) {
+            // Found among the patient's appointments: taken as sent.
+            QVERIFY(!vm.submitError());
+            QVERIFY(!vm.solicitudIncierta());
+            QCOMPARE(sent(), 1);
+            rig.navigation->back(); // off the sent page
+            QVERIFY(spinUntil([&] { return first->done; }));
+            return;
+        }
+        QVERIFY(!first->error);
+        QVERIFY(!vm.busy(IntakeScheduleViewModel::submitKey()));
+        if (toldUnknown) {
+            const QString cause = fault == QLatin1String("drop")
+                                      ? QStringLiteral("se cortó la conexión antes de que el servidor respondiera")
+                                      : QStringLiteral("el servidor no respondió a tiempo");
+            QCOMPARE(vm.submitError(), std::optional<QString>(IntakeScheduleViewModel::errorSinRespuesta(cause)));
+            QVERIFY(vm.solicitudIncierta());
+        } else {
+            QVERIFY(vm.submitError().has_value());
+            QVERIFY(!vm.submitError()->contains(QStringLiteral("No sabemos")));
+            QVERIFY(!vm.solicitudIncierta());
+        }
+        QCOMPARE(vm.selectedSlot(), std::optional(slot));
+        QVERIFY(!onSentPage());
+
+        // Asked again, as the page suggests: one request with the therapist.
+        auto again = testing_support::start(vm.requestAppointment());
+        QVERIFY(spinUntil(onSentPage));
+        QVERIFY(!vm.submitError());
+        QVERIFY(!vm.solicitudIncierta());
+        QCOMPARE(booked(), 1);
+        QCOMPARE(sent(), fault == QLatin1String("delay, portal 500") ? 1 : 2);
+        rig.navigation->back();
+        QVERIFY(spinUntil([&] { return again->done; }));
+    }
+
     void summariesFollowTheZoneTheDeviceShows()
     {
         IntakeRig rig;

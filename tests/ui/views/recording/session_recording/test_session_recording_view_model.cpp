@@ -136,6 +136,85 @@ private slots:
         QVERIFY(model.startedAtMs().has_value());
     }
 
+    // The session's create whose answer never came may have made the
+    // record: the sessions made since are looked at, and the one that is this
+    // recording's is taken, so the recording starts on it and no second one
+    // is made. Not found (or not readable), the page says that it is not
+    // known; refused at once, the plain failure, and nothing is looked for.
+    void aSessionCreateWithNoAnswerIsLookedForAndNeverMadeTwice_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("done, answered after the time-out") << "delay";
+        QTest::newRow("done, answered after the time-out, the sessions unreadable") << "delay, list 500";
+        QTest::newRow("received, never done nor answered") << "hold";
+        QTest::newRow("received, the connection closed before the answer") << "drop";
+        QTest::newRow("refused at once") << "500";
+    }
+    void aSessionCreateWithNoAnswerIsLookedForAndNeverMadeTwice()
+    {
+        QFETCH(QString, fault);
+        RecordingRig rig;
+        const QByteArray path = "/api/app/sesiones";
+        const QString paciente = QStringLiteral("p-sin-respuesta");
+        const auto made = [&] {
+            int count = 0;
+            for (const DevSesion &sesion : rig.upload.server.sessions().all())
+                count += sesion.pacienteId == paciente ? 1 : 0;
+            return count;
+        };
+        const auto sent = [&](const QByteArray &method) {
+            int count = 0;
+            for (const auto &request : rig.upload.server.requestsTo(path))
+                count += request.method == method ? 1 : 0;
+            return count;
+        };
+        if (fault.startsWith(QLatin1String("delay")))
+            rig.upload.server.faults().delay(path, 3'600'000); // done at once, answered long after the time-out
+        else if (fault == QLatin1String("hold"))
+            rig.upload.server.faults().hold(path);
+        else if (fault == QLatin1String("drop"))
+            rig.upload.server.faults().drop(path);
+        else
+            rig.upload.server.faults().status(path, 500);
+        SessionRecordingViewModel::Args args;
+        args.pacienteId = paciente;
+        args.pacienteNombre = QStringLiteral("Rocío Núñez");
+        SessionRecordingViewModel &model = rig.make(args);
+        auto started = testing_support::start(model.start());
+        QVERIFY(spinUntil([&] { return sent("POST") == 1; }));
+        // The look shares the create's path: armed once the create is in.
+        if (fault == QLatin1String("delay, list 500"))
+            rig.upload.server.faults().status(path, 500);
+        // Past the client's wait for the answer (moved at once: a request the
+        // stand-in delays counts as on the wire, and the drive below would
+        // wait for it in real time before every virtual second).
+        if (fault.startsWith(QLatin1String("delay")) || fault == QLatin1String("hold"))
+            rig.upload.clock.advance(61'000);
+        QVERIFY(rig.upload.drive([&] { return started->done; }));
+        QCOMPARE(sent("POST"), 1);
+        QCOMPARE(made(), fault.startsWith(QLatin1String("delay")) ? 1 : 0);
+        QCOMPARE(sent("GET"), fault == QLatin1String("500") ? 0 : 1);
+        if (fault == QLatin1String("delay")) {
+            // Found: the recording runs on the record the create made.
+            QVERIFY(!model.error());
+            QCOMPARE(model.sesionId(), std::optional<QString>(rig.upload.server.sessions().all().last().id));
+            QVERIFY(model.isCapturing());
+            return;
+        }
+        QVERIFY(model.error().has_value());
+        QVERIFY(!model.sesionId());
+        QVERIFY(!model.isCapturing());
+        if (fault == QLatin1String("500")) {
+            QVERIFY2(!model.error()->contains(QStringLiteral("no sabemos")), qPrintable(*model.error()));
+        } else {
+            const QString cause = fault == QLatin1String("drop")
+                                      ? QStringLiteral("Se cortó la conexión antes de que el servidor respondiera")
+                                      : QStringLiteral("El servidor no respondió a tiempo");
+            QCOMPARE(*model.error(), cause + QStringLiteral(" y no sabemos si se hizo el cambio. Revisá si ya está "
+                                                            "antes de intentar de nuevo."));
+        }
+    }
+
     void startFailuresShowTheirTextsAndReleaseTheLock()
     {
         {

@@ -404,6 +404,102 @@ private slots:
         QVERIFY(!rig.result->done);
     }
 
+    // A patient whose create got no answer may be on the server: the dialog
+    // says that it is not known, looks for the name in the list, and pressing
+    // again never creates a second one; the typed name stays. One refused at
+    // once keeps its plain failure and is created once on retry.
+    void aPatientWithNoAnswerIsLookedForAndMadeOnce_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("toldUnknown");
+        QTest::newRow("done, answered after the time-out") << "delay" << false;
+        QTest::newRow("done, answered after the time-out, the list unreadable at first") << "delay, list 500" << true;
+        QTest::newRow("received, never done nor answered") << "hold" << true;
+        QTest::newRow("received, the connection closed before the answer") << "drop" << true;
+        QTest::newRow("refused at once") << "500" << false;
+    }
+
+    void aPatientWithNoAnswerIsLookedForAndMadeOnce()
+    {
+        QFETCH(QString, fault);
+        QFETCH(bool, toldUnknown);
+        Rig rig;
+        rig.open();
+        const QString name = QStringLiteral("Lía Quiroga");
+        rig.search(name);
+        QVERIFY(rig.model()->createsPatient());
+        const QByteArray path = "/api/app/pacientes";
+        const auto made = [&] {
+            int count = 0;
+            for (const DevPaciente &p : rig.server.store().pacientesOf(QString::fromLatin1(devdemo::professionalId)))
+                count += (p.nombre + QLatin1Char(' ') + p.apellido).simplified() == name ? 1 : 0;
+            return count;
+        };
+        const auto sent = [&] {
+            int count = 0;
+            for (const auto &request : rig.server.requests())
+                count += request.method == "POST" && request.path == path ? 1 : 0;
+            return count;
+        };
+        const auto consentShown = [&] { return rig.part<QWidget>(QStringLiteral("consent-warning-dialog")) != nullptr; };
+        if (fault.startsWith(QLatin1String("delay")))
+            rig.server.faults().delay(path, 3'600'000); // done at once, answered long after the time-out
+        else if (fault == QLatin1String("hold"))
+            rig.server.faults().hold(path);
+        else if (fault == QLatin1String("drop"))
+            rig.server.faults().drop(path);
+        else
+            rig.server.faults().status(path, 500);
+
+        QVERIFY(rig.confirm()->tap());
+        rig.answerBasic(true);
+        QVERIFY(spinUntil([&] { return sent() == 1; }));
+        // The list the dialog looks in answers 500 once (armed now: it shares
+        // the create's path).
+        if (fault == QLatin1String("delay, list 500"))
+            rig.server.faults().status(path, 500);
+        // The client waits for the answer until it gives up; a 500 or a cut
+        // connection answers at once, before any virtual time passes.
+        if (fault.startsWith(QLatin1String("delay")) || fault == QLatin1String("hold"))
+            rig.time.advance(61'000);
+        const bool found = fault == QLatin1String("delay");
+        QVERIFY(spinUntil([&] { return found ? consentShown() : rig.model()->message().has_value(); }));
+        QVERIFY(!rig.model()->saving());
+        QCOMPARE(made(), fault.startsWith(QLatin1String("delay")) ? 1 : 0);
+        if (found) {
+            // Found in the list: taken as created, and the session goes on.
+            QCOMPARE(rig.model()->selected()->nombreCompleto().simplified(), name);
+            QVERIFY(!rig.model()->creacionIncierta());
+            QCOMPARE(sent(), 1);
+            return;
+        }
+        Rig::settle();
+        if (toldUnknown) {
+            const QString cause = fault == QLatin1String("drop")
+                                      ? QStringLiteral("se cortó la conexión antes de que el servidor respondiera")
+                                      : QStringLiteral("el servidor no respondió a tiempo");
+            QCOMPARE(*rig.model()->message(), StartSessionDialogModel::errorSinRespuesta(cause));
+            QCOMPARE(rig.part<TextLine>(QStringLiteral("start-session-message"))->text(),
+                     StartSessionDialogModel::errorSinRespuesta(cause));
+            QVERIFY(rig.model()->creacionIncierta());
+        } else {
+            QCOMPARE(*rig.model()->message(), QStringLiteral("No se pudo guardar el paciente."));
+            QVERIFY(!rig.model()->creacionIncierta());
+        }
+        QVERIFY(!rig.result->done);
+        QCOMPARE(rig.part<DeskSearchField>(QStringLiteral("start-session-search"))->editor()->text(), name);
+        QVERIFY(rig.model()->createsPatient());
+        QCOMPARE(rig.confirm()->params().label, QStringLiteral("Crear Paciente y Iniciar"));
+
+        // Pressed again, as the dialog suggests: one patient on the server.
+        QVERIFY(rig.confirm()->tap());
+        rig.answerBasic(true);
+        QVERIFY(spinUntil(consentShown));
+        QVERIFY(!rig.model()->creacionIncierta());
+        QCOMPARE(made(), 1);
+        QCOMPARE(sent(), fault == QLatin1String("delay, list 500") ? 1 : 2);
+    }
+
     void selectionSurvivesOnlyWhileTheSearchKeepsThePatient()
     {
         Rig rig;
