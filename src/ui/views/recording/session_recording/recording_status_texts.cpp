@@ -148,12 +148,15 @@ QString RecordingStatusTexts::bubbleText(int minute, bool hearing, Deafness deaf
     return (compact ? QStringLiteral("Transcribiendo minuto ") : QStringLiteral("Transcribiendo el minuto ")) + number;
 }
 
-QString RecordingStatusTexts::storeNotice(bool storeFailed, bool finishing, bool paused)
+QString RecordingStatusTexts::storeNotice(bool storeFailed, bool finishing, bool paused, bool closing)
 {
     if (!storeFailed)
         return QString();
     const QString cause = QStringLiteral("No se puede guardar el audio en esta compu: el disco está lleno o no "
                                          "permite escribir. ");
+    if (closing)
+        return cause + QStringLiteral("Halvora se cierra cuando termine de enviar el audio que está en su memoria, "
+                                      "en 20 segundos como mucho.");
     if (finishing)
         return cause + QStringLiteral("El audio de la sesión está en la memoria de Halvora y los minutos se envían "
                                       "igual. No cierres Halvora hasta que terminen de enviarse, y liberá espacio "

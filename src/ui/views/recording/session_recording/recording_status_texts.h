@@ -57,7 +57,9 @@ public:
     static QString bubbleText(int minute, bool hearing, Deafness deafness, Unsent unsent, Wording wording);
 
     // The notice of a recording the disk would not take; empty while it does.
-    static QString storeNotice(bool storeFailed, bool finishing, bool paused);
+    // `closing`: the window closes once the audio in memory is sent, or the
+    // wait for it runs out.
+    static QString storeNotice(bool storeFailed, bool finishing, bool paused, bool closing = false);
     // What the therapist is told after finishing a recording kept in memory.
     static QString keptAudio(qint64 recordedMs, qint64 onDiskMs, bool allSent);
 };

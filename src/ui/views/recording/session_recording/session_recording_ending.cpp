@@ -530,6 +530,9 @@ core::Task<bool> SessionRecordingViewModel::confirmClose()
     // audio may be lost), never for ever.
     const QString id = *_sesionId;
     const qint64 until = steadyMs() + kCloseWaitMs;
+    // The page says why the window has not closed yet.
+    _closingSendsMemory = _s.queue->heldOnlyInMemory(id) > 0;
+    notifyListeners();
     while (_s.queue->heldOnlyInMemory(id) > 0 && steadyMs() < until) {
         co_await _s.scheduler->sleep(kCloseWaitStepMs);
         if (!guard)

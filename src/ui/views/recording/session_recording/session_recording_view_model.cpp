@@ -390,7 +390,7 @@ void SessionRecordingViewModel::retryUploads()
 
 QString SessionRecordingViewModel::storeNotice() const
 {
-    return RecordingStatusTexts::storeNotice(_storeFailed, _isFinishing, _isPaused);
+    return RecordingStatusTexts::storeNotice(_storeFailed, _isFinishing, _isPaused, _closingSendsMemory);
 }
 
 void SessionRecordingViewModel::onStoreFailed(const std::exception_ptr &failure)

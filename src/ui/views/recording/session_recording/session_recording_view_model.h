@@ -312,6 +312,8 @@ private:
     bool _autoClosed = false;
     bool _micWentLive = false;
     bool _storeFailed = false;
+    // The window waits to close until the audio in memory is sent.
+    bool _closingSendsMemory = false;
     qint64 _diskBytes = 0;
     qint64 _elapsedMs = 0;
     qint64 _recordedBytes = 0;

@@ -483,8 +483,18 @@ private slots:
             QVERIFY(model->recordingEnded());
             QVERIFY(!model->isCapturing());
         } else {
+            // With the disk full the tail lives in memory: the window waits
+            // for it and the page says so.
+            if (diskFull)
+                u.server.faults().delay(u.tramoPath(id, 1).toUtf8(), 5'000);
             auto closing = testing_support::start(model->confirmClose());
             QVERIFY(rig.answer(true));
+            if (diskFull) {
+                QVERIFY(u.drive([&] { return closing->done || model->storeNotice().contains(QStringLiteral("se cierra cuando termine")); },
+                                60'000));
+                QVERIFY(!closing->done);
+                QVERIFY(model->storeNotice().contains(QStringLiteral("en 20 segundos como mucho")));
+            }
             QVERIFY(u.drive([&] { return closing->done; }, 60'000));
             QVERIFY(closing->value.value_or(false));
             QVERIFY(model->recordingEnded());
