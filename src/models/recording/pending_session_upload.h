@@ -28,6 +28,11 @@ struct PendingSessionUpload {
     std::optional<core::Instant> startedAt;
     std::optional<int> duracionGrabadaSeg;
 
+    // What the screens show: minutes of audio where the summary knows them,
+    // else a tramo counted as a minute.
+    int shownMinutesSent() const { return totalMinutos > 0 ? minutosEnviados : tramosEnviados; }
+    int shownMinutesTotal() const { return totalMinutos > 0 ? totalMinutos : totalTramos; }
+
     bool operator==(const PendingSessionUpload &) const = default;
 };
 

@@ -29,10 +29,10 @@ QString dayShortMonth(QDate date)
 // The upload's short and long texts, by its state.
 std::pair<QString, QString> uploadTexts(const models::PendingSessionUpload &upload)
 {
-    // Counted in minutes, as the pending-uploads card and the uploading dialog
-    // count the same recording (a tramo is a minute of audio).
+    // Counted in minutes of audio, as the pending-uploads card and the
+    // uploading dialog count the same recording.
     const QString tramos =
-        QStringLiteral("%1 de %2 minutos").arg(upload.tramosEnviados).arg(upload.totalTramos);
+        QStringLiteral("%1 de %2 minutos").arg(upload.shownMinutesSent()).arg(upload.shownMinutesTotal());
     switch (upload.status) {
     case models::PendingUploadStatus::enCola:
         return {QStringLiteral("En cola"), QStringLiteral("Audio en cola (%1).").arg(tramos)};

@@ -22,11 +22,9 @@ PendingUploadCardVm PendingUploadCardVm::from(const models::PendingSessionUpload
     card.icon = iconOf(upload.status);
     card.when = whenOf(upload.startedAt);
     card.duration = durationOf(upload.duracionGrabadaSeg);
-    // Minutes of audio, as the recording page and its finish count them; a
-    // summary that knows only its tramos counts a tramo as a minute.
-    const bool inMinutes = upload.totalMinutos > 0;
-    const int sent = inMinutes ? upload.minutosEnviados : upload.tramosEnviados;
-    const int total = inMinutes ? upload.totalMinutos : upload.totalTramos;
+    // Minutes of audio, as the recording page and its finish count them.
+    const int sent = upload.shownMinutesSent();
+    const int total = upload.shownMinutesTotal();
     card.progressLabel =
         QString::number(sent) + QStringLiteral(" de ") + QString::number(total) + QStringLiteral(" minutos procesados");
     if (upload.status != PendingUploadStatus::finalizando)

@@ -11,6 +11,7 @@
 #include "services/session/sign_out_flow.h"
 #include "support/geometry_check.h"
 #include "support/recording_rig.h"
+#include "ui/views/patients/patient_detail/patient_timeline.h"
 #include "ui/views/recording/pending_uploads/pending_upload_card_vm.h"
 #include "ui/views/recording/session_recording/live_transcript.h"
 #include "ui/views/recording/session_recording/recording_questions.h"
@@ -252,6 +253,10 @@ private slots:
         const PendingUploadCardVm card = PendingUploadCardVm::from(*rig.queue->pendingForSesion(id));
         QCOMPARE(card.progressLabel, QStringLiteral("100 de 120 minutos procesados"));
         QCOMPARE(card.progress.value_or(-1), 100.0 / 120.0);
+        // The patient record's row of the same session.
+        const models::TimelineItem row =
+            patient_timeline::withUpload(patient_timeline::pendingSessionItem(id), rig.queue->pendingForSesion(id));
+        QVERIFY2(row.body.contains(QStringLiteral("(100 de 120 minutos)")), qPrintable(row.body));
         rig.server.faults().clear();
         rig.server.dropHeld();
     }
