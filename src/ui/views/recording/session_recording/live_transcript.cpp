@@ -40,15 +40,17 @@ QString LiveTranscript::rangeLabel(int indice, qint64 tramoMs)
     return part(qint64(indice) * tramoMs) + QLatin1Char('-') + part(qint64(indice + 1) * tramoMs);
 }
 
-void LiveTranscript::addPlanned(const std::vector<int> &indices, qint64 tramoMs)
+void LiveTranscript::addPlanned(const std::vector<int> &indices, qint64 tramoMs, std::optional<qint64> audioMs)
 {
+    const int tramoSegundos = int(tramoMs / 1000);
     for (int indice : indices) {
         LiveMinute row;
         row.indice = indice;
         row.rango = rangeLabel(indice, tramoMs);
         row.estado = QStringLiteral("pendiente");
         _rows.append(row);
-        _minutes.insert(indice, tramo_minutes::nominal(int(tramoMs / 1000)));
+        _minutes.insert(indice, audioMs ? tramo_minutes::of(indice, *audioMs, tramoSegundos)
+                                        : tramo_minutes::nominal(tramoSegundos));
     }
     ++_revision;
 }

@@ -25,7 +25,9 @@ public:
     quint64 revision() const { return _revision; }
 
     // Rows for the tramos of a file processed at once, before any is queued.
-    void addPlanned(const std::vector<int> &indices, qint64 tramoMs);
+    // `audioMs`: the length of the whole audio, when known (a file), so the
+    // last tramo counts only what is left of it before it is even queued.
+    void addPlanned(const std::vector<int> &indices, qint64 tramoMs, std::optional<qint64> audioMs = std::nullopt);
     // The tramo of `indice` was written and queued: its row reads "procesando".
     void markQueued(int indice, qint64 tramoMs);
     // Takes the server's answers the queue holds; true when a row changed.

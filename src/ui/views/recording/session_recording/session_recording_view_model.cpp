@@ -673,7 +673,7 @@ core::Task<> SessionRecordingViewModel::immediateRun()
     const qint64 duration = _wavInfo->durationMs();
     const std::vector<int> planned =
         TramoPlan::remainingIndices(0, duration, TramoPlan::kImmediateNominalMs);
-    _transcript.addPlanned(planned, TramoPlan::kImmediateNominalMs);
+    _transcript.addPlanned(planned, TramoPlan::kImmediateNominalMs, duration);
     notifyListeners();
     for (int indice : planned) {
         co_await _s.queue->waitForCapacity();

@@ -201,7 +201,12 @@ private slots:
         QFETCH(QString, mini);
         const std::vector<int> planned = TramoPlan::remainingIndices(0, fileMs, TramoPlan::kImmediateNominalMs);
         LiveTranscript transcript;
-        transcript.addPlanned(planned, TramoPlan::kImmediateNominalMs);
+        transcript.addPlanned(planned, TramoPlan::kImmediateNominalMs, fileMs);
+        // Before any tramo is queued the whole file already counts its own
+        // minutes, its last tramo only what is left.
+        const QString total = label.section(QLatin1Char(' '), 1, 3);
+        QVERIFY2(transcript.minutesSentLabel().startsWith(QStringLiteral("0 ") + total),
+                 qPrintable(transcript.minutesSentLabel()));
         QList<TramoUpload> items;
         for (int indice : planned) {
             transcript.markQueued(indice, TramoPlan::kImmediateNominalMs);
@@ -226,7 +231,7 @@ private slots:
         rig.server.faults().hold(rig.tramoPath(id, 10).toUtf8(), 1);
         LiveTranscript page;
         const std::vector<int> planned = TramoPlan::remainingIndices(0, fileMs, TramoPlan::kImmediateNominalMs);
-        page.addPlanned(planned, TramoPlan::kImmediateNominalMs);
+        page.addPlanned(planned, TramoPlan::kImmediateNominalMs, fileMs);
         for (int indice : planned) {
             TramoUpload tramo = tenMinuteTramo(indice, fileMs, false);
             tramo.audio = testing_support::wavOf(pcmOf(1.0));
