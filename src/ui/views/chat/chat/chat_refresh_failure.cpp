@@ -66,7 +66,10 @@ void ChatRefreshFailure::setMessage(const std::optional<QString> &message, std::
     if (!failure && _viewModel)
         failure = _viewModel->exceptionFor(_viewModel->pageLoadKey());
     _message->setText(*message);
-    const QString detail = core::isOfflineFailure(failure) ? offlineDetail() : reason.trimmed();
+    QString detail = core::isOfflineFailure(failure) ? offlineDetail() : reason.trimmed();
+    // Tried again and failed again: when, so the press does not look ignored.
+    if (const QString again = _viewModel ? _viewModel->pageRetryNote() : QString(); !again.isEmpty())
+        detail = detail.isEmpty() ? again : detail + QLatin1Char(' ') + again;
     _detail->setText(detail);
     _detail->setVisible(!detail.isEmpty() && detail != *message);
     // What the server says is gone cannot come back by loading it again.

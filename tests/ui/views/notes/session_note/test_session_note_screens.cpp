@@ -33,6 +33,7 @@
 #include "services/session/api_service.h"
 #include "support/bearer_interceptor.h"
 #include "support/dev_access.h"
+#include "core/http_failure.h"
 #include "support/geometry_check.h"
 #include "support/run_sync.h"
 #include "support/person_walk.h"
@@ -102,6 +103,16 @@ const QString kSesion = QStringLiteral("ses-pantalla-1");
 core::Task<QList<models::NotaVersionDto>> versionsOf(QList<models::NotaVersionDto> list)
 {
     co_return list;
+}
+
+// The server answering `status` to the versions' request; counts the asks.
+core::Task<QList<models::NotaVersionDto>> versionsFailing(int status, int *asked)
+{
+    ++*asked;
+    core::HttpResponse answer;
+    answer.status = status;
+    throw core::HttpFailure(core::HttpFailureKind::badResponse, QString(), answer);
+    co_return QList<models::NotaVersionDto>();
 }
 
 models::IndicadorRiesgoDto riesgo(const QString &tipo, const QString &severidad, const QString &descripcion,
@@ -1486,6 +1497,34 @@ private slots:
         NoteVersionsSheet empty(none);
         QVERIFY(spinUntil([&] { return !empty.loading(); }));
         QVERIFY(empty.findChild<QWidget *>(QStringLiteral("note-versions-empty")));
+
+        // A list that could not be read (a 404 as much as a 500) is no
+        // "no earlier versions": it says so, and "Reintentar" asks again;
+        // failing again, it says when it tried.
+        for (const int status : {404, 500}) {
+            int asked = 0;
+            NoteVersionsSheet::Params failing = p;
+            failing.cargar = [status, &asked] { return versionsFailing(status, &asked); };
+            NoteVersionsSheet unread(failing);
+            unread.resize(380, 500);
+            unread.show();
+            QVERIFY(spinUntil([&] { return !unread.loading(); }));
+            QVERIFY(!unread.findChild<QWidget *>(QStringLiteral("note-versions-empty")));
+            auto *message = unread.findChild<TextLine *>(QStringLiteral("note-versions-failed-message"));
+            QVERIFY(message && message->isVisible());
+            QCOMPARE(message->text(), NoteVersionsSheet::failedText());
+            // The current version stays, to choose.
+            QVERIFY(unread.findChild<QWidget *>(QStringLiteral("version-row-actual"))->isVisible());
+            auto *retry = unread.findChild<QWidget *>(QStringLiteral("note-versions-retry"));
+            QVERIFY(retry && retry->isVisible());
+            QTest::mouseClick(retry, Qt::LeftButton);
+            QVERIFY(spinUntil([&] { return asked == 2 && !unread.loading(); }));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            auto *detail = unread.findChild<TextLine *>(QStringLiteral("note-versions-failed-detail"));
+            QVERIFY(detail);
+            QVERIFY2(detail->text().contains(QStringLiteral("Lo intentamos de nuevo a las ")), qPrintable(detail->text()));
+            QVERIFY_GEOMETRY(&unread);
+        }
     }
 
     // ---- Desktop: the section edited in place -----------------------------------------------------
@@ -1880,6 +1919,15 @@ private slots:
         QVERIFY2(walk.click(QStringLiteral("note-section-editor")), qPrintable(walk.why()));
         QVERIFY(walk.key(Qt::Key_End, Qt::ControlModifier));
         QVERIFY(walk.type(QStringLiteral(" Guardado con el teclado.")));
+        // F5 from inside the section being written reloads the note; the
+        // open editor keeps what was typed.
+        if (desktop) {
+            const int editing = gets();
+            QVERIFY(walk.key(Qt::Key_F5));
+            QVERIFY(spinUntil([&] { return gets() == editing + 1; }));
+            settle(*screen);
+            QVERIFY(screen->model->seccionEditando());
+        }
         QVERIFY(walk.key(Qt::Key_S, Qt::ControlModifier));
         QVERIFY(walk.waitFor([&] { return !screen->model->seccionEditando(); }, QStringLiteral("the editor closed")));
         QVERIFY(screen->model->sections()[1].cuerpo.contains(QStringLiteral("Guardado con el teclado.")));
