@@ -22,11 +22,11 @@
 
 namespace {
 
-// The page's scrolling area around `near`, else `near` itself: the bar stays
+// The scrolling area `near` is or lies in, else `near` itself: the bar stays
 // at the top of what the person sees of the page.
 QWidget *areaAround(QWidget *near)
 {
-    for (QWidget *up = near ? near->parentWidget() : nullptr; up; up = up->parentWidget())
+    for (QWidget *up = near; up; up = up->parentWidget())
         if (qobject_cast<QAbstractScrollArea *>(up))
             return up;
     return near;
@@ -34,8 +34,29 @@ QWidget *areaAround(QWidget *near)
 
 } // namespace
 
+namespace {
+
+std::function<void()> reloadOf(core::BaseViewModel *viewModel)
+{
+    const QPointer<core::BaseViewModel> vm(viewModel);
+    return [vm] {
+        // A load under way is not started twice.
+        if (!vm || vm->isDisposed() || vm->busy(vm->pageLoadKey()))
+            return;
+        const QByteArray where = QByteArray(vm->metaObject()->className()) + ".reload";
+        core::spawn(vm->reload(), where.constData());
+    };
+}
+
+} // namespace
+
 ReloadFailedBar::ReloadFailedBar(core::BaseViewModel *viewModel, const QString &name, bool desktop)
-    : QWidget(nullptr), _viewModel(viewModel)
+    : ReloadFailedBar(name, desktop, reloadOf(viewModel))
+{
+}
+
+ReloadFailedBar::ReloadFailedBar(const QString &name, bool desktop, std::function<void()> retry)
+    : QWidget(nullptr), _retryAction(std::move(retry))
 {
     setObjectName(name);
     setAttribute(Qt::WA_StyledBackground, false);
@@ -55,14 +76,6 @@ ReloadFailedBar::ReloadFailedBar(core::BaseViewModel *viewModel, const QString &
     column->addWidget(_message);
     column->addWidget(_detail);
     row->addLayout(column, 1);
-    const QPointer<core::BaseViewModel> vm(viewModel);
-    _retryAction = [vm] {
-        // A load under way is not started twice.
-        if (!vm || vm->isDisposed() || vm->busy(vm->pageLoadKey()))
-            return;
-        const QByteArray where = QByteArray(vm->metaObject()->className()) + ".reload";
-        core::spawn(vm->reload(), where.constData());
-    };
     _retry = new AppButton({.label = QStringLiteral("Reintentar"),
                             .onPressed = _retryAction,
                             .icon = LucideIcons::refreshCw,
@@ -72,6 +85,22 @@ ReloadFailedBar::ReloadFailedBar(core::BaseViewModel *viewModel, const QString &
     _retry->setObjectName(name + QStringLiteral("-retry"));
     row->addWidget(_retry, 0, Qt::AlignVCenter);
     QWidget::hide();
+}
+
+ReloadFailedBar *ReloadFailedBar::following(core::BaseViewModel *viewModel, QWidget *owner, const QString &name,
+                                            bool desktop, Follow follow)
+{
+    auto *bar = new ReloadFailedBar(viewModel, name, desktop);
+    bar->goesWith(owner);
+    const QPointer<QWidget> near(owner);
+    const auto sync = [bar, near, follow = std::move(follow)] {
+        if (near && near->parentWidget() && follow.failed())
+            bar->showOver(near, follow.message(), follow.detail(), false, true);
+        else
+            bar->hideBar();
+    };
+    QObject::connect(viewModel, &core::BaseViewModel::changed, bar, sync);
+    return bar;
 }
 
 void ReloadFailedBar::showOver(QWidget *near, const QString &message, const QString &detail, bool trying, bool canRetry)
@@ -103,6 +132,16 @@ void ReloadFailedBar::showOver(QWidget *near, const QString &message, const QStr
 void ReloadFailedBar::hideBar()
 {
     QWidget::hide();
+}
+
+void ReloadFailedBar::goesWith(QObject *owner)
+{
+    connect(owner, &QObject::destroyed, this, [this] { delete this; });
+}
+
+QString ReloadFailedBar::message() const
+{
+    return isHidden() ? QString() : _message->text();
 }
 
 void ReloadFailedBar::place()

@@ -26,13 +26,35 @@ class APP_EXPORT ReloadFailedBar : public QWidget
     Q_OBJECT
 
 public:
-    // Parts: "<name>-message", "<name>-detail", "<name>-retry".
+    // Parts: "<name>-message", "<name>-detail", "<name>-retry". "Reintentar"
+    // loads the page of `viewModel` again (once: not while a load runs).
     ReloadFailedBar(core::BaseViewModel *viewModel, const QString &name, bool desktop);
+    // "Reintentar" runs `retry`.
+    ReloadFailedBar(const QString &name, bool desktop, std::function<void()> retry);
 
-    // Shows `message` with `detail` over the area of `near` (none hides the
-    // bar); `trying`: the page is loading again, the retry waits.
+    // What a bar that follows a view model shows, asked again at each of
+    // its changes: whether a reload failed over what the page keeps, and
+    // what to say then.
+    struct Follow {
+        std::function<bool()> failed;
+        std::function<QString()> message;
+        std::function<QString()> detail;
+    };
+    // A bar over the page of `owner` (and deleted with it) that shows while
+    // `follow.failed()` holds; "Reintentar" loads the page of `viewModel`
+    // again.
+    static ReloadFailedBar *following(core::BaseViewModel *viewModel, QWidget *owner, const QString &name, bool desktop,
+                                      Follow follow);
+
+    // Shows `message` with `detail` over the scrolling area `near` is or
+    // lies in, else over `near` (none hides the bar); `trying`: the page is
+    // loading again, the retry waits.
     void showOver(QWidget *near, const QString &message, const QString &detail, bool trying, bool canRetry);
     void hideBar();
+    // The bar is deleted with `owner` (the part of the page that shows it;
+    // the bar itself lives in the page's scrolling area).
+    void goesWith(QObject *owner);
+    QString message() const;
 
     // Margin kept from the area's edges.
     static constexpr int kMargin = 12;
@@ -45,7 +67,6 @@ protected:
 private:
     void place();
 
-    QPointer<core::BaseViewModel> _viewModel;
     QPointer<QWidget> _host;
     TextLine *_message;
     TextLine *_detail;

@@ -483,28 +483,24 @@ private slots:
         // stays out of its column.
         const QString bar = c.notice + QStringLiteral("-reload");
         QVERIFY2(h.shown(bar + QStringLiteral("-retry")), qPrintable(h.shownTexts().join(QStringLiteral(" | "))));
-        // (The compact agenda's day list keeps a notice of its own.)
-        if (page != QLatin1String("agenda"))
-            QVERIFY(!h.shown(c.notice));
+        QVERIFY(!h.shown(c.notice));
         const QString said = h.shown<TextLine>(bar + QStringLiteral("-message"))->text();
         QVERIFY2(said.startsWith(QStringLiteral("No se pud")) && said.contains(QStringLiteral(" actualizar ")),
                  qPrintable(said));
-        // (Not mended yet: the compact agenda's day list words its own
-        // failure as a load.)
-        if (!(page == QLatin1String("agenda") && !desktop))
-            for (const QString &text : h.shownTexts())
-                QVERIFY2(!text.contains(QStringLiteral(" cargar ")) || received.contains(text), qPrintable(text));
+        for (const QString &text : h.shownTexts())
+            QVERIFY2(!text.contains(QStringLiteral(" cargar ")) || received.contains(text), qPrintable(text));
         for (const QString &text : h.shownTexts())
             for (const QString &fact : c.neverShown)
                 QVERIFY2(!text.contains(fact) || received.contains(text), qPrintable(text));
         const QMap<QString, bool> now = h.shownSwitches();
         for (auto it = now.cbegin(); it != now.cend(); ++it)
             QVERIFY2(switches.contains(it.key()) && switches.value(it.key()) == it.value(), qPrintable(it.key()));
-        // What stands did not move, to the pixel. (Not mended yet: the
-        // desktop patients list's column heads move up 18 px.)
+        // What stood stays, and did not move, to the pixel.
         const QMultiMap<QString, QRect> placesAfter = h.textPlaces();
         for (auto it = placesBefore.cbegin(); it != placesBefore.cend(); ++it)
-            if (placesAfter.contains(it.key()) && !(page == QLatin1String("pacientes") && desktop))
+            QVERIFY2(placesAfter.contains(it.key()), qPrintable(QStringLiteral("«%1» went out of sight").arg(it.key())));
+        for (auto it = placesBefore.cbegin(); it != placesBefore.cend(); ++it)
+            if (placesAfter.contains(it.key()))
                 QVERIFY2(placesAfter.values(it.key()).contains(it.value()),
                          qPrintable(QStringLiteral("«%1» moved from %2,%3 to %4,%5")
                                         .arg(it.key())

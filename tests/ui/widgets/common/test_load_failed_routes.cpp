@@ -8,7 +8,8 @@
 // placeholder name, no switch in a position nobody read, and no save that
 // would act on nothing. A failed reload states only what the page showed
 // before it, says the page could not be updated (never that it could not be
-// loaded), says it once (no snackbar besides), and moves nothing that stands.
+// loaded), says it once (no snackbar besides), and keeps all it showed, each
+// text where it stood.
 // Pages that ask the server for nothing pass as they are.
 #include "app/app_router.h"
 #include "core/base_view_model.h"
@@ -349,9 +350,11 @@ private slots:
                 for (const QString &said : now.loadFailures)
                     if (!before.loadFailures.contains(said))
                         faults << where + QStringLiteral("a reload reads «%1»").arg(said);
-                // Nothing that stands moved.
+                // What stood stays, where it stood.
                 for (auto it = before.places.cbegin(); it != before.places.cend(); ++it)
-                    if (now.places.contains(it.key()) && !now.places.values(it.key()).contains(it.value()))
+                    if (!now.places.contains(it.key()))
+                        faults << where + QStringLiteral("«%1» went out of sight").arg(it.key().left(40));
+                    else if (!now.places.values(it.key()).contains(it.value()))
                         faults << where + QStringLiteral("«%1» moved %2 px down")
                                               .arg(it.key().left(40))
                                               .arg(now.places.value(it.key()).y() - it.value().y());

@@ -1163,8 +1163,9 @@ private slots:
     }
 
     // F5 (the compact page's refresh) on a note whose reload fails: the note
-    // stays, a notice says it could not be brought up to date, and its
-    // "Reintentar" clears it once the server answers.
+    // stays where it stood, a bar over the page says it could not be brought
+    // up to date; its "Reintentar" failing again says when it tried, and
+    // clears it once the server answers.
     void aFailedReloadIsSaidOverTheNote_data() { layoutAndThemeRows(); }
     void aFailedReloadIsSaidOverTheNote()
     {
@@ -1177,8 +1178,11 @@ private slots:
         QWidget *root = screen->root.get();
         testing_support::PersonWalk walk(root);
         QVERIFY(!visible(root, QStringLiteral("note-reload-error")));
+        auto *section = root->findChild<QWidget *>(QStringLiteral("note-edit-S"));
+        QVERIFY(section);
+        const QPoint stood = section->mapTo(root, QPoint(0, 0));
         const QByteArray path = "/api/app/nota-clinica/" + kSesion.toUtf8();
-        _server->faults().answerNext(path, DevReply::error(500, QStringLiteral("La nota no está disponible.")), 1);
+        _server->faults().answerNext(path, DevReply::error(500, QStringLiteral("La nota no está disponible.")), 2);
         if (desktop)
             QVERIFY(walk.key(Qt::Key_F5));
         else
@@ -1188,9 +1192,18 @@ private slots:
         QVERIFY(visible(root, QStringLiteral("note-view")));
         QVERIFY(visible(root, QStringLiteral("note-edit-S")));
         settle(*screen);
+        QCOMPARE(section->mapTo(root, QPoint(0, 0)), stood);
         save(*screen, QStringLiteral("reload-failed-") + (desktop ? QStringLiteral("desktop") : QStringLiteral("compact")),
              dark);
-        QVERIFY2(walk.click(QStringLiteral("note-reload-retry")), qPrintable(walk.why()));
+        auto *detail = root->findChild<TextLine *>(QStringLiteral("note-reload-error-detail"));
+        QVERIFY(detail && !detail->text().contains(QStringLiteral("Lo intentamos de nuevo")));
+        QVERIFY2(walk.click(QStringLiteral("note-reload-error-retry")), qPrintable(walk.why()));
+        QVERIFY2(walk.waitFor([&] { return detail->text().contains(QStringLiteral("Lo intentamos de nuevo a las ")); },
+                              QStringLiteral("the retry that failed again")),
+                 qPrintable(walk.describe()));
+        settle(*screen);
+        QCOMPARE(section->mapTo(root, QPoint(0, 0)), stood);
+        QVERIFY2(walk.click(QStringLiteral("note-reload-error-retry")), qPrintable(walk.why()));
         QVERIFY2(walk.waitGone(QStringLiteral("note-reload-error")), qPrintable(walk.why()));
         QVERIFY(visible(root, QStringLiteral("note-view")));
     }
