@@ -1,10 +1,12 @@
 #include "core/base_view_model.h"
 
+#include "core/app_time.h"
 #include "core/connection_watch.h"
 #include "core/http_failure.h"
 #include "core/service_locator.h"
 #include "core/snackbar_service.h"
 
+#include <QDateTime>
 #include <QMetaObject>
 
 namespace core {
@@ -48,15 +50,45 @@ void BaseViewModel::setErrorFor(const QString &key, std::exception_ptr error)
         return;
     }
     _errors.insert(key, error);
-    _errorTexts.insert(key, formatter()(error));
+    _errorTexts.insert(key, describeFailure(key, error));
+    if (key == pageLoadKey()) {
+        ++_pageLoadFailuresInRow;
+        _pageLoadFailedAtMs = appClock().nowUtcMs();
+    }
     notifyListeners();
     if (key == pageLoadKey() && isOfflineFailure(error))
         reloadWhenConnectionReturns();
 }
 
+QString BaseViewModel::describeFailure(const QString &, const std::exception_ptr &error) const
+{
+    return formatter()(error);
+}
+
 bool BaseViewModel::failureStandsAlone() const
 {
     return pageLoadFailed() && (!pageContentKnown() || isGoneFailure(exceptionFor(pageLoadKey())));
+}
+
+QString BaseViewModel::pageRetryNote() const
+{
+    if (_pageLoadFailuresInRow < 2)
+        return {};
+    const QString at = QDateTime::fromMSecsSinceEpoch(_pageLoadFailedAtMs).toLocalTime().toString(QStringLiteral("HH:mm"));
+    return QStringLiteral("Lo intentamos de nuevo a las %1 y tampoco se pudo.").arg(at);
+}
+
+QString BaseViewModel::reloadWording(const QString &loadMessage)
+{
+    static const QList<std::pair<QString, QString>> leads{
+        {QStringLiteral("No se pudo cargar"), QStringLiteral("No se pudo actualizar")},
+        {QStringLiteral("No se pudieron cargar"), QStringLiteral("No se pudieron actualizar")},
+        {QStringLiteral("No pudimos cargar"), QStringLiteral("No pudimos actualizar")},
+    };
+    for (const auto &[load, update] : leads)
+        if (loadMessage.startsWith(load))
+            return update + loadMessage.mid(load.size());
+    return loadMessage;
 }
 
 Task<> BaseViewModel::reload()
@@ -86,6 +118,14 @@ void BaseViewModel::onConnectionReturned()
 
 void BaseViewModel::clearErrorFor(const QString &key)
 {
+    // The page's failure taken away by the page itself: its load worked.
+    if (key == pageLoadKey())
+        _pageLoadFailuresInRow = 0;
+    dropError(key);
+}
+
+void BaseViewModel::dropError(const QString &key)
+{
     if (_errors.remove(key) > 0) {
         _errorTexts.remove(key);
         notifyListeners();
@@ -95,7 +135,9 @@ void BaseViewModel::clearErrorFor(const QString &key)
 Task<> BaseViewModel::runBusy(QString key, Task<> work, Rethrow rethrow)
 {
     const auto guard = aliveGuard();
-    clearErrorFor(key);
+    // The failure goes while the work runs; whether the failures in a row
+    // end is for its outcome to say.
+    dropError(key);
     setBusyFor(key, true);
     std::exception_ptr failure;
     try {
@@ -106,10 +148,14 @@ Task<> BaseViewModel::runBusy(QString key, Task<> work, Rethrow rethrow)
     if (!guard)
         co_return;
     // A request cancelled under it (its account signed out) is no failure to show.
-    if (failure && !isCancelledFailure(failure))
+    const bool cancelled = failure && isCancelledFailure(failure);
+    if (failure && !cancelled)
         setErrorFor(key, failure);
     else if (!failure && key == pageLoadKey() && !hasErrorFor(key))
         _pageLoadSucceeded = true;
+    // A load of the page that worked ends the failures in a row.
+    if (key == pageLoadKey() && !cancelled && !hasErrorFor(key))
+        _pageLoadFailuresInRow = 0;
     setBusyFor(key, false);
     if (failure && rethrow == Rethrow::Yes)
         std::rethrow_exception(failure);

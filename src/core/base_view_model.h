@@ -72,6 +72,24 @@ public:
     // elsewhere, met by a reload): the failure stands alone, with nothing
     // beside it that would read as a fact and no action on what is gone.
     bool failureStandsAlone() const;
+    // The page's load failed and what it shows stays from an earlier one: the
+    // page says it could not be updated, over what it keeps.
+    bool reloadFailed() const { return pageLoadFailed() && !failureStandsAlone(); }
+    // How many loads of the page failed one after the other, the last one
+    // included (0 once one works), and when the last of them failed (ms since
+    // the epoch, on the application's clock).
+    int pageLoadFailuresInRow() const { return _pageLoadFailuresInRow; }
+    qint64 pageLoadFailedAtMs() const { return _pageLoadFailedAtMs; }
+    // A load tried again that failed again: that it was tried, and when
+    // ("Lo intentamos de nuevo a las 18:04 y tampoco se pudo."), so a retry
+    // failing the same way does not look as if nothing happened. Empty after
+    // a first failure.
+    QString pageRetryNote() const;
+    // Turns a failed load's message into that of a failed reload: "No se
+    // pudo cargar la agenda." → "No se pudo actualizar la agenda.", "No se
+    // pudieron cargar …" → "No se pudieron actualizar …". Any other text is
+    // left as it is.
+    static QString reloadWording(const QString &loadMessage);
 
     // ---- What the page says -------------------------------------------------
     // Every question and notice of a page goes through these, which name the
@@ -105,8 +123,14 @@ public:
 signals:
     void changed();
 
+protected:
+    // The words a failure recorded under `key` is shown in: the
+    // application's, unless a page knows better what its failure means.
+    virtual QString describeFailure(const QString &key, const std::exception_ptr &error) const;
+
 private:
     void emitChanged();
+    void dropError(const QString &key);
     // A load that failed for want of a connection runs again by itself once
     // the server can be reached (when the application has a connection watch).
     void reloadWhenConnectionReturns();
@@ -118,6 +142,8 @@ private:
     bool _notifyPending = false;
     bool _disposed = false;
     bool _pageLoadSucceeded = false;
+    int _pageLoadFailuresInRow = 0;
+    qint64 _pageLoadFailedAtMs = 0;
     QMetaObject::Connection _connectionWatch;
     AliveToken _alive;
 };

@@ -114,6 +114,52 @@ private slots:
                  qPrintable(walk.describe()));
         QCOMPARE(composerOf(walk, kFederico)->toPlainText(), QString());
     }
+
+    // The thread's page opens with the caret in the composer. F5 there, by
+    // the keyboard, loads the conversation again: when the server fails, the
+    // page says it could not update the chat and keeps the thread and the
+    // text being written; the next F5 brings it, the text still there.
+    void f5FromTheComposerReloadsTheThread()
+    {
+        RunningProgram program;
+        QVERIFY(program.signIn());
+        PersonWalk walk(program.window(), 15'000);
+        const QString id = QStringLiteral("d3c2a1b0-7e6f-4a5b-9c8d-1e2f3a4b0003");
+        QVERIFY(program.open(QString::fromLatin1(Routes::chatThreadView),
+                             QVariant::fromValue(ChatThreadViewArguments({.conversationId = id}))));
+        QVERIFY2(walk.waitFor([&] { return walk.find<ChatComposerEdit>(QStringLiteral("chat-composer")) != nullptr; },
+                              QStringLiteral("the composer")),
+                 qPrintable(walk.describe()));
+        QVERIFY2(walk.click(QStringLiteral("chat-composer")), qPrintable(walk.why()));
+        const QString typed = QStringLiteral("Te confirmo el jueves");
+        QVERIFY(walk.type(typed));
+        auto *composer = walk.find<ChatComposerEdit>(QStringLiteral("chat-composer"));
+        QVERIFY(composer && composer->hasFocus());
+
+        const QByteArray messages = "/api/app/chat/" + id.toUtf8() + "/messages";
+        DevServer &server = program.server();
+        program.waitForQuiet();
+        server.faults().status(messages, 500, 100);
+        server.clearRequests();
+        QVERIFY(walk.key(Qt::Key_F5));
+        QVERIFY2(walk.waitFor([&] { return walk.shows(QStringLiteral("No se pudo actualizar el chat.")); },
+                              QStringLiteral("the failed update")),
+                 qPrintable(walk.describe()));
+        QVERIFY(!server.requestsTo(messages).isEmpty());
+        composer = walk.find<ChatComposerEdit>(QStringLiteral("chat-composer"));
+        QVERIFY(composer);
+        QCOMPARE(composer->toPlainText(), typed);
+
+        server.faults().clear();
+        server.clearRequests();
+        composer->setFocus(Qt::MouseFocusReason);
+        QVERIFY(walk.key(Qt::Key_F5));
+        QVERIFY2(walk.waitFor([&] { return !server.requestsTo(messages).isEmpty()
+                                           && !walk.shows(QStringLiteral("No se pudo actualizar el chat.")); },
+                              QStringLiteral("the chat updated")),
+                 qPrintable(walk.describe()));
+        QCOMPARE(walk.find<ChatComposerEdit>(QStringLiteral("chat-composer"))->toPlainText(), typed);
+    }
 };
 
 QTEST_MAIN(TestChatDraftWalk)

@@ -66,6 +66,14 @@ core::Task<> TemplateEditorViewModel::cargar()
     notifyListeners();
 }
 
+QString TemplateEditorViewModel::detalleRecargaFallida() const
+{
+    QString detail = QStringLiteral("Quedó lo que tenías en pantalla.");
+    if (const QString again = pageRetryNote(); !again.isEmpty())
+        detail += QLatin1Char(' ') + again;
+    return detail;
+}
+
 core::Task<> TemplateEditorViewModel::recargar()
 {
     if ((!_itemId && !_estandar) || cargando() || ocupado())

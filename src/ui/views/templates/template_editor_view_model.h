@@ -41,7 +41,7 @@ public:
     struct Texts {
         QString tituloNuevo;    // "Nuevo marco"
         QString noSeCargo;      // "No se pudo cargar el marco."
-        QString noSeRecargo;    // "No se pudo volver a cargar el marco. …"
+        QString noSeRecargo;    // "No se pudo actualizar el marco."
         QString descartarAlRecargar; // the question before a reload drops changes
         QString noExiste;       // "El marco no existe."
         QString noSeGuardo;     // "No se pudo guardar el marco."
@@ -77,6 +77,15 @@ public:
     // "Reintentar" is offered: the last load failed, none runs, and what the
     // editor says is still that failure (not a later save's).
     bool ofreceReintentar() const { return _cargaFallida && !cargando() && _mensaje && _mensaje == _mensajeCarga; }
+    // A read again failed over the fields an earlier one filled, which stay:
+    // the page says so over its top, where it moves nothing, not in its
+    // message line.
+    bool recargaFallida() const { return _cargado && ofreceReintentar(); }
+    // What the message line says: `mensaje`, unless that is a failed reload.
+    std::optional<QString> mensajeEnLinea() const { return recargaFallida() ? std::nullopt : _mensaje; }
+    // Under a failed reload: that the fields stay as they were, why when that
+    // helps, and when it was tried again if it failed again.
+    QString detalleRecargaFallida() const;
     // A save or a delete runs.
     bool ocupado() const { return busy(contentKey()); }
     // The item is being read (the first time or again).

@@ -11,7 +11,9 @@
 // takes at the line's width, the longest failure the page may show. A
 // failure that appears after a press then moves no button and no field from
 // under the pointer or the caret; a longer one than the reserve still shows
-// whole.
+// whole. With an empty reserve it takes no room until it first says
+// something; from then on it keeps the room of what it said, so mending what
+// it spoke of (a refused answer fixed) moves nothing below it either.
 class APP_EXPORT FailureLine : public TextLine
 {
     Q_OBJECT
@@ -24,10 +26,18 @@ public:
     void setFailure(const std::optional<QString> &text);
     bool showsFailure() const { return !text().isEmpty(); }
     QString reserve() const { return _reserve.text(); }
+    // Another room to keep while it says nothing (empty: none).
+    void setReserve(const QString &reserve);
+    // It takes room now: a reserve, or a failure said once.
+    bool keepsRoom() const { return !_reserve.text().isEmpty() || !_said.text().isEmpty(); }
 
     int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 private:
     // Measures the reserve; never shown.
     TextLine _reserve;
+    // Measures the last failure shown; never shown.
+    TextLine _said;
 };

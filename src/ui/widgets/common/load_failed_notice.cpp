@@ -7,9 +7,11 @@
 #include "ui/theme/app_text_styles.h"
 #include "ui/theme/lucide_icons.h"
 #include "ui/widgets/common/app_button.h"
+#include "ui/widgets/common/reload_failed_bar.h"
 #include "ui/widgets/common/text_line.h"
 
 #include <QByteArray>
+#include <QEvent>
 #include <QVBoxLayout>
 
 namespace {
@@ -32,7 +34,7 @@ bool reasonHelps(const std::exception_ptr &error)
 } // namespace
 
 LoadFailedNotice::LoadFailedNotice(core::BaseViewModel *viewModel, Params params, QWidget *parent)
-    : QWidget(parent), _viewModel(viewModel)
+    : QWidget(parent), _viewModel(viewModel), _params(params)
 {
     setObjectName(params.name);
     // A column, so the notice fits a list's narrow card as well as a page.
@@ -69,6 +71,34 @@ LoadFailedNotice::LoadFailedNotice(core::BaseViewModel *viewModel, Params params
     sync();
 }
 
+LoadFailedNotice::~LoadFailedNotice()
+{
+    // The bar lives over the page's area, not inside the notice.
+    delete _bar.data();
+}
+
+ReloadFailedBar *LoadFailedNotice::reloadBar() const
+{
+    return _bar;
+}
+
+bool LoadFailedNotice::event(QEvent *event)
+{
+    // Placed in its page (or moved to another part of it): the bar of a
+    // failed reload needs to know the page around it.
+    if (event->type() == QEvent::ParentChange && !_syncQueued) {
+        _syncQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                _syncQueued = false;
+                sync();
+            },
+            Qt::QueuedConnection);
+    }
+    return QWidget::event(event);
+}
+
 void LoadFailedNotice::withhold(QWidget *fact, Withhold when)
 {
     if (!fact)
@@ -96,13 +126,36 @@ void LoadFailedNotice::sync()
             fact.widget->setVisible(!unknown);
     }
 
-    const bool failed = _viewModel && _viewModel->pageLoadFailed();
-    if (failed) {
-        const std::exception_ptr error = _viewModel->exceptionFor(_viewModel->pageLoadKey());
+    // A reload that failed over what the page shows, or the page loading
+    // again after one: the bar over the page says so; the notice keeps out.
+    const bool reloadFailed = _viewModel && _viewModel->reloadFailed();
+    const bool retrying = _viewModel && _viewModel->busy(_viewModel->pageLoadKey()) && _viewModel->pageContentKnown()
+                          && _viewModel->pageLoadFailuresInRow() > 0 && _bar && !_bar->isHidden();
+    const bool failed = _viewModel && _viewModel->pageLoadFailed() && !reloadFailed;
+    QString detail;
+    std::exception_ptr error;
+    if (failed || reloadFailed) {
+        error = _viewModel->exceptionFor(_viewModel->pageLoadKey());
         const QString reason = reasonHelps(error) ? _viewModel->pageLoadError().trimmed() : QString();
-        _detail->setText(reason);
-        _detail->setVisible(!reason.isEmpty());
+        const QString again = _viewModel->pageRetryNote();
+        detail = reason.isEmpty() ? again : again.isEmpty() ? reason : reason + QLatin1Char(' ') + again;
+    }
+    if (failed) {
+        _detail->setText(detail);
+        _detail->setVisible(!detail.isEmpty());
         _retry->setVisible(!core::isGoneFailure(error));
+    }
+    if ((reloadFailed || retrying) && parentWidget()) {
+        if (!_bar)
+            _bar = new ReloadFailedBar(_viewModel, _params.name + QStringLiteral("-reload"), _params.desktop);
+        const QString message = _params.reloadMessage.isEmpty() ? core::BaseViewModel::reloadWording(_params.message)
+                                                                : _params.reloadMessage;
+        if (retrying)
+            _bar->showOver(parentWidget(), message, QStringLiteral("Intentando de nuevo…"), true, true);
+        else
+            _bar->showOver(parentWidget(), message, detail, false, !core::isGoneFailure(error));
+    } else if (_bar) {
+        _bar->hideBar();
     }
     // Not yet in its page: showing it now would open it as a window of its own.
     if (isWindow()) {

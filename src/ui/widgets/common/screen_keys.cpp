@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QLineEdit>
 
 namespace {
 
@@ -78,11 +77,11 @@ bool ScreenKeys::actsNow(QObject *receiver, QKeyCombination pressed) const
         return true;
     if (focused->window() != window)
         return false;
-    // A text field types its keys. A one-line field (a search) types no
-    // function key, so F5 still reloads from there; a text being written
-    // keeps every key.
+    // A text field types its keys. No field types a function key, so F5
+    // reloads from a search, the chat's composer or a note's section being
+    // written alike (what is typed stays: the field is not the page's load).
     const bool functionKey = pressed.key() >= Qt::Key_F1 && pressed.key() <= Qt::Key_F35;
-    if (core::FocusKeeper::takesText(focused) && !(functionKey && qobject_cast<QLineEdit *>(focused)))
+    if (core::FocusKeeper::takesText(focused) && !functionKey)
         return false;
     // The sidebar and the screen's own page; not an overlay over them.
     QWidget *scope = core::FocusKeeper::scopeOf(focused);

@@ -14,8 +14,8 @@
 // Ctrl+R, F5 on a page that reloads): they act while the screen is shown,
 // wherever the focus is in its window, the sidebar included, so a key never
 // presses the control that happens to hold the focus instead. Inside a text
-// field the keys are the field's (Space types a space), but a one-line field
-// types no function key (F5 reloads from a search field too); inside a dialog,
+// field the keys are the field's (Space types a space), but no field types a
+// function key (F5 reloads from a search or a text being written); inside a dialog,
 // sheet or panel open over the screen they are that overlay's.
 class APP_EXPORT ScreenKeys final : public QObject
 {

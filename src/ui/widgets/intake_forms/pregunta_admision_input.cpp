@@ -15,6 +15,7 @@
 #include "ui/widgets/common/input_frame.h"
 #include "ui/widgets/common/select_chip.h"
 #include "ui/widgets/common/tap_surface.h"
+#include "ui/widgets/common/failure_line.h"
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/common/wrap_row.h"
 #include "ui/widgets/intake_forms/client_choice_tile.h"
@@ -182,11 +183,13 @@ PreguntaAdmisionInput::PreguntaAdmisionInput(Params params, QWidget *parent)
         _column->addWidget(description);
     }
     buildInput();
-    _error = new TextLine(QString(), desktop ? AppDesktopText::meta() : AppTextStyles::meta(), PaletteRole::danger, this);
+    // No room until the question is refused; then it keeps its room once the
+    // answer is mended, so the questions below stay under the pointer.
+    _error = new FailureLine(QString(), desktop ? AppDesktopText::meta() : AppTextStyles::meta(), this);
     _error->setObjectName(QStringLiteral("pregunta-input-error"));
     _column->addWidget(_error);
-    _error->setText(_params.error.value_or(QString()));
-    _error->setVisible(_params.error.has_value());
+    _error->setFailure(_params.error);
+    _error->setVisible(_error->keepsRoom());
 }
 
 QString PreguntaAdmisionInput::claveDe(const models::PreguntaAdmision &pregunta)
@@ -198,8 +201,8 @@ void PreguntaAdmisionInput::setParams(Params params)
 {
     const bool sameQuestion = params.pregunta == _params.pregunta && params.desktop == _params.desktop;
     _params = std::move(params);
-    _error->setText(_params.error.value_or(QString()));
-    _error->setVisible(_params.error.has_value());
+    _error->setFailure(_params.error);
+    _error->setVisible(_error->keepsRoom());
     if (!sameQuestion) {
         // Another question: its input from scratch.
         // Later: the change may come from inside a click on the old input.

@@ -11,6 +11,7 @@
 #include <optional>
 
 class QVBoxLayout;
+class FailureLine;
 class TextLine;
 class QWidget;
 
@@ -55,7 +56,7 @@ private:
 
     Params _params;
     QVBoxLayout *_column;
-    TextLine *_error;
+    FailureLine *_error;
     QWidget *_input = nullptr;
     // The choice chips or tiles of a choice question, in option order.
     QList<QPointer<QWidget>> _choices;

@@ -1,16 +1,20 @@
 #include "ui/widgets/notes/note_versions_sheet.h"
 
+#include "core/app_time.h"
 #include "models/templates/note_style_catalog.h"
+#include "services/session/api_service.h"
 #include "time/clinic_time.h"
 #include "time/date_labels.h"
 #include "ui/theme/app_text_styles.h"
 #include "ui/theme/lucide_icons.h"
+#include "ui/widgets/common/app_button.h"
 #include "ui/widgets/common/app_card.h"
 #include "ui/widgets/common/app_skeleton.h"
 #include "ui/widgets/common/icon_glyph.h"
 #include "ui/widgets/common/status_chip.h"
 #include "ui/widgets/common/text_line.h"
 
+#include <QDateTime>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -53,22 +57,81 @@ core::Task<> NoteVersionsSheet::load()
 {
     const core::AliveToken::Guard alive = _alive.guard();
     QList<models::NotaVersionDto> versions;
+    std::exception_ptr failure;
     if (_params.cargar) {
         try {
             versions = co_await _params.cargar();
         } catch (...) {
-            versions.clear();
+            failure = std::current_exception();
         }
     }
     if (!alive)
         co_return;
-    showVersions(versions);
+    if (failure)
+        showFailure(failure);
+    else
+        showVersions(versions);
+}
+
+void NoteVersionsSheet::clearList()
+{
+    while (QLayoutItem *item = _list->takeAt(0)) {
+        if (QWidget *widget = item->widget())
+            widget->deleteLater();
+        delete item;
+    }
+}
+
+void NoteVersionsSheet::showFailure(const std::exception_ptr &failure)
+{
+    _loaded = true;
+    ++_failuresInRow;
+    _placeholders->hide();
+    clearList();
+    auto *box = new QWidget;
+    box->setObjectName(QStringLiteral("note-versions-failed"));
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    auto *message = new TextLine(failedText(), AppTextStyles::body(), PaletteRole::danger);
+    message->setObjectName(QStringLiteral("note-versions-failed-message"));
+    column->addWidget(message);
+    QString detail = ApiService::messageFrom(failure).trimmed();
+    if (_failuresInRow > 1) {
+        // Tried again and failed again: when, so the press does not look ignored.
+        const QString at = QDateTime::fromMSecsSinceEpoch(core::appClock().nowUtcMs()).toLocalTime().toString(QStringLiteral("HH:mm"));
+        detail += (detail.isEmpty() ? QString() : QStringLiteral(" "))
+                  + QStringLiteral("Lo intentamos de nuevo a las %1 y tampoco se pudo.").arg(at);
+    }
+    auto *why = new TextLine(detail, AppTextStyles::meta(), PaletteRole::textMuted);
+    why->setObjectName(QStringLiteral("note-versions-failed-detail"));
+    why->setVisible(!detail.isEmpty());
+    column->addWidget(why);
+    column->addSpacing(6);
+    auto *retry = new AppButton({.label = QStringLiteral("Reintentar"),
+                                 .onPressed =
+                                     [this] {
+                                         if (!_loaded)
+                                             return;
+                                         _loaded = false;
+                                         clearList();
+                                         _placeholders->show();
+                                         core::spawn(load(), "NoteVersionsSheet.load");
+                                     },
+                                 .icon = LucideIcons::refreshCw,
+                                 .variant = AppButtonVariant::secondary,
+                                 .size = AppButtonSize::small});
+    retry->setObjectName(QStringLiteral("note-versions-retry"));
+    column->addWidget(retry, 0, Qt::AlignLeft);
+    _list->addWidget(box);
 }
 
 void NoteVersionsSheet::showVersions(const QList<models::NotaVersionDto> &versions)
 {
     _loaded = true;
+    _failuresInRow = 0;
     _placeholders->hide();
+    clearList();
     if (versions.isEmpty()) {
         auto *empty = new TextLine(QStringLiteral("Esta nota todavía no tiene versiones anteriores."), AppTextStyles::body(),
                                    PaletteRole::textMuted);

@@ -53,7 +53,7 @@ const QMap<QString, EditorCase> &editors()
         {QStringLiteral("plantilla"),
          {"/api/app/plantillas-nota", "/api/app/plantillas-nota/pl-primera-entrevista",
           QStringLiteral("pl-primera-entrevista"), QStringLiteral("Primera entrevista"),
-          QStringLiteral("No se pudo volver a cargar la plantilla. Quedó lo que tenías en pantalla."),
+          QStringLiteral("No se pudo actualizar la plantilla."),
           QStringLiteral("Tenés cambios sin guardar en esta plantilla. Si la volvés a cargar, se pierden."),
           QStringLiteral("plantilla-editor"),
           [](std::function<void(const QString &)> alGuardar) {
@@ -64,7 +64,7 @@ const QMap<QString, EditorCase> &editors()
         {QStringLiteral("marco"),
          {"/api/app/marcos-terapeuticos", "/api/app/marcos-terapeuticos/mc-tcc-ansiedad",
           QStringLiteral("mc-tcc-ansiedad"), QStringLiteral("TCC para ansiedad"),
-          QStringLiteral("No se pudo volver a cargar el marco. Quedó lo que tenías en pantalla."),
+          QStringLiteral("No se pudo actualizar el marco."),
           QStringLiteral("Tenés cambios sin guardar en este marco. Si lo volvés a cargar, se pierden."),
           QStringLiteral("marco-editor"),
           [](std::function<void(const QString &)> alGuardar) {
@@ -366,7 +366,9 @@ private slots:
         testing_support::PersonWalk walk(&screen.root);
         QVERIFY2(walk.key(Qt::Key_F5), qPrintable(walk.why()));
         QVERIFY(spinUntil([&] { return gets(rig, c.list) == before + 1 && screen.vm()->pageLoadFailed(); }));
-        QVERIFY(spinUntil([&] { return screen.shown(c.prefix + QStringLiteral("-reintentar")) != nullptr; }));
+        QVERIFY(spinUntil([&] { return screen.shown(c.prefix + QStringLiteral("-recarga-retry")) != nullptr; }));
+        // Said over the page, not in its message line.
+        QVERIFY(!screen.shown(c.prefix + QStringLiteral("-reintentar")));
         QVERIFY2(screen.shownTexts().contains(c.noSeRecargo), qPrintable(screen.shownTexts().join(QStringLiteral(" | "))));
         QCOMPARE(screen.shownName(c.prefix), c.storedName);
         QVERIFY_GEOMETRY(&screen.root);
@@ -376,10 +378,10 @@ private slots:
                                                                    theme.name()))
                      .isEmpty());
 
-        QVERIFY2(walk.click(c.prefix + QStringLiteral("-reintentar")), qPrintable(walk.why()));
+        QVERIFY2(walk.click(c.prefix + QStringLiteral("-recarga-retry")), qPrintable(walk.why()));
         QVERIFY(spinUntil([&] { return gets(rig, c.list) == before + 2 && !screen.vm()->anyBusy(); }));
         QVERIFY(!screen.vm()->pageLoadFailed());
-        QVERIFY(spinUntil([&] { return screen.shown(c.prefix + QStringLiteral("-reintentar")) == nullptr; }));
+        QVERIFY(spinUntil([&] { return screen.shown(c.prefix + QStringLiteral("-recarga-retry")) == nullptr; }));
         QVERIFY(!screen.shownTexts().contains(c.noSeRecargo));
     }
 };

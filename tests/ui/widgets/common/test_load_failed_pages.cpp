@@ -1,9 +1,10 @@
 // Every page that loads from the server, against the stand-in over loopback:
 // a failed load (an error status, a reply that cannot be read, the server
 // away) shows what failed and "Reintentar", never an empty state, a count, a
-// switch or a placeholder name; a failed reload says so, keeps what the page
-// received and states nothing else (of a record gone from the server,
-// nothing); F5 reloads it in both layouts, once; a page that failed for want
+// switch or a placeholder name; a failed reload says the page could not be
+// updated, once, over what the page received, which stays where it stood and
+// states nothing else (of a record gone from the server, nothing); a retry
+// that fails again says when it tried; F5 reloads it in both layouts, once; a page that failed for want
 // of a connection loads again by itself when the server is back; and Hoy
 // follows the notes hub when a draft is finished.
 #include "core/connection_watch.h"
@@ -51,6 +52,7 @@
 #include "ui/widgets/common/app_switch.h"
 #include "ui/widgets/common/layout_host.h"
 #include "ui/widgets/common/load_failed_notice.h"
+#include "ui/widgets/common/reload_failed_bar.h"
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/shell/desktop_shell_scope.h"
 
@@ -264,6 +266,27 @@ struct Harness {
         return texts;
     }
 
+    // Where each text the page shows stands in the window, outside the bar
+    // of a failed reload (which floats over the page): text → its place.
+    QMultiMap<QString, QRect> textPlaces() const
+    {
+        QCoreApplication::sendPostedEvents();
+        QMultiMap<QString, QRect> places;
+        QWidget *scope = current();
+        for (TextLine *line : scope->findChildren<TextLine *>()) {
+            if (!line->isVisibleTo(scope) || line->displayText().isEmpty())
+                continue;
+            bool inBar = false;
+            for (const QWidget *up = line; up && up != scope; up = up->parentWidget())
+                inBar = inBar || qobject_cast<const ReloadFailedBar *>(up) != nullptr;
+            if (!inBar)
+                places.insert(line->displayText(), QRect(line->mapTo(&root, QPoint(0, 0)), line->size()));
+        }
+        return places;
+    }
+
+    QString snackbar() const { return core::locator().get<core::SnackbarService>().currentMessage(); }
+
     // Every switch the page shows now, by name, with its position.
     QMap<QString, bool> shownSwitches() const
     {
@@ -319,6 +342,14 @@ struct Harness {
     QWidget *view = nullptr;
     core::ConnectionWatch *watch = nullptr;
 };
+
+// Pages whose load takes its failure away as it starts, outside the shared
+// load: a retry that fails again cannot be told from a first failure there yet.
+const QStringList &loadClearsItsFailure()
+{
+    static const QStringList pages{QStringLiteral("notificaciones"), QStringLiteral("solicitud")};
+    return pages;
+}
 
 void addPageRows(const QStringList &names)
 {
@@ -429,8 +460,9 @@ private slots:
         QVERIFY(!h.viewModel()->pageLoadFailed());
         const QStringList received = h.shownTexts();
         const QMap<QString, bool> switches = h.shownSwitches();
+        const QMultiMap<QString, QRect> placesBefore = h.textPlaces();
 
-        h.rig.faults().status(c.path, 500, 1);
+        h.rig.faults().status(c.path, 500, 100);
         QVERIFY(h.reload(c));
         QVERIFY(spinUntil([&] { return h.gets(c.path) > before; }));
         QVERIFY(h.settled());
@@ -441,15 +473,110 @@ private slots:
         // once it says so: wait for that, not for the request alone.)
         QVERIFY2(spinUntil([&] { return h.viewModel()->pageLoadFailed(); }), qPrintable(page));
         QVERIFY(h.settled());
-        QVERIFY2(h.shown(c.notice + QStringLiteral("-retry")), qPrintable(h.shownTexts().join(QStringLiteral(" | "))));
+        // Another week of the availability is a first load of that week: its
+        // failure stands alone, with nothing of that week to keep.
+        if (!c.reloadControl.isEmpty()) {
+            QVERIFY(h.shown(c.notice + QStringLiteral("-retry")));
+            return;
+        }
+        // Worded as an update, over the page: the notice of a first load
+        // stays out of its column.
+        const QString bar = c.notice + QStringLiteral("-reload");
+        QVERIFY2(h.shown(bar + QStringLiteral("-retry")), qPrintable(h.shownTexts().join(QStringLiteral(" | "))));
+        QVERIFY(!h.shown(c.notice));
+        const QString said = h.shown<TextLine>(bar + QStringLiteral("-message"))->text();
+        QVERIFY2(said.startsWith(QStringLiteral("No se pud")) && said.contains(QStringLiteral(" actualizar ")),
+                 qPrintable(said));
+        for (const QString &text : h.shownTexts())
+            QVERIFY2(!text.contains(QStringLiteral(" cargar ")) || received.contains(text), qPrintable(text));
         for (const QString &text : h.shownTexts())
             for (const QString &fact : c.neverShown)
                 QVERIFY2(!text.contains(fact) || received.contains(text), qPrintable(text));
         const QMap<QString, bool> now = h.shownSwitches();
         for (auto it = now.cbegin(); it != now.cend(); ++it)
             QVERIFY2(switches.contains(it.key()) && switches.value(it.key()) == it.value(), qPrintable(it.key()));
-        testing_support::saveScreenshot(&h.root, QStringLiteral("reload-failed-") + page
-                                                     + (desktop ? QStringLiteral("-desktop") : QStringLiteral("-compact")));
+        // What stood stays, and did not move, to the pixel.
+        const QMultiMap<QString, QRect> placesAfter = h.textPlaces();
+        for (auto it = placesBefore.cbegin(); it != placesBefore.cend(); ++it)
+            QVERIFY2(placesAfter.contains(it.key()), qPrintable(QStringLiteral("«%1» went out of sight").arg(it.key())));
+        for (auto it = placesBefore.cbegin(); it != placesBefore.cend(); ++it)
+            if (placesAfter.contains(it.key()))
+                QVERIFY2(placesAfter.values(it.key()).contains(it.value()),
+                         qPrintable(QStringLiteral("«%1» moved from %2,%3 to %4,%5")
+                                        .arg(it.key())
+                                        .arg(it.value().x())
+                                        .arg(it.value().y())
+                                        .arg(placesAfter.value(it.key()).x())
+                                        .arg(placesAfter.value(it.key()).y())));
+        // Said once: no snackbar besides.
+        QVERIFY2(!h.snackbar().startsWith(QStringLiteral("No se pud")), qPrintable(h.snackbar()));
+        QVERIFY_GEOMETRY(&h.root);
+        for (const bool dark : {false, true}) {
+            testing_support::ScreenTheme theme(dark);
+            h.root.update();
+            QCoreApplication::processEvents();
+            testing_support::saveScreenshot(&h.root, QStringLiteral("reload-failed-") + page
+                                                         + (desktop ? QStringLiteral("-desktop") : QStringLiteral("-compact"))
+                                                         + (dark ? QStringLiteral("-dark") : QStringLiteral("-light")));
+        }
+
+        // "Reintentar" that fails again says it tried, and when (not yet
+        // where the page's load takes its own failure away as it starts).
+        if (loadClearsItsFailure().contains(page))
+            return;
+        const int tried = h.gets(c.path);
+        testing_support::PersonWalk walk(&h.root);
+        QVERIFY2(walk.click(bar + QStringLiteral("-retry")), qPrintable(walk.why()));
+        QVERIFY(spinUntil([&] { return h.gets(c.path) > tried && h.viewModel()->pageLoadFailuresInRow() >= 2; }));
+        QVERIFY(h.settled());
+        auto *detail = h.shown<TextLine>(bar + QStringLiteral("-detail"));
+        QVERIFY2(detail && detail->text().contains(QStringLiteral("Lo intentamos de nuevo a las ")),
+                 qPrintable(detail ? detail->text() : QStringLiteral("no detail")));
+        QVERIFY(!h.shown(c.notice));
+    }
+
+    // A first load that fails, then "Reintentar" that fails again: the
+    // notice says it tried again and when; the next one that works takes it away.
+    void aRetryThatFailsAgainSaysItTried_data()
+    {
+        QStringList names = pages().keys();
+        for (const QString &name : loadClearsItsFailure())
+            names.removeAll(name);
+        addPageRows(names);
+    }
+
+    void aRetryThatFailsAgainSaysItTried()
+    {
+        QFETCH(QString, page);
+        QFETCH(bool, desktop);
+        const PageCase &c = pages().value(page);
+        Harness h(desktop, c.account);
+        h.rig.faults().status(c.path, 500, 100);
+        h.open(c);
+        QVERIFY(spinUntil([&] { return h.shown(c.notice) != nullptr; }));
+        QVERIFY(h.settled());
+        auto *detail = h.shown<TextLine>(c.notice + QStringLiteral("-detail"));
+        QVERIFY(!detail || !detail->text().contains(QStringLiteral("Lo intentamos de nuevo")));
+        const int before = h.gets(c.path);
+        testing_support::PersonWalk walk(&h.root);
+        QVERIFY2(walk.click(c.notice + QStringLiteral("-retry")), qPrintable(walk.why()));
+        QVERIFY(spinUntil([&] { return h.gets(c.path) > before && h.viewModel()->pageLoadFailuresInRow() >= 2; }));
+        QVERIFY(h.settled());
+        QVERIFY(h.shown(c.notice));
+        detail = h.shown<TextLine>(c.notice + QStringLiteral("-detail"));
+        QVERIFY2(detail && detail->text().contains(QStringLiteral("Lo intentamos de nuevo a las ")),
+                 qPrintable(detail ? detail->text() : QStringLiteral("no detail")));
+        QVERIFY2(!h.snackbar().startsWith(QStringLiteral("No se pud")), qPrintable(h.snackbar()));
+        if (page == QLatin1String("sesiones-paciente") || page == QLatin1String("creditos")) {
+            QVERIFY_GEOMETRY(&h.root);
+            testing_support::saveScreenshot(&h.root, QStringLiteral("retry-failed-again-") + page
+                                                         + (desktop ? QStringLiteral("-desktop") : QStringLiteral("-compact")));
+        }
+        h.rig.faults().clear();
+        QVERIFY2(walk.click(c.notice + QStringLiteral("-retry")), qPrintable(walk.why()));
+        QVERIFY(spinUntil([&] { return !h.viewModel()->pageLoadFailed() && h.shown(c.notice) == nullptr; }));
+        QVERIFY(h.settled());
+        QCOMPARE(h.viewModel()->pageLoadFailuresInRow(), 0);
     }
 
     // The patient record loaded once, then F5: a failure shows above the
@@ -490,12 +617,15 @@ private slots:
         h.rig.faults().status(path, status, 1);
         testing_support::PersonWalk walk(&h.root);
         QVERIFY2(walk.key(Qt::Key_F5), qPrintable(walk.why()));
-        QVERIFY(spinUntil([&] { return h.gets(path) > before && h.shown(notice) != nullptr; }));
+        const bool gone = status == 404;
+        // Gone, the failure stands alone; else a bar over the record says it
+        // could not be updated.
+        const QString shownAs = gone ? notice : notice + QStringLiteral("-reload");
+        QVERIFY(spinUntil([&] { return h.gets(path) > before && h.shown(shownAs) != nullptr; }));
         QVERIFY(h.settled());
         QVERIFY(record->pageLoadFailed());
-        const bool gone = status == 404;
         QCOMPARE(record->recordUnreadable(), gone);
-        QCOMPARE(h.shown(notice + QStringLiteral("-retry")) != nullptr, !gone);
+        QCOMPARE(h.shown(notice + QStringLiteral("-reload-retry")) != nullptr, !gone);
         QCOMPARE(h.shownTexts().join(QChar(1)).contains(name), !gone);
         QCOMPARE(h.shown(QStringLiteral("patient-ask-ai")) != nullptr, !gone);
         QCOMPARE(h.shown(QStringLiteral("patient-tab-timeline")) != nullptr, !gone);
@@ -602,9 +732,9 @@ private slots:
         const int before = h.gets(c.path);
         testing_support::PersonWalk walk(&h.root);
         QVERIFY2(walk.key(Qt::Key_F5), qPrintable(walk.why()));
-        QVERIFY(spinUntil([&] { return h.gets(c.path) > before && h.shown(c.notice) != nullptr; }));
+        QVERIFY(spinUntil([&] { return h.gets(c.path) > before && h.shown(c.notice + QStringLiteral("-reload")) != nullptr; }));
         QVERIFY(h.settled());
-        QVERIFY(h.shown(c.notice + QStringLiteral("-retry")));
+        QVERIFY(h.shown(c.notice + QStringLiteral("-reload-retry")));
         name = h.shown<TextLine>(QStringLiteral("more-display-name"));
         QVERIFY2(name, "the profile went out of sight with the failed reload");
         QCOMPARE(name->displayText(), known);
@@ -638,7 +768,7 @@ private slots:
         QVERIFY2(walk.key(Qt::Key_F5), qPrintable(walk.why()));
         QVERIFY(spinUntil([&] { return h.gets(c.path) > before && h.viewModel()->pageLoadFailed(); }));
         QVERIFY(h.settled());
-        QVERIFY(h.shown(c.notice + QStringLiteral("-retry")));
+        QVERIFY(h.shown(c.notice + QStringLiteral("-reload-retry")));
         const QStringList now = h.shownTexts();
         for (const QString &text : received)
             QVERIFY2(now.contains(text), qPrintable(QStringLiteral("«%1» went out of sight").arg(text)));

@@ -7,10 +7,15 @@
 // beside it nothing it did not receive: no count, state, empty text or
 // placeholder name, no switch in a position nobody read, and no save that
 // would act on nothing. A failed reload states only what the page showed
-// before it. Pages that ask the server for nothing pass as they are.
+// before it, says the page could not be updated (never that it could not be
+// loaded), says it once (no snackbar besides), and keeps all it showed, each
+// text where it stood.
+// Pages that ask the server for nothing pass as they are.
 #include "app/app_router.h"
 #include "core/base_view_model.h"
 #include "core/navigation_service.h"
+#include "core/service_locator.h"
+#include "core/snackbar_service.h"
 #include "dev_server.h"
 #include "support/every_screen.h"
 #include "support/person_walk.h"
@@ -20,6 +25,7 @@
 #include "ui/widgets/common/app_button.h"
 #include "ui/widgets/common/app_switch.h"
 #include "ui/widgets/common/load_failed_notice.h"
+#include "ui/widgets/common/reload_failed_bar.h"
 #include "ui/widgets/common/text_line.h"
 
 #include <QRegularExpression>
@@ -93,7 +99,19 @@ struct Shown {
     QStringList facts;
     QMap<QString, bool> switches;
     QStringList saves;
+    // Failures worded as a load that found nothing ("No se pudo cargar …").
+    QStringList loadFailures;
+    // Where each text stands in the window, outside the bar of a failed reload.
+    QMultiMap<QString, QRect> places;
 };
+
+bool insideReloadBar(const QWidget *widget, const QWidget *scope)
+{
+    for (const QWidget *up = widget; up && up != scope; up = up->parentWidget())
+        if (qobject_cast<const ReloadFailedBar *>(up))
+            return true;
+    return false;
+}
 
 Shown shownOn(QWidget *page)
 {
@@ -102,15 +120,22 @@ Shown shownOn(QWidget *page)
     for (LoadFailedNotice *notice : page->findChildren<LoadFailedNotice *>())
         shown.failure = shown.failure || notice->isVisibleTo(page);
     const auto consider = [&](const QWidget *widget, const QString &text) {
-        if (text.isEmpty() || !widget->isVisibleTo(page) || insideNotice(widget, page))
+        if (text.isEmpty() || !widget->isVisibleTo(page))
+            return;
+        if (failureText(text) && text.contains(QStringLiteral(" cargar")) && !shown.loadFailures.contains(text))
+            shown.loadFailures << text;
+        if (insideNotice(widget, page))
             return;
         if (failureText(text))
             shown.failure = true;
         else if (statesAFact(text) && !shown.facts.contains(text))
             shown.facts << text;
     };
-    for (TextLine *line : page->findChildren<TextLine *>())
+    for (TextLine *line : page->findChildren<TextLine *>()) {
         consider(line, line->displayText());
+        if (line->isVisibleTo(page) && !line->displayText().isEmpty() && !insideReloadBar(line, page))
+            shown.places.insert(line->displayText(), QRect(line->mapTo(page->window(), QPoint(0, 0)), line->size()));
+    }
     for (QWidget *widget : page->findChildren<QWidget *>())
         if (widget->findChildren<QWidget *>().isEmpty())
             consider(widget, widget->accessibleName());
@@ -320,6 +345,26 @@ private slots:
             if (!reload)
                 for (const QString &save : now.saves)
                     faults << where + QStringLiteral("offers %1").arg(save);
+            if (reload) {
+                // Worded as an update of what it shows, never as a load.
+                for (const QString &said : now.loadFailures)
+                    if (!before.loadFailures.contains(said))
+                        faults << where + QStringLiteral("a reload reads «%1»").arg(said);
+                // What stood stays, where it stood.
+                for (auto it = before.places.cbegin(); it != before.places.cend(); ++it)
+                    if (!now.places.contains(it.key()))
+                        faults << where + QStringLiteral("«%1» went out of sight").arg(it.key().left(40));
+                    else if (!now.places.values(it.key()).contains(it.value()))
+                        faults << where + QStringLiteral("«%1» moved %2 px down")
+                                              .arg(it.key().left(40))
+                                              .arg(now.places.value(it.key()).y() - it.value().y());
+            }
+        }
+        if (reload) {
+            // Said once: on the page, not in a snackbar besides.
+            const QString snackbar = core::locator().get<core::SnackbarService>().currentMessage();
+            if (failureText(snackbar))
+                faults << QStringLiteral("a snackbar says «%1» too").arg(snackbar);
         }
         server.faults().clear();
         const QString key = path + QLatin1Char(' ') + fault;

@@ -165,6 +165,30 @@ private slots:
         QCOMPARE(title->displayText(), QString("Ánimo"));
     }
 
+    // A refused question makes room for its error once; mending the answer
+    // takes the error away but not its room, so the questions below stay
+    // under the pointer. A question never refused takes no room for it.
+    void aMendedRefusalMovesNothingBelow()
+    {
+        InputScreen s(pregunta(TipoPregunta::textoCorto));
+        const auto tall = [&] {
+            QCoreApplication::sendPostedEvents();
+            return s.input->hasHeightForWidth() ? s.input->heightForWidth(380) : s.input->sizeHint().height();
+        };
+        const int untouched = tall();
+        PreguntaAdmisionInput::Params params = s.input->params();
+        params.error = QString("Respondé esta pregunta.");
+        s.input->setParams(params);
+        const int refused = tall();
+        QVERIFY2(refused > untouched, qPrintable(QString("%1 vs %2").arg(refused).arg(untouched)));
+        params.error = std::nullopt;
+        s.input->setParams(params);
+        QCOMPARE(tall(), refused);
+        auto *error = s.input->findChild<TextLine *>("pregunta-input-error");
+        QVERIFY(error->text().isEmpty());
+        QVERIFY_GEOMETRY(s.input->window());
+    }
+
     void numbersTakeOnlyNumberCharacters()
     {
         InputScreen s(pregunta(TipoPregunta::numero));

@@ -5,7 +5,6 @@
 #include "core/snackbar_service.h"
 #include "services/agenda/booking_api_service.h"
 
-#include <QPointer>
 
 #include <algorithm>
 
@@ -22,17 +21,10 @@ core::Task<> ConfiguracionesViewModel::load()
     const QString key = loadKey();
     if (busy(key))
         co_return;
-    const core::AliveToken::Guard alive = aliveGuard();
     core::Task<> work = _fetch();
+    // A failure is the page's to say (its notice, or the bar over what it
+    // keeps): a snackbar beside it would say it twice.
     co_await runBusy(key, std::move(work));
-    if (!alive || !pageLoadFailed())
-        co_return;
-    QPointer<ConfiguracionesViewModel> self(this);
-    tellOnPage(QStringLiteral("No se pudieron cargar las configuraciones"), QString(), std::nullopt,
-               QStringLiteral("Reintentar"), [self] {
-        if (self)
-            core::spawn(self->load(), "ConfiguracionesViewModel.load");
-    });
 }
 
 core::Task<> ConfiguracionesViewModel::_fetch()

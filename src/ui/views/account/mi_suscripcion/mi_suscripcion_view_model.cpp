@@ -138,9 +138,9 @@ core::Task<> MiSuscripcionViewModel::_load(int sequence)
     } catch (...) {
         if (!alive || !guardPasses(sequence))
             co_return;
-        // The page says so too, with "Reintentar", until a load succeeds.
+        // The page says so, with "Reintentar", until a load succeeds; once,
+        // not again in a snackbar.
         setErrorFor(loadKey(), std::current_exception());
-        tellOnPage(QStringLiteral("No se pudieron cargar tus créditos"));
     }
 }
 

@@ -358,7 +358,6 @@ void AgendaCompact::sync()
     list.continuing = vm->visibleContinuing();
     list.nowMinutes = vm->nowMinutes();
     list.skeleton = vm->showSkeleton();
-    list.loadFailed = vm->pageLoadFailed();
     list.failedAlone = vm->failureStandsAlone();
     list.onOpen = [vm](const AgendaSession &session) {
         core::spawn(vm->openSession(session, false), "AgendaViewModel.openSession");

@@ -331,8 +331,9 @@ AgendaDayList::AgendaDayList(QWidget *header, QWidget *failed, QWidget *parent)
 void AgendaDayList::setParams(Params params)
 {
     _params = std::move(params);
-    // A reload that failed keeps the day it had read beside its failure.
-    _failed->setVisible(_params.loadFailed);
+    // A reload that failed keeps the day it had read, where it stood: the
+    // bar over the page says so, the notice of a first load keeps out.
+    _failed->setVisible(_params.failedAlone);
     _skeleton->setVisible(!_params.failedAlone);
     static_cast<AppSkeleton *>(_skeleton)->setLoading(_params.skeleton);
     // The night before's end is no session of this day: a day with nothing

@@ -32,7 +32,6 @@ public:
         QList<AgendaSession> continuing;
         std::optional<int> nowMinutes;
         bool skeleton = false;
-        bool loadFailed = false;
         // The failure has nothing received beside it: no rows, no "no sessions".
         bool failedAlone = false;
         std::function<void(const AgendaSession &)> onOpen;

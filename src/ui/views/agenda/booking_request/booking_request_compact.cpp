@@ -290,7 +290,9 @@ void BookingRequestCompact::refresh()
     _pages->setCurrentIndex(1);
     const bool loading = model.loading();
     const bool locked = model.locked();
-    const bool failed = model.loadError();
+    // A reload that failed keeps the request it had read (a bar over the
+    // page says so); the failure stands alone only with nothing to keep.
+    const bool failed = model.failureStandsAlone();
     CollapsingTitleBar::Params bar = _titleBar->params();
     bar.title = failed ? QStringLiteral("Solicitud de turno")
                 : loading ? QStringLiteral("Nombre del paciente") : model.fullName();
@@ -299,7 +301,7 @@ void BookingRequestCompact::refresh()
     _titleBar->setParams(bar);
     _titleBar->setObjectName(loading ? QString() : QStringLiteral("booking-request"));
     _loadError->sync();
-    _skeleton->setVisible(!model.loadError());
+    _skeleton->setVisible(!failed);
     _skeleton->setLoading(loading);
 
     _segments->setVisible(model.hasMultiple());

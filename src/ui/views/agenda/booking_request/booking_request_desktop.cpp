@@ -362,7 +362,9 @@ void BookingRequestDesktop::refresh()
     const bool loading = model.loading();
     const bool locked = model.locked();
     const int count = int(model.requests().size());
-    const QString subtitle = loading || model.loadError() ? QStringLiteral("Solicitudes")
+    // A reload that failed keeps the requests it had read, and their count.
+    const bool failed = model.failureStandsAlone();
+    const QString subtitle = loading || failed ? QStringLiteral("Solicitudes")
                              : count == 1 ? QStringLiteral("1 pendiente")
                                           : QString::number(count) + QStringLiteral(" pendientes");
     if (auto *line = _header->findChild<TextLine *>(QStringLiteral("desktop-page-subtitle")))
@@ -372,7 +374,7 @@ void BookingRequestDesktop::refresh()
     if (model.isEmpty())
         return;
     _loadError->sync();
-    _skeleton->setVisible(!model.loadError());
+    _skeleton->setVisible(!failed);
     _skeleton->setLoading(loading);
     refreshList();
 

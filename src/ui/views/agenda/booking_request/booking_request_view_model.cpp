@@ -395,6 +395,8 @@ core::Task<> BookingRequestViewModel::runContent(core::Task<> work)
     // without a word, and this model is gone.
     if (!alive)
         co_return;
+    if (!hasErrorFor(key))
+        _requestsRead = true;
     notifyListeners();
 }
 

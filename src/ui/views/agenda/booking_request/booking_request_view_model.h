@@ -104,6 +104,9 @@ public:
     core::Task<> reload() override { return load(); }
     // The requests load under "content" and keep their failure there.
     QString pageLoadKey() const override;
+    // What the page shows came with its requests: the therapist's profile,
+    // read first under the same key, is no content of the page.
+    bool pageContentKnown() const override { return _requestsRead; }
     core::Task<> showAllPendingRequests();
     core::Task<> selectIndex(int position);
     void toggleIntake();
@@ -119,6 +122,8 @@ public:
     core::Task<> proposeAnotherTime();
 
 private:
+    // The requests were read once (they stay under a reload that fails).
+    bool _requestsRead = false;
     std::optional<models::ReservationDto> current() const;
     void apply(const models::ReservationDto &request);
     core::Task<> loadAnswers(QString id);

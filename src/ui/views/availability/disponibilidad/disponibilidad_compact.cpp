@@ -257,7 +257,7 @@ void DisponibilidadCompact::refresh()
     AppScreen::Params params = _screen->params();
     params.children = {_title, buildDayStrip(), _loadError};
     // Failed with nothing of the day held: the failure stands alone.
-    if (!vm->loadFailed() || vm->selected())
+    if (!vm->failureStandsAlone() || vm->selected())
         params.children << buildContent();
     _screen->setParams(std::move(params));
 }

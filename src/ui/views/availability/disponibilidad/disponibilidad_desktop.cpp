@@ -618,7 +618,10 @@ void DisponibilidadDesktop::refresh()
     if (_weekButton->params().label != vm->weekLabel())
         _weekButton->setLabel(vm->weekLabel());
     _weekButton->setToolTip(vm->isCurrentWeek() ? QString() : QStringLiteral("Ir a esta semana"));
-    const bool failed = vm->loadFailed() && !draft;
+    // The card of the failure shows exactly when its notice does: never a
+    // card with nothing in it (a load under way, or the week's failure over
+    // a day that is held).
+    const bool failed = vm->failureStandsAlone() && !draft;
     _loadError->setVisible(failed);
     _skeleton->setVisible(!failed);
     static_cast<AppSkeleton *>(_skeleton)->setLoading(vm->busy(DisponibilidadViewModel::loadKey()) && !draft);

@@ -7,6 +7,7 @@
 #include "ui/theme/lucide_icons.h"
 #include "ui/views/chat/chat/chat_inbox_view_model.h"
 #include "ui/views/chat/chat/chat_refresh_failure.h"
+#include "ui/widgets/common/reload_failed_bar.h"
 #include "ui/widgets/common/app_avatar.h"
 #include "ui/widgets/common/app_button.h"
 #include "ui/widgets/common/app_scroll_area.h"
@@ -215,14 +216,10 @@ ChatInbox::ChatInbox(ChatInboxViewModel *model, Params params, QWidget *parent)
     column->addWidget(searchBox);
     _searchBox = searchBox;
 
-    // A reload that failed over the list kept from before says so above it.
-    auto *refreshBox = new QWidget(this);
-    auto *refreshLayout = new QVBoxLayout(refreshBox);
-    refreshLayout->setContentsMargins(_params.cardStyle ? 12 : 16, 4, _params.cardStyle ? 12 : 16, 4);
-    _refreshFailure = new ChatRefreshFailure(_model, {.name = QStringLiteral("chat-inbox-refresh-failed")}, refreshBox);
-    refreshLayout->addWidget(_refreshFailure);
-    column->addWidget(refreshBox);
-    _refreshBox = refreshBox;
+    // A reload that failed over the list kept from before says so over the
+    // top of it, moving no row.
+    _refreshFailure = new ReloadFailedBar(_model, QStringLiteral("chat-inbox-refresh-failed"), _params.cardStyle);
+    _refreshFailure->goesWith(this);
 
     _states = new QStackedWidget(this);
     _loading = placeholderRows();
@@ -284,7 +281,7 @@ QString ChatInbox::stateName() const
         return QStringLiteral("loading");
     if (_states->currentWidget() == _error)
         return QStringLiteral("error");
-    if (_states->currentWidget() == _scroll && _refreshBox->isVisibleTo(this))
+    if (_states->currentWidget() == _scroll && !_refreshFailure->isHidden())
         return QStringLiteral("list, not refreshed");
     if (_states->currentWidget() == _scroll)
         return QStringLiteral("list");
@@ -295,13 +292,21 @@ void ChatInbox::refresh()
 {
     if (!_model)
         return;
+    refreshStates();
+    // A reload that failed over the list (or its empty state) kept from
+    // before: over the top of what shows.
+    const std::optional<QString> failure = _model->failureText();
+    ChatRefreshFailure::showOver(_refreshFailure, _states->currentWidget(), _model,
+                                 _model->listUnknown() ? std::nullopt : failure, _model->failure());
+}
+
+void ChatInbox::refreshStates()
+{
     const QList<ChatConversation> conversations = _model->conversations();
     const bool unknown = _model->listUnknown();
     const std::optional<QString> failure = _model->failureText();
     // Searching a list that could not be read finds nothing.
     _searchBox->setVisible(!unknown);
-    _refreshBox->setVisible(failure && !unknown);
-    _refreshFailure->setMessage(unknown ? std::nullopt : failure, _model->failure());
     _failure->setMessage(unknown ? failure : std::nullopt, _model->failure());
     if (unknown) {
         _states->setCurrentWidget(_error);

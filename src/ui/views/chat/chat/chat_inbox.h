@@ -12,6 +12,7 @@
 
 class ChatInboxViewModel;
 class ChatRefreshFailure;
+class ReloadFailedBar;
 class QLineEdit;
 class QScrollArea;
 class QStackedWidget;
@@ -45,13 +46,15 @@ public:
 
 private:
     void refresh();
+    // The list, its placeholder rows, its empty state or its failure alone.
+    void refreshStates();
 
     QPointer<ChatInboxViewModel> _model;
     Params _params;
     QLineEdit *_search;
     QWidget *_searchBox;
-    QWidget *_refreshBox;
-    ChatRefreshFailure *_refreshFailure;
+    // Over the top of the list, not in the column: the rows do not move.
+    ReloadFailedBar *_refreshFailure;
     QStackedWidget *_states;
     QWidget *_loading;
     QWidget *_error;

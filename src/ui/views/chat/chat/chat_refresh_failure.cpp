@@ -6,6 +6,7 @@
 #include "ui/theme/app_text_styles.h"
 #include "ui/theme/lucide_icons.h"
 #include "ui/widgets/common/app_button.h"
+#include "ui/widgets/common/reload_failed_bar.h"
 #include "ui/widgets/common/text_line.h"
 
 #include <QByteArray>
@@ -66,13 +67,42 @@ void ChatRefreshFailure::setMessage(const std::optional<QString> &message, std::
     if (!failure && _viewModel)
         failure = _viewModel->exceptionFor(_viewModel->pageLoadKey());
     _message->setText(*message);
-    const QString detail = core::isOfflineFailure(failure) ? offlineDetail() : reason.trimmed();
+    const QString detail = detailFor(_viewModel, failure, reason);
     _detail->setText(detail);
     _detail->setVisible(!detail.isEmpty() && detail != *message);
     // What the server says is gone cannot come back by loading it again.
     _retry->setVisible(!core::isGoneFailure(failure));
     if (!isWindow())
         setVisible(true);
+}
+
+QString ChatRefreshFailure::detailFor(const core::BaseViewModel *viewModel, std::exception_ptr failure,
+                                      const QString &reason)
+{
+    if (!failure && viewModel)
+        failure = viewModel->exceptionFor(viewModel->pageLoadKey());
+    QString detail = core::isOfflineFailure(failure) ? offlineDetail() : reason.trimmed();
+    // Tried again and failed again: when, so the press does not look ignored.
+    if (const QString again = viewModel ? viewModel->pageRetryNote() : QString(); !again.isEmpty())
+        detail = detail.isEmpty() ? again : detail + QLatin1Char(' ') + again;
+    return detail;
+}
+
+void ChatRefreshFailure::showOver(ReloadFailedBar *bar, QWidget *over, const core::BaseViewModel *viewModel,
+                                  const std::optional<QString> &message, std::exception_ptr failure,
+                                  const QString &reason)
+{
+    if (!message || !over) {
+        bar->hideBar();
+        return;
+    }
+    if (!failure && viewModel)
+        failure = viewModel->exceptionFor(viewModel->pageLoadKey());
+    QString detail = detailFor(viewModel, failure, reason);
+    if (detail == *message)
+        detail.clear();
+    // What the server says is gone cannot come back by loading it again.
+    bar->showOver(over, *message, detail, false, !core::isGoneFailure(failure));
 }
 
 QString ChatRefreshFailure::message() const

@@ -9,6 +9,7 @@
 #include <optional>
 
 class AppButton;
+class ReloadFailedBar;
 class TextLine;
 
 namespace core {
@@ -20,7 +21,9 @@ class BaseViewModel;
 // chat." over what it keeps from before), the reason when the connection is
 // it (the screen then loads again by itself once it is back), and
 // "Reintentar", which loads the screen again through its view model. The
-// screen decides when it shows and with which message.
+// screen decides when it shows and with which message. Over what it keeps,
+// a screen says the same in a bar floating over its list (`showOver`), so
+// nothing of the list moves.
 class APP_EXPORT ChatRefreshFailure : public QWidget
 {
     Q_OBJECT
@@ -47,6 +50,17 @@ public:
 
     // The reason shown for a failure that never reached the server.
     static QString offlineDetail();
+
+    // What is said under the message: that the connection is the reason,
+    // when it is, else `reason`; and when it was tried again, when a load
+    // tried again failed again.
+    static QString detailFor(const core::BaseViewModel *viewModel, std::exception_ptr failure, const QString &reason);
+    // The same over content kept from before: `bar` floats over the top of
+    // the scrolling area `over` with `message` (none hides it), so nothing
+    // of what is kept moves.
+    static void showOver(ReloadFailedBar *bar, QWidget *over, const core::BaseViewModel *viewModel,
+                         const std::optional<QString> &message, std::exception_ptr failure = nullptr,
+                         const QString &reason = {});
 
 private:
     QPointer<core::BaseViewModel> _viewModel;

@@ -9,6 +9,7 @@
 #include "ui/theme/app_text_styles.h"
 #include "ui/theme/lucide_icons.h"
 #include "ui/views/chat/chat/chat_refresh_failure.h"
+#include "ui/widgets/common/reload_failed_bar.h"
 #include "ui/views/chat/chat_thread/chat_bubble_painter.h"
 #include "ui/views/chat/chat_thread/chat_colors.h"
 #include "ui/views/chat/chat_thread/chat_thread_compact_row.h"
@@ -210,8 +211,8 @@ public:
     QWidget *error = nullptr;
     ChatRefreshFailure *failure = nullptr;
     QWidget *thread = nullptr;
-    QWidget *refreshBand = nullptr;
-    ChatRefreshFailure *refreshFailure = nullptr;
+    // Over the top of the messages, not in the column: they do not move.
+    ReloadFailedBar *refreshFailure = nullptr;
     QWidget *retryBand = nullptr;
     QWidget *retryPill = nullptr;
     ChatListView *list = nullptr;
@@ -372,14 +373,10 @@ ChatThreadCompact::ChatThreadCompact(ChatThreadViewModel *model, QWidget *parent
     rule->setFixedHeight(1);
     bandColumn->addWidget(rule);
     threadColumn->addWidget(p.retryBand);
-    // A reload that failed over the messages kept from before says so above them.
-    p.refreshBand = new Filled([](const ChatColors &c) { return c.background; }, 0, false, p.thread);
-    p.refreshBand->setObjectName(QStringLiteral("chat-refresh-band"));
-    auto *refreshColumn = new QVBoxLayout(p.refreshBand);
-    refreshColumn->setContentsMargins(12, 4, 12, 6);
-    p.refreshFailure = new ChatRefreshFailure(_model, {.name = QStringLiteral("chat-refresh-failed")}, p.refreshBand);
-    refreshColumn->addWidget(p.refreshFailure);
-    threadColumn->addWidget(p.refreshBand);
+    // A reload that failed over the messages kept from before says so over
+    // the top of them, moving none.
+    p.refreshFailure = new ReloadFailedBar(_model, QStringLiteral("chat-refresh-failed"), false);
+    p.refreshFailure->goesWith(this);
 
     auto *empty = new Filled([](const ChatColors &c) { return c.notice; }, 10, true);
     empty->setObjectName(QStringLiteral("chat-empty"));
@@ -567,8 +564,8 @@ void ChatThreadCompact::refresh()
         p.body->setCurrentWidget(p.thread);
     }
     const bool refreshFailed = conversation && _model->pageLoadFailed();
-    p.refreshBand->setVisible(refreshFailed);
-    p.refreshFailure->setMessage(refreshFailed ? std::optional<QString>(QStringLiteral("No se pudo actualizar el chat."))
+    ChatRefreshFailure::showOver(p.refreshFailure, p.list, _model,
+                                 refreshFailed ? std::optional<QString>(QStringLiteral("No se pudo actualizar el chat."))
                                                : std::nullopt,
                                  nullptr, _model->loadError().value_or(QString()));
     p.retryBand->setVisible(_model->hasFailed());

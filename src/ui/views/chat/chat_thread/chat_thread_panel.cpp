@@ -9,6 +9,7 @@
 #include "ui/theme/app_text_styles.h"
 #include "ui/theme/lucide_icons.h"
 #include "ui/views/chat/chat/chat_refresh_failure.h"
+#include "ui/widgets/common/reload_failed_bar.h"
 #include "ui/views/chat/chat_thread/chat_thread_view_model.h"
 #include "ui/widgets/chat/chat_composer_edit.h"
 #include "ui/widgets/chat/chat_desktop_bubble.h"
@@ -388,14 +389,10 @@ ChatThreadPanel::ChatThreadPanel(ChatThreadViewModel *model, std::optional<QStri
     });
     bandColumn->addWidget(_retryPill, 0, Qt::AlignHCenter);
     threadColumn->addWidget(_retryBand);
-    // A reload that failed over the messages kept from before says so above them.
-    _refreshBand = new Strip(PaletteRole::surface, false, _thread);
-    _refreshBand->setObjectName(QStringLiteral("chat-refresh-band"));
-    auto *refreshColumn = new QVBoxLayout(_refreshBand);
-    refreshColumn->setContentsMargins(16, 8, 16, 8);
-    _refreshFailure = new ChatRefreshFailure(_model, {.name = QStringLiteral("chat-refresh-failed")}, _refreshBand);
-    refreshColumn->addWidget(_refreshFailure);
-    threadColumn->addWidget(_refreshBand);
+    // A reload that failed over the messages kept from before says so over
+    // the top of them, moving none.
+    _refreshFailure = new ReloadFailedBar(_model, QStringLiteral("chat-refresh-failed"), true);
+    _refreshFailure->goesWith(this);
 
     auto *empty = new TextLine(QStringLiteral("Todavía no hay mensajes."), AppTextStyles::body(), PaletteRole::textMuted);
     empty->setObjectName(QStringLiteral("chat-empty"));
@@ -516,10 +513,10 @@ void ChatThreadPanel::refresh()
         _body->setCurrentWidget(_thread);
     }
     const bool refreshFailed = conversation && _model->pageLoadFailed();
-    _refreshBand->setVisible(refreshFailed);
-    _refreshFailure->setMessage(refreshFailed ? std::optional<QString>(QStringLiteral("No se pudo actualizar el chat."))
-                                              : std::nullopt,
-                                nullptr, _model->loadError().value_or(QString()));
+    ChatRefreshFailure::showOver(_refreshFailure, _list, _model,
+                                 refreshFailed ? std::optional<QString>(QStringLiteral("No se pudo actualizar el chat."))
+                                               : std::nullopt,
+                                 nullptr, _model->loadError().value_or(QString()));
     _retryBand->setVisible(_model->hasFailed());
     if (readOnly && _composer->isVisible())
         _field->edit()->clear(); // an unsent text goes with the composer

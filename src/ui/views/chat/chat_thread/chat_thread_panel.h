@@ -12,6 +12,7 @@ class AppAvatar;
 class AppSkeleton;
 class ChatDesktopComposerField;
 class ChatListView;
+class ReloadFailedBar;
 class ChatRefreshFailure;
 class ChatThreadViewModel;
 class ClientWarnNotice;
@@ -59,8 +60,8 @@ private:
     QWidget *_error;
     ChatRefreshFailure *_failure;
     QWidget *_thread;
-    QWidget *_refreshBand;
-    ChatRefreshFailure *_refreshFailure;
+    // Over the top of the messages, not in the column: they do not move.
+    ReloadFailedBar *_refreshFailure;
     QWidget *_retryBand;
     TapSurface *_retryPill;
     ChatListView *_list;

@@ -13,6 +13,7 @@
 #include "ui/widgets/common/ai_block.h"
 #include "ui/widgets/common/ai_label.h"
 #include "ui/widgets/common/app_button.h"
+#include "ui/widgets/common/reload_failed_bar.h"
 #include "ui/widgets/common/app_card.h"
 #include "ui/widgets/common/app_skeleton.h"
 #include "ui/widgets/common/circle_icon_button.h"
@@ -232,20 +233,14 @@ SessionNoteContent::SessionNoteContent(SessionNoteViewModel *model, bool desktop
     column->addWidget(_errorBox);
 
     // F5 or "Reintentar" could not reload the note: the note on screen stays,
-    // and says it may not be the latest.
-    _recargaText = new TextLine(QString(), AppTextStyles::body(), PaletteRole::text);
-    _recargaText->setObjectName(QStringLiteral("note-reload-error-message"));
-    AppButton::Params recargarOtraVez;
-    recargarOtraVez.label = QStringLiteral("Reintentar");
-    recargarOtraVez.variant = AppButtonVariant::secondary;
-    recargarOtraVez.size = AppButtonSize::small;
-    recargarOtraVez.onPressed = [this] { core::spawn(_model->recargar(), "SessionNoteContent.recargar"); };
-    auto *recargarOtraVezButton = new AppButton(recargarOtraVez);
-    recargarOtraVezButton->setObjectName(QStringLiteral("note-reload-retry"));
-    _recargaFallida = avisoCard(_recargaText, recargarOtraVezButton, true);
-    _recargaFallida->setObjectName(QStringLiteral("note-reload-error"));
-    _recargaFallida->setVisible(false);
-    column->addWidget(_recargaFallida);
+    // and a bar floating over the top of the page says it may not be the
+    // latest.
+    const QPointer<SessionNoteViewModel> note(_model);
+    _recargaFallida = new ReloadFailedBar(QStringLiteral("note-reload-error"), _desktop, [note] {
+        if (note && !note->busy(note->pageLoadKey()))
+            core::spawn(note->recargar(), "SessionNoteContent.recargar");
+    });
+    _recargaFallida->goesWith(this);
 
     // Text this therapist typed and never saved, kept until the section is
     // opened again.
@@ -440,7 +435,7 @@ SessionNoteContent::SessionNoteContent(SessionNoteViewModel *model, bool desktop
     // Sections and suggestions are rebuilt as the note changes, each after
     // whatever was built before: Tab reads the note from the top all the same.
     core::FocusKeeper::keepOrder(this, [this, sectionsBox, extrasBox, privacy] {
-        return QList<QWidget *>{_stream,         _recargaFallida, _recuperado, _errorBox, _blockSinAudio, _blockError,  _blockSinNota, _blockCarga, _skeleton,
+        return QList<QWidget *>{_stream,         _recuperado, _errorBox, _blockSinAudio, _blockError,  _blockSinNota, _blockCarga, _skeleton,
                                 _versionBanner, _metaButtons, _risks,      sectionsBox, extrasBox,     privacy};
     });
     refresh();
@@ -487,10 +482,15 @@ void SessionNoteContent::refresh()
     _errorBox->setVisible(showNote && _model->errorLocal().has_value());
     _error->setText(_model->mensajeError());
     const bool recargaFallida = showNote && _model->errorRecarga().has_value();
-    _recargaFallida->setVisible(recargaFallida);
-    if (recargaFallida)
-        _recargaText->setText(QStringLiteral("No se pudo actualizar la nota. ") + *_model->errorRecarga()
-                              + QStringLiteral(" Lo que ves es la nota como se cargó antes."));
+    if (recargaFallida && parentWidget()) {
+        QString detail = *_model->errorRecarga() + QStringLiteral(" Lo que ves es la nota como se cargó antes.");
+        // Tried again and failed again: when, so the press does not look ignored.
+        if (const QString again = _model->pageRetryNote(); !again.isEmpty())
+            detail += QLatin1Char(' ') + again;
+        _recargaFallida->showOver(this, QStringLiteral("No se pudo actualizar la nota."), detail.trimmed(), false, true);
+    } else if (_recargaFallida) {
+        _recargaFallida->hideBar();
+    }
     const QStringList recuperadas = showNote ? _model->seccionesRecuperadas() : QStringList();
     _recuperado->setVisible(!recuperadas.isEmpty());
     if (!recuperadas.isEmpty())

@@ -14,6 +14,7 @@ class AppSkeleton;
 class NoteToolbar;
 class ReasoningStream;
 class QVBoxLayout;
+class ReloadFailedBar;
 class RiskPager;
 class SessionNoteViewModel;
 class TextLine;
@@ -61,8 +62,9 @@ private:
     QWidget *_blockSinNota = nullptr;
     QWidget *_blockCarga = nullptr;
     TextLine *_blockCargaText = nullptr;
-    QWidget *_recargaFallida = nullptr;
-    TextLine *_recargaText = nullptr;
+    // Over the top of the page's scrolling area, not in the column: the note
+    // does not move when it comes or goes.
+    QPointer<ReloadFailedBar> _recargaFallida;
     QWidget *_recuperado = nullptr;
     TextLine *_recuperadoText = nullptr;
     QWidget *_skeleton = nullptr;

@@ -47,12 +47,10 @@ core::Task<QList<models::NotaVersionDto>> SessionNoteViewModel::versiones()
     if (!_sesionId || !_s.sesiones)
         co_return QList<models::NotaVersionDto>();
     const QString sesion = *_sesionId;
-    try {
-        const QList<models::NotaVersionDto> list = co_await _s.sesiones->versionesNota(sesion);
-        co_return list;
-    } catch (...) {
-        co_return QList<models::NotaVersionDto>();
-    }
+    // A failure is the sheet's to show: an empty list would read as a note
+    // without earlier versions.
+    const QList<models::NotaVersionDto> list = co_await _s.sesiones->versionesNota(sesion);
+    co_return list;
 }
 
 void SessionNoteViewModel::verVersion(std::optional<models::NotaVersionDto> version)

@@ -96,7 +96,9 @@ WaitingTherapistView::WaitingTherapistView(WaitingTherapistViewModel *viewModel,
         .message = QStringLiteral("No hay turnos ni chat hasta que abras el enlace que te envíe tu terapeuta."),
         .icon = AppIcon(LucideIcons::info),
         .tone = NoticeBannerTone::primary});
-    _error = new FailureLine(WaitingTherapistViewModel::failureReserve(), AppTextStyles::body());
+    // No room kept while nothing failed: it comes under the buttons, where it
+    // moves none of them.
+    _error = new FailureLine(QString(), AppTextStyles::body());
     _error->setObjectName(QStringLiteral("waiting-therapist-error"));
     _checked = new TextLine(QString(), AppTextStyles::body(), PaletteRole::textMuted);
     _checked->setObjectName(QStringLiteral("waiting-therapist-checked"));
@@ -122,11 +124,13 @@ WaitingTherapistView::WaitingTherapistView(WaitingTherapistViewModel *viewModel,
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
     for (QWidget *child : {static_cast<QWidget *>(overline), static_cast<QWidget *>(_title), static_cast<QWidget *>(_text),
-                           static_cast<QWidget *>(_notice), static_cast<QWidget *>(_error), static_cast<QWidget *>(_register),
+                           static_cast<QWidget *>(_notice), static_cast<QWidget *>(_register),
                            _formHolder, static_cast<QWidget *>(_reload),
                            // Under the button it answers, which stays under the pointer.
-                           static_cast<QWidget *>(_checked), static_cast<QWidget *>(_logout)})
+                           static_cast<QWidget *>(_checked), static_cast<QWidget *>(_logout),
+                           static_cast<QWidget *>(_error)})
         column->addWidget(child);
+    _error->hide();
     _skeleton = new AppSkeleton(AppSkeleton::Params{.child = content});
 
     auto *screen = new AppScreen(AppScreen::Params{.children = {_skeleton}});
@@ -250,21 +254,23 @@ void WaitingTherapistView::rebuildForm()
 
 void WaitingTherapistView::placeFailureLine(bool inForm)
 {
-    // Under the notice while the page is short; with the activation form
-    // open, just above "Pedir activación por WhatsApp": a failure to open
-    // WhatsApp (or to check again, from "Actualizar" just below) shows where
-    // the person is looking, not a screen above it. Its room moves with it.
+    // Where the person is looking, moving no button: a check that failed
+    // under "Cerrar sesión", the last of the buttons (just under
+    // "Actualizar"/"Reintentar", which was pressed), taking no room before
+    // it first says something; with the activation form open, just above
+    // "Pedir activación por WhatsApp", in the one line kept for WhatsApp
+    // that did not open.
     QVBoxLayout *target = inForm && _formColumn ? _formColumn : _column;
-    if (_error->parentWidget() == target->parentWidget())
-        return;
-    if (QWidget *from = _error->parentWidget(); from && from->layout())
-        from->layout()->removeWidget(_error);
-    if (target == _formColumn)
-        target->insertWidget(target->indexOf(_whatsApp), _error);
-    else
-        // After the overline, the title, the text and the notice.
-        target->insertWidget(4, _error);
-    _error->show();
+    if (_error->parentWidget() != target->parentWidget()) {
+        if (QWidget *from = _error->parentWidget(); from && from->layout())
+            from->layout()->removeWidget(_error);
+        if (target == _formColumn)
+            target->insertWidget(target->indexOf(_whatsApp), _error);
+        else
+            target->addWidget(_error);
+    }
+    _error->setReserve(target == _formColumn ? WaitingTherapistViewModel::whatsAppFailedText() : QString());
+    _error->setVisible(_error->keepsRoom());
 }
 
 void WaitingTherapistView::refresh()
@@ -281,7 +287,12 @@ void WaitingTherapistView::refresh()
     _text->setVisible(!unchecked);
     _notice->setVisible(!unchecked);
     _reload->setLabel(unchecked ? QStringLiteral("Reintentar") : QStringLiteral("Actualizar"));
-    _error->setFailure(vm->errorText());
+    // A check tried again that failed again says when it was tried, so the
+    // press does not look ignored.
+    std::optional<QString> failure = vm->errorText();
+    if (failure && vm->pageLoadFailed() && !vm->pageRetryNote().isEmpty())
+        failure = *failure + QLatin1Char(' ') + vm->pageRetryNote();
+    _error->setFailure(failure);
     _checked->setVisible(vm->checkedText().has_value() && !loading);
     _checked->setText(vm->checkedText().value_or(QString()));
     _register->setVisible(!vm->therapistFormVisible() && !unchecked);
@@ -299,7 +310,9 @@ void WaitingTherapistView::refresh()
     }
     if (!_form || _formCountry != int(vm->country()))
         rebuildForm();
-    placeFailureLine(true);
+    // By WhatsApp's button, unless a check failed (that one speaks under
+    // the button pressed for it).
+    placeFailureLine(!vm->errorText() || vm->errorText() == WaitingTherapistViewModel::whatsAppFailedText());
     const bool valid[] = {vm->nameValid(), vm->phoneValid(), vm->cajaValid(), vm->ciValid()};
     for (int i = 0; i < _checks.size() && i < 4; ++i)
         _checks[i]->setVisible(valid[i]);

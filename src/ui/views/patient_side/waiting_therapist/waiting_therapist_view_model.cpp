@@ -162,16 +162,6 @@ QString WaitingTherapistViewModel::uncheckedText(const std::exception_ptr &why)
     return uncheckedLead() + ApiService::messageFrom(why);
 }
 
-QString WaitingTherapistViewModel::failureReserve()
-{
-    // A server that failed without a word of its own gives the longest of
-    // the plain reasons.
-    core::HttpResponse answer;
-    answer.status = 503;
-    const core::HttpFailure failure(core::HttpFailureKind::badResponse, QString(), answer);
-    return uncheckedLead() + ApiService::plainMessageFor(failure);
-}
-
 core::Task<> WaitingTherapistViewModel::_fetch()
 {
     const core::AliveToken::Guard alive = aliveGuard();

@@ -33,9 +33,6 @@ public:
     static QString uncheckedTitle() { return QStringLiteral("No pudimos revisar tu cuenta"); }
     static QString nobodyLinkedText() { return QStringLiteral("Revisamos de nuevo: todavía no hay un terapeuta vinculado a tu cuenta."); }
     // A check that never reached the server: that it could not check, why and what to do.
-    // The longest failure the page shows as a rule: its failure line keeps
-    // this much room, so a check that fails moves none of its buttons.
-    static QString failureReserve();
     static QString uncheckedText(const std::exception_ptr &why);
 
     explicit WaitingTherapistViewModel(QObject *parent = nullptr);

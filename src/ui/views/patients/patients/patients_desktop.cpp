@@ -465,7 +465,10 @@ public:
     {
         const PatientsViewModel &vm = *_viewModel;
         const bool loading = vm.isFirstLoad();
-        const bool failed = !loading && vm.hasError();
+        // A list received before stays under a reload that failed (a bar over
+        // the page says so); the failure takes the rows' place only when
+        // there is none to keep.
+        const bool failed = !loading && vm.failureStandsAlone();
         const QList<PacienteListaDto> visible = (loading || failed) ? QList<PacienteListaDto>() : vm.visiblePatients();
         _skeleton->setVisible(loading);
         _skeleton->setLoading(loading);
@@ -656,8 +659,9 @@ void PatientsDesktop::refresh()
 {
     const PatientsViewModel &vm = *_viewModel;
     const bool firstLoad = vm.isFirstLoad();
-    // A list that did not load has no count to tell.
-    const bool unknown = firstLoad || vm.pageLoadFailed();
+    // A list that did not load has no count to tell; one kept from before a
+    // reload that failed keeps the count of what it shows.
+    const bool unknown = firstLoad || vm.failureStandsAlone();
     // What was searched in the compact layout, when this one shows again.
     _search->setText(vm.filterText());
     if (_eyebrow) {

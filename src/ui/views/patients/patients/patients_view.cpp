@@ -130,7 +130,8 @@ void PatientsView::refreshCompact()
         return;
     const PatientsViewModel &vm = *_viewModel;
     const bool loading = vm.isFirstLoad();
-    const bool failed = !loading && vm.hasError();
+    // A list received before stays under a reload that failed.
+    const bool failed = !loading && vm.failureStandsAlone();
     const bool empty = !loading && !failed && vm.pacientes().isEmpty();
     // What was searched in the desktop layout, when this one shows again.
     _search->setText(vm.filterText());

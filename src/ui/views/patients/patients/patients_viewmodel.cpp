@@ -2,6 +2,7 @@
 
 #include "config/app_config.h"
 #include "core/dialog_service.h"
+#include "core/http_failure.h"
 #include "core/instant.h"
 #include "core/json.h"
 #include "core/navigation_service.h"
@@ -116,9 +117,24 @@ core::Task<> PatientsViewModel::load()
     notifyListeners();
 }
 
+QString PatientsViewModel::describeFailure(const QString &key, const std::exception_ptr &error) const
+{
+    // An answer past the size the program reads is not one it could not
+    // make sense of: it is too long, and a narrower request helps.
+    try {
+        std::rethrow_exception(error);
+    } catch (const core::HttpFailure &failure) {
+        if (failure.response() && failure.response()->rawBody.size() > core::kMaxJsonBytes)
+            return tooLargeText();
+    } catch (...) {
+    }
+    return core::BaseViewModel::describeFailure(key, error);
+}
+
 void PatientsViewModel::applyPage(const models::PagedResultDto<PacienteListaDto> &page)
 {
     _pacientes = page.items();
+    _listReceived = true;
     _total = std::max(page.totalCount(), int(_pacientes.size()));
     _ultimaSesionDay.clear();
     for (const PacienteListaDto &paciente : std::as_const(_pacientes))

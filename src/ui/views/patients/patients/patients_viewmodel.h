@@ -110,11 +110,24 @@ public:
 
     void dispose() override;
 
+    // The list's answer was larger than the program reads at once: what it
+    // is and what helps (a search asks the server for fewer patients).
+    static QString tooLargeText()
+    {
+        return QStringLiteral("La lista de pacientes es demasiado grande para leerla de una vez. Buscá por nombre para "
+                              "traer menos pacientes.");
+    }
+
+    // A list came once: a failure after it is a failed update of that list.
+    bool pageContentKnown() const override { return _listReceived; }
+
 protected:
     std::optional<AppTab> currentTab() const override { return AppTab::patients; }
+    QString describeFailure(const QString &key, const std::exception_ptr &error) const override;
     core::NavigationService &tabNavigationService() const override { return _navigation; }
 
 private:
+    bool _listReceived = false;
     // The clinic's date now, kept while the clock stays within that day.
     QDate today() const;
     // Works out the visible patients and the filters' counts again.

@@ -91,9 +91,12 @@ InReviewView::InReviewView(InReviewViewModel *viewModel, QWidget *parent)
     _logout->setObjectName(QStringLiteral("in-review-logout"));
 
     // A check that failed: the failure with "Reintentar", and no status it
-    // did not read ("en revisión" or "no habilitada") until one works.
-    auto *failure = new LoadFailedNotice(_viewModel, {.name = QStringLiteral("in-review-load-error"),
-                                                      .message = QStringLiteral("No se pudo consultar el estado de tu cuenta.")});
+    // did not read ("en revisión" or "no habilitada") until one works; a
+    // check again that failed over the status read before says so over it.
+    auto *failure = new LoadFailedNotice(
+        _viewModel, {.name = QStringLiteral("in-review-load-error"),
+                     .message = QStringLiteral("No se pudo consultar el estado de tu cuenta."),
+                     .reloadMessage = QStringLiteral("No se pudo actualizar el estado de tu cuenta.")});
     failure->withhold(_skeleton);
 
     AppScreen::Params params;

@@ -6,6 +6,7 @@
 #include "ui/views/templates/marco_terapeutico_editor/marco_terapeutico_editor_viewmodel.h"
 #include "ui/widgets/common/ai_label.h"
 #include "ui/widgets/common/app_button.h"
+#include "ui/widgets/common/reload_failed_bar.h"
 #include "ui/widgets/common/app_skeleton.h"
 #include "ui/widgets/common/app_switch.h"
 #include "ui/widgets/common/desktop_danger_button.h"
@@ -54,6 +55,13 @@ MarcoTerapeuticoEditorDesktop::MarcoTerapeuticoEditorDesktop(MarcoTerapeuticoEdi
     layout->addWidget(_skeleton);
     connect(_vm, &core::BaseViewModel::changed, this, &MarcoTerapeuticoEditorDesktop::sync);
     sync();
+    // A read again that failed over the fields: said over the top of the
+    // page, where it moves nothing (not in the message line); the fields
+    // stay as they were.
+    ReloadFailedBar::following(_vm, _mensaje, QStringLiteral("marco-editor-recarga"), true,
+                               {.failed = [vm = _vm] { return vm->recargaFallida(); },
+                                .message = [vm = _vm] { return vm->mensaje().value_or(QString()); },
+                                .detail = [vm = _vm] { return vm->detalleRecargaFallida(); }});
 }
 
 void MarcoTerapeuticoEditorDesktop::save()
@@ -93,15 +101,16 @@ void MarcoTerapeuticoEditorDesktop::sync()
         }
         return new DesktopEditorHeader(eyebrow, _vm->titulo(), {action});
     });
-    const bool reintentar = _vm->ofreceReintentar();
-    _mensaje->fillFor(_vm->mensaje().value_or(QString()) + QString::number(reintentar), [&]() -> QWidget * {
-        if (!_vm->mensaje())
+    const std::optional<QString> mensaje = _vm->mensajeEnLinea();
+    const bool reintentar = mensaje && _vm->ofreceReintentar();
+    _mensaje->fillFor(mensaje.value_or(QString()) + QString::number(reintentar), [&]() -> QWidget * {
+        if (!mensaje)
             return nullptr;
         auto *box = new QWidget;
         auto *column = new QVBoxLayout(box);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(8);
-        auto *message = new DesktopEditorMessage(*_vm->mensaje());
+        auto *message = new DesktopEditorMessage(*mensaje);
         message->setObjectName(QStringLiteral("marco-editor-mensaje-texto"));
         column->addWidget(message);
         if (reintentar) {

@@ -6,6 +6,7 @@
 #include "ui/views/templates/marco_terapeutico_editor/marco_terapeutico_editor_desktop.h"
 #include "ui/widgets/common/ai_label.h"
 #include "ui/widgets/common/app_button.h"
+#include "ui/widgets/common/reload_failed_bar.h"
 #include "ui/widgets/common/app_card.h"
 #include "ui/widgets/common/app_screen.h"
 #include "ui/widgets/common/app_switch.h"
@@ -68,6 +69,13 @@ MarcoTerapeuticoEditorCompact::MarcoTerapeuticoEditorCompact(MarcoTerapeuticoEdi
                                      .topPadding = 12,
                                      .bottomBar = new StickyBottomBar({.children = {_bottom}})}));
     connect(_vm, &core::BaseViewModel::changed, this, &MarcoTerapeuticoEditorCompact::sync);
+    // A read again that failed over the fields: said over the top of the
+    // page, where it moves nothing (not in the message line); the fields
+    // stay as they were.
+    ReloadFailedBar::following(_vm, _mensaje, QStringLiteral("marco-editor-recarga"), false,
+                               {.failed = [vm = _vm] { return vm->recargaFallida(); },
+                                .message = [vm = _vm] { return vm->mensaje().value_or(QString()); },
+                                .detail = [vm = _vm] { return vm->detalleRecargaFallida(); }});
     sync();
 }
 
@@ -96,14 +104,15 @@ void MarcoTerapeuticoEditorCompact::sync()
         bar.middle = titles;
         return new AppTopBar(bar);
     });
-    const bool reintentar = _vm->ofreceReintentar();
-    _mensaje->fillFor(_vm->mensaje().value_or(QString()) + QString::number(reintentar), [&]() -> QWidget * {
-        if (!_vm->mensaje())
+    const std::optional<QString> mensaje = _vm->mensajeEnLinea();
+    const bool reintentar = mensaje && _vm->ofreceReintentar();
+    _mensaje->fillFor(mensaje.value_or(QString()) + QString::number(reintentar), [&]() -> QWidget * {
+        if (!mensaje)
             return nullptr;
         auto *box = new QWidget;
         auto *column = new QVBoxLayout(box);
         column->setContentsMargins(0, 0, 0, 0);
-        auto *line = new TextLine(*_vm->mensaje(), AppTextStyles::meta(), PaletteRole::danger);
+        auto *line = new TextLine(*mensaje, AppTextStyles::meta(), PaletteRole::danger);
         line->setObjectName(QStringLiteral("marco-editor-mensaje-texto"));
         column->addWidget(line);
         if (reintentar) {

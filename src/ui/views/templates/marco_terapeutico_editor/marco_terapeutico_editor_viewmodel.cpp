@@ -17,8 +17,7 @@ MarcoTerapeuticoEditorViewModel::MarcoTerapeuticoEditorViewModel(std::optional<Q
     : TemplateEditorViewModel(std::move(marcoId), enfoqueEstandar,
                               Texts{.tituloNuevo = QStringLiteral("Nuevo marco"),
                                     .noSeCargo = QStringLiteral("No se pudo cargar el marco."),
-                                    .noSeRecargo = QStringLiteral("No se pudo volver a cargar el marco. Quedó lo "
-                                                                  "que tenías en pantalla."),
+                                    .noSeRecargo = QStringLiteral("No se pudo actualizar el marco."),
                                     .descartarAlRecargar = QStringLiteral("Tenés cambios sin guardar en este marco. Si lo "
                                                                           "volvés a cargar, se pierden."),
                                     .noExiste = QStringLiteral("El marco no existe."),

@@ -7,6 +7,7 @@
 #include "ui/views/templates/plantilla_nota_editor/plantilla_nota_editor_viewmodel.h"
 #include "ui/views/templates/plantilla_nota_editor/plantilla_nota_vista_previa.h"
 #include "ui/widgets/common/app_button.h"
+#include "ui/widgets/common/reload_failed_bar.h"
 #include "ui/widgets/common/app_skeleton.h"
 #include "ui/widgets/common/app_switch.h"
 #include "ui/widgets/common/desktop_ai_hint.h"
@@ -136,6 +137,13 @@ PlantillaNotaEditorDesktop::PlantillaNotaEditorDesktop(PlantillaNotaEditorViewMo
 
     connect(_vm, &core::BaseViewModel::changed, this, &PlantillaNotaEditorDesktop::sync);
     sync();
+    // A read again that failed over the fields: said over the top of the
+    // page, where it moves nothing (not in the message line); the fields
+    // stay as they were.
+    ReloadFailedBar::following(_vm, _message, QStringLiteral("plantilla-editor-recarga"), true,
+                               {.failed = [vm = _vm] { return vm->recargaFallida(); },
+                                .message = [vm = _vm] { return vm->mensaje().value_or(QString()); },
+                                .detail = [vm = _vm] { return vm->detalleRecargaFallida(); }});
 }
 
 void PlantillaNotaEditorDesktop::save()
@@ -150,9 +158,10 @@ void PlantillaNotaEditorDesktop::sync()
     _skeleton->setLoading(_vm->cargando() && _vm->revision() == 0 &&
                           (_vm->plantillaId() || _vm->estiloEstandar()) && !_vm->cargaFallida());
     rebuildHeader();
-    _message->setMessage(_vm->mensaje().value_or(QString()));
-    _message->setVisible(_vm->mensaje().has_value());
-    _retry->setVisible(_vm->ofreceReintentar());
+    const std::optional<QString> mensaje = _vm->mensajeEnLinea();
+    _message->setMessage(mensaje.value_or(QString()));
+    _message->setVisible(mensaje.has_value());
+    _retry->setVisible(mensaje && _vm->ofreceReintentar());
     if (_fieldsRevision != _vm->revision() || _fieldsEditable != _vm->editable())
         rebuildFields();
     rebuildSetting();

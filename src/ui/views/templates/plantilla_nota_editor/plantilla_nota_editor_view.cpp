@@ -6,6 +6,7 @@
 #include "ui/views/templates/plantilla_nota_editor/plantilla_nota_editor_desktop.h"
 #include "ui/views/templates/plantilla_nota_editor/plantilla_nota_vista_previa_sheet.h"
 #include "ui/widgets/common/app_button.h"
+#include "ui/widgets/common/reload_failed_bar.h"
 #include "ui/widgets/common/app_card.h"
 #include "ui/widgets/common/app_screen.h"
 #include "ui/widgets/common/app_switch.h"
@@ -137,6 +138,13 @@ PlantillaNotaEditorCompact::PlantillaNotaEditorCompact(PlantillaNotaEditorViewMo
     _screen = new AppScreen({.children = {}, .spacing = 14, .topPadding = 12, .bottomBar = _bottomBar});
     layout->addWidget(_screen);
     connect(_vm, &core::BaseViewModel::changed, this, &PlantillaNotaEditorCompact::sync);
+    // A read again that failed over the fields: said over the top of the
+    // page, where it moves nothing (not in the message line); the fields
+    // stay as they were.
+    ReloadFailedBar::following(_vm, _mensaje, QStringLiteral("plantilla-editor-recarga"), false,
+                               {.failed = [vm = _vm] { return vm->recargaFallida(); },
+                                .message = [vm = _vm] { return vm->mensaje().value_or(QString()); },
+                                .detail = [vm = _vm] { return vm->detalleRecargaFallida(); }});
     sync();
 }
 
@@ -172,17 +180,19 @@ void PlantillaNotaEditorCompact::sync()
                          }
                          return new AppTopBar(bar);
                      });
-    _mensaje->fillFor(_vm->mensaje().value_or(QString()) + QString::number(_vm->ofreceReintentar()),
+    const std::optional<QString> mensaje = _vm->mensajeEnLinea();
+    const bool reintentar = mensaje && _vm->ofreceReintentar();
+    _mensaje->fillFor(mensaje.value_or(QString()) + QString::number(reintentar),
                       [&]() -> QWidget * {
-                          if (!_vm->mensaje())
+                          if (!mensaje)
                               return nullptr;
                           auto *box = new QWidget;
                           auto *column = new QVBoxLayout(box);
                           column->setContentsMargins(0, 0, 0, 0);
-                          auto *line = new TextLine(*_vm->mensaje(), AppTextStyles::meta(), PaletteRole::danger);
+                          auto *line = new TextLine(*mensaje, AppTextStyles::meta(), PaletteRole::danger);
                           line->setObjectName(QStringLiteral("plantilla-editor-mensaje-texto"));
                           column->addWidget(line);
-                          if (_vm->ofreceReintentar()) {
+                          if (reintentar) {
                               auto *retry = new AppButton({.label = QStringLiteral("Reintentar"),
                                                            .onPressed =
                                                                [this] {

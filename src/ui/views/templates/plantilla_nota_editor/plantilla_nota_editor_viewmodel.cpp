@@ -25,8 +25,7 @@ PlantillaNotaEditorViewModel::PlantillaNotaEditorViewModel(std::optional<QString
     : TemplateEditorViewModel(std::move(plantillaId), estiloEstandar,
                               Texts{.tituloNuevo = QStringLiteral("Nueva plantilla"),
                                     .noSeCargo = QStringLiteral("No se pudo cargar la plantilla."),
-                                    .noSeRecargo = QStringLiteral("No se pudo volver a cargar la plantilla. Quedó lo "
-                                                                  "que tenías en pantalla."),
+                                    .noSeRecargo = QStringLiteral("No se pudo actualizar la plantilla."),
                                     .descartarAlRecargar = QStringLiteral("Tenés cambios sin guardar en esta plantilla. Si la "
                                                                           "volvés a cargar, se pierden."),
                                     .noExiste = QStringLiteral("La plantilla no existe."),

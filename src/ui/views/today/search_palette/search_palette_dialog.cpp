@@ -1,4 +1,5 @@
 #include "ui/views/today/search_palette/search_palette_dialog.h"
+#include "core/async.h"
 #include "text/spanish_count.h"
 
 #include "core/overlay_host.h"
@@ -9,6 +10,7 @@
 #include "ui/theme/app_palette.h"
 #include "ui/theme/lucide_icons.h"
 #include "ui/widgets/common/app_avatar.h"
+#include "ui/widgets/common/app_button.h"
 #include "ui/widgets/common/icon_glyph.h"
 #include "ui/widgets/common/key_hint.h"
 #include "ui/widgets/common/tap_surface.h"
@@ -140,7 +142,27 @@ SearchPaletteDialog::SearchPaletteDialog(const core::DialogRequest &, core::Dial
     _messageBox = new QWidget;
     auto *messageRow = new QVBoxLayout(_messageBox);
     messageRow->setContentsMargins(16, 24, 16, 24);
+    messageRow->setSpacing(4);
     messageRow->addWidget(_message);
+    // A list that could not be read: why (no connection, the server's words,
+    // a retry that failed again) and "Reintentar".
+    _detail = new TextLine(QString(), AppDesktopText::meta(), PaletteRole::textMuted);
+    _detail->setObjectName(QStringLiteral("search-palette-detail"));
+    _detail->setAlignment(Qt::AlignHCenter);
+    messageRow->addWidget(_detail);
+    SearchPaletteDialogModel *palette = _model;
+    _retry = new AppButton({.label = QStringLiteral("Reintentar"),
+                            .onPressed =
+                                [palette] {
+                                    if (!palette->loading())
+                                        core::spawn(palette->load(), "SearchPaletteDialogModel.load");
+                                },
+                            .icon = LucideIcons::refreshCw,
+                            .variant = AppButtonVariant::secondary,
+                            .size = AppButtonSize::small});
+    _retry->setObjectName(QStringLiteral("search-palette-retry"));
+    messageRow->addSpacing(8);
+    messageRow->addWidget(_retry, 0, Qt::AlignHCenter);
     resultsColumn->addWidget(_messageBox);
     _rows = new QWidget;
     _rowsLayout = new QVBoxLayout(_rows);
@@ -250,6 +272,15 @@ void SearchPaletteDialog::refresh()
         _message->setText(QStringLiteral("No se pudo cargar la lista de pacientes."));
     else if (empty)
         _message->setText(QStringLiteral("Ningún paciente coincide con “") + _model->query().trimmed() + QStringLiteral("”."));
+    QString detail;
+    if (failed) {
+        const QString reason = _model->errorFor(_model->pageLoadKey()).trimmed();
+        const QString again = _model->pageRetryNote();
+        detail = reason.isEmpty() ? again : again.isEmpty() ? reason : reason + QLatin1Char(' ') + again;
+    }
+    _detail->setText(detail);
+    _detail->setVisible(failed && !detail.isEmpty());
+    _retry->setVisible(failed);
     _rows->setVisible(!waiting && !failed && !results.isEmpty());
 
     const int highlight = results.isEmpty() ? -1 : std::clamp(_model->highlight(), 0, int(results.size()) - 1);

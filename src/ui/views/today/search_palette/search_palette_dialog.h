@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class AppButton;
 class QLayout;
 class QLineEdit;
 class QScrollArea;
@@ -53,6 +54,8 @@ private:
     QWidget *_progress;
     QWidget *_messageBox;
     TextLine *_message;
+    TextLine *_detail;
+    AppButton *_retry;
     QWidget *_rows;
     QVBoxLayout *_rowsLayout;
     QScrollArea *_scroll;

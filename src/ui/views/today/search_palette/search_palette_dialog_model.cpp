@@ -74,8 +74,13 @@ core::Task<> SearchPaletteDialogModel::_fetch()
                 break;
         }
     } catch (...) {
-        if (alive)
-            _loadFailed = true;
+        if (!alive)
+            co_return;
+        _loadFailed = true;
+        // Kept as the model's failed load: its reason and "Reintentar" show,
+        // and a list that failed for want of a connection loads again by
+        // itself once the server answers.
+        throw;
     }
 }
 

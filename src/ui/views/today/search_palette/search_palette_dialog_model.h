@@ -34,6 +34,8 @@ public:
     bool loading() const { return isBusy(); }
 
     core::Task<> load();
+    // "Reintentar", and the connection coming back after a list that failed for want of it.
+    core::Task<> reload() override { return load(); }
     QList<models::PacienteListaDto> results() const;
     std::optional<models::PacienteListaDto> highlightedPatient() const;
     void setQuery(const QString &query);

@@ -659,7 +659,9 @@ void TodayDesktopLayout::refresh()
                                     : QStringLiteral("Notificaciones, ") + QString::number(pending)
                                           + (pending == 1 ? QStringLiteral(" nueva") : QStringLiteral(" nuevas")));
 
-    const bool failed = vm.pageLoadFailed();
+    // A day read before stays under a reload that failed (a bar over the
+    // page says so); the failure stands alone only with nothing to keep.
+    const bool failed = vm.failureStandsAlone();
     // A day that could not load still says what happens to the audio of the
     // sessions: in an outage that is the reason, and the one thing to know.
     _columns->setVisible(!failed);

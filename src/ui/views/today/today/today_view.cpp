@@ -431,7 +431,9 @@ void TodayView::refreshCompact()
                                 },
                                 .dot = vm.pendingUploadsCount() > 0});
 
-    const bool failed = vm.pageLoadFailed();
+    // A day read before stays under a reload that failed (a bar over the
+    // page says so); the failure stands alone only with nothing to keep.
+    const bool failed = vm.failureStandsAlone();
     c.skeleton->setVisible(!failed);
     if (failed)
         return;

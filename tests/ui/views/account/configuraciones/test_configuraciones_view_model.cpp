@@ -216,7 +216,8 @@ private slots:
         runSync(model.load());
         QVERIFY(!model.loaded());
         QVERIFY(model.loadFailed());
-        QCOMPARE(rig.snackbar->currentMessage(), QStringLiteral("No se pudieron cargar las configuraciones"));
+        // The page says so; not a snackbar besides.
+        QCOMPARE(rig.snackbar->currentMessage(), QString());
         runSync(model.setPrice(9999));
         runSync(model.increaseMaxReservations());
         QCOMPARE(putBodies(rig).size(), 0);

@@ -112,12 +112,13 @@ private slots:
         QCOMPARE(vm.saldoLabel(), QStringLiteral("99"));
 
 
-        // A failed load says so and keeps what was shown; a failed refresh is silent.
+        // A failed load says so once, on the page (no snackbar besides), and
+        // keeps what was shown; a failed refresh is silent.
         rig.faults().status(kMios, 500);
         runSync(vm.load());
-        QCOMPARE(rig.snackbar->currentMessage(), QStringLiteral("No se pudieron cargar tus créditos"));
+        QVERIFY(vm.pageLoadFailed());
+        QCOMPARE(rig.snackbar->currentMessage(), QString());
         QCOMPARE(vm.saldoLabel(), QStringLiteral("99"));
-        rig.snackbar->hideSnackbar();
         rig.faults().status(kMios, 500);
         runSync(vm.refresh());
         QCOMPARE(rig.snackbar->currentMessage(), QString());

@@ -248,7 +248,11 @@ private slots:
             fail();
             testing_support::start(vm.reload());
             QVERIFY(spinUntil([&] { return vm.loadFailed(); }));
-            QTRY_VERIFY(shown(notice) != nullptr);
+            // Over what it read before: the bar over the page, not the
+            // notice of a first load in its column.
+            QTRY_VERIFY(shown(notice + QStringLiteral("-reload")) != nullptr);
+            QVERIFY(shown(notice + QStringLiteral("-reload-retry")) != nullptr);
+            QCOMPARE(shown(notice), nullptr);
             QCOMPARE(vm.appointmentsInRangeCount(), 1);
             QTRY_VERIFY(shown(QStringLiteral("bloqueos-warning")) != nullptr);
             QTRY_VERIFY(shown(QStringLiteral("bloqueos-save")) != nullptr);

@@ -785,13 +785,19 @@ private slots:
                                                  .arg(who, dark ? QStringLiteral("dark") : QStringLiteral("light")))
                      .isEmpty());
 
+        // F5 from inside the text being written (the composer holds the
+        // focus): the thread loads again, the text stays as typed.
         b.server.faults().clear();
         b.server.clearRequests();
-        press(screen.view, Qt::Key_F5);
+        ChatComposerEdit *composer = composerShown(screen);
+        composer->setFocus(Qt::OtherFocusReason);
+        QVERIFY(spinUntil([&] { return QApplication::focusWidget() == composer; }));
+        press(composer, Qt::Key_F5);
         QVERIFY(spinUntil([&] { return latestPages() == 1 && !screen.model->isBusy() && !screen.model->pageLoadFailed(); }));
         QVERIFY(screen.loaded());
         QVERIFY(!screen.shown(QStringLiteral("chat-refresh-failed")));
         QCOMPARE(composerShown(screen)->toPlainText(), typed);
+        QCOMPARE(QApplication::focusWidget(), composerShown(screen));
     }
 
     void screenshots_data()

@@ -33,6 +33,7 @@
 #include "services/session/api_service.h"
 #include "support/bearer_interceptor.h"
 #include "support/dev_access.h"
+#include "core/http_failure.h"
 #include "support/geometry_check.h"
 #include "support/run_sync.h"
 #include "support/person_walk.h"
@@ -102,6 +103,16 @@ const QString kSesion = QStringLiteral("ses-pantalla-1");
 core::Task<QList<models::NotaVersionDto>> versionsOf(QList<models::NotaVersionDto> list)
 {
     co_return list;
+}
+
+// The server answering `status` to the versions' request; counts the asks.
+core::Task<QList<models::NotaVersionDto>> versionsFailing(int status, int *asked)
+{
+    ++*asked;
+    core::HttpResponse answer;
+    answer.status = status;
+    throw core::HttpFailure(core::HttpFailureKind::badResponse, QString(), answer);
+    co_return QList<models::NotaVersionDto>();
 }
 
 models::IndicadorRiesgoDto riesgo(const QString &tipo, const QString &severidad, const QString &descripcion,
@@ -1152,8 +1163,9 @@ private slots:
     }
 
     // F5 (the compact page's refresh) on a note whose reload fails: the note
-    // stays, a notice says it could not be brought up to date, and its
-    // "Reintentar" clears it once the server answers.
+    // stays where it stood, a bar over the page says it could not be brought
+    // up to date; its "Reintentar" failing again says when it tried, and
+    // clears it once the server answers.
     void aFailedReloadIsSaidOverTheNote_data() { layoutAndThemeRows(); }
     void aFailedReloadIsSaidOverTheNote()
     {
@@ -1166,8 +1178,11 @@ private slots:
         QWidget *root = screen->root.get();
         testing_support::PersonWalk walk(root);
         QVERIFY(!visible(root, QStringLiteral("note-reload-error")));
+        auto *section = root->findChild<QWidget *>(QStringLiteral("note-edit-S"));
+        QVERIFY(section);
+        const QPoint stood = section->mapTo(root, QPoint(0, 0));
         const QByteArray path = "/api/app/nota-clinica/" + kSesion.toUtf8();
-        _server->faults().answerNext(path, DevReply::error(500, QStringLiteral("La nota no está disponible.")), 1);
+        _server->faults().answerNext(path, DevReply::error(500, QStringLiteral("La nota no está disponible.")), 2);
         if (desktop)
             QVERIFY(walk.key(Qt::Key_F5));
         else
@@ -1177,9 +1192,18 @@ private slots:
         QVERIFY(visible(root, QStringLiteral("note-view")));
         QVERIFY(visible(root, QStringLiteral("note-edit-S")));
         settle(*screen);
+        QCOMPARE(section->mapTo(root, QPoint(0, 0)), stood);
         save(*screen, QStringLiteral("reload-failed-") + (desktop ? QStringLiteral("desktop") : QStringLiteral("compact")),
              dark);
-        QVERIFY2(walk.click(QStringLiteral("note-reload-retry")), qPrintable(walk.why()));
+        auto *detail = root->findChild<TextLine *>(QStringLiteral("note-reload-error-detail"));
+        QVERIFY(detail && !detail->text().contains(QStringLiteral("Lo intentamos de nuevo")));
+        QVERIFY2(walk.click(QStringLiteral("note-reload-error-retry")), qPrintable(walk.why()));
+        QVERIFY2(walk.waitFor([&] { return detail->text().contains(QStringLiteral("Lo intentamos de nuevo a las ")); },
+                              QStringLiteral("the retry that failed again")),
+                 qPrintable(walk.describe()));
+        settle(*screen);
+        QCOMPARE(section->mapTo(root, QPoint(0, 0)), stood);
+        QVERIFY2(walk.click(QStringLiteral("note-reload-error-retry")), qPrintable(walk.why()));
         QVERIFY2(walk.waitGone(QStringLiteral("note-reload-error")), qPrintable(walk.why()));
         QVERIFY(visible(root, QStringLiteral("note-view")));
     }
@@ -1486,6 +1510,34 @@ private slots:
         NoteVersionsSheet empty(none);
         QVERIFY(spinUntil([&] { return !empty.loading(); }));
         QVERIFY(empty.findChild<QWidget *>(QStringLiteral("note-versions-empty")));
+
+        // A list that could not be read (a 404 as much as a 500) is no
+        // "no earlier versions": it says so, and "Reintentar" asks again;
+        // failing again, it says when it tried.
+        for (const int status : {404, 500}) {
+            int asked = 0;
+            NoteVersionsSheet::Params failing = p;
+            failing.cargar = [status, &asked] { return versionsFailing(status, &asked); };
+            NoteVersionsSheet unread(failing);
+            unread.resize(380, 500);
+            unread.show();
+            QVERIFY(spinUntil([&] { return !unread.loading(); }));
+            QVERIFY(!unread.findChild<QWidget *>(QStringLiteral("note-versions-empty")));
+            auto *message = unread.findChild<TextLine *>(QStringLiteral("note-versions-failed-message"));
+            QVERIFY(message && message->isVisible());
+            QCOMPARE(message->text(), NoteVersionsSheet::failedText());
+            // The current version stays, to choose.
+            QVERIFY(unread.findChild<QWidget *>(QStringLiteral("version-row-actual"))->isVisible());
+            auto *retry = unread.findChild<QWidget *>(QStringLiteral("note-versions-retry"));
+            QVERIFY(retry && retry->isVisible());
+            QTest::mouseClick(retry, Qt::LeftButton);
+            QVERIFY(spinUntil([&] { return asked == 2 && !unread.loading(); }));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            auto *detail = unread.findChild<TextLine *>(QStringLiteral("note-versions-failed-detail"));
+            QVERIFY(detail);
+            QVERIFY2(detail->text().contains(QStringLiteral("Lo intentamos de nuevo a las ")), qPrintable(detail->text()));
+            QVERIFY_GEOMETRY(&unread);
+        }
     }
 
     // ---- Desktop: the section edited in place -----------------------------------------------------
@@ -1880,6 +1932,15 @@ private slots:
         QVERIFY2(walk.click(QStringLiteral("note-section-editor")), qPrintable(walk.why()));
         QVERIFY(walk.key(Qt::Key_End, Qt::ControlModifier));
         QVERIFY(walk.type(QStringLiteral(" Guardado con el teclado.")));
+        // F5 from inside the section being written reloads the note; the
+        // open editor keeps what was typed.
+        if (desktop) {
+            const int editing = gets();
+            QVERIFY(walk.key(Qt::Key_F5));
+            QVERIFY(spinUntil([&] { return gets() == editing + 1; }));
+            settle(*screen);
+            QVERIFY(screen->model->seccionEditando());
+        }
         QVERIFY(walk.key(Qt::Key_S, Qt::ControlModifier));
         QVERIFY(walk.waitFor([&] { return !screen->model->seccionEditando(); }, QStringLiteral("the editor closed")));
         QVERIFY(screen->model->sections()[1].cuerpo.contains(QStringLiteral("Guardado con el teclado.")));

@@ -160,9 +160,11 @@ private slots:
         QCOMPARE(rig.navigation->pageStack().size(), 1);
     }
 
-    // A check that fails says so above the buttons and moves none of them:
+    // A check that fails says so under the buttons and moves none of them:
     // a second press on "Actualizar" lands on "Actualizar" again, not on
     // "Registrarme como Terapeuta", in a narrow window as in a wide one.
+    // Before anything failed the page keeps no empty band for a failure; a
+    // second press that fails again says it tried again.
     void aFailedCheckMovesNoButton_data()
     {
         QTest::addColumn<QSize>("window");
@@ -188,6 +190,12 @@ private slots:
             return out;
         };
         const QList<QRect> before = places();
+        {
+            // No room held for a failure that did not come.
+            auto *errorLine = view->findChild<FailureLine *>(QStringLiteral("waiting-therapist-error"));
+            QVERIFY(errorLine);
+            QVERIFY2(!errorLine->isVisible() || errorLine->height() == 0, qPrintable(QString::number(errorLine->height())));
+        }
         auto *reload = view->findChild<QWidget *>(QStringLiteral("waiting-therapist-reload"));
         const QPoint pressed = reload->mapTo(rig.window.get(), reload->rect().center());
 
@@ -199,9 +207,12 @@ private slots:
         auto *errorLine = view->findChild<FailureLine *>(QStringLiteral("waiting-therapist-error"));
         QVERIFY(errorLine && errorLine->showsFailure() && errorLine->isVisible());
         QCOMPARE(places(), before);
-        // The failure lies whole above the first button.
-        QVERIFY2(QRect(errorLine->mapTo(rig.window.get(), QPoint(0, 0)), errorLine->size()).bottom() < before.first().top(),
-                 qPrintable(QString::number(errorLine->height())));
+        // The failure lies whole under the last button, on screen.
+        const QRect said(errorLine->mapTo(rig.window.get(), QPoint(0, 0)), errorLine->size());
+        QVERIFY2(said.top() > before.last().bottom() && said.top() - before.last().bottom() <= 40,
+                 qPrintable(QStringLiteral("line top %1, last button bottom %2").arg(said.top()).arg(before.last().bottom())));
+        QVERIFY(rig.window->rect().contains(said));
+        QVERIFY(!errorLine->text().contains(QStringLiteral("Lo intentamos de nuevo")));
         QVERIFY_GEOMETRY(rig.window.get());
 
         // The second press, where the first one was, checks again.
@@ -211,6 +222,9 @@ private slots:
         QVERIFY(spinUntil([&] { return !view->viewModel()->anyBusy() && view->viewModel()->errorText(); }));
         QVERIFY(!view->viewModel()->therapistFormVisible());
         QCOMPARE(places(), before);
+        // Tried again, and says so: the press was not ignored.
+        QCoreApplication::processEvents();
+        QVERIFY2(errorLine->text().contains(QStringLiteral("Lo intentamos de nuevo a las ")), qPrintable(errorLine->text()));
         testing_support::saveScreenshot(rig.window.get(),
                                         QStringLiteral("waiting-therapist-failed-") + QString::fromLatin1(QTest::currentDataTag()));
     }

@@ -153,6 +153,31 @@ private slots:
         QCOMPARE(model->total(), 3);
     }
 
+    // A list answered past the size the program reads at once (55 MB) is no
+    // answer that could not be read: the page says the list is too large and
+    // that a search brings fewer patients; the patients shown stay.
+    void aListTooLargeToReadSaysSo()
+    {
+        PatientsBackend b;
+        std::unique_ptr<PatientsViewModel> model(b.makeViewModel());
+        runSync(model->load());
+        const QList<PacienteListaDto> before = model->pacientes();
+        QVERIFY(!before.isEmpty());
+        QByteArray huge(55 * 1024 * 1024, ' ');
+        huge[0] = '[';
+        huge[huge.size() - 1] = ']';
+        b.server.faults().answerNext("/api/app/pacientes", DevReply::text(200, huge, "application/json"));
+        runSync(model->load());
+        QVERIFY(model->pageLoadFailed());
+        QCOMPARE(model->pageLoadError(), PatientsViewModel::tooLargeText());
+        QCOMPARE(model->pacientes(), before);
+        // Another failure reads as before.
+        b.server.faults().status("/api/app/pacientes", 500);
+        runSync(model->load());
+        QVERIFY(model->pageLoadFailed());
+        QVERIFY(model->pageLoadError() != PatientsViewModel::tooLargeText());
+    }
+
     void theAgendaOffersTheWeeksFilter()
     {
         PatientsBackend b;

@@ -208,12 +208,22 @@ private slots:
         }
         QVERIFY(spinUntil([&] { return review.view->viewModel()->pageLoadFailed(); }));
         QVERIFY(review.settled());
-        QVERIFY(shown("in-review-load-error"));
-        QCOMPARE(review.find<TextLine>("in-review-load-error-message")->text(),
-                 QStringLiteral("No se pudo consultar el estado de tu cuenta."));
-        QVERIFY(shown("in-review-load-error-retry"));
-        QVERIFY(shown("in-review-logout"));
         const bool readBefore = road == u"resume" || road == u"reload";
+        if (readBefore) {
+            // Over the status read before: a bar over the page, worded as
+            // an update, and no notice of a first check in its column.
+            QVERIFY(!shown("in-review-load-error"));
+            QVERIFY(shown("in-review-load-error-reload"));
+            QCOMPARE(review.find<TextLine>("in-review-load-error-reload-message")->text(),
+                     QStringLiteral("No se pudo actualizar el estado de tu cuenta."));
+            QVERIFY(shown("in-review-load-error-reload-retry"));
+        } else {
+            QVERIFY(shown("in-review-load-error"));
+            QCOMPARE(review.find<TextLine>("in-review-load-error-message")->text(),
+                     QStringLiteral("No se pudo consultar el estado de tu cuenta."));
+            QVERIFY(shown("in-review-load-error-retry"));
+        }
+        QVERIFY(shown("in-review-logout"));
         // The status shows only when a check read it.
         QCOMPARE(shown("in-review-shell"), readBefore);
         QCOMPARE(shown("in-review-approval-notice"), readBefore);

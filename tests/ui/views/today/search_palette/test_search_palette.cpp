@@ -195,6 +195,33 @@ private slots:
         QTRY_COMPARE(message->text(), QStringLiteral("No se pudo cargar la lista de pacientes."));
     }
 
+    // A list that could not be read offers "Reintentar" (offline as much as
+    // with the server failing); one that fails again says when it tried, and
+    // the next one that works shows the patients.
+    void aFailedLoadOffersARetryThatSaysItTried()
+    {
+        TodayRig rig;
+        rig.faults().status("/api/app/pacientes", 500, 2);
+        OpenPalette palette(rig);
+        QVERIFY(palette.loaded());
+        QVERIFY(palette.dialog->model()->loadFailed());
+        auto *retry = palette.dialog->findChild<QWidget *>(QStringLiteral("search-palette-retry"));
+        QVERIFY(retry);
+        QTRY_VERIFY(retry->isVisible());
+        auto *detail = palette.dialog->findChild<TextLine *>(QStringLiteral("search-palette-detail"));
+        QVERIFY(detail && !detail->text().contains(QStringLiteral("Lo intentamos de nuevo")));
+        QTest::mouseClick(retry, Qt::LeftButton);
+        QVERIFY(spinUntil([&] { return palette.dialog->model()->pageLoadFailuresInRow() == 2; }));
+        QVERIFY(palette.loaded());
+        QTRY_VERIFY(detail->text().contains(QStringLiteral("Lo intentamos de nuevo a las ")));
+        QVERIFY(retry->isVisible());
+        QVERIFY_GEOMETRY(palette.dialog);
+        QTest::mouseClick(retry, Qt::LeftButton);
+        QVERIFY(spinUntil([&] { return !palette.dialog->model()->loading() && !palette.dialog->model()->loadFailed(); }));
+        QTRY_VERIFY(!palette.shownIds().isEmpty());
+        QVERIFY(!retry->isVisible());
+    }
+
     // While the patients load, the kit's turning arc stands where the results go.
     void loadingShowsTheKitsSpinner()
     {

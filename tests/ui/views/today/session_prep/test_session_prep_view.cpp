@@ -433,8 +433,13 @@ private slots:
             fail(s.rig.faults());
             testing_support::start(vm->reload());
             QVERIFY(s.loaded());
-            // What the first read brought stays beside the failure.
-            QTRY_VERIFY(s.find(notice) != nullptr);
+            // What the first read brought stays, under a bar over the page
+            // that says it could not be updated.
+            QTRY_VERIFY(s.find(notice + QStringLiteral("-reload")) != nullptr);
+            QCOMPARE(s.find<TextLine>(notice + QStringLiteral("-reload-message"))->text(),
+                     QStringLiteral("No se pudo actualizar el paciente."));
+            QVERIFY(s.find(notice + QStringLiteral("-reload-retry")) != nullptr);
+            QVERIFY(s.find(notice) == nullptr);
             QVERIFY(s.find(QStringLiteral("session-prep-consent")) != nullptr);
             // Each layout words the consent its own way; both say it is in force.
             QTRY_VERIFY(s.find<TextLine>(QStringLiteral("session-prep-consent"))->text().contains(QStringLiteral("vigente")));
