@@ -183,12 +183,16 @@ core::Task<> SessionRecordingViewModel::discard(Then then)
     _ended = true;
     if (_sesionId) {
         const QString id = *_sesionId;
+        // The services outlive the page: what was discarded goes from the
+        // server and from this computer even if the page goes meanwhile.
+        SesionesApiService *sesiones = _s.sesiones;
+        SessionAudioStore *store = _s.store;
         try {
-            co_await _s.sesiones->del(id);
+            co_await sesiones->del(id);
         } catch (...) {
         }
         try {
-            co_await _s.store->deleteSession(id);
+            co_await store->deleteSession(id);
         } catch (...) {
         }
         if (!guard)

@@ -13,6 +13,7 @@
 #include "ui/widgets/shell/desktop_shell_scope.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -395,20 +396,22 @@ private slots:
         if (fault.startsWith(QLatin1String("delay")) || fault == QLatin1String("hold"))
             b.time.advance(61'000);
         const bool found = fault == QLatin1String("delay");
+        // The editor and its model go once the block is taken as saved.
+        const QPointer<BloqueosViewModel> model(&vm);
         QVERIFY(spinUntil([&] {
             return found ? b.navigation->currentRoute() != QLatin1String("/bloqueos-view")
                          : !dialogText(QStringLiteral("dialog-title")).isEmpty();
         }));
-        QVERIFY(!vm.saving());
         QCOMPARE(stored(), fault.startsWith(QLatin1String("delay")) ? 1 : 0);
         if (found) {
-            // Found among the stored blocks: taken as saved, and the list has it.
-            QVERIFY(spinUntil([&] { return first->done; }));
-            QVERIFY(!vm.guardadoIncierto());
+            // Found among the stored blocks: taken as saved, the editor gone
+            // with its model, and the list has it.
+            QVERIFY(spinUntil([&] { return first->done && !model; }));
             QCOMPARE(posts(b), 1);
             QCOMPARE(b.agenda->blocks().size(), b.server.store().blocksOf(QString::fromLatin1(devdemo::professionalId)).size());
             return;
         }
+        QVERIFY(!vm.saving());
         if (toldUnknown) {
             const QString cause = fault == QLatin1String("drop")
                                       ? QStringLiteral("se cortó la conexión antes de que el servidor respondiera")
