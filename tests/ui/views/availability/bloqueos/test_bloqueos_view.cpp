@@ -433,10 +433,10 @@ private slots:
         // Saved again, as the editor suggests: one block on the server.
         auto again = testing_support::start(vm.save());
         QVERIFY(spinUntil([&] { return again->done; }));
-        QVERIFY(!vm.guardadoIncierto());
         QCOMPARE(stored(), 1);
         QCOMPARE(posts(b), fault == QLatin1String("delay, blocks 500") ? 1 : 2);
-        QVERIFY(spinUntil([&] { return b.navigation->currentRoute() != QLatin1String("/bloqueos-view"); }));
+        // Stored: the editor goes, with its model.
+        QVERIFY(spinUntil([&] { return !model && b.navigation->currentRoute() != QLatin1String("/bloqueos-view"); }));
     }
 
     void screenshots_data()
