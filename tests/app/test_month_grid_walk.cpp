@@ -155,6 +155,23 @@ private slots:
                    && program.waitForQuiet()
                    && walk.waitFor([&] { return !turning(program.window()); }, QStringLiteral("the month shown"));
         };
+        // A month with no day left to choose (the slot page late on a
+        // month's last day) has no stop: the person turns to the next one
+        // first, as the page's arrow offers.
+        const auto hasStop = [&] {
+            for (const DayGridKeys *keys : program.window()->findChildren<DayGridKeys *>()) {
+                auto *calendar = qobject_cast<QWidget *>(keys->parent());
+                if (calendar && calendar->isVisible() && keys->tabStopDay())
+                    return true;
+            }
+            return false;
+        };
+        if (Page(page) == Page::slotPage)
+            for (int turns = 0; turns < 3 && !hasStop(); ++turns) {
+                QVERIFY2(walk.click(desktop ? QStringLiteral("intake-calendar-next") : QStringLiteral("month-calendar-next")),
+                         qPrintable(walk.why()));
+                QVERIFY(settled());
+            }
         // Tab to the grid: its one stop.
         for (int i = 0; i < 150 && !onADay(); ++i)
             QVERIFY(walk.key(Qt::Key_Tab));

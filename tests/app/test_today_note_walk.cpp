@@ -2,6 +2,7 @@
 #include "dev_server.h"
 #include "support/person_walk.h"
 #include "support/running_program.h"
+#include "support/starting_moment.h"
 #include "time/clinic_time.h"
 #include "ui/views/today/today/today_view.h"
 #include "ui/views/today/today/today_view_model.h"
@@ -43,7 +44,10 @@ class TestTodayNoteWalk : public QObject
 private slots:
     void oneUnreadNoteIsRetriedByKeyboard()
     {
-        RunningProgram program;
+        // A working morning, whatever moment the run is at: recorded
+        // sessions behind and the next one still to come.
+        RunningProgram program(QSize(1280, 800),
+                               testing_support::montevideoTime(QDate(2026, 12, 15), QTime(11, 0)));
         QVERIFY(program.signIn());
         PersonWalk walk(program.window(), 15'000);
         QVERIFY2(walk.waitFor([&] {
