@@ -253,6 +253,14 @@ void TramoUploadQueueService::resumeWorkOf(const QString &userId)
     core::spawn(recoverPendingSessions(), "TramoUploadQueueService.recoverPendingSessions");
 }
 
+int TramoUploadQueueService::pendingHeldInMemoryCount() const
+{
+    int held = 0;
+    for (const models::PendingSessionUpload &pending : pendingSessions())
+        held += heldOnlyInMemory(pending.sesionId) > 0;
+    return held;
+}
+
 int TramoUploadQueueService::keptInMemoryCountFor(const QString &userId) const
 {
     int held = 0;

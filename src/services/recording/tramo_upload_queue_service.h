@@ -120,6 +120,8 @@ public:
     // not take them) and has not reached the server yet: lost if the program
     // quits now.
     int heldOnlyInMemory(const QString &sesionId) const;
+    // How many of this account's pending recordings hold such audio.
+    int pendingHeldInMemoryCount() const;
     bool isUploading() const;
     bool isOffline() const { return _isOffline; }
     // The last upload of some session's tramo that failed was answered by the

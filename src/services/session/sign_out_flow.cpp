@@ -43,13 +43,10 @@ QString SignOutFlow::questionText(int pendingRecordings, bool keyForThisRunOnly,
 
 QString SignOutFlow::questionTextFor(const TramoUploadQueueService &queue, bool keyForThisRunOnly)
 {
-    const QList<models::PendingSessionUpload> sessions = queue.pendingSessions();
-    if (sessions.isEmpty())
+    const qsizetype pending = queue.pendingSessions().size();
+    if (pending == 0)
         return QString();
-    int inMemory = 0;
-    for (const models::PendingSessionUpload &session : sessions)
-        inMemory += queue.heldOnlyInMemory(session.sesionId) > 0;
-    return questionText(int(sessions.size()), keyForThisRunOnly, inMemory);
+    return questionText(int(pending), keyForThisRunOnly, queue.pendingHeldInMemoryCount());
 }
 
 QString SignOutFlow::intakeDraftQuestionText()

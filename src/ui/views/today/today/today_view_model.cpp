@@ -375,11 +375,7 @@ QString TodayViewModel::pendingUploadsBannerText() const
 {
     if (!_s.uploadQueue)
         return UploadTroubleTexts::todayBanner(UploadTrouble::none);
-    const TramoUploadQueueService &queue = *_s.uploadQueue;
-    int inMemory = 0;
-    for (const models::PendingSessionUpload &pending : queue.pendingSessions())
-        inMemory += queue.heldOnlyInMemory(pending.sesionId) > 0;
-    return UploadTroubleTexts::todayBanner(queue.uploadTrouble(), inMemory);
+    return UploadTroubleTexts::todayBanner(_s.uploadQueue->uploadTrouble(), _s.uploadQueue->pendingHeldInMemoryCount());
 }
 
 QString TodayViewModel::pendingUploadsBannerCountLabel() const

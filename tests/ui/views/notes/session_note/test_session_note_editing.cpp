@@ -2,7 +2,7 @@
 // desktop editors, dictation into them, photos, saves that fail or meet another
 // copy's, and the questions before typed text is left.
 
-#include "support/session_note_fixture.h"
+#include "session_note_fixture.h"
 
 using namespace session_note_fixture;
 

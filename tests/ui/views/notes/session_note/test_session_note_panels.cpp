@@ -2,7 +2,7 @@
 // reasoning, its risk indicators and its versions, as sheets in the compact
 // layout and panels on the desktop.
 
-#include "support/session_note_fixture.h"
+#include "session_note_fixture.h"
 
 using namespace session_note_fixture;
 

@@ -2,7 +2,7 @@
 // (DevServer): each state of the note, a deleted session, its failed loads and
 // reloads, the busy cover, and the layout as the window changes.
 
-#include "support/session_note_fixture.h"
+#include "session_note_fixture.h"
 
 using namespace session_note_fixture;
 
